@@ -1,8 +1,10 @@
 #include "coverage_composite.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-#include "blend_tables.h"
 #include "raster_overlap.h"
 #include "raster_rows.h"
 
@@ -20,10 +22,47 @@ uint64_t Load64(const uint8_t* p)
     return value;
 }
 
+// A 32-bit pixel's four bytes spread over the 16-bit lanes of a 64-bit value, so that a byte
+// times a byte lands in its own lane without carrying into the next.
+uint64_t SpreadLanes(uint32_t pixel)
+{
+    const uint64_t v = pixel;
+    return (v & 0xFFu) | ((v & 0xFF00u) << 8) | ((v & 0xFF0000u) << 16) | ((v & 0xFF000000u) << 24);
+}
+
+uint32_t PackLanes(uint64_t lanes)
+{
+    return uint32_t((lanes & 0xFFu) | ((lanes >> 8) & 0xFF00u) | ((lanes >> 16) & 0xFF0000u)
+        | ((lanes >> 24) & 0xFF000000u));
+}
+
+constexpr uint64_t kLaneLow = 0x00FF00FF00FF00FFull;
+
+// Each lane (a product of two bytes, at most 255 x 255) divided by 255 and rounded down: the
+// BlendMulTable entry of the two bytes, without its table.
+uint64_t DivideLanesBy255(uint64_t lanes)
+{
+    return ((lanes + 0x0001000100010001ull + ((lanes >> 8) & kLaneLow)) >> 8) & kLaneLow;
+}
+
 struct CoverageRow {
+    // The colour's three channels, alpha 0.
     uint32_t colour;
-    uint8_t opaque[4];
+    // The colour spread over lanes, with an opaque alpha: blending 255 into the alpha by the
+    // coverage is what merging the coverage into it gives, a + c x (255 - a) / 255 rounded down
+    // being c + (255 - c) x a / 255 rounded down.
+    uint64_t colourLanes;
     bool mergeAlpha;
+
+    static CoverageRow Of(rgb_color color, bool mergeAlpha)
+    {
+        uint8_t bytes[4] = {};
+        bytes[kBlue] = color.b;
+        bytes[kGreen] = color.g;
+        bytes[kRed] = color.r;
+        const uint32_t colour = LoadPixel32(bytes) & 0x00FFFFFFu;
+        return CoverageRow { colour, SpreadLanes(colour | 0xFF000000u), mergeAlpha };
+    }
 
     void Opaque(uint8_t* d) const
     {
@@ -31,6 +70,8 @@ struct CoverageRow {
         StorePixel32(d, colour | alpha);
     }
 
+    // Each channel becomes colour x c / 255 + channel x (255 - c) / 255, each product rounded
+    // down on its own.
     void Pixel(uint32_t coverage, uint8_t* d) const
     {
         if (coverage == 0)
@@ -39,15 +80,53 @@ struct CoverageRow {
             Opaque(d);
             return;
         }
-        const uint8_t* take = BlendMulTable[coverage];
-        const uint8_t* keep = BlendMulTable[255 - coverage];
-        for (int channel = kBlue; channel <= kRed; channel++)
-            d[channel] = static_cast<uint8_t>(take[opaque[channel]] + keep[d[channel]]);
-        if (mergeAlpha) {
-            const uint32_t merged = d[kAlpha] + take[255 - d[kAlpha]];
-            d[kAlpha] = static_cast<uint8_t>(merged > 255 ? 255 : merged);
-        }
+        const uint32_t before = LoadPixel32(d);
+        const uint64_t take = DivideLanesBy255(colourLanes * coverage);
+        const uint64_t keep = DivideLanesBy255(SpreadLanes(before) * (255 - coverage));
+        const uint32_t after = PackLanes(take + keep);
+        StorePixel32(d, mergeAlpha ? after : (after & 0x00FFFFFFu) | (before & 0xFF000000u));
     }
+
+    // Four pixels by four mask bytes, each exactly as Pixel does it: 0 and 255 need no case of
+    // their own, the arithmetic keeping the pixel and storing the colour there.
+    void Four(const uint8_t* mask, uint8_t* d) const
+    {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        uint32_t bytes;
+        std::memcpy(&bytes, mask, sizeof bytes);
+        __m128i coverage = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(bytes)), zero);
+        coverage = _mm_unpacklo_epi16(coverage, coverage);
+        const __m128i colour = _mm_set1_epi64x(int64_t(colourLanes));
+        const __m128i half[2] = { _mm_unpacklo_epi32(coverage, coverage), _mm_unpackhi_epi32(coverage, coverage) };
+        const __m128i before[2] = { _mm_unpacklo_epi8(pixels, zero), _mm_unpackhi_epi8(pixels, zero) };
+        __m128i after[2];
+        for (int i = 0; i < 2; i++) {
+            const __m128i take = _mm_mullo_epi16(colour, half[i]);
+            const __m128i keep = _mm_mullo_epi16(before[i], _mm_sub_epi16(_mm_set1_epi16(255), half[i]));
+            after[i] = _mm_add_epi16(DivideBy255(take), DivideBy255(keep));
+        }
+        __m128i out = _mm_packus_epi16(after[0], after[1]);
+        if (!mergeAlpha) {
+            const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+            out = _mm_or_si128(_mm_andnot_si128(alpha, out), _mm_and_si128(alpha, pixels));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+#else
+        for (int i = 0; i < 4; i++)
+            Pixel(mask[i], d + 4 * i);
+#endif
+    }
+
+#if defined(__SSE2__)
+    // DivideLanesBy255 on eight lanes.
+    static __m128i DivideBy255(__m128i lanes)
+    {
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(lanes, _mm_set1_epi16(1)), _mm_srli_epi16(lanes, 8));
+        return _mm_srli_epi16(sum, 8);
+    }
+#endif
 
     // A shape's mask is mostly long runs of no coverage around it and full coverage inside:
     // those go four pixels at a time, only the edge pixels one by one.
@@ -115,20 +194,16 @@ void ClearOutside(const QV_PixelBuffer& mask, const RasterOverlap* overlap)
 } // namespace
 
 CoverageRunComposite::CoverageRunComposite(rgb_color color, bool mergeAlpha)
-    : fColour(0)
-    , fOpaque {}
+    : fColour(CoverageRow::Of(color, mergeAlpha).colour)
+    , fColourLanes(CoverageRow::Of(color, mergeAlpha).colourLanes)
     , fMergeAlpha(mergeAlpha)
 {
-    fOpaque[kBlue] = color.b;
-    fOpaque[kGreen] = color.g;
-    fOpaque[kRed] = color.r;
-    fColour = LoadPixel32(fOpaque) & 0x00FFFFFFu;
 }
 
 void CoverageRunComposite::Run(const uint8_t* covers, int32_t count, uint8_t* d) const
 {
-    const CoverageRow walk { fColour, { fOpaque[0], fOpaque[1], fOpaque[2], fOpaque[3] }, fMergeAlpha };
-    const uint32_t opaque = fColour | 0xFF000000u;
+    const CoverageRow walk { fColour, fColourLanes, fMergeAlpha };
+    const uint32_t opaque = walk.colour | 0xFF000000u;
     for (int32_t i = 0; i < count;) {
         if (covers[i] != 255) {
             walk.Pixel(kMaskOfCover.value[covers[i]], d + 4 * i);
@@ -151,12 +226,12 @@ void CoverageRunComposite::Run(const uint8_t* covers, int32_t count, uint8_t* d)
 
 void CoverageRunComposite::Mask(const uint8_t* mask, int32_t count, uint8_t* d) const
 {
-    const CoverageRow walk { fColour, { fOpaque[0], fOpaque[1], fOpaque[2], fOpaque[3] }, fMergeAlpha };
+    const CoverageRow walk { fColour, fColourLanes, fMergeAlpha };
     const auto eight = [&](int32_t k) {
         if (Load64(mask + k) == 0)
             return;
-        for (int32_t j = k; j < k + 8; j++)
-            walk.Pixel(mask[j], d + 4 * j);
+        walk.Four(mask + k, d + 4 * k);
+        walk.Four(mask + k + 4, d + 4 * k + 16);
     };
     int32_t i = 0;
     // An outline's rows are mostly clear between its two sides: 32 bytes at a time there, then
@@ -185,12 +260,7 @@ void CompositeCoverage(const QV_PixelBuffer& mask, rgb_color color, const QV_Pix
         ClearOutside(mask, overlaps ? &overlap : nullptr);
     if (!overlaps)
         return;
-    CoverageRow walk {};
-    walk.opaque[kBlue] = color.b;
-    walk.opaque[kGreen] = color.g;
-    walk.opaque[kRed] = color.r;
-    walk.colour = LoadPixel32(walk.opaque) & 0x00FFFFFFu;
-    walk.mergeAlpha = mergeAlpha;
+    const CoverageRow walk = CoverageRow::Of(color, mergeAlpha);
     for (int32_t row = 0; row < overlap.height; row++) {
         uint8_t* s = RasterPixel(mask, overlap.sourceX, overlap.sourceY + row);
         uint8_t* d = RasterPixel(destination, overlap.destinationX, overlap.destinationY + row);

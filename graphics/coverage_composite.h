@@ -26,7 +26,8 @@ public:
     void Mask(const uint8_t* mask, int32_t count, uint8_t* d) const;
 
 private:
+    // The colour's channels, and the same spread over 16-bit lanes for the blend arithmetic.
     uint32_t fColour;
-    uint8_t fOpaque[4];
+    uint64_t fColourLanes;
     bool fMergeAlpha;
 };

@@ -166,7 +166,8 @@ public:
     void AddLine(const QV_Vector2& a, const QV_Vector2& b) { AddLine(a.x, a.y, b.x, b.y); }
     void AddLineSegment(const LineSegment& segment);
     void AddCurve(const QV_Vector2& p0, const QV_Vector2& p1, const QV_Vector2& p2, const QV_Vector2& p3);
-    // False when a row of an unclipped shape ended with an odd number of crossings.
+    // False when a row of an unclipped shape ended with an odd number of crossings. A smooth plain
+    // fill whose covers go to a sink counts no crossings and answers true.
     bool EndShape();
     // Smooth (anti-aliased) shape filling; only a 32-bit target can have it.
     void SetAntialiasing(bool on);
@@ -289,7 +290,7 @@ public:
     int32_t fRowCount;
     CrossingRow* fRows;
     // A smooth plain fill is rendered by the anti-aliasing rasteriser; its crossings are only
-    // counted, for the closed-outline answer of EndShape.
+    // counted, for the closed-outline answer of EndShape, and not even that with a sink set.
     bool fCountCrossingsOnly;
     bool fShapeClipped;
     int32_t fNearPointCount;

@@ -212,6 +212,10 @@ void QV_Graphics::AddEdge(float x0, float y0, float x1, float y1)
 {
     if (fAntialias) {
         AggAddEdge(x0, y0, x1, y1);
+        // Covers handed to a sink come from the shape renderer, which never asks whether the
+        // outline closed: the crossings need no counting.
+        if (fCountCrossingsOnly && fSmoothSink)
+            return;
     } else {
         const float top = float(fClipRect.top - 1), bottom = float(fClipRect.bottom + 1);
         if ((y0 < top && y1 < top) || (y0 > bottom && y1 > bottom))

@@ -4,6 +4,9 @@
 #include "raster_rows.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -57,12 +60,32 @@ void UnpremultiplyRaster(const QV_PixelBuffer& raster)
     // The clear and the opaque pixels, most of a frame, divide to themselves in a built table:
     // those are passed over.
     const bool endsKeep = DivideRowKeeps(0) && DivideRowKeeps(255);
-    ForEachPixel32Of(raster, [endsKeep](uint8_t* p) {
+    const auto divide = [endsKeep](uint8_t* p) {
         if (endsKeep && (p[kAlpha] == 0 || p[kAlpha] == 255))
             return;
-        const uint8_t* divide = BlendDivTable[p[kAlpha]];
-        p[kBlue] = divide[p[kBlue]];
-        p[kGreen] = divide[p[kGreen]];
-        p[kRed] = divide[p[kRed]];
-    });
+        const uint8_t* row = BlendDivTable[p[kAlpha]];
+        p[kBlue] = row[p[kBlue]];
+        p[kGreen] = row[p[kGreen]];
+        p[kRed] = row[p[kRed]];
+    };
+    for (int32_t y = 0; y < raster.height; y++) {
+        uint8_t* p = RasterRow(raster, y);
+        int32_t x = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time while every alpha is 0 or 255.
+        static_assert(kAlpha == 3, "the alpha bytes are the top of each pixel");
+        const __m128i none = _mm_setzero_si128();
+        const __m128i full = _mm_set1_epi8(-1);
+        for (; endsKeep && x + 4 <= raster.width; x += 4, p += 16) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(four, none), _mm_cmpeq_epi8(four, full)));
+            if ((ends & 0x8888) == 0x8888)
+                continue;
+            for (int32_t i = 0; i < 4; i++)
+                divide(p + 4 * i);
+        }
+#endif
+        for (; x < raster.width; x++, p += 4)
+            divide(p);
+    }
 }

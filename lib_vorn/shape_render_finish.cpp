@@ -31,6 +31,8 @@ namespace {
 constexpr float kPlainPixelMargin = 4;
 // Slack of the predicted extent for what the pen, anti-aliasing, gap filling and seams add.
 constexpr float kRegionSlack = 8;
+// How far below the row being filled the fill asks for the target's memory.
+constexpr int32_t kPrefetchRows = 2;
 
 // NaN counts as 0.
 int32_t TruncatePixel(float v)
@@ -99,8 +101,18 @@ void DirectFillComposite::Covers(int32_t x, int32_t y, int32_t count, const uint
     }
     if (column + count > fTarget.width)
         count = fTarget.width - column;
-    if (count > 0)
-        fRun.Run(covers, count, RasterPixel(fTarget, column, row));
+    if (count <= 0)
+        return;
+    // The rasteriser goes down the shape a row at a time: asking for the row below ahead hides
+    // the memory's latency behind this row's work.
+    const int32_t ahead = row + kPrefetchRows;
+    if (ahead < fTarget.height) {
+        const uint8_t* next = RasterPixel(fTarget, column, ahead);
+        for (int32_t i = 0; i < count; i += 16)
+            __builtin_prefetch(next + 4 * i, 1);
+        __builtin_prefetch(next + 4 * (count - 1), 1);
+    }
+    fRun.Run(covers, count, RasterPixel(fTarget, column, row));
 }
 
 // A fill pass that would be drawn as one smooth shape into a clear mask and composited plainly

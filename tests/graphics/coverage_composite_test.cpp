@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "blend_tables.h"
 #include "coverage_accumulator.h"
@@ -104,6 +105,41 @@ TEST_F(CoverageComposite, MatchesColouringThenTheAlphaComposite)
                 }
                 EXPECT_TRUE(mask.PaddingIntact());
             }
+        }
+    }
+}
+
+// Every coverage over destinations of random bytes and every kind of alpha, through the walk of a
+// mask row that blends several pixels at once: byte for byte what colouring the mask and the plain
+// alpha composite give.
+TEST_F(CoverageComposite, MaskRowsMatchTheAlphaCompositeAtEveryCoverage)
+{
+    const rgb_color color { 7, 250, 128, 255 };
+    uint32_t state = 3;
+    for (const bool merge : { true, false }) {
+        SCOPED_TRACE(merge ? "merge" : "keep alpha");
+        // Row y starts its coverage ramp y columns in, so each coverage meets every block position.
+        const int32_t width = 256 + 40, height = 48;
+        OwnedRaster expected(width, height, 32);
+        OwnedRaster actual(width, height, 32);
+        FillAlike(expected, actual, state);
+        OwnedRaster coloured(width, height, 32);
+        std::vector<uint8_t> mask(size_t(width) * height, 0);
+        for (int32_t y = 0; y < height; y++) {
+            for (int32_t x = 0; x < width; x++) {
+                const int32_t c = x - y;
+                const uint32_t coverage = c >= 0 && c < 256 ? uint32_t(c) : 0;
+                mask[size_t(y) * width + x] = uint8_t(coverage);
+                coloured.Set32(x, y, coverage << 24 | uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b);
+            }
+        }
+        BlitRasterAlpha(coloured.buffer, expected.buffer, 0, 0, merge);
+        const CoverageRunComposite run(color, merge);
+        for (int32_t y = 0; y < height; y++)
+            run.Mask(&mask[size_t(y) * width], width - y % 5, actual.At(0, y));
+        for (int32_t y = 0; y < height; y++) {
+            for (int32_t x = 0; x < width - y % 5; x++)
+                ASSERT_EQ(actual.Get32(x, y), expected.Get32(x, y)) << x << "," << y;
         }
     }
 }
