@@ -212,6 +212,8 @@ void CoverageRunComposite::Run(const uint8_t* covers, int32_t count, uint8_t* d)
         }
         // The inside of a shape: a run of full covers stores the colour.
         int32_t end = i + 1;
+        while (end + 8 <= count && Load64(covers + end) == ~uint64_t(0))
+            end += 8;
         while (end < count && covers[end] == 255)
             end++;
         if (fMergeAlpha) {
