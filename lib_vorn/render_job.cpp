@@ -379,8 +379,8 @@ bool RenderJob::WriteFrameOutput()
     if (s.fPath.IsEmpty())
         return true;
     const QV_String path = NumberedFileName(s, fFrame);
-    // An earlier frame's file that failed is the run's first failure; files still being written
-    // are left to finish while this frame's starts, or while the next frame renders.
+    // An earlier frame's file that failed ends the run; those still being written go on while
+    // this frame's file starts (Start waits only when every worker is busy).
     if (fImageWriter.Failed() && !CollectImageFile())
         return false;
     if (fImageFileWritten && fImageWriter.Start(*s.fImage, path.CString(), s.fFormat) == 0)
