@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <system_error>
 
 #include "image_file.h"
@@ -10,41 +11,48 @@ BackgroundImageWriter::~BackgroundImageWriter()
 {
     {
         std::unique_lock<std::mutex> lock(fMutex);
-        fChanged.wait(lock, [this] { return !fBusy; });
+        fChanged.wait(lock, [this] { return !AnyBusy(); });
         fQuit = true;
     }
     fChanged.notify_all();
-    if (fThread.joinable())
-        fThread.join();
+    for (Worker& worker : fWorkers)
+        if (worker.fThread.joinable())
+            worker.fThread.join();
 }
 
 int32_t BackgroundImageWriter::Start(const QV_BaseImage& image, const char* path, int32_t writerIndex)
 {
-    std::unique_lock<std::mutex> lock(fMutex);
-    fChanged.wait(lock, [this] { return !fBusy; });
     const QV_PixelBuffer& source = image.buffer;
     if (!source.pixels)
         return QV_RESULT_NO_PIXELS;
-    const int32_t status = fImage.Allocate(source.width, source.height, source.depth);
+    std::unique_lock<std::mutex> lock(fMutex);
+    Worker& worker = NextWorker();
+    fChanged.wait(lock, [&worker] { return !worker.fBusy; });
+    KeepFailure(worker);
+    // An idle worker's fields are the caller's: the copy, the longest part, is made unlocked so
+    // that the other worker can hand in its result meanwhile.
+    lock.unlock();
+    const int32_t status = worker.fImage.Allocate(source.width, source.height, source.depth);
     if (status != 0)
         return status;
-    const QV_PixelBuffer& copy = fImage.buffer;
+    const QV_PixelBuffer& copy = worker.fImage.buffer;
     const size_t rowBytes = std::min(size_t(source.rowBytes), size_t(copy.rowBytes));
     for (int32_t y = 0; y < source.height; y++)
         std::memcpy(copy.pixels + ptrdiff_t(y) * copy.rowBytes,
             source.pixels + ptrdiff_t(y) * source.rowBytes, rowBytes);
-    if (!fThread.joinable()) {
+    if (!worker.fThread.joinable()) {
         try {
-            fThread = std::thread(&BackgroundImageWriter::Run, this);
+            worker.fThread = std::thread(&BackgroundImageWriter::Run, this, std::ref(worker));
         } catch (const std::system_error&) {
             return QV_RESULT_NO_MEMORY;
         }
     }
-    fPath = path;
-    fWriterIndex = writerIndex;
-    fStatus = 0;
-    fFailed.store(false, std::memory_order_release);
-    fBusy = true;
+    worker.fPath = path;
+    worker.fWriterIndex = writerIndex;
+    lock.lock();
+    worker.fStatus = 0;
+    worker.fSequence = ++fStarted;
+    worker.fBusy = true;
     lock.unlock();
     fChanged.notify_all();
     return 0;
@@ -53,28 +61,62 @@ int32_t BackgroundImageWriter::Start(const QV_BaseImage& image, const char* path
 int32_t BackgroundImageWriter::Finish(QV_String& failedPath)
 {
     std::unique_lock<std::mutex> lock(fMutex);
-    fChanged.wait(lock, [this] { return !fBusy; });
-    const int32_t status = fStatus;
-    fStatus = 0;
-    fFailed.store(false, std::memory_order_release);
+    fChanged.wait(lock, [this] { return !AnyBusy(); });
+    for (Worker& worker : fWorkers)
+        KeepFailure(worker);
+    const int32_t status = fFailureStatus;
     if (status != 0)
-        failedPath = fPath;
+        failedPath = fFailurePath;
+    fFailureStatus = 0;
+    fFailureSequence = 0;
+    fFailed.store(false, std::memory_order_release);
     return status;
 }
 
-void BackgroundImageWriter::Run()
+BackgroundImageWriter::Worker& BackgroundImageWriter::NextWorker()
+{
+    Worker* idle = nullptr;
+    Worker* oldest = nullptr;
+    for (Worker& worker : fWorkers) {
+        if (!worker.fBusy && (!idle || worker.fSequence < idle->fSequence))
+            idle = &worker;
+        if (!oldest || worker.fSequence < oldest->fSequence)
+            oldest = &worker;
+    }
+    return idle ? *idle : *oldest;
+}
+
+void BackgroundImageWriter::KeepFailure(Worker& worker)
+{
+    if (worker.fStatus == 0)
+        return;
+    if (fFailureStatus == 0 || worker.fSequence < fFailureSequence) {
+        fFailureStatus = worker.fStatus;
+        fFailureSequence = worker.fSequence;
+        fFailurePath = worker.fPath;
+    }
+    worker.fStatus = 0;
+}
+
+bool BackgroundImageWriter::AnyBusy() const
+{
+    return std::any_of(std::begin(fWorkers), std::end(fWorkers), [](const Worker& w) { return w.fBusy; });
+}
+
+void BackgroundImageWriter::Run(Worker& worker)
 {
     std::unique_lock<std::mutex> lock(fMutex);
     for (;;) {
-        fChanged.wait(lock, [this] { return fBusy || fQuit; });
+        fChanged.wait(lock, [this, &worker] { return worker.fBusy || fQuit; });
         if (fQuit)
             return;
         lock.unlock();
-        const int32_t status = SaveImageFile(fImage, fPath.CString(), fWriterIndex);
+        const int32_t status = SaveImageFile(worker.fImage, worker.fPath.CString(), worker.fWriterIndex);
         lock.lock();
-        fStatus = status;
-        fFailed.store(status != 0, std::memory_order_release);
-        fBusy = false;
+        worker.fStatus = status;
+        if (status != 0)
+            fFailed.store(true, std::memory_order_release);
+        worker.fBusy = false;
         fChanged.notify_all();
     }
 }

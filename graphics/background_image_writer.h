@@ -9,41 +9,66 @@
 #include "qv_baseimage.h"
 #include "qv_string.h"
 
-// Encodes and writes image files on a worker thread of its own, one at a time, so that the
-// frame after a numbered image file renders while that file is written. The image is copied
-// when the write starts; the copy's memory is kept for the next image of the same size. Writers
-// commit through StagedFile, so a failed or abandoned write leaves no half-written file.
+// Encoding a large frame takes about as long as rendering one, so two workers keep up with the
+// render while a third would only compete with it for the processor.
+constexpr int32_t kImageWriterWorkers = 2;
+
+// Encodes and writes image files on worker threads of its own, up to kImageWriterWorkers at a
+// time, so that the frames after a numbered image file render while that file is written. The
+// image is copied when its write starts; each worker keeps its copy's memory for the next image
+// of the same size. Writers commit through StagedFile, so a failed or abandoned write leaves no
+// half-written file.
+//
+// Results are kept in start order: of several failed writes, the one started first is reported,
+// whichever worker found out first. One caller thread drives the writer.
 class BackgroundImageWriter {
 public:
     BackgroundImageWriter() = default;
     BackgroundImageWriter(const BackgroundImageWriter&) = delete;
     BackgroundImageWriter& operator=(const BackgroundImageWriter&) = delete;
-    // Waits for the write under way.
+    // Waits for every write under way.
     ~BackgroundImageWriter();
 
-    // Starts writing a copy of the image with the writer of that index, after waiting for any
-    // write still under way (whose result is then lost: collect it with Finish first). 0, or
-    // the status of the allocation of the copy or of the worker thread that failed.
+    // Starts writing a copy of the image with the writer of that index on an idle worker, or,
+    // when all are busy, on the worker of the oldest write once that write is done. A failure
+    // of the write a worker held is kept for Finish. 0, or the status of the allocation of the
+    // copy or of the worker thread that failed (nothing was started then).
     int32_t Start(const QV_BaseImage& image, const char* path, int32_t writerIndex);
-    // Waits for the write under way, if any: the status of SaveImageFile (0 when nothing was
-    // under way) and, on failure, the path of the file not written.
+    // Waits for every write under way: the status of the earliest started write that failed
+    // since the last Finish (0 when none did) and its path. Clears the results and Failed().
     int32_t Finish(QV_String& failedPath);
-    // Whether the write under way has failed already; never waits.
+    // Whether a write has failed since the last Finish; never waits.
     bool Failed() const { return fFailed.load(std::memory_order_acquire); }
 
 private:
-    void Run();
+    struct Worker {
+        std::thread fThread;
+        // Owned by the worker thread while fBusy, by the caller otherwise.
+        QV_BaseImage fImage;
+        QV_String fPath;
+        int32_t fWriterIndex = -1;
+        // Guarded by fMutex.
+        bool fBusy = false;
+        int32_t fStatus = 0;
+        // The start order of the write it holds; 0 before its first.
+        uint64_t fSequence = 0;
+    };
+
+    void Run(Worker& worker);
+    // The worker for the next write: an idle one, else the one of the oldest write.
+    Worker& NextWorker();
+    // Moves a failure the worker found into the kept failure when it was started earlier.
+    void KeepFailure(Worker& worker);
+    bool AnyBusy() const;
 
     std::mutex fMutex;
     std::condition_variable fChanged;
-    std::thread fThread;
+    Worker fWorkers[kImageWriterWorkers];
     // Guarded by fMutex.
-    bool fBusy = false;
     bool fQuit = false;
-    int32_t fStatus = 0;
-    // Owned by the worker while fBusy.
-    QV_BaseImage fImage;
-    QV_String fPath;
-    int32_t fWriterIndex = -1;
+    uint64_t fStarted = 0;
+    int32_t fFailureStatus = 0;
+    uint64_t fFailureSequence = 0;
+    QV_String fFailurePath;
     std::atomic<bool> fFailed { false };
 };

@@ -76,7 +76,7 @@ RenderJob::~RenderJob()
 
 bool RenderJob::Fail(int32_t status, const char* text, const char* subject)
 {
-    // The file of an earlier frame still being written may have failed before this.
+    // The files of earlier frames still being written may have failed before this.
     SettleImageFile();
     if (fErrorStatus == 0) {
         fErrorStatus = status;
@@ -123,7 +123,7 @@ bool RenderJob::CollectImageFile()
 void RenderJob::EndRun()
 {
     fRunOver = true;
-    // A run stopped or ended still finishes the file under way, and reports it when it failed.
+    // A run stopped or ended still finishes the files under way, and reports the first that failed.
     SettleImageFile();
     delete fSettings->fPreviewGraphics;
     fSettings->fPreviewGraphics = nullptr;
@@ -379,12 +379,16 @@ bool RenderJob::WriteFrameOutput()
     if (s.fPath.IsEmpty())
         return true;
     const QV_String path = NumberedFileName(s, fFrame);
-    // The previous frame's file first: a failure there is the run's first.
-    if (!CollectImageFile())
+    // An earlier frame's file that failed ends the run; those still being written go on while
+    // this frame's file starts (Start waits only when every worker is busy).
+    if (fImageWriter.Failed() && !CollectImageFile())
         return false;
-    // Without the memory for the copy the worker writes from, the file is written here.
     if (fImageFileWritten && fImageWriter.Start(*s.fImage, path.CString(), s.fFormat) == 0)
         return true;
+    // Without the memory for the copy the workers write from, the file is written here, after
+    // the earlier frames' files, so that a failure among them still comes first.
+    if (!CollectImageFile())
+        return false;
     const int32_t status = SaveImageFile(*s.fImage, path.CString(), s.fFormat);
     if (status != 0) {
         NoteImageWriteFailure(status, path.CString());

@@ -97,8 +97,8 @@ private:
     bool Fail(int32_t status, const char* text, const char* subject);
     // Records the failure of a numbered image file's write as the run's first failure.
     void NoteImageWriteFailure(int32_t status, const char* path);
-    // Waits for the numbered image file being written; false, with its failure recorded, when
-    // its write failed.
+    // Waits for the numbered image files being written; false, with the first failure in frame
+    // order recorded, when a write failed.
     bool SettleImageFile();
     // The same, and a failed write ends the run.
     bool CollectImageFile();
@@ -113,9 +113,9 @@ private:
     bool fPreviewIntoBuffer;
     bool fCameraShifted;
     bool fRunOver;
-    // Numbered image files after the run's first are written while the next frame renders; the
-    // first is written before it, so that a target that cannot be written at all ends the run
-    // after one frame.
+    // Numbered image files after the run's first are written while the next frames render (up
+    // to kImageWriterWorkers at a time); the first is written before it, so that a target that
+    // cannot be written at all ends the run after one frame.
     BackgroundImageWriter fImageWriter;
     bool fImageFileWritten;
     int32_t fErrorStatus;
