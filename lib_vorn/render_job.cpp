@@ -58,7 +58,7 @@ RenderJob::RenderJob()
     , fPreviewIntoBuffer(false)
     , fCameraShifted(false)
     , fRunOver(false)
-    , fImageFileWritten(false)
+    , fImageFilesStarted(0)
     , fErrorStatus(0)
     , fSeededThread(std::this_thread::get_id())
     , fSeed(ClockSeed())
@@ -381,9 +381,12 @@ bool RenderJob::WriteFrameOutput()
     const QV_String path = NumberedFileName(s, fFrame);
     // An earlier frame's file that failed ends the run; those still being written go on while
     // this frame's file starts (Start waits only when every worker is busy).
-    if (fImageWriter.Failed() && !CollectImageFile())
+    // The run's first file is settled before its second starts, so that a target that cannot be
+    // written at all ends the run by its second frame.
+    if ((fImageFilesStarted == 1 || fImageWriter.Failed()) && !CollectImageFile())
         return false;
-    if (fImageFileWritten && fImageWriter.Start(*s.fImage, path.CString(), s.fFormat) == 0)
+    fImageFilesStarted++;
+    if (fImageWriter.Start(*s.fImage, path.CString(), s.fFormat) == 0)
         return true;
     // Without the memory for the copy the workers write from, the file is written here, after
     // the earlier frames' files, so that a failure among them still comes first.
@@ -395,7 +398,6 @@ bool RenderJob::WriteFrameOutput()
         EndRun();
         return false;
     }
-    fImageFileWritten = true;
     return true;
 }
 

@@ -113,11 +113,10 @@ private:
     bool fPreviewIntoBuffer;
     bool fCameraShifted;
     bool fRunOver;
-    // Numbered image files after the run's first are written while the next frames render (up
-    // to kImageWriterWorkers at a time); the first is written before it, so that a target that
-    // cannot be written at all ends the run after one frame.
+    // Numbered image files are written while the next frames render, up to kImageWriterWorkers
+    // at a time.
     BackgroundImageWriter fImageWriter;
-    bool fImageFileWritten;
+    int32_t fImageFilesStarted;
     int32_t fErrorStatus;
     QV_String fErrorText;
     // Each thread has its own generator: the grain of a job run on another thread than the one

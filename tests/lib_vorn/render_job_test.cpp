@@ -555,8 +555,11 @@ TEST_F(RenderJobTest, FailuresEndTheRunAndAreReported)
         EXPECT_EQ(job.LastStatus(), c.status);
         EXPECT_NE(std::string(job.LastError().CString()).find(c.text), std::string::npos)
             << job.LastError().CString();
-        // The run ends at the failure: no later frame, and no further step.
-        EXPECT_EQ(layer->items.size(), c.itemsRendered);
+        // The run ends at the failure, and takes no further step. An image file is written on a
+        // worker while the next frame renders, so that frame may render before the run learns.
+        const size_t slack = std::string(c.path) == "png" ? 1 : 0;
+        EXPECT_GE(layer->items.size(), c.itemsRendered);
+        EXPECT_LE(layer->items.size(), c.itemsRendered + slack);
         EXPECT_FALSE(job.RenderFrame());
         EXPECT_EQ(settings.fPSDWriter, nullptr);
     }
@@ -647,7 +650,7 @@ std::vector<std::string> FolderFiles(const std::string& dir)
     return files;
 }
 
-// Numbered files after the first are written on a worker thread: waits (a while at most) for one.
+// Numbered files are written on worker threads: waits (a while at most) for one.
 bool AppearsSoon(const std::string& path)
 {
     for (int i = 0; i < 5000 && !std::filesystem::exists(path); i++)
@@ -674,7 +677,9 @@ TEST_F(RenderJobTest, AFolderLostMidRunEndsItAtTheFirstFileNotWritten)
     job.fFrame = settings.fStartFrame;
     while (job.fFrame < 3)
         ASSERT_TRUE(job.RenderFrame());
-    ASSERT_TRUE(AppearsSoon(real + "/f0002.png"));
+    // Every file so far, which the workers may finish in any order.
+    for (const char* name : { "/f0000.png", "/f0001.png", "/f0002.png" })
+        ASSERT_TRUE(AppearsSoon(real + name)) << name;
     std::filesystem::remove(link);
     std::filesystem::create_directory_symlink(Path("gone"), link);
     for (int32_t steps = 0; steps < 100 && job.RenderFrame(); steps++) { }
