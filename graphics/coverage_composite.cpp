@@ -194,10 +194,13 @@ void ClearOutside(const QV_PixelBuffer& mask, const RasterOverlap* overlap)
 } // namespace
 
 CoverageRunComposite::CoverageRunComposite(rgb_color color, bool mergeAlpha)
-    : fColour(CoverageRow::Of(color, mergeAlpha).colour)
-    , fColourLanes(CoverageRow::Of(color, mergeAlpha).colourLanes)
+    : fColour(0)
+    , fColourLanes(0)
     , fMergeAlpha(mergeAlpha)
 {
+    const CoverageRow row = CoverageRow::Of(color, mergeAlpha);
+    fColour = row.colour;
+    fColourLanes = row.colourLanes;
 }
 
 void CoverageRunComposite::Run(const uint8_t* covers, int32_t count, uint8_t* d) const

@@ -68,14 +68,16 @@ void UnpremultiplyRaster(const QV_PixelBuffer& raster)
         p[kGreen] = row[p[kGreen]];
         p[kRed] = row[p[kRed]];
     };
+#if defined(__SSE2__)
+    static_assert(kAlpha == 3, "the alpha bytes are the top of each pixel");
+    const __m128i none = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi8(-1);
+#endif
     for (int32_t y = 0; y < raster.height; y++) {
         uint8_t* p = RasterRow(raster, y);
         int32_t x = 0;
 #if defined(__SSE2__)
         // Four pixels at a time while every alpha is 0 or 255.
-        static_assert(kAlpha == 3, "the alpha bytes are the top of each pixel");
-        const __m128i none = _mm_setzero_si128();
-        const __m128i full = _mm_set1_epi8(-1);
         for (; endsKeep && x + 4 <= raster.width; x += 4, p += 16) {
             const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(four, none), _mm_cmpeq_epi8(four, full)));

@@ -380,9 +380,9 @@ bool RenderJob::WriteFrameOutput()
         return true;
     const QV_String path = NumberedFileName(s, fFrame);
     // An earlier frame's file that failed ends the run; those still being written go on while
-    // this frame's file starts (Start waits only when every worker is busy).
-    // The run's first file is settled before its second starts, so that a target that cannot be
-    // written at all ends the run by its second frame.
+    // this frame's file starts (Start waits only when every worker is busy). Only the run's first
+    // file is settled before the next starts, so that a target that cannot be written at all
+    // ends the run by its second frame.
     if ((fImageFilesStarted == 1 || fImageWriter.Failed()) && !CollectImageFile())
         return false;
     fImageFilesStarted++;

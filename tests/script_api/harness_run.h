@@ -1,9 +1,10 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include <sys/wait.h>
+
+#include "../graphics/image_test_support.h"
 
 // What the script test utility printed (standard error included) and its exit status; -1 when
 // it did not run or did not end by itself.
@@ -15,16 +16,6 @@ struct Result {
 // Runs the script test utility with the arguments.
 inline Result RunScriptHarness(const std::string& arguments)
 {
-    const std::string command = std::string(SCRIPT_HARNESS) + " " + arguments + " 2>&1";
-    Result result { -1, "" };
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[256];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    const CommandResult run = RunCommand(std::string(SCRIPT_HARNESS) + " " + arguments);
+    return Result { WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1, run.output };
 }
