@@ -119,10 +119,14 @@ RGB FromCMYK(float c, float m, float y, float k)
     return RGB { (1 - c) * (1 - k), (1 - m) * (1 - k), (1 - y) * (1 - k) };
 }
 
+// An operand too large for a float makes a colour channel infinite, and CMYK's products of it
+// not a number: those count as 0.
 uint8_t Byte(float v)
 {
-    const float scaled = std::clamp(v * 255.0f, 0.0f, 255.0f);
-    return uint8_t(scaled);
+    const float scaled = v * 255.0f;
+    if (!(scaled > 0.0f))
+        return 0;
+    return uint8_t(std::min(scaled, 255.0f));
 }
 
 rgb_color Packed(const RGB& c) { return rgb_color { Byte(c.r), Byte(c.g), Byte(c.b), 255 }; }

@@ -159,6 +159,11 @@ TEST_F(EPSTest, MalformedInputNeitherCrashesNorDrawsFromNothing)
     Read("30 20 l\n30 40 l\nf\n");
     ASSERT_EQ(mesh.GetNumShapes(), 1);
     EXPECT_EQ(mesh.GetShape(0)->GetNumEdges(), 3);
+    // A colour operand past a float's range: the channel it spoils reads 0, the others stand.
+    mesh.Empty();
+    Read("0 0 " + std::string(60, '8') + " 1 cmyk\n10 20 m\n30 20 l\n30 40 l\nf\n");
+    ASSERT_EQ(mesh.GetNumShapes(), 1);
+    EXPECT_EQ(Fill(0).b, 0);
     mesh.Empty();
     Read("%%BoundingBox: 0 5 10 4\n3 w\n0 0 m\n10 0 l\nS\n");
     ASSERT_EQ(mesh.GetNumShapes(), 1);
