@@ -31,11 +31,11 @@ bool PlatVideoStart()
     // The clipboard and the tablet speak to the X server from threads of
     // their own; Xlib must know before the first connection is made.
     XInitThreads();
+    X11FilterErrors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         gVideoError = SDL_GetError();
         return false;
     }
-    X11FilterErrors();
     PlatRegisterWakeUpEvent();
     gVideoError.clear();
     gVideoRunning = true;

@@ -15,6 +15,7 @@ namespace {
 std::mutex gConnectionsMutex;
 std::vector<Display*> gPrivateConnections;
 XErrorHandler gPreviousHandler = nullptr;
+bool gInstalled = false;
 
 int FilterErrors(Display* display, XErrorEvent* error)
 {
@@ -34,19 +35,20 @@ int FilterErrors(Display* display, XErrorEvent* error)
 
 void InstallErrorFilter()
 {
-    // SDL sets handlers of its own for a while now and then; whatever is in
-    // place stays the one that hears about the errors we do not filter.
-    const XErrorHandler current = XSetErrorHandler(FilterErrors);
-    if (current != FilterErrors)
-        gPreviousHandler = current;
+    // Once only: SDL's video keeps the handler it finds as the one its own passes errors on
+    // to, and puts it back when it stops. Installed under SDL, the filter stays in force for
+    // as long as SDL's connections live, their closing included, where the errors of events
+    // sent late arrive; installed over SDL's, it would hear its own errors back.
+    if (gInstalled)
+        return;
+    gPreviousHandler = XSetErrorHandler(FilterErrors);
+    gInstalled = true;
 }
 
 } // namespace
 
 void X11FilterErrors()
 {
-    if (!X11InUse())
-        return;
     std::lock_guard<std::mutex> lock(gConnectionsMutex);
     InstallErrorFilter();
 }

@@ -16,7 +16,8 @@ struct PlatWindow;
 // True when the video layer runs on X11.
 bool X11InUse();
 // Keeps X errors that mean no harm from ending the program (an event sent to a
-// window that has just closed); called once video runs.
+// window that has just closed); called before video starts, so that SDL's
+// handlers pass those errors on to it.
 void X11FilterErrors();
 // SDL's connection of the window, or null.
 Display* X11DisplayOfWindow(PlatWindow* window);
