@@ -14,8 +14,8 @@ namespace {
 
 std::mutex gConnectionsMutex;
 std::vector<Display*> gPrivateConnections;
+// Xlib's own handler once the filter is installed (Xlib answers its default for none).
 XErrorHandler gPreviousHandler = nullptr;
-bool gInstalled = false;
 
 int FilterErrors(Display* display, XErrorEvent* error)
 {
@@ -33,24 +33,17 @@ int FilterErrors(Display* display, XErrorEvent* error)
     return gPreviousHandler ? gPreviousHandler(display, error) : 0;
 }
 
-void InstallErrorFilter()
+} // namespace
+
+void X11FilterErrors()
 {
     // Once only: SDL's video keeps the handler it finds as the one its own passes errors on
     // to, and puts it back when it stops. Installed under SDL, the filter stays in force for
     // as long as SDL's connections live, their closing included, where the errors of events
     // sent late arrive; installed over SDL's, it would hear its own errors back.
-    if (gInstalled)
-        return;
-    gPreviousHandler = XSetErrorHandler(FilterErrors);
-    gInstalled = true;
-}
-
-} // namespace
-
-void X11FilterErrors()
-{
     std::lock_guard<std::mutex> lock(gConnectionsMutex);
-    InstallErrorFilter();
+    if (!gPreviousHandler)
+        gPreviousHandler = XSetErrorHandler(FilterErrors);
 }
 
 bool X11InUse()
@@ -80,7 +73,6 @@ Display* X11OpenPrivateConnection()
     if (!display)
         return nullptr;
     std::lock_guard<std::mutex> lock(gConnectionsMutex);
-    InstallErrorFilter();
     gPrivateConnections.push_back(display);
     return display;
 }
