@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "layer_test_support.h"
 #include "qv_memstream.h"
@@ -335,13 +336,17 @@ TEST(LayerTransform, DeepTreesMakeEachLayersTransformFromItsParents)
         VornLayer* deepest = Deepest(doc);
         QV_Matrix alone;
         deepest->GetFullTransform(6, alone, doc);
+        // Top down, in the order the products were always taken.
+        std::vector<VornLayer*> chain;
+        for (VornLayer* up = deepest; up; up = up->fParent)
+            chain.insert(chain.begin(), up);
         QV_Matrix walked;
-        deepest->GetLayerTransform(6, walked, doc);
-        for (GroupLayer* up = deepest->fParent; up; up = up->fParent) {
+        for (VornLayer* layer : chain) {
             QV_Matrix own;
-            up->GetLayerTransform(6, own, doc);
-            own.Multiply(walked);
-            walked = own;
+            layer->GetLayerTransform(6, own, doc);
+            QV_Matrix product = walked;
+            product.Multiply(own);
+            walked = product;
         }
         for (int32_t i = 0; i < 16; i++)
             EXPECT_EQ(alone.m[i], walked.m[i]) << faceCamera << " element " << i;
