@@ -3,7 +3,6 @@
 
 // After the layer's own headers: Xlib's macros would clash with their names.
 #include <SDL_syswm.h>
-#include <X11/Xproto.h>
 
 #include <algorithm>
 #include <cstring>
@@ -25,10 +24,12 @@ int FilterErrors(Display* display, XErrorEvent* error)
             != gPrivateConnections.end())
             return 0;
     }
-    // An event sent to a window that closed meanwhile (SDL wakes the waiting event loop by
-    // sending one to a window of ours) is simply not delivered; Xlib's default handler would
-    // end the program for it.
-    if (error->request_code == X_SendEvent && error->error_code == BadWindow)
+    // A request about a window that is gone: an event sent to a window that closed meanwhile
+    // (SDL wakes the waiting event loop by sending one to a window of ours), or the input
+    // extension's selection on a window destroyed from outside (a window killer, a crashing
+    // compositor). The window is simply gone; Xlib's default handler would end the program,
+    // and its unsaved work with it.
+    if (error->error_code == BadWindow || error->error_code == BadDrawable)
         return 0;
     return gPreviousHandler ? gPreviousHandler(display, error) : 0;
 }
@@ -63,6 +64,19 @@ Display* X11DisplayOfWindow(PlatWindow* window)
     if (!SDL_GetWindowWMInfo(window->sdl, &info) || info.subsystem != SDL_SYSWM_X11)
         return nullptr;
     return info.info.x11.display;
+}
+
+bool X11WindowGone(PlatWindow* window)
+{
+    if (!window || !X11InUse())
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window->sdl, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    // The request fails with BadWindow, which the filter lets pass, when the window is gone.
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0;
 }
 
 Display* X11OpenPrivateConnection()
