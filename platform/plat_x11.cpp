@@ -55,24 +55,29 @@ bool X11InUse()
     return driver && std::strcmp(driver, "x11") == 0;
 }
 
-Display* X11DisplayOfWindow(PlatWindow* window)
+namespace {
+
+// SDL's X11 facts of the window; false where it has none.
+bool WindowInfo(PlatWindow* window, SDL_SysWMinfo& info)
 {
     if (!window || !X11InUse())
-        return nullptr;
-    SDL_SysWMinfo info;
+        return false;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window->sdl, &info) || info.subsystem != SDL_SYSWM_X11)
-        return nullptr;
-    return info.info.x11.display;
+    return SDL_GetWindowWMInfo(window->sdl, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
+} // namespace
+
+Display* X11DisplayOfWindow(PlatWindow* window)
+{
+    SDL_SysWMinfo info;
+    return WindowInfo(window, info) ? info.info.x11.display : nullptr;
 }
 
 bool X11WindowGone(PlatWindow* window)
 {
-    if (!window || !X11InUse())
-        return false;
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window->sdl, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!WindowInfo(window, info))
         return false;
     // The request fails with BadWindow, which the filter lets pass, when the window is gone.
     XWindowAttributes attributes;
