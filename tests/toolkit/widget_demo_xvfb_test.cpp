@@ -74,15 +74,14 @@ TEST_F(WidgetDemoTest, FieldsFilterCopyAndPasteWholeCharacters)
 }
 
 // A modal dialog whose window another client destroys (a window killer, a crashing compositor):
-// the X errors about the gone window are ignored, the dialog ends as its close box would end
-// it, and the main window answers again.
+// the X errors about the gone window are ignored, the dialog ends as cancelled, and the main
+// window answers again.
 TEST_F(WidgetDemoTest, ADialogDestroyedFromOutsideEndsAndTheProgramGoesOn)
 {
     Click("modal");
     ASSERT_TRUE(WaitForWindow("^Number$"));
     Xdo({ "search", "--name", "^Number$", "windowclose" });
-    ASSERT_TRUE(WaitFor("modal ")) << Output();
-    EXPECT_EQ(Last("modal ").rfind("modal " + std::to_string(MSG_CANCEL) + " ", 0), 0u) << Output();
+    ASSERT_TRUE(WaitFor("\nmodal " + std::to_string(MSG_CANCEL) + " ")) << Output();
     Click("alert");
     Keys("n");
     ASSERT_TRUE(WaitFor("answer 1")) << Output();
