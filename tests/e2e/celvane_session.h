@@ -426,3 +426,32 @@ protected:
     ScratchFolder fRoot;
     pid_t fPid = 0;
 };
+
+// The same under a window manager (openbox) beside the X server, as on a desktop: for the
+// scenarios where focus, stacking, closing or dialogs matter.
+class CelvaneDesktopSession : public CelvaneSession {
+protected:
+    void SetUp() override
+    {
+        CelvaneSession::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::filesystem::create_directories(fRoot.File("wm"));
+        std::string why;
+        if (!fWindowManager.Start(fServer.Display(), fRoot.File("wm"), why))
+            GTEST_SKIP() << why;
+    }
+    // Until the condition holds, asking every pollMs for at most ms.
+    static bool WaitUntil(const std::function<bool()>& condition, int ms = 20000, int pollMs = 200)
+    {
+        for (int waited = 0;; waited += pollMs) {
+            if (condition())
+                return true;
+            if (waited >= ms)
+                return false;
+            usleep(useconds_t(pollMs) * 1000);
+        }
+    }
+
+    WindowManagerSession fWindowManager;
+};
