@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -441,13 +442,15 @@ protected:
         if (!fWindowManager.Start(fServer.Display(), fRoot.File("wm"), why))
             GTEST_SKIP() << why;
     }
-    // Until the condition holds, asking every pollMs for at most ms.
-    static bool WaitUntil(const std::function<bool()>& condition, int ms = 20000, int pollMs = 200)
+    // Until the condition holds, asking every pollMs for at most ms of wall-clock time (a
+    // condition that takes screenshots may itself take seconds on a busy machine).
+    static bool WaitUntil(const std::function<bool()>& condition, int ms = 30000, int pollMs = 200)
     {
-        for (int waited = 0;; waited += pollMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
             if (condition())
                 return true;
-            if (waited >= ms)
+            if (std::chrono::steady_clock::now() >= end)
                 return false;
             usleep(useconds_t(pollMs) * 1000);
         }

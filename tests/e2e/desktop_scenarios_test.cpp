@@ -130,13 +130,13 @@ TEST_F(DesktopScenarios, CanvasKeysReachTheTimelineAndTheViewMenuShowsItsGuides)
     EXPECT_TRUE(WaitUntil([&] { return ColourIn(timeline, kKeyColour, "keys").width > 24 * 6; }))
         << "the key made on the canvas shows in the timeline by itself";
 
-    // Shift-click on the ruler at frame 0: the ruler's frame labels and the current-frame mark
-    // are red; frame 0's label is the leftmost red.
-    const ScreenBox red = ColourIn(timeline, "rgb(255,0,0)", "ruler");
-    ASSERT_GT(red.width, 0) << "no ruler";
+    // Shift-click on the ruler at frame 0. The ruler's green mark of the layer's first frame
+    // starts at frame 1's left edge; frames are 8 pixels apart.
+    const ScreenBox green = ColourIn(timeline, "rgb(0,128,0)", "ruler");
+    ASSERT_GT(green.width, 0) << "no ruler";
     const std::string beforeOnion = Screenshot("before-onion");
-    RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(red.x + 3), std::to_string(red.y + 4), "keydown",
-                   "shift", "click", "1", "keyup", "shift" },
+    RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(green.x - 7), std::to_string(green.CenterY()),
+                   "keydown", "shift", "click", "1", "keyup", "shift" },
         "", nullptr);
     EXPECT_TRUE(WaitUntil([&] { return ColourIn(timeline, kOnionDot, "onion-dot").width > 0; }))
         << "the onion-skin marker on the ruler";
