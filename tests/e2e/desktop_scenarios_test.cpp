@@ -81,11 +81,44 @@ protected:
         const ScreenBox frame = WaitForFrameGuide("frame", shot);
         return { frame.x + 4, frame.y + 4, frame.width - 8, frame.height - 8 };
     }
+    // A window manager's frame puts the client area below its title bar, which xdotool's window
+    // box does not tell; points given relative to the window itself land where they should.
+    std::string WindowId(const std::string& title)
+    {
+        RunProgram({ "xdotool", "search", "--onlyvisible", "--name", "^" + Escaped(title) + "$" },
+            fRoot.File("id.txt"), nullptr);
+        const std::string ids = fRoot.Get("id.txt");
+        return ids.substr(0, ids.find('\n'));
+    }
+    void ClickInWindow(const std::string& title, int x, int y)
+    {
+        RunProgram({ "xdotool", "mousemove", "--sync", "--window", WindowId(title), std::to_string(x),
+                       std::to_string(y), "click", "1" },
+            "", nullptr);
+    }
+    // Opens the menu of that index of the main window's menu bar, once the screen shows it; the
+    // window point of its item of that index in x and y.
+    void OpenMenuOf(int menu, int item, int& x, int& y)
+    {
+        CreateInterfaceFonts();
+        QV_MenuBar bar;
+        for (const char* title : { "File", "Edit", "Draw", "Bone", "Animation", "Scripts", "View", "Window", "Help" })
+            bar.AddMenu(new QV_Menu(title));
+        const QV_Rect rect = bar.TitleRect(menu);
+        const int line = gMenuFont ? gMenuFont->LineHeight() : 15;
+        DeleteInterfaceFonts();
+        const std::string before = Screenshot("menu-closed");
+        ClickInWindow(kUntitled, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        const ScreenBox screen { 0, 0, 1280, 1024 };
+        WaitUntil([&] { return BoxDiffers(Screenshot("menu-open"), before, screen) > 500; });
+        x = rect.left + 30;
+        y = rect.bottom + 3 + item * line + line / 2;
+    }
     void ChooseFromMenu(int menu, int item)
     {
-        ScreenBox window;
-        ASSERT_TRUE(WindowBox(kUntitled, window));
-        ChooseMenuItem(window, menu, item);
+        int x = 0, y = 0;
+        OpenMenuOf(menu, item, x, y);
+        ClickInWindow(kUntitled, x, y);
     }
     void Keys(const std::vector<std::string>& keys)
     {
@@ -192,8 +225,8 @@ TEST_F(DesktopScenarios, EscapeClosesMenusAndWindowsAndTheConsoleHasItsItem)
     const std::string closed = Screenshot("closed");
     // The View menu opens over the canvas's top left.
     const ScreenBox under { window.x, window.y, canvas.x + canvas.width / 2 - window.x, canvas.height / 2 };
-    int x = 0, y = 0, line = 0;
-    OpenMenu(window, kViewMenu, 0, x, y, line);
+    int x = 0, y = 0;
+    OpenMenuOf(kViewMenu, 0, x, y);
     EXPECT_GT(BoxSettles(closed, under, 500, true), 500) << "the open menu";
     KeysTo(kUntitled, "Escape");
     EXPECT_LE(BoxSettles(closed, under, 20, false), 20) << "Escape closed the menu";
@@ -207,7 +240,7 @@ TEST_F(DesktopScenarios, EscapeClosesMenusAndWindowsAndTheConsoleHasItsItem)
     EXPECT_TRUE(WaitForTitle("Lua Console")) << Output();
 
     // A shortcut is not lost to an open menu: Ctrl+Q closes it and quits.
-    OpenMenu(window, kFileMenu, 0, x, y, line);
+    OpenMenuOf(kFileMenu, 0, x, y);
     EXPECT_GT(BoxSettles(closed, under, 500, true), 500) << "the open menu";
     KeysTo(kUntitled, "ctrl+q");
     EXPECT_EQ(WaitForExit(), 0) << Output();
