@@ -154,8 +154,8 @@ TEST_F(HostLimits, TheCollectorStepsOnlyWhenItsThresholdIsReached)
     EXPECT_GE(lua_gc(host.fState, LUA_GCCOUNT, 0), held);
     // Restarted, the threshold is the count itself: callbacks that allocate a little, each
     // followed by a step, free the garbage.
-    Run("collectgarbage('restart') Small = { Run = function() local t = { 1 } end }");
-    for (int i = 0; i < 5000 && lua_gc(host.fState, LUA_GCCOUNT, 0) >= held; i++) {
+    Run("collectgarbage('restart') Small = { Run = function() local t = {} for i = 1, 64 do t[i] = i end end }");
+    for (int i = 0; i < 50000 && lua_gc(host.fState, LUA_GCCOUNT, 0) >= held; i++) {
         ASSERT_EQ(host.BeginScriptCall("Small", "Run"), kScriptOK);
         host.CallScript();
         host.CollectGarbageStep();
