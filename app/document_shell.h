@@ -65,6 +65,12 @@ public:
     bool MayQuit();
     // The start-up document opened as an untitled one.
     void OpenStartupDocument(const char* path);
+    // A document read from a file, for Open and for Import: null when the file could not be
+    // opened (opened false) or its reader failed (opened true, the reader's first error in
+    // reason). Nothing is shown: UnreadableFileAlert tells the user.
+    static VornDoc* ReadDocumentFile(const char* path, bool& opened, QV_String& reason);
+    // "Could not open file." with the locked-file hint, or with the reader's reason.
+    void UnreadableFileAlert(bool opened, const char* reason);
 
     // The title of the main window for the open document (or none).
     QV_String Title() const;
