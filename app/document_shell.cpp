@@ -252,10 +252,10 @@ void DocumentShell::OpenMovie(const char* path)
 
 bool DocumentShell::MayQuit()
 {
-    if (!ExportWindowsMayQuit())
-        return false;
     CloseDocument();
-    return fDocument == nullptr;
+    if (fDocument)
+        return false;
+    return ExportWindowsMayQuit();
 }
 
 void DocumentShell::OpenStartupDocument(const char* path)

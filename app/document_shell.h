@@ -60,8 +60,9 @@ public:
     // Save As with the path the chooser gave.
     void SaveAs(const char* chosenPath);
     void AddRecentFile(const char* path);
-    // Whether the application may end: the export and batch windows are asked first, so a
-    // refusal keeps the document open; then the document is closed (asking to save it).
+    // Whether the application may end: the document is closed first (asking to save it), then
+    // the export and batch windows are asked. An export that may not stop keeps the program
+    // running without the document: each export renders a copy of its own.
     bool MayQuit();
     // The start-up document opened as an untitled one.
     void OpenStartupDocument(const char* path);
