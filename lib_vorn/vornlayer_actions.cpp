@@ -218,6 +218,23 @@ void VornLayer::ActivatePose(const char* requested, bool add)
     ForEachSubLayer(*this, [name](VornLayer& sub) { sub.ActivatePose(name, true); });
 }
 
+void VornLayer::FollowCurrentPose()
+{
+    if (fCurrentPose.IsEmpty())
+        return;
+    const char* name = fCurrentPose.CString();
+    ForEachChannel(*this, false, [name](AnimChannel& channel) {
+        if (!channel.fActiveAction)
+            channel.ActivateAction(name);
+    });
+    ForEachSubLayer(*this, [name](VornLayer& sub) {
+        if (Same(sub.fCurrentPose, name))
+            sub.FollowCurrentPose();
+        else
+            sub.ActivatePose(name, true);
+    });
+}
+
 void VornLayer::InsertPose(const char* name, int32_t frame, bool asReference)
 {
     if (!name || Same(fCurrentPose, name))
