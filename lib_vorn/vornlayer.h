@@ -192,8 +192,6 @@ public:
     bool HasPose(const char* name) const;
     // Null or empty: back to the main timeline.
     void ActivatePose(const char* name, bool add);
-    // Channels made while an action is edited (new points, bones, sub-layers) join it.
-    void FollowCurrentPose();
     void InsertPose(const char* name, int32_t frame, bool asReference);
     void RenamePose(const char* oldName, const char* newName);
     void DeletePose(const char* name);

@@ -10,6 +10,7 @@
 #include "animvec2.h"
 #include "channelinfo.h"
 #include "grouplayer.h"
+#include "pose_follow.h"
 #include "vornlayer.h"
 
 namespace {
@@ -218,23 +219,6 @@ void VornLayer::ActivatePose(const char* requested, bool add)
     ForEachSubLayer(*this, [name](VornLayer& sub) { sub.ActivatePose(name, true); });
 }
 
-void VornLayer::FollowCurrentPose()
-{
-    if (fCurrentPose.IsEmpty())
-        return;
-    const char* name = fCurrentPose.CString();
-    ForEachChannel(*this, false, [name](AnimChannel& channel) {
-        if (!channel.fActiveAction)
-            channel.ActivateAction(name);
-    });
-    ForEachSubLayer(*this, [name](VornLayer& sub) {
-        if (Same(sub.fCurrentPose, name))
-            sub.FollowCurrentPose();
-        else
-            sub.ActivatePose(name, true);
-    });
-}
-
 void VornLayer::InsertPose(const char* name, int32_t frame, bool asReference)
 {
     if (!name || Same(fCurrentPose, name))
@@ -342,4 +326,22 @@ void VornLayer::ResetAllChannels(bool recursive)
     ForEachChannel(*this, true, [frame](AnimChannel& channel) { channel.Reset(frame); });
     if (recursive)
         ForEachSubLayer(*this, [](VornLayer& sub) { sub.ResetAllChannels(true); });
+}
+
+void FollowCurrentPose(VornLayer& layer)
+{
+    const QV_String& pose = layer.CurrentPose();
+    if (pose.IsEmpty())
+        return;
+    const char* name = pose.CString();
+    ForEachChannel(layer, false, [name](AnimChannel& channel) {
+        if (!channel.fActiveAction)
+            channel.ActivateAction(name);
+    });
+    ForEachSubLayer(layer, [name](VornLayer& sub) {
+        if (Same(sub.CurrentPose(), name))
+            FollowCurrentPose(sub);
+        else
+            sub.ActivatePose(name, true);
+    });
 }

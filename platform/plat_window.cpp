@@ -1,4 +1,5 @@
 #include "plat_window.h"
+#include "plat_window_raise.h"
 #include "plat_x11_internal.h"
 
 #include <algorithm>

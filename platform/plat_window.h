@@ -48,9 +48,6 @@ void PlatWindowHide(PlatWindow* window);
 bool PlatWindowIsShown(PlatWindow* window);
 // Raises the window and gives it the keyboard, where the system allows.
 void PlatWindowFocus(PlatWindow* window);
-// Brings the window above the others without taking the keyboard from the one that has it,
-// where the system allows.
-void PlatWindowRaise(PlatWindow* window);
 void PlatWindowSetTitle(PlatWindow* window, const char* title);
 bool PlatWindowClientSize(PlatWindow* window, int32_t& width, int32_t& height);
 // Asks for a new client size within the size limits; the Resized event

@@ -10,6 +10,7 @@
 #include "plat_pump.h"
 #include "plat_video.h"
 #include "plat_window.h"
+#include "plat_window_raise.h"
 #include "qv_arraylist.h"
 #include "script_console.h"
 
