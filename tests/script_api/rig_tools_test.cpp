@@ -463,8 +463,8 @@ TEST_F(RigTools, MenuScriptsSayWhyTheyChangedNothing)
     Session session(&settings);
     const fs::path out = folder / "centred.vorn";
     // Sheet's points run from (0.3, 0) to (0.3, 0.3): the first run moves the origin there.
-    ASSERT_TRUE(Run(session, "--doc " + rig.string() + " --layer Sheet --menu 'Centre Origin on Points' --save "
-            + out.string()));
+    ASSERT_TRUE(Run(session, "--doc " + rig.string() + " --layer Sheet --select none --menu 'Centre Origin on Points' "
+            "--save " + out.string()));
     EXPECT_EQ(lines.fText, "");
     VornDoc* saved = ReadDocument(out.c_str());
     ASSERT_NE(saved, nullptr);
