@@ -414,9 +414,13 @@ void LibraryWnd::PlaceOverCanvas(QV_Wnd* owner)
         int32_t right = 0;
         int32_t bottom = 0;
         PlatWindowFrameExtents(fHwnd, left, top, right, bottom);
+        // The size limits apply when the window shows.
         const QV_Rect client = Bounds();
-        const int32_t outerWidth = client.right - client.left + 1 + left + right;
-        const int32_t outerHeight = client.bottom - client.top + 1 + top + bottom;
+        QV_Point minimum;
+        QV_Point maximum;
+        SizeLimits(minimum, maximum);
+        const int32_t outerWidth = std::max(client.right - client.left + 1, minimum.x) + left + right;
+        const int32_t outerHeight = std::max(client.bottom - client.top + 1, minimum.y) + top + bottom;
         constexpr int32_t kInset = 8;
         if (canvas.right - canvas.left + 1 >= outerWidth + 2 * kInset
             && canvas.bottom - canvas.top + 1 >= outerHeight + 2 * kInset) {

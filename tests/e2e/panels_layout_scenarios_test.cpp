@@ -39,11 +39,12 @@ protected:
     // The Advanced box stands at the same place above the Layers panel in both layouts.
     void ClickAdvanced(const ScreenBox& row) { Click(row.x + 9, row.y - 59); }
     // The parts of the main window the Style panel must leave alone: the menu bar, the tools
-    // panel and the left of the timeline.
+    // panel and the left of the timeline below its title (which stays centred on a timeline that
+    // the wider right column may narrow by a few pixels).
     std::vector<ScreenBox> StillParts(const ScreenBox& window)
     {
         return { { window.x, window.y, window.width, 22 }, { window.x, window.y + 70, 100, 350 },
-            { window.x, window.y + 760, 700, 240 } };
+            { window.x, window.y + 780, 700, 200 } };
     }
     void ExpectStill(const std::string& before, const std::string& after, const ScreenBox& window)
     {

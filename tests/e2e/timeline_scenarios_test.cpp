@@ -1,4 +1,6 @@
 // Keys edited by hand in the docked timeline: dragged, added from the Keyframes menu, saved.
+#include <filesystem>
+
 #include "keyed_document.h"
 
 namespace {
@@ -94,7 +96,8 @@ TEST_F(TimelineScenarios, ACopiedKeyPastesAtAnotherFrameInBothChannelModes)
 {
     for (const auto& [consolidated, frame] : { std::pair { "TRUE", 12 }, std::pair { "FALSE", 6 } }) {
         SCOPED_TRACE(std::string("MasterAnimChannel ") + consolidated);
-        // Each round starts from the fixture's two keys.
+        // Each round starts from the fixture's two keys, saved anew.
+        std::filesystem::remove(fRoot.File("keys.celv"));
         const std::string fixture = MakeFixture();
         std::string settings;
         {
