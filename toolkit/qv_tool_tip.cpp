@@ -144,8 +144,7 @@ void QV_ToolTip::HandleMessage(QV_Message* message)
         if (fShowing)
             return;
         const QV_Point pointer = fTipWindow->MousePosition();
-        if (!fTipWindow->fMouseInside || std::abs(pointer.x - fAnchorX) > kNear
-            || std::abs(pointer.y - fAnchorY) > kNear)
+        if (std::abs(pointer.x - fAnchorX) > kNear || std::abs(pointer.y - fAnchorY) > kNear)
             return;
         if (gCurrentToolTip && gCurrentToolTip != this)
             gCurrentToolTip->Hide();

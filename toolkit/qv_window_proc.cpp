@@ -13,7 +13,6 @@
 #include "qv_cursor.h"
 #include "qv_keys.h"
 #include "qv_message.h"
-#include "qv_tool_tip.h"
 #include "qv_wnd.h"
 #include "utf_convert.h"
 
@@ -96,9 +95,6 @@ void QV_Wnd::HandleEvent(const PlatEvent& event)
         break;
     case PlatEventType::MouseLeft:
         fMouseInside = false;
-        // No move of this window would take its tip away once the pointer is elsewhere.
-        if (gCurrentToolTip && gCurrentToolTip->fTipWindow == this)
-            gCurrentToolTip->Hide();
         break;
     case PlatEventType::KeyDown:
         if (!IsSystemKey(modifiers)) {
