@@ -84,6 +84,19 @@ bool X11WindowGone(PlatWindow* window)
     return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0;
 }
 
+bool X11RaiseWindow(PlatWindow* window)
+{
+    if (!window || !X11InUse())
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window->sdl, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    XRaiseWindow(info.info.x11.display, info.info.x11.window);
+    XFlush(info.info.x11.display);
+    return true;
+}
+
 Display* X11OpenPrivateConnection()
 {
     if (!X11InUse())
