@@ -19,8 +19,13 @@ bool X11InUse();
 // window that has just closed); called before video starts, so that SDL's
 // handlers pass those errors on to it.
 void X11FilterErrors();
+// True when the window's X window no longer exists (destroyed by another client).
+bool X11WindowGone(PlatWindow* window);
 // SDL's connection of the window, or null.
 Display* X11DisplayOfWindow(PlatWindow* window);
+// Restacks the window above its siblings (a window manager sees a request to restack it);
+// false where no X server is in use.
+bool X11RaiseWindow(PlatWindow* window);
 // A connection of our own to the server SDL uses. X errors on it are ignored
 // (a requestor that vanished mid-transfer must not end the program). Null
 // when none can be made.

@@ -55,6 +55,17 @@ TEST_F(PeripheryScenarios, FirstStartShowsSplashAndWelcomeUntilSwitchedOff)
     ClickIn(kAppName, 100, 440);
     ASSERT_TRUE(WaitForNoTitle(kAppName));
     ASSERT_TRUE(WaitForTitle(kUntitled));
+    // The library opens too once the welcome screen has gone, over the canvas (x 102 to 1037,
+    // y 68 to 734 of the window) where it hides no panel.
+    ASSERT_TRUE(WaitForTitle("Content Library")) << Output();
+    ScreenBox window;
+    ScreenBox library;
+    ASSERT_TRUE(WindowBox(kUntitled, window));
+    ASSERT_TRUE(WindowBox("Content Library", library));
+    EXPECT_GE(library.x, window.x + 102);
+    EXPECT_LE(library.x + library.width, window.x + 1037);
+    EXPECT_GE(library.y, window.y + 68);
+    EXPECT_LE(library.y + library.height, window.y + 734);
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
     EXPECT_EQ(Setting("WelcomeScreen"), "FALSE");
 
@@ -107,6 +118,23 @@ TEST_F(PeripheryScenarios, LibraryShowsTheItemsOfItsFolder)
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
     EXPECT_EQ(Setting("LibraryWnd_Open"), "TRUE");
     EXPECT_EQ(Setting("LibraryIconSize"), "64");
+}
+
+// Places, sizes and the library's icon size at the ends of the 32-bit range: the program starts
+// with its windows on the 1280 x 1024 screen, the library at the largest icon size a screen
+// holds, and quits as usual.
+TEST_F(PeripheryScenarios, ExtremeSizesInTheSettingsAreClampedToTheScreen)
+{
+    std::ifstream fixture(std::string(CELVANE_FUZZ_SEEDS) + "/settings/extreme_sizes.settings");
+    PutSettings(std::string(std::istreambuf_iterator<char>(fixture), std::istreambuf_iterator<char>()));
+    Start();
+    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+    ScreenBox main;
+    ASSERT_TRUE(WindowBox(kUntitled, main));
+    EXPECT_LE(main.width, 1280);
+    EXPECT_LE(main.height, 1024);
+    EXPECT_EQ(Quit(kUntitled), 0) << Output();
+    EXPECT_EQ(Setting("LibraryIconSize"), "16384");
 }
 
 namespace {
