@@ -64,6 +64,38 @@ TEST(QV_IoStream, WriteFloatForm)
         EXPECT_EQ(Written(c.value), c.text) << c.value;
 }
 
+// A value read is the value a save writes: readers that check it (a rate above 0) then check
+// what the saved file will hold, and a second round changes nothing.
+TEST(QV_IoStream, FloatsReadAsTheirStoredFormReadsBack)
+{
+    struct Case {
+        const char* text;
+        float value;
+    } cases[] = {
+        { "1e-7", 0.0f },
+        { "-4e-7", 0.0f },
+        { "0.0000016", 0.000002f },
+        { "0.1234567", 0.123457f },
+        // Just beyond the whole-number margin, the float read lies within it: a whole number.
+        { "3.0000014", 3.0f },
+        { "2.5", 2.5f },
+        { "16777217", 16777216.0f },
+        { "3e9", 3e9f },
+    };
+    for (const Case& c : cases) {
+        QV_MemStream stream;
+        Fill(stream, std::string(c.text) + " ");
+        float value = -1;
+        ASSERT_TRUE(stream.ReadFloat(value)) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+        QV_MemStream again;
+        Fill(again, Written(value) + " ");
+        float back = -1;
+        ASSERT_TRUE(again.ReadFloat(back)) << c.text;
+        EXPECT_EQ(back, value) << c.text;
+    }
+}
+
 TEST(QV_IoStream, NonFiniteFloatsAreWrittenReadable)
 {
     // "nan" or "inf" in a document would stop its whole reading.
