@@ -76,8 +76,8 @@ std::string WithoutComments(const std::string& text)
     return kept;
 }
 
-// Opens a file with the program's reader: true when it reads; otherwise the error text must be
-// the older-file message.
+// Opens a file with the program's reader: true when it reads; otherwise the error text must
+// start with the older-file message (a refused conversion adds the reader's reason).
 bool OpensOrRefusesCleanly(const std::string& path)
 {
     QV_FileStream in;
@@ -86,7 +86,7 @@ bool OpensOrRefusesCleanly(const std::string& path)
     VornDoc doc(&in);
     if (!doc.fReadFailed)
         return true;
-    EXPECT_STREQ(in.fError.CString(), kOlderFileText) << path;
+    EXPECT_EQ(std::string(in.fError.CString()).rfind(kOlderFileText, 0), 0u) << path << ": " << in.fError.CString();
     return false;
 }
 
