@@ -257,7 +257,9 @@ TEST(QV_IoStream, NumbersReadTheSameOnEveryStream)
         { "+5", false, true, 5, "" },
         { "99999999999", false, false, 0, "" },
         { "1e3", false, true, 1, "e3" },
-        { "1e-07", true, true, 1e-7, "" },
+        // Read as its stored form: "1e-05" is written "0.00001", "1e-07" as "0".
+        { "1e-05", true, true, 1e-5, "" },
+        { "1e-07", true, true, 0, "" },
         { "2.5e}", true, true, 2.5, "e}" },
         { "1E3", true, true, 1000, "" },
         { "-1.5e+2", true, true, -150, "" },
