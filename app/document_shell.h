@@ -21,6 +21,7 @@ constexpr int32_t CMD_LAYERS_PANEL = 3251;
 constexpr int32_t CMD_TIMELINE_PANEL = 3252;
 constexpr int32_t CMD_STYLE_PANEL = 3253;
 constexpr int32_t CMD_LIBRARY = 3255;
+constexpr int32_t CMD_LUA_CONSOLE = 3256;
 constexpr int32_t CMD_QUIT = -1008;
 constexpr int32_t kRecentFileCount = 5;
 

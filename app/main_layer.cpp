@@ -1,5 +1,6 @@
 #include "main_layer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -347,6 +348,10 @@ void MainLayer::BuildMenus()
     AddMenuItem(draw, nullptr, 0);
     AddMenuItem(draw, Localize("/Menus/Draw/ResetPoints=Reset Points "), 3162);
     AddMenuItem(draw, Localize("/Menus/Draw/ResetAllPoints=Reset All Points "), 3163);
+    AddMenuItem(draw, nullptr, 0);
+    AddMenuItem(draw, Localize("/Menus/Draw/SnapPointsToGrid=Snap Points To Grid "), 3151);
+    AddMenuItem(draw, Localize("/Menus/Draw/ResetLineWidth=Reset Line Width "), 3152);
+    AddMenuItem(draw, Localize("/Menus/Draw/RandomLineWidth=Random Line Width... "), 3153);
     fMenuBar->AddMenu(draw);
 
     auto* bone = new QV_Menu(Localize("/Menus/Bone/Bone=Bone"));
@@ -391,7 +396,27 @@ void MainLayer::BuildMenus()
 
     auto* view = new QV_Menu(Localize("/Menus/View/View=View"));
     AddMenuItem(view, Localize("/Menus/View/Reset=Reset "), 3180);
+    // The views of the scene from outside, around the document's camera (3D documents).
+    auto* camera = new QV_Menu(Localize("/Menus/View/CameraView/CameraView=Camera View"));
+    AddMenuItem(camera, Localize("/Menus/View/CameraView/Front=Front "), 3182);
+    AddMenuItem(camera, Localize("/Menus/View/CameraView/Top=Top "), 3183);
+    AddMenuItem(camera, Localize("/Menus/View/CameraView/Right=Right "), 3184);
+    AddMenuItem(camera, Localize("/Menus/View/CameraView/Back=Back "), 3185);
+    AddMenuItem(camera, Localize("/Menus/View/CameraView/Bottom=Bottom "), 3186);
+    AddMenuItem(camera, Localize("/Menus/View/CameraView/Left=Left "), 3187);
+    camera->fTarget = this;
+    view->AddSubmenu(camera, Localize("/Menus/View/CameraView/CameraView=Camera View"));
+    AddMenuItem(view, nullptr, 0);
+    AddMenuItem(view, Localize("/Menus/View/ShowGrid=Show GridG"), 3188);
+    // Checked while snapping is off: the grid snaps until this is ticked.
+    AddMenuItem(view, Localize("/Menus/View/DisableGridSnapping=Disable Grid SnappingG"), 3190, 1);
+    AddMenuItem(view, Localize("/Menus/View/GridSettings=Grid Settings... "), 3189);
+    AddMenuItem(view, nullptr, 0);
+    AddMenuItem(view, Localize("/Menus/View/ShowSafeArea=Show Safe AreaA"), 3191, 1);
     AddMenuItem(view, Localize("/Menus/View/ShowOutputOnly=Show Output OnlyJ"), 3192);
+    AddMenuItem(view, nullptr, 0);
+    AddMenuItem(view, Localize("/Menus/View/SelectTracingImage=Select Tracing Image... "), 3193);
+    AddMenuItem(view, Localize("/Menus/View/ShowTracingImage=Show Tracing ImageT"), 3194, 1);
     fMenuBar->AddMenu(view);
 
     auto* windowMenu = new QV_Menu(Localize("/Menus/Window/Window=Window"));
@@ -401,6 +426,7 @@ void MainLayer::BuildMenus()
     AddMenuItem(windowMenu, Localize("/Menus/Window/Style=Style]"), 3253);
     AddMenuItem(windowMenu, Localize("/Menus/Window/Actions=Actions "), 3254);
     AddMenuItem(windowMenu, Localize("/Menus/Window/Library=LibraryL"), 3255, 1);
+    AddMenuItem(windowMenu, Localize("/Menus/Window/LuaConsole=Lua Console "), CMD_LUA_CONSOLE);
     fMenuBar->AddMenu(windowMenu);
 
     auto* help = new QV_Menu(Localize("/Menus/Help/Help=Help"));
@@ -675,11 +701,16 @@ void MainLayer::Arrange()
 
 void MainLayer::CenterPlaybackButtons()
 {
-    if (!fPlaybackButtons)
+    if (!fPlaybackButtons || !fPlaybackBar)
         return;
     const QV_Rect area = CanvasArea();
     const int32_t width = RectWidth(fPlaybackButtons->Frame());
-    fPlaybackButtons->MoveTo(area.left + (RectWidth(area) - width) / 2, fPlaybackButtons->Frame().top);
+    int32_t left = area.left + (RectWidth(area) - width) / 2;
+    // Centred under the canvas, but never cut by the bar's ends: a canvas narrower than the row
+    // (a narrow window, a wide docked column) would hide the frame fields otherwise.
+    left = std::min(left, RectWidth(fPlaybackBar->Frame()) - width - 1);
+    left = std::max(left, 1);
+    fPlaybackButtons->MoveTo(left, fPlaybackButtons->Frame().top);
 }
 
 QV_Rect MainLayer::CanvasArea()
@@ -726,7 +757,13 @@ void MainLayer::SetViewMode(int32_t mode)
 void MainLayer::FrameResized(int32_t oldWidth, int32_t oldHeight, int32_t newWidth, int32_t newHeight)
 {
     QV_Layer::FrameResized(oldWidth, oldHeight, newWidth, newHeight);
+    // The window gives the layer its new frame only after this returns; the canvas area the row
+    // is centred under is that of the new size.
+    const QV_Rect old = fFrame;
+    fFrame.right = fFrame.left + newWidth - 1;
+    fFrame.bottom = fFrame.top + newHeight - 1;
     CenterPlaybackButtons();
+    fFrame = old;
 }
 
 void MainLayer::ViewDocked(QV_View*)

@@ -18,6 +18,8 @@
 #include "qv_text_control.h"
 #include "qv_wnd.h"
 #include "plat_window.h"
+#include "document_shell.h"
+#include "script_console.h"
 #include "script.h"
 #include "script_events.h"
 #include "script_interface.h"
@@ -87,6 +89,7 @@ void MainLayer::UpdateMenus()
         CheckItem(bar, 3254, gShellHooks.actionsOpen && gShellHooks.actionsOpen(fMainWindow));
         CheckItem(bar, 3255, gShellHooks.libraryOpen && gShellHooks.libraryOpen(fMainWindow));
     }
+    CheckItem(bar, CMD_LUA_CONSOLE, gLuaConsole != nullptr);
 
     if (!fDoc) {
         static const int32_t ranges[][2]
@@ -137,8 +140,11 @@ void MainLayer::UpdateMenus()
         EnableItem(bar, 3155, selectedPoints > 0);
         EnableItem(bar, 3162, frame != 0 && selectedPoints > 0);
         EnableItem(bar, 3163, frame != 0 && points > 0);
+        EnableItem(bar, 3151, gToggles.gridShown && selectedPoints > 0);
+        EnableItem(bar, 3152, selectedPoints > 0);
+        EnableItem(bar, 3153, true);
     } else {
-        for (int32_t id : { 3150, 3154, 3155 })
+        for (int32_t id : { 3150, 3151, 3152, 3153, 3154, 3155 })
             EnableItem(bar, id, false);
     }
     for (int32_t id = 3156; id <= 3160; id++)
@@ -163,7 +169,7 @@ void MainLayer::UpdateMenus()
     EnableItem(bar, 3190, gToggles.gridShown);
     CheckItem(bar, 3190, !gToggles.gridSnapping);
     auto* tracing = dynamic_cast<CanvasView*>(fCurrentView);
-    EnableItem(bar, 3194, tracing && tracing->fTracingLayer);
+    EnableItem(bar, 3194, tracing && !tracing->fTracingPath.IsEmpty());
     CheckItem(bar, 3194, tracing && tracing->fShowTracing);
 
     EnableItem(bar, 3200, true);

@@ -67,6 +67,9 @@ bool MainLayer::HandlePlayback(QV_Message* message)
             SetFocus(fCurrentView);
         if (fMainWindow && fMainWindow->fStyleWnd)
             fMainWindow->fStyleWnd->PostMessage(1006);
+        // A tool drag, a pose or a frame step may have made keys.
+        if (fMainWindow && fMainWindow->fTimelineWnd)
+            fMainWindow->fTimelineWnd->FollowKeys();
         return true;
     case 1002:
         for (QV_View* view : fCanvasViews) {

@@ -16,3 +16,31 @@ void ClearOnionSkinFrames()
     for (int32_t& frame : OnionSkinFrames)
         frame = kOnionSkinOff;
 }
+
+bool IsOnionSkinFrame(int32_t frame)
+{
+    for (int32_t marked : OnionSkinFrames) {
+        if (marked == frame)
+            return frame >= 0;
+    }
+    return false;
+}
+
+bool ToggleOnionSkinFrame(int32_t frame)
+{
+    if (frame < 0)
+        return false;
+    for (int32_t& marked : OnionSkinFrames) {
+        if (marked == frame) {
+            marked = kOnionSkinOff;
+            return true;
+        }
+    }
+    for (int32_t& marked : OnionSkinFrames) {
+        if (marked < 0) {
+            marked = frame;
+            return true;
+        }
+    }
+    return false;
+}

@@ -16,3 +16,7 @@ extern int32_t OnionSkinFrames[kOnionSkinCount];
 
 void ClearPlayRange();
 void ClearOnionSkinFrames();
+// Takes the frame's marker away when it has one, else gives it the first free slot; false
+// (nothing changed) when all eight are taken by other frames or the frame is below 0.
+bool ToggleOnionSkinFrame(int32_t frame);
+bool IsOnionSkinFrame(int32_t frame);

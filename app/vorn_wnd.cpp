@@ -17,6 +17,7 @@
 #include "image_format_registry.h"
 #include "grouplayer.h"
 #include "mesh3dlayer.h"
+#include "qv_lua_console.h"
 #include "qv_message.h"
 #include "script.h"
 #include "script_docs.h"
@@ -236,6 +237,9 @@ void VornWnd::HandleMessage(QV_Message* message)
         if (gShellHooks.toggleLibrary)
             gShellHooks.toggleLibrary(this);
         return;
+    case CMD_LUA_CONSOLE:
+        QV_LuaConsole::Open();
+        return;
     case CMD_QUIT:
         if (QuitRequested() && gApp)
             gApp->Quit();
@@ -258,6 +262,9 @@ void VornWnd::HandleMessage(QV_Message* message)
     case 1001:
         if (fMainLayer)
             fMainLayer->RefreshViews();
+        // A tool's own widgets and the script commands redraw through here, keys made or not.
+        if (fTimelineWnd)
+            fTimelineWnd->FollowKeys();
         return;
     case 1003:
         if (fMainLayer) {
@@ -552,7 +559,8 @@ void VornWnd::SizeLimits(QV_Point& minimum, QV_Point& maximum)
     }
     auto height = [](QV_View* view) { return view ? view->Frame().bottom - view->Frame().top + 1 : 0; };
     auto width = [](QV_View* view) { return view ? view->Frame().right - view->Frame().left + 1 : 0; };
-    int32_t minWidth = width(fMainLayer->fPlaybackButtons);
+    // The row of playback buttons and fields stands whole inside its bar, one pixel from each end.
+    int32_t minWidth = width(fMainLayer->fPlaybackButtons) + 2;
     if (fLayerWnd && fLayerWnd->fDockLayer)
         minWidth += width(fLayerWnd) + 5;
     int32_t minHeight = height(fMainLayer->fToolBar) + height(fMainLayer->fStatusBar);

@@ -27,6 +27,7 @@
 #include "qv_keys.h"
 #include "qv_layout_view.h"
 #include "qv_menu.h"
+#include "plat_window.h"
 #include "qv_message.h"
 #include "qv_movie_writer.h"
 #include "qv_popup_menu.h"
@@ -315,6 +316,12 @@ void BatchWnd::RemoveFirstEntry()
 
 void BatchWnd::KeyDown(int32_t key, int32_t modifiers)
 {
+    // Escape closes the window as its close box does, once no menu of it is open.
+    if (key == KEY_ESCAPE && fLayerCount > 0 && fLayers[fLayerCount - 1] == fLayer) {
+        if (QuitRequested())
+            PlatWindowDestroy(fHwnd);
+        return;
+    }
     if ((key == KEY_BACKSPACE || key == KEY_DELETE)
         && (!gFocusedWidget || gFocusedWidget == fList || gFocusedWidget->Window() != this)) {
         const int32_t selected = fList->SelItem();

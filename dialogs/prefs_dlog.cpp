@@ -113,7 +113,7 @@ PrefsDlog::PrefsDlog(QV_Wnd* owner)
     QV_LayoutView* options = NewPage();
     for (int32_t i = 0; i < kCheckCount; i++) {
         fChecks[i] = new QV_CheckBox(Localize(kOptions[i].label), 0);
-        options->AddChild(fChecks[i]);
+        options->AddChild(fChecks[i], ALIGN_LEFT);
     }
     options->PushH(ALIGN_LEFT, 8);
     options->AddChild(
@@ -257,8 +257,9 @@ void PrefsDlog::ExchangeData(bool apply)
             }
             menu->SetChecked(item, true);
         }
+        // Drawn anew: the popup shows the marked item's label, which was none until now.
         if (fWindow)
-            fInterpPopup->Refresh();
+            fInterpPopup->Redraw(true);
         for (int32_t i = 0; i < fColorCount; i++)
             fColors[i].swatch->SetValue(*fColors[i].variable);
         bool large = false;

@@ -188,6 +188,12 @@ void TimelineWnd::DrawTimeline(bool partial)
             graphics->SetColor(255, 0, 0, 192);
             graphics->FillRect(x(PlayRangeEnd) - W / 2, R.top + 1, x(PlayRangeEnd) - W / 2 + W - 1, R.bottom - 1);
         }
+        // Onion-skin frames: a blue bar each, under the labels.
+        graphics->SetColor(48, 96, 224);
+        for (int32_t f : OnionSkinFrames) {
+            if (f >= 0 && f >= first && f <= last)
+                graphics->FillRect(x(f) - 2, R.top + 1, x(f) + 2, R.bottom - 1);
+        }
         if (F >= first && F <= last) {
             graphics->SetColorStruct(kRed);
             for (int32_t i = 1; i <= 4; i++)

@@ -117,6 +117,12 @@ void TimelineWnd::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifi
                 }
                 Redraw();
             }
+        } else if ((modifiers & kShift) && button == 1) {
+            // Shift-click: the frame shows beside the current one on the canvas, or no longer.
+            if (ToggleOnionSkinFrame(frame)) {
+                Redraw();
+                PostUp(1001);
+            }
         } else if (modifiers & kAlt) {
             int32_t start = fDocument->StartFrame();
             int32_t end = fDocument->EndFrame();

@@ -384,6 +384,7 @@ void TimelineWnd::RebuildRows(bool keepSelection)
     }
     ComputeAudioWave();
     UpdateScrollBars();
+    fKeySignature = KeySignature();
 }
 
 void TimelineWnd::AddChannelKeys(int32_t row, AnimChannel* channel)

@@ -88,6 +88,10 @@ public:
     void SelectChannelKey(int32_t channelID);
     void UpdateSelectedChannels() override;
     void RebuildRows(bool keepSelection);
+    // Rebuilds and redraws the rows when the current layer's keys differ from those they show.
+    void FollowKeys() override;
+    // A digest of what the rows show of the current layer's keys: frames, modes, extents.
+    uint64_t KeySignature() const;
     void AddChannelKeys(int32_t row, AnimChannel* channel);
     // False when the tables could not grow; they keep their length then.
     bool ResizeFrameTables(int64_t length);
@@ -179,6 +183,8 @@ public:
     bool fAudioWavePresent;
     int32_t fTableLength;
     int32_t fRowCount;
+    // KeySignature of the keys the rows were last built from.
+    uint64_t fKeySignature = 0;
     ChannelInfo fRows[kMaxRows];
     RowTables fTables[kMaxRows];
     std::vector<float> fAudioWave;

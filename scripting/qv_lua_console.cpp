@@ -177,6 +177,23 @@ void QV_LuaConsole::RemoveSink(QV_ConsoleLineSink* sink)
     State().sinks.Remove(sink);
 }
 
+QV_LuaConsole* QV_LuaConsole::Open()
+{
+    if (Current())
+        return Current();
+    OpenWindow();
+    // What was printed while no window was open shows in the new one.
+    if (QV_LuaConsole* console = Current()) {
+        const QVi_ConsoleLines& lines = Lines();
+        for (int32_t i = 0; i < lines.Count(); i++) {
+            if (const QVi_ConsoleLine* line = lines.Line(i))
+                console->AddLine(line->fText.CString(), line->fColor);
+        }
+        console->ScrollToEnd();
+    }
+    return Current();
+}
+
 QVi_ConsoleLines& QV_LuaConsole::Lines()
 {
     return State().lines;

@@ -51,6 +51,9 @@ public:
 
     // The open console window, or null.
     static QV_LuaConsole* Current();
+    // Opens the console window with the lines kept so far when none is open (once the toolkit
+    // runs); the open window, or null.
+    static QV_LuaConsole* Open();
 
     // A tool window at the lower left of the usable screen, 400 x 128, owned by the main
     // window when there is one; shown at once (a saved place and size win).

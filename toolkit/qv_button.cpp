@@ -109,6 +109,8 @@ void QV_Button::SetImage(QV_PixelBuffer* image)
 
 void QV_Button::MouseDown(int32_t, int32_t, int32_t, int32_t, QV_Message*)
 {
+    // A click is no rest: the tip does not come (or goes), whatever the click opens.
+    fToolTip.Hide();
     if (!fEnabled)
         return;
     fPressed = true;

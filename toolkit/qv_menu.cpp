@@ -14,6 +14,7 @@
 #include "qv_menu_bar.h"
 #include "qv_message.h"
 #include "qv_popup_menu.h"
+#include "qv_tool_tip.h"
 #include "qv_wnd.h"
 
 namespace {
@@ -301,6 +302,9 @@ void QV_Menu::Popup(QV_Wnd* window, int32_t x, int32_t y)
     fHover = -1;
     fOpenSubmenu = nullptr;
     fOpenClock.Start();
+    // The tip of the widget that opened the menu would stand over its first items.
+    if (gCurrentToolTip)
+        gCurrentToolTip->Hide();
     window->AddLayer(this);
 }
 
@@ -590,6 +594,17 @@ void QV_Menu::CloseWithSubmenus()
 {
     CloseSubmenuChain();
     Close();
+}
+
+void QV_Menu::KeyDown(int32_t key, int32_t modifiers)
+{
+    const bool shortcut = (modifiers & (MODIFIER_CTRL | MODIFIER_ALT)) != 0;
+    QV_Wnd* window = fWindow;
+    if (!window || (key != KEY_ESCAPE && !shortcut))
+        return;
+    CloseWithSubmenus();
+    if (key != KEY_ESCAPE)
+        window->KeyDown(key, modifiers);
 }
 
 void QV_Menu::HandleShortcut(int32_t key, int32_t modifiers)

@@ -14,7 +14,7 @@ class QV_PopupMenu;
 // pushed on top of a window while open. A chosen item blinks, the whole chain
 // of open menus closes, and only then is the item's message posted, so the
 // command runs with no menu on screen. Menus have no keyboard navigation;
-// their Ctrl shortcuts are dispatched by the menu bar.
+// their Ctrl shortcuts are dispatched by the menu bar, and Escape closes them.
 class QV_Menu : public QV_Layer {
 public:
     // Shortcut modifiers of an item: the toolkit's modifier bits without Ctrl.
@@ -31,6 +31,9 @@ public:
     void MouseDownOutside(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message) override;
     void MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message* message) override;
     void MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message) override;
+    // Escape closes the open menus; a Ctrl or Alt shortcut closes them and goes on to the window
+    // as though they had not been open. Other keys do nothing.
+    void KeyDown(int32_t key, int32_t modifiers) override;
     void Draw() override;
     bool BlocksClose() override { return false; }
     bool KeepOnClose() override { return true; }

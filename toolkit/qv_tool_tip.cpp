@@ -8,6 +8,7 @@
 #include "qv_base_widget.h"
 #include "qv_font.h"
 #include "qv_graphics.h"
+#include "qv_menu.h"
 #include "qv_message.h"
 
 QV_ToolTip* gCurrentToolTip = nullptr;
@@ -145,6 +146,10 @@ void QV_ToolTip::HandleMessage(QV_Message* message)
             return;
         const QV_Point pointer = fTipWindow->MousePosition();
         if (std::abs(pointer.x - fAnchorX) > kNear || std::abs(pointer.y - fAnchorY) > kNear)
+            return;
+        // A menu the widget opened stands where the tip would: no tip over it.
+        if (fTipWindow->fLayerCount > 0
+            && dynamic_cast<QV_Menu*>(fTipWindow->fLayers[fTipWindow->fLayerCount - 1]))
             return;
         if (gCurrentToolTip && gCurrentToolTip != this)
             gCurrentToolTip->Hide();

@@ -204,7 +204,8 @@ bool QV_Wnd::PassesKeyOn(int32_t key, int32_t modifiers, int32_t layersBefore) c
 {
     if (fKind != 5 || !fParent)
         return false;
-    const bool closedPopup = fLayerCount == layersBefore - 1;
+    // A key that closed popups (a menu with its open submenus) was theirs.
+    const bool closedPopup = fLayerCount < layersBefore;
     const bool focused = fLayerCount > 0 && fLayers[fLayerCount - 1]->fFocusWidget;
     const bool shortcut = (modifiers & (MODIFIER_CTRL | MODIFIER_ALT)) && !IsEditingShortcutKey(key);
     return !closedPopup && !(focused && !shortcut);

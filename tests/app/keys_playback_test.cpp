@@ -239,10 +239,18 @@ TEST_F(KeysAndPlayback, MenusFollowTheDocument)
     gToggles.muteAudio = true;
     fLayer->UpdateMenus();
     EXPECT_TRUE(Checked(3212));
-    if (MenuHolding(3190)) {
-        EXPECT_TRUE(Enabled(3190));
-        EXPECT_TRUE(Checked(3190));
-    }
+    EXPECT_TRUE(Enabled(3190));
+    EXPECT_TRUE(Checked(3190)) << "checked while snapping is off";
+    EXPECT_TRUE(Checked(3188));
+    EXPECT_TRUE(Enabled(3151)) << "the grid shows and points are selected";
+    EXPECT_TRUE(Enabled(3152));
+    EXPECT_TRUE(Enabled(3153));
+    EXPECT_FALSE(Enabled(3194)) << "no tracing image was chosen";
+    EXPECT_FALSE(Checked(CMD_LUA_CONSOLE));
+    gToggles.gridShown = false;
+    fLayer->UpdateMenus();
+    EXPECT_FALSE(Enabled(3151));
+    EXPECT_FALSE(Enabled(3190));
 }
 
 TEST_F(KeysAndPlayback, ToolLettersIgnoreCaseButNotCtrlOrAlt)

@@ -1,6 +1,7 @@
 // The main layer's menus and arrangement, checked without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "qv_app.h"
 #include "qv_menu.h"
 #include "qv_button.h"
+#include "qv_layout_view.h"
 #include "resource_images.h"
 #include "status_bar.h"
 
@@ -232,6 +234,23 @@ TEST_F(MainLayerTest, TheStatusBarFollowsItsPreference)
     MainLayer bottom(nullptr, 0, 0, 999, 699);
     EXPECT_EQ(bottom.fStatusBar->Frame().bottom, 699);
     EXPECT_EQ(bottom.fPlaybackBar->Frame().bottom, bottom.fStatusBar->Frame().top - 1);
+}
+
+// The window tells the layer its new size before it sets the frame: the row of playback controls
+// is centred for the size it gets, stays whole in its bar, and comes back when the window grows.
+TEST_F(MainLayerTest, ThePlaybackRowFollowsEveryWindowSize)
+{
+    MainLayer layer(nullptr, 0, 0, 1263, 999);
+    const int32_t row = RectWidth(layer.fPlaybackButtons->Frame());
+    for (int32_t width : { 1000, 1264, 600, row + 2, 1264 }) {
+        const QV_Rect frame = layer.Frame();
+        layer.FrameResized(RectWidth(frame), RectHeight(frame), width, 700);
+        layer.ResizeTo(width, 700);
+        const QV_Rect placed = layer.fPlaybackButtons->Frame();
+        EXPECT_EQ(RectWidth(layer.fPlaybackBar->Frame()), width);
+        EXPECT_EQ(placed.left, std::max(1, (width - row) / 2)) << width;
+        EXPECT_LE(placed.right, width - 2) << width;
+    }
 }
 
 } // namespace

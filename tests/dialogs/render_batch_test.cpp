@@ -235,4 +235,19 @@ TEST_F(ExportWindowTest, ChangingTheBatchFormatKeepsAFrameTypedButNotEntered)
     PlatWindowDestroy(batch->fHwnd);
 }
 
+// Escape first closes an open menu of the batch window, then the window itself.
+TEST_F(ExportWindowTest, EscapeClosesTheBatchWindowOnceItsMenuIsShut)
+{
+    auto* batch = new BatchWnd(nullptr, 100, 100, 499, 399);
+    batch->Show();
+    batch->fFormatMenu->Popup(batch, 10, 10);
+    ASSERT_NE(batch->fFormatMenu->fWindow, nullptr);
+    QV_Wnd::Watch watch(batch);
+    batch->KeyDown(KEY_ESCAPE, 0);
+    ASSERT_FALSE(watch.Gone());
+    EXPECT_EQ(batch->fFormatMenu->fWindow, nullptr);
+    batch->KeyDown(KEY_ESCAPE, 0);
+    EXPECT_TRUE(watch.Gone());
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -425,4 +426,35 @@ protected:
     std::unique_ptr<ScopedEnv> fDisplay;
     ScratchFolder fRoot;
     pid_t fPid = 0;
+};
+
+// The same under a window manager (openbox) beside the X server, as on a desktop: for the
+// scenarios where focus, stacking, closing or dialogs matter.
+class CelvaneDesktopSession : public CelvaneSession {
+protected:
+    void SetUp() override
+    {
+        CelvaneSession::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        std::filesystem::create_directories(fRoot.File("wm"));
+        std::string why;
+        if (!fWindowManager.Start(fServer.Display(), fRoot.File("wm"), why))
+            GTEST_SKIP() << why;
+    }
+    // Until the condition holds, asking every pollMs for at most ms of wall-clock time (a
+    // condition that takes screenshots may itself take seconds on a busy machine).
+    static bool WaitUntil(const std::function<bool()>& condition, int ms = 30000, int pollMs = 200)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            if (condition())
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            usleep(useconds_t(pollMs) * 1000);
+        }
+    }
+
+    WindowManagerSession fWindowManager;
 };

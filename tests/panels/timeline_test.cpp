@@ -2,6 +2,7 @@
 // against the channels they edit, the ruler and sequencer gestures through the mouse operations.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -329,6 +330,38 @@ TEST_F(TimelineTest, UndoAndRedoRebuildTheRows)
     EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, 30) & KEY_MARK);
 }
 
+// Keys made outside the panel (a tool, a script, an undo) reach the rows on the next notice the
+// main layer passes on, the selection kept; unchanged keys leave the rows as they stand.
+TEST_F(TimelineTest, FollowKeysRebuildsOnlyWhenTheKeysChanged)
+{
+    Key(layer, 10);
+    Timeline& t = Panel();
+    t.Select(CHANNEL_LAYER_T, 10);
+    Key(layer, 24, 3);
+    ASSERT_FALSE(t.Mark(CHANNEL_LAYER_T, 24) & KEY_MARK);
+    t.FollowKeys();
+    EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, 24) & KEY_MARK);
+    EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, 10) & KEY_SELECTED);
+
+    // Nothing changed: the tables are left alone (the stray mark stays).
+    t.fTables[t.Row(CHANNEL_LAYER_T)].marks[40] |= KEY_MARK;
+    t.FollowKeys();
+    EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, 40) & KEY_MARK);
+
+    // A mode change alone, a moved key and a removed key are changes.
+    for (const auto& edit : std::vector<std::function<void()>> {
+             [&] { layer->fTranslation.SetKeyInterp(24, INTERP_STEP, 0, 0); },
+             [&] { layer->fTranslation.SetKeyWhen(2, 30); },
+             [&] { layer->fTranslation.DeleteKey(30); } }) {
+        edit();
+        t.FollowKeys();
+        EXPECT_FALSE(t.Mark(CHANNEL_LAYER_T, 40) & KEY_MARK);
+        t.fTables[t.Row(CHANNEL_LAYER_T)].marks[40] |= KEY_MARK;
+    }
+    EXPECT_FALSE(t.Mark(CHANNEL_LAYER_T, 30) & KEY_MARK);
+    EXPECT_FALSE(t.Mark(CHANNEL_LAYER_T, 24) & KEY_MARK);
+}
+
 TEST_F(TimelineTest, RulerPlayRangeFrameRangeAndTiming)
 {
     Timeline& t = Panel();
@@ -370,6 +403,31 @@ TEST_F(TimelineTest, RulerPlayRangeFrameRangeAndTiming)
     t.MouseUp(t.X(8), y, 2, 0, nullptr);
     EXPECT_EQ(layer->TimingOffset(), -3);
     EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, 13) & KEY_MARK);
+}
+
+// A shift-click on the ruler toggles an onion-skin frame for the canvas (eight at most), which
+// redraws; the markers go with the document.
+TEST_F(TimelineTest, ShiftClicksOnTheRulerToggleOnionSkinFrames)
+{
+    ClearOnionSkinFrames();
+    Timeline& t = Panel();
+    auto shiftClick = [&](int32_t frame) {
+        t.MouseDown(t.X(frame), t.RulerY(), 1, 1, nullptr);
+        t.MouseUp(t.X(frame), t.RulerY(), 1, 1, nullptr);
+    };
+    shiftClick(6);
+    EXPECT_TRUE(IsOnionSkinFrame(6));
+    EXPECT_TRUE(t.Posted(1001));
+    EXPECT_EQ(doc.CurFrame(), 0) << "the frame stays";
+    shiftClick(6);
+    EXPECT_FALSE(IsOnionSkinFrame(6));
+    for (int32_t frame = 1; frame <= 9; frame++)
+        shiftClick(frame);
+    EXPECT_TRUE(IsOnionSkinFrame(8));
+    EXPECT_FALSE(IsOnionSkinFrame(9)) << "a ninth finds no slot";
+    t.SetDocument(nullptr);
+    for (int32_t frame : OnionSkinFrames)
+        EXPECT_EQ(frame, kOnionSkinOff);
 }
 
 TEST_F(TimelineTest, ScrubAndWheelMoveTheFrame)

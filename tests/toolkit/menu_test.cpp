@@ -173,8 +173,8 @@ TEST_F(MenuTest, AQuickReleaseLeavesTheMenuOpenAndAClickChoosesAfterTheBlink)
     Release(file.x, file.y);
     EXPECT_NE(fFile->fWindow, nullptr);
 
-    // Escape does not close it; separators and disabled items do nothing.
-    fWindow->KeyDown(KEY_ESCAPE, 0);
+    // Plain keys do nothing; separators and disabled items do nothing.
+    fWindow->KeyDown('s', 0);
     for (int32_t item : { 1, 3 }) {
         const QV_Point p = ItemPoint(fFile, item);
         Wait(1);
@@ -273,6 +273,28 @@ TEST_F(MenuTest, ASubmenuOpensAtItsItemsTopRightAndItsChoiceClosesTheChain)
     EXPECT_EQ(sub->fWindow, nullptr);
     EXPECT_EQ(fFile->fWindow, nullptr);
     EXPECT_EQ(gPosted, (std::vector<int32_t> { 31 }));
+}
+
+// Escape closes the open menu and the bar goes idle; a Ctrl shortcut with a menu open closes it
+// and is carried out as though no menu had been open.
+TEST_F(MenuTest, EscapeClosesAnOpenMenuAndAShortcutGoesThrough)
+{
+    MakeBar();
+    fLayer->fMainView = fBar;
+    const QV_Point file = Title(0);
+    Click(file.x, file.y);
+    ASSERT_NE(fFile->fWindow, nullptr);
+    fWindow->KeyDown(KEY_ESCAPE, 0);
+    EXPECT_EQ(fFile->fWindow, nullptr);
+    EXPECT_EQ(fBar->fOpenIndex, -1);
+    EXPECT_TRUE(gPosted.empty());
+
+    Wait(1);
+    Click(file.x, file.y);
+    ASSERT_NE(fFile->fWindow, nullptr);
+    fWindow->KeyDown('c', MODIFIER_CTRL);
+    EXPECT_EQ(fFile->fWindow, nullptr);
+    EXPECT_EQ(gPosted, (std::vector<int32_t> { 21 }));
 }
 
 TEST_F(MenuTest, TitleSlotsAndShortcutsOfTheBar)

@@ -11,6 +11,7 @@
 #include "qv_alert.h"
 #include "qv_app.h"
 #include "qv_button.h"
+#include "qv_menu.h"
 #include "qv_file_lister.h"
 #include "qv_static_picture.h"
 #include "qv_text_control.h"
@@ -184,6 +185,35 @@ TEST_F(TipFilesTest, MovingRestartsTheDelayAndAGoneWindowLeavesTheTipIdle)
     EXPECT_FALSE(button->fToolTip.fShowing);
     EXPECT_EQ(button->fToolTip.fTipWindow, nullptr);
     delete button;
+}
+
+// A tip never stands over a menu: a press on the button cancels its coming tip, a menu that
+// opens takes the shown one away, and a tip due while a menu is open stays away.
+TEST_F(TipFilesTest, ATipGivesWayToAPressAndToAMenu)
+{
+    MakeLayer(300, 200);
+    static uint8_t pixels[16 * 16 * 4] = {};
+    QV_PixelBuffer image { pixels, 16, 16, 32, 4, 64 };
+    auto* button = Place(new QV_Button(&image, "New Layer", false, 1, 3), 10, 10);
+    fWindow->fMouseX = 15;
+    fWindow->fMouseY = 15;
+    button->MouseMoved(5, 5, 0, nullptr);
+    ASSERT_NE(button->fToolTip.fShowTimer, 0);
+    button->MouseDown(5, 5, 1, 0, nullptr);
+    EXPECT_EQ(button->fToolTip.fShowTimer, 0);
+    button->MouseUp(5, 5, 1, 0, nullptr);
+
+    button->MouseMoved(5, 5, 0, nullptr);
+    button->fToolTip.PostMessage(MSG_TICK);
+    ASSERT_TRUE(button->fToolTip.fShowing);
+    QV_Menu menu("New Layer");
+    menu.AddItem("Vector", 0, 2);
+    menu.Popup(fWindow, 10, 30);
+    EXPECT_FALSE(button->fToolTip.fShowing);
+    button->MouseMoved(5, 5, 0, nullptr);
+    button->fToolTip.PostMessage(MSG_TICK);
+    EXPECT_FALSE(button->fToolTip.fShowing) << "no tip over the open menu";
+    menu.Close();
 }
 
 TEST_F(TipFilesTest, ChoosersAlertForMissingFilesAskBeforeReplacingAndEnterFolders)

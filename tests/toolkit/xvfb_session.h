@@ -246,6 +246,68 @@ private:
     std::string fDisplay;
 };
 
+// A window manager (openbox) on a display, for as long as the object lives: windows get frames,
+// focus follows clicks and raising, and dialogs stack over their parents as on a desktop.
+class WindowManagerSession {
+public:
+    WindowManagerSession() = default;
+    WindowManagerSession(const WindowManagerSession&) = delete;
+    WindowManagerSession& operator=(const WindowManagerSession&) = delete;
+    ~WindowManagerSession() { Stop(); }
+
+    // Starts openbox on the display with its stock settings (HOME and XDG_CONFIG_HOME point at
+    // the folder, so no user's own settings are read) and waits, up to waitMs, until it manages
+    // the screen. False, with the reason, when it is missing or never took the screen.
+    bool Start(const std::string& display, const std::string& folder, std::string& why, int waitMs = 30000)
+    {
+        if (!HasProgram("openbox")) {
+            why = "openbox is not installed (tools/install-deps.sh test brings it)";
+            return false;
+        }
+        std::vector<std::string> env = { "DISPLAY=" + display, "HOME=" + folder, "XDG_CONFIG_HOME=" + folder,
+            "XDG_CACHE_HOME=" + folder, "DBUS_SESSION_BUS_ADDRESS=disabled:" };
+        if (const char* path = getenv("PATH"))
+            env.push_back(std::string("PATH=") + path);
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        if (!SpawnLogged("openbox", { "--sm-disable" }, envp.data(), folder + "/openbox.log", true, fPid)) {
+            fPid = 0;
+            why = "openbox did not start";
+            return false;
+        }
+        // Openbox names the desktops once it manages the screen; xdotool reads them.
+        ScopedEnv shown("DISPLAY", display.c_str());
+        for (int waited = 0; waited < waitMs; waited += 100) {
+            if (RunProgram({ "xdotool", "get_num_desktops" }, "", nullptr) == 0)
+                return true;
+            int status = 0;
+            if (waitpid(fPid, &status, WNOHANG) == fPid) {
+                fPid = 0;
+                why = "openbox ended at start";
+                return false;
+            }
+            usleep(100000);
+        }
+        why = "openbox never managed the screen";
+        Stop();
+        return false;
+    }
+    void Stop()
+    {
+        if (fPid > 0) {
+            kill(fPid, SIGTERM);
+            int status = 0;
+            waitpid(fPid, &status, 0);
+            fPid = 0;
+        }
+    }
+
+private:
+    pid_t fPid = 0;
+};
+
 // A private X server that this process's windows go to, for as long as the
 // object lives: SDL is pointed at it, and nothing may try to start a session
 // bus for it.

@@ -1,0 +1,79 @@
+#include <algorithm>
+#include <cstring>
+
+#include "animchannel.h"
+#include "channelinfo.h"
+#include "interpsetting.h"
+#include "timeline_wnd.h"
+#include "vornlayer.h"
+
+namespace {
+
+// FNV-1a over the bytes of each value mixed in.
+class Digest {
+public:
+    template <typename T>
+    void Mix(const T& value)
+    {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (unsigned char byte : bytes) {
+            fHash ^= byte;
+            fHash *= 1099511628211ull;
+        }
+    }
+    uint64_t Value() const { return fHash; }
+
+private:
+    uint64_t fHash = 14695981039346656037ull;
+};
+
+} // namespace
+
+uint64_t TimelineWnd::KeySignature() const
+{
+    Digest digest;
+    VornLayer* layer = fDocument ? CurrentLayer() : nullptr;
+    digest.Mix(layer);
+    if (!layer)
+        return digest.Value();
+    digest.Mix(TimingOffset());
+    const int32_t rows = std::min(layer->CountChannels(), kMaxRows);
+    digest.Mix(rows);
+    for (int32_t row = 0; row < rows; row++) {
+        ChannelInfo info;
+        info.Reset();
+        layer->GetChannelInfo(row, info);
+        digest.Mix(info.fID);
+        digest.Mix(info.fSubChannels);
+        for (int32_t sub = 0; sub < info.fSubChannels; sub++) {
+            AnimChannel* channel = layer->GetChannel(row, sub, fDocument);
+            digest.Mix(channel);
+            if (!channel)
+                continue;
+            const int32_t keys = channel->CountKeys();
+            digest.Mix(keys);
+            for (int32_t k = 0; k < keys; k++) {
+                digest.Mix(channel->GetKeyWhen(k));
+                InterpSetting setting = DefaultInterpSetting();
+                channel->GetKeyInterpByID(k, setting);
+                digest.Mix(setting.interpMode);
+                digest.Mix(setting.val1);
+                digest.Mix(setting.val2);
+                if (setting.interpMode == INTERP_POSE) {
+                    const AnimChannel* action = channel->PoseAction(setting);
+                    digest.Mix(action ? action->Duration() : -1);
+                }
+            }
+        }
+    }
+    return digest.Value();
+}
+
+void TimelineWnd::FollowKeys()
+{
+    if (!fDocument || KeySignature() == fKeySignature)
+        return;
+    RebuildRows(true);
+    Redraw();
+}
