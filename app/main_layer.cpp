@@ -305,6 +305,8 @@ void MainLayer::BuildMenus()
     // Drawings made elsewhere have no other way in.
     AddMenuItem(import, Localize("/Menus/File/Import/IllustratorFile=Illustrator File... "), 3124);
     AddMenuItem(import, Localize("/Menus/File/Import/EPSFile=EPS File... "), 3125);
+    // Models came in only by dropping them; the command opens its own chooser.
+    AddMenuItem(import, Localize("/Menus/File/Import/OBJModel=OBJ Model... "), 3128);
     import->fTarget = this;
     file->AddSubmenu(import, Localize("/Menus/File/Import/Import=Import"));
     AddMenuItem(file, nullptr, 0);

@@ -112,13 +112,15 @@ void Vorn::Startup(const char* commandLine)
     window->PostMessage(CMD_STYLE_PANEL);
     window->PostMessage(1004);
 
-    bool libraryOpen = true;
-    fUserSettings.FindBool("LibraryWnd_Open", libraryOpen);
-    if (libraryOpen && gShellHooks.toggleLibrary)
-        window->PostMessage(CMD_LIBRARY);
-
     if (gPrefs.welcomeScreen && QV_String(Localize("/Strings/Locale=EN")) == "EN" && gShellHooks.showWelcomeScreen)
         gShellHooks.showWelcomeScreen(window);
+
+    // After the welcome screen, which runs modally: opened beside it, the library would lie over
+    // it, and before the panels are docked it could not find the canvas to stand over.
+    bool libraryOpen = true;
+    fUserSettings.FindBool("LibraryWnd_Open", libraryOpen);
+    if (libraryOpen && gShellHooks.toggleLibrary && !fQuitting)
+        window->PostMessage(CMD_LIBRARY);
 }
 
 void Vorn::Shutdown()

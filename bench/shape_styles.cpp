@@ -12,6 +12,9 @@
 #include "m_shapestyle.h"
 #include "qv_graphics.h"
 #include "shape_style_factory.h"
+#include "ss_halo.h"
+#include "ss_shaded.h"
+#include "ss_soft.h"
 #include "style_document.h"
 #include "xgraphics.h"
 
@@ -87,7 +90,48 @@ void ApplyEffect(benchmark::State& state)
     }
 }
 
+// The blurs of the shaded, soft edge and halo effects over the whole frame, at a radius in
+// pixels: their cost must not grow with the radius, so that an output rendered many times larger
+// than the document, whose radii grow with it, stays as fast per pixel.
+void LargeBlur(benchmark::State& state)
+{
+    BuildBlendTables();
+    const int32_t index = static_cast<int32_t>(state.range(0));
+    const float radius = static_cast<float>(state.range(1)) / kHeight;
+    std::unique_ptr<M_ShapeStyle> style;
+    if (index == 0)
+        style.reset(new SS_Shaded(0, 10.0f / kHeight, radius, rgb_color { 0, 0, 0, 255 }));
+    else if (index == 2)
+        style.reset(new SS_Soft(radius));
+    else {
+        auto* halo = new SS_Halo();
+        halo->fBlurRadius.SetValue(0, radius);
+        style.reset(halo);
+    }
+    Raster target;
+    Raster work;
+    XGraphics graphics;
+    graphics.SetRaster(&target.buffer);
+    graphics.fViewMode = QV_Graphics::kViewCentered;
+    graphics.BeginDraw();
+    BenchDocument doc;
+    const QV_Rect rect { 0, 0, kWidth - 1, kHeight - 1 };
+    for (auto _ : state) {
+        state.PauseTiming();
+        PaintDisc(target);
+        state.ResumeTiming();
+        style->ApplyInLayer(&graphics, &target.buffer, rect, QV_BBox {}, &work.buffer, &doc, nullptr, 1.0f, nullptr, 1);
+        benchmark::DoNotOptimize(target.bytes.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
 } // namespace
+
+BENCHMARK(LargeBlur)
+    ->ArgsProduct({ { 0, 2, 4 }, { 64, 256, 1000, 4000 } })
+    ->ArgNames({ "style", "radius" })
+    ->Unit(benchmark::kMillisecond);
 
 // Style indices: 0 shaded, 1 splotchy, 2 soft edge, 3 spots, 4 halo, 5 gradient, 7 sketchy,
 // 8 angled pen, 9 multi-stop gradient. The textures need an image file and are left out.

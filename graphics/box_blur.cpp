@@ -107,11 +107,10 @@ void BoxPassColumns(uint8_t* start, int32_t count, ptrdiff_t stride, int32_t col
     }
 }
 
-template <int first> void BoxBlur(const QV_PixelBuffer& raster, int32_t radius)
+template <int first> void BoxBlur(const QV_PixelBuffer& raster, int32_t window)
 {
     if (!raster.pixels || raster.bytesPerPixel != 4 || raster.width <= 0 || raster.height <= 0)
         return;
-    const int32_t window = BoxBlurWindow(radius);
     const int32_t half = window / 2;
     std::vector<uint8_t> padded(static_cast<size_t>(raster.width + window) * 4);
     for (int32_t y = 0; y < raster.height; y++) {
@@ -130,23 +129,106 @@ template <int first> void BoxBlur(const QV_PixelBuffer& raster, int32_t radius)
     }
 }
 
+// Windows wider than the ring: the same two passes each way, every mean taken from prefix sums of
+// the line, so a pixel costs the same whatever the window. Positions before the line count as its
+// first pixel, those after it as its last, as the running sums' repeated edges do. Up to
+// kWideLines neighbouring lines (`lineStep` apart) go at once, `along` apart pixel to pixel.
+constexpr int32_t kWideLines = 16;
+
+template <int first, int last>
+void WidePass(uint8_t* start, int32_t count, ptrdiff_t along, int32_t lines, ptrdiff_t lineStep, int32_t window,
+    std::vector<uint64_t>& prefix)
+{
+    constexpr int kChannels = last - first + 1;
+    const ptrdiff_t row = static_cast<ptrdiff_t>(lines) * kChannels;
+    prefix.assign(static_cast<size_t>(count + 1) * static_cast<size_t>(row), 0);
+    for (int32_t i = 0; i < count; i++) {
+        const uint64_t* before = prefix.data() + i * row;
+        uint64_t* after = prefix.data() + (i + 1) * row;
+        for (int32_t l = 0; l < lines; l++) {
+            const uint8_t* p = start + l * lineStep + i * along;
+            for (int c = first; c <= last; c++)
+                after[l * kChannels + c - first] = before[l * kChannels + c - first] + p[c];
+        }
+    }
+    const int64_t half = window / 2;
+    const auto sumTo = [&prefix, row](int64_t i, ptrdiff_t k) { return prefix[static_cast<size_t>(i * row + k)]; };
+    for (int32_t x = 0; x < count; x++) {
+        const int64_t a = x - half;
+        const int64_t b = a + window - 1;
+        const int64_t before = std::clamp<int64_t>(-a, 0, window);
+        const int64_t after = std::clamp<int64_t>(b - (count - 1), 0, window);
+        const int64_t lo = std::max<int64_t>(a, 0);
+        const int64_t hi = std::min<int64_t>(b, count - 1);
+        for (int32_t l = 0; l < lines; l++) {
+            uint8_t* p = start + l * lineStep + x * along;
+            for (int c = first; c <= last; c++) {
+                const ptrdiff_t k = l * kChannels + c - first;
+                const uint64_t firstValue = sumTo(1, k) - sumTo(0, k);
+                const uint64_t lastValue = sumTo(count, k) - sumTo(count - 1, k);
+                uint64_t sum = uint64_t(before) * firstValue + uint64_t(after) * lastValue;
+                if (hi >= lo)
+                    sum += sumTo(hi + 1, k) - sumTo(lo, k);
+                p[c] = static_cast<uint8_t>(sum / uint64_t(window));
+            }
+        }
+    }
+}
+
+template <int first> void WideBoxBlur(const QV_PixelBuffer& raster, int32_t window)
+{
+    std::vector<uint64_t> prefix;
+    const ptrdiff_t pixel = 4;
+    for (int32_t y = 0; y < raster.height; y += kWideLines) {
+        const int32_t lines = std::min(kWideLines, raster.height - y);
+        for (int pass = 0; pass < 2; pass++)
+            WidePass<first, kAlpha>(RasterRow(raster, y), raster.width, pixel, lines, raster.rowBytes, window, prefix);
+    }
+    for (int32_t x = 0; x < raster.width; x += kWideLines) {
+        const int32_t lines = std::min(kWideLines, raster.width - x);
+        for (int pass = 0; pass < 2; pass++)
+            WidePass<first, kAlpha>(RasterPixel(raster, x, 0), raster.height, raster.rowBytes, lines, pixel, window, prefix);
+    }
+}
+
+int32_t WindowOfRadius(int32_t radius)
+{
+    radius = radius < 1 ? 1 : radius;
+    int32_t window = static_cast<int32_t>(std::floor(static_cast<double>(radius) * 0.5 + 0.5));
+    if (window % 2 == 0)
+        window++;
+    return window < 3 ? 3 : window;
+}
+
 } // namespace
 
 int32_t BoxBlurWindow(int32_t radius)
 {
-    radius = radius < 1 ? 1 : radius > 256 ? 256 : radius;
-    int32_t window = static_cast<int32_t>(std::floor(static_cast<float>(radius) * 0.5f + 0.5f));
-    if (window % 2 == 0)
-        window++;
-    return window < 3 ? 3 : window > kRing ? kRing : window;
+    return std::min(WindowOfRadius(radius > 256 ? 256 : radius), kRing);
+}
+
+int32_t BoxBlurWindowAnyRadius(int32_t radius)
+{
+    return WindowOfRadius(radius);
 }
 
 void BoxBlurRGBA(const QV_PixelBuffer& raster, int32_t radius)
 {
-    BoxBlur<kBlue>(raster, radius);
+    BoxBlur<kBlue>(raster, BoxBlurWindow(radius));
 }
 
 void BoxBlurAlpha(const QV_PixelBuffer& raster, int32_t radius)
 {
-    BoxBlur<kAlpha>(raster, radius);
+    BoxBlur<kAlpha>(raster, BoxBlurWindow(radius));
+}
+
+void BoxBlurAlphaAnyRadius(const QV_PixelBuffer& raster, int32_t radius)
+{
+    const int32_t window = BoxBlurWindowAnyRadius(radius);
+    if (window <= kRing) {
+        BoxBlur<kAlpha>(raster, window);
+        return;
+    }
+    if (raster.pixels && raster.bytesPerPixel == 4 && raster.width > 0 && raster.height > 0)
+        WideBoxBlur<kAlpha>(raster, window);
 }

@@ -14,3 +14,9 @@ int32_t BoxBlurWindow(int32_t radius);
 void BoxBlurRGBA(const QV_PixelBuffer& raster, int32_t radius);
 // Alpha only; the colour is kept.
 void BoxBlurAlpha(const QV_PixelBuffer& raster, int32_t radius);
+
+// The same alpha blur without the upper bound on the radius, for effects whose radius grows with
+// the output size: below a radius of 255 it blurs as BoxBlurAlpha, beyond that the window keeps
+// growing with the radius (radius / 2 rounded, made odd) and the cost per pixel stays the same.
+int32_t BoxBlurWindowAnyRadius(int32_t radius);
+void BoxBlurAlphaAnyRadius(const QV_PixelBuffer& raster, int32_t radius);

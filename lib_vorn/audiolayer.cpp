@@ -12,6 +12,7 @@
 #include "meshlayer_draw_colors.h"
 #include "pushed_transform.h"
 #include "qv_matrix.h"
+#include "resource_images.h"
 #include "swf.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
@@ -25,6 +26,7 @@ constexpr float kDefaultFps = 24;
 AudioLayer::AudioLayer()
     : fSpatialPositioning(true)
     , fMaxAmplitude(-1)
+    , fTypeIcon(GetResourceImage("audio_type"))
     , fSwfSoundStream(nullptr)
 {
     fAudioLevel.SetValue(0, 1);
@@ -60,17 +62,33 @@ void AudioLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_
         return;
     }
     // A sound has nothing to show but where it sits, and only while it is being edited.
-    if (!graphics || drawMode != DRAW_EDIT || currentLayer != this || !ShowsEditOverlays())
+    if (!graphics || drawMode != DRAW_EDIT || currentLayer != this)
         return;
     PushedTransform layerTransform(graphics);
     QV_Matrix matrix;
     GetLayerTransform(DocFrameOf(fCurFrame), matrix, doc);
     graphics->ApplyMatrix(matrix);
-    const bool smoothing = graphics->fSmoothing;
-    graphics->SetSmoothing(true);
-    graphics->SetColorStruct(EditorColInac());
-    graphics->DrawOriginMarker(fOrigin.x, fOrigin.y);
-    graphics->SetSmoothing(smoothing);
+    if (ShowsEditOverlays()) {
+        const bool smoothing = graphics->fSmoothing;
+        graphics->SetSmoothing(true);
+        graphics->SetColorStruct(EditorColInac());
+        graphics->DrawOriginMarker(fOrigin.x, fOrigin.y);
+        graphics->SetSmoothing(smoothing);
+    }
+    DrawTypeIcon(graphics);
+}
+
+void AudioLayer::DrawTypeIcon(XGraphics* graphics)
+{
+    if (!fTypeIcon || !fTypeIcon->pixels)
+        return;
+    QV_Point centre;
+    if (!graphics->WorldToScreen(QV_Vector2 { fOrigin.x, fOrigin.y }, centre))
+        return;
+    PushedTransform pixels(graphics);
+    pixels.MakeIdentity();
+    graphics->DrawImageAlpha(fTypeIcon, float(centre.x - fTypeIcon->width / 2),
+        float(centre.y - fTypeIcon->height / 2), true);
 }
 
 void AudioLayer::StartSwfSound(XGraphics* graphics)
@@ -144,11 +162,15 @@ float AudioLayer::PlaybackRate()
 
 int32_t AudioLayer::SetAudioFile(const char* path)
 {
+    // A path a document cannot store changes nothing.
+    if (path && *path && !DocumentPathAllowed(path))
+        return -6;
     fSound.reset();
     fMaxAmplitude = -1;
-    if (!path || !*path || !DocumentPathAllowed(path))
+    // An empty path is stored too, so the layer stays silent once saved and opened again.
+    fAudioFile = path ? path : "";
+    if (fAudioFile.IsEmpty())
         return -6;
-    fAudioFile = path;
     std::unique_ptr<QV_SoundClip> clip(new (std::nothrow) QV_SoundClip);
     if (!clip || clip->Load(path) != 0 || !clip->HasSamples())
         return -5;

@@ -40,8 +40,9 @@ public:
     // Speed the sound plays at; movie layers play theirs at their own rate.
     virtual float PlaybackRate();
 
-    // 0 with samples, -6 for an empty path (or one a document cannot store), -5 when the file
-    // gives no samples; the path is kept either way.
+    // 0 with samples, -5 when the file gives no samples (the path is kept), -6 for an empty path
+    // (which is stored: the layer has no sound) or for one a document cannot store (which changes
+    // nothing).
     int32_t SetAudioFile(const char* path);
     const QV_Path& AudioFile() const { return fAudioFile; }
     // The clip when it holds samples, else null.
@@ -73,10 +74,14 @@ public:
     QV_String fAudioText;
     std::unique_ptr<QV_SoundClip> fSound;
     float fMaxAmplitude;
+    // Shown at the origin while the layer is edited; null where the interface images are missing.
+    QV_PixelBuffer* fTypeIcon;
     // The stream an SWF export made of the file; the movie holds its own reference.
     SwfSoundStream* fSwfSoundStream;
 
 private:
     // At layer frame 1 of an SWF export an MP3 file becomes the movie's stream sound.
     void StartSwfSound(XGraphics* graphics);
+    // Centred on the origin's pixel, unless the origin lies behind the eye.
+    void DrawTypeIcon(XGraphics* graphics);
 };

@@ -99,12 +99,16 @@ bool ImageLayer::SetSourceImage(const char* path)
 {
     if (!path || !DocumentPathAllowed(path))
         return false;
+    const std::string oldMovie = IsMovieLayer() ? FindMediaFile(fImagePath.CString(), fDoc) : std::string();
     fImagePath = path;
     fImagePath.ToSlashes();
     fImage.Free();
     fShapeWidth = fShapeHeight = -1;
     if (IsMovieLayer())
         SetAudioFile(FindMediaFile(fImagePath.CString(), fDoc).c_str());
+    else if (!oldMovie.empty() && fAudioFile == oldMovie.c_str())
+        // The old movie's sound track goes with it, also from the record the layer writes.
+        SetAudioFile("");
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "imagelayer.h"
 #include "media_path.h"
 #include "swf.h"
+#include "swf_opacity.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
 
@@ -79,7 +80,7 @@ void ImageLayer::ExportSWFBitmap(VornDoc* doc, XGraphics* graphics)
     SWFDisplayItem_scaleTo(item, sx, sy);
     SWFDisplayItem_rotateTo(item, angle * 180 / kPi);
     SWFDisplayItem_moveTo(item, o.x, o.y);
-    SWFDisplayItem_setColorMult(item, 1, 1, 1, fAlpha.value);
+    SWFDisplayItem_setColorMult(item, 1, 1, 1, SwfOpacity(*this));
     if (item)
         graphics->fSWFItems.Append(item);
 }

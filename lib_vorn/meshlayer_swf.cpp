@@ -7,6 +7,7 @@
 #include "meshlayer.h"
 #include "blend_tables.h"
 #include "swf.h"
+#include "swf_opacity.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
 
@@ -81,7 +82,7 @@ void MeshLayer::PlaceSWFClip(XGraphics* graphics)
     SWFDisplayItem_scaleTo(item, lengthS > 0 ? sign * aM.Mag() / lengthS : 0, heightS > 0 ? bM.Mag() / heightS : 0);
     SWFDisplayItem_rotateTo(item, (thetaM - thetaS) * 180 / kPi);
     SWFDisplayItem_moveTo(item, oM.x, oM.y);
-    SWFDisplayItem_setColorMult(item, 1, 1, 1, fAlpha.value);
+    SWFDisplayItem_setColorMult(item, 1, 1, 1, SwfOpacity(*this));
     if (item)
         graphics->fSWFItems.Append(item);
 }

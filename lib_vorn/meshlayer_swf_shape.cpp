@@ -14,6 +14,7 @@
 #include "render_settings.h"
 #include "shape_render_style.h"
 #include "swf.h"
+#include "swf_opacity.h"
 #include "swf_gradient_reader.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
@@ -216,7 +217,7 @@ void MeshLayer::ExportSWFShape(int32_t index, VornDoc* doc, XGraphics* graphics,
     job.fPixels = Nearest(documentHeight * style.fLineWidth * lineScale);
     job.fPixels = job.fPixels < 1 ? 1 : job.fPixels;
     job.fLineWidth = shape->fHasOutline ? style.fLineWidth : 0;
-    int32_t opacity = Nearest(fAlpha.value * 255);
+    int32_t opacity = Nearest(SwfOpacity(*this) * 255);
     opacity = opacity < 0 ? 0 : (opacity > 255 ? 255 : opacity);
     if (!fSWFClip) {
         job.fFill.a = BlendMulTable[job.fFill.a][opacity];

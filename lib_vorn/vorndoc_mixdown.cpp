@@ -1,4 +1,4 @@
-// The audio mixdown: every audible audio layer of a frame range mixed into one 44.1 kHz 16-bit
+// The audio mixdown: every audible audio layer and movie sound track of a frame range mixed into one 44.1 kHz 16-bit
 // stereo WAV file, with animated levels, jumps and stereo positions.
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include <sndfile.h>
 
 #include "audiolayer.h"
+#include "imagelayer.h"
 #include "qv_arraylist.h"
 #include "qv_sound_clip.h"
 #include "vorndoc.h"
@@ -70,13 +71,24 @@ void UpdateSource(Source& s, int32_t frame, double t, double fps)
     s.position = double(s.readIndex);
 }
 
+// A movie's own frame rate, and with it the speed its sound plays at, is known once the movie is
+// open: a movie layer that has not been drawn yet opens it here.
+void OpenMovie(ImageLayer* layer)
+{
+    if (layer->IsMovieLayer() && !layer->fMovie.IsOpen())
+        layer->LoadMedia(32);
+}
+
 int32_t GatherSources(QV_ArrayList& layers, Source* sources)
 {
     int32_t count = 0;
     for (int32_t i = 0; i < layers.fCount && count < kMaxSources; i++) {
+        // Audio layers and the movie layers that carry a sound track: both are audio layers.
         VornLayer* layer = static_cast<VornLayer*>(layers.fItems[i]);
-        if (layer->LayerType() != LT_AUDIO || !layer->fVisible || layer->IsEditOnly())
+        if (!layer->fVisible || layer->IsEditOnly())
             continue;
+        if (layer->LayerType() == LT_IMAGE)
+            OpenMovie(static_cast<ImageLayer*>(layer));
         AudioLayer* audio = static_cast<AudioLayer*>(layer);
         const QV_SoundClip* sound = audio->Sound();
         if (!sound || audio->IsSilent() || sound->Channels() < 1 || sound->SampleRate() < 1)

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "format_version.h"
+#include "pose_follow.h"
 #include "qv_memstream.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
@@ -89,6 +90,10 @@ void VornDoc::PrepMultiUndo()
 
 void VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
 {
+    // Every edit is prepared here first: channels made since the action was activated (the
+    // points of a shape drawn meanwhile) must key the action, not the main timeline.
+    for (int32_t i = 0; i < count; i++)
+        FollowCurrentPose(*objects[i]);
     if (fUndoLevel >= kUndoLevels) {
         DropOldestUndoLevel();
         fUndoLevel = kUndoLevels - 1;

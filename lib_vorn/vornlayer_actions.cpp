@@ -10,6 +10,7 @@
 #include "animvec2.h"
 #include "channelinfo.h"
 #include "grouplayer.h"
+#include "pose_follow.h"
 #include "vornlayer.h"
 
 namespace {
@@ -325,4 +326,22 @@ void VornLayer::ResetAllChannels(bool recursive)
     ForEachChannel(*this, true, [frame](AnimChannel& channel) { channel.Reset(frame); });
     if (recursive)
         ForEachSubLayer(*this, [](VornLayer& sub) { sub.ResetAllChannels(true); });
+}
+
+void FollowCurrentPose(VornLayer& layer)
+{
+    const QV_String& pose = layer.CurrentPose();
+    if (pose.IsEmpty())
+        return;
+    const char* name = pose.CString();
+    ForEachChannel(layer, false, [name](AnimChannel& channel) {
+        if (!channel.fActiveAction)
+            channel.ActivateAction(name);
+    });
+    ForEachSubLayer(layer, [name](VornLayer& sub) {
+        if (Same(sub.CurrentPose(), name))
+            FollowCurrentPose(sub);
+        else
+            sub.ActivatePose(name, true);
+    });
 }

@@ -14,6 +14,7 @@
 #include "image_file.h"
 #include "interface_colors.h"
 #include "interface_fonts.h"
+#include "main_layer.h"
 #include "plat_time.h"
 #include "plat_window.h"
 #include "qv_app.h"
@@ -389,11 +390,45 @@ LibraryWnd::LibraryWnd(QV_Wnd* owner)
     if (!fHwnd)
         return;
     ResizeTo(320, 240);
-    const QV_Rect screen = UsableScreenRect();
-    MoveOuterTo(screen.right - 560, screen.bottom - 272);
+    PlaceOverCanvas(owner);
     fLocationName = "LibraryWnd";
     fShapeName = "LibraryWnd";
     Show();
+}
+
+void LibraryWnd::PlaceOverCanvas(QV_Wnd* owner)
+{
+    const QV_Rect screen = UsableScreenRect();
+    int32_t x = screen.right - 560;
+    int32_t y = screen.bottom - 272;
+    // The main window fills the screen, so the screen's corner is one of its panels (the
+    // timeline); the canvas's lower right corner hides no panel.
+    auto* main = dynamic_cast<VornWnd*>(owner);
+    int32_t clientX = 0;
+    int32_t clientY = 0;
+    if (main && main->fMainLayer
+        && PlatWindowClientPosition(main->fHwnd, clientX, clientY)) {
+        const QV_Rect canvas = main->fMainLayer->CanvasArea();
+        int32_t left = 0;
+        int32_t top = 0;
+        int32_t right = 0;
+        int32_t bottom = 0;
+        PlatWindowFrameExtents(fHwnd, left, top, right, bottom);
+        // The size limits apply when the window shows.
+        const QV_Rect client = Bounds();
+        QV_Point minimum;
+        QV_Point maximum;
+        SizeLimits(minimum, maximum);
+        const int32_t outerWidth = std::max(client.right - client.left + 1, minimum.x) + left + right;
+        const int32_t outerHeight = std::max(client.bottom - client.top + 1, minimum.y) + top + bottom;
+        constexpr int32_t kInset = 8;
+        if (canvas.right - canvas.left + 1 >= outerWidth + 2 * kInset
+            && canvas.bottom - canvas.top + 1 >= outerHeight + 2 * kInset) {
+            x = clientX + canvas.right - kInset - outerWidth;
+            y = clientY + canvas.bottom - kInset - outerHeight;
+        }
+    }
+    MoveOuterTo(x, y);
 }
 
 LibraryWnd::~LibraryWnd()

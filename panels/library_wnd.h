@@ -79,6 +79,8 @@ public:
     void SizeLimits(QV_Point& minimum, QV_Point& maximum) override;
 
     void RebuildBreadcrumb(const char* folder);
+    // The first place, before a remembered one: over the main window's canvas when it has room.
+    void PlaceOverCanvas(QV_Wnd* owner);
 
     LibraryLayer* fLayer;
     int32_t fCrumbCount;

@@ -391,8 +391,11 @@ void StyleWnd::SwitchLayout()
     delete old;
     BuildLayout(gPrefs.advancedStyle);
     if (fDockLayer) {
-        fDockLayer->Layout();
+        // The host arranges its docked panels around the new size; a plain layout of the host
+        // would shrink every one of its views (menu bar and panels) to its preferred size.
+        fDockLayer->ViewDocked(this);
         fDockLayer->Draw();
+        fDockLayer->Flush();
     } else if (fFloatWindow) {
         fFloatWindow->ResizeTo(Size().x, Size().y);
     }

@@ -1,4 +1,6 @@
 #include "plat_window.h"
+#include "plat_window_raise.h"
+#include "plat_x11_internal.h"
 
 #include <algorithm>
 #include <vector>
@@ -180,6 +182,20 @@ void PlatWindowFocus(PlatWindow* window)
     // Without a window manager nobody else hands out the keyboard.
     if (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN)
         SDL_SetWindowInputFocus(window->sdl);
+    // Its tool windows stay in front of it, as they do of a window that is clicked: one opened
+    // before its owner was first shown would otherwise be left behind it.
+    for (PlatWindow* other : Windows()) {
+        if (other->owner == window && !other->destroying && PlatWindowIsShown(other))
+            X11RaiseWindow(other);
+    }
+}
+
+void PlatWindowRaise(PlatWindow* window)
+{
+    if (!window || X11RaiseWindow(window))
+        return;
+    // Other systems know only raising with the keyboard.
+    SDL_RaiseWindow(window->sdl);
 }
 
 void PlatWindowSetTitle(PlatWindow* window, const char* title)

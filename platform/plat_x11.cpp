@@ -65,6 +65,19 @@ Display* X11DisplayOfWindow(PlatWindow* window)
     return info.info.x11.display;
 }
 
+bool X11RaiseWindow(PlatWindow* window)
+{
+    if (!window || !X11InUse())
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window->sdl, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    XRaiseWindow(info.info.x11.display, info.info.x11.window);
+    XFlush(info.info.x11.display);
+    return true;
+}
+
 Display* X11OpenPrivateConnection()
 {
     if (!X11InUse())

@@ -21,6 +21,9 @@ bool X11InUse();
 void X11FilterErrors();
 // SDL's connection of the window, or null.
 Display* X11DisplayOfWindow(PlatWindow* window);
+// Restacks the window above its siblings (a window manager sees a request to restack it);
+// false where no X server is in use.
+bool X11RaiseWindow(PlatWindow* window);
 // A connection of our own to the server SDL uses. X errors on it are ignored
 // (a requestor that vanished mid-transfer must not end the program). Null
 // when none can be made.

@@ -10,6 +10,7 @@
 #include "plat_pump.h"
 #include "plat_video.h"
 #include "plat_window.h"
+#include "plat_window_raise.h"
 #include "qv_arraylist.h"
 #include "script_console.h"
 
@@ -61,8 +62,15 @@ void AddText(const char* text, rgb_color color)
         AddOneLine(start, color);
 }
 
-// The waiting prints of other threads into the lines; false when there were none.
-bool TakePending()
+// Errors and refusals are printed in shades of pure red; the person must see those at once.
+bool IsErrorColor(rgb_color color)
+{
+    return color.r > 0 && color.g == 0 && color.b == 0;
+}
+
+// The waiting prints of other threads into the lines; false when there were none. Whether one
+// of them was an error goes to hadError.
+bool TakePending(bool& hadError)
 {
     ConsoleState& state = State();
     std::vector<PendingPrint> waiting;
@@ -70,23 +78,34 @@ bool TakePending()
         std::lock_guard<std::mutex> guard(state.pendingLock);
         waiting.swap(state.pending);
     }
-    for (const PendingPrint& print : waiting)
+    for (const PendingPrint& print : waiting) {
         AddText(print.text.c_str(), print.color);
+        hadError = hadError || IsErrorColor(print.color);
+    }
     return !waiting.empty();
 }
 
-// Only once the toolkit runs: before that the lines reach the sinks alone.
-void OpenWindow()
+// Only once the toolkit runs: before that the lines reach the sinks alone. True when this
+// call opened it.
+bool OpenWindow()
 {
     if (gLuaConsole || !PlatVideoRunning())
-        return;
+        return false;
     auto* console = new QV_LuaConsole;
     if (!console->fHwnd) {
         delete console;
-        return;
+        return false;
     }
     gLuaConsole = console;
     State().windowId = PlatWindowId(console->fHwnd);
+    return true;
+}
+
+// A console behind the main window would hide what a script printed.
+void RaiseWindow()
+{
+    if (QV_LuaConsole* console = QV_LuaConsole::Current())
+        PlatWindowRaise(console->fHwnd);
 }
 
 void ScrollWindowToEnd()
@@ -140,10 +159,13 @@ void QV_LuaConsole::Print(const char* text, rgb_color color)
             PlatPostWakeUp(window);
         return;
     }
-    OpenWindow();
-    TakePending();
+    const bool opened = OpenWindow();
+    bool error = IsErrorColor(color);
+    TakePending(error);
     AddText(text, color);
     ScrollWindowToEnd();
+    if (opened || error)
+        RaiseWindow();
 }
 
 void QV_LuaConsole::Print(const char* text, uint32_t color)
@@ -153,8 +175,12 @@ void QV_LuaConsole::Print(const char* text, uint32_t color)
 
 void QV_LuaConsole::FlushPending()
 {
-    if (OnInterfaceThread() && TakePending())
+    bool error = false;
+    if (OnInterfaceThread() && TakePending(error)) {
         ScrollWindowToEnd();
+        if (error)
+            RaiseWindow();
+    }
 }
 
 void QV_LuaConsole::Forget(QV_LuaConsole* console)

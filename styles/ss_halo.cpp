@@ -123,23 +123,23 @@ void SS_Halo::ApplyInLayer(XGraphics*, QV_PixelBuffer* shapeImage, QV_Rect, QV_B
     // An inset wider than the shape image fits no square: every pixel is then at the edge.
     const int32_t inset = StylePixelsRounded(fInsetRadius.value, height, scale, 0, 1 << 20);
     const float blurPixels = StylePixels(fBlurRadius.value, height, scale);
-    const int32_t blur = blurPixels >= 0.5f ? RoundHalfAwayClamped(blurPixels, 1, 256) : 0;
+    const int32_t blur = blurPixels >= 0.5f ? RoundHalfAwayClamped(blurPixels, 1, kNoPixelLimit) : 0;
 
     // Only the work pixels over the shape image reach the shape. Beyond it every work pixel is the
     // same opaque halo, so the blur needs no more of it than the blur's own reach, whatever the
     // size of the frame.
-    const int32_t reach = blur > 0 ? 2 * BoxBlurWindow(blur) + 2 : 1;
+    const int64_t reach = blur > 0 ? 2 * int64_t(BoxBlurWindowAnyRadius(blur)) + 2 : 1;
     QV_PixelBuffer halo = *work;
     if (int64_t(shapeImage->width) + reach < halo.width)
-        halo.width = shapeImage->width + reach;
+        halo.width = int32_t(shapeImage->width + reach);
     if (int64_t(shapeImage->height) + reach < halo.height)
-        halo.height = shapeImage->height + reach;
+        halo.height = int32_t(shapeImage->height + reach);
 
     BuildHaloAlpha(*shapeImage, halo, inset, color);
     if (color.a < 255)
         RemapAlphaRange(halo, 0, 255, color.a);
     if (blur > 0)
-        BoxBlurAlpha(halo, blur);
+        BoxBlurAlphaAnyRadius(halo, blur);
     if (fHaloOnly)
         BlitIntersectAlpha(halo, *shapeImage, 0, 0);
     else

@@ -71,7 +71,7 @@ void SS_Shaded::ApplyInLayer(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect,
     const float angle = fLightAngle.value;
     const rgb_color color = fShadowColor.value;
     const int32_t height = doc->HeightPixels();
-    const int32_t blur = StylePixelsRounded(fBlur.value, height, scale, 0, 256);
+    const int32_t blur = StylePixelsRounded(fBlur.value, height, scale, 0, kNoPixelLimit);
 
     QV_Rect area = rect;
     if (!area.Intersect(RasterBounds(target)))
@@ -93,7 +93,7 @@ void SS_Shaded::ApplyInLayer(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect,
     if (source.Intersect(RasterBounds(target)) && MakeSubRaster(source, target, shifted) == 0)
         BlitRaster(shifted, *work, source.left + dx, source.top + dy);
     if (blur > 0)
-        BoxBlurAlpha(shading, blur);
+        BoxBlurAlphaAnyRadius(shading, blur);
     // Full shading where the shifted copy does not cover the shape.
     ForEachPixel32(shading, [color](uint8_t* p) {
         p[kBlue] = color.b;

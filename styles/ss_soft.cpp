@@ -42,14 +42,14 @@ void SS_Soft::ApplyInLayer(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, Q
         return;
     if (layer)
         fRadius.SetCurFrame(layer->CurrentFrame());
-    // The blur takes radii up to 256.
-    const int32_t radius = StylePixelsRounded(fRadius.value, doc->HeightPixels(), scale, 0, 256);
+    // No bound on the radius: an output rendered larger than the document blurs as much larger.
+    const int32_t radius = StylePixelsRounded(fRadius.value, doc->HeightPixels(), scale, 0, kNoPixelLimit);
     if (radius <= 0)
         return;
     QV_PixelBuffer shape;
     if (MakeSubRaster(rect, graphics->fTarget, shape) != 0)
         return;
-    BoxBlurAlpha(shape, radius);
+    BoxBlurAlphaAnyRadius(shape, radius);
 }
 
 float SS_Soft::Margin()

@@ -17,6 +17,9 @@ float StylePixels(float value, int32_t height, float scale);
 // Rounded half away from zero and limited to lo..hi; NaN counts as 0.
 int32_t RoundHalfAwayClamped(float value, int32_t lo, int32_t hi);
 
+// The upper bound for pixel counts that have no bound of their own (blur radii).
+constexpr int32_t kNoPixelLimit = 0x7fffffff;
+
 // StylePixels rounded half away from zero, limited to lo..hi.
 int32_t StylePixelsRounded(float value, int32_t height, float scale, int32_t lo, int32_t hi);
 

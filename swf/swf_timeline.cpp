@@ -52,8 +52,8 @@ void SwfTimeline::Remove(SwfDisplayItem* item)
     }
     if (fHoles > 32 && fHoles * 2 > fItems.size())
         Compact();
-    // Removing what the last frame showed starts no frame of its own: a movie whose items
-    // are all taken away after its last frame ends with that frame.
+    // Removing what the last frame showed starts no frame of its own, and is not written: a
+    // movie whose items are all taken away after its last frame ends with that frame.
 }
 
 void SwfTimeline::Compact()
@@ -106,8 +106,14 @@ void SwfTimeline::FinishPendingFrame()
 void SwfTimeline::Write(SwfDefiner& definer, SwfBits& out,
     const std::function<void(int32_t, SwfBits&)>& beforeShowFrame) const
 {
+    // What follows the last frame end belongs to no frame: a player would still carry it out
+    // (removals would clear the stage of a one-frame movie), so the timeline ends there.
+    size_t end = fEvents.size();
+    while (end > 0 && fEvents[end - 1].fKind != kShowFrame)
+        --end;
     int32_t frame = 0;
-    for (const Event& e : fEvents) {
+    for (size_t i = 0; i < end; ++i) {
+        const Event& e = fEvents[i];
         SwfBits body;
         switch (e.fKind) {
         case kPlace:

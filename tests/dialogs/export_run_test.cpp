@@ -107,6 +107,59 @@ TEST_F(ExportRunTest, SoundOnlyWhenTheExportStartsAtTheDocumentsStart)
     EXPECT_EQ(Probe(later, "a:0", "sample_rate"), "");
 }
 
+// A movie's sound track goes into an exported movie as loudly as the same file on an audio
+// layer, and at the movie layer's speed.
+TEST_F(ExportRunTest, MovieLayerSoundReachesAviAndMov)
+{
+    if (!fMedia)
+        GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    const std::string clip = fFolder.File("clip.mov");
+    ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "quiet", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=24:duration=2", "-f",
+                             "lavfi", "-i", "sine=frequency=440:duration=2", "-ac", "2", "-ar", "44100", "-c:v",
+                             "mjpeg", "-c:a", "pcm_s16le", clip },
+                  "", nullptr, 60000),
+        0);
+    enum class Source { Audio, Movie, SlowMovie };
+    const auto exportWith = [&](Source source, int32_t format, const std::string& name) {
+        VornDoc doc;
+        ShapeDocument(doc, 64, 48, 24, 1, 24);
+        if (source == Source::Audio) {
+            auto* audio = new AudioLayer;
+            EXPECT_EQ(audio->SetAudioFile(clip.c_str()), 0);
+            doc.AddLayer(audio);
+        } else {
+            auto* movie = new ImageLayer;
+            EXPECT_TRUE(movie->SetSourceImage(clip.c_str()));
+            doc.AddLayer(movie);
+            if (source == Source::SlowMovie) {
+                movie->LoadMedia(32);
+                movie->SetMovieFps(12);
+                EXPECT_FLOAT_EQ(movie->PlaybackRate(), 0.5f);
+            }
+        }
+        const std::string path = fFolder.File(name);
+        EXPECT_TRUE(Export(doc, Settings(format, 1, 24, path)));
+        return path;
+    };
+    for (const int32_t format : { Avi(), Avi() + 1 }) {
+        const char* extension = format == Avi() ? ".avi" : ".mov";
+        SCOPED_TRACE(extension);
+        const std::string audio = exportWith(Source::Audio, format, std::string("audio") + extension);
+        const std::string movie = exportWith(Source::Movie, format, std::string("movie") + extension);
+        const std::string slow = exportWith(Source::SlowMovie, format, std::string("slow") + extension);
+        EXPECT_EQ(Probe(movie, "a:0", "sample_rate"), "44100");
+        EXPECT_EQ(Probe(movie, "a:0", "channels"), "2");
+        const double reference = AudioMeasure(audio, "volumedetect", "mean_volume");
+        ASSERT_GT(reference, -30.0);
+        EXPECT_NEAR(AudioMeasure(movie, "volumedetect", "mean_volume"), reference, 0.5);
+        EXPECT_NEAR(AudioMeasure(slow, "volumedetect", "mean_volume"), reference, 0.5);
+        // The tone crosses zero as often as the reference, or half as often at half speed.
+        const double crossings = AudioMeasure(audio, "astats", "Zero crossings rate");
+        EXPECT_NEAR(AudioMeasure(movie, "astats", "Zero crossings rate"), crossings, crossings * 0.02);
+        EXPECT_NEAR(AudioMeasure(slow, "astats", "Zero crossings rate"), crossings / 2, crossings * 0.02);
+    }
+}
+
 TEST_F(ExportRunTest, AStoppedExportLeavesAShorterFinishedMovie)
 {
     if (!fMedia)

@@ -55,6 +55,17 @@ TEST_F(PeripheryScenarios, FirstStartShowsSplashAndWelcomeUntilSwitchedOff)
     ClickIn(kAppName, 100, 440);
     ASSERT_TRUE(WaitForNoTitle(kAppName));
     ASSERT_TRUE(WaitForTitle(kUntitled));
+    // The library opens too once the welcome screen has gone, over the canvas (x 102 to 1037,
+    // y 68 to 734 of the window) where it hides no panel.
+    ASSERT_TRUE(WaitForTitle("Content Library")) << Output();
+    ScreenBox window;
+    ScreenBox library;
+    ASSERT_TRUE(WindowBox(kUntitled, window));
+    ASSERT_TRUE(WindowBox("Content Library", library));
+    EXPECT_GE(library.x, window.x + 102);
+    EXPECT_LE(library.x + library.width, window.x + 1037);
+    EXPECT_GE(library.y, window.y + 68);
+    EXPECT_LE(library.y + library.height, window.y + 734);
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
     EXPECT_EQ(Setting("WelcomeScreen"), "FALSE");
 

@@ -1,4 +1,6 @@
 // Keys edited by hand in the docked timeline: dragged, added from the Keyframes menu, saved.
+#include <filesystem>
+
 #include "keyed_document.h"
 
 namespace {
@@ -6,6 +8,11 @@ namespace {
 // The docked timeline of a new window: the first row's line and frame 0's x, from the window's
 // top-left corner; frames are 8 pixels apart.
 constexpr int kRowY = 837;
+// The timeline's Copy and Paste buttons and its ruler, from the window's top-left corner.
+constexpr int kCopyX = 305;
+constexpr int kPasteX = 347;
+constexpr int kButtonsY = 787;
+constexpr int kRulerY = 805;
 
 class TimelineScenarios : public KeyedDocumentSession {
 protected:
@@ -80,6 +87,51 @@ TEST_F(TimelineScenarios, KeysByHand)
     const std::string redone = TranslationKeys();
     EXPECT_NE(redone.find("\t30 "), std::string::npos) << redone;
     EXPECT_EQ(Quit(kKeys), 0) << Output();
+}
+
+
+// A key clicked, the timeline's Copy, a click on the ruler at another frame, Paste: the key is
+// there, with the channels consolidated in one row (the default) and with a row per channel.
+TEST_F(TimelineScenarios, ACopiedKeyPastesAtAnotherFrameInBothChannelModes)
+{
+    for (const auto& [consolidated, frame] : { std::pair { "TRUE", 12 }, std::pair { "FALSE", 6 } }) {
+        SCOPED_TRACE(std::string("MasterAnimChannel ") + consolidated);
+        // Each round starts from the fixture's two keys, saved anew.
+        std::filesystem::remove(fRoot.File("keys.celv"));
+        const std::string fixture = MakeFixture();
+        std::string settings;
+        {
+            std::ifstream in(SettingsPath());
+            for (std::string line; std::getline(in, line);) {
+                if (line.rfind("\"MasterAnimChannel\"", 0) != 0)
+                    settings += line + "\n";
+            }
+        }
+        PutSettings(settings + "\"MasterAnimChannel\" \"" + consolidated + "\"\n");
+        Start({ fixture });
+        ASSERT_TRUE(WaitForTitle(kKeys)) << Output();
+        ScreenBox window;
+        ASSERT_TRUE(WindowBox(kKeys, window));
+        const int y = window.y + kRowY;
+        ClickIn(kKeys, FrameX(24), kRowY);
+        ClickIn(kKeys, kCopyX, kButtonsY);
+        ClickIn(kKeys, FrameX(frame), kRulerY);
+        ASSERT_EQ(MarkerSettlesAt(frame, window, "moved"), frame);
+        ClickIn(kKeys, kPasteX, kButtonsY);
+        std::string shot;
+        bool shown = false;
+        for (int tries = 0; tries < 20 && !shown; tries++) {
+            if (tries)
+                usleep(250000);
+            shot = Screenshot("pasted");
+            shown = IsKeyColour(shot, window.x + FrameX(frame) - 2, y + 1);
+        }
+        EXPECT_TRUE(shown) << PixelText(shot, window.x + FrameX(frame) - 2, y + 1);
+        const std::string keys = TranslationKeys();
+        EXPECT_NE(keys.find("keys 3"), std::string::npos) << keys;
+        EXPECT_NE(keys.find("\t" + std::to_string(frame) + " "), std::string::npos) << keys;
+        ASSERT_EQ(Quit(kKeys), 0) << Output();
+    }
 }
 
 } // namespace

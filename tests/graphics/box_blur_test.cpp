@@ -17,6 +17,10 @@ TEST(BoxBlur, WindowFollowsTheRadius)
         { 64, 33 }, { 253, 127 }, { 255, 128 }, { 256, 128 }, { 1000, 128 } };
     for (const Case& c : cases)
         EXPECT_EQ(BoxBlurWindow(c.radius), c.window) << c.radius;
+    // Without the bound the window keeps growing; below a radius of 255 both agree.
+    const Case unbounded[] = { { 0, 3 }, { 64, 33 }, { 253, 127 }, { 255, 129 }, { 1000, 501 }, { 4000, 2001 } };
+    for (const Case& c : unbounded)
+        EXPECT_EQ(BoxBlurWindowAnyRadius(c.radius), c.window) << c.radius;
 }
 
 // On a one-row raster the column passes change nothing, so one spike shows the two row passes:
@@ -82,7 +86,8 @@ TEST(BoxBlur, AllChannelsOrAlphaAlone)
 
 // The blur written out plainly: each of two passes per row, then two per column, gives every
 // pixel the mean of the window that starts half a window before it, edges repeated, by the same
-// reciprocal. Random rasters of odd sizes, windows from 3 to wider than the raster, padded rows.
+// reciprocal. Random rasters of odd sizes, windows from 3 to wider than the raster, padded rows;
+// the blur without a bound on the radius takes windows far wider than the raster too.
 TEST(BoxBlur, MatchesTheWindowMeansWrittenOut)
 {
     const auto pass = [](std::vector<int32_t>& line, int32_t window) {
@@ -98,10 +103,14 @@ TEST(BoxBlur, MatchesTheWindowMeansWrittenOut)
         line = out;
     };
     uint32_t state = 99;
-    for (const int32_t radius : { 1, 7, 30, 90, 256 }) {
-        for (const bool alphaOnly : { false, true }) {
-            SCOPED_TRACE(testing::Message() << "radius " << radius << (alphaOnly ? " alpha" : ""));
-            const int32_t width = 37, height = 23;
+    for (const int32_t radius : { 1, 7, 30, 90, 256, 300, 1000 }) {
+        for (const int kind : { 0, 1, 2 }) {
+            const bool alphaOnly = kind > 0;
+            const bool anyRadius = kind == 2;
+            SCOPED_TRACE(testing::Message() << "radius " << radius << (alphaOnly ? " alpha" : "")
+                                            << (anyRadius ? " any radius" : ""));
+            // A long row gives the wide windows pixels whose window lies wholly inside it.
+            const int32_t width = anyRadius ? 401 : 37, height = anyRadius ? 9 : 23;
             OwnedRaster raster(width, height, 32, 8);
             std::vector<uint32_t> expected(size_t(width) * height);
             for (int32_t y = 0; y < height; y++) {
@@ -111,7 +120,7 @@ TEST(BoxBlur, MatchesTheWindowMeansWrittenOut)
                     expected[size_t(y) * width + x] = state;
                 }
             }
-            const int32_t window = BoxBlurWindow(radius);
+            const int32_t window = anyRadius ? BoxBlurWindowAnyRadius(radius) : BoxBlurWindow(radius);
             for (int channel = alphaOnly ? 3 : 0; channel < 4; channel++) {
                 const auto at = [&](int32_t x, int32_t y) { return &expected[size_t(y) * width + x]; };
                 const auto get = [&](int32_t x, int32_t y) { return int32_t(*at(x, y) >> (8 * channel) & 0xFF); };
@@ -133,7 +142,9 @@ TEST(BoxBlur, MatchesTheWindowMeansWrittenOut)
                     }
                 }
             }
-            if (alphaOnly)
+            if (anyRadius)
+                BoxBlurAlphaAnyRadius(raster.buffer, radius);
+            else if (alphaOnly)
                 BoxBlurAlpha(raster.buffer, radius);
             else
                 BoxBlurRGBA(raster.buffer, radius);

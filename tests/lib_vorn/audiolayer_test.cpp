@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "qv_baseimage.h"
 #include "qv_memstream.h"
 #include "raster_fill.h"
+#include "resource_images.h"
 #include "vorn_test_support.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
@@ -166,6 +168,25 @@ TEST(AudioLayer, LevelSilenceAndDuration)
     EXPECT_EQ(empty.SetAudioFile(folder.Path("missing.wav").c_str()), -5);
     EXPECT_EQ(empty.Sound(), nullptr);
     EXPECT_EQ(std::string(empty.AudioFile().CString()), folder.Path("missing.wav"));
+
+    // Clearing the file clears the stored path: the record no longer names the old sound.
+    EXPECT_EQ(sound->SetAudioFile(""), -6);
+    EXPECT_EQ(sound->Sound(), nullptr);
+    EXPECT_TRUE(sound->AudioFile().IsEmpty());
+    const std::string cleared = RecordText(*sound);
+    EXPECT_EQ(cleared.find(two), std::string::npos);
+    QV_MemStream stream;
+    FillStream(stream, cleared);
+    stream.fVersion = kCurrentFormatVersion;
+    AudioLayer reopened;
+    ASSERT_TRUE(reopened.ReadRecord(&stream)) << stream.fError.CString();
+    EXPECT_EQ(reopened.Sound(), nullptr);
+    EXPECT_TRUE(reopened.AudioFile().IsEmpty());
+    // A path a document cannot store leaves the sound as it was.
+    EXPECT_EQ(empty.SetAudioFile(two.c_str()), 0);
+    EXPECT_EQ(empty.SetAudioFile("a\"b.wav"), -6);
+    EXPECT_NE(empty.Sound(), nullptr);
+    EXPECT_EQ(std::string(empty.AudioFile().CString()), two);
 }
 
 TEST(AudioLayer, StereoPositionIsTheOriginsSceneX)
@@ -360,7 +381,7 @@ TEST(AudioMixdown, AtMostSixtyFourSourcesAreMixed)
     EXPECT_NEAR(mix.Left(10), 0.64f, 0.001f);
 }
 
-TEST(AudioLayer, DrawsOnlyItsOriginWhileBeingEdited)
+TEST(AudioLayer, DrawsOnlyItsOriginAndIconWhileBeingEdited)
 {
     const rgb_color white { 255, 255, 255, 255 };
     auto changed = [&](VornLayer* current, int32_t mode) {
@@ -378,6 +399,23 @@ TEST(AudioLayer, DrawsOnlyItsOriginWhileBeingEdited)
         layer.SetCurFrame(0);
         layer.Draw(nullptr, &graphics, nullptr, mode, current ? current : &layer, nullptr);
         EXPECT_FALSE(graphics.fSmoothing);
+        QV_Point origin;
+        if (mode == DRAW_EDIT && !current && graphics.WorldToScreen(QV_Vector2 { 0.6f, 0.6f }, origin)) {
+            // Drawn last, the icon's opaque pixels stand as they are, its centre on the origin.
+            const QV_PixelBuffer* icon = GetResourceImage("audio_type");
+            EXPECT_TRUE(icon && icon->pixels);
+            int32_t opaque = 0;
+            for (int32_t y = 0; icon && icon->pixels && y < icon->height; y++)
+                for (int32_t x = 0; x < icon->width; x++) {
+                    const uint8_t* from = icon->pixels + y * icon->rowBytes + x * 4;
+                    const int32_t tx = origin.x - icon->width / 2 + x, ty = origin.y - icon->height / 2 + y;
+                    if (from[3] != 255 || tx < 0 || ty < 0 || tx >= raster.width || ty >= raster.height)
+                        continue;
+                    opaque++;
+                    EXPECT_EQ(std::memcmp(raster.pixels + ty * raster.rowBytes + tx * 4, from, 4), 0) << x << "," << y;
+                }
+            EXPECT_GT(opaque, 16);
+        }
         EXPECT_EQ(graphics.fMatrixDepth, 0);
         int32_t count = 0;
         for (int32_t y = 0; y < raster.height; y++)

@@ -146,6 +146,16 @@ TEST(ImageLayer, MoviesStepWithTheLayerFrameAtTheirOwnRate)
     EXPECT_EQ(layer->MovieFrameAt(), 30);
     EXPECT_EQ(CentreRed(*layer), 15);
 
+    // A still in the movie's place takes the movie's sound track away with it.
+    const std::string sounding = folder.Path("sounding.mov");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=16x16:rate=24:duration=1 -f lavfi -i sine=duration=1 -c:v png '"
+        + sounding + "'"));
+    ImageLayer* replaced = AddImage(doc, sounding);
+    ASSERT_NE(replaced->Sound(), nullptr);
+    EXPECT_TRUE(replaced->SetSourceImage(MakeStill(folder, "still.png", 8, 8, "ffffff").c_str()));
+    EXPECT_EQ(replaced->Sound(), nullptr);
+    EXPECT_TRUE(replaced->AudioFile().IsEmpty());
+
     layer->SetMovieFps(15);
     EXPECT_FLOAT_EQ(layer->PlaybackRate(), 0.5f);
     EXPECT_EQ(layer->MovieDuration(), 480);

@@ -3,6 +3,7 @@
 
 #include "blend_tables.h"
 #include "drawing_support.h"
+#include "grouplayer.h"
 #include "m_curve.h"
 #include "m_point.h"
 #include "meshlayer.h"
@@ -62,6 +63,24 @@ protected:
         SwfReadMovie read;
         ReadJudgedSwf(path, read);
         return read;
+    }
+
+    // The document's layers give way to a new square layer (not yet added), without SWF state
+    // of an earlier export; a moving one has a point keyed at frame 2.
+    void NewSquareLayer(bool moving)
+    {
+        while (doc.CountLayers() > 0) {
+            VornLayer* old = doc.Layer(0);
+            doc.RemoveLayer(old);
+            delete old;
+        }
+        // Back where a new document starts, so the export moves every new layer to its frames.
+        doc.SetCurFrame(0);
+        layer = new MeshLayer();
+        AddSquare(layer->fMesh, -0.5f, -0.5f, 0.5f, 0.5f, rgb_color { 255, 0, 0, 255 }, rgb_color { 0, 0, 255, 255 },
+            0.02f);
+        if (moving)
+            layer->fMesh.fPoints[0]->fAnimPos.SetValue(2, QV_Vector2 { -0.6f, -0.6f });
     }
 
     static std::vector<SwfReadPlace> Places(const std::vector<const SwfReadTag*>& frame)
@@ -174,8 +193,74 @@ TEST_F(MeshLayerSwfTest, HalfOpacityOfAMovingLayerScalesItsColoursAlphas)
         EXPECT_EQ(shape.fFills[0].fRgba[3], BlendMulTable[255][128]);
         EXPECT_EQ(shape.fLines[0].fRgba[3], BlendMulTable[255][128]);
     }
-    // Each frame's shape is taken away after its frame.
-    EXPECT_EQ(SwfTagsOf(movie.fTags, 28).size(), 2u);
+    // Each frame's shape is taken away after its frame, but for the last frame's: the movie
+    // ends showing it.
+    EXPECT_EQ(SwfTagsOf(movie.fTags, 28).size(), 1u);
+}
+
+// Whatever the layer, nothing follows the last frame's end but the end of the movie: a player
+// shows a one-frame movie's shapes.
+TEST_F(MeshLayerSwfTest, MovieEndsOnItsLastShownFrame)
+{
+    for (const bool moving : { false, true }) {
+        SCOPED_TRACE(moving ? "moving" : "static");
+        NewSquareLayer(moving);
+        doc.AddLayer(layer);
+        const SwfReadMovie movie = Export(1);
+        EXPECT_EQ(movie.fFrames, 1);
+        size_t last = 0;
+        for (size_t i = 0; i < movie.fTags.size(); i++)
+            last = movie.fTags[i].fCode == 1 ? i : last;
+        ASSERT_EQ(movie.fTags[last].fCode, 1);
+        for (size_t i = last + 1; i < movie.fTags.size(); i++)
+            EXPECT_EQ(movie.fTags[i].fCode, 0) << "tag " << movie.fTags[i].fCode << " after the last frame";
+        const auto frames = SwfFrames(movie.fTags);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(Places(frames[0]).size(), 1u);
+    }
+}
+
+// A layer in groups shows through every group's opacity, fixed or keyed: on its item's colour
+// multiplier when it is static, on its colours when it is rebuilt every frame.
+TEST_F(MeshLayerSwfTest, OpacityOfEnclosingGroupsReachesTheLayer)
+{
+    // Each export starts from layers without SWF state of their own, as the application's copy
+    // of the document does.
+    for (const bool moving : { false, true }) {
+        SCOPED_TRACE(moving ? "moving" : "static");
+        NewSquareLayer(moving);
+        auto* outer = new GroupLayer();
+        auto* inner = new GroupLayer();
+        doc.AddLayer(outer);
+        outer->AddLayer(inner);
+        inner->AddLayer(layer);
+        inner->fAlpha.SetValue(0, 0.5f);
+        outer->fAlpha.SetValue(1, 1.0f);
+        outer->fAlpha.SetValue(2, 0.5f);
+
+        const SwfReadMovie movie = Export(2);
+        const auto frames = SwfFrames(movie.fTags);
+        ASSERT_EQ(frames.size(), 2u);
+        if (!moving) {
+            std::vector<int> alphas;
+            for (const auto& frame : frames) {
+                const auto places = Places(frame);
+                ASSERT_EQ(places.size(), 1u);
+                ASSERT_TRUE(places[0].fColor.fPresent);
+                alphas.push_back(places[0].fColor.fA);
+            }
+            EXPECT_EQ(alphas, (std::vector<int> { 128, 64 }));
+            continue;
+        }
+        EXPECT_TRUE(SwfTagsOf(movie.fTags, 39).empty());
+        const auto shapes = Shapes(movie.fTags);
+        ASSERT_EQ(shapes.size(), 2u);
+        BuildBlendTables();
+        for (size_t i = 0; i < shapes.size(); i++) {
+            ASSERT_EQ(shapes[i].fFills.size(), 1u);
+            EXPECT_EQ(shapes[i].fFills[0].fRgba[3], BlendMulTable[255][i == 0 ? 128 : 64]) << i;
+        }
+    }
 }
 
 TEST_F(MeshLayerSwfTest, CombinedShapeTracesTheSquareInOutputPixelsWithItsLine)

@@ -6,6 +6,7 @@
 #include "channelinfo.h"
 #include "grouplayer.h"
 #include "layerfactory.h"
+#include "m_point.h"
 #include "meshlayer.h"
 #include "mesh_test_support.h"
 #include "vorndoc.h"
@@ -195,4 +196,25 @@ TEST(Undo, CameraOnlyLevelWithNoSelection)
     doc.Undo();
     EXPECT_FLOAT_EQ(doc.fCameraRoll.GetValue(0), 0.5f);
     EXPECT_EQ(doc.GetSelectedLayer(), nullptr);
+}
+
+TEST(Undo, PointsDrawnWhileAnActionIsEditedKeyTheAction)
+{
+    VornDoc doc;
+    MeshLayer* layer = AddVector(doc);
+    layer->ActivatePose("w", true);
+    layer->fMesh.AddLonePoint(QV_Vector2(0.1f, 0.2f), 0);
+    layer->fMesh.AppendPoint(QV_Vector2(0.3f, 0.2f), 0);
+    // The next edit is prepared, then a point moves at a later frame.
+    doc.PrepUndo(layer);
+    M_Point* point = layer->fMesh.GetPoint(1);
+    ASSERT_NE(point, nullptr);
+    ASSERT_NE(point->fAnimPos.fActiveAction, nullptr);
+    point->SetPos(QV_Vector2(0.5f, 0.5f), 12);
+    EXPECT_TRUE(point->fAnimPos.fActiveAction->HasKey(12));
+    EXPECT_FLOAT_EQ(static_cast<AnimVec2*>(point->fAnimPos.fActiveAction)->GetValue(0).x, 0.3f);
+    // The main timeline keeps only its frame-0 place.
+    layer->ActivatePose(nullptr, false);
+    EXPECT_FALSE(point->fAnimPos.HasKey(12));
+    EXPECT_FLOAT_EQ(point->fAnimPos.GetValue(12).x, 0.3f);
 }

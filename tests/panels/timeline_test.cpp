@@ -484,6 +484,41 @@ TEST_F(TimelineTest, KeyClicksSelectAndDragOneUndoLevel)
     EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, 14) & KEY_SELECTED) << "the selection survives the rebuild";
 }
 
+// A key clicked in the row shown (the one "All Channels" row when channels are consolidated),
+// Copy, another frame, Paste: the channel gets the key, in both modes.
+TEST_F(TimelineTest, AClickedKeyCopiesAndPastesInBothChannelModes)
+{
+    for (const bool consolidated : { true, false }) {
+        SCOPED_TRACE(consolidated ? "consolidated" : "one row per channel");
+        gPrefs.masterAnimChannel = consolidated;
+        layer->fTranslation.Clear();
+        Key(layer, 0, 0);
+        Key(layer, 5, 2);
+        doc.SetCurFrame(0);
+        panel.reset();
+        Timeline& t = Panel();
+        const int32_t row = t.Row(consolidated ? CHANNEL_LAYER_ALL : CHANNEL_LAYER_T);
+        int32_t y = -1;
+        for (int32_t probe = t.IconColumnTop(); probe < t.IconColumnTop() + 400 && y < 0; probe++) {
+            if (t.RowAtY(probe) == row)
+                y = probe;
+        }
+        ASSERT_GE(y, 0);
+        t.MouseDown(t.X(5), y, 1, 0, nullptr);
+        t.MouseUp(t.X(5), y, 1, 0, nullptr);
+        QV_Message copy(3133);
+        t.HandleMessage(&copy);
+        // The ruler takes the document to frame 20; the main window refreshes the panel.
+        t.MouseDown(t.X(20), t.RulerY(), 1, 0, nullptr);
+        t.MouseUp(t.X(20), t.RulerY(), 1, 0, nullptr);
+        ASSERT_EQ(doc.CurFrame(), 20);
+        QV_Message paste(3134);
+        t.HandleMessage(&paste);
+        EXPECT_EQ(KeyFrames(layer->fTranslation), (std::set<int32_t> { 0, 5, 20 }));
+        EXPECT_FLOAT_EQ(layer->fTranslation.GetValue(20).x, 2);
+    }
+}
+
 TEST_F(TimelineTest, SequencerLinesAndDrag)
 {
     auto* hidden = new MeshLayer;

@@ -451,3 +451,34 @@ TEST_F(RigTools, MenuScriptsSpacePointsAndReverseKeys)
 }
 
 } // namespace
+
+namespace {
+
+// A menu script that has nothing to change says so on the console; one that changes something
+// says nothing.
+TEST_F(RigTools, MenuScriptsSayWhyTheyChangedNothing)
+{
+    const fs::path rig = folder / "rig.vorn";
+    WriteRig(rig, "");
+    Session session(&settings);
+    const fs::path out = folder / "centred.vorn";
+    // Sheet's points run from (0.3, 0) to (0.3, 0.3): the first run moves the origin there.
+    ASSERT_TRUE(Run(session, "--doc " + rig.string() + " --layer Sheet --select none --menu 'Centre Origin on Points' "
+            "--save " + out.string()));
+    EXPECT_EQ(lines.fText, "");
+    VornDoc* saved = ReadDocument(out.c_str());
+    ASSERT_NE(saved, nullptr);
+    Near(saved->Layer(1)->Origin(), 0.3f, 0.15f, "origin");
+    delete saved;
+
+    ASSERT_TRUE(Run(session, "--menu 'Centre Origin on Points' --select 0,1 --menu 'Centre Origin on Points' "
+                             "--menu 'Reverse Layer Keys' --layer Skin --select 0,1,2 --menu 'Distribute Points Evenly' "
+                             "--menu 'Distribute Points Evenly'"));
+    EXPECT_EQ(lines.fText,
+        "Centre Origin on Points: the origin already lies at the middle of the points.\n"
+        "Centre Origin on Points: the origin already lies at the middle of the selected points.\n"
+        "Reverse Layer Keys: layer \"Sheet\" has no keys between frames 1 and 240.\n"
+        "Distribute Points Evenly: the selected points are already evenly spaced.\n");
+}
+
+} // namespace

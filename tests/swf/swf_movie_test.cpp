@@ -110,6 +110,30 @@ TEST(SwfMovie, ItemsTakeTheDepthAboveAllInUseAndLeaveWhenRemoved)
     EXPECT_EQ(DisplayListTexts(read), (std::vector<std::string> { "place 1;place 2;", "remove 1;move 2;place 3;", "remove 2;remove 3;" }));
 }
 
+// Removals after the last frame end belong to no frame: they are not written, so a player
+// keeps showing the last frame; removals before a further frame end still are.
+TEST(SwfMovie, RemovalsAfterTheLastFrameAreLeftOut)
+{
+    for (const bool extraFrame : { false, true }) {
+        SWFMovie movie = newSWFMovie();
+        SWFShape shape = Triangle();
+        SWFMovie_nextFrame(movie);  // an empty first frame
+        SWFDisplayItem item = SWFMovie_add(movie, shape);
+        SWFMovie_nextFrame(movie);
+        SWFMovie_remove(movie, item);
+        if (extraFrame)
+            SWFMovie_nextFrame(movie);
+        SwfReadMovie read;
+        SaveAndJudge(movie, 6, read);
+        destroySWFShape(shape);
+        ASSERT_GE(read.fTags.size(), 2u);
+        EXPECT_EQ(read.fTags[read.fTags.size() - 2].fCode, 1);
+        EXPECT_EQ(read.fTags.back().fCode, 0);
+        EXPECT_EQ(DisplayListTexts(read), extraFrame ? (std::vector<std::string> { "", "place 1;", "remove 1;" })
+                                                     : (std::vector<std::string> { "", "place 1;" }));
+    }
+}
+
 TEST(SwfMovie, AFullFrameThinnedOutOfOrderKeepsItsDepthsAndPlacementOrder)
 {
     SWFMovie movie = newSWFMovie();

@@ -14,7 +14,8 @@ function QV_ReverseKeys:IsEnabled(si)
     return si.layer ~= nil
 end
 
-local function Reverse(channel, first, last)
+-- The keys of a channel that the reversal moves.
+local function KeysInRange(channel, first, last)
     local keys = {}
     for k = 0, channel:CountKeys() - 1 do
         local when = channel:GetKeyWhen(k)
@@ -22,6 +23,11 @@ local function Reverse(channel, first, last)
             keys[#keys + 1] = { when = when, value = channel:GetValue(when) }
         end
     end
+    return keys
+end
+
+local function Reverse(channel, first, last)
+    local keys = KeysInRange(channel, first, last)
     for _, key in ipairs(keys) do
         channel:DeleteKey(key.when)
     end
@@ -37,6 +43,8 @@ function QV_ReverseKeys:Run(si)
     end
     local first, last = math.max(1, doc:StartFrame()), doc:EndFrame()
     if last <= first then
+        print(string.format("Reverse Layer Keys: the document's frame range (%d to %d) holds no frames to reverse.",
+            doc:StartFrame(), doc:EndFrame()))
         return
     end
     local channels = { layer.fTranslation, layer.fScale, layer.fRotationX, layer.fRotationY, layer.fRotationZ,
@@ -56,6 +64,15 @@ function QV_ReverseKeys:Run(si)
             channels[#channels + 1] = bone.fAnimAngle
             channels[#channels + 1] = bone.fAnimScale
         end
+    end
+    local any = false
+    for _, channel in ipairs(channels) do
+        any = any or #KeysInRange(channel, first, last) > 0
+    end
+    if not any then
+        print(string.format("Reverse Layer Keys: layer \"%s\" has no keys between frames %d and %d.",
+            layer:Name(), first, last))
+        return
     end
     CelUtil.PrepareUndo(si)
     for _, channel in ipairs(channels) do

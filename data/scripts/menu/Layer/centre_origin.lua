@@ -30,7 +30,15 @@ function QV_CentreOrigin:Run(si)
             minY, maxY = math.min(minY, pos.y), math.max(maxY, pos.y)
         end
     end
+    local centre = CelUtil.Vec((minX + maxX) / 2, (minY + maxY) / 2)
+    local origin = si.layer:Origin()
+    -- The drawing never moves, so an origin already in place would leave no trace of the run.
+    if math.abs(origin.x - centre.x) < 1e-6 and math.abs(origin.y - centre.y) < 1e-6 then
+        print(string.format("Centre Origin on Points: the origin already lies at the middle of the %spoints.",
+            selectedOnly and "selected " or ""))
+        return
+    end
     CelUtil.PrepareUndo(si)
-    CelRig.SetOriginKeepingPlace(si, si.layer, CelUtil.Vec((minX + maxX) / 2, (minY + maxY) / 2))
+    CelRig.SetOriginKeepingPlace(si, si.layer, centre)
     CelUtil.Modified(si)
 end

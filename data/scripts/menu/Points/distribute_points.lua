@@ -44,6 +44,17 @@ function QV_DistributePoints:Run(si)
         entry.t = ((entry.pos.x - ax) * dx + (entry.pos.y - ay) * dy) / far
     end
     table.sort(points, function(p, q) return p.t < q.t end)
+    local moves = false
+    for i, entry in ipairs(points) do
+        local t = (i - 1) / (#points - 1)
+        if math.abs(ax + dx * t - entry.pos.x) > 1e-6 or math.abs(ay + dy * t - entry.pos.y) > 1e-6 then
+            moves = true
+        end
+    end
+    if not moves then
+        print("Distribute Points Evenly: the selected points are already evenly spaced.")
+        return
+    end
     CelUtil.PrepareUndo(si)
     for i, entry in ipairs(points) do
         local t = (i - 1) / (#points - 1)
