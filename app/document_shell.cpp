@@ -173,30 +173,51 @@ void DocumentShell::OpenFile(const char* path)
         OpenMovie(path);
         return;
     }
-    QV_FileStream stream;
-    if (stream.Open(path, true) != 0) {
-        ShowAlert(ALERT_WARNING, Localize("/Windows/Main/LockedFile1=Could not open file."),
-            Localize("/Windows/Main/LockedFile2=Does another application have it locked?"), nullptr, ok, nullptr,
-            nullptr);
+    bool opened = false;
+    QV_String reason;
+    VornDoc* document = ReadDocumentFile(path, opened, reason);
+    if (!document) {
+        if (opened) {
+            ShowTitle();
+            WithdrawDocument();
+        }
+        UnreadableFileAlert(opened, reason.CString());
         return;
     }
-    auto* document = new VornDoc(&stream);
-    if (document->fReadFailed) {
-        const QV_String reason = stream.fError;
-        delete document;
-        ShowTitle();
-        WithdrawDocument();
-        ShowAlert(ALERT_WARNING, Localize("/Windows/Main/CantOpenFile1=Could not open file."),
-            Localize("/Windows/Main/CantOpenFile2=Error details:"), reason.CString(), ok, nullptr, nullptr);
-        return;
-    }
-    stream.Close();
     document->SetPath(path);
     fDocument = document;
     ShowTitle();
     AttachDocument(fDocument);
     ReselectTool();
     AddRecentFile(path);
+}
+
+VornDoc* DocumentShell::ReadDocumentFile(const char* path, bool& opened, QV_String& reason)
+{
+    reason = "";
+    QV_FileStream stream;
+    opened = path && stream.Open(path, true) == 0;
+    if (!opened)
+        return nullptr;
+    auto* document = new VornDoc(&stream);
+    if (!document->fReadFailed)
+        return document;
+    reason = stream.fError;
+    delete document;
+    return nullptr;
+}
+
+void DocumentShell::UnreadableFileAlert(bool opened, const char* reason)
+{
+    const char* ok = Localize("/Strings/OK=OK");
+    if (!opened) {
+        ShowAlert(ALERT_WARNING, Localize("/Windows/Main/LockedFile1=Could not open file."),
+            Localize("/Windows/Main/LockedFile2=Does another application have it locked?"), nullptr, ok,
+            nullptr, nullptr);
+        return;
+    }
+    ShowAlert(ALERT_WARNING, Localize("/Windows/Main/CantOpenFile1=Could not open file."),
+        Localize("/Windows/Main/CantOpenFile2=Error details:"), reason, ok, nullptr, nullptr);
 }
 
 void DocumentShell::OpenMovie(const char* path)
@@ -232,10 +253,10 @@ void DocumentShell::OpenMovie(const char* path)
 
 bool DocumentShell::MayQuit()
 {
-    if (!ExportWindowsMayQuit())
-        return false;
     CloseDocument();
-    return fDocument == nullptr;
+    if (fDocument)
+        return false;
+    return ExportWindowsMayQuit();
 }
 
 void DocumentShell::OpenStartupDocument(const char* path)

@@ -62,11 +62,18 @@ public:
     // Save As with the path the chooser gave.
     void SaveAs(const char* chosenPath);
     void AddRecentFile(const char* path);
-    // Whether the application may end: the export and batch windows are asked first, so a
-    // refusal keeps the document open; then the document is closed (asking to save it).
+    // Whether the application may end: the document is closed first (asking to save it), then
+    // the export and batch windows are asked. An export that may not stop keeps the program
+    // running without the document: each export renders a copy of its own.
     bool MayQuit();
     // The start-up document opened as an untitled one.
     void OpenStartupDocument(const char* path);
+    // A document read from a file, for Open and for Import: null when the file could not be
+    // opened (opened false) or its reader failed (opened true, the reader's first error in
+    // reason). Nothing is shown: UnreadableFileAlert tells the user.
+    static VornDoc* ReadDocumentFile(const char* path, bool& opened, QV_String& reason);
+    // "Could not open file." with the locked-file hint, or with the reader's reason.
+    void UnreadableFileAlert(bool opened, const char* reason);
 
     // The title of the main window for the open document (or none).
     QV_String Title() const;

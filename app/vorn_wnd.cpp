@@ -535,6 +535,8 @@ void VornWnd::Closed()
         if (docked)
             delete panel;
     }
+    if (gShellHooks.closeActions)
+        gShellHooks.closeActions(this);
     if (gShellHooks.libraryOpen) {
         const bool open = gShellHooks.libraryOpen(this);
         Settings()->AddBool("LibraryWnd_Open", open);
@@ -545,9 +547,11 @@ void VornWnd::Closed()
         PlatWindowHide(fHwnd);
     if (gApp) {
         gApp->fMainWindow = nullptr;
-        gApp->fQuitting = true;
+        // Quitting also destroys the Lua console, which would otherwise outlive the run.
+        gApp->Quit();
+    } else {
+        PlatPostQuit();
     }
-    PlatPostQuit();
 }
 
 void VornWnd::SizeLimits(QV_Point& minimum, QV_Point& maximum)

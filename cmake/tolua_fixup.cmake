@@ -3,6 +3,15 @@
 file(READ ${IN} text)
 string(REGEX REPLACE "\\(\\( *int\\) +tolua_tonumber\\(" "((QV_LuaInt) tolua_tonumber(" text "${text}")
 string(REGEX REPLACE "\\(\\( *unsigned char\\) +tolua_tonumber\\(" "((QV_LuaByte) tolua_tonumber(" text "${text}")
+# A class's getters and setters are reached through its class table too, where a script may
+# hand them any object as self: each checks that self is of its class (or of one derived from
+# it) before reading it as one.
+foreach(declared IN ITEMS "" "  tolua_Error tolua_err;\n")
+  string(REGEX REPLACE
+    "([A-Za-z_][A-Za-z0-9_:]*)\\* self = \\(([A-Za-z_][A-Za-z0-9_:]*)\\*\\)  tolua_tousertype\\(tolua_S,1,0\\);\n#ifndef TOLUA_RELEASE\n${declared}  if \\(!self\\) tolua_error\\(tolua_S,\"invalid 'self' in accessing variable"
+    "\\1* self = (\\2*)  tolua_tousertype(tolua_S,1,0);\n#ifndef TOLUA_RELEASE\n${declared}  if (!self || !QV_LuaSelfIs(tolua_S,\"const \\1\")) tolua_error(tolua_S,\"invalid 'self' in accessing variable"
+    text "${text}")
+endforeach()
 # With RECORD, objects handed out by pointer go through QV_LuaPushObject, which notes them in the
 # record of script objects (their by-value copies, owned by Lua, are pushed as before).
 if(RECORD)

@@ -568,13 +568,20 @@ bool ActionWndOpen(VornWnd*)
     return gActionWnd != nullptr;
 }
 
+void CloseActionWnd(VornWnd*)
+{
+    if (!gActionWnd)
+        return;
+    ActionWnd* window = gActionWnd;
+    gActionWnd = nullptr;
+    PlatWindowDestroy(window->fHwnd);
+}
+
 bool HandleActionWndCommand(VornWnd* owner, int32_t command)
 {
     if (command == 3254) {
         if (gActionWnd) {
-            ActionWnd* window = gActionWnd;
-            gActionWnd = nullptr;
-            PlatWindowDestroy(window->fHwnd);
+            CloseActionWnd(owner);
             return true;
         }
         auto* window = new ActionWnd(owner ? owner->fDocument : nullptr, owner);

@@ -142,6 +142,8 @@ extern ActionWnd* gActionWnd;
 
 // Whether the window is open (the Window menu's check mark).
 bool ActionWndOpen(VornWnd* owner);
+// Destroys the Actions window when it is open.
+void CloseActionWnd(VornWnd* owner);
 
 // Opens the window (3254), or closes it when open, and keeps it on the main window's document (1006); false for other
 // commands.

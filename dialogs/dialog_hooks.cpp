@@ -60,6 +60,7 @@ void InstallDialogHooks()
     gShellHooks.exportWindowsMayQuit = ExportWindowsMayQuit;
     gShellHooks.documentClosed = DocumentClosed;
     gShellHooks.actionsOpen = ActionWndOpen;
+    gShellHooks.closeActions = CloseActionWnd;
     gShellHooks.openProgress = OpenProgress;
     gShellHooks.reportProgress = GenericProgressUpdate;
 }

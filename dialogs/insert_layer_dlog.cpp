@@ -4,6 +4,7 @@
 
 #include "app_prefs.h"
 #include "console_sink.h"
+#include "document_shell.h"
 #include "grouplayer.h"
 #include "interface_colors.h"
 #include "m_mesh.h"
@@ -239,19 +240,31 @@ bool HandleInsertObjectCommand(VornWnd* owner, int32_t command, const char* path
 {
     if (command != 3121 || !path || !owner)
         return false;
+    bool opened = false;
+    QV_String reason;
+    VornDoc* source = DocumentShell::ReadDocumentFile(path, opened, reason);
+    if (!source) {
+        owner->UnreadableFileAlert(opened, reason.CString());
+        return true;
+    }
     if (!owner->fDocument)
-        return true;
-    QV_FileStream stream;
-    if (stream.Open(path, true) != 0)
-        return true;
-    auto* source = new VornDoc(&stream);
-    stream.Close();
-    if (!source->fReadFailed) {
-        auto* dialog = new InsertLayerDlog(source, owner->fDocument, owner);
-        if (dialog->DoModal() == MSG_OK) {
+        owner->NewDocument();
+    VornDoc* destination = owner->fDocument;
+    if (destination) {
+        auto* dialog = new InsertLayerDlog(source, destination, owner);
+        if (source->CountLayers() == 1) {
+            // Nothing to choose between: the one layer comes in at once.
+            dialog->ExchangeData(false);
+            dialog->ExchangeData(true);
+            delete dialog;
+            owner->PostMessage(1005);
+            owner->PostMessage(1006);
+        } else if (dialog->DoModal() == MSG_OK) {
             owner->PostMessage(1005);
             owner->PostMessage(1006);
         }
+        destination->SetCurFrame(destination->CurFrame());
+        owner->PostMessage(1001);
     }
     delete source;
     return true;

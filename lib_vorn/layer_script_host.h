@@ -22,8 +22,9 @@ public:
     virtual int32_t BeginFunctionCall(const char* globalName) = 0;
     // Runs the prepared call with the document's script interface (no view, its layer set to
     // the given layer) as the one argument, errors going to _ALERT; the interface is destroyed
-    // afterwards.
-    virtual void CallScript(VornDoc* doc, VornLayer* layer) = 0;
+    // afterwards. False when the host stopped the call for running out of time or memory: the
+    // layer does not call that script again, so that every redraw does not wait on it anew.
+    virtual bool CallScript(VornDoc* doc, VornLayer* layer) = 0;
     // One incremental garbage-collection step when the host's threshold is reached.
     virtual void CollectGarbageStep() = 0;
 };

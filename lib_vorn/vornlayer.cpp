@@ -345,7 +345,8 @@ void VornLayer::RunLayerScript()
         return;
     if (host->BeginFunctionCall(fLayerScriptFunction.CString()) != 0)
         return;
-    host->CallScript(fDoc, this);
+    if (!host->CallScript(fDoc, this))
+        fLayerScriptFunction = "";
     host->CollectGarbageStep();
 }
 

@@ -28,6 +28,7 @@
 #include "qv_movie_reader.h"
 #include "qv_scrolling_view.h"
 #include "resource_images.h"
+#include "screen_limits.h"
 #include "shell_hooks.h"
 #include "vorn_wnd.h"
 
@@ -173,7 +174,7 @@ FolderView::FolderView(QV_ScrollingView* scroller, const char* root)
     if (QV_Message* settings = UserSettings(); settings && settings->FindString("LibraryIconSize", stored)) {
         long value = 0;
         if (std::sscanf(stored.CString(), "%ld", &value) == 1)
-            size = int32_t(value);
+            size = QV_ClampExtentToScreen(value);
     }
     QV_String folder;
     if (QV_Message* settings = UserSettings(); !settings || !settings->FindString("LibraryCurrentFolder", folder)
@@ -191,6 +192,7 @@ FolderView::~FolderView()
 
 void FolderView::SetIconSize(int32_t size)
 {
+    size = QV_ClampExtentToScreen(size);
     char text[32];
     std::snprintf(text, sizeof text, "%ld", long(size));
     if (QV_Message* settings = UserSettings())
@@ -237,7 +239,7 @@ void FolderView::Layout()
 {
     const int32_t visible = fScroller ? std::max(1, fScroller->ContentBounds().right - fScroller->ContentBounds().left + 1) : 320;
     fColumns = std::max(1, visible / fCellWidth);
-    ResetSize(visible, (fItems.fCount / fColumns + 1) * fCellHeight + 16);
+    ResetSize(visible, QV_ClampToScreen((int64_t(fItems.fCount) / fColumns + 1) * fCellHeight + 16, kQV_ViewLimit));
     if (fScroller)
         fScroller->UpdateScrollBars();
     if (fLayer) {

@@ -6,6 +6,7 @@
 // Coordinates are client coordinates of the event's window.
 enum class PlatEventType {
     Close, // the user asked to close the window
+    Gone, // another program destroyed the window (a window killer, a crashing compositor)
     Destroy, // sent by PlatWindowDestroy just before the window goes
     Expose, // the window's contents must be presented again
     Resized, // width, height: the new client size

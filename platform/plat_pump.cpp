@@ -10,6 +10,7 @@
 #include "plat_time.h"
 #include "plat_video.h"
 #include "plat_window.h"
+#include "plat_x11_internal.h"
 
 namespace {
 
@@ -185,6 +186,13 @@ int Translate(const SDL_Event& sdl, uint32_t& windowId, PlatEvent* events)
             return 1;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             event.type = PlatEventType::FocusLost;
+            return 1;
+        case SDL_WINDOWEVENT_HIDDEN:
+            // A window destroyed from outside (a window killer, a crashing compositor) is only
+            // seen hidden.
+            if (!X11WindowGone(PlatWindowFromSdlId(windowId)))
+                return 0;
+            event.type = PlatEventType::Gone;
             return 1;
         default:
             return 0;

@@ -3,7 +3,6 @@
 
 // After the layer's own headers: Xlib's macros would clash with their names.
 #include <SDL_syswm.h>
-#include <X11/Xproto.h>
 
 #include <algorithm>
 #include <cstring>
@@ -25,10 +24,12 @@ int FilterErrors(Display* display, XErrorEvent* error)
             != gPrivateConnections.end())
             return 0;
     }
-    // An event sent to a window that closed meanwhile (SDL wakes the waiting event loop by
-    // sending one to a window of ours) is simply not delivered; Xlib's default handler would
-    // end the program for it.
-    if (error->request_code == X_SendEvent && error->error_code == BadWindow)
+    // A request about a window that is gone: an event sent to a window that closed meanwhile
+    // (SDL wakes the waiting event loop by sending one to a window of ours), or the input
+    // extension's selection on a window destroyed from outside (a window killer, a crashing
+    // compositor). The window is simply gone; Xlib's default handler would end the program,
+    // and its unsaved work with it.
+    if (error->error_code == BadWindow || error->error_code == BadDrawable)
         return 0;
     return gPreviousHandler ? gPreviousHandler(display, error) : 0;
 }
@@ -54,15 +55,33 @@ bool X11InUse()
     return driver && std::strcmp(driver, "x11") == 0;
 }
 
-Display* X11DisplayOfWindow(PlatWindow* window)
+namespace {
+
+// SDL's X11 facts of the window; false where it has none.
+bool WindowInfo(PlatWindow* window, SDL_SysWMinfo& info)
 {
     if (!window || !X11InUse())
-        return nullptr;
-    SDL_SysWMinfo info;
+        return false;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window->sdl, &info) || info.subsystem != SDL_SYSWM_X11)
-        return nullptr;
-    return info.info.x11.display;
+    return SDL_GetWindowWMInfo(window->sdl, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+
+} // namespace
+
+Display* X11DisplayOfWindow(PlatWindow* window)
+{
+    SDL_SysWMinfo info;
+    return WindowInfo(window, info) ? info.info.x11.display : nullptr;
+}
+
+bool X11WindowGone(PlatWindow* window)
+{
+    SDL_SysWMinfo info;
+    if (!WindowInfo(window, info))
+        return false;
+    // The request fails with BadWindow, which the filter lets pass, when the window is gone.
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0;
 }
 
 bool X11RaiseWindow(PlatWindow* window)

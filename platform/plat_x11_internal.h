@@ -19,6 +19,8 @@ bool X11InUse();
 // window that has just closed); called before video starts, so that SDL's
 // handlers pass those errors on to it.
 void X11FilterErrors();
+// True when the window's X window no longer exists (destroyed by another client).
+bool X11WindowGone(PlatWindow* window);
 // SDL's connection of the window, or null.
 Display* X11DisplayOfWindow(PlatWindow* window);
 // Restacks the window above its siblings (a window manager sees a request to restack it);

@@ -316,3 +316,9 @@ void QV_LuaPushObject(lua_State* state, void* object, const char* typeName)
     if (object)
         QV_ScriptObjectRecordAdd(state, object, typeName);
 }
+
+bool QV_LuaSelfIs(lua_State* state, const char* constTypeName)
+{
+    tolua_Error error;
+    return tolua_isusertype(state, 1, constTypeName, 0, &error) != 0;
+}

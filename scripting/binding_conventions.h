@@ -36,6 +36,11 @@ struct QV_LuaByte {
     uint8_t value;
 };
 
+// Whether the first argument is an object of the named type (given as "const T", which takes
+// objects of T, of const T and of the classes derived from T). The generated getters and
+// setters check their self with it: the class table hands them whatever a script passes.
+bool QV_LuaSelfIs(lua_State* state, const char* constTypeName);
+
 // Guards the ownership of the objects of a module's classes, applied once after the module is
 // opened: `new` records the object as the script's; `delete` frees only objects that the
 // script or Lua owns (releasing Lua's ownership first, so the collector never frees it again)

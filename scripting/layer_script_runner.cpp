@@ -49,19 +49,22 @@ int32_t LayerScriptRunner::BeginFunctionCall(const char* globalName)
     return fHost.BeginFunctionCall(globalName);
 }
 
-void LayerScriptRunner::CallScript(VornDoc* doc, VornLayer* layer)
+bool LayerScriptRunner::CallScript(VornDoc* doc, VornLayer* layer)
 {
     if (fHost.fDepth < 1)
-        return;
+        return true;
     auto* record = new ScriptInterface(doc, nullptr);
     record->fLayer = layer;
     fHost.PushObject(record, "ScriptInterface");
-    fHost.CallScript();
-    // A script that kept the record must not reach it once it is gone.
+    // Read under the lock the call holds: another thread's call may follow at once.
     fHost.Lock();
+    fHost.CallScript();
+    const bool ran = !fHost.LastCallStopped();
+    // A script that kept the record must not reach it once it is gone.
     QV_LuaInvalidateObject(fHost.fState, record, "ScriptInterface");
     fHost.Unlock();
     DeleteScriptInterface(record);
+    return ran;
 }
 
 void LayerScriptRunner::CollectGarbageStep()

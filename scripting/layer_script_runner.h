@@ -16,7 +16,7 @@ public:
     int32_t DoFile(const char* path) override;
     int32_t BindLayerScript(const char* globalName) override;
     int32_t BeginFunctionCall(const char* globalName) override;
-    void CallScript(VornDoc* doc, VornLayer* layer) override;
+    bool CallScript(VornDoc* doc, VornLayer* layer) override;
     void CollectGarbageStep() override;
 
 private:

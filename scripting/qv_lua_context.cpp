@@ -2,6 +2,7 @@
 
 #include "script_object_record.h"
 
+#include <cstdio>
 #include <mutex>
 
 extern "C" {
@@ -62,6 +63,52 @@ int LookUpCall(lua_State* state)
 // The registry key of the look-up function, made once per state.
 char gLookUpKey;
 
+// lua_pushlstring makes the core's own test of the allocation count against the collector's
+// threshold, and its step when the threshold is reached; the empty string is interned, so the
+// push allocates nothing of its own.
+int StepWhenDue(lua_State* state)
+{
+    lua_pushlstring(state, "", 0);
+    return 0;
+}
+
+int CollectAll(lua_State* state)
+{
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+// Registry keys of the host's native steps, made once per state: pushing them allocates
+// nothing, so stepping the collector makes no garbage of its own.
+char gStepKey;
+char gCollectKey;
+
+// The host's own pushes around a call are not the script's: the memory ceiling is lifted for
+// them (a push refused outside a protected call would end the program).
+class CeilingLift {
+public:
+    explicit CeilingLift(LuaLimits& limits)
+        : fLimits(limits)
+        , fEnforced(limits.LiftCeiling())
+    {
+    }
+    ~CeilingLift() { fLimits.RestoreCeiling(fEnforced); }
+    CeilingLift(const CeilingLift&) = delete;
+    CeilingLift& operator=(const CeilingLift&) = delete;
+
+private:
+    LuaLimits& fLimits;
+    bool fEnforced;
+};
+
+void CopyName(char* out, size_t size, const char* table, const char* member)
+{
+    if (table)
+        std::snprintf(out, size, "%s:%s", table, member ? member : "");
+    else
+        std::snprintf(out, size, "%s", member ? member : "");
+}
+
 } // namespace
 
 QV_LuaContext::QV_LuaContext()
@@ -70,6 +117,9 @@ QV_LuaContext::QV_LuaContext()
     , fSavedTops {}
     , fArgCount(0)
     , fHandlerIndex(0)
+    , fCallNames {}
+    , fCeilings {}
+    , fLastCallStopped(false)
 {
     {
         std::lock_guard<std::mutex> guard(gContextListLock);
@@ -77,12 +127,19 @@ QV_LuaContext::QV_LuaContext()
     }
     QV_LuaConsole::OnInterfaceThread();
     AttachConsoleToModel();
-    fState = luaL_newstate();
+    fState = fLimits.NewState();
     luaL_openlibs(fState);
+    LuaLimits::GuardHook(fState);
     lua_register(fState, "_ALERT", LuaAlert);
     lua_register(fState, "print", LuaPrint);
     lua_pushlightuserdata(fState, &gLookUpKey);
     lua_pushcfunction(fState, LookUpCall);
+    lua_rawset(fState, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(fState, &gStepKey);
+    lua_pushcfunction(fState, StepWhenDue);
+    lua_rawset(fState, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(fState, &gCollectKey);
+    lua_pushcfunction(fState, CollectAll);
     lua_rawset(fState, LUA_REGISTRYINDEX);
 }
 
@@ -95,7 +152,9 @@ bool QV_LuaContext::LookUp(const char* tableName, const char* memberName)
     else
         lua_pushnil(fState);
     lua_pushstring(fState, memberName ? memberName : "");
-    if (lua_pcall(fState, 2, 3, 0) == 0)
+    char name[kCallNameSize];
+    CopyName(name, sizeof name, tableName, memberName);
+    if (ProtectedCall(2, 3, 0, name) == 0)
         return true;
     PrintLuaError(fState, -1);
     lua_pop(fState, 1);
@@ -136,15 +195,58 @@ bool QV_LuaContext::IsLive(const QV_LuaContext* context)
     return false;
 }
 
+int QV_LuaContext::ProtectedCall(int args, int results, int handler, const char* name)
+{
+    const LuaLimits::Watch outer = fLimits.Arm();
+    const int status = lua_pcall(fState, args, results, handler);
+    const bool expired = fLimits.Disarm(outer);
+    fLastCallStopped = status != 0 && (expired || status == LUA_ERRMEM);
+    if (!fLastCallStopped)
+        return status;
+    const bool stopped = fLastCallStopped;
+    CeilingLift lift(fLimits);
+    char line[kCallNameSize + 160];
+    if (expired) {
+        std::snprintf(line, sizeof line, "%s: stopped, it ran longer than %g seconds%s%s", name,
+            fLimits.fBudgetMs / 1000.0, fLimits.fStoppedAt.IsEmpty() ? "" : " at ",
+            fLimits.fStoppedAt.CString());
+    } else {
+        std::snprintf(line, sizeof line, "%s: stopped, not enough memory", name);
+    }
+    QV_LuaConsole::Print(line, kScriptErrorColor);
+    lua_pop(fState, 1);
+    lua_pushnil(fState);
+    // What the script held only in its locals is garbage now: the next call has room again.
+    if (status == LUA_ERRMEM)
+        ProtectedNative(&gCollectKey, name);
+    fLastCallStopped = stopped;
+    return status;
+}
+
+void QV_LuaContext::ProtectedNative(const void* key, const char* name)
+{
+    CeilingLift lift(fLimits);
+    if (!lua_checkstack(fState, 2))
+        return;
+    const int top = lua_gettop(fState);
+    lua_pushlightuserdata(fState, const_cast<void*>(key));
+    lua_rawget(fState, LUA_REGISTRYINDEX);
+    if (ProtectedCall(0, 0, 0, name) != 0)
+        PrintLuaError(fState, -1);
+    lua_settop(fState, top);
+}
+
 int32_t QV_LuaContext::DoFile(const char* path)
 {
     std::lock_guard<std::recursive_mutex> guard(fLock);
+    CeilingLift lift(fLimits);
     QV_LuaConsole::FlushPending();
     const int top = lua_gettop(fState);
     int32_t result = kScriptOK;
     if (!lua_checkstack(fState, kCallSlots)) {
         result = kScriptFailed;
-    } else if (luaL_loadfile(fState, path ? path : "") != 0 || lua_pcall(fState, 0, LUA_MULTRET, 0) != 0) {
+    } else if (luaL_loadfile(fState, path ? path : "") != 0
+        || ProtectedCall(0, LUA_MULTRET, 0, path ? path : "") != 0) {
         PrintLuaError(fState, -1);
         result = kScriptFailed;
     }
@@ -155,6 +257,7 @@ int32_t QV_LuaContext::DoFile(const char* path)
 int32_t QV_LuaContext::GetScriptName(QV_String& name)
 {
     std::lock_guard<std::recursive_mutex> guard(fLock);
+    CeilingLift lift(fLimits);
     const int top = lua_gettop(fState);
     name = "";
     int32_t result = kScriptNoGlobal;
@@ -172,6 +275,7 @@ int32_t QV_LuaContext::GetScriptName(QV_String& name)
 int32_t QV_LuaContext::BindLayerScript(const char* functionName)
 {
     std::lock_guard<std::recursive_mutex> guard(fLock);
+    CeilingLift lift(fLimits);
     const int top = lua_gettop(fState);
     int32_t result = kScriptOK;
     if (!lua_checkstack(fState, kCallSlots) || !LookUp(nullptr, "LayerScript")) {
@@ -185,7 +289,7 @@ int32_t QV_LuaContext::BindLayerScript(const char* functionName)
             QV_String chunk(functionName ? functionName : "");
             chunk.Append(" = LayerScript");
             if (luaL_loadbuffer(fState, chunk.CString(), size_t(chunk.Length()), chunk.CString()) != 0
-                || lua_pcall(fState, 0, LUA_MULTRET, 0) != 0) {
+                || ProtectedCall(0, LUA_MULTRET, 0, chunk.CString()) != 0) {
                 PrintLuaError(fState, -1);
                 result = kScriptFailed;
             }
@@ -211,6 +315,8 @@ bool QV_LuaContext::PrepareCall()
     }
     fArgCount = 0;
     fHandlerIndex = 0;
+    fCallNames[fDepth][0] = 0;
+    fCeilings[fDepth] = fLimits.LiftCeiling();
     fSavedTops[fDepth++] = lua_gettop(fState);
     return true;
 }
@@ -221,6 +327,7 @@ void QV_LuaContext::RestoreTop()
         return;
     fDepth--;
     lua_settop(fState, fSavedTops[fDepth]);
+    fLimits.RestoreCeiling(fCeilings[fDepth]);
     fLock.unlock();
 }
 
@@ -228,6 +335,7 @@ int32_t QV_LuaContext::BeginScriptCall(const char* tableName, const char* method
 {
     if (!PrepareCall())
         return kScriptMissing;
+    CopyName(fCallNames[fDepth - 1], kCallNameSize, tableName ? tableName : "", methodName);
     // handler, object, method
     if (LookUp(tableName ? tableName : "", methodName) && lua_isfunction(fState, -1)) {
         const int handler = lua_gettop(fState) - 2;
@@ -245,6 +353,7 @@ int32_t QV_LuaContext::BeginFunctionCall(const char* functionName)
 {
     if (!PrepareCall())
         return kScriptMissing;
+    CopyName(fCallNames[fDepth - 1], kCallNameSize, nullptr, functionName);
     // handler, nil, function
     if (LookUp(nullptr, functionName) && lua_isfunction(fState, -1)) {
         lua_remove(fState, -2);
@@ -287,7 +396,7 @@ bool QV_LuaContext::PushNumber(double value)
 
 bool QV_LuaContext::RunCall(int32_t results)
 {
-    return lua_pcall(fState, fArgCount, results, fHandlerIndex) == 0;
+    return ProtectedCall(fArgCount, results, fHandlerIndex, fCallNames[fDepth - 1]) == 0;
 }
 
 void QV_LuaContext::CallScript()
@@ -330,6 +439,6 @@ int32_t QV_LuaContext::CallScriptString(QV_String& result)
 int32_t QV_LuaContext::CollectGarbageStep()
 {
     std::lock_guard<std::recursive_mutex> guard(fLock);
-    lua_gc(fState, LUA_GCSTEP, 0);
+    ProtectedNative(&gStepKey, "garbage collection");
     return kScriptOK;
 }

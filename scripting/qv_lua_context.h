@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "lua_limits.h"
 #include "qv_string.h"
 
 struct lua_State;
@@ -19,7 +20,9 @@ constexpr int32_t kScriptWrongResult = -10; // the result was not of the type as
 //   PushNumber); then CallScript, CallScriptBool or CallScriptString.
 // Layer scripts also run on rendering threads, so one recursive lock is held from a successful
 // Begin...Call to the end of its Call...; other threads wait for it. Lua errors are handed to
-// the global _ALERT, which prints them in the console in dark red.
+// the global _ALERT, which prints them in the console in dark red. Every call into Lua runs
+// under the state's limits (lua_limits.h): one that runs out of time or memory is stopped with
+// a console line naming it, and the next call runs as usual.
 class QV_LuaContext {
 public:
     static constexpr int32_t kMaxDepth = 64;
@@ -46,7 +49,15 @@ public:
     int32_t CallScriptBool(bool& result);
     int32_t CallScriptString(QV_String& result);
 
+    // One step of the incremental collector when its threshold is reached, as the core itself
+    // checks after an allocation.
     int32_t CollectGarbageStep();
+
+    // Whether the host stopped the last call it ran (out of time or memory).
+    bool LastCallStopped() const { return fLastCallStopped; }
+    // Shorter limits for tests; the defaults are kScriptTimeBudgetMs and kScriptMemoryLimit.
+    void SetTimeBudget(int32_t milliseconds) { fLimits.fBudgetMs = milliseconds; }
+    void SetMemoryLimit(size_t bytes) { fLimits.fMemoryLimit = bytes; }
 
     // The context whose state this is, or null.
     static QV_LuaContext* FromState(lua_State* state);
@@ -58,6 +69,8 @@ public:
     void Lock() { fLock.lock(); }
     void Unlock() { fLock.unlock(); }
 
+    // Before the state: its allocator's data, alive until the state is closed.
+    LuaLimits fLimits;
     lua_State* fState;
     int32_t fDepth;
     int32_t fSavedTops[kMaxDepth];
@@ -73,6 +86,18 @@ private:
     bool LookUp(const char* tableName, const char* memberName);
     // False when the call raised an error.
     bool RunCall(int32_t results);
+    // Calls the function below the top `args` values under the state's limits; Lua's status.
+    // A call the limits stopped is reported here with its name, and its error value is nil.
+    int ProtectedCall(int args, int results, int handler, const char* name);
+    // Runs a native step of the host (a collection), kept in the registry under the key,
+    // protected: a finaliser's error must not reach the panic handler.
+    void ProtectedNative(const void* key, const char* name);
+
+    static constexpr int32_t kCallNameSize = 96;
+    char fCallNames[kMaxDepth][kCallNameSize];
+    // Whether the memory ceiling was in force before each prepared call lifted it.
+    bool fCeilings[kMaxDepth];
+    bool fLastCallStopped;
 
     std::recursive_mutex fLock;
 };

@@ -199,9 +199,13 @@ ToolScript* ScriptRegistry::LoadToolScript(const char* path)
 void ScriptRegistry::AppendListedTool(
     const char* folder, const char* name, const char* key, bool button, const char* group, rgb_color color)
 {
-    const std::string path = FindScriptFile(folder, std::string(name) + ".lua");
-    if (path.empty())
+    const std::string file = std::string(name) + ".lua";
+    const std::string path = FindScriptFile(folder, file);
+    if (path.empty()) {
+        const std::string line = file + ": listed in _tool_list.txt but not found";
+        QV_LuaConsole::Print(line.c_str(), kMissingNameColor);
         return;
+    }
     ToolScript* tool = LoadToolScript(path.c_str());
     if (!tool)
         return;

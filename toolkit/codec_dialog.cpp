@@ -1,9 +1,11 @@
 #include "codec_dialog.h"
 
+#include <cctype>
 #include <string>
 
 #include "plat_beep.h"
 #include "qv_alert.h"
+#include "qv_app.h"
 #include "qv_button.h"
 #include "qv_check_box.h"
 #include "qv_dynamic_text.h"
@@ -28,7 +30,10 @@ constexpr int32_t kMaxDataRateKilobytes = 999999;
 constexpr int32_t kShownKeyFrameEvery = 24;
 constexpr int32_t kShownDataRateKilobytes = 1000;
 
-const char* const kMovQualityNames[6] = { "Least", "Low", "Normal", "High", "Best", "Lossless" };
+const char* const kMovQualityNames[6]
+    = { "/Dialogs/Compression/QualityLeast=Least", "/Dialogs/Compression/QualityLow=Low",
+          "/Dialogs/Compression/QualityNormal=Normal", "/Dialogs/Compression/QualityHigh=High",
+          "/Dialogs/Compression/QualityBest=Best", "/Dialogs/Compression/QualityLossless=Lossless" };
 
 QV_StaticText* Label(const char* text)
 {
@@ -37,10 +42,22 @@ QV_StaticText* Label(const char* text)
     return label;
 }
 
+// A codec's label through the interface texts, under a key made of its letters and digits
+// ("Motion JPEG" is "/Dialogs/Compression/CodecMotionJPEG").
+std::string CodecLabel(const char* label)
+{
+    std::string key = "/Dialogs/Compression/Codec";
+    for (const char* c = label; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            key += *c;
+    }
+    return Localize((key + "=" + label).c_str());
+}
+
 } // namespace
 
 CodecDialog::CodecDialog(int32_t kind, QV_Wnd* owner, int32_t width, int32_t height)
-    : QV_Dialog("Compression", owner)
+    : QV_Dialog(Localize("/Dialogs/Compression/Title=Compression"), owner)
     , fKind(kind)
     , fWidth(width)
     , fHeight(height)
@@ -54,19 +71,19 @@ CodecDialog::CodecDialog(int32_t kind, QV_Wnd* owner, int32_t width, int32_t hei
     const bool avi = kind == kMovieKindAvi;
     auto* content = new QV_LayoutView(true, 8, 12, 12);
     content->PushH(ALIGN_LEFT, 8);
-    content->AddChild(Label("Codec:"));
+    content->AddChild(Label(Localize("/Dialogs/Compression/Codec=Codec:")));
     fCodecMenu = new QV_PopupMenu(180, true);
-    auto* codecs = new QV_Menu("Codec");
+    auto* codecs = new QV_Menu(Localize("/Dialogs/Compression/CodecMenu=Codec"));
     const CodecOffer* offers = nullptr;
     const int32_t count = CodecOffers(kind, offers);
     for (int32_t i = 0; i < count; ++i)
-        codecs->AddItem(offers[i].fLabel, 0, kCodecBase + i);
+        codecs->AddItem(CodecLabel(offers[i].fLabel).c_str(), 0, kCodecBase + i);
     fCodecMenu->SetMenu(codecs);
     content->AddChild(fCodecMenu);
     content->Pop();
 
     content->PushH(ALIGN_LEFT, 8);
-    content->AddChild(Label("Quality:"));
+    content->AddChild(Label(Localize("/Dialogs/Compression/Quality=Quality:")));
     fQuality = new QV_Slider;
     fQuality->ResizeTo(180, fQuality->Size().y);
     fQuality->fMessage = kQualityChanged;
@@ -78,27 +95,29 @@ CodecDialog::CodecDialog(int32_t kind, QV_Wnd* owner, int32_t width, int32_t hei
 
     if (avi) {
         content->PushH(ALIGN_LEFT, 8);
-        fKeyFrames = new QV_CheckBox("Key frame every", kKeyFramesToggled);
+        fKeyFrames = new QV_CheckBox(
+            Localize("/Dialogs/Compression/KeyFrameEvery=Key frame every"), kKeyFramesToggled);
         content->AddChild(fKeyFrames);
         fKeyFrameField = new QV_TextControl(kFieldWidth, "", 0, FIELD_UINT);
         content->AddChild(fKeyFrameField);
-        content->AddChild(new QV_StaticText("frames"));
+        content->AddChild(new QV_StaticText(Localize("/Dialogs/Compression/Frames=frames")));
         content->Pop();
         content->PushH(ALIGN_LEFT, 8);
-        fDataRate = new QV_CheckBox("Limit data rate to", kDataRateToggled);
+        fDataRate = new QV_CheckBox(
+            Localize("/Dialogs/Compression/LimitDataRate=Limit data rate to"), kDataRateToggled);
         content->AddChild(fDataRate);
         fDataRateField = new QV_TextControl(kFieldWidth, "", 0, FIELD_UINT);
         content->AddChild(fDataRateField);
-        content->AddChild(new QV_StaticText("KB/second"));
+        content->AddChild(new QV_StaticText(Localize("/Dialogs/Compression/KilobytesPerSecond=KB/second")));
         content->Pop();
     } else {
-        fAlpha = new QV_CheckBox("Keep the alpha channel", 0);
+        fAlpha = new QV_CheckBox(Localize("/Dialogs/Compression/KeepAlpha=Keep the alpha channel"), 0);
         content->AddChild(fAlpha, ALIGN_LEFT);
     }
 
     content->PushH(ALIGN_RIGHT, 8);
-    auto* ok = new QV_Button("OK", MSG_OK, 64, true, 3);
-    auto* cancel = new QV_Button("Cancel", MSG_CANCEL, 64, false, 3);
+    auto* ok = new QV_Button(Localize("/Strings/OK=OK"), MSG_OK, 64, true, 3);
+    auto* cancel = new QV_Button(Localize("/Strings/Cancel=Cancel"), MSG_CANCEL, 64, false, 3);
     content->AddChild(ok);
     content->AddChild(cancel);
     content->Pop();
@@ -175,13 +194,19 @@ bool CodecDialog::TrialAccepted()
     const int32_t status = TryCodecChoice(ChoiceFromWidgets(), fWidth, fHeight);
     if (status == 0)
         return true;
-    const std::string size = std::to_string(fWidth) + " x " + std::to_string(fHeight) + " pixels.";
+    const std::string size = std::to_string(fWidth) + " x " + std::to_string(fHeight) + " "
+        + Localize("/Dialogs/Compression/Pixels=pixels.");
+    const char* another
+        = Localize("/Dialogs/Compression/ChooseAnother=Choose another codec or other settings.");
+    const char* ok = Localize("/Strings/OK=OK");
     if (status == -2)
-        Alert(fWindow, ALERT_WARNING, "This compression does not accept frames of", size.c_str(),
-            "Choose another codec or other settings.", "OK", nullptr, nullptr);
+        Alert(fWindow, ALERT_WARNING,
+            Localize("/Dialogs/Compression/RefusesFrames=This compression does not accept frames of"),
+            size.c_str(), another, ok, nullptr, nullptr);
     else
-        Alert(fWindow, ALERT_WARNING, "This compression cannot be used here.",
-            "Choose another codec or other settings.", nullptr, "OK", nullptr, nullptr);
+        Alert(fWindow, ALERT_WARNING,
+            Localize("/Dialogs/Compression/Unusable=This compression cannot be used here."), another, nullptr,
+            ok, nullptr, nullptr);
     return false;
 }
 
@@ -212,7 +237,7 @@ void CodecDialog::ShowQuality()
     if (fKind == kMovieKindAvi)
         fQualityText->SetValue(fQuality->fValue);
     else if (fQuality->fValue >= 0 && fQuality->fValue <= 5)
-        fQualityText->SetValue(kMovQualityNames[fQuality->fValue]);
+        fQualityText->SetValue(Localize(kMovQualityNames[fQuality->fValue]));
 }
 
 void CodecDialog::EnableAviSettings()

@@ -11,6 +11,7 @@
 #include "qv_view.h"
 #include "qv_wnd.h"
 #include "raster_fill.h"
+#include "screen_limits.h"
 
 QV_View* gFocusedWidget = nullptr;
 QV_View* gFocusedTextControl = nullptr;
@@ -405,6 +406,8 @@ void QV_Layer::SetHoverView(QV_View* view)
 
 void QV_Layer::MoveTo(int32_t x, int32_t y)
 {
+    x = QV_ClampToScreen(x);
+    y = QV_ClampToScreen(y);
     const QV_Rect old = fFrame;
     fFrame = { x, y, x + (old.right - old.left), y + (old.bottom - old.top) };
     if (!fWindow)
@@ -417,6 +420,9 @@ void QV_Layer::MoveTo(int32_t x, int32_t y)
 
 void QV_Layer::ResizeTo(int32_t width, int32_t height)
 {
+    // A layer is a raster of the window's size.
+    width = QV_ClampExtentToScreen(width);
+    height = QV_ClampExtentToScreen(height);
     if (width == fFrame.right - fFrame.left + 1 && height == fFrame.bottom - fFrame.top + 1)
         return;
     fFrame.right = fFrame.left + width - 1;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "screen_limits.h"
+
 QV_LayoutView::QV_LayoutView(bool vertical, int32_t spacing, int32_t marginH, int32_t marginV)
     : QV_View(FOLLOW_LEFT | FOLLOW_TOP)
     , fVertical(vertical)
@@ -75,7 +77,8 @@ void QV_LayoutView::AddChild(QV_View* view, int32_t alignment, int32_t extraInde
         return;
     QV_LayoutView* group = Innermost();
     view->fAlign = alignment;
-    view->fIndent = extraIndent + fIndentSum + (group != this ? group->fIndentSum : 0);
+    view->fIndent = QV_ClampToScreen(
+        int64_t(QV_ClampToScreen(extraIndent)) + fIndentSum + (group != this ? group->fIndentSum : 0));
     if (group == this)
         QV_View::AddChild(view);
     else
@@ -85,17 +88,18 @@ void QV_LayoutView::AddChild(QV_View* view, int32_t alignment, int32_t extraInde
 void QV_LayoutView::AddPadding(int32_t size)
 {
     const bool vertical = Innermost()->fVertical;
+    size = QV_ClampExtentToScreen(size);
     AddChild(vertical ? new QV_PadView(1, size) : new QV_PadView(size, 1), ALIGN_LEFT, 0);
 }
 
 void QV_LayoutView::Indent(int32_t pixels)
 {
-    fIndentSum += pixels;
+    fIndentSum = QV_ClampToScreen(int64_t(fIndentSum) + QV_ClampToScreen(pixels));
 }
 
 void QV_LayoutView::Unindent(int32_t pixels)
 {
-    fIndentSum -= pixels;
+    fIndentSum = QV_ClampToScreen(int64_t(fIndentSum) - QV_ClampToScreen(pixels));
 }
 
 void QV_LayoutView::PushH(int32_t alignment, int32_t spacing)
@@ -112,7 +116,8 @@ bool QV_LayoutView::Push(bool vertical, int32_t alignment, int32_t spacing, int3
 {
     if (fDepth + 1 >= kMaxGroups)
         return false;
-    auto* group = new QV_LayoutView(vertical, spacing < 0 ? fSpacing : spacing, marginH, marginV);
+    auto* group = new QV_LayoutView(
+        vertical, spacing < 0 ? fSpacing : QV_ClampExtentToScreen(spacing), marginH, marginV);
     group->fAlign = alignment;
     if (fDepth < 0) {
         group->fIndent = fIndentSum;

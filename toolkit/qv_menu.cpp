@@ -564,10 +564,14 @@ void QV_Menu::FinishChoice()
     const int32_t message = fMessages[fChosen];
     fChosen = -1;
     Close();
+    // Without a target of its own, the choice belongs to the outermost menu of the chain that
+    // has one: the bar, button or caller the whole chain was opened for.
     QV_Handler* target = fTarget;
-    for (QV_Menu* menu = fParentMenu; !target && menu; menu = menu->fParentMenu)
-        if (menu->fTarget)
-            target = menu->fTarget;
+    if (!target) {
+        for (QV_Menu* menu = fParentMenu; menu; menu = menu->fParentMenu)
+            if (menu->fTarget)
+                target = menu->fTarget;
+    }
     if (target)
         target->PostMessage(message);
 }

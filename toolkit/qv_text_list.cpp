@@ -181,7 +181,8 @@ void QV_TextList::SetSize(int32_t width, int32_t height)
 {
     const QV_Point old = Size();
     QV_View::SetSize(width, height);
-    FrameResized(old.x, old.y, width, height);
+    const QV_Point now = Size();
+    FrameResized(old.x, old.y, now.x, now.y);
 }
 
 void QV_TextList::ResizeTo(int32_t width, int32_t height)

@@ -6,6 +6,7 @@
 #include "qv_layer.h"
 #include "qv_message.h"
 #include "qv_wnd.h"
+#include "screen_limits.h"
 
 namespace {
 
@@ -101,6 +102,8 @@ void QV_View::HandleMessage(QV_Message* message)
 
 void QV_View::ResizeTo(int32_t width, int32_t height)
 {
+    width = QV_ClampToScreen(width, kQV_ViewLimit);
+    height = QV_ClampToScreen(height, kQV_ViewLimit);
     const QV_Point old = Size();
     SetSize(width, height);
     FrameResized(old.x, old.y, width, height);
@@ -108,6 +111,9 @@ void QV_View::ResizeTo(int32_t width, int32_t height)
 
 void QV_View::SetSize(int32_t width, int32_t height)
 {
+    // Signed: a view squeezed below nothing keeps the frame it always had.
+    width = QV_ClampToScreen(width, kQV_ViewLimit);
+    height = QV_ClampToScreen(height, kQV_ViewLimit);
     fFrame.right = fFrame.left + width - 1;
     fFrame.bottom = fFrame.top + height - 1;
     if (fPrefWidth == -1)
@@ -305,6 +311,8 @@ QV_Rect QV_View::Bounds() const
 
 void QV_View::MoveTo(int32_t x, int32_t y)
 {
+    x = QV_ClampToScreen(x, kQV_ViewLimit);
+    y = QV_ClampToScreen(y, kQV_ViewLimit);
     const QV_Point size = Size();
     fFrame = { x, y, x + size.x - 1, y + size.y - 1 };
 }

@@ -68,6 +68,19 @@ void QV_Wnd::HandleEvent(const PlatEvent& event)
 {
     const int32_t modifiers = event.modifiers;
     switch (event.type) {
+    case PlatEventType::Gone:
+        // Nothing of the window is left to show: a modal loop on it ends as cancelled (a
+        // dialog hears its Cancel), whatever its close box would allow; another window closes
+        // as its close box closes it, asking what its closing asks.
+        if (fInModal) {
+            Watch watch(this);
+            QV_Message cancel(MSG_CANCEL);
+            HandleMessage(&cancel);
+            if (!watch.Gone() && !fModalDone)
+                EndModal(true, MSG_CANCEL);
+            break;
+        }
+        [[fallthrough]];
     case PlatEventType::Close:
         if (!QuitRequested())
             break;

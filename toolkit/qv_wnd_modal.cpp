@@ -1,4 +1,5 @@
 // The nested loop of modal windows.
+#include "modal_wait.h"
 #include "plat_mutex.h"
 #include "plat_pump.h"
 #include "plat_window.h"
@@ -30,6 +31,7 @@ int32_t QV_Wnd::RunModal()
     }
 
     Show();
+    QV_ModalWaitScope waiting;
     while (!watch.Gone() && !fModalDone) {
         // 0: a quit, which ends this loop only; -1: nothing can arrive.
         if (PlatPumpMessage() <= 0)

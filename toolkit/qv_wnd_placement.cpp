@@ -101,8 +101,13 @@ void QV_Wnd::Show()
             && FindSettingPair(gApp->fUserSettings, KeyOf(fLocationName, "_location").CString(), a, b))
             MoveOuterTo(a, b);
         if (gApp && !fShapeName.IsEmpty()
-            && FindSettingPair(gApp->fUserSettings, KeyOf(fShapeName, "_shape").CString(), a, b))
-            ResizeTo(a, b);
+            && FindSettingPair(gApp->fUserSettings, KeyOf(fShapeName, "_shape").CString(), a, b)) {
+            // A remembered size larger than the screen is no use to anyone, and costs a raster
+            // of its size.
+            const QV_Rect screen = UsableScreenRect();
+            ResizeTo(std::clamp(a, 1, std::max(1, screen.right - screen.left + 1)),
+                std::clamp(b, 1, std::max(1, screen.bottom - screen.top + 1)));
+        }
         Watch watch(this);
         PlatMutexLock(fWndMutex);
         Opened();

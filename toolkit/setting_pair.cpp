@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "qv_message.h"
+#include "screen_limits.h"
 
 bool FindSettingPair(const QV_Message& settings, const char* key, int32_t& first, int32_t& second)
 {
@@ -14,10 +15,9 @@ bool FindSettingPair(const QV_Message& settings, const char* key, int32_t& first
     long long b = 0;
     if (std::sscanf(text, "%lld %lld", &a, &b) != 2)
         return false;
-    if (a < INT32_MIN || a > INT32_MAX || b < INT32_MIN || b > INT32_MAX)
-        return false;
-    first = static_cast<int32_t>(a);
-    second = static_cast<int32_t>(b);
+    // Places and sizes of windows: no screen holds more.
+    first = QV_ClampToScreen(a);
+    second = QV_ClampToScreen(b);
     return true;
 }
 

@@ -27,6 +27,7 @@ extern "C" {
 #include "qv_text_control.h"
 #include "qv_text_list.h"
 #include "resource_images.h"
+#include "screen_limits.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ QV_StaticText* QVGUI_StaticText(const char* text)
 
 QV_DynamicText* QVGUI_DynamicText(const char* text, int32_t width)
 {
-    return new QV_DynamicText(text ? text : "", width, QV_DynamicText::kAlignLeft);
+    return new QV_DynamicText(text ? text : "", QV_ClampExtentToScreen(width), QV_DynamicText::kAlignLeft);
 }
 
 QV_Divider* QVGUI_Divider(bool vertical)
@@ -208,7 +209,7 @@ QV_RadioButton* QVGUI_RadioButton(const char* label, int32_t message)
 
 QV_TextControl* QVGUI_TextControl(int32_t width, const char* text, int32_t message, int32_t kind)
 {
-    return new QV_TextControl(width, text ? text : "", message, kind);
+    return new QV_TextControl(QV_ClampExtentToScreen(width), text ? text : "", message, kind);
 }
 
 QV_Menu* QVGUI_Menu(const char* title)
@@ -218,7 +219,7 @@ QV_Menu* QVGUI_Menu(const char* title)
 
 QV_PopupMenu* QVGUI_PopupMenu(int32_t width, bool checkedItems)
 {
-    return new QV_PopupMenu(width, checkedItems);
+    return new QV_PopupMenu(QV_ClampExtentToScreen(width), checkedItems);
 }
 
 QV_PopupDialog* QVGUI_PopupDialog(const char* label, bool keepOpen, int32_t message)
@@ -229,7 +230,7 @@ QV_PopupDialog* QVGUI_PopupDialog(const char* label, bool keepOpen, int32_t mess
 QV_TextList* QVGUI_TextList(int32_t width, int32_t height, int32_t message)
 {
     auto* list = new QV_TextList(message);
-    list->ResizeTo(width, height);
+    list->ResizeTo(QV_ClampExtentToScreen(width), QV_ClampExtentToScreen(height));
     return list;
 }
 

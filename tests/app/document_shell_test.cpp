@@ -364,20 +364,28 @@ TEST_F(DocumentShellTest, AFailedSaveKeepsTheOldFileAndTheDocumentUnsaved)
 
 namespace {
 
-// A user who refuses to stop a running export at Quit keeps the document too.
-TEST_F(DocumentShellTest, QuitAsksTheExportsBeforeTheDocumentCloses)
+// Quit asks about the document first: Cancel there keeps it and asks no export window; an export
+// that may not stop keeps the program running, with the document already closed.
+TEST_F(DocumentShellTest, QuitAsksAboutTheDocumentBeforeTheExports)
 {
     fShell.NewDocument();
     fShell.fDocument->SetDirty();
-    fShell.exportsMayStop = false;
+    fShell.answers = { 2 };
     EXPECT_FALSE(fShell.MayQuit());
     EXPECT_NE(fShell.fDocument, nullptr);
-    EXPECT_TRUE(fShell.alerts.empty());
-    fShell.exportsMayStop = true;
+    EXPECT_EQ(fShell.exportsAsked, 0);
+    ASSERT_EQ(fShell.alerts.size(), 1u);
+    EXPECT_EQ(fShell.alerts.back().line1, "Save changes to this document?");
+
+    fShell.exportsMayStop = false;
     fShell.answers = { 1 };
-    EXPECT_TRUE(fShell.MayQuit());
+    EXPECT_FALSE(fShell.MayQuit());
     EXPECT_EQ(fShell.fDocument, nullptr);
+    EXPECT_EQ(fShell.exportsAsked, 1);
+    fShell.exportsMayStop = true;
+    EXPECT_TRUE(fShell.MayQuit());
     EXPECT_EQ(fShell.exportsAsked, 2);
+    EXPECT_EQ(fShell.alerts.size(), 2u);
 }
 
 } // namespace

@@ -120,6 +120,23 @@ TEST_F(PeripheryScenarios, LibraryShowsTheItemsOfItsFolder)
     EXPECT_EQ(Setting("LibraryIconSize"), "64");
 }
 
+// Places, sizes and the library's icon size at the ends of the 32-bit range: the program starts
+// with its windows on the 1280 x 1024 screen, the library at the largest icon size a screen
+// holds, and quits as usual.
+TEST_F(PeripheryScenarios, ExtremeSizesInTheSettingsAreClampedToTheScreen)
+{
+    std::ifstream fixture(std::string(CELVANE_FUZZ_SEEDS) + "/settings/extreme_sizes.settings");
+    PutSettings(std::string(std::istreambuf_iterator<char>(fixture), std::istreambuf_iterator<char>()));
+    Start();
+    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+    ScreenBox main;
+    ASSERT_TRUE(WindowBox(kUntitled, main));
+    EXPECT_LE(main.width, 1280);
+    EXPECT_LE(main.height, 1024);
+    EXPECT_EQ(Quit(kUntitled), 0) << Output();
+    EXPECT_EQ(Setting("LibraryIconSize"), "16384");
+}
+
 namespace {
 
 // The main window's menus, found as the menu bar lays them out, and a few measures of what the

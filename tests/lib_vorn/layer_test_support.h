@@ -85,16 +85,18 @@ public:
         calls.push_back(std::string("Begin ") + name);
         return 0;
     }
-    void CallScript(VornDoc* doc, VornLayer* layer) override
+    bool CallScript(VornDoc* doc, VornLayer* layer) override
     {
         calls.push_back("Call");
         callDoc = doc;
         callLayer = layer;
+        return callResult;
     }
     void CollectGarbageStep() override { calls.push_back("Collect"); }
 
     int32_t doFileResult = 0;
     int32_t bindResult = 0;
+    bool callResult = true;
     std::vector<std::string> calls;
     VornDoc* callDoc = nullptr;
     VornLayer* callLayer = nullptr;

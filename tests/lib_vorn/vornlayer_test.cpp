@@ -243,6 +243,15 @@ TEST(VornLayer, AFailingLayerScriptIsNotRetriedUntilItsPathIsSetAgain)
     layer->SetLayerScript("broken.lua");
     layer->RunLayerScript();
     EXPECT_EQ(host.calls.size(), 5u);
+
+    // A call the host stopped (out of time or memory) is not made again at the next redraw.
+    host.calls.clear();
+    host.callResult = false;
+    layer->RunLayerScript();
+    layer->RunLayerScript();
+    ASSERT_EQ(host.calls.size(), 3u);
+    EXPECT_EQ(host.calls[1], "Call");
+    EXPECT_TRUE(layer->fLayerScriptFunction.IsEmpty());
 }
 
 TEST(VornLayer, ExtremeTimingOffsetsStayWithinTheFrameRange)

@@ -51,6 +51,19 @@ TEST_F(ToolList, KeysColoursAndUnfinishedEntries)
     EXPECT_TRUE(SameColor(Tool(3).fColor, WidgetFill));
 }
 
+TEST_F(ToolList, AnEntryWhoseFileIsMissingSaysSo)
+{
+    Write("tool/select.lua", Table("select"));
+    Write("tool/_tool_list.txt", "tool gone g\ntool select v\n");
+    ConsoleCapture console;
+    Registry().LoadScripts();
+    ASSERT_EQ(Registry().CountTools(), 1);
+    EXPECT_EQ(FileOf(Tool(0)), "select.lua");
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_EQ(console.lines[0].text, "gone.lua: listed in _tool_list.txt but not found");
+    EXPECT_EQ(console.lines[0].color, 0xff0000ffu);
+}
+
 TEST_F(ToolList, NamesIconsAndCursorsMatchIgnoringCaseAndLoadOnce)
 {
     Write("tool/select.lua", Table("select"));

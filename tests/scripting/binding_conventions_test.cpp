@@ -175,4 +175,24 @@ TEST_F(BindingConventions, AnInvalidatedObjectRaisesTheSelfError)
     EXPECT_EQ(dying.value, 2);
 }
 
+TEST_F(BindingConventions, GettersAndSettersReachedThroughTheClassTableCheckTheirSelf)
+{
+    Run("Point = QV.Point() Rect = QV.Rect() Color = QV.Vector2()");
+    struct Case {
+        const char* code;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "return QV.Point['.get'].x(Rect)", "invalid 'self' in accessing variable 'x'" },
+        { "QV.Rect['.set'].left(Point, 5)", "invalid 'self' in accessing variable 'left'" },
+        { "return QV.Rect['.get'].bottom(Color)", "invalid 'self' in accessing variable 'bottom'" },
+        { "return QV.Point['.get'].y({})", "invalid 'self' in accessing variable 'y'" },
+        { "return QV.Point['.get'].x(Point)", "no error" },
+        { "QV.Rect['.set'].left(Rect, 5)", "no error" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorText(c.code), c.text) << c.code;
+    EXPECT_EQ(Number("Rect.left"), 5);
+}
+
 } // namespace

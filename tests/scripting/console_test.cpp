@@ -67,10 +67,10 @@ TEST(LuaConsole, ColourValuesHoldRedInTheLowByte)
 
 using LuaPrintTest = HostTest;
 
-TEST_F(LuaPrintTest, PrintJoinsStringsAndNumbersWithTabs)
+TEST_F(LuaPrintTest, PrintJoinsItsValuesWithTabsAsLuaDoes)
 {
-    EXPECT_EQ(Output("print(1, nil, 'a', true, 2)"), "1\ta\t2");
-    EXPECT_EQ(Output("print(nil, 'x')"), "\tx");
+    EXPECT_EQ(Output("print(1, nil, 'a', true, 2, false)"), "1\tnil\ta\ttrue\t2\tfalse");
+    EXPECT_EQ(Output("print(nil, 'x')"), "nil\tx");
     EXPECT_EQ(Output("print()"), "");
     EXPECT_EQ(Output("print(1.5, {}, print)"), "1.5");
     EXPECT_EQ(Output("print('one\\ntwo')"), "one\ntwo");

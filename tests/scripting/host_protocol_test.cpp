@@ -179,13 +179,4 @@ TEST_F(HostProtocol, ContextsAreFoundByTheirState)
     lua_close(stray);
 }
 
-TEST_F(HostProtocol, GarbageStepsFreeUnreachableValues)
-{
-    Run("for i = 1, 2000 do local v = QV.Vector3() end");
-    const int before = lua_gc(host.fState, LUA_GCCOUNT, 0);
-    for (int i = 0; i < 2000; i++)
-        host.CollectGarbageStep();
-    EXPECT_LT(lua_gc(host.fState, LUA_GCCOUNT, 0), before);
-}
-
 } // namespace

@@ -103,6 +103,23 @@ TEST_F(LayerScripts, AFailingScriptIsNotTriedAgain)
     EXPECT_EQ(gSeen.calls, 0);
 }
 
+TEST_F(LayerScripts, AStoppedScriptIsNotCalledAtTheNextRedraw)
+{
+    host.SetTimeBudget(100);
+    const std::string path = Script("endless_layer.lua",
+        "function LayerScript(si)\n  Calls = (Calls or 0) + 1\n  while true do end\nend");
+    MeshLayer* layer = AddLayer(path);
+    const size_t before = captured.lines.size();
+    layer->RunLayerScript();
+    layer->RunLayerScript();
+    EXPECT_EQ(Number("Calls"), 1);
+    ASSERT_EQ(captured.lines.size(), before + 1);
+    EXPECT_NE(captured.lines.back().text.find(": stopped, it ran longer than 0.1 seconds at "), std::string::npos);
+    EXPECT_NE(captured.lines.back().text.find("endless_layer.lua:3"), std::string::npos)
+        << captured.lines.back().text;
+    EXPECT_TRUE(layer->fLayerScriptFunction.IsEmpty());
+}
+
 TEST_F(LayerScripts, TheRecordNamesTheScriptsLayerAndTheSelectedLayersFrame)
 {
     const std::string path = Script("probe_layer.lua", "function LayerScript(si) probe(si) end");

@@ -34,14 +34,15 @@ TEST(ScriptHarness, WritesTheConsoleLinesOfEveryFileInOrder)
         std::remove(path.c_str());
 }
 
-// For strings and numbers the host's print writes what the stand-alone Lua interpreter writes.
-TEST(ScriptHarness, PrintsNumbersAndStringsAsLuaDoes)
+// For strings, numbers, booleans and nil the host's print writes what the stand-alone Lua
+// interpreter writes.
+TEST(ScriptHarness, PrintsNumbersStringsBooleansAndNilAsLuaDoes)
 {
     if (std::system("command -v lua5.1 >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "lua5.1 is not installed";
     const std::string path = WriteScript("harness_numbers.lua",
         "print(1, 2.5, -0.1, 1e100, 2^53, 1/3, 'a\\tb', 100000000000000)\n"
-        "print(0/0 ~= 0/0, 'multi\\nline', 12)\n"
+        "print(0/0 ~= 0/0, nil, false, 'multi\\nline', 12)\n"
         "for i = 1, 20 do print(i / 7, -i * 1e15) end\n");
     FILE* pipe = popen(("lua5.1 " + path).c_str(), "r");
     ASSERT_NE(pipe, nullptr);
@@ -51,19 +52,33 @@ TEST(ScriptHarness, PrintsNumbersAndStringsAsLuaDoes)
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
         expected.append(buffer, n);
     pclose(pipe);
-    // The stand-alone print writes booleans; the host's leaves them out (the TAB after stays,
-    // as the next value's separator).
-    const std::string boolean = "true";
-    expected.erase(expected.find(boolean), boolean.size());
     Result outcome = RunScriptHarness(path);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.output, expected);
     std::remove(path.c_str());
 }
 
+// The hostile scripts of the fuzz seeds: each is stopped or refused with its console line, and the
+// file after them runs as usual.
+TEST(ScriptHarness, HostileScriptsAreStoppedAndTheNextFileRuns)
+{
+    const std::string seeds = std::string(CELVANE_FUZZ_SEEDS) + "/scripts/";
+    const std::string after = WriteScript("harness_after.lua", "print('after')\n");
+    Result outcome = RunScriptHarness("--budget 150 " + seeds + "endless_loop.lua " + seeds
+        + "wrong_self_getter.lua " + seeds + "extreme_widget_sizes.lua " + after);
+    EXPECT_EQ(outcome.status, 2);
+    const std::string stopped = seeds + "endless_loop.lua: stopped, it ran longer than 0.15 seconds at ";
+    EXPECT_NE(outcome.output.find(stopped), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find(":3: invalid 'self' in accessing variable 'x'"), std::string::npos)
+        << outcome.output;
+    EXPECT_NE(outcome.output.find("made\n"), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.substr(outcome.output.size() - 6), "after\n") << outcome.output;
+    std::remove(after.c_str());
+}
+
 TEST(ScriptHarness, BadUsageExitsWithOne)
 {
-    for (const char* arguments : { "", "--colors", "--loud x.lua" }) {
+    for (const char* arguments : { "", "--colors", "--loud x.lua", "--budget 0 x.lua", "--budget 9999999 x.lua" }) {
         Result outcome = RunScriptHarness(arguments);
         EXPECT_EQ(outcome.status, 1) << arguments;
         EXPECT_EQ(outcome.output.rfind("script_harness: ", 0), 0u) << arguments;

@@ -275,6 +275,49 @@ TEST_F(MenuTest, ASubmenuOpensAtItsItemsTopRightAndItsChoiceClosesTheChain)
     EXPECT_EQ(gPosted, (std::vector<int32_t> { 31 }));
 }
 
+// A submenu chain whose middle menu was given a target of its own: the innermost choice goes to
+// the outermost menu's target, unless the chosen menu has one itself.
+TEST_F(MenuTest, AChoiceInASubmenuWithoutATargetGoesToTheOutermostMenusTarget)
+{
+    struct Recorder : QV_Handler {
+        void PostMessage(int32_t what) override { got.push_back(what); }
+        std::vector<int32_t> got;
+    };
+    MakeLayer(400, 300);
+    fLoose = new QV_Menu("Root");
+    auto* middle = new QV_Menu("Middle");
+    auto* inner = new QV_Menu("Inner");
+    inner->AddItem("Deep", 0, 41);
+    middle->AddSubmenu(inner, "Further");
+    fLoose->AddSubmenu(middle, "More");
+    for (const bool innerOwnsATarget : { false, true }) {
+        SCOPED_TRACE(innerOwnsATarget ? "inner menu with a target" : "inner menu without one");
+        Recorder root, near, own;
+        fLoose->fTarget = &root;
+        middle->fTarget = &near;
+        inner->fTarget = innerOwnsATarget ? &own : nullptr;
+        fLoose->Popup(fWindow, 10, 10);
+        const QV_Point more = ItemPoint(fLoose, 0);
+        Move(more.x, more.y);
+        ASSERT_NE(middle->fWindow, nullptr);
+        const QV_Point further = ItemPoint(middle, 0);
+        Move(further.x, further.y);
+        ASSERT_NE(inner->fWindow, nullptr);
+        const QV_Point deep = ItemPoint(inner, 0);
+        Move(deep.x, deep.y);
+        Wait(1);
+        Click(deep.x, deep.y);
+        EXPECT_EQ(Blink(inner), 5);
+        EXPECT_EQ(fLoose->fWindow, nullptr);
+        EXPECT_EQ(root.got, innerOwnsATarget ? std::vector<int32_t> {} : std::vector<int32_t> { 41 });
+        EXPECT_EQ(own.got, innerOwnsATarget ? std::vector<int32_t> { 41 } : std::vector<int32_t> {});
+        EXPECT_TRUE(near.got.empty());
+    }
+    fLoose->fTarget = nullptr;
+    middle->fTarget = nullptr;
+    inner->fTarget = nullptr;
+}
+
 // Escape closes the open menu and the bar goes idle; a Ctrl shortcut with a menu open closes it
 // and is carried out as though no menu had been open.
 TEST_F(MenuTest, EscapeClosesAnOpenMenuAndAShortcutGoesThrough)

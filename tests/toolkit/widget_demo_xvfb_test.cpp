@@ -2,6 +2,7 @@
 // and typed into with xdotool, its clipboard read and written with xclip,
 // its screen compared with stored pictures by ImageMagick.
 #include "demo_session.h"
+#include "message_ids.h"
 
 namespace {
 
@@ -70,6 +71,21 @@ TEST_F(WidgetDemoTest, FieldsFilterCopyAndPasteWholeCharacters)
     Keys("BackSpace");
     Keys("Return");
     ASSERT_TRUE(WaitFor("commit text a\n")) << Output();
+}
+
+// A modal dialog whose window another client destroys (a window killer, a crashing compositor):
+// the X errors about the gone window are ignored, the dialog ends as cancelled, and the main
+// window answers again.
+TEST_F(WidgetDemoTest, ADialogDestroyedFromOutsideEndsAndTheProgramGoesOn)
+{
+    Click("modal");
+    ASSERT_TRUE(WaitForWindow("^Number$"));
+    Xdo({ "search", "--name", "^Number$", "windowclose" });
+    ASSERT_TRUE(WaitFor("\nmodal " + std::to_string(MSG_CANCEL) + " ")) << Output();
+    Click("alert");
+    Keys("n");
+    ASSERT_TRUE(WaitFor("answer 1")) << Output();
+    EXPECT_EQ(waitpid(fDemo, nullptr, WNOHANG), 0) << Output();
 }
 
 TEST_F(WidgetDemoTest, DialogAlertChooserAndTip)

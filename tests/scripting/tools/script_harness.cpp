@@ -1,11 +1,12 @@
-// script_harness [--colors] [--windows] [--app FOLDER] [--settings FILE] [--reload | --list | FILE.lua
-//                 | DOCUMENT STEP]...
+// script_harness [--colors] [--windows] [--app FOLDER] [--settings FILE] [--budget MS]
+//                 [--reload | --list | FILE.lua | DOCUMENT STEP]...
 // Makes the script registry (QV, QV.GUI and VORN open) and, given an application folder
 // (--app, else $CELVANE_APP_FOLDER), loads the scripts of its "scripts" folder. Then runs the
 // steps in the order given: a Lua file, --reload (load the scripts again) or --list (a TAB
 // separated line per menu script, then per tool-list entry). Every console line goes to
 // standard output. With --settings, the user settings are read from FILE when it exists and
-// written back once the registry is gone. With --windows the video layer and the interface
+// written back once the registry is gone. --budget shortens the time budget of every script
+// call (milliseconds, at most the program's own). With --windows the video layer and the interface
 // fonts are started, so that script dialogs and alerts open real windows. The document steps
 // (harness_document.h: --doc IN, --frame N, --layer NAME, --select I,J,... | none, --grid N,
 // --menu LABEL, --tool NAME, --drag X,Y X,Y... [--shift] [--ctrl] [--alt], --key K [modifiers],
@@ -56,7 +57,7 @@ private:
 int Usage(const char* problem)
 {
     std::fprintf(stderr,
-        "script_harness: %s\nusage: script_harness [--colors] [--windows] [--app FOLDER] [--settings FILE] "
+        "script_harness: %s\nusage: script_harness [--colors] [--windows] [--app FOLDER] [--settings FILE] [--budget MS] "
         "[--reload | --list | FILE.lua]...\n",
         problem);
     return 1;
@@ -108,6 +109,7 @@ int main(int argc, char** argv)
     if (const char* folder = std::getenv("CELVANE_APP_FOLDER"))
         app = folder;
     std::string settingsFile;
+    int32_t budgetMs = kScriptTimeBudgetMs;
     struct Step {
         std::string option;
         std::vector<std::string> arguments;
@@ -122,6 +124,13 @@ int main(int argc, char** argv)
             if (i + 1 >= argc)
                 return Usage("an option lacks its value");
             (argv[i][2] == 'a' ? app : settingsFile) = argv[i + 1];
+            i++;
+        } else if (std::strcmp(argv[i], "--budget") == 0) {
+            char* end = nullptr;
+            const long value = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+            if (i + 1 >= argc || *end || value < 1 || value > kScriptTimeBudgetMs)
+                return Usage("--budget takes milliseconds from 1 to the default budget");
+            budgetMs = int32_t(value);
             i++;
         } else if (std::strcmp(argv[i], "--reload") == 0 || std::strcmp(argv[i], "--list") == 0) {
             steps.push_back({ argv[i], {} });
@@ -162,6 +171,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         ScriptRegistry registry(&settings, OpenVornModule);
+        registry.SetTimeBudget(budgetMs);
         if (!app.empty()) {
             registry.fScriptsFolder = app.c_str();
             registry.fScriptsFolder.Append("scripts");

@@ -1,0 +1,161 @@
+#include "lua_limits.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "modal_wait.h"
+
+namespace {
+
+// Instructions between two looks at the clock: often enough to stop within a fraction of a
+// second, rarely enough to cost nothing measurable.
+constexpr int kCheckEvery = 1000;
+
+// The error a stopped call raises. Not a string, so that the handler _ALERT prints nothing for
+// it: the host prints one line of its own, naming the call.
+char gStopToken;
+
+LuaLimits* LimitsOf(lua_State* state)
+{
+    void* limits = nullptr;
+    lua_getallocf(state, &limits);
+    return static_cast<LuaLimits*>(limits);
+}
+
+void* Allocate(void* data, void* block, size_t oldSize, size_t newSize)
+{
+    auto* limits = static_cast<LuaLimits*>(data);
+    if (newSize == 0) {
+        std::free(block);
+        limits->fUsed -= oldSize;
+        return nullptr;
+    }
+    if (newSize > oldSize && limits->fWatch.fEnforced && limits->fUsed - oldSize + newSize > limits->fMemoryLimit)
+        return nullptr;
+    void* moved = std::realloc(block, newSize);
+    if (!moved) {
+        // Lua counts on a block never failing to shrink; the old one serves.
+        if (newSize > oldSize)
+            return nullptr;
+        moved = block;
+    }
+    limits->fUsed = limits->fUsed - oldSize + newSize;
+    return moved;
+}
+
+void BudgetHook(lua_State* state, lua_Debug*)
+{
+    if (!LimitsOf(state)->CheckBudget(state)) {
+        // A call stopped earlier on this thread left the hook at every instruction.
+        if (lua_gethookcount(state) != kCheckEvery)
+            lua_sethook(state, BudgetHook, LUA_MASKCOUNT, kCheckEvery);
+        return;
+    }
+    // From now on at every instruction: a script that catches the error with pcall meets it
+    // again at its next instruction outside.
+    lua_sethook(state, BudgetHook, LUA_MASKCOUNT, 1);
+    lua_pushlightuserdata(state, &gStopToken);
+    lua_error(state);
+}
+
+int Panic(lua_State* state)
+{
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n",
+        lua_isstring(state, -1) ? lua_tostring(state, -1) : "?");
+    return 0;
+}
+
+// The hook is the budget's: a script that could replace it could run for ever.
+int RefuseSetHook(lua_State* state)
+{
+    return luaL_error(state, "debug.sethook is not available: the script host's time budget uses the hook");
+}
+
+} // namespace
+
+LuaLimits::LuaLimits()
+    : fBudgetMs(kScriptTimeBudgetMs)
+    , fMemoryLimit(kScriptMemoryLimit)
+    , fUsed(0)
+{
+}
+
+lua_State* LuaLimits::NewState()
+{
+    lua_State* state = lua_newstate(Allocate, this);
+    if (!state)
+        return nullptr;
+    lua_atpanic(state, Panic);
+    // Threads the scripts make inherit the hook of the thread that makes them.
+    lua_sethook(state, BudgetHook, LUA_MASKCOUNT, kCheckEvery);
+    return state;
+}
+
+void LuaLimits::GuardHook(lua_State* state)
+{
+    lua_getglobal(state, "debug");
+    if (lua_istable(state, -1)) {
+        lua_pushcfunction(state, RefuseSetHook);
+        lua_setfield(state, -2, "sethook");
+    }
+    lua_pop(state, 1);
+}
+
+LuaLimits::Watch LuaLimits::Arm()
+{
+    const Watch outer = fWatch;
+    fWatch.fArmed = true;
+    fWatch.fEnforced = true;
+    fWatch.fExpired = false;
+    fWatch.fStart = std::chrono::steady_clock::now();
+    fWatch.fModalAtStart = QV_ModalWaitNanos();
+    return outer;
+}
+
+bool LuaLimits::Disarm(const Watch& outer)
+{
+    const bool expired = fWatch.fExpired;
+    fWatch = outer;
+    return expired;
+}
+
+bool LuaLimits::LiftCeiling()
+{
+    const bool enforced = fWatch.fEnforced;
+    fWatch.fEnforced = false;
+    return enforced;
+}
+
+void LuaLimits::RestoreCeiling(bool enforced)
+{
+    fWatch.fEnforced = enforced;
+}
+
+bool LuaLimits::CheckBudget(lua_State* state)
+{
+    if (!fWatch.fArmed)
+        return false;
+    if (fWatch.fExpired)
+        return true;
+    const int64_t elapsed
+        = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - fWatch.fStart)
+              .count();
+    const int64_t ran = elapsed - (QV_ModalWaitNanos() - fWatch.fModalAtStart);
+    if (ran < int64_t(fBudgetMs) * 1000000)
+        return false;
+    fWatch.fExpired = true;
+    // Read without pushing anything: the state may be at its memory ceiling.
+    fStoppedAt = "";
+    lua_Debug where;
+    if (lua_getstack(state, 0, &where) && lua_getinfo(state, "Sl", &where) && where.currentline > 0) {
+        char text[sizeof where.short_src + 16];
+        std::snprintf(text, sizeof text, "%s:%d", where.short_src, where.currentline);
+        fStoppedAt = text;
+    }
+    return true;
+}

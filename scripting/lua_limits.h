@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+#include "qv_string.h"
+
+struct lua_State;
+
+// How long one call into Lua may run before it is stopped. Time the call spends in a modal
+// window waiting for the user is not counted.
+constexpr int32_t kScriptTimeBudgetMs = 5000;
+// How much memory one Lua state may hold while a script runs. Above it the script's allocation
+// fails with Lua's "not enough memory" instead of the system ending the program.
+constexpr size_t kScriptMemoryLimit = size_t(1) << 30;
+
+// The limits of one Lua state. They are the state's allocator data, so the count hook finds them
+// from the state alone: every state, on whatever thread it runs, keeps its own.
+class LuaLimits {
+public:
+    LuaLimits();
+    LuaLimits(const LuaLimits&) = delete;
+    LuaLimits& operator=(const LuaLimits&) = delete;
+
+    // A new state allocating through these limits, with the budget's hook installed; the
+    // limits must outlive it. Null when no memory is left.
+    lua_State* NewState();
+    // Keeps scripts from replacing the budget's hook (debug.sethook); after the libraries open.
+    static void GuardHook(lua_State* state);
+
+    // What one protected call runs under; calls nest, so a call saves the outer call's watch
+    // and puts it back when it ends.
+    struct Watch {
+        bool fArmed = false;
+        bool fEnforced = false;
+        bool fExpired = false;
+        std::chrono::steady_clock::time_point fStart;
+        int64_t fModalAtStart = 0;
+    };
+    // Starts the budget and the memory ceiling of a call; returns the outer call's watch.
+    Watch Arm();
+    // Ends the call's watch; true when its budget ran out (and then the location is in
+    // StoppedAt()).
+    bool Disarm(const Watch& outer);
+    // The host's own pushes between and around calls are not the script's: no ceiling for them.
+    bool LiftCeiling();
+    void RestoreCeiling(bool enforced);
+
+    int32_t fBudgetMs;
+    size_t fMemoryLimit;
+    size_t fUsed;
+    Watch fWatch;
+    // The script's file and line where the budget stopped it, or empty.
+    QV_String fStoppedAt;
+
+    // Whether this call's budget ran out; records where when it did.
+    bool CheckBudget(lua_State* state);
+};

@@ -1,0 +1,171 @@
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "modal_wait.h"
+#include "script_test_support.h"
+
+namespace {
+
+// A budget short enough for tests, long enough that ordinary calls never meet it.
+constexpr int32_t kTestBudgetMs = 150;
+
+class HostLimits : public HostTest {
+protected:
+    HostLimits()
+    {
+        host.SetTimeBudget(kTestBudgetMs);
+        host.SetMemoryLimit(size_t(24) << 20);
+        Run("Ok = { Run = function() return true end }");
+    }
+
+    // Calls T:Run; its boolean result, or the out value's start when the call gave none.
+    int32_t CallRun(bool& result)
+    {
+        EXPECT_EQ(host.BeginScriptCall("T", "Run"), kScriptOK);
+        return host.CallScriptBool(result);
+    }
+
+    void ExpectTheNextCallWorks()
+    {
+        bool ok = false;
+        ASSERT_EQ(host.BeginScriptCall("Ok", "Run"), kScriptOK);
+        EXPECT_EQ(host.CallScriptBool(ok), kScriptOK);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(host.fDepth, 0);
+    }
+
+    std::string LastLine() const { return captured.lines.empty() ? "" : captured.lines.back().text; }
+};
+
+TEST_F(HostLimits, ARunawayCallIsStoppedWithALineNamingItHoweverItHides)
+{
+    // Each body ends only when stopped; the ways out it tries must not keep it running.
+    const char* bodies[] = {
+        "while true do end",
+        "while true do pcall(function() while true do end end) end",
+        "while true do xpcall(function() while true do end end, function(e) return e end) end",
+        "local co = coroutine.wrap(function() while true do end end) co()",
+        "while true do local ok = coroutine.resume(coroutine.create(function() while true do end end)) end",
+        "local t = setmetatable({}, { __index = function(t, k) while true do end end }) return t.x",
+        "table.sort({ 3, 2, 1 }, function(a, b) while true do end end)",
+    };
+    for (const char* body : bodies) {
+        const std::string code = std::string("T = { Run = function()\n") + body + "\nend }";
+        Run(code.c_str());
+        const size_t before = captured.lines.size();
+        bool result = true;
+        EXPECT_EQ(CallRun(result), kScriptWrongResult) << body;
+        ASSERT_EQ(captured.lines.size(), before + 1) << body;
+        EXPECT_EQ(LastLine().rfind("T:Run: stopped, it ran longer than 0.15 seconds at [string", 0), 0u)
+            << LastLine();
+        EXPECT_EQ(captured.lines.back().color, kScriptErrorColor);
+        EXPECT_TRUE(host.LastCallStopped());
+        ExpectTheNextCallWorks();
+        EXPECT_FALSE(host.LastCallStopped());
+    }
+}
+
+TEST_F(HostLimits, TheBudgetsHookCannotBeTakenAway)
+{
+    Run("T = { Run = function() debug.sethook() while true do end end }");
+    bool result = true;
+    EXPECT_EQ(CallRun(result), kScriptWrongResult);
+    EXPECT_NE(LastLine().find("debug.sethook is not available"), std::string::npos) << LastLine();
+    ExpectTheNextCallWorks();
+}
+
+TEST_F(HostLimits, LoadingAFileAndLookingUpAMemberAreStoppedToo)
+{
+    const std::string path = ::testing::TempDir() + "endless_utility.lua";
+    std::ofstream(path) << "local n = 0\nwhile true do n = n + 1 end\n";
+    EXPECT_EQ(host.DoFile(path.c_str()), kScriptFailed);
+    EXPECT_EQ(LastLine().rfind(path + ": stopped, it ran longer than 0.15 seconds at ", 0), 0u) << LastLine();
+    EXPECT_NE(LastLine().find("endless_utility.lua:2"), std::string::npos) << LastLine();
+    std::remove(path.c_str());
+
+    Run("Slow = setmetatable({}, { __index = function() while true do end end })");
+    EXPECT_EQ(host.BeginScriptCall("Slow", "Run"), kScriptMissing);
+    EXPECT_EQ(LastLine().rfind("Slow:Run: stopped", 0), 0u) << LastLine();
+    ExpectTheNextCallWorks();
+}
+
+// A native function standing for a modal window: the user takes longer than the budget.
+int WaitForTheUser(lua_State*)
+{
+    QV_ModalWaitScope waiting;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * kTestBudgetMs));
+    return 0;
+}
+
+TEST_F(HostLimits, TimeInAModalWindowIsNotTheScripts)
+{
+    lua_register(host.fState, "wait_for_user", WaitForTheUser);
+    Run("T = { Run = function() wait_for_user() for i = 1, 1000 do end return true end }");
+    bool result = false;
+    EXPECT_EQ(CallRun(result), kScriptOK);
+    EXPECT_TRUE(result);
+    EXPECT_FALSE(host.LastCallStopped());
+}
+
+TEST_F(HostLimits, ARunawayAllocationGetsNotEnoughMemoryAndTheMemoryComesBack)
+{
+    // The ceiling, not the clock, stops these, however slow the machine.
+    host.SetTimeBudget(kScriptTimeBudgetMs * 12);
+    host.SetMemoryLimit(size_t(8) << 20);
+    const char* bodies[] = {
+        "local t = {} local i = 0 while true do i = i + 1 t[i] = string.rep('x', 1000) .. i end",
+        "local s = string.rep('x', 64 * 1024 * 1024)",
+        "local s = 'x' while true do s = s .. s end",
+    };
+    for (const char* body : bodies) {
+        const std::string code = std::string("T = { Run = function()\n") + body + "\nend }";
+        Run(code.c_str());
+        bool result = true;
+        EXPECT_EQ(CallRun(result), kScriptWrongResult) << body;
+        EXPECT_EQ(LastLine(), "T:Run: stopped, not enough memory") << body;
+        EXPECT_LT(lua_gc(host.fState, LUA_GCCOUNT, 0), 4 * 1024) << body;
+        ExpectTheNextCallWorks();
+    }
+    // The seeds' utility script that holds on to ever more.
+    const std::string hog = std::string(CELVANE_FUZZ_SEEDS) + "/scripts/endless_allocation.lua";
+    EXPECT_EQ(host.DoFile(hog.c_str()), kScriptFailed);
+    EXPECT_EQ(LastLine(), hog + ": stopped, not enough memory");
+    ExpectTheNextCallWorks();
+
+    // A script that catches the error goes on within the ceiling.
+    Run("T = { Run = function()\n"
+        "  local ok, message = pcall(function() return string.rep('x', 64 * 1024 * 1024) end)\n"
+        "  Caught = message return true end }");
+    bool result = false;
+    EXPECT_EQ(CallRun(result), kScriptOK);
+    Run("print(Caught)");
+    EXPECT_EQ(LastLine(), "not enough memory");
+}
+
+TEST_F(HostLimits, TheCollectorStepsOnlyWhenItsThresholdIsReached)
+{
+    // A stopped collector has an unreachable threshold: the host's steps leave the garbage.
+    Run("collectgarbage('stop') for i = 1, 20000 do local v = QV.Vector3() end");
+    const int held = lua_gc(host.fState, LUA_GCCOUNT, 0);
+    for (int i = 0; i < 2000; i++)
+        host.CollectGarbageStep();
+    EXPECT_GE(lua_gc(host.fState, LUA_GCCOUNT, 0), held);
+    // Restarted, the threshold is the count itself: callbacks that allocate a little, each
+    // followed by a step, free the garbage.
+    Run("collectgarbage('restart') Small = { Run = function() local t = {} for i = 1, 64 do t[i] = i end end }");
+    for (int i = 0; i < 50000 && lua_gc(host.fState, LUA_GCCOUNT, 0) >= held; i++) {
+        ASSERT_EQ(host.BeginScriptCall("Small", "Run"), kScriptOK);
+        host.CallScript();
+        host.CollectGarbageStep();
+    }
+    EXPECT_LT(lua_gc(host.fState, LUA_GCCOUNT, 0), held);
+    // Once the threshold is behind the count again, steps make no garbage of their own.
+    const int settled = lua_gc(host.fState, LUA_GCCOUNT, 0);
+    for (int i = 0; i < 2000; i++)
+        host.CollectGarbageStep();
+    EXPECT_LE(lua_gc(host.fState, LUA_GCCOUNT, 0), settled);
+}
+
+} // namespace
