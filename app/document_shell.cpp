@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "app_prefs.h"
+#include "format_version.h"
 #include "imagelayer.h"
 #include "meshlayer.h"
 #include "plat_files.h"
@@ -301,10 +302,17 @@ void DocumentShell::SaveDocument()
 {
     if (!fDocument)
         return;
-    if (fDocument->Path().IsEmpty()) {
+    // A document converted from an older file would replace that file in a format its own
+    // program cannot read: its first save chooses a new name, as for a document never saved.
+    if (fDocument->Path().IsEmpty() || IsOlderGeneration(fDocument->fVersion)) {
         RunSaveAsDialog();
         return;
     }
+    WriteDocument();
+}
+
+void DocumentShell::WriteDocument()
+{
     QV_String reason;
     const QV_String comment = QV_String("Created in Vorn version ") + kAppVersion
         + ", the Celvane animation studio";
@@ -340,7 +348,7 @@ void DocumentShell::SaveAs(const char* chosenPath)
     const QV_String oldName = fDocument->fName;
     fDocument->SetPath(target.CString());
     fDocument->fDirty = false;
-    SaveDocument();
+    WriteDocument();
     if (fDocument && fDocument->fDirty) {
         // Failed: the document keeps the place and name it had.
         fDocument->fPath = oldPath;

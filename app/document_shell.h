@@ -56,7 +56,8 @@ public:
     // Asks to save a modified document and closes it; the document stays open when the user
     // cancels or the save fails.
     void CloseDocument();
-    // To the document's path, or through Save As when it has none.
+    // To the document's path, or through Save As when it has none or was read from a file of
+    // the older generation (until its first save).
     void SaveDocument();
     // Save As with the path the chooser gave.
     void SaveAs(const char* chosenPath);
@@ -105,5 +106,7 @@ protected:
 
 private:
     void OpenMovie(const char* path);
+    // Saves to the document's path; a failure is shown and leaves the document modified.
+    void WriteDocument();
     void ShowTitle();
 };

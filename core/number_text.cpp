@@ -111,11 +111,69 @@ bool ParseFloatPrefix(const char* text, float& value, const char** end)
     return true;
 }
 
+namespace {
+
+// Whether the float read from the text is written as a text that reads back as the same float,
+// told without writing it. Most stored values are such and skip the text round.
+bool StoresAsItself(const char* text, float value)
+{
+    // A whole number is written as itself; a value within the whole-number margin is not.
+    const float whole = std::round(value);
+    if (whole == value)
+        return true;
+    if (std::fabs(value - whole) < 1e-6f)
+        return false;
+    // From 16 up floats lie more than 2e-6 apart: six decimals name the same float again.
+    if (std::fabs(value) >= 16.0f)
+        return true;
+    if (std::fabs(value) >= 8.0f)
+        return false;
+    // Below 8 floats lie closer than 1e-6: a decimal of at most six places is its own float's
+    // six-place form.
+    const char* p = text;
+    while (IsScanSpace(*p))
+        p++;
+    if (*p == '-')
+        p++;
+    if (*p < '0' || *p > '9')
+        return false;
+    while (*p >= '0' && *p <= '9')
+        p++;
+    if (*p == '.') {
+        p++;
+        int32_t places = 0;
+        for (; *p >= '0' && *p <= '9'; p++)
+            places++;
+        if (places > 6)
+            return false;
+    }
+    return *p == 0;
+}
+
+} // namespace
+
 bool ParseStoredFloat(const char* text, float& value)
 {
     float parsed;
     if (!ParseFloatPrefix(text, parsed) || !std::isfinite(parsed))
         return false;
+    // Readers check what they read (a rate above 0, a range beyond the eye): the value they check
+    // must be the one a save writes, or an accepted document would save as one that is refused.
+    // A text just beyond the whole-number margin ("3.000001") reads as a float within it, which
+    // is then written as the whole number: the loop ends at the value that writes and reads back
+    // as itself.
+    if (!StoresAsItself(text, parsed)) {
+        for (int32_t pass = 0; pass < 4; pass++) {
+            char stored[64];
+            FormatStoredFloat(stored, parsed);
+            float again;
+            if (!ParseFloatPrefix(stored, again))
+                return false;
+            if (again == parsed)
+                break;
+            parsed = again;
+        }
+    }
     value = parsed;
     return true;
 }

@@ -27,5 +27,7 @@ bool ParseInt32Prefix(const char* text, int32_t& value, const char** end = nullp
 bool ParseFloatPrefix(const char* text, float& value, const char** end = nullptr);
 
 // A number token of the stored formats (text_scan.h) as a float. A value that is not finite
-// ("1e999" overflows) fails: no stored value may be infinite or NaN.
+// ("1e999" overflows) fails: no stored value may be infinite or NaN. The value is the one its
+// stored form (FormatStoredFloat) reads back as, so writing it and reading it again gives the
+// same value: "1e-7" reads as 0, "0.1234567" as 0.123457.
 bool ParseStoredFloat(const char* text, float& value);

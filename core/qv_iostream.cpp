@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "absolute_folder.h"
 #include "number_text.h"
 #include "qv_filestream.h"
 #include "qv_path.h"
@@ -259,7 +260,9 @@ bool QV_IoStream::ReadPath(QV_String& path)
         const char* text = read.CString();
         bool absolute = text[0] == '/' || (read.Length() > 1 && text[1] == ':');
         if (!absolute) {
-            QV_Path joined(static_cast<QV_FileStream*>(this)->Path().Folder());
+            // From the file's own folder, whatever the working folder: the path must still
+            // name the same file once the document is saved somewhere else.
+            QV_Path joined(AbsoluteFolder(static_cast<QV_FileStream*>(this)->Path().CString()));
             joined.Append(read);
             read = joined;
         }
@@ -328,7 +331,9 @@ void QV_IoStream::WritePath(const char* path)
         return;
     }
     QV_Path stored(path ? path : "");
-    QV_String folder = static_cast<QV_FileStream*>(this)->Path().Folder();
+    // Paths read from files are absolute (ReadPath): compared with the absolute folder, a
+    // document saved by a relative path still writes the files beside it relative to it.
+    QV_String folder = AbsoluteFolder(static_cast<QV_FileStream*>(this)->Path().CString());
     int32_t n = folder.Length();
     const char* text = stored.CString();
     if (n > 0 && stored.Length() > n && std::memcmp(text, folder.CString(), n) == 0

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "absolute_folder.h"
 #include "qv_filestream.h"
 #include "qv_iostream.h"
 
@@ -56,9 +57,8 @@ void JoinToDocumentFolder(QV_IoStream* stream, QV_String& path)
 {
     if (!stream->IsFile() || !IsRelativePath(path.CString()))
         return;
-    const QV_String folder = static_cast<QV_FileStream*>(stream)->Path().Folder();
-    if (folder.IsEmpty())
-        return;
+    // Absolute, so that the converted document names the same file wherever it is saved.
+    const QV_String folder = AbsoluteFolder(static_cast<QV_FileStream*>(stream)->Path().CString());
     QV_String joined = folder;
     if (joined.CString()[joined.Length() - 1] != '/')
         joined.Append('/');

@@ -75,11 +75,9 @@ M_Face3D::~M_Face3D()
 
 bool M_Material3D::ReadRecord(QV_IoStream* stream)
 {
-    char name[257];
-    if (!stream->ReadQuoted(int32_t(sizeof name), name))
+    // Names come from the OBJ importer and scripts at any length: they read back whole.
+    if (!stream->ReadString(fName))
         return false;
-    fName = name;
-    fName.RemoveChar('"');
     QV_String path;
     if (!stream->ReadColor(color) || !stream->ReadPath(path))
         return false;

@@ -11,3 +11,15 @@ std::atomic<OlderDocumentConverter> gConverter { nullptr };
 void SetOlderDocumentConverter(OlderDocumentConverter converter) { gConverter.store(converter); }
 
 OlderDocumentConverter GetOlderDocumentConverter() { return gConverter.load(); }
+
+QV_String OlderFileRefusal(const char* readerReason)
+{
+    QV_String text("This appears to be an older Vorn file, but it couldn't be opened.");
+    if (readerReason && *readerReason) {
+        // The reason's line numbers count lines of the converted text, which the user never
+        // sees: it says so.
+        text.Append(" Its converted text was refused: ");
+        text.Append(readerReason);
+    }
+    return text;
+}

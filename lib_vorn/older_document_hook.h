@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qv_string.h"
+
 class QV_MemStream;
 
 // The document reader opens files of the older generation (versions 8 to 10) through a converter
@@ -10,3 +12,8 @@ using OlderDocumentConverter = bool (*)(const char* path, QV_MemStream* out);
 
 void SetOlderDocumentConverter(OlderDocumentConverter converter);
 OlderDocumentConverter GetOlderDocumentConverter();
+
+// What the user is told when an older file does not open: the older-file message, followed by
+// the reader's reason when the converter's text was refused (a value the converter carried over
+// that this version cannot use). readerReason may be null or empty.
+QV_String OlderFileRefusal(const char* readerReason);

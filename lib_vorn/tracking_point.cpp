@@ -245,10 +245,10 @@ void TrackingPoint::WriteRecord(QV_IoStream* s)
 
 bool TrackingPoint::ReadRecord(QV_IoStream* s)
 {
-    char name[257];
-    if (!s->ReadQuoted(int32_t(sizeof name), name))
+    QV_String name;
+    if (!s->ReadString(name))
         return false;
-    SetName(name);
+    SetName(name.CString());
     return s->ReadInt(fCompareRadius) && s->ReadInt(fSearchRadius) && s->ReadInt(fLastFrame)
         && s->ReadBool(fSelected) && s->ReadInt(fCompareRadius) && s->ReadBool(fTracking)
         && s->ReadInt(fLastTrackedFrame) && s->ReadInt(fStartFrame) && s->ReadInt(fRefFrame)

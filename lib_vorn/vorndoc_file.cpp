@@ -20,9 +20,6 @@
 namespace {
 
 constexpr const char* kHeader = "application/x-vnd.qv_vorndoc";
-constexpr int32_t kOldestVersion = 8;
-// Versions below this come from the older generation and need the converter.
-constexpr int32_t kFirstCurrentGeneration = 11;
 constexpr int32_t kWordSize = 256;
 
 void Line(QV_IoStream* s, const char* text)
@@ -201,7 +198,7 @@ bool VornDoc::Read(QV_IoStream* stream)
 
 bool VornDoc::ReadConverted(QV_FileStream* stream)
 {
-    static const char* const kOlderFileText = "This appears to be an older Vorn file, but it couldn't be opened.";
+    const int32_t olderVersion = fVersion;
     // The file is read again from its start by the converter: whatever came before its version
     // line is read again from the converted text.
     while (CountLayers() > 0) {
@@ -212,18 +209,20 @@ bool VornDoc::ReadConverted(QV_FileStream* stream)
     const OlderDocumentConverter convert = GetOlderDocumentConverter();
     QV_MemStream converted;
     if (!convert || converted.Open(0) != 0 || !convert(stream->Path().CString(), &converted)) {
-        SetErrorText(stream, kOlderFileText);
+        SetErrorText(stream, OlderFileRefusal(nullptr).CString());
         return DOC_FAIL(stream);
     }
     converted.Rewind();
     converted.fReading = true;
     if (!ReadBody(&converted)) {
-        // What the converter wrote is not the user's file: its reading errors would name lines
-        // the user has never seen.
-        SetErrorText(stream, kOlderFileText);
+        // The converter carried over something this reader refuses (a rate of 0, a negative
+        // size): the user learns what, not only that the file did not open.
+        SetErrorText(stream, OlderFileRefusal(converted.fError.CString()).CString());
         return DOC_FAIL(stream);
     }
     stream->fVersion = converted.fVersion;
+    // Until it is saved, the document is the older file's: Save asks for a new name.
+    fVersion = olderVersion;
     return true;
 }
 
@@ -253,7 +252,7 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
                 SetErrorText(stream, "This file is from a newer version of Vorn, and cannot be opened by this version.");
                 return DOC_FAIL(stream);
             }
-            if (fVersion < kOldestVersion) {
+            if (fVersion < kOldestFormatVersion) {
                 SetErrorText(stream,
                     "This file is from an old version of Vorn, and must be updated with the updater application.");
                 return DOC_FAIL(stream);

@@ -14,6 +14,8 @@
 #include "imagelayer.h"
 #include "meshlayer.h"
 #include "model_prefs.h"
+#include "older_document_hook.h"
+#include "qv_memstream.h"
 #include "qv_message.h"
 #include "shape_style_factory.h"
 #include "vorndoc.h"
@@ -296,6 +298,49 @@ TEST_F(DocumentShellTest, SaveAsWritesTheDocumentAndAsksBeforeReplacingAnUnconfi
     fShell.answers = { 0 };
     fShell.SaveAs(fFolder.File("my.project/scene").c_str());
     EXPECT_NE(fFolder.Get("my.project/scene.celv"), saved);
+}
+
+// What a converter makes of any older file: a current-format document of 320 by 240 pixels.
+bool ConvertAnyOlderFile(const char*, QV_MemStream* out)
+{
+    const char text[] = "application/x-vnd.qv_vorndoc\nversion 11\ndimensions 320 240\n";
+    out->WriteBytes(text, int32_t(sizeof text - 1));
+    return true;
+}
+
+// Save never replaces an opened older file with the current format: the first save asks for a
+// name (the chooser offers the current extension beside it), later saves go to the new file.
+TEST_F(DocumentShellTest, TheFirstSaveOfAnOlderDocumentAsksForANewName)
+{
+    SetOlderDocumentConverter(ConvertAnyOlderFile);
+    const std::string older = "application/x-vnd.qv_vorndoc\nversion 10\ndimensions 320 240\n";
+    fFolder.Put("old.vorn", older);
+    fShell.OpenFile(fFolder.File("old.vorn").c_str());
+    ASSERT_NE(fShell.fDocument, nullptr);
+    EXPECT_EQ(fShell.fDocument->fVersion, 10);
+    EXPECT_EQ(ProposedSaveName(fShell.fDocument->Name().CString()), "old.celv");
+
+    // Cancelled in the chooser: nothing is written and the document stays unsaved.
+    fShell.fDocument->SetDirty();
+    fShell.SaveDocument();
+    EXPECT_EQ(fFolder.Get("old.vorn"), older);
+    EXPECT_FALSE(fFolder.Exists("old.celv"));
+    EXPECT_TRUE(fShell.fDocument->fDirty);
+
+    fShell.chooserPath = fFolder.File("old.celv");
+    fShell.SaveDocument();
+    EXPECT_EQ(fFolder.Get("old.vorn"), older);
+    ASSERT_TRUE(fFolder.Exists("old.celv"));
+    EXPECT_EQ(fShell.fDocument->Path(), fFolder.File("old.celv").c_str());
+    EXPECT_FALSE(fShell.fDocument->fDirty);
+
+    // Saved once in the current format, Save writes in place without asking.
+    fShell.chooserPath.clear();
+    fShell.fDocument->fBackColor = { 1, 2, 3, 255 };
+    fShell.SaveDocument();
+    EXPECT_NE(fFolder.Get("old.celv").find("back_color 1 2 3 255"), std::string::npos);
+    EXPECT_EQ(fFolder.Get("old.vorn"), older);
+    SetOlderDocumentConverter(nullptr);
 }
 
 TEST_F(DocumentShellTest, AFailedSaveKeepsTheOldFileAndTheDocumentUnsaved)

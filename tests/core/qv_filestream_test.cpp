@@ -124,7 +124,7 @@ TEST_F(FileStreamTest, WordsAndBooleansAreExact)
 
 TEST_F(FileStreamTest, NumbersAreScannedFromTheirPrefix)
 {
-    OpenWith(" -12abc +5 99999999999 1e-07 2.5e} 1.5} .5 -");
+    OpenWith(" -12abc +5 99999999999 1e-05 2.5e} 1.5} .5 -");
     int32_t number = 0;
     char c = 0;
     ASSERT_TRUE(fStream.ReadInt(number));
@@ -141,7 +141,7 @@ TEST_F(FileStreamTest, NumbersAreScannedFromTheirPrefix)
 
     float value = 0;
     ASSERT_TRUE(fStream.ReadFloat(value));
-    EXPECT_FLOAT_EQ(value, 1e-7f);
+    EXPECT_FLOAT_EQ(value, 1e-5f);
     // An exponent mark without digits stays in the stream.
     ASSERT_TRUE(fStream.ReadFloat(value));
     EXPECT_EQ(value, 2.5f);

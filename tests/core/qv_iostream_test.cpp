@@ -64,6 +64,38 @@ TEST(QV_IoStream, WriteFloatForm)
         EXPECT_EQ(Written(c.value), c.text) << c.value;
 }
 
+// A value read is the value a save writes: readers that check it (a rate above 0) then check
+// what the saved file will hold, and a second round changes nothing.
+TEST(QV_IoStream, FloatsReadAsTheirStoredFormReadsBack)
+{
+    struct Case {
+        const char* text;
+        float value;
+    } cases[] = {
+        { "1e-7", 0.0f },
+        { "-4e-7", 0.0f },
+        { "0.0000016", 0.000002f },
+        { "0.1234567", 0.123457f },
+        // Just beyond the whole-number margin, the float read lies within it: a whole number.
+        { "3.0000014", 3.0f },
+        { "2.5", 2.5f },
+        { "16777217", 16777216.0f },
+        { "3e9", 3e9f },
+    };
+    for (const Case& c : cases) {
+        QV_MemStream stream;
+        Fill(stream, std::string(c.text) + " ");
+        float value = -1;
+        ASSERT_TRUE(stream.ReadFloat(value)) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+        QV_MemStream again;
+        Fill(again, Written(value) + " ");
+        float back = -1;
+        ASSERT_TRUE(again.ReadFloat(back)) << c.text;
+        EXPECT_EQ(back, value) << c.text;
+    }
+}
+
 TEST(QV_IoStream, NonFiniteFloatsAreWrittenReadable)
 {
     // "nan" or "inf" in a document would stop its whole reading.
@@ -225,7 +257,9 @@ TEST(QV_IoStream, NumbersReadTheSameOnEveryStream)
         { "+5", false, true, 5, "" },
         { "99999999999", false, false, 0, "" },
         { "1e3", false, true, 1, "e3" },
-        { "1e-07", true, true, 1e-7, "" },
+        // Read as its stored form: "1e-05" is written "0.00001", "1e-07" as "0".
+        { "1e-05", true, true, 1e-5, "" },
+        { "1e-07", true, true, 0, "" },
         { "2.5e}", true, true, 2.5, "e}" },
         { "1E3", true, true, 1000, "" },
         { "-1.5e+2", true, true, -150, "" },

@@ -202,14 +202,20 @@ TEST_F(OlderReading, TheReaderOpensOlderFilesThroughTheConverter)
     EXPECT_EQ(doc->fWidth, 200);
     ASSERT_EQ(doc->CountLayers(), 2);
     EXPECT_STREQ(doc->Layer(1)->fName.CString(), "after");
-    EXPECT_EQ(doc->fVersion, 11);
+    // The document is the older file's until it is saved.
+    EXPECT_EQ(doc->fVersion, 9);
 
-    // A file that does not convert, and a converted text that the reader refuses, both give the
-    // older-file message.
+    // A file that does not convert gives the older-file message; a converted text that the
+    // reader refuses gives it with the reader's reason.
     EXPECT_FALSE(ReadCurrent(folder.Write("bad.vorn", OlderDocument(10, "layer 1\ncMesh\nsparkle\n")), &error));
     EXPECT_EQ(error, kOlderFileText);
-    EXPECT_FALSE(ReadCurrent(folder.Write("zero.vorn", OlderDocument(10, "dimensions 0 0\n")), &error));
-    EXPECT_EQ(error, kOlderFileText);
+    const std::string refused = std::string(kOlderFileText) + " Its converted text was refused: Read error at line ";
+    const char* const values[] = { "dimensions 0 0\n", "dimensions -5 240\n", "fps 0\n", "fps 1e-7\n",
+        "layer 6\nname \"sparks\"\nnum_particles -1\nend_layer\n" };
+    for (const char* value : values) {
+        EXPECT_FALSE(ReadCurrent(folder.Write("refused.vorn", OlderDocument(10, value)), &error)) << value;
+        EXPECT_EQ(error.rfind(refused, 0), 0u) << value << error;
+    }
 
     SetOlderDocumentConverter(nullptr);
     EXPECT_FALSE(ReadCurrent(path, &error));

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,8 @@ std::string WithoutComments(const std::string& text)
     return kept;
 }
 
-// Opens a file with the program's reader: true when it reads; otherwise the error text must be
-// the older-file message.
+// Opens a file with the program's reader: true when it reads; otherwise the error text must
+// start with the older-file message (a refused conversion adds the reader's reason).
 bool OpensOrRefusesCleanly(const std::string& path)
 {
     QV_FileStream in;
@@ -85,7 +86,7 @@ bool OpensOrRefusesCleanly(const std::string& path)
     VornDoc doc(&in);
     if (!doc.fReadFailed)
         return true;
-    EXPECT_STREQ(in.fError.CString(), kOlderFileText) << path;
+    EXPECT_EQ(std::string(in.fError.CString()).rfind(kOlderFileText, 0), 0u) << path << ": " << in.fError.CString();
     return false;
 }
 
@@ -150,6 +151,17 @@ TEST_F(OlderFixtures, SurviveTheRoundTrip)
                   + folder.File("bad.v11"), &output),
         1);
     EXPECT_EQ(output, std::string(kOlderFileText) + "\n");
+
+    // What the converter makes of values the reader refuses is not written: the tool says why
+    // on its error output and fails, as the program does.
+    std::string fixture = ReadFile(in);
+    fixture.replace(fixture.find("fps 24"), 6, "fps 0");
+    const std::string zeroRate = folder.Write("zero_rate.vorn", fixture);
+    EXPECT_EQ(RunTool(std::string(CELVANE_CONVERT_OLD) + " " + zeroRate + " " + folder.File("zero.v11"), &output),
+        1);
+    EXPECT_EQ(output.rfind(std::string(kOlderFileText) + " Its converted text was refused: Read error at line ", 0), 0u)
+        << output;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("zero.v11")));
 }
 
 TEST_F(OlderFixtures, DamagedCopiesFailCleanly)

@@ -181,6 +181,34 @@ TEST(Mesh3DLayer, ExternalModelsAreReimportedKeepingTheRecordsColours)
     delete read;
 }
 
+// A model kept in the document (its file forgotten) saves and reopens whatever the length of
+// its material names.
+TEST(Mesh3DLayer, AStoredModelWithLongMaterialNamesReopens)
+{
+    MediaFolder folder;
+    const std::string name(300, 'm');
+    folder.Write("long.mtl", "newmtl " + name + "\nKd 1 0 0\n");
+    const std::string obj = folder.Write("tri.obj",
+        "mtllib long.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl " + name + "\nf 1 2 3\n");
+    VornDoc doc;
+    auto* layer = new Mesh3DLayer;
+    doc.AddLayer(layer);
+    ASSERT_TRUE(layer->SetSourceMesh(obj.c_str()));
+    ASSERT_TRUE(layer->SetSourceMesh(""));
+    const std::string path = folder.Path("stored.celv");
+    doc.SetPath(path.c_str());
+    ASSERT_EQ(doc.Save(nullptr), 0);
+
+    QV_FileStream in;
+    ASSERT_EQ(in.Open(path.c_str(), true), 0);
+    VornDoc reopened(&in);
+    ASSERT_FALSE(reopened.fReadFailed) << in.fError.CString();
+    M_Mesh3D& mesh = static_cast<Mesh3DLayer*>(reopened.Layer(0))->Mesh();
+    ASSERT_EQ(mesh.CountMaterials(), 1);
+    EXPECT_EQ(mesh.Material(0)->fName.CString(), name);
+    EXPECT_EQ(mesh.Material(0)->color.r, 255);
+}
+
 TEST(MediaDocument, ImageAnd3DLayersOpenSaveAndRender)
 {
     REQUIRE_FFMPEG();

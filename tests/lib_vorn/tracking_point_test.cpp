@@ -169,6 +169,18 @@ TEST(TrackingPoint, RecordRoundTripsWithTheCompareRadiusTwice)
     back.WriteRecord(&again);
     EXPECT_EQ(StreamText(again), text);
 
+    // Names of any length read back whole.
+    const std::string longName(400, 'n');
+    back.SetName(longName.c_str());
+    QV_MemStream named;
+    named.Open(0);
+    back.WriteRecord(&named);
+    QV_MemStream namedIn;
+    FillStream(namedIn, StreamText(named));
+    TrackingPoint longBack(0);
+    ASSERT_TRUE(longBack.ReadRecord(&namedIn));
+    EXPECT_EQ(longBack.Name().CString(), longName);
+
     // Radii beyond the usual weights are served by weights of their own size.
     MovedPicture picture(2, 1);
     TrackingPoint wide(1);

@@ -153,6 +153,8 @@ TEST(DocumentFile, ReaderErrorsNameTheirCause)
         { header + "version 19\n\nbogus 1\n", "Unknown keyword: bogus at line 4" },
         { header + "version 19\nfps 0\n", "Read error at line 3. In code file lib_vorn/vorndoc, line " },
         { header + "version 19\nfps nan\n", "Read error at line 3" },
+        // Above 0, but saved as "fps 0": refused on reading, not after the save.
+        { header + "version 19\nfps 1e-7\n", "Read error at line 3. In code file lib_vorn/vorndoc, line " },
         { header + "version 19\ndimensions 0 10\n", "Read error at line 3" },
         { header + "version 19\ndimensions 10 -5\n", "Read error at line 3" },
         { header + "version 19\ndepth_of_field true -2 2 0.05\n", "Read error at line 3" },
@@ -628,4 +630,43 @@ TEST(DocumentFile, PathsThatAreNoRegularFilesAreRefusedWithTheReason)
         EXPECT_EQ(std::string(line), "cannot open the document: " + reason + "\n");
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+}
+
+// A document opened by a relative path names its picture from its own folder, wherever the
+// working folder is, and a save into another folder still names the same picture.
+TEST(DocumentFile, RelativeMediaPathsFollowTheDocumentToAnotherFolder)
+{
+    char pattern[] = "/tmp/celvane_relative_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = std::filesystem::canonical(pattern);
+    std::filesystem::create_directories(root / "sub");
+    std::filesystem::create_directories(root / "other");
+    {
+        std::ofstream doc(root / "sub" / "doc.celv", std::ios::binary);
+        doc << "application/x-vnd.qv_vorndoc\nversion 19\ndimensions 64 48\n"
+               "layer_type 2\n{\n\tname \"Still\"\n\timage \"pic.png\"\n\tshape -1 -1\n}\n";
+    }
+    const std::string picture = (root / "sub" / "pic.png").string();
+    auto roundtrip = [&](const char* out) {
+        const std::string command = "cd '" + root.string() + "' && " + CELVANE_DOC_ROUNDTRIP + " sub/doc.celv " + out;
+        return std::system(command.c_str());
+    };
+    auto stored = [&](const std::filesystem::path& file) {
+        QV_FileStream in;
+        EXPECT_EQ(in.Open(file.c_str(), true), 0);
+        VornDoc doc(&in);
+        EXPECT_FALSE(doc.fReadFailed) << in.fError.CString();
+        return doc.CountLayers() == 1 ? std::string(static_cast<ImageLayer*>(doc.Layer(0))->SourceImage().CString())
+                                      : std::string();
+    };
+    ASSERT_EQ(roundtrip("other/copy.celv"), 0);
+    EXPECT_EQ(stored(root / "other" / "copy.celv"), picture);
+    // Beside the picture, the path stays relative to the document.
+    ASSERT_EQ(roundtrip("sub/again.celv"), 0);
+    std::ifstream again(root / "sub" / "again.celv", std::ios::binary);
+    std::stringstream text;
+    text << again.rdbuf();
+    EXPECT_NE(text.str().find("image \"pic.png\""), std::string::npos) << text.str();
+    EXPECT_EQ(stored(root / "sub" / "again.celv"), picture);
+    std::filesystem::remove_all(root);
 }
