@@ -219,7 +219,8 @@ TEST_F(ExportRunTest, EveryOutputSaysTheFileWritersReasonOnce)
             if (kind == ExportKind::SWF)
                 run.PrepareSWF();
             while (run.Step()) { }
-            said = run.FailureText().CString();
+            if (run.Failed())
+                said = run.FailureText().CString();
             QV_String reason;
             EXPECT_FALSE(run.Finish(false, reason) && said.empty());
             if (said.empty())

@@ -380,9 +380,10 @@ TEST_F(MovieWriterTest, MoviesFailWithTheSystemsReasonAndKeepTheOldFile)
         std::remove(locked.c_str());
 
         const std::string full = LinkToFullDisk(fFolder.Path(), "full");
-        if (writer.Open(frame.buffer, full.c_str(), 10, 30, kind, nullptr, true) == 0)
-            WriteMovie(writer, frame, 30);
-        EXPECT_FALSE(writer.Close());
+        // The movie library may find the disk full as the movie opens or only once frames follow.
+        if (writer.Open(frame.buffer, full.c_str(), 10, 30, kind, nullptr, true) == 0) {
+            EXPECT_FALSE(WriteMovie(writer, frame, 30));
+        }
         EXPECT_EQ(writer.Failure(), std::strerror(ENOSPC));
         std::remove(full.c_str());
     }
