@@ -19,17 +19,18 @@
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
-#include "mesh3dlayer.h"
 #include "layer_test_support.h"
 #include "m_mesh.h"
-#include "mesh_test_support.h"
 #include "m_style.h"
+#include "mesh3dlayer.h"
+#include "mesh_test_support.h"
 #include "meshlayer.h"
 #include "notelayer.h"
 #include "qv_filestream.h"
 #include "qv_memstream.h"
 #include "vorn_test_support.h"
 #include "vorndoc.h"
+#include "write_failure.h"
 
 namespace {
 
@@ -577,6 +578,15 @@ TEST(DocumentFile, SavingOntoAReadOnlyFileIsRefusedWithItsReason)
     doc.SetPath("/proc/celvane-no-such-folder/doc.celv");
     EXPECT_EQ(doc.Save(nullptr, &reason), -7);
     EXPECT_STREQ(reason.CString(), std::strerror(ENOENT));
+
+    // A document that is a link to a full disk: the link stays, the reason is the system's.
+    const std::string folder = std::filesystem::path(file.Path()).parent_path().string();
+    const std::string full = LinkToFullDisk(folder, "celvane-full-disk.celv");
+    doc.SetPath(full.c_str());
+    EXPECT_EQ(doc.Save(nullptr, &reason), -7);
+    EXPECT_STREQ(reason.CString(), std::strerror(ENOSPC));
+    EXPECT_TRUE(std::filesystem::is_symlink(full));
+    std::remove(full.c_str());
 
     // The round-trip utility reports the reason with the path.
     const std::string fixture = std::string(CELVANE_TEST_DATA) + "/vorndoc/new_document.txt";
