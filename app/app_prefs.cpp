@@ -1,10 +1,10 @@
 #include "app_prefs.h"
 
 #include <cstring>
-#include <sys/stat.h>
 
 #include "image_format_registry.h"
 #include "media_presence.h"
+#include "plat_files.h"
 #include "qv_memstream.h"
 #include "qv_message.h"
 
@@ -91,10 +91,7 @@ const PrefEntry* Find(const char* key)
 // A file the movie export wrote and that is still there to be read.
 bool IsReadableFile(const char* path)
 {
-    struct stat info;
-    if (!path || !*path || stat(path, &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = path ? PlatOpenForReading(path) : nullptr;
     if (!file)
         return false;
     std::fclose(file);

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 #include "app_prefs.h"
 #include "format_version.h"
 #include "imagelayer.h"
 #include "meshlayer.h"
+#include "plat_files.h"
 #include "qv_alert.h"
 #include "qv_app.h"
 #include "qv_filestream.h"
@@ -19,13 +21,10 @@
 
 namespace {
 
-// A regular file this process may read.
-bool CanRead(const char* path)
+// A regular file this process may read; otherwise why not.
+bool CanRead(const char* path, std::string& problem)
 {
-    struct stat info;
-    if (!path || !*path || stat(path, &info) != 0 || S_ISDIR(info.st_mode))
-        return false;
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = path ? PlatOpenForReading(path, &problem) : nullptr;
     if (!file)
         return false;
     std::fclose(file);
@@ -161,9 +160,16 @@ void DocumentShell::NewDocument()
 void DocumentShell::OpenFile(const char* path)
 {
     const char* ok = Localize("/Strings/OK=OK");
-    if (!CanRead(path)) {
-        ShowAlert(ALERT_WARNING, Localize("/Windows/Main/FileDoesntExist=The file does not exist."), nullptr,
-            nullptr, ok, nullptr, nullptr);
+    std::string problem;
+    if (!CanRead(path, problem)) {
+        // Something that is there but no regular file (a FIFO, a device, a folder) says what
+        // it is: opening it could have blocked for ever.
+        if (path && PlatKindOfFile(path) != PlatFileKind::kMissing)
+            ShowAlert(ALERT_WARNING, Localize("/Windows/Main/CantOpenFile1=Could not open file."), problem.c_str(),
+                nullptr, ok, nullptr, nullptr);
+        else
+            ShowAlert(ALERT_WARNING, Localize("/Windows/Main/FileDoesntExist=The file does not exist."), nullptr,
+                nullptr, ok, nullptr, nullptr);
         return;
     }
     CloseDocument();

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "app_folders.h"
 #include "app_prefs.h"
@@ -14,6 +13,7 @@
 #include "follow_flags.h"
 #include "interface_colors.h"
 #include "interface_fonts.h"
+#include "plat_files.h"
 #include "qv_app.h"
 #include "qv_base_widget.h"
 #include "qv_button.h"
@@ -161,7 +161,7 @@ QV_String LowerExtensionOf(const char* name)
 
 bool Readable(const QV_String& path)
 {
-    FILE* file = std::fopen(path.CString(), "rb");
+    FILE* file = PlatOpenForReading(path.CString());
     if (!file)
         return false;
     std::fclose(file);
@@ -204,8 +204,7 @@ void BuildLibraryMenuIn(QV_Menu* menu, const char* folder, LibraryItems& items, 
             items.paths.push_back(path);
             menu->AddItemAlphabetically(QV_String(name).WithoutExtension().CString(), 0, message);
         } else if (extension.IsEmpty()) {
-            struct stat info;
-            if (stat(path.CString(), &info) != 0 || !S_ISDIR(info.st_mode))
+            if (PlatKindOfFile(path.CString()) != PlatFileKind::kFolder)
                 continue;
             auto* submenu = new QV_Menu(name);
             BuildLibraryMenuIn(submenu, path.CString(), items, visited);

@@ -23,10 +23,11 @@
 #include "m_style.h"
 #include "model_prefs.h"
 #include "path_builder.h"
+#include "plat_files.h"
 #include "plat_folders.h"
+#include "plat_mutex.h"
 #include "qv_app.h"
 #include "qv_font.h"
-#include "plat_mutex.h"
 #include "script_app_services.h"
 #include "utf_convert.h"
 
@@ -70,12 +71,14 @@ std::vector<std::string> CandidateFiles(const FontList& list)
         if (below) {
             for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
                  !error && it != end; it.increment(error)) {
-                if (it->is_regular_file(error) && IsFontFile(it->path().filename().string()))
+                if (PlatKindOfFile(it->path().string()) == PlatFileKind::kRegular
+                    && IsFontFile(it->path().filename().string()))
                     files.push_back(it->path().string());
             }
         } else {
             for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-                if (it->is_regular_file(error) && IsFontFile(it->path().filename().string()))
+                if (PlatKindOfFile(it->path().string()) == PlatFileKind::kRegular
+                    && IsFontFile(it->path().filename().string()))
                     files.push_back(it->path().string());
             }
         }

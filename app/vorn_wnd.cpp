@@ -6,6 +6,7 @@
 #include "interface_fonts.h"
 #include "main_layer.h"
 #include "message_ids.h"
+#include "plat_files.h"
 #include "plat_pump.h"
 #include "plat_window.h"
 #include "proj_dlog.h"
@@ -102,7 +103,7 @@ void VornWnd::Opened()
         OpenFile(fCommandLinePath.CString());
         return;
     }
-    FILE* startup = std::fopen(fStartupPath.CString(), "rb");
+    FILE* startup = PlatOpenForReading(fStartupPath.CString());
     if (startup) {
         std::fclose(startup);
         OpenStartupDocument(fStartupPath.CString());

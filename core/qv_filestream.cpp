@@ -11,6 +11,7 @@
 
 #include "number_text.h"
 #include "plat_atomic_file.h"
+#include "plat_files.h"
 #include "text_scan.h"
 
 namespace {
@@ -65,15 +66,11 @@ int32_t QV_FileStream::Open(const char* path, bool reading)
         return -3;
     fPath = path;
     if (reading) {
-        fFile = std::fopen(path, "rbe");
-        struct stat info;
-        if (!fFile) {
-            NoteSystemFailure(errno);
-        } else if (fstat(fileno(fFile), &info) != 0 || S_ISDIR(info.st_mode)) {
-            NoteSystemFailure(EISDIR);
-            std::fclose(fFile);
-            fFile = nullptr;
-        }
+        // Regular files only: a FIFO or device named as a document would block or never end.
+        std::string problem;
+        fFile = PlatOpenForReading(path, &problem);
+        if (!fFile)
+            NoteFailure(problem.c_str());
     } else if (fWriter.Open(path)) {
         fFile = fWriter.File();
     } else {

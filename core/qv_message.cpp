@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "number_text.h"
+#include "plat_files.h"
 #include "qv_filestream.h"
 #include "settings_text.h"
 
@@ -252,8 +253,13 @@ void QV_Message::Write(QV_IoStream& stream) const
 void QV_Message::ReadFile(const char* path)
 {
     QV_FileStream file;
-    if (file.Open(path, true) == 0)
+    if (file.Open(path, true) == 0) {
         Read(file);
+        return;
+    }
+    // No settings file yet is the usual first start; anything else in its place is named.
+    if (path && PlatKindOfFile(path) != PlatFileKind::kMissing)
+        std::fprintf(stderr, "Celvane: %s; its settings are not read.\n", file.Failure().CString());
 }
 
 bool QV_Message::WriteFile(const char* path, QV_String* reason) const

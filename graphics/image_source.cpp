@@ -6,6 +6,7 @@
 
 #include <jerror.h>
 
+#include "plat_files.h"
 #include "qv_baseimage.h"
 
 extern "C" void JpegErrorExit(j_common_ptr codec)
@@ -27,7 +28,8 @@ ImageSourceContext* NewImageSourceContext(const char* path, bool decompressing)
     ImageSourceContext* context = static_cast<ImageSourceContext*>(calloc(1, sizeof(ImageSourceContext)));
     if (!context)
         return nullptr;
-    context->file = fopen(path, "rb");
+    // Regular files only: a FIFO or device named as a picture would block the reader.
+    context->file = path ? PlatOpenForReading(path) : nullptr;
     if (!context->file) {
         free(context);
         return nullptr;

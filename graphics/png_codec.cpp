@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "plat_atomic_file.h"
+#include "plat_files.h"
 #include "qv_baseimage.h"
 
 struct PngReadContext {
@@ -41,7 +42,7 @@ bool OpenPng(const char* path, PngReadContext** outContext, int* outWidth, int* 
     PngReadContext* context = static_cast<PngReadContext*>(calloc(1, sizeof(PngReadContext)));
     if (!context)
         return false;
-    context->file = fopen(path, "rb");
+    context->file = path ? PlatOpenForReading(path) : nullptr;
     if (!context->file) {
         free(context);
         return false;

@@ -6,6 +6,7 @@
 
 #include "codec_dialog_hook.h"
 #include "movie_frame.h"
+#include "plat_files.h"
 #include "qv_movie_writer.h"
 #include "qv_path.h"
 #include "qv_pixelbuffer.h"
@@ -84,7 +85,8 @@ bool QV_AviWriter::WriteFrame(const QV_PixelBuffer& raster)
 
 bool QV_AviWriter::AddSoundtrack(const char* path)
 {
-    if (!fMovie.IsOpen() || !path || QV_Path(path).MimeType() != "audio/x-wav")
+    if (!fMovie.IsOpen() || !path || QV_Path(path).MimeType() != "audio/x-wav"
+        || PlatKindOfFile(path) != PlatFileKind::kRegular)
         return false;
     SF_INFO info = SF_INFO();
     SNDFILE* file = sf_open(path, SFM_READ, &info);

@@ -6,6 +6,7 @@
 
 #include "media_presence.h"
 #include "plat_audio.h"
+#include "plat_files.h"
 #include "qv_sound_clip.h"
 
 QV_SoundPlayer* gClickPlayer = nullptr;
@@ -35,7 +36,7 @@ QV_SoundPlayer::QV_SoundPlayer(const char* path)
     , fStream(nullptr)
     , fStarted(false)
 {
-    if (!gAudioAvailable || !path)
+    if (!gAudioAvailable || !path || PlatKindOfFile(path) != PlatFileKind::kRegular)
         return;
     SF_INFO info = SF_INFO();
     SNDFILE* file = sf_open(path, SFM_READ, &info);

@@ -1,7 +1,5 @@
 #include "older_layers.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "older_reading.h"
+#include "plat_files.h"
 #include "qv_filestream.h"
 #include "qv_iostream.h"
 
@@ -563,10 +562,7 @@ void SwitchLayer::ReadSwitchData()
         return;
     fSwitchKeys.CutToFrameZero();
     // Only a plain file: a device or a pipe named here must not hold the open up.
-    struct stat info;
-    if (stat(fSwitchData.CString(), &info) != 0 || !S_ISREG(info.st_mode))
-        return;
-    FILE* file = std::fopen(fSwitchData.CString(), "rb");
+    FILE* file = PlatOpenForReading(fSwitchData.CString());
     if (!file)
         return;
     // A list of names per frame is small: a file that goes on beyond this is not one.

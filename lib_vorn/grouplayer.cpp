@@ -10,11 +10,10 @@
 
 #include "channelinfo.h"
 #include "console_sink.h"
+#include "depth_order.h"
 #include "vorndoc.h"
 
 namespace {
-
-constexpr float kSortTolerance = 0.000001f;
 
 // The number of a layer-ordering field, or -1 when it holds none.
 int32_t FieldNumber(const QV_String& field)
@@ -69,6 +68,7 @@ void GroupLayer::SetCurFrame(int32_t frame)
 {
     VornLayer::SetCurFrame(frame);
     RunLayerScript();
+    const FullTransformScope kept(this);
     for (int32_t i = 0; i < fLayers.fCount; i++) {
         VornLayer* layer = static_cast<VornLayer*>(fLayers.fItems[i]);
         if (layer->fVisible && !layer->fRenderOnly)
@@ -214,6 +214,7 @@ void GroupLayer::DepthSort(VornDoc* doc)
     const int32_t frame = DocumentFrame();
     const int32_t n = fDepthLayers.fCount;
     std::vector<float> keys(size_t(n > 0 ? n : 0));
+    const FullTransformScope kept(this);
     for (int32_t i = 0; i < n; i++) {
         VornLayer* layer = static_cast<VornLayer*>(fDepthLayers.fItems[i]);
         QV_Matrix full;
@@ -227,12 +228,10 @@ void GroupLayer::DepthSort(VornDoc* doc)
             static_cast<GroupLayer*>(layer)->DepthSort(doc);
     }
     if (fDepthSort) {
-        for (int32_t f = 1; f < n; f++) {
-            for (int32_t j = f; j >= 1 && keys[size_t(j - 1)] + kSortTolerance < keys[size_t(j)]; j--) {
-                std::swap(fDepthLayers.fItems[j - 1], fDepthLayers.fItems[j]);
-                std::swap(keys[size_t(j - 1)], keys[size_t(j)]);
-            }
-        }
+        const std::vector<void*> before(fDepthLayers.fItems, fDepthLayers.fItems + n);
+        const std::vector<int32_t> order = DepthOrder(keys);
+        for (int32_t i = 0; i < n; i++)
+            fDepthLayers.fItems[i] = before[size_t(order[size_t(i)])];
         return;
     }
     if (fAnimatedLayerOrder)

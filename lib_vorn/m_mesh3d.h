@@ -10,6 +10,7 @@
 #include "qv_string.h"
 #include "qv_vector.h"
 
+class MediaFolderCache;
 class QV_IoStream;
 
 // One material of a 3D mesh: a name, a flat colour and an optional texture file, whose picture
@@ -114,4 +115,5 @@ public:
 
 private:
     void AppendFace(int32_t numP, const int32_t* points);
+    void ImportMTL(const char* path, MediaFolderCache& folders);
 };

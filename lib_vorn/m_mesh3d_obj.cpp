@@ -2,32 +2,33 @@
 // fans of quads closed by a triangle), material libraries and selection, diffuse colour and
 // diffuse texture map. Whatever cannot be used is skipped without a word.
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <string_view>
 
+#include "console_sink.h"
 #include "m_mesh3d.h"
 #include "media_path.h"
+#include "plat_files.h"
 
 namespace {
 
 // The whole file, or false when it is not a regular file that reads. Models come from outside:
-// a device or pipe named as one must not block the reader.
+// a device or pipe named as one must not block the reader, and is named on the console.
 bool ReadWholeFile(const std::string& path, std::string& out)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
+    std::string problem;
+    std::FILE* file = PlatOpenForReading(path, &problem);
+    if (!file) {
+        // A model or library that is not there is left out without a word, as it always was.
+        if (PlatKindOfFile(path) != PlatFileKind::kMissing)
+            ConsolePrint(problem.c_str(), rgb_color { 255, 0, 0, 255 });
         return false;
     }
     out.clear();
@@ -165,6 +166,9 @@ void M_Mesh3D::ImportOBJ(const char* path)
         return;
     Empty();
     int32_t material = -1;
+    // A library named on many lines is read once; its textures' folder is read once.
+    std::set<std::string> libraries;
+    MediaFolderCache folders;
     ForEachLine(text, [&](std::string_view raw) {
         if (raw.size() < 2)
             return;
@@ -187,8 +191,9 @@ void M_Mesh3D::ImportOBJ(const char* path)
             ReadFaceLine(line, fFaces, material);
         } else if (keyword == "mtllib") {
             const std::string name = AfterKeyword(line);
-            if (!name.empty())
-                ImportMTL(FindMediaFileBeside(name.c_str(), file.c_str()).c_str());
+            const std::string library = folders.FindBeside(name.c_str(), file.c_str());
+            if (!library.empty() && libraries.insert(library).second)
+                ImportMTL(library.c_str(), folders);
         } else if (keyword == "usemtl") {
             const std::string name = AfterKeyword(line);
             for (size_t i = 0; i < fMaterials.size(); i++) {
@@ -202,6 +207,12 @@ void M_Mesh3D::ImportOBJ(const char* path)
 }
 
 void M_Mesh3D::ImportMTL(const char* path)
+{
+    MediaFolderCache folders;
+    ImportMTL(path, folders);
+}
+
+void M_Mesh3D::ImportMTL(const char* path, MediaFolderCache& folders)
 {
     std::string text;
     if (!path || !*path || !ReadWholeFile(path, text))
@@ -233,7 +244,7 @@ void M_Mesh3D::ImportMTL(const char* path)
             }
         } else if (keyword == "map_Kd" && current) {
             const std::string name = AfterKeyword(line);
-            std::string found = FindMediaFileBeside(name.c_str(), path);
+            std::string found = folders.FindBeside(name.c_str(), path);
             // A path with a double quote could not be stored in the document.
             found.erase(std::remove(found.begin(), found.end(), '"'), found.end());
             current->fTexturePath = found.c_str();

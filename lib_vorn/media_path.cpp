@@ -2,8 +2,6 @@
 
 #include "media_path.h"
 
-#include <sys/stat.h>
-
 #include "plat_files.h"
 #include "qv_path.h"
 #include "vorndoc.h"
@@ -12,19 +10,41 @@ namespace {
 
 bool IsRegularFile(const std::string& path)
 {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return PlatKindOfFile(path) == PlatFileKind::kRegular;
 }
 
-std::string FindInFolder(const std::string& path)
+// listings: folders already read, or null to read the folder afresh.
+std::string FindInFolder(const std::string& path, std::map<std::string, std::vector<std::string>>* listings)
 {
     if (path.empty() || IsRegularFile(path))
         return path;
     QV_Path p(path.c_str());
     const std::string folder = p.Folder().CString();
     const std::string name = p.FileName().CString();
-    const std::string found = PlatFindFile(folder, name);
+    std::string found;
+    if (listings) {
+        auto listing = listings->find(folder);
+        if (listing == listings->end())
+            listing = listings->emplace(folder, PlatListFolder(folder)).first;
+        found = PlatFindListedFile(folder, listing->second, name);
+    } else {
+        found = PlatFindFile(folder, name);
+    }
     return found.empty() ? path : found;
+}
+
+std::string FindBeside(const char* name, const char* beside,
+    std::map<std::string, std::vector<std::string>>* listings)
+{
+    if (!name || !*name)
+        return {};
+    QV_Path n(name);
+    n.ToSlashes();
+    if (IsRegularFile(n.CString()))
+        return n.CString();
+    QV_Path joined(QV_Path(beside ? beside : "").Folder());
+    joined.Append(n);
+    return FindInFolder(joined.CString(), listings);
 }
 
 } // namespace
@@ -41,18 +61,15 @@ std::string FindMediaFile(const char* path, const VornDoc* doc)
         joined.Append(p);
         full = joined.CString();
     }
-    return FindInFolder(full);
+    return FindInFolder(full, nullptr);
 }
 
 std::string FindMediaFileBeside(const char* name, const char* beside)
 {
-    if (!name || !*name)
-        return {};
-    QV_Path n(name);
-    n.ToSlashes();
-    if (IsRegularFile(n.CString()))
-        return n.CString();
-    QV_Path joined(QV_Path(beside ? beside : "").Folder());
-    joined.Append(n);
-    return FindInFolder(joined.CString());
+    return FindBeside(name, beside, nullptr);
+}
+
+std::string MediaFolderCache::FindBeside(const char* name, const char* beside)
+{
+    return ::FindBeside(name, beside, &fListings);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 class VornDoc;
 
@@ -16,3 +18,13 @@ std::string FindMediaFile(const char* path, const VornDoc* doc);
 // texture): the name as it stands when such a file exists, else the name in the folder of
 // `beside`, case-insensitively.
 std::string FindMediaFileBeside(const char* name, const char* beside);
+
+// FindMediaFileBeside for many names in a few folders (a material library's textures): each
+// folder is read once, however many names are looked up in it.
+class MediaFolderCache {
+public:
+    std::string FindBeside(const char* name, const char* beside);
+
+private:
+    std::map<std::string, std::vector<std::string>> fListings;
+};

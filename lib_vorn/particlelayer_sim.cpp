@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "particlelayer.h"
 #include "interpsetting.h"
+#include "depth_order.h"
 #include "qv_random.h"
 #include "vorndoc.h"
 
@@ -269,13 +271,27 @@ void ParticleLayer::DepthSortParticles()
     eye.Set(0.0f, 0.0f, 1.7321f);
     if (fDoc)
         eye = fDoc->fCameraTrack.value;
-    auto key = [&eye](const ParticleState& p) {
-        const float dx = p.fPos.x - eye.x, dy = p.fPos.y - eye.y, dz = p.fPos.z - eye.z;
-        return dx * dx + dy * dy + dz * dz;
-    };
-    for (int32_t i = 1; i < fNumParticles; i++) {
-        for (int32_t j = i; j > 0 && key(fParticles[j - 1]) + 1e-6f < key(fParticles[j]); j--)
-            std::swap(fParticles[j - 1], fParticles[j]);
+    std::vector<float> keys(size_t(std::max(fNumParticles, 0)));
+    for (size_t i = 0; i < keys.size(); i++) {
+        const QV_Vector3& p = fParticles[i].fPos;
+        const float dx = p.x - eye.x, dy = p.y - eye.y, dz = p.z - eye.z;
+        keys[i] = dx * dx + dy * dy + dz * dz;
+    }
+    // The particle at place k comes from place order[k]: each cycle of moves is walked once.
+    const std::vector<int32_t> order = DepthOrder(keys);
+    std::vector<bool> placed(order.size(), false);
+    for (size_t start = 0; start < order.size(); start++) {
+        if (placed[start] || size_t(order[start]) == start)
+            continue;
+        ParticleState held = std::move(fParticles[start]);
+        size_t k = start;
+        while (size_t(order[k]) != start) {
+            fParticles[k] = std::move(fParticles[order[k]]);
+            placed[k] = true;
+            k = size_t(order[k]);
+        }
+        fParticles[k] = std::move(held);
+        placed[k] = true;
     }
 }
 
@@ -317,6 +333,9 @@ void ParticleLayer::SetCurFrame(int32_t a)
         SetCurFrame(ClampFrame(1 - int64_t(offset)));
         return;
     } else {
+        // Particles released again ask for the emitter's place at their release frame: the
+        // same frame for all of them, made once.
+        const FullTransformScope kept(this);
         StepBackward(int32_t(t), last);
     }
     DepthSortParticles();

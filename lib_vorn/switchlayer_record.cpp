@@ -1,9 +1,7 @@
 // The switch layer record and the switch data file.
 
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "animrecord.h"
 #include "document_path.h"
@@ -136,10 +134,8 @@ void SwitchLayer::LoadSourceFile()
 {
     if (fSourceFile.IsEmpty())
         return;
-    // A device or pipe named by a document could be read forever: only files have an end.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(fSourceFile.CString(), error))
-        return;
+    // A device or pipe named by a document could be read forever: only files have an end (the
+    // file stream opens nothing else).
     QV_FileStream file;
     if (file.Open(fSourceFile.CString(), true) != 0)
         return;

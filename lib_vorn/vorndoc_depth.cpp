@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "depth_order.h"
 #include "grouplayer.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
@@ -11,7 +12,6 @@ namespace {
 
 constexpr float kDefaultCameraDistance = 1.7321f;
 constexpr float kOutsideFieldOfView = 1.0471976f;
-constexpr float kSortTolerance = 0.000001f;
 
 // Where the orbit puts the eye relative to its centre.
 QV_Vector3 OrbitOffset(float pitch, float yaw, float distance)
@@ -85,24 +85,21 @@ void VornDoc::DepthSort()
     if (!fDepthSort)
         return;
     // Farther layers (larger keys) move towards index 0 and are drawn first. Camera-immune
-    // layers keep their places and the others are sorted past them.
-    auto immune
-        = [this](int32_t i) { return static_cast<VornLayer*>(fDepthLayers.fItems[i])->fImmuneToCamera; };
-    for (int32_t f = 1; f < n; f++) {
-        if (immune(f))
-            continue;
-        int32_t j = f;
-        while (j > 0) {
-            int32_t i = j - 1;
-            while (i >= 0 && immune(i))
-                i--;
-            if (i < 0 || !(keys[size_t(i)] + kSortTolerance < keys[size_t(j)]))
-                break;
-            std::swap(fDepthLayers.fItems[i], fDepthLayers.fItems[j]);
-            std::swap(keys[size_t(i)], keys[size_t(j)]);
-            j = i;
+    // layers keep their places and the others are sorted among the remaining places.
+    std::vector<int32_t> places;
+    std::vector<float> sortedKeys;
+    for (int32_t i = 0; i < n; i++) {
+        if (!static_cast<VornLayer*>(fDepthLayers.fItems[i])->fImmuneToCamera) {
+            places.push_back(i);
+            sortedKeys.push_back(keys[size_t(i)]);
         }
     }
+    std::vector<void*> layers;
+    for (int32_t place : places)
+        layers.push_back(fDepthLayers.fItems[place]);
+    const std::vector<int32_t> order = DepthOrder(sortedKeys);
+    for (size_t k = 0; k < places.size(); k++)
+        fDepthLayers.fItems[places[k]] = layers[size_t(order[k])];
 }
 
 void VornDoc::SetCurrentView(QV_View* view)

@@ -33,6 +33,7 @@ constexpr int32_t kDefaultQualityFlags = 0x7FE;
 // run, which a 64-bit address printed with "%u" would not. Render threads bring private
 // documents to their frames too, so the counter is shared safely.
 std::atomic<uint32_t> gNextScriptSerial { 0 };
+std::atomic<uint64_t> gLayerScriptRuns { 0 };
 
 template <class Channel> void Bake(Channel& channel, int32_t frame)
 {
@@ -42,6 +43,11 @@ template <class Channel> void Bake(Channel& channel, int32_t frame)
 }
 
 } // namespace
+
+uint64_t LayerScriptRuns()
+{
+    return gLayerScriptRuns.load(std::memory_order_relaxed);
+}
 
 bool IsGroupLayerType(int32_t type)
 {
@@ -329,6 +335,7 @@ void VornLayer::RunLayerScript()
     LayerScriptHost* host = GetLayerScriptHost();
     if (fLayerScript.IsEmpty() || !host)
         return;
+    gLayerScriptRuns.fetch_add(1, std::memory_order_relaxed);
     if (!fLayerScriptLoaded) {
         fLayerScriptLoaded = true;
         fLayerScriptFunction = "";

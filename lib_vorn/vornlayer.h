@@ -204,6 +204,21 @@ public:
     // Transforms at a document frame (vornlayer_transform.cpp). The document may be null.
     void GetLayerTransform(int32_t frame, QV_Matrix& matrix, VornDoc* doc);
     void GetFullTransform(int32_t frame, QV_Matrix& matrix, VornDoc* doc);
+    // While one is open on a layer, the layer keeps the full transforms it makes, so that each of
+    // its sub-layers builds its own from its parent's instead of walking up the whole tree: deep
+    // trees settle at a frame in linear time. Open only where nothing changes the layer's place
+    // or its ancestors' (its sub-layers settling at a frame, a depth sort); what was kept goes
+    // when the outermost scope closes or any layer script runs.
+    class FullTransformScope {
+    public:
+        explicit FullTransformScope(VornLayer* layer);
+        ~FullTransformScope();
+        FullTransformScope(const FullTransformScope&) = delete;
+        FullTransformScope& operator=(const FullTransformScope&) = delete;
+
+    private:
+        VornLayer* fLayer;
+    };
     void GetParentTransform(int32_t frame, QV_Matrix& matrix, VornDoc* doc);
     void GetParentBoneTransform(int32_t frame, QV_Matrix& matrix, VornDoc* doc);
 
@@ -299,10 +314,37 @@ protected:
     static constexpr int32_t kBaseChannelRows = 20;
 
 private:
+    // A full transform made while a FullTransformScope was open.
+    struct KeptTransform {
+        int32_t frame = 0;
+        const VornDoc* doc = nullptr;
+        uint64_t scriptRuns = 0;
+        bool used = false;
+        QV_Matrix matrix;
+    };
+
     void BakeEffectChannels();
+    // The layer transform; a face-camera layer turns by its parent's full transform without the
+    // document, which callers that have it pass in.
+    void ComposeLayerTransform(int32_t frame, QV_Matrix& m, VornDoc* doc, const QV_Matrix* parentFullNoDoc);
     // The parent-bone step of the layer transform, for the layer translation t.
     void MultiplyParentBone(const QV_Vector3& t, QV_Matrix& m);
+    bool FindKept(int32_t frame, const VornDoc* doc, QV_Matrix& m) const;
+    void Keep(int32_t frame, const VornDoc* doc, const QV_Matrix& m);
+
+    // Both frames a particle step asks for fit.
+    KeptTransform fKept[2];
+    int32_t fKeptNext = 0;
+    int32_t fKeepScopes = 0;
 };
 
 // Types 3 to 6: layers that hold sub-layers (GroupLayer and its kinds).
 bool IsGroupLayerType(int32_t type);
+
+// How many layer script calls began in this run: a script may move any layer, so what was
+// worked out about places before one ran is made again.
+uint64_t LayerScriptRuns();
+
+// How many layer transforms were made in this run: what a frame change or a depth sort costs,
+// for the tests that keep deep trees from growing quadratic again.
+uint64_t LayerTransformsMade();

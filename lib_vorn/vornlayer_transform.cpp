@@ -5,6 +5,7 @@
 // meets the steps in the reverse of the order below.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -26,6 +27,8 @@ constexpr float kMaxTilt = 1.5690511f;
 // The parallax divisor of the flat camera is 0 for a layer at z = 1, in the camera's own
 // plane; such a layer is treated as lying just in front of it.
 constexpr float kMinParallax = 1e-6f;
+
+std::atomic<uint64_t> gLayerTransforms { 0 };
 
 const char* const kBoneTools[] = { "QV_ManipulateBones", "QV_OffsetBone", "QV_BoneStrength" };
 
@@ -75,6 +78,17 @@ void MultiplyTilt(QV_Matrix& m, int32_t axis, float angle)
 
 void VornLayer::GetLayerTransform(int32_t frame, QV_Matrix& m, VornDoc* doc)
 {
+    ComposeLayerTransform(frame, m, doc, nullptr);
+}
+
+uint64_t LayerTransformsMade()
+{
+    return gLayerTransforms.load(std::memory_order_relaxed);
+}
+
+void VornLayer::ComposeLayerTransform(int32_t frame, QV_Matrix& m, VornDoc* doc, const QV_Matrix* parentFullNoDoc)
+{
+    gLayerTransforms.fetch_add(1, std::memory_order_relaxed);
     const int32_t lf = LayerFrameOf(frame);
     const bool threeD = !doc || doc->fAllow3D;
     const bool cached = lf == fCurFrame;
@@ -143,7 +157,10 @@ void VornLayer::GetLayerTransform(int32_t frame, QV_Matrix& m, VornDoc* doc)
             QV_Matrix placed = m;
             placed.Multiply(fParticleMatrix);
             QV_Matrix parentFull;
-            fParent->GetFullTransform(frame, parentFull, nullptr);
+            if (parentFullNoDoc)
+                parentFull = *parentFullNoDoc;
+            else
+                fParent->GetFullTransform(frame, parentFull, nullptr);
             MultiplyAfter(placed, parentFull);
             QV_Vector3 e { 0, 0, 0 }, u { 0, 0, 1 };
             placed.TransformAffine(e);
@@ -187,13 +204,55 @@ void VornLayer::GetLayerTransform(int32_t frame, QV_Matrix& m, VornDoc* doc)
 
 void VornLayer::GetFullTransform(int32_t frame, QV_Matrix& m, VornDoc* doc)
 {
-    GetLayerTransform(frame, m, doc);
-    MultiplyAfter(m, fParticleMatrix);
-    if (fParent) {
-        QV_Matrix parentFull;
+    if (FindKept(frame, doc, m))
+        return;
+    QV_Matrix parentFull;
+    if (fParent)
         fParent->GetFullTransform(frame, parentFull, doc);
+    // Without a document the parent's full transform is also the one a face-camera layer turns
+    // by: asking for it once keeps chains of such layers from doubling the work at every level.
+    ComposeLayerTransform(frame, m, doc, fParent && !doc ? &parentFull : nullptr);
+    MultiplyAfter(m, fParticleMatrix);
+    if (fParent)
         MultiplyAfter(m, parentFull);
+    Keep(frame, doc, m);
+}
+
+VornLayer::FullTransformScope::FullTransformScope(VornLayer* layer)
+    : fLayer(layer)
+{
+    if (fLayer->fKeepScopes++ > 0)
+        return;
+    for (KeptTransform& kept : fLayer->fKept)
+        kept.used = false;
+}
+
+VornLayer::FullTransformScope::~FullTransformScope()
+{
+    fLayer->fKeepScopes--;
+}
+
+bool VornLayer::FindKept(int32_t frame, const VornDoc* doc, QV_Matrix& m) const
+{
+    if (fKeepScopes == 0)
+        return false;
+    const uint64_t runs = LayerScriptRuns();
+    for (const KeptTransform& kept : fKept) {
+        if (kept.used && kept.frame == frame && kept.doc == doc && kept.scriptRuns == runs) {
+            m = kept.matrix;
+            return true;
+        }
     }
+    return false;
+}
+
+void VornLayer::Keep(int32_t frame, const VornDoc* doc, const QV_Matrix& m)
+{
+    if (fKeepScopes == 0)
+        return;
+    KeptTransform& kept = fKept[fKeptNext];
+    fKeptNext = (fKeptNext + 1) % 2;
+    kept = KeptTransform { frame, doc, LayerScriptRuns(), true, m };
 }
 
 void VornLayer::GetParentTransform(int32_t frame, QV_Matrix& m, VornDoc* doc)

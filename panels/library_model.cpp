@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "plat_files.h"
 #include "qv_file_lister.h"
 #include "qv_path.h"
 
@@ -33,7 +34,7 @@ std::string StemOf(const std::string& path)
 
 bool Readable(const std::string& path)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = PlatOpenForReading(path);
     if (!file)
         return false;
     std::fclose(file);

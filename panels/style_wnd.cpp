@@ -16,11 +16,12 @@
 #include "interface_colors.h"
 #include "interface_fonts.h"
 #include "m_mesh.h"
-#include "main_layout.h"
 #include "m_shape.h"
 #include "m_shapestyle.h"
 #include "m_style.h"
+#include "main_layout.h"
 #include "meshlayer.h"
+#include "plat_files.h"
 #include "qv_app.h"
 #include "qv_button.h"
 #include "qv_check_box.h"
@@ -141,7 +142,8 @@ std::vector<std::string> ListSwatchFiles(const char* folder)
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file(error) && QV_Path(name.c_str()).MediaType() == "image")
+        if (PlatKindOfFile(entry.path().string()) == PlatFileKind::kRegular
+            && QV_Path(name.c_str()).MediaType() == "image")
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());

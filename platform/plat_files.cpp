@@ -1,9 +1,13 @@
 #include "plat_files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,13 +18,74 @@ std::string Join(const std::string& folder, const std::string& name)
     return folder + "/" + name;
 }
 
-bool IsFile(const std::string& path)
+PlatFileKind KindOfMode(mode_t mode)
 {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    if (S_ISREG(mode))
+        return PlatFileKind::kRegular;
+    return S_ISDIR(mode) ? PlatFileKind::kFolder : PlatFileKind::kOther;
+}
+
+std::string Problem(const std::string& path, PlatFileKind kind, int error)
+{
+    switch (kind) {
+    case PlatFileKind::kRegular:
+        return {};
+    case PlatFileKind::kFolder:
+        return path + " is a folder";
+    case PlatFileKind::kOther:
+        return path + " is not a regular file";
+    case PlatFileKind::kMissing:
+        break;
+    }
+    return path + ": " + std::strerror(error);
 }
 
 } // namespace
+
+PlatFileKind PlatKindOfFile(const std::string& path)
+{
+    struct stat info;
+    if (path.empty() || stat(path.c_str(), &info) != 0)
+        return PlatFileKind::kMissing;
+    return KindOfMode(info.st_mode);
+}
+
+std::string PlatRegularFileProblem(const std::string& path)
+{
+    errno = ENOENT;
+    const PlatFileKind kind = PlatKindOfFile(path);
+    return Problem(path, kind, errno);
+}
+
+std::FILE* PlatOpenForReading(const std::string& path, std::string* problem)
+{
+    std::string why = PlatRegularFileProblem(path);
+    // Named a regular file a moment ago, it may have been replaced since: the descriptor itself
+    // is asked again, and opening never waits for a FIFO's writer.
+    int fd = -1;
+    if (why.empty()) {
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat info;
+        if (fd < 0)
+            why = Problem(path, PlatFileKind::kMissing, errno);
+        else if (fstat(fd, &info) != 0)
+            why = Problem(path, PlatFileKind::kMissing, errno);
+        else
+            why = Problem(path, KindOfMode(info.st_mode), 0);
+    }
+    std::FILE* file = nullptr;
+    if (why.empty()) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        file = fdopen(fd, "rb");
+        if (!file)
+            why = Problem(path, PlatFileKind::kMissing, errno);
+    }
+    if (!file && fd >= 0)
+        close(fd);
+    if (problem)
+        *problem = why;
+    return file;
+}
 
 std::vector<std::string> PlatListFolder(const std::string& folder)
 {
@@ -46,14 +111,23 @@ std::string PlatFindFile(const std::string& folder, const std::string& name)
     if (name.empty())
         return {};
     std::string exact = Join(folder, name);
-    if (IsFile(exact))
+    if (PlatKindOfFile(exact) == PlatFileKind::kRegular)
         return exact;
-    for (const std::string& entry : PlatListFolder(folder)) {
-        if (strcasecmp(entry.c_str(), name.c_str()) == 0) {
-            std::string path = Join(folder, entry);
-            if (IsFile(path))
-                return path;
-        }
+    return PlatFindListedFile(folder, PlatListFolder(folder), name);
+}
+
+std::string PlatFindListedFile(const std::string& folder, const std::vector<std::string>& entries,
+    const std::string& name)
+{
+    if (name.empty())
+        return {};
+    // The entries are in case-insensitive order: the matches stand together, first the first.
+    auto entry = std::lower_bound(entries.begin(), entries.end(), name,
+        [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+    for (; entry != entries.end() && strcasecmp(entry->c_str(), name.c_str()) == 0; ++entry) {
+        std::string path = Join(folder, *entry);
+        if (PlatKindOfFile(path) == PlatFileKind::kRegular)
+            return path;
     }
     return {};
 }

@@ -1,6 +1,22 @@
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
+
+// What a path names, symbolic links followed. This is the one place that tells regular files and
+// folders from everything else: readers open regular files only, since a FIFO, a device or a
+// socket named as a document, picture, model or settings file would block them for ever or never
+// end. Missing covers every path that cannot be looked at.
+enum class PlatFileKind { kMissing, kRegular, kFolder, kOther };
+PlatFileKind PlatKindOfFile(const std::string& path);
+
+// Empty when path names a regular file; otherwise why not, in words for the user, the path
+// first: "PATH is not a regular file", "PATH is a folder", or "PATH: " and the system's reason.
+std::string PlatRegularFileProblem(const std::string& path);
+
+// Opens a regular file for reading (binary, closed on exec) without ever waiting on a FIFO or a
+// device. Null for anything else or a file that cannot be opened, with the problem as above.
+std::FILE* PlatOpenForReading(const std::string& path, std::string* problem = nullptr);
 
 // Names on disk are case-sensitive here while stored names come from a system
 // where they were not: a name is looked up exactly first, then without regard
@@ -8,6 +24,10 @@
 // matches the first in sorted order (case-insensitive, then bytewise) wins.
 // Returns the full path of the file found, or empty.
 std::string PlatFindFile(const std::string& folder, const std::string& name);
+// The same look-up among the entries PlatListFolder gave for the folder: many names are found
+// in one folder without reading it again for each.
+std::string PlatFindListedFile(const std::string& folder, const std::vector<std::string>& entries,
+    const std::string& name);
 
 // The folder's entry names (without "." and ".."), sorted case-insensitively,
 // then bytewise. Empty when the folder cannot be read.

@@ -1,4 +1,5 @@
 #include "plat_folders.h"
+#include "plat_files.h"
 
 #include <cerrno>
 #include <climits>
@@ -32,8 +33,7 @@ std::string HomeFolder()
 
 bool IsFolder(const std::string& path)
 {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return PlatKindOfFile(path) == PlatFileKind::kFolder;
 }
 
 } // namespace
@@ -94,8 +94,7 @@ std::string PlatRealFilePath(const std::string& path)
     char resolved[PATH_MAX];
     if (!realpath(path.c_str(), resolved))
         return {};
-    struct stat info;
-    if (stat(resolved, &info) != 0 || !S_ISREG(info.st_mode))
+    if (PlatKindOfFile(resolved) != PlatFileKind::kRegular)
         return {};
     return resolved;
 }

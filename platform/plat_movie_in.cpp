@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "plat_files.h"
 #include "plat_media_internal.h"
 
 extern "C" {
@@ -136,7 +137,8 @@ bool PlatMovieIn::IsOpen() const
 bool PlatMovieIn::Open(const char* path)
 {
     Close();
-    if (!path || !*path)
+    // A FIFO or device named as a movie would block the reader for ever.
+    if (!path || PlatKindOfFile(path) != PlatFileKind::kRegular)
         return false;
     PlatQuietMediaLog();
     auto s = std::make_unique<State>();

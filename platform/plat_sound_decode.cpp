@@ -1,6 +1,7 @@
 #include <cstring>
 #include <new>
 
+#include "plat_files.h"
 #include "plat_media_internal.h"
 #include "plat_movie_in.h"
 
@@ -38,7 +39,8 @@ struct SoundDecoder {
 
     bool Open(const char* path)
     {
-        if (avformat_open_input(&format, path, nullptr, nullptr) < 0
+        if (PlatKindOfFile(path) != PlatFileKind::kRegular
+            || avformat_open_input(&format, path, nullptr, nullptr) < 0
             || avformat_find_stream_info(format, nullptr) < 0)
             return false;
         const AVCodec* codec = nullptr;

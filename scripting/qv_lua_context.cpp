@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 extern "C" {
 #include <lauxlib.h>
@@ -15,6 +16,7 @@ extern "C" {
 #include "binding_conventions.h"
 #include "console_model_sink.h"
 #include "lua_print.h"
+#include "plat_files.h"
 #include "qv_arraylist.h"
 #include "qv_lua_console.h"
 
@@ -243,7 +245,13 @@ int32_t QV_LuaContext::DoFile(const char* path)
     QV_LuaConsole::FlushPending();
     const int top = lua_gettop(fState);
     int32_t result = kScriptOK;
+    // A script named by a document or a setting may be a FIFO or a device: reading it would
+    // block the program for ever, so only regular files load.
+    const std::string problem = PlatRegularFileProblem(path ? path : "");
     if (!lua_checkstack(fState, kCallSlots)) {
+        result = kScriptFailed;
+    } else if (!problem.empty()) {
+        QV_LuaConsole::Print(problem.c_str(), kScriptErrorColor);
         result = kScriptFailed;
     } else if (luaL_loadfile(fState, path ? path : "") != 0
         || ProtectedCall(0, LUA_MULTRET, 0, path ? path : "") != 0) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "plat_files.h"
+
 namespace {
 
 int CompareIgnoringCase(const std::string& a, const std::string& b)
@@ -21,8 +23,7 @@ int CompareIgnoringCase(const std::string& a, const std::string& b)
 
 bool IsRegularFile(const std::string& path)
 {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
+    return PlatKindOfFile(path) == PlatFileKind::kRegular;
 }
 
 } // namespace
@@ -61,8 +62,7 @@ bool IsLuaFile(const std::string& name)
 
 bool IsFolder(const std::string& path)
 {
-    std::error_code error;
-    return std::filesystem::is_directory(path, error);
+    return PlatKindOfFile(path) == PlatFileKind::kFolder;
 }
 
 std::string FindScriptFile(const std::string& folder, const std::string& name)

@@ -12,6 +12,7 @@ extern "C" {
 #include "app_folders.h"
 #include "image_file.h"
 #include "interface_colors.h"
+#include "plat_files.h"
 #include "qv_gui_module.h"
 #include "qv_lua_console.h"
 #include "qv_module.h"
@@ -221,7 +222,10 @@ void ScriptRegistry::LoadToolList()
 {
     fToolListGeneration++;
     const std::string folder = JoinScriptPath(fScriptsFolder.CString(), "tool");
-    std::ifstream file(JoinScriptPath(folder, "_tool_list.txt"), std::ios::binary);
+    const std::string listPath = JoinScriptPath(folder, "_tool_list.txt");
+    std::ifstream file;
+    if (PlatKindOfFile(listPath) == PlatFileKind::kRegular)
+        file.open(listPath, std::ios::binary);
     if (file) {
         std::ostringstream text;
         text << file.rdbuf();

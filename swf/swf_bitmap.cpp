@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "plat_files.h"
+
 namespace {
 
 constexpr int kTagJpeg2 = 21;
@@ -114,7 +116,7 @@ SwfBitmap* SwfBitmap::FromJpegFile(const char* path)
 
 SwfBitmap* SwfBitmap::FromPngFile(const char* path)
 {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    FILE* f = path ? PlatOpenForReading(path) : nullptr;
     if (!f)
         return nullptr;
     std::unique_ptr<SwfBitmap> bitmap(new SwfBitmap);

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "plat_files.h"
+
 bool SwfReadFileBytes(const char* path, std::vector<uint8_t>& bytes)
 {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    FILE* f = path ? PlatOpenForReading(path) : nullptr;
     if (!f)
         return false;
     uint8_t buffer[65536];

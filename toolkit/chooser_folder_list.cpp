@@ -1,9 +1,9 @@
 #include "chooser_folder_list.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "file_dialogs.h"
+#include "plat_files.h"
 #include "qv_file_lister.h"
 #include "qv_message.h"
 
@@ -11,8 +11,7 @@ namespace {
 
 bool IsFolderPath(const std::string& path)
 {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return PlatKindOfFile(path) == PlatFileKind::kFolder;
 }
 
 std::string Joined(const std::string& folder, const std::string& name)

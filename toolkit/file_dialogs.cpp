@@ -30,8 +30,7 @@ constexpr int32_t kChooserMaxTypes = 100;
 
 bool IsFolder(const std::string& path)
 {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return PlatKindOfFile(path) == PlatFileKind::kFolder;
 }
 
 std::string Join(const std::string& folder, const std::string& name)

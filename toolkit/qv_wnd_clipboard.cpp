@@ -1,11 +1,10 @@
 // Text and pictures through the system clipboard. Every failure is silent.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "plat_clipboard.h"
+#include "plat_files.h"
 #include "png_codec.h"
 #include "qv_baseimage.h"
 #include "qv_platform_image.h"
@@ -40,10 +39,14 @@ bool OpaqueCopy(const QV_PixelBuffer& raster, QV_BaseImage& copy)
 
 bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::FILE* file = PlatOpenForReading(path ? path : "");
+    if (!file)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    uint8_t block[65536];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
+        bytes.insert(bytes.end(), block, block + n);
+    std::fclose(file);
     return !bytes.empty();
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -58,8 +59,16 @@ TEST(SettingsText, FileRoundTrip)
     QV_Message* nested = nullptr;
     EXPECT_FALSE(back.FindMessage("inner", &nested));
 
-    // A missing file leaves the record as it was.
+    // A missing file leaves the record as it was; so does a FIFO in the settings' place (read,
+    // it would block the start for ever), named on the error output.
     back.ReadFile(folder.File("missing").c_str());
+    EXPECT_EQ(back.Count(), 4);
+    const std::string pipe = folder.File("pipe.settings");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ::testing::internal::CaptureStderr();
+    back.ReadFile(pipe.c_str());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+        "Celvane: " + pipe + " is not a regular file; its settings are not read.\n");
     EXPECT_EQ(back.Count(), 4);
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "m_mesh3d.h"
+#include "media_path.h"
 #include "media_test_support.h"
 #include "qv_memstream.h"
 #include "vorn_test_support.h"
@@ -206,4 +208,58 @@ TEST(Mesh3D, ObjFacesTextureCoordinatesAndMaterials)
     EXPECT_EQ(mesh.CountFaces(), 1);
     mesh.ImportOBJ(folder.Path("missing.obj").c_str());
     EXPECT_EQ(mesh.CountPoints(), 3);
+}
+
+// A library named on every line is read once, and its textures are found without reading the
+// folder again for each: the texture found by its name in another case comes from the listing
+// made at the first look, so a file added since is not seen within the same import.
+TEST(Mesh3D, ALibraryNamedOnManyLinesIsReadOnce)
+{
+    MediaFolder folder;
+    folder.Write("Tex.png", "");
+    std::string library;
+    for (int32_t i = 0; i < 50; i++)
+        library += "newmtl m" + std::to_string(i) + "\nKd 1 0 0\nmap_Kd TEX.PNG\n";
+    folder.Write("lib.mtl", library);
+    std::string model = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
+    for (int32_t i = 0; i < 100; i++)
+        model += "mtllib lib.mtl\n";
+    model += "mtllib LIB.MTL\nusemtl m7\nf 1 2 3\n";
+    const std::string path = folder.Write("model.obj", model);
+
+    M_Mesh3D mesh;
+    mesh.ImportOBJ(path.c_str());
+    ASSERT_EQ(mesh.CountMaterials(), 50);
+    EXPECT_EQ(mesh.Face(0)->matID, 7);
+    EXPECT_EQ(std::string(mesh.Material(0)->fTexturePath.CString()), folder.Path("Tex.png"));
+
+    MediaFolderCache folders;
+    const std::string mtl = folder.Path("lib.mtl");
+    EXPECT_EQ(folders.FindBeside("TEX.PNG", mtl.c_str()), folder.Path("Tex.png"));
+    folder.Write("Late.png", "");
+    EXPECT_EQ(folders.FindBeside("LATE.PNG", mtl.c_str()), folder.Path("LATE.PNG"));
+    EXPECT_EQ(MediaFolderCache().FindBeside("LATE.PNG", mtl.c_str()), folder.Path("Late.png"));
+}
+
+// A model or material library that is a FIFO is refused at once with a console line naming it;
+// a reader waiting for the FIFO's writer would hang this test.
+TEST(Mesh3D, ModelsAndLibrariesThatAreNoRegularFilesAreRefused)
+{
+    MediaFolder folder;
+    const std::string pipe = folder.Path("pipe.obj");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(folder.Path("pipe.mtl").c_str(), 0600), 0);
+    ConsoleCapture console;
+    M_Mesh3D mesh;
+    mesh.AddPoint({ 1, 2, 3 });
+    mesh.ImportOBJ(pipe.c_str());
+    EXPECT_EQ(mesh.CountPoints(), 1);
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_EQ(console.lines[0], pipe + " is not a regular file");
+
+    mesh.ImportOBJ(folder.Write("model.obj", "mtllib pipe.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n").c_str());
+    EXPECT_EQ(mesh.CountFaces(), 1);
+    EXPECT_EQ(mesh.CountMaterials(), 0);
+    ASSERT_EQ(console.lines.size(), 2u);
+    EXPECT_EQ(console.lines[1], folder.Path("pipe.mtl") + " is not a regular file");
 }

@@ -425,3 +425,48 @@ TEST(ParticleLayerRender, EachParticleCarriesItsOwnBoneDynamics)
     everyone.layer->SetCurFrame(0);
     EXPECT_FALSE(everyone.layer->Particle(0).fDynamics->IsOpen());
 }
+
+namespace {
+
+// FNV-1a over what a particle shows, in array order: the order numbers each particle's random
+// draws at its next release, so a change of order changes the animation.
+uint64_t Digest(const ParticleLayer& layer)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t size) {
+        for (size_t i = 0; i < size; i++) {
+            h ^= static_cast<const unsigned char*>(data)[i];
+            h *= 1099511628211ull;
+        }
+    };
+    for (int32_t i = 0; i < layer.fNumParticles; i++) {
+        const ParticleState& p = layer.Particle(i);
+        mix(&p.fPos, sizeof p.fPos);
+        mix(&p.fAge, sizeof p.fAge);
+        mix(&p.fActive, sizeof p.fActive);
+    }
+    return h;
+}
+
+} // namespace
+
+// With depth, particles are drawn far to near; the order is the one documents were always
+// animated with, forward, backward and from a new seeding.
+TEST(ParticleLayer, DepthOrderKeepsTheAnimation)
+{
+    ParticleLayer layer;
+    layer.SetNumParticles(300, 30);
+    layer.SetLifetime(10);
+    layer.SetSourceDimensions(QV_Vector3().Set(0.6f, 0.4f, 0.5f));
+    layer.SetVelocity(1.5f, 1.0f);
+    layer.SetRandomSeed(321);
+    std::vector<uint64_t> digests;
+    digests.push_back(Digest(layer));
+    for (int32_t frame = 1; frame <= 25; frame++)
+        layer.SetCurFrame(frame);
+    digests.push_back(Digest(layer));
+    layer.SetCurFrame(7);
+    digests.push_back(Digest(layer));
+    // Taken from the insertion sort the particles were drawn with before.
+    EXPECT_EQ(digests, (std::vector<uint64_t> { 0x5a17921018ad4d27ull, 0x2498e206f586ddc5ull, 0x209939e933bdb8bbull }));
+}

@@ -651,4 +651,31 @@ TEST(DocumentFile, RelativeMediaPathsFollowTheDocumentToAnotherFolder)
     EXPECT_NE(text.str().find("image \"pic.png\""), std::string::npos) << text.str();
     EXPECT_EQ(stored(root / "sub" / "again.celv"), picture);
     std::filesystem::remove_all(root);
+
+// A document path naming a FIFO, a device or a folder is refused at once with the reason; the
+// round-trip utility says it with the path. Waiting for the FIFO's writer would hang this test.
+TEST(DocumentFile, PathsThatAreNoRegularFilesAreRefusedWithTheReason)
+{
+    ScratchFile file;
+    ASSERT_EQ(mkfifo(file.Path(), 0600), 0);
+    const std::string folder = std::filesystem::path(file.Path()).parent_path().string();
+    const std::pair<std::string, std::string> cases[] = {
+        { file.Path(), std::string(file.Path()) + " is not a regular file" },
+        { "/dev/zero", "/dev/zero is not a regular file" },
+        { folder, folder + " is a folder" },
+    };
+    for (const auto& [path, reason] : cases) {
+        QV_FileStream in;
+        EXPECT_EQ(in.Open(path.c_str(), true), -6) << path;
+        EXPECT_EQ(std::string(in.Failure().CString()), reason);
+
+        const std::string out = folder + "/out.celv";
+        FILE* pipe = popen((std::string(CELVANE_DOC_ROUNDTRIP) + " " + path + " " + out).c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[512] = {};
+        ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+        EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 1);
+        EXPECT_EQ(std::string(line), "cannot open the document: " + reason + "\n");
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
 }

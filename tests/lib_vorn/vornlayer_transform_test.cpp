@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "layer_test_support.h"
+#include "qv_memstream.h"
+#include "vorn_test_support.h"
 
 namespace {
 
@@ -262,5 +266,93 @@ TEST(LayerTransform, FaceCameraTurnsTheLayerTowardsTheCamera)
         EXPECT_NEAR(at.x, 1.7321f, 1e-5f);
         EXPECT_NEAR(normal.x - at.x, -0.70710677f, 1e-5f);
         EXPECT_NEAR(normal.z - at.z, 0.70710677f, 1e-5f);
+    }
+}
+
+namespace {
+
+// A document of `depth` layers of one type nested in one another, each moved, turned and timed
+// a little, and the deepest layer's full transform worked out the plain way: every ancestor's
+// own transform, multiplied up the chain.
+VornDoc* NestedDocument(int32_t type, int32_t depth, bool faceCamera)
+{
+    std::string text = "application/x-vnd.qv_vorndoc\nversion 19\nframe_range 1 24\n";
+    for (int32_t i = 0; i < depth; i++) {
+        text += "layer_type " + std::to_string(type) + "\n{\nname \"L" + std::to_string(i) + "\"\n";
+        if (type == LT_PARTICLE)
+            text += "num_particles 1\n";
+    }
+    for (int32_t i = 0; i < depth; i++)
+        text += "}\n";
+    QV_MemStream stream;
+    FillStream(stream, text);
+    VornDoc* doc = new VornDoc(&stream);
+    EXPECT_FALSE(doc->fReadFailed) << stream.fError.CString();
+    VornLayer* layer = doc->Layer(0);
+    for (int32_t i = 0; layer; i++) {
+        layer->fTranslation.SetValue(3, QV_Vector3 { 0.01f * float(i % 5), -0.02f, 0 });
+        layer->fRotationZ.SetValue(9, 0.05f * float(i % 3));
+        layer->fFaceCamera = faceCamera && i % 2 == 1;
+        layer = layer->IsGroupType() && static_cast<GroupLayer*>(layer)->CountLayers() > 0
+            ? static_cast<GroupLayer*>(layer)->Layer(0)
+            : nullptr;
+    }
+    return doc;
+}
+
+VornLayer* Deepest(VornDoc* doc)
+{
+    VornLayer* layer = doc->Layer(0);
+    while (layer->IsGroupType() && static_cast<GroupLayer*>(layer)->CountLayers() > 0)
+        layer = static_cast<GroupLayer*>(layer)->Layer(0);
+    return layer;
+}
+
+} // namespace
+
+// Settling 255 nested layers at a frame, or sorting them by depth, makes a few layer transforms
+// per layer: each layer's full transform comes from its parent's, where every layer used to walk
+// up the whole chain (and a chain of face-camera layers doubled that at every level). The
+// results are the ones the walk gives.
+TEST(LayerTransform, DeepTreesMakeEachLayersTransformFromItsParents)
+{
+    constexpr int32_t kDepth = 255;
+    for (const int32_t type : { LT_GROUP, LT_BONE, LT_PARTICLE }) {
+        SCOPED_TRACE(type);
+        VornDoc* doc = NestedDocument(type, kDepth, false);
+        uint64_t before = LayerTransformsMade();
+        doc->SetCurFrame(1);
+        EXPECT_LT(LayerTransformsMade() - before, uint64_t(12 * kDepth));
+        before = LayerTransformsMade();
+        doc->FullDepthSort();
+        EXPECT_LT(LayerTransformsMade() - before, uint64_t(12 * kDepth));
+        delete doc;
+    }
+
+    // The same transform, kept or not, with face-camera layers in the chain.
+    for (const bool faceCamera : { false, true }) {
+        VornDoc* doc = NestedDocument(LT_GROUP, 40, faceCamera);
+        doc->SetCurFrame(6);
+        VornLayer* deepest = Deepest(doc);
+        QV_Matrix alone;
+        deepest->GetFullTransform(6, alone, doc);
+        // Top down, in the order the products were always taken.
+        std::vector<VornLayer*> chain;
+        for (VornLayer* up = deepest; up; up = up->fParent)
+            chain.insert(chain.begin(), up);
+        QV_Matrix walked;
+        for (VornLayer* layer : chain) {
+            QV_Matrix own;
+            layer->GetLayerTransform(6, own, doc);
+            QV_Matrix product = walked;
+            product.Multiply(own);
+            walked = product;
+        }
+        for (int32_t i = 0; i < 16; i++)
+            EXPECT_EQ(alone.m[i], walked.m[i]) << faceCamera << " element " << i;
+        const uint64_t before = LayerTransformsMade();
+        deepest->GetFullTransform(6, alone, nullptr);
+        EXPECT_LT(LayerTransformsMade() - before, uint64_t(3 * 40 * 40)) << faceCamera;
+        delete doc;
     }
 }

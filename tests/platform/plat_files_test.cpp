@@ -132,3 +132,43 @@ TEST(PlatFonts, FontconfigKnowsTheDejaVuFolderAndFamily)
     EXPECT_EQ(PlatFontFamilyFile("No Such Family Anywhere"), "");
     EXPECT_EQ(PlatFontFamilyFile(""), "");
 }
+
+// Readers open regular files only: a FIFO without a writer, a folder, a device or a missing
+// file is refused at once with its reason. A reader waiting on the FIFO would hang this test.
+TEST_F(PlatFilesTest, OnlyRegularFilesOpenForReading)
+{
+    Touch("plain.txt");
+    fs::create_directory(fRoot + "/folder");
+    ASSERT_EQ(mkfifo((fRoot + "/pipe").c_str(), 0600), 0);
+    fs::create_symlink(fRoot + "/plain.txt", fRoot + "/link.txt");
+    fs::create_symlink(fRoot + "/pipe", fRoot + "/link-to-pipe");
+    struct Case {
+        std::string path;
+        PlatFileKind kind;
+        std::string problem;
+    };
+    const Case cases[] = {
+        { fRoot + "/plain.txt", PlatFileKind::kRegular, "" },
+        { fRoot + "/link.txt", PlatFileKind::kRegular, "" },
+        { fRoot + "/folder", PlatFileKind::kFolder, fRoot + "/folder is a folder" },
+        { fRoot + "/pipe", PlatFileKind::kOther, fRoot + "/pipe is not a regular file" },
+        { fRoot + "/link-to-pipe", PlatFileKind::kOther, fRoot + "/link-to-pipe is not a regular file" },
+        { "/dev/null", PlatFileKind::kOther, "/dev/null is not a regular file" },
+        { fRoot + "/missing", PlatFileKind::kMissing, fRoot + "/missing: No such file or directory" },
+        { "", PlatFileKind::kMissing, ": No such file or directory" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlatKindOfFile(c.path), c.kind) << c.path;
+        EXPECT_EQ(PlatRegularFileProblem(c.path), c.problem) << c.path;
+        std::string problem = "stale";
+        std::FILE* file = PlatOpenForReading(c.path, &problem);
+        EXPECT_EQ(file != nullptr, c.problem.empty()) << c.path;
+        EXPECT_EQ(problem, c.problem) << c.path;
+        if (file) {
+            EXPECT_EQ(std::fgetc(file), 'x');
+            std::fclose(file);
+        }
+    }
+    // Found by name, a FIFO is no file either.
+    EXPECT_EQ(PlatFindFile(fRoot, "PIPE"), "");
+}

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "script_test_support.h"
 
@@ -122,6 +123,13 @@ TEST_F(HostProtocol, FailingFilesPrintTheirErrorAndLeaveTheStack)
     std::ofstream(path) << "ScriptName = 'Fine'; return 1, 2, 3";
     EXPECT_EQ(host.DoFile(path.c_str()), kScriptOK);
     EXPECT_EQ(lua_gettop(host.fState), top);
+    std::remove(path.c_str());
+
+    // A FIFO named as a script is refused at once, not read until a writer comes.
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(host.DoFile(path.c_str()), kScriptFailed);
+    EXPECT_EQ(lua_gettop(host.fState), top);
+    EXPECT_EQ(captured.lines.back().text, path + " is not a regular file");
     std::remove(path.c_str());
 }
 
