@@ -88,6 +88,9 @@ public:
     bool HandlePlayback(QV_Message* message);
     void UpdateControls();
     void FrameChanged();
+    // The timeline marks the keys that the current movie layer's tracking points made at the
+    // frame just reached, so that tracking shows as it happens.
+    void MarkTrackingKeys(int32_t frame);
     void FrameFieldEntered(bool endField);
     void StepFrame(int32_t what);
     void StartPlayback();

@@ -22,6 +22,7 @@
 #include "shell_panel.h"
 #include "status_bar.h"
 #include "timeline_marks.h"
+#include "tracking_point.h"
 #include "vorn_view.h"
 #include "vorn_wnd.h"
 #include "vorndoc.h"
@@ -187,6 +188,7 @@ void MainLayer::FrameChanged()
     RefreshViews();
     if (fMainWindow && fMainWindow->fTimelineWnd)
         fMainWindow->fTimelineWnd->SetFrame(frame, fPlaying);
+    MarkTrackingKeys(frame);
     if (fMainWindow && fMainWindow->fLayerWnd)
         fMainWindow->fLayerWnd->PostMessage(1006);
     if (fMainWindow && fMainWindow->fStyleWnd)
@@ -211,6 +213,35 @@ void MainLayer::FrameChanged()
     if (fCurrentTool) {
         ScriptInterface record(fDoc, CurrentScriptView());
         fCurrentTool->UpdateWidgets(&record);
+    }
+}
+
+void MainLayer::MarkTrackingKeys(int32_t frame)
+{
+    ShellPanel* timeline = fMainWindow ? fMainWindow->fTimelineWnd : nullptr;
+    auto* image = dynamic_cast<ImageLayer*>(fDoc ? fDoc->GetSelectedLayer() : nullptr);
+    if (!timeline || !image || !image->IsMovieLayer())
+        return;
+    // A point's keys and its last tracked frame count in the layer's own frames.
+    const int64_t layerFrame = int64_t(frame) + image->TotalTimingOffset();
+    bool marked = false;
+    bool markedSelected = false;
+    for (int32_t i = 0; i < image->CountTrackingPoints(); i++) {
+        TrackingPoint* point = image->GetTrackingPoint(i);
+        if (!point || point->fLastTrackedFrame != layerFrame || !point->fAnimPos.HasKey(int32_t(layerFrame)))
+            continue;
+        // Each channel once: the timeline marks the key at the document's frame in that channel's
+        // rows and in All Channels.
+        if (!marked) {
+            QV_Message keys(10055);
+            timeline->HandleMessage(&keys);
+            marked = true;
+        }
+        if (point->fSelected && !markedSelected) {
+            QV_Message keys(10056);
+            timeline->HandleMessage(&keys);
+            markedSelected = true;
+        }
     }
 }
 

@@ -5,14 +5,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <random>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "number_text.h"
+#include "plat_atomic_file.h"
 #include "plat_files.h"
 #include "text_scan.h"
 
@@ -38,28 +36,6 @@ int32_t ClampToInt32(long value)
     if (value < 0)
         return 0;
     return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
-}
-
-// Beside the target, hidden, and never the name of anything else: created with O_EXCL.
-int CreateTemporaryBeside(const QV_String& target, QV_String& tempPath)
-{
-    int32_t slash = target.FindLastChar('/');
-    QV_String prefix = target.Left(slash + 1);
-    // Room for the decoration within the 255-byte name limit.
-    QV_String name = target.Right(target.Length() - slash - 1).Left(200);
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; attempt++) {
-        char suffix[16];
-        unsigned value = random();
-        for (int i = 0; i < 8; i++)
-            suffix[i] = "0123456789abcdef"[(value >> (4 * i)) & 15];
-        suffix[8] = 0;
-        tempPath = prefix + "." + name + "." + suffix + ".tmp";
-        int fd = open(tempPath.CString(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 } // namespace
@@ -95,58 +71,15 @@ int32_t QV_FileStream::Open(const char* path, bool reading)
         fFile = PlatOpenForReading(path, &problem);
         if (!fFile)
             NoteFailure(problem.c_str());
-    } else if (!CreateReplacement()) {
-        fFile = nullptr;
+    } else if (fWriter.Open(path)) {
+        fFile = fWriter.File();
+    } else {
+        NoteFailure(fWriter.Failure().c_str());
     }
     if (!fFile)
         return -6;
     fMark = 0;
     return 0;
-}
-
-bool QV_FileStream::CreateReplacement()
-{
-    QV_String target(fPath);
-    struct stat info;
-    if (lstat(target.CString(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        // Replace the file the link names, not the link.
-        if (char* resolved = realpath(target.CString(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    bool exists = stat(target.CString(), &info) == 0;
-    if ((exists && !S_ISREG(info.st_mode)) || (!exists && errno != ENOENT)) {
-        // Devices and pipes cannot be replaced; they are written in place.
-        fFile = std::fopen(fPath.CString(), "w+be");
-        if (!fFile)
-            NoteSystemFailure(errno);
-        return fFile != nullptr;
-    }
-    // The rename would replace a file that may not be written: refuse it, as editors do. No
-    // write permission at all holds even for the superuser, whom the system would let through.
-    if (exists && ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(target.CString(), W_OK) != 0)) {
-        NoteFailure("the file is read-only");
-        return false;
-    }
-    QV_String tempPath;
-    int fd = CreateTemporaryBeside(target, tempPath);
-    if (fd < 0) {
-        NoteSystemFailure(errno);
-        return false;
-    }
-    if (exists)
-        fchmod(fd, info.st_mode & 07777);
-    fFile = fdopen(fd, "w+b");
-    if (!fFile) {
-        NoteSystemFailure(errno);
-        close(fd);
-        unlink(tempPath.CString());
-        return false;
-    }
-    fTempPath = tempPath;
-    fTargetPath = target;
-    return true;
 }
 
 void QV_FileStream::Finish(bool keep, bool* succeeded)
@@ -157,33 +90,21 @@ void QV_FileStream::Finish(bool keep, bool* succeeded)
         return;
     }
     bool ok = true;
-    bool replacing = !fTempPath.IsEmpty();
-    if (!fReading) {
-        if (std::fflush(fFile) != 0 || std::ferror(fFile) || fWriteFailed) {
-            NoteSystemFailure(errno);
-            ok = false;
+    if (fReading) {
+        ok = std::fclose(fFile) == 0;
+    } else {
+        // A failed write has its reason already; the writer keeps the first one it is given.
+        if (fWriteFailed)
+            fWriter.MarkFailed(fFailure.CString());
+        if (keep) {
+            ok = fWriter.Commit();
+            if (!ok)
+                NoteFailure(fWriter.Failure().c_str());
+        } else {
+            fWriter.Discard();
         }
-        if (ok && keep && replacing && fsync(fileno(fFile)) != 0) {
-            NoteSystemFailure(errno);
-            ok = false;
-        }
-    }
-    if (std::fclose(fFile) != 0) {
-        if (!fReading)
-            NoteSystemFailure(errno);
-        ok = false;
     }
     fFile = nullptr;
-    if (replacing) {
-        if (ok && keep && std::rename(fTempPath.CString(), fTargetPath.CString()) != 0) {
-            NoteSystemFailure(errno);
-            ok = false;
-        }
-        if (!ok || !keep)
-            unlink(fTempPath.CString());
-    }
-    fTempPath = "";
-    fTargetPath = "";
     fPath = "";
     fWriteFailed = false;
     if (succeeded)
@@ -198,9 +119,7 @@ void QV_FileStream::NoteFailure(const char* reason)
 
 void QV_FileStream::NoteSystemFailure(int error)
 {
-    char text[256];
-    // The GNU form: the answer may or may not be the buffer.
-    NoteFailure(error != 0 ? strerror_r(error, text, sizeof text) : "the data could not be written");
+    NoteFailure(error != 0 ? PlatErrorText(error).c_str() : "the data could not be written");
 }
 
 bool QV_FileStream::Commit()

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "plat_atomic_file.h"
 #include "qv_iostream.h"
 #include "qv_path.h"
 
@@ -11,10 +12,10 @@
 // Files are read in binary and written as text files made on the original platform: every LF
 // written reaches the disk as CR LF, so positions and sizes count the CR bytes.
 //
-// Writing never puts the old file at risk: Open for writing a regular file (or a file that does
-// not exist yet) writes to a temporary file beside it, and Commit renames that over the target
-// only when every write, the flush and the close succeeded. Other targets (devices, pipes) are
-// written in place. A regular file that its owner made read-only is refused, not replaced.
+// Writing goes through the program's one file writer (PlatAtomicFile), so it never puts the old
+// file at risk: the text goes to a temporary file beside the target, and Commit renames that over
+// the target only when every write, the flush, the sync and the close succeeded. Devices are
+// written in place; a read-only file or a directory is refused; a link is written through.
 class QV_FileStream : public QV_IoStream {
 public:
     QV_FileStream();
@@ -69,7 +70,6 @@ private:
     void SkipScanSpace();
     // Collects up to limit non-white-space bytes into fScratch; false at the end of the file.
     bool ScanWord(int32_t limit);
-    bool CreateReplacement();
     void Finish(bool keep, bool* succeeded);
     // Keeps the first reason only: later failures follow from it.
     void NoteFailure(const char* reason);
@@ -80,8 +80,6 @@ private:
     long fMark;
     // Set on the first short write or stream error; nothing is written after it.
     bool fWriteFailed;
-    // While writing through a temporary file: its path and the file it replaces.
-    QV_String fTempPath;
-    QV_String fTargetPath;
+    PlatAtomicFile fWriter;
     QV_String fFailure;
 };

@@ -262,15 +262,19 @@ void QV_Message::ReadFile(const char* path)
         std::fprintf(stderr, "Celvane: %s; its settings are not read.\n", file.Failure().CString());
 }
 
-bool QV_Message::WriteFile(const char* path) const
+bool QV_Message::WriteFile(const char* path, QV_String* reason) const
 {
     if (fCount == 0)
         return true;
     QV_FileStream file;
-    if (file.Open(path, false) != 0)
-        return false;
-    Write(file);
-    return file.Commit();
+    if (file.Open(path, false) == 0) {
+        Write(file);
+        if (file.Commit())
+            return true;
+    }
+    if (reason)
+        *reason = file.Failure();
+    return false;
 }
 
 const QV_String& QV_Message::NameAt(int32_t index) const

@@ -62,8 +62,9 @@ public:
     // A file that cannot be opened leaves the record as it was.
     void ReadFile(const char* path);
     // A record without entries writes nothing at all and returns true. Otherwise true only
-    // when the whole file was written; on failure the old file is untouched.
-    bool WriteFile(const char* path) const;
+    // when the whole file was written; on failure the old file is untouched and `reason`, when
+    // given, says why in the system's words (or that the file is read-only).
+    bool WriteFile(const char* path, QV_String* reason = nullptr) const;
 
     int32_t Count() const { return fCount; }
     int32_t Capacity() const { return fCapacity; }

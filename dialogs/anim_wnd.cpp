@@ -191,9 +191,12 @@ void AnimWnd::Opened()
                     Localize("/Windows/Animation/IncompaticleCompression=The compression method you chose does not appear to be compatible"),
                     Localize("/Windows/Animation/IncompatibleCompression2=with Celvane. Please choose another type of movie compression."),
                     nullptr, Localize("/Strings/OK=OK"), nullptr, nullptr);
-            else if (result != kExportCodecCancelled)
-                Alert(this, ALERT_WARNING, "The movie could not be written:", fSettings->fPath.CString(), nullptr,
-                    Localize("/Strings/OK=OK"), nullptr, nullptr);
+            else if (result != kExportCodecCancelled) {
+                const QV_String reason = fRun->MovieFailure();
+                Alert(this, ALERT_WARNING, "The movie could not be written:", fSettings->fPath.CString(),
+                    reason.IsEmpty() ? nullptr : reason.CString(), Localize("/Strings/OK=OK"), nullptr,
+                    nullptr);
+            }
             fFinished = true;
             // The window goes after a moment, as it would when the render ends.
             fTimer = AddTimer(1.0f, this, kCloseMessage);

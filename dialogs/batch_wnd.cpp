@@ -457,9 +457,14 @@ void BatchWnd::RenderThread()
             QV_String failure;
             if (!run->AllocateFrame())
                 failure = "no memory for its frames";
-            else if (kind == ExportKind::Movie && run->OpenMovie(nullptr, true) != 0)
+            else if (kind == ExportKind::Movie && run->OpenMovie(nullptr, true) != 0) {
                 failure = "the movie cannot be written";
-            else if (kind == ExportKind::SWF)
+                const QV_String reason = run->MovieFailure();
+                if (!reason.IsEmpty()) {
+                    failure.Append(": ");
+                    failure.Append(reason);
+                }
+            } else if (kind == ExportKind::SWF)
                 run->PrepareSWF();
             if (!failure.IsEmpty()) {
                 QV_String text = path;

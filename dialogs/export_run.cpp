@@ -245,7 +245,13 @@ bool ExportRun::Finish(bool withSound, QV_String& reason)
             fWriter.AddSoundtrack(sound.CString());
         if (!fWriter.Close()) {
             ok = false;
-            reason = "The movie could not be completed.";
+            reason = "The movie could not be completed";
+            const QV_String why = fWriter.Failure();
+            if (!why.IsEmpty()) {
+                reason.Append(": ");
+                reason.Append(why);
+            }
+            reason.Append(".");
         }
         if (!sound.IsEmpty())
             std::remove(sound.CString());

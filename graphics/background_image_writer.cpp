@@ -58,15 +58,18 @@ int32_t BackgroundImageWriter::Start(const QV_BaseImage& image, const char* path
     return 0;
 }
 
-int32_t BackgroundImageWriter::Finish(QV_String& failedPath)
+int32_t BackgroundImageWriter::Finish(QV_String& failedPath, QV_String* reason)
 {
     std::unique_lock<std::mutex> lock(fMutex);
     fChanged.wait(lock, [this] { return !AnyBusy(); });
     for (Worker& worker : fWorkers)
         KeepFailure(worker);
     const int32_t status = fFailureStatus;
-    if (status != 0)
+    if (status != 0) {
         failedPath = fFailurePath;
+        if (reason)
+            *reason = fFailureReason;
+    }
     fFailureStatus = 0;
     fFailureSequence = 0;
     fFailed.store(false, std::memory_order_release);
@@ -94,6 +97,7 @@ void BackgroundImageWriter::KeepFailure(Worker& worker)
         fFailureStatus = worker.fStatus;
         fFailureSequence = worker.fSequence;
         fFailurePath = worker.fPath;
+        fFailureReason = worker.fReason;
     }
     worker.fStatus = 0;
 }
@@ -111,9 +115,12 @@ void BackgroundImageWriter::Run(Worker& worker)
         if (fQuit)
             return;
         lock.unlock();
-        const int32_t status = SaveImageFile(worker.fImage, worker.fPath.CString(), worker.fWriterIndex);
+        QV_String reason;
+        const int32_t status
+            = SaveImageFile(worker.fImage, worker.fPath.CString(), worker.fWriterIndex, &reason);
         lock.lock();
         worker.fStatus = status;
+        worker.fReason = reason;
         if (status != 0)
             fFailed.store(true, std::memory_order_release);
         worker.fBusy = false;

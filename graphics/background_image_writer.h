@@ -16,8 +16,8 @@ constexpr int32_t kImageWriterWorkers = 2;
 // Encodes and writes image files on worker threads of its own, up to kImageWriterWorkers at a
 // time, so that the frames after a numbered image file render while that file is written. The
 // image is copied when its write starts; each worker keeps its copy's memory for the next image
-// of the same size. Writers commit through StagedFile, so a failed or abandoned write leaves no
-// half-written file.
+// of the same size. Writers commit through PlatAtomicFile, so a failed or abandoned write leaves
+// no half-written file.
 //
 // Results are kept in start order: of several failed writes, the one started first is reported,
 // whichever worker found out first. One caller thread drives the writer.
@@ -35,8 +35,9 @@ public:
     // copy or of the worker thread that failed (nothing was started then).
     int32_t Start(const QV_BaseImage& image, const char* path, int32_t writerIndex);
     // Waits for every write under way: the status of the earliest started write that failed
-    // since the last Finish (0 when none did) and its path. Clears the results and Failed().
-    int32_t Finish(QV_String& failedPath);
+    // since the last Finish (0 when none did), its path and (when asked) the writer's reason.
+    // Clears the results and Failed().
+    int32_t Finish(QV_String& failedPath, QV_String* reason = nullptr);
     // Whether a write has failed since the last Finish; never waits.
     bool Failed() const { return fFailed.load(std::memory_order_acquire); }
 
@@ -50,6 +51,7 @@ private:
         // Guarded by fMutex.
         bool fBusy = false;
         int32_t fStatus = 0;
+        QV_String fReason;
         // The start order of the write it holds; 0 before its first.
         uint64_t fSequence = 0;
     };
@@ -70,5 +72,6 @@ private:
     int32_t fFailureStatus = 0;
     uint64_t fFailureSequence = 0;
     QV_String fFailurePath;
+    QV_String fFailureReason;
     std::atomic<bool> fFailed { false };
 };

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "image_source_module.h"
-#include "staged_file.h"
+#include "plat_atomic_file.h"
 #include <jerror.h>
 #include <sys/stat.h>
 
@@ -236,7 +236,7 @@ bool OpenBmp(
         path, sizeof(BmpSource), BmpSource::Start, outContext, outWidth, outHeight, outHasAlpha);
 }
 
-bool WriteBmp(const QV_PixelBuffer& raster, const char* path)
+bool WriteBmp(const QV_PixelBuffer& raster, const char* path, std::string* failure)
 {
     if (!raster.pixels || raster.bytesPerPixel != 4 || raster.width <= 0 || raster.height <= 0)
         return false;
@@ -244,9 +244,9 @@ bool WriteBmp(const QV_PixelBuffer& raster, const char* path)
     const int64_t fileSize = 54 + rowSize * raster.height;
     if (fileSize > int64_t(UINT32_MAX))
         return false;
-    StagedFile file;
+    PlatAtomicFile file;
     if (!file.Open(path))
-        return false;
+        return file.TellFailure(failure);
 
     uint8_t header[54] = {};
     header[0] = 'B';
@@ -272,5 +272,5 @@ bool WriteBmp(const QV_PixelBuffer& raster, const char* path)
         }
         file.Write(row.data(), row.size());
     }
-    return file.Commit();
+    return file.Commit() || file.TellFailure(failure);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "image_source.h"
 #include "qv_pixelbuffer.h"
 
@@ -11,4 +13,4 @@ bool OpenBmp(
 
 // Writes a 32-bit raster as a 24-bit bottom-up file (alpha dropped). False for other rasters and
 // on any failure to create or write the file; the target is then untouched.
-bool WriteBmp(const QV_PixelBuffer& raster, const char* path);
+bool WriteBmp(const QV_PixelBuffer& raster, const char* path, std::string* failure = nullptr);

@@ -119,7 +119,7 @@ int32_t LoadImageFile(const char* path, QV_BaseImage& image, int32_t maxSize)
     return QV_RESULT_OK;
 }
 
-int32_t SaveImageFile(const QV_BaseImage& image, const char* path, int32_t writerIndex)
+int32_t SaveImageFile(const QV_BaseImage& image, const char* path, int32_t writerIndex, QV_String* failure)
 {
     if (writerIndex < 0)
         return kImageFileNoCodec;
@@ -127,8 +127,12 @@ int32_t SaveImageFile(const QV_BaseImage& image, const char* path, int32_t write
     for (int p = 0; p < ImageFormatRegistry::fPluginCount; ++p) {
         ImagePlugin& plugin = ImageFormatRegistry::fPlugins[p];
         if (index < plugin.fWriterCount) {
-            if (!path || !plugin.WriteImage(index, path, image.buffer, 0, kSaveQuality))
+            std::string reason;
+            if (!path || !plugin.WriteImage(index, path, image.buffer, 0, kSaveQuality, &reason)) {
+                if (failure)
+                    *failure = reason.c_str();
                 return kImageFileWriteFailed;
+            }
             return QV_RESULT_OK;
         }
         index -= plugin.fWriterCount;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "qv_baseimage.h"
+#include "qv_string.h"
 
 // Result codes of loading and saving image files, besides 0 and -1 of the base image.
 constexpr int32_t kImageFileDecodeFailed = -5;
@@ -18,5 +19,7 @@ constexpr int32_t kImageFileNoCodec = -8;
 int32_t LoadImageFile(const char* path, QV_BaseImage& image, int32_t maxSize);
 
 // Writes the image with the writer of that global index (see ImageFormatRegistry) at quality 95.
-// 0, -7 the writer failed (the target is then untouched), -8 no writer has that index.
-int32_t SaveImageFile(const QV_BaseImage& image, const char* path, int32_t writerIndex);
+// 0, -7 the writer failed (the target is then untouched, and `failure`, when given, says why in
+// the system's words), -8 no writer has that index.
+int32_t SaveImageFile(
+    const QV_BaseImage& image, const char* path, int32_t writerIndex, QV_String* failure = nullptr);

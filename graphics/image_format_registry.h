@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "qv_pixelbuffer.h"
 #include "qv_string.h"
@@ -11,8 +12,9 @@ using ImageOpenFunction = bool (*)(int reader, const char* path, int maxSize, vo
     int* outWidth, int* outHeight, bool* outHasAlpha);
 using ImageReadRowsFunction = bool (*)(int reader, void* context, const QV_PixelBuffer& raster);
 using ImageCloseFunction = void (*)(int reader, void* context);
-using ImageWriteFunction
-    = bool (*)(int writer, const char* path, const QV_PixelBuffer& raster, int unused, int quality);
+// `failure`, when given, receives the reason a write failed.
+using ImageWriteFunction = bool (*)(int writer, const char* path, const QV_PixelBuffer& raster, int unused,
+    int quality, std::string* failure);
 
 // One image file plug-in: its reader and writer tables and four entry points. The texts are
 // copies made at registration.

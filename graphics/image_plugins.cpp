@@ -147,15 +147,16 @@ void Plugin0Close(int reader, void* context)
         CloseSource(static_cast<ImageSourceContext*>(context));
 }
 
-bool Plugin0Write(int writer, const char* path, const QV_PixelBuffer& raster, int, int quality)
+bool Plugin0Write(
+    int writer, const char* path, const QV_PixelBuffer& raster, int, int quality, std::string* failure)
 {
     switch (writer) {
     case 0:
-        return WriteJpeg(path, raster, quality);
+        return WriteJpeg(path, raster, quality, failure);
     case 1:
-        return raster.bytesPerPixel == 4 && WriteBmp(raster, path);
+        return raster.bytesPerPixel == 4 && WriteBmp(raster, path, failure);
     case 2:
-        return raster.bytesPerPixel == 4 && WriteTarga(raster, path);
+        return raster.bytesPerPixel == 4 && WriteTarga(raster, path, failure);
     default:
         return false;
     }
@@ -186,7 +187,7 @@ void Plugin1Close(int reader, void* context)
         ClosePng(static_cast<PngReadContext*>(context));
 }
 
-bool Plugin1Write(int writer, const char* path, const QV_PixelBuffer& raster, int, int)
+bool Plugin1Write(int writer, const char* path, const QV_PixelBuffer& raster, int, int, std::string* failure)
 {
-    return writer == 0 && WritePng(path, raster);
+    return writer == 0 && WritePng(path, raster, failure);
 }

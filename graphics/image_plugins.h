@@ -16,10 +16,12 @@ bool Plugin0Open(int reader, const char* path, int maxSize, void** outContext, i
 bool Plugin0ReadRows(int reader, void* context, const QV_PixelBuffer& raster);
 void Plugin0Close(int reader, void* context);
 // BMP and Targa only for rasters of 4 bytes per pixel.
-bool Plugin0Write(int writer, const char* path, const QV_PixelBuffer& raster, int unused, int quality);
+bool Plugin0Write(int writer, const char* path, const QV_PixelBuffer& raster, int unused, int quality,
+    std::string* failure);
 
 bool Plugin1Open(int reader, const char* path, int maxSize, void** outContext, int* outWidth, int* outHeight,
     bool* outHasAlpha);
 bool Plugin1ReadRows(int reader, void* context, const QV_PixelBuffer& raster);
 void Plugin1Close(int reader, void* context);
-bool Plugin1Write(int writer, const char* path, const QV_PixelBuffer& raster, int unused, int quality);
+bool Plugin1Write(int writer, const char* path, const QV_PixelBuffer& raster, int unused, int quality,
+    std::string* failure);

@@ -6,8 +6,8 @@
 #include "image_source_module.h"
 #include <jerror.h>
 
+#include "plat_atomic_file.h"
 #include "qv_baseimage.h"
-#include "staged_file.h"
 
 bool OpenJpeg(const char* path, int maxSize, ImageSourceContext** outContext, int* outWidth, int* outHeight,
     bool* outHasAlpha)
@@ -158,19 +158,19 @@ bool EncodeJpeg(JpegWriteState* state, FILE* file, const QV_PixelBuffer& raster,
 
 } // namespace
 
-bool WriteJpeg(const char* path, const QV_PixelBuffer& raster, int quality)
+bool WriteJpeg(const char* path, const QV_PixelBuffer& raster, int quality, std::string* failure)
 {
     if (!raster.pixels || raster.bytesPerPixel != 4 || raster.width <= 0 || raster.height <= 0)
         return false;
-    StagedFile file;
+    PlatAtomicFile file;
     if (!file.Open(path))
-        return false;
+        return file.TellFailure(failure);
     JpegWriteState* state = static_cast<JpegWriteState*>(calloc(1, sizeof(JpegWriteState)));
     if (!state)
         return false;
     const bool encoded = EncodeJpeg(state, file.File(), raster, quality);
     free(state);
     if (!encoded)
-        file.MarkFailed();
-    return file.Commit();
+        file.MarkFailed("the image could not be encoded");
+    return file.Commit() || file.TellFailure(failure);
 }

@@ -8,9 +8,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "plat_atomic_file.h"
 #include "plat_files.h"
 #include "qv_baseimage.h"
-#include "staged_file.h"
 
 struct PngReadContext {
     FILE* file;
@@ -176,13 +176,13 @@ bool EncodePng(PngWriteState* state, FILE* file, const QV_PixelBuffer& raster)
 
 } // namespace
 
-bool WritePng(const char* path, const QV_PixelBuffer& raster)
+bool WritePng(const char* path, const QV_PixelBuffer& raster, std::string* failure)
 {
     if (!raster.pixels || raster.bytesPerPixel != 4 || raster.width <= 0 || raster.height <= 0)
         return false;
-    StagedFile file;
+    PlatAtomicFile file;
     if (!file.Open(path))
-        return false;
+        return file.TellFailure(failure);
     PngWriteState* state = static_cast<PngWriteState*>(calloc(1, sizeof(PngWriteState)));
     if (!state)
         return false;
@@ -196,6 +196,6 @@ bool WritePng(const char* path, const QV_PixelBuffer& raster)
     free(state->rows);
     free(state);
     if (!encoded)
-        file.MarkFailed();
-    return file.Commit();
+        file.MarkFailed("the image could not be encoded");
+    return file.Commit() || file.TellFailure(failure);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "qv_pixelbuffer.h"
 
 // The reader context of plug-in 1: lives from a successful OpenPng until exactly one of
@@ -20,4 +22,5 @@ void ClosePng(PngReadContext* context);
 
 // Writes a 32-bit raster as 8-bit RGBA. False when the raster is not 4 bytes per pixel, the file
 // cannot be created or the library fails; the target is then untouched.
-bool WritePng(const char* path, const QV_PixelBuffer& raster);
+// `failure`, when given, receives the reason of a failure to write (the system's words).
+bool WritePng(const char* path, const QV_PixelBuffer& raster, std::string* failure = nullptr);

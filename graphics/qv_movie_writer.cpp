@@ -27,6 +27,7 @@ int32_t QV_MovieWriter::Open(const QV_PixelBuffer& frame, const char* path, floa
     int32_t frameCount, int32_t kind, void* parentWindow, bool skipDialog)
 {
     Close();
+    fFailure = "";
     if (kind == kMovieKindAvi) {
         const double rounded = std::round(double(framesPerSecond));
         if (!(rounded >= 1 && rounded <= 1e6))
@@ -35,6 +36,8 @@ int32_t QV_MovieWriter::Open(const QV_PixelBuffer& frame, const char* path, floa
         const int32_t status = avi->Open(path, int32_t(rounded), frameCount, frame, parentWindow, skipDialog);
         if (status == 0)
             fAvi = std::move(avi);
+        else
+            fFailure = avi->fMovie.Failure().c_str();
         return status;
     }
     if (kind == kMovieKindQuickTime && gQuickTimePresent) {
@@ -42,9 +45,20 @@ int32_t QV_MovieWriter::Open(const QV_PixelBuffer& frame, const char* path, floa
         const int32_t status = qt->Open(frame, path, framesPerSecond, skipDialog, parentWindow);
         if (status == 0)
             fQt = std::move(qt);
+        else
+            fFailure = qt->fMovie.Failure().c_str();
         return status;
     }
     return -1;
+}
+
+QV_String QV_MovieWriter::Failure() const
+{
+    if (fAvi && !fAvi->fMovie.Failure().empty())
+        return fAvi->fMovie.Failure().c_str();
+    if (fQt && !fQt->fMovie.Failure().empty())
+        return fQt->fMovie.Failure().c_str();
+    return fFailure;
 }
 
 bool QV_MovieWriter::ChooseCompression(int32_t kind, void* parentWindow, int32_t width, int32_t height)
@@ -70,10 +84,14 @@ bool QV_MovieWriter::AddSoundtrack(const char* path)
 bool QV_MovieWriter::Close()
 {
     bool ok = true;
-    if (fAvi)
-        ok = fAvi->Close();
-    if (fQt)
-        ok = fQt->Close() && ok;
+    if (fAvi && !fAvi->Close()) {
+        ok = false;
+        fFailure = fAvi->fMovie.Failure().c_str();
+    }
+    if (fQt && !fQt->Close()) {
+        ok = false;
+        fFailure = fQt->fMovie.Failure().c_str();
+    }
     fAvi.reset();
     fQt.reset();
     return ok;

@@ -39,7 +39,14 @@ public:
     // Finishes and frees whichever writer is open; false when its movie could not be completed
     // (no file is then left). True when nothing was open; safe to call again.
     bool Close();
+    // Why the last Open, a frame or Close failed, in the system's or the movie library's words;
+    // empty when there is no reason to give.
+    QV_String Failure() const;
 
     std::unique_ptr<QV_AviWriter> fAvi;
     std::unique_ptr<QV_QtMovieWriter> fQt;
+
+private:
+    // The reason of a writer already freed.
+    QV_String fFailure;
 };

@@ -1,6 +1,7 @@
 #include "qv_psdwriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
@@ -94,20 +95,20 @@ int64_t QV_PSDWriter::Tell()
 {
     const int64_t position = ftello(fFile.File());
     if (position < 0)
-        fFile.MarkFailed();
+        fFile.MarkFailed(errno);
     return position;
 }
 
 void QV_PSDWriter::SeekTo(int64_t position)
 {
     if (fseeko(fFile.File(), off_t(position), SEEK_SET) != 0)
-        fFile.MarkFailed();
+        fFile.MarkFailed(errno);
 }
 
 void QV_PSDWriter::SeekToEnd()
 {
     if (fseeko(fFile.File(), 0, SEEK_END) != 0)
-        fFile.MarkFailed();
+        fFile.MarkFailed(errno);
 }
 
 void QV_PSDWriter::Patch32(int64_t position, uint32_t value)
@@ -129,7 +130,7 @@ void QV_PSDWriter::WriteHeader(int32_t width, int32_t height)
         positions.clear();
     fHeaderWritten = false;
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
-        fFile.MarkFailed();
+        fFile.MarkFailed("the picture is larger than a PSD file can hold");
         return;
     }
     fHeaderWritten = true;
@@ -168,7 +169,7 @@ void QV_PSDWriter::AddLayer(const char* name, const char* blendKey, int32_t opac
     if (!fOpen || !fHeaderWritten || fFile.Failed() || fLayersWritten > 0)
         return;
     if (fLayerCount >= kMaxLayers) {
-        fFile.MarkFailed();
+        fFile.MarkFailed("more layers than a PSD file can hold");
         return;
     }
     Put32(0);

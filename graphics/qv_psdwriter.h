@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "plat_atomic_file.h"
 #include "qv_pixelbuffer.h"
-#include "staged_file.h"
 
 // PackBits-compresses n bytes into out, which must hold PackBitsBound(n) bytes; returns the number
 // of bytes written. Runs of 3 or more equal bytes become repeat packets (up to 128 bytes each),
@@ -50,6 +50,8 @@ public:
     // white without one. 0; -7 when anything failed (the target is then untouched); -5 when no
     // file is open.
     int32_t Finish(const QV_PixelBuffer* merged = nullptr);
+    // Why Open or Finish failed: the system's reason or the format's limit.
+    const std::string& Failure() const { return fFile.Failure(); }
 
 private:
     void WriteLayerName(const char* name);
@@ -63,7 +65,7 @@ private:
     void SeekToEnd();
     void Patch32(int64_t position, uint32_t value);
 
-    StagedFile fFile;
+    PlatAtomicFile fFile;
     bool fOpen;
     bool fHeaderWritten;
     int32_t fWidth;

@@ -6,7 +6,7 @@
 #include "image_source_module.h"
 #include <jerror.h>
 
-#include "staged_file.h"
+#include "plat_atomic_file.h"
 
 namespace {
 
@@ -266,14 +266,14 @@ bool OpenTarga(
         path, sizeof(TargaSource), TargaSource::Start, outContext, outWidth, outHeight, outHasAlpha);
 }
 
-bool WriteTarga(const QV_PixelBuffer& raster, const char* path)
+bool WriteTarga(const QV_PixelBuffer& raster, const char* path, std::string* failure)
 {
     if (!raster.pixels || raster.bytesPerPixel != 4 || raster.width <= 0 || raster.height <= 0
         || raster.width > 65535 || raster.height > 65535)
         return false;
-    StagedFile file;
+    PlatAtomicFile file;
     if (!file.Open(path))
-        return false;
+        return file.TellFailure(failure);
     uint8_t header[18] = {};
     header[2] = 2;
     header[12] = uint8_t(raster.width);
@@ -285,5 +285,5 @@ bool WriteTarga(const QV_PixelBuffer& raster, const char* path)
     file.Write(header, sizeof header);
     for (int32_t y = 0; y < raster.height && !file.Failed(); ++y)
         file.Write(raster.pixels + ptrdiff_t(y) * raster.rowBytes, size_t(raster.width) * 4);
-    return file.Commit();
+    return file.Commit() || file.TellFailure(failure);
 }

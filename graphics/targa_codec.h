@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "image_source.h"
 #include "qv_pixelbuffer.h"
 
@@ -12,4 +14,4 @@ bool OpenTarga(
 // Writes a 32-bit raster with its alpha as an uncompressed top-down 32-bit true-colour file. False
 // for other rasters, sizes beyond 65535 and any failure to create or write the file; the target is
 // then untouched.
-bool WriteTarga(const QV_PixelBuffer& raster, const char* path);
+bool WriteTarga(const QV_PixelBuffer& raster, const char* path, std::string* failure = nullptr);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <string>
 
 #include "blend_tables.h"
 #include "colour_filters.h"
@@ -74,7 +75,7 @@ RenderJob::~RenderJob()
     delete fGraphics;
 }
 
-bool RenderJob::Fail(int32_t status, const char* text, const char* subject)
+bool RenderJob::Fail(int32_t status, const char* text, const char* subject, const char* reason)
 {
     // The files of earlier frames still being written may have failed before this.
     SettleImageFile();
@@ -86,12 +87,16 @@ bool RenderJob::Fail(int32_t status, const char* text, const char* subject)
             fErrorText.Append(subject);
             fErrorText.Append("\"");
         }
+        if (reason && *reason) {
+            fErrorText.Append(": ");
+            fErrorText.Append(reason);
+        }
     }
     EndRun();
     return false;
 }
 
-void RenderJob::NoteImageWriteFailure(int32_t status, const char* path)
+void RenderJob::NoteImageWriteFailure(int32_t status, const char* path, const QV_String& reason)
 {
     if (fErrorStatus != 0)
         return;
@@ -100,15 +105,20 @@ void RenderJob::NoteImageWriteFailure(int32_t status, const char* path)
     fErrorText.Append(" \"");
     fErrorText.Append(path);
     fErrorText.Append("\"");
+    if (!reason.IsEmpty()) {
+        fErrorText.Append(": ");
+        fErrorText.Append(reason);
+    }
 }
 
 bool RenderJob::SettleImageFile()
 {
     QV_String path;
-    const int32_t status = fImageWriter.Finish(path);
+    QV_String reason;
+    const int32_t status = fImageWriter.Finish(path, &reason);
     if (status == 0)
         return true;
-    NoteImageWriteFailure(status, path.CString());
+    NoteImageWriteFailure(status, path.CString(), reason);
     return false;
 }
 
@@ -129,12 +139,16 @@ void RenderJob::EndRun()
     fSettings->fPreviewGraphics = nullptr;
     if (fSettings->fPSDWriter) {
         const int32_t status = fSettings->fPSDWriter->Finish();
-        delete fSettings->fPSDWriter;
-        fSettings->fPSDWriter = nullptr;
         if (status != 0 && fErrorStatus == 0) {
             fErrorStatus = status;
             fErrorText = "Cannot write the PSD file";
+            if (!fSettings->fPSDWriter->Failure().empty()) {
+                fErrorText.Append(": ");
+                fErrorText.Append(fSettings->fPSDWriter->Failure().c_str());
+            }
         }
+        delete fSettings->fPSDWriter;
+        fSettings->fPSDWriter = nullptr;
     }
     if (fCameraShifted)
         RestoreCamera();
@@ -282,8 +296,9 @@ bool RenderJob::OpenPSDFile()
     QV_PSDWriter* writer = new QV_PSDWriter();
     const int32_t status = writer->Open(path.CString());
     if (status != 0) {
+        const std::string reason = writer->Failure();
         delete writer;
-        return Fail(status, "Cannot open the PSD file", path.CString());
+        return Fail(status, "Cannot open the PSD file", path.CString(), reason.c_str());
     }
     s.fPSDWriter = writer;
     writer->WriteHeader(doc->Width(), doc->Height());
@@ -351,9 +366,11 @@ bool RenderJob::WriteFrameOutput()
         QV_PixelBuffer output;
         OutputRaster(output);
         if (movie->fAvi && !movie->fAvi->WriteFrame(output))
-            return Fail(kImageFileWriteFailed, "Cannot write the frame to the movie", s.fPath.CString());
+            return Fail(kImageFileWriteFailed, "Cannot write the frame to the movie", s.fPath.CString(),
+                movie->fAvi->fMovie.Failure().c_str());
         if (movie->fQt && !movie->fQt->WriteFrame(output))
-            return Fail(kImageFileWriteFailed, "Cannot write the frame to the movie", s.fPath.CString());
+            return Fail(kImageFileWriteFailed, "Cannot write the frame to the movie", s.fPath.CString(),
+                movie->fQt->fMovie.Failure().c_str());
         return true;
     }
     if (s.fSWFMovie) {
@@ -370,10 +387,12 @@ bool RenderJob::WriteFrameOutput()
         QV_PixelBuffer composite;
         OutputRaster(composite);
         const int32_t status = s.fPSDWriter->Finish(&composite);
+        const std::string reason = s.fPSDWriter->Failure();
         delete s.fPSDWriter;
         s.fPSDWriter = nullptr;
         if (status != 0)
-            return Fail(status, "Cannot write the PSD file", NumberedFileName(s, fFrame).CString());
+            return Fail(
+                status, "Cannot write the PSD file", NumberedFileName(s, fFrame).CString(), reason.c_str());
         return true;
     }
     if (s.fPath.IsEmpty())
@@ -392,9 +411,10 @@ bool RenderJob::WriteFrameOutput()
     // the earlier frames' files, so that a failure among them still comes first.
     if (!CollectImageFile())
         return false;
-    const int32_t status = SaveImageFile(*s.fImage, path.CString(), s.fFormat);
+    QV_String reason;
+    const int32_t status = SaveImageFile(*s.fImage, path.CString(), s.fFormat, &reason);
     if (status != 0) {
-        NoteImageWriteFailure(status, path.CString());
+        NoteImageWriteFailure(status, path.CString(), reason);
         EndRun();
         return false;
     }

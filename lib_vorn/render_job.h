@@ -94,9 +94,10 @@ private:
     VornLayer* RenderedLayerAt(int32_t depthIndex);
     bool OutputRaster(QV_PixelBuffer& out) const;
     // Records the first failure, ends the run and answers false.
-    bool Fail(int32_t status, const char* text, const char* subject);
-    // Records the failure of a numbered image file's write as the run's first failure.
-    void NoteImageWriteFailure(int32_t status, const char* path);
+    bool Fail(int32_t status, const char* text, const char* subject, const char* reason = nullptr);
+    // Records the failure of a numbered image file's write as the run's first failure, with the
+    // writer's reason when there is one.
+    void NoteImageWriteFailure(int32_t status, const char* path, const QV_String& reason);
     // Waits for the numbered image files being written; false, with the first failure in frame
     // order recorded, when a write failed.
     bool SettleImageFile();

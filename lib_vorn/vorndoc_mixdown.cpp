@@ -11,6 +11,7 @@
 
 #include "audiolayer.h"
 #include "imagelayer.h"
+#include "plat_atomic_file.h"
 #include "qv_arraylist.h"
 #include "qv_sound_clip.h"
 #include "vorndoc.h"
@@ -133,17 +134,56 @@ void MixSample(Source* sources, int32_t count, float* out)
     out[1] = right;
 }
 
+// The sound library writes through the file writer's stream, so that its failures are the
+// writer's, with the system's reason.
+sf_count_t StreamLength(void* file)
+{
+    FILE* stream = static_cast<FILE*>(file);
+    const off_t here = ftello(stream);
+    fseeko(stream, 0, SEEK_END);
+    const off_t end = ftello(stream);
+    fseeko(stream, here, SEEK_SET);
+    return end;
+}
+
+sf_count_t StreamSeek(sf_count_t offset, int whence, void* file)
+{
+    FILE* stream = static_cast<FILE*>(file);
+    return fseeko(stream, off_t(offset), whence) == 0 ? ftello(stream) : -1;
+}
+
+sf_count_t StreamRead(void* data, sf_count_t count, void* file)
+{
+    return sf_count_t(std::fread(data, 1, size_t(count), static_cast<FILE*>(file)));
+}
+
+sf_count_t StreamWrite(const void* data, sf_count_t count, void* file)
+{
+    return sf_count_t(std::fwrite(data, 1, size_t(count), static_cast<FILE*>(file)));
+}
+
+sf_count_t StreamTell(void* file)
+{
+    return ftello(static_cast<FILE*>(file));
+}
+
 bool WriteWav(const char* path, const float* samples, int64_t count)
 {
+    PlatAtomicFile out;
+    if (!out.Open(path))
+        return false;
     SF_INFO info {};
     info.samplerate = kOutputRate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path, SFM_WRITE, &info);
+    SF_VIRTUAL_IO calls { StreamLength, StreamSeek, StreamRead, StreamWrite, StreamTell };
+    SNDFILE* file = sf_open_virtual(&calls, SFM_WRITE, &info, out.File());
     if (!file)
         return false;
     const bool written = sf_write_float(file, samples, count) == count;
-    return sf_close(file) == 0 && written;
+    if (sf_close(file) != 0 || !written)
+        out.MarkFailed("the sound could not be written");
+    return out.Commit();
 }
 
 } // namespace
@@ -181,16 +221,5 @@ bool VornDoc::MixdownAudio(int32_t start, int32_t end, const char* path)
         MixSample(sources, count, &buffer[size_t(2 * k)]);
     }
 
-    // Written beside the target and renamed, so a failed write never leaves a partial file.
-    QV_String part(path);
-    part.Append(".part");
-    if (!WriteWav(part.CString(), buffer.get(), 2 * n)) {
-        std::remove(part.CString());
-        return false;
-    }
-    if (std::rename(part.CString(), path) != 0) {
-        std::remove(part.CString());
-        return false;
-    }
-    return true;
+    return WriteWav(path, buffer.get(), 2 * n);
 }

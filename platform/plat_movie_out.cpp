@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "plat_atomic_file.h"
 #include "plat_media_internal.h"
 #include "plat_movie_mux.h"
 
@@ -42,8 +43,8 @@ bool UsableOptions(const PlatMovieOutOptions& o)
 } // namespace
 
 struct PlatMovieOut::State {
-    std::string target;
-    std::string temporary;
+    // The movie library writes the frames into the file's write path by name.
+    PlatAtomicFile file;
     std::string container;
     AVFormatContext* format = nullptr;
     AVCodecContext* encoder = nullptr;
@@ -59,16 +60,25 @@ struct PlatMovieOut::State {
     bool inMemory = false;
     bool headerWritten = false;
     bool failed = false;
+    // The movie library's reason for the first failure.
+    std::string failure;
     // The frame grown by repeated edges, for encoders that need even sizes.
     std::unique_ptr<uint8_t[]> padded;
     std::unique_ptr<int16_t[]> sound;
     PlatSoundTrack track;
 
-    ~State()
+    ~State() { Release(); }
+
+    // Keeps the library's reason for the first failure; answers false.
+    bool Fail(int error)
     {
-        Release();
-        if (!temporary.empty())
-            std::remove(temporary.c_str());
+        failed = true;
+        if (failure.empty()) {
+            char text[AV_ERROR_MAX_STRING_SIZE] = {};
+            av_strerror(error, text, sizeof text);
+            failure = text;
+        }
+        return false;
     }
 
     void Release()
@@ -101,8 +111,7 @@ int32_t PlatMovieOut::State::Open(const PlatMovieOutOptions& o)
     const AVCodec* codec = avcodec_find_encoder_by_name(o.encoder);
     if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
         return -1;
-    if (avformat_alloc_output_context2(&format, nullptr, o.container, inMemory ? nullptr : temporary.c_str()) < 0
-        || !format)
+    if (avformat_alloc_output_context2(&format, nullptr, o.container, nullptr) < 0 || !format)
         return -1;
     encoder = avcodec_alloc_context3(codec);
     frame = av_frame_alloc();
@@ -154,13 +163,21 @@ int32_t PlatMovieOut::State::Open(const PlatMovieOutOptions& o)
         pixelFormat, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!scaler)
         return -1;
-    if ((inMemory ? avio_open_dyn_buf(&format->pb) : avio_open(&format->pb, temporary.c_str(), AVIO_FLAG_WRITE)) < 0)
+    // Named as a file, so that a colon in a folder name is not taken for a protocol.
+    const int opened = inMemory
+        ? avio_open_dyn_buf(&format->pb)
+        : avio_open(&format->pb, ("file:" + file.WritePath()).c_str(), AVIO_FLAG_WRITE);
+    if (opened < 0) {
+        Fail(opened);
         return -1;
+    }
     AVDictionary* muxOptions = PlatMovieMuxOptions(container.c_str(), o.timeScale);
     const int header = avformat_write_header(format, &muxOptions);
     av_dict_free(&muxOptions);
-    if (header < 0)
+    if (header < 0) {
+        Fail(header);
         return -1;
+    }
     headerWritten = true;
     return 0;
 }
@@ -175,8 +192,8 @@ bool PlatMovieOut::State::Drain()
             return false;
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        if (av_interleaved_write_frame(format, packet) < 0)
-            return false;
+        if (const int written = av_interleaved_write_frame(format, packet); written < 0)
+            return Fail(written);
     }
 }
 
@@ -226,21 +243,24 @@ PlatMovieOut::~PlatMovieOut()
 int32_t PlatMovieOut::Open(const char* target, const PlatMovieOutOptions& options)
 {
     Abandon();
+    fFailure.clear();
     if (!target || !*target || !UsableOptions(options))
         return -1;
     PlatQuietMediaLog();
     auto s = std::make_unique<State>();
-    s->target = target;
     s->container = options.container;
     s->width = options.width;
     s->height = options.height;
     s->frameDuration = options.frameDuration;
-    s->temporary = PlatTemporaryBeside(s->target);
-    if (s->temporary.empty())
+    if (!s->file.Open(target)) {
+        fFailure = s->file.Failure();
         return -1;
+    }
     const int32_t status = s->Open(options);
-    if (status != 0)
+    if (status != 0) {
+        fFailure = s->failure;
         return status;
+    }
     fState = std::move(s);
     return 0;
 }
@@ -308,27 +328,55 @@ bool PlatMovieOut::Finish()
     if (!fState)
         return false;
     std::unique_ptr<State> s = std::move(fState);
+    if (s->frames == 0 && !s->failed)
+        s->failure = "the movie has no frames";
     bool ok = !s->failed && s->frames > 0;
+    if (ok && avcodec_send_frame(s->encoder, nullptr) < 0)
+        ok = s->Fail(AVERROR_UNKNOWN);
     if (ok)
-        ok = avcodec_send_frame(s->encoder, nullptr) >= 0 && s->Drain();
-    if (ok)
-        ok = av_write_trailer(s->format) >= 0;
-    if (s->format->pb)
-        ok = avio_closep(&s->format->pb) >= 0 && ok;
+        ok = s->Drain();
+    if (ok) {
+        const int trailer = av_write_trailer(s->format);
+        if (trailer < 0)
+            ok = s->Fail(trailer);
+    }
+    if (s->format->pb) {
+        // A buffered write that failed is known only to the file context.
+        const int pending = s->format->pb->error;
+        const int closed = avio_closep(&s->format->pb);
+        if (ok && (pending < 0 || closed < 0))
+            ok = s->Fail(pending < 0 ? pending : closed);
+    }
     s->Release();
+    if (ok && s->sound) {
+        // The frames written so far are read again beside the sound; a device took them as they
+        // came and cannot give them back.
+        if (s->file.InPlace()) {
+            fFailure = "a soundtrack cannot be added to a file that is not a regular file";
+            return false;
+        }
+        ok = PlatMuxSoundtrack(
+            s->file.WritePath(), s->file.Target(), s->container.c_str(), s->track, &fFailure);
+        s->file.Discard();
+        return ok;
+    }
     if (!ok)
+        s->file.MarkFailed(s->failure.c_str());
+    if (!s->file.Commit()) {
+        fFailure = s->file.Failure();
         return false;
-    if (s->sound)
-        return PlatMuxSoundtrack(s->temporary, s->target, s->container.c_str(), s->track);
-    if (std::rename(s->temporary.c_str(), s->target.c_str()) != 0)
-        return false;
-    s->temporary.clear();
+    }
     return true;
 }
 
 void PlatMovieOut::Abandon()
 {
     fState.reset();
+}
+
+const std::string& PlatMovieOut::Failure() const
+{
+    return fState && !fState->failure.empty() ? fState->failure : fFailure;
 }
 
 int64_t PlatMovieOut::FramesWritten() const

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // What a new movie file is made of. The time of frame i is i x frameDuration / timeScale
 // seconds.
@@ -32,9 +33,10 @@ struct PlatSoundTrack {
     int32_t sampleRate = 0;
 };
 
-// A movie file being written. The frames go to a hidden temporary file beside the target; a
-// soundtrack given after them is muxed in by Finish, and only a complete movie is renamed over
-// the target. A failed or abandoned movie leaves no file behind.
+// A movie file being written, through the program's file writer (PlatAtomicFile): the frames go
+// to a hidden temporary file beside the target, a soundtrack given after them is muxed in by
+// Finish, and only a complete movie is renamed over the target. A failed or abandoned movie
+// leaves no file behind and the old file as it was. A device is written in place (frames only).
 class PlatMovieOut {
 public:
     PlatMovieOut();
@@ -62,6 +64,9 @@ public:
     bool Finish();
     // Drops the movie and its temporary files.
     void Abandon();
+    // Why Open, a frame or Finish failed, in the system's or the movie library's words; empty
+    // while nothing did.
+    const std::string& Failure() const;
 
     int64_t FramesWritten() const;
     // The encoded picture size: the frame size, grown to even where a 4:2:0 encoder needs it.
@@ -72,4 +77,5 @@ public:
 
 private:
     std::unique_ptr<State> fState;
+    std::string fFailure;
 };

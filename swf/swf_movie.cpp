@@ -1,6 +1,6 @@
 #include "swf_movie.h"
 
-#include "staged_file.h"
+#include "plat_atomic_file.h"
 
 #include <zlib.h>
 
@@ -143,10 +143,11 @@ int32_t SwfMovie::Save(const char* path, int level)
         return -1;
     }
     file[0] = 'C';
-    StagedFile staged;
+    PlatAtomicFile staged;
     if (!staged.Open(path) || !staged.Write(file.data(), 8) || !staged.Write(packed.data(), packedSize)
         || !staged.Commit()) {
-        fError = std::string("cannot write ") + path;
+        // The caller names the file; the reason is the system's.
+        fError = staged.Failure();
         return -1;
     }
     const size_t written = 8 + packedSize;

@@ -41,9 +41,10 @@ bool ChooserFolderRows(const char* folder, const FileFilter* filter, std::vector
     if (ParentFolder(base) != base)
         rows.push_back("../");
     std::vector<std::string> files;
+    const bool hiddenToo = !filter || FilterShowsHiddenNames(*filter);
     QV_FileLister lister(base.c_str());
     while (const char* name = lister.NextFile()) {
-        if (name[0] == '.')
+        if (name[0] == '.' && !hiddenToo)
             continue;
         if (IsFolderPath(Joined(base, name)))
             rows.push_back(std::string(name) + "/");

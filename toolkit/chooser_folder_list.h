@@ -9,8 +9,8 @@ struct FileFilter;
 
 // The rows a chooser shows for a folder: "../" first (not at the root), then
 // its folders with a trailing "/", then the files the filter lets through
-// (all files without a filter). Hidden names are left out. False, with no
-// rows, when the folder cannot be read.
+// (all files without a filter). Hidden folders and files are listed only for
+// all files. False, with no rows, when the folder cannot be read.
 bool ChooserFolderRows(const char* folder, const FileFilter* filter, std::vector<std::string>& rows);
 
 // The folder above; "/" stays "/".

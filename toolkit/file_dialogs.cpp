@@ -111,10 +111,21 @@ std::vector<FileFilter> ParseFileFilters(const char* text)
     return filters;
 }
 
+bool FilterShowsHiddenNames(const FileFilter& filter)
+{
+    for (const std::string& pattern : filter.patterns) {
+        if (pattern == "*.*" || pattern == "*")
+            return true;
+    }
+    return false;
+}
+
 bool FileMatchesFilter(const FileFilter& filter, const char* name)
 {
-    if (!name || !*name || name[0] == '.')
+    if (!name || !*name)
         return false;
+    if (name[0] == '.')
+        return FilterShowsHiddenNames(filter);
     for (const std::string& pattern : filter.patterns) {
         if (pattern == "*.*" || WildcardMatch(pattern.c_str(), name))
             return true;

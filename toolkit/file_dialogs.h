@@ -27,8 +27,12 @@ struct FileFilter {
 // "Images!*.png;*.jpg!All Files!*.*" gives two filters.
 std::vector<FileFilter> ParseFileFilters(const char* text);
 // Patterns with "*" and "?", matched without regard to ASCII case; "*.*"
-// matches every name. Names beginning with "." are hidden and match nothing.
+// matches every name. Names beginning with "." are hidden: only a filter of
+// all files lets them through.
 bool FileMatchesFilter(const FileFilter& filter, const char* name);
+// Whether the filter is one of all files ("*.*" or "*"), which shows hidden
+// names too.
+bool FilterShowsHiddenNames(const FileFilter& filter);
 
 // The folder a chooser opens in: the given one, else the last one chosen,
 // else $HOME.

@@ -136,12 +136,21 @@ void QV_App::Run()
     Shutdown();
     SaveColors();
 
-    fUserSettings.WriteFile(fUserSettingsPath.CString());
+    WriteSettings(fUserSettings, fUserSettingsPath);
     // The common folder is not made at start-up: only when there is something
     // to write into it.
     if (fAppSettings.Count() > 0)
         PlatMakeFolders(fAppSettingsPath.Folder().CString());
-    fAppSettings.WriteFile(fAppSettingsPath.CString());
+    WriteSettings(fAppSettings, fAppSettingsPath);
+}
+
+void QV_App::WriteSettings(const QV_Message& settings, const QV_Path& path)
+{
+    // No window is left to say it in: the old file stays, and the terminal hears why.
+    QV_String reason;
+    if (!settings.WriteFile(path.CString(), &reason))
+        std::fprintf(stderr, "Celvane: the settings could not be saved to \"%s\": %s\n", path.CString(),
+            reason.CString());
 }
 
 void QV_App::Quit()

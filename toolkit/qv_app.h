@@ -42,6 +42,8 @@ public:
     // The 28 interface colours from and to fUserSettings.
     void LoadColors();
     void SaveColors();
+    // Writes a settings file at quitting; a failure is told on the terminal with its reason.
+    static void WriteSettings(const QV_Message& settings, const QV_Path& path);
     // Chooses the interface fonts by locale and "UseLargeFonts".
     void LoadFonts();
 

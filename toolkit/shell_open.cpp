@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app_folders.h"
+#include "plat_atomic_file.h"
 #include "plat_spawn.h"
 #include "qv_alert.h"
 #include "qv_app.h"
@@ -70,8 +71,8 @@ void OpenURL(const char* address)
         return;
     QV_Path path = UserAppDataFolder();
     path.Append(".temp.html");
-    std::FILE* file = std::fopen(path.CString(), "wb");
-    if (!file)
+    PlatAtomicFile file;
+    if (!file.Open(path.CString()))
         return;
     const std::string a = Escaped(address);
     const std::string lines[] = {
@@ -86,10 +87,12 @@ void OpenURL(const char* address)
         "</body>",
         "</html>",
     };
-    bool written = true;
-    for (const std::string& line : lines)
-        written = written && std::fputs(line.c_str(), file) >= 0 && std::fputs("\r\n", file) >= 0;
-    if (std::fclose(file) != 0 || !written)
+    // A failed write makes the commit fail; the writes after it do nothing.
+    for (const std::string& line : lines) {
+        file.Write(line.data(), line.size());
+        file.Write("\r\n", 2);
+    }
+    if (!file.Commit())
         return;
     ShellOpen(path.CString());
 }

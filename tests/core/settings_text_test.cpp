@@ -1,5 +1,8 @@
 #include "settings_text.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 
@@ -9,6 +12,7 @@
 #include "qv_memstream.h"
 #include "qv_message.h"
 #include "scratch_folder.h"
+#include "write_failure.h"
 
 namespace {
 
@@ -136,11 +140,25 @@ TEST(SettingsText, MalformedEntrySkipsToTheNextLine)
     }
 }
 
-TEST(SettingsText, UnwritableFileIsReported)
+// Settings files are written through the program's file writer: each failure has the system's
+// reason, and a settings file that is a link stays one.
+TEST(SettingsText, UnwritableFileIsReportedWithItsReason)
 {
     ScratchFolder folder;
     QV_Message message;
     message.AddString("a", "1");
-    EXPECT_FALSE(message.WriteFile(folder.File("no/such/folder/x.settings").c_str()));
-    EXPECT_FALSE(message.WriteFile("/dev/full"));
+    QV_String reason;
+    EXPECT_FALSE(message.WriteFile(folder.File("no/such/folder/x.settings").c_str(), &reason));
+    EXPECT_STREQ(reason.CString(), std::strerror(ENOENT));
+    EXPECT_FALSE(message.WriteFile(LinkToFullDisk(folder.Path(), "full.settings").c_str(), &reason));
+    EXPECT_STREQ(reason.CString(), std::strerror(ENOSPC));
+    EXPECT_FALSE(message.WriteFile(LockedFile(folder.Path(), "locked.settings").c_str(), &reason));
+    EXPECT_EQ(reason, "the file is read-only");
+    EXPECT_EQ(folder.Get("locked.settings"), "old");
+
+    folder.Put("real.settings", "old");
+    ASSERT_EQ(symlink("real.settings", folder.File("link.settings").c_str()), 0);
+    EXPECT_TRUE(message.WriteFile(folder.File("link.settings").c_str()));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.settings")));
+    EXPECT_NE(folder.Get("real.settings"), "old");
 }

@@ -1,6 +1,8 @@
 // The export run the export and batch windows drive: ffprobe and the SWF parsers judge its files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -11,15 +13,16 @@
 #include "export_test_support.h"
 #include "image_format_registry.h"
 #include "imagelayer.h"
-#include "model_prefs.h"
-#include "png_codec.h"
 #include "media_presence.h"
 #include "meshlayer.h"
+#include "model_prefs.h"
+#include "png_codec.h"
 #include "qv_baseimage.h"
 #include "render_settings.h"
 #include "swf.h"
 #include "swf_check.h"
 #include "vorndoc.h"
+#include "write_failure.h"
 
 namespace {
 
@@ -230,6 +233,56 @@ TEST_F(ExportRunTest, AnSwfMovieOutOfIdsStopsAtOnceWithTheReasonAndLeavesNoFile)
     EXPECT_FALSE(run.Finish(false, reason));
     EXPECT_NE(std::string(reason.CString()).find("65,535 characters"), std::string::npos) << reason.CString();
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Every output of an export goes through the program's file writer: onto a full disk each says
+// the system's reason, once, and the link to the disk is left as it was.
+TEST_F(ExportRunTest, EveryOutputSaysTheFileWritersReasonOnce)
+{
+    VornDoc doc;
+    ShapeDocument(doc, 32, 24, 24, 1, 3);
+    struct Road {
+        const char* name;
+        int32_t format;
+        const char* file;
+    };
+    const Road roads[] = {
+        { "png", PngWriterIndex, "out0001.png" },
+        { "psd", kRenderFormatPSD, "out0001.psd" },
+        { "avi", Avi(), "out.avi" },
+        { "mov", Avi() + 1, "out.mov" },
+        { "swf", Swf(), "out.swf" },
+    };
+    const std::string why = std::strerror(ENOSPC);
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const ExportKind kind = KindOfFormat(road.format);
+        if (kind == ExportKind::Movie && !fMedia)
+            continue;
+        const std::string link = LinkToFullDisk(fFolder.Path(), road.file);
+        ASSERT_FALSE(link.empty());
+        const std::string path = fFolder.File(std::string("out.") + (std::strchr(road.file, '.') + 1));
+        QV_BaseImage frame;
+        ExportRun run(&doc, Settings(road.format, 1, 3, path), &frame);
+        ASSERT_TRUE(run.AllocateFrame());
+        std::string said;
+        if (kind == ExportKind::Movie && run.OpenMovie(nullptr, true) != 0) {
+            said = run.MovieFailure().CString();
+        } else {
+            if (kind == ExportKind::SWF)
+                run.PrepareSWF();
+            while (run.Step()) { }
+            if (run.Failed())
+                said = run.FailureText().CString();
+            QV_String reason;
+            EXPECT_FALSE(run.Finish(false, reason) && said.empty());
+            if (said.empty())
+                said = reason.CString();
+        }
+        EXPECT_NE(said.find(why), std::string::npos) << said;
+        EXPECT_EQ(said.find(why), said.rfind(why)) << said;
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
 }
 
 TEST_F(ExportRunTest, AJobThatFailsIsToldFromOneThatCompleted)

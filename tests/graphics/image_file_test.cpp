@@ -1,11 +1,16 @@
 #include "image_file.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "image_format_registry.h"
 #include "image_test_support.h"
 #include "qv_psdwriter.h"
+#include "write_failure.h"
 
 namespace {
 
@@ -239,13 +244,15 @@ TEST_F(ImageFileTest, WriteErrorsFailTheSaveAndKeepTheOldFile)
         WriteBytes(path, { 'o', 'l', 'd' });
         testing::internal::CaptureStderr();
         int32_t result;
+        QV_String reason;
         {
             FileSizeLimit limit(4096);
             ASSERT_TRUE(limit.Active());
-            result = SaveImageFile(image, path.c_str(), writer);
+            result = SaveImageFile(image, path.c_str(), writer, &reason);
         }
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, kImageFileWriteFailed) << ImageFormatRegistry::WriterName(writer);
+        EXPECT_EQ(reason, std::strerror(EFBIG)) << ImageFormatRegistry::WriterName(writer);
         EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t> { 'o', 'l', 'd' }))
             << ImageFormatRegistry::WriterName(writer);
         EXPECT_EQ(fFolder.Names(), std::vector<std::string> { "target" })
@@ -264,10 +271,49 @@ TEST_F(ImageFileTest, WriteErrorsFailTheSaveAndKeepTheOldFile)
         writer.AddLayer("noise", "norm", 255);
         writer.WriteLayerImage(image.buffer);
         finished = writer.Finish();
+        EXPECT_EQ(writer.Failure(), std::strerror(EFBIG));
     }
     EXPECT_EQ(finished, -7);
     EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t> { 'o', 'l', 'd' }));
     EXPECT_EQ(fFolder.Names(), std::vector<std::string> { "target" });
+}
+
+// Every image writer goes through the program's file writer: a locked file, a full disk and a
+// folder in the way fail with the system's reason and leave what was there.
+TEST_F(ImageFileTest, EveryImageWriterRefusesWhatCannotBeWrittenWithTheReason)
+{
+    QV_BaseImage image;
+    FillNoise(image, 20, 20);
+    const std::string locked = LockedFile(fFolder.Path(), "locked");
+    const std::string full = LinkToFullDisk(fFolder.Path(), "full");
+    const std::string directory = fFolder / "directory";
+    ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+    const std::pair<std::string, std::string> targets[] = {
+        { locked, "the file is read-only" },
+        { full, std::strerror(ENOSPC) },
+        { directory, std::strerror(EISDIR) },
+    };
+    for (const auto& [path, expected] : targets) {
+        for (int32_t writer = 0; writer < 4; ++writer) {
+            QV_String reason;
+            EXPECT_EQ(SaveImageFile(image, path.c_str(), writer, &reason), kImageFileWriteFailed)
+                << path << writer;
+            EXPECT_EQ(reason, expected.c_str()) << path << " " << ImageFormatRegistry::WriterName(writer);
+        }
+        QV_PSDWriter psd;
+        if (psd.Open(path.c_str()) == 0) {
+            psd.WriteHeader(20, 20);
+            psd.AddLayer("noise", "norm", 255);
+            psd.WriteLayerImage(image.buffer);
+            EXPECT_EQ(psd.Finish(), -7);
+        }
+        EXPECT_EQ(psd.Failure(), expected) << path;
+    }
+    EXPECT_EQ(ReadBytes(locked), (std::vector<uint8_t> { 'o', 'l', 'd' }));
+    std::vector<std::string> names = fFolder.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "directory", "full", "locked" }));
+    chmod(locked.c_str(), 0644);
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "codec_dialog_hook.h"
@@ -14,6 +18,7 @@
 #include "qv_movie_reader.h"
 #include "qv_movie_writer.h"
 #include "qv_qt_movie_writer.h"
+#include "write_failure.h"
 
 namespace {
 
@@ -356,6 +361,60 @@ TEST_F(MovieWriterTest, AFailedFrameLeavesNoFile)
     ASSERT_EQ(writer.Open(frame.buffer, path.c_str(), 10, 3, 1, nullptr, true), 0);
     EXPECT_FALSE(writer.Close());
     EXPECT_TRUE(fFolder.Names().empty());
+}
+
+// Movies are written through the program's file writer, the movie library writing into the file
+// beside the target: a locked file, a full disk and a disk that fills while the sound goes in
+// fail with the system's reason and leave the old file.
+TEST_F(MovieWriterTest, MoviesFailWithTheSystemsReasonAndKeepTheOldFile)
+{
+    REQUIRE_MEDIA_TOOLS();
+    OwnedRaster frame(32, 24, 32);
+    for (int32_t kind : { 0, 1 }) {
+        SCOPED_TRACE(kind);
+        const std::string locked = LockedFile(fFolder.Path(), "locked");
+        QV_MovieWriter writer;
+        EXPECT_EQ(writer.Open(frame.buffer, locked.c_str(), 10, 3, kind, nullptr, true), -1);
+        EXPECT_EQ(writer.Failure(), "the file is read-only");
+        chmod(locked.c_str(), 0644);
+        std::remove(locked.c_str());
+
+        const std::string full = LinkToFullDisk(fFolder.Path(), "full");
+        // The movie library may find the disk full as the movie opens or only once frames follow.
+        if (writer.Open(frame.buffer, full.c_str(), 10, 30, kind, nullptr, true) == 0) {
+            EXPECT_FALSE(WriteMovie(writer, frame, 30));
+        }
+        EXPECT_EQ(writer.Failure(), std::strerror(ENOSPC));
+        std::remove(full.c_str());
+    }
+
+    // The frames fit, the copy with the sound does not.
+    const std::string sound = MakeSound("long.wav", 2.0, 44100, 2);
+    const std::string path = fFolder / "sound.avi";
+    std::FILE* before = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(before, nullptr);
+    std::fputs("old", before);
+    std::fclose(before);
+    const std::string reason = WithFileSizeLimit(96 * 1024, [&] {
+        QV_MovieWriter writer;
+        if (writer.Open(frame.buffer, path.c_str(), 10, 5, 0, nullptr, true) != 0)
+            return std::string("not opened");
+        for (int i = 0; i < 5; ++i)
+            writer.fAvi->WriteFrame(frame.buffer);
+        if (!writer.AddSoundtrack(sound.c_str()))
+            return std::string("no sound");
+        return writer.Close() ? std::string("written") : std::string(writer.Failure().CString());
+    });
+    EXPECT_EQ(reason, std::strerror(EFBIG));
+    std::vector<std::string> names = fFolder.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "long.wav", "sound.avi" }));
+    std::FILE* old = std::fopen(path.c_str(), "rb");
+    char text[8] = {};
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(std::fread(text, 1, sizeof text, old), 3u);
+    std::fclose(old);
+    EXPECT_STREQ(text, "old");
 }
 
 // A soundtrack longer than the frames is cut to their length in a MOV.

@@ -16,13 +16,14 @@
 #include "interpsetting.h"
 #include "layer_test_support.h"
 #include "layerfactory.h"
-#include "qv_filestream.h"
 #include "qv_baseimage.h"
+#include "qv_filestream.h"
 #include "qv_memstream.h"
 #include "raster_fill.h"
 #include "resource_images.h"
 #include "vorn_test_support.h"
 #include "vorndoc.h"
+#include "write_failure.h"
 #include "xgraphics.h"
 
 namespace {
@@ -285,6 +286,12 @@ TEST(AudioMixdown, OneSecondAtTwentyFourFramesIsFortyFourThousandStereoFrames)
     AddAudio(doc, sound);
     EXPECT_FALSE(doc.MixdownAudio(5, 4, out.c_str()));
     EXPECT_FALSE(doc.MixdownAudio(1, 24, folder.Path("no/such/folder/mix.wav").c_str()));
+    // Written through the program's file writer: a locked file and a full disk refuse the mix.
+    const std::string base = std::filesystem::path(out).parent_path().string();
+    const std::string locked = LockedFile(base, "locked.wav");
+    EXPECT_FALSE(doc.MixdownAudio(1, 24, locked.c_str()));
+    EXPECT_EQ(std::filesystem::file_size(locked), 3u);
+    EXPECT_FALSE(doc.MixdownAudio(1, 24, LinkToFullDisk(base, "full.wav").c_str()));
     ASSERT_TRUE(doc.MixdownAudio(1, 24, out.c_str()));
     const Mixed mix = ReadMix(out);
     EXPECT_EQ(mix.info.frames, 44100);

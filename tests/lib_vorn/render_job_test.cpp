@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -888,7 +890,8 @@ TEST(RenderFramesTool, WritesNumberedPngFilesAndReportsFailures)
     // The job's error text.
     CommandResult unwritable = RenderFrames("'" + fixture + "' 0 3 '" + (folder / "missing/f.png") + "' 8 8");
     EXPECT_EQ(WEXITSTATUS(unwritable.status), 1);
-    EXPECT_EQ(unwritable.output, "Cannot write the image file \"" + (folder / "missing/f0000.png") + "\"\n");
+    EXPECT_EQ(unwritable.output,
+        "Cannot write the image file \"" + (folder / "missing/f0000.png") + "\": " + std::strerror(ENOENT) + "\n");
 
     // The reader's error text.
     const std::string bad = folder / "bad.txt";

@@ -19,17 +19,18 @@
 #include "audiolayer.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
-#include "mesh3dlayer.h"
 #include "layer_test_support.h"
 #include "m_mesh.h"
-#include "mesh_test_support.h"
 #include "m_style.h"
+#include "mesh3dlayer.h"
+#include "mesh_test_support.h"
 #include "meshlayer.h"
 #include "notelayer.h"
 #include "qv_filestream.h"
 #include "qv_memstream.h"
 #include "vorn_test_support.h"
 #include "vorndoc.h"
+#include "write_failure.h"
 
 namespace {
 
@@ -578,6 +579,15 @@ TEST(DocumentFile, SavingOntoAReadOnlyFileIsRefusedWithItsReason)
     EXPECT_EQ(doc.Save(nullptr, &reason), -7);
     EXPECT_STREQ(reason.CString(), std::strerror(ENOENT));
 
+    // A document that is a link to a full disk: the link stays, the reason is the system's.
+    const std::string folder = std::filesystem::path(file.Path()).parent_path().string();
+    const std::string full = LinkToFullDisk(folder, "celvane-full-disk.celv");
+    doc.SetPath(full.c_str());
+    EXPECT_EQ(doc.Save(nullptr, &reason), -7);
+    EXPECT_STREQ(reason.CString(), std::strerror(ENOSPC));
+    EXPECT_TRUE(std::filesystem::is_symlink(full));
+    std::remove(full.c_str());
+
     // The round-trip utility reports the reason with the path.
     const std::string fixture = std::string(CELVANE_TEST_DATA) + "/vorndoc/new_document.txt";
     FILE* pipe = popen((std::string(CELVANE_DOC_ROUNDTRIP) + " " + fixture + " " + file.Path()).c_str(), "r");
@@ -602,34 +612,6 @@ TEST(DocumentFile, FuzzSeedsReadOrFailCleanly)
         seeds++;
     }
     EXPECT_GT(seeds, 8);
-}
-
-// A document path naming a FIFO, a device or a folder is refused at once with the reason; the
-// round-trip utility says it with the path. Waiting for the FIFO's writer would hang this test.
-TEST(DocumentFile, PathsThatAreNoRegularFilesAreRefusedWithTheReason)
-{
-    ScratchFile file;
-    ASSERT_EQ(mkfifo(file.Path(), 0600), 0);
-    const std::string folder = std::filesystem::path(file.Path()).parent_path().string();
-    const std::pair<std::string, std::string> cases[] = {
-        { file.Path(), std::string(file.Path()) + " is not a regular file" },
-        { "/dev/zero", "/dev/zero is not a regular file" },
-        { folder, folder + " is a folder" },
-    };
-    for (const auto& [path, reason] : cases) {
-        QV_FileStream in;
-        EXPECT_EQ(in.Open(path.c_str(), true), -6) << path;
-        EXPECT_EQ(std::string(in.Failure().CString()), reason);
-
-        const std::string out = folder + "/out.celv";
-        FILE* pipe = popen((std::string(CELVANE_DOC_ROUNDTRIP) + " " + path + " " + out).c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        char line[512] = {};
-        ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
-        EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 1);
-        EXPECT_EQ(std::string(line), "cannot open the document: " + reason + "\n");
-        EXPECT_FALSE(std::filesystem::exists(out));
-    }
 }
 
 // A document opened by a relative path names its picture from its own folder, wherever the
@@ -669,4 +651,31 @@ TEST(DocumentFile, RelativeMediaPathsFollowTheDocumentToAnotherFolder)
     EXPECT_NE(text.str().find("image \"pic.png\""), std::string::npos) << text.str();
     EXPECT_EQ(stored(root / "sub" / "again.celv"), picture);
     std::filesystem::remove_all(root);
+
+// A document path naming a FIFO, a device or a folder is refused at once with the reason; the
+// round-trip utility says it with the path. Waiting for the FIFO's writer would hang this test.
+TEST(DocumentFile, PathsThatAreNoRegularFilesAreRefusedWithTheReason)
+{
+    ScratchFile file;
+    ASSERT_EQ(mkfifo(file.Path(), 0600), 0);
+    const std::string folder = std::filesystem::path(file.Path()).parent_path().string();
+    const std::pair<std::string, std::string> cases[] = {
+        { file.Path(), std::string(file.Path()) + " is not a regular file" },
+        { "/dev/zero", "/dev/zero is not a regular file" },
+        { folder, folder + " is a folder" },
+    };
+    for (const auto& [path, reason] : cases) {
+        QV_FileStream in;
+        EXPECT_EQ(in.Open(path.c_str(), true), -6) << path;
+        EXPECT_EQ(std::string(in.Failure().CString()), reason);
+
+        const std::string out = folder + "/out.celv";
+        FILE* pipe = popen((std::string(CELVANE_DOC_ROUNDTRIP) + " " + path + " " + out).c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[512] = {};
+        ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+        EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 1);
+        EXPECT_EQ(std::string(line), "cannot open the document: " + reason + "\n");
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
 }

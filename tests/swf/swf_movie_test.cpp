@@ -2,6 +2,8 @@
 #include "swf_check.h"
 #include "swf_test_files.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -331,8 +333,12 @@ TEST(SwfMovie, ASaveThatCannotWriteAnswersMinusOneAndLeavesNoFile)
     const std::string path = SwfTestPath("") + "/missing/folder/out.swf";
     testing::internal::CaptureStderr();
     EXPECT_EQ(SWFMovie_save(movie, path.c_str(), 9), -1);
+    // The reason is the system's, and the file is named once.
+    EXPECT_STREQ(SWFMovie_error(movie), std::strerror(ENOENT));
     EXPECT_EQ(SWFMovie_save(movie, "", 9), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "Cannot save the SWF movie " + path + ": " + std::strerror(ENOENT)
+            + "\nCannot save the SWF movie : no file name\n");
     EXPECT_FALSE(SwfFileExists(path));
     destroySWFMovie(movie);
 }

@@ -53,12 +53,20 @@ protected:
 
 } // namespace
 
-TEST_F(ChooserListTest, RowsPutParentAndFoldersFirstAndLeaveHiddenNamesOut)
+// Hidden folders and files show only for all files: without a filter (the save chooser), or
+// with a filter of all files; any other filter leaves them out, even where a pattern matches.
+TEST_F(ChooserListTest, RowsPutParentAndFoldersFirstAndShowHiddenNamesOnlyForAllFiles)
 {
     MakeFolder();
     std::vector<std::string> rows;
+    const std::vector<std::string> all = { "../", ".git/", "sub/", ".hidden.png", "a.png", "b.txt" };
     ASSERT_TRUE(ChooserFolderRows(fDocs.c_str(), nullptr, rows));
-    EXPECT_EQ(rows, std::vector<std::string>({ "../", "sub/", "a.png", "b.txt" }));
+    EXPECT_EQ(rows, all);
+    for (const char* pattern : { "*.*", "*" }) {
+        const FileFilter allFiles { "All Files", { pattern } };
+        ASSERT_TRUE(ChooserFolderRows(fDocs.c_str(), &allFiles, rows));
+        EXPECT_EQ(rows, all) << pattern;
+    }
     const FileFilter images { "Images", { "*.png" } };
     ASSERT_TRUE(ChooserFolderRows(fDocs.c_str(), &images, rows));
     EXPECT_EQ(rows, std::vector<std::string>({ "../", "sub/", "a.png" }));
@@ -129,7 +137,8 @@ TEST_F(ChooserListTest, TheFileTypeChosenReappliesItsFilter)
     EXPECT_EQ(Rows(chooser->fList), std::vector<std::string>({ "../", "c.png" }));
     Pick(chooser, "../");
     EXPECT_FALSE(chooser->OnValidate());
-    EXPECT_EQ(Rows(chooser->fList), std::vector<std::string>({ "../", "sub/", "a.png", "b.txt" }));
+    EXPECT_EQ(Rows(chooser->fList),
+        std::vector<std::string>({ "../", ".git/", "sub/", ".hidden.png", "a.png", "b.txt" }));
     delete chooser;
 
     // Saving offers no file types.

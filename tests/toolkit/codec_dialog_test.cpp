@@ -4,6 +4,7 @@
 
 #include "codec_dialog.h"
 #include "media_presence.h"
+#include "qv_app.h"
 #include "qv_check_box.h"
 #include "qv_dynamic_text.h"
 #include "qv_keys.h"
@@ -178,6 +179,23 @@ TEST_F(CodecDialogTest, MovWidgetsMapOntoTheSettingsKeys)
     EXPECT_EQ(value, 24);
     EXPECT_TRUE(fSettings.FindInt("qtQuality", value));
     EXPECT_EQ(value, 5);
+}
+
+// A translation of the interface texts reaches the title, the codec names and the quality names.
+TEST_F(CodecDialogTest, ItsTextsComeFromTheInterfaceTexts)
+{
+    PutFile(kStrings,
+        "/Dialogs/Compression/Title=Kompression\n/Dialogs/Compression/CodecRunlength=Lauflaenge\n"
+        "/Dialogs/Compression/QualityNormal=Mittel\n");
+    QV_App app;
+    app.LoadStrings();
+    CodecDialog* dialog = Open(kMovieKindQuickTime);
+    EXPECT_EQ(dialog->fTitle, "Kompression");
+    QV_Menu* codecs = dialog->fCodecMenu->Menu();
+    ASSERT_EQ(codecs->CountItems(), 4);
+    EXPECT_EQ(codecs->fLabels[0], "MPEG-4 Part 2");
+    EXPECT_EQ(codecs->fLabels[3], "Lauflaenge");
+    EXPECT_EQ(dialog->fQualityText->fText, "Mittel");
 }
 
 // A codec chosen elsewhere that the list lacks stays chosen through an OK that did not touch it;

@@ -285,7 +285,8 @@ TEST_F(TipFilesTest, ListingsAndChosenPaths)
     EXPECT_TRUE(FileMatchesFilter(filters[0], "X.PNG"));
     EXPECT_FALSE(FileMatchesFilter(filters[0], "x.gif"));
     EXPECT_TRUE(FileMatchesFilter(filters[1], "noextension"));
-    EXPECT_FALSE(FileMatchesFilter(filters[1], ".hidden"));
+    EXPECT_TRUE(FileMatchesFilter(filters[1], ".hidden"));
+    EXPECT_FALSE(FileMatchesFilter(filters[0], ".hidden.png"));
     EXPECT_STREQ(ChooserStartFolder(nullptr).CString(), fRoot.File("home").c_str());
     EXPECT_STREQ(ChooserStartFolder(docs.c_str()).CString(), docs.c_str());
 }

@@ -105,10 +105,12 @@ TEST_F(ControlsDemoTest, TheChooserOpensAFolderRowAndChoosesAFileRow)
     EXPECT_EQ(Last("chosen "), "chosen " + fRoot.File("home/docs/scene.txt"));
 }
 
+// Texts first; All Files then lists the picture and the hidden file too, which can be chosen.
 TEST_F(ControlsDemoTest, TheFileTypeChosenInItsMenuChangesTheListedFiles)
 {
     PutFile("home/docs/scene.txt", "");
     PutFile("home/docs/picture.png", "");
+    PutFile("home/docs/.notes", "");
     // The first type, texts, applies.
     OpenChooserOnDocs();
     ClickBox("types");
@@ -117,14 +119,14 @@ TEST_F(ControlsDemoTest, TheFileTypeChosenInItsMenuChangesTheListedFiles)
     ASSERT_TRUE(WaitFor("item types:All Files ")) << Output();
     ASSERT_TRUE(PlaceOf("item types:All Files", x, y));
     ClickAt(x, y);
-    ASSERT_TRUE(WaitFor("rows ../ picture.png scene.txt\n")) << Output();
+    ASSERT_TRUE(WaitFor("rows ../ .notes picture.png scene.txt\n")) << Output();
     // The path field holds the test's own temporary folder.
     DemoBox chooser;
     ASSERT_TRUE(WindowBox("Open", chooser));
     EXPECT_EQ(ScreenSettlesTo("controls_chooser", 0, { chooser, { fBoxes["chooserpath"] } }), 0);
-    // The list keeps the focus: the picture is the row below "../".
+    // The list keeps the focus: the hidden file is the row below "../".
     Keys("Down");
     ClickBox("chooserok");
     ASSERT_TRUE(WaitFor("chosen ")) << Output();
-    EXPECT_EQ(Last("chosen "), "chosen " + fRoot.File("home/docs/picture.png"));
+    EXPECT_EQ(Last("chosen "), "chosen " + fRoot.File("home/docs/.notes"));
 }

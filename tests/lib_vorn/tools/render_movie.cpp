@@ -91,8 +91,10 @@ int RenderMovie(VornDoc& doc, int32_t first, int32_t last, const char* path, con
     QV_MovieWriter writer;
     const int32_t opened = writer.Open(frame, path, doc.Fps(), last - first + 1, kind, nullptr, true);
     if (opened != 0) {
-        std::printf(opened == -2 ? "the compression does not accept the frames of %s\n" : "cannot open the movie %s\n",
-            path);
+        if (opened == -2)
+            std::printf("the compression does not accept the frames of %s\n", path);
+        else
+            std::printf("cannot open the movie %s: %s\n", path, writer.Failure().CString());
         return 1;
     }
     MovieWriterPair pair { writer.fAvi.get(), writer.fQt.get() };
@@ -122,7 +124,7 @@ int RenderMovie(VornDoc& doc, int32_t first, int32_t last, const char* path, con
     if (!mixed.IsEmpty())
         std::remove(mixed.CString());
     if (!writer.Close()) {
-        std::printf("cannot write the movie %s\n", path);
+        std::printf("cannot write the movie %s: %s\n", path, writer.Failure().CString());
         return 1;
     }
     return 0;

@@ -44,7 +44,7 @@ int RenderSwf(VornDoc& doc, int32_t first, int32_t last, const char* path)
     const int32_t status = RunRenderJob(settings);
     int result = status != 0 ? 1 : 0;
     if (result == 0 && SWFMovie_save(movie, path, 9) < 0) {
-        std::printf("cannot write the SWF movie \"%s\"\n", path);
+        std::printf("cannot write the SWF movie \"%s\": %s\n", path, SWFMovie_error(movie));
         result = 1;
     }
     destroySWFMovie(movie);

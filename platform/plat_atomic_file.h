@@ -1,0 +1,86 @@
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <sys/types.h>
+
+// The one way the program writes a file. The bytes go to a hidden temporary file beside the
+// target; Commit flushes it to the disk and renames it over the target only when every write, the
+// flush, the sync and the close succeeded. A failure therefore never leaves a half-written file
+// under the target's name, never loses the old file, and always says why.
+//
+// - The replacement keeps the target's permission bits.
+// - A target without write permission is refused, not replaced ("the file is read-only").
+// - A symbolic link is written through: the file it names (made when it does not exist yet) is
+//   replaced beside itself, and the link stays a link.
+// - A target that is not a regular file cannot be replaced: a directory is refused ("Is a
+//   directory"); a device is written in place and its write errors are reported (a link to
+//   /dev/full fails with "No space left on device"); a pipe is written in place when a reader is
+//   waiting and refused otherwise ("No such device or address") rather than waiting for one.
+//
+// Writers that open files by name (the movie and sound libraries) write into WritePath() and
+// then call Commit as any other writer.
+class PlatAtomicFile {
+public:
+    PlatAtomicFile() = default;
+    // Discards a file not committed.
+    ~PlatAtomicFile();
+    PlatAtomicFile(const PlatAtomicFile&) = delete;
+    PlatAtomicFile& operator=(const PlatAtomicFile&) = delete;
+
+    // Discards a previous file, then makes the temporary file (or opens the target written in
+    // place). False, with Failure() saying why, when that is impossible.
+    bool Open(const char* path);
+    bool IsOpen() const { return fFile != nullptr; }
+    // Buffered binary stream over the file, readable too unless written in place.
+    FILE* File() const { return fFile; }
+    // The file the bytes go to: the temporary file, or the target when written in place.
+    const std::string& WritePath() const { return fWritePath; }
+    // The file that Commit replaces: the path given to Open with its links resolved.
+    const std::string& Target() const { return fTarget; }
+    // Whether the target is written in place (a device or a pipe).
+    bool InPlace() const { return fInPlace; }
+
+    // Writes all n bytes; a short write fails the file with the system's reason.
+    bool Write(const void* data, size_t n);
+    bool WriteByte(int value);
+    // For writers that learn of a failure some other way; the first reason is kept (later
+    // failures follow from it). An error of 0 or an empty reason says only that the data could
+    // not be written.
+    void MarkFailed(int error);
+    void MarkFailed(const char* reason);
+    bool Failed() const { return fFailed; }
+
+    // Flushes, syncs, closes and renames over the target. False when no file was open or anything
+    // failed on the way; the temporary file is gone either way.
+    bool Commit();
+    // Closes the file and removes the temporary file; the target stays as it was.
+    void Discard();
+
+    // Why Open, a write or Commit failed, in the system's words ("No space left on device") or
+    // "the file is read-only"; empty while nothing failed. Open empties it.
+    const std::string& Failure() const { return fFailure; }
+    // Copies Failure() into `failure` when one is given, and answers false: for writers that end
+    // with `return file.Commit() || file.TellFailure(failure);`.
+    bool TellFailure(std::string* failure) const;
+
+private:
+    bool OpenInPlace();
+    bool OpenBeside(const struct stat* existing);
+    bool StartStream(int fd, const char* mode);
+    static ssize_t StreamRead(void* self, char* buffer, size_t size);
+    static ssize_t StreamWrite(void* self, const char* data, size_t size);
+    static int StreamSeek(void* self, off64_t* position, int whence);
+    void Close(bool keep);
+
+    FILE* fFile = nullptr;
+    int fFd = -1;
+    bool fFailed = false;
+    bool fInPlace = false;
+    std::string fTarget;
+    std::string fWritePath;
+    std::string fFailure;
+};
+
+// The system's reason for an error number, as the user reads it.
+std::string PlatErrorText(int error);

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Targets a writer cannot complete, made in a test's scratch folder, for showing that every road
+// out of the program fails the same clean way.
+
+// A read-only file holding "old", as its owner would lock it.
+inline std::string LockedFile(const std::string& folder, const char* name)
+{
+    const std::string path = folder + "/" + name;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fputs("old", f);
+        std::fclose(f);
+    }
+    chmod(path.c_str(), 0444);
+    return path;
+}
+
+// A link under that name to /dev/full, where every write fails as on a full disk.
+inline std::string LinkToFullDisk(const std::string& folder, const char* name)
+{
+    const std::string path = folder + "/" + name;
+    if (symlink("/dev/full", path.c_str()) != 0)
+        return std::string();
+    return path;
+}
+
+// Runs the step in a child process whose files cannot grow past `bytes` (SIGXFSZ ignored, so a
+// write past it fails with EFBIG as a full disk would), and answers the line the step returns,
+// or "child failed" when the child did not finish.
+inline std::string WithFileSizeLimit(long bytes, const std::function<std::string()>& step)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return "no pipe";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit { rlim_t(bytes), rlim_t(bytes) };
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string line = step();
+        const ssize_t ignored = write(out[1], line.data(), line.size());
+        (void)ignored;
+        _exit(0);
+    }
+    close(out[1]);
+    std::string line;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        line.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? line : "child failed";
+}
