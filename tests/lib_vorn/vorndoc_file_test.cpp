@@ -651,6 +651,7 @@ TEST(DocumentFile, RelativeMediaPathsFollowTheDocumentToAnotherFolder)
     EXPECT_NE(text.str().find("image \"pic.png\""), std::string::npos) << text.str();
     EXPECT_EQ(stored(root / "sub" / "again.celv"), picture);
     std::filesystem::remove_all(root);
+}
 
 // A document path naming a FIFO, a device or a folder is refused at once with the reason; the
 // round-trip utility says it with the path. Waiting for the FIFO's writer would hang this test.
