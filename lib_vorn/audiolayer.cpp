@@ -26,7 +26,7 @@ constexpr float kDefaultFps = 24;
 AudioLayer::AudioLayer()
     : fSpatialPositioning(true)
     , fMaxAmplitude(-1)
-    , fTypeIcon(GetResourceImage("audio_type"))
+    , fTypeIcon(nullptr)
     , fSwfSoundStream(nullptr)
 {
     fAudioLevel.SetValue(0, 1);
@@ -80,6 +80,9 @@ void AudioLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_
 
 void AudioLayer::DrawTypeIcon(XGraphics* graphics)
 {
+    // Fetched when first drawn: reading and writing a document never needs the resources.
+    if (!fTypeIcon)
+        fTypeIcon = GetResourceImage("audio_type");
     if (!fTypeIcon || !fTypeIcon->pixels)
         return;
     QV_Point centre;
