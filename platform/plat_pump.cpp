@@ -500,34 +500,37 @@ int32_t PlatPumpOneNonInput()
     if (!PlatVideoRunning())
         return -1;
     SDL_PumpEvents();
-    // Window events are taken out together; the one handled is the first that is no input,
-    // the others go back to the queue.
+    // The whole queue is taken out and put back without the event handled: the queue only
+    // appends, and input put back behind later events would come out of order (a pointer's
+    // leave after its next moves would leave a window believing the pointer gone).
+    std::vector<SDL_Event> queued;
     SDL_Event events[64];
-    const int count = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
-    int handled = -1;
-    for (int i = 0; i < count && handled < 0; ++i) {
-        const uint8_t kind = events[i].window.event;
-        if (kind != SDL_WINDOWEVENT_CLOSE && kind != SDL_WINDOWEVENT_LEAVE)
-            handled = i;
+    for (;;) {
+        const int count = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (count <= 0)
+            break;
+        queued.insert(queued.end(), events, events + count);
     }
-    std::vector<SDL_Event> back;
-    for (int i = 0; i < count; ++i) {
-        if (i != handled)
-            back.push_back(events[i]);
-    }
-    if (!back.empty())
-        SDL_PeepEvents(back.data(), int(back.size()), SDL_ADDEVENT, 0, 0);
-    if (handled >= 0) {
-        Dispatch(events[handled]);
-        return 1;
-    }
+    // The first window event that is no input, else the first wake-up.
     const uint32_t wakeUp = gWakeUpType.load();
-    if (wakeUp != 0) {
-        SDL_Event event;
-        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, wakeUp, wakeUp) == 1) {
-            Dispatch(event);
-            return 1;
-        }
+    auto handled = std::find_if(queued.begin(), queued.end(), [](const SDL_Event& event) {
+        return event.type == SDL_WINDOWEVENT && event.window.event != SDL_WINDOWEVENT_CLOSE
+            && event.window.event != SDL_WINDOWEVENT_LEAVE;
+    });
+    if (handled == queued.end() && wakeUp != 0)
+        handled = std::find_if(
+            queued.begin(), queued.end(), [wakeUp](const SDL_Event& event) { return event.type == wakeUp; });
+    SDL_Event taken {};
+    const bool found = handled != queued.end();
+    if (found) {
+        taken = *handled;
+        queued.erase(handled);
+    }
+    if (!queued.empty())
+        SDL_PeepEvents(queued.data(), int(queued.size()), SDL_ADDEVENT, 0, 0);
+    if (found) {
+        Dispatch(taken);
+        return 1;
     }
     return FireDueTimer(PlatTickCount()) ? 1 : 0;
 }

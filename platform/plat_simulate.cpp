@@ -178,3 +178,8 @@ bool PlatSimulateFocus(PlatWindow* window, bool gained)
 {
     return QueueWindowEvent(window, gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
 }
+
+bool PlatSimulateMouseLeave(PlatWindow* window)
+{
+    return QueueWindowEvent(window, SDL_WINDOWEVENT_LEAVE);
+}

@@ -25,3 +25,5 @@ bool PlatSimulateDrop(PlatWindow* window, const char* path);
 // The window manager reports a new client size (0 x 0 for a minimised window).
 bool PlatSimulateResize(PlatWindow* window, int32_t width, int32_t height);
 bool PlatSimulateFocus(PlatWindow* window, bool gained);
+// The pointer leaves the window's client area.
+bool PlatSimulateMouseLeave(PlatWindow* window);

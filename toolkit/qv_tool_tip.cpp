@@ -144,8 +144,11 @@ void QV_ToolTip::HandleMessage(QV_Message* message)
         StopTimer(fShowTimer);
         if (fShowing)
             return;
+        // The position is the last one seen in this window: once the pointer has left, it
+        // rests somewhere else.
         const QV_Point pointer = fTipWindow->MousePosition();
-        if (std::abs(pointer.x - fAnchorX) > kNear || std::abs(pointer.y - fAnchorY) > kNear)
+        if (!fTipWindow->fMouseInside || std::abs(pointer.x - fAnchorX) > kNear
+            || std::abs(pointer.y - fAnchorY) > kNear)
             return;
         // A menu the widget opened stands where the tip would: no tip over it.
         if (fTipWindow->fLayerCount > 0

@@ -13,6 +13,7 @@
 #include "qv_cursor.h"
 #include "qv_keys.h"
 #include "qv_message.h"
+#include "qv_tool_tip.h"
 #include "qv_wnd.h"
 #include "utf_convert.h"
 
@@ -108,6 +109,9 @@ void QV_Wnd::HandleEvent(const PlatEvent& event)
         break;
     case PlatEventType::MouseLeft:
         fMouseInside = false;
+        // No move of this window would take its tip away once the pointer is elsewhere.
+        if (gCurrentToolTip && gCurrentToolTip->fTipWindow == this)
+            gCurrentToolTip->Hide();
         break;
     case PlatEventType::KeyDown:
         if (!IsSystemKey(modifiers)) {

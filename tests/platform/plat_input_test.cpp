@@ -146,6 +146,30 @@ TEST_F(PlatInputTest, MouseEventsCarryButtonsNotchesAndModifiers)
     EXPECT_EQ(fEvents[3].event.x, 5);
 }
 
+// A progress pane handles one waiting window event between its steps: the input it leaves
+// waiting keeps its order, so a pointer's leave never comes after its later moves.
+TEST_F(PlatInputTest, HandlingOneWindowEventKeepsTheInputInOrder)
+{
+    PumpPending();
+    fEvents.clear();
+    ASSERT_TRUE(PlatSimulateMouseMove(fWindow, 5, 5, 0));
+    ASSERT_TRUE(PlatSimulateMouseLeave(fWindow));
+    ASSERT_TRUE(PlatSimulateMouseMove(fWindow, 7, 8, 0));
+    ASSERT_TRUE(PlatSimulateResize(fWindow, 90, 70));
+    ASSERT_TRUE(PlatSimulateClose(fWindow));
+    EXPECT_EQ(PlatPumpOneNonInput(), 1);
+    ASSERT_EQ(fEvents.size(), 1u);
+    EXPECT_EQ(fEvents[0].event.type, PlatEventType::Resized);
+    EXPECT_EQ(PlatPumpOneNonInput(), 0) << "only input is left";
+    PumpPending();
+    std::vector<PlatEventType> types;
+    for (const Seen& seen : fEvents)
+        types.push_back(seen.event.type);
+    EXPECT_EQ(types, (std::vector<PlatEventType> { PlatEventType::Resized, PlatEventType::MouseMoved,
+                         PlatEventType::MouseLeft, PlatEventType::MouseMoved, PlatEventType::Close }));
+    EXPECT_EQ(fEvents[3].event.x, 7);
+}
+
 TEST_F(PlatInputTest, DroppedFilesLandWhereThePointerWasLast)
 {
     ASSERT_TRUE(PlatSimulateMouseMove(fWindow, 40, 22, 0));

@@ -7,6 +7,7 @@
 
 #include "file_dialogs.h"
 #include "plat_pump.h"
+#include "plat_simulate.h"
 #include "plat_time.h"
 #include "qv_alert.h"
 #include "qv_app.h"
@@ -93,6 +94,34 @@ TEST_F(TipFilesTest, TipsWaitForRestPlaceThemselvesAndSplitWideTexts)
     EXPECT_EQ(std::string(tip.fLine2.CString()), std::string(60, 'w') + " words");
     tip.Show(fWindow, 10, 10, std::string(80, 'w').c_str());
     EXPECT_FALSE(tip.fTwoLines);
+    tip.Hide();
+}
+
+// The pointer leaving the window (for another window, say) takes a shown tip away and keeps a
+// waiting one from showing: nothing of this window would move it later.
+TEST_F(TipFilesTest, APointerLeavingTheWindowTakesItsTipAway)
+{
+    MakeLayer(300, 200);
+    QV_ToolTip tip;
+    fWindow->fMouseX = 50;
+    fWindow->fMouseY = 50;
+    tip.Show(fWindow, 50, 50, "Hint");
+    tip.PostMessage(MSG_TICK);
+    ASSERT_TRUE(tip.fShowing);
+    ASSERT_TRUE(PlatSimulateMouseLeave(fWindow->fHwnd));
+    PumpPending();
+    EXPECT_FALSE(tip.fShowing);
+    EXPECT_EQ(gCurrentToolTip, nullptr);
+
+    tip.Show(fWindow, 50, 50, "Hint");
+    tip.PostMessage(MSG_TICK);
+    EXPECT_FALSE(tip.fShowing) << "the pointer is outside";
+    // Back over the widget: its next move says the pointer is inside again.
+    ASSERT_TRUE(PlatSimulateMouseMove(fWindow->fHwnd, 50, 50, 0));
+    PumpPending();
+    tip.Show(fWindow, 50, 50, "Hint");
+    tip.PostMessage(MSG_TICK);
+    EXPECT_TRUE(tip.fShowing);
     tip.Hide();
 }
 
