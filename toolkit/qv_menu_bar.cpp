@@ -97,6 +97,9 @@ void QV_MenuBar::OpenMenu(int32_t index)
     QV_Wnd* window = Window();
     if (!window)
         return;
+    // However it opens (a click, a slide from another title), a menu shows the items' state of
+    // now: an edit made while another menu was open must not leave Undo greyed.
+    RefreshMenus();
     const QV_Rect slot = TitleRect(index);
     const QV_Point corner = ConvertToWindow({ slot.left, slot.bottom });
     fOpenIndex = index;
@@ -107,7 +110,6 @@ void QV_MenuBar::OpenMenu(int32_t index)
 void QV_MenuBar::MouseDown(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
 {
     const int32_t c = TitleAt(x, y);
-    RefreshMenus();
     if (c >= 0 && c == fOpenIndex && !fMenus[c]->fWindow) {
         // The press on the open menu's title closed that menu.
         fOpenIndex = -1;

@@ -247,6 +247,35 @@ TEST_F(MenuTest, OneBarMenuIsOpenAtATime)
     fEdit->Close();
 }
 
+// The owner brings the items up to date whenever a menu of the bar opens, by a click or by a
+// slide from another title: what an edit changed while one menu was open shows in the next.
+TEST_F(MenuTest, EveryMenuOpenedShowsTheItemsStateOfNow)
+{
+    MakeBar();
+    bool undoable = false;
+    int updates = 0;
+    fLayer->fUpdateMenus = [&] {
+        updates++;
+        fBar->SetEnabled(21, undoable);
+    };
+    const QV_Point file = Title(0);
+    const QV_Point edit = Title(1);
+    Click(file.x, file.y);
+    EXPECT_EQ(updates, 1);
+    EXPECT_FALSE(fEdit->IsEnabled(21));
+    undoable = true;
+    Move(edit.x, edit.y);
+    ASSERT_NE(fEdit->fWindow, nullptr);
+    EXPECT_TRUE(fEdit->IsEnabled(21)) << "the slide to Edit brought its items up to date";
+    fEdit->Close();
+    undoable = false;
+    Wait(1);
+    Click(edit.x, edit.y);
+    ASSERT_NE(fEdit->fWindow, nullptr);
+    EXPECT_FALSE(fEdit->IsEnabled(21));
+    fEdit->Close();
+}
+
 TEST_F(MenuTest, ASubmenuOpensAtItsItemsTopRightAndItsChoiceClosesTheChain)
 {
     MakeBar();

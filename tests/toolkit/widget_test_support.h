@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ public:
         ResizeTo(width, height);
     }
     void HandleMessage(QV_Message* message) override { gPosted.push_back(message->fWhat); }
+    // What the layer does when its menu bar asks it to bring the items up to date.
+    void UpdateMenus() override
+    {
+        if (fUpdateMenus)
+            fUpdateMenus();
+    }
+    std::function<void()> fUpdateMenus;
 };
 
 // Widgets in a real window on the dummy driver, with the interface fonts.
