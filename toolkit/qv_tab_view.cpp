@@ -126,16 +126,25 @@ void QV_TabView::SelectTab(int32_t index)
     // Without tabs there is no page to show: the panel stays empty.
     if (fTabCount == 0)
         return;
+    const int32_t previous = fSelTab;
     fSelTab = std::clamp(index, 0, fTabCount - 1);
+    // A field of the page put away would keep the keys while nobody sees it: the new page's
+    // first field takes them.
+    const bool focusLeaves = fSelTab != previous && ContainsFocus();
     while (fChildCount > 0)
         RemoveChild(fChildren[fChildCount - 1]);
-    if (QV_View* page = fTabPages[fSelTab]) {
+    QV_View* page = fTabPages[fSelTab];
+    if (page) {
         const QV_Rect b = Bounds();
         const int32_t room = (b.right - 8) - (b.left + 8) + 1;
         const int32_t width = page->Frame().right - page->Frame().left + 1;
         const int32_t left = width < room ? b.left + 8 + (room - width) / 2 : b.left + 8;
         page->MoveTo(left, b.top + fTabHeight + 8);
         AddChild(page);
+    }
+    if (focusLeaves) {
+        if (QV_Layer* layer = OwnerLayer())
+            layer->SetFocus(page ? page->NextFocusable(false) : nullptr);
     }
     Draw();
     UpdateArea(this);

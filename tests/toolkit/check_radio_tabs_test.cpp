@@ -5,6 +5,7 @@
 #include "qv_check_box.h"
 #include "qv_static_text.h"
 #include "qv_tab_view.h"
+#include "qv_text_control.h"
 #include "widget_test_support.h"
 
 namespace {
@@ -146,6 +147,38 @@ TEST_F(CheckRadioTabsTest, TabsAreHitInsideTheirOuterPixelsAndSwapPages)
     tabs->SelectTab(40);
     EXPECT_EQ(tabs->fSelTab, 1);
     EXPECT_TRUE(gPosted.empty());
+}
+
+// The keys follow the page shown: a field of a page put away never keeps them, the first field
+// of the page chosen takes them.
+TEST_F(CheckRadioTabsTest, ChoosingATabGivesTheKeysToItsPage)
+{
+    MakeLayer();
+    auto* tabs = new QV_TabView;
+    auto* general = new Box(200, 40);
+    auto* name = new QV_TextControl(120, "Layer", 0, FIELD_TEXT);
+    general->AddChild(name);
+    auto* note = new Box(200, 40);
+    auto* text = new QV_TextControl(120, "", 0, FIELD_TEXT);
+    note->AddChild(text);
+    tabs->AddTab("General", general);
+    tabs->AddTab("Note", note);
+    Place(tabs, 0, 0);
+    tabs->ResizeTo(300, 120);
+    tabs->SelectTab(0);
+    fLayer->SetFocus(name);
+    ASSERT_TRUE(name->fFocused);
+
+    tabs->SelectTab(1);
+    EXPECT_FALSE(name->fFocused);
+    EXPECT_TRUE(text->fFocused);
+    fLayer->KeyDown('h', 0);
+    fLayer->KeyDown('i', 0);
+    EXPECT_STREQ(text->Value(), "hi");
+    EXPECT_STREQ(name->Value(), "Layer");
+    // Laying the view out again keeps the field that has the keys.
+    tabs->Layout();
+    EXPECT_TRUE(text->fFocused);
 }
 
 TEST_F(CheckRadioTabsTest, ATabBarPostsItsMessageAndHoldsTwelveTabs)
