@@ -8,6 +8,7 @@
 #include "animvec2.h"
 #include "animvec3.h"
 #include "app_prefs.h"
+#include "key_clipboard.h"
 #include "main_layer.h"
 #include "qv_layout_view.h"
 #include "qv_message.h"
@@ -20,38 +21,10 @@
 
 namespace {
 
-template <class Kind> void CopyKeyValue(AnimChannel* channel, int32_t from, int32_t to)
-{
-    auto* kind = static_cast<Kind*>(channel);
-    typename Kind::Key value(kind->GetValue(from));
-    kind->SetValue(to, value);
-}
-
 // The channel's value at from becomes a key at to (an existing key at to is overwritten).
 void KeyValueAt(AnimChannel* channel, int32_t from, int32_t to)
 {
-    switch (channel->ChannelType()) {
-    case CHANNEL_VAL:
-        CopyKeyValue<AnimVal>(channel, from, to);
-        break;
-    case CHANNEL_VEC2:
-        CopyKeyValue<AnimVec2>(channel, from, to);
-        break;
-    case CHANNEL_COLOR:
-        CopyKeyValue<AnimColor>(channel, from, to);
-        break;
-    case CHANNEL_BOOL:
-        CopyKeyValue<AnimBool>(channel, from, to);
-        break;
-    case CHANNEL_STRING:
-        CopyKeyValue<AnimString>(channel, from, to);
-        break;
-    case CHANNEL_VEC3:
-        CopyKeyValue<AnimVec3>(channel, from, to);
-        break;
-    default:
-        break;
-    }
+    CopyKeyAcross(*channel, from, *channel, to);
 }
 
 // The working channel's key index exactly at the frame, or -1.
@@ -302,12 +275,51 @@ void TimelineWnd::DeleteSelectedKeys()
 
 void TimelineWnd::MarkCopiedKeys()
 {
+    KeyClipboard& clipboard = TimelineKeyClipboard();
+    clipboard.Clear();
+    VornLayer* layer = CurrentLayer();
     for (int32_t row = 0; row < fRowCount; row++) {
-        if (fRows[row].fID == CHANNEL_LAYER_ALL && !gPrefs.masterAnimChannel)
+        const bool allRow = fRows[row].fID == CHANNEL_LAYER_ALL;
+        if (allRow && !gPrefs.masterAnimChannel)
             continue;
-        for (uint8_t& mark : fTables[row].marks) {
+        std::vector<uint8_t>& marks = fTables[row].marks;
+        for (int32_t f = 0; f < int32_t(marks.size()); f++) {
+            uint8_t& mark = marks[size_t(f)];
             const bool copied = (mark & KEY_MARK) && (mark & KEY_SELECTED);
             mark = uint8_t(copied ? (mark | KEY_COPIED) : (mark & ~KEY_COPIED));
+            if (!copied || !layer)
+                continue;
+            if (allRow)
+                TakeAllChannelsKey(f);
+            else
+                TakeRowKey(row, f);
+        }
+    }
+}
+
+void TimelineWnd::TakeRowKey(int32_t row, int32_t frame)
+{
+    VornLayer* layer = CurrentLayer();
+    const int32_t at = ChannelFrame(row, frame);
+    for (int32_t sub = 0; sub < fRows[row].fSubChannels; sub++) {
+        if (AnimChannel* channel = layer->GetChannel(row, sub, fDocument))
+            TimelineKeyClipboard().Take(row, fRows[row].fID, sub, frame, *channel, at);
+    }
+}
+
+void TimelineWnd::TakeAllChannelsKey(int32_t frame)
+{
+    // A key of the consolidated row stands for the keys the layer's channels hold there: each is
+    // taken under its own row, so that it pastes where that channel is.
+    VornLayer* layer = CurrentLayer();
+    for (int32_t row = 0; row < fRowCount; row++) {
+        if (fRows[row].fID == CHANNEL_LAYER_ALL)
+            continue;
+        const int32_t at = ChannelFrame(row, frame);
+        for (int32_t sub = 0; sub < fRows[row].fSubChannels; sub++) {
+            AnimChannel* channel = layer->GetChannel(row, sub, fDocument);
+            if (channel && channel->HasKey(at))
+                TimelineKeyClipboard().Take(row, fRows[row].fID, sub, frame, *channel, at);
         }
     }
 }
@@ -315,64 +327,24 @@ void TimelineWnd::MarkCopiedKeys()
 void TimelineWnd::PasteKeys()
 {
     VornLayer* layer = CurrentLayer();
-    if (!fDocument || !layer)
-        return;
-    auto considered = [this](int32_t row) {
-        return !(fRows[row].fID == CHANNEL_LAYER_ALL && !gPrefs.masterAnimChannel);
-    };
-    int32_t first = -1;
-    int32_t last = -1;
-    for (int32_t row = 0; row < fRowCount; row++) {
-        if (!considered(row))
-            continue;
-        for (int32_t f = 0; f < fTableLength; f++) {
-            const uint8_t mark = fTables[row].marks[size_t(f)];
-            if ((mark & KEY_MARK) && (mark & KEY_COPIED)) {
-                if (first < 0 || f < first)
-                    first = f;
-                last = std::max(last, f);
-            }
-        }
-    }
-    if (first < 0)
+    const KeyClipboard& clipboard = TimelineKeyClipboard();
+    if (!fDocument || !layer || clipboard.Empty())
         return;
     PrepEdit();
     const int32_t start = fDocument->CurFrame();
-    const int64_t end = int64_t(start) + (last - first);
-    // Destinations past the tables' end would be written out of bounds: grow first.
-    if (end >= fTableLength)
-        ResizeFrameTables(end + 48);
-    for (int64_t p64 = start; p64 <= end; p64++) {
-        const auto p = int32_t(p64);
-        const int32_t s = first + (p - start);
-        for (int32_t row = 0; row < fRowCount; row++) {
-            if (!considered(row))
-                continue;
-            RowTables& t = fTables[row];
-            const uint8_t mark = t.marks[size_t(s)];
-            if (!(mark & KEY_MARK) || !(mark & KEY_COPIED))
-                continue;
-            if (p < fTableLength) {
-                t.keyCount++;
-                const int32_t extent = t.extents[size_t(s)];
-                t.marks[size_t(p)] = uint8_t(mark & ~(KEY_SELECTED | KEY_COPIED));
-                t.extents[size_t(p)] = IsRelativeOrReference(mark, extent) ? ClampFrame(int64_t(extent) + (p - s)) : extent;
-                t.modes[size_t(p)] = t.modes[size_t(s)];
-            }
-            const int32_t from = ChannelFrame(row, s);
-            const int32_t to = ChannelFrame(row, p);
-            for (int32_t sub = 0; sub < fRows[row].fSubChannels; sub++) {
-                AnimChannel* channel = layer->GetChannel(row, sub, fDocument);
-                if (!channel)
-                    continue;
-                const InterpSetting setting = channel->GetKeyInterp(from);
-                KeyValueAt(channel, from, to);
-                channel->SetKeyInterpSetting(to, setting);
-            }
-        }
+    const int32_t first = clipboard.FirstFrame();
+    for (const KeyClipboard::Entry& entry : clipboard.Entries()) {
+        // Another layer (or document) takes the keys of the rows it has as well.
+        const int32_t row = entry.row;
+        if (row >= fRowCount || fRows[row].fID != entry.rowId || entry.sub >= fRows[row].fSubChannels)
+            continue;
+        AnimChannel* channel = layer->GetChannel(row, entry.sub, fDocument);
+        const int64_t frame = int64_t(start) + (entry.frame - first);
+        if (channel)
+            KeyClipboard::PutInto(entry, *channel, ChannelFrame(row, ClampFrame(frame)));
     }
     Reevaluate();
-    ComputeAudioWave();
+    RebuildRows(true);
     Redraw();
     PostUp(1001);
     PostUp(1000);

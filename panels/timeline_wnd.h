@@ -105,6 +105,9 @@ public:
     void DeleteSelectedKeys();
     void MarkCopiedKeys();
     void PasteKeys();
+    // Copy's takes: the row's keys at the table frame, or every channel's key there.
+    void TakeRowKey(int32_t row, int32_t frame);
+    void TakeAllChannelsKey(int32_t frame);
     void AddKeyframe(int32_t frame, int32_t row);
     void SetSelectedInterp(int32_t mode, float val1, float val2);
     int32_t SelectedInterpMode();

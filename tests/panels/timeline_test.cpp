@@ -485,7 +485,9 @@ TEST_F(TimelineTest, KeyClicksSelectAndDragOneUndoLevel)
 }
 
 // A key clicked in the row shown (the one "All Channels" row when channels are consolidated),
-// Copy, another frame, Paste: the channel gets the key, in both modes.
+// Copy, another frame, Paste: the channel gets the key, in both modes; the rows rebuilt between
+// (a step from frame 0 with the arrow keys does that) lose nothing, and the next document's
+// layer takes the same key.
 TEST_F(TimelineTest, AClickedKeyCopiesAndPastesInBothChannelModes)
 {
     for (const bool consolidated : { true, false }) {
@@ -512,10 +514,25 @@ TEST_F(TimelineTest, AClickedKeyCopiesAndPastesInBothChannelModes)
         t.MouseDown(t.X(20), t.RulerY(), 1, 0, nullptr);
         t.MouseUp(t.X(20), t.RulerY(), 1, 0, nullptr);
         ASSERT_EQ(doc.CurFrame(), 20);
+        QV_Message rebuild(1006);
+        t.HandleMessage(&rebuild);
         QV_Message paste(3134);
         t.HandleMessage(&paste);
         EXPECT_EQ(KeyFrames(layer->fTranslation), (std::set<int32_t> { 0, 5, 20 }));
         EXPECT_FLOAT_EQ(layer->fTranslation.GetValue(20).x, 2);
+        EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, 20) & KEY_MARK);
+
+        VornDoc other;
+        auto* target = new MeshLayer;
+        other.AddLayer(target);
+        other.SetSelLayer(target);
+        other.SetCurFrame(30);
+        Timeline next(&other);
+        next.HandleMessage(&paste);
+        EXPECT_EQ(KeyFrames(target->fTranslation), (std::set<int32_t> { 0, 30 }));
+        EXPECT_FLOAT_EQ(target->fTranslation.GetValue(30).x, 2);
+        EXPECT_TRUE(next.Posted(1001));
+        EXPECT_EQ(other.fUndoLevel, 1) << "one undo level for the paste";
     }
 }
 
