@@ -79,6 +79,7 @@ QV_Wnd::QV_Wnd(int32_t kind, const char* title, bool resizable, QV_Wnd* parent, 
     : fModalDone(false)
     , fModalDestroy(false)
     , fInModal(false)
+    , fModalsHosted(0)
     , fModalResult(0)
     , fParent(parent)
     , fFirstShow(true)
@@ -188,7 +189,9 @@ bool QV_Wnd::QuitRequested()
         if (fLayers[i]->BlocksClose())
             return false;
     }
-    return !fInModal;
+    // A window whose code waits in a modal loop (a codec dialog asked from its opening) must
+    // outlive that loop: a quit goes through once the dialog is answered.
+    return !fInModal && fModalsHosted == 0;
 }
 
 void QV_Wnd::Closed() { }

@@ -140,6 +140,8 @@ public:
     bool fModalDone;
     bool fModalDestroy;
     bool fInModal;
+    // Modal loops running with this window as their parent: its own code waits in them.
+    int32_t fModalsHosted;
     int32_t fModalResult;
     QV_Wnd* fParent;
     bool fFirstShow;

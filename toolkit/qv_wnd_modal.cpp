@@ -26,6 +26,7 @@ int32_t QV_Wnd::RunModal()
     // a loop run from outside any procedure leaves no hold behind.
     bool released = false;
     if (parent) {
+        parent->fModalsHosted++;
         PlatWindowEnable(parent->fHwnd, false);
         released = PlatMutexUnlock(parent->fWndMutex);
     }
@@ -39,6 +40,7 @@ int32_t QV_Wnd::RunModal()
     }
 
     if (parent && !parentWatch.Gone()) {
+        parent->fModalsHosted--;
         if (released)
             PlatMutexLock(parent->fWndMutex);
         PlatWindowEnable(parent->fHwnd, true);

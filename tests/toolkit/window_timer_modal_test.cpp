@@ -112,6 +112,8 @@ TEST_F(ModalLoopTest, EndModalReturnsTheResultAndTheDialogIsGoneWhileTheParentWa
             s.checks.push_back(!PlatWindowIsEnabled(s.parent->fHwnd));
             s.checks.push_back(FreeForOtherThreads(s.parent->fWndMutex));
             s.checks.push_back(s.dialog->fInModal);
+            // Its code waits in the loop: a quit must not take it away meanwhile.
+            s.checks.push_back(!s.parent->QuitRequested());
             PlatSimulateClose(s.dialog->fHwnd); // the close box does nothing
         },
         [](Stepper& s) {
@@ -127,9 +129,10 @@ TEST_F(ModalLoopTest, EndModalReturnsTheResultAndTheDialogIsGoneWhileTheParentWa
     // The loop runs inside the parent's handling, which holds its mutex.
     ASSERT_TRUE(PlatMutexLock(parent->fWndMutex));
     EXPECT_EQ(dialog->RunModal(), MSG_OK);
-    EXPECT_EQ(stepper.checks, (std::vector<bool> { true, true, true, true }));
+    EXPECT_EQ(stepper.checks, (std::vector<bool> { true, true, true, true, true }));
     EXPECT_FALSE(Alive(stepper.dialogId));
     EXPECT_TRUE(PlatWindowIsEnabled(parent->fHwnd));
+    EXPECT_TRUE(parent->QuitRequested());
     // The parent's mutex is held again, as the caller left it.
     EXPECT_FALSE(FreeForOtherThreads(parent->fWndMutex));
     PlatMutexUnlock(parent->fWndMutex);
