@@ -1,0 +1,147 @@
+#pragma once
+// Scenarios under a window manager share these: clicks relative to a window (whose frame the
+// window manager draws), the canvas found by its frame guides, boxes of the screen compared
+// until they settle, the main window's menus opened once the screen shows them.
+#include "celvane_session.h"
+
+class DesktopScenario : public CelvaneDesktopSession {
+protected:
+    void Click(int x, int y, const std::string& button = "1")
+    {
+        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", button }, "",
+            nullptr);
+    }
+    // The part of the picture inside the box, as a file of its own ("" when the box lies outside
+    // the picture).
+    std::string Crop(const std::string& shot, const ScreenBox& box, const std::string& name)
+    {
+        const std::string crop = fRoot.File(name + ".png");
+        std::filesystem::remove(crop);
+        if (box.width <= 0 || box.height <= 0 || box.x < 0 || box.y < 0)
+            return "";
+        RunProgram({ "convert", shot, "-crop",
+                       std::to_string(box.width) + "x" + std::to_string(box.height) + "+" + std::to_string(box.x)
+                           + "+" + std::to_string(box.y),
+                       "+repage", "png:" + crop },
+            "", nullptr);
+        return std::filesystem::exists(crop) ? crop : "";
+    }
+    // The box of that colour inside the box of the screen (screen pixels); width 0 when none.
+    ScreenBox ColourIn(const ScreenBox& within, const std::string& colour, const std::string& name)
+    {
+        const std::string crop = Crop(Screenshot(name), within, name + "-crop");
+        if (crop.empty())
+            return {};
+        ScreenBox box = ColourBox(crop, colour);
+        box.x += within.x;
+        box.y += within.y;
+        return box;
+    }
+    // Until the box of the screen differs from the picture by more than `pixels` (or, with more
+    // false, by no more than that); the last count.
+    long BoxSettles(const std::string& before, const ScreenBox& box, long pixels, bool more)
+    {
+        long differs = -1;
+        WaitUntil([&] {
+            differs = BoxDiffers(Screenshot("settling"), before, box);
+            return more ? differs > pixels : differs <= pixels;
+        });
+        return differs;
+    }
+    // The screen box of what differs between the box of two pictures; width 0 when nothing.
+    ScreenBox DifferenceBox(const std::string& a, const std::string& b, const ScreenBox& box)
+    {
+        const std::string diff = fRoot.File("difference.png");
+        RunProgram({ "sh", "-c",
+                       "compare -fuzz 8% -metric AE -compose src -highlight-color white -lowlight-color black '"
+                           + Crop(a, box, "diff-a") + "' '" + Crop(b, box, "diff-b") + "' png:'" + diff
+                           + "' 2>/dev/null" },
+            "", nullptr);
+        ScreenBox found = ColourBox(diff, "rgb(255,255,255)");
+        found.x += box.x;
+        found.y += box.y;
+        return found;
+    }
+    // The canvas inside the frame guides, once two looks in a row find them in one place (the
+    // window manager may still be sizing the window at the first).
+    ScreenBox Canvas()
+    {
+        std::string shot;
+        ScreenBox frame = WaitForFrameGuide("frame", shot);
+        WaitUntil([&] {
+            const ScreenBox again = WaitForFrameGuide("frame", shot);
+            const bool same = again.x == frame.x && again.y == frame.y && again.width == frame.width
+                && again.height == frame.height;
+            frame = again;
+            return same;
+        });
+        return { frame.x + 4, frame.y + 4, frame.width - 8, frame.height - 8 };
+    }
+    // A window manager's frame puts the client area below its title bar, which xdotool's window
+    // box does not tell; points given relative to the window itself land where they should.
+    std::string WindowId(const std::string& title)
+    {
+        RunProgram({ "xdotool", "search", "--onlyvisible", "--name", "^" + Escaped(title) + "$" },
+            fRoot.File("id.txt"), nullptr);
+        const std::string ids = fRoot.Get("id.txt");
+        return ids.substr(0, ids.find('\n'));
+    }
+    // The screen box of the client area of the window of that title, found by putting the
+    // pointer at its corner; width 0 when there is no such window.
+    ScreenBox ClientBox(const std::string& title)
+    {
+        ScreenBox box;
+        if (!WindowBox(title, box))
+            return {};
+        RunProgram({ "xdotool", "mousemove", "--sync", "--window", WindowId(title), "0", "0" }, "", nullptr);
+        RunProgram({ "xdotool", "getmouselocation", "--shell" }, fRoot.File("pointer.txt"), nullptr);
+        std::istringstream lines(fRoot.Get("pointer.txt"));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("X=", 0) == 0)
+                box.x = std::atoi(line.c_str() + 2);
+            else if (line.rfind("Y=", 0) == 0)
+                box.y = std::atoi(line.c_str() + 2);
+        }
+        return box;
+    }
+    void ClickInWindow(const std::string& title, int x, int y)
+    {
+        RunProgram({ "xdotool", "mousemove", "--sync", "--window", WindowId(title), std::to_string(x),
+                       std::to_string(y), "click", "1" },
+            "", nullptr);
+    }
+    // Opens the menu of that index of the main window's menu bar, once the screen shows it; the
+    // window point of its item of that index in x and y.
+    void OpenMenuOf(int menu, int item, int& x, int& y)
+    {
+        CreateInterfaceFonts();
+        QV_MenuBar bar;
+        for (const char* title : { "File", "Edit", "Draw", "Bone", "Animation", "Scripts", "View", "Window", "Help" })
+            bar.AddMenu(new QV_Menu(title));
+        const QV_Rect rect = bar.TitleRect(menu);
+        const int line = gMenuFont ? gMenuFont->LineHeight() : 15;
+        DeleteInterfaceFonts();
+        const std::string before = Screenshot("menu-closed");
+        ClickInWindow(fMainTitle, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+        const ScreenBox screen { 0, 0, 1280, 1024 };
+        WaitUntil([&] { return BoxDiffers(Screenshot("menu-open"), before, screen) > 500; });
+        x = rect.left + 30;
+        y = rect.bottom + 3 + item * line + line / 2;
+    }
+    void ChooseFromMenu(int menu, int item)
+    {
+        int x = 0, y = 0;
+        OpenMenuOf(menu, item, x, y);
+        ClickInWindow(fMainTitle, x, y);
+    }
+    void Keys(const std::vector<std::string>& keys)
+    {
+        Focus(fMainTitle);
+        std::vector<std::string> args = { "xdotool", "key", "--delay", "40" };
+        args.insert(args.end(), keys.begin(), keys.end());
+        ASSERT_EQ(RunProgram(args, "", nullptr, 30000), 0);
+    }
+
+    // The title of the main window the menus and keys go to.
+    std::string fMainTitle = "Untitled.celv - Celvane";
+};
