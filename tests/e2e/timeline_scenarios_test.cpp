@@ -90,11 +90,18 @@ TEST_F(TimelineScenarios, KeysByHand)
 }
 
 
-// A key clicked, the timeline's Copy, a click on the ruler at another frame, Paste: the key is
-// there, with the channels consolidated in one row (the default) and with a row per channel.
+// A key clicked, the timeline's Copy, another frame, Paste: the key is there, with the channels
+// consolidated in one row (the default) and with a row per channel. The other frame is reached
+// by a click on the ruler, or by the arrow keys from frame 0 (whose step rebuilds the rows).
 TEST_F(TimelineScenarios, ACopiedKeyPastesAtAnotherFrameInBothChannelModes)
 {
-    for (const auto& [consolidated, frame] : { std::pair { "TRUE", 12 }, std::pair { "FALSE", 6 } }) {
+    struct Round {
+        const char* consolidated;
+        int frame;
+        bool byKeys;
+    };
+    for (const auto& [consolidated, frame, byKeys] :
+        { Round { "TRUE", 12, false }, Round { "FALSE", 6, false }, Round { "TRUE", 3, true } }) {
         SCOPED_TRACE(std::string("MasterAnimChannel ") + consolidated);
         // Each round starts from the fixture's two keys, saved anew.
         std::filesystem::remove(fRoot.File("keys.celv"));
@@ -115,7 +122,14 @@ TEST_F(TimelineScenarios, ACopiedKeyPastesAtAnotherFrameInBothChannelModes)
         const int y = window.y + kRowY;
         ClickIn(kKeys, FrameX(24), kRowY);
         ClickIn(kKeys, kCopyX, kButtonsY);
-        ClickIn(kKeys, FrameX(frame), kRulerY);
+        if (byKeys) {
+            KeysTo(kKeys, "shift+Left");
+            ASSERT_EQ(MarkerSettlesAt(0, window, "home"), 0);
+            for (int step = 0; step < frame; step++)
+                KeysTo(kKeys, "Right");
+        } else {
+            ClickIn(kKeys, FrameX(frame), kRulerY);
+        }
         ASSERT_EQ(MarkerSettlesAt(frame, window, "moved"), frame);
         ClickIn(kKeys, kPasteX, kButtonsY);
         std::string shot;
