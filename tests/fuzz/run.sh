@@ -17,12 +17,13 @@ cmake -S "$here/../.." -B "$out" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CX
 cmake --build "$out" --target celvane_fuzzers
 
 status=0
+bin="$out/tests/fuzz"
 for reader in jpeg png bmp gif targa skeleton mesh obj eps document older; do
   corpus="$out/corpus/$reader"
   mkdir -p "$corpus" "$out/artifacts"
   log="$out/fuzz_$reader.log"
   # The libraries print a message for every bad input: the log keeps them out of the way.
-  if "$out/fuzz_$reader" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=2048 \
+  if "$bin/fuzz_$reader" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=2048 \
        -artifact_prefix="$out/artifacts/$reader-" "$corpus" "$here/seeds/$reader" >"$log" 2>&1; then
     echo "fuzz $reader: $(grep -E '^Done [0-9]+ runs' "$log" | tail -1)"
   else
