@@ -286,18 +286,18 @@ struct TableGamma {
     }
 };
 
-void RunBaseline(Timing& timing)
+// Every blob filled and stroked at each frame by the rasteriser alone into the pixel format, in
+// the colours paint gives the rasteriser for the style's.
+template <class PixelFormat, class Rasterizer, class Paint>
+void RunLibrary(bool translucent, Rasterizer& rasterizer, Paint paint, Timing& timing)
 {
     VornDoc doc;
-    MeshLayer* layer = BuildScene(doc, false);
+    MeshLayer* layer = BuildScene(doc, translucent);
     QV_BaseImage image;
     image.Allocate(kWidth, kHeight, 32);
-    QV_AggBuffer buffer;
-    buffer.attach(image.buffer.pixels, kWidth, kHeight, image.buffer.rowBytes);
-    QV_AggPixelFormat pixels(buffer);
-    agg::renderer_base<QV_AggPixelFormat> base(pixels);
-    QV_AggRasterizer rasterizer;
-    rasterizer.gamma(TableGamma());
+    agg::rendering_buffer buffer(image.buffer.pixels, kWidth, kHeight, image.buffer.rowBytes);
+    PixelFormat pixels(buffer);
+    agg::renderer_base<PixelFormat> base(pixels);
     agg::scanline_u8 scanline;
     agg::path_storage path;
     agg::conv_curve<agg::path_storage> curves(path);
@@ -310,15 +310,15 @@ void RunBaseline(Timing& timing)
         FillRaster(image.buffer, rgb_color { 0, 0, 0, 0 });
         M_Mesh& mesh = layer->fMesh;
         for (int32_t s = 0; s < mesh.fNumShapes; s++) {
-            const rgb_color fill = mesh.fShapes[s]->fMyStyle.fFillCol.value;
-            const rgb_color line = mesh.fShapes[s]->fMyStyle.fLineCol.value;
             BlobPath(mesh, s, path);
             rasterizer.reset();
             rasterizer.add_path(curves);
-            agg::render_scanlines_aa_solid(rasterizer, scanline, base, agg::rgba8(fill.r, fill.g, fill.b, 255));
+            agg::render_scanlines_aa_solid(
+                rasterizer, scanline, base, paint(mesh.fShapes[s]->fMyStyle.fFillCol.value));
             rasterizer.reset();
             rasterizer.add_path(stroke);
-            agg::render_scanlines_aa_solid(rasterizer, scanline, base, agg::rgba8(line.r, line.g, line.b, 255));
+            agg::render_scanlines_aa_solid(
+                rasterizer, scanline, base, paint(mesh.fShapes[s]->fMyStyle.fLineCol.value));
         }
     }
     timing.wallMs = WallMs() - wall;
@@ -326,45 +326,20 @@ void RunBaseline(Timing& timing)
     benchmark::DoNotOptimize(image.buffer.pixels);
 }
 
+void RunBaseline(Timing& timing)
+{
+    QV_AggRasterizer rasterizer;
+    rasterizer.gamma(TableGamma());
+    RunLibrary<QV_AggPixelFormat>(
+        false, rasterizer, [](rgb_color c) { return agg::rgba8(c.r, c.g, c.b, 255); }, timing);
+}
+
 // The translucent scene drawn by the plain library, premultiplied as it blends fastest.
 void RunAggBaseline(Timing& timing)
 {
-    VornDoc doc;
-    MeshLayer* layer = BuildScene(doc, true);
-    QV_BaseImage image;
-    image.Allocate(kWidth, kHeight, 32);
-    agg::rendering_buffer buffer(image.buffer.pixels, kWidth, kHeight, image.buffer.rowBytes);
-    agg::pixfmt_bgra32_pre pixels(buffer);
-    agg::renderer_base<agg::pixfmt_bgra32_pre> base(pixels);
     agg::rasterizer_scanline_aa<> rasterizer;
-    agg::scanline_u8 scanline;
-    agg::path_storage path;
-    agg::conv_curve<agg::path_storage> curves(path);
-    agg::conv_stroke<agg::conv_curve<agg::path_storage>> stroke(curves);
-    stroke.width(kLinePixels);
-    const double wall = WallMs();
-    const double cpu = ThreadCpuMs();
-    for (int32_t frame = 1; frame <= kFrames; frame++) {
-        doc.SetCurFrame(frame);
-        base.clear(agg::rgba8(0, 0, 0, 0));
-        M_Mesh& mesh = layer->fMesh;
-        for (int32_t s = 0; s < mesh.fNumShapes; s++) {
-            const rgb_color fill = mesh.fShapes[s]->fMyStyle.fFillCol.value;
-            const rgb_color line = mesh.fShapes[s]->fMyStyle.fLineCol.value;
-            BlobPath(mesh, s, path);
-            rasterizer.reset();
-            rasterizer.add_path(curves);
-            agg::render_scanlines_aa_solid(
-                rasterizer, scanline, base, agg::rgba8(fill.r, fill.g, fill.b, fill.a).premultiply());
-            rasterizer.reset();
-            rasterizer.add_path(stroke);
-            agg::render_scanlines_aa_solid(
-                rasterizer, scanline, base, agg::rgba8(line.r, line.g, line.b, line.a).premultiply());
-        }
-    }
-    timing.wallMs = WallMs() - wall;
-    timing.cpuMs = ThreadCpuMs() - cpu;
-    benchmark::DoNotOptimize(image.buffer.pixels);
+    RunLibrary<agg::pixfmt_bgra32_pre>(
+        true, rasterizer, [](rgb_color c) { return agg::rgba8(c.r, c.g, c.b, c.a).premultiply(); }, timing);
 }
 
 void Report(benchmark::State& state, const Timing& timing)

@@ -135,10 +135,6 @@ struct CoverageRow {
     // With a fade, each coverage goes through it first, and every block holding any blends.
     template <bool clear> void Walk(uint8_t* s, uint8_t* d, int32_t width, const uint8_t* fade) const
     {
-        if (fade) {
-            WalkFaded<clear>(s, d, width, fade);
-            return;
-        }
         int32_t column = 0;
         for (; column + 4 <= width; column += 4, s += 16, d += 16) {
             const uint64_t low = Load64(s);
@@ -152,6 +148,13 @@ struct CoverageRow {
             const uint64_t red = (low & kRedOfTwo) | ((high & kRedOfTwo) >> 8);
             if (red == 0)
                 continue;
+            if (fade) {
+                uint8_t coverage[4];
+                for (int i = 0; i < 4; i++)
+                    coverage[i] = fade[uint8_t(red >> kRedShift[i])];
+                Four(coverage, d);
+                continue;
+            }
             if (red == (kRedOfTwo | kRedOfTwo >> 8)) {
                 for (int i = 0; i < 4; i++)
                     Opaque(d + 4 * i);
@@ -161,34 +164,7 @@ struct CoverageRow {
                 Pixel(uint8_t(red >> (kRedShift[i])), d + 4 * i);
         }
         for (; column < width; column++, s += 4, d += 4) {
-            Pixel(s[kRed], d);
-            if (clear)
-                std::memset(s, 0, 4);
-        }
-    }
-
-    template <bool clear> void WalkFaded(uint8_t* s, uint8_t* d, int32_t width, const uint8_t* fade) const
-    {
-        int32_t column = 0;
-        for (; column + 4 <= width; column += 4, s += 16, d += 16) {
-            const uint64_t low = Load64(s);
-            const uint64_t high = Load64(s + 8);
-            if (clear) {
-                if ((low | high) == 0)
-                    continue;
-                std::memset(s, 0, 8);
-                std::memset(s + 8, 0, 8);
-            }
-            const uint64_t red = (low & kRedOfTwo) | ((high & kRedOfTwo) >> 8);
-            if (red == 0)
-                continue;
-            uint8_t coverage[4];
-            for (int i = 0; i < 4; i++)
-                coverage[i] = fade[uint8_t(red >> kRedShift[i])];
-            Four(coverage, d);
-        }
-        for (; column < width; column++, s += 4, d += 4) {
-            Pixel(fade[s[kRed]], d);
+            Pixel(fade ? fade[s[kRed]] : s[kRed], d);
             if (clear)
                 std::memset(s, 0, 4);
         }
