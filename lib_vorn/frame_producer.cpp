@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "grouplayer.h"
 #include "plat_machine.h"
 #include "qv_raster3d.h"
 #include "render_job.h"
@@ -22,6 +23,22 @@ constexpr int32_t kFramesAheadPerWorker = 2;
 constexpr int64_t kMemoryShareDivisor = 2;
 constexpr int32_t kEffectsMargin = 64;
 constexpr int32_t kExtraSmoothMargin = 256;
+
+bool HasLayerScript(VornLayer* layer)
+{
+    if (!layer)
+        return false;
+    if (!layer->fLayerScript.IsEmpty())
+        return true;
+    if (IsGroupLayerType(layer->LayerType())) {
+        auto* group = static_cast<GroupLayer*>(layer);
+        for (int32_t i = 0; i < group->CountLayers(); i++) {
+            if (HasLayerScript(group->Layer(i)))
+                return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -66,6 +83,14 @@ bool FrameProducer::Start(const RenderSettings& settings, int32_t workers, uint3
     VornDoc* source = settings.fDoc;
     if (!source || !settings.fImage)
         return false;
+    // Layer scripts run in the application's one script state, whose globals every copy would
+    // share: calls from several threads would interleave what they keep between frames.
+    for (int32_t i = 0; i < source->CountLayers(); i++) {
+        if (HasLayerScript(source->Layer(i))) {
+            fNote = "Rendering on one thread: the document's layer scripts share one script state";
+            return false;
+        }
+    }
     if (!fSnapshot.Take(source)) {
         fNote = "Rendering on one thread: the document cannot be saved to memory for the other threads";
         return false;

@@ -12,6 +12,7 @@
 #include "../lib_vorn/drawing_support.h"
 #include "export_formats.h"
 #include "export_run.h"
+#include "console_sink.h"
 #include "export_test_support.h"
 #include "image_format_registry.h"
 #include "media_presence.h"
@@ -195,8 +196,18 @@ TEST_F(ExportParallelTest, AnImageFileThatCannotBeWrittenIsReportedAsOnOneThread
     }
     EXPECT_NE(said[0].find("FOLDER/out0012.png"), std::string::npos) << said[0];
     EXPECT_EQ(said[1], said[0]);
-    EXPECT_EQ(files[0].size(), 11u);
-    EXPECT_TRUE(files[1] == files[0]);
+    // Files of the frames after it may have been under way when it failed, in either run.
+    for (int32_t frame = 1; frame <= kFrames; frame++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "out%04d.png", int(frame));
+        const bool both = files[0].count(name) && files[1].count(name);
+        if (frame < 12) {
+            EXPECT_TRUE(both) << name;
+        }
+        if (both) {
+            EXPECT_TRUE(files[0].at(name) == files[1].at(name)) << name;
+        }
+    }
 }
 
 // The movie's disk fills up in the middle (a file size limit in a child process): both runs stop
@@ -280,4 +291,40 @@ TEST_F(ExportParallelTest, GrainIsTheSameOnAnyThread)
     }
     EXPECT_EQ(files[0].size(), 12u);
     EXPECT_TRUE(files[1] == files[0]);
+}
+
+namespace {
+
+class LinesSeen : public ConsoleSink {
+public:
+    LinesSeen() { SetConsoleSink(this); }
+    ~LinesSeen() override { SetConsoleSink(nullptr); }
+    void Print(const char* text, rgb_color) override { fLines += std::string(text) + "\n"; }
+    std::string fLines;
+};
+
+} // namespace
+
+// Layer scripts keep their globals in the application's one script state, which copies would
+// share: such a document renders on one thread, and the log says why.
+TEST_F(ExportParallelTest, LayerScriptsKeepTheExportOnOneThreadAndTheLogSaysWhy)
+{
+    std::unique_ptr<VornDoc> doc = MovingCopy();
+    doc->Layer(0)->fLayerScript = "frame_counter.lua";
+    ScratchFolder folder;
+    RenderSettings settings;
+    settings.fFormat = PngWriterIndex;
+    settings.fStartFrame = 1;
+    settings.fEndFrame = 4;
+    settings.fPath = folder.File("out.png").c_str();
+    QV_BaseImage frame;
+    ExportRun run(doc.get(), settings, &frame);
+    ASSERT_TRUE(run.AllocateFrame());
+    LinesSeen log;
+    while (run.Step())
+        ASSERT_EQ(run.fJob->Workers(), 1);
+    EXPECT_FALSE(run.Failed()) << run.FailureText().CString();
+    EXPECT_EQ(run.WorkerNote(), "Rendering on one thread: the document's layer scripts share one script state");
+    EXPECT_EQ(log.fLines, std::string(run.WorkerNote().CString()) + "\n");
+    EXPECT_EQ(folder.EntryCount(), 4);
 }
