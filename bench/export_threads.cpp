@@ -1,5 +1,5 @@
-// Exporting 48 frames of a 1920 x 1080 document of 300 translucent Bezier blobs (fill alpha 0.6 to
-// 1, black outlines 3 pixels wide, every blob drifting) to an uncompressed AVI through the export
+// Exporting 48 frames of bench/blobs' translucent scene (1920 x 1080, 300 Bezier blobs with fill
+// alpha 0.6 to 1 and black outlines, see blob_scene.h) to an uncompressed AVI through the export
 // run the export and batch windows drive: once on one render thread, once on as many as the
 // machine allows. Reports the wall time of each, the speed-up, the threads used, whether the two
 // movies are byte for byte the same ("identical" 1), and the load average when the runs ended,
@@ -10,8 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,14 +18,10 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "blob_scene.h"
 #include "export_formats.h"
 #include "export_run.h"
 #include "image_format_registry.h"
-#include "m_curve.h"
-#include "m_mesh.h"
-#include "m_point.h"
-#include "m_shape.h"
-#include "meshlayer.h"
 #include "qv_baseimage.h"
 #include "render_job.h"
 #include "render_settings.h"
@@ -35,70 +29,15 @@
 
 namespace {
 
-constexpr int32_t kFrames = 48;
-constexpr int32_t kBlobs = 300;
-constexpr int32_t kBlobPoints = 8;
-constexpr int32_t kWidth = 1920;
-constexpr int32_t kHeight = 1080;
-constexpr float kLinePixels = 3;
+constexpr int32_t kExportFrames = 48;
 
-float Unit(uint32_t& state)
-{
-    state = state * 1664525u + 1013904223u;
-    return float(state >> 8) / float(1u << 24);
-}
-
-uint8_t Byte(uint32_t& seed, float low)
-{
-    return uint8_t(255 * (low + (1 - low) * Unit(seed)));
-}
-
-// A closed curve of eight smooth points on a wobbly ring around (x, y) that drifts over the
-// frames, filled translucently and outlined in black.
-void AddBlob(M_Mesh& mesh, float x, float y, float size, uint32_t& seed)
-{
-    const int32_t first = mesh.fNumPoints;
-    QV_Vector2 ring[kBlobPoints];
-    for (int32_t i = 0; i < kBlobPoints; i++) {
-        const float angle = 6.2831853f * float(i) / kBlobPoints;
-        const float r = size * (0.7f + 0.6f * Unit(seed));
-        ring[i] = QV_Vector2 { x + r * std::cos(angle), y + r * std::sin(angle) };
-    }
-    mesh.AddLonePoint(ring[0], 0);
-    for (int32_t i = 1; i < kBlobPoints; i++)
-        mesh.AppendPoint(ring[i], 0);
-    const int32_t curve = mesh.fNumCurves - 1;
-    mesh.fCurves[curve]->fClosed = true;
-    const QV_Vector2 drift { 0.3f * (Unit(seed) - 0.5f), 0.3f * (Unit(seed) - 0.5f) };
-    for (int32_t i = 0; i < kBlobPoints; i++)
-        mesh.fPoints[first + i]->fAnimPos.SetValue(kFrames, QV_Vector2 { ring[i].x + drift.x, ring[i].y + drift.y });
-    M_Shape* shape = new M_Shape(0);
-    shape->fHasFill = true;
-    shape->fHasOutline = true;
-    for (int32_t segment = 0; segment < kBlobPoints; segment++)
-        shape->AddEdge(curve, segment, 0);
-    shape->fMyStyle.fFillCol.SetValue(0, rgb_color { Byte(seed, 0), Byte(seed, 0), Byte(seed, 0), Byte(seed, 0.6f) });
-    shape->fMyStyle.fLineCol.SetValue(0, rgb_color { 0, 0, 0, 255 });
-    shape->fMyStyle.fLineWidth = kLinePixels / kHeight;
-    mesh.AddShape(shape);
-}
-
-// The scene as saved and read back, as the export window has it.
+// The translucent scene over 48 frames, saved and read back as the export window has it.
 VornDoc* SavedScene(const std::filesystem::path& folder)
 {
     VornDoc doc;
-    doc.fWidth = kWidth;
-    doc.fHeight = kHeight;
+    BuildScene(doc, true);
     doc.SetStartFrame(1);
-    doc.SetEndFrame(kFrames);
-    uint32_t seed = 4242;
-    MeshLayer* layer = new MeshLayer;
-    for (int32_t s = 0; s < kBlobs; s++) {
-        const float x = -1.7f + 3.4f * Unit(seed);
-        const float y = -0.95f + 1.9f * Unit(seed);
-        AddBlob(layer->fMesh, x, y, 0.04f + 0.12f * Unit(seed), seed);
-    }
-    doc.AddLayer(layer);
+    doc.SetEndFrame(kExportFrames);
     doc.SetPath((folder / "blobs.celv").c_str());
     doc.Save(nullptr);
     return CopyDocument(&doc);
@@ -117,7 +56,7 @@ double Export(VornDoc* scene, const std::filesystem::path& movie, int32_t worker
     std::unique_ptr<VornDoc> doc(CopyDocument(scene));
     RenderSettings settings;
     settings.fStartFrame = 1;
-    settings.fEndFrame = kFrames;
+    settings.fEndFrame = kExportFrames;
     settings.fPath = movie.c_str();
     settings.fFormat = AviListPosition() - 1;
     const auto start = std::chrono::steady_clock::now();
