@@ -6,6 +6,7 @@
 #include "command_ids.h"
 #include "file_dialogs.h"
 #include "grouplayer.h"
+#include "help_pages.h"
 #include "image_format_registry.h"
 #include "interface_fonts.h"
 #include "main_layer.h"
@@ -364,11 +365,11 @@ void VornWnd::ImportObj(const char* path)
     PostMessage(MSG_REFRESH_PANELS);
 }
 
-void VornWnd::OpenInAppFolder(const char* name)
+void VornWnd::OpenPage(const QV_Path& page)
 {
-    QV_Path file = AppFolder();
-    file.Append(name);
-    ShellOpen(file.CString());
+    if (!OpenHelpPage(page))
+        ShowAlert(ALERT_WARNING, MissingHelpPageLine(), page.CString(), nullptr, Localize("/Strings/OK=OK"), nullptr,
+            nullptr);
 }
 
 bool VornWnd::HandleLaterCommand(int32_t what, const char* path)
@@ -457,14 +458,14 @@ bool VornWnd::HandleLaterCommand(int32_t what, const char* path)
     case CMD_ABOUT_SCRIPTS:
         return Later(what, path);
     case CMD_HELP:
-        OpenInAppFolder(Localize("/Application/ManualPomra=Celvane Pomra 6 Users Manual.pdf"));
+        OpenPage(UserGuidePath());
         return true;
     case CMD_WELCOME_SCREEN:
         if (gShellHooks.showWelcomeScreen)
             gShellHooks.showWelcomeScreen(this);
         return true;
     case CMD_OPEN_CONTENT_LIBRARY:
-        OpenInAppFolder("Library");
+        OpenPage(ContentLibraryPath());
         return true;
     case CMD_SCRIPT_DOCS:
         if (path) {
@@ -474,7 +475,7 @@ bool VornWnd::HandleLaterCommand(int32_t what, const char* path)
         RunOpenFileDialog("Select Structure File", this, this, CMD_SCRIPT_DOCS, nullptr, nullptr);
         return true;
     case CMD_QUICK_START:
-        OpenInAppFolder(Localize("/Application/QuickStartPomra=Celvane Pomra 6 Quick Start Guide.pdf"));
+        OpenPage(QuickStartGuidePath());
         return true;
     default:
         break;
@@ -550,6 +551,8 @@ void VornWnd::Closed()
         if (open && gShellHooks.closeLibrary)
             gShellHooks.closeLibrary(this);
     }
+    if (gShellHooks.closeExtraWindows)
+        gShellHooks.closeExtraWindows(this);
     if (fHwnd)
         PlatWindowHide(fHwnd);
     if (gApp) {
