@@ -126,6 +126,9 @@ protected:
     bool ReadSubLayer(QV_IoStream* stream);
     // Once the record is read: the ordering flag, and the sub-layers' drawing order and frame.
     void SettleAfterReading();
+    // True while a sub-layer's record is read on this thread: the layer read is part of a tree
+    // that is brought to its frame as a whole once finished.
+    static bool ReadingSubLayer();
 
 private:
     void ApplyLayerOrdering();

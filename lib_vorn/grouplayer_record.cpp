@@ -31,6 +31,8 @@ public:
 
 } // namespace
 
+bool GroupLayer::ReadingSubLayer() { return gNesting > 0; }
+
 void GroupLayer::WriteRecord(QV_IoStream* s)
 {
     RecordLine(s, "{");

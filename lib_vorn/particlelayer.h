@@ -104,6 +104,10 @@ public:
     ParticleState* fParticles;
     float fFps;
     bool fReading;
+    // Read inside a group that was still being read: not seeded yet. The finished tree is
+    // brought to its frame as a whole, and the first frame set seeds the layer then; seeding
+    // it as each enclosing layer finished would seed it once per layer above it.
+    bool fUnseeded;
     int32_t fLifetime;
     int32_t fSeed;
     bool fOrient;
@@ -128,6 +132,8 @@ protected:
 private:
     bool Reallocate(int32_t capacity);
     void ComeBackTo(int32_t docFrame);
+    // Keeps the counts to what could be allocated.
+    void SettleCounts();
 
     // Drawing and rendering (particlelayer_draw.cpp).
     // The template's origin to the particle, turned along its motion when orient is on.

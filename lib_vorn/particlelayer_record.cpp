@@ -154,6 +154,11 @@ bool ParticleLayer::ReadRecord(QV_IoStream* stream)
     }
     fReading = false;
     SettleAfterReading();
-    FinalizeSettings();
+    if (GroupLayer::ReadingSubLayer()) {
+        SettleCounts();
+        fUnseeded = true;
+    } else {
+        FinalizeSettings();
+    }
     return true;
 }
