@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int32_t kTickMessage = -1004;
-
 // Ours first, then every library the program links, with where it lives and its licence.
 const char* const kCredits[] = {
     ".Celvane",
@@ -144,7 +142,7 @@ void AboutLayer::Activate()
 {
     QV_Layer::Activate();
     if (fWindow)
-        fWindow->AddTimer(0.04f, this, kTickMessage);
+        fWindow->AddTimer(0.04f, this, MSG_TICK);
     fStartTick = PlatTickCount();
     fElapsed = 0;
     fTiming = true;
@@ -167,7 +165,7 @@ bool AboutLayer::Tick(uint32_t now)
 
 void AboutLayer::HandleMessage(QV_Message* message)
 {
-    if (!message || message->fWhat != kTickMessage) {
+    if (!message || message->fWhat != MSG_TICK) {
         QV_Layer::HandleMessage(message);
         return;
     }

@@ -58,7 +58,7 @@ void RunModalKeepingQuit(QV_Wnd* window);
 // Ends the modal loop of RunModalKeepingQuit as the window's own closing.
 void EndShellModal(QV_Wnd* window);
 
-// Runs the splash (seconds > 0) or About box modally; always -1006.
+// Runs the splash (seconds > 0) or About box modally; always MSG_OK.
 int32_t ShowAbout(QV_Wnd* owner, int32_t seconds);
 
 // The credit lines: a leading "." marks a heading.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app_prefs.h"
+#include "command_ids.h"
 #include "dither.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
@@ -384,17 +385,18 @@ bool CanvasCommand(QV_View* canvas, int32_t command, const char* path)
     // Front, top, right, back, bottom and left, as (pitch, yaw).
     static const float kPresets[6][2] = { { 0, 0 }, { -kHalfPi, kPi }, { 0, kHalfPi }, { 0, kPi }, { kHalfPi, kPi },
         { 0, -kHalfPi } };
-    if (command >= 3182 && command <= 3187) {
-        view->SetCameraAngles(kPresets[command - 3182][0], kPresets[command - 3182][1]);
+    if (command >= CMD_CAMERA_FRONT && command <= CMD_CAMERA_LEFT) {
+        view->SetCameraAngles(
+            kPresets[command - CMD_CAMERA_FRONT][0], kPresets[command - CMD_CAMERA_FRONT][1]);
         return true;
     }
-    if (command == 3194) {
+    if (command == CMD_SHOW_TRACING_IMAGE) {
         view->fShowTracing = !view->fShowTracing;
         view->DrawMe();
         view->Refresh();
         return true;
     }
-    if (command == 3126 && path) {
+    if (command == CMD_TRACING_IMAGE_FILE && path) {
         view->SetTracingImage(path);
         return true;
     }

@@ -1,12 +1,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "canvas_view.h"
 #include "app_prefs.h"
+#include "canvas_view.h"
+#include "command_ids.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "main_layer.h"
 #include "meshlayer.h"
+#include "qv_keys.h"
 #include "qv_message.h"
 #include "script.h"
 #include "script_events.h"
@@ -56,9 +58,9 @@ void CanvasView::FillMouseEvent(int32_t x, int32_t y, int32_t modifiers, QV_Mess
 {
     fMouseEvent->pt = QV_Point { x, y };
     fMouseEvent->vec = Point2Vec(fMouseEvent->pt, nullptr);
-    fMouseEvent->shiftKey = (modifiers & 1) != 0;
-    fMouseEvent->ctrlKey = (modifiers & 2) != 0;
-    fMouseEvent->altKey = (modifiers & 4) != 0;
+    fMouseEvent->shiftKey = (modifiers & MODIFIER_SHIFT) != 0;
+    fMouseEvent->ctrlKey = (modifiers & MODIFIER_CTRL) != 0;
+    fMouseEvent->altKey = (modifiers & MODIFIER_ALT) != 0;
     fMouseEvent->penPressure = 0;
     float pressure = 0;
     if (message && message->FindFloat("pressure", pressure))
@@ -83,13 +85,13 @@ void CanvasView::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifie
         return;
     }
     const QV_Point pt { x, y };
-    if (modifiers & 1) {
+    if (modifiers & MODIFIER_SHIFT) {
         fZoomDrag = true;
         ZoomDown(pt);
         return;
     }
     fDragStart = fDragCurrent = pt;
-    if (modifiers & 2) {
+    if (modifiers & MODIFIER_CTRL) {
         fRotateDrag = true;
         fDragBaseAngle = fGraphics.fRotation;
     } else {
@@ -151,8 +153,8 @@ void CanvasView::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers
             tool->OnMouseUp(&record, fMouseEvent);
         }
         // The main layer redraws the other views and refreshes the bars and panels.
-        PostMessage(1002);
-        PostMessage(1000);
+        PostMessage(MSG_REDRAW_OTHER_VIEWS);
+        PostMessage(MSG_UPDATE_CONTROLS);
     }
     fToolDrag = false;
 }

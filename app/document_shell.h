@@ -2,28 +2,12 @@
 
 #include <cstdint>
 
+#include "command_ids.h"
 #include "qv_path.h"
 #include "qv_string.h"
 
 class QV_Message;
 class VornDoc;
-
-// The commands that run through a message to the main window.
-constexpr int32_t CMD_NEW = 3110;
-constexpr int32_t CMD_OPEN = 3111;
-constexpr int32_t CMD_CLOSE = 3112;
-constexpr int32_t CMD_SAVE = 3113;
-constexpr int32_t CMD_SAVE_AS = 3114;
-constexpr int32_t CMD_PROJECT_SETTINGS = 3115;
-constexpr int32_t CMD_RECENT_FIRST = 3300;
-constexpr int32_t CMD_TOOLS_PANEL = 3250;
-constexpr int32_t CMD_LAYERS_PANEL = 3251;
-constexpr int32_t CMD_TIMELINE_PANEL = 3252;
-constexpr int32_t CMD_STYLE_PANEL = 3253;
-constexpr int32_t CMD_LIBRARY = 3255;
-constexpr int32_t CMD_LUA_CONSOLE = 3256;
-constexpr int32_t CMD_QUIT = -1008;
-constexpr int32_t kRecentFileCount = 5;
 
 // The new-document values of the preferences: size, rate, range, colour, depth of field,
 // sorting, grain, and one vector layer "Layer 1" with the shadow and shading defaults.

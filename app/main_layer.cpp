@@ -9,6 +9,7 @@
 
 #include "app_folders.h"
 #include "app_prefs.h"
+#include "command_ids.h"
 #include "document_shell.h"
 #include "follow_flags.h"
 #include "interface_colors.h"
@@ -23,8 +24,8 @@
 #include "qv_layout_view.h"
 #include "qv_menu.h"
 #include "qv_menu_bar.h"
-#include "qv_sound_mixer.h"
 #include "qv_message.h"
+#include "qv_sound_mixer.h"
 #include "qv_static_text.h"
 #include "qv_text_control.h"
 #include "qv_wnd.h"
@@ -112,8 +113,9 @@ void CtrlView::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers
     if (fResetPopup && fChildCount > 1 && fChildren[1]->Frame().Contains(x, y)) {
         if (!gResetMenu) {
             gResetMenu = new QV_Menu("Reset Tool");
-            gResetMenu->AddItem(Localize("/Menus/ResetTool/ResetTool=Reset Tool"), 0, 3008);
-            gResetMenu->AddItem(Localize("/Menus/ResetTool/ResetAllTools=Reset All Tools"), 0, 3009);
+            gResetMenu->AddItem(Localize("/Menus/ResetTool/ResetTool=Reset Tool"), 0, CMD_RESET_TOOL);
+            gResetMenu->AddItem(
+                Localize("/Menus/ResetTool/ResetAllTools=Reset All Tools"), 0, CMD_RESET_ALL_TOOLS);
         }
         gResetMenu->fTarget = OwnerLayer();
         const QV_Point at = ConvertToWindow(QV_Point { x, y });
@@ -276,20 +278,20 @@ void MainLayer::BuildMenus()
 
     auto* file = new QV_Menu(Localize("/Menus/File/File=File"));
     fFileMenu = file;
-    AddMenuItem(file, Localize("/Menus/File/New=NewN"), 3110);
-    AddMenuItem(file, Localize("/Menus/File/Open=Open...O"), 3111);
+    AddMenuItem(file, Localize("/Menus/File/New=NewN"), CMD_NEW);
+    AddMenuItem(file, Localize("/Menus/File/Open=Open...O"), CMD_OPEN);
     fRecentMenu = new QV_Menu(Localize("/Menus/File/OpenRecent/OpenRecent=Open Recent"));
     for (int32_t i = 0; i < kRecentFileCount; i++)
         AddMenuItem(fRecentMenu, "-", CMD_RECENT_FIRST + i);
     fRecentMenu->fTarget = this;
     file->AddSubmenu(fRecentMenu, Localize("/Menus/File/OpenRecent/OpenRecent=Open Recent"));
     UpdateRecentMenu();
-    AddMenuItem(file, Localize("/Menus/File/Close=CloseW"), 3112);
+    AddMenuItem(file, Localize("/Menus/File/Close=CloseW"), CMD_CLOSE);
     AddMenuItem(file, nullptr, 0);
-    AddMenuItem(file, Localize("/Menus/File/Save=SaveS"), 3113);
-    AddMenuItem(file, Localize("/Menus/File/SaveAs=Save As... "), 3114);
+    AddMenuItem(file, Localize("/Menus/File/Save=SaveS"), CMD_SAVE);
+    AddMenuItem(file, Localize("/Menus/File/SaveAs=Save As... "), CMD_SAVE_AS);
     AddMenuItem(file, nullptr, 0);
-    AddMenuItem(file, Localize("/Menus/File/ProjectSettings=Project Settings...P"), 3115, 1);
+    AddMenuItem(file, Localize("/Menus/File/ProjectSettings=Project Settings...P"), CMD_PROJECT_SETTINGS, 1);
     AddMenuItem(file, nullptr, 0);
     auto* import = new QV_Menu(Localize("/Menus/File/Import/Import=Import"));
     QV_Path library = AppFolder();
@@ -297,98 +299,111 @@ void MainLayer::BuildMenus()
     BuildLibraryMenu(import, library.CString(), fLibraryItems);
     if (import->CountItems() > 0)
         AddMenuItem(import, nullptr, 0);
-    AddMenuItem(import, Localize("/Menus/File/Import/CelvaneObject=Celvane Object... "), 3121);
-    AddMenuItem(import, Localize("/Menus/File/Import/Image=Image... "), 3122);
-    AddMenuItem(import, Localize("/Menus/File/Import/Movie=Movie... "), 3123);
-    AddMenuItem(import, Localize("/Menus/File/Import/AudioFile=Audio File... "), 3127);
+    AddMenuItem(import, Localize("/Menus/File/Import/CelvaneObject=Celvane Object... "), CMD_IMPORT_OBJECT);
+    AddMenuItem(import, Localize("/Menus/File/Import/Image=Image... "), CMD_IMPORT_IMAGE);
+    AddMenuItem(import, Localize("/Menus/File/Import/Movie=Movie... "), CMD_IMPORT_MOVIE);
+    AddMenuItem(import, Localize("/Menus/File/Import/AudioFile=Audio File... "), CMD_IMPORT_AUDIO);
     // Drawings made elsewhere have no other way in.
-    AddMenuItem(import, Localize("/Menus/File/Import/IllustratorFile=Illustrator File... "), 3124);
-    AddMenuItem(import, Localize("/Menus/File/Import/EPSFile=EPS File... "), 3125);
+    AddMenuItem(
+        import, Localize("/Menus/File/Import/IllustratorFile=Illustrator File... "), CMD_IMPORT_ILLUSTRATOR);
+    AddMenuItem(import, Localize("/Menus/File/Import/EPSFile=EPS File... "), CMD_IMPORT_EPS);
     // Models came in only by dropping them; the command opens its own chooser.
-    AddMenuItem(import, Localize("/Menus/File/Import/OBJModel=OBJ Model... "), 3128);
+    AddMenuItem(import, Localize("/Menus/File/Import/OBJModel=OBJ Model... "), CMD_IMPORT_OBJ);
     import->fTarget = this;
     file->AddSubmenu(import, Localize("/Menus/File/Import/Import=Import"));
     AddMenuItem(file, nullptr, 0);
-    AddMenuItem(file, Localize("/Menus/File/Preview=PreviewR"), 3117);
-    AddMenuItem(file, Localize("/Menus/File/ExportAnimation=Export Animation...E"), 3118);
-    AddMenuItem(file, Localize("/Menus/File/BatchExport=Batch Export... "), 3120);
+    AddMenuItem(file, Localize("/Menus/File/Preview=PreviewR"), CMD_PREVIEW);
+    AddMenuItem(file, Localize("/Menus/File/ExportAnimation=Export Animation...E"), CMD_EXPORT_ANIMATION);
+    AddMenuItem(file, Localize("/Menus/File/BatchExport=Batch Export... "), CMD_BATCH_EXPORT);
     AddMenuItem(file, nullptr, 0);
-    AddMenuItem(file, Localize("/Menus/File/Quit=QuitQ"), CMD_QUIT);
+    AddMenuItem(file, Localize("/Menus/File/Quit=QuitQ"), MSG_QUIT);
     fMenuBar->AddMenu(file);
 
     auto* edit = new QV_Menu(Localize("/Menus/Edit/Edit=Edit"));
-    AddMenuItem(edit, Localize("/Menus/Edit/Undo=UndoZ"), 3130);
-    AddMenuItem(edit, Localize("/Menus/Edit/Redo=RedoZ"), 3131, 1);
+    AddMenuItem(edit, Localize("/Menus/Edit/Undo=UndoZ"), CMD_UNDO);
+    AddMenuItem(edit, Localize("/Menus/Edit/Redo=RedoZ"), CMD_REDO, 1);
     AddMenuItem(edit, nullptr, 0);
-    AddMenuItem(edit, Localize("/Menus/Edit/Cut=CutX"), 3132);
-    AddMenuItem(edit, Localize("/Menus/Edit/Copy=CopyC"), 3133);
-    AddMenuItem(edit, Localize("/Menus/Edit/Paste=PasteV"), 3134);
-    AddMenuItem(edit, Localize("/Menus/Edit/Clear=Clear "), 3135);
+    AddMenuItem(edit, Localize("/Menus/Edit/Cut=CutX"), CMD_CUT);
+    AddMenuItem(edit, Localize("/Menus/Edit/Copy=CopyC"), CMD_COPY);
+    AddMenuItem(edit, Localize("/Menus/Edit/Paste=PasteV"), CMD_PASTE);
+    AddMenuItem(edit, Localize("/Menus/Edit/Clear=Clear "), CMD_CLEAR);
     AddMenuItem(edit, nullptr, 0);
-    AddMenuItem(edit, Localize("/Menus/Edit/SelectAll=Select AllA"), 3136);
-    AddMenuItem(edit, Localize("/Menus/Edit/SelectNone=Select None "), 3137);
-    AddMenuItem(edit, Localize("/Menus/Edit/SelectInverse=Select InverseI"), 3138);
-    AddMenuItem(edit, Localize("/Menus/Edit/SelectConnected=Select Connected "), 3139);
+    AddMenuItem(edit, Localize("/Menus/Edit/SelectAll=Select AllA"), CMD_SELECT_ALL);
+    AddMenuItem(edit, Localize("/Menus/Edit/SelectNone=Select None "), CMD_SELECT_NONE);
+    AddMenuItem(edit, Localize("/Menus/Edit/SelectInverse=Select InverseI"), CMD_SELECT_INVERSE);
+    AddMenuItem(edit, Localize("/Menus/Edit/SelectConnected=Select Connected "), CMD_SELECT_CONNECTED);
     AddMenuItem(edit, nullptr, 0);
-    AddMenuItem(edit, Localize("/Menus/Edit/Preferences=Preferences... "), -1010);
+    AddMenuItem(edit, Localize("/Menus/Edit/Preferences=Preferences... "), CMD_PREFERENCES);
     fMenuBar->AddMenu(edit);
 
     auto* draw = new QV_Menu(Localize("/Menus/Draw/Draw=Draw"));
-    AddMenuItem(draw, Localize("/Menus/Draw/InsertText=Insert Text...T"), 3150);
+    AddMenuItem(draw, Localize("/Menus/Draw/InsertText=Insert Text...T"), CMD_INSERT_TEXT);
     AddMenuItem(draw, nullptr, 0);
-    AddMenuItem(draw, Localize("/Menus/Draw/Peak=PeakP"), 3154);
-    AddMenuItem(draw, Localize("/Menus/Draw/Smooth=SmoothM"), 3155);
+    AddMenuItem(draw, Localize("/Menus/Draw/Peak=PeakP"), CMD_PEAK);
+    AddMenuItem(draw, Localize("/Menus/Draw/Smooth=SmoothM"), CMD_SMOOTH);
     AddMenuItem(draw, nullptr, 0);
-    AddMenuItem(draw, Localize("/Menus/Draw/RaiseShape=Raise Shape "), 3156);
-    AddMenuItem(draw, Localize("/Menus/Draw/LowerShape=Lower Shape "), 3157);
-    AddMenuItem(draw, Localize("/Menus/Draw/RaiseToFront=Raise To Front "), 3158);
-    AddMenuItem(draw, Localize("/Menus/Draw/LowerToBack=Lower To Back "), 3159);
+    AddMenuItem(draw, Localize("/Menus/Draw/RaiseShape=Raise Shape "), CMD_RAISE_SHAPE);
+    AddMenuItem(draw, Localize("/Menus/Draw/LowerShape=Lower Shape "), CMD_LOWER_SHAPE);
+    AddMenuItem(draw, Localize("/Menus/Draw/RaiseToFront=Raise To Front "), CMD_RAISE_TO_FRONT);
+    AddMenuItem(draw, Localize("/Menus/Draw/LowerToBack=Lower To Back "), CMD_LOWER_TO_BACK);
     AddMenuItem(draw, nullptr, 0);
-    AddMenuItem(draw, Localize("/Menus/Draw/HideShape=Hide ShapeH"), 3160, 1);
-    AddMenuItem(draw, Localize("/Menus/Draw/ShowAllShapes=Show All ShapesS"), 3161, 1);
+    AddMenuItem(draw, Localize("/Menus/Draw/HideShape=Hide ShapeH"), CMD_HIDE_SHAPE, 1);
+    AddMenuItem(draw, Localize("/Menus/Draw/ShowAllShapes=Show All ShapesS"), CMD_SHOW_ALL_SHAPES, 1);
     AddMenuItem(draw, nullptr, 0);
-    AddMenuItem(draw, Localize("/Menus/Draw/ResetPoints=Reset Points "), 3162);
-    AddMenuItem(draw, Localize("/Menus/Draw/ResetAllPoints=Reset All Points "), 3163);
+    AddMenuItem(draw, Localize("/Menus/Draw/ResetPoints=Reset Points "), CMD_RESET_POINTS);
+    AddMenuItem(draw, Localize("/Menus/Draw/ResetAllPoints=Reset All Points "), CMD_RESET_ALL_POINTS);
     AddMenuItem(draw, nullptr, 0);
-    AddMenuItem(draw, Localize("/Menus/Draw/SnapPointsToGrid=Snap Points To Grid "), 3151);
-    AddMenuItem(draw, Localize("/Menus/Draw/ResetLineWidth=Reset Line Width "), 3152);
-    AddMenuItem(draw, Localize("/Menus/Draw/RandomLineWidth=Random Line Width... "), 3153);
+    AddMenuItem(draw, Localize("/Menus/Draw/SnapPointsToGrid=Snap Points To Grid "), CMD_SNAP_POINTS_TO_GRID);
+    AddMenuItem(draw, Localize("/Menus/Draw/ResetLineWidth=Reset Line Width "), CMD_RESET_LINE_WIDTH);
+    AddMenuItem(draw, Localize("/Menus/Draw/RandomLineWidth=Random Line Width... "), CMD_RANDOM_LINE_WIDTH);
     fMenuBar->AddMenu(draw);
 
     auto* bone = new QV_Menu(Localize("/Menus/Bone/Bone=Bone"));
-    AddMenuItem(bone, Localize("/Menus/Bone/ReleasePoints=Release Points "), 3170);
-    AddMenuItem(bone, Localize("/Menus/Bone/FlexiBindPoints=Flexi-Bind Points "), 3172);
+    AddMenuItem(bone, Localize("/Menus/Bone/ReleasePoints=Release Points "), CMD_RELEASE_POINTS);
+    AddMenuItem(bone, Localize("/Menus/Bone/FlexiBindPoints=Flexi-Bind Points "), CMD_FLEXI_BIND_POINTS);
     AddMenuItem(bone, nullptr, 0);
-    AddMenuItem(bone, Localize("/Menus/Bone/ReleaseLayer=Release Layer "), 3173);
-    AddMenuItem(bone, Localize("/Menus/Bone/FlexiBindLayer=Flexi-Bind Layer "), 3174);
+    AddMenuItem(bone, Localize("/Menus/Bone/ReleaseLayer=Release Layer "), CMD_RELEASE_LAYER);
+    AddMenuItem(bone, Localize("/Menus/Bone/FlexiBindLayer=Flexi-Bind Layer "), CMD_FLEXI_BIND_LAYER);
     AddMenuItem(bone, nullptr, 0);
-    AddMenuItem(bone, Localize("/Menus/Bone/HideControlledBones=Hide Controlled Bones "), 3175);
+    AddMenuItem(
+        bone, Localize("/Menus/Bone/HideControlledBones=Hide Controlled Bones "), CMD_HIDE_CONTROLLED_BONES);
     AddMenuItem(bone, nullptr, 0);
-    AddMenuItem(bone, Localize("/Menus/Bone/TrackBoneToVideo=Track Bone To Video... "), 3176);
+    AddMenuItem(
+        bone, Localize("/Menus/Bone/TrackBoneToVideo=Track Bone To Video... "), CMD_TRACK_BONE_TO_VIDEO);
     AddMenuItem(bone, nullptr, 0);
-    AddMenuItem(bone, Localize("/Menus/Bone/ResetBone=Reset Bone "), 3177);
-    AddMenuItem(bone, Localize("/Menus/Bone/ResetAllBones=Reset All Bones "), 3178);
+    AddMenuItem(bone, Localize("/Menus/Bone/ResetBone=Reset Bone "), CMD_RESET_BONE);
+    AddMenuItem(bone, Localize("/Menus/Bone/ResetAllBones=Reset All Bones "), CMD_RESET_ALL_BONES);
     fMenuBar->AddMenu(bone);
 
     auto* animation = new QV_Menu(Localize("/Menus/Animation/Animation=Animation"));
-    AddMenuItem(animation, Localize("/Menus/Animation/AllowFrameSkipping=Allow Frame Skipping "), 3200);
+    AddMenuItem(animation, Localize("/Menus/Animation/AllowFrameSkipping=Allow Frame Skipping "),
+        CMD_ALLOW_FRAME_SKIPPING);
     AddMenuItem(animation, nullptr, 0);
-    AddMenuItem(animation, Localize("/Menus/Animation/ClearLayerAnimation=Clear Animation From Layer "), 3201);
-    AddMenuItem(animation, Localize("/Menus/Animation/ClearDocumentAnimation=Clear Animation From Document "), 3202);
-    AddMenuItem(animation, Localize("/Menus/Animation/ResetAllChannels=Reset All Layer Channels "), 3203);
-    AddMenuItem(animation, Localize("/Menus/Animation/SetLayerStartTime=Set Layer Start Time "), 3204);
+    AddMenuItem(animation, Localize("/Menus/Animation/ClearLayerAnimation=Clear Animation From Layer "),
+        CMD_CLEAR_LAYER_ANIMATION);
+    AddMenuItem(animation, Localize("/Menus/Animation/ClearDocumentAnimation=Clear Animation From Document "),
+        CMD_CLEAR_DOCUMENT_ANIMATION);
+    AddMenuItem(animation, Localize("/Menus/Animation/ResetAllChannels=Reset All Layer Channels "),
+        CMD_RESET_ALL_CHANNELS);
+    AddMenuItem(animation, Localize("/Menus/Animation/SetLayerStartTime=Set Layer Start Time "),
+        CMD_SET_LAYER_START_TIME);
     AddMenuItem(animation, nullptr, 0);
-    AddMenuItem(animation, Localize("/Menus/Animation/SelectAllKeyframes=Select All Keyframes "), 3205);
-    AddMenuItem(animation, Localize("/Menus/Animation/RescaleKeyframes=Rescale Keyframes... "), 3206);
-    AddMenuItem(animation, Localize("/Menus/Animation/CopyCurrentFrame=Copy Current Frame... "), 3207);
+    AddMenuItem(animation, Localize("/Menus/Animation/SelectAllKeyframes=Select All Keyframes "),
+        CMD_SELECT_ALL_KEYFRAMES);
+    AddMenuItem(animation, Localize("/Menus/Animation/RescaleKeyframes=Rescale Keyframes... "),
+        CMD_RESCALE_KEYFRAMES);
+    AddMenuItem(animation, Localize("/Menus/Animation/CopyCurrentFrame=Copy Current Frame... "),
+        CMD_COPY_CURRENT_FRAME);
     AddMenuItem(animation, nullptr, 0);
-    AddMenuItem(animation, Localize("/Menus/Animation/BlendMorphs=Blend Morphs... "), 3208);
+    AddMenuItem(animation, Localize("/Menus/Animation/BlendMorphs=Blend Morphs... "), CMD_BLEND_MORPHS);
     AddMenuItem(animation, nullptr, 0);
-    AddMenuItem(animation, Localize("/Menus/Animation/TrackLayerToVideo=Track Layer To Video... "), 3209);
+    AddMenuItem(animation, Localize("/Menus/Animation/TrackLayerToVideo=Track Layer To Video... "),
+        CMD_TRACK_LAYER_TO_VIDEO);
     AddMenuItem(animation, nullptr, 0);
-    AddMenuItem(animation, Localize("/Menus/Animation/MuteAudio=Mute Audio "), 3212);
-    AddMenuItem(animation, Localize("/Menus/Animation/RestartAudioTrack=Restart Audio Track "), 3213);
-    AddMenuItem(animation, Localize("/Menus/Animation/AudioLevel=Audio Level... "), 3214);
+    AddMenuItem(animation, Localize("/Menus/Animation/MuteAudio=Mute Audio "), CMD_MUTE_AUDIO);
+    AddMenuItem(animation, Localize("/Menus/Animation/RestartAudioTrack=Restart Audio Track "),
+        CMD_RESTART_AUDIO_TRACK);
+    AddMenuItem(animation, Localize("/Menus/Animation/AudioLevel=Audio Level... "), CMD_AUDIO_LEVEL);
     fMenuBar->AddMenu(animation);
 
     fScriptsMenu = new ScriptsMenu(Localize("/Menus/Scripts/Scripts=Scripts"));
@@ -396,48 +411,52 @@ void MainLayer::BuildMenus()
     fMenuBar->AddMenu(fScriptsMenu);
 
     auto* view = new QV_Menu(Localize("/Menus/View/View=View"));
-    AddMenuItem(view, Localize("/Menus/View/Reset=Reset "), 3180);
+    AddMenuItem(view, Localize("/Menus/View/Reset=Reset "), CMD_RESET_VIEW);
     // The views of the scene from outside, around the document's camera (3D documents).
     auto* camera = new QV_Menu(Localize("/Menus/View/CameraView/CameraView=Camera View"));
-    AddMenuItem(camera, Localize("/Menus/View/CameraView/Front=Front "), 3182);
-    AddMenuItem(camera, Localize("/Menus/View/CameraView/Top=Top "), 3183);
-    AddMenuItem(camera, Localize("/Menus/View/CameraView/Right=Right "), 3184);
-    AddMenuItem(camera, Localize("/Menus/View/CameraView/Back=Back "), 3185);
-    AddMenuItem(camera, Localize("/Menus/View/CameraView/Bottom=Bottom "), 3186);
-    AddMenuItem(camera, Localize("/Menus/View/CameraView/Left=Left "), 3187);
+    AddMenuItem(camera, Localize("/Menus/View/CameraView/Front=Front "), CMD_CAMERA_FRONT);
+    AddMenuItem(camera, Localize("/Menus/View/CameraView/Top=Top "), CMD_CAMERA_TOP);
+    AddMenuItem(camera, Localize("/Menus/View/CameraView/Right=Right "), CMD_CAMERA_RIGHT);
+    AddMenuItem(camera, Localize("/Menus/View/CameraView/Back=Back "), CMD_CAMERA_BACK);
+    AddMenuItem(camera, Localize("/Menus/View/CameraView/Bottom=Bottom "), CMD_CAMERA_BOTTOM);
+    AddMenuItem(camera, Localize("/Menus/View/CameraView/Left=Left "), CMD_CAMERA_LEFT);
     camera->fTarget = this;
     view->AddSubmenu(camera, Localize("/Menus/View/CameraView/CameraView=Camera View"));
     AddMenuItem(view, nullptr, 0);
-    AddMenuItem(view, Localize("/Menus/View/ShowGrid=Show GridG"), 3188);
+    AddMenuItem(view, Localize("/Menus/View/ShowGrid=Show GridG"), CMD_SHOW_GRID);
     // Checked while snapping is off: the grid snaps until this is ticked.
-    AddMenuItem(view, Localize("/Menus/View/DisableGridSnapping=Disable Grid SnappingG"), 3190, 1);
-    AddMenuItem(view, Localize("/Menus/View/GridSettings=Grid Settings... "), 3189);
+    AddMenuItem(view, Localize("/Menus/View/DisableGridSnapping=Disable Grid SnappingG"),
+        CMD_DISABLE_GRID_SNAPPING, 1);
+    AddMenuItem(view, Localize("/Menus/View/GridSettings=Grid Settings... "), CMD_GRID_SETTINGS);
     AddMenuItem(view, nullptr, 0);
-    AddMenuItem(view, Localize("/Menus/View/ShowSafeArea=Show Safe AreaA"), 3191, 1);
-    AddMenuItem(view, Localize("/Menus/View/ShowOutputOnly=Show Output OnlyJ"), 3192);
+    AddMenuItem(view, Localize("/Menus/View/ShowSafeArea=Show Safe AreaA"), CMD_SHOW_SAFE_AREA, 1);
+    AddMenuItem(view, Localize("/Menus/View/ShowOutputOnly=Show Output OnlyJ"), CMD_SHOW_OUTPUT_ONLY);
     AddMenuItem(view, nullptr, 0);
-    AddMenuItem(view, Localize("/Menus/View/SelectTracingImage=Select Tracing Image... "), 3193);
-    AddMenuItem(view, Localize("/Menus/View/ShowTracingImage=Show Tracing ImageT"), 3194, 1);
+    AddMenuItem(
+        view, Localize("/Menus/View/SelectTracingImage=Select Tracing Image... "), CMD_SELECT_TRACING_IMAGE);
+    AddMenuItem(
+        view, Localize("/Menus/View/ShowTracingImage=Show Tracing ImageT"), CMD_SHOW_TRACING_IMAGE, 1);
     fMenuBar->AddMenu(view);
 
     auto* windowMenu = new QV_Menu(Localize("/Menus/Window/Window=Window"));
-    AddMenuItem(windowMenu, Localize("/Menus/Window/Tools=Tools "), 3250);
-    AddMenuItem(windowMenu, Localize("/Menus/Window/Layers=Layers "), 3251);
-    AddMenuItem(windowMenu, Localize("/Menus/Window/Timeline=Timeline["), 3252);
-    AddMenuItem(windowMenu, Localize("/Menus/Window/Style=Style]"), 3253);
-    AddMenuItem(windowMenu, Localize("/Menus/Window/Actions=Actions "), 3254);
-    AddMenuItem(windowMenu, Localize("/Menus/Window/Library=LibraryL"), 3255, 1);
+    AddMenuItem(windowMenu, Localize("/Menus/Window/Tools=Tools "), CMD_TOOLS_PANEL);
+    AddMenuItem(windowMenu, Localize("/Menus/Window/Layers=Layers "), CMD_LAYERS_PANEL);
+    AddMenuItem(windowMenu, Localize("/Menus/Window/Timeline=Timeline["), CMD_TIMELINE_PANEL);
+    AddMenuItem(windowMenu, Localize("/Menus/Window/Style=Style]"), CMD_STYLE_PANEL);
+    AddMenuItem(windowMenu, Localize("/Menus/Window/Actions=Actions "), CMD_ACTIONS);
+    AddMenuItem(windowMenu, Localize("/Menus/Window/Library=LibraryL"), CMD_LIBRARY, 1);
     AddMenuItem(windowMenu, Localize("/Menus/Window/LuaConsole=Lua Console "), CMD_LUA_CONSOLE);
     fMenuBar->AddMenu(windowMenu);
 
     auto* help = new QV_Menu(Localize("/Menus/Help/Help=Help"));
-    AddMenuItem(help, Localize("/Menus/Help/QuickStartGuide...=Quick Start Guide... "), 3290);
-    AddMenuItem(help, Localize("/Menus/Help/Help...=Help... "), 3280);
-    AddMenuItem(help, Localize("/Menus/Help/OpenContentLibrary=Open Content Library... "), 3287);
-    AddMenuItem(help, Localize("/Menus/Help/WelcomeScreen=Welcome Screen... "), 3286);
+    AddMenuItem(help, Localize("/Menus/Help/QuickStartGuide...=Quick Start Guide... "), CMD_QUICK_START);
+    AddMenuItem(help, Localize("/Menus/Help/Help...=Help... "), CMD_HELP);
+    AddMenuItem(
+        help, Localize("/Menus/Help/OpenContentLibrary=Open Content Library... "), CMD_OPEN_CONTENT_LIBRARY);
+    AddMenuItem(help, Localize("/Menus/Help/WelcomeScreen=Welcome Screen... "), CMD_WELCOME_SCREEN);
     AddMenuItem(help, nullptr, 0);
-    AddMenuItem(help, Localize("/Menus/Help/AboutCelvanePomra=About Celvane Pomra... "), -1009);
-    AddMenuItem(help, Localize("/Menus/Help/AboutScripts=About Scripts... "), 3281);
+    AddMenuItem(help, Localize("/Menus/Help/AboutCelvanePomra=About Celvane Pomra... "), CMD_ABOUT);
+    AddMenuItem(help, Localize("/Menus/Help/AboutScripts=About Scripts... "), CMD_ABOUT_SCRIPTS);
     fMenuBar->AddMenu(help);
 
     SetMainView(fMenuBar);
@@ -481,13 +500,13 @@ void MainLayer::BuildBars()
         int32_t message;
     };
     static const ButtonSpec specs[7] = {
-        { "prev_key", "/Controls/Playback/PreviousKeyframe=Previous Keyframe", 1100 },
-        { "rewind", "/Controls/Playback/Rewind=Rewind", 1101 },
-        { "step_back", "/Controls/Playback/StepBack=Step Back", 1102 },
-        { "play", "/Controls/Playback/Play=Play", 1104 },
-        { "step_forward", "/Controls/Playback/StepForward=Step Forward", 1105 },
-        { "forward", "/Controls/Playback/JumpToEnd=Jump To End", 1106 },
-        { "next_key", "/Controls/Playback/NextKeyframe=Next Keyframe", 1107 },
+        { "prev_key", "/Controls/Playback/PreviousKeyframe=Previous Keyframe", CMD_PREVIOUS_KEYFRAME },
+        { "rewind", "/Controls/Playback/Rewind=Rewind", CMD_REWIND },
+        { "step_back", "/Controls/Playback/StepBack=Step Back", CMD_STEP_BACK },
+        { "play", "/Controls/Playback/Play=Play", CMD_PLAY },
+        { "step_forward", "/Controls/Playback/StepForward=Step Forward", CMD_STEP_FORWARD },
+        { "forward", "/Controls/Playback/JumpToEnd=Jump To End", CMD_JUMP_TO_END },
+        { "next_key", "/Controls/Playback/NextKeyframe=Next Keyframe", CMD_NEXT_KEYFRAME },
     };
     for (int32_t i = 0; i < 7; i++) {
         fPlaybackButton[i] = new QV_Button(
@@ -497,15 +516,15 @@ void MainLayer::BuildBars()
     fPlaybackButtons->AddPadding(8);
     fPlaybackButtons->AddChild(new QV_StaticText(Localize("/Controls/Playback/Frame=Frame")), ALIGN_CENTER);
     const int32_t fieldWidth = (gWidgetFont ? gWidgetFont->StringWidth("00:00:00:00") : 70) + 8;
-    fFrameField = new QV_TextControl(fieldWidth, "", 3001, FIELD_TEXT);
+    fFrameField = new QV_TextControl(fieldWidth, "", CMD_FRAME_FIELD, FIELD_TEXT);
     fPlaybackButtons->AddChild(fFrameField, ALIGN_CENTER);
     fPlaybackButtons->AddPadding(2);
     fPlaybackButtons->AddChild(new QV_StaticText(Localize("/Controls/Playback/Of=of")), ALIGN_CENTER);
-    fEndField = new QV_TextControl(fieldWidth, "", 3002, FIELD_TEXT);
+    fEndField = new QV_TextControl(fieldWidth, "", CMD_END_FRAME_FIELD, FIELD_TEXT);
     fPlaybackButtons->AddChild(fEndField, ALIGN_CENTER);
     fPlaybackButtons->AddPadding(8);
-    fMuteButton = new QV_Button(
-        GetResourceImage("nomute"), Localize("/Controls/Playback/Mute=Mute"), false, 3212, FOLLOW_LEFT | FOLLOW_TOP);
+    fMuteButton = new QV_Button(GetResourceImage("nomute"), Localize("/Controls/Playback/Mute=Mute"), false,
+        CMD_MUTE_AUDIO, FOLLOW_LEFT | FOLLOW_TOP);
     fPlaybackButtons->AddChild(fMuteButton, ALIGN_CENTER);
     const QV_Point preferred = fPlaybackButtons->PreferredSize();
     fPlaybackButtons->ResizeTo(preferred.x, preferred.y);
@@ -526,9 +545,10 @@ void MainLayer::HandleMessage(QV_Message* message)
     const int32_t what = message->fWhat;
     // The frame fields, playback and the notifications with an entry of their own stay here;
     // the rest is the main window's.
-    const bool playback = (what >= 1000 && what <= 1108 && what != 1001 && what != 1003 && what != 1005
-                              && what != 1006 && what != 1007)
-        || what == 3001 || what == 3002;
+    const bool playback = (what >= MSG_UPDATE_CONTROLS && what <= MSG_PLAY_TICK && what != MSG_REDRAW_VIEWS
+                              && what != MSG_REDRAW_NOW && what != MSG_REFRESH_PANELS
+                              && what != MSG_DOCUMENT_CHANGED && what != MSG_FOCUS_CANVAS)
+        || what == CMD_FRAME_FIELD || what == CMD_END_FRAME_FIELD;
     if (!playback)
         PassOn(message);
 }
@@ -550,13 +570,13 @@ void MainLayer::SetDocument(VornDoc* document)
         Flush();
     }
     RefreshPanels();
-    PostMessage(1006);
-    PostMessage(1004);
+    PostMessage(MSG_DOCUMENT_CHANGED);
+    PostMessage(MSG_FRAME_CHANGED);
 }
 
 void MainLayer::ClearDocument()
 {
-    PostMessage(1103);
+    PostMessage(CMD_STOP);
     if (fStatusBar) {
         fStatusBar->fLeftText = "";
         fStatusBar->fRightText = "";
@@ -588,14 +608,14 @@ void MainLayer::ClearDocument()
             Flush();
         }
     }
-    PostMessage(1000);
+    PostMessage(MSG_UPDATE_CONTROLS);
 }
 
 void MainLayer::RefreshPanels()
 {
     if (!fDoc)
         return;
-    PostMessage(1000);
+    PostMessage(MSG_UPDATE_CONTROLS);
     RefreshViews();
 }
 

@@ -83,7 +83,7 @@ public:
     // Alt+F5: the scripts and brushes are read again and the tools palette is rebuilt.
     void ReloadScripts();
 
-    // Playback, the frame fields and the notifications 1000 to 1108 (main_layer_playback.cpp);
+    // Playback, the frame fields and the notifications (main_layer_playback.cpp);
     // false for the ids the layer leaves to the main window.
     bool HandlePlayback(QV_Message* message);
     void UpdateControls();
@@ -128,7 +128,7 @@ public:
     // A vector layer while the point clipboard holds points, or a bone or switch layer while
     // the bone clipboard holds bones (the alternate point clipboard is the scripts' own).
     bool IsPasteable() const;
-    // Cut (3132), Copy (3133) and Paste (3134) of selected points and bones through the layer's
+    // Cut, Copy and Paste of selected points and bones through the layer's
     // own clipboards (main_layer_clipboard.cpp).
     void ClipboardCommand(QV_Message* message);
     // The canvas view the tools draw through: the current view when it is one.

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "bonelayer.h"
+#include "command_ids.h"
 #include "format_version.h"
 #include "m_bone.h"
 #include "m_curve.h"
@@ -165,11 +166,11 @@ void MainLayer::ClipboardCommand(QV_Message* message)
                 if (copy.GetNumPoints() > 0) {
                     StoreRecord(points, copy);
                     if (what == kCut)
-                        PostMessage(3135);
+                        PostMessage(CMD_CLEAR);
                 }
             }
             RefreshViews();
-            PostMessage(1000);
+            PostMessage(MSG_UPDATE_CONTROLS);
         }
         if (skeleton) {
             M_Skeleton copy;
@@ -179,14 +180,14 @@ void MainLayer::ClipboardCommand(QV_Message* message)
                 if (copy.GetNumBones() > 0) {
                     StoreRecord(fBoneClipboard, copy);
                     if (what == kCut)
-                        PostMessage(3135);
+                        PostMessage(CMD_CLEAR);
                 }
             }
             RefreshViews();
-            PostMessage(1000);
+            PostMessage(MSG_UPDATE_CONTROLS);
         }
         if (what == kCut)
-            PostMessage(1006);
+            PostMessage(MSG_DOCUMENT_CHANGED);
         return;
     }
 
@@ -197,7 +198,7 @@ void MainLayer::ClipboardCommand(QV_Message* message)
             fDoc->PrepUndo(layer);
             fDoc->SetDirty();
         }
-        PostMessage(3137);
+        PostMessage(CMD_SELECT_NONE);
     };
     if (mesh) {
         if (HoldsData(points)) {
@@ -223,9 +224,9 @@ void MainLayer::ClipboardCommand(QV_Message* message)
             return;
         SelectToolByName("QV_TranslateBone");
         RefreshViews();
-        PostMessage(1006);
+        PostMessage(MSG_DOCUMENT_CHANGED);
         return;
     }
     if (!abbreviated)
-        PostMessage(1006);
+        PostMessage(MSG_DOCUMENT_CHANGED);
 }

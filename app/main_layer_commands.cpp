@@ -3,6 +3,7 @@
 #include "app_prefs.h"
 #include "audiolayer.h"
 #include "bonelayer.h"
+#include "command_ids.h"
 #include "grouplayer.h"
 #include "m_bone.h"
 #include "m_mesh.h"
@@ -74,31 +75,627 @@ void ForSelectedPoints(M_Mesh* mesh, bool all, auto&& action)
     }
 }
 
-bool& ToggleOf(int32_t command)
-{
-    switch (command) {
-    case 3175:
-        return gToggles.hideControlledBones;
-    case 3188:
-        return gToggles.gridShown;
-    case 3190:
-        return gToggles.gridSnapping;
-    case 3191:
-        return gToggles.safeArea;
-    case 3192:
-        return gToggles.showOutputOnly;
-    case 3200:
-        return gToggles.allowFrameSkipping;
-    default:
-        break;
-    }
-    return gToggles.muteAudio;
-}
-
 int32_t RunLater(MainLayer* layer, int32_t command, QV_Message* message)
 {
     return gShellHooks.runLayerCommand ? gShellHooks.runLayerCommand(layer, command, message) : 0;
 }
+
+// One command on its way through the table: the layer, the command and what it acts on.
+struct CommandCall {
+    MainLayer* layer;
+    VornDoc* doc;
+    int32_t what;
+    QV_Message* message;
+    CommandTargets t;
+
+    // An undoable change of the current layer begins.
+    void Prepare()
+    {
+        doc->PrepUndo(t.layer);
+        doc->SetDirty();
+    }
+    // The views draw again and the panels follow the document.
+    void Changed()
+    {
+        layer->RefreshViews();
+        layer->PostMessage(MSG_DOCUMENT_CHANGED);
+    }
+    // A change re-read from frame 0: keys set at or before the frame take effect.
+    void Reevaluate()
+    {
+        const int32_t frame = doc->CurFrame();
+        doc->SetCurFrame(0);
+        doc->SetCurFrame(frame);
+        Changed();
+    }
+    void AfterSelection()
+    {
+        for (int32_t pass = 0; pass < 2; pass++) {
+            layer->RefreshViews();
+            ScriptServices().UpdateSelectedChannels();
+            layer->PostMessage(MSG_UPDATE_CONTROLS);
+        }
+    }
+};
+
+// Tools and scripts.
+
+void ResetTools(CommandCall& c)
+{
+    ScriptRegistry* registry = c.layer->Registry();
+    if (!registry)
+        return;
+    ScriptInterface record(c.doc, c.layer->CurrentScriptView());
+    if (c.what == CMD_RESET_TOOL)
+        registry->ResetTool(c.layer->fCurrentTool, &record);
+    else
+        registry->ResetAllTools(c.layer->fCurrentTool, &record);
+}
+
+void Preferences(CommandCall& c)
+{
+    MainLayer* layer = c.layer;
+    if (RunLater(layer, c.what, c.message) == 0)
+        return;
+    if (layer->fStatusBar && layer->fToolBar) {
+        const QV_Rect bar = layer->fStatusBar->Frame();
+        const int32_t height = RectHeight(bar);
+        const int32_t top = gPrefs.topStatusBar ? layer->fToolBar->Frame().bottom + 1
+                                                : layer->fFrame.bottom - layer->fFrame.top + 1 - height;
+        layer->fStatusBar->MoveTo(bar.left, top);
+    }
+    layer->Arrange();
+    if (layer->fWindow)
+        layer->Draw();
+    layer->PostMessage(MSG_REDRAW_VIEWS);
+    layer->PostMessage(MSG_DOCUMENT_CHANGED);
+    if (layer->fWindow)
+        layer->Flush();
+}
+
+// The dialogs of later libraries: the movie preview, the grid settings.
+void RunLaterOnly(CommandCall& c)
+{
+    RunLater(c.layer, c.what, c.message);
+}
+
+// Edit.
+
+void UndoRedo(CommandCall& c)
+{
+    const bool undo = c.what == CMD_UNDO;
+    if (!c.doc || (undo ? c.doc->fUndoLevel < 1 : !c.doc->CanRedo()))
+        return;
+    // The tracks name layers that the restored document replaces.
+    if (c.layer->fMixer)
+        c.layer->fMixer->fTrackCount = 0;
+    c.layer->SetFocus(nullptr);
+    if (undo)
+        c.doc->Undo();
+    else
+        c.doc->Redo();
+    c.layer->PostMessage(MSG_REFRESH_PANELS);
+    c.Changed();
+}
+
+void Clipboard(CommandCall& c)
+{
+    c.layer->ClipboardCommand(c.message);
+}
+
+void Clear(CommandCall& c)
+{
+    c.layer->KeyDown(KEY_DELETE, 0);
+}
+
+void Select(CommandCall& c, void (M_Mesh::*points)(), void (M_Skeleton::*bones)())
+{
+    if (c.t.mesh)
+        (c.t.mesh->*points)();
+    if (c.t.skeleton)
+        (c.t.skeleton->*bones)();
+    c.AfterSelection();
+}
+
+void SelectAll(CommandCall& c)
+{
+    if (gFocusedTextControl) {
+        c.layer->QV_Layer::KeyDown('a', MODIFIER_CTRL);
+        return;
+    }
+    Select(c, &M_Mesh::SelectAll, &M_Skeleton::SelectAll);
+}
+
+void SelectNone(CommandCall& c)
+{
+    Select(c, &M_Mesh::SelectNone, &M_Skeleton::SelectNone);
+}
+
+void SelectInverse(CommandCall& c)
+{
+    Select(c, &M_Mesh::SelectInverse, &M_Skeleton::SelectInverse);
+}
+
+void SelectConnected(CommandCall& c)
+{
+    Select(c, &M_Mesh::SelectConnected, &M_Skeleton::SelectConnected);
+}
+
+// Draw.
+
+void InsertText(CommandCall& c)
+{
+    // The dialog and the progress pane are the shell's own; nothing later answers for them.
+    if (c.t.mesh && RunInsertText(c.doc, c.layer->fWindow)) {
+        c.doc->SetCurFrame(c.doc->CurFrame());
+        c.Changed();
+    }
+}
+
+void SnapPointsToGrid(CommandCall& c)
+{
+    if (!c.t.mesh || !gToggles.gridShown)
+        return;
+    c.Prepare();
+    ScriptInterface record(c.doc, c.layer->CurrentScriptView());
+    ForSelectedPoints(c.t.mesh, false, [&](M_Point* point) { record.SnapToGrid(&point->fPos); });
+    record.AddPointKeyframe(c.doc->CurFrame());
+    c.Changed();
+}
+
+void ResetLineWidth(CommandCall& c)
+{
+    if (!c.t.mesh)
+        return;
+    c.Prepare();
+    ForSelectedPoints(c.t.mesh, false, [&](M_Point* point) {
+        const float width = c.doc->CurFrame() == 0 ? -1.0f : point->fWidth.GetValue(0);
+        point->fWidth.SetValue(point->fWidth.GetCurFrame(), width);
+    });
+    c.Changed();
+}
+
+void RandomLineWidth(CommandCall& c)
+{
+    if (c.t.mesh) {
+        RunRandomThickness(c.doc, c.layer->fWindow);
+        c.Changed();
+    }
+}
+
+void SetCurvature(CommandCall& c, float curvature)
+{
+    if (!c.t.mesh)
+        return;
+    c.Prepare();
+    ForSelectedPoints(
+        c.t.mesh, false, [&](M_Point* point) { point->SetCurvature(curvature, c.doc->CurFrame()); });
+    c.Changed();
+}
+
+void Peak(CommandCall& c)
+{
+    SetCurvature(c, 0.001f);
+}
+
+void Smooth(CommandCall& c)
+{
+    SetCurvature(c, 0.3f);
+}
+
+// Raise Shape, Lower Shape, Raise To Front and Lower To Back move the topmost selected shape.
+void RestackShape(CommandCall& c)
+{
+    if (!c.t.mesh)
+        return;
+    int32_t shape = c.t.mesh->GetNumShapes() - 1;
+    while (shape >= 0 && !c.t.mesh->GetShape(shape)->fSelected)
+        shape--;
+    if (shape < 0)
+        return;
+    c.Prepare();
+    if (c.what == CMD_RAISE_SHAPE || c.what == CMD_RAISE_TO_FRONT)
+        c.t.mesh->RaiseShape(shape, c.what == CMD_RAISE_TO_FRONT);
+    else
+        c.t.mesh->LowerShape(shape, c.what == CMD_LOWER_TO_BACK);
+    c.layer->RefreshViews();
+}
+
+void HideOrShowShapes(CommandCall& c)
+{
+    if (!c.t.mesh)
+        return;
+    c.Prepare();
+    for (int32_t i = 0; i < c.t.mesh->GetNumShapes(); i++) {
+        M_Shape* shape = c.t.mesh->GetShape(i);
+        if (c.what == CMD_SHOW_ALL_SHAPES)
+            shape->fHidden = false;
+        else if (shape->fSelected)
+            shape->fHidden = true;
+    }
+    c.layer->RefreshViews();
+}
+
+// Reset Points (the selected ones) and Reset All Points back to their frame 0 positions.
+void ResetPoints(CommandCall& c)
+{
+    if (!c.t.mesh)
+        return;
+    c.Prepare();
+    const int32_t frame = c.t.layer->CurFrame();
+    ForSelectedPoints(c.t.mesh, c.what == CMD_RESET_ALL_POINTS,
+        [&](M_Point* point) { point->SetPos(point->fAnimPos.GetValue(0), frame); });
+    c.Changed();
+}
+
+// Bone.
+
+// Release Points and Flexi-Bind Points: the selected points leave their bone.
+void UnbindPoints(CommandCall& c)
+{
+    if (!c.t.mesh || !c.t.parentSkeleton)
+        return;
+    c.Prepare();
+    const int32_t parent = c.what == CMD_RELEASE_POINTS ? -1 : -2;
+    ForSelectedPoints(c.t.mesh, false, [&](M_Point* point) { point->fParent = parent; });
+    for (int32_t i = 0; i < c.t.parentSkeleton->GetNumBones(); i++) {
+        if (M_Bone* bone = c.t.parentSkeleton->GetBone(i))
+            bone->fSelected = false;
+    }
+    c.layer->RefreshViews();
+}
+
+// Release Layer and Flexi-Bind Layer.
+void UnbindLayer(CommandCall& c)
+{
+    if (!c.t.layer)
+        return;
+    c.Prepare();
+    c.t.layer->SetLayerParentBone(c.what == CMD_RELEASE_LAYER ? -1 : -2);
+    c.layer->RefreshViews();
+}
+
+void ToggleAndRefresh(CommandCall& c, bool& toggle)
+{
+    toggle = !toggle;
+    c.layer->RefreshViews();
+}
+
+void HideControlledBones(CommandCall& c)
+{
+    ToggleAndRefresh(c, gToggles.hideControlledBones);
+}
+
+// The dialogs of later libraries whose OK changes keys: the document is read again.
+void DialogThenReevaluate(CommandCall& c)
+{
+    if (c.doc && RunLater(c.layer, c.what, c.message) == MSG_OK)
+        c.Reevaluate();
+}
+
+void ResetBoneCommand(CommandCall& c)
+{
+    if (!c.t.layer)
+        return;
+    c.Prepare();
+    c.layer->ResetBones(c.what == CMD_RESET_BONE);
+    c.Changed();
+}
+
+// View.
+
+void ResetView(CommandCall& c)
+{
+    if (VornView* view = c.layer->CurrentScriptView())
+        view->ResetView(2);
+}
+
+void CanvasCommand(CommandCall& c)
+{
+    if (c.layer->fCurrentView && gShellHooks.canvasCommand)
+        gShellHooks.canvasCommand(c.layer->fCurrentView, c.what, nullptr);
+}
+
+void ShowGrid(CommandCall& c)
+{
+    gToggles.gridShown = !gToggles.gridShown;
+    c.layer->PostMessage(MSG_REDRAW_VIEWS);
+    c.layer->PostMessage(MSG_UPDATE_CONTROLS);
+}
+
+void GridSettings(CommandCall& c)
+{
+    if (RunLater(c.layer, c.what, c.message) != 0)
+        c.layer->PostMessage(MSG_REDRAW_VIEWS);
+}
+
+void GridSnapping(CommandCall&)
+{
+    gToggles.gridSnapping = !gToggles.gridSnapping;
+}
+
+void ShowSafeArea(CommandCall& c)
+{
+    ToggleAndRefresh(c, gToggles.safeArea);
+}
+
+void ShowOutputOnly(CommandCall& c)
+{
+    ToggleAndRefresh(c, gToggles.showOutputOnly);
+}
+
+void SelectTracingImage(CommandCall& c)
+{
+    c.layer->PostMessage(CMD_TRACING_IMAGE_FILE);
+}
+
+// Animation.
+
+void AllowFrameSkipping(CommandCall& c)
+{
+    gToggles.allowFrameSkipping = !gToggles.allowFrameSkipping;
+    QV_MenuBar* bar = c.layer->fMenuBar;
+    for (int32_t i = 0; bar && i < bar->fMenuCount; i++)
+        bar->fMenus[i]->SetChecked(CMD_ALLOW_FRAME_SKIPPING, gToggles.allowFrameSkipping);
+}
+
+// Clear Animation From Layer and Reset All Layer Channels, asking first whether a group's
+// sub-layers go too.
+void ClearLayer(CommandCall& c)
+{
+    if (!c.doc || !c.t.layer)
+        return;
+    c.Prepare();
+    const bool clear = c.what == CMD_CLEAR_LAYER_ANIMATION;
+    bool recursive = false;
+    if (c.t.layer->IsGroupType()) {
+        recursive = clear
+            ? c.layer->Ask(
+                  Localize("/Windows/MainLayer/ClearSubLayers1=The selected layer may contain sub-layers."),
+                  Localize("/Windows/MainLayer/ClearSubLayers2=Do you want to clear the sub-layers too?"),
+                  Localize("/Strings/Yes=Yes"), Localize("/Strings/No=No"))
+                == 0
+            : c.layer->Ask(
+                  Localize("/Windows/MainLayer/ResetAllChannels1=The selected layer may contain sub-layers."),
+                  Localize("/Windows/MainLayer/ResetAllChennels2=Do you want to reset the sub-layers too?"),
+                  Localize("/Strings/Yes=Yes"), Localize("/Strings/No=No"))
+                == 0;
+    }
+    int32_t frame;
+    if (clear) {
+        frame = c.doc->CurFrame();
+        c.t.layer->ClearAnimation(recursive);
+    } else {
+        frame = c.t.layer->CurFrame();
+        c.t.layer->ResetAllChannels(recursive);
+    }
+    c.t.layer->SetCurFrame(0);
+    c.t.layer->SetCurFrame(frame);
+    c.Changed();
+}
+
+void ClearDocument(CommandCall& c)
+{
+    if (!c.doc)
+        return;
+    const int32_t answer = c.layer->Ask(Localize("/Windows/MainLayer/ClearDocument1=Are you sure you want to "
+                                                 "clear all animation from the document?"),
+        Localize("/Windows/MainLayer/ClearDocument2=This action cannot be undone."),
+        Localize("/Strings/Yes=Yes"), Localize("/Strings/No=No"));
+    if (answer != 0)
+        return;
+    c.doc->PrepUndo(nullptr);
+    c.doc->SetDirty();
+    const int32_t frame = c.doc->CurFrame();
+    c.doc->ClearAnimation();
+    c.doc->SetCurFrame(0);
+    c.doc->SetCurFrame(frame);
+    c.Changed();
+}
+
+void SetLayerStartTime(CommandCall& c)
+{
+    if (!c.doc || !c.t.layer)
+        return;
+    c.Prepare();
+    const int32_t parent = c.t.layer->Parent() ? c.t.layer->Parent()->TotalTimingOffset() : 0;
+    const int32_t frame = c.doc->CurFrame();
+    c.t.layer->SetTimingOffset(frame != 0 ? 1 - parent - frame : -parent);
+    c.Changed();
+}
+
+void SelectAllKeyframes(CommandCall& c)
+{
+    VornWnd* window = c.layer->fMainWindow;
+    if (c.doc && window && window->fTimelineWnd)
+        window->fTimelineWnd->PostMessage(CMD_SELECT_ALL_KEYFRAMES);
+}
+
+void BlendMorphs(CommandCall& c)
+{
+    if (c.doc && RunLater(c.layer, c.what, c.message) != 0)
+        c.Changed();
+}
+
+void MuteAudio(CommandCall& c)
+{
+    gToggles.muteAudio = !gToggles.muteAudio;
+    if (c.layer->fMixer)
+        c.layer->fMixer->fMuted = gToggles.muteAudio;
+    c.layer->PostMessage(MSG_UPDATE_CONTROLS);
+}
+
+bool OnAudioLayer(const CommandCall& c)
+{
+    return c.doc && c.t.layer && c.t.layer->IsAudioType();
+}
+
+void RestartAudioTrack(CommandCall& c)
+{
+    auto* audio = OnAudioLayer(c) ? dynamic_cast<AudioLayer*>(c.t.layer) : nullptr;
+    if (!audio)
+        return;
+    c.Prepare();
+    audio->fJumpToFrame.SetValue(c.t.layer->CurFrame(), 0.0f);
+    c.layer->PostMessage(MSG_DOCUMENT_CHANGED);
+}
+
+void AudioLevel(CommandCall& c)
+{
+    if (OnAudioLayer(c) && RunLater(c.layer, c.what, c.message) != 0) {
+        c.layer->PostMessage(MSG_REDRAW_VIEWS);
+        c.layer->PostMessage(MSG_DOCUMENT_CHANGED);
+    }
+}
+
+// The commands the main layer carries out itself: a new command is one row here.
+struct CommandEntry {
+    int32_t command;
+    void (*run)(CommandCall& call);
+};
+
+constexpr CommandEntry kCommands[] = {
+    { CMD_PREFERENCES, Preferences },
+    { CMD_RESET_TOOL, ResetTools },
+    { CMD_RESET_ALL_TOOLS, ResetTools },
+    { CMD_MOVIE_PREVIEW, RunLaterOnly },
+    { CMD_UNDO, UndoRedo },
+    { CMD_REDO, UndoRedo },
+    { CMD_CUT, Clipboard },
+    { CMD_COPY, Clipboard },
+    { CMD_PASTE, Clipboard },
+    { CMD_CLEAR, Clear },
+    { CMD_SELECT_ALL, SelectAll },
+    { CMD_SELECT_NONE, SelectNone },
+    { CMD_SELECT_INVERSE, SelectInverse },
+    { CMD_SELECT_CONNECTED, SelectConnected },
+    { CMD_INSERT_TEXT, InsertText },
+    { CMD_SNAP_POINTS_TO_GRID, SnapPointsToGrid },
+    { CMD_RESET_LINE_WIDTH, ResetLineWidth },
+    { CMD_RANDOM_LINE_WIDTH, RandomLineWidth },
+    { CMD_PEAK, Peak },
+    { CMD_SMOOTH, Smooth },
+    { CMD_RAISE_SHAPE, RestackShape },
+    { CMD_LOWER_SHAPE, RestackShape },
+    { CMD_RAISE_TO_FRONT, RestackShape },
+    { CMD_LOWER_TO_BACK, RestackShape },
+    { CMD_HIDE_SHAPE, HideOrShowShapes },
+    { CMD_SHOW_ALL_SHAPES, HideOrShowShapes },
+    { CMD_RESET_POINTS, ResetPoints },
+    { CMD_RESET_ALL_POINTS, ResetPoints },
+    { CMD_RELEASE_POINTS, UnbindPoints },
+    { CMD_FLEXI_BIND_POINTS, UnbindPoints },
+    { CMD_RELEASE_LAYER, UnbindLayer },
+    { CMD_FLEXI_BIND_LAYER, UnbindLayer },
+    { CMD_HIDE_CONTROLLED_BONES, HideControlledBones },
+    { CMD_TRACK_BONE_TO_VIDEO, DialogThenReevaluate },
+    { CMD_RESET_BONE, ResetBoneCommand },
+    { CMD_RESET_ALL_BONES, ResetBoneCommand },
+    { CMD_RESET_VIEW, ResetView },
+    { CMD_RESET_VIEW_TOO, ResetView },
+    { CMD_CAMERA_FRONT, CanvasCommand },
+    { CMD_CAMERA_TOP, CanvasCommand },
+    { CMD_CAMERA_RIGHT, CanvasCommand },
+    { CMD_CAMERA_BACK, CanvasCommand },
+    { CMD_CAMERA_BOTTOM, CanvasCommand },
+    { CMD_CAMERA_LEFT, CanvasCommand },
+    { CMD_SHOW_TRACING_IMAGE, CanvasCommand },
+    { CMD_SHOW_GRID, ShowGrid },
+    { CMD_GRID_SETTINGS, GridSettings },
+    { CMD_DISABLE_GRID_SNAPPING, GridSnapping },
+    { CMD_SHOW_SAFE_AREA, ShowSafeArea },
+    { CMD_SHOW_OUTPUT_ONLY, ShowOutputOnly },
+    { CMD_SELECT_TRACING_IMAGE, SelectTracingImage },
+    { CMD_ALLOW_FRAME_SKIPPING, AllowFrameSkipping },
+    { CMD_CLEAR_LAYER_ANIMATION, ClearLayer },
+    { CMD_CLEAR_DOCUMENT_ANIMATION, ClearDocument },
+    { CMD_RESET_ALL_CHANNELS, ClearLayer },
+    { CMD_SET_LAYER_START_TIME, SetLayerStartTime },
+    { CMD_SELECT_ALL_KEYFRAMES, SelectAllKeyframes },
+    { CMD_RESCALE_KEYFRAMES, DialogThenReevaluate },
+    { CMD_COPY_CURRENT_FRAME, DialogThenReevaluate },
+    { CMD_BLEND_MORPHS, BlendMorphs },
+    { CMD_TRACK_LAYER_TO_VIDEO, DialogThenReevaluate },
+    { CMD_MUTE_AUDIO, MuteAudio },
+    { CMD_RESTART_AUDIO_TRACK, RestartAudioTrack },
+    { CMD_AUDIO_LEVEL, AudioLevel },
+};
+
+// The ranges of ids the layer answers: library items, menu scripts, button tools and the
+// current tool's option widgets. A handler answers whether the message was the layer's.
+
+bool OpenLibraryItem(MainLayer* layer, int32_t what)
+{
+    const int32_t index = what - LibraryItems::kFirstMessage;
+    if (index < int32_t(layer->fLibraryItems.paths.size())) {
+        const QV_Path& path = layer->fLibraryItems.paths[size_t(index)];
+        const QV_String media = path.MediaType();
+        QV_Message import(media == "video" ? CMD_IMPORT_MOVIE
+                : media == "audio"         ? CMD_IMPORT_AUDIO
+                : media == "image"         ? CMD_IMPORT_IMAGE
+                                           : CMD_IMPORT_OBJECT);
+        import.AddString("path", path.CString());
+        layer->PassOn(&import);
+    }
+    return true;
+}
+
+bool RunMenuScript(MainLayer* layer, int32_t what)
+{
+    VornDoc* doc = layer->fDoc;
+    ScriptRegistry* registry = layer->Registry();
+    if (doc && registry) {
+        ScriptInterface record(doc, layer->CurrentScriptView());
+        if (MenuScript* script = registry->MenuScriptAt(what - CMD_MENU_SCRIPT_FIRST)) {
+            script->Run(&record);
+            doc->SetCurFrame(doc->CurFrame());
+            layer->PostMessage(MSG_REDRAW_VIEWS);
+            layer->PostMessage(MSG_DOCUMENT_CHANGED);
+        }
+    }
+    // The message goes on to the main window too.
+    return false;
+}
+
+bool RunButtonTool(MainLayer* layer, int32_t what)
+{
+    ScriptRegistry* registry = layer->Registry();
+    if (layer->fDoc && registry) {
+        ToolScript* tool = registry->ToolAt(what - CMD_TOOL_FIRST);
+        if (tool && tool->fButton && !tool->fSpacer) {
+            ScriptInterface record(layer->fDoc, layer->CurrentScriptView());
+            tool->Run(&record);
+            layer->PostMessage(MSG_REDRAW_VIEWS);
+            layer->PostMessage(MSG_DOCUMENT_CHANGED);
+        }
+    }
+    return true;
+}
+
+bool ToolOptionMessage(MainLayer* layer, int32_t what)
+{
+    VornView* view = layer->CurrentScriptView();
+    ScriptRegistry* registry = layer->Registry();
+    if (layer->fDoc && layer->fCurrentTool && view && registry) {
+        ScriptInterface record(layer->fDoc, view);
+        registry->DispatchScriptMessage(what, layer->fCurrentTool, &record, view);
+        layer->PostMessage(MSG_REDRAW_VIEWS);
+    }
+    return true;
+}
+
+struct CommandRange {
+    int32_t first;
+    int32_t last;
+    bool (*run)(MainLayer* layer, int32_t what);
+};
+
+constexpr CommandRange kCommandRanges[] = {
+    { LibraryItems::kFirstMessage, LibraryItems::kFirstMessage + LibraryItems::kMaxItems, OpenLibraryItem },
+    { CMD_MENU_SCRIPT_FIRST, CMD_MENU_SCRIPT_LAST, RunMenuScript },
+    { CMD_TOOL_FIRST, CMD_TOOL_LAST, RunButtonTool },
+    { ScriptRegistry::kFirstScriptMessage, ScriptRegistry::kLastScriptMessage, ToolOptionMessage },
+};
 
 } // namespace
 
@@ -137,438 +734,22 @@ void MainLayer::ResetBones(bool selectedOnly)
     }
     layer->SetCurFrame(0);
     layer->SetCurFrame(frame);
-    PostMessage(1006);
+    PostMessage(MSG_DOCUMENT_CHANGED);
 }
 
 bool MainLayer::HandleCommand(QV_Message* message)
 {
     const int32_t what = message->fWhat;
-    ScriptRegistry* registry = Registry();
-
-    if (what >= LibraryItems::kFirstMessage && what <= LibraryItems::kFirstMessage + LibraryItems::kMaxItems) {
-        const int32_t index = what - LibraryItems::kFirstMessage;
-        if (index < int32_t(fLibraryItems.paths.size())) {
-            const QV_Path& path = fLibraryItems.paths[size_t(index)];
-            const QV_String media = path.MediaType();
-            QV_Message import(media == "video" ? 3123 : media == "audio" ? 3127 : media == "image" ? 3122 : 3121);
-            import.AddString("path", path.CString());
-            PassOn(&import);
-        }
-        return true;
+    for (const CommandRange& range : kCommandRanges) {
+        if (what >= range.first && what <= range.last)
+            return range.run(this, what);
     }
-    if (what >= 3400 && what <= 3599) {
-        if (fDoc && registry) {
-            ScriptInterface record(fDoc, CurrentScriptView());
-            if (MenuScript* script = registry->MenuScriptAt(what - 3400)) {
-                script->Run(&record);
-                fDoc->SetCurFrame(fDoc->CurFrame());
-                PostMessage(1001);
-                PostMessage(1006);
-            }
-        }
-        return false;
-    }
-    if (what >= 3600 && what <= 3799) {
-        if (fDoc && registry) {
-            ToolScript* tool = registry->ToolAt(what - 3600);
-            if (tool && tool->fButton && !tool->fSpacer) {
-                ScriptInterface record(fDoc, CurrentScriptView());
-                tool->Run(&record);
-                PostMessage(1001);
-                PostMessage(1006);
-            }
-        }
-        return true;
-    }
-    if (ScriptRegistry::IsScriptMessage(what)) {
-        VornView* view = CurrentScriptView();
-        if (fDoc && fCurrentTool && view && registry) {
-            ScriptInterface record(fDoc, view);
-            registry->DispatchScriptMessage(what, fCurrentTool, &record, view);
-            PostMessage(1001);
-        }
-        return true;
-    }
-    if (what == -1010) {
-        if (RunLater(this, what, message) == 0)
-            return true;
-        if (fStatusBar && fToolBar) {
-            const QV_Rect bar = fStatusBar->Frame();
-            const int32_t height = RectHeight(bar);
-            const int32_t top = gPrefs.topStatusBar ? fToolBar->Frame().bottom + 1 : fFrame.bottom - fFrame.top + 1 - height;
-            fStatusBar->MoveTo(bar.left, top);
-        }
-        Arrange();
-        if (fWindow)
-            Draw();
-        PostMessage(1001);
-        PostMessage(1006);
-        if (fWindow)
-            Flush();
-        return true;
-    }
-    if (what < 3003 || what > 3214)
-        return false;
-
-    const CommandTargets t = TargetsOf(fDoc);
-    auto prepare = [&] {
-        fDoc->PrepUndo(t.layer);
-        fDoc->SetDirty();
-    };
-    // A change re-read from frame 0: keys set at or before the frame take effect.
-    auto reevaluate = [&] {
-        const int32_t frame = fDoc->CurFrame();
-        fDoc->SetCurFrame(0);
-        fDoc->SetCurFrame(frame);
-        RefreshViews();
-        PostMessage(1006);
-    };
-    auto afterSelection = [&] {
-        for (int32_t pass = 0; pass < 2; pass++) {
-            RefreshViews();
-            ScriptServices().UpdateSelectedChannels();
-            PostMessage(1000);
-        }
-    };
-
-    switch (what) {
-    case 3008:
-    case 3009: {
-        if (!registry)
-            return true;
-        ScriptInterface record(fDoc, CurrentScriptView());
-        if (what == 3008)
-            registry->ResetTool(fCurrentTool, &record);
-        else
-            registry->ResetAllTools(fCurrentTool, &record);
-        return true;
-    }
-    case 3129:
-        RunLater(this, what, message);
-        return true;
-    case 3132:
-    case 3133:
-    case 3134:
-        ClipboardCommand(message);
-        return true;
-    case 3130:
-    case 3131:
-        if (!fDoc || (what == 3130 ? fDoc->fUndoLevel < 1 : !fDoc->CanRedo()))
-            return true;
-        // The tracks name layers that the restored document replaces.
-        if (fMixer)
-            fMixer->fTrackCount = 0;
-        SetFocus(nullptr);
-        if (what == 3130)
-            fDoc->Undo();
-        else
-            fDoc->Redo();
-        PostMessage(1005);
-        RefreshViews();
-        PostMessage(1006);
-        return true;
-    case 3135:
-        KeyDown(KEY_DELETE, 0);
-        return true;
-    case 3136:
-        if (gFocusedTextControl) {
-            QV_Layer::KeyDown('a', MODIFIER_CTRL);
+    for (const CommandEntry& entry : kCommands) {
+        if (entry.command == what) {
+            CommandCall call { this, fDoc, what, message, TargetsOf(fDoc) };
+            entry.run(call);
             return true;
         }
-        if (t.mesh)
-            t.mesh->SelectAll();
-        if (t.skeleton)
-            t.skeleton->SelectAll();
-        afterSelection();
-        return true;
-    case 3137:
-    case 3138:
-    case 3139:
-        if (t.mesh) {
-            if (what == 3137)
-                t.mesh->SelectNone();
-            else if (what == 3138)
-                t.mesh->SelectInverse();
-            else
-                t.mesh->SelectConnected();
-        }
-        if (t.skeleton) {
-            if (what == 3137)
-                t.skeleton->SelectNone();
-            else if (what == 3138)
-                t.skeleton->SelectInverse();
-            else
-                t.skeleton->SelectConnected();
-        }
-        afterSelection();
-        return true;
-    case 3150:
-        // The dialog and the progress pane are the shell's own; nothing later answers for them.
-        if (t.mesh && RunInsertText(fDoc, fWindow)) {
-            fDoc->SetCurFrame(fDoc->CurFrame());
-            RefreshViews();
-            PostMessage(1006);
-        }
-        return true;
-    case 3151: {
-        if (!t.mesh || !gToggles.gridShown)
-            return true;
-        prepare();
-        ScriptInterface record(fDoc, CurrentScriptView());
-        ForSelectedPoints(t.mesh, false, [&](M_Point* point) { record.SnapToGrid(&point->fPos); });
-        record.AddPointKeyframe(fDoc->CurFrame());
-        RefreshViews();
-        PostMessage(1006);
-        return true;
-    }
-    case 3152:
-        if (!t.mesh)
-            return true;
-        prepare();
-        ForSelectedPoints(t.mesh, false, [&](M_Point* point) {
-            const float width = fDoc->CurFrame() == 0 ? -1.0f : point->fWidth.GetValue(0);
-            point->fWidth.SetValue(point->fWidth.GetCurFrame(), width);
-        });
-        RefreshViews();
-        PostMessage(1006);
-        return true;
-    case 3153:
-        if (t.mesh) {
-            RunRandomThickness(fDoc, fWindow);
-            RefreshViews();
-            PostMessage(1006);
-        }
-        return true;
-    case 3154:
-    case 3155:
-        if (!t.mesh)
-            return true;
-        prepare();
-        ForSelectedPoints(t.mesh, false,
-            [&](M_Point* point) { point->SetCurvature(what == 3154 ? 0.001f : 0.3f, fDoc->CurFrame()); });
-        RefreshViews();
-        PostMessage(1006);
-        return true;
-    case 3156:
-    case 3157:
-    case 3158:
-    case 3159: {
-        if (!t.mesh)
-            return true;
-        int32_t shape = t.mesh->GetNumShapes() - 1;
-        while (shape >= 0 && !t.mesh->GetShape(shape)->fSelected)
-            shape--;
-        if (shape < 0)
-            return true;
-        prepare();
-        if (what == 3156 || what == 3158)
-            t.mesh->RaiseShape(shape, what == 3158);
-        else
-            t.mesh->LowerShape(shape, what == 3159);
-        RefreshViews();
-        return true;
-    }
-    case 3160:
-    case 3161:
-        if (!t.mesh)
-            return true;
-        prepare();
-        for (int32_t i = 0; i < t.mesh->GetNumShapes(); i++) {
-            M_Shape* shape = t.mesh->GetShape(i);
-            if (what == 3161)
-                shape->fHidden = false;
-            else if (shape->fSelected)
-                shape->fHidden = true;
-        }
-        RefreshViews();
-        return true;
-    case 3162:
-    case 3163: {
-        if (!t.mesh)
-            return true;
-        prepare();
-        const int32_t frame = t.layer->CurFrame();
-        ForSelectedPoints(
-            t.mesh, what == 3163, [&](M_Point* point) { point->SetPos(point->fAnimPos.GetValue(0), frame); });
-        RefreshViews();
-        PostMessage(1006);
-        return true;
-    }
-    case 3170:
-    case 3172:
-        if (!t.mesh || !t.parentSkeleton)
-            return true;
-        prepare();
-        ForSelectedPoints(t.mesh, false, [&](M_Point* point) { point->fParent = what == 3170 ? -1 : -2; });
-        for (int32_t i = 0; i < t.parentSkeleton->GetNumBones(); i++) {
-            if (M_Bone* bone = t.parentSkeleton->GetBone(i))
-                bone->fSelected = false;
-        }
-        RefreshViews();
-        return true;
-    case 3173:
-    case 3174:
-        if (!t.layer)
-            return true;
-        prepare();
-        t.layer->SetLayerParentBone(what == 3173 ? -1 : -2);
-        RefreshViews();
-        return true;
-    case 3175:
-    case 3191:
-    case 3192:
-        ToggleOf(what) = !ToggleOf(what);
-        RefreshViews();
-        return true;
-    case 3176:
-    case 3206:
-    case 3207:
-    case 3209:
-        if (fDoc && RunLater(this, what, message) == MSG_OK)
-            reevaluate();
-        return true;
-    case 3177:
-    case 3178:
-        if (!t.layer)
-            return true;
-        prepare();
-        ResetBones(what == 3177);
-        RefreshViews();
-        PostMessage(1006);
-        return true;
-    case 3180:
-    case 3181:
-        if (VornView* view = CurrentScriptView())
-            view->ResetView(2);
-        return true;
-    case 3182:
-    case 3183:
-    case 3184:
-    case 3185:
-    case 3186:
-    case 3187:
-    case 3194:
-        if (fCurrentView && gShellHooks.canvasCommand)
-            gShellHooks.canvasCommand(fCurrentView, what, nullptr);
-        return true;
-    case 3188:
-        gToggles.gridShown = !gToggles.gridShown;
-        PostMessage(1001);
-        PostMessage(1000);
-        return true;
-    case 3189:
-        if (RunLater(this, what, message) != 0)
-            PostMessage(1001);
-        return true;
-    case 3190:
-        gToggles.gridSnapping = !gToggles.gridSnapping;
-        return true;
-    case 3193:
-        PostMessage(3126);
-        return true;
-    case 3200:
-        gToggles.allowFrameSkipping = !gToggles.allowFrameSkipping;
-        for (int32_t i = 0; fMenuBar && i < fMenuBar->fMenuCount; i++)
-            fMenuBar->fMenus[i]->SetChecked(3200, gToggles.allowFrameSkipping);
-        return true;
-    case 3201:
-    case 3203: {
-        if (!fDoc || !t.layer)
-            return true;
-        prepare();
-        bool recursive = false;
-        if (t.layer->IsGroupType()) {
-            recursive = what == 3201
-                ? Ask(Localize("/Windows/MainLayer/ClearSubLayers1=The selected layer may contain sub-layers."),
-                      Localize("/Windows/MainLayer/ClearSubLayers2=Do you want to clear the sub-layers too?"),
-                      Localize("/Strings/Yes=Yes"), Localize("/Strings/No=No"))
-                    == 0
-                : Ask(Localize("/Windows/MainLayer/ResetAllChannels1=The selected layer may contain sub-layers."),
-                      Localize("/Windows/MainLayer/ResetAllChennels2=Do you want to reset the sub-layers too?"),
-                      Localize("/Strings/Yes=Yes"), Localize("/Strings/No=No"))
-                    == 0;
-        }
-        int32_t frame;
-        if (what == 3201) {
-            frame = fDoc->CurFrame();
-            t.layer->ClearAnimation(recursive);
-        } else {
-            frame = t.layer->CurFrame();
-            t.layer->ResetAllChannels(recursive);
-        }
-        t.layer->SetCurFrame(0);
-        t.layer->SetCurFrame(frame);
-        RefreshViews();
-        PostMessage(1006);
-        return true;
-    }
-    case 3202: {
-        if (!fDoc)
-            return true;
-        const int32_t answer = Ask(
-            Localize("/Windows/MainLayer/ClearDocument1=Are you sure you want to clear all animation from the document?"),
-            Localize("/Windows/MainLayer/ClearDocument2=This action cannot be undone."), Localize("/Strings/Yes=Yes"),
-            Localize("/Strings/No=No"));
-        if (answer != 0)
-            return true;
-        fDoc->PrepUndo(nullptr);
-        fDoc->SetDirty();
-        const int32_t frame = fDoc->CurFrame();
-        fDoc->ClearAnimation();
-        fDoc->SetCurFrame(0);
-        fDoc->SetCurFrame(frame);
-        RefreshViews();
-        PostMessage(1006);
-        return true;
-    }
-    case 3204: {
-        if (!fDoc || !t.layer)
-            return true;
-        prepare();
-        const int32_t parent = t.layer->Parent() ? t.layer->Parent()->TotalTimingOffset() : 0;
-        const int32_t frame = fDoc->CurFrame();
-        t.layer->SetTimingOffset(frame != 0 ? 1 - parent - frame : -parent);
-        RefreshViews();
-        PostMessage(1006);
-        return true;
-    }
-    case 3205:
-        if (fDoc && fMainWindow && fMainWindow->fTimelineWnd)
-            fMainWindow->fTimelineWnd->PostMessage(3205);
-        return true;
-    case 3208:
-        if (fDoc && RunLater(this, what, message) != 0) {
-            RefreshViews();
-            PostMessage(1006);
-        }
-        return true;
-    case 3212:
-        gToggles.muteAudio = !gToggles.muteAudio;
-        if (fMixer)
-            fMixer->fMuted = gToggles.muteAudio;
-        PostMessage(1000);
-        return true;
-    case 3213:
-    case 3214: {
-        if (!fDoc || !t.layer || !t.layer->IsAudioType())
-            return true;
-        if (what == 3214) {
-            if (RunLater(this, what, message) != 0) {
-                PostMessage(1001);
-                PostMessage(1006);
-            }
-            return true;
-        }
-        auto* audio = dynamic_cast<AudioLayer*>(t.layer);
-        if (!audio)
-            return true;
-        prepare();
-        audio->fJumpToFrame.SetValue(t.layer->CurFrame(), 0.0f);
-        PostMessage(1006);
-        return true;
-    }
-    default:
-        break;
     }
     return false;
 }

@@ -1,12 +1,15 @@
 #include <cstdint>
 
+#include "app_folders.h"
 #include "app_prefs.h"
 #include "canvas_view.h"
+#include "command_ids.h"
+#include "document_shell.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "m_brush.h"
-#include "app_folders.h"
 #include "main_layer.h"
+#include "plat_window.h"
 #include "qv_alert.h"
 #include "qv_app.h"
 #include "qv_keys.h"
@@ -17,10 +20,8 @@
 #include "qv_path.h"
 #include "qv_text_control.h"
 #include "qv_wnd.h"
-#include "plat_window.h"
-#include "document_shell.h"
-#include "script_console.h"
 #include "script.h"
+#include "script_console.h"
 #include "script_events.h"
 #include "script_interface.h"
 #include "script_registry.h"
@@ -84,23 +85,26 @@ void MainLayer::UpdateMenus()
             = { fMainWindow->fToolWnd, fMainWindow->fLayerWnd, fMainWindow->fTimelineWnd, fMainWindow->fStyleWnd };
         for (int32_t i = 0; i < 4; i++) {
             QV_View* panel = const_cast<ShellPanel*>(panels[i]);
-            CheckItem(bar, 3250 + i, panel && !Docked(panel));
+            CheckItem(bar, CMD_TOOLS_PANEL + i, panel && !Docked(panel));
         }
-        CheckItem(bar, 3254, gShellHooks.actionsOpen && gShellHooks.actionsOpen(fMainWindow));
-        CheckItem(bar, 3255, gShellHooks.libraryOpen && gShellHooks.libraryOpen(fMainWindow));
+        CheckItem(bar, CMD_ACTIONS, gShellHooks.actionsOpen && gShellHooks.actionsOpen(fMainWindow));
+        CheckItem(bar, CMD_LIBRARY, gShellHooks.libraryOpen && gShellHooks.libraryOpen(fMainWindow));
     }
     CheckItem(bar, CMD_LUA_CONSOLE, gLuaConsole != nullptr);
 
     if (!fDoc) {
         static const int32_t ranges[][2]
-            = { { 3112, 3119 }, { 3121, 3139 }, { 3150, 3163 }, { 3170, 3178 }, { 3180, 3194 }, { 3200, 3214 } };
+            = { { CMD_CLOSE, CMD_UPLOAD_VIDEO }, { CMD_IMPORT_OBJECT, CMD_SELECT_CONNECTED },
+                  { CMD_INSERT_TEXT, CMD_RESET_ALL_POINTS }, { CMD_RELEASE_POINTS, CMD_RESET_ALL_BONES },
+                  { CMD_RESET_VIEW, CMD_SHOW_TRACING_IMAGE }, { CMD_ALLOW_FRAME_SKIPPING, CMD_AUDIO_LEVEL } };
         for (const auto& range : ranges) {
             for (int32_t id = range[0]; id <= range[1]; id++)
                 EnableItem(bar, id, false);
         }
-        for (int32_t id : { 3175, 3188, 3190, 3191, 3192, 3194 })
+        for (int32_t id : { CMD_HIDE_CONTROLLED_BONES, CMD_SHOW_GRID, CMD_DISABLE_GRID_SNAPPING,
+                 CMD_SHOW_SAFE_AREA, CMD_SHOW_OUTPUT_ONLY, CMD_SHOW_TRACING_IMAGE })
             CheckItem(bar, id, false);
-        CheckItem(bar, 3200, gToggles.allowFrameSkipping);
+        CheckItem(bar, CMD_ALLOW_FRAME_SKIPPING, gToggles.allowFrameSkipping);
         return;
     }
 
@@ -120,77 +124,81 @@ void MainLayer::UpdateMenus()
                                           || const_cast<VornLayer*>(parent)->LayerType() == LT_SWITCH);
     const bool trackedMovie = layer && TrackedMovieBeside(fDoc, layer);
 
-    for (int32_t id = 3112; id <= 3129; id++)
+    for (int32_t id = CMD_CLOSE; id <= CMD_MOVIE_PREVIEW; id++)
         EnableItem(bar, id, true);
-    EnableItem(bar, 3130, fDoc->fUndoLevel >= 1);
-    EnableItem(bar, 3131, fDoc->CanRedo());
-    EnableItem(bar, 3132, IsCopyable());
-    EnableItem(bar, 3133, IsCopyable());
-    EnableItem(bar, 3134, IsPasteable());
-    EnableItem(bar, 3135, true);
-    EnableItem(bar, 3137, true);
+    EnableItem(bar, CMD_UNDO, fDoc->fUndoLevel >= 1);
+    EnableItem(bar, CMD_REDO, fDoc->CanRedo());
+    EnableItem(bar, CMD_CUT, IsCopyable());
+    EnableItem(bar, CMD_COPY, IsCopyable());
+    EnableItem(bar, CMD_PASTE, IsPasteable());
+    EnableItem(bar, CMD_CLEAR, true);
+    EnableItem(bar, CMD_SELECT_NONE, true);
     const bool selectable = points > 0 || bones > 0;
-    EnableItem(bar, 3136, selectable);
-    EnableItem(bar, 3138, selectable);
-    EnableItem(bar, 3139, selectedPoints > 0 || selectedBones > 0);
+    EnableItem(bar, CMD_SELECT_ALL, selectable);
+    EnableItem(bar, CMD_SELECT_INVERSE, selectable);
+    EnableItem(bar, CMD_SELECT_CONNECTED, selectedPoints > 0 || selectedBones > 0);
 
     if (vector) {
-        EnableItem(bar, 3150, true);
-        EnableItem(bar, 3154, selectedPoints > 0);
-        EnableItem(bar, 3155, selectedPoints > 0);
-        EnableItem(bar, 3162, frame != 0 && selectedPoints > 0);
-        EnableItem(bar, 3163, frame != 0 && points > 0);
-        EnableItem(bar, 3151, gToggles.gridShown && selectedPoints > 0);
-        EnableItem(bar, 3152, selectedPoints > 0);
-        EnableItem(bar, 3153, true);
+        EnableItem(bar, CMD_INSERT_TEXT, true);
+        EnableItem(bar, CMD_PEAK, selectedPoints > 0);
+        EnableItem(bar, CMD_SMOOTH, selectedPoints > 0);
+        EnableItem(bar, CMD_RESET_POINTS, frame != 0 && selectedPoints > 0);
+        EnableItem(bar, CMD_RESET_ALL_POINTS, frame != 0 && points > 0);
+        EnableItem(bar, CMD_SNAP_POINTS_TO_GRID, gToggles.gridShown && selectedPoints > 0);
+        EnableItem(bar, CMD_RESET_LINE_WIDTH, selectedPoints > 0);
+        EnableItem(bar, CMD_RANDOM_LINE_WIDTH, true);
     } else {
-        for (int32_t id : { 3150, 3151, 3152, 3153, 3154, 3155 })
+        for (int32_t id : { CMD_INSERT_TEXT, CMD_SNAP_POINTS_TO_GRID, CMD_RESET_LINE_WIDTH,
+                 CMD_RANDOM_LINE_WIDTH, CMD_PEAK, CMD_SMOOTH })
             EnableItem(bar, id, false);
     }
-    for (int32_t id = 3156; id <= 3160; id++)
+    for (int32_t id = CMD_RAISE_SHAPE; id <= CMD_HIDE_SHAPE; id++)
         EnableItem(bar, id, selectedShapes > 0);
-    EnableItem(bar, 3161, shapes > 0);
-    for (int32_t id : { 3170, 3171, 3172 })
+    EnableItem(bar, CMD_SHOW_ALL_SHAPES, shapes > 0);
+    for (int32_t id : { CMD_RELEASE_POINTS, CMD_BIND_POINTS, CMD_FLEXI_BIND_POINTS })
         EnableItem(bar, id, boneParent && vector && selectedPoints > 0);
-    EnableItem(bar, 3173, boneParent);
-    EnableItem(bar, 3174, boneParent);
-    EnableItem(bar, 3175, frame != 0);
-    CheckItem(bar, 3175, gToggles.hideControlledBones);
-    EnableItem(bar, 3176, selectedBones == 1 && trackedMovie);
-    EnableItem(bar, 3177, selectedBones > 0);
-    EnableItem(bar, 3178, bones > 0);
+    EnableItem(bar, CMD_RELEASE_LAYER, boneParent);
+    EnableItem(bar, CMD_FLEXI_BIND_LAYER, boneParent);
+    EnableItem(bar, CMD_HIDE_CONTROLLED_BONES, frame != 0);
+    CheckItem(bar, CMD_HIDE_CONTROLLED_BONES, gToggles.hideControlledBones);
+    EnableItem(bar, CMD_TRACK_BONE_TO_VIDEO, selectedBones == 1 && trackedMovie);
+    EnableItem(bar, CMD_RESET_BONE, selectedBones > 0);
+    EnableItem(bar, CMD_RESET_ALL_BONES, bones > 0);
 
-    for (int32_t id : { 3180, 3181, 3182, 3183, 3184, 3185, 3186, 3187, 3189, 3191, 3192, 3193 })
+    for (int32_t id : { CMD_RESET_VIEW, CMD_RESET_VIEW_TOO, CMD_CAMERA_FRONT, CMD_CAMERA_TOP,
+             CMD_CAMERA_RIGHT, CMD_CAMERA_BACK, CMD_CAMERA_BOTTOM, CMD_CAMERA_LEFT, CMD_GRID_SETTINGS,
+             CMD_SHOW_SAFE_AREA, CMD_SHOW_OUTPUT_ONLY, CMD_SELECT_TRACING_IMAGE })
         EnableItem(bar, id, true);
-    CheckItem(bar, 3191, gToggles.safeArea);
-    CheckItem(bar, 3192, gToggles.showOutputOnly);
-    EnableItem(bar, 3188, true);
-    CheckItem(bar, 3188, gToggles.gridShown);
-    EnableItem(bar, 3190, gToggles.gridShown);
-    CheckItem(bar, 3190, !gToggles.gridSnapping);
+    CheckItem(bar, CMD_SHOW_SAFE_AREA, gToggles.safeArea);
+    CheckItem(bar, CMD_SHOW_OUTPUT_ONLY, gToggles.showOutputOnly);
+    EnableItem(bar, CMD_SHOW_GRID, true);
+    CheckItem(bar, CMD_SHOW_GRID, gToggles.gridShown);
+    EnableItem(bar, CMD_DISABLE_GRID_SNAPPING, gToggles.gridShown);
+    CheckItem(bar, CMD_DISABLE_GRID_SNAPPING, !gToggles.gridSnapping);
     auto* tracing = dynamic_cast<CanvasView*>(fCurrentView);
-    EnableItem(bar, 3194, tracing && !tracing->fTracingPath.IsEmpty());
-    CheckItem(bar, 3194, tracing && tracing->fShowTracing);
+    EnableItem(bar, CMD_SHOW_TRACING_IMAGE, tracing && !tracing->fTracingPath.IsEmpty());
+    CheckItem(bar, CMD_SHOW_TRACING_IMAGE, tracing && tracing->fShowTracing);
 
-    EnableItem(bar, 3200, true);
-    CheckItem(bar, 3200, gToggles.allowFrameSkipping);
-    for (int32_t id : { 3201, 3202, 3204, 3205, 3206, 3207, 3210 })
+    EnableItem(bar, CMD_ALLOW_FRAME_SKIPPING, true);
+    CheckItem(bar, CMD_ALLOW_FRAME_SKIPPING, gToggles.allowFrameSkipping);
+    for (int32_t id : { CMD_CLEAR_LAYER_ANIMATION, CMD_CLEAR_DOCUMENT_ANIMATION, CMD_SET_LAYER_START_TIME,
+             CMD_SELECT_ALL_KEYFRAMES, CMD_RESCALE_KEYFRAMES, CMD_COPY_CURRENT_FRAME, CMD_ANIMATION_SPARE })
         EnableItem(bar, id, true);
-    EnableItem(bar, 3203, frame > 0);
-    EnableItem(bar, 3208, frame > 0 && layer && layer->fPoses.fCount > 0);
-    EnableItem(bar, 3209, trackedMovie);
-    EnableItem(bar, 3211, false);
-    EnableItem(bar, 3212, true);
-    CheckItem(bar, 3212, gToggles.muteAudio);
+    EnableItem(bar, CMD_RESET_ALL_CHANNELS, frame > 0);
+    EnableItem(bar, CMD_BLEND_MORPHS, frame > 0 && layer && layer->fPoses.fCount > 0);
+    EnableItem(bar, CMD_TRACK_LAYER_TO_VIDEO, trackedMovie);
+    EnableItem(bar, CMD_ANIMATION_SPARE_OFF, false);
+    EnableItem(bar, CMD_MUTE_AUDIO, true);
+    CheckItem(bar, CMD_MUTE_AUDIO, gToggles.muteAudio);
     const bool audio = layer && layer->IsAudioType();
-    EnableItem(bar, 3213, audio);
-    EnableItem(bar, 3214, audio);
+    EnableItem(bar, CMD_RESTART_AUDIO_TRACK, audio);
+    EnableItem(bar, CMD_AUDIO_LEVEL, audio);
 }
 
 void MainLayer::KeyDown(int32_t key, int32_t modifiers)
 {
     if (fPlaying) {
-        PostMessage(1103);
+        PostMessage(CMD_STOP);
         if (key == kSpace) {
             fSpaceHeld = true;
             if (fSpaceClock.running)
@@ -223,9 +231,9 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers)
         const int32_t index = registry->ToolForKey(key, ctrl, alt, &record);
         if (ToolScript* tool = index >= 0 ? registry->ToolAt(index) : nullptr) {
             if (tool->fButton) {
-                PostMessage(3600 + index);
+                PostMessage(CMD_TOOL_FIRST + index);
             } else if (fMainWindow && fMainWindow->fToolWnd) {
-                fMainWindow->fToolWnd->PostMessage(3600 + index);
+                fMainWindow->fToolWnd->PostMessage(CMD_TOOL_FIRST + index);
             } else {
                 if (fMainWindow)
                     fMainWindow->fToolEntry = tool;
@@ -238,11 +246,11 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers)
     if (alt && fDoc && timeline) {
         int32_t command = 0;
         if (key == 'c' || key == 'C')
-            command = 3133;
+            command = CMD_COPY;
         else if (key == 'v' || key == 'V')
-            command = 3134;
+            command = CMD_PASTE;
         else if (key == KEY_DELETE || key == KEY_BACKSPACE)
-            command = 3135;
+            command = CMD_CLEAR;
         if (command != 0) {
             timeline->PostMessage(command);
             return;
@@ -255,7 +263,7 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers)
         if (modifiers == MODIFIER_ALT)
             ReloadScripts();
         else if (modifiers == 0)
-            PostMessage(3129);
+            PostMessage(CMD_MOVIE_PREVIEW);
         return;
     case KEY_PAGEDOWN:
     case KEY_PAGEUP:
@@ -269,23 +277,23 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers)
         return;
     case KEY_TAB:
         if (modifiers == 0)
-            PostMessage(3139);
+            PostMessage(CMD_SELECT_CONNECTED);
         return;
     case KEY_ESCAPE:
         if (canvas)
             canvas->ResetView((modifiers & MODIFIER_SHIFT) ? 1 : 0);
         return;
     case KEY_RETURN:
-        PostMessage(3137);
+        PostMessage(CMD_SELECT_NONE);
         return;
     case KEY_LEFT:
     case KEY_RIGHT:
         if (!ctrl && fDoc) {
             const bool shift = (modifiers & MODIFIER_SHIFT) != 0;
             if (key == KEY_LEFT)
-                PostMessage(shift ? 1101 : 1102);
+                PostMessage(shift ? CMD_REWIND : CMD_STEP_BACK);
             else
-                PostMessage(shift ? 1106 : 1105);
+                PostMessage(shift ? CMD_JUMP_TO_END : CMD_STEP_FORWARD);
             return;
         }
         break;
@@ -307,7 +315,7 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers)
             // A key may edit the document (Return making a shape, Delete, a nudge) without the
             // tool drawing again, as its mouse callbacks do.
             canvas->DrawMe();
-            PostMessage(1006);
+            PostMessage(MSG_DOCUMENT_CHANGED);
         }
     }
     QV_Layer::KeyDown(key, modifiers);
@@ -323,7 +331,7 @@ void MainLayer::KeyUp(int32_t key, int32_t modifiers)
     // The point tools take the space key at frame 0, where there is nothing to play.
     const bool pointTool = IsOneOf(fCurrentTool, { "QV_AddPoint", "QV_TranslatePoints", "QV_CreateShape", "QV_BindPoints" });
     if (shortPress && (fDoc->CurFrame() != 0 || !pointTool)) {
-        PostMessage(1104);
+        PostMessage(CMD_PLAY);
     } else {
         VornView* canvas = CurrentScriptView();
         if (fDoc && canvas && fCurrentTool) {
@@ -336,7 +344,7 @@ void MainLayer::KeyUp(int32_t key, int32_t modifiers)
             event.Fill(canvas, kSpace, modifiers);
             fCurrentTool->OnKeyDown(&record, &event);
             canvas->DrawMe();
-            PostMessage(1006);
+            PostMessage(MSG_DOCUMENT_CHANGED);
         }
     }
     if (fSpaceClock.running)
@@ -358,7 +366,7 @@ void MainLayer::FileDropped(const char* path, int32_t, int32_t, int32_t)
     if (!path || !*path)
         return;
     if (fMainWindow && !fMainWindow->fLayerWnd)
-        PostMessage(3251);
+        PostMessage(CMD_LAYERS_PANEL);
     const QV_Path file(path);
     const QV_String media = file.MediaType();
     auto passPath = [&](int32_t command) {
@@ -369,20 +377,20 @@ void MainLayer::FileDropped(const char* path, int32_t, int32_t, int32_t)
     if (media == "image" && fCurrentView) {
         const int32_t answer = AskDroppedImage();
         if (answer == 0 && gShellHooks.canvasCommand)
-            gShellHooks.canvasCommand(fCurrentView, 3126, path);
+            gShellHooks.canvasCommand(fCurrentView, CMD_TRACING_IMAGE_FILE, path);
         else if (answer == 1)
-            passPath(3122);
+            passPath(CMD_IMPORT_IMAGE);
         return;
     }
     if (media == "video" && fDoc) {
-        passPath(3123);
+        passPath(CMD_IMPORT_MOVIE);
         return;
     }
     if (file.Extension() == "obj" && fDoc) {
-        passPath(3128);
+        passPath(CMD_IMPORT_OBJ);
         return;
     }
-    passPath(3111);
+    passPath(CMD_OPEN);
 }
 
 void MainLayer::ReloadScripts()
@@ -403,6 +411,6 @@ void MainLayer::ReloadScripts()
     QV_Path brushes = AppFolder();
     brushes.Append("brushes");
     LoadBrushes(brushes.CString());
-    PostMessage(3250);
-    PostMessage(3250);
+    PostMessage(CMD_TOOLS_PANEL);
+    PostMessage(CMD_TOOLS_PANEL);
 }

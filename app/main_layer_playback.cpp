@@ -4,13 +4,15 @@
 
 #include "app_prefs.h"
 #include "audiolayer.h"
+#include "channelinfo.h"
+#include "command_ids.h"
 #include "imagelayer.h"
 #include "m_mesh.h"
 #include "main_layer.h"
 #include "meshlayer.h"
 #include "plat_time.h"
-#include "qv_arraylist.h"
 #include "qv_app.h"
+#include "qv_arraylist.h"
 #include "qv_button.h"
 #include "qv_message.h"
 #include "qv_sound_mixer.h"
@@ -62,17 +64,17 @@ bool MainLayer::HandlePlayback(QV_Message* message)
 {
     const int32_t what = message->fWhat;
     switch (what) {
-    case 1000:
+    case MSG_UPDATE_CONTROLS:
         UpdateControls();
         if (fCurrentView && fCurrentView->AcceptsFocus())
             SetFocus(fCurrentView);
         if (fMainWindow && fMainWindow->fStyleWnd)
-            fMainWindow->fStyleWnd->PostMessage(1006);
+            fMainWindow->fStyleWnd->PostMessage(MSG_DOCUMENT_CHANGED);
         // A tool drag, a pose or a frame step may have made keys.
         if (fMainWindow && fMainWindow->fTimelineWnd)
             fMainWindow->fTimelineWnd->FollowKeys();
         return true;
-    case 1002:
+    case MSG_REDRAW_OTHER_VIEWS:
         for (QV_View* view : fCanvasViews) {
             if (view && view != fCurrentView && fWindow) {
                 view->Draw();
@@ -80,35 +82,35 @@ bool MainLayer::HandlePlayback(QV_Message* message)
             }
         }
         return true;
-    case 1004:
+    case MSG_FRAME_CHANGED:
         FrameChanged();
         return true;
-    case 1100:
-    case 1107:
+    case CMD_PREVIOUS_KEYFRAME:
+    case CMD_NEXT_KEYFRAME:
         if (fMainWindow && fMainWindow->fTimelineWnd)
             fMainWindow->fTimelineWnd->PostMessage(what);
         return true;
-    case 1101:
-    case 1102:
-    case 1105:
-    case 1106:
+    case CMD_REWIND:
+    case CMD_STEP_BACK:
+    case CMD_STEP_FORWARD:
+    case CMD_JUMP_TO_END:
         StepFrame(what);
         return true;
-    case 1103:
+    case CMD_STOP:
         StopPlayback();
         return true;
-    case 1104:
+    case CMD_PLAY:
         if (fPlaying)
-            PostMessage(1103);
+            PostMessage(CMD_STOP);
         else
             StartPlayback();
         return true;
-    case 1108:
+    case MSG_PLAY_TICK:
         PlaybackTick();
         return true;
-    case 3001:
-    case 3002:
-        FrameFieldEntered(what == 3002);
+    case CMD_FRAME_FIELD:
+    case CMD_END_FRAME_FIELD:
+        FrameFieldEntered(what == CMD_END_FRAME_FIELD);
         return true;
     default:
         break;
@@ -162,7 +164,7 @@ void MainLayer::UpdateControls()
         if (flat != fLastStaticState) {
             fLastStaticState = flat;
             if (fMainWindow && fMainWindow->fLayerWnd)
-                fMainWindow->fLayerWnd->PostMessage(1006);
+                fMainWindow->fLayerWnd->PostMessage(MSG_DOCUMENT_CHANGED);
         }
     }
 }
@@ -190,7 +192,7 @@ void MainLayer::FrameChanged()
         fMainWindow->fTimelineWnd->SetFrame(frame, fPlaying);
     MarkTrackingKeys(frame);
     if (fMainWindow && fMainWindow->fLayerWnd)
-        fMainWindow->fLayerWnd->PostMessage(1006);
+        fMainWindow->fLayerWnd->PostMessage(MSG_DOCUMENT_CHANGED);
     if (fMainWindow && fMainWindow->fStyleWnd)
         fMainWindow->fStyleWnd->RefreshAnimated();
     // A step by hand sounds the frame it reaches.
@@ -233,12 +235,12 @@ void MainLayer::MarkTrackingKeys(int32_t frame)
         // Each channel once: the timeline marks the key at the document's frame in that channel's
         // rows and in All Channels.
         if (!marked) {
-            QV_Message keys(10055);
+            QV_Message keys(CHANNEL_TRACKING_POINT);
             timeline->HandleMessage(&keys);
             marked = true;
         }
         if (point->fSelected && !markedSelected) {
-            QV_Message keys(10056);
+            QV_Message keys(CHANNEL_TRACKING_POINT_SEL);
             timeline->HandleMessage(&keys);
             markedSelected = true;
         }
@@ -255,16 +257,16 @@ void MainLayer::FrameFieldEntered(bool endField)
     const int32_t value = gPrefs.smpte ? fDoc->TimecodeToFrame(field->Value()) : field->IntValue();
     if (!endField) {
         fDoc->SetCurFrame(std::clamp(value, 0, kLargestFrame));
-        PostMessage(1004);
-        PostMessage(1000);
+        PostMessage(MSG_FRAME_CHANGED);
+        PostMessage(MSG_UPDATE_CONTROLS);
         return;
     }
     const int32_t end = std::min(std::max(value, fDoc->StartFrame()), kLargestFrame);
     fDoc->SetEndFrame(end);
     fEndFrame = fDoc->EndFrame();
-    PostMessage(1004);
-    PostMessage(1000);
-    PostMessage(1006);
+    PostMessage(MSG_FRAME_CHANGED);
+    PostMessage(MSG_UPDATE_CONTROLS);
+    PostMessage(MSG_DOCUMENT_CHANGED);
 }
 
 void MainLayer::StepFrame(int32_t what)
@@ -272,27 +274,27 @@ void MainLayer::StepFrame(int32_t what)
     if (!fDoc)
         return;
     if (fPlaying)
-        PostMessage(1103);
+        PostMessage(CMD_STOP);
     const int32_t frame = fDoc->CurFrame();
     switch (what) {
-    case 1101:
+    case CMD_REWIND:
         fDoc->SetCurFrame(0);
-        PostMessage(1004);
-        PostMessage(1006);
+        PostMessage(MSG_FRAME_CHANGED);
+        PostMessage(MSG_DOCUMENT_CHANGED);
         return;
-    case 1102:
+    case CMD_STEP_BACK:
         if (frame < 1)
             return;
         fDoc->SetCurFrame(frame - 1);
-        PostMessage(1004);
+        PostMessage(MSG_FRAME_CHANGED);
         if (frame - 1 == 0)
-            PostMessage(1006);
+            PostMessage(MSG_DOCUMENT_CHANGED);
         return;
-    case 1105:
+    case CMD_STEP_FORWARD:
         fDoc->SetCurFrame(frame + 1);
-        PostMessage(1004);
+        PostMessage(MSG_FRAME_CHANGED);
         if (frame + 1 == 1)
-            PostMessage(1006);
+            PostMessage(MSG_DOCUMENT_CHANGED);
         return;
     default: {
         VornLayer* layer = fDoc->GetSelectedLayer();
@@ -302,8 +304,8 @@ void MainLayer::StepFrame(int32_t what)
             fEndFrame = fDoc->EndFrame();
             fDoc->SetCurFrame(fEndFrame);
         }
-        PostMessage(1004);
-        PostMessage(1006);
+        PostMessage(MSG_FRAME_CHANGED);
+        PostMessage(MSG_DOCUMENT_CHANGED);
         return;
     }
     }
@@ -323,7 +325,7 @@ void MainLayer::StartPlayback()
     // such care and never sleep.
     fPlayPeriod = fps > 11 ? 0.5f / fps : 1.0f / fps;
     if (fMainWindow && fMainWindow->fHwnd)
-        fPlayTimer = fMainWindow->AddTimer(fPlayPeriod, this, 1108);
+        fPlayTimer = fMainWindow->AddTimer(fPlayPeriod, this, MSG_PLAY_TICK);
     EnableButton(fPlaybackButton[kStepBack], false);
     EnableButton(fPlaybackButton[kStepForward], false);
     ShowImage(fPlaybackButton[kPlay], "stop");
@@ -353,8 +355,8 @@ void MainLayer::StopPlayback()
     fMeasuredRate = fDoc ? fDoc->Fps() : 0;
     // The frame shown last is announced once more without sounding it.
     fQuietFrameChange = true;
-    PostMessage(1006);
-    PostMessage(1004);
+    PostMessage(MSG_DOCUMENT_CHANGED);
+    PostMessage(MSG_FRAME_CHANGED);
     fQuietFrameChange = false;
 }
 
@@ -415,7 +417,7 @@ void MainLayer::PlaybackTick()
     }
 
     fDoc->SetCurFrame(next);
-    PostMessage(1004);
+    PostMessage(MSG_FRAME_CHANGED);
 
     fFramesPlayed++;
     fFramesToSkip = 0;
@@ -427,7 +429,7 @@ void MainLayer::PlaybackTick()
     else if (wait <= 0)
         fFramesToSkip = std::max(0, RoundHalfAway(-double(wait) / 1000.0 * fps));
     if (leftZero)
-        PostMessage(1006);
+        PostMessage(MSG_DOCUMENT_CHANGED);
 }
 
 void MainLayer::UpdateAudioTracks()

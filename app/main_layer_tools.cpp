@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "command_ids.h"
 #include "main_layer.h"
 #include "qv_alert.h"
 #include "qv_layout_view.h"
@@ -114,7 +115,7 @@ void MainLayer::SelectToolByName(const char* name)
         ScriptInterface record(fDoc, CurrentScriptView());
         if (!tool->IsEnabled(&record))
             return;
-        const int32_t id = 3600 + i;
+        const int32_t id = CMD_TOOL_FIRST + i;
         if (tool->fButton)
             PostMessage(id);
         else if (fMainWindow && fMainWindow->fToolWnd)

@@ -4,6 +4,7 @@
 
 #include "about_wnd.h"
 #include "app_prefs.h"
+#include "command_ids.h"
 #include "eps_import.h"
 #include "eps_parser.h"
 #include "file_dialogs.h"
@@ -20,16 +21,11 @@
 
 namespace {
 
-constexpr int32_t kImportIllustrator = 3124;
-constexpr int32_t kImportEPS = 3125;
-constexpr int32_t kAboutScripts = 3281;
-constexpr int32_t kWelcomeScreen = 3286;
-
 void Refresh(VornWnd* owner)
 {
-    owner->PostMessage(1006);
-    owner->PostMessage(1005);
-    owner->PostMessage(1001);
+    owner->PostMessage(MSG_DOCUMENT_CHANGED);
+    owner->PostMessage(MSG_REFRESH_PANELS);
+    owner->PostMessage(MSG_REDRAW_VIEWS);
 }
 
 void ShowAboutHook(QV_Wnd* owner, int32_t seconds) { ShowAbout(owner, seconds); }
@@ -65,7 +61,7 @@ void ImportDrawing(VornWnd* owner, int32_t command, const char* path)
     if (!owner || !owner->fDocument)
         return;
     if (!path) {
-        const bool illustrator = command == kImportIllustrator;
+        const bool illustrator = command == CMD_IMPORT_ILLUSTRATOR;
         RunOpenFileDialog(illustrator ? Localize("/Windows/Main/ImportIllustrator=Import Illustrator File")
                                       : Localize("/Windows/Main/ImportEPS=Import EPS File"),
             owner, owner, command, illustrator ? "Illustrator Files" : "EPS Files",
@@ -104,14 +100,14 @@ bool HandlePeripheryCommand(VornWnd* owner, int32_t command, const char* path)
     if (!owner)
         return false;
     switch (command) {
-    case kImportIllustrator:
-    case kImportEPS:
+    case CMD_IMPORT_ILLUSTRATOR:
+    case CMD_IMPORT_EPS:
         ImportDrawing(owner, command, path);
         return true;
-    case kAboutScripts:
+    case CMD_ABOUT_SCRIPTS:
         ShowAboutScripts(owner);
         return true;
-    case kWelcomeScreen:
+    case CMD_WELCOME_SCREEN:
         ShowWelcomeScreen(owner);
         return true;
     default:

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "command_ids.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "meshlayer.h"
@@ -96,7 +97,7 @@ void RandomThickness::ExchangeData(bool apply)
         return;
     }
     if (ApplyRandomWidths(fDocument, fMinimum->FloatValue(), fMaximum->FloatValue(), QV_Rand) && fWindow)
-        fWindow->PostMessage(1001);
+        fWindow->PostMessage(MSG_REDRAW_VIEWS);
 }
 
 bool ApplyRandomWidths(VornDoc* document, float minimum, float maximum, int (*random)())

@@ -2,13 +2,14 @@
 
 #include <cstdint>
 
+#include "command_ids.h"
 #include "qv_menu.h"
 
 class QV_Handler;
 class ScriptRegistry;
 
 // The menu bar's "Scripts" menu: one item per menu script, labelled with its UILabel and
-// sending 3400 + its index, in sub-menus named by the sub-folders the scripts came from. It
+// sending CMD_MENU_SCRIPT_FIRST + its index, in sub-menus named by the sub-folders the scripts came from. It
 // builds itself again whenever the registry has loaded its scripts since (a reload).
 class ScriptsMenu : public QV_Menu {
 public:

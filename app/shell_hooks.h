@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "command_ids.h"
+
 class MainLayer;
 class QV_Message;
 struct QV_Rect;
@@ -33,7 +35,7 @@ struct ShellHooks {
     void (*toggleLibrary)(VornWnd* owner) = nullptr;
     bool (*libraryOpen)(VornWnd* owner) = nullptr;
     void (*closeLibrary)(VornWnd* owner) = nullptr;
-    // Whether the Actions window (3254) is open over the main window; closeActions destroys it.
+    // Whether the Actions window (CMD_ACTIONS) is open over the main window; closeActions destroys it.
     bool (*actionsOpen)(VornWnd* owner) = nullptr;
     void (*closeActions)(VornWnd* owner) = nullptr;
     // Export and batch windows, asked before the document closes at Quit; false keeps running.
@@ -43,26 +45,27 @@ struct ShellHooks {
     void (*closeExtraWindows)(VornWnd* owner) = nullptr;
     // The open document was closed: what later windows remember of it is forgotten.
     void (*documentClosed)(VornWnd* owner) = nullptr;
-    // Commands of the File menu that later windows carry out (export 3118, preview 3116/3117,
-    // imports...), with the message's "path" when it has one; false when not handled.
+    // Commands of the File menu that later windows carry out (export, preview, imports...), with the
+    // message's "path" when it has one; false when not handled.
     bool (*handleCommand)(VornWnd* owner, int32_t command, const char* path) = nullptr;
     // The main window installs the script application services when its scripts are loaded
     // (after its own, which answer for the main window and its layer).
     void (*installScriptServices)(VornWnd* owner) = nullptr;
-    // Main layer commands that later dialogs and windows carry out: the movie preview (3129),
-    // Cut, Copy and Paste (3132 to 3134), the Insert Text, random line width, motion tracking,
-    // grid settings, rescale, copy frame, blend morphs and audio level dialogs (3150, 3153, 3176,
-    // 3189, 3206 to 3209, 3214) and the preferences (-1010). Answers the dialog's result
-    // (MSG_OK, MSG_CANCEL, or any other non-zero value once it ran), or 0 when nothing ran; the
-    // layer does what follows.
+    // Main layer commands that later dialogs and windows carry out: the movie preview, the
+    // motion tracking, grid settings, rescale, copy frame, blend morphs and audio level dialogs
+    // and the preferences (CMD_MOVIE_PREVIEW, CMD_TRACK_BONE_TO_VIDEO, CMD_GRID_SETTINGS,
+    // CMD_RESCALE_KEYFRAMES to CMD_TRACK_LAYER_TO_VIDEO, CMD_AUDIO_LEVEL, CMD_PREFERENCES). Answers the
+    // dialog's result (MSG_OK, MSG_CANCEL, or any other non-zero value once it ran), or 0 when nothing ran;
+    // the layer does what follows.
     int32_t (*runLayerCommand)(MainLayer* layer, int32_t command, QV_Message* message) = nullptr;
     // A progress pane laid over the window while long work runs on the interface thread, and
     // the function that work reports to (done flag, fraction from 0 to 1); done takes the pane
     // away. Without them the work runs without a pane.
     void (*openProgress)(QV_Wnd* owner, const char* message) = nullptr;
     void (*reportProgress)(bool done, float fraction) = nullptr;
-    // Commands the canvas view carries out on itself: the orbit presets (3182 to 3187), the
-    // tracing image's visibility (3194) and a chosen tracing image (3126, with its path); false
+    // Commands the canvas view carries out on itself: the orbit presets (CMD_CAMERA_FRONT to
+    // CMD_CAMERA_LEFT), the tracing image's visibility (CMD_SHOW_TRACING_IMAGE) and a chosen
+    // tracing image (CMD_TRACING_IMAGE_FILE, with its path); false
     // when not handled.
     bool (*canvasCommand)(QV_View* canvas, int32_t command, const char* path) = nullptr;
 };

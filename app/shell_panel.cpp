@@ -1,6 +1,7 @@
 #include "shell_panel.h"
 
 #include "app_prefs.h"
+#include "command_ids.h"
 #include "follow_flags.h"
 #include "interface_colors.h"
 #include "qv_app.h"
@@ -28,7 +29,7 @@ void ShellPanel::SetFrame(int32_t, bool) { }
 
 void ShellPanel::HandleMessage(QV_Message* message)
 {
-    if (message && message->fWhat >= 1000 && message->fWhat <= 1105)
+    if (message && message->fWhat >= MSG_UPDATE_CONTROLS && message->fWhat <= CMD_STEP_FORWARD)
         return;
     QV_DockingView::HandleMessage(message);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "command_ids.h"
 #include "qv_docking_view.h"
 #include "shell_hooks.h"
 
@@ -27,8 +28,8 @@ public:
     virtual void FollowKeys() { }
     // The style panel refills its widgets after a frame change when its colours are animated.
     virtual void RefreshAnimated() { }
-    // Notifications (1000 to 1105) are the filled panels' to act on; the rest goes to the
-    // main window.
+    // Notifications and playback commands (MSG_UPDATE_CONTROLS to CMD_STEP_FORWARD) are the filled panels' to
+    // act on; the rest goes to the main window.
     void HandleMessage(QV_Message* message) override;
     // Tells the main window the panel is gone.
     void FloatingWindowClosed() override;

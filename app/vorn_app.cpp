@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "app_folders.h"
+#include "command_ids.h"
 #include "m_brush.h"
 #include "message_ids.h"
 #include "model_prefs.h"
@@ -110,7 +111,7 @@ void Vorn::Startup(const char* commandLine)
     window->PostMessage(CMD_LAYERS_PANEL);
     window->PostMessage(CMD_TIMELINE_PANEL);
     window->PostMessage(CMD_STYLE_PANEL);
-    window->PostMessage(1004);
+    window->PostMessage(MSG_FRAME_CHANGED);
 
     if (gPrefs.welcomeScreen && QV_String(Localize("/Strings/Locale=EN")) == "EN" && gShellHooks.showWelcomeScreen)
         gShellHooks.showWelcomeScreen(window);

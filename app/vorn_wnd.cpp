@@ -2,9 +2,15 @@
 
 #include "app_folders.h"
 #include "app_prefs.h"
+#include "channelinfo.h"
+#include "command_ids.h"
 #include "file_dialogs.h"
+#include "grouplayer.h"
+#include "help_pages.h"
+#include "image_format_registry.h"
 #include "interface_fonts.h"
 #include "main_layer.h"
+#include "mesh3dlayer.h"
 #include "message_ids.h"
 #include "plat_files.h"
 #include "plat_pump.h"
@@ -15,17 +21,14 @@
 #include "qv_dc.h"
 #include "qv_font.h"
 #include "qv_layout_view.h"
-#include "image_format_registry.h"
-#include "grouplayer.h"
-#include "help_pages.h"
-#include "mesh3dlayer.h"
 #include "qv_lua_console.h"
 #include "qv_message.h"
 #include "script.h"
 #include "script_docs.h"
-#include "shell_script_services.h"
 #include "script_registry.h"
+#include "shell_open.h"
 #include "shell_panel.h"
+#include "shell_script_services.h"
 #include "status_bar.h"
 #include "vorn_app.h"
 #include "vorndoc.h"
@@ -163,15 +166,16 @@ void VornWnd::HandleMessage(QV_Message* message)
     QV_String pathText;
     const char* path = MessagePath(message, pathText);
 
-    if (what >= 10000 && what <= 10063) {
+    if (what >= CHANNEL_FIRST && what <= CHANNEL_LAST) {
         if (fTimelineWnd)
             fTimelineWnd->HandleMessage(message);
         return;
     }
-    if (what >= 3600 && what <= 3799) {
+    if (what >= CMD_TOOL_FIRST && what <= CMD_TOOL_LAST) {
         Vorn* app = TheApp();
         // An id beyond the current list (a palette built from an older one) selects nothing.
-        ToolScript* tool = app && app->fScriptRegistry ? app->fScriptRegistry->ToolAt(what - 3600) : nullptr;
+        ToolScript* tool
+            = app && app->fScriptRegistry ? app->fScriptRegistry->ToolAt(what - CMD_TOOL_FIRST) : nullptr;
         if (tool && tool->fSpacer)
             return;
         if (tool && tool->fButton) {
@@ -184,7 +188,7 @@ void VornWnd::HandleMessage(QV_Message* message)
         }
         return;
     }
-    if (what >= -10000 && what <= -9000) {
+    if (what >= ScriptRegistry::kFirstScriptMessage && what <= ScriptRegistry::kLastScriptMessage) {
         if (fMainLayer)
             fMainLayer->HandleMessage(message);
         return;
@@ -241,65 +245,65 @@ void VornWnd::HandleMessage(QV_Message* message)
     case CMD_LUA_CONSOLE:
         QV_LuaConsole::Open();
         return;
-    case CMD_QUIT:
+    case MSG_QUIT:
         if (QuitRequested() && gApp)
             gApp->Quit();
         return;
-    case -1009:
+    case CMD_ABOUT:
         if (gShellHooks.showAbout)
             gShellHooks.showAbout(this, 0);
         return;
-    case -1010:
-    case 1004:
-    case 1103:
-    case 1105:
+    case CMD_PREFERENCES:
+    case MSG_FRAME_CHANGED:
+    case CMD_STOP:
+    case CMD_STEP_FORWARD:
         if (fMainLayer)
             fMainLayer->HandleMessage(message);
         return;
-    case 1000:
+    case MSG_UPDATE_CONTROLS:
         if (fMainLayer)
-            fMainLayer->PostMessage(1000);
+            fMainLayer->PostMessage(MSG_UPDATE_CONTROLS);
         return;
-    case 1001:
+    case MSG_REDRAW_VIEWS:
         if (fMainLayer)
             fMainLayer->RefreshViews();
         // A tool's own widgets and the script commands redraw through here, keys made or not.
         if (fTimelineWnd)
             fTimelineWnd->FollowKeys();
         return;
-    case 1003:
+    case MSG_REDRAW_NOW:
         if (fMainLayer) {
             fMainLayer->Draw();
             fMainLayer->Flush();
             fMainLayer->RefreshViews();
-            fMainLayer->PostMessage(1000);
+            fMainLayer->PostMessage(MSG_UPDATE_CONTROLS);
         }
         return;
-    case 1005:
+    case MSG_REFRESH_PANELS:
         if (fMainLayer)
             fMainLayer->RefreshPanels();
         return;
-    case 1006:
+    case MSG_DOCUMENT_CHANGED:
         if (fMainLayer)
             fMainLayer->UpdateAudioTracks();
         for (ShellPanel* panel : { fLayerWnd, fToolWnd, fTimelineWnd, fStyleWnd }) {
             if (panel)
-                panel->PostMessage(1006);
+                panel->PostMessage(MSG_DOCUMENT_CHANGED);
         }
         // Windows of later subsystems (the Actions window) follow the document too.
         if (gShellHooks.handleCommand)
-            gShellHooks.handleCommand(this, 1006, nullptr);
+            gShellHooks.handleCommand(this, MSG_DOCUMENT_CHANGED, nullptr);
         if (fMainLayer)
-            fMainLayer->PostMessage(1000);
+            fMainLayer->PostMessage(MSG_UPDATE_CONTROLS);
         return;
-    case 1007:
+    case MSG_FOCUS_CANVAS:
         if (fMainLayer && fMainLayer->fCurrentView)
             fMainLayer->fCurrentView->SetFocus(true);
         return;
     default:
         break;
     }
-    if (what >= 3116 && what <= 3304 && HandleLaterCommand(what, path))
+    if (what >= CMD_QUICK_PREVIEW && what <= CMD_RECENT_LAST && HandleLaterCommand(what, path))
         return;
     if (what >= CMD_RECENT_FIRST && what < CMD_RECENT_FIRST + kRecentFileCount) {
         const QV_Path recent = fRecentFiles[what - CMD_RECENT_FIRST];
@@ -309,7 +313,7 @@ void VornWnd::HandleMessage(QV_Message* message)
     }
     if (gShellHooks.handleCommand && gShellHooks.handleCommand(this, what, path))
         return;
-    if ((what > CMD_NEW && what <= 3304) || (what >= 1001 && what <= 1105))
+    if ((what > CMD_NEW && what <= CMD_RECENT_LAST) || (what >= MSG_REDRAW_VIEWS && what <= CMD_STEP_FORWARD))
         return;
     QV_Wnd::HandleMessage(message);
 }
@@ -326,7 +330,7 @@ bool VornWnd::CountLimitReached(int32_t what)
     if (!fDocument)
         return false;
     QV_ArrayList layers;
-    if (what == 3123) {
+    if (what == CMD_IMPORT_MOVIE) {
         fDocument->CollectMovieLayers(layers, nullptr);
         if (layers.fCount < 1)
             return false;
@@ -357,8 +361,8 @@ void VornWnd::ImportObj(const char* path)
     layer->SetCurFrame(fDocument->CurFrame());
     fDocument->SetDirty();
     fDocument->SetCurFrame(fDocument->CurFrame());
-    PostMessage(1006);
-    PostMessage(1005);
+    PostMessage(MSG_DOCUMENT_CHANGED);
+    PostMessage(MSG_REFRESH_PANELS);
 }
 
 void VornWnd::OpenPage(const QV_Path& page)
@@ -374,100 +378,103 @@ bool VornWnd::HandleLaterCommand(int32_t what, const char* path)
     const QV_String appFiles = QV_String(AppTitle()) + " Files";
     constexpr const char* kMoviePattern = "*.mov;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg";
     switch (what) {
-    case 3116:
-    case 3117:
-    case 3118:
-    case 3120:
+    case CMD_QUICK_PREVIEW:
+    case CMD_PREVIEW:
+    case CMD_EXPORT_ANIMATION:
+    case CMD_BATCH_EXPORT:
         // Playback stops before a window renders the document.
         if (fMainLayer)
-            fMainLayer->PostMessage(1103);
-        if (what == 3120 || fDocument)
+            fMainLayer->PostMessage(CMD_STOP);
+        if (what == CMD_BATCH_EXPORT || fDocument)
             Later(what, path);
         return true;
-    case 3119:
-    case 3282:
-    case 3283:
-    case 3285:
+    case CMD_UPLOAD_VIDEO:
+    case CMD_BUY_CONTENT:
+    case CMD_CHECK_FOR_UPDATES:
+    case CMD_ONLINE_TUTORIALS:
         // Video upload and the web pages are gone; their rows stay quiet.
         return true;
-    case 3121:
+    case CMD_IMPORT_OBJECT:
         if (path)
             return Later(what, path);
-        RunOpenFileDialog(importTitle.CString(), this, this, 3121, appFiles.CString(), "*.celv;*.vorn");
+        RunOpenFileDialog(
+            importTitle.CString(), this, this, CMD_IMPORT_OBJECT, appFiles.CString(), "*.celv;*.vorn");
         return true;
-    case 3122:
-    case 3123:
-    case 3127:
-        if (what != 3127 && !fDocument)
+    case CMD_IMPORT_IMAGE:
+    case CMD_IMPORT_MOVIE:
+    case CMD_IMPORT_AUDIO:
+        if (what != CMD_IMPORT_AUDIO && !fDocument)
             return true;
-        if (what != 3122 && CountLimitReached(what))
+        if (what != CMD_IMPORT_IMAGE && CountLimitReached(what))
             return true;
         if (path) {
             const QV_String media = QV_Path(path).MediaType();
-            if ((what == 3122 && media == "image") || (what == 3123 && media == "video") || what == 3127)
+            if ((what == CMD_IMPORT_IMAGE && media == "image")
+                || (what == CMD_IMPORT_MOVIE && media == "video") || what == CMD_IMPORT_AUDIO)
                 Later(what, path);
             return true;
         }
-        if (what == 3122)
+        if (what == CMD_IMPORT_IMAGE)
             RunOpenFileDialog(Localize("/Windows/Main/SelectImage=Select Image"), this, this, what, "Image Files",
                 ImageOpenFilter.CString());
-        else if (what == 3123)
+        else if (what == CMD_IMPORT_MOVIE)
             RunOpenFileDialog(
                 Localize("/Windows/Main/SelectMovie=Select Movie"), this, this, what, "Movie Files", kMoviePattern);
         else
             RunOpenFileDialog(Localize("/Windows/Main/SelectAudioFile=Select Audio File"), this, this, what,
                 "Audio Files", "*.wav;*.aif;*.aiff;*.au;*.snd;*.mp3;*.m4a;*.mid;*.midi;*.m4p;*.m4b");
         return true;
-    case 3124:
-    case 3125:
+    case CMD_IMPORT_ILLUSTRATOR:
+    case CMD_IMPORT_EPS:
         if (!fDocument)
             return true;
         if (path)
             return Later(what, path);
-        RunOpenFileDialog(importTitle.CString(), this, this, what, what == 3124 ? "Illustrator Files" : "EPS Files",
-            what == 3124 ? "*.ai;*.AI" : "*.eps;*.EPS;*.epsf;*.ps");
+        RunOpenFileDialog(importTitle.CString(), this, this, what,
+            what == CMD_IMPORT_ILLUSTRATOR ? "Illustrator Files" : "EPS Files",
+            what == CMD_IMPORT_ILLUSTRATOR ? "*.ai;*.AI" : "*.eps;*.EPS;*.epsf;*.ps");
         return true;
-    case 3126:
+    case CMD_TRACING_IMAGE_FILE:
         if (!fDocument)
             return true;
         if (path) {
             if (QV_Path(path).MediaType() == "image" && fMainLayer && fMainLayer->fCurrentView
                 && gShellHooks.canvasCommand)
-                gShellHooks.canvasCommand(fMainLayer->fCurrentView, 3126, path);
+                gShellHooks.canvasCommand(fMainLayer->fCurrentView, CMD_TRACING_IMAGE_FILE, path);
             return true;
         }
-        RunOpenFileDialog(Localize("/Windows/Main/SelectTracingImage=Select Tracing Image"), this, this, 3126,
-            "Image Files", ImageOpenFilter.CString());
+        RunOpenFileDialog(Localize("/Windows/Main/SelectTracingImage=Select Tracing Image"), this, this,
+            CMD_TRACING_IMAGE_FILE, "Image Files", ImageOpenFilter.CString());
         return true;
-    case 3128:
+    case CMD_IMPORT_OBJ:
         if (!fDocument)
             return true;
         if (path)
             ImportObj(path);
         else
-            RunOpenFileDialog(importTitle.CString(), this, this, 3128, "OBJ Files", "*.obj");
+            RunOpenFileDialog(importTitle.CString(), this, this, CMD_IMPORT_OBJ, "OBJ Files", "*.obj");
         return true;
-    case 3254:
-    case 3281:
+    case CMD_ACTIONS:
+    case CMD_ABOUT_SCRIPTS:
         return Later(what, path);
-    case 3280:
+    case CMD_HELP:
         OpenPage(UserGuidePath());
         return true;
-    case 3286:
+    case CMD_WELCOME_SCREEN:
         if (gShellHooks.showWelcomeScreen)
             gShellHooks.showWelcomeScreen(this);
         return true;
-    case 3287:
+    case CMD_OPEN_CONTENT_LIBRARY:
         OpenPage(ContentLibraryPath());
         return true;
-    case 3289:
+    case CMD_SCRIPT_DOCS:
         if (path) {
             GenerateScriptDocs(path);
             return true;
         }
-        RunOpenFileDialog("Select Structure File", this, this, 3289, nullptr, nullptr);
+        RunOpenFileDialog("Select Structure File", this, this, CMD_SCRIPT_DOCS, nullptr, nullptr);
         return true;
-    case 3290:
+    case CMD_QUICK_START:
         OpenPage(QuickStartGuidePath());
         return true;
     default:
@@ -482,9 +489,9 @@ void VornWnd::RunProjectSettings()
     const int32_t result = dialog->DoModal();
     if (result == MSG_OK && fTimelineWnd)
         fTimelineWnd->SetDocument(fDocument);
-    PostMessage(1001);
-    PostMessage(1006);
-    PostMessage(1000);
+    PostMessage(MSG_REDRAW_VIEWS);
+    PostMessage(MSG_DOCUMENT_CHANGED);
+    PostMessage(MSG_UPDATE_CONTROLS);
     (void)result;
 }
 

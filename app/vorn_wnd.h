@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "command_ids.h"
 #include "document_shell.h"
 #include "qv_path.h"
 #include "qv_wnd.h"
@@ -57,12 +58,12 @@ protected:
 
 private:
     void RunProjectSettings();
-    // The rows of 3116 to 3304 that open dialogs, import, open files or call on later windows;
-    // false for the rest.
+    // The rows of CMD_QUICK_PREVIEW to CMD_RECENT_LAST that open dialogs, import, open files or call on later
+    // windows; false for the rest.
     bool HandleLaterCommand(int32_t what, const char* path);
     // Hands the command to the windows built later; true.
     bool Later(int32_t what, const char* path);
-    // The movie (3123) or audio (3127) layer limit: true, after its alert, when reached.
+    // The movie or audio layer limit: true, after its alert, when reached.
     bool CountLimitReached(int32_t what);
     void ImportObj(const char* path);
     // Opens a page or folder of the application folder, or says that it is missing.

@@ -63,7 +63,7 @@ void ApplyEffect(benchmark::State& state)
     BuildBlendTables();
     RegisterShapeStyles();
     const int32_t index = static_cast<int32_t>(state.range(0));
-    std::unique_ptr<M_ShapeStyle> style(NewShapeStyle(10203 + index));
+    std::unique_ptr<M_ShapeStyle> style(NewShapeStyle(kFirstShapeStyleId + index));
     Raster target;
     Raster work;
     XGraphics graphics;

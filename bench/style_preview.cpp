@@ -27,7 +27,7 @@ void Preview(benchmark::State& state)
     BuildBlendTables();
     RegisterShapeStyles();
     const int32_t index = static_cast<int32_t>(state.range(0));
-    std::unique_ptr<M_ShapeStyle> style(NewShapeStyle(10203 + index));
+    std::unique_ptr<M_ShapeStyle> style(NewShapeStyle(kFirstShapeStyleId + index));
     constexpr int32_t size = StyleDlog::kPreviewSize;
     std::vector<uint8_t> bytes(size_t(size) * size * 4);
     const QV_PixelBuffer target { bytes.data(), size, size, 32, 4, size * 4 };

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "command_ids.h"
+#include "dialog_ids.h"
+#include "grouplayer.h"
 #include "interface_colors.h"
 #include "interface_fonts.h"
 #include "plat_window.h"
@@ -20,7 +23,6 @@
 #include "vorn_wnd.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
-#include "grouplayer.h"
 
 namespace {
 
@@ -279,7 +281,7 @@ void ActionLayer::Post(int32_t what)
 void ActionLayer::TellOwner()
 {
     if (fOwner)
-        fOwner->PostMessage(1006);
+        fOwner->PostMessage(MSG_DOCUMENT_CHANGED);
 }
 
 void ActionLayer::MoveToFrame(int32_t frame)
@@ -287,7 +289,7 @@ void ActionLayer::MoveToFrame(int32_t frame)
     fDocument->SetCurFrame(frame);
     // The main window's frame field and status bar follow the frame only when told.
     if (fOwner)
-        fOwner->PostMessage(1004);
+        fOwner->PostMessage(MSG_FRAME_CHANGED);
 }
 
 void ActionLayer::UpdateButtons()
@@ -345,9 +347,9 @@ void ActionLayer::NewAction()
     fDocument->PrepUndo(layer);
     layer->ActivatePose(name.CString(), true);
     MoveToFrame(1);
-    RunCommand(1006);
-    Post(1001);
-    Post(1000);
+    RunCommand(MSG_DOCUMENT_CHANGED);
+    Post(MSG_REDRAW_VIEWS);
+    Post(MSG_UPDATE_CONTROLS);
     TellOwner();
 }
 
@@ -363,7 +365,7 @@ void ActionLayer::InsertAction(bool asReference)
     const QV_String name = selected > 0 ? QV_String(fList->SelectedText()) : QV_String("");
     layer->InsertPose(name.CString(), fDocument->CurFrame(), selected > 0 && asReference);
     fDocument->SetCurFrame(fDocument->CurFrame());
-    Post(1001);
+    Post(MSG_REDRAW_VIEWS);
     TellOwner();
 }
 
@@ -376,8 +378,8 @@ void ActionLayer::DeleteAction()
     fDocument->SetDirty();
     fDocument->PrepUndo(layer);
     layer->DeletePose(name.CString());
-    RunCommand(1006);
-    Post(1000);
+    RunCommand(MSG_DOCUMENT_CHANGED);
+    Post(MSG_UPDATE_CONTROLS);
     TellOwner();
 }
 
@@ -405,7 +407,7 @@ void ActionLayer::MakeActive()
     MoveToFrame(selected > 0 ? 1 : 0);
     if (fWindow)
         fList->Redraw(true);
-    Post(1001);
+    Post(MSG_REDRAW_VIEWS);
     RunCommand(kActionUpdateButtons);
     TellOwner();
 }
@@ -422,13 +424,13 @@ void ActionLayer::RenameAction()
     fDocument->SetDirty();
     fDocument->PrepUndo(layer);
     layer->RenamePose(oldName.CString(), name.CString());
-    RunCommand(1006);
+    RunCommand(MSG_DOCUMENT_CHANGED);
 }
 
 bool ActionLayer::RunCommand(int32_t what)
 {
     switch (what) {
-    case 1006:
+    case MSG_DOCUMENT_CHANGED:
         fList->RefreshRows();
         UpdateButtons();
         return true;
@@ -556,7 +558,7 @@ void ActionWnd::HandleMessage(QV_Message* message)
 {
     const int32_t what = message ? message->fWhat : 0;
     if (fLayer && fLayer->RunCommand(what)) {
-        if (what == 1006)
+        if (what == MSG_DOCUMENT_CHANGED)
             PostMessage(kActionUpdateButtons);
         return;
     }
@@ -579,7 +581,7 @@ void CloseActionWnd(VornWnd*)
 
 bool HandleActionWndCommand(VornWnd* owner, int32_t command)
 {
-    if (command == 3254) {
+    if (command == CMD_ACTIONS) {
         if (gActionWnd) {
             CloseActionWnd(owner);
             return true;
@@ -592,12 +594,12 @@ bool HandleActionWndCommand(VornWnd* owner, int32_t command)
         gActionWnd = window;
         return true;
     }
-    if (command == 1006 && gActionWnd) {
+    if (command == MSG_DOCUMENT_CHANGED && gActionWnd) {
         VornDoc* document = owner ? owner->fDocument : nullptr;
         if (gActionWnd->fDocument != document)
             gActionWnd->SetDocument(document);
         else
-            gActionWnd->PostMessage(1006);
+            gActionWnd->PostMessage(MSG_DOCUMENT_CHANGED);
         // Every window of the chain may want the notification.
         return false;
     }

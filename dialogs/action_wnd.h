@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "dialog_ids.h"
 #include "qv_arraylist.h"
 #include "qv_dialog.h"
 #include "qv_layer.h"
@@ -18,16 +19,6 @@ class VornLayer;
 class VornWnd;
 
 constexpr int32_t kMaxActions = 5;
-
-// Command ids of the Actions window.
-constexpr int32_t kActionNew = 5201;
-constexpr int32_t kActionInsertRef = 5202;
-constexpr int32_t kActionInsertCopy = 5203;
-constexpr int32_t kActionDelete = 5204;
-constexpr int32_t kActionMakeActive = 5205;
-constexpr int32_t kActionUpdateButtons = 5206;
-constexpr int32_t kActionOptions = 5207;
-constexpr int32_t kActionRename = 5208;
 
 // The mainline row, then the current layer's actions; one row may be selected. The active row
 // is marked, and a double click makes a row active.

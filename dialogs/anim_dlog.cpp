@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app_prefs.h"
+#include "dialog_ids.h"
 #include "export_formats.h"
 #include "file_dialogs.h"
 #include "plat_beep.h"

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "dialog_ids.h"
 #include "qv_dialog.h"
 #include "qv_string.h"
 
@@ -11,9 +12,6 @@ class QV_PopupMenu;
 class QV_TextControl;
 class RenderSettings;
 class VornDoc;
-
-constexpr int32_t kAnimDlogEntireAnimation = 6401;
-constexpr int32_t kAnimDlogFormatFirst = 6450;
 
 // The values of the last export, kept for the next export of the same document.
 extern RenderSettings& ExportSettingsTemplate();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app_prefs.h"
+#include "dialog_ids.h"
 #include "export_formats.h"
 #include "export_run.h"
 #include "export_windows.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr int32_t kPollMessage = 6502;
-constexpr int32_t kCloseMessage = 6501;
 constexpr float kPollSeconds = 0.1f;
 
 // The offset that shows the middle of an image larger than the view, else 0.
@@ -199,7 +198,7 @@ void AnimWnd::Opened()
             }
             fFinished = true;
             // The window goes after a moment, as it would when the render ends.
-            fTimer = AddTimer(1.0f, this, kCloseMessage);
+            fTimer = AddTimer(1.0f, this, kAnimClose);
             return;
         }
     } else if (kind == ExportKind::SWF) {
@@ -211,7 +210,7 @@ void AnimWnd::Opened()
         fFinished = true;
         return;
     }
-    AddTimer(kPollSeconds, this, kPollMessage);
+    AddTimer(kPollSeconds, this, kAnimPoll);
 }
 
 void AnimWnd::RenderThread()
@@ -293,10 +292,10 @@ void AnimWnd::HandleMessage(QV_Message* message)
         return;
     }
     switch (message->fWhat) {
-    case kPollMessage:
+    case kAnimPoll:
         Poll();
         return;
-    case kCloseMessage:
+    case kAnimClose:
         if (fTimer)
             RemoveTimer(fTimer);
         fTimer = 0;

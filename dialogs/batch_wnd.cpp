@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app_prefs.h"
+#include "dialog_ids.h"
 #include "export_formats.h"
 #include "export_run.h"
 #include "export_windows.h"
@@ -15,6 +16,7 @@
 #include "image_format_registry.h"
 #include "interface_colors.h"
 #include "interface_fonts.h"
+#include "plat_window.h"
 #include "qv_alert.h"
 #include "qv_app.h"
 #include "qv_base_widget.h"
@@ -27,7 +29,6 @@
 #include "qv_keys.h"
 #include "qv_layout_view.h"
 #include "qv_menu.h"
-#include "plat_window.h"
 #include "qv_message.h"
 #include "qv_movie_writer.h"
 #include "qv_popup_menu.h"
@@ -38,8 +39,6 @@
 #include "vorndoc.h"
 
 namespace {
-
-constexpr int32_t kPollMessage = 5406;
 
 const char* const kOptionLabels[BatchWnd::kOptionCount] = {
     "/Windows/BatchRender/AntialiasedEdges=Antialiased edges",
@@ -189,7 +188,7 @@ BatchWnd::BatchWnd(VornWnd* mainWindow, int32_t left, int32_t top, int32_t right
     FitToLayer();
     Center();
     ExchangeData(false);
-    AddTimer(0.05f, this, kPollMessage);
+    AddTimer(0.05f, this, kBatchPoll);
     Show();
 }
 
@@ -564,7 +563,7 @@ void BatchWnd::HandleMessage(QV_Message* message)
         return;
     }
     const int32_t what = message->fWhat;
-    if (what == kPollMessage) {
+    if (what == kBatchPoll) {
         Poll();
         return;
     }
@@ -608,7 +607,7 @@ void BatchWnd::HandleMessage(QV_Message* message)
         ExchangeData(false);
         return;
     }
-    if (what == -1004)
+    if (what == MSG_TICK)
         return;
     QV_Wnd::HandleMessage(message);
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "dialog_ids.h"
 #include "qv_layer.h"
 #include "qv_path.h"
 #include "qv_string.h"
@@ -18,13 +19,6 @@ class QV_PopupMenu;
 class QV_TextControl;
 class QV_TextList;
 class VornWnd;
-
-constexpr int32_t kBatchOptionChanged = 5401;
-constexpr int32_t kBatchStart = 5402;
-constexpr int32_t kBatchSelection = 5403;
-constexpr int32_t kBatchDone = 5404;
-constexpr int32_t kBatchAdd = 5405;
-constexpr int32_t kBatchFormatFirst = 5450;
 
 // One project of the batch with its own range and options.
 struct BatchEntry {

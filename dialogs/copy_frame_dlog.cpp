@@ -1,6 +1,7 @@
 // Copy Current Frame: the values the current frame shows become keys at another frame.
 #include <algorithm>
 
+#include "dialog_ids.h"
 #include "edit_dialogs.h"
 #include "qv_alert.h"
 #include "qv_app.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kEntireDocument = 6701;
 constexpr int32_t kMaxTarget = 1000000;
 
 struct CopyTarget {
@@ -37,8 +37,8 @@ CopyFrameDlog::CopyFrameDlog(VornDoc* document, QV_Wnd* owner)
 {
     fSettingsName = "CopyFrameDlog";
     auto* content = new QV_LayoutView(true, 8, 8, 8);
-    fEntireDocument
-        = new QV_CheckBox(Localize("/Dialogs/CopyFrame/CopyEntireDocument=Copy entire document"), kEntireDocument);
+    fEntireDocument = new QV_CheckBox(
+        Localize("/Dialogs/CopyFrame/CopyEntireDocument=Copy entire document"), kCopyFrameEntireDocument);
     content->AddChild(fEntireDocument);
     content->PushH(ALIGN_CENTER, 8);
     content->AddChild(new QV_StaticText(Localize("/Dialogs/CopyFrame/CopyToFrame=Copy to frame")), ALIGN_CENTER);
@@ -55,7 +55,7 @@ CopyFrameDlog::~CopyFrameDlog() = default;
 
 void CopyFrameDlog::HandleMessage(QV_Message* message)
 {
-    if (message && message->fWhat == kEntireDocument) {
+    if (message && message->fWhat == kCopyFrameEntireDocument) {
         fRows.EnableAll(!fEntireDocument->Value());
         return;
     }

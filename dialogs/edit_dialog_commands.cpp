@@ -1,4 +1,5 @@
 // The main layer's commands that open the editing dialogs and the movie preview.
+#include "command_ids.h"
 #include "edit_dialogs.h"
 #include "main_layer.h"
 #include "movie_preview.h"
@@ -13,15 +14,15 @@ int32_t RunEditDialogCommand(MainLayer* layer, int32_t command, QV_Message*)
     QV_Wnd* owner = layer->fMainWindow;
     VornDoc* doc = layer->fDoc;
     switch (command) {
-    case 3129:
+    case CMD_MOVIE_PREVIEW:
         return PreviewMovie(doc, owner) == PreviewResult::NotRun ? 0 : 1;
-    case 3189:
+    case CMD_GRID_SETTINGS:
         return (new GridSettingsDlog(owner))->DoModal();
-    case 3206:
+    case CMD_RESCALE_KEYFRAMES:
         return doc ? (new ScaleKeysDlog(doc, owner))->DoModal() : 0;
-    case 3207:
+    case CMD_COPY_CURRENT_FRAME:
         return doc ? (new CopyFrameDlog(doc, owner))->DoModal() : 0;
-    case 3208: {
+    case CMD_BLEND_MORPHS: {
         if (!doc)
             return 0;
         auto* dialog = new PoseBlendDlog(doc, owner);
@@ -31,7 +32,7 @@ int32_t RunEditDialogCommand(MainLayer* layer, int32_t command, QV_Message*)
         }
         return dialog->DoModal();
     }
-    case 3214:
+    case CMD_AUDIO_LEVEL:
         return doc ? (new AudioLevelDlog(doc, owner))->DoModal() : 0;
     default:
         break;

@@ -6,6 +6,7 @@
 #include "anim_dlog.h"
 #include "anim_wnd.h"
 #include "batch_wnd.h"
+#include "command_ids.h"
 #include "export_formats.h"
 #include "main_layer.h"
 #include "message_ids.h"
@@ -26,7 +27,7 @@ std::vector<RenderWnd*> gRenderWindows;
 void StopPlayback(VornWnd* owner)
 {
     if (owner && owner->fMainLayer)
-        owner->fMainLayer->PostMessage(1103);
+        owner->fMainLayer->PostMessage(CMD_STOP);
 }
 
 void RunExport(VornWnd* owner)
@@ -93,21 +94,21 @@ bool HandleExportCommand(VornWnd* owner, int32_t command, const char* path)
 {
     (void)path;
     switch (command) {
-    case 3116:
-    case 3117: {
+    case CMD_QUICK_PREVIEW:
+    case CMD_PREVIEW: {
         StopPlayback(owner);
         if (!owner || !owner->fDocument)
             return true;
-        auto* window = new RenderWnd(owner->fDocument, command == 3117, owner);
+        auto* window = new RenderWnd(owner->fDocument, command == CMD_PREVIEW, owner);
         window->RunModal();
         return true;
     }
-    case 3118:
+    case CMD_EXPORT_ANIMATION:
         StopPlayback(owner);
         if (owner && owner->fDocument)
             RunExport(owner);
         return true;
-    case 3120: {
+    case CMD_BATCH_EXPORT: {
         StopPlayback(owner);
         if (gBatchWnd) {
             gBatchWnd->Show();

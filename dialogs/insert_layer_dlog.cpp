@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "app_prefs.h"
+#include "command_ids.h"
 #include "console_sink.h"
+#include "dialog_ids.h"
 #include "document_shell.h"
 #include "grouplayer.h"
 #include "interface_colors.h"
@@ -25,8 +27,6 @@
 #include "xgraphics.h"
 
 namespace {
-
-constexpr int32_t kListChosen = 8800;
 
 bool LayerUsesStyle(VornLayer* layer, M_Style* style)
 {
@@ -191,7 +191,7 @@ InsertLayerDlog::InsertLayerDlog(VornDoc* source, VornDoc* destination, QV_Wnd* 
         source->SetCurFrame(1);
     auto* content = new QV_LayoutView(true, 8, 12, 12);
     content->PushH(ALIGN_LEFT, 8);
-    fList = new QV_TextList(kListChosen);
+    fList = new QV_TextList(kInsertLayerListChosen);
     fList->ResizeTo(200, 240);
     content->AddChild(fList);
     fPreview = new LayerPreview(240, 240);
@@ -205,7 +205,7 @@ InsertLayerDlog::~InsertLayerDlog() = default;
 
 void InsertLayerDlog::HandleMessage(QV_Message* message)
 {
-    if (message && message->fWhat == kListChosen) {
+    if (message && message->fWhat == kInsertLayerListChosen) {
         fPreview->fDocument = fSource;
         fPreview->fLayer = InsertItemLayer(fSource, fList->SelItem());
         if (fWindow)
@@ -223,7 +223,7 @@ void InsertLayerDlog::ExchangeData(bool apply)
             fList->AddItem(fSource->Layer(i)->Name().CString());
         fList->SetSelItem(0);
         if (fWindow && fList->CountItems() > 0) {
-            QV_Message chosen(kListChosen);
+            QV_Message chosen(kInsertLayerListChosen);
             HandleMessage(&chosen);
         }
         return;
@@ -231,14 +231,14 @@ void InsertLayerDlog::ExchangeData(bool apply)
     if (fList->SelItem() < 0)
         return;
     if (InsertLayerFrom(fSource, fDestination, fList->SelItem()) && fWindow) {
-        fWindow->PostMessage(1005);
-        fWindow->PostMessage(1006);
+        fWindow->PostMessage(MSG_REFRESH_PANELS);
+        fWindow->PostMessage(MSG_DOCUMENT_CHANGED);
     }
 }
 
 bool HandleInsertObjectCommand(VornWnd* owner, int32_t command, const char* path)
 {
-    if (command != 3121 || !path || !owner)
+    if (command != CMD_IMPORT_OBJECT || !path || !owner)
         return false;
     bool opened = false;
     QV_String reason;
@@ -257,14 +257,14 @@ bool HandleInsertObjectCommand(VornWnd* owner, int32_t command, const char* path
             dialog->ExchangeData(false);
             dialog->ExchangeData(true);
             delete dialog;
-            owner->PostMessage(1005);
-            owner->PostMessage(1006);
+            owner->PostMessage(MSG_REFRESH_PANELS);
+            owner->PostMessage(MSG_DOCUMENT_CHANGED);
         } else if (dialog->DoModal() == MSG_OK) {
-            owner->PostMessage(1005);
-            owner->PostMessage(1006);
+            owner->PostMessage(MSG_REFRESH_PANELS);
+            owner->PostMessage(MSG_DOCUMENT_CHANGED);
         }
         destination->SetCurFrame(destination->CurFrame());
-        owner->PostMessage(1001);
+        owner->PostMessage(MSG_REDRAW_VIEWS);
     }
     delete source;
     return true;

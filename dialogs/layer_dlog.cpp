@@ -5,13 +5,14 @@
 #include <algorithm>
 
 #include "audiolayer.h"
+#include "dialog_ids.h"
 #include "file_dialogs.h"
 #include "imagelayer.h"
 #include "interface_colors.h"
 #include "interface_fonts.h"
 #include "plat_mutex.h"
-#include "qv_angle_widget.h"
 #include "qv_alert.h"
+#include "qv_angle_widget.h"
 #include "qv_app.h"
 #include "qv_box.h"
 #include "qv_button.h"
@@ -22,10 +23,10 @@
 #include "qv_layout_view.h"
 #include "qv_menu.h"
 #include "qv_popup_menu.h"
-#include "raster_blit.h"
 #include "qv_static_text.h"
 #include "qv_tab_view.h"
 #include "qv_text_control.h"
+#include "raster_blit.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "dialog_ids.h"
 #include "qv_base_widget.h"
 #include "qv_color.h"
 #include "qv_dialog.h"
@@ -22,28 +23,6 @@ class QV_TextControl;
 class SwitchLayer;
 class VornDoc;
 class VornLayer;
-
-// Messages of the dialog's widgets and of the file choosers' answers.
-constexpr int32_t LD_HSV_IMAGE = 6010;
-constexpr int32_t LD_SCRIPT = 6011;
-constexpr int32_t LD_BLEND_FIRST = 6030;
-constexpr int32_t LD_SHADOW_ON = 6050;
-constexpr int32_t LD_SHADING_ON = 6060;
-constexpr int32_t LD_MOTION_BLUR_ON = 6070;
-constexpr int32_t LD_MASKING = 6080;
-constexpr int32_t LD_NOISY_OUTLINES = 6110;
-constexpr int32_t LD_NOISY_FILLS = 6111;
-constexpr int32_t LD_ANIMATED_NOISE = 6112;
-constexpr int32_t LD_EXTRA_SKETCHY = 6113;
-constexpr int32_t LD_DEPTH_SORT = 6125;
-constexpr int32_t LD_SOURCE_IMAGE = 6130;
-constexpr int32_t LD_SWITCH_DATA = 6140;
-constexpr int32_t LD_LIPSYNC_NONE = 6141;
-constexpr int32_t LD_ON_AT_START = 6150;
-constexpr int32_t LD_SOURCE_AUDIO = 6160;
-// 6200 + the index of an audio layer among the document's audio layers.
-constexpr int32_t LD_LIPSYNC_FIRST = 6200;
-constexpr int32_t LD_LIPSYNC_LAST = 6300;
 
 // The animated figure of the Vectors page: how the layer's noise settings jitter an outline and
 // a fill, redrawn at the document's frame rate.

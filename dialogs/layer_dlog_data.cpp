@@ -6,6 +6,8 @@
 
 #include "audiolayer.h"
 #include "bonelayer.h"
+#include "command_ids.h"
+#include "dialog_ids.h"
 #include "grouplayer.h"
 #include "image_format_registry.h"
 #include "imagelayer.h"
@@ -116,9 +118,9 @@ void LayerDlog::ExchangeData(bool apply)
     fDocument->SetCurFrame(fDocument->CurFrame());
     // The views redraw and the panels (layer names, icons, audio tracks) follow.
     if (fWindow)
-        fWindow->PostMessage(1001);
+        fWindow->PostMessage(MSG_REDRAW_VIEWS);
     if (fOwnerWindow)
-        fOwnerWindow->PostMessage(1006);
+        fOwnerWindow->PostMessage(MSG_DOCUMENT_CHANGED);
 }
 
 void LayerDlog::LoadGeneral()

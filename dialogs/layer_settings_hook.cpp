@@ -1,12 +1,13 @@
 #include "layer_settings_hook.h"
 
 #include "layer_dlog.h"
+#include "panel_ids.h"
 #include "vorn_wnd.h"
 #include "vorndoc.h"
 
 bool HandleLayerSettingsCommand(VornWnd* owner, int32_t command)
 {
-    if (command != 5004 || !owner)
+    if (command != CMD_LAYER_SETTINGS || !owner)
         return false;
     VornDoc* document = owner->fDocument;
     if (document && document->GetSelectedLayer())

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "bonelayer.h"
+#include "command_ids.h"
 #include "console_sink.h"
+#include "dialog_ids.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "m_bone.h"
@@ -33,10 +35,7 @@ void ReplaceMenu(QV_PopupMenu* popup, QV_Menu* menu)
         delete old;
 }
 
-constexpr int32_t kNoneItem = 8901;
-constexpr int32_t kFirstPointItem = 8910;
 constexpr int32_t kMaxPointItems = 40;
-constexpr int32_t kFirstMovieItem = 8950;
 constexpr int32_t kMaxMovieItems = 50;
 
 bool Trackable(VornLayer* layer)
@@ -300,16 +299,16 @@ void MotionTrackingDlog::FillPointPopups(int32_t movieIndex)
     auto* first = new QV_Menu("Tracking Point");
     auto* second = new QV_Menu("Tracking Point");
     if (fMode == kTrackBoneMode)
-        first->AddItem(Localize("/Dialogs/MotionTracking/None=None"), 0, kNoneItem);
-    second->AddItem(Localize("/Dialogs/MotionTracking/None=None"), 0, kNoneItem);
+        first->AddItem(Localize("/Dialogs/MotionTracking/None=None"), 0, kTrackingNoneItem);
+    second->AddItem(Localize("/Dialogs/MotionTracking/None=None"), 0, kTrackingNoneItem);
     const int32_t count = movie ? std::min(movie->CountTrackingPoints(), kMaxPointItems) : 0;
     for (int32_t j = 0; j < count; j++) {
         const char* name = movie->GetTrackingPoint(j)->Name().CString();
-        first->AddItem(name, 0, kFirstPointItem + j);
-        second->AddItem(name, 0, kFirstPointItem + j);
+        first->AddItem(name, 0, kTrackingFirstPointItem + j);
+        second->AddItem(name, 0, kTrackingFirstPointItem + j);
     }
-    first->SetChecked(kFirstPointItem, true);
-    second->SetChecked(kNoneItem, true);
+    first->SetChecked(kTrackingFirstPointItem, true);
+    second->SetChecked(kTrackingNoneItem, true);
     ReplaceMenu(fFirstPopup, first);
     ReplaceMenu(fSecondPopup, second);
     fAngle->SetValue(true);
@@ -326,9 +325,10 @@ void MotionTrackingDlog::UpdateChecks()
 {
     QV_Menu* first = fFirstPopup->Menu();
     QV_Menu* second = fSecondPopup->Menu();
-    const bool secondChosen = second && second->FirstCheckedMsg() != kNoneItem && second->FirstCheckedMsg() != 0;
+    const bool secondChosen
+        = second && second->FirstCheckedMsg() != kTrackingNoneItem && second->FirstCheckedMsg() != 0;
     bool enable = secondChosen;
-    if (fMode == kTrackBoneMode && first && first->FirstCheckedMsg() == kNoneItem)
+    if (fMode == kTrackBoneMode && first && first->FirstCheckedMsg() == kTrackingNoneItem)
         enable = false;
     if (fAngle->IsEnabled() != enable || fScale->IsEnabled() != enable) {
         fAngle->Enable(enable);
@@ -343,8 +343,8 @@ void MotionTrackingDlog::UpdateChecks()
 void MotionTrackingDlog::HandleMessage(QV_Message* message)
 {
     const int32_t what = message ? message->fWhat : 0;
-    if (what >= kFirstMovieItem && what < kFirstMovieItem + kMaxMovieItems) {
-        FillPointPopups(what - kFirstMovieItem);
+    if (what >= kTrackingFirstMovieItem && what < kTrackingFirstMovieItem + kMaxMovieItems) {
+        FillPointPopups(what - kTrackingFirstMovieItem);
         return;
     }
     UpdateChecks();
@@ -357,10 +357,11 @@ void MotionTrackingDlog::ExchangeData(bool apply)
         CollectTrackableMovies(fDocument, fMovies);
         auto* menu = new QV_Menu("Image Layers");
         for (int32_t k = 0; k < fMovies.fCount; k++)
-            menu->AddItem(static_cast<VornLayer*>(fMovies.fItems[k])->Name().CString(), 0, kFirstMovieItem + k);
-        menu->SetChecked(kFirstMovieItem, true);
+            menu->AddItem(
+                static_cast<VornLayer*>(fMovies.fItems[k])->Name().CString(), 0, kTrackingFirstMovieItem + k);
+        menu->SetChecked(kTrackingFirstMovieItem, true);
         ReplaceMenu(fMoviePopup, menu);
-        QV_Message first(kFirstMovieItem);
+        QV_Message first(kTrackingFirstMovieItem);
         HandleMessage(&first);
         return;
     }
@@ -371,13 +372,15 @@ MotionTrackingChoice MotionTrackingDlog::Choice() const
 {
     MotionTrackingChoice choice;
     QV_Menu* movies = fMoviePopup->Menu();
-    const int32_t movie = movies ? movies->FirstCheckedMsg() - kFirstMovieItem : -1;
+    const int32_t movie = movies ? movies->FirstCheckedMsg() - kTrackingFirstMovieItem : -1;
     if (movie >= 0 && movie < fMovies.fCount)
         choice.movie = static_cast<ImageLayer*>(fMovies.fItems[movie]);
     auto pointOf = [](QV_PopupMenu* popup) {
         QV_Menu* menu = popup->Menu();
         const int32_t item = menu ? menu->FirstCheckedMsg() : 0;
-        return item >= kFirstPointItem && item < kFirstPointItem + kMaxPointItems ? item - kFirstPointItem : -1;
+        return item >= kTrackingFirstPointItem && item < kTrackingFirstPointItem + kMaxPointItems
+            ? item - kTrackingFirstPointItem
+            : -1;
     };
     choice.primary = pointOf(fFirstPopup);
     choice.secondary = pointOf(fSecondPopup);
@@ -394,7 +397,8 @@ int32_t RunMotionTrackingDlog(VornDoc* document, QV_Wnd* owner, int32_t mode)
 
 int32_t RunMotionTrackingCommand(MainLayer* layer, int32_t command, QV_Message*)
 {
-    if ((command != 3209 && command != 3176) || !layer || !layer->fDoc)
+    if ((command != CMD_TRACK_LAYER_TO_VIDEO && command != CMD_TRACK_BONE_TO_VIDEO) || !layer || !layer->fDoc)
         return 0;
-    return RunMotionTrackingDlog(layer->fDoc, layer->fWindow, command == 3209 ? kTrackLayerMode : kTrackBoneMode);
+    return RunMotionTrackingDlog(
+        layer->fDoc, layer->fWindow, command == CMD_TRACK_LAYER_TO_VIDEO ? kTrackLayerMode : kTrackBoneMode);
 }

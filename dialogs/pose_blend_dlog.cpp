@@ -2,6 +2,7 @@
 // document's frame, shown in the canvas while the sliders move.
 #include <vector>
 
+#include "command_ids.h"
 #include "edit_dialogs.h"
 #include "qv_alert.h"
 #include "qv_app.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kSliderMoved = 9101;
 constexpr int32_t kSliderLength = 256;
 
 } // namespace
@@ -63,7 +63,7 @@ PoseBlendDlog::PoseBlendDlog(VornDoc* document, QV_Wnd* owner)
         slider->ResizeTo(kSliderLength, slider->Size().y);
         slider->SetRange(0, 100);
         slider->ResetValue();
-        slider->fMessage = kSliderMoved;
+        slider->fMessage = MSG_SLIDER;
         fSliders[i] = slider;
         content->AddChild(slider);
         content->AddChild(new QV_StaticText(" "));
@@ -102,11 +102,11 @@ void PoseBlendDlog::Apply()
 
 void PoseBlendDlog::HandleMessage(QV_Message* message)
 {
-    if (message && message->fWhat == kSliderMoved) {
+    if (message && message->fWhat == MSG_SLIDER) {
         // The canvas shows the blend; the document goes straight back to where it was.
         Apply();
         if (fOwnerWindow)
-            fOwnerWindow->PostMessage(1001);
+            fOwnerWindow->PostMessage(MSG_REDRAW_VIEWS);
         if (fDocument)
             fDocument->Undo();
         return;

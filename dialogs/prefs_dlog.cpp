@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app_prefs.h"
+#include "command_ids.h"
+#include "dialog_ids.h"
 #include "interface_colors.h"
 #include "main_layer.h"
 #include "qv_app.h"
@@ -20,10 +22,6 @@
 #include "qv_text_control.h"
 
 namespace {
-
-constexpr int32_t kSwatchChanged = 4250;
-constexpr int32_t kResetEditorColors = 4230;
-constexpr int32_t kResetGuiColors = 4251;
 
 struct OptionRow {
     const char* label;
@@ -54,13 +52,13 @@ struct InterpRow {
 };
 
 const InterpRow kInterps[] = {
-    { "/Dialogs/Preferences/Interpolation/Smooth=Smooth", 4201, 1 },
-    { "/Dialogs/Preferences/Interpolation/Linear=Linear", 4202, 0 },
-    { "/Dialogs/Preferences/Interpolation/Step=Step", 4203, 3 },
-    { "/Dialogs/Preferences/Interpolation/EaseInOut=Ease In/Out", 4204, 2 },
-    { "/Dialogs/Preferences/Interpolation/Noisy=Noisy", 4205, 4 },
-    { "/Dialogs/Preferences/Interpolation/EaseIn=Ease In", 4206, 7 },
-    { "/Dialogs/Preferences/Interpolation/EaseOut=Ease Out", 4207, 8 },
+    { "/Dialogs/Preferences/Interpolation/Smooth=Smooth", kPrefsInterpSmooth, 1 },
+    { "/Dialogs/Preferences/Interpolation/Linear=Linear", kPrefsInterpLinear, 0 },
+    { "/Dialogs/Preferences/Interpolation/Step=Step", kPrefsInterpStep, 3 },
+    { "/Dialogs/Preferences/Interpolation/EaseInOut=Ease In/Out", kPrefsInterpEaseInOut, 2 },
+    { "/Dialogs/Preferences/Interpolation/Noisy=Noisy", kPrefsInterpNoisy, 4 },
+    { "/Dialogs/Preferences/Interpolation/EaseIn=Ease In", kPrefsInterpEaseIn, 7 },
+    { "/Dialogs/Preferences/Interpolation/EaseOut=Ease Out", kPrefsInterpEaseOut, 8 },
 };
 
 struct EditorColor {
@@ -250,7 +248,7 @@ void PrefsDlog::ExchangeData(bool apply)
             fChecks[i]->SetValue(gPrefs.*kOptions[i].pref);
         if (menu) {
             menu->UncheckAll();
-            int32_t item = 4201;
+            int32_t item = kPrefsInterpSmooth;
             for (const InterpRow& row : kInterps) {
                 if (row.value == gPrefs.defaultInterp)
                     item = row.message;
@@ -299,7 +297,7 @@ int32_t RunPrefsDlog(QV_Wnd* owner, QV_Message* message)
 
 int32_t RunPrefsCommand(MainLayer* layer, int32_t command, QV_Message* message)
 {
-    if (command != -1010)
+    if (command != CMD_PREFERENCES)
         return 0;
     return RunPrefsDlog(layer ? layer->fWindow : nullptr, message);
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "dialog_ids.h"
 #include "export_run.h"
 #include "export_windows.h"
 #include "file_dialogs.h"
@@ -28,10 +29,6 @@
 #include "vorndoc.h"
 
 namespace {
-
-constexpr int32_t kPollMessage = 4803;
-constexpr int32_t kTimerTick = -1005;
-constexpr int32_t kModalResult = -1006;
 
 void CopyPixels(QV_BaseImage& to, const QV_BaseImage& from)
 {
@@ -342,7 +339,7 @@ RenderWnd::RenderWnd(VornDoc* document, bool isRender, VornWnd* owner)
     AddLayer(fLayer);
     Center();
     RegisterRenderWindow(this);
-    fPollTimer = AddTimer(0.05f, this, kPollMessage);
+    fPollTimer = AddTimer(0.05f, this, kRenderPoll);
 }
 
 bool RenderWnd::SaveImage(int32_t writer, const char* path)
@@ -382,7 +379,7 @@ void RenderWnd::HandleMessage(QV_Message* message)
     }
     const int32_t what = message->fWhat;
     RenderView* view = fLayer ? fLayer->fView : nullptr;
-    if (what == kPollMessage) {
+    if (what == kRenderPoll) {
         if (view)
             view->Poll();
         return;
@@ -399,13 +396,13 @@ void RenderWnd::HandleMessage(QV_Message* message)
         }
         PlatBeep();
         if (fInModal)
-            EndModal(false, kModalResult);
-        fTimer = AddTimer(0.1f, this, kTimerTick);
+            EndModal(false, MSG_OK);
+        fTimer = AddTimer(0.1f, this, kRenderTimerTick);
         return;
     }
     if (what == kRenderFailed) {
         if (fInModal)
-            EndModal(false, kModalResult);
+            EndModal(false, MSG_OK);
         QV_String reason;
         if (view) {
             std::lock_guard<std::mutex> guard(view->fShared);
@@ -414,11 +411,11 @@ void RenderWnd::HandleMessage(QV_Message* message)
         ShowFailure(reason.CString());
         return;
     }
-    if (what == kTimerTick) {
+    if (what == kRenderTimerTick) {
         RemoveTimer(fTimer);
         fTimer = 0;
         if (fInModal)
-            EndModal(false, kModalResult);
+            EndModal(false, MSG_OK);
         return;
     }
     if (what == kRenderCopy) {
@@ -460,7 +457,7 @@ bool RenderWnd::QuitRequested()
     if (fLayer && fLayer->fView)
         fLayer->fView->StopRender();
     if (fInModal) {
-        EndModal(true, kModalResult);
+        EndModal(true, MSG_OK);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "dialog_ids.h"
 #include "qv_color.h"
 #include "qv_layer.h"
 #include "qv_platform_image.h"
@@ -15,12 +16,6 @@ class QV_Button;
 class QV_PopupMenu;
 class VornDoc;
 class VornWnd;
-
-constexpr int32_t kRenderDone = 4801;
-constexpr int32_t kRenderCopy = 4802;
-// Posted by the view when the render stopped on an error.
-constexpr int32_t kRenderFailed = 4804;
-constexpr int32_t kRenderSaveFirst = 4850;
 
 // The image laid over the colour, as it shows on the screen (straight alpha, 32 bits).
 bool FlattenImage(const QV_BaseImage& image, rgb_color back, QV_BaseImage& out);

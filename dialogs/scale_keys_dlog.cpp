@@ -2,6 +2,7 @@
 // the range's end.
 #include <algorithm>
 
+#include "dialog_ids.h"
 #include "edit_dialogs.h"
 #include "qv_alert.h"
 #include "qv_app.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kEntireDocument = 6801;
 constexpr int32_t kMaxFrame = 1000000;
 
 struct RescaleRun {
@@ -49,7 +49,8 @@ ScaleKeysDlog::ScaleKeysDlog(VornDoc* document, QV_Wnd* owner)
     fSettingsName = "ScaleKeysDlog";
     auto* content = new QV_LayoutView(true, 8, 8, 8);
     fEntireDocument
-        = new QV_CheckBox(Localize("/Dialogs/ScaleKeys/RescaleEntireDocument=Rescale entire document"), kEntireDocument);
+        = new QV_CheckBox(Localize("/Dialogs/ScaleKeys/RescaleEntireDocument=Rescale entire document"),
+            kScaleKeysEntireDocument);
     content->AddChild(fEntireDocument);
     content->PushH(ALIGN_CENTER, 8);
     content->PushV(ALIGN_RIGHT, 8);
@@ -91,7 +92,7 @@ int32_t ScaleKeysDlog::Duration() const
 
 void ScaleKeysDlog::HandleMessage(QV_Message* message)
 {
-    if (message && message->fWhat == kEntireDocument) {
+    if (message && message->fWhat == kScaleKeysEntireDocument) {
         fEnd->SetValue(std::max(Duration(), 2));
         fNewEnd->SetValue(fEnd->Value());
         fRows.EnableAll(!fEntireDocument->Value());

@@ -5,13 +5,14 @@
 
 #include "app_prefs.h"
 #include "channelinfo.h"
+#include "dialog_ids.h"
+#include "interface_fonts.h"
 #include "plat_beep.h"
 #include "qv_app.h"
 #include "qv_button.h"
 #include "qv_check_box.h"
 #include "qv_divider.h"
 #include "qv_font.h"
-#include "interface_fonts.h"
 #include "qv_layout_view.h"
 #include "qv_menu.h"
 #include "qv_message.h"
@@ -33,13 +34,13 @@ struct InterpItem {
 
 // The labels are the interpolation names as the documents' scripts know them: not localized.
 const InterpItem kInterpItems[] = {
-    { 6903, "Smooth", 1 },
-    { 6904, "Linear", 0 },
-    { 6905, "Step", 3 },
-    { 6906, "Ease In/Out", 2 },
-    { 6907, "Noisy", 4 },
-    { 6908, "Ease In", 7 },
-    { 6909, "Ease Out", 8 },
+    { kTimelineInterpSmooth, "Smooth", 1 },
+    { kTimelineInterpLinear, "Linear", 0 },
+    { kTimelineInterpStep, "Step", 3 },
+    { kTimelineInterpEaseInOut, "Ease In/Out", 2 },
+    { kTimelineInterpNoisy, "Noisy", 4 },
+    { kTimelineInterpEaseIn, "Ease In", 7 },
+    { kTimelineInterpEaseOut, "Ease Out", 8 },
 };
 
 int32_t FieldWidth(const char* sample)
@@ -177,7 +178,7 @@ int32_t InterpItemForMode(int32_t mode)
         if (item.mode == mode)
             return item.item;
     }
-    return 6903;
+    return kTimelineInterpSmooth;
 }
 
 int32_t InterpModeForItem(int32_t item)
@@ -217,8 +218,10 @@ HideChannelsDlog::HideChannelsDlog(VornDoc* document, QV_Wnd* owner)
         new QV_StaticText(Localize("/Dialogs/TimelineSettings/ShowChannels=Show the following channels in the timeline:")),
         ALIGN_CENTER);
     content->PushH(ALIGN_CENTER, 8);
-    content->AddChild(new QV_Button(Localize("/Dialogs/TimelineSettings/All=All"), 6901, 0, false, 3));
-    content->AddChild(new QV_Button(Localize("/Dialogs/TimelineSettings/None=None"), 6902, 0, false, 3));
+    content->AddChild(
+        new QV_Button(Localize("/Dialogs/TimelineSettings/All=All"), kTimelineAllChannels, 0, false, 3));
+    content->AddChild(
+        new QV_Button(Localize("/Dialogs/TimelineSettings/None=None"), kTimelineNoChannels, 0, false, 3));
     content->Pop();
 
     content->PushH(ALIGN_CENTER, 24);
@@ -255,10 +258,10 @@ HideChannelsDlog::~HideChannelsDlog() = default;
 void HideChannelsDlog::HandleMessage(QV_Message* message)
 {
     const int32_t what = message ? message->fWhat : 0;
-    if (what == 6901 || what == 6902) {
+    if (what == kTimelineAllChannels || what == kTimelineNoChannels) {
         for (QV_CheckBox* check : fChecks) {
             if (check) {
-                check->SetValue(what == 6901);
+                check->SetValue(what == kTimelineAllChannels);
                 check->Draw();
                 check->Refresh();
             }
@@ -277,7 +280,7 @@ void HideChannelsDlog::ExchangeData(bool apply)
             menu->SetChecked(InterpItemForMode(gPrefs.defaultInterp), true);
         }
         for (int32_t i = 0; i < kMaxChannels; i++) {
-            const int32_t index = fChannelIDs[i] - 10000;
+            const int32_t index = fChannelIDs[i] - CHANNEL_FIRST;
             if (fChecks[i] && index >= 0 && index < 64)
                 fChecks[i]->SetValue(gChannelSwitches[index]);
         }
@@ -285,7 +288,7 @@ void HideChannelsDlog::ExchangeData(bool apply)
     }
     gPrefs.defaultInterp = InterpModeForItem(menu ? menu->FirstCheckedMsg() : 0);
     for (int32_t i = 0; i < kMaxChannels; i++) {
-        const int32_t index = fChannelIDs[i] - 10000;
+        const int32_t index = fChannelIDs[i] - CHANNEL_FIRST;
         if (fChecks[i] && index >= 0 && index < 64)
             gChannelSwitches[index] = fChecks[i]->Value();
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "dialog_ids.h"
 #include "qv_dialog.h"
 
 class QV_CheckBox;
@@ -45,8 +46,8 @@ public:
     QV_TextControl* fValueField;
 };
 
-// The popup item of an interpolation mode (6903 Smooth ... 6909 Ease Out); modes without an
-// item of their own show Smooth.
+// The popup item of an interpolation mode (kTimelineInterpSmooth ... kTimelineInterpEaseOut); modes without
+// an item of their own show Smooth.
 int32_t InterpItemForMode(int32_t mode);
 // The mode an item stores; Smooth for anything else.
 int32_t InterpModeForItem(int32_t item);

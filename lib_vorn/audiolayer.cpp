@@ -139,11 +139,11 @@ void AudioLayer::GetChannelInfo(int32_t row, ChannelInfo& info)
     }
     info.Reset();
     if (row == 0) {
-        info.fID = 10051;
+        info.fID = CHANNEL_AUDIO_LEVEL;
         info.SetLook("channel_audio_level", "/Animation/Channels/AudioLevel=Audio Level");
         return;
     }
-    info.fID = 10052;
+    info.fID = CHANNEL_AUDIO_JUMP;
     info.SetLook("channel_audio_jump", "/Animation/Channels/AudioJump=Audio Jump");
     info.fSeparator = true;
     info.fSingleChannel = false;

@@ -18,21 +18,25 @@ struct BoneRow {
 };
 
 const BoneRow kRows[] = {
-    { 10034, "channel_bone", "/Animation/Channels/BoneAngle=Bone Angle", false, true, false, false },
-    { 10035, "channel_bone_sel", "/Animation/Channels/SelectedBoneAngle=Selected Bone Angle", true, true, false,
+    { CHANNEL_BONE, "channel_bone", "/Animation/Channels/BoneAngle=Bone Angle", false, true, false, false },
+    { CHANNEL_BONE_SEL, "channel_bone_sel", "/Animation/Channels/SelectedBoneAngle=Selected Bone Angle", true,
+        true, false, false },
+    { CHANNEL_BONE_T, "channel_bone_t", "/Animation/Channels/BoneTranslation=Bone Translation", false, false,
+        false, false },
+    { CHANNEL_BONE_T_SEL, "channel_bone_sel_t",
+        "/Animation/Channels/SelectedBoneTranslation=Selected Bone Translation", true, false, false, false },
+    { CHANNEL_BONE_S, "channel_bone_s", "/Animation/Channels/BoneScale=Bone Scale", false, false, false,
         false },
-    { 10036, "channel_bone_t", "/Animation/Channels/BoneTranslation=Bone Translation", false, false, false, false },
-    { 10037, "channel_bone_sel_t", "/Animation/Channels/SelectedBoneTranslation=Selected Bone Translation", true,
+    { CHANNEL_BONE_S_SEL, "channel_bone_sel_s", "/Animation/Channels/SelectedBoneScale=Selected Bone Scale",
+        true, false, false, false },
+    { CHANNEL_BONE_LOCK, "channel_bone_lock", "/Animation/Channels/BoneLock=Bone Lock", false, false, false,
+        false },
+    { CHANNEL_BONE_LOCK_SEL, "channel_bone_sel_lock",
+        "/Animation/Channels/SelectedBoneLock=Selected Bone Lock", true, false, true, false },
+    { CHANNEL_BONE_DYNAMICS, "channel_bone_dynamics", "/Animation/Channels/BoneDynamics=Bone Dynamics", false,
         false, false, false },
-    { 10038, "channel_bone_s", "/Animation/Channels/BoneScale=Bone Scale", false, false, false, false },
-    { 10039, "channel_bone_sel_s", "/Animation/Channels/SelectedBoneScale=Selected Bone Scale", true, false, false,
-        false },
-    { 10040, "channel_bone_lock", "/Animation/Channels/BoneLock=Bone Lock", false, false, false, false },
-    { 10041, "channel_bone_sel_lock", "/Animation/Channels/SelectedBoneLock=Selected Bone Lock", true, false, true,
-        false },
-    { 10042, "channel_bone_dynamics", "/Animation/Channels/BoneDynamics=Bone Dynamics", false, false, false, false },
-    { 10043, "channel_bone_sel_dynamics", "/Animation/Channels/SelectedBoneDynamics=Selected Bone Dynamics", true,
-        false, true, true },
+    { CHANNEL_BONE_DYNAMICS_SEL, "channel_bone_sel_dynamics",
+        "/Animation/Channels/SelectedBoneDynamics=Selected Bone Dynamics", true, false, true, true },
 };
 
 // The bone that sub-channel index k names among all bones, or among the selected ones.

@@ -111,7 +111,7 @@ void GroupLayer::GetChannelInfo(int32_t row, ChannelInfo& info)
         return;
     }
     info.Reset();
-    info.fID = 10045;
+    info.fID = CHANNEL_LAYER_ORDERING;
     info.SetLook("channel_layer_ordering", "/Animation/Channels/LayerOrdering=Layer Ordering");
     info.fSeparator = true;
     info.fSingleChannel = false;

@@ -351,13 +351,13 @@ void ImageLayer::GetChannelInfo(int32_t row, ChannelInfo& info)
     }
     info.Reset();
     if (row == 0) {
-        info.fID = 10055;
+        info.fID = CHANNEL_TRACKING_POINT;
         info.SetLook("channel_tracking_point", "/Animation/Channels/MotionTracking=Motion Tracking");
         info.fSingleChannel = false;
         info.fSubChannels = CountTrackingPoints();
         return;
     }
-    info.fID = 10056;
+    info.fID = CHANNEL_TRACKING_POINT_SEL;
     info.SetLook("channel_tracking_point_sel", "/Animation/Channels/SelectedTrackingPoint=Selected Tracking Point");
     info.fSelectionOnly = true;
     int32_t selected = 0;

@@ -27,8 +27,8 @@ class M_ShapeStyle {
 public:
     virtual ~M_ShapeStyle();
 
-    // The style index 0 to 10; stored in the style record, and 10203 + index is the type id
-    // that CreateShapeStyle makes.
+    // The style index 0 to 10; stored in the style record, and kFirstShapeStyleId + index is
+    // the type id that CreateShapeStyle makes.
     virtual int32_t StyleType();
     // The effect's values, which follow the index on the style record's line.
     virtual bool ReadRecord(QV_IoStream* stream);

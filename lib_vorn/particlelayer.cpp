@@ -159,7 +159,7 @@ void ParticleLayer::GetChannelInfo(int32_t row, ChannelInfo& info)
         return;
     }
     info.Reset();
-    info.fID = 10050;
+    info.fID = CHANNEL_PARTICLES;
     info.SetLook("channel_particle", "/Animation/Channels/ParticlesOnOff=Particles On/Off");
     info.fSeparator = true;
     info.fBoolGroup = true;

@@ -33,7 +33,7 @@ void SwitchLayer::GetChannelInfo(int32_t row, ChannelInfo& info)
         return;
     }
     info.Reset();
-    info.fID = 10044;
+    info.fID = CHANNEL_SWITCH;
     info.SetLook("channel_switch", "/Animation/Channels/Switch=Switch Layer");
     info.fSeparator = true;
     info.fSingleChannel = false;

@@ -4,19 +4,21 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "command_ids.h"
 #include "grouplayer.h"
 #include "interface_colors.h"
 #include "interface_fonts.h"
 #include "layer_wnd.h"
 #include "main_layout.h"
 #include "meshlayer.h"
+#include "panel_ids.h"
 #include "particlelayer.h"
 #include "qv_app.h"
+#include "qv_base_widget.h"
 #include "qv_font.h"
 #include "qv_graphics.h"
 #include "qv_menu.h"
 #include "qv_scrolling_view.h"
-#include "qv_base_widget.h"
 #include "qv_wnd.h"
 #include "resource_images.h"
 #include "switchlayer.h"
@@ -473,10 +475,10 @@ void LayerView::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifier
             SetSiblingsVisible(fDoc, layer, !(CountVisibleSiblings(fDoc, layer) > 1));
             layer->fVisible = true;
         }
-        Post(1006);
-        Post(1001);
+        Post(MSG_DOCUMENT_CHANGED);
+        Post(MSG_REDRAW_VIEWS);
         if (fPanel)
-            fPanel->TellTimeline(1006);
+            fPanel->TellTimeline(MSG_DOCUMENT_CHANGED);
         return;
     }
 
@@ -497,19 +499,19 @@ void LayerView::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifier
     if (!wasCurrent) {
         if (CountVisibleSiblings(fDoc, layer) == 1)
             SetSiblingsVisible(fDoc, layer, false);
-        Post(1007);
+        Post(MSG_FOCUS_CANVAS);
         layer->fVisible = true;
         fDoc->SetSelLayer(layer);
         Redraw();
-        Post(1005);
+        Post(MSG_REFRESH_PANELS);
     }
 
     if (IsGroupLike(layer) && x > fMargin + eyeWidth + rowX
         && x < fMargin * 3 + eyeWidth + ImageWidth(fCollapsedImage) + rowX) {
         auto* group = static_cast<GroupLayer*>(layer);
         group->Expand(!group->IsExpanded());
-        Post(1005);
-        Post(1006);
+        Post(MSG_REFRESH_PANELS);
+        Post(MSG_DOCUMENT_CHANGED);
         return;
     }
 
@@ -542,9 +544,9 @@ void LayerView::OpenOptionsMenu(VornLayer* layer, int32_t x, int32_t y)
         const int32_t count = std::min(switchLayer->CountLayers(), kMaxSwitchItems);
         for (int32_t i = 0; i < count; i++) {
             auto* sub = static_cast<VornLayer*>(switchLayer->fLayers.fItems[i]);
-            fOptionsMenu->AddItem(sub->fName.CString(), 0, 5100 + i);
+            fOptionsMenu->AddItem(sub->fName.CString(), 0, CMD_SWITCH_CHOICE_FIRST + i);
             if (sub->fName == value)
-                fOptionsMenu->SetChecked(5100 + i, true);
+                fOptionsMenu->SetChecked(CMD_SWITCH_CHOICE_FIRST + i, true);
         }
     } else if (type == LT_PARTICLE) {
         auto* particles = static_cast<ParticleLayer*>(layer);
@@ -552,7 +554,7 @@ void LayerView::OpenOptionsMenu(VornLayer* layer, int32_t x, int32_t y)
         const bool on = particles->RunningTrack()->GetValue(layer->CurFrame());
         fOptionsMenu->AddItem(on ? Localize("/Windows/Layers/ParticlesOff=Turn Particles Off")
                                  : Localize("/Windows/Layers/ParticlesOn=Turn Particles On"),
-            0, 5030);
+            0, CMD_TOGGLE_PARTICLES);
     } else {
         return;
     }
@@ -587,7 +589,7 @@ void LayerView::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers,
         if (fOpenSettings) {
             fOpenSettings = false;
             if (fDoc && fPanel)
-                fPanel->PostMessage(5004);
+                fPanel->PostMessage(CMD_LAYER_SETTINGS);
         }
         return;
     }
@@ -596,15 +598,15 @@ void LayerView::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers,
             fDoc->ClearSecondarySelection();
         fPressed = false;
         fPressedLayer = nullptr;
-        Post(1006);
-        Post(1001);
+        Post(MSG_DOCUMENT_CHANGED);
+        Post(MSG_REDRAW_VIEWS);
         return;
     }
     Drop();
     fPressed = false;
     fPressedLayer = nullptr;
-    Post(1006);
-    Post(1001);
+    Post(MSG_DOCUMENT_CHANGED);
+    Post(MSG_REDRAW_VIEWS);
 }
 
 void LayerView::Drop()
@@ -639,8 +641,8 @@ void LayerView::Drop()
         }
         DropOne(layer, target, above, atBottom);
         fDoc->SetDirty();
-        Post(1005);
-        Post(1000);
+        Post(MSG_REFRESH_PANELS);
+        Post(MSG_UPDATE_CONTROLS);
         fDoc->PrepUndo(nullptr);
     }
 }

@@ -10,6 +10,8 @@
 #include "app_prefs.h"
 #include "audiolayer.h"
 #include "bonelayer.h"
+#include "channelinfo.h"
+#include "command_ids.h"
 #include "file_dialogs.h"
 #include "follow_flags.h"
 #include "format_version.h"
@@ -23,6 +25,7 @@
 #include "mesh3dlayer.h"
 #include "meshlayer.h"
 #include "notelayer.h"
+#include "panel_ids.h"
 #include "particlelayer.h"
 #include "qv_alert.h"
 #include "qv_app.h"
@@ -84,7 +87,7 @@ void InsertAboveCurrent(VornDoc* doc, VornLayer* layer, VornLayer* current)
 VornLayer* MakeLayer(int32_t command, VornDoc* doc)
 {
     switch (command) {
-    case 5010: {
+    case CMD_NEW_VECTOR_LAYER: {
         auto* mesh = new (std::nothrow) MeshLayer;
         if (mesh) {
             mesh->fNoiseAmp = 6.0f / float(doc->Height());
@@ -92,25 +95,25 @@ VornLayer* MakeLayer(int32_t command, VornDoc* doc)
         }
         return mesh;
     }
-    case 5011:
+    case CMD_NEW_IMAGE_LAYER:
         return new (std::nothrow) ImageLayer;
-    case 5016:
+    case CMD_NEW_3D_LAYER:
         return new (std::nothrow) Mesh3DLayer;
-    case 5017:
+    case CMD_NEW_NOTE_LAYER:
         return new (std::nothrow) NoteLayer;
-    case 5018:
+    case CMD_NEW_AUDIO_LAYER:
         return new (std::nothrow) AudioLayer;
     default:
         break;
     }
     GroupLayer* group = nullptr;
-    if (command == 5012)
+    if (command == CMD_NEW_GROUP_LAYER)
         group = new (std::nothrow) GroupLayer;
-    else if (command == 5013)
+    else if (command == CMD_NEW_BONE_LAYER)
         group = new (std::nothrow) BoneLayer;
-    else if (command == 5014)
+    else if (command == CMD_NEW_SWITCH_LAYER)
         group = new (std::nothrow) SwitchLayer;
-    else if (command == 5015)
+    else if (command == CMD_NEW_PARTICLE_LAYER)
         group = new (std::nothrow) ParticleLayer;
     if (group)
         group->Expand(true);
@@ -151,16 +154,16 @@ LayerWnd::LayerWnd(VornWnd* owner, VornDoc* document)
 {
     fNewMenu = new QV_Menu(Localize("/Windows/Layers/NewLayer=New Layer"));
     fNewMenu->fTarget = this;
-    fNewMenu->AddItem(Localize("/Windows/Layers/Vector=Vector"), 0, 5010);
-    fNewMenu->AddItem(Localize("/Windows/Layers/Image=Image"), 0, 5011);
-    fNewMenu->AddItem(Localize("/Windows/Layers/Bone=Bone"), 0, 5013);
-    fNewMenu->AddItem(Localize("/Windows/Layers/Switch=Switch"), 0, 5014);
-    fNewMenu->AddItem(Localize("/Windows/Layers/Audio=Audio"), 0, 5018);
+    fNewMenu->AddItem(Localize("/Windows/Layers/Vector=Vector"), 0, CMD_NEW_VECTOR_LAYER);
+    fNewMenu->AddItem(Localize("/Windows/Layers/Image=Image"), 0, CMD_NEW_IMAGE_LAYER);
+    fNewMenu->AddItem(Localize("/Windows/Layers/Bone=Bone"), 0, CMD_NEW_BONE_LAYER);
+    fNewMenu->AddItem(Localize("/Windows/Layers/Switch=Switch"), 0, CMD_NEW_SWITCH_LAYER);
+    fNewMenu->AddItem(Localize("/Windows/Layers/Audio=Audio"), 0, CMD_NEW_AUDIO_LAYER);
     // Groups, particles and notes have no other way in.
     fNewMenu->AddItem("", 0, 0);
-    fNewMenu->AddItem(Localize("/Windows/Layers/Group=Group"), 0, 5012);
-    fNewMenu->AddItem(Localize("/Windows/Layers/Particle=Particle"), 0, 5015);
-    fNewMenu->AddItem(Localize("/Windows/Layers/Note=Note"), 0, 5017);
+    fNewMenu->AddItem(Localize("/Windows/Layers/Group=Group"), 0, CMD_NEW_GROUP_LAYER);
+    fNewMenu->AddItem(Localize("/Windows/Layers/Particle=Particle"), 0, CMD_NEW_PARTICLE_LAYER);
+    fNewMenu->AddItem(Localize("/Windows/Layers/Note=Note"), 0, CMD_NEW_NOTE_LAYER);
 
     struct ButtonSpec {
         const char* image;
@@ -169,10 +172,12 @@ LayerWnd::LayerWnd(VornWnd* owner, VornDoc* document)
         QV_Button** field;
     };
     const ButtonSpec specs[] = {
-        { "layer_new", "/Windows/Layers/NewLayer=New Layer", 5001, &fNewButton },
-        { "layer_dup", "/Windows/Layers/DuplicateLayer=Duplicate Layer", 5002, &fDuplicateButton },
-        { "layer_del", "/Windows/Layers/DeleteLayer=Delete Layer", 5003, &fDeleteButton },
-        { "layer_info", "/Windows/Layers/LayerSettings=Layer Settings", 5004, &fSettingsButton },
+        { "layer_new", "/Windows/Layers/NewLayer=New Layer", CMD_NEW_LAYER_MENU, &fNewButton },
+        { "layer_dup", "/Windows/Layers/DuplicateLayer=Duplicate Layer", CMD_DUPLICATE_LAYER,
+            &fDuplicateButton },
+        { "layer_del", "/Windows/Layers/DeleteLayer=Delete Layer", CMD_DELETE_LAYER, &fDeleteButton },
+        { "layer_info", "/Windows/Layers/LayerSettings=Layer Settings", CMD_LAYER_SETTINGS,
+            &fSettingsButton },
     };
     int32_t x = 0;
     for (const ButtonSpec& spec : specs) {
@@ -213,7 +218,7 @@ void LayerWnd::SetDocument(VornDoc* document)
         fTree->ResizeTo(32, 32);
     }
     fTree->Redraw();
-    PostMessage(1006);
+    PostMessage(MSG_DOCUMENT_CHANGED);
 }
 
 void LayerWnd::Draw()
@@ -230,7 +235,7 @@ void LayerWnd::TreeNotice(int32_t what)
 {
     if (fMainWindow)
         fMainWindow->PostMessage(what);
-    else if (what == 1006)
+    else if (what == MSG_DOCUMENT_CHANGED)
         Refresh();
 }
 
@@ -259,53 +264,53 @@ void LayerWnd::HandleMessage(QV_Message* message)
     QV_String path;
     const bool hasPath = message->FindString("path", path);
     switch (what) {
-    case 1006:
+    case MSG_DOCUMENT_CHANGED:
         Refresh();
         return;
-    case 5001:
+    case CMD_NEW_LAYER_MENU:
         OpenNewLayerMenu();
         return;
-    case 5002:
+    case CMD_DUPLICATE_LAYER:
         DuplicateLayer();
         return;
-    case 5003:
+    case CMD_DELETE_LAYER:
         DeleteLayer();
         return;
-    case 5004:
+    case CMD_LAYER_SETTINGS:
         if (fDocument && fDocument->GetSelectedLayer() && gRunLayerDlog)
             gRunLayerDlog(Window(), fDocument, fDocument->GetSelectedLayer());
         return;
-    case 5011:
-    case 5018:
+    case CMD_NEW_IMAGE_LAYER:
+    case CMD_NEW_AUDIO_LAYER:
         if (!fDocument)
             return;
-        if (what == 5018 && AudioLimitReached())
+        if (what == CMD_NEW_AUDIO_LAYER && AudioLimitReached())
             return;
         if (hasPath)
             NewLayer(what, path.CString());
         else
             AskForFile(what);
         return;
-    case 5010:
-    case 5012:
-    case 5013:
-    case 5014:
-    case 5015:
-    case 5016:
-    case 5017:
+    case CMD_NEW_VECTOR_LAYER:
+    case CMD_NEW_GROUP_LAYER:
+    case CMD_NEW_BONE_LAYER:
+    case CMD_NEW_SWITCH_LAYER:
+    case CMD_NEW_PARTICLE_LAYER:
+    case CMD_NEW_3D_LAYER:
+    case CMD_NEW_NOTE_LAYER:
         NewLayer(what, nullptr);
         return;
-    case 5030:
+    case CMD_TOGGLE_PARTICLES:
         ToggleParticles();
         return;
     default:
         break;
     }
-    if (what >= 5100 && what <= 5299) {
-        ChooseSwitchLayer(what - 5100);
+    if (what >= CMD_SWITCH_CHOICE_FIRST && what <= CMD_SWITCH_CHOICE_LAST) {
+        ChooseSwitchLayer(what - CMD_SWITCH_CHOICE_FIRST);
         return;
     }
-    if (what >= 1000 && what <= 1105) {
+    if (what >= MSG_UPDATE_CONTROLS && what <= CMD_STEP_FORWARD) {
         TreeNotice(what);
         return;
     }
@@ -317,8 +322,8 @@ void LayerWnd::OpenNewLayerMenu()
     if (!fDocument)
         return;
     const bool drawingAllowed = fDocument->CurFrame() == 0 || !gPrefs.disableDrawingToolsNonZero;
-    for (int32_t id = 5010; id <= 5017; id++) {
-        if (id != 5011)
+    for (int32_t id = CMD_NEW_VECTOR_LAYER; id <= CMD_NEW_NOTE_LAYER; id++) {
+        if (id != CMD_NEW_IMAGE_LAYER)
             fNewMenu->SetEnabled(id, drawingAllowed);
     }
     QV_Wnd* window = Window();
@@ -342,7 +347,7 @@ bool LayerWnd::AudioLimitReached()
 
 void LayerWnd::AskForFile(int32_t command)
 {
-    if (command == 5011) {
+    if (command == CMD_NEW_IMAGE_LAYER) {
         QV_String patterns = ImageOpenFilter;
         QV_ArrayList movies;
         fDocument->CollectMovieLayers(movies, nullptr);
@@ -350,11 +355,11 @@ void LayerWnd::AskForFile(int32_t command)
             patterns.Append(";");
             patterns.Append(kMoviePatterns);
         }
-        RunOpenFileDialog(Localize("/Windows/Layers/SelectImage=Select Image"), this, Window(), 5011, "Image Files",
-            patterns.CString());
+        RunOpenFileDialog(Localize("/Windows/Layers/SelectImage=Select Image"), this, Window(),
+            CMD_NEW_IMAGE_LAYER, "Image Files", patterns.CString());
     } else {
-        RunOpenFileDialog(Localize("/Windows/Layers/SelectAudioFile=Select Audio File"), this, Window(), 5018,
-            "Audio Files", kAudioPatterns);
+        RunOpenFileDialog(Localize("/Windows/Layers/SelectAudioFile=Select Audio File"), this, Window(),
+            CMD_NEW_AUDIO_LAYER, "Audio Files", kAudioPatterns);
     }
 }
 
@@ -363,21 +368,21 @@ VornLayer* LayerWnd::NewLayer(int32_t command, const char* path)
     if (!fDocument)
         return nullptr;
     VornDoc* doc = fDocument;
-    TreeNotice(1007);
+    TreeNotice(MSG_FOCUS_CANVAS);
     VornLayer* current = doc->GetSelectedLayer();
     const int32_t count = current && current->Parent() ? current->Parent()->CountLayers() : doc->CountLayers();
     VornLayer* layer = MakeLayer(command, doc);
     if (!layer)
         return nullptr;
     const int32_t frame = doc->CurFrame();
-    const bool media = command == 5011 || command == 5018;
+    const bool media = command == CMD_NEW_IMAGE_LAYER || command == CMD_NEW_AUDIO_LAYER;
     if (media) {
         if (frame != 0 && frame != 1) {
             layer->fVisibility.SetValue(0, false);
             layer->fVisibility.SetValue(1, true);
             layer->SetTimingOffset(1 - frame);
         }
-        if (command == 5011) {
+        if (command == CMD_NEW_IMAGE_LAYER) {
             auto* image = static_cast<ImageLayer*>(layer);
             image->SetSourceImage(path);
             image->fShapeWidth = -1;
@@ -410,10 +415,10 @@ VornLayer* LayerWnd::NewLayer(int32_t command, const char* path)
     layer->SetCurFrame(0);
     layer->SetCurFrame(frame);
     doc->SetDirty();
-    TreeNotice(1005);
-    TreeNotice(1006);
-    if (command == 5017)
-        PostMessage(5004);
+    TreeNotice(MSG_REFRESH_PANELS);
+    TreeNotice(MSG_DOCUMENT_CHANGED);
+    if (command == CMD_NEW_NOTE_LAYER)
+        PostMessage(CMD_LAYER_SETTINGS);
     return layer;
 }
 
@@ -423,7 +428,7 @@ void LayerWnd::DuplicateLayer()
     VornLayer* original = doc ? doc->GetSelectedLayer() : nullptr;
     if (!original)
         return;
-    TreeNotice(1007);
+    TreeNotice(MSG_FOCUS_CANVAS);
     QV_MemStream stream;
     if (stream.Open(2048) != 0)
         return;
@@ -447,8 +452,8 @@ void LayerWnd::DuplicateLayer()
     copy->SetCurFrame(0);
     copy->SetCurFrame(doc->CurFrame());
     doc->SetDirty();
-    TreeNotice(1005);
-    TreeNotice(1006);
+    TreeNotice(MSG_REFRESH_PANELS);
+    TreeNotice(MSG_DOCUMENT_CHANGED);
 }
 
 void LayerWnd::DeleteLayer()
@@ -457,7 +462,7 @@ void LayerWnd::DeleteLayer()
     VornLayer* layer = doc ? doc->GetSelectedLayer() : nullptr;
     if (!layer)
         return;
-    TreeNotice(1007);
+    TreeNotice(MSG_FOCUS_CANVAS);
     if (gLayerAlert(Window(), Localize("/Windows/Layers/AreYouSureDeleteLayer=Are you sure you want to delete the selected layer?"),
             Localize("/Windows/Layers/NoUndo=This action cannot be undone."), Localize("/Strings/Yes=Yes"),
             Localize("/Strings/No=No"))
@@ -485,8 +490,8 @@ void LayerWnd::DeleteLayer()
     doc->PrepUndo(nullptr);
     delete layer;
     doc->SetDirty();
-    TreeNotice(1005);
-    TreeNotice(1006);
+    TreeNotice(MSG_REFRESH_PANELS);
+    TreeNotice(MSG_DOCUMENT_CHANGED);
 }
 
 void LayerWnd::ChooseSwitchLayer(int32_t index)
@@ -502,9 +507,9 @@ void LayerWnd::ChooseSwitchLayer(int32_t index)
     doc->PrepUndo(layer);
     switchLayer->SetValue(
         doc->CurFrame(), static_cast<VornLayer*>(switchLayer->fLayers.fItems[index])->fName.CString());
-    TreeNotice(1001);
-    TreeNotice(10044);
-    TreeNotice(1000);
+    TreeNotice(MSG_REDRAW_VIEWS);
+    TreeNotice(CHANNEL_SWITCH);
+    TreeNotice(MSG_UPDATE_CONTROLS);
 }
 
 void LayerWnd::ToggleParticles()
@@ -522,16 +527,16 @@ void LayerWnd::ToggleParticles()
     layer->SetCurFrame(0);
     if (frame != 0)
         layer->SetCurFrame(frame);
-    TreeNotice(1001);
-    TreeNotice(10050);
-    TreeNotice(1000);
+    TreeNotice(MSG_REDRAW_VIEWS);
+    TreeNotice(CHANNEL_PARTICLES);
+    TreeNotice(MSG_UPDATE_CONTROLS);
 }
 
 void LayerWnd::ImportImageLayer(LayerWnd* panel, const char* path)
 {
     if (!panel)
         return;
-    QV_Message message(5011);
+    QV_Message message(CMD_NEW_IMAGE_LAYER);
     message.AddString("path", path ? path : "");
     panel->DispatchMessage(&message);
 }
@@ -540,14 +545,14 @@ void LayerWnd::ImportAudioLayer(LayerWnd* panel, const char* path)
 {
     if (!panel)
         return;
-    QV_Message message(5018);
+    QV_Message message(CMD_NEW_AUDIO_LAYER);
     message.AddString("path", path ? path : "");
     panel->DispatchMessage(&message);
 }
 
 bool AnswerLayerImport(VornWnd* owner, int32_t command, const char* path)
 {
-    if (command != 3122 && command != 3123 && command != 3127)
+    if (command != CMD_IMPORT_IMAGE && command != CMD_IMPORT_MOVIE && command != CMD_IMPORT_AUDIO)
         return false;
     if (owner)
         RunLayerImport(owner->fDocument, LayersPanelOf(owner), owner, owner, command, path);
@@ -557,19 +562,19 @@ bool AnswerLayerImport(VornWnd* owner, int32_t command, const char* path)
 void RunLayerImport(VornDoc* doc, LayerWnd* panel, QV_Handler* replyTo, QV_Wnd* owner, int32_t command, const char* path)
 {
     const bool hasPath = path && path[0];
-    if (command == 3122) {
+    if (command == CMD_IMPORT_IMAGE) {
         if (!doc)
             return;
         if (hasPath) {
             if (QV_Path(path).MediaType() == "image" && panel)
                 LayerWnd::ImportImageLayer(panel, path);
         } else {
-            RunOpenFileDialog(Localize("/Windows/Main/SelectImage=Select Image"), replyTo, owner, 3122,
-                "Image Files", ImageOpenFilter.CString());
+            RunOpenFileDialog(Localize("/Windows/Main/SelectImage=Select Image"), replyTo, owner,
+                CMD_IMPORT_IMAGE, "Image Files", ImageOpenFilter.CString());
         }
         return;
     }
-    if (command == 3123) {
+    if (command == CMD_IMPORT_MOVIE) {
         if (!doc)
             return;
         QV_ArrayList movies;
@@ -583,12 +588,12 @@ void RunLayerImport(VornDoc* doc, LayerWnd* panel, QV_Handler* replyTo, QV_Wnd* 
             if (QV_Path(path).MediaType() == "video" && panel)
                 LayerWnd::ImportImageLayer(panel, path);
         } else {
-            RunOpenFileDialog(Localize("/Windows/Main/SelectMovie=Select Movie"), replyTo, owner, 3123, "Movie Files",
-                kMoviePatterns);
+            RunOpenFileDialog(Localize("/Windows/Main/SelectMovie=Select Movie"), replyTo, owner,
+                CMD_IMPORT_MOVIE, "Movie Files", kMoviePatterns);
         }
         return;
     }
-    if (command != 3127)
+    if (command != CMD_IMPORT_AUDIO)
         return;
     if (doc) {
         QV_ArrayList audio;
@@ -603,7 +608,7 @@ void RunLayerImport(VornDoc* doc, LayerWnd* panel, QV_Handler* replyTo, QV_Wnd* 
         if (panel)
             LayerWnd::ImportAudioLayer(panel, path);
     } else {
-        RunOpenFileDialog(Localize("/Windows/Main/SelectAudioFile=Select Audio File"), replyTo, owner, 3127,
-            "Audio Files", kAudioPatterns);
+        RunOpenFileDialog(Localize("/Windows/Main/SelectAudioFile=Select Audio File"), replyTo, owner,
+            CMD_IMPORT_AUDIO, "Audio Files", kAudioPatterns);
     }
 }

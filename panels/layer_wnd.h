@@ -32,12 +32,12 @@ public:
     static void ImportImageLayer(LayerWnd* panel, const char* path);
     static void ImportAudioLayer(LayerWnd* panel, const char* path);
 
-    // The layer of that command (5010 to 5018) made directly above the current layer and made
-    // current; null when nothing was made.
+    // The layer of that command (CMD_NEW_VECTOR_LAYER to CMD_NEW_AUDIO_LAYER) made directly above the current
+    // layer and made current; null when nothing was made.
     VornLayer* NewLayer(int32_t command, const char* path);
     void DuplicateLayer();
     void DeleteLayer();
-    // A notice of the tree or the panel (1000 to 1007) for the main window.
+    // A notice of the tree or the panel (a notification of shell_messages.h) for the main window.
     virtual void TreeNotice(int32_t what);
     // A notice for the timeline panel alone.
     void TellTimeline(int32_t what);
@@ -68,7 +68,7 @@ QV_String DuplicateName(const char* name);
 extern int32_t (*gLayerAlert)(QV_Wnd* owner, const char* line1, const char* line2, const char* button1,
     const char* button2);
 
-// The main window's File > Import commands for images (3122), movies (3123) and sounds (3127);
+// The main window's File > Import commands for images, movies and sounds;
 // false for every other command.
 bool AnswerLayerImport(VornWnd* owner, int32_t command, const char* path);
 // The same for a document and a Layers panel (either may be null); file choosers answer the

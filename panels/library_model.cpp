@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "command_ids.h"
 #include "plat_files.h"
 #include "qv_file_lister.h"
 #include "qv_path.h"
@@ -167,13 +168,13 @@ int32_t LibraryCommandFor(LibraryKind kind, bool hasDocument)
 {
     switch (kind) {
     case LibraryKind::Document:
-        return hasDocument ? 3121 : 3111;
+        return hasDocument ? CMD_IMPORT_OBJECT : CMD_OPEN;
     case LibraryKind::Video:
-        return hasDocument ? 3123 : 3111;
+        return hasDocument ? CMD_IMPORT_MOVIE : CMD_OPEN;
     case LibraryKind::Audio:
-        return 3127;
+        return CMD_IMPORT_AUDIO;
     case LibraryKind::Image:
-        return 3122;
+        return CMD_IMPORT_IMAGE;
     case LibraryKind::Folder:
         break;
     }

@@ -33,6 +33,6 @@ std::vector<std::string> LibraryBreadcrumb(const std::string& folder, const std:
 // The folder levels up from the folder, not above the root.
 std::string LibraryFolderUp(const std::string& folder, const std::string& root, int32_t levels);
 
-// The main window's command for a double-clicked file: 3111 open, 3121 import objects,
-// 3122 picture, 3123 movie, 3127 sound; 0 for a folder.
+// The main window's command for a double-clicked file: CMD_OPEN, or CMD_IMPORT_OBJECT,
+// CMD_IMPORT_IMAGE, CMD_IMPORT_MOVIE or CMD_IMPORT_AUDIO; 0 for a folder.
 int32_t LibraryCommandFor(LibraryKind kind, bool hasDocument);

@@ -10,6 +10,7 @@
 
 #include "app_folders.h"
 #include "box_blur.h"
+#include "command_ids.h"
 #include "follow_flags.h"
 #include "image_file.h"
 #include "interface_colors.h"
@@ -500,7 +501,7 @@ void LibraryWnd::HandleMessage(QV_Message* message)
         return;
     const int32_t what = message->fWhat;
     FolderView* view = fLayer ? fLayer->fFolderView : nullptr;
-    if (what == 1006)
+    if (what == MSG_DOCUMENT_CHANGED)
         return;
     if (what == kShowFolder) {
         QV_String path;

@@ -8,6 +8,8 @@
 
 #include "app_folders.h"
 #include "app_prefs.h"
+#include "channelinfo.h"
+#include "command_ids.h"
 #include "file_dialogs.h"
 #include "follow_flags.h"
 #include "format_version.h"
@@ -21,6 +23,7 @@
 #include "m_style.h"
 #include "main_layout.h"
 #include "meshlayer.h"
+#include "panel_ids.h"
 #include "plat_files.h"
 #include "qv_app.h"
 #include "qv_button.h"
@@ -40,6 +43,7 @@
 #include "qv_popup_menu.h"
 #include "qv_static_text.h"
 #include "qv_text_control.h"
+#include "shape_style_factory.h"
 #include "style_adapters.h"
 #include "style_dialog.h"
 #include "style_panel_refs.h"
@@ -210,7 +214,7 @@ StyleWnd::StyleWnd(VornWnd* owner, VornDoc* document)
     gSwatchMenu = new QV_Menu("Color Swatches");
     gSwatchImage.Free();
     const QV_Path folder = SwatchesFolder();
-    int32_t id = 8500;
+    int32_t id = CMD_SWATCH_FIRST;
     for (const std::string& name : ListSwatchFiles(folder.CString())) {
         gSwatchMenu->AddItem(name.c_str(), 0, id);
         if (gSwatchImage.Width() == 0) {
@@ -222,20 +226,20 @@ StyleWnd::StyleWnd(VornWnd* owner, VornDoc* document)
         id++;
     }
     gSwatchMenu->AddItem("", 0, 0);
-    gSwatchMenu->AddItem(Localize("/Windows/Style/CustomImage=Custom Image..."), 0, 8018);
+    gSwatchMenu->AddItem(Localize("/Windows/Style/CustomImage=Custom Image..."), 0, CMD_STYLE_SWATCH_IMAGE);
 
     BuildLayout(gPrefs.advancedStyle);
 
     gSwatchMenu->UncheckAll();
     if (gSwatchMenu->CountItems() > 0) {
         // The separator's message 0 is passed on and ignored when the folder is empty.
-        const int32_t first = gSwatchMenu->CountItems() > 2 ? 8500 : 0;
+        const int32_t first = gSwatchMenu->CountItems() > 2 ? CMD_SWATCH_FIRST : 0;
         if (first)
             gSwatchMenu->SetChecked(first, true);
         PostMessage(first);
     }
     SetDocument(document);
-    PostMessage(1006);
+    PostMessage(MSG_DOCUMENT_CHANGED);
     gNewShapeProperties = defaults;
     if (firstPanel) {
         defaults->fMyStyle.fFillCol.SetValue(0, gPrefs.colFill);
@@ -259,18 +263,18 @@ void StyleWnd::BuildLayout(bool advanced)
 {
     auto* layout = new QV_LayoutView(true, 4, 8, 8);
     const int32_t swatchWidth = advanced ? 64 : 70;
-    fFillBox = new QV_CheckBox(Localize("/Windows/Style/Fill=Fill"), 8002);
-    fLineBox = new QV_CheckBox(Localize("/Windows/Style/Stroke=Stroke"), 8006);
-    fFillSwatch = new QV_ColorSwatch(true, rgb_color { 0, 0, 0, 255 }, 8003);
+    fFillBox = new QV_CheckBox(Localize("/Windows/Style/Fill=Fill"), MSG_STYLE_FILL_BOX);
+    fLineBox = new QV_CheckBox(Localize("/Windows/Style/Stroke=Stroke"), MSG_STYLE_LINE_BOX);
+    fFillSwatch = new QV_ColorSwatch(true, rgb_color { 0, 0, 0, 255 }, MSG_STYLE_FILL_COLOR);
     fFillSwatch->ResetSize(swatchWidth, fFillSwatch->Size().y);
-    fLineSwatch = new QV_ColorSwatch(true, rgb_color { 0, 0, 0, 255 }, 8007);
+    fLineSwatch = new QV_ColorSwatch(true, rgb_color { 0, 0, 0, 255 }, MSG_STYLE_LINE_COLOR);
     fLineSwatch->ResetSize(swatchWidth, fLineSwatch->Size().y);
     const int32_t fieldWidth = (gWidgetFont ? gWidgetFont->StringWidth("00.000") : 36) + 12;
-    fWidthField = new QV_TextControl(advanced ? 64 : fieldWidth, "", 8008, FIELD_UFLOAT);
+    fWidthField = new QV_TextControl(advanced ? 64 : fieldWidth, "", MSG_STYLE_WIDTH, FIELD_UFLOAT);
     fWidthField->SetWheelInc(1);
     fEffect1Popup = new QV_PopupMenu(advanced ? 108 : 70);
     fEffect1Popup->SetMenu(BuildFillStyleMenu());
-    fEffect1Button = new QV_ShortButton("...", 8004);
+    fEffect1Button = new QV_ShortButton("...", CMD_STYLE_EFFECT1);
     fEffect2Popup = nullptr;
     fEffect2Button = nullptr;
     fLineEffectPopup = nullptr;
@@ -281,10 +285,10 @@ void StyleWnd::BuildLayout(bool advanced)
     fSwatchPopup = new QV_PopupMenu(128);
     fSwatchPopup->SetMenu(gSwatchMenu);
     fSwatchPad = new SwatchPad(this);
-    fCopyButton = new QV_ShortButton(Localize("/Windows/Style/Copy=Copy"), 8015);
-    fPasteButton = new QV_ShortButton(Localize("/Windows/Style/Paste=Paste"), 8016);
-    fResetButton = new QV_ShortButton(Localize("/Windows/Style/Reset=Reset"), 8017);
-    fAdvancedBox = new QV_CheckBox(Localize("/Windows/Style/Advanced=Advanced"), 8019);
+    fCopyButton = new QV_ShortButton(Localize("/Windows/Style/Copy=Copy"), CMD_STYLE_COPY);
+    fPasteButton = new QV_ShortButton(Localize("/Windows/Style/Paste=Paste"), CMD_STYLE_PASTE);
+    fResetButton = new QV_ShortButton(Localize("/Windows/Style/Reset=Reset"), CMD_STYLE_RESET);
+    fAdvancedBox = new QV_CheckBox(Localize("/Windows/Style/Advanced=Advanced"), CMD_STYLE_ADVANCED);
     fAdvancedBox->SetValue(advanced);
     const char* swatches = Localize("/Windows/Style/Swatches=Swatches");
 
@@ -310,16 +314,17 @@ void StyleWnd::BuildLayout(bool advanced)
     } else {
         fShapePopup = new QV_PopupMenu(96);
         fShapePopup->SetMenu(new QV_Menu(Localize("/Windows/Style/Shapes=Shapes")));
-        fShapePopup->Menu()->AddItem(Localize("/Windows/Style/None=<None>"), 0, 8100);
+        fShapePopup->Menu()->AddItem(Localize("/Windows/Style/None=<None>"), 0, CMD_STYLE_NO_SHAPE);
         fHeader = new QV_DynamicText(Localize("/Windows/Style/SHAPE=SHAPE"), 160, QV_DynamicText::kAlignCentre);
         fNameField = new QV_TextControl(
-            (gWidgetFont ? gWidgetFont->StringWidth("Big long name goes here") : 140) + 12, "", 8001, FIELD_TEXT);
+            (gWidgetFont ? gWidgetFont->StringWidth("Big long name goes here") : 140) + 12, "",
+            MSG_STYLE_NAME, FIELD_TEXT);
         fEffect2Popup = new QV_PopupMenu(108);
         fEffect2Popup->SetMenu(BuildFillStyleMenu());
-        fEffect2Button = new QV_ShortButton("...", 8005);
+        fEffect2Button = new QV_ShortButton("...", CMD_STYLE_EFFECT2);
         fLineEffectPopup = new QV_PopupMenu(108);
         fLineEffectPopup->SetMenu(BuildLineStyleMenu());
-        fLineEffectButton = new QV_ShortButton("...", 8009);
+        fLineEffectButton = new QV_ShortButton("...", CMD_STYLE_LINE_EFFECT);
         layout->PushH(ALIGN_CENTER, 4);
         layout->AddChild(fShapePopup);
         layout->Pop();
@@ -405,7 +410,7 @@ void StyleWnd::SwitchLayout()
         Draw();
         Refresh();
     }
-    PostMessage(1006);
+    PostMessage(MSG_DOCUMENT_CHANGED);
     UpdateWidgets();
 }
 
@@ -425,7 +430,7 @@ void StyleWnd::SetDocument(VornDoc* document)
         defaults->fStyleName2 = "";
         defaults->fStyle2 = nullptr;
     }
-    PostMessage(1006);
+    PostMessage(MSG_DOCUMENT_CHANGED);
 }
 
 void StyleWnd::ShowDefaults()
@@ -565,17 +570,17 @@ void StyleWnd::Refresh()
     QV_Menu* shapes = fShapePopup ? fShapePopup->Menu() : nullptr;
     if (shapes) {
         shapes->RemoveAllItems();
-        shapes->AddItem(Localize("/Windows/Style/None=<None>"), 0, 8100);
+        shapes->AddItem(Localize("/Windows/Style/None=<None>"), 0, CMD_STYLE_NO_SHAPE);
     }
     if (current && current->LayerType() == LT_VECTOR) {
         M_Mesh* mesh = static_cast<MeshLayer*>(current)->Mesh();
         M_Shape* selected = nullptr;
-        int32_t id = 8101;
+        int32_t id = CMD_STYLE_SHAPE_FIRST;
         for (int32_t i = 0; i < mesh->GetNumShapes(); i++) {
             M_Shape* shape = mesh->GetShape(i);
             if (!shape)
                 continue;
-            if (shapes && !shape->fName.IsEmpty() && id <= 8199)
+            if (shapes && !shape->fName.IsEmpty() && id <= CMD_STYLE_SHAPE_LAST)
                 shapes->AddItem(shape->fName.CString(), 0, id++);
             if (!selected && shape->fSelected)
                 selected = shape;
@@ -609,7 +614,7 @@ void StyleWnd::SetWidth()
     if (current && current->LayerType() == LT_VECTOR && fShape != gNewShapeDefaults)
         fShape->ScaleLineWidths(value, fStyle->fLineWidth * float(height));
     fStyle->fLineWidth = value / float(height);
-    Notify(1001);
+    Notify(MSG_REDRAW_VIEWS);
 }
 
 void StyleWnd::SetColor(bool line)
@@ -623,9 +628,9 @@ void StyleWnd::SetColor(bool line)
     }
     AnimColor& channel = line ? fStyle->fLineCol : fStyle->fFillCol;
     channel.SetValue(channel.GetCurFrame(), swatch->Value());
-    Notify(1001);
+    Notify(MSG_REDRAW_VIEWS);
     if (fDocument)
-        Notify(line ? 10026 : 10024);
+        Notify(line ? CHANNEL_LINE : CHANNEL_FILL);
 }
 
 void StyleWnd::RunEffectDialog(M_ShapeStyle* effect, rgb_color color, float width)
@@ -642,8 +647,8 @@ void StyleWnd::EditEffect(int32_t slot)
     const bool line = slot == 2;
     RunEffectDialog(effect, line ? fStyle->fLineCol.value : fStyle->fFillCol.value,
         line ? fStyle->fLineWidth * float(DocHeight()) : 0.0f);
-    Notify(1001);
-    Notify(1006);
+    Notify(MSG_REDRAW_VIEWS);
+    Notify(MSG_DOCUMENT_CHANGED);
 }
 
 void StyleWnd::EffectChosen(int32_t what)
@@ -657,9 +662,9 @@ void StyleWnd::EffectChosen(int32_t what)
         int32_t* index;
         int32_t edit;
     };
-    const Slot slots[] = { { fEffect1Popup, fEffect1Button, 0, &fEffect1Index, 8004 },
-        { fEffect2Popup, fEffect2Button, 1, &fEffect2Index, 8005 },
-        { fLineEffectPopup, fLineEffectButton, 2, &fLineEffectIndex, 8009 } };
+    const Slot slots[] = { { fEffect1Popup, fEffect1Button, 0, &fEffect1Index, CMD_STYLE_EFFECT1 },
+        { fEffect2Popup, fEffect2Button, 1, &fEffect2Index, CMD_STYLE_EFFECT2 },
+        { fLineEffectPopup, fLineEffectButton, 2, &fLineEffectIndex, CMD_STYLE_LINE_EFFECT } };
     for (const Slot& slot : slots) {
         if (!slot.popup)
             continue;
@@ -682,7 +687,7 @@ void StyleWnd::EffectChosen(int32_t what)
         slot.button->Enable(effect != nullptr);
         PostMessage(slot.edit);
     }
-    Notify(1001);
+    Notify(MSG_REDRAW_VIEWS);
 }
 
 void StyleWnd::Copy()
@@ -708,7 +713,7 @@ void StyleWnd::Paste()
     }
     fStyle->ResolveBrush();
     UpdateWidgets();
-    Notify(1001);
+    Notify(MSG_REDRAW_VIEWS);
 }
 
 void StyleWnd::Reset()
@@ -726,7 +731,7 @@ void StyleWnd::Reset()
     fShape->fStyleName2 = "";
     fShape->fStyle2 = nullptr;
     UpdateWidgets();
-    Notify(1001);
+    Notify(MSG_REDRAW_VIEWS);
 }
 
 void StyleWnd::ChooseShape(int32_t what)
@@ -735,14 +740,15 @@ void StyleWnd::ChooseShape(int32_t what)
     if (!current || current->LayerType() != LT_VECTOR)
         return;
     M_Mesh* mesh = static_cast<MeshLayer*>(current)->Mesh();
-    const QV_String label = what == 8100 || !fShapePopup ? QV_String() : fShapePopup->Menu()->ItemLabel(what);
+    const QV_String label
+        = what == CMD_STYLE_NO_SHAPE || !fShapePopup ? QV_String() : fShapePopup->Menu()->ItemLabel(what);
     M_Shape* chosen = nullptr;
     for (int32_t i = 0; i < mesh->GetNumShapes(); i++) {
         M_Shape* shape = mesh->GetShape(i);
         if (!shape)
             continue;
         shape->fSelected = false;
-        if (what != 8100 && !chosen && shape->fName == label)
+        if (what != CMD_STYLE_NO_SHAPE && !chosen && shape->fName == label)
             chosen = shape;
     }
     if (chosen) {
@@ -751,8 +757,8 @@ void StyleWnd::ChooseShape(int32_t what)
     } else {
         ShowDefaults();
     }
-    Notify(1001);
-    Notify(1006);
+    Notify(MSG_REDRAW_VIEWS);
+    Notify(MSG_DOCUMENT_CHANGED);
 }
 
 bool StyleWnd::LoadSwatch(const char* path)
@@ -874,10 +880,10 @@ void StyleWnd::PickAt(int32_t x, int32_t y, bool left, bool right, int32_t modif
     int32_t message = 0;
     if (right || modifiers != 0) {
         target = fLineSwatch;
-        message = 8007;
+        message = MSG_STYLE_LINE_COLOR;
     } else if (left) {
         target = fFillSwatch;
-        message = 8003;
+        message = MSG_STYLE_FILL_COLOR;
     }
     if (!target || !target->IsEnabled())
         return;
@@ -893,13 +899,13 @@ void StyleWnd::HandleMessage(QV_Message* message)
     KeepShownShape(false);
     const int32_t what = message->fWhat;
     switch (what) {
-    case 1006:
+    case MSG_DOCUMENT_CHANGED:
         Refresh();
         return;
-    case 8100:
+    case CMD_STYLE_NO_SHAPE:
         ChooseShape(what);
         return;
-    case 8001:
+    case MSG_STYLE_NAME:
         if (fNameField) {
             QV_String name(fNameField->Value());
             name.RemoveChar('"');
@@ -907,74 +913,74 @@ void StyleWnd::HandleMessage(QV_Message* message)
                 return;
             fShape->fName = name;
             fNameField->SetValue(name.CString());
-            Notify(1006);
+            Notify(MSG_DOCUMENT_CHANGED);
         }
         return;
-    case 8002:
+    case MSG_STYLE_FILL_BOX:
         if (!PrepareUndo())
             return;
         fShape->fHasFill = fFillBox->Value();
-        Notify(1001);
+        Notify(MSG_REDRAW_VIEWS);
         UpdateWidgets();
         return;
-    case 8006:
+    case MSG_STYLE_LINE_BOX:
         if (!PrepareUndo())
             return;
         fShape->fHasOutline = fLineBox->Value();
-        Notify(1001);
+        Notify(MSG_REDRAW_VIEWS);
         UpdateWidgets();
         return;
-    case 8003:
-    case 8007:
-        SetColor(what == 8007);
+    case MSG_STYLE_FILL_COLOR:
+    case MSG_STYLE_LINE_COLOR:
+        SetColor(what == MSG_STYLE_LINE_COLOR);
         return;
-    case 8008:
+    case MSG_STYLE_WIDTH:
         SetWidth();
         return;
-    case 8004:
+    case CMD_STYLE_EFFECT1:
         EditEffect(0);
         return;
-    case 8005:
+    case CMD_STYLE_EFFECT2:
         EditEffect(1);
         return;
-    case 8009:
+    case CMD_STYLE_LINE_EFFECT:
         EditEffect(2);
         return;
-    case 8015:
+    case CMD_STYLE_COPY:
         Copy();
         return;
-    case 8016:
+    case CMD_STYLE_PASTE:
         if (fClipShape)
             Paste();
         return;
-    case 8017:
+    case CMD_STYLE_RESET:
         Reset();
         return;
-    case 8018: {
+    case CMD_STYLE_SWATCH_IMAGE: {
         QV_String path;
         if (message->FindString("path", path))
             LoadSwatch(path.CString());
         else
-            RunOpenFileDialog(Localize("/Windows/Style/SelectImage=Select Image"), this, Window(), 8018,
-                "Image Files", ImageOpenFilter.CString());
+            RunOpenFileDialog(Localize("/Windows/Style/SelectImage=Select Image"), this, Window(),
+                CMD_STYLE_SWATCH_IMAGE, "Image Files", ImageOpenFilter.CString());
         return;
     }
-    case 8019:
+    case CMD_STYLE_ADVANCED:
         SwitchLayout();
         return;
     default:
         break;
     }
-    if (what >= 8101 && what <= 8199) {
+    if (what >= CMD_STYLE_SHAPE_FIRST && what <= CMD_STYLE_SHAPE_LAST) {
         if (fShapePopup)
             ChooseShape(what);
         return;
     }
-    if (what >= kNoShapeStyleId && what <= 10213) {
+    if (what >= kNoShapeStyleId && what < kFirstShapeStyleId + kStyleKindCount) {
         EffectChosen(what);
         return;
     }
-    if (what >= 8500 && what <= 8599) {
+    if (what >= CMD_SWATCH_FIRST && what <= CMD_SWATCH_LAST) {
         const QV_String name = gSwatchMenu ? gSwatchMenu->FirstCheckedLabel() : QV_String();
         if (!name.IsEmpty()) {
             QV_Path path = SwatchesFolder();

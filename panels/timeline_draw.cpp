@@ -4,6 +4,7 @@
 
 #include "animbool.h"
 #include "app_prefs.h"
+#include "channelinfo.h"
 #include "interface_colors.h"
 #include "interface_fonts.h"
 #include "qv_font.h"

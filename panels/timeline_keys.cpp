@@ -8,8 +8,11 @@
 #include "animvec2.h"
 #include "animvec3.h"
 #include "app_prefs.h"
+#include "channelinfo.h"
+#include "command_ids.h"
 #include "key_clipboard.h"
 #include "main_layer.h"
+#include "panel_ids.h"
 #include "qv_layout_view.h"
 #include "qv_message.h"
 #include "qv_scroll_bar.h"
@@ -47,12 +50,12 @@ void TimelineWnd::HandleMessage(QV_Message* message)
     if (!message)
         return;
     const int32_t what = message->fWhat;
-    if (what >= 10000 && what <= 10063) {
+    if (what >= CHANNEL_FIRST && what <= CHANNEL_LAST) {
         SelectChannelKey(what);
         return;
     }
     switch (what) {
-    case 7001:
+    case MSG_TAB_CHOSEN:
         if (fAudioButtonsAttached) {
             RemoveChild(fAudioButtons);
             fAudioButtonsAttached = false;
@@ -68,90 +71,90 @@ void TimelineWnd::HandleMessage(QV_Message* message)
         RebuildRows(false);
         Redraw();
         return;
-    case 3135:
+    case CMD_CLEAR:
         DeleteSelectedKeys();
         return;
-    case 3205:
+    case CMD_SELECT_ALL_KEYFRAMES:
         SelectAllKeys();
         return;
-    case 3209:
-    case 3213:
-    case 3214:
+    case CMD_TRACK_LAYER_TO_VIDEO:
+    case CMD_RESTART_AUDIO_TRACK:
+    case CMD_AUDIO_LEVEL:
         if (fMainWindow && fMainWindow->fMainLayer)
             fMainWindow->fMainLayer->HandleMessage(message);
         return;
-    case 3134:
+    case CMD_PASTE:
         PasteKeys();
         return;
-    case 1100:
+    case CMD_PREVIOUS_KEYFRAME:
         GoToKey(false);
         return;
-    case 1107:
+    case CMD_NEXT_KEYFRAME:
         GoToKey(true);
         return;
-    case 1006:
+    case MSG_DOCUMENT_CHANGED:
         RebuildRows(false);
         Redraw();
         return;
-    case 1008:
+    case MSG_SELECTION_CHANGED:
         UpdateSelectedChannels();
         return;
-    case 3133:
+    case CMD_COPY:
         MarkCopiedKeys();
         return;
-    case 7009:
+    case MSG_TIMELINE_HSCROLL:
         Redraw();
         return;
-    case 7010:
+    case MSG_TIMELINE_VSCROLL:
         fScrollOffset = fVScroll ? fVScroll->fValue : 0;
         Redraw();
         return;
-    case 7020:
+    case CMD_TIMELINE_SETTINGS:
         RunSettingsDialog();
         return;
-    case 7021:
+    case CMD_TIMELINE_ZOOM_OUT:
         fFrameWidth = std::max(1, fFrameWidth / 2);
         UpdateScrollBars();
         Redraw();
         return;
-    case 7022:
+    case CMD_TIMELINE_ZOOM_IN:
         fFrameWidth *= 2;
         if (fFrameWidth > 6)
             fFrameWidth = 8;
         UpdateScrollBars();
         Redraw();
         return;
-    case 7023:
+    case CMD_ADD_KEYFRAME:
         AddKeyframe(fContextFrame, fContextRow);
         return;
-    case 7024:
+    case CMD_KEY_SMOOTH:
         SetSelectedInterp(INTERP_SMOOTH, -1, -1);
         return;
-    case 7025:
+    case CMD_KEY_EASE_IN_OUT:
         SetSelectedInterp(INTERP_EASE, -1, -1);
         return;
-    case 7026:
+    case CMD_KEY_LINEAR:
         SetSelectedInterp(INTERP_LINEAR, -1, -1);
         return;
-    case 7027:
+    case CMD_KEY_STEP:
         SetSelectedInterp(INTERP_STEP, -1, -1);
         return;
-    case 7028:
+    case CMD_KEY_NOISY:
         RunNoiseDialog();
         return;
-    case 7029:
+    case CMD_KEY_CYCLE:
         RunCycleDialog();
         return;
-    case 7030:
+    case CMD_KEY_EASE_IN:
         SetSelectedInterp(INTERP_EASE_IN, -1, -1);
         return;
-    case 7031:
+    case CMD_KEY_EASE_OUT:
         SetSelectedInterp(INTERP_EASE_OUT, -1, -1);
         return;
     default:
         break;
     }
-    if (what >= 1000 && what <= 1105)
+    if (what >= MSG_UPDATE_CONTROLS && what <= CMD_STEP_FORWARD)
         return;
     QV_DockingView::HandleMessage(message);
 }
@@ -179,8 +182,8 @@ void TimelineWnd::AfterEdit(bool rebuild)
     if (rebuild)
         RebuildRows(false);
     Redraw();
-    PostUp(1001);
-    PostUp(1000);
+    PostUp(MSG_REDRAW_VIEWS);
+    PostUp(MSG_UPDATE_CONTROLS);
 }
 
 void TimelineWnd::SelectAllKeys()
@@ -222,7 +225,7 @@ void TimelineWnd::GoToKey(bool next)
     if (found < 0)
         return;
     SetDocFrame(found);
-    PostUp(1000);
+    PostUp(MSG_UPDATE_CONTROLS);
 }
 
 bool TimelineWnd::ForEachMarkedKey(uint8_t need, int32_t first, const std::function<bool(const KeyVisit&)>& visit)
@@ -346,8 +349,8 @@ void TimelineWnd::PasteKeys()
     Reevaluate();
     RebuildRows(true);
     Redraw();
-    PostUp(1001);
-    PostUp(1000);
+    PostUp(MSG_REDRAW_VIEWS);
+    PostUp(MSG_UPDATE_CONTROLS);
 }
 
 void TimelineWnd::AddKeyframe(int32_t frame, int32_t row)
@@ -490,7 +493,7 @@ void TimelineWnd::MoveSelectedKeys(int32_t from, int32_t to)
         fUndoPending = false;
         fDocument->SetDirty();
         fDocument->PrepUndo(layer);
-        PostUp(1000);
+        PostUp(MSG_UPDATE_CONTROLS);
     }
     for (int32_t row = 0; row < fRowCount; row++) {
         if (!IsRowShown(row))
@@ -527,7 +530,7 @@ void TimelineWnd::MoveSelectedKeys(int32_t from, int32_t to)
     }
     Reevaluate();
     Redraw();
-    PostUp(1001);
+    PostUp(MSG_REDRAW_VIEWS);
 }
 
 int32_t StretchedFrame(int32_t a, int32_t b, int32_t c, int32_t h)

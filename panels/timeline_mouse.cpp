@@ -3,7 +3,10 @@
 
 #include "animbool.h"
 #include "app_prefs.h"
+#include "channelinfo.h"
+#include "command_ids.h"
 #include "main_layer.h"
+#include "panel_ids.h"
 #include "qv_app.h"
 #include "qv_graphics.h"
 #include "qv_keys.h"
@@ -65,7 +68,7 @@ void TimelineWnd::SetDocFrame(int32_t frame)
     if (!fDocument)
         return;
     fDocument->SetCurFrame(frame);
-    PostUp(1004);
+    PostUp(MSG_FRAME_CHANGED);
     // The main layer may not pass the frame on to the panel: follow it here as well (a second
     // SetFrame for the same frame does nothing).
     SetFrame(fDocument->CurFrame(), false);
@@ -121,7 +124,7 @@ void TimelineWnd::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifi
             // Shift-click: the frame shows beside the current one on the canvas, or no longer.
             if (ToggleOnionSkinFrame(frame)) {
                 Redraw();
-                PostUp(1001);
+                PostUp(MSG_REDRAW_VIEWS);
             }
         } else if (modifiers & kAlt) {
             int32_t start = fDocument->StartFrame();
@@ -223,7 +226,7 @@ void TimelineWnd::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifi
         }
     }
     if (fScrub) {
-        PostUp(1103);
+        PostUp(CMD_STOP);
         if (QV_Layer* owner = OwnerLayer())
             owner->SetFocus(nullptr);
         SetDocFrame(FrameAtX(x));
@@ -234,7 +237,8 @@ void TimelineWnd::OpenKeyMenu(int32_t x, int32_t y, int32_t row, int32_t frame, 
 {
     fContextRow = row;
     fContextFrame = frame;
-    static const int32_t kItems[] = { 7024, 7026, 7025, 7030, 7031, 7027, 7028, 7029 };
+    static const int32_t kItems[] = { CMD_KEY_SMOOTH, CMD_KEY_LINEAR, CMD_KEY_EASE_IN_OUT, CMD_KEY_EASE_IN,
+        CMD_KEY_EASE_OUT, CMD_KEY_STEP, CMD_KEY_NOISY, CMD_KEY_CYCLE };
     fKeyMenu->UncheckAll();
     if (addOnly) {
         for (int32_t item : kItems)
@@ -247,17 +251,18 @@ void TimelineWnd::OpenKeyMenu(int32_t x, int32_t y, int32_t row, int32_t frame, 
             discrete = channel && (channel->ChannelType() == CHANNEL_BOOL || channel->ChannelType() == CHANNEL_STRING);
         }
         for (int32_t item : kItems) {
-            const bool stepOrCycle = item == 7027 || item == 7029;
+            const bool stepOrCycle = item == CMD_KEY_STEP || item == CMD_KEY_CYCLE;
             fKeyMenu->SetEnabled(item, !discrete || stepOrCycle);
         }
         if (!discrete) {
-            static const int32_t kByMode[] = { 7026, 7024, 7025, 7027, 7028, 7029, 0, 7030, 7031 };
+            static const int32_t kByMode[] = { CMD_KEY_LINEAR, CMD_KEY_SMOOTH, CMD_KEY_EASE_IN_OUT,
+                CMD_KEY_STEP, CMD_KEY_NOISY, CMD_KEY_CYCLE, 0, CMD_KEY_EASE_IN, CMD_KEY_EASE_OUT };
             const int32_t mode = SelectedInterpMode();
             if (mode >= 0 && mode <= 8 && kByMode[mode])
                 fKeyMenu->SetChecked(kByMode[mode], true);
         }
     }
-    fKeyMenu->SetEnabled(7023, true);
+    fKeyMenu->SetEnabled(CMD_ADD_KEYFRAME, true);
     if (QV_Wnd* window = Window()) {
         const QV_Point at = ConvertToWindow(QV_Point { x, y });
         fKeyMenu->Popup(window, at.x, at.y);
@@ -288,8 +293,8 @@ void TimelineWnd::ToggleVisibilityKey(int32_t row, int32_t frame)
     if (fRows[row].fID == CHANNEL_LAYER_VIS && layer->IsAudioType())
         ComputeAudioWave();
     Redraw();
-    PostUp(1001);
-    PostUp(1000);
+    PostUp(MSG_REDRAW_VIEWS);
+    PostUp(MSG_UPDATE_CONTROLS);
 }
 
 void TimelineWnd::DrawBand()
@@ -333,7 +338,7 @@ void TimelineWnd::MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message
             fPressFrame = frame;
             RebuildRows(false);
             Redraw();
-            PostUp(1001);
+            PostUp(MSG_REDRAW_VIEWS);
         }
     } else if (fRubberBand) {
         Redraw();
@@ -376,7 +381,7 @@ void TimelineWnd::CycleDragTo(int32_t frame)
     });
     fCycleFrame = frame;
     Redraw();
-    PostUp(1001);
+    PostUp(MSG_REDRAW_VIEWS);
 }
 
 void TimelineWnd::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message)
@@ -385,9 +390,9 @@ void TimelineWnd::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifier
     if (!fDocument)
         return;
     if (fScrub) {
-        PostUp(1103);
+        PostUp(CMD_STOP);
         fScrub = false;
-        PostUp(1000);
+        PostUp(MSG_UPDATE_CONTROLS);
     }
     if (fTimingDrag) {
         fTimingDrag = false;
@@ -399,20 +404,20 @@ void TimelineWnd::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifier
         fBandCurrent = QV_Point { x, y };
         EndRubberBand();
         Redraw();
-        PostUp(1000);
+        PostUp(MSG_UPDATE_CONTROLS);
     }
     if (fKeyMove) {
         fKeyMove = false;
         RebuildRows(true);
         Redraw();
-        PostUp(1000);
+        PostUp(MSG_UPDATE_CONTROLS);
     }
     if (fStretch) {
         ScaleSelectedKeys(fStretchGrabbed, FrameAtX(x), fStretchFixed, true);
         fStretch = false;
         RebuildRows(true);
         Redraw();
-        PostUp(1000);
+        PostUp(MSG_UPDATE_CONTROLS);
     }
     if (fSeqDrag)
         SequencerUp();
@@ -453,7 +458,7 @@ void TimelineWnd::MouseWheel(float distance, int32_t x, int32_t y, int32_t modif
     if (distance == 0)
         return;
     const int32_t step = distance > 0 ? -1 : 1;
-    PostUp(1103);
+    PostUp(CMD_STOP);
     const int32_t from = fDocument->CurFrame();
     const int32_t to = std::max(0, from + step);
     if (QV_Layer* owner = OwnerLayer())
@@ -462,13 +467,13 @@ void TimelineWnd::MouseWheel(float distance, int32_t x, int32_t y, int32_t modif
         return;
     SetDocFrame(to);
     if (from == 0 || to == 0)
-        PostUp(1000);
+        PostUp(MSG_UPDATE_CONTROLS);
 }
 
 void TimelineWnd::KeyDown(int32_t key, int32_t modifiers)
 {
     if (key == KEY_RETURN) {
-        PostUp(1007);
+        PostUp(MSG_FOCUS_CANVAS);
         return;
     }
     ShellPanel::KeyDown(key, modifiers);

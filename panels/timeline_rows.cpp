@@ -6,11 +6,14 @@
 
 #include "app_prefs.h"
 #include "audiolayer.h"
+#include "channelinfo.h"
+#include "command_ids.h"
 #include "follow_flags.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "interface_fonts.h"
 #include "main_layer.h"
+#include "panel_ids.h"
 #include "qv_app.h"
 #include "qv_base_widget.h"
 #include "qv_button.h"
@@ -210,38 +213,42 @@ void TimelineWnd::BuildWidgets()
         x = b->Frame().right + 1 + 4;
         return b;
     };
-    fDeleteButton = button(Localize("/Windows/Timeline/Delete=Delete"), 3135);
-    fCopyButton = button(Localize("/Windows/Timeline/Copy=Copy"), 3133);
-    fPasteButton = button(Localize("/Windows/Timeline/Paste=Paste"), 3134);
+    fDeleteButton = button(Localize("/Windows/Timeline/Delete=Delete"), CMD_CLEAR);
+    fCopyButton = button(Localize("/Windows/Timeline/Copy=Copy"), CMD_COPY);
+    fPasteButton = button(Localize("/Windows/Timeline/Paste=Paste"), CMD_PASTE);
     // Nothing else reaches the timeline settings, so the top bar offers them.
-    fSettingsButton = button(Localize("/Windows/Timeline/Settings=Settings..."), 7020);
+    fSettingsButton = button(Localize("/Windows/Timeline/Settings=Settings..."), CMD_TIMELINE_SETTINGS);
     x += 32 - 4;
 
     fAudioButtons = new QV_LayoutView(false, 4, 0, 0);
-    fRestartAudio = new QV_ShortButton(Localize("/Windows/Timeline/RestartAudio=Restart Audio"), 3213);
-    fAudioLevel = new QV_ShortButton(Localize("/Windows/Timeline/AudioLevel=Audio Level"), 3214);
-    fTrackLayer = new QV_ShortButton(Localize("/Windows/Timeline/TrackLayerToVideo=Track Layer To Video..."), 3209);
+    fRestartAudio = new QV_ShortButton(
+        Localize("/Windows/Timeline/RestartAudio=Restart Audio"), CMD_RESTART_AUDIO_TRACK);
+    fAudioLevel = new QV_ShortButton(Localize("/Windows/Timeline/AudioLevel=Audio Level"), CMD_AUDIO_LEVEL);
+    fTrackLayer = new QV_ShortButton(
+        Localize("/Windows/Timeline/TrackLayerToVideo=Track Layer To Video..."), CMD_TRACK_LAYER_TO_VIDEO);
     fAudioButtons->AddChild(fRestartAudio);
     fAudioButtons->AddChild(fAudioLevel);
     fAudioButtons->AddChild(fTrackLayer);
     fit(fAudioButtons);
     fAudioButtons->MoveTo(x, 1);
 
-    fZoomIn = new QV_Button(
-        GetResourceImage("zoom_in"), Localize("/Windows/Timeline/ZoomIn=Zoom In"), false, 7022, FOLLOW_RIGHT | FOLLOW_TOP);
+    fZoomIn = new QV_Button(GetResourceImage("zoom_in"), Localize("/Windows/Timeline/ZoomIn=Zoom In"), false,
+        CMD_TIMELINE_ZOOM_IN, FOLLOW_RIGHT | FOLLOW_TOP);
     fit(fZoomIn);
     place(fZoomIn, w - 2 - fZoomIn->Size().x, 1);
-    fZoomOut = new QV_Button(GetResourceImage("zoom_out"), Localize("/Windows/Timeline/ZoomOut=Zoom Out"), false, 7021,
-        FOLLOW_RIGHT | FOLLOW_TOP);
+    fZoomOut = new QV_Button(GetResourceImage("zoom_out"), Localize("/Windows/Timeline/ZoomOut=Zoom Out"),
+        false, CMD_TIMELINE_ZOOM_OUT, FOLLOW_RIGHT | FOLLOW_TOP);
     fit(fZoomOut);
     place(fZoomOut, fZoomIn->Frame().left - 2 - fZoomOut->Size().x, 1);
 
     const int32_t s = fScrollBarSize;
-    fHScroll = new QV_ScrollBar(false, std::max(16, w - 28 - s - 27), 7009, FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    fHScroll = new QV_ScrollBar(false, std::max(16, w - 28 - s - 27), MSG_TIMELINE_HSCROLL,
+        FOLLOW_LEFT | FOLLOW_RIGHT | FOLLOW_BOTTOM);
     fHScroll->ResizeTo(std::max(16, w - 28 - s - 27), s);
     place(fHScroll, 28, h - s);
     fHScroll->fStep = 1;
-    fVScroll = new QV_ScrollBar(true, std::max(16, h - fTopBarHeight), 7010, FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    fVScroll = new QV_ScrollBar(true, std::max(16, h - fTopBarHeight), MSG_TIMELINE_VSCROLL,
+        FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
     fVScroll->ResizeTo(s, std::max(16, h - fTopBarHeight - s));
     place(fVScroll, w - s, fTopBarHeight);
     fVScroll->fStep = 17;
@@ -256,16 +263,16 @@ void TimelineWnd::BuildWidgets()
     fHScroll->fPage = std::max(1, last - first - 12);
 
     fKeyMenu = new QV_Menu(Localize("/Menus/Keyframe/Title=Keyframes"));
-    fKeyMenu->AddItem(Localize("/Menus/Keyframe/AddKeyframe=Add Keyframe"), 0, 7023);
+    fKeyMenu->AddItem(Localize("/Menus/Keyframe/AddKeyframe=Add Keyframe"), 0, CMD_ADD_KEYFRAME);
     fKeyMenu->AddItem(nullptr, 0, 0);
-    fKeyMenu->AddItem(Localize("/Menus/Keyframe/Smooth=Smooth"), 0, 7024);
-    fKeyMenu->AddItem(Localize("/Menus/Keyframe/Linear=Linear"), 0, 7026);
-    fKeyMenu->AddItem(Localize("/Menus/Keyframe/EaseInOut=Ease In/Out"), 0, 7025);
-    fKeyMenu->AddItem(Localize("/Menus/Keyframe/EaseIn=Ease In"), 0, 7030);
-    fKeyMenu->AddItem(Localize("/Menus/Keyframe/EaseOut=Ease Out"), 0, 7031);
-    fKeyMenu->AddItem(Localize("/Menus/Keyframe/Step=Step"), 0, 7027);
-    fKeyMenu->AddItem(Localize("/Menus/Keyframe/Noisy=Noisy..."), 0, 7028);
-    fKeyMenu->AddItem(Localize("/Menus/Keyframe/Cycle=Cycle..."), 0, 7029);
+    fKeyMenu->AddItem(Localize("/Menus/Keyframe/Smooth=Smooth"), 0, CMD_KEY_SMOOTH);
+    fKeyMenu->AddItem(Localize("/Menus/Keyframe/Linear=Linear"), 0, CMD_KEY_LINEAR);
+    fKeyMenu->AddItem(Localize("/Menus/Keyframe/EaseInOut=Ease In/Out"), 0, CMD_KEY_EASE_IN_OUT);
+    fKeyMenu->AddItem(Localize("/Menus/Keyframe/EaseIn=Ease In"), 0, CMD_KEY_EASE_IN);
+    fKeyMenu->AddItem(Localize("/Menus/Keyframe/EaseOut=Ease Out"), 0, CMD_KEY_EASE_OUT);
+    fKeyMenu->AddItem(Localize("/Menus/Keyframe/Step=Step"), 0, CMD_KEY_STEP);
+    fKeyMenu->AddItem(Localize("/Menus/Keyframe/Noisy=Noisy..."), 0, CMD_KEY_NOISY);
+    fKeyMenu->AddItem(Localize("/Menus/Keyframe/Cycle=Cycle..."), 0, CMD_KEY_CYCLE);
     fKeyMenu->fTarget = this;
     fToolTip = new QV_ToolTip();
 }
@@ -553,9 +560,9 @@ bool TimelineWnd::IsRowShown(int32_t row)
         return info.fID == CHANNEL_LAYER_ALL;
     if (info.fID == CHANNEL_LAYER_ALL || info.fSubChannels <= 0)
         return false;
-    if (info.fID == 10051)
+    if (info.fID == CHANNEL_AUDIO_LEVEL)
         return HasSound(layer);
-    if (info.fID == 10052)
+    if (info.fID == CHANNEL_AUDIO_JUMP)
         return layer->LayerType() == LT_AUDIO;
     const int32_t count = fTables[row].keyCount;
     if (count > 1)
@@ -619,8 +626,11 @@ void TimelineWnd::SelectChannelKey(int32_t channelID)
         }
     };
     mark(channelID);
-    static const int32_t kPairs[][2] = { { 10020, 10021 }, { 10022, 10023 }, { 10024, 10025 }, { 10026, 10027 },
-        { 10034, 10035 }, { 10036, 10037 }, { 10038, 10039 }, { 10040, 10041 } };
+    static const int32_t kPairs[][2]
+        = { { CHANNEL_POINT, CHANNEL_POINT_SEL }, { CHANNEL_CURVE, CHANNEL_CURVE_SEL },
+              { CHANNEL_FILL, CHANNEL_FILL_SEL }, { CHANNEL_LINE, CHANNEL_LINE_SEL },
+              { CHANNEL_BONE, CHANNEL_BONE_SEL }, { CHANNEL_BONE_T, CHANNEL_BONE_T_SEL },
+              { CHANNEL_BONE_S, CHANNEL_BONE_S_SEL }, { CHANNEL_BONE_LOCK, CHANNEL_BONE_LOCK_SEL } };
     for (const auto& pair : kPairs) {
         if (channelID == pair[0])
             mark(pair[1]);
@@ -680,7 +690,7 @@ void TimelineWnd::ComputeAudioWave()
         for (int32_t row = 0; row < layer->CountChannels() && !jump; row++) {
             ChannelInfo info;
             layer->GetChannelInfo(row, info);
-            if (info.fID == 10052)
+            if (info.fID == CHANNEL_AUDIO_JUMP)
                 jump = layer->GetChannel(row, 0, fDocument);
         }
         int64_t lastFrame = int64_t(offset) + int64_t(duration * fps);

@@ -3,6 +3,7 @@
 
 #include "animstring.h"
 #include "audiolayer.h"
+#include "command_ids.h"
 #include "grouplayer.h"
 #include "interface_colors.h"
 #include "interface_fonts.h"
@@ -248,7 +249,7 @@ void TimelineWnd::SequencerDown(int32_t x, int32_t y)
     fSeqDrag = true;
     fSeqFirstMove = true;
     fDocument->SetSelLayer(layer);
-    PostUp(1006);
+    PostUp(MSG_DOCUMENT_CHANGED);
 }
 
 void TimelineWnd::SequencerMoved(int32_t x)
@@ -271,7 +272,7 @@ void TimelineWnd::SequencerMoved(int32_t x)
     fPressFrame = frame;
     RebuildRows(false);
     Redraw();
-    PostUp(1001);
+    PostUp(MSG_REDRAW_VIEWS);
 }
 
 void TimelineWnd::SequencerUp()
@@ -281,5 +282,5 @@ void TimelineWnd::SequencerUp()
     fSeqLayer = nullptr;
     RebuildRows(true);
     Redraw();
-    PostUp(1000);
+    PostUp(MSG_UPDATE_CONTROLS);
 }

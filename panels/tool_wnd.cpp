@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "command_ids.h"
 #include "interface_colors.h"
 #include "interface_fonts.h"
 #include "main_layer.h"
@@ -134,7 +135,7 @@ void ToolWnd::BuildGroups()
             ToolScript* tool = registry->ToolAt(first + j);
             if (tool->fSpacer)
                 continue;
-            bar->fMessages[j] = 3600 + first + j;
+            bar->fMessages[j] = CMD_TOOL_FIRST + first + j;
             bar->fLabels[j] = ToolButtonLabel(*tool);
             bar->fKinds[j] = tool->fButton ? QV_ToolBar::kPush : QV_ToolBar::kTool;
         }
@@ -174,12 +175,12 @@ void ToolWnd::HandleMessage(QV_Message* message)
     if (!message)
         return;
     const int32_t what = message->fWhat;
-    if (what == 1006)
+    if (what == MSG_DOCUMENT_CHANGED)
         return;
-    if (what >= 3600 && what <= 3799) {
+    if (what >= CMD_TOOL_FIRST && what <= CMD_TOOL_LAST) {
         FollowToolList();
         ScriptRegistry* registry = Registry();
-        ToolScript* tool = registry ? registry->ToolAt(what - 3600) : nullptr;
+        ToolScript* tool = registry ? registry->ToolAt(what - CMD_TOOL_FIRST) : nullptr;
         if (tool && !tool->fButton && !tool->fSpacer) {
             for (auto& group : fGroups)
                 group->bar->SelectTool(what);
@@ -237,7 +238,7 @@ void ToolWnd::UpdateToolButtons()
             bar++;
         }
         if (!tool->fSpacer)
-            fGroups[bar]->bar->SetEnabled(3600 + i, tool->IsEnabled(&record));
+            fGroups[bar]->bar->SetEnabled(CMD_TOOL_FIRST + i, tool->IsEnabled(&record));
     }
     if (active || fGroups[bar]->bar->HasActiveTool())
         return;

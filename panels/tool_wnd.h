@@ -13,7 +13,7 @@ class ScriptRegistry;
 class ToolScript;
 
 // The tools palette: one image button per entry of the tool list, under a title bar per group.
-// A click sends the entry's id (3600 + its index) to the main window, which makes the tool
+// A click sends the entry's id (CMD_TOOL_FIRST + its index) to the main window, which makes the tool
 // current or runs a button entry. The palette follows the list: when the scripts are loaded
 // again it builds its groups anew, so that its ids always address the current list.
 class ToolWnd : public ShellPanel {

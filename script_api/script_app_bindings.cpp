@@ -7,6 +7,7 @@
 #include "qv_message.h"
 #include "script_app_services.h"
 #include "script_interface.h"
+#include "shell_messages.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
 
@@ -17,7 +18,7 @@ void UpdateUI(ScriptInterface* self)
     (void)self;
     ScriptAppServices& services = ScriptServices();
     if (services.HasMainWindow())
-        services.SendToMainWindow(1006);
+        services.SendToMainWindow(MSG_DOCUMENT_CHANGED);
 }
 
 bool IsCopyable(ScriptInterface* self)
@@ -105,7 +106,7 @@ void CreateTextObject(ScriptInterface* self)
     ScriptAppServices& services = ScriptServices();
     if (!services.HasMainLayer())
         return;
-    QV_Message message(3150);
+    QV_Message message(CMD_INSERT_TEXT);
     services.DispatchToMainLayer(message);
 }
 

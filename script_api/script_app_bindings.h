@@ -18,11 +18,11 @@ class VornLayer;
 
 namespace vornsi {
 
-// Posts 1006 to the main window.
+// Posts MSG_DOCUMENT_CHANGED to the main window.
 void UpdateUI(ScriptInterface* self);
 bool IsCopyable(ScriptInterface* self);
 bool IsPasteable(ScriptInterface* self);
-// Channel ids from 10000 to 10063 go to the main window; others do nothing.
+// Channel ids (CHANNEL_FIRST to CHANNEL_LAST) go to the main window; others do nothing.
 void NewKeyframe(ScriptInterface* self, int channel);
 void UpdateSelectedChannels(ScriptInterface* self);
 
@@ -41,7 +41,7 @@ M_Shape* NewShapeProperties(ScriptInterface* self);
 int CountAudioLayers(ScriptInterface* self);
 AudioLayer* GetAudioLayer(ScriptInterface* self, int index);
 
-// The main layer's Insert Text command (3150).
+// The main layer's Insert Text command (CMD_INSERT_TEXT).
 void CreateTextObject(ScriptInterface* self);
 void ImportEPS(ScriptInterface* self, const char* path);
 

@@ -1,5 +1,8 @@
 #include "script_app_services.h"
 
+#include "channelinfo.h"
+#include "shell_messages.h"
+
 namespace {
 
 ScriptAppServices gNoApplication;
@@ -17,12 +20,12 @@ void ScriptRedraw()
 {
     ScriptAppServices& services = ScriptServices();
     if (services.HasMainWindow())
-        services.SendToMainWindow(1001);
+        services.SendToMainWindow(MSG_REDRAW_VIEWS);
 }
 
 void ScriptNewKeyframe(int32_t channel)
 {
     ScriptAppServices& services = ScriptServices();
-    if (channel >= 10000 && channel <= 10063 && services.HasMainWindow())
+    if (channel >= CHANNEL_FIRST && channel <= CHANNEL_LAST && services.HasMainWindow())
         services.SendToMainWindow(channel);
 }

@@ -27,9 +27,8 @@ class ScriptAppServices {
 public:
     virtual ~ScriptAppServices();
 
-    // The main window; delivers a message id to it at once (1001 redraws the canvas views,
-    // 1006 rebuilds the audio tracks and refreshes the panels, 10000 to 10063 mark a timeline
-    // channel's key).
+    // The main window; delivers a message id to it at once (a notification of
+    // shell_messages.h, or a channel id that marks the channel's key on the timeline).
     virtual bool HasMainWindow() { return false; }
     virtual void SendToMainWindow(int32_t what) { (void)what; }
     // The main layer: the command runs before the call returns.
@@ -74,6 +73,6 @@ ScriptAppServices& ScriptServices();
 void InstallScriptAppServices(ScriptAppServices* services);
 
 // Sends the id to the main window when there is one (the VORN module functions and the record
-// share it): 1001 redraws, channel ids only from 10000 to 10063 pass.
+// share it): MSG_REDRAW_VIEWS redraws; only channel ids pass ScriptNewKeyframe.
 void ScriptRedraw();
 void ScriptNewKeyframe(int32_t channel);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "qv_keys.h"
+
 KeyEvent::KeyEvent()
     : view(nullptr)
     , key(new char[2] { 0, 0 })
@@ -23,9 +25,9 @@ void KeyEvent::Fill(VornView* canvas, int32_t code, int32_t modifiers)
     const char text[2] = { char(uint32_t(code) & 0xff), 0 };
     SetKey(text);
     keyCode = code;
-    shiftKey = (modifiers & 1) != 0;
-    ctrlKey = (modifiers & 2) != 0;
-    altKey = (modifiers & 4) != 0;
+    shiftKey = (modifiers & MODIFIER_SHIFT) != 0;
+    ctrlKey = (modifiers & MODIFIER_CTRL) != 0;
+    altKey = (modifiers & MODIFIER_ALT) != 0;
 }
 
 void KeyEvent::SetKey(const char* text)

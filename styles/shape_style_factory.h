@@ -4,8 +4,8 @@
 
 class M_ShapeStyle;
 
-// The style index of every effect kind (its StyleType); the type id is 10203 + the index, and
-// 10202 means plain, no effect.
+// The style index of every effect kind (its StyleType); the type id is kFirstShapeStyleId + the
+// index, and kNoShapeStyleId means plain, no effect.
 constexpr int32_t kStyleShaded = 0;
 constexpr int32_t kStyleSplotchy = 1;
 constexpr int32_t kStyleSoftEdge = 2;
@@ -19,8 +19,8 @@ constexpr int32_t kStyleGradient2 = 9;
 constexpr int32_t kStyleTexture2 = 10;
 constexpr int32_t kStyleKindCount = 11;
 
-// A new effect of the type id (10203 to 10213) with its defaults, owned by the caller; null for
-// every other id.
+// A new effect of the type id (kFirstShapeStyleId + a style index) with its defaults, owned by the caller;
+// null for every other id.
 M_ShapeStyle* NewShapeStyle(int32_t typeId);
 
 // Installs NewShapeStyle as the maker behind CreateShapeStyle, through which the style records

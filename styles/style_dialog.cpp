@@ -8,8 +8,8 @@
 #include "qv_app.h"
 #include "qv_button.h"
 #include "qv_graphics.h"
-#include "qv_menu.h"
 #include "qv_memstream.h"
+#include "qv_menu.h"
 #include "qv_message.h"
 #include "qv_static_text.h"
 #include "qv_text_control.h"
@@ -17,6 +17,7 @@
 #include "raster_blit.h"
 #include "raster_fill.h"
 #include "raster_rows.h"
+#include "shape_style_factory.h"
 #include "style_document.h"
 #include "xgraphics.h"
 
@@ -33,9 +34,9 @@ QV_Menu* BuildStyleMenu(const char* title, const char* const keys[6])
     auto* menu = new QV_Menu(Localize(title));
     menu->AddItem(Localize(keys[0]), 0, kNoShapeStyleId, 0);
     menu->AddItem(nullptr, 0, 0, 0);
-    const int32_t ids[5] = { 10203, 10205, 10207, 10212, 10213 };
+    const int32_t kinds[5] = { kStyleShaded, kStyleSoftEdge, kStyleHalo, kStyleGradient2, kStyleTexture2 };
     for (int32_t i = 0; i < 5; ++i)
-        menu->AddItem(Localize(keys[i + 1]), 0, ids[i], 0);
+        menu->AddItem(Localize(keys[i + 1]), 0, kFirstShapeStyleId + kinds[i], 0);
     menu->SetChecked(kNoShapeStyleId, true);
     return menu;
 }

@@ -19,7 +19,7 @@ class StyleDlog;
 constexpr int32_t kStyleChanged = 10200;
 constexpr int32_t kStyleChangedToo = 10201;
 
-// The menus the style panel offers for a fill slot and for the line slot: "<plain>" (10202),
+// The menus the style panel offers for a fill slot and for the line slot: "<plain>" (kNoShapeStyleId),
 // a separator, then the five effect kinds a user picks from, with "<plain>" checked.
 QV_Menu* BuildFillStyleMenu();
 QV_Menu* BuildLineStyleMenu();

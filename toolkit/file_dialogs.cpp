@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "chooser_folder_list.h"
+#include "message_ids.h"
 #include "plat_beep.h"
 #include "plat_files.h"
 #include "qv_alert.h"
@@ -22,10 +23,7 @@ namespace {
 
 QV_String gLastChooserFolder;
 
-constexpr int32_t kChooserRowMessage = -1020;
-constexpr int32_t kChooserOpenMessage = -1021;
-// File-type items count down from here.
-constexpr int32_t kChooserFirstType = -1200;
+// File-type items count down from MSG_CHOOSER_FIRST_TYPE.
 constexpr int32_t kChooserMaxTypes = 100;
 
 bool IsFolder(const std::string& path)
@@ -75,7 +73,7 @@ QV_String FolderOf(const std::string& path)
 
 int32_t ChooserTypeMessage(int32_t index)
 {
-    return kChooserFirstType - index;
+    return MSG_CHOOSER_FIRST_TYPE - index;
 }
 
 std::vector<FileFilter> ParseFileFilters(const char* text)
@@ -179,7 +177,7 @@ FileChooserDialog::FileChooserDialog(const char* title, QV_Wnd* owner, bool save
     auto* content = new QV_LayoutView(true, 8, 8, 8);
     fPathField = new QV_TextControl(400, shown.c_str(), 0, FIELD_TEXT);
     content->AddChild(fPathField, ALIGN_LEFT);
-    fList = new ChooserFolderList(kChooserRowMessage, kChooserOpenMessage);
+    fList = new ChooserFolderList(MSG_CHOOSER_ROW, MSG_CHOOSER_OPEN);
     fList->SetSize(400, 240);
     fList->ShowFolder(fFolder.CString(), nullptr);
     content->AddChild(fList, ALIGN_LEFT);
@@ -249,18 +247,18 @@ void FileChooserDialog::ExchangeData(bool apply)
 void FileChooserDialog::HandleMessage(QV_Message* message)
 {
     const int32_t what = message ? message->fWhat : 0;
-    if (what == kChooserRowMessage) {
+    if (what == MSG_CHOOSER_ROW) {
         const std::string row = fList->SelItemLabel();
         if (!row.empty())
             fPathField->SetValue(Join(Join(fFolder.CString(), ""), row).c_str());
         return;
     }
-    const int32_t type = kChooserFirstType - what;
+    const int32_t type = MSG_CHOOSER_FIRST_TYPE - what;
     if (type >= 0 && type < int32_t(fFilters.size())) {
         SetFilter(fFilters[size_t(type)]);
         return;
     }
-    if (what == kChooserOpenMessage) {
+    if (what == MSG_CHOOSER_OPEN) {
         // As OK would: a folder opens, a file is chosen.
         PostMessage(MSG_OK);
         return;

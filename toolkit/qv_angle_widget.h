@@ -1,12 +1,10 @@
 #pragma once
 #include <cstdint>
 
+#include "message_ids.h"
 #include "qv_base_widget.h"
 
 class QV_TextControl;
-
-constexpr int32_t MSG_ANGLE_KNOB = -1000;
-constexpr int32_t MSG_ANGLE_FIELD = -1001;
 
 // Wraps an angle into [0, 2 pi); a non-finite angle becomes 0.
 float WrapAngle(float radians);

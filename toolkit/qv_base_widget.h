@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "message_ids.h"
 #include "qv_baseimage.h"
 #include "qv_stopwatch.h"
 #include "qv_view.h"
@@ -8,10 +9,6 @@
 class QV_Font;
 class QV_Graphics;
 class QV_Handler;
-
-// The toolkit's timer tick: animated widgets, tool-tip delays, menus and
-// auto-repeat all receive it.
-constexpr int32_t MSG_TICK = -1004;
 
 // Every widget of the toolkit draws itself into its layer's image. A widget
 // that keeps a copy of the pixels beneath it can repaint alone, without its

@@ -1,12 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "message_ids.h"
 #include "qv_base_widget.h"
 #include "qv_string.h"
-
-// Sent to every other child of a radio button's parent when the button turns
-// on: radio buttons turn off, other widgets pass it up as unknown.
-constexpr int32_t MSG_UNCHECK_RADIO = -1013;
 
 // A labelled square box that toggles on each click.
 class QV_CheckBox : public QV_BaseWidget {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "message_ids.h"
 #include "qv_color.h"
 #include "qv_dialog.h"
 #include "qv_pixelbuffer.h"
@@ -8,9 +9,6 @@
 class QV_ColorSwatch;
 class QV_Graphics;
 class QV_TextControl;
-
-constexpr int32_t MSG_PICKER_NUMBER = -1000;
-constexpr int32_t MSG_PICKER_HEX = -1001;
 
 // Reads up to six hexadecimal digits from the right: blue, green, red. A pair
 // that does not scan, or is missing, gives 0.

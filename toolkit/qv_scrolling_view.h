@@ -1,13 +1,11 @@
 #pragma once
 #include <cstdint>
 
+#include "message_ids.h"
 #include "qv_base_widget.h"
 #include "qv_color.h"
 
 class QV_ScrollBar;
-
-constexpr int32_t MSG_VSCROLL = -1011;
-constexpr int32_t MSG_HSCROLL = -1012;
 
 // Shows a content view that may be larger than itself, with a horizontal bar
 // along its bottom and a vertical one along its right. Scrolling moves the

@@ -1,9 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "message_ids.h"
 #include "qv_base_widget.h"
-
-constexpr int32_t MSG_SLIDER = 9101;
 
 // A horizontal groove with a thumb that picks an integer in a range; it posts
 // fMessage on every press and drag step. The owner reads fValue.

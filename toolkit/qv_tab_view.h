@@ -1,11 +1,9 @@
 #pragma once
 #include <cstdint>
 
+#include "message_ids.h"
 #include "qv_string.h"
 #include "qv_view.h"
-
-// The message of a tab bar whose tab was clicked.
-constexpr int32_t MSG_TAB_CHOSEN = 7001;
 
 // A strip of tabs over a panel showing the page of the selected tab; only
 // that page is a child view. Pages belong to the view.
@@ -37,7 +35,7 @@ public:
     int32_t fTabHeight;
 };
 
-// The same strip without pages: a click selects a tab and posts 7001.
+// The same strip without pages: a click selects a tab and posts MSG_TAB_CHOSEN.
 class QV_TabBar : public QV_View {
 public:
     static constexpr int32_t kMaxTabs = 12;

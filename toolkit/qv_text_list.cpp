@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "interface_colors.h"
+#include "message_ids.h"
 #include "qv_font.h"
 #include "qv_graphics.h"
 #include "qv_keys.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr int32_t kInset = 4;
-constexpr int32_t kBarMessage = -1011;
 
 } // namespace
 
@@ -26,7 +26,7 @@ QV_TextList::QV_TextList(int32_t message, int32_t follow)
     fItems.SetCapacity(4);
     const QV_Point size = Size();
     const int32_t w = ScrollBarThickness();
-    fScrollBar = new QV_ScrollBar(true, size.y, kBarMessage, FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
+    fScrollBar = new QV_ScrollBar(true, size.y, MSG_VSCROLL, FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM);
     AddChild(fScrollBar);
     fScrollBar->MoveTo(size.x - w, 0);
     fScrollBar->fStep = RowHeight();
@@ -168,7 +168,7 @@ const char* QV_TextList::SelItemLabel() const
 
 void QV_TextList::HandleMessage(QV_Message* message)
 {
-    if (message && message->fWhat == kBarMessage) {
+    if (message && message->fWhat == MSG_VSCROLL) {
         fScrollY = fScrollBar->fValue;
         Redraw(true);
         return;

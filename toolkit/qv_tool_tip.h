@@ -2,12 +2,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "message_ids.h"
 #include "qv_layer.h"
 #include "qv_string.h"
 #include "qv_wnd.h"
-
-// The tool tip's hide timer.
-constexpr int32_t MSG_TIP_HIDE = -1005;
 
 // A small layer with a short text that appears near the pointer after it
 // rested over a widget, and goes away after a few seconds, when the pointer

@@ -16,6 +16,7 @@
 #include "app_prefs.h"
 #include "bonelayer.h"
 #include "canvas_view.h"
+#include "command_ids.h"
 #include "grouplayer.h"
 #include "headless_view.h"
 #include "m_bone.h"
@@ -210,7 +211,7 @@ TEST_F(MouseRoad, TheMainLayersToolAndSpaceKey)
     EXPECT_GT(canvas->fGraphics.fPanX, 0.01f);
 
     // View > Reset fits the frame again.
-    QV_Message reset(3180);
+    QV_Message reset(CMD_RESET_VIEW);
     layer.HandleMessage(&reset);
     EXPECT_FLOAT_EQ(canvas->fGraphics.fPanX, 0);
 

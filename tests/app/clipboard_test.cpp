@@ -7,6 +7,7 @@
 
 #include "app_prefs.h"
 #include "bonelayer.h"
+#include "command_ids.h"
 #include "document_shell.h"
 #include "m_bone.h"
 #include "m_curve.h"
@@ -16,15 +17,15 @@
 #include "main_layer.h"
 #include "meshlayer.h"
 #include "model_prefs.h"
+#include "qv_layer.h"
 #include "qv_message.h"
+#include "qv_view.h"
 #include "resource_images.h"
 #include "scoped_env.h"
 #include "script.h"
 #include "script_registry.h"
 #include "shape_style_factory.h"
 #include "vorn_app.h"
-#include "qv_layer.h"
-#include "qv_view.h"
 #include "vorndoc.h"
 
 namespace {
@@ -113,7 +114,7 @@ TEST_F(ClipboardTest, CopyKeepsTheSelectedSegmentsOnly)
 
     // A closed curve copied whole keeps its closing segment.
     Mesh().SelectAll();
-    Send(3133);
+    Send(CMD_COPY);
     {
         auto clipped = Clipped();
         ASSERT_EQ(clipped->GetNumCurves(), 1);
@@ -124,7 +125,7 @@ TEST_F(ClipboardTest, CopyKeepsTheSelectedSegmentsOnly)
     // One end of the closing segment unselected: that segment and the point go, the rest stays
     // as one open curve.
     Mesh().GetPoint(3)->fSelected = false;
-    Send(3133);
+    Send(CMD_COPY);
     auto clipped = Clipped();
     ASSERT_EQ(clipped->GetNumCurves(), 1);
     EXPECT_EQ(clipped->GetNumPoints(), 3);
@@ -137,18 +138,18 @@ TEST_F(ClipboardTest, CopyKeepsTheSelectedSegmentsOnly)
 TEST_F(ClipboardTest, NothingSelectedOrATextFieldFocusedLeavesTheClipboard)
 {
     AddCurve(3, false);
-    Send(3133);
+    Send(CMD_COPY);
     const int32_t size = fLayer->fPointClipboard.Size();
     ASSERT_GT(size, 0);
     Mesh().SelectNone();
-    Send(3133);
+    Send(CMD_COPY);
     EXPECT_EQ(fLayer->fPointClipboard.Size(), size);
     Mesh().AddLonePoint(QV_Vector2 { 0.5f, 0.5f }, 0);
     Mesh().AppendPoint(QV_Vector2 { 0.6f, 0.5f }, 0);
     Mesh().SelectAll();
     QV_View field(0);
     gFocusedTextControl = &field;
-    Send(3133);
+    Send(CMD_COPY);
     gFocusedTextControl = nullptr;
     EXPECT_EQ(fLayer->fPointClipboard.Size(), size);
 }
@@ -159,7 +160,7 @@ TEST_F(ClipboardTest, BoneBindingsComeInUnboundFlexibleBindingsStay)
     Mesh().GetPoint(0)->fParent = 2;
     Mesh().GetPoint(1)->fParent = -2;
     Mesh().GetPoint(2)->fParent = -1;
-    Send(3133);
+    Send(CMD_COPY);
     auto clipped = Clipped();
     ASSERT_EQ(clipped->GetNumPoints(), 3);
     EXPECT_EQ(clipped->GetPoint(0)->fParent, -1);
@@ -171,15 +172,15 @@ TEST_F(ClipboardTest, PasteSelectsThePointsAndSwitchesTool)
 {
     // Even an empty clipboard switches to the point tool.
     EXPECT_FALSE(fLayer->IsPasteable());
-    Send(3134);
+    Send(CMD_PASTE);
     EXPECT_STREQ(Tool(), "QV_TranslatePoints");
     EXPECT_EQ(fDoc->fUndoLevel, 0);
 
     AddCurve(3, false);
-    Send(3133);
+    Send(CMD_COPY);
     EXPECT_TRUE(fLayer->IsPasteable());
     fLayer->SelectTool(nullptr);
-    Send(3134);
+    Send(CMD_PASTE);
     ASSERT_EQ(Mesh().GetNumPoints(), 6);
     for (int32_t i = 0; i < 6; i++)
         EXPECT_EQ(Mesh().GetPoint(i)->fSelected, i >= 3) << i;
@@ -191,9 +192,9 @@ TEST_F(ClipboardTest, PasteSelectsThePointsAndSwitchesTool)
 TEST_F(ClipboardTest, AnAbbreviatedPasteOnlyAddsThePoints)
 {
     AddCurve(3, false);
-    Send(3133);
+    Send(CMD_COPY);
     fDoc->fDirty = false;
-    Send(3134, true);
+    Send(CMD_PASTE, true);
     ASSERT_EQ(Mesh().GetNumPoints(), 6);
     // Nothing was deselected, no undo level, no tool.
     for (int32_t i = 0; i < 6; i++)
@@ -202,13 +203,13 @@ TEST_F(ClipboardTest, AnAbbreviatedPasteOnlyAddsThePoints)
     EXPECT_STREQ(Tool(), "");
 
     // Scripts paste from their own clipboard.
-    QV_Message copy(3133);
+    QV_Message copy(CMD_COPY);
     copy.AddString("alternate", "TRUE");
     Mesh().SelectNone();
     Mesh().GetPoint(0)->fSelected = true;
     Mesh().GetPoint(1)->fSelected = true;
     fLayer->HandleMessage(&copy);
-    QV_Message paste(3134);
+    QV_Message paste(CMD_PASTE);
     paste.AddString("alternate", "TRUE");
     paste.AddString("abbreviatedPaste", "TRUE");
     fLayer->HandleMessage(&paste);
@@ -221,7 +222,7 @@ TEST_F(ClipboardTest, CutTakesThePointsAway)
     Mesh().SelectNone();
     Mesh().GetPoint(2)->fSelected = true;
     Mesh().GetPoint(3)->fSelected = true;
-    Send(3132);
+    Send(CMD_CUT);
     EXPECT_EQ(Clipped()->GetNumPoints(), 2);
     EXPECT_TRUE(fDoc->GetSelectedLayer() == fVector);
 }
@@ -239,14 +240,14 @@ TEST_F(ClipboardTest, BonesGoThroughTheirOwnClipboard)
     skeleton->GetBone(1)->fSelected = true;
     EXPECT_TRUE(fLayer->IsCopyable());
     EXPECT_FALSE(fLayer->IsPasteable());
-    Send(3133);
+    Send(CMD_COPY);
     EXPECT_TRUE(fLayer->IsPasteable());
     // The point clipboard is another one.
     fDoc->SetSelLayer(fVector);
     EXPECT_FALSE(fLayer->IsPasteable());
     fDoc->SetSelLayer(rig);
 
-    Send(3134);
+    Send(CMD_PASTE);
     ASSERT_EQ(skeleton->GetNumBones(), 4);
     EXPECT_TRUE(skeleton->GetBone(3)->fSelected);
     EXPECT_FALSE(skeleton->GetBone(1)->fSelected);

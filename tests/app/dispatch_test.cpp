@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../core/scratch_folder.h"
+#include "command_ids.h"
 #include "document_shell.h"
 #include "grouplayer.h"
 #include "headless_view.h"
@@ -22,9 +23,9 @@
 #include "qv_message.h"
 #include "qv_static_picture.h"
 #include "resource_images.h"
-#include "scripted_app.h"
 #include "script_events.h"
 #include "script_interface.h"
+#include "scripted_app.h"
 #include "status_bar.h"
 #include "vorndoc.h"
 
@@ -40,7 +41,7 @@ public:
     // The commands passed on; the notifications the layer posts on its way are left out.
     void PassOn(QV_Message* message) override
     {
-        if (message->fWhat < 1000 || message->fWhat > 1108)
+        if (message->fWhat < MSG_UPDATE_CONTROLS || message->fWhat > MSG_PLAY_TICK)
             passed.push_back(message->fWhat);
     }
     int32_t Ask(const char* line1, const char*, const char*, const char*) override
@@ -113,16 +114,17 @@ protected:
 
 TEST_F(DispatchTest, ScriptsRunFromTheirIdsAndOnlyMenuScriptsGoOn)
 {
-    Send(3400);
+    Send(CMD_MENU_SCRIPT_FIRST);
     EXPECT_EQ(fScripts->Global("MarkRuns"), "1");
     // A menu script still reaches the main window, which ignores it.
-    EXPECT_EQ(fLayer->passed, std::vector<int32_t> { 3400 });
+    EXPECT_EQ(fLayer->passed, std::vector<int32_t> { CMD_MENU_SCRIPT_FIRST });
 
     fLayer->passed.clear();
-    Send(3600 + ScriptedApp::kStamp);
+    Send(CMD_TOOL_FIRST + ScriptedApp::kStamp);
     EXPECT_EQ(fScripts->Global("StampRuns"), "1");
     // A tool that is no button, the spacer and ids beyond either list run nothing here.
-    for (int32_t id : { 3600 + ScriptedApp::kRecord, 3600 + ScriptedApp::kSpacer, 3799, 3401 })
+    for (int32_t id :
+        { CMD_TOOL_FIRST + ScriptedApp::kRecord, CMD_TOOL_FIRST + ScriptedApp::kSpacer, CMD_TOOL_LAST, 3401 })
         Send(id);
     EXPECT_EQ(fScripts->Global("StampRuns"), "1");
     EXPECT_EQ(fScripts->Global("MarkRuns"), "1");
@@ -131,11 +133,11 @@ TEST_F(DispatchTest, ScriptsRunFromTheirIdsAndOnlyMenuScriptsGoOn)
     fLayer->passed.clear();
     fLayer->ClearDocument();
     fLayer->passed.clear();
-    Send(3400);
-    Send(3600 + ScriptedApp::kStamp);
+    Send(CMD_MENU_SCRIPT_FIRST);
+    Send(CMD_TOOL_FIRST + ScriptedApp::kStamp);
     EXPECT_EQ(fScripts->Global("MarkRuns"), "1");
     EXPECT_EQ(fScripts->Global("StampRuns"), "1");
-    EXPECT_EQ(fLayer->passed, std::vector<int32_t> { 3400 });
+    EXPECT_EQ(fLayer->passed, std::vector<int32_t> { CMD_MENU_SCRIPT_FIRST });
 }
 
 TEST_F(DispatchTest, CommandsWhoseNeedsAreUnmetDoNothing)
@@ -147,12 +149,15 @@ TEST_F(DispatchTest, CommandsWhoseNeedsAreUnmetDoNothing)
     auto* group = new GroupLayer();
     fDoc->AddLayer(group);
     fDoc->SetSelLayer(group);
-    for (int32_t id : { 3151, 3152, 3154, 3156, 3160, 3162, 3170, 3172 })
+    for (int32_t id : { CMD_SNAP_POINTS_TO_GRID, CMD_RESET_LINE_WIDTH, CMD_PEAK, CMD_RAISE_SHAPE,
+             CMD_HIDE_SHAPE, CMD_RESET_POINTS, CMD_RELEASE_POINTS, CMD_FLEXI_BIND_POINTS })
         Send(id);
     EXPECT_EQ(fDoc->fUndoLevel, 0);
     fLayer->ClearDocument();
     fLayer->passed.clear();
-    for (int32_t id : { 3130, 3131, 3201, 3202, 3203, 3204, 3205, 3213, 3173, 3177, 3180 })
+    for (int32_t id : { CMD_UNDO, CMD_REDO, CMD_CLEAR_LAYER_ANIMATION, CMD_CLEAR_DOCUMENT_ANIMATION,
+             CMD_RESET_ALL_CHANNELS, CMD_SET_LAYER_START_TIME, CMD_SELECT_ALL_KEYFRAMES,
+             CMD_RESTART_AUDIO_TRACK, CMD_RELEASE_LAYER, CMD_RESET_BONE, CMD_RESET_VIEW })
         Send(id);
     EXPECT_EQ(fDoc->fUndoLevel, 0);
     EXPECT_TRUE(fLayer->passed.empty());
@@ -160,9 +165,9 @@ TEST_F(DispatchTest, CommandsWhoseNeedsAreUnmetDoNothing)
     EXPECT_EQ(mesh->GetPoint(0)->fWidth.CountKeys(), 1) << "3152 reached the mesh";
     EXPECT_FLOAT_EQ(mesh->GetCurve(0)->GetCurvature(1, 0), 0.3f) << "3154 reached the mesh";
     // Commands without a row of their own reach the main window.
-    Send(3210);
-    Send(3118);
-    EXPECT_EQ(fLayer->passed, (std::vector<int32_t> { 3210, 3118 }));
+    Send(CMD_ANIMATION_SPARE);
+    Send(CMD_EXPORT_ANIMATION);
+    EXPECT_EQ(fLayer->passed, (std::vector<int32_t> { CMD_ANIMATION_SPARE, CMD_EXPORT_ANIMATION }));
 }
 
 TEST_F(DispatchTest, SnappingWaitsForTheGridAndKeysOnlySelectedPoints)
@@ -173,14 +178,14 @@ TEST_F(DispatchTest, SnappingWaitsForTheGridAndKeysOnlySelectedPoints)
     const QV_Vector2 before0 = Mesh()->GetPoint(0)->fPos;
     const QV_Vector2 before1 = Mesh()->GetPoint(1)->fPos;
     gToggles.gridShown = false;
-    Send(3151);
+    Send(CMD_SNAP_POINTS_TO_GRID);
     EXPECT_EQ(fDoc->fUndoLevel, 0);
     EXPECT_FLOAT_EQ(Mesh()->GetPoint(1)->fPos.x, before1.x);
 
-    Send(3188); // the grid shows
+    Send(CMD_SHOW_GRID); // the grid shows
     ASSERT_TRUE(gToggles.gridShown);
-    Send(3151);
-    Send(3188);
+    Send(CMD_SNAP_POINTS_TO_GRID);
+    Send(CMD_SHOW_GRID);
     EXPECT_EQ(fDoc->fUndoLevel, 1);
     const QV_Vector2 after = Mesh()->GetPoint(1)->fPos;
     EXPECT_NE(after.x, before1.x);
@@ -188,9 +193,9 @@ TEST_F(DispatchTest, SnappingWaitsForTheGridAndKeysOnlySelectedPoints)
     EXPECT_FALSE(Mesh()->GetPoint(0)->fAnimPos.HasKey(6));
     EXPECT_FLOAT_EQ(Mesh()->GetPoint(0)->fPos.x, before0.x);
     // A second snap finds the point on the grid already.
-    Send(3188);
-    Send(3151);
-    Send(3188);
+    Send(CMD_SHOW_GRID);
+    Send(CMD_SNAP_POINTS_TO_GRID);
+    Send(CMD_SHOW_GRID);
     EXPECT_FLOAT_EQ(Mesh()->GetPoint(1)->fPos.x, after.x);
 }
 
@@ -204,14 +209,14 @@ TEST_F(DispatchTest, ResetLineWidthKeysTheRestWidthAtTheFrame)
     Mesh()->GetPoint(1)->fWidth.SetValue(0, 0.25f);
     fDoc->GetSelectedLayer()->SetCurFrame(12);
     SetFrame(12);
-    Send(3152);
+    Send(CMD_RESET_LINE_WIDTH);
     EXPECT_TRUE(point->fWidth.HasKey(12));
     EXPECT_FLOAT_EQ(point->fWidth.GetValue(12), 0.5f);
     EXPECT_FALSE(Mesh()->GetPoint(1)->fWidth.HasKey(12));
 
     SetFrame(0);
     fDoc->GetSelectedLayer()->SetCurFrame(0);
-    Send(3152);
+    Send(CMD_RESET_LINE_WIDTH);
     EXPECT_FLOAT_EQ(point->fWidth.GetValue(0), -1.0f);
     EXPECT_FLOAT_EQ(Mesh()->GetPoint(1)->fWidth.GetValue(0), 0.25f);
 }
@@ -226,18 +231,18 @@ TEST_F(DispatchTest, ShapeOrderMovesTheHighestSelectedShapeOnly)
     ASSERT_EQ(Mesh()->GetNumShapes(), 7);
     shapes[2]->fSelected = true;
     shapes[5]->fSelected = true;
-    Send(3156);
+    Send(CMD_RAISE_SHAPE);
     EXPECT_EQ(Mesh()->GetShape(6), shapes[5]);
     EXPECT_EQ(Mesh()->GetShape(5), shapes[6]);
     EXPECT_EQ(Mesh()->GetShape(2), shapes[2]);
-    Send(3159);
+    Send(CMD_LOWER_TO_BACK);
     EXPECT_EQ(Mesh()->GetShape(0), shapes[5]);
     EXPECT_EQ(Mesh()->GetShape(3), shapes[2]);
 
-    Send(3160);
+    Send(CMD_HIDE_SHAPE);
     EXPECT_TRUE(shapes[2]->fHidden);
     EXPECT_FALSE(shapes[3]->fHidden);
-    Send(3161);
+    Send(CMD_SHOW_ALL_SHAPES);
     EXPECT_FALSE(shapes[2]->fHidden);
 }
 
@@ -245,10 +250,10 @@ TEST_F(DispatchTest, SetLayerStartTimePutsTheLayersFirstFrameOnTheCurrentOne)
 {
     VornLayer* layer = fDoc->GetSelectedLayer();
     SetFrame(30);
-    Send(3204);
+    Send(CMD_SET_LAYER_START_TIME);
     EXPECT_EQ(layer->TimingOffset(), -29);
     SetFrame(0);
-    Send(3204);
+    Send(CMD_SET_LAYER_START_TIME);
     EXPECT_EQ(layer->TimingOffset(), 0);
 
     // Inside a group that starts later the group's offset is taken off.
@@ -259,7 +264,7 @@ TEST_F(DispatchTest, SetLayerStartTimePutsTheLayersFirstFrameOnTheCurrentOne)
     group->SetTimingOffset(5);
     fDoc->SetSelLayer(inner);
     SetFrame(10);
-    Send(3204);
+    Send(CMD_SET_LAYER_START_TIME);
     EXPECT_EQ(inner->TimingOffset(), 1 - 5 - 10);
 }
 
@@ -269,29 +274,29 @@ TEST_F(DispatchTest, ClearingTheDocumentsAnimationAsksAndForgetsTheUndoHistory)
     Mesh()->GetPoint(0)->fSelected = true;
     fDoc->GetSelectedLayer()->SetCurFrame(8);
     SetFrame(8);
-    Send(3154); // Peak keys the curvature at frame 8, with undo
+    Send(CMD_PEAK); // Peak keys the curvature at frame 8, with undo
     ASSERT_EQ(fDoc->fUndoLevel, 1);
     fLayer->answer = 1; // No
-    Send(3202);
+    Send(CMD_CLEAR_DOCUMENT_ANIMATION);
     ASSERT_EQ(fLayer->questions.size(), 1u);
     EXPECT_EQ(fLayer->questions[0], "Are you sure you want to clear all animation from the document?");
     EXPECT_EQ(fDoc->fUndoLevel, 1);
 
     fLayer->answer = 0; // Yes
-    Send(3202);
+    Send(CMD_CLEAR_DOCUMENT_ANIMATION);
     EXPECT_EQ(fDoc->fUndoLevel, 0);
     EXPECT_TRUE(fDoc->fDirty);
     fLayer->passed.clear();
-    Send(3130); // nothing left to undo
+    Send(CMD_UNDO); // nothing left to undo
     EXPECT_TRUE(fLayer->passed.empty());
 
     // A group asks whether its sub-layers go too; a vector layer does not.
-    Send(3201);
+    Send(CMD_CLEAR_LAYER_ANIMATION);
     EXPECT_EQ(fLayer->questions.size(), 2u);
     auto* group = new GroupLayer();
     fDoc->AddLayer(group);
     fDoc->SetSelLayer(group);
-    Send(3203);
+    Send(CMD_RESET_ALL_CHANNELS);
     ASSERT_EQ(fLayer->questions.size(), 3u);
     EXPECT_EQ(fLayer->questions[2], "The selected layer may contain sub-layers.");
 }
@@ -303,9 +308,9 @@ TEST_F(DispatchTest, TheRecordingToolsRectangleUndoesAndRedoes)
     EXPECT_EQ(Mesh()->GetNumPoints(), 4);
     EXPECT_NE(ToolLog().find("OnMouseUp pt=0,0 startPt=0,0 vec=0.300,0.100 startVec=-0.200,-0.200"), std::string::npos)
         << ToolLog();
-    Send(3130);
+    Send(CMD_UNDO);
     EXPECT_EQ(Mesh()->GetNumShapes(), 0);
-    Send(3131);
+    Send(CMD_REDO);
     EXPECT_EQ(Mesh()->GetNumShapes(), 1);
 }
 
@@ -370,11 +375,11 @@ TEST_F(DispatchTest, SelectByNameSkipsADisabledToolAndRunsAButton)
 TEST_F(DispatchTest, ResetAllToolsResetsEveryToolButUpdatesOnlyTheCurrentOne)
 {
     fLayer->SelectTool(fScripts->Tool(ScriptedApp::kRecord));
-    Send(3009);
+    Send(CMD_RESET_ALL_TOOLS);
     EXPECT_EQ(fScripts->Global("Resets"), "abcd");
     const std::string log = ToolLog();
     EXPECT_NE(log.find("ResetPrefs\nUpdateWidgets"), std::string::npos) << log;
-    Send(3008); // the current tool only
+    Send(CMD_RESET_TOOL); // the current tool only
     EXPECT_EQ(fScripts->Global("Resets"), "abcd");
 }
 

@@ -3,19 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "../core/scratch_folder.h"
+#include "command_ids.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "main_layer.h"
-#include "meshlayer.h"
-#include "script_app_services.h"
-#include "shell_script_services.h"
 #include "mesh3dlayer.h"
+#include "meshlayer.h"
 #include "qv_menu.h"
 #include "qv_menu_bar.h"
 #include "qv_message.h"
 #include "resource_images.h"
+#include "script_app_services.h"
 #include "scripted_app.h"
 #include "shell_hooks.h"
+#include "shell_script_services.h"
 #include "vorn_wnd.h"
 #include "vorndoc.h"
 
@@ -54,13 +55,14 @@ protected:
 TEST_F(WindowDispatchTest, ToolIdsSelectRunOrAreIgnored)
 {
     MainLayer* layer = fWindow->fMainLayer;
-    Send(3600 + ScriptedApp::kPlainA);
+    Send(CMD_TOOL_FIRST + ScriptedApp::kPlainA);
     EXPECT_EQ(fWindow->fToolEntry, fScripts.Tool(ScriptedApp::kPlainA));
     EXPECT_EQ(layer->fCurrentTool, fScripts.Tool(ScriptedApp::kPlainA));
     // Ids beyond the list and the spacer change nothing; a button runs and stays no tool.
-    for (int32_t id : { 3600 + ScriptedApp::kToolCount, 3799, 3600 + ScriptedApp::kSpacer })
+    for (int32_t id :
+        { CMD_TOOL_FIRST + ScriptedApp::kToolCount, CMD_TOOL_LAST, CMD_TOOL_FIRST + ScriptedApp::kSpacer })
         Send(id);
-    Send(3600 + ScriptedApp::kStamp);
+    Send(CMD_TOOL_FIRST + ScriptedApp::kStamp);
     EXPECT_EQ(fScripts.Global("StampRuns"), "1");
     EXPECT_EQ(layer->fCurrentTool, fScripts.Tool(ScriptedApp::kPlainA));
     // A new document keeps the tool.
@@ -77,7 +79,7 @@ TEST_F(WindowDispatchTest, ScriptsReachTheWindowAndItsLayerWhileItLives)
     ScriptAppServices& services = ScriptServices();
     EXPECT_TRUE(services.HasMainWindow());
     EXPECT_TRUE(services.HasMainLayer());
-    QV_Message mark(3400);
+    QV_Message mark(CMD_MENU_SCRIPT_FIRST);
     services.DispatchToMainLayer(mark);
     EXPECT_EQ(fScripts.Global("MarkRuns"), "1");
 
@@ -103,7 +105,7 @@ TEST_F(WindowDispatchTest, AnObjFileBecomesA3DLayerAboveTheSelectedOne)
     VornDoc* doc = fWindow->fDocument;
     VornLayer* selected = doc->GetSelectedLayer();
     doc->fDirty = false;
-    Send(3128, folder.File("tri.obj").c_str());
+    Send(CMD_IMPORT_OBJ, folder.File("tri.obj").c_str());
     ASSERT_EQ(doc->CountLayers(), 2);
     auto* layer = dynamic_cast<Mesh3DLayer*>(doc->Layer(1));
     ASSERT_NE(layer, nullptr);
@@ -131,7 +133,7 @@ TEST_F(WindowDispatchTest, TheActionsItemIsCheckedWhileItsWindowIsOpen)
         for (bool state : { true, false }) {
             open = state;
             fWindow->fMainLayer->UpdateMenus();
-            EXPECT_EQ(windowMenu->IsChecked(3254), state) << withDocument;
+            EXPECT_EQ(windowMenu->IsChecked(CMD_ACTIONS), state) << withDocument;
         }
     }
     gShellHooks.actionsOpen = nullptr;

@@ -10,6 +10,7 @@
 #include "../core/scratch_folder.h"
 #include "app_prefs.h"
 #include "canvas_view.h"
+#include "command_ids.h"
 #include "document_shell.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -71,7 +72,7 @@ public:
     // Every frame change takes that long to draw.
     void HandleMessage(QV_Message* message) override
     {
-        if (message && message->fWhat == 1004)
+        if (message && message->fWhat == MSG_FRAME_CHANGED)
             gFakeTicks += redrawMs;
         MainLayer::HandleMessage(message);
     }
@@ -201,56 +202,56 @@ TEST_F(KeysAndPlayback, MenusFollowTheDocument)
                 continue;
             for (int32_t j = 0; j < menu->fCount; j++) {
                 const int32_t id = menu->fMessages[j];
-                if (id != 0 && id != -1010) {
+                if (id != 0 && id != CMD_PREFERENCES) {
                     EXPECT_FALSE(menu->IsEnabled(id)) << title << " " << id;
                 }
             }
         }
     }
-    EXPECT_TRUE(Enabled(-1010));
-    EXPECT_TRUE(Enabled(3110));
-    EXPECT_TRUE(Enabled(3111));
-    EXPECT_TRUE(Checked(3200));
+    EXPECT_TRUE(Enabled(CMD_PREFERENCES));
+    EXPECT_TRUE(Enabled(CMD_NEW));
+    EXPECT_TRUE(Enabled(CMD_OPEN));
+    EXPECT_TRUE(Checked(CMD_ALLOW_FRAME_SKIPPING));
 
     fLayer->SetDocument(fDoc);
     fLayer->UpdateMenus();
-    EXPECT_TRUE(Enabled(3113));
-    EXPECT_FALSE(Enabled(3130));
+    EXPECT_TRUE(Enabled(CMD_SAVE));
+    EXPECT_FALSE(Enabled(CMD_UNDO));
     Mesh()->AddLonePoint(QV_Vector2 { 0, 0 }, 0);
     Mesh()->AppendPoint(QV_Vector2 { 0.2f, 0.1f }, 0);
     Mesh()->SelectNone();
     Mesh()->GetPoint(0)->fSelected = true;
     fLayer->UpdateMenus();
-    EXPECT_FALSE(Enabled(3133)) << "one selected point is not enough to copy";
-    EXPECT_TRUE(Enabled(3139));
-    EXPECT_FALSE(Enabled(3162)) << "frame 0 has nothing to reset to";
+    EXPECT_FALSE(Enabled(CMD_COPY)) << "one selected point is not enough to copy";
+    EXPECT_TRUE(Enabled(CMD_SELECT_CONNECTED));
+    EXPECT_FALSE(Enabled(CMD_RESET_POINTS)) << "frame 0 has nothing to reset to";
     Mesh()->GetPoint(1)->fSelected = true;
     fDoc->SetCurFrame(4);
     fLayer->UpdateMenus();
-    EXPECT_TRUE(Enabled(3132));
-    EXPECT_TRUE(Enabled(3133));
-    EXPECT_TRUE(Enabled(3162));
-    EXPECT_TRUE(Enabled(3203));
-    EXPECT_FALSE(Enabled(3208)) << "no action to blend";
-    EXPECT_FALSE(Enabled(3213)) << "a vector layer has no sound";
+    EXPECT_TRUE(Enabled(CMD_CUT));
+    EXPECT_TRUE(Enabled(CMD_COPY));
+    EXPECT_TRUE(Enabled(CMD_RESET_POINTS));
+    EXPECT_TRUE(Enabled(CMD_RESET_ALL_CHANNELS));
+    EXPECT_FALSE(Enabled(CMD_BLEND_MORPHS)) << "no action to blend";
+    EXPECT_FALSE(Enabled(CMD_RESTART_AUDIO_TRACK)) << "a vector layer has no sound";
 
     gToggles.gridShown = true;
     gToggles.gridSnapping = false;
     gToggles.muteAudio = true;
     fLayer->UpdateMenus();
-    EXPECT_TRUE(Checked(3212));
-    EXPECT_TRUE(Enabled(3190));
-    EXPECT_TRUE(Checked(3190)) << "checked while snapping is off";
-    EXPECT_TRUE(Checked(3188));
-    EXPECT_TRUE(Enabled(3151)) << "the grid shows and points are selected";
-    EXPECT_TRUE(Enabled(3152));
-    EXPECT_TRUE(Enabled(3153));
-    EXPECT_FALSE(Enabled(3194)) << "no tracing image was chosen";
+    EXPECT_TRUE(Checked(CMD_MUTE_AUDIO));
+    EXPECT_TRUE(Enabled(CMD_DISABLE_GRID_SNAPPING));
+    EXPECT_TRUE(Checked(CMD_DISABLE_GRID_SNAPPING)) << "checked while snapping is off";
+    EXPECT_TRUE(Checked(CMD_SHOW_GRID));
+    EXPECT_TRUE(Enabled(CMD_SNAP_POINTS_TO_GRID)) << "the grid shows and points are selected";
+    EXPECT_TRUE(Enabled(CMD_RESET_LINE_WIDTH));
+    EXPECT_TRUE(Enabled(CMD_RANDOM_LINE_WIDTH));
+    EXPECT_FALSE(Enabled(CMD_SHOW_TRACING_IMAGE)) << "no tracing image was chosen";
     EXPECT_FALSE(Checked(CMD_LUA_CONSOLE));
     gToggles.gridShown = false;
     fLayer->UpdateMenus();
-    EXPECT_FALSE(Enabled(3151));
-    EXPECT_FALSE(Enabled(3190));
+    EXPECT_FALSE(Enabled(CMD_SNAP_POINTS_TO_GRID));
+    EXPECT_FALSE(Enabled(CMD_DISABLE_GRID_SNAPPING));
 }
 
 TEST_F(KeysAndPlayback, ToolLettersIgnoreCaseButNotCtrlOrAlt)
@@ -291,7 +292,7 @@ TEST_F(KeysAndPlayback, ASpaceTapPlaysAndAHeldSpacePans)
     EXPECT_FALSE(ToolGotKey(32));
 
     // Any other key stops as well, and still reaches the tool.
-    Send(1104);
+    Send(CMD_PLAY);
     ASSERT_TRUE(fLayer->fPlaying);
     Key('x');
     EXPECT_FALSE(fLayer->fPlaying);
@@ -332,7 +333,7 @@ TEST_F(KeysAndPlayback, PointToolsTakeTheSpaceTapAtFrameZero)
     fDoc->SetCurFrame(2);
     Space(200);
     EXPECT_TRUE(fLayer->fPlaying);
-    Send(1103);
+    Send(CMD_STOP);
 
     // Any other tool at frame 0 plays.
     fDoc->SetCurFrame(0);
@@ -404,7 +405,7 @@ TEST_F(KeysAndPlayback, NavigationKeys)
     Key(KEY_F1 - 4, MODIFIER_SHIFT);
     EXPECT_TRUE(gLaterCommands.empty());
     Key(KEY_F1 - 4);
-    EXPECT_EQ(gLaterCommands, std::vector<int32_t> { 3129 });
+    EXPECT_EQ(gLaterCommands, std::vector<int32_t> { CMD_MOVIE_PREVIEW });
 }
 
 TEST_F(KeysAndPlayback, DroppedFiles)
@@ -443,41 +444,41 @@ TEST_F(KeysAndPlayback, FrameFieldsClampWhatIsTyped)
     } cases[] = { { "5000", 3000 }, { "-4", 0 }, { "17", 17 }, { "junk", 0 } };
     for (const Case& c : cases) {
         fLayer->fFrameField->SetValue(c.text);
-        Send(3001);
+        Send(CMD_FRAME_FIELD);
         EXPECT_EQ(fDoc->CurFrame(), c.frame) << c.text;
         EXPECT_STREQ(fLayer->fFrameField->Value(), std::to_string(c.frame).c_str());
     }
     fDoc->SetStartFrame(1);
     fLayer->fEndField->SetValue("0");
-    Send(3002);
+    Send(CMD_END_FRAME_FIELD);
     EXPECT_EQ(fDoc->EndFrame(), 1);
     fLayer->fEndField->SetValue("9000");
-    Send(3002);
+    Send(CMD_END_FRAME_FIELD);
     EXPECT_EQ(fDoc->EndFrame(), 3000);
 
     gPrefs.smpte = true;
     fDoc->SetFps(24);
     fLayer->fFrameField->SetValue("00:00:01:00");
-    Send(3001);
+    Send(CMD_FRAME_FIELD);
     EXPECT_EQ(fDoc->CurFrame(), 24);
     EXPECT_STREQ(fLayer->fFrameField->Value(), "00:00:01:00");
 }
 
 TEST_F(KeysAndPlayback, SteppingAnnouncesLeavingAndEnteringFrameZero)
 {
-    Send(1105);
+    Send(CMD_STEP_FORWARD);
     EXPECT_EQ(fDoc->CurFrame(), 1);
     EXPECT_TRUE(fLayer->Passed(1006));
     fDoc->SetCurFrame(5);
     fLayer->passed.clear();
-    Send(1105);
+    Send(CMD_STEP_FORWARD);
     EXPECT_EQ(fDoc->CurFrame(), 6);
     EXPECT_FALSE(fLayer->Passed(1006));
     fDoc->SetCurFrame(1);
-    Send(1102);
+    Send(CMD_STEP_BACK);
     EXPECT_EQ(fDoc->CurFrame(), 0);
     EXPECT_TRUE(fLayer->Passed(1006));
-    Send(1102);
+    Send(CMD_STEP_BACK);
     EXPECT_EQ(fDoc->CurFrame(), 0);
     EXPECT_EQ(fLayer->fStatusBar->fRightText, "Frame: 0");
 }
@@ -488,13 +489,13 @@ TEST_F(KeysAndPlayback, TicksKeepTimeAndSkipLateFrames)
     fDoc->SetFps(12);
     fDoc->SetEndFrame(100);
     fDoc->SetCurFrame(1);
-    Send(1104);
+    Send(CMD_PLAY);
     ASSERT_TRUE(fLayer->fPlaying);
     EXPECT_FLOAT_EQ(fLayer->fPlayPeriod, 0.5f / 12);
 
     // On time: the tick sleeps out the rest of its frame.
     gFakeTicks += 10;
-    Send(1108);
+    Send(MSG_PLAY_TICK);
     EXPECT_EQ(fDoc->CurFrame(), 2);
     ASSERT_EQ(gSleeps.size(), 1u);
     EXPECT_EQ(gSleeps[0], 83u);
@@ -502,29 +503,29 @@ TEST_F(KeysAndPlayback, TicksKeepTimeAndSkipLateFrames)
     // A redraw that takes 250 ms: 250 - 83 ms late skips round(0.167 x 12) = 2 frames next.
     gSleeps.clear();
     fLayer->redrawMs = 250;
-    Send(1108);
+    Send(MSG_PLAY_TICK);
     EXPECT_EQ(fDoc->CurFrame(), 3);
     EXPECT_TRUE(gSleeps.empty());
     EXPECT_EQ(fLayer->fFramesToSkip, 2);
-    Send(1108);
+    Send(MSG_PLAY_TICK);
     EXPECT_EQ(fDoc->CurFrame(), 6);
     const std::string status = fLayer->fStatusBar->fRightText.CString();
     EXPECT_EQ(status.substr(status.size() - 4), " fps") << status;
 
     // Without frame skipping every frame is shown.
     gToggles.allowFrameSkipping = false;
-    Send(1108);
+    Send(MSG_PLAY_TICK);
     EXPECT_EQ(fDoc->CurFrame(), 7);
-    Send(1103);
+    Send(CMD_STOP);
     EXPECT_FALSE(fLayer->fPlaying);
 
     // At 10 fps the timer runs at the whole frame period and a tick never sleeps.
     gSleeps.clear();
     fLayer->redrawMs = 0;
     fDoc->SetFps(10);
-    Send(1104);
+    Send(CMD_PLAY);
     EXPECT_FLOAT_EQ(fLayer->fPlayPeriod, 0.1f);
-    Send(1108);
+    Send(MSG_PLAY_TICK);
     EXPECT_TRUE(gSleeps.empty());
 }
 
@@ -535,13 +536,13 @@ TEST_F(KeysAndPlayback, APlayRangeWrapsAndRestartsTheRate)
     PlayRangeStart = 20;
     PlayRangeEnd = 40;
     fDoc->SetCurFrame(5);
-    Send(1104);
-    Send(1108);
+    Send(CMD_PLAY);
+    Send(MSG_PLAY_TICK);
     EXPECT_EQ(fDoc->CurFrame(), 20) << "a frame before the range starts it";
     fDoc->SetCurFrame(40);
     fLayer->fFramesPlayed = 30;
     fLayer->fMeasuredRate = 3;
-    Send(1108);
+    Send(MSG_PLAY_TICK);
     EXPECT_EQ(fDoc->CurFrame(), 20);
     EXPECT_EQ(fLayer->fFramesPlayed, 1);
     EXPECT_FLOAT_EQ(fLayer->fMeasuredRate, 24) << "measured again from the wrap";
@@ -554,25 +555,25 @@ TEST_F(KeysAndPlayback, AnAudioLedTickTakesItsFrameFromTheMixer)
     fDoc->SetEndFrame(100);
     fLayer->fMixer = new QV_SoundMixer();
     fDoc->SetCurFrame(2);
-    Send(1104);
+    Send(CMD_PLAY);
     // Without audio layers the start leaves no track: one of no sound stands for a sound.
     fLayer->fMixer->AddTrack(nullptr, 0, nullptr);
     fLayer->fMixer->fPlaying = true;
     // 1.5 s into the sound: frame round(36 + 0.5 / 24) = 36.
     fLayer->fMixer->fPosition = fLayer->fMixer->SampleIndex(1.5f);
     fLayer->fMeasuredRate = 24;
-    Send(1108);
+    Send(MSG_PLAY_TICK);
     EXPECT_EQ(fDoc->CurFrame(), 36);
 
     // Stopping silences the mixer; undo empties its tracks, Mute reaches it.
-    Send(1103);
+    Send(CMD_STOP);
     EXPECT_FALSE(fLayer->fMixer->fPlaying);
-    Send(3212);
+    Send(CMD_MUTE_AUDIO);
     EXPECT_TRUE(fLayer->fMixer->fMuted);
-    Send(3212);
+    Send(CMD_MUTE_AUDIO);
     EXPECT_FALSE(fLayer->fMixer->fMuted);
     fDoc->PrepUndo(fDoc->GetSelectedLayer());
-    Send(3130);
+    Send(CMD_UNDO);
     EXPECT_EQ(fLayer->fMixer->fTrackCount, 0);
 }
 

@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app_prefs.h"
-#include "main_layer.h"
+#include "command_ids.h"
 #include "m_mesh.h"
+#include "main_layer.h"
 #include "meshlayer.h"
 #include "model_prefs.h"
 #include "qv_menu.h"
@@ -86,7 +87,7 @@ TEST_F(ScriptsMenuTest, EachMenuScriptIsAnItemOfItsFoldersSubmenu)
             QV_Menu* submenu = menu->fSubmenus[k];
             if (!submenu || menu->fLabels[k] != script->fSubmenu.CString())
                 continue;
-            EXPECT_STREQ(submenu->ItemLabel(3400 + i).CString(), script->fUILabel.CString());
+            EXPECT_STREQ(submenu->ItemLabel(CMD_MENU_SCRIPT_FIRST + i).CString(), script->fUILabel.CString());
             found++;
         }
     }
@@ -106,7 +107,7 @@ TEST_F(ScriptsMenuTest, AnItemRunsItsScriptAndAReloadBuildsTheMenuAgain)
     layer->Mesh()->AddLonePoint(QV_Vector2 { 0.2f, 0.2f }, 0);
     layer->Mesh()->AppendPoint(QV_Vector2 { 0.6f, 0.4f }, 0);
     layer->Mesh()->SelectNone();
-    QV_Message run(3400 + centre);
+    QV_Message run(CMD_MENU_SCRIPT_FIRST + centre);
     fWindow->fMainLayer->HandleMessage(&run);
     EXPECT_NEAR(layer->Origin().x, 0.4f, 1e-5);
     EXPECT_NEAR(layer->Origin().y, 0.3f, 1e-5);
@@ -116,13 +117,13 @@ TEST_F(ScriptsMenuTest, AnItemRunsItsScriptAndAReloadBuildsTheMenuAgain)
     ASSERT_NE(menu, nullptr);
     const QV_Menu* before = menu->fSubmenus[0];
     registry.LoadScripts();
-    QV_Message any(1006);
+    QV_Message any(MSG_DOCUMENT_CHANGED);
     fWindow->fMainLayer->HandleMessage(&any);
     EXPECT_NE(menu->fSubmenus[0], before);
     std::string label;
     for (int32_t k = 0; k < menu->fCount; k++) {
         if (menu->fSubmenus[k] && menu->fLabels[k] == "Layer")
-            label = menu->fSubmenus[k]->ItemLabel(3400 + centre).CString();
+            label = menu->fSubmenus[k]->ItemLabel(CMD_MENU_SCRIPT_FIRST + centre).CString();
     }
     EXPECT_EQ(label, "Centre Origin on Points");
 }

@@ -8,13 +8,14 @@
 
 #include "../core/scratch_folder.h"
 #include "app_prefs.h"
+#include "command_ids.h"
 #include "main_layer.h"
 #include "main_layout.h"
 #include "proj_dlog.h"
 #include "qv_app.h"
-#include "qv_menu.h"
 #include "qv_button.h"
 #include "qv_layout_view.h"
+#include "qv_menu.h"
 #include "resource_images.h"
 #include "status_bar.h"
 
@@ -211,13 +212,13 @@ TEST_F(MainLayerTest, OpenRecentShowsTheStoredFileNames)
 {
     fApp.fUserSettings.AddString("RecentFile1", "/home/someone/films/scene.celv");
     MainLayer layer(nullptr, 0, 0, 999, 699);
-    EXPECT_EQ(layer.fRecentMenu->ItemLabel(3300), "scene.celv");
-    EXPECT_TRUE(layer.fRecentMenu->IsEnabled(3300));
-    for (int32_t id = 3301; id <= 3304; id++) {
+    EXPECT_EQ(layer.fRecentMenu->ItemLabel(CMD_RECENT_FIRST), "scene.celv");
+    EXPECT_TRUE(layer.fRecentMenu->IsEnabled(CMD_RECENT_FIRST));
+    for (int32_t id = 3301; id <= CMD_RECENT_LAST; id++) {
         EXPECT_EQ(layer.fRecentMenu->ItemLabel(id), "-");
         EXPECT_FALSE(layer.fRecentMenu->IsEnabled(id));
     }
-    EXPECT_EQ(layer.fFileMenu->ItemLabel(3114), "Save As...");
+    EXPECT_EQ(layer.fFileMenu->ItemLabel(CMD_SAVE_AS), "Save As...");
     EXPECT_EQ(layer.fEndFrame, 1);
     // Detached: the playback controls are off.
     EXPECT_FALSE(layer.fPlaybackButton[3]->IsEnabled());

@@ -9,6 +9,7 @@
 #include "app_prefs.h"
 #include "audiolayer.h"
 #include "channelinfo.h"
+#include "dialog_ids.h"
 #include "edit_dialogs.h"
 #include "meshlayer.h"
 #include "qv_check_box.h"
@@ -153,7 +154,7 @@ TEST_F(EditDialogs, CopyingTheWholeDocumentAsksAndClearsTheUndoHistory)
     EXPECT_EQ(dialog.fFrame->IntValue(), 0);
     dialog.fFrame->SetValue("9");
     dialog.fEntireDocument->SetValue(true);
-    QV_Message toggle(6701);
+    QV_Message toggle(kCopyFrameEntireDocument);
     dialog.HandleMessage(&toggle);
     EXPECT_FALSE(dialog.fRows.fChecks[0]->IsEnabled());
     gAnswer = 1;
@@ -232,7 +233,7 @@ TEST_F(EditDialogs, RescaleWorksOnTheCheckedRows)
     EXPECT_EQ(fDoc.fUndoLevel, 1);
 
     // The whole document: the end follows the document's duration; No keeps the dialog open.
-    QV_Message toggle(6801);
+    QV_Message toggle(kScaleKeysEntireDocument);
     dialog.fEntireDocument->SetValue(true);
     dialog.HandleMessage(&toggle);
     EXPECT_EQ(dialog.fEnd->IntValue(), 25);

@@ -8,6 +8,7 @@
 
 #include "../core/scratch_folder.h"
 #include "app_prefs.h"
+#include "command_ids.h"
 #include "dialog_hooks.h"
 #include "meshlayer.h"
 #include "model_prefs.h"
@@ -71,7 +72,7 @@ protected:
     }
     void Import(const std::string& path)
     {
-        QV_Message message(3121);
+        QV_Message message(CMD_IMPORT_OBJECT);
         message.AddString("path", path.c_str());
         fWindow->HandleMessage(&message);
     }

@@ -4,6 +4,7 @@
 
 #include "app_prefs.h"
 #include "channelinfo.h"
+#include "dialog_ids.h"
 #include "meshlayer.h"
 #include "plat_beep.h"
 #include "qv_check_box.h"
@@ -82,7 +83,8 @@ TEST(HideChannelsDlog, DefaultInterpolationAndSwitches)
         int32_t item;
         int32_t after;
     };
-    for (const Case& c : { Case { 5, 6903, 1 }, Case { 6, 6903, 1 }, Case { 0, 6904, 0 }, Case { 8, 6909, 8 } }) {
+    for (const Case& c : { Case { 5, kTimelineInterpSmooth, 1 }, Case { 6, kTimelineInterpSmooth, 1 },
+             Case { 0, kTimelineInterpLinear, 0 }, Case { 8, kTimelineInterpEaseOut, 8 } }) {
         gPrefs.defaultInterp = c.stored;
         HideChannelsDlog dialog(&doc, nullptr);
         dialog.ExchangeData(false);
@@ -107,7 +109,7 @@ TEST(HideChannelsDlog, DefaultInterpolationAndSwitches)
     ASSERT_GE(absent, 0);
     HideChannelsDlog dialog(&doc, nullptr);
     dialog.ExchangeData(false);
-    QV_Message none(6902);
+    QV_Message none(kTimelineNoChannels);
     dialog.HandleMessage(&none);
     dialog.ExchangeData(true);
     for (int32_t i = 0; i < 64; i++) {

@@ -10,12 +10,14 @@
 #include "../core/scratch_folder.h"
 #include "app_prefs.h"
 #include "audiolayer.h"
+#include "command_ids.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "interface_fonts.h"
 #include "layer_view.h"
 #include "layer_wnd.h"
 #include "meshlayer.h"
+#include "panel_ids.h"
 #include "qv_button.h"
 #include "qv_menu.h"
 #include "qv_message.h"
@@ -199,7 +201,7 @@ TEST_F(LayerPanelTest, DuplicateLandsDirectlyAboveWithEveryChannel)
 
 TEST_F(LayerPanelTest, NewLayersGoAboveTheCurrentOneAndShowFromTheCurrentFrame)
 {
-    VornLayer* zero = panel->NewLayer(5010, nullptr);
+    VornLayer* zero = panel->NewLayer(CMD_NEW_VECTOR_LAYER, nullptr);
     ASSERT_NE(zero, nullptr);
     EXPECT_EQ(std::string(zero->fName.CString()), "Layer 2");
     EXPECT_EQ(Names(doc.fLayers), "Layer 1,Layer 2");
@@ -207,7 +209,7 @@ TEST_F(LayerPanelTest, NewLayersGoAboveTheCurrentOneAndShowFromTheCurrentFrame)
     EXPECT_FLOAT_EQ(static_cast<MeshLayer*>(zero)->fNoiseAmp, 6.0f / 480);
 
     doc.SetCurFrame(12);
-    VornLayer* later = panel->NewLayer(5010, nullptr);
+    VornLayer* later = panel->NewLayer(CMD_NEW_VECTOR_LAYER, nullptr);
     EXPECT_FALSE(later->fVisibility.GetValue(11));
     EXPECT_TRUE(later->fVisibility.GetValue(12));
     EXPECT_EQ(doc.GetSelectedLayer(), later);
@@ -217,7 +219,7 @@ TEST_F(LayerPanelTest, NewLayersGoAboveTheCurrentOneAndShowFromTheCurrentFrame)
     GroupLayer* group = AddGroup("G");
     VornLayer* inside = Add("In", group);
     doc.SetSelLayer(inside);
-    VornLayer* sub = panel->NewLayer(5012, nullptr);
+    VornLayer* sub = panel->NewLayer(CMD_NEW_GROUP_LAYER, nullptr);
     EXPECT_EQ(sub->Parent(), group);
     EXPECT_EQ(Names(group->fLayers), "In,Layer 2");
     EXPECT_TRUE(static_cast<GroupLayer*>(sub)->IsExpanded());
@@ -232,7 +234,7 @@ TEST_F(LayerPanelTest, MediaLayersStartAtTheCurrentFrame)
     const std::string picture = std::string(CELVANE_SOURCE_DIR) + "/data/swatches/Spectrum.png";
 
     doc.SetCurFrame(1);
-    VornLayer* early = panel->NewLayer(5011, picture.c_str());
+    VornLayer* early = panel->NewLayer(CMD_NEW_IMAGE_LAYER, picture.c_str());
     ASSERT_NE(early, nullptr);
     EXPECT_EQ(std::string(early->fName.CString()), "Spectrum.png");
     EXPECT_EQ(early->TimingOffset(), 0);
@@ -241,8 +243,9 @@ TEST_F(LayerPanelTest, MediaLayersStartAtTheCurrentFrame)
     EXPECT_EQ(static_cast<ImageLayer*>(early)->fShapeWidth, -1);
 
     doc.SetCurFrame(12);
-    for (int32_t command : { 5011, 5018 }) {
-        VornLayer* layer = panel->NewLayer(command, command == 5011 ? picture.c_str() : sound.c_str());
+    for (int32_t command : { CMD_NEW_IMAGE_LAYER, CMD_NEW_AUDIO_LAYER }) {
+        VornLayer* layer
+            = panel->NewLayer(command, command == CMD_NEW_IMAGE_LAYER ? picture.c_str() : sound.c_str());
         ASSERT_NE(layer, nullptr) << command;
         EXPECT_EQ(layer->TimingOffset(), -11) << command;
         EXPECT_FALSE(layer->fVisibility.GetValue(0)) << command;
@@ -253,19 +256,19 @@ TEST_F(LayerPanelTest, MediaLayersStartAtTheCurrentFrame)
     const int32_t count = doc.CountLayers();
     const std::string junk = scratch.File("junk.wav");
     std::ofstream(junk) << "not a sound";
-    EXPECT_EQ(panel->NewLayer(5018, junk.c_str()), nullptr);
+    EXPECT_EQ(panel->NewLayer(CMD_NEW_AUDIO_LAYER, junk.c_str()), nullptr);
     EXPECT_EQ(doc.CountLayers(), count);
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_NE(gAlerts[0].find("not supported"), std::string::npos);
 
     // A third audio layer is refused, also when the file came with the message.
-    panel->NewLayer(5018, sound.c_str());
+    panel->NewLayer(CMD_NEW_AUDIO_LAYER, sound.c_str());
     ASSERT_EQ(doc.CountLayers(), count + 1);
     LayerWnd::ImportAudioLayer(panel, sound.c_str());
     EXPECT_EQ(doc.CountLayers(), count + 1);
     ASSERT_EQ(gAlerts.size(), 2u);
     EXPECT_NE(gAlerts[1].find("No more than 2 audio layers"), std::string::npos);
-    RunLayerImport(&doc, panel, panel, nullptr, 3127, sound.c_str());
+    RunLayerImport(&doc, panel, panel, nullptr, CMD_IMPORT_AUDIO, sound.c_str());
     EXPECT_EQ(doc.CountLayers(), count + 1);
     EXPECT_EQ(gAlerts.size(), 3u);
 }
@@ -276,7 +279,7 @@ TEST_F(LayerPanelTest, ASecondMovieLayerIsRefused)
     movie->fImagePath = QV_Path("/nowhere/first.mp4");
     doc.AddLayer(movie);
     ASSERT_TRUE(movie->IsMovieLayer());
-    RunLayerImport(&doc, panel, panel, nullptr, 3123, "/nowhere/clip.mp4");
+    RunLayerImport(&doc, panel, panel, nullptr, CMD_IMPORT_MOVIE, "/nowhere/clip.mp4");
     EXPECT_EQ(doc.CountLayers(), 2);
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_NE(gAlerts[0].find("one video layer"), std::string::npos);
@@ -287,36 +290,37 @@ TEST_F(LayerPanelTest, DrawingKindsAreDisabledAwayFromFrameZeroWhenThePreference
     const bool saved = gPrefs.disableDrawingToolsNonZero;
     gPrefs.disableDrawingToolsNonZero = true;
     doc.SetCurFrame(5);
-    panel->PostMessage(5001);
-    for (int32_t id : { 5010, 5012, 5013, 5014, 5015 })
+    panel->PostMessage(CMD_NEW_LAYER_MENU);
+    for (int32_t id : { CMD_NEW_VECTOR_LAYER, CMD_NEW_GROUP_LAYER, CMD_NEW_BONE_LAYER, CMD_NEW_SWITCH_LAYER,
+             CMD_NEW_PARTICLE_LAYER })
         EXPECT_FALSE(panel->fNewMenu->IsEnabled(id)) << id;
-    for (int32_t id : { 5011, 5018 })
+    for (int32_t id : { CMD_NEW_IMAGE_LAYER, CMD_NEW_AUDIO_LAYER })
         EXPECT_TRUE(panel->fNewMenu->IsEnabled(id)) << id;
     doc.SetCurFrame(0);
-    panel->PostMessage(5001);
-    EXPECT_TRUE(panel->fNewMenu->IsEnabled(5010));
+    panel->PostMessage(CMD_NEW_LAYER_MENU);
+    EXPECT_TRUE(panel->fNewMenu->IsEnabled(CMD_NEW_VECTOR_LAYER));
     gPrefs.disableDrawingToolsNonZero = saved;
     // Groups, particles and notes have their items after the five kinds.
-    EXPECT_EQ(std::string(panel->fNewMenu->ItemLabel(5017).CString()), "Note");
+    EXPECT_EQ(std::string(panel->fNewMenu->ItemLabel(CMD_NEW_NOTE_LAYER).CString()), "Note");
 }
 
 TEST_F(LayerPanelTest, ANoteLayerOpensItsSettings)
 {
-    VornLayer* note = panel->NewLayer(5017, nullptr);
+    VornLayer* note = panel->NewLayer(CMD_NEW_NOTE_LAYER, nullptr);
     EXPECT_EQ(gSettingsOpened, 1);
     EXPECT_EQ(gSettingsLayer, note);
 }
 
 TEST_F(LayerPanelTest, DeletingAsksFirstKeepsTheLastLayerAndClearsTheHistory)
 {
-    panel->PostMessage(1006);
+    panel->PostMessage(MSG_DOCUMENT_CHANGED);
     EXPECT_FALSE(panel->fDeleteButton->IsEnabled());
     panel->DeleteLayer();
     EXPECT_EQ(doc.CountLayers(), 1);
 
     VornLayer* second = Add("Layer 2");
     doc.SetSelLayer(second);
-    panel->PostMessage(1006);
+    panel->PostMessage(MSG_DOCUMENT_CHANGED);
     EXPECT_TRUE(panel->fDeleteButton->IsEnabled());
     doc.PrepUndo(second);
     ASSERT_EQ(doc.fUndoLevel, 1);
@@ -514,7 +518,8 @@ TEST_F(LayerPanelTest, WithoutADocumentNothingHappens)
     panel->SetDocument(nullptr);
     EXPECT_FALSE(panel->fDeleteButton->IsEnabled());
     EXPECT_FALSE(panel->fNewButton->IsEnabled());
-    for (int32_t id : { 5001, 5002, 5003, 5004, 5010, 5018, 5030, 5100 })
+    for (int32_t id : { CMD_NEW_LAYER_MENU, CMD_DUPLICATE_LAYER, CMD_DELETE_LAYER, CMD_LAYER_SETTINGS,
+             CMD_NEW_VECTOR_LAYER, CMD_NEW_AUDIO_LAYER, CMD_TOGGLE_PARTICLES, CMD_SWITCH_CHOICE_FIRST })
         panel->PostMessage(id);
     Click(NameX(), RowY(0));
     EXPECT_EQ(doc.CountLayers(), 1);

@@ -6,6 +6,7 @@
 
 #include "../core/scratch_folder.h"
 #include "bonelayer.h"
+#include "command_ids.h"
 #include "library_model.h"
 #include "qv_filestream.h"
 #include "shape_style_factory.h"
@@ -82,12 +83,12 @@ TEST(LibraryModel, FoldersStayInsideTheRoot)
 
 TEST(LibraryModel, DoubleClickCommands)
 {
-    EXPECT_EQ(LibraryCommandFor(LibraryKind::Document, false), 3111);
-    EXPECT_EQ(LibraryCommandFor(LibraryKind::Document, true), 3121);
-    EXPECT_EQ(LibraryCommandFor(LibraryKind::Video, false), 3111);
-    EXPECT_EQ(LibraryCommandFor(LibraryKind::Video, true), 3123);
-    EXPECT_EQ(LibraryCommandFor(LibraryKind::Audio, true), 3127);
-    EXPECT_EQ(LibraryCommandFor(LibraryKind::Image, false), 3122);
+    EXPECT_EQ(LibraryCommandFor(LibraryKind::Document, false), CMD_OPEN);
+    EXPECT_EQ(LibraryCommandFor(LibraryKind::Document, true), CMD_IMPORT_OBJECT);
+    EXPECT_EQ(LibraryCommandFor(LibraryKind::Video, false), CMD_OPEN);
+    EXPECT_EQ(LibraryCommandFor(LibraryKind::Video, true), CMD_IMPORT_MOVIE);
+    EXPECT_EQ(LibraryCommandFor(LibraryKind::Audio, true), CMD_IMPORT_AUDIO);
+    EXPECT_EQ(LibraryCommandFor(LibraryKind::Image, false), CMD_IMPORT_IMAGE);
     EXPECT_EQ(LibraryCommandFor(LibraryKind::Folder, true), 0);
 }
 

@@ -7,15 +7,17 @@
 
 #include "../core/scratch_folder.h"
 #include "../lib_vorn/mesh_test_support.h"
+#include "command_ids.h"
 #include "interface_fonts.h"
 #include "m_mesh.h"
 #include "m_shape.h"
 #include "m_shapestyle.h"
 #include "m_style.h"
 #include "meshlayer.h"
+#include "panel_ids.h"
+#include "qv_button.h"
 #include "qv_check_box.h"
 #include "qv_color_swatch.h"
-#include "qv_button.h"
 #include "qv_menu.h"
 #include "qv_popup_menu.h"
 #include "qv_text_control.h"
@@ -76,7 +78,7 @@ protected:
     void TypeWidth(const char* text)
     {
         panel->fWidthField->SetValue(text);
-        panel->PostMessage(8008);
+        panel->PostMessage(MSG_STYLE_WIDTH);
     }
 
     VornDoc doc;
@@ -123,7 +125,7 @@ TEST_F(StylePanelTest, AfterTheShapeIsDeselectedTheDefaultsHoldItsStyle)
     shape->fHasFill = true;
     shape->fHasOutline = false;
     shape->fSelected = true;
-    panel->PostMessage(1006);
+    panel->PostMessage(MSG_DOCUMENT_CHANGED);
     ASSERT_EQ(panel->fShape, shape);
     EXPECT_EQ(StyleWnd::NewShapeProperties(), shape);
     EXPECT_TRUE(panel->fFillBox->IsEnabled());
@@ -131,7 +133,7 @@ TEST_F(StylePanelTest, AfterTheShapeIsDeselectedTheDefaultsHoldItsStyle)
 
     const rgb_color red { 200, 10, 20, 255 };
     panel->fFillSwatch->SetValue(red);
-    panel->PostMessage(8003);
+    panel->PostMessage(MSG_STYLE_FILL_COLOR);
     EXPECT_TRUE(SameColor(shape->fMyStyle.fFillCol.value, red));
     EXPECT_EQ(doc.fUndoLevel, 1);
     panel->fEffect1Popup->Menu()->UncheckAll();
@@ -140,7 +142,7 @@ TEST_F(StylePanelTest, AfterTheShapeIsDeselectedTheDefaultsHoldItsStyle)
     ASSERT_NE(shape->fMyStyle.fEffects[0], nullptr);
 
     shape->fSelected = false;
-    panel->PostMessage(1006);
+    panel->PostMessage(MSG_DOCUMENT_CHANGED);
     EXPECT_EQ(panel->fShape, gNewShapeDefaults);
     EXPECT_TRUE(SameColor(gNewShapeDefaults->fMyStyle.fFillCol.value, red));
     ASSERT_NE(gNewShapeDefaults->fMyStyle.fEffects[0], nullptr);
@@ -174,17 +176,17 @@ TEST_F(StylePanelTest, CopyPasteAndResetKeepTheTargetsName)
     M_Shape* shape = AddSquare();
     shape->fSelected = true;
     shape->fMyStyle.fName = "Mine";
-    panel->PostMessage(1006);
+    panel->PostMessage(MSG_DOCUMENT_CHANGED);
     EXPECT_FALSE(panel->fPasteButton->IsEnabled());
     const rgb_color blue { 10, 20, 200, 255 };
     panel->ShowDefaults();
     gNewShapeDefaults->fMyStyle.fLineCol.SetValue(0, blue);
-    panel->PostMessage(8015);
+    panel->PostMessage(CMD_STYLE_COPY);
     panel->SetShape(shape);
-    panel->PostMessage(8016);
+    panel->PostMessage(CMD_STYLE_PASTE);
     EXPECT_TRUE(SameColor(shape->fMyStyle.fLineCol.value, blue));
     EXPECT_EQ(std::string(shape->fMyStyle.fName.CString()), "Mine");
-    panel->PostMessage(8017);
+    panel->PostMessage(CMD_STYLE_RESET);
     EXPECT_FALSE(SameColor(shape->fMyStyle.fLineCol.value, blue));
 }
 
@@ -192,7 +194,7 @@ TEST_F(StylePanelTest, AShapeDeletedUnderThePanelIsNotUsed)
 {
     M_Shape* shape = AddSquare();
     shape->fSelected = true;
-    panel->PostMessage(1006);
+    panel->PostMessage(MSG_DOCUMENT_CHANGED);
     ASSERT_EQ(panel->fShape, shape);
     layer->Mesh()->DeleteShape(0);
     TypeWidth("8");
@@ -203,10 +205,10 @@ TEST_F(StylePanelTest, AShapeDeletedUnderThePanelIsNotUsed)
     auto* empty = new M_Shape(0);
     empty->fSelected = true;
     layer->Mesh()->AddShape(empty);
-    panel->PostMessage(1006);
+    panel->PostMessage(MSG_DOCUMENT_CHANGED);
     ASSERT_EQ(panel->fShape, empty);
     panel->fFillSwatch->SetValue(rgb_color { 1, 2, 3, 255 });
-    panel->PostMessage(8003);
+    panel->PostMessage(MSG_STYLE_FILL_COLOR);
     EXPECT_EQ(panel->fShape, gNewShapeDefaults);
     EXPECT_EQ(layer->Mesh()->GetNumShapes(), 0);
 }
@@ -222,7 +224,7 @@ TEST_F(StylePanelTest, ClosingTheDocumentLeavesNoStyleOfItInTheDefaults)
     shape->fStyleName2 = "Skin";
     shape->fStyle2 = style;
     shape->fSelected = true;
-    panel->PostMessage(1006);
+    panel->PostMessage(MSG_DOCUMENT_CHANGED);
     ASSERT_EQ(panel->fShape, shape);
     panel->SetDocument(nullptr);
     EXPECT_EQ(panel->fShape, gNewShapeDefaults);

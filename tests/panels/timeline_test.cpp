@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "app_prefs.h"
+#include "channelinfo.h"
+#include "command_ids.h"
 #include "interface_fonts.h"
-#include "qv_layer.h"
 #include "meshlayer.h"
+#include "panel_ids.h"
+#include "qv_layer.h"
 #include "qv_message.h"
 #include "qv_tab_view.h"
+#include "shell_messages.h"
 #include "timeline_marks.h"
 #include "timeline_wnd.h"
 #include "vorndoc.h"
@@ -169,7 +173,7 @@ TEST_F(TimelineTest, DeleteKeepsFrameZeroAndSingleKeys)
     t.DeleteSelectedKeys();
     EXPECT_EQ(KeyFrames(layer->fTranslation), (std::set<int32_t> { 0 }));
     EXPECT_EQ(layer->fRotationZ.CountKeys(), 1);
-    EXPECT_TRUE(t.Posted(1001) && t.Posted(1000));
+    EXPECT_TRUE(t.Posted(MSG_REDRAW_VIEWS) && t.Posted(MSG_UPDATE_CONTROLS));
 }
 
 TEST_F(TimelineTest, CopyAndPaste)
@@ -276,7 +280,7 @@ TEST_F(TimelineTest, InterpolationCommands)
         *scale = 1.0f / 4.0f;
         return true;
     };
-    t.HandleMessage(std::make_unique<QV_Message>(7028).get());
+    t.HandleMessage(std::make_unique<QV_Message>(CMD_KEY_NOISY).get());
     EXPECT_FLOAT_EQ(layer->fTranslation.GetKeyInterp(15).val2, 0.25f);
     t.Select(CHANNEL_LAYER_T, 10);
     float amplitude = 0;
@@ -301,7 +305,7 @@ TEST_F(TimelineTest, AddKeyframeFromTheMenuContext)
     t.fContextRow = t.Row(CHANNEL_LAYER_T);
     t.fContextFrame = 30;
     const int32_t undo = doc.fUndoLevel;
-    t.HandleMessage(std::make_unique<QV_Message>(7023).get());
+    t.HandleMessage(std::make_unique<QV_Message>(CMD_ADD_KEYFRAME).get());
     EXPECT_TRUE(layer->fTranslation.HasKey(30));
     EXPECT_FLOAT_EQ(layer->fTranslation.GetValue(30).x, 3);
     EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, 30) & KEY_MARK);
@@ -316,9 +320,9 @@ TEST_F(TimelineTest, UndoAndRedoRebuildTheRows)
     Timeline& t = Panel();
     t.fContextRow = t.Row(CHANNEL_LAYER_ALL);
     t.fContextFrame = 30;
-    t.HandleMessage(std::make_unique<QV_Message>(7023).get());
+    t.HandleMessage(std::make_unique<QV_Message>(CMD_ADD_KEYFRAME).get());
     ASSERT_TRUE(t.Mark(CHANNEL_LAYER_ALL, 30) & KEY_MARK);
-    QV_Message rebuild(1006);
+    QV_Message rebuild(MSG_DOCUMENT_CHANGED);
     doc.Undo();
     t.HandleMessage(&rebuild);
     for (int32_t row = 0; row < t.fRowCount; row++)
@@ -417,7 +421,7 @@ TEST_F(TimelineTest, ShiftClicksOnTheRulerToggleOnionSkinFrames)
     };
     shiftClick(6);
     EXPECT_TRUE(IsOnionSkinFrame(6));
-    EXPECT_TRUE(t.Posted(1001));
+    EXPECT_TRUE(t.Posted(MSG_REDRAW_VIEWS));
     EXPECT_EQ(doc.CurFrame(), 0) << "the frame stays";
     shiftClick(6);
     EXPECT_FALSE(IsOnionSkinFrame(6));
@@ -438,22 +442,22 @@ TEST_F(TimelineTest, ScrubAndWheelMoveTheFrame)
     t.MouseMoved(t.X(9), t.RulerY(), 0, nullptr);
     t.MouseUp(t.X(9), t.RulerY(), 1, 0, nullptr);
     EXPECT_EQ(doc.CurFrame(), 9);
-    EXPECT_TRUE(t.Posted(1103) && t.Posted(1004));
+    EXPECT_TRUE(t.Posted(CMD_STOP) && t.Posted(MSG_FRAME_CHANGED));
 
     doc.SetCurFrame(1);
     t.fPosted.clear();
     t.MouseWheel(1.0f, 100, 100, 0, nullptr);
     EXPECT_EQ(doc.CurFrame(), 0);
-    EXPECT_TRUE(t.Posted(1004) && t.Posted(1000));
+    EXPECT_TRUE(t.Posted(MSG_FRAME_CHANGED) && t.Posted(MSG_UPDATE_CONTROLS));
     t.fPosted.clear();
     t.MouseWheel(1.0f, 100, 100, 0, nullptr);
     EXPECT_EQ(doc.CurFrame(), 0);
-    EXPECT_FALSE(t.Posted(1004));
+    EXPECT_FALSE(t.Posted(MSG_FRAME_CHANGED));
     doc.SetCurFrame(5);
     t.fPosted.clear();
     t.MouseWheel(-1.0f, 100, 100, 0, nullptr);
     EXPECT_EQ(doc.CurFrame(), 6);
-    EXPECT_FALSE(t.Posted(1000));
+    EXPECT_FALSE(t.Posted(MSG_UPDATE_CONTROLS));
 }
 
 TEST_F(TimelineTest, KeyClicksSelectAndDragOneUndoLevel)
@@ -508,15 +512,15 @@ TEST_F(TimelineTest, AClickedKeyCopiesAndPastesInBothChannelModes)
         ASSERT_GE(y, 0);
         t.MouseDown(t.X(5), y, 1, 0, nullptr);
         t.MouseUp(t.X(5), y, 1, 0, nullptr);
-        QV_Message copy(3133);
+        QV_Message copy(CMD_COPY);
         t.HandleMessage(&copy);
         // The ruler takes the document to frame 20; the main window refreshes the panel.
         t.MouseDown(t.X(20), t.RulerY(), 1, 0, nullptr);
         t.MouseUp(t.X(20), t.RulerY(), 1, 0, nullptr);
         ASSERT_EQ(doc.CurFrame(), 20);
-        QV_Message rebuild(1006);
+        QV_Message rebuild(MSG_DOCUMENT_CHANGED);
         t.HandleMessage(&rebuild);
-        QV_Message paste(3134);
+        QV_Message paste(CMD_PASTE);
         t.HandleMessage(&paste);
         EXPECT_EQ(KeyFrames(layer->fTranslation), (std::set<int32_t> { 0, 5, 20 }));
         EXPECT_FLOAT_EQ(layer->fTranslation.GetValue(20).x, 2);
@@ -586,10 +590,10 @@ TEST(TimelineZoom, WidthsStayWithinOneToEight)
     doc.AddLayer(layer);
     doc.SetSelLayer(layer);
     TimelineWnd t(nullptr, &doc);
-    QV_Message in(7022);
+    QV_Message in(CMD_TIMELINE_ZOOM_IN);
     t.HandleMessage(&in);
     EXPECT_EQ(t.fFrameWidth, 8);
-    QV_Message out(7021);
+    QV_Message out(CMD_TIMELINE_ZOOM_OUT);
     for (int32_t expected : { 4, 2, 1, 1 }) {
         t.HandleMessage(&out);
         EXPECT_EQ(t.fFrameWidth, expected);
@@ -666,7 +670,7 @@ TEST_F(TimelineDrawingTest, KeysAreIconsAtWidthEightAndEllipsesBelow)
     const rgb_color outline { 23, 47, 90, 255 };
     watched->Draw();
     EXPECT_FALSE(Same(Pixel(KeyX(6), RowY() + 1), fill) || Same(Pixel(KeyX(6), RowY() + 1), outline));
-    QV_Message out(7021);
+    QV_Message out(CMD_TIMELINE_ZOOM_OUT);
     watched->HandleMessage(&out);
     watched->HandleMessage(&out);
     ASSERT_EQ(watched->fFrameWidth, 2);

@@ -7,6 +7,7 @@
 
 #include "../app/scripted_app.h"
 #include "../core/scratch_folder.h"
+#include "command_ids.h"
 #include "document_shell.h"
 #include "interface_fonts.h"
 #include "main_layout.h"
@@ -84,7 +85,7 @@ TEST_F(ToolWndTest, GroupsBecomeBarsOfFourColumns)
     EXPECT_EQ(palette.fGroups[1]->name, "Edit");
 
     const QV_ToolBar* draw = palette.fGroups[0]->bar;
-    EXPECT_EQ(draw->fMessages[0], 3600);
+    EXPECT_EQ(draw->fMessages[0], CMD_TOOL_FIRST);
     EXPECT_EQ(draw->fLabels[0], "Record (S)");
     EXPECT_EQ(draw->fKinds[0], QV_ToolBar::kTool);
     // The spacer's cell holds nothing and does not react; the button runs.
@@ -99,27 +100,27 @@ TEST_F(ToolWndTest, TheFirstEnabledToolStandsInForADisabledCurrentOne)
 {
     ToolWnd palette(nullptr, fDoc);
     palette.UpdateToolButtons();
-    EXPECT_EQ(Selected(palette), 3600);
+    EXPECT_EQ(Selected(palette), CMD_TOOL_FIRST);
     Send(palette, 3605);
     EXPECT_EQ(Selected(palette), 3605);
     // A button and ids beyond the list select nothing.
     Send(palette, 3604);
-    Send(palette, 3799);
+    Send(palette, CMD_TOOL_LAST);
     EXPECT_EQ(Selected(palette), 3605);
 
     fScripts.Lua("SwitchableOff = true");
     palette.UpdateToolButtons();
     EXPECT_FALSE(Enabled(palette, 3605));
     EXPECT_TRUE(Enabled(palette, 3606));
-    EXPECT_EQ(Selected(palette), 3600);
+    EXPECT_EQ(Selected(palette), CMD_TOOL_FIRST);
 
     // Without a document everything is off and nothing is chosen anew.
     palette.SetDocument(nullptr);
     fScripts.Lua("SwitchableOff = false");
     palette.UpdateToolButtons();
-    for (int32_t id = 3600; id < 3608; id++)
+    for (int32_t id = CMD_TOOL_FIRST; id < 3608; id++)
         EXPECT_FALSE(Enabled(palette, id)) << id;
-    EXPECT_EQ(Selected(palette), 3600);
+    EXPECT_EQ(Selected(palette), CMD_TOOL_FIRST);
 }
 
 TEST_F(ToolWndTest, APaletteFollowsAToolListLoadedAgain)
@@ -139,10 +140,10 @@ TEST_F(ToolWndTest, APaletteFollowsAToolListLoadedAgain)
     EXPECT_EQ(palette.fGroups[0]->name, "Only");
     EXPECT_EQ(palette.fGroups[0]->bar->fLabels[0], "Solo (O)");
     EXPECT_EQ(RectHeight(palette.fGroups[0]->bar->Frame()), 21);
-    EXPECT_EQ(Selected(palette), 3600);
+    EXPECT_EQ(Selected(palette), CMD_TOOL_FIRST);
     // The old list's ids no longer address anything.
     Send(palette, 3605);
-    EXPECT_EQ(Selected(palette), 3600);
+    EXPECT_EQ(Selected(palette), CMD_TOOL_FIRST);
 
     // An empty list leaves an empty palette.
     registry.UnloadScripts();

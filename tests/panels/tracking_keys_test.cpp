@@ -7,6 +7,8 @@
 
 #include "../app/scripted_app.h"
 #include "../lib_vorn/media_test_support.h"
+#include "channelinfo.h"
+#include "command_ids.h"
 #include "imagelayer.h"
 #include "main_layer.h"
 #include "qv_message.h"
@@ -88,18 +90,18 @@ TEST_F(TrackingKeysTest, SteppingForwardMarksTheKeysTheTrackingPointsMake)
     fWindow->fTimelineWnd = fTimeline.get();
     for (int32_t frame = 2; frame <= 4; frame++) {
         SCOPED_TRACE(frame);
-        EXPECT_EQ(Mark(10055, frame), 0);
-        Send(1105);
+        EXPECT_EQ(Mark(CHANNEL_TRACKING_POINT, frame), 0);
+        Send(CMD_STEP_FORWARD);
         ASSERT_EQ(doc->CurFrame(), frame);
-        Send(1004);
+        Send(MSG_FRAME_CHANGED);
         ASSERT_EQ(plain->fLastTrackedFrame, image->CurFrame());
-        EXPECT_TRUE(Mark(10055, frame) & KEY_MARK);
-        EXPECT_TRUE(Mark(10056, frame) & KEY_MARK);
+        EXPECT_TRUE(Mark(CHANNEL_TRACKING_POINT, frame) & KEY_MARK);
+        EXPECT_TRUE(Mark(CHANNEL_TRACKING_POINT_SEL, frame) & KEY_MARK);
     }
     // Back one frame: no point tracks there, and the marks stay as they are.
     fTimeline->fTables[0].marks[1] |= KEY_SELECTED;
-    Send(1102);
-    Send(1004);
+    Send(CMD_STEP_BACK);
+    Send(MSG_FRAME_CHANGED);
     EXPECT_EQ(doc->CurFrame(), 3);
     EXPECT_TRUE(fTimeline->fTables[0].marks[1] & KEY_SELECTED);
 }

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "channelinfo.h"
 #include "registry_test_support.h"
+#include "shell_messages.h"
 #include "tolua++.h"
 
 #include "audiolayer.h"
@@ -111,7 +113,9 @@ TEST_F(ScriptServicesTest, CommandsReachTheMainWindowOnlyWhenThereIsOne)
                   "si:Copy(si:Mesh()) si:CopyAlternate() si:Paste() si:PasteAlternate() si:CreateTextObject()\n"
                   "Copyable = tostring(si:IsCopyable()) .. tostring(si:IsPasteable())"),
         "");
-    EXPECT_EQ(services.sent, (std::vector<int32_t> { 10000, 10063, 10000, 1001, 1006 }));
+    EXPECT_EQ(services.sent,
+        (std::vector<int32_t> { CHANNEL_LAYER_T, CHANNEL_CAMERA_PANTILT, CHANNEL_LAYER_T, MSG_REDRAW_VIEWS,
+            MSG_DOCUMENT_CHANGED }));
     EXPECT_EQ(services.dispatched,
         (std::vector<std::string> { "3133 activateTool=FALSE mesh", "3133 alternate=TRUE activateTool=FALSE",
             "3134 abbreviatedPaste=TRUE", "3134 alternate=TRUE abbreviatedPaste=TRUE", "3150" }));

@@ -63,7 +63,7 @@ TEST_F(ShapeStyleFactory, KindsAnswerTheirMarginHandleDependenceAndChannels)
         { 10, 0, true, true, 0 },
     };
     for (const Row& row : rows) {
-        std::unique_ptr<M_ShapeStyle> style = Make(10203 + row.index);
+        std::unique_ptr<M_ShapeStyle> style = Make(kFirstShapeStyleId + row.index);
         SCOPED_TRACE(row.index);
         EXPECT_FLOAT_EQ(style->Margin(), row.margin);
         EXPECT_EQ(style->HasHandle(), row.handle);
@@ -195,7 +195,7 @@ TEST_F(ShapeStyleFactory, ThreeEmptySlotsReadAndWriteBackAsThreeMinusOnes)
     ASSERT_NE(text.find("-1\n\t-1\n\t-1\n"), std::string::npos) << text;
 
     M_Style copy(0);
-    copy.fEffects[1] = CreateShapeStyle(10203);
+    copy.fEffects[1] = CreateShapeStyle(kFirstShapeStyleId);
     ASSERT_TRUE(ReadStyle(copy, text));
     for (M_ShapeStyle* effect : copy.fEffects)
         EXPECT_EQ(effect, nullptr);

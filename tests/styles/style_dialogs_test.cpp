@@ -56,7 +56,7 @@ std::string Record(M_ShapeStyle& style)
 
 std::unique_ptr<M_ShapeStyle> NewKind(int32_t index)
 {
-    return std::unique_ptr<M_ShapeStyle>(NewShapeStyle(10203 + index));
+    return std::unique_ptr<M_ShapeStyle>(NewShapeStyle(kFirstShapeStyleId + index));
 }
 
 // Runs one step inside the dialog's modal loop, from a timer of its window.

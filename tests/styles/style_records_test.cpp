@@ -32,7 +32,7 @@ std::string RecordText(M_ShapeStyle& style)
 // same text back.
 std::unique_ptr<M_ShapeStyle> Changed(int32_t index)
 {
-    std::unique_ptr<M_ShapeStyle> style(NewShapeStyle(10203 + index));
+    std::unique_ptr<M_ShapeStyle> style(NewShapeStyle(kFirstShapeStyleId + index));
     switch (index) {
     case kStyleShaded: {
         auto& s = static_cast<SS_Shaded&>(*style);
@@ -112,13 +112,13 @@ TEST(StyleRecords, EveryKindRoundTripsAtTheCurrentVersion)
         SCOPED_TRACE(index);
         std::unique_ptr<M_ShapeStyle> style = Changed(index);
         const std::string text = RecordText(*style);
-        std::unique_ptr<M_ShapeStyle> copy(NewShapeStyle(10203 + index));
+        std::unique_ptr<M_ShapeStyle> copy(NewShapeStyle(kFirstShapeStyleId + index));
         QV_MemStream stream;
         StreamOfText(stream, text, 19);
         ASSERT_TRUE(copy->ReadRecord(&stream)) << text;
         EXPECT_EQ(RecordText(*copy), text);
-        EXPECT_NE(
-            RecordText(*copy), RecordText(*std::unique_ptr<M_ShapeStyle>(NewShapeStyle(10203 + index))));
+        EXPECT_NE(RecordText(*copy),
+            RecordText(*std::unique_ptr<M_ShapeStyle>(NewShapeStyle(kFirstShapeStyleId + index))));
     }
 }
 
@@ -145,7 +145,7 @@ TEST(StyleRecords, TruncatedRecordsFail)
         // Everything but the last word.
         text.erase(text.find_last_not_of(" \t\n") + 1);
         text.erase(text.find_last_of(" \t\n") + 1);
-        std::unique_ptr<M_ShapeStyle> copy(NewShapeStyle(10203 + index));
+        std::unique_ptr<M_ShapeStyle> copy(NewShapeStyle(kFirstShapeStyleId + index));
         QV_MemStream stream;
         StreamOfText(stream, text, 19);
         EXPECT_FALSE(copy->ReadRecord(&stream)) << text;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "interface_colors.h"
+#include "message_ids.h"
 #include "qv_check_box.h"
 #include "qv_static_text.h"
 #include "qv_tab_view.h"
@@ -193,7 +194,7 @@ TEST_F(CheckRadioTabsTest, ATabBarPostsItsMessageAndHoldsTwelveTabs)
     const int32_t x = bar->TabLeft(1) + 5;
     Click(bar, x, 5);
     EXPECT_EQ(bar->fSelTab, 1);
-    EXPECT_EQ(gPosted, (std::vector<int32_t> { 7001 }));
+    EXPECT_EQ(gPosted, (std::vector<int32_t> { MSG_TAB_CHOSEN }));
     for (int i = 0; i < 12; ++i)
         bar->AddTab("More");
     EXPECT_EQ(bar->fTabCount, 12);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame_test_support.h"
+#include "message_ids.h"
 #include "qv_app.h"
 #include "qv_dc.h"
 #include "qv_entry.h"
@@ -70,7 +71,7 @@ TEST(QV_Handler, APostedMessageIsHandledAndGoneBeforePostReturns)
         std::vector<int32_t> counts;
     } recorder;
     recorder.PostMessage(5);
-    recorder.PostMessage(-1004);
+    recorder.PostMessage(MSG_TICK);
     EXPECT_EQ(recorder.whats, (std::vector<int32_t> { 5, -1004 }));
     EXPECT_EQ(recorder.counts, (std::vector<int32_t> { 0, 0 }));
     QV_Handler silent;
