@@ -1,7 +1,9 @@
 #pragma once
-// The 300-blob 1920 x 1080 scene of the render and export benchmarks: overlapping closed Bezier
-// curves of 8 smooth points, filled and outlined 3 pixels wide, every fourth one drifting over
-// kFrames frames; opaque, or translucent (fill alpha 0.6 to 1, black outlines).
+
+// The blob scene of the rendering and document benchmarks: a 1920 x 1080 document of 24 frames,
+// one vector layer of overlapping Bezier blobs (closed curves of 8 smooth points, each filled and
+// outlined 3 pixels wide, every fourth one moving). Opaque blobs have colours of their own;
+// translucent ones a fill alpha of 0.6 to 1 and a black outline.
 
 #include <cmath>
 #include <cstdint>
@@ -13,7 +15,7 @@
 #include "meshlayer.h"
 #include "vorndoc.h"
 
-namespace {
+namespace blob_scene {
 
 constexpr int32_t kFrames = 24;
 constexpr int32_t kBlobs = 300;
@@ -22,20 +24,21 @@ constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 constexpr float kLinePixels = 3;
 
-float Unit(uint32_t& state)
+inline float Unit(uint32_t& state)
 {
     state = state * 1664525u + 1013904223u;
     return float(state >> 8) / float(1u << 24);
 }
 
-uint8_t Byte(uint32_t& seed)
+inline uint8_t Byte(uint32_t& seed)
 {
     return uint8_t(255 * Unit(seed));
 }
 
 // A closed curve of eight smooth points on a wobbly ring around (x, y), filled and outlined.
 // Translucent blobs have a fill alpha of 0.6 to 1 and a black outline.
-void AddBlob(M_Mesh& mesh, float x, float y, float size, uint32_t& seed, bool animated, bool translucent)
+inline void AddBlob(
+    M_Mesh& mesh, float x, float y, float size, uint32_t& seed, bool animated, bool translucent)
 {
     const int32_t first = mesh.fNumPoints;
     QV_Vector2 ring[kBlobPoints];
@@ -74,21 +77,24 @@ void AddBlob(M_Mesh& mesh, float x, float y, float size, uint32_t& seed, bool an
     mesh.AddShape(shape);
 }
 
-// Adds the scene's one layer to the document, sized and ending at kFrames.
-MeshLayer* BuildScene(VornDoc& doc, bool translucent)
+inline MeshLayer* BuildScene(VornDoc& doc, bool translucent, int32_t blobs = kBlobs)
 {
     doc.fWidth = kWidth;
     doc.fHeight = kHeight;
     doc.fEndFrame = kFrames;
     uint32_t seed = 4242;
     MeshLayer* layer = new MeshLayer;
-    for (int32_t s = 0; s < kBlobs; s++) {
+    // Nothing the blobs make is degenerate: no cleaning after each point, which would make a
+    // large scene's building quadratic.
+    layer->fMesh.fCleanup = false;
+    for (int32_t s = 0; s < blobs; s++) {
         const float x = -1.7f + 3.4f * Unit(seed);
         const float y = -0.95f + 1.9f * Unit(seed);
         AddBlob(layer->fMesh, x, y, 0.04f + 0.12f * Unit(seed), seed, s % 4 == 0, translucent);
     }
+    layer->fMesh.fCleanup = true;
     doc.AddLayer(layer);
     return layer;
 }
 
-} // namespace
+} // namespace blob_scene

@@ -130,6 +130,8 @@ void operator delete[](void* p, std::size_t) noexcept
 
 namespace {
 
+using namespace blob_scene;
+
 double ThreadCpuMs()
 {
     timespec t {};

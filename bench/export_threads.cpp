@@ -29,6 +29,8 @@
 
 namespace {
 
+using namespace blob_scene;
+
 constexpr int32_t kExportFrames = 48;
 
 // The translucent scene over 48 frames, saved and read back as the export window has it.

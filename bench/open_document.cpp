@@ -2,10 +2,28 @@
 // particles with depth (drawn far to near, so sorted at every frame), and 255 layers nested in
 // one another, particle or bone layers (each settles at its frame from its parent's transform).
 // The goal is under a second each in a release build.
+//
+// And a document of 30,000 blobs (blob_scene.h), read from its file as the program opens it:
+// besides the time, how far the resident set grew while it was read (peak_mb, the rise of the
+// high-water mark over the size before the read, the freed memory of each read given back before
+// the next). The document is written by a process of its own, whose memory this one never holds.
+// CELVANE_OPEN_BLOBS_DOC names a file that keeps the document, for measuring the open in a
+// process of its own as well (doc_roundtrip); a later run opens that file as it stands.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <malloc.h>
 #include <string>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
 
+#include "blob_scene.h"
+#include "qv_filestream.h"
 #include "qv_memstream.h"
 #include "vorndoc.h"
 
@@ -61,5 +79,84 @@ void BM_OpenNestedBoneLayers(benchmark::State& state)
     Open(state, Nested(4, 255));
 }
 BENCHMARK(BM_OpenNestedBoneLayers)->Unit(benchmark::kMillisecond);
+
+// The process's resident set figure of the name (VmRSS, VmHWM) in kilobytes; -1 when unknown.
+long StatusKilobytes(const char* name)
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long value = -1;
+    const size_t length = std::strlen(name);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, name, length) == 0 && line[length] == ':') {
+            value = std::atol(line + length + 1);
+            break;
+        }
+    }
+    std::fclose(status);
+    return value;
+}
+
+// The high-water mark comes down to the present resident set.
+bool ResetPeak()
+{
+    std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+    if (!refs)
+        return false;
+    const bool written = std::fputs("5", refs) >= 0;
+    return std::fclose(refs) == 0 && written;
+}
+
+void BM_OpenThirtyThousandBlobs(benchmark::State& state)
+{
+    std::error_code ec;
+    const char* keep = std::getenv("CELVANE_OPEN_BLOBS_DOC");
+    const std::string path = keep && *keep ? std::string(keep)
+                                           : (std::filesystem::temp_directory_path(ec)
+                                               / ("celvane_open_blobs_" + std::to_string(getpid()) + ".vorn"))
+                                                 .string();
+    if (!keep || !*keep || !std::filesystem::exists(path, ec)) {
+        const pid_t writer = fork();
+        if (writer == 0) {
+            VornDoc doc;
+            blob_scene::BuildScene(doc, true, 30000);
+            doc.SetPath(path.c_str());
+            _exit(doc.Save(nullptr) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        if (writer < 0 || waitpid(writer, &status, 0) != writer || !WIFEXITED(status)
+            || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the document could not be written");
+            return;
+        }
+    }
+    state.counters["file_mb"] = double(std::filesystem::file_size(path, ec)) / 1e6;
+    double peak = 0;
+    for (auto _ : state) {
+        const bool peakKnown = ResetPeak();
+        const long before = StatusKilobytes("VmRSS");
+        QV_FileStream in;
+        if (in.Open(path.c_str(), true) != 0) {
+            state.SkipWithError(in.Failure().CString());
+            break;
+        }
+        VornDoc* doc = new VornDoc(&in);
+        state.PauseTiming();
+        if (doc->fReadFailed)
+            state.SkipWithError(in.fError.CString());
+        if (peakKnown)
+            peak = std::max(peak, double(StatusKilobytes("VmHWM") - before) / 1024);
+        delete doc;
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+    if (peak > 0)
+        state.counters["peak_mb"] = peak;
+    if (!keep || !*keep)
+        std::filesystem::remove(path, ec);
+}
+BENCHMARK(BM_OpenThirtyThousandBlobs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -38,11 +38,24 @@ int32_t ClampToInt32(long value)
     return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
 }
 
+// The size of a file just opened, its position left at the start.
+long MeasuredSize(FILE* file)
+{
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0)
+        return long(info.st_size);
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    return size;
+}
+
 } // namespace
 
 QV_FileStream::QV_FileStream()
     : fFile(nullptr)
     , fMark(0)
+    , fReadSize(0)
     , fWriteFailed(false)
 {
 }
@@ -79,6 +92,7 @@ int32_t QV_FileStream::Open(const char* path, bool reading)
     if (!fFile)
         return -6;
     fMark = 0;
+    fReadSize = reading ? MeasuredSize(fFile) : 0;
     return 0;
 }
 
@@ -169,11 +183,13 @@ int32_t QV_FileStream::Size()
 {
     if (!fFile)
         return 0;
+    if (fReading)
+        return ClampToInt32(fReadSize);
     long position = std::ftell(fFile);
     std::fseek(fFile, 0, SEEK_END);
     long size = std::ftell(fFile);
     std::fseek(fFile, position, SEEK_SET);
-    if (!fReading && std::ferror(fFile))
+    if (std::ferror(fFile))
         fWriteFailed = true;
     return ClampToInt32(size);
 }

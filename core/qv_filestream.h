@@ -45,6 +45,8 @@ public:
     void SavePosition() override;
     void RestorePosition() override;
     void Rewind() override;
+    // A file read is measured once, when it is opened: asking again costs nothing and keeps the
+    // read buffer (readers ask before every keyed channel).
     int32_t Size() override;
     int32_t Position() override;
     void Seek(int32_t offset) override;
@@ -78,6 +80,8 @@ private:
     QV_Path fPath;
     FILE* fFile;
     long fMark;
+    // The size of a file open for reading.
+    long fReadSize;
     // Set on the first short write or stream error; nothing is written after it.
     bool fWriteFailed;
     PlatAtomicFile fWriter;

@@ -8,17 +8,21 @@
 AnimChannel::AnimChannel()
     : fCurFrame(0)
     , fKeyCount(0)
-    , fKeyCapacity(2)
-    , fKeyFrames(new int32_t[2]())
-    , fKeyInterps(new InterpSetting[2]())
+    , fKeyCapacity(kInlineKeys)
+    , fKeyFrames(fInlineFrames)
+    , fKeyInterps(fInlineInterps)
     , fActiveAction(nullptr)
+    , fInlineFrames()
+    , fInlineInterps()
 {
 }
 
 AnimChannel::~AnimChannel()
 {
-    delete[] fKeyFrames;
-    delete[] fKeyInterps;
+    if (!KeysInline()) {
+        delete[] fKeyFrames;
+        delete[] fKeyInterps;
+    }
     for (int32_t i = 0; i < fActions.fCount; i++)
         delete static_cast<AnimChannel*>(fActions.fItems[i]);
 }
@@ -82,16 +86,48 @@ void AnimChannel::WriteKeyValue(QV_IoStream*, int32_t) { }
 
 void AnimChannel::ReorderKeyValues(const int32_t*, int32_t) { }
 
+int32_t AnimChannel::KeySlots(int32_t capacity)
+{
+    return std::max(capacity, kInlineKeys);
+}
+
+bool AnimChannel::NewKeyArrays(int32_t capacity, int32_t*& frames, InterpSetting*& interps)
+{
+    const int32_t slots = KeySlots(capacity);
+    if (slots == kInlineKeys) {
+        std::fill(fInlineFrames, fInlineFrames + kInlineKeys, 0);
+        std::fill(fInlineInterps, fInlineInterps + kInlineKeys, InterpSetting {});
+        frames = fInlineFrames;
+        interps = fInlineInterps;
+        return true;
+    }
+    frames = new (std::nothrow) int32_t[slots]();
+    interps = new (std::nothrow) InterpSetting[slots]();
+    if (frames && interps)
+        return true;
+    delete[] frames;
+    delete[] interps;
+    return false;
+}
+
+void AnimChannel::SetKeyArrays(int32_t* frames, InterpSetting* interps, int32_t capacity)
+{
+    if (!KeysInline() && frames != fKeyFrames) {
+        delete[] fKeyFrames;
+        delete[] fKeyInterps;
+    }
+    fKeyFrames = frames;
+    fKeyInterps = interps;
+    fKeyCapacity = KeySlots(capacity);
+}
+
 bool AnimChannel::AssignKeys(const AnimChannel& source)
 {
     const int32_t capacity = std::max(source.fKeyCapacity, int32_t(1));
-    int32_t* frames = new (std::nothrow) int32_t[capacity]();
-    InterpSetting* interps = new (std::nothrow) InterpSetting[capacity]();
-    if (!frames || !interps) {
-        delete[] frames;
-        delete[] interps;
+    int32_t* frames;
+    InterpSetting* interps;
+    if (!NewKeyArrays(capacity, frames, interps))
         return false;
-    }
     std::copy(source.fKeyFrames, source.fKeyFrames + source.fKeyCount, frames);
     std::copy(source.fKeyInterps, source.fKeyInterps + source.fKeyCount, interps);
     while (fActions.fCount > 0) {
@@ -100,11 +136,7 @@ bool AnimChannel::AssignKeys(const AnimChannel& source)
         delete action;
     }
     fActiveAction = nullptr;
-    delete[] fKeyFrames;
-    delete[] fKeyInterps;
-    fKeyFrames = frames;
-    fKeyInterps = interps;
-    fKeyCapacity = capacity;
+    SetKeyArrays(frames, interps, capacity);
     fKeyCount = source.fKeyCount;
     fCurFrame = source.fCurFrame;
     fName = source.fName;
@@ -115,20 +147,15 @@ bool AnimChannel::ReallocateKeys(int32_t capacity)
 {
     if (capacity < 1)
         return false;
-    int32_t* frames = new (std::nothrow) int32_t[capacity]();
-    InterpSetting* interps = new (std::nothrow) InterpSetting[capacity]();
-    if (!frames || !interps) {
-        delete[] frames;
-        delete[] interps;
+    const int32_t firstFrame = fKeyFrames[0];
+    const InterpSetting firstInterp = fKeyInterps[0];
+    int32_t* frames;
+    InterpSetting* interps;
+    if (!NewKeyArrays(capacity, frames, interps))
         return false;
-    }
-    frames[0] = fKeyFrames[0];
-    interps[0] = fKeyInterps[0];
-    delete[] fKeyFrames;
-    delete[] fKeyInterps;
-    fKeyFrames = frames;
-    fKeyInterps = interps;
-    fKeyCapacity = capacity;
+    frames[0] = firstFrame;
+    interps[0] = firstInterp;
+    SetKeyArrays(frames, interps, capacity);
     fKeyCount = std::min(fKeyCount, 1);
     return true;
 }
@@ -176,16 +203,13 @@ int32_t AnimChannel::NextKeyCapacity() const
 
 void AnimChannel::GrowKeyArrays()
 {
+    // Always beyond the channel's own slots: nothing is lost to their zeroing.
     const int32_t capacity = NextKeyCapacity();
     int32_t* frames = new int32_t[capacity]();
     InterpSetting* interps = new InterpSetting[capacity]();
     std::copy(fKeyFrames, fKeyFrames + fKeyCount, frames);
     std::copy(fKeyInterps, fKeyInterps + fKeyCount, interps);
-    delete[] fKeyFrames;
-    delete[] fKeyInterps;
-    fKeyFrames = frames;
-    fKeyInterps = interps;
-    fKeyCapacity = capacity;
+    SetKeyArrays(frames, interps, capacity);
 }
 
 void AnimChannel::InsertKeySlot(int32_t index, int32_t frame)

@@ -54,8 +54,8 @@ public:
     virtual void WriteKeyValue(QV_IoStream* stream, int32_t index);
     // Value i becomes the value that stood at index order[i], for i below count.
     virtual void ReorderKeyValues(const int32_t* order, int32_t count);
-    // Arrays of exactly capacity slots; key 0 is carried over so that the channel always holds
-    // a key to fall back on. False, with nothing changed, when memory runs out.
+    // Arrays of capacity slots (at least kInlineKeys); key 0 is carried over so that the channel
+    // always holds a key to fall back on. False, with nothing changed, when memory runs out.
     virtual bool ReallocateKeys(int32_t capacity);
     // Every action starts from the pose of the main timeline: its first value is ours.
     virtual void SyncActionFirstValues();
@@ -127,6 +127,17 @@ protected:
     int32_t KeyIndexBefore(int32_t frame) const;
     int32_t KeyIndexAt(int32_t frame) const;
 
+    // Up to this many keys live in the channel itself, without an allocation of their own: most
+    // channels hold one or two keys, and a large document holds hundreds of thousands of channels.
+    static constexpr int32_t kInlineKeys = 2;
+    // The slot count arrays for capacity keys get: never below kInlineKeys.
+    static int32_t KeySlots(int32_t capacity);
+    // Zeroed arrays of KeySlots(capacity) slots: the channel's own when they are enough (the
+    // caller keeps what it needs of them first), else new ones; false when memory runs out.
+    bool NewKeyArrays(int32_t capacity, int32_t*& frames, InterpSetting*& interps);
+    // Puts arrays from NewKeyArrays in place, releasing the ones they replace.
+    void SetKeyArrays(int32_t* frames, InterpSetting* interps, int32_t capacity);
+
     // Capacity after the next doubling.
     int32_t NextKeyCapacity() const;
     // Doubles the frame and interpolation arrays; the kinds grow their values alongside.
@@ -139,6 +150,10 @@ protected:
 
 private:
     void DeleteActionAt(int32_t index);
+    bool KeysInline() const { return fKeyFrames == fInlineFrames; }
+
+    int32_t fInlineFrames[kInlineKeys];
+    InterpSetting fInlineInterps[kInlineKeys];
 };
 
 // A new empty channel of the kind (CHANNEL_VAL ... CHANNEL_VEC3), or null for any other code.

@@ -28,7 +28,8 @@ public:
     ~AnimKeyed() override
     {
         QV_ScriptObjectsGone(this, sizeof(Derived));
-        delete[] fValues;
+        if (fValues != fInlineValues)
+            delete[] fValues;
     }
 
     // Channel assignment: this channel becomes a copy of source (frame, name, keys, actions with
@@ -39,16 +40,17 @@ public:
         if (static_cast<const AnimChannel*>(&source) == this)
             return;
         const int32_t capacity = std::max(source.fKeyCapacity, int32_t(1));
-        Key* values = new (std::nothrow) Key[capacity]();
+        Key* values = NewValues(capacity);
         if (!values)
             return;
         std::copy(source.fValues, source.fValues + source.fKeyCount, values);
+        // Only arrays of their own can fail to come, and the values' then are new ones too.
         if (!AssignKeys(source)) {
-            delete[] values;
+            if (values != fInlineValues)
+                delete[] values;
             return;
         }
-        delete[] fValues;
-        fValues = values;
+        SetValues(values);
         for (int32_t i = 0; i < source.fActions.fCount; i++) {
             auto* action = new Derived;
             action->Assign(*AsKind(source.fActions.fItems[i]));
@@ -169,16 +171,17 @@ public:
     {
         if (capacity < 1)
             return false;
-        Key* values = new (std::nothrow) Key[capacity]();
+        const Key first = fValues[0];
+        Key* values = NewValues(capacity);
         if (!values)
             return false;
-        values[0] = fValues[0];
+        values[0] = first;
         if (!AnimChannel::ReallocateKeys(capacity)) {
-            delete[] values;
+            if (values != fInlineValues)
+                delete[] values;
             return false;
         }
-        delete[] fValues;
-        fValues = values;
+        SetValues(values);
         return true;
     }
 
@@ -204,8 +207,27 @@ protected:
     // The kind's constructor adds the frame-0 key once it is complete.
     AnimKeyed()
         : value(Traits::ToCached(Traits::Zero()))
-        , fValues(new Key[2]())
+        , fValues(fInlineValues)
+        , fInlineValues()
     {
+    }
+
+    // Cleared values for KeySlots(capacity) keys, as NewKeyArrays makes the frames: the
+    // channel's own when they are enough, else new ones; null when memory runs out.
+    Key* NewValues(int32_t capacity)
+    {
+        if (KeySlots(capacity) == kInlineKeys) {
+            std::fill(fInlineValues, fInlineValues + kInlineKeys, Key());
+            return fInlineValues;
+        }
+        return new (std::nothrow) Key[KeySlots(capacity)]();
+    }
+
+    void SetValues(Key* values)
+    {
+        if (fValues != fInlineValues && fValues != values)
+            delete[] fValues;
+        fValues = values;
     }
 
     Derived* Self() { return static_cast<Derived*>(this); }
@@ -242,10 +264,10 @@ protected:
 
     void GrowOwnKeys()
     {
+        // Always beyond the channel's own slots, as GrowKeyArrays.
         Key* values = new Key[NextKeyCapacity()]();
         std::copy(fValues, fValues + fKeyCount, values);
-        delete[] fValues;
-        fValues = values;
+        SetValues(values);
         GrowKeyArrays();
     }
 
@@ -274,4 +296,6 @@ private:
             target.SetKeyInterpSetting(at, setting);
         }
     }
+
+    Key fInlineValues[kInlineKeys];
 };
