@@ -128,6 +128,8 @@ protected:
 private:
     bool Reallocate(int32_t capacity);
     void ComeBackTo(int32_t docFrame);
+    // One keyword of the particle record (particlelayer_record.cpp).
+    KeywordRead ReadParticleKeyword(QV_IoStream* stream, const char* word);
 
     // Drawing and rendering (particlelayer_draw.cpp).
     // The template's origin to the particle, turned along its motion when orient is on.
