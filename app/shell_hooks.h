@@ -38,6 +38,9 @@ struct ShellHooks {
     void (*closeActions)(VornWnd* owner) = nullptr;
     // Export and batch windows, asked before the document closes at Quit; false keeps running.
     bool (*exportWindowsMayQuit)(VornWnd* owner) = nullptr;
+    // Destroys the render and preview windows, then the export windows, that are still open (each
+    // list from the newest): they must not outlive the main window they report to.
+    void (*closeExtraWindows)(VornWnd* owner) = nullptr;
     // The open document was closed: what later windows remember of it is forgotten.
     void (*documentClosed)(VornWnd* owner) = nullptr;
     // Commands of the File menu that later windows carry out (export 3118, preview 3116/3117,

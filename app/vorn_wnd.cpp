@@ -17,12 +17,12 @@
 #include "qv_layout_view.h"
 #include "image_format_registry.h"
 #include "grouplayer.h"
+#include "help_pages.h"
 #include "mesh3dlayer.h"
 #include "qv_lua_console.h"
 #include "qv_message.h"
 #include "script.h"
 #include "script_docs.h"
-#include "shell_open.h"
 #include "shell_script_services.h"
 #include "script_registry.h"
 #include "shell_panel.h"
@@ -361,11 +361,11 @@ void VornWnd::ImportObj(const char* path)
     PostMessage(1005);
 }
 
-void VornWnd::OpenInAppFolder(const char* name)
+void VornWnd::OpenPage(const QV_Path& page)
 {
-    QV_Path file = AppFolder();
-    file.Append(name);
-    ShellOpen(file.CString());
+    if (!OpenHelpPage(page))
+        ShowAlert(ALERT_WARNING, MissingHelpPageLine(), page.CString(), nullptr, Localize("/Strings/OK=OK"), nullptr,
+            nullptr);
 }
 
 bool VornWnd::HandleLaterCommand(int32_t what, const char* path)
@@ -451,14 +451,14 @@ bool VornWnd::HandleLaterCommand(int32_t what, const char* path)
     case 3281:
         return Later(what, path);
     case 3280:
-        OpenInAppFolder(Localize("/Application/ManualPomra=Celvane Pomra 6 Users Manual.pdf"));
+        OpenPage(UserGuidePath());
         return true;
     case 3286:
         if (gShellHooks.showWelcomeScreen)
             gShellHooks.showWelcomeScreen(this);
         return true;
     case 3287:
-        OpenInAppFolder("Library");
+        OpenPage(ContentLibraryPath());
         return true;
     case 3289:
         if (path) {
@@ -468,7 +468,7 @@ bool VornWnd::HandleLaterCommand(int32_t what, const char* path)
         RunOpenFileDialog("Select Structure File", this, this, 3289, nullptr, nullptr);
         return true;
     case 3290:
-        OpenInAppFolder(Localize("/Application/QuickStartPomra=Celvane Pomra 6 Quick Start Guide.pdf"));
+        OpenPage(QuickStartGuidePath());
         return true;
     default:
         break;
@@ -544,6 +544,8 @@ void VornWnd::Closed()
         if (open && gShellHooks.closeLibrary)
             gShellHooks.closeLibrary(this);
     }
+    if (gShellHooks.closeExtraWindows)
+        gShellHooks.closeExtraWindows(this);
     if (fHwnd)
         PlatWindowHide(fHwnd);
     if (gApp) {

@@ -65,7 +65,8 @@ private:
     // The movie (3123) or audio (3127) layer limit: true, after its alert, when reached.
     bool CountLimitReached(int32_t what);
     void ImportObj(const char* path);
-    void OpenInAppFolder(const char* name);
+    // Opens a page or folder of the application folder, or says that it is missing.
+    void OpenPage(const QV_Path& page);
 };
 
 // The one main window while it is open, else null.

@@ -2,15 +2,15 @@
 
 #include "welcome_wnd.h"
 
-#include "app_folders.h"
 #include "about_wnd.h"
 #include "app_prefs.h"
 #include "follow_flags.h"
+#include "help_pages.h"
 #include "message_ids.h"
 #include "qv_app.h"
 #include "qv_graphics.h"
 #include "resource_images.h"
-#include "shell_open.h"
+#include "qv_alert.h"
 
 WelcomeAction WelcomeActionAt(int32_t x, int32_t y)
 {
@@ -20,16 +20,6 @@ WelcomeAction WelcomeActionAt(int32_t x, int32_t y)
         return WelcomeAction::SwitchOff;
     // The content store is not offered: its region closes like any other point.
     return WelcomeAction::Close;
-}
-
-QV_String QuickStartGuidePath()
-{
-    QV_String path = AppFolder().CString();
-    const char* name = Localize("/Application/QuickStartPomra=Resources/QuickStart.html");
-    if (!path.IsEmpty() && path.CString()[path.Length() - 1] != '/' && name[0] != '/')
-        path.Append("/");
-    path.Append(name);
-    return path;
 }
 
 WelcomeLayer::WelcomeLayer()
@@ -52,9 +42,13 @@ void WelcomeLayer::Draw()
 void WelcomeLayer::MouseDown(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
 {
     switch (WelcomeActionAt(x, y)) {
-    case WelcomeAction::OpenGuide:
-        ShellOpen(QuickStartGuidePath().CString());
+    case WelcomeAction::OpenGuide: {
+        const QV_Path guide = QuickStartGuidePath();
+        if (!OpenHelpPage(guide))
+            Alert(fWindow, ALERT_WARNING, MissingHelpPageLine(), guide.CString(), nullptr,
+                Localize("/Strings/OK=OK"), nullptr, nullptr);
         return;
+    }
     case WelcomeAction::SwitchOff:
         gPrefs.welcomeScreen = false;
         break;

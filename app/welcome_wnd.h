@@ -9,9 +9,6 @@
 enum class WelcomeAction { OpenGuide, SwitchOff, Close };
 WelcomeAction WelcomeActionAt(int32_t x, int32_t y);
 
-// The quick-start guide's file: the application folder and the guide's localised name.
-QV_String QuickStartGuidePath();
-
 // The welcome picture with its clickable regions.
 class WelcomeLayer : public QV_Layer {
 public:

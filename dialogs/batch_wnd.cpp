@@ -492,7 +492,7 @@ void BatchWnd::RenderThread()
         }
         if (Clock::now() - lastLabel >= std::chrono::milliseconds(100)) {
             const QV_String label = BatchProgressLabel(
-                name.CString(), document->CurFrame(), run->fSettings.fStartFrame, run->fSettings.fEndFrame);
+                name.CString(), run->OutputFrame(), run->fSettings.fStartFrame, run->fSettings.fEndFrame);
             std::lock_guard<std::mutex> guard(fShared);
             fRowLabel = label;
             fLabelChanged = true;

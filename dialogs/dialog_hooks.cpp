@@ -58,6 +58,7 @@ void InstallDialogHooks()
     gRunLayerDlog = [](QV_Wnd* owner, VornDoc* document, VornLayer* layer) { RunLayerSettings(owner, document, layer); };
     InstallTimelineDialogs();
     gShellHooks.exportWindowsMayQuit = ExportWindowsMayQuit;
+    gShellHooks.closeExtraWindows = CloseExtraWindows;
     gShellHooks.documentClosed = DocumentClosed;
     gShellHooks.actionsOpen = ActionWndOpen;
     gShellHooks.closeActions = CloseActionWnd;

@@ -83,38 +83,6 @@ int32_t SwfListPosition()
     return ExportWriterCount() + 1 + ExportMovieKindCount();
 }
 
-void CopyRenderSettings(RenderSettings& to, const RenderSettings& from)
-{
-    if (&to == &from)
-        return;
-    to.fDoc = from.fDoc;
-    to.fImage = from.fImage;
-    to.fPreviewGraphics = from.fPreviewGraphics;
-    to.fSupersampleImage = from.fSupersampleImage;
-    to.fRaster3D = from.fRaster3D;
-    to.fQuickPreview = from.fQuickPreview;
-    to.fAntialias = from.fAntialias;
-    to.fShapeEffects = from.fShapeEffects;
-    to.fLayerEffects = from.fLayerEffects;
-    to.fVariableLineWidths = from.fVariableLineWidths;
-    to.fHalfSize = from.fHalfSize;
-    to.fHalfFrameRate = from.fHalfFrameRate;
-    to.fReducedParticles = from.fReducedParticles;
-    to.fExtraSmooth = from.fExtraSmooth;
-    to.fNTSCSafe = from.fNTSCSafe;
-    to.fNoPremultiply = from.fNoPremultiply;
-    to.fNoFills = from.fNoFills;
-    to.fRenderingMask = from.fRenderingMask;
-    to.fStartFrame = from.fStartFrame;
-    to.fEndFrame = from.fEndFrame;
-    to.fPath = from.fPath;
-    to.fFormat = from.fFormat;
-    to.fMargin = from.fMargin;
-    to.fPSDWriter = from.fPSDWriter;
-    to.fMovieWriters = from.fMovieWriters;
-    to.fSWFMovie = from.fSWFMovie;
-}
-
 int32_t DefaultEndFrame(VornDoc* document)
 {
     if (!document)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "qv_string.h"
+#include "render_settings.h"
 
 class RenderSettings;
 class VornDoc;
@@ -26,9 +27,6 @@ int32_t MovieKindOfFormat(int32_t format);
 QV_String FormatExtension(int32_t format);
 int32_t AviListPosition();
 int32_t SwfListPosition();
-
-// A copy of every field, the path by value.
-void CopyRenderSettings(RenderSettings& to, const RenderSettings& from);
 
 // The frame an export of the document ends at by default: its end frame, or the last key when
 // it has none.

@@ -9,7 +9,6 @@
 #include "model_prefs.h"
 #include "particlelayer.h"
 #include "qv_baseimage.h"
-#include "qv_memstream.h"
 #include "qv_pixelbuffer.h"
 #include "qv_raster3d.h"
 #include "raster_fill.h"
@@ -45,6 +44,8 @@ ExportRun::ExportRun(VornDoc* document, const RenderSettings& settings, QV_BaseI
     fSettings.fPSDWriter = nullptr;
     fSettings.fPreviewGraphics = nullptr;
     fSettings.fRaster3D = nullptr;
+    // Every export renders on as many threads as the machine and its memory allow.
+    fSettings.fWorkers = 0;
     fScratch = std::make_unique<QV_BaseImage>();
     fSettings.fSupersampleImage = fScratch.get();
     fRate = document ? document->Fps() : 0;
@@ -221,7 +222,13 @@ float ExportRun::Progress() const
     const int32_t span = fSettings.fEndFrame - fSettings.fStartFrame + 1;
     if (span <= 0)
         return 0;
-    return std::clamp(float(fDocument->CurFrame() - fSettings.fStartFrame) / float(span), 0.0f, 1.0f);
+    // The frame being written, not the document's: render threads run ahead on their own copies.
+    return std::clamp(float(OutputFrame() - fSettings.fStartFrame) / float(span), 0.0f, 1.0f);
+}
+
+QV_String ExportRun::WorkerNote() const
+{
+    return fJob ? fJob->WorkerNote() : QV_String();
 }
 
 int32_t ExportRun::OutputFrame() const
@@ -271,26 +278,4 @@ bool ExportRun::Finish(bool withSound, QV_String& reason)
     delete fSettings.fRaster3D;
     fSettings.fRaster3D = nullptr;
     return ok;
-}
-
-VornDoc* CopyDocument(VornDoc* source)
-{
-    if (!source)
-        return nullptr;
-    QV_MemStream stream;
-    if (stream.Open(2048) != 0)
-        return nullptr;
-    source->Write("temp file - render animation", &stream);
-    stream.Rewind();
-    stream.fReading = true;
-    auto* copy = new VornDoc();
-    // Media named relative to the document are found from its folder.
-    copy->SetPath(source->Path().CString());
-    if (!copy->Read(&stream)) {
-        delete copy;
-        return nullptr;
-    }
-    copy->SetPath(source->Path().CString());
-    copy->SetCurFrame(source->CurFrame());
-    return copy;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "document_copy.h"
 #include "qv_movie_writer.h"
 #include "qv_string.h"
 #include "render_settings.h"
@@ -50,6 +51,8 @@ public:
     // The job stopped on a failure (its status and reason), not at the end of the range.
     bool Failed() const;
     QV_String FailureText() const;
+    // Why the run renders on fewer threads than the machine has; empty when it does not.
+    QV_String WorkerNote() const;
     // The share of the range rendered, 0 to 1.
     float Progress() const;
     // The frame the job is on (changes once per output frame).
@@ -82,7 +85,3 @@ private:
     void PrepareSWFLayer(class VornLayer* layer);
     void StartJob();
 };
-
-// A private copy of the document made through a memory stream, for a render that must not see
-// later edits; null when the copy cannot be read back.
-VornDoc* CopyDocument(VornDoc* source);

@@ -71,6 +71,17 @@ void UnregisterRenderWindow(RenderWnd* window)
     gRenderWindows.erase(std::remove(gRenderWindows.begin(), gRenderWindows.end(), window), gRenderWindows.end());
 }
 
+void CloseExtraWindows(VornWnd*)
+{
+    // Copies: each window leaves its list as it is destroyed.
+    const std::vector<RenderWnd*> renders = gRenderWindows;
+    for (auto window = renders.rbegin(); window != renders.rend(); ++window)
+        PlatWindowDestroy((*window)->fHwnd);
+    const std::vector<AnimWnd*> exports = gExportWindows;
+    for (auto window = exports.rbegin(); window != exports.rend(); ++window)
+        PlatWindowDestroy((*window)->fHwnd);
+}
+
 void UsableScreenSize(int32_t& width, int32_t& height)
 {
     const QV_Rect usable = UsableScreenRect();

@@ -21,5 +21,8 @@ extern BatchWnd* gBatchWnd;
 bool HandleExportCommand(VornWnd* owner, int32_t command, const char* path);
 // Each running export and the batch window is asked; false keeps the program running.
 bool ExportWindowsMayQuit(VornWnd* owner);
+// Destroys the open render windows, then the export windows, each from the newest: the main
+// window is closing.
+void CloseExtraWindows(VornWnd* owner);
 // The usable screen's size, for the windows' placement.
 void UsableScreenSize(int32_t& width, int32_t& height);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 using namespace qv_graphics;
 
@@ -154,11 +155,9 @@ void QV_Graphics::InitState()
     fOutlineFills = false;
     fRecordingCurves = false;
 
-    static bool tablesBuilt = false;
-    if (!tablesBuilt) {
-        BuildSmoothLineTables();
-        tablesBuilt = true;
-    }
+    // Render threads make their contexts at the same time.
+    static std::once_flag tablesBuilt;
+    std::call_once(tablesBuilt, BuildSmoothLineTables);
     // Every blend of the context runs through these; a context used before toolkit start-up
     // (tools, tests, render jobs) must not blend through empty tables.
     BuildBlendTables();

@@ -10,6 +10,8 @@
 
 #include "blend_tables.h"
 #include "colour_filters.h"
+#include "console_sink.h"
+#include "frame_producer.h"
 #include "image_file.h"
 #include "image_format_registry.h"
 #include "layer_effects.h"
@@ -34,6 +36,9 @@ constexpr int32_t kPlainMargin = 2;
 constexpr float kPreviewBezierTolerance = 5;
 constexpr float kRenderBezierTolerance = 2;
 constexpr rgb_color kTransparent { 0, 0, 0, 0 };
+// How long one step waits for the next frame of the render threads: short enough that a stop
+// request between steps is seen at once.
+constexpr int32_t kProducedFrameWaitMs = 25;
 
 uint32_t ClockSeed()
 {
@@ -63,6 +68,7 @@ RenderJob::RenderJob()
     , fErrorStatus(0)
     , fSeededThread(std::this_thread::get_id())
     , fSeed(ClockSeed())
+    , fWorkersUndecided(true)
 {
     BuildBlendTables();
     QV_SRand(fSeed);
@@ -133,6 +139,7 @@ bool RenderJob::CollectImageFile()
 void RenderJob::EndRun()
 {
     fRunOver = true;
+    fProducer.reset();
     // A run stopped or ended still finishes the files under way, and reports the first that failed.
     SettleImageFile();
     delete fSettings->fPreviewGraphics;
@@ -163,10 +170,8 @@ bool RenderJob::RenderFrame()
 {
     if (!fSettings || fRunOver)
         return false;
-    if (fSeededThread != std::this_thread::get_id()) {
-        fSeededThread = std::this_thread::get_id();
-        QV_SRand(fSeed);
-    }
+    if (fSeededThread != std::this_thread::get_id())
+        SeedFrame();
     // A numbered file that failed while this frame rendered ends the run now.
     if (fImageWriter.Failed())
         return CollectImageFile();
@@ -182,6 +187,10 @@ bool RenderJob::RenderFrame()
         fStereoPass = stereo ? 0 : -1;
         fQuickPass = fSettings->fQuickPreview && fSettings->fFormat != kRenderFormatPSD;
     }
+    if (fWorkersUndecided)
+        DecideWorkers();
+    if (fProducer)
+        return WriteProducedFrame();
     if (fNeedsSetup && !SetUpFrame())
         return false;
     if (RenderNextLayer())
@@ -204,9 +213,18 @@ bool RenderJob::SetUpFrame()
         s.fRaster3D->ClearDepth();
 
     // The document only moves forward, one frame at a time, so that stateful layers (particles,
-    // dynamics) see every frame on the way.
-    for (int32_t frame = doc->CurFrame() + 1; frame <= fFrame; frame++)
+    // dynamics) see every frame on the way; each step draws from its own frame's sequence, so a
+    // render thread that passes over a frame another renders leaves the same state behind.
+    const int32_t frameToRender = fFrame;
+    for (int32_t frame = doc->CurFrame() + 1; frame <= frameToRender; frame++) {
+        fFrame = frame;
+        SeedFrame();
         doc->SetCurFrame(frame);
+    }
+    fFrame = frameToRender;
+    // The right eye's pass goes on with the left eye's sequence.
+    if (fStereoPass != 1)
+        SeedFrame();
 
     const bool anyEffects = s.fShapeEffects || s.fLayerEffects;
     const bool intoOutput = s.fSWFMovie || (fQuickPass && !anyEffects);
@@ -449,4 +467,68 @@ bool RenderJob::NextFrame()
     }
     EndRun();
     return false;
+}
+
+void RenderJob::SeedFrame()
+{
+    fSeededThread = std::this_thread::get_id();
+    QV_SRand(fSeed + uint32_t(fFrame) * 2654435761u);
+}
+
+void RenderJob::Restart(int32_t frame)
+{
+    if (fSettings && !fRunOver)
+        EndRun();
+    fRunOver = false;
+    fFrame = frame;
+    fNeedsSetup = true;
+    fStereoUndecided = true;
+    fWorkersUndecided = true;
+    fImageFilesStarted = 0;
+    fErrorStatus = 0;
+    fErrorText = "";
+}
+
+int32_t RenderJob::Workers() const
+{
+    return fProducer ? fProducer->Workers() : 1;
+}
+
+void RenderJob::DecideWorkers()
+{
+    fWorkersUndecided = false;
+    const RenderSettings& s = *fSettings;
+    // SWF and layered files are written while the layers render; a preview context draws beside
+    // the render; a run already under way has its document's frame moved on.
+    if (s.fWorkers == 1 || s.fSWFMovie || s.fFormat == kRenderFormatPSD || s.fPreviewGraphics
+        || s.fEndFrame <= s.fStartFrame || fFrame != s.fStartFrame || !fNeedsSetup || fStereoPass > 0)
+        return;
+    // Only a run whose frames go to a file is worth the copies.
+    const MovieWriterPair* movie = s.fMovieWriters;
+    if (!(movie && (movie->fAvi || movie->fQt)) && s.fPath.IsEmpty())
+        return;
+    auto producer = std::make_unique<FrameProducer>();
+    const bool started = producer->Start(s, s.fWorkers, fSeed);
+    fWorkerNote = producer->Note();
+    // The log says why the export uses fewer threads than the machine has.
+    if (!fWorkerNote.IsEmpty())
+        ConsolePrint(fWorkerNote.CString(), rgb_color { 0, 0, 0, 255 });
+    if (started)
+        fProducer = std::move(producer);
+}
+
+bool RenderJob::WriteProducedFrame()
+{
+    const RenderSettings& s = *fSettings;
+    const int32_t step = s.fHalfFrameRate ? 2 : 1;
+    QV_String failure;
+    const int32_t status
+        = fProducer->Take((fFrame - s.fStartFrame) / step, *s.fImage, kProducedFrameWaitMs, failure);
+    if (status == FrameProducer::kFrameNotYet)
+        return true;
+    if (status != FrameProducer::kFrameReady)
+        return Fail(status, failure.CString(), nullptr);
+    if (!WriteFrameOutput())
+        return false;
+    return NextFrame();
 }

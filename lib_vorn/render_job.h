@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 #include "background_image_writer.h"
@@ -8,6 +9,7 @@
 #include "qv_string.h"
 #include "qv_vector.h"
 
+class FrameProducer;
 class RenderSettings;
 class VornDoc;
 class VornLayer;
@@ -19,6 +21,8 @@ struct QV_PixelBuffer;
 constexpr int32_t kRenderJobNoInput = -4;
 // Status of an SWF movie that has passed one of the format's limits, so that no file could hold it.
 constexpr int32_t kRenderJobSwfTooLarge = -8;
+// Status of a run whose render threads all ended before the frame it waited for.
+constexpr int32_t kRenderJobWorkersEnded = -9;
 
 // Turns a document into output frames in small steps, so that a caller on a worker thread can
 // test its stop request and repaint a progress view between them: each RenderFrame call renders
@@ -28,6 +32,15 @@ constexpr int32_t kRenderJobSwfTooLarge = -8;
 // until it answers false. A run that ends early records its first failure (LastError,
 // LastStatus). Ending or destroying the job mid-frame finishes and closes an open PSD file and
 // puts back the camera a stereo pass shifted, so the document must outlive the job.
+//
+// With RenderSettings::fWorkers other than 1, a run of several frames into numbered image files
+// or a movie renders its frames on worker threads (FrameProducer) and each RenderFrame call writes
+// the next frame in order once it is done, or answers true after a short wait for it; the files
+// are those the run on one thread writes. SWF and layered files, which are written while the
+// layers render, always render on the caller's thread.
+//
+// Every frame's random sequence (grain, texture phases, brush jitter) starts from the run's seed
+// and the frame's number, so that a frame renders the same on whichever thread renders it.
 //
 // The steps live in render_job.cpp (frame set-up, frame end, lifecycle), render_job_layers.cpp
 // (one layer step) and render_job_output.cpp (file names, PSD records, colour mapping, stereo).
@@ -45,6 +58,18 @@ public:
     bool RenderNextLayer();
     // Maps the output image's colours into the NTSC-safe range 16..235; alpha stays.
     void ApplyNTSCSafeColors();
+
+    // Starts the run again at that frame, for a caller that renders one frame of the range at a
+    // time: the settings' range says which frames the run covers.
+    void Restart(int32_t frame);
+    // The seed every frame's random sequence is drawn from; a new job has one from the clock.
+    void SetSeed(uint32_t seed) { fSeed = seed; }
+    uint32_t Seed() const { return fSeed; }
+    // Why the run renders on fewer threads than it could (the document cannot be copied, memory
+    // is short); empty when it does not. Known after the first RenderFrame.
+    const QV_String& WorkerNote() const { return fWorkerNote; }
+    // The threads rendering the frames: 1 on the caller's thread.
+    int32_t Workers() const;
 
     // The first failure of the run: empty text and status 0 while none happened.
     const QV_String& LastError() const { return fErrorText; }
@@ -77,6 +102,11 @@ public:
 
 private:
     bool SetUpFrame();
+    // Starts the worker threads when the settings ask for them and the output allows it.
+    void DecideWorkers();
+    // Writes the next frame the workers finished; true while more are to come.
+    bool WriteProducedFrame();
+    void SeedFrame();
     bool AllocateBuffers(int32_t width, int32_t height);
     void SetUpGraphics(bool intoOutput);
     bool OpenPSDFile();
@@ -124,4 +154,7 @@ private:
     // that made it needs that thread seeded too.
     std::thread::id fSeededThread;
     uint32_t fSeed;
+    bool fWorkersUndecided;
+    std::unique_ptr<FrameProducer> fProducer;
+    QV_String fWorkerNote;
 };

@@ -68,6 +68,13 @@ public:
     QV_PSDWriter* fPSDWriter;
     MovieWriterPair* fMovieWriters;
     SwfMovie* fSWFMovie;
+    // Threads that render frames at once, each with its own copy of the document, the frames
+    // reaching the output in order: 1 renders on the caller's thread, 0 as many as the usable
+    // processors and the available memory allow (see FrameProducer).
+    int32_t fWorkers;
 };
 
 void DeleteRenderSettings(RenderSettings* settings);
+
+// A copy of every field, the path by value.
+void CopyRenderSettings(RenderSettings& to, const RenderSettings& from);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "about_wnd.h"
+#include "help_pages.h"
 #include "welcome_wnd.h"
 
 TEST(SplashAndAbout, SplashClosesAtTheFirstTickPastItsSecondsAndAboutNever)
@@ -57,5 +58,5 @@ TEST(WelcomeScreen, RegionsAreInclusive)
     };
     for (const Case& c : cases)
         EXPECT_EQ(WelcomeActionAt(c.x, c.y), c.action) << c.x << ", " << c.y;
-    EXPECT_NE(std::string(QuickStartGuidePath().CString()).find("QuickStart.html"), std::string::npos);
+    EXPECT_NE(std::string(QuickStartGuidePath().CString()).find("Help/quick_start.html"), std::string::npos);
 }

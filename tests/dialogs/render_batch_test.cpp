@@ -10,6 +10,7 @@
 
 #include "app_prefs.h"
 #include "batch_wnd.h"
+#include "dialog_hooks.h"
 #include "export_formats.h"
 #include "export_test_support.h"
 #include "image_format_registry.h"
@@ -21,6 +22,8 @@
 #include "qv_text_control.h"
 #include "qv_text_list.h"
 #include "render_wnd.h"
+#include "shell_hooks.h"
+#include "vorn_wnd.h"
 #include "window_test_support.h"
 
 namespace {
@@ -166,6 +169,32 @@ TEST_F(ExportWindowTest, ClosingOrEscapeMidRenderStopsWithoutTitleOrBeep)
         PumpUntil([] { return false; }, 200);
         EXPECT_EQ(gBeeps, 0);
     }
+}
+
+// A finished render and one still rendering stay open beside the main window; closing the main
+// window takes both with it, the running render stopped first.
+TEST_F(ExportWindowTest, ClosingTheMainWindowDestroysItsRenderWindows)
+{
+    InstallDialogHooks();
+    auto* main = new VornWnd("");
+    ASSERT_NE(main->fHwnd, nullptr);
+    ASSERT_NE(main->fDocument, nullptr);
+    VornDoc big;
+    ShapeDocument(big, 1500, 1500, 24, 1, 1);
+    auto* done = new RenderWnd(main->fDocument, true, main);
+    done->Show();
+    done->fLayer->fView->DrawDirect();
+    ASSERT_TRUE(PumpUntil([&] { return done->fDone; })) << "the render never finished";
+    auto* running = new RenderWnd(&big, false, main);
+    running->Show();
+    running->fLayer->fView->DrawDirect();
+    QV_Wnd::Watch doneWatch(done);
+    QV_Wnd::Watch runningWatch(running);
+    PlatWindowDestroy(main->fHwnd);
+    EXPECT_TRUE(doneWatch.Gone());
+    EXPECT_TRUE(runningWatch.Gone());
+    PumpPending();
+    gShellHooks = ShellHooks();
 }
 
 TEST_F(ExportWindowTest, BatchRowsStartPauseDeleteAndProgressLabel)

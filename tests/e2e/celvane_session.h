@@ -109,17 +109,24 @@ protected:
     // up. Call before Start.
     void UseTestScripts()
     {
-        const std::filesystem::path real = std::filesystem::path(CELVANE_APP).parent_path();
-        const std::filesystem::path app = fRoot.File("app");
-        std::filesystem::create_directories(app);
-        for (const auto& entry : std::filesystem::directory_iterator(real)) {
-            if (entry.path().filename() != "scripts")
-                std::filesystem::create_symlink(entry.path(), app / entry.path().filename());
-        }
+        const std::filesystem::path app = LinkedAppFolder("scripts");
         std::filesystem::copy(std::string(CELVANE_TEST_DATA) + "/dispatch_app/scripts", app / "scripts",
             std::filesystem::copy_options::recursive);
         fExtraEnv.push_back("CELVANE_APP_FOLDER=" + app.string());
         fExtraEnv.push_back("CELVANE_TOOL_LOG=" + fRoot.File("tool.log"));
+    }
+    // A folder "app" of links to everything in the program's own folder but `leaveOut`, for a
+    // scenario that puts its own in its place (CELVANE_APP_FOLDER still to be pointed at it).
+    std::filesystem::path LinkedAppFolder(const char* leaveOut)
+    {
+        const std::filesystem::path real = std::filesystem::path(CELVANE_APP).parent_path();
+        const std::filesystem::path app = fRoot.File("app");
+        std::filesystem::create_directories(app);
+        for (const auto& entry : std::filesystem::directory_iterator(real)) {
+            if (entry.path().filename() != leaveOut)
+                std::filesystem::create_symlink(entry.path(), app / entry.path().filename());
+        }
+        return app;
     }
     // A build without every interface picture warns once per missing name; the scenarios that
     // meet those alerts do not test them.

@@ -1,5 +1,7 @@
 // The shell's small windows as a new user meets them: the splash and welcome screens of a first
 // start, and the content library browsing a Library folder.
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "celvane_session.h"
@@ -50,7 +52,7 @@ TEST_F(PeripheryScenarios, FirstStartShowsSplashAndWelcomeUntilSwitchedOff)
     ASSERT_TRUE(WaitForNoTitle(kAppName, 8000)) << "the splash closes by itself";
     ASSERT_TRUE(WaitForTitle(kAppName)) << "the welcome screen: " << Output();
     ClickIn(kAppName, 46, 121);
-    EXPECT_TRUE(WaitForOpened("QuickStart.html")) << fRoot.Get("opened.txt");
+    EXPECT_TRUE(WaitForOpened("Help/quick_start.html")) << fRoot.Get("opened.txt");
     EXPECT_TRUE(WaitForTitle(kAppName, 1000)) << "the guide leaves the welcome screen up";
     ClickIn(kAppName, 100, 440);
     ASSERT_TRUE(WaitForNoTitle(kAppName));
@@ -80,13 +82,8 @@ TEST_F(PeripheryScenarios, FirstStartShowsSplashAndWelcomeUntilSwitchedOff)
 // sub-folder: three cells, the document showing its picture.
 TEST_F(PeripheryScenarios, LibraryShowsTheItemsOfItsFolder)
 {
-    const std::filesystem::path real = std::filesystem::path(CELVANE_APP).parent_path();
-    const std::string app = fRoot.File("app");
+    const std::string app = LinkedAppFolder("Library").string();
     std::filesystem::create_directories(app + "/Library/Props");
-    for (const auto& entry : std::filesystem::directory_iterator(real)) {
-        if (entry.path().filename() != "Library")
-            std::filesystem::create_symlink(entry.path(), app + "/" + entry.path().filename().string());
-    }
     fRoot.Put("app/Library/Walk.celv", "not read by the library");
     ASSERT_EQ(RunProgram({ "convert", "-size", "64x64", "xc:#ff0000", "png:" + app + "/Library/Walk.png" },
                   "", nullptr),
@@ -118,6 +115,33 @@ TEST_F(PeripheryScenarios, LibraryShowsTheItemsOfItsFolder)
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
     EXPECT_EQ(Setting("LibraryWnd_Open"), "TRUE");
     EXPECT_EQ(Setting("LibraryIconSize"), "64");
+}
+
+// Help > Quick Start Guide, Help > Help and Help > Open Content Library hand the shipped pages and
+// the library folder of the program's own folder to the desktop's viewer, and no alert follows.
+TEST_F(PeripheryScenarios, HelpMenuOpensTheShippedGuidesInTheDesktopViewer)
+{
+    StubOpener();
+    Start();
+    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+    ScreenBox window;
+    ASSERT_TRUE(WindowBox(kUntitled, window));
+    const std::filesystem::path app = std::filesystem::path(CELVANE_APP).parent_path();
+    const struct {
+        int item;
+        std::filesystem::path page;
+    } items[] = { { 0, app / "Help/quick_start.html" }, { 1, app / "Help/user_guide.html" }, { 2, app / "Library" } };
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.page);
+        std::filesystem::remove(fRoot.File("opened.txt"));
+        ChooseMenuItem(window, 8, item.item);
+        ASSERT_TRUE(WaitForOpened(item.page.filename().string())) << fRoot.Get("opened.txt");
+        std::string opened = fRoot.Get("opened.txt");
+        opened.erase(opened.find('\n'));
+        EXPECT_TRUE(std::filesystem::equivalent(opened, item.page)) << opened;
+        EXPECT_FALSE(WaitForTitle(kAppName, 1000)) << "an alert";
+    }
+    EXPECT_EQ(Quit(kUntitled), 0) << Output();
 }
 
 // Places, sizes and the library's icon size at the ends of the 32-bit range: the program starts
@@ -280,6 +304,8 @@ TEST_F(PeripheryMenus, ImportedEPSTriangleShowsRed)
     fRoot.Put("triangle.eps",
         "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 200\n%%+ procset Adobe_cmykcolor\n%%EndSetup\n"
         "0 1 1 0 k\n20 20 m\n180 20 l\n100 180 l\nf\n");
+    // Without the shipped library the import commands head the submenu.
+    fExtraEnv.push_back("CELVANE_APP_FOLDER=" + LinkedAppFolder("Library").string());
     Start();
     ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
     ScreenBox window;
@@ -309,4 +335,94 @@ TEST_F(PeripheryMenus, ImportedEPSTriangleShowsRed)
     EXPECT_GT(red.width, 200) << "red on the canvas";
     EXPECT_GT(red.height, 200);
     EXPECT_EQ(QuitWithoutSaving(), 0) << Output();
+}
+
+// The shipped library as a new user meets it: its three folders; a double click opens Characters,
+// whose two documents show their thumbnails.
+TEST_F(PeripheryMenus, TheShippedLibraryListsItsItems)
+{
+    const std::filesystem::path shipped
+        = std::filesystem::canonical(std::filesystem::path(CELVANE_APP).parent_path() / "Library");
+    Start();
+    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+    KeysTo(kUntitled, "ctrl+shift+l");
+    ASSERT_TRUE(WaitForTitle("Content Library")) << Output();
+    ScreenBox library;
+    ASSERT_TRUE(WindowBox("Content Library", library));
+    // Cells of 96 pixels from (8, 8) of the grid, the grid 20 pixels under the client's top, the
+    // 64-pixel picture at the top of each cell.
+    const int gridX = library.x + 8;
+    const int gridY = library.y + library.height - 240 + 20 + 8;
+    const auto cellPicture = [&](int column) { return ScreenBox { gridX + column * 96 + 16, gridY, 64, 64 }; };
+    // The mean colour of a box of a picture, or of a whole picture laid over the colour
+    // `under`, as "r,g,b".
+    const auto mean = [&](const std::string& picture, const ScreenBox* box, const std::string& under = "") {
+        std::vector<std::string> args = { "convert", picture };
+        if (!under.empty())
+            args.insert(args.end(), { "-background", "rgb(" + under + ")", "-flatten" });
+        if (box)
+            args.insert(args.end(), { "-crop",
+                std::to_string(box->width) + "x" + std::to_string(box->height) + "+" + std::to_string(box->x)
+                    + "+" + std::to_string(box->y),
+                "+repage" });
+        args.insert(args.end(), { "-alpha", "off", "-resize", "1x1!", "png:" + fRoot.File("mean.png") });
+        RunProgram(args, "", nullptr);
+        return PixelText(fRoot.File("mean.png"), 0, 0);
+    };
+    const auto near = [](const std::string& a, const std::string& b) {
+        int r1 = 0, g1 = 0, b1 = 0, r2 = 0, g2 = 0, b2 = 0;
+        if (std::sscanf(a.c_str(), "%d,%d,%d", &r1, &g1, &b1) != 3
+            || std::sscanf(b.c_str(), "%d,%d,%d", &r2, &g2, &b2) != 3)
+            return false;
+        return std::abs(r1 - r2) <= 16 && std::abs(g1 - g2) <= 16 && std::abs(b1 - b2) <= 16;
+    };
+    // A double click on the picture of a cell; a click before it brings the window to the front.
+    const auto doubleClick = [&](int column) {
+        const std::string x = std::to_string(gridX + column * 96 + 48);
+        const std::string y = std::to_string(gridY + 32);
+        RunProgram({ "xdotool", "mousemove", "--sync", x, y, "click", "1" }, "", nullptr);
+        usleep(700000);
+        RunProgram({ "xdotool", "click", "--repeat", "2", "--delay", "80", "1" }, "", nullptr);
+    };
+    // Backgrounds, Characters, Props: three folder icons alike, over the window's background.
+    const ScreenBox folder0 = cellPicture(0);
+    const ScreenBox folder2 = cellPicture(2);
+    std::string shot;
+    std::string background;
+    for (int tries = 0; tries < 30; tries++) {
+        if (tries)
+            usleep(300000);
+        shot = Screenshot("root");
+        background = PixelText(shot, gridX + 4, gridY + 4);
+        if (mean(shot, &folder0) != background)
+            break;
+    }
+    EXPECT_NE(mean(shot, &folder0), background) << "no folder icon";
+    EXPECT_TRUE(near(mean(shot, &folder0), mean(shot, &folder2)));
+    // A double click counts when the second press is handled within half a second of the first:
+    // a machine too busy to redraw in that time needs another.
+    const ScreenBox blobCell = cellPicture(0);
+    for (int tries = 0; tries < 3 && near(mean(Screenshot("opened"), &blobCell), mean(shot, &folder0)); tries++) {
+        doubleClick(1);
+        usleep(1500000);
+    }
+    // Blob and Stick Kid, each with the picture beside its document, seen over the window's
+    // background.
+    const std::string blob = mean((shipped / "Characters/Blob.png").string(), nullptr, background);
+    std::string seenBlob, seenKid;
+    for (int tries = 0; tries < 30; tries++) {
+        if (tries)
+            usleep(300000);
+        shot = Screenshot("characters");
+        const ScreenBox first = cellPicture(0);
+        const ScreenBox second = cellPicture(1);
+        seenBlob = mean(shot, &first);
+        seenKid = mean(shot, &second);
+        if (near(seenBlob, blob) && !near(seenKid, background))
+            break;
+    }
+    EXPECT_TRUE(near(seenBlob, blob)) << seenBlob << " for " << blob;
+    EXPECT_FALSE(near(seenKid, background)) << "no picture for Stick Kid";
+    EXPECT_FALSE(near(seenKid, seenBlob)) << "Stick Kid shows Blob's picture";
+    EXPECT_EQ(Quit(kUntitled), 0) << Output();
 }

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -230,4 +232,48 @@ TEST(RigRender, OneSeedRendersTheSameParticlesInTwoProcesses)
         checked++;
     }
     EXPECT_GE(checked, 10);
+}
+
+// render_frames on three threads writes the files it writes on one: a turning rig and particles,
+// both carried from frame to frame, into numbered PNG files and an uncompressed AVI movie.
+TEST(RigRender, RenderFramesOnThreeThreadsWritesTheFilesOfOne)
+{
+    ScratchFolder folder;
+    {
+        VornDoc doc;
+        doc.SetShape(64, 48);
+        doc.SetEndFrame(12);
+        BoneLayer* rig = new BoneLayer;
+        M_Bone* bone = AddRestBone(rig->fSkeleton, -1, QV_Vector2 { 0, 0 }, 0, 1);
+        bone->fAnimAngle.SetValue(12, kQuarterTurn);
+        MeshLayer* arm = SquareLayer("Arm", 0.5f, 0, 0.15f, kSquareRed);
+        for (int32_t i = 0; i < arm->fMesh.fNumPoints; i++)
+            arm->fMesh.fPoints[i]->fParent = 0;
+        rig->AddLayer(arm);
+        doc.AddLayer(rig);
+        Sparks(doc);
+        doc.SetPath((folder / "rig.celv").c_str());
+        ASSERT_EQ(doc.Save(nullptr), 0);
+    }
+    for (const char* extension : { "png", "avi" }) {
+        SCOPED_TRACE(extension);
+        std::map<std::string, std::string> written[2];
+        for (int32_t run = 0; run < 2; run++) {
+            const std::string out = folder / (std::string(extension) + char('0' + run));
+            std::filesystem::create_directory(out);
+            const CommandResult result = RunCommand(std::string(CELVANE_RENDER_FRAMES) + " '" + (folder / "rig.celv")
+                + "' 1 12 '" + out + "/f." + extension + "' --workers " + (run == 0 ? "1" : "3"));
+            EXPECT_EQ(WEXITSTATUS(result.status), 0) << result.output;
+            for (const auto& entry : std::filesystem::directory_iterator(out)) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                written[run][entry.path().filename().string()]
+                    = std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        EXPECT_EQ(written[0].size(), std::string(extension) == "png" ? 12u : 1u);
+        EXPECT_TRUE(written[1] == written[0]);
+    }
+    const CommandResult refused = RunCommand(std::string(CELVANE_RENDER_FRAMES) + " '" + (folder / "rig.celv")
+        + "' 1 12 '" + (folder / "g.png") + "' --workers many");
+    EXPECT_EQ(WEXITSTATUS(refused.status), 2);
 }

@@ -5,7 +5,11 @@
 #include <filesystem>
 
 #include "../core/scratch_folder.h"
+#include "bonelayer.h"
 #include "library_model.h"
+#include "qv_filestream.h"
+#include "shape_style_factory.h"
+#include "vorndoc.h"
 
 namespace {
 
@@ -85,4 +89,39 @@ TEST(LibraryModel, DoubleClickCommands)
     EXPECT_EQ(LibraryCommandFor(LibraryKind::Audio, true), 3127);
     EXPECT_EQ(LibraryCommandFor(LibraryKind::Image, false), 3122);
     EXPECT_EQ(LibraryCommandFor(LibraryKind::Folder, true), 0);
+}
+
+// The library shipped with the program: three folders, each listing its documents (their
+// thumbnails beside them, not as items of their own); every document reads and holds layers, and
+// the characters are rigged.
+TEST(LibraryModel, TheShippedLibraryListsItsDocumentsWithTheirThumbnails)
+{
+    RegisterShapeStyles();
+    const std::string root = CELVANE_SOURCE_DIR "/data/Library";
+    EXPECT_EQ(Names(ScanLibraryFolder(root)), (std::vector<std::string> { "Backgrounds", "Characters", "Props" }));
+    const std::vector<std::pair<std::string, std::vector<std::string>>> folders = {
+        { "Backgrounds", { "Meadow.celv", "Night Town.celv" } },
+        { "Characters", { "Blob.celv", "Stick Kid.celv" } },
+        { "Props", { "Ball.celv", "Crate.celv", "Tree.celv" } },
+    };
+    for (const auto& [folder, documents] : folders) {
+        const std::vector<LibraryEntry> items = ScanLibraryFolder(root + "/" + folder);
+        EXPECT_EQ(Names(items), documents) << folder;
+        for (const LibraryEntry& item : items) {
+            SCOPED_TRACE(item.path);
+            EXPECT_EQ(item.kind, LibraryKind::Document);
+            EXPECT_TRUE(std::filesystem::exists(LibraryThumbnailPath(item)));
+            QV_FileStream in;
+            ASSERT_EQ(in.Open(item.path.c_str(), true), 0);
+            VornDoc document(&in);
+            ASSERT_FALSE(document.fReadFailed) << in.fError.CString();
+            ASSERT_EQ(document.CountLayers(), 1);
+            if (folder == "Characters") {
+                auto* rig = dynamic_cast<BoneLayer*>(document.Layer(0));
+                ASSERT_NE(rig, nullptr);
+                EXPECT_GE(rig->fSkeleton.GetNumBones(), 2);
+                EXPECT_GE(rig->CountLayers(), 1);
+            }
+        }
+    }
 }

@@ -1,9 +1,10 @@
-// render_frames DOC FIRST LAST OUT.EXT [WIDTH HEIGHT] [--codec NAME] [--sound FILE]: reads the
+// render_frames DOC FIRST LAST OUT.EXT [WIDTH HEIGHT] [--codec NAME] [--sound FILE] [--workers N]: reads the
 // document DOC and renders frames FIRST to LAST through the frame render job's numbered output
 // (OUT0001.EXT, ...), at the document's size unless WIDTH and HEIGHT are given. The extension
 // chooses the writer: png, jpg, bmp, tga or psd (a layered file per frame); avi and mov make one
 // movie instead (see render_movie.h), with the options --codec NAME and --sound FILE, and swf one
-// SWF movie (see render_swf.h); any other is refused. A failure prints the reader's or the job's error text and exits 1. The tests' way
+// SWF movie (see render_swf.h); any other is refused. Frames render on N threads (--workers, default 0: as many as the
+// machine allows), the files alike. A failure prints the reader's or the job's error text and exits 1. The tests' way
 // to look at the renders of documents made outside the project; not installed.
 
 #include <cctype>
@@ -79,14 +80,13 @@ int main(int argc, char** argv)
     int32_t last = 0;
     int32_t width = 0;
     int32_t height = 0;
-    const char* codec = nullptr;
-    const char* sound = nullptr;
-    const bool optionsRead = TakeMovieOptions(argc, argv, codec, sound);
+    RenderOptions options;
+    const bool optionsRead = TakeRenderOptions(argc, argv, options);
     if (!optionsRead || (argc != 5 && argc != 7) || !ParseInt(argv[2], 0, 1000000, first)
         || !ParseInt(argv[3], 0, 1000000, last) || last < first
         || (argc == 7 && (!ParseInt(argv[5], 1, 30000, width) || !ParseInt(argv[6], 1, 30000, height)))) {
         std::fprintf(stderr,
-            "usage: render_frames DOC FIRST LAST OUT.EXT [WIDTH HEIGHT] [--codec NAME] [--sound FILE]\n");
+            "usage: render_frames DOC FIRST LAST OUT.EXT [WIDTH HEIGHT] [--codec NAME] [--sound FILE] [--workers N]\n");
         return 2;
     }
     // The image codecs and the shape effects as the application registers them at start-up.
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
         return result;
     }
     if (IsMoviePath(argv[4])) {
-        const int result = RenderMovie(*doc, first, last, argv[4], codec, sound);
+        const int result = RenderMovie(*doc, first, last, argv[4], options);
         delete doc;
         return result;
     }
@@ -137,6 +137,7 @@ int main(int argc, char** argv)
     settings.fEndFrame = last;
     settings.fPath = argv[4];
     settings.fFormat = format;
+    settings.fWorkers = options.workers;
 
     const int32_t status = RunRenderJob(settings);
     delete doc;

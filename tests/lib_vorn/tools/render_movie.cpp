@@ -1,6 +1,7 @@
 #include "render_movie.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <strings.h>
 
@@ -62,8 +63,10 @@ bool IsMoviePath(const char* path)
     return KindOf(path) >= 0;
 }
 
-int RenderMovie(VornDoc& doc, int32_t first, int32_t last, const char* path, const char* codec, const char* sound)
+int RenderMovie(VornDoc& doc, int32_t first, int32_t last, const char* path, const RenderOptions& options)
 {
+    const char* codec = options.codec;
+    const char* sound = options.sound;
     // The movie libraries are linked in: MOV is always there.
     gQuickTimePresent = true;
     const int32_t kind = KindOf(path);
@@ -108,6 +111,7 @@ int RenderMovie(VornDoc& doc, int32_t first, int32_t last, const char* path, con
     // Movie formats are numbered after the image writers.
     settings.fFormat = kRenderFormatPSD + 1 + kind;
     settings.fMovieWriters = &pair;
+    settings.fWorkers = options.workers;
     const int32_t status = RunRenderJob(settings);
     if (status != 0)
         return 1;
@@ -130,7 +134,7 @@ int RenderMovie(VornDoc& doc, int32_t first, int32_t last, const char* path, con
     return 0;
 }
 
-bool TakeMovieOptions(int& argc, char** argv, const char*& codec, const char*& sound)
+bool TakeRenderOptions(int& argc, char** argv, RenderOptions& options)
 {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -138,7 +142,16 @@ bool TakeMovieOptions(int& argc, char** argv, const char*& codec, const char*& s
         if (arg == "--codec" || arg == "--sound") {
             if (i + 1 >= argc)
                 return false;
-            (arg == "--codec" ? codec : sound) = argv[++i];
+            (arg == "--codec" ? options.codec : options.sound) = argv[++i];
+            continue;
+        }
+        if (arg == "--workers") {
+            char* end = nullptr;
+            const long count = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
+            if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || count < 0 || count > 256)
+                return false;
+            options.workers = int32_t(count);
+            i++;
             continue;
         }
         argv[kept++] = argv[i];

@@ -1,0 +1,119 @@
+// Exporting 48 frames of bench/blobs' translucent scene (1920 x 1080, 300 Bezier blobs with fill
+// alpha 0.6 to 1 and black outlines, see blob_scene.h) to an uncompressed AVI through the export
+// run the export and batch windows drive: once on one render thread, once on as many as the
+// machine allows. Reports the wall time of each, the speed-up, the threads used, whether the two
+// movies are byte for byte the same ("identical" 1), and the load average when the runs ended,
+// since a shared machine's other work slows the many-thread run most.
+//
+// The scene is also saved as blobs.celv in the folder named by CELVANE_EXPORT_KEEP (kept with the
+// movies), for timing render_frames on it pinned with taskset and free.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+#include "blob_scene.h"
+#include "export_formats.h"
+#include "export_run.h"
+#include "image_format_registry.h"
+#include "qv_baseimage.h"
+#include "render_job.h"
+#include "render_settings.h"
+#include "vorndoc.h"
+
+namespace {
+
+constexpr int32_t kExportFrames = 48;
+
+// The translucent scene over 48 frames, saved and read back as the export window has it.
+VornDoc* SavedScene(const std::filesystem::path& folder)
+{
+    VornDoc doc;
+    BuildScene(doc, true);
+    doc.SetStartFrame(1);
+    doc.SetEndFrame(kExportFrames);
+    doc.SetPath((folder / "blobs.celv").c_str());
+    doc.Save(nullptr);
+    return CopyDocument(&doc);
+}
+
+std::string Bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Exports the scene on that many threads (0: as many as allowed); the wall milliseconds, and the
+// threads the run used.
+double Export(VornDoc* scene, const std::filesystem::path& movie, int32_t workers, int32_t& used, std::string& error)
+{
+    std::unique_ptr<VornDoc> doc(CopyDocument(scene));
+    RenderSettings settings;
+    settings.fStartFrame = 1;
+    settings.fEndFrame = kExportFrames;
+    settings.fPath = movie.c_str();
+    settings.fFormat = AviListPosition() - 1;
+    const auto start = std::chrono::steady_clock::now();
+    QV_BaseImage frame;
+    ExportRun run(doc.get(), settings, &frame);
+    run.AllocateFrame();
+    if (run.OpenMovie(nullptr, true) != 0) {
+        error = "the movie cannot be opened";
+        return 0;
+    }
+    run.fSettings.fWorkers = workers;
+    used = 1;
+    while (run.Step()) {
+        if (run.fJob)
+            used = run.fJob->Workers();
+    }
+    if (run.Failed())
+        error = run.FailureText().CString();
+    QV_String reason;
+    if (!run.Finish(false, reason) && error.empty())
+        error = reason.CString();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ExportThreads(benchmark::State& state)
+{
+    ImageFormatRegistry::Init();
+    std::error_code ec;
+    const char* keep = std::getenv("CELVANE_EXPORT_KEEP");
+    const std::filesystem::path folder = keep && *keep
+        ? std::filesystem::path(keep)
+        : std::filesystem::temp_directory_path(ec) / ("celvane_export_threads_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder, ec);
+    std::unique_ptr<VornDoc> scene(SavedScene(folder));
+    for (auto _ : state) {
+        std::string error;
+        int32_t one = 0;
+        int32_t many = 0;
+        const double oneMs = Export(scene.get(), folder / "one.avi", 1, one, error);
+        const double manyMs = Export(scene.get(), folder / "many.avi", 0, many, error);
+        if (!error.empty())
+            state.SkipWithError(error.c_str());
+        state.SetIterationTime(manyMs / 1000.0);
+        state.counters["one_thread_ms"] = oneMs;
+        state.counters["threads"] = many;
+        state.counters["many_threads_ms"] = manyMs;
+        state.counters["speedup"] = manyMs > 0 ? oneMs / manyMs : 0;
+        const std::string first = Bytes(folder / "one.avi");
+        state.counters["identical"] = !first.empty() && first == Bytes(folder / "many.avi") ? 1 : 0;
+        double load[1] = { 0 };
+        if (getloadavg(load, 1) == 1)
+            state.counters["load_1min"] = load[0];
+    }
+    if (!keep || !*keep)
+        std::filesystem::remove_all(folder, ec);
+}
+
+} // namespace
+
+BENCHMARK(BM_ExportThreads)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();

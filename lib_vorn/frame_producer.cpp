@@ -1,0 +1,282 @@
+#include "frame_producer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "grouplayer.h"
+#include "plat_machine.h"
+#include "qv_raster3d.h"
+#include "render_job.h"
+#include "render_settings.h"
+#include "vorndoc.h"
+
+namespace {
+
+// A loaded document takes several times its saved text: channels, keys, shapes and their
+// caches. Measured near 6 on large shape documents; 8 leaves room.
+constexpr int64_t kLoadedBytesPerSavedByte = 8;
+// Frames a worker may have finished ahead of the one the writer waits for.
+constexpr int32_t kFramesAheadPerWorker = 2;
+// Workers use at most this share of the available memory, leaving the rest to the writer and
+// the rest of the system.
+constexpr int64_t kMemoryShareDivisor = 2;
+constexpr int32_t kEffectsMargin = 64;
+constexpr int32_t kExtraSmoothMargin = 256;
+
+bool HasLayerScript(VornLayer* layer)
+{
+    if (!layer)
+        return false;
+    if (!layer->fLayerScript.IsEmpty())
+        return true;
+    if (IsGroupLayerType(layer->LayerType())) {
+        auto* group = static_cast<GroupLayer*>(layer);
+        for (int32_t i = 0; i < group->CountLayers(); i++) {
+            if (HasLayerScript(group->Layer(i)))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+FrameProducer::~FrameProducer()
+{
+    Stop();
+}
+
+int32_t FrameProducer::PlanWorkers(int32_t asked, int64_t documentBytes, const RenderSettings& settings,
+    int32_t width, int32_t height, QV_String& note)
+{
+    const int32_t processors = PlatUsableProcessors();
+    int32_t workers = asked > 0 ? asked : processors;
+    const int32_t step = settings.fHalfFrameRate ? 2 : 1;
+    const int32_t frames = std::max(1, (settings.fEndFrame - settings.fStartFrame) / step + 1);
+    workers = std::min(workers, frames);
+
+    // Each worker holds its document, the job's buffer, scratch and layer images with their
+    // margin, and its own frame plus the frames it may have ahead.
+    const int64_t margin = settings.fExtraSmooth ? kExtraSmoothMargin : kEffectsMargin;
+    const int64_t frameBytes = int64_t(width) * height * 4;
+    const int64_t bufferBytes = (int64_t(width) + 2 * margin) * (int64_t(height) + 2 * margin) * 4;
+    const int64_t perWorker = documentBytes * kLoadedBytesPerSavedByte + 3 * bufferBytes
+        + (1 + kFramesAheadPerWorker) * frameBytes;
+    const int64_t available = PlatAvailableMemory();
+    if (available > 0 && perWorker > 0) {
+        const int64_t fit = std::max<int64_t>(1, available / kMemoryShareDivisor / perWorker);
+        if (fit < workers) {
+            workers = int32_t(fit);
+            note = "Rendering on ";
+            note.AppendInt(workers);
+            note.Append(workers == 1 ? " thread" : " threads");
+            note.Append(": the available memory holds no more copies of the document and its frames");
+        }
+    }
+    return std::max(workers, 1);
+}
+
+bool FrameProducer::Start(const RenderSettings& settings, int32_t workers, uint32_t seed)
+{
+    Stop();
+    VornDoc* source = settings.fDoc;
+    if (!source || !settings.fImage)
+        return false;
+    // Layer scripts run in the application's one script state, whose globals every copy would
+    // share: calls from several threads would interleave what they keep between frames.
+    for (int32_t i = 0; i < source->CountLayers(); i++) {
+        if (HasLayerScript(source->Layer(i))) {
+            fNote = "Rendering on one thread: the document's layer scripts share one script state";
+            return false;
+        }
+    }
+    if (!fSnapshot.Take(source)) {
+        fNote = "Rendering on one thread: the document cannot be saved to memory for the other threads";
+        return false;
+    }
+    // The first copy is read here, so that a document that cannot be read back is known before
+    // any thread starts; the other workers read theirs at once on their own threads.
+    VornDoc* first = fSnapshot.Read();
+    if (!first) {
+        fNote = "Rendering on one thread: the document cannot be read back from memory for the other threads";
+        return false;
+    }
+    fWidth = settings.fImage->Width();
+    fHeight = settings.fImage->Height();
+    workers = PlanWorkers(workers, fSnapshot.Bytes(), settings, fWidth, fHeight, fNote);
+    if (workers < 2) {
+        delete first;
+        return false;
+    }
+
+    // The workers' settings: the run's options without its outputs, which stay the caller's.
+    fSettings = std::make_unique<RenderSettings>();
+    CopyRenderSettings(*fSettings, settings);
+    fSettings->fDoc = nullptr;
+    fSettings->fImage = nullptr;
+    fSettings->fPreviewGraphics = nullptr;
+    fSettings->fSupersampleImage = nullptr;
+    fSettings->fRaster3D = nullptr;
+    fSettings->fPSDWriter = nullptr;
+    fSettings->fMovieWriters = nullptr;
+    fSettings->fSWFMovie = nullptr;
+    fSettings->fPath = "";
+    fSettings->fWorkers = 1;
+    fSeed = seed;
+    fStep = settings.fHalfFrameRate ? 2 : 1;
+    fCount = (settings.fEndFrame - settings.fStartFrame) / fStep + 1;
+    fWindow = kFramesAheadPerWorker * workers;
+    fStop.store(false);
+    fNextToRender = 0;
+    fNextToTake = 0;
+    fWorking = workers;
+    for (int32_t i = 0; i < workers; i++) {
+        try {
+            fThreads.emplace_back(&FrameProducer::Work, this, i == 0 ? first : nullptr);
+        } catch (...) {
+            std::lock_guard<std::mutex> guard(fLock);
+            fWorking -= workers - i;
+            break;
+        }
+    }
+    if (fThreads.empty()) {
+        delete first;
+        fNote = "Rendering on one thread: no other thread could be started";
+        return false;
+    }
+    return true;
+}
+
+void FrameProducer::Stop()
+{
+    fStop.store(true);
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        fChanged.notify_all();
+    }
+    for (std::thread& thread : fThreads)
+        thread.join();
+    fThreads.clear();
+    fDone.clear();
+    fFree.clear();
+}
+
+int32_t FrameProducer::NextPosition()
+{
+    std::unique_lock<std::mutex> guard(fLock);
+    fChanged.wait(guard, [this] {
+        return fStop.load() || fNextToRender >= fCount || fNextToRender < fNextToTake + fWindow;
+    });
+    if (fStop.load() || fNextToRender >= fCount)
+        return -1;
+    return fNextToRender++;
+}
+
+std::unique_ptr<QV_BaseImage> FrameProducer::FreeImage()
+{
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        if (!fFree.empty()) {
+            std::unique_ptr<QV_BaseImage> image = std::move(fFree.back());
+            fFree.pop_back();
+            return image;
+        }
+    }
+    auto image = std::make_unique<QV_BaseImage>();
+    if (image->Allocate(fWidth, fHeight, 32) != 0)
+        return nullptr;
+    return image;
+}
+
+void FrameProducer::Deliver(int32_t position, Result result)
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    fDone[position] = std::move(result);
+    fChanged.notify_all();
+}
+
+void FrameProducer::Work(VornDoc* document)
+{
+    std::unique_ptr<VornDoc> copy(document ? document : fSnapshot.Read());
+    RenderSettings settings;
+    CopyRenderSettings(settings, *fSettings);
+    settings.fDoc = copy.get();
+    QV_BaseImage scratch;
+    settings.fSupersampleImage = &scratch;
+    {
+        // A worker whose copy cannot be read leaves the frames to the others; the first worker
+        // always has one.
+        RenderJob job;
+        job.SetSeed(fSeed);
+        job.fSettings = &settings;
+        for (int32_t position = copy ? NextPosition() : -1; position >= 0; position = NextPosition()) {
+            Result result;
+            result.fImage = FreeImage();
+            if (!result.fImage) {
+                result.fStatus = QV_RESULT_NO_MEMORY;
+                result.fFailure = "Cannot allocate a frame of the render";
+                Deliver(position, std::move(result));
+                break;
+            }
+            settings.fImage = result.fImage.get();
+            settings.fStartFrame = settings.fEndFrame = fSettings->fStartFrame + position * fStep;
+            job.Restart(settings.fStartFrame);
+            while (!fStop.load() && job.RenderFrame()) { }
+            if (fStop.load())
+                break;
+            if (job.LastStatus() != 0) {
+                result.fStatus = job.LastStatus();
+                result.fFailure = job.LastError();
+                result.fImage.reset();
+                Deliver(position, std::move(result));
+                break;
+            }
+            Deliver(position, std::move(result));
+        }
+        // The job ends before the document it renders.
+    }
+    delete settings.fRaster3D;
+    std::lock_guard<std::mutex> guard(fLock);
+    fWorking--;
+    fChanged.notify_all();
+}
+
+int32_t FrameProducer::Take(int32_t position, QV_BaseImage& into, int32_t waitMs, QV_String& failure)
+{
+    std::unique_lock<std::mutex> guard(fLock);
+    const bool ready = fChanged.wait_for(guard, std::chrono::milliseconds(waitMs), [this, position] {
+        return fDone.count(position) > 0 || fWorking == 0;
+    });
+    auto found = fDone.find(position);
+    if (!ready || found == fDone.end()) {
+        if (fWorking > 0)
+            return kFrameNotYet;
+        // Every worker ended without this frame: one of them failed before it, or no copy
+        // could be read by any worker that was left.
+        failure = "The render threads ended before the frame";
+        return kRenderJobWorkersEnded;
+    }
+    Result result = std::move(found->second);
+    fDone.erase(found);
+    fNextToTake = position + 1;
+    fChanged.notify_all();
+    guard.unlock();
+    if (result.fStatus != 0) {
+        failure = result.fFailure;
+        return result.fStatus;
+    }
+    QV_PixelBuffer from;
+    QV_PixelBuffer to;
+    if (result.fImage->GetPixelBuffer(from) != 0 || into.GetPixelBuffer(to) != 0 || from.width != to.width
+        || from.height != to.height || from.depth != to.depth) {
+        failure = "The rendered frame does not fit the output image";
+        return QV_RESULT_BAD_SIZE;
+    }
+    const size_t rowBytes = size_t(from.width) * size_t(from.depth / 8);
+    for (int32_t y = 0; y < from.height; y++)
+        std::memcpy(to.pixels + int64_t(y) * to.rowBytes, from.pixels + int64_t(y) * from.rowBytes, rowBytes);
+    guard.lock();
+    fFree.push_back(std::move(result.fImage));
+    return kFrameReady;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "document_copy.h"
+#include "qv_baseimage.h"
+#include "qv_string.h"
+
+class RenderSettings;
+
+// Renders the frames of one run on worker threads, each with its own copy of the document read
+// from one saved snapshot and its own render job, and hands them out in frame order. Every
+// worker takes the next frame not yet taken, so each copy still moves forward through every
+// frame on the way, as stateful layers (particles, dynamics) need. Workers render at most a
+// window of two frames per worker ahead of the frame the caller waits for, which bounds the
+// frames held in memory; the caller writes them, so that only its thread touches the output.
+//
+// A frame that fails keeps its place: Take reports it when the frames before it have been taken,
+// so that the first failure in frame order is the one reported, whichever worker met it first.
+class FrameProducer {
+public:
+    // Take's answers besides a frame's failure status.
+    static constexpr int32_t kFrameReady = 0;
+    static constexpr int32_t kFrameNotYet = 1;
+
+    FrameProducer() = default;
+    // Stops the workers and waits for them (each ends within one render step).
+    ~FrameProducer();
+    FrameProducer(const FrameProducer&) = delete;
+    FrameProducer& operator=(const FrameProducer&) = delete;
+
+    // The workers a run should have: asked (above 0) or the usable processors, fewer when the
+    // available memory cannot hold each one's document copy, render buffers and queued frames,
+    // never more than the frames; at least 1. Why fewer than the processors goes into note.
+    static int32_t PlanWorkers(int32_t asked, int64_t documentBytes, const RenderSettings& settings, int32_t width,
+        int32_t height, QV_String& note);
+
+    // Starts rendering the settings' range of the document on up to `workers` threads (fewer
+    // when memory is short, see PlanWorkers) with every frame's random sequence drawn from seed.
+    // False, with Note() saying why, when fewer than two workers would run: the document cannot
+    // be copied, or the memory or the range allow only one; the caller then renders alone.
+    bool Start(const RenderSettings& settings, int32_t workers, uint32_t seed);
+    // The frame of that position in the range (0 for the first), copied into the image (the
+    // document's size): kFrameReady; kFrameNotYet when it was not done within waitMs; or the
+    // status of its failure, with the failure's text.
+    int32_t Take(int32_t position, QV_BaseImage& into, int32_t waitMs, QV_String& failure);
+    // Asks the workers to stop and waits for them.
+    void Stop();
+
+    int32_t Workers() const { return int32_t(fThreads.size()); }
+    // Why the run has fewer workers than processors; empty when it does not.
+    const QV_String& Note() const { return fNote; }
+
+private:
+    struct Result {
+        int32_t fStatus = 0;
+        QV_String fFailure;
+        std::unique_ptr<QV_BaseImage> fImage;
+    };
+
+    void Work(VornDoc* document);
+    // The next position for a worker, waiting while the window is full; -1 when none is left.
+    int32_t NextPosition();
+    void Deliver(int32_t position, Result result);
+    std::unique_ptr<QV_BaseImage> FreeImage();
+
+    std::unique_ptr<RenderSettings> fSettings;
+    DocumentSnapshot fSnapshot;
+    uint32_t fSeed = 0;
+    int32_t fStep = 1;
+    int32_t fCount = 0;
+    int32_t fWindow = 0;
+    int32_t fWidth = 0;
+    int32_t fHeight = 0;
+    QV_String fNote;
+    std::vector<std::thread> fThreads;
+    std::atomic<bool> fStop { false };
+
+    // Guarded by fLock.
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    int32_t fNextToRender = 0;
+    int32_t fNextToTake = 0;
+    int32_t fWorking = 0;
+    std::map<int32_t, Result> fDone;
+    std::vector<std::unique_ptr<QV_BaseImage>> fFree;
+};
