@@ -25,7 +25,7 @@ function(celvane_tests folder)
     return()
   endif()
   set(exe test_${folder})
-  add_executable(${exe} ${srcs})
+  add_executable(${exe} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/own_temp_folder.cpp)
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${exe} PRIVATE

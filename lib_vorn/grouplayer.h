@@ -143,6 +143,9 @@ protected:
     // One of the group keywords the codes name, its value read into this group ("layer_type":
     // the sub-layer).
     KeywordRead ReadGroupKeyword(QV_IoStream* stream, const char* word, const GroupKeywordCodes& codes);
+    // True while a sub-layer's record is read on this thread: the layer read is part of a tree
+    // that is brought to its frame as a whole once finished.
+    static bool ReadingSubLayer();
 
 private:
     void ApplyLayerOrdering();

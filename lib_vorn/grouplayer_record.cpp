@@ -32,6 +32,8 @@ public:
 
 } // namespace
 
+bool GroupLayer::ReadingSubLayer() { return gNesting > 0; }
+
 void GroupLayer::WriteRecord(QV_IoStream* s)
 {
     WriteLayerRecord(s, this, "### group layer values", [&] {

@@ -15,6 +15,7 @@ ParticleLayer::ParticleLayer()
     , fParticles(nullptr)
     , fFps(24.0f)
     , fReading(false)
+    , fUnseeded(false)
     , fLifetime(24)
     , fSeed(int32_t(std::clock()))
     , fOrient(true)
@@ -81,13 +82,19 @@ void ParticleLayer::ComeBackTo(int32_t docFrame)
         SetCurFrame(docFrame);
 }
 
-void ParticleLayer::FinalizeSettings()
+void ParticleLayer::SettleCounts()
 {
-    const int32_t d = DocFrameOf(fCurFrame);
     fPreviewParticles = std::min(fPreviewParticles, fNumParticles);
     // A count that could not be allocated never stands: the reader and the setter refuse it.
     if (fNumParticles > fCapacity && !Reallocate(fNumParticles))
         fNumParticles = fCapacity;
+}
+
+void ParticleLayer::FinalizeSettings()
+{
+    const int32_t d = DocFrameOf(fCurFrame);
+    SettleCounts();
+    fUnseeded = false;
     ComeBackTo(d);
 }
 

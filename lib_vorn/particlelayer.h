@@ -104,6 +104,10 @@ public:
     ParticleState* fParticles;
     float fFps;
     bool fReading;
+    // Read inside a group that was still being read: not seeded yet. The finished tree is
+    // brought to its frame as a whole, and the first frame set seeds the layer then; seeding
+    // it as each enclosing layer finished would seed it once per layer above it.
+    bool fUnseeded;
     int32_t fLifetime;
     int32_t fSeed;
     bool fOrient;
@@ -130,6 +134,8 @@ private:
     void ComeBackTo(int32_t docFrame);
     // One keyword of the particle record (particlelayer_record.cpp).
     KeywordRead ReadParticleKeyword(QV_IoStream* stream, const char* word);
+    // Keeps the counts to what could be allocated.
+    void SettleCounts();
 
     // Drawing and rendering (particlelayer_draw.cpp).
     // The template's origin to the particle, turned along its motion when orient is on.

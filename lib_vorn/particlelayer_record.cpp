@@ -117,6 +117,11 @@ bool ParticleLayer::ReadRecord(QV_IoStream* stream)
     if (!read)
         return false;
     SettleAfterReading();
-    FinalizeSettings();
+    if (GroupLayer::ReadingSubLayer()) {
+        SettleCounts();
+        fUnseeded = true;
+    } else {
+        FinalizeSettings();
+    }
     return true;
 }

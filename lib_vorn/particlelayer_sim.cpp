@@ -297,6 +297,11 @@ void ParticleLayer::DepthSortParticles()
 
 void ParticleLayer::SetCurFrame(int32_t a)
 {
+    if (fUnseeded && !fReading) {
+        fUnseeded = false;
+        ComeBackTo(a);
+        return;
+    }
     const int32_t offset = TotalTimingOffset();
     const int64_t t = int64_t(a) + offset;
     const int32_t last = fCurFrame;

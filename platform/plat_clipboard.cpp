@@ -9,7 +9,13 @@ bool PlatClipboardSetText(const char* text)
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return false;
-    return SDL_SetClipboardText(text ? text : "") == 0;
+    if (SDL_SetClipboardText(text ? text : "") != 0)
+        return false;
+    // Taking the clipboard is a request that waits in the connection's buffer until the next
+    // look at the events: another program asking for the text before then would find no owner.
+    // Pumping sends it at once (the events read stay queued for the run loop).
+    SDL_PumpEvents();
+    return true;
 }
 
 bool PlatClipboardGetText(std::string& text)

@@ -15,6 +15,7 @@ extern "C" {
 
 #include "binding_conventions.h"
 #include "console_model_sink.h"
+#include "lua_file_guard.h"
 #include "lua_print.h"
 #include "plat_files.h"
 #include "qv_arraylist.h"
@@ -131,6 +132,7 @@ QV_LuaContext::QV_LuaContext()
     AttachConsoleToModel();
     fState = fLimits.NewState();
     luaL_openlibs(fState);
+    GuardLuaFileOpeners(fState);
     LuaLimits::GuardHook(fState);
     lua_register(fState, "_ALERT", LuaAlert);
     lua_register(fState, "print", LuaPrint);

@@ -81,22 +81,17 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0)
             return -1;
-        // Up to ten seconds for the start-up to catch the signal; a build that never does gets
-        // the signal all the same, and ends by it.
-        for (int i = 0; i < 1000 && !Catches(pid, signal); i++) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return status;
-            usleep(10000);
-        }
+        // Until the start-up catches the signal; a build that never does gets the signal all the
+        // same, and ends by it.
+        int status = 0;
+        bool ended = false;
+        WaitUntil([&] { return (ended = waitpid(pid, &status, WNOHANG) == pid) || Catches(pid, signal); }, kPatienceMs, 10);
+        if (ended)
+            return status;
         // The start-up may still be opening the window: the signal waits for the run loop.
         kill(pid, signal);
-        int status = 0;
-        for (int i = 0; i < 3000; i++) {
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return status;
-            usleep(10000);
-        }
+        if (WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, kPatienceMs, 10))
+            return status;
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         return -1;

@@ -35,24 +35,23 @@ protected:
     ScreenBox GuideBoxAfter(const ScreenBox& window, const ScreenBox& before)
     {
         ScreenBox box;
-        for (int tries = 0; tries < 20; ++tries) {
+        WaitUntil([&] {
             box = GuideBox(window);
-            if (box.x != before.x || box.y != before.y || box.width != before.width || box.height != before.height)
-                break;
-            usleep(200000);
-        }
+            return box.x != before.x || box.y != before.y || box.width != before.width || box.height != before.height;
+        });
         return box;
     }
     // Once the window has settled: the same box on three looks in a row.
     ScreenBox SettledGuideBox(const ScreenBox& window)
     {
         ScreenBox box = GuideBox(window);
-        for (int same = 0, tries = 0; same < 2 && tries < 30; ++tries) {
-            usleep(300000);
+        int same = 0;
+        WaitUntil([&] {
             const ScreenBox next = GuideBox(window);
             same = next.x == box.x && next.y == box.y && next.width == box.width && next.height == box.height ? same + 1 : 0;
             box = next;
-        }
+            return same >= 2;
+        }, kPatienceMs, 300);
         return box;
     }
     void Mouse(const std::vector<std::string>& args)

@@ -143,7 +143,7 @@ protected:
     // Until the splash screen has shown and gone (an alert of the same title may follow it).
     void PassSplash()
     {
-        if (WaitForTitle(kAppName, 20000))
+        if (WaitForTitle(kAppName))
             WaitForNoTitle(kAppName, 8000);
     }
     // A click at that point of the window of that title (window coordinates).
@@ -168,10 +168,13 @@ protected:
         const QV_Rect rect = bar.TitleRect(menu);
         line = gMenuFont ? gMenuFont->LineHeight() : 15;
         DeleteInterfaceFonts();
+        // The menu opens over what stood under its title: its items are there once that changed.
+        const ScreenBox items { window.x + rect.left + 4, window.y + rect.bottom + 3, 60, (item + 1) * line };
+        const std::string closed = Screenshot("menu-closed");
         RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(window.x + (rect.left + rect.right) / 2),
                        std::to_string(window.y + (rect.top + rect.bottom) / 2), "click", "1" },
             "", nullptr);
-        usleep(600000);
+        ShotWhen("menu-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, items) > 20; });
         x = window.x + rect.left + 30;
         y = window.y + rect.bottom + 3 + item * line + line / 2;
     }
@@ -207,19 +210,14 @@ protected:
     std::string Output() const { return fRoot.Get("output.txt"); }
 
     // Until a shown window has exactly this title.
-    bool WaitForTitle(const std::string& title, int ms = 20000)
+    bool WaitForTitle(const std::string& title, int ms = kPatienceMs)
     {
         return WaitUntilShown("^" + Escaped(title) + "$", ms, 100, 300);
     }
     // Until no shown window has this title.
-    bool WaitForNoTitle(const std::string& title, int ms = 10000)
+    bool WaitForNoTitle(const std::string& title, int ms = kPatienceMs)
     {
-        for (int waited = 0; waited < ms; waited += 100) {
-            if (!WindowShown("^" + Escaped(title) + "$"))
-                return true;
-            usleep(100000);
-        }
-        return false;
+        return WaitUntil([&] { return !WindowShown("^" + Escaped(title) + "$"); }, ms);
     }
     static std::string Escaped(const std::string& text)
     {
@@ -294,13 +292,29 @@ protected:
     long ScreenSettlesTo(const ScreenBox& box, const std::string& golden, long tolerance)
     {
         long differs = -1;
-        for (int tries = 0; tries < 30; ++tries) {
+        WaitUntil([&] {
             differs = CropDiffers(Screenshot(golden + "-screen"), box, golden);
-            if (differs >= 0 && differs <= tolerance)
-                break;
-            usleep(300000);
-        }
+            return differs >= 0 && differs <= tolerance;
+        });
         return differs;
+    }
+    // Screenshots until one shows what the scenario waits for (a busy machine paints late); that
+    // screenshot, or the last one taken when the wait ran out (the checks that follow then say
+    // what is wrong with it).
+    std::string ShotWhen(const std::string& name, const std::function<bool(const std::string& shot)>& holds,
+        int ms = kPatienceMs)
+    {
+        std::string shot;
+        WaitUntil([&] { return holds(shot = Screenshot(name)); }, ms);
+        return shot;
+    }
+    // Presses keys in the window of that title that save the document at path, and waits until
+    // the file has been written.
+    bool SaveBy(const std::string& title, const std::string& keys, const std::string& path)
+    {
+        const FileStamp before = StampOf(path);
+        KeysTo(title, keys);
+        return WaitForWrite(path, before);
     }
     // "r,g,b" of one pixel.
     std::string PixelText(const std::string& picture, int x, int y)
@@ -329,25 +343,18 @@ protected:
     ScreenBox WaitForFrameGuide(const std::string& name, std::string& shot)
     {
         ScreenBox frame;
-        for (int tries = 0; tries < 40 && frame.width < 200; tries++) {
-            if (tries)
-                usleep(250000);
-            shot = Screenshot(name);
-            frame = ColourBox(shot, kFrameGuide);
-        }
+        shot = ShotWhen(name, [&](const std::string& seen) {
+            frame = ColourBox(seen, kFrameGuide);
+            return frame.width >= 200;
+        });
         return frame;
     }
     // The "r,g,b" at a screen point once the screen shows the wanted one there (a busy machine
     // paints late); the last seen.
-    std::string SettledPixel(const std::string& name, int x, int y, const std::string& want, int tries = 20)
+    std::string SettledPixel(const std::string& name, int x, int y, const std::string& want, int ms = kPatienceMs)
     {
         std::string seen;
-        for (int i = 0; i < tries; i++) {
-            seen = PixelText(Screenshot(name), x, y);
-            if (seen == want)
-                break;
-            usleep(250000);
-        }
+        ShotWhen(name, [&](const std::string& shot) { return (seen = PixelText(shot, x, y)) == want; }, ms);
         return seen;
     }
     // Pixels that differ between the same box of two pictures.
@@ -385,11 +392,7 @@ protected:
     int MarkerSettlesAt(int frame, const ScreenBox& window, const std::string& name)
     {
         int seen = -1;
-        for (int tries = 0; tries < 25 && seen != frame; ++tries) {
-            if (tries)
-                usleep(200000);
-            seen = FrameAtMarker(Screenshot(name), window);
-        }
+        ShotWhen(name, [&](const std::string& shot) { return (seen = FrameAtMarker(shot, window)) == frame; });
         return seen;
     }
     // Press, a few moves, release.
@@ -407,17 +410,13 @@ protected:
         usleep(300000);
     }
     // Until the program ends; its exit status, or -1 when it had to be killed.
-    int WaitForExit(int ms = 20000)
+    int WaitForExit(int ms = kPatienceMs)
     {
         int status = 0;
-        for (int waited = 0; waited < ms; waited += 50) {
-            if (waitpid(fPid, &status, WNOHANG) == fPid) {
-                fPid = 0;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(50000);
-        }
-        return -1;
+        if (!WaitUntil([&] { return waitpid(fPid, &status, WNOHANG) == fPid; }, ms, 50))
+            return -1;
+        fPid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     // Ctrl+Q in the main window; the exit status.
     int Quit(const std::string& title)
@@ -449,19 +448,5 @@ protected:
         if (!fWindowManager.Start(fServer.Display(), fRoot.File("wm"), why))
             GTEST_SKIP() << why;
     }
-    // Until the condition holds, asking every pollMs for at most ms of wall-clock time (a
-    // condition that takes screenshots may itself take seconds on a busy machine).
-    static bool WaitUntil(const std::function<bool()>& condition, int ms = 30000, int pollMs = 200)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            if (condition())
-                return true;
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            usleep(useconds_t(pollMs) * 1000);
-        }
-    }
-
     WindowManagerSession fWindowManager;
 };

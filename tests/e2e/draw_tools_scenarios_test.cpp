@@ -53,13 +53,16 @@ TEST_F(DrawToolScenarios, TheRectangleToolDrawsUndoesAndSavesAndThePanToolMovesT
     // The rectangle tool by its letter: its palette cell is the selected one and the status bar's
     // text changed to its description.
     KeysTo(kUntitled, "r");
-    const std::string chosen = Screenshot("chosen");
-    const ScreenBox cell = ColourBox(chosen, kSelectedCell);
+    const ScreenBox status { window.x, firstCell.y - 58, 300, 16 };
+    ScreenBox cell;
+    const std::string chosen = ShotWhen("chosen", [&](const std::string& shot) {
+        cell = ColourBox(shot, kSelectedCell);
+        return cell.width > 0 && (cell.x != firstCell.x || cell.y != firstCell.y) && BoxDiffers(before, shot, status) > 50;
+    });
     ASSERT_GT(cell.width, 0);
     EXPECT_LE(cell.width, 25);
     EXPECT_LE(cell.height, 21);
     EXPECT_TRUE(cell.x != firstCell.x || cell.y != firstCell.y) << "the selection stayed on the first tool";
-    const ScreenBox status { window.x, firstCell.y - 58, 300, 16 };
     EXPECT_GT(BoxDiffers(before, chosen, status), 50) << "the status bar kept its text";
 
     Drag(cx - 80, cy - 60, cx + 80, cy + 60);
@@ -86,24 +89,20 @@ TEST_F(DrawToolScenarios, TheRectangleToolDrawsUndoesAndSavesAndThePanToolMovesT
     const ScreenBox guideBefore = ColourBox(Screenshot("unpanned"), kFrameGuide);
     Drag(cx - 50, cy + 100, cx + 50, cy + 100);
     ScreenBox guideAfter;
-    for (int tries = 0; tries < 20; tries++) {
-        guideAfter = ColourBox(Screenshot("panned"), kFrameGuide);
-        if (guideAfter.x == guideBefore.x + 100)
-            break;
-        usleep(250000);
-    }
+    ShotWhen("panned", [&](const std::string& shot) {
+        guideAfter = ColourBox(shot, kFrameGuide);
+        return guideAfter.x == guideBefore.x + 100;
+    });
     EXPECT_EQ(guideAfter.x, guideBefore.x + 100);
     EXPECT_EQ(guideAfter.y, guideBefore.y);
 
     // Home fits the frame in the window again.
     KeysTo(kSaved, "Home");
     ScreenBox fitted;
-    for (int tries = 0; tries < 20; tries++) {
-        fitted = ColourBox(Screenshot("fitted"), kFrameGuide);
-        if (fitted.x == guideBefore.x)
-            break;
-        usleep(250000);
-    }
+    ShotWhen("fitted", [&](const std::string& shot) {
+        fitted = ColourBox(shot, kFrameGuide);
+        return fitted.x == guideBefore.x;
+    });
     EXPECT_EQ(fitted.x, guideBefore.x);
     EXPECT_EQ(fitted.width, guideBefore.width);
     EXPECT_EQ(Quit(kSaved), 0) << Output();

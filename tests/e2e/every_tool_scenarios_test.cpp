@@ -295,7 +295,7 @@ protected:
     // The pixel at a document position once the screen shows the colour there; the last seen.
     std::string SettledPixel(const std::string& name, double x, double y, const std::string& want)
     {
-        return CelvaneSession::SettledPixel(name, fCanvas.X(x), fCanvas.Y(y), want, 12);
+        return CelvaneSession::SettledPixel(name, fCanvas.X(x), fCanvas.Y(y), want);
     }
     // A click on the name of the Layers panel's row of that index from the top.
     void ChooseLayerRow(int row)
@@ -311,12 +311,8 @@ protected:
             std::to_string(fLayerRow.y + fLayerRow.height / 2 + row * kLayerRowPitch), "click", "1" });
         usleep(500000);
     }
-    // Ctrl+S into the document's own file.
-    void Save()
-    {
-        KeysTo(kTitle, "ctrl+s");
-        usleep(500000);
-    }
+    // Ctrl+S into the document's own file, written once this returns.
+    void Save() { EXPECT_TRUE(SaveBy(kTitle, "ctrl+s", fRoot.File("tools.celv"))) << "the document was not saved"; }
 
     static constexpr int kLayerRowPitch = 22;
     ScreenBox fWindow;
@@ -349,15 +345,21 @@ TEST_F(EveryToolScenarios, EveryToolByItsLetterActsOnTheCanvas)
         if (row.layerRow >= 0)
             ChooseLayerRow(row.layerRow);
         KeysTo(kTitle, row.key);
-        const std::string chosen = Screenshot(std::string("chosen-") + row.key);
-        const ScreenBox cell = ColourBox(chosen, kSelectedCell);
+        // The ink ends a little short of the text's advance.
+        const int advance = gWidgetFont->StringWidth(row.description);
+        ScreenBox cell;
+        int ink = -1;
+        const std::string chosen = ShotWhen(std::string("chosen-") + row.key, [&](const std::string& shot) {
+            cell = ColourBox(shot, kSelectedCell);
+            if (cell.width == 0 || (cell.x == previousCell.x && cell.y == previousCell.y))
+                return false;
+            ink = StatusInkWidth(shot);
+            return ink <= advance && ink >= advance - 8;
+        });
         EXPECT_GT(cell.width, 0) << "no palette cell selected";
         EXPECT_TRUE(cell.x != previousCell.x || cell.y != previousCell.y) << "the palette kept the previous tool";
         previousCell = cell;
         cells[row.key] = cell;
-        // The ink ends a little short of the text's advance.
-        const int ink = StatusInkWidth(chosen);
-        const int advance = gWidgetFont->StringWidth(row.description);
         EXPECT_TRUE(ink <= advance && ink >= advance - 8)
             << "the status bar's text is " << ink << " pixels wide, the description " << advance;
         if (row.check.kind == Check::kFileChanged)
@@ -368,22 +370,30 @@ TEST_F(EveryToolScenarios, EveryToolByItsLetterActsOnTheCanvas)
             Screenshot(std::string("gesture-") + row.key);
             KeysTo(kTitle, row.after);
         }
-        usleep(300000);
-        const std::string after = Screenshot(std::string("after-") + row.key);
+        const std::string after = std::string("after-") + row.key;
         switch (row.check.kind) {
         case Check::kPixel:
             EXPECT_EQ(SettledPixel(std::string("pixel-") + row.key, row.check.x0, row.check.y0, row.check.text),
                 row.check.text);
             break;
-        case Check::kNotPixel:
-            EXPECT_NE(PixelText(after, fCanvas.X(row.check.x0), fCanvas.Y(row.check.y0)), row.check.text);
+        case Check::kNotPixel: {
+            const auto changed = [&](const std::string& shot) {
+                return PixelText(shot, fCanvas.X(row.check.x0), fCanvas.Y(row.check.y0)) != row.check.text;
+            };
+            EXPECT_TRUE(changed(ShotWhen(after, changed))) << "the pixel kept " << row.check.text;
             break;
-        case Check::kRegion:
-            EXPECT_GT(BoxDiffers(chosen, after, DocBox(row.check)), 20) << "the canvas did not change there";
+        }
+        case Check::kRegion: {
+            const auto changed = [&](const std::string& shot) { return BoxDiffers(chosen, shot, DocBox(row.check)) > 20; };
+            EXPECT_TRUE(changed(ShotWhen(after, changed))) << "the canvas did not change there";
             break;
-        case Check::kScreenRegion:
-            EXPECT_GT(BoxDiffers(chosen, after, ScreenRegion(row.check)), 20) << "the window did not change there";
+        }
+        case Check::kScreenRegion: {
+            const auto changed
+                = [&](const std::string& shot) { return BoxDiffers(chosen, shot, ScreenRegion(row.check)) > 20; };
+            EXPECT_TRUE(changed(ShotWhen(after, changed))) << "the window did not change there";
             break;
+        }
         case Check::kFileChanged:
             Save();
             EXPECT_TRUE(WithoutSaveTime(fRoot.Get("tools.celv")) != WithoutSaveTime(savedBefore))
@@ -403,15 +413,26 @@ TEST_F(EveryToolScenarios, EveryToolByItsLetterActsOnTheCanvas)
     // letters choose nothing; the others stay as they were.
     ChooseLayerRow(kSheet);
     const std::string atZero = Screenshot("palette-0");
+    const auto greyed = [&](const std::string& shot) {
+        for (const char* key : { "r", "o", "f", "a", "d" }) {
+            if (BoxDiffers(atZero, shot, cells[key]) <= 20)
+                return false;
+        }
+        return true;
+    };
     KeysTo(kTitle, "Right");
-    usleep(500000);
-    const std::string atOne = Screenshot("palette-1");
+    const std::string atOne = ShotWhen("palette-1", greyed);
     for (const char* key : { "r", "o", "f", "a", "d" })
         EXPECT_GT(BoxDiffers(atZero, atOne, cells[key]), 20) << key << "'s cell is not greyed at frame 1";
     for (const char* key : { "t", "c", "y", "p" })
         EXPECT_EQ(BoxDiffers(atZero, atOne, cells[key]), 0) << key << "'s cell changed at frame 1";
+    // Keys are taken in turn: once the step back to frame 0 shows, the letter before it has been
+    // taken too.
     KeysTo(kTitle, "r");
-    const ScreenBox still = ColourBox(Screenshot("palette-r"), kSelectedCell);
+    KeysTo(kTitle, "Left");
+    const ScreenBox still = ColourBox(
+        ShotWhen("palette-r", [&](const std::string& shot) { return BoxDiffers(atZero, shot, cells["r"]) == 0; }),
+        kSelectedCell);
     EXPECT_EQ(still.x, previousCell.x) << "a greyed tool was chosen by its letter";
     EXPECT_EQ(still.y, previousCell.y);
     EXPECT_EQ(Quit(kTitle), 0) << Output();

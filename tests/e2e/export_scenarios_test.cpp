@@ -124,12 +124,8 @@ protected:
     // enabled); false when it never does.
     bool StartButtonLooksAsIn(const std::string& picture, int ms = 120000)
     {
-        for (int waited = 0; waited < ms; waited += 500) {
-            if (BoxDiffers(Screenshot("batch-now"), picture, StartButton(fBatch)) == 0)
-                return true;
-            usleep(500000);
-        }
-        return false;
+        return WaitUntil(
+            [&] { return BoxDiffers(Screenshot("batch-now"), picture, StartButton(fBatch)) == 0; }, ms, 500);
     }
     static std::vector<std::string> FilesIn(const std::string& folder)
     {
@@ -171,14 +167,14 @@ TEST_F(ExportScenarios, AnAviExportClosesByItselfAndOpensTheMovie)
     ASSERT_TRUE(WaitForTitle("Compression")) << Output();
     KeysTo("Compression", "Return");
     // A short export may be over before its window is seen.
-    WaitForTitle("Untitled.celv", 5000);
-    ASSERT_TRUE(WaitForNoTitle("Untitled.celv", 60000)) << Output();
+    // The movie is renamed into place once whole.
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(movie); })) << Output();
+    ASSERT_TRUE(WaitForNoTitle("Untitled.celv")) << Output();
     EXPECT_EQ(Probe(movie, "v:0", "nb_read_frames"), "24");
     EXPECT_EQ(Probe(movie, "v:0", "width"), "320");
     EXPECT_EQ(Probe(movie, "v:0", "height"), "240");
     EXPECT_EQ(Probe(movie, "v:0", "r_frame_rate"), "24/1");
-    for (int i = 0; i < 50 && fRoot.Get("opened.txt").empty(); i++)
-        usleep(100000);
+    WaitUntil([&] { return !fRoot.Get("opened.txt").empty(); });
     EXPECT_EQ(fRoot.Get("opened.txt"), movie + "\n");
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
     EXPECT_EQ(Setting("PreviousExportedMovie"), movie);
@@ -205,8 +201,8 @@ TEST_F(ExportScenarios, AnAudioLayerGivesTheMovieItsSoundOnlyFromTheFirstFrame)
         ExportAs(movie, title, fromStart ? "" : "5");
         ASSERT_TRUE(WaitForTitle("Compression")) << Output();
         KeysTo("Compression", "Return");
-        WaitForTitle("tone.celv", 5000);
-        ASSERT_TRUE(WaitForNoTitle("tone.celv", 60000)) << Output();
+        ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(movie); })) << Output();
+        ASSERT_TRUE(WaitForNoTitle("tone.celv")) << Output();
         EXPECT_EQ(Probe(movie, "v:0", "nb_read_frames"), fromStart ? "24" : "20");
         if (fromStart) {
             EXPECT_EQ(Probe(movie, "a:0", "sample_rate"), "44100");
@@ -248,8 +244,7 @@ TEST_F(ExportScenarios, AnSwfExportWritesTheWholeMovie)
     const std::string movie = fRoot.File("work/walk.swf");
     ExportAs(movie, "walk.celv - Celvane");
     // A short export may be gone before its window is seen: the opened file tells it ended.
-    for (int i = 0; i < 600 && fRoot.Get("opened.txt").empty(); i++)
-        usleep(100000);
+    WaitUntil([&] { return !fRoot.Get("opened.txt").empty(); }, 2 * kPatienceMs);
     ASSERT_TRUE(WaitForNoTitle("walk.celv", 60000)) << Output();
     // The header after the signature: the frame rectangle's bits, the rate (8.8) and the count.
     const std::string script = "const z=require('zlib'),b=require('fs').readFileSync(process.argv[1]);"
@@ -257,10 +252,8 @@ TEST_F(ExportScenarios, AnSwfExportWritesTheWholeMovie)
                                "for(let i=0;i<4;i++){let x=0;for(let k=0;k<n;k++){const p=5+i*n+k;"
                                "x=(x<<1)|((d[p>>3]>>(7-(p&7)))&1);}v.push(x);}const o=Math.ceil(bits/8);"
                                "console.log(b.toString('latin1',0,3),v[1]-v[0],v[3]-v[2],d[o+1],d.readUInt16LE(o+2));";
-    RunProgram({ "node", "-e", script, movie }, fRoot.File("swf.txt"), nullptr, 30000);
+    RunProgram({ "node", "-e", script, movie }, fRoot.File("swf.txt"), nullptr);
     EXPECT_EQ(fRoot.Get("swf.txt"), "CWS 6400 4800 24 24\n");
-    for (int i = 0; i < 50 && fRoot.Get("opened.txt").empty(); i++)
-        usleep(100000);
     EXPECT_EQ(fRoot.Get("opened.txt"), movie + "\n");
     EXPECT_EQ(Quit("walk.celv - Celvane"), 0) << Output();
 }
@@ -334,11 +327,10 @@ TEST_F(ExportScenarios, ABatchOfTwoProjectsAsMoviesAsksForTheCodecOnce)
     ASSERT_TRUE(WaitForNoTitle("Compression")) << Output();
     // The second project's movie reuses the codec chosen for the batch.
     bool askedAgain = false;
-    for (int waited = 0; waited < 120000 && !askedAgain; waited += 500) {
-        if (BoxDiffers(Screenshot("batch-now"), fBatchOpened, StartButton(batch)) == 0)
-            break;
+    WaitUntil([&] {
         askedAgain = WaitForTitle("Compression", 400);
-    }
+        return askedAgain || BoxDiffers(Screenshot("batch-now"), fBatchOpened, StartButton(batch)) == 0;
+    }, 2 * kPatienceMs);
     EXPECT_FALSE(askedAgain);
     ASSERT_TRUE(StartButtonLooksAsIn(fBatchOpened, 1000)) << Output();
     EXPECT_EQ(FilesIn(fRoot.File("work/one")), (std::vector<std::string> { "first.avi", "first.celv" }));
@@ -381,8 +373,7 @@ TEST_F(ExportScenarios, PreviewRendersTheFrameAndSavesItAsPng)
     TypeTo("Save As", picture);
     KeysTo("Save As", "Return");
     ASSERT_TRUE(WaitForNoTitle("Save As")) << Output();
-    for (int i = 0; i < 100 && PictureSize(picture) != "4000 x 3000"; i++)
-        usleep(100000);
+    WaitUntil([&] { return PictureSize(picture) == "4000 x 3000"; });
     EXPECT_EQ(PictureSize(picture), "4000 x 3000");
     KeysTo("Render...done!", "Escape");
     ASSERT_TRUE(WaitForNoTitle("Render...done!")) << Output();

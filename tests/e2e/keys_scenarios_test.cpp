@@ -76,6 +76,21 @@ protected:
         RunProgram({ "sh", "-c", "compare -metric AE '" + a + "' '" + b + "' null: 2>'" + count + "'" }, "", nullptr);
         return std::atol(fRoot.Get("count.txt").c_str());
     }
+    // Screenshots until two in a row show the marker at the same frame and the same canvas: the
+    // playback has stopped. The two screenshots in a and b.
+    void UntilStill(const ScreenBox& window, std::string& a, std::string& b)
+    {
+        int shots = 0;
+        b = ShotWhen("still", [&](const std::string& shot) {
+            const std::string name = "still-" + std::to_string(shots++ % 2);
+            std::filesystem::copy_file(shot, fRoot.File(name + ".png"), std::filesystem::copy_options::overwrite_existing);
+            const bool same = !a.empty() && FrameAtMarker(a, window) == FrameAtMarker(shot, window)
+                && Differing(CanvasCrop(a, window, "still-a"), CanvasCrop(shot, window, "still-b")) == 0;
+            if (!same)
+                a = fRoot.File(name + ".png");
+            return same;
+        });
+    }
 };
 
 // Right shows frame 1, Shift+Right the end frame; a space tap plays (the marker moves and the
@@ -95,24 +110,22 @@ TEST_F(KeysScenarios, ArrowsStepAndASpaceTapPlays)
     std::set<int> frames;
     std::string first;
     bool canvasChanged = false;
-    for (int i = 0; i < 6; ++i) {
-        const std::string shot = Screenshot("playing" + std::to_string(i));
+    int shots = 0;
+    ShotWhen("playing", [&](const std::string& shot) {
         frames.insert(FrameAtMarker(shot, window));
-        const std::string crop = CanvasCrop(shot, window, "canvas" + std::to_string(i));
+        const std::string crop = CanvasCrop(shot, window, "canvas" + std::to_string(shots++));
         if (first.empty())
             first = crop;
         else if (Differing(first, crop) > 20)
             canvasChanged = true;
-        usleep(150000);
-    }
+        return frames.size() >= 3 && canvasChanged;
+    });
     EXPECT_GE(frames.size(), 3u) << "the marker stays where it is";
     EXPECT_TRUE(canvasChanged);
 
     KeysTo(kKeys, "Escape");
-    usleep(300000);
-    const std::string a = Screenshot("stopped-a");
-    usleep(400000);
-    const std::string b = Screenshot("stopped-b");
+    std::string a, b;
+    UntilStill(window, a, b);
     EXPECT_EQ(FrameAtMarker(a, window), FrameAtMarker(b, window));
     EXPECT_EQ(Differing(CanvasCrop(a, window, "still-a"), CanvasCrop(b, window, "still-b")), 0);
     EXPECT_EQ(Quit(kKeys), 0) << Output();
@@ -137,17 +150,17 @@ TEST_F(KeysScenarios, PlayButtonAndPlayRange)
     ClickIn(kKeys, kPlayX, kBarY);
     std::set<int> frames;
     const std::string a = Screenshot("playing-a");
-    usleep(200000);
-    const std::string b = Screenshot("playing-b");
+    const std::string b = ShotWhen("playing-b", [&](const std::string& shot) {
+        return FrameAtMarker(shot, window) != FrameAtMarker(a, window)
+            && Differing(CanvasCrop(a, window, "play-a"), CanvasCrop(shot, window, "play-b")) > 20;
+    });
     frames.insert(FrameAtMarker(a, window));
     frames.insert(FrameAtMarker(b, window));
     EXPECT_GT(Differing(CanvasCrop(a, window, "play-a"), CanvasCrop(b, window, "play-b")), 20);
     EXPECT_EQ(frames.size(), 2u) << "the marker moves";
     ClickIn(kKeys, kPlayX, kBarY);
-    usleep(300000);
-    const std::string c = Screenshot("stopped-a");
-    usleep(300000);
-    const std::string d = Screenshot("stopped-b");
+    std::string c, d;
+    UntilStill(window, c, d);
     EXPECT_EQ(FrameAtMarker(c, window), FrameAtMarker(d, window));
     EXPECT_EQ(Differing(CanvasCrop(c, window, "still-a"), CanvasCrop(d, window, "still-b")), 0);
 
@@ -160,13 +173,15 @@ TEST_F(KeysScenarios, PlayButtonAndPlayRange)
     rulerClick(5, "1");
     rulerClick(10, "3");
     ClickIn(kKeys, kPlayX, kBarY);
+    // The range is played over and over: a few looks, two frames at least, all within it.
     std::set<int> ranged;
-    for (int i = 0; i < 7; ++i) {
-        const int frame = FrameAtMarker(Screenshot("ranged" + std::to_string(i)), window);
+    int looks = 0;
+    ShotWhen("ranged", [&](const std::string& shot) {
+        const int frame = FrameAtMarker(shot, window);
         if (frame >= 0)
             ranged.insert(frame);
-        usleep(300000);
-    }
+        return ++looks >= 7 && ranged.size() >= 2;
+    });
     ClickIn(kKeys, kPlayX, kBarY);
     ASSERT_GE(ranged.size(), 2u);
     EXPECT_GE(*ranged.begin(), 5);
@@ -181,7 +196,7 @@ TEST_F(KeysScenarios, FrameFieldAndStepButtons)
     ASSERT_NO_FATAL_FAILURE(OpenKeyed(window));
     const ScreenBox field { window.x + kFrameFieldX - 50, window.y + kBarY - 8, 100, 16 };
     const std::string atZero = Screenshot("zero");
-    auto enter = [&](const std::string& text, const std::string& name) {
+    auto enter = [&](const std::string& text) {
         ClickIn(kKeys, kFrameFieldX, kBarY);
         KeysTo(kKeys, "ctrl+a");
         // xdotool would take a leading minus for an option of its own.
@@ -189,16 +204,22 @@ TEST_F(KeysScenarios, FrameFieldAndStepButtons)
             KeysTo(kKeys, "minus");
         TypeTo(kKeys, text[0] == '-' ? text.substr(1) : text);
         KeysTo(kKeys, "Return");
-        usleep(300000);
-        return Screenshot(name);
     };
-    const std::string typed3000 = enter("3000", "typed3000");
+    const ScreenBox status { window.x + window.width - 200, window.y + 50, 195, 16 };
+    enter("3000");
+    const std::string typed3000
+        = ShotWhen("typed3000", [&](const std::string& shot) { return BoxDiffers(atZero, shot, field) > 0; });
     EXPECT_GT(BoxDiffers(atZero, typed3000, field), 0);
-    // 5000 shows as 3000 does, in the field and in the status bar.
-    const std::string typed5000 = enter("5000", "typed5000");
+    // 5000 shows as 3000 does, in the field and in the status bar (once the Return is taken).
+    enter("5000");
+    const std::string typed5000 = ShotWhen("typed5000", [&](const std::string& shot) {
+        return BoxDiffers(typed3000, shot, field) == 0 && BoxDiffers(typed3000, shot, status) == 0;
+    });
     EXPECT_EQ(BoxDiffers(typed3000, typed5000, field), 0);
-    EXPECT_EQ(BoxDiffers(typed3000, typed5000, ScreenBox { window.x + window.width - 200, window.y + 50, 195, 16 }), 0);
-    const std::string typedMinus = enter("-4", "typed-4");
+    EXPECT_EQ(BoxDiffers(typed3000, typed5000, status), 0);
+    enter("-4");
+    const std::string typedMinus
+        = ShotWhen("typed-4", [&](const std::string& shot) { return BoxDiffers(atZero, shot, field) == 0; });
     EXPECT_EQ(BoxDiffers(atZero, typedMinus, field), 0);
     EXPECT_EQ(MarkerSettlesAt(0, window, "clamped"), 0);
 
@@ -219,8 +240,12 @@ TEST_F(KeysScenarios, WithoutADocumentOnlyPreferencesIsLeftInEdit)
     ASSERT_TRUE(WindowBox(kUntitled, window));
     const ScreenBox menu { window.x + 47, window.y + 17, 200, 205 };
     ClickIn(kUntitled, 59, 9);
-    usleep(500000);
-    std::vector<int> rows = BlackRows(Screenshot("edit-with-document"), menu);
+    std::vector<int> rows;
+    // The menu opens with its items; all of them enabled reach down to Preferences.
+    ShotWhen("edit-with-document", [&](const std::string& shot) {
+        rows = BlackRows(shot, menu);
+        return !rows.empty() && rows.back() - rows.front() > 100;
+    });
     ASSERT_FALSE(rows.empty()) << "the Edit menu did not open";
     EXPECT_GT(rows.back() - rows.front(), 100) << "enabled items above Preferences";
     // A click on its title closes the menu.
@@ -229,8 +254,7 @@ TEST_F(KeysScenarios, WithoutADocumentOnlyPreferencesIsLeftInEdit)
     KeysTo(kUntitled, "ctrl+w");
     ASSERT_TRUE(WaitForTitle("Celvane")) << Output();
     ClickIn("Celvane", 59, 9);
-    usleep(500000);
-    rows = BlackRows(Screenshot("edit-without-document"), menu);
+    ShotWhen("edit-without-document", [&](const std::string& shot) { return !(rows = BlackRows(shot, menu)).empty(); });
     ASSERT_FALSE(rows.empty()) << "the Edit menu did not open";
     EXPECT_LT(rows.back() - rows.front(), 16) << "more than the Preferences row is enabled";
     EXPECT_GT(rows.front(), menu.y + 150) << "the enabled row is not the last one";
@@ -317,25 +341,29 @@ TEST_F(OlderDocumentScenario, OpensStepsAndSavesInTheCurrentFormat)
     ASSERT_TRUE(WindowBox(title, window));
 
     // The layers panel's one row is the selected one.
-    const std::string shot = Screenshot("older");
     const ScreenBox column { window.x + window.width - 215, window.y + 40, 190, window.height - 80 };
+    const ScreenBox canvas { window.x + 100, window.y + 60, window.width - 450, 700 };
+    const std::string shot = ShotWhen(
+        "older", [&](const std::string& seen) { return SelectedRows(seen, column) == 1 && Red(seen, canvas).count > 200; });
     EXPECT_EQ(SelectedRows(shot, column), 1);
 
     // The red fill sits near the canvas's middle; 24 presses of Right carry it to the right.
-    const ScreenBox canvas { window.x + 100, window.y + 60, window.width - 450, 700 };
     const RedPatch before = Red(shot, canvas);
     ASSERT_GT(before.count, 200) << "no red fill on the canvas";
     const double middle = canvas.x + canvas.width / 2.0;
     EXPECT_NEAR(before.middle, middle, canvas.width / 6.0);
     for (int i = 0; i < 24; ++i)
         KeysTo(title, "Right");
-    const RedPatch after = Red(Screenshot("moved"), canvas);
+    RedPatch after;
+    ShotWhen("moved", [&](const std::string& seen) {
+        after = Red(seen, canvas);
+        return after.count > 200 && after.middle > before.middle + 20;
+    });
     EXPECT_GT(after.count, 200);
     EXPECT_GT(after.middle, before.middle + 20);
 
     // File > Save As... (Save would write the current format over the older file).
     ClickIn(title, 18, 9);
-    usleep(300000);
     ClickIn(title, 42, 115);
     ASSERT_TRUE(WaitForTitle("Save As")) << Output();
     KeysTo("Save As", "ctrl+a");
@@ -349,7 +377,9 @@ TEST_F(OlderDocumentScenario, OpensStepsAndSavesInTheCurrentFormat)
 
     Start({ fRoot.File("wedge.celv") });
     ASSERT_TRUE(WaitForTitle("wedge.celv - Celvane")) << Output();
-    EXPECT_GT(Red(Screenshot("reopened"), canvas).count, 200);
+    EXPECT_GT(Red(ShotWhen("reopened", [&](const std::string& seen) { return Red(seen, canvas).count > 200; }), canvas)
+                  .count,
+        200);
     EXPECT_EQ(Quit("wedge.celv - Celvane"), 0) << Output();
 }
 

@@ -52,11 +52,7 @@ protected:
     int WaitForSelectedRow(int top, const std::string& name)
     {
         int seen = -1;
-        for (int tries = 0; tries < 40 && seen != top; tries++) {
-            if (tries)
-                usleep(300000);
-            seen = SelectedRowTop(name);
-        }
+        WaitUntil([&] { return (seen = SelectedRowTop(name)) == top; }, kPatienceMs, 300);
         return seen;
     }
     // Clicks New, then the menu's item of that index.
@@ -83,13 +79,12 @@ protected:
         fColumn = { window.x + window.width - 215, window.y + 40, 190, window.height - 80 };
         // The panels are laid out once the start is over: the row has to stay put a while.
         int same = 0;
-        for (int tries = 0; tries < 60 && same < 3; tries++) {
-            if (tries)
-                usleep(400000);
+        WaitUntil([&] {
             const int top = SelectedRowTop("panel");
             same = top > 0 && top == fFirst ? same + 1 : 0;
             fFirst = top;
-        }
+            return same >= 3;
+        }, kPatienceMs, 400);
         ASSERT_GT(fFirst, 0) << "the selected row of Layer 1";
         // The buttons sit right above the tree.
         fNewX = window.x + window.width - 221 + 10;
@@ -135,25 +130,14 @@ protected:
     long SettlesLike(const std::string& earlier, const ScreenBox& box, const std::string& name, long tolerance)
     {
         long differs = -1;
-        for (int tries = 0; tries < 30; tries++) {
-            if (tries)
-                usleep(300000);
-            differs = BoxDiffers(earlier, Screenshot(name), box);
-            if (differs <= tolerance)
-                break;
-        }
+        WaitUntil([&] { return (differs = BoxDiffers(earlier, Screenshot(name), box)) <= tolerance; }, kPatienceMs, 300);
         return differs;
     }
     // Until the saved file holds (or, with present false, no longer holds) the text.
     std::string WaitForFile(const std::string& name, const std::string& text, bool present = true)
     {
         std::string body;
-        for (int tries = 0; tries < 40; tries++) {
-            body = fRoot.Get(name);
-            if ((body.find(text) != std::string::npos) == present)
-                break;
-            usleep(250000);
-        }
+        WaitUntil([&] { return ((body = fRoot.Get(name)).find(text) != std::string::npos) == present; }, kPatienceMs, 250);
         return body;
     }
 
@@ -233,9 +217,8 @@ TEST_F(LayersScenarios, NewHideDragDuplicateDeleteAndSave)
     ASSERT_TRUE(WindowBox("Layer Settings", dialog));
     EXPECT_LE(ScreenSettlesTo({ dialog.x, dialog.y, dialog.width, 70 }, "layer_settings_note_page", 40), 40);
     KeysTo("Layer Settings", "Escape");
-    ASSERT_TRUE(WaitForNoTitle("Layer Settings", 5000)) << Output();
-    KeysTo("layers.celv - Celvane", "ctrl+s");
-    usleep(800000);
+    ASSERT_TRUE(WaitForNoTitle("Layer Settings")) << Output();
+    EXPECT_TRUE(SaveBy("layers.celv - Celvane", "ctrl+s", fRoot.File("layers.celv")));
     text = fRoot.Get("layers.celv");
     for (const char* kind : { "layer_type 3", "layer_type 6", "layer_type 7" })
         EXPECT_NE(text.find(kind), std::string::npos) << kind;
@@ -279,16 +262,18 @@ TEST_F(LayersScenarios, HeroIsNamedDrawnHiddenReorderedAndSaved)
 
     // Opacity 150 and OK: the field reads 100 again and the dialog stays.
     TypeIntoSettings(dialog, SettingsPlaces::kOpacityX, SettingsPlaces::kOpacityY, "150");
-    EXPECT_GT(BoxDiffers(opened, Screenshot("settings-150"), digits), 20) << "150 was typed";
+    const auto typed = [&](const std::string& shot) { return BoxDiffers(opened, shot, digits) > 20; };
+    EXPECT_TRUE(typed(ShotWhen("settings-150", typed))) << "150 was typed";
     Click(dialog.x + SettingsPlaces::kOkX, dialog.y + SettingsPlaces::kButtonsY);
-    usleep(500000);
-    EXPECT_TRUE(WaitForTitle("Layer Settings", 1000)) << "the dialog stays";
-    EXPECT_LE(BoxDiffers(opened, Screenshot("settings-100"), digits), 4) << "the field reads 100";
+    // The field reading 100 again shows the OK was taken.
+    const auto reset = [&](const std::string& shot) { return BoxDiffers(opened, shot, digits) <= 4; };
+    EXPECT_TRUE(reset(ShotWhen("settings-100", reset))) << "the field reads 100";
+    EXPECT_TRUE(WindowShown("^Layer Settings$")) << "the dialog stays";
 
     // Name Hero and OK: the dialog closes and the selected row reads Hero.
     TypeIntoSettings(dialog, SettingsPlaces::kNameX, SettingsPlaces::kNameY, "Hero");
     Click(dialog.x + SettingsPlaces::kOkX, dialog.y + SettingsPlaces::kButtonsY);
-    ASSERT_TRUE(WaitForNoTitle("Layer Settings", 5000)) << Output();
+    ASSERT_TRUE(WaitForNoTitle("Layer Settings")) << Output();
     EXPECT_LE(ScreenSettlesTo(heroRow, "layers_hero_row", 20), 20);
 
     // Another name typed and Cancel: the row still reads Hero, and no undo level was made, so
@@ -298,7 +283,7 @@ TEST_F(LayersScenarios, HeroIsNamedDrawnHiddenReorderedAndSaved)
     ASSERT_TRUE(WindowBox("Layer Settings", dialog));
     TypeIntoSettings(dialog, SettingsPlaces::kNameX, SettingsPlaces::kNameY, "Villain");
     Click(dialog.x + SettingsPlaces::kCancelX, dialog.y + SettingsPlaces::kButtonsY);
-    ASSERT_TRUE(WaitForNoTitle("Layer Settings", 5000)) << Output();
+    ASSERT_TRUE(WaitForNoTitle("Layer Settings")) << Output();
     EXPECT_LE(ScreenSettlesTo(heroRow, "layers_hero_row", 20), 20);
     KeysTo(kUntitled, "ctrl+z");
     EXPECT_LE(SettlesLike(unnamed, heroRow, "undone", 4), 4) << "Undo took back the naming";
@@ -312,12 +297,13 @@ TEST_F(LayersScenarios, HeroIsNamedDrawnHiddenReorderedAndSaved)
     const int cx = canvas.x + canvas.width / 2;
     const int cy = canvas.y + canvas.height / 2;
     Drag(cx - 60, cy - 40, cx + 60, cy + 40);
-    usleep(500000);
     // The fill is the Style panel's white: most of the 120 x 80 rectangle.
-    const long filled = CountColour(Screenshot("drawn"), canvas, "white");
+    long filled = 0;
+    ShotWhen("drawn", [&](const std::string& shot) { return (filled = CountColour(shot, canvas, "white")) > 6000; });
     ASSERT_GT(filled, 6000) << fRoot.Get("tool.log");
     Click(fEyeX, RowY(0));
-    EXPECT_LT(CountColour(Screenshot("hidden"), canvas, "white"), 100);
+    ShotWhen("hidden", [&](const std::string& shot) { return (filled = CountColour(shot, canvas, "white")) < 100; });
+    EXPECT_LT(filled, 100);
 
     // Layer 1 dragged above Hero; Hero selected again and duplicated: "Hero 2" above it.
     Drag(fNameX, RowY(1), fNameX, fFirst + 3);
@@ -381,12 +367,10 @@ TEST_F(LayersScenarios, ASwatchColourFillsTheNextShape)
     Drag(cx - 60, cy - 40, cx + 60, cy + 40);
     int fill[3] = { -1, -1, -1 };
     std::string seen;
-    for (int tries = 0; tries < 20; tries++) {
-        seen = PixelText(Screenshot("swatch-drawn"), cx + 30, cy + 20);
-        if (std::sscanf(seen.c_str(), "%d,%d,%d", &fill[0], &fill[1], &fill[2]) == 3 && fill[1] > 150)
-            break;
-        usleep(300000);
-    }
+    ShotWhen("swatch-drawn", [&](const std::string& shot) {
+        seen = PixelText(shot, cx + 30, cy + 20);
+        return std::sscanf(seen.c_str(), "%d,%d,%d", &fill[0], &fill[1], &fill[2]) == 3 && fill[1] > 150;
+    });
     for (int c = 0; c < 3; c++)
         EXPECT_NEAR(fill[c], picked[c], 12) << "the fill " << seen << ", the swatch " << PixelText(before, sx, sy);
 }

@@ -23,18 +23,21 @@ protected:
             nullptr);
         usleep(300000);
     }
-    // The Layers panel's selected row once its top passes the test; width 0 when it never did.
+    // The Layers panel's selected row once its top passes the test and the panels have come to
+    // rest (the same place on two looks in a row); width 0 when it never did.
     ScreenBox SelectedLayerRow(const std::function<bool(int)>& top, const std::string& name)
     {
         ScreenBox row;
-        for (int tries = 0; tries < 60; tries++) {
-            if (tries)
-                usleep(250000);
-            row = ColourBox(Screenshot(name), kSelectedRow);
-            if (row.width > 100 && top(row.y))
-                return row;
-        }
-        return ScreenBox {};
+        ScreenBox last;
+        ShotWhen(name, [&](const std::string& shot) {
+            const ScreenBox seen = ColourBox(shot, kSelectedRow);
+            const bool rests = seen.width > 100 && top(seen.y) && seen.x == last.x && seen.y == last.y;
+            last = seen;
+            if (rests)
+                row = seen;
+            return rests;
+        });
+        return row;
     }
     // The Advanced box stands at the same place above the Layers panel in both layouts.
     void ClickAdvanced(const ScreenBox& row) { Click(row.x + 9, row.y - 59); }

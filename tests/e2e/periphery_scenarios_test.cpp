@@ -26,14 +26,9 @@ protected:
         const char* path = std::getenv("PATH");
         fPath = std::make_unique<ScopedEnv>("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str());
     }
-    bool WaitForOpened(const std::string& part, int ms = 10000)
+    bool WaitForOpened(const std::string& part, int ms = kPatienceMs)
     {
-        for (int waited = 0; waited < ms; waited += 100) {
-            if (fRoot.Get("opened.txt").find(part) != std::string::npos)
-                return true;
-            usleep(100000);
-        }
-        return false;
+        return WaitUntil([&] { return fRoot.Get("opened.txt").find(part) != std::string::npos; }, ms);
     }
     std::unique_ptr<ScopedEnv> fPath;
     std::unique_ptr<ScopedEnv> fAppFolder;
@@ -102,14 +97,11 @@ TEST_F(PeripheryScenarios, LibraryShowsTheItemsOfItsFolder)
     // Props, Tree, Walk in three cells of 96 pixels: Tree's picture green, Walk's red.
     std::string shot;
     std::string tree, walk;
-    for (int tries = 0; tries < 20; ++tries) {
-        shot = Screenshot("library");
-        tree = PixelText(shot, library.x + 8 + 96 + 48, library.y + library.height - 240 + 20 + 8 + 32);
-        walk = PixelText(shot, library.x + 8 + 192 + 48, library.y + library.height - 240 + 20 + 8 + 32);
-        if (tree == "0,255,0" && walk == "255,0,0")
-            break;
-        usleep(300000);
-    }
+    shot = ShotWhen("library", [&](const std::string& seen) {
+        tree = PixelText(seen, library.x + 8 + 96 + 48, library.y + library.height - 240 + 20 + 8 + 32);
+        walk = PixelText(seen, library.x + 8 + 192 + 48, library.y + library.height - 240 + 20 + 8 + 32);
+        return tree == "0,255,0" && walk == "255,0,0";
+    });
     EXPECT_EQ(tree, "0,255,0");
     EXPECT_EQ(walk, "255,0,0");
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
@@ -177,11 +169,7 @@ protected:
     ScreenBox Canvas()
     {
         ScreenBox frame;
-        for (int tries = 0; tries < 40 && frame.width == 0; tries++) {
-            if (tries)
-                usleep(250000);
-            frame = ColourBox(Screenshot("frame"), "rgb(152,152,203)");
-        }
+        ShotWhen("frame", [&](const std::string& shot) { return (frame = ColourBox(shot, kFrameGuide)).width > 0; });
         return { frame.x + 4, frame.y + 4, frame.width - 8, frame.height - 8 };
     }
     // Until the canvas differs from the picture by more (or, with `more` false, no more) than
@@ -189,19 +177,17 @@ protected:
     long CanvasSettles(const std::string& before, const ScreenBox& canvas, long pixels, bool more)
     {
         long differs = -1;
-        for (int tries = 0; tries < 30; tries++) {
-            differs = BoxDiffers(Screenshot("settled"), before, canvas);
-            if (more ? differs > pixels : differs <= pixels)
-                break;
-            usleep(300000);
-        }
+        ShotWhen("settled", [&](const std::string& shot) {
+            differs = BoxDiffers(shot, before, canvas);
+            return more ? differs > pixels : differs <= pixels;
+        });
         return differs;
     }
     // Ctrl+Q on a changed document: No to saving its changes; the exit status.
     int QuitWithoutSaving()
     {
         KeysTo(kUntitled, "ctrl+q");
-        if (WaitForTitle(kAppName, 5000))
+        if (WaitForTitle(kAppName))
             KeysTo(kAppName, "n");
         return WaitForExit();
     }
@@ -266,11 +252,7 @@ TEST_F(PeripheryMenus, AboutScriptsListsTheInstalledToolScripts)
     // text column leaves out the frame, the icons and the scroll bar.
     const ScreenBox list { dialog.x + 40, dialog.y + 30, dialog.width - 120, 260 };
     int rows = 0;
-    for (int tries = 0; tries < 20 && rows < 8; tries++) {
-        if (tries)
-            usleep(300000);
-        rows = TextRows(Screenshot("scripts"), list);
-    }
+    ShotWhen("scripts", [&](const std::string& shot) { return (rows = TextRows(shot, list)) >= 8; });
     EXPECT_GE(rows, 8) << "rows of the installed scripts";
     KeysTo("Installed Scripts", "Return");
     EXPECT_TRUE(WaitForNoTitle("Installed Scripts"));
@@ -315,10 +297,13 @@ TEST_F(PeripheryMenus, ImportedEPSTriangleShowsRed)
     int x = 0, y = 0, line = 0;
     OpenMenu(window, 0, 10, x, y, line);
     // The Import item opens its submenu beside the File menu; its sixth item is EPS File.
+    // The submenu opens once the pointer rested on its item: its items are there once what
+    // stood beside the menu changed.
+    const ScreenBox submenu { x + 240, y, 60, 6 * line };
+    const std::string closed = Screenshot("submenu-closed");
     RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y) }, "", nullptr);
-    usleep(600000);
+    ShotWhen("submenu-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, submenu) > 20; });
     RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x + 270), std::to_string(y) }, "", nullptr);
-    usleep(300000);
     Click(x + 270, y + 5 * line);
     ASSERT_TRUE(WaitForTitle("Import")) << Output();
     KeysTo("Import", "ctrl+a");
@@ -326,11 +311,8 @@ TEST_F(PeripheryMenus, ImportedEPSTriangleShowsRed)
     KeysTo("Import", "Return");
     ASSERT_TRUE(WaitForNoTitle("Import"));
     ScreenBox red;
-    for (int tries = 0; tries < 30 && red.width == 0; tries++) {
-        if (tries)
-            usleep(300000);
-        red = ColourWithin(Screenshot("imported"), canvas, "rgb(255,0,0)");
-    }
+    ShotWhen("imported",
+        [&](const std::string& shot) { return (red = ColourWithin(shot, canvas, "rgb(255,0,0)")).width > 0; });
     // The triangle fills most of the frame.
     EXPECT_GT(red.width, 200) << "red on the canvas";
     EXPECT_GT(red.height, 200);

@@ -53,7 +53,8 @@ protected:
         DeleteInterfaceFonts();
         ClickIn("Preferences", 8 + tabX, 8 + 8);
         // The Background swatch shows the editor background; it is the first of its colour.
-        const ScreenBox swatch = ColourBox(dialog, "rgb(215,214,197)");
+        ScreenBox swatch;
+        WaitUntil([&] { return (swatch = ColourBox(dialog, "rgb(215,214,197)")).width > 10; });
         ASSERT_GT(swatch.width, 10) << Output();
         Mouse({ "mousemove", "--sync", std::to_string(swatch.x + 8), std::to_string(swatch.y + 8), "click", "1" });
         ASSERT_TRUE(WaitForTitle("Color Picker")) << Output();
@@ -78,10 +79,7 @@ TEST_F(PrefsActionsScenarios, BackgroundCancelledThenKept)
     ScreenBox window;
     ASSERT_TRUE(WindowBox(kUntitled, window));
     ScreenBox canvas;
-    for (int tries = 0; tries < 20 && canvas.width == 0; tries++) {
-        canvas = ColourBox(window, "rgb(215,214,197)");
-        usleep(300000);
-    }
+    WaitUntil([&] { return (canvas = ColourBox(window, "rgb(215,214,197)")).width > 100; });
     ASSERT_GT(canvas.width, 100) << Output();
     const int px = canvas.x + 3;
     const int py = canvas.y + 3;
@@ -96,12 +94,7 @@ TEST_F(PrefsActionsScenarios, BackgroundCancelledThenKept)
     ChangeBackground(window, "40", "90", "170");
     KeysTo("Preferences", "Return");
     ASSERT_TRUE(WaitForNoTitle("Preferences")) << Output();
-    std::string kept;
-    for (int tries = 0; tries < 10 && kept != "40,90,170"; tries++) {
-        usleep(300000);
-        kept = PixelText(Screenshot("kept"), px, py);
-    }
-    EXPECT_EQ(kept, "40,90,170");
+    EXPECT_EQ(SettledPixel("kept", px, py, "40,90,170"), "40,90,170");
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
     EXPECT_EQ(Setting("VornColBack"), "40 90 170 255");
 }
@@ -126,10 +119,7 @@ TEST_F(PrefsActionsScenarios, NewActionIsActiveAtFrameOne)
     actions.height -= 24;
     const std::string markColour = "rgb(190,40,40)";
     ScreenBox mainline;
-    for (int tries = 0; tries < 20 && mainline.width == 0; tries++) {
-        usleep(200000);
-        mainline = ColourBox(actions, markColour);
-    }
+    WaitUntil([&] { return (mainline = ColourBox(actions, markColour)).width > 0; });
     ASSERT_GT(mainline.width, 0) << "no active row is marked";
 
     ClickIn("Actions", 8, 8);
@@ -138,10 +128,7 @@ TEST_F(PrefsActionsScenarios, NewActionIsActiveAtFrameOne)
     ASSERT_TRUE(WaitForNoTitle("Action Name")) << Output();
 
     ScreenBox mark;
-    for (int tries = 0; tries < 20 && mark.y <= mainline.y + 8; tries++) {
-        usleep(200000);
-        mark = ColourBox(actions, markColour);
-    }
+    WaitUntil([&] { return (mark = ColourBox(actions, markColour)).y > mainline.y + 8; });
     EXPECT_GT(mark.y, mainline.y + 8) << "the mark stays on the mainline row";
     EXPECT_LT(mark.y, mainline.y + 40) << "the mark is not on the second row";
     const ScreenBox selected = ColourBox(actions, "rgb(114,121,184)");

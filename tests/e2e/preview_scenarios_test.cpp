@@ -61,12 +61,8 @@ protected:
     // Until the pane covers most of its region (the canvas there is one flat colour before).
     bool PaneShows(const ScreenBox& pane, const std::string& before, int ms)
     {
-        for (int waited = 0; waited < ms; waited += 150) {
-            if (Differing(before, PaneCrop(pane, "during")) > pane.width * pane.height / 2)
-                return true;
-            usleep(50000);
-        }
-        return false;
+        return WaitUntil(
+            [&] { return Differing(before, PaneCrop(pane, "during")) > pane.width * pane.height / 2; }, ms, 50);
     }
     std::string Probe(const std::string& path, const char* entry)
     {
@@ -80,12 +76,7 @@ protected:
     }
     bool WaitForOpened(int ms)
     {
-        for (int waited = 0; waited < ms; waited += 100) {
-            if (!fRoot.Get("opened.txt").empty())
-                return true;
-            usleep(100000);
-        }
-        return false;
+        return WaitUntil([&] { return !fRoot.Get("opened.txt").empty(); }, ms);
     }
     std::unique_ptr<ScopedEnv> fPath;
 };
@@ -98,7 +89,7 @@ TEST_F(PreviewScenarios, F5RendersAHalfSizeMovieAndOpensIt)
     const ScreenBox pane = PaneBox();
     const std::string before = PaneCrop(pane, "before");
     KeysTo(kUntitled, "F5");
-    EXPECT_TRUE(PaneShows(pane, before, 20000)) << Output();
+    EXPECT_TRUE(PaneShows(pane, before, kPatienceMs)) << Output();
     // Keys wait in the queue while the pane is up: the quit comes after the movie was opened.
     RunProgram({ "xdotool", "key", "ctrl+q" }, "", nullptr);
     ASSERT_TRUE(WaitForOpened(120000)) << Output();
@@ -106,7 +97,7 @@ TEST_F(PreviewScenarios, F5RendersAHalfSizeMovieAndOpensIt)
     EXPECT_NE(opened.find("/.celv_preview.mov"), std::string::npos) << opened;
     EXPECT_EQ(Probe(fRoot.File("preview.mov"), "width"), "320");
     EXPECT_EQ(Probe(fRoot.File("preview.mov"), "height"), "240");
-    EXPECT_EQ(WaitForExit(30000), 0) << Output();
+    EXPECT_EQ(WaitForExit(), 0) << Output();
     // The movie went with the program's temporary folder.
     const std::string movie = opened.substr(0, opened.size() - 1);
     EXPECT_FALSE(std::filesystem::exists(movie)) << movie;

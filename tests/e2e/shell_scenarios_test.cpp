@@ -51,6 +51,27 @@ TEST_F(ShellScenarios, OlderSettingsAreDropped)
     EXPECT_EQ(Setting("ProjWidth"), "720");
 }
 
+// A FIFO in the settings file's place is neither read at start nor waited on at quit: nothing
+// ever opens its other end, and the program still starts, quits and says why on its output.
+TEST_F(ShellScenarios, ASettingsFifoNeitherBlocksTheStartNorTheQuit)
+{
+    std::filesystem::create_directories(std::filesystem::path(SettingsPath()).parent_path());
+    ASSERT_EQ(mkfifo(SettingsPath().c_str(), 0600), 0);
+    fFreshStart = true;
+    Start();
+    PassSplash();
+    // Unread settings make a first start: the welcome screen shows; a click closes it.
+    ASSERT_TRUE(WaitForTitle(kAppName)) << Output();
+    ClickIn(kAppName, 300, 300);
+    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+    EXPECT_EQ(Quit(kUntitled), 0) << Output();
+    EXPECT_NE(Output().find(SettingsPath() + " is not a regular file; its settings are not read."), std::string::npos)
+        << Output();
+    EXPECT_NE(Output().find("the settings could not be saved to \"" + SettingsPath() + "\": No such device or address"),
+        std::string::npos)
+        << Output();
+}
+
 // S4, S5: Save As through Ctrl+S writes scene.celv; started with it, the window shows it and
 // it is the first recent file.
 TEST_F(ShellScenarios, SaveAndReopen)

@@ -19,13 +19,30 @@ protected:
     static int FrameX(int frame) { return kTimelineFrame0X + 8 * frame; }
     bool IsKeyColour(const std::string& shot, int x, int y)
     {
-        return PixelText(shot, x, y) == "64,96,150" || PixelText(shot, x, y) == "215,40,40";
+        const std::string pixel = PixelText(shot, x, y);
+        return pixel == "64,96,150" || pixel == "215,40,40";
+    }
+    // Screenshots until the row shows a key at each frame of `keys` and none at each of `none`;
+    // that screenshot.
+    std::string KeysShown(const std::string& name, int y, std::initializer_list<int> keys,
+        std::initializer_list<int> none = {})
+    {
+        return ShotWhen(name, [&](const std::string& shot) {
+            for (int frame : keys) {
+                if (!IsKeyColour(shot, fWindow.x + FrameX(frame) - 2, y + 1))
+                    return false;
+            }
+            for (int frame : none) {
+                if (IsKeyColour(shot, fWindow.x + FrameX(frame) - 2, y + 1))
+                    return false;
+            }
+            return true;
+        });
     }
     // The translation keys of the document's layer, saved first.
     std::string TranslationKeys()
     {
-        KeysTo(kKeys, "ctrl+s");
-        usleep(500000);
+        EXPECT_TRUE(SaveBy(kKeys, "ctrl+s", fRoot.File("keys.celv")));
         const std::string text = fRoot.Get("keys.celv");
         const size_t layers = text.find("### layers");
         const size_t at = text.find("translation", layers == std::string::npos ? 0 : layers);
@@ -34,6 +51,8 @@ protected:
         const size_t end = text.find("]", at);
         return text.substr(at, end - at);
     }
+
+    ScreenBox fWindow;
 };
 
 TEST_F(TimelineScenarios, KeysByHand)
@@ -41,15 +60,15 @@ TEST_F(TimelineScenarios, KeysByHand)
     const std::string fixture = MakeFixture();
     Start({ fixture });
     ASSERT_TRUE(WaitForTitle(kKeys)) << Output();
-    ScreenBox window;
+    ScreenBox& window = fWindow;
     ASSERT_TRUE(WindowBox(kKeys, window));
     const int y = window.y + kRowY;
-    std::string shot = Screenshot("loaded");
+    std::string shot = KeysShown("loaded", y, { 24 });
     EXPECT_TRUE(IsKeyColour(shot, window.x + FrameX(24) - 2, y + 1)) << PixelText(shot, window.x + FrameX(24) - 2, y + 1);
     EXPECT_FALSE(IsKeyColour(shot, window.x + FrameX(12) - 2, y + 1));
 
     Drag(window.x + FrameX(24), y, window.x + FrameX(12), y);
-    shot = Screenshot("dragged");
+    shot = KeysShown("dragged", y, { 12 }, { 24 });
     EXPECT_TRUE(IsKeyColour(shot, window.x + FrameX(12) - 2, y + 1));
     EXPECT_FALSE(IsKeyColour(shot, window.x + FrameX(24) - 2, y + 1));
     const std::string keys = TranslationKeys();
@@ -65,24 +84,21 @@ TEST_F(TimelineScenarios, KeysByHand)
         "", nullptr);
     usleep(200000);
     RunProgram({ "xdotool", "click", "1" }, "", nullptr);
-    usleep(500000);
-    shot = Screenshot("added");
+    shot = KeysShown("added", y, { 30 });
     EXPECT_TRUE(IsKeyColour(shot, window.x + FrameX(30) - 2, y + 1)) << PixelText(shot, window.x + FrameX(30) - 2, y + 1);
     const std::string added = TranslationKeys();
     EXPECT_NE(added.find("\t30 "), std::string::npos) << added;
 
     // Undo takes the added key away, from the timeline and from the saved file; redo brings it back.
     KeysTo(kKeys, "ctrl+z");
-    usleep(500000);
-    shot = Screenshot("undone");
+    shot = KeysShown("undone", y, { 12 }, { 30 });
     EXPECT_FALSE(IsKeyColour(shot, window.x + FrameX(30) - 2, y + 1)) << PixelText(shot, window.x + FrameX(30) - 2, y + 1);
     EXPECT_TRUE(IsKeyColour(shot, window.x + FrameX(12) - 2, y + 1));
     const std::string undone = TranslationKeys();
     EXPECT_EQ(undone.find("\t30 "), std::string::npos) << undone;
     EXPECT_NE(undone.find("\t12 "), std::string::npos) << undone;
     KeysTo(kKeys, "ctrl+shift+z");
-    usleep(500000);
-    shot = Screenshot("redone");
+    shot = KeysShown("redone", y, { 30 });
     EXPECT_TRUE(IsKeyColour(shot, window.x + FrameX(30) - 2, y + 1)) << PixelText(shot, window.x + FrameX(30) - 2, y + 1);
     const std::string redone = TranslationKeys();
     EXPECT_NE(redone.find("\t30 "), std::string::npos) << redone;
@@ -110,7 +126,7 @@ TEST_F(TimelineScenarios, ACopiedKeyPastesAtAnotherFrameInBothChannelModes)
         PutSettings(settings + "\"MasterAnimChannel\" \"" + consolidated + "\"\n");
         Start({ fixture });
         ASSERT_TRUE(WaitForTitle(kKeys)) << Output();
-        ScreenBox window;
+        ScreenBox& window = fWindow;
         ASSERT_TRUE(WindowBox(kKeys, window));
         const int y = window.y + kRowY;
         ClickIn(kKeys, FrameX(24), kRowY);
@@ -118,15 +134,8 @@ TEST_F(TimelineScenarios, ACopiedKeyPastesAtAnotherFrameInBothChannelModes)
         ClickIn(kKeys, FrameX(frame), kRulerY);
         ASSERT_EQ(MarkerSettlesAt(frame, window, "moved"), frame);
         ClickIn(kKeys, kPasteX, kButtonsY);
-        std::string shot;
-        bool shown = false;
-        for (int tries = 0; tries < 20 && !shown; tries++) {
-            if (tries)
-                usleep(250000);
-            shot = Screenshot("pasted");
-            shown = IsKeyColour(shot, window.x + FrameX(frame) - 2, y + 1);
-        }
-        EXPECT_TRUE(shown) << PixelText(shot, window.x + FrameX(frame) - 2, y + 1);
+        const std::string shot = KeysShown("pasted", y, { frame });
+        EXPECT_TRUE(IsKeyColour(shot, window.x + FrameX(frame) - 2, y + 1)) << PixelText(shot, window.x + FrameX(frame) - 2, y + 1);
         const std::string keys = TranslationKeys();
         EXPECT_NE(keys.find("keys 3"), std::string::npos) << keys;
         EXPECT_NE(keys.find("\t" + std::to_string(frame) + " "), std::string::npos) << keys;

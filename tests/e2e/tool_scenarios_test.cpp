@@ -26,7 +26,6 @@ protected:
     {
         RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" }, "",
             nullptr);
-        usleep(400000);
     }
 };
 
@@ -39,26 +38,35 @@ TEST_F(ToolScenarios, ClickingAToolInThePaletteMakesItCurrent)
     ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
     ScreenBox window;
     ASSERT_TRUE(WindowBox(kUntitled, window));
-    const std::string yellow = "rgb(255,255,102)";
-    const std::string first = Screenshot("first");
-    const ScreenBox record = ColourBox(first, yellow);
+    const std::string yellow = kSelectedCell;
+    ScreenBox record;
+    const std::string first = ShotWhen("first", [&](const std::string& shot) {
+        record = ColourBox(shot, yellow);
+        return record.width > 0;
+    });
     ASSERT_GT(record.width, 0) << "no selected cell at start";
     EXPECT_LE(record.width, 25);
     EXPECT_LE(record.height, 21);
 
     Click(record.x + 25 + 12, record.y + 10);
-    const std::string plain = Screenshot("plain");
-    const ScreenBox moved = ColourBox(plain, yellow);
+    ScreenBox moved;
+    const std::string plain = ShotWhen("plain", [&](const std::string& shot) {
+        moved = ColourBox(shot, yellow);
+        return moved.x == record.x + 25;
+    });
     EXPECT_EQ(moved.x, record.x + 25);
     EXPECT_EQ(moved.y, record.y);
 
-    Click(record.x + 12, record.y + 10);
-    const std::string back = Screenshot("back");
-    const ScreenBox again = ColourBox(back, yellow);
-    EXPECT_EQ(again.x, record.x);
     // The status bar's left text, above the palette's title bars: the plain tool's description
     // replaced the recording tool's, which came back with it.
     const ScreenBox status { window.x, record.y - 58, 300, 16 };
+    Click(record.x + 12, record.y + 10);
+    ScreenBox again;
+    const std::string back = ShotWhen("back", [&](const std::string& shot) {
+        again = ColourBox(shot, yellow);
+        return again.x == record.x && BoxDiffers(first, shot, status) <= 10;
+    });
+    EXPECT_EQ(again.x, record.x);
     EXPECT_GT(BoxDiffers(first, plain, status), 100);
     EXPECT_LE(BoxDiffers(first, back, status), 10);
     // The recording tool built its widgets at start and again when chosen once more.
@@ -74,27 +82,31 @@ TEST_F(ToolScenarios, ADragWithTheRecordingToolDrawsAndUndoes)
 {
     StartWithTestScripts();
     ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
-    const std::string before = Screenshot("before");
-    const ScreenBox frame = ColourBox(before, "rgb(152,152,203)");
+    std::string before;
+    const ScreenBox frame = WaitForFrameGuide("before", before);
     ASSERT_GT(frame.width, 100) << "no frame guides on the canvas";
     const ScreenBox canvas { frame.x + 4, frame.y + 4, frame.width - 8, frame.height - 8 };
     const int cx = frame.x + frame.width / 2;
     const int cy = frame.y + frame.height / 2;
 
     Drag(cx - 40, cy - 30, cx + 40, cy + 30);
-    usleep(500000);
-    const std::string drawn = Screenshot("drawn");
+    const std::string drawn
+        = ShotWhen("drawn", [&](const std::string& shot) { return BoxDiffers(before, shot, canvas) > 500; });
     EXPECT_GT(BoxDiffers(before, drawn, canvas), 500);
     const std::string log = fRoot.Get("tool.log");
     EXPECT_NE(log.find("OnMouseDown"), std::string::npos) << log;
     EXPECT_NE(log.find("OnMouseUp"), std::string::npos) << log;
 
     KeysTo(kUntitled, "ctrl+z");
-    usleep(500000);
-    EXPECT_LE(BoxDiffers(before, Screenshot("undone"), canvas), 10);
+    EXPECT_LE(BoxDiffers(before,
+                  ShotWhen("undone", [&](const std::string& shot) { return BoxDiffers(before, shot, canvas) <= 10; }),
+                  canvas),
+        10);
     KeysTo(kUntitled, "ctrl+shift+z");
-    usleep(500000);
-    EXPECT_LE(BoxDiffers(drawn, Screenshot("redone"), canvas), 10);
+    EXPECT_LE(BoxDiffers(drawn,
+                  ShotWhen("redone", [&](const std::string& shot) { return BoxDiffers(drawn, shot, canvas) <= 10; }),
+                  canvas),
+        10);
 
     const std::string saved = fRoot.File("draw.celv");
     KeysTo(kUntitled, "ctrl+s");

@@ -470,3 +470,33 @@ TEST(ParticleLayer, DepthOrderKeepsTheAnimation)
     // Taken from the insertion sort the particles were drawn with before.
     EXPECT_EQ(digests, (std::vector<uint64_t> { 0x5a17921018ad4d27ull, 0x2498e206f586ddc5ull, 0x209939e933bdb8bbull }));
 }
+
+// Particle layers inside particle layers are seeded once the document's tree is whole (not once
+// per enclosing layer as each finished reading): the particles are those a seeding of the
+// finished tree gives, at the document's frame.
+TEST(ParticleLayer, NestedLayersReadAreSeededAsTheFinishedTree)
+{
+    const std::string text = "application/x-vnd.qv_vorndoc\nversion 19\ndimensions 64 48\nframe_range 1 24\nfps 24\n"
+                             "layer_type 6\n{\nname \"Outer\"\n"
+                             "layer_type 6\n{\nname \"Middle\"\nnum_particles 40\n"
+                             "layer_type 6\n{\nname \"Inner\"\nnum_particles 50\nseed 5\n}\n}\n}\n";
+    QV_MemStream stream;
+    FillStream(stream, text);
+    VornDoc doc(&stream);
+    ASSERT_FALSE(doc.fReadFailed) << stream.fError.CString();
+    ASSERT_EQ(doc.CountLayers(), 1);
+    auto* middle = static_cast<ParticleLayer*>(static_cast<ParticleLayer*>(doc.Layer(0))->Layer(0));
+    auto* inner = static_cast<ParticleLayer*>(middle->Layer(0));
+    ASSERT_STREQ(inner->Name().CString(), "Inner");
+    doc.SetCurFrame(6);
+    std::vector<ParticleMotion> read;
+    for (int32_t i = 0; i < 50; i++)
+        read.push_back(inner->Particle(i));
+    inner->FinalizeSettings();
+    int32_t active = 0;
+    for (int32_t i = 0; i < 50; i++) {
+        ExpectSameParticle(read[size_t(i)], inner->Particle(i));
+        active += read[size_t(i)].fActive ? 1 : 0;
+    }
+    EXPECT_GT(active, 0);
+}

@@ -56,12 +56,10 @@ TEST_F(ConsoleWindowXvfbTest, AScriptsPrintsShowTheLastLinesInTheirColours)
     const std::string shot = fRoot.File("screen.png");
     long darkRed = 0;
     // The first picture may still be on its way.
-    for (int tries = 0; tries < 25 && darkRed <= 0; tries++) {
-        ASSERT_EQ(RunProgram({ "import", "-window", "root", "png:" + shot }, "", nullptr), 0);
-        darkRed = CountColour(shot, last, "#800000");
-        if (darkRed <= 0)
-            usleep(200000);
-    }
+    WaitUntil([&] {
+        return RunProgram({ "import", "-window", "root", "png:" + shot }, "", nullptr) == 0
+            && (darkRed = CountColour(shot, last, "#800000")) > 0;
+    });
     EXPECT_GT(darkRed, 0) << "the last line, in dark red";
     EXPECT_EQ(CountColour(shot, above, "#800000"), 0);
     EXPECT_GT(CountColour(shot, above, "#000000"), 0) << "the printed lines above it, in black";

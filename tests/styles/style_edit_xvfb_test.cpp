@@ -81,13 +81,13 @@ TEST_F(StyleEditSession, TypedOffsetAndShadowOnlyChangeThePreviewAndReturnSaves)
     Keys("ctrl+a");
     Xdo({ "type", "--delay", "40", "60" });
     ClickBox("blur");
-    usleep(300000);
     const std::string typed = Preview("typed");
+    WaitUntil([&] { return Differing(before, Preview("typed")) > 100; });
     EXPECT_GT(Differing(before, typed), 100) << Output();
 
     ClickBox("shadowonly");
-    usleep(300000);
     const std::string shadowOnly = Preview("shadow_only");
+    WaitUntil([&] { return Differing(typed, Preview("shadow_only")) > 100; });
     EXPECT_GT(Differing(typed, shadowOnly), 100) << Output();
 
     Keys("Return");

@@ -66,14 +66,9 @@ protected:
         return count;
     }
     // Until the text stands that many times in the output.
-    bool WaitFor(const std::string& text, int times = 1, int ms = 10000)
+    bool WaitFor(const std::string& text, int times = 1, int ms = kPatienceMs)
     {
-        for (int waited = 0; waited < ms; waited += 20) {
-            if (Count(text) >= times)
-                return true;
-            usleep(20000);
-        }
-        return false;
+        return WaitUntil([&] { return Count(text) >= times; }, ms, 20);
     }
     // The last line that starts with the prefix, or "".
     std::string Last(const std::string& prefix) const
@@ -136,17 +131,13 @@ protected:
         ASSERT_TRUE(fBoxes.count(name)) << name << "\n" << Output();
         ClickAt(fBoxes[name].CenterX(), fBoxes[name].CenterY(), button);
     }
-    // Until the program ends (at most ten seconds); its wait status in status.
+    // Until the program ends; its wait status in status.
     bool WaitForExit(int& status)
     {
-        for (int waited = 0; waited < 10000; waited += 20) {
-            if (waitpid(fDemo, &status, WNOHANG) == fDemo) {
-                fDemo = -1;
-                return true;
-            }
-            usleep(20000);
-        }
-        return false;
+        if (!WaitUntil([&] { return waitpid(fDemo, &status, WNOHANG) == fDemo; }, kPatienceMs, 20))
+            return false;
+        fDemo = -1;
+        return true;
     }
     // Press at the start, a few moves, release at the end.
     void Drag(int x0, int y0, int x1, int y1)
@@ -167,7 +158,7 @@ protected:
     // Until a shown window with that title (a regular expression) exists.
     bool WaitForWindow(const std::string& title)
     {
-        return WaitUntilShown(title, 10000, 50, 200);
+        return WaitUntilShown(title, kPatienceMs, 50, 200);
     }
     // The screen box of the client area of the shown window with that title.
     bool WindowBox(const std::string& title, DemoBox& box)
@@ -187,16 +178,14 @@ protected:
         std::vector<DemoBox> hidden;
     };
     // Until the screen matches the stored picture to within that many
-    // pixels; the last count (-1 where a picture is missing).
-    long ScreenSettlesTo(const std::string& golden, long tolerance, const ScreenPart& part = {})
+    // pixels, for at most ms; the last count (-1 where a picture is missing).
+    long ScreenSettlesTo(const std::string& golden, long tolerance, const ScreenPart& part = {}, int ms = kPatienceMs)
     {
         long differs = -1;
-        for (int tries = 0; tries < 25; ++tries) {
+        WaitUntil([&] {
             differs = ScreenDiffers(golden, part);
-            if (differs >= 0 && differs <= tolerance)
-                break;
-            usleep(200000);
-        }
+            return differs >= 0 && differs <= tolerance;
+        }, ms, 200);
         return differs;
     }
     long ScreenDiffers(const std::string& golden, const ScreenPart& part = {})

@@ -42,7 +42,11 @@ TEST_F(ControlsDemoTest, HoldingAnArrowRepeatsSteps)
     const DemoBox bar = fBoxes["vbar"];
     Move(bar.x + 9, bar.y + bar.height - 9);
     Xdo({ "mousedown", "1" });
-    usleep(600000);
+    // Held until the repeats have carried the bar on (a busy machine repeats late).
+    WaitUntil([&] {
+        const std::string line = Last("vbar ");
+        return !line.empty() && std::stoi(line.substr(5)) >= 15;
+    }, kPatienceMs, 50);
     Xdo({ "mouseup", "1" });
     ASSERT_TRUE(WaitFor("vbar"));
     EXPECT_GE(std::stoi(Last("vbar").substr(5)), 15) << Output();

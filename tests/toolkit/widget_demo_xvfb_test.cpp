@@ -113,7 +113,16 @@ TEST_F(WidgetDemoTest, DialogAlertChooserAndTip)
     const std::string home = fRoot.File("home");
     ASSERT_TRUE(WaitFor("path " + home + "/drawing.celv")) << Output();
 
+    // The tip shows for a few seconds after the pointer came to rest; a screenshot on a busy
+    // machine may come after it went. Each try brings the pointer back onto the toggle, so the
+    // tip shows again, and looks until it has gone.
     const auto [x, y] = fPlaces["toggle"];
-    Move(x, y);
-    EXPECT_EQ(ScreenSettlesTo("tip", 0), 0);
+    long tipDiffers = -1;
+    WaitUntil([&] {
+        Move(x, y + 40);
+        Move(x, y);
+        tipDiffers = ScreenSettlesTo("tip", 0, {}, 6000);
+        return tipDiffers == 0;
+    });
+    EXPECT_EQ(tipDiffers, 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -22,6 +23,48 @@ extern char** environ;
 
 // Outside programs for the tests that need a real X server: Xvfb itself and
 // the tools that drive and read it (xdotool, xclip, ImageMagick's import).
+
+// How long a scenario waits for what it expects before it gives up: long, since a loaded machine
+// starts, paints and answers late, and a wait for a condition ends as soon as the condition holds.
+constexpr int kPatienceMs = 60000;
+
+// Until the condition holds, asking every pollMs for at most ms of wall-clock time (a condition
+// that takes screenshots may itself take seconds on a busy machine). Whether it held.
+inline bool WaitUntil(const std::function<bool()>& condition, int ms = kPatienceMs, int pollMs = 100)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        usleep(useconds_t(pollMs) * 1000);
+    }
+}
+
+// What a file is and when it last changed: a save (a new file renamed over the old one) or any
+// other write changes it. All zero while the file is not there.
+struct FileStamp {
+    ino_t inode = 0;
+    long long changedNs = 0;
+    off_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+inline FileStamp StampOf(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return {};
+    return { info.st_ino, (long long)info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec, info.st_size };
+}
+// Until the file is there and differs from the stamp taken before it was written.
+inline bool WaitForWrite(const std::string& path, const FileStamp& before, int ms = kPatienceMs)
+{
+    return WaitUntil([&] {
+        const FileStamp now = StampOf(path);
+        return now.inode != 0 && !(now == before);
+    }, ms, 50);
+}
 
 // Whether a program of that name is on the PATH.
 inline bool HasProgram(const std::string& name)
@@ -68,19 +111,20 @@ inline bool SpawnLogged(const std::string& program, const std::vector<std::strin
 
 // Runs a program (no shell) with its standard output into a file, calling
 // whileRunning every few milliseconds until it ends; it is killed after
-// timeoutMs. The exit status, or -1 when it could not run or was killed.
+// timeoutMs of wall-clock time. The exit status, or -1 when it could not run or was killed.
 inline int RunProgram(const std::vector<std::string>& args, const std::string& outputFile,
-    const std::function<void()>& whileRunning, int timeoutMs = 10000)
+    const std::function<void()>& whileRunning, int timeoutMs = kPatienceMs)
 {
     pid_t pid = 0;
     if (!SpawnLogged(args[0], { args.begin() + 1, args.end() }, environ, outputFile, false, pid))
         return -1;
     int status = 0;
-    for (int waited = 0;; waited += 5) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid)
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (waited >= timeoutMs) {
+        if (std::chrono::steady_clock::now() >= end) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return -1;
@@ -108,17 +152,14 @@ inline bool WindowShown(const std::string& pattern)
 }
 
 // Until a shown window's title matches the pattern, asking every pollMs for at most ms; then
-// settleMs more for its first picture to reach the screen.
+// settleMs more for its first picture to reach the screen (scenarios that judge that picture
+// still wait for what they look for in it).
 inline bool WaitUntilShown(const std::string& pattern, int ms, int pollMs, int settleMs)
 {
-    for (int waited = 0; waited < ms; waited += pollMs) {
-        if (WindowShown(pattern)) {
-            usleep(useconds_t(settleMs) * 1000);
-            return true;
-        }
-        usleep(useconds_t(pollMs) * 1000);
-    }
-    return false;
+    if (!WaitUntil([&] { return WindowShown(pattern); }, ms, pollMs))
+        return false;
+    usleep(useconds_t(settleMs) * 1000);
+    return true;
 }
 
 // A box on the screen, in pixels.

@@ -111,7 +111,7 @@ protected:
             ToolkitShutdown();
     }
     // Handles events for a while, or until done says so.
-    static bool PumpUntil(const std::function<bool()>& done, uint32_t ms = 5000)
+    static bool PumpUntil(const std::function<bool()>& done, uint32_t ms = kPatienceMs)
     {
         const uint32_t start = PlatTickCount();
         while (!done()) {
@@ -120,10 +120,6 @@ protected:
             PlatPumpMessageWithin(10);
         }
         return true;
-    }
-    static void PumpAWhile()
-    {
-        PumpUntil([] { return false; }, 50);
     }
     // A tool run while the window keeps answering.
     int Run(const std::vector<std::string>& args, const std::string& output = "")
@@ -151,7 +147,7 @@ TEST_F(XvfbWindowTest, TypingCopyingAndTheScreenShowWhatTheToolkitDid)
     // On a 1024 x 738 screen without panels the middle is (311, 218).
     window->Center();
     window->Show();
-    PumpAWhile();
+    ASSERT_TRUE(PumpUntil([] { return WindowShown("^Celvane typing$"); }));
     int32_t x = 0;
     int32_t y = 0;
     PlatWindowClientPosition(window->fHwnd, x, y);
@@ -173,25 +169,31 @@ TEST_F(XvfbWindowTest, TypingCopyingAndTheScreenShowWhatTheToolkitDid)
     ASSERT_NE(pasted, nullptr);
     EXPECT_STREQ(pasted, "Hello, X!");
 
-    // The screen shows the layer's image, pixel for pixel, where the window is.
-    PumpAWhile();
-    ASSERT_EQ(Run({ "import", "-window", "root", "png:" + fRoot.File("screen.png") }), 0);
+    // The screen shows the layer's image, pixel for pixel, where the window is (once the
+    // picture of the typed text has reached it).
     int width = 0;
     int height = 0;
     std::vector<uint32_t> screen;
-    ASSERT_TRUE(ReadPngFile(fRoot.File("screen.png"), width, height, screen));
-    ASSERT_EQ(width, 1024);
-    ASSERT_EQ(height, 738);
     int differences = 0;
     int dark = 0;
-    for (int32_t row = 0; row < 300; ++row) {
-        for (int32_t column = 0; column < 400; ++column) {
-            const uint32_t shown = screen[size_t(218 + row) * width + 311 + column];
-            differences += shown != ImagePixel(layer->fImage.buffer, column, row) ? 1 : 0;
-            if (column >= 20 && column < 380 && row >= 20 && row < 60)
-                dark += (shown & 0xFF) < 0x80 ? 1 : 0;
+    PumpUntil([&] {
+        if (Run({ "import", "-window", "root", "png:" + fRoot.File("screen.png") }) != 0
+            || !ReadPngFile(fRoot.File("screen.png"), width, height, screen) || width != 1024 || height != 738)
+            return false;
+        differences = 0;
+        dark = 0;
+        for (int32_t row = 0; row < 300; ++row) {
+            for (int32_t column = 0; column < 400; ++column) {
+                const uint32_t shown = screen[size_t(218 + row) * width + 311 + column];
+                differences += shown != ImagePixel(layer->fImage.buffer, column, row) ? 1 : 0;
+                if (column >= 20 && column < 380 && row >= 20 && row < 60)
+                    dark += (shown & 0xFF) < 0x80 ? 1 : 0;
+            }
         }
-    }
+        return differences == 0;
+    });
+    ASSERT_EQ(width, 1024);
+    ASSERT_EQ(height, 738);
     EXPECT_EQ(differences, 0);
     EXPECT_GT(dark, 40); // the typed text, black on the white field
     EXPECT_EQ(screen[size_t(218 + 30) * width + 311 + 10], ImagePixel(layer->fImage.buffer, 10, 30));

@@ -1,0 +1,165 @@
+#include "lua_file_guard.h"
+
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "plat_files.h"
+
+namespace {
+
+// How a guarded function reports a refusal, as the function it stands in for does.
+enum Refusal { kReturnNil, kRaise };
+
+// Pushes why a script may not open the path and answers true; false, pushing nothing, for a
+// regular file or one not there (creating it, or the function's own message, is then the
+// library's business). Raising an error is left to the caller: it jumps past C++ destructors.
+bool PushRefusal(lua_State* state, const char* path, const char* prefix = "")
+{
+    const PlatFileKind kind = PlatKindOfFile(path);
+    if (kind == PlatFileKind::kRegular || kind == PlatFileKind::kMissing)
+        return false;
+    lua_pushstring(state, (prefix + PlatRegularFileProblem(path)).c_str());
+    return true;
+}
+
+// Upvalues: the library's own function and how it reports a refusal. A first argument that is
+// a path is looked at before the call; anything else (a file handle, none) goes straight on.
+int GuardedOpener(lua_State* state)
+{
+    if (lua_type(state, 1) == LUA_TSTRING && PushRefusal(state, lua_tostring(state, 1))) {
+        if (lua_tointeger(state, lua_upvalueindex(2)) == kRaise)
+            return lua_error(state);
+        lua_pushnil(state);
+        lua_insert(state, -2);
+        return 2;
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
+// Replaces table[name] (the table at index) by the guard around it.
+void Guard(lua_State* state, int table, const char* name, Refusal refusal)
+{
+    lua_getfield(state, table, name);
+    if (!lua_isfunction(state, -1)) {
+        lua_pop(state, 1);
+        return;
+    }
+    lua_pushinteger(state, refusal);
+    lua_pushcclosure(state, GuardedOpener, 2);
+    lua_setfield(state, table, name);
+}
+
+// The first file of the search path (package.path or package.cpath) that is there for the
+// module name, "" when none is: the file the library's searcher would open.
+std::string FirstOnPath(lua_State* state, const char* pathField, std::string name)
+{
+    for (char& c : name) {
+        if (c == '.')
+            c = '/';
+    }
+    lua_getglobal(state, "package");
+    if (!lua_istable(state, -1)) {
+        lua_pop(state, 1);
+        return {};
+    }
+    lua_getfield(state, -1, pathField);
+    const std::string path = lua_isstring(state, -1) ? lua_tostring(state, -1) : "";
+    lua_pop(state, 2);
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(';', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string candidate = path.substr(start, end - start);
+        for (size_t mark = candidate.find('?'); mark != std::string::npos;
+             mark = candidate.find('?', mark + name.size()))
+            candidate.replace(mark, 1, name);
+        if (!candidate.empty() && PlatKindOfFile(candidate) != PlatFileKind::kMissing)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Upvalues: the library's searcher, the name of the path it searches, and whether it looks for
+// the module's root name (the part before the first dot) as the all-in-one C searcher does.
+bool PushSearchRefusal(lua_State* state)
+{
+    std::string name = luaL_checkstring(state, 1);
+    if (lua_toboolean(state, lua_upvalueindex(3)))
+        name = name.find('.') == std::string::npos ? "" : name.substr(0, name.find('.'));
+    if (name.empty())
+        return false;
+    const std::string file = FirstOnPath(state, lua_tostring(state, lua_upvalueindex(2)), name);
+    const std::string prefix = std::string("error loading module '") + lua_tostring(state, 1) + "': ";
+    return !file.empty() && PushRefusal(state, file.c_str(), prefix.c_str());
+}
+
+int GuardedSearcher(lua_State* state)
+{
+    if (PushSearchRefusal(state))
+        return lua_error(state);
+    lua_settop(state, 1);
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, 1, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
+void GuardSearchers(lua_State* state, int package)
+{
+    lua_getfield(state, package, "loaders");
+    if (!lua_istable(state, -1)) {
+        lua_pop(state, 1);
+        return;
+    }
+    // The searchers after the preloaded-module one: Lua files, C libraries, C roots.
+    const struct {
+        const char* pathField;
+        bool root;
+    } searchers[] = { { "path", false }, { "cpath", false }, { "cpath", true } };
+    for (int i = 0; i < 3; i++) {
+        lua_rawgeti(state, -1, i + 2);
+        if (!lua_isfunction(state, -1)) {
+            lua_pop(state, 1);
+            continue;
+        }
+        lua_pushstring(state, searchers[i].pathField);
+        lua_pushboolean(state, searchers[i].root);
+        lua_pushcclosure(state, GuardedSearcher, 3);
+        lua_rawseti(state, -2, i + 2);
+    }
+    lua_pop(state, 1);
+}
+
+} // namespace
+
+void GuardLuaFileOpeners(lua_State* state)
+{
+    const int top = lua_gettop(state);
+    lua_getglobal(state, "io");
+    if (lua_istable(state, -1)) {
+        const int io = lua_gettop(state);
+        Guard(state, io, "open", kReturnNil);
+        Guard(state, io, "lines", kRaise);
+        Guard(state, io, "input", kRaise);
+        Guard(state, io, "output", kRaise);
+    }
+    lua_settop(state, top);
+    Guard(state, LUA_GLOBALSINDEX, "dofile", kRaise);
+    Guard(state, LUA_GLOBALSINDEX, "loadfile", kReturnNil);
+    lua_getglobal(state, "package");
+    if (lua_istable(state, -1)) {
+        const int package = lua_gettop(state);
+        Guard(state, package, "loadlib", kReturnNil);
+        GuardSearchers(state, package);
+    }
+    lua_settop(state, top);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+struct lua_State;
+
+// Keeps every way a script names a file to open (io.open, io.lines, io.input, io.output, dofile,
+// loadfile, require and package.loadlib) from opening a FIFO, a device or a folder: reading or
+// writing one would block the program for ever. Such a path is refused in the function's own
+// way (nil and the reason where the function returns failures, a Lua error where it raises
+// them), with the reason in words: "PATH is not a regular file" or "PATH is a folder".
+// After the libraries open.
+void GuardLuaFileOpeners(lua_State* state);
