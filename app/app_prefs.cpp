@@ -89,6 +89,48 @@ const PrefEntry* Find(const char* key)
 }
 
 // A file the movie export wrote and that is still there to be read.
+// Calls visit with the entry's value as the type its kind names.
+template <class Visit> void VisitValue(const PrefEntry& entry, Visit visit)
+{
+    switch (entry.kind) {
+    case Kind::Color:
+        visit(*static_cast<rgb_color*>(entry.value));
+        break;
+    case Kind::Int:
+        visit(*static_cast<int32_t*>(entry.value));
+        break;
+    case Kind::Bool:
+        visit(*static_cast<bool*>(entry.value));
+        break;
+    case Kind::Real:
+        visit(*static_cast<float*>(entry.value));
+        break;
+    case Kind::Text:
+        visit(*static_cast<QV_String*>(entry.value));
+        break;
+    }
+}
+
+// The settings' typed look-ups and additions under one name each, for VisitValue.
+void FindSetting(const QV_Message& settings, const char* key, rgb_color& value) { settings.FindColor(key, value); }
+void FindSetting(const QV_Message& settings, const char* key, int32_t& value) { settings.FindInt(key, value); }
+void FindSetting(const QV_Message& settings, const char* key, bool& value) { settings.FindBool(key, value); }
+void FindSetting(const QV_Message& settings, const char* key, float& value) { settings.FindFloat(key, value); }
+void FindSetting(const QV_Message& settings, const char* key, QV_String& value) { settings.FindString(key, value); }
+void AddSetting(QV_Message& settings, const char* key, rgb_color value) { settings.AddColor(key, value); }
+void AddSetting(QV_Message& settings, const char* key, int32_t value) { settings.AddInt(key, value); }
+void AddSetting(QV_Message& settings, const char* key, bool value) { settings.AddBool(key, value); }
+void AddSetting(QV_Message& settings, const char* key, float value) { settings.AddFloat(key, value); }
+
+// The two upload texts are stored scrambled.
+void AddSetting(QV_Message& settings, const char* key, const QV_String& value)
+{
+    QV_String text = value;
+    if (&value == &gPrefs.ytu || &value == &gPrefs.ytp)
+        ScrambleSetting(text);
+    settings.AddString(key, text.CString());
+}
+
 bool IsReadableFile(const char* path)
 {
     FILE* file = path ? PlatOpenForReading(path) : nullptr;
@@ -214,23 +256,7 @@ void ReadPreferences(const QV_Message& settings)
     const PrefEntry* entries = Table(count);
     for (int32_t i = 0; i < count; i++) {
         const PrefEntry& entry = entries[i];
-        switch (entry.kind) {
-        case Kind::Color:
-            settings.FindColor(entry.key, *static_cast<rgb_color*>(entry.value));
-            break;
-        case Kind::Int:
-            settings.FindInt(entry.key, *static_cast<int32_t*>(entry.value));
-            break;
-        case Kind::Bool:
-            settings.FindBool(entry.key, *static_cast<bool*>(entry.value));
-            break;
-        case Kind::Real:
-            settings.FindFloat(entry.key, *static_cast<float*>(entry.value));
-            break;
-        case Kind::Text:
-            settings.FindString(entry.key, *static_cast<QV_String*>(entry.value));
-            break;
-        }
+        VisitValue(entry, [&](auto& value) { FindSetting(settings, entry.key, value); });
     }
     // Preview, draft and outline-only drawing are never kept across runs.
     gPrefs.qualityFlags = (gPrefs.qualityFlags & ~257) | 542;
@@ -247,27 +273,7 @@ void WritePreferences(QV_Message& settings)
     const PrefEntry* entries = Table(count);
     for (int32_t i = 0; i < count; i++) {
         const PrefEntry& entry = entries[i];
-        switch (entry.kind) {
-        case Kind::Color:
-            settings.AddColor(entry.key, *static_cast<rgb_color*>(entry.value));
-            break;
-        case Kind::Int:
-            settings.AddInt(entry.key, *static_cast<int32_t*>(entry.value));
-            break;
-        case Kind::Bool:
-            settings.AddBool(entry.key, *static_cast<bool*>(entry.value));
-            break;
-        case Kind::Real:
-            settings.AddFloat(entry.key, *static_cast<float*>(entry.value));
-            break;
-        case Kind::Text: {
-            QV_String text = *static_cast<QV_String*>(entry.value);
-            if (entry.value == &gPrefs.ytu || entry.value == &gPrefs.ytp)
-                ScrambleSetting(text);
-            settings.AddString(entry.key, text.CString());
-            break;
-        }
-        }
+        VisitValue(entry, [&](auto& value) { AddSetting(settings, entry.key, value); });
     }
 }
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "app_prefs.h"
 #include "format_version.h"
@@ -33,8 +32,7 @@ bool CanRead(const char* path, std::string& problem)
 
 bool Exists(const char* path)
 {
-    struct stat info;
-    return path && *path && stat(path, &info) == 0;
+    return path && PlatKindOfFile(path) != PlatFileKind::kMissing;
 }
 
 // The shadow and shading offsets and blurs every layer the shell makes starts with.

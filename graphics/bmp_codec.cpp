@@ -6,8 +6,8 @@
 
 #include "image_source_module.h"
 #include "plat_atomic_file.h"
+#include "plat_files.h"
 #include <jerror.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -159,10 +159,10 @@ void BmpSource::Start(j_compress_ptr codec, ImageSourceModule* module)
     source->rowWidth = JDIMENSION((rowBytes + 3) & ~int64_t(3));
     // Rows are stored uncompressed, so a file too short for them is known now: refuse it before
     // a forged size costs the whole-image buffer and the caller's raster.
-    struct stat status;
-    if (fstat(fileno(module->inputFile), &status) == 0 && S_ISREG(status.st_mode)) {
+    const int64_t fileSize = PlatOpenFileSize(module->inputFile);
+    if (fileSize >= 0) {
         const int64_t position = ftello(module->inputFile);
-        if (position >= 0 && int64_t(status.st_size) - position < int64_t(source->rowWidth) * height)
+        if (position >= 0 && fileSize - position < int64_t(source->rowWidth) * height)
             RaiseSourceError(codec, JERR_INPUT_EOF);
     }
     source->wholeImage = (*codec->mem->request_virt_sarray)(

@@ -70,6 +70,45 @@ template <class T> void EraseMarked(std::vector<T>& items, const std::vector<boo
     items.erase(items.begin() + ptrdiff_t(out), items.end());
 }
 
+// Reads the keywords of an older mesh or skeleton block up to its end word: comment lines are
+// passed over and "selection" says whether the items carry their selection flag. Every other
+// word goes to readWord(word, selection), false for a damaged or unknown one. At the end word
+// the block is what finish() answers.
+template <class ReadWordOf, class Finish>
+bool ReadBlock(QV_IoStream* s, const char* endWord, ReadWordOf readWord, Finish finish)
+{
+    bool selection = false;
+    char word[kBlockWord];
+    for (;;) {
+        if (!ReadWord(s, word, kBlockWord))
+            return false;
+        if (word[0] == '#') {
+            if (!s->SkipLine())
+                return false;
+        } else if (std::strcmp(word, "selection") == 0) {
+            if (!s->ReadBool(selection))
+                return false;
+        } else if (std::strcmp(word, endWord) == 0) {
+            return finish();
+        } else if (!readWord(word, selection)) {
+            return false;
+        }
+    }
+}
+
+// A count, then that many items through readItem(); false as soon as one fails.
+template <class ReadItem> bool ReadItems(QV_IoStream* s, ReadItem readItem)
+{
+    int32_t n;
+    if (!ReadCount(s, n))
+        return false;
+    for (int32_t k = 0; k < n; k++) {
+        if (!readItem())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int32_t M_Shape::AnimDuration() const
@@ -93,112 +132,105 @@ bool M_Mesh::ReadRecord(QV_IoStream* s)
 {
     const size_t basePoints = fPoints.size();
     const size_t baseCurves = fCurves.size();
-    bool selection = false;
-    char word[kWordSize];
-    for (;;) {
-        if (!ReadWord(s, word, kBlockWord))
+    const auto readWord = [&](const char* word, bool selection) {
+        if (std::strcmp(word, "num_points") == 0)
+            return ReadItems(s, [&] { return ReadPoint(s, selection, baseCurves); });
+        if (std::strcmp(word, "num_curves") == 0)
+            return ReadItems(s, [&] { return ReadCurve(s, basePoints); });
+        if (std::strcmp(word, "num_shapes") == 0)
+            return ReadItems(s, [&] { return ReadShape(s, selection, baseCurves); });
+        if (std::strcmp(word, "num_groups") == 0)
+            return ReadItems(s, [&] { return ReadGroup(s, basePoints); });
+        return false;
+    };
+    return ReadBlock(s, "end_cMesh", readWord, [this] {
+        // The clean-up follows these numbers as indices: a block whose curves and points
+        // do not agree is refused rather than repaired.
+        if (!Consistent())
             return false;
-        if (word[0] == '#') {
-            if (!s->SkipLine())
-                return false;
-        } else if (std::strcmp(word, "selection") == 0) {
-            if (!s->ReadBool(selection))
-                return false;
-        } else if (std::strcmp(word, "num_points") == 0) {
-            int32_t n;
-            if (!ReadCount(s, n))
-                return false;
-            for (int32_t k = 0; k < n; k++) {
-                M_Point p;
-                int32_t m;
-                if (!p.position.ReadRecord(s) || !s->ReadFloat(p.width) || !s->ReadInt(p.parentBone)
-                    || (selection && !s->ReadBool(p.selected)) || !ReadCount(s, m))
-                    return false;
-                for (int32_t j = 0; j < m; j++) {
-                    int32_t curve, index;
-                    if (!s->ReadInt(curve) || !s->ReadInt(index) || curve < 0 || index < 0)
-                        return false;
-                    p.memberships.emplace_back(Shifted(curve, baseCurves), index);
-                }
-                fPoints.push_back(std::move(p));
-            }
-        } else if (std::strcmp(word, "num_curves") == 0) {
-            int32_t n;
-            if (!ReadCount(s, n))
-                return false;
-            for (int32_t k = 0; k < n; k++) {
-                M_Curve c;
-                int32_t count;
-                if (!ReadCount(s, count) || !s->ReadBool(c.closed))
-                    return false;
-                for (int32_t j = 0; j < count; j++) {
-                    int32_t point;
-                    AnimVal curvature;
-                    if (!s->ReadInt(point) || point < 0 || !curvature.ReadRecord(s))
-                        return false;
-                    c.points.push_back(Shifted(point, basePoints));
-                    c.curvatures.push_back(std::move(curvature));
-                }
-                fCurves.push_back(std::move(c));
-            }
-        } else if (std::strcmp(word, "num_shapes") == 0) {
-            int32_t n;
-            if (!ReadCount(s, n))
-                return false;
-            for (int32_t k = 0; k < n; k++) {
-                M_Shape shape;
-                int32_t edges;
-                if (!ReadText(s, shape.name) || !ReadCount(s, edges) || (selection && !s->ReadBool(shape.selected))
-                    || !s->ReadBool(shape.fill) || !shape.fillColor.ReadRecord(s) || !s->ReadFloat(shape.lineWidth)
-                    || !shape.lineColor.ReadRecord(s))
-                    return false;
-                for (auto& effect : shape.effects) {
-                    int32_t code;
-                    if (!s->ReadInt(code))
-                        return false;
-                    if (code < 0)
-                        continue;
-                    effect = CreateShapeStyle(code);
-                    if (!effect || !effect->ReadRecord(s))
-                        return false;
-                }
-                for (int32_t j = 0; j < edges; j++) {
-                    int32_t curve, segment;
-                    if (!s->ReadInt(curve) || !s->ReadInt(segment))
-                        return false;
-                    shape.edges.emplace_back(Shifted(curve, baseCurves), segment);
-                }
-                fShapes.push_back(std::move(shape));
-            }
-        } else if (std::strcmp(word, "num_groups") == 0) {
-            int32_t n;
-            if (!ReadCount(s, n))
-                return false;
-            for (int32_t k = 0; k < n; k++) {
-                M_PointGroup group;
-                int32_t count;
-                if (!ReadText(s, group.name) || !ReadCount(s, count))
-                    return false;
-                for (int32_t j = 0; j < count; j++) {
-                    int32_t point;
-                    if (!s->ReadInt(point))
-                        return false;
-                    group.points.push_back(Shifted(point, basePoints));
-                }
-                fGroups.push_back(std::move(group));
-            }
-        } else if (std::strcmp(word, "end_cMesh") == 0) {
-            // The clean-up follows these numbers as indices: a block whose curves and points
-            // do not agree is refused rather than repaired.
-            if (!Consistent())
-                return false;
-            DropInvalidEdges();
-            CleanUp();
-            return true;
-        } else {
+        DropInvalidEdges();
+        CleanUp();
+        return true;
+    });
+}
+
+bool M_Mesh::ReadPoint(QV_IoStream* s, bool selection, size_t baseCurves)
+{
+    M_Point p;
+    int32_t m;
+    if (!p.position.ReadRecord(s) || !s->ReadFloat(p.width) || !s->ReadInt(p.parentBone)
+        || (selection && !s->ReadBool(p.selected)) || !ReadCount(s, m))
+        return false;
+    for (int32_t j = 0; j < m; j++) {
+        int32_t curve, index;
+        if (!s->ReadInt(curve) || !s->ReadInt(index) || curve < 0 || index < 0)
             return false;
-        }
+        p.memberships.emplace_back(Shifted(curve, baseCurves), index);
     }
+    fPoints.push_back(std::move(p));
+    return true;
+}
+
+bool M_Mesh::ReadCurve(QV_IoStream* s, size_t basePoints)
+{
+    M_Curve c;
+    int32_t count;
+    if (!ReadCount(s, count) || !s->ReadBool(c.closed))
+        return false;
+    for (int32_t j = 0; j < count; j++) {
+        int32_t point;
+        AnimVal curvature;
+        if (!s->ReadInt(point) || point < 0 || !curvature.ReadRecord(s))
+            return false;
+        c.points.push_back(Shifted(point, basePoints));
+        c.curvatures.push_back(std::move(curvature));
+    }
+    fCurves.push_back(std::move(c));
+    return true;
+}
+
+bool M_Mesh::ReadShape(QV_IoStream* s, bool selection, size_t baseCurves)
+{
+    M_Shape shape;
+    int32_t edges;
+    if (!ReadText(s, shape.name) || !ReadCount(s, edges) || (selection && !s->ReadBool(shape.selected))
+        || !s->ReadBool(shape.fill) || !shape.fillColor.ReadRecord(s) || !s->ReadFloat(shape.lineWidth)
+        || !shape.lineColor.ReadRecord(s))
+        return false;
+    for (auto& effect : shape.effects) {
+        int32_t code;
+        if (!s->ReadInt(code))
+            return false;
+        if (code < 0)
+            continue;
+        effect = CreateShapeStyle(code);
+        if (!effect || !effect->ReadRecord(s))
+            return false;
+    }
+    for (int32_t j = 0; j < edges; j++) {
+        int32_t curve, segment;
+        if (!s->ReadInt(curve) || !s->ReadInt(segment))
+            return false;
+        shape.edges.emplace_back(Shifted(curve, baseCurves), segment);
+    }
+    fShapes.push_back(std::move(shape));
+    return true;
+}
+
+bool M_Mesh::ReadGroup(QV_IoStream* s, size_t basePoints)
+{
+    M_PointGroup group;
+    int32_t count;
+    if (!ReadText(s, group.name) || !ReadCount(s, count))
+        return false;
+    for (int32_t j = 0; j < count; j++) {
+        int32_t point;
+        if (!s->ReadInt(point))
+            return false;
+        group.points.push_back(Shifted(point, basePoints));
+    }
+    fGroups.push_back(std::move(group));
+    return true;
 }
 
 bool M_Mesh::Consistent() const
@@ -449,48 +481,38 @@ void M_Mesh::WriteCurrentRecord(QV_IoStream* s)
 bool M_Skeleton::ReadRecord(QV_IoStream* s)
 {
     const size_t base = fBones.size();
-    bool selection = false;
-    char word[kWordSize];
-    for (;;) {
-        if (!ReadWord(s, word, kBlockWord))
+    const auto readWord = [&](const char* word, bool selection) {
+        if (std::strcmp(word, "num_bones") != 0)
             return false;
-        if (word[0] == '#') {
-            if (!s->SkipLine())
+        return ReadItems(s, [&] { return ReadBone(s, selection, base); });
+    };
+    return ReadBlock(s, "end_cSkeleton", readWord, [this] {
+        // A parent outside the skeleton would be followed as an index by every reader.
+        for (const M_Bone& b : fBones)
+            if (b.parent < -1 || (b.parent >= 0 && size_t(b.parent) >= fBones.size()))
                 return false;
-        } else if (std::strcmp(word, "selection") == 0) {
-            if (!s->ReadBool(selection))
-                return false;
-        } else if (std::strcmp(word, "num_bones") == 0) {
-            int32_t n;
-            if (!ReadCount(s, n))
-                return false;
-            const bool laterForm = s->fVersion > 8;
-            for (int32_t k = 0; k < n; k++) {
-                M_Bone b;
-                if (!ReadText(s, b.name) || !s->ReadInt(b.parent) || !s->ReadInt(b.angleControl)
-                    || !s->ReadFloat(b.angleControlScale) || !s->ReadInt(b.positionControl)
-                    || !s->ReadFloat(b.positionControlScale[0]) || !s->ReadFloat(b.positionControlScale[1]))
-                    return false;
-                if (laterForm && (!s->ReadInt(b.scaleControl) || !s->ReadFloat(b.scaleControlScale)))
-                    return false;
-                if ((selection && !s->ReadBool(b.selected)) || !s->ReadFloat(b.length) || !s->ReadBool(b.constraints)
-                    || !s->ReadFloat(b.minAngle) || !s->ReadFloat(b.maxAngle) || !b.position.ReadRecord(s)
-                    || !b.angle.ReadRecord(s) || (laterForm && !b.scale.ReadRecord(s)) || !b.lock.ReadRecord(s)
-                    || !b.target.ReadRecord(s) || !b.globalAngle.ReadRecord(s))
-                    return false;
-                b.parent = Shifted(b.parent, base);
-                fBones.push_back(std::move(b));
-            }
-        } else if (std::strcmp(word, "end_cSkeleton") == 0) {
-            // A parent outside the skeleton would be followed as an index by every reader.
-            for (const M_Bone& b : fBones)
-                if (b.parent < -1 || (b.parent >= 0 && size_t(b.parent) >= fBones.size()))
-                    return false;
-            return true;
-        } else {
-            return false;
-        }
-    }
+        return true;
+    });
+}
+
+bool M_Skeleton::ReadBone(QV_IoStream* s, bool selection, size_t base)
+{
+    const bool laterForm = s->fVersion > 8;
+    M_Bone b;
+    if (!ReadText(s, b.name) || !s->ReadInt(b.parent) || !s->ReadInt(b.angleControl)
+        || !s->ReadFloat(b.angleControlScale) || !s->ReadInt(b.positionControl)
+        || !s->ReadFloat(b.positionControlScale[0]) || !s->ReadFloat(b.positionControlScale[1]))
+        return false;
+    if (laterForm && (!s->ReadInt(b.scaleControl) || !s->ReadFloat(b.scaleControlScale)))
+        return false;
+    if ((selection && !s->ReadBool(b.selected)) || !s->ReadFloat(b.length) || !s->ReadBool(b.constraints)
+        || !s->ReadFloat(b.minAngle) || !s->ReadFloat(b.maxAngle) || !b.position.ReadRecord(s)
+        || !b.angle.ReadRecord(s) || (laterForm && !b.scale.ReadRecord(s)) || !b.lock.ReadRecord(s)
+        || !b.target.ReadRecord(s) || !b.globalAngle.ReadRecord(s))
+        return false;
+    b.parent = Shifted(b.parent, base);
+    fBones.push_back(std::move(b));
+    return true;
 }
 
 int32_t M_Skeleton::AnimDuration() const

@@ -67,6 +67,11 @@ public:
 private:
     // Every curve's points exist and know their place on it, and nothing else is claimed.
     bool Consistent() const;
+    // One item of the block, its numbers moved past the points and curves held before it.
+    bool ReadPoint(QV_IoStream* stream, bool selection, size_t baseCurves);
+    bool ReadCurve(QV_IoStream* stream, size_t basePoints);
+    bool ReadShape(QV_IoStream* stream, bool selection, size_t baseCurves);
+    bool ReadGroup(QV_IoStream* stream, size_t basePoints);
 };
 
 struct M_Bone {
@@ -99,6 +104,10 @@ public:
     int32_t AnimDuration() const;
 
     std::vector<M_Bone> fBones;
+
+private:
+    // One bone of the block, its parent moved past the bones held before it.
+    bool ReadBone(QV_IoStream* stream, bool selection, size_t base);
 };
 
 } // namespace vorn_v4

@@ -11,6 +11,7 @@
 
 class SwfSoundStream;
 class XGraphics;
+struct KeywordRead;
 
 // A sound in the layer tree: no picture, an animated level, an animated "jump" that re-times the
 // sound, and a stereo position taken from where the layer origin sits in the scene. The document
@@ -39,6 +40,10 @@ public:
     AnimChannel* GetChannel(int32_t row, int32_t sub, VornDoc* doc) override;
     // Speed the sound plays at; movie layers play theirs at their own rate.
     virtual float PlaybackRate();
+    // The record lines of the sound's values that image layers store too (audiolayer_record.cpp),
+    // and the reading of those keywords but the file's, which each kind takes in its own way.
+    void WriteAudioValues(QV_IoStream* stream);
+    KeywordRead ReadAudioKeyword(QV_IoStream* stream, const char* word);
 
     // 0 with samples, -5 when the file gives no samples (the path is kept), -6 for an empty path
     // (which is stored: the layer has no sound) or for one a document cannot store (which changes

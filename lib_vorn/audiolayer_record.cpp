@@ -3,77 +3,64 @@
 
 #include <cstring>
 
-#include "animrecord.h"
 #include "audiolayer.h"
-#include "qv_iostream.h"
-#include "record_lines.h"
+#include "layer_record.h"
 
 namespace {
 
-constexpr int32_t kWordSize = 256;
 constexpr const char* kSourceFile = "lib_vorn/audiolayer";
-
-bool Fail(QV_IoStream* stream, int32_t line)
-{
-    ChannelReadError(stream, kSourceFile, line);
-    return false;
-}
 
 } // namespace
 
 void AudioLayer::WriteRecord(QV_IoStream* s)
 {
-    RecordLine(s, "{");
-    s->fIndent++;
-    WriteGenericValues(s, this);
-    s->WriteNewline();
-    RecordLine(s, "### audio layer values");
+    WriteLayerRecord(s, this, "### audio layer values", [&] {
+        WriteAudioValues(s);
+        RecordKeyword(s, "audio_text");
+        s->WriteNewline();
+        s->WriteQuoted(fAudioText.CString());
+    });
+}
+
+void AudioLayer::WriteAudioValues(QV_IoStream* s)
+{
     RecordPathLine(s, "audio_file", fAudioFile);
     RecordBoolLine(s, "spatial_positioning", fSpatialPositioning);
     RecordLine(s, "audio_level");
     fAudioLevel.WriteRecord(s, true);
     RecordLine(s, "audio_jump");
     fJumpToFrame.WriteRecord(s, true);
-    RecordKeyword(s, "audio_text");
-    s->WriteNewline();
-    s->WriteQuoted(fAudioText.CString());
-    if (s->fIndent > 0)
-        s->fIndent--;
-    RecordLine(s, "}");
+}
+
+KeywordRead AudioLayer::ReadAudioKeyword(QV_IoStream* stream, const char* word)
+{
+    if (std::strcmp(word, "spatial_positioning") == 0)
+        return OwnKeyword(stream->ReadBool(fSpatialPositioning), __LINE__);
+    if (std::strcmp(word, "audio_level") == 0)
+        return OwnKeyword(fAudioLevel.ReadRecord(stream, false), __LINE__);
+    if (std::strcmp(word, "audio_jump") == 0)
+        return OwnKeyword(fJumpToFrame.ReadRecord(stream, false), __LINE__);
+    return kNotOwnKeyword;
 }
 
 bool AudioLayer::ReadRecord(QV_IoStream* stream)
 {
     ResetGenericValues(this);
-    char word[kWordSize];
-    for (;;) {
-        const RecordWord next = NextRecordWord(stream, kWordSize, word);
-        if (next == RecordWord::kUnreadable)
-            return Fail(stream, __LINE__);
-        if (next == RecordWord::kEnd)
-            return true;
+    return ReadLayerRecord(this, stream, kSourceFile, __LINE__, [&](const char* word) {
         if (std::strcmp(word, "audio_file") == 0) {
             QV_String path;
             if (!stream->ReadPath(path))
-                return Fail(stream, __LINE__);
+                return OwnKeyword(false, __LINE__);
             // A sound that cannot be decoded leaves the layer silent, never the document unread.
             SetAudioFile(path.CString());
-        } else if (std::strcmp(word, "spatial_positioning") == 0) {
-            if (!stream->ReadBool(fSpatialPositioning))
-                return Fail(stream, __LINE__);
-        } else if (std::strcmp(word, "audio_level") == 0) {
-            if (!fAudioLevel.ReadRecord(stream, false))
-                return Fail(stream, __LINE__);
-        } else if (std::strcmp(word, "audio_jump") == 0) {
-            if (!fJumpToFrame.ReadRecord(stream, false))
-                return Fail(stream, __LINE__);
-        } else if (std::strcmp(word, "audio_text") == 0) {
-            QV_String text;
-            if (!stream->ReadString(text))
-                return Fail(stream, __LINE__);
-            SetAudioText(text.CString());
-        } else if (!ReadGenericKeyword(this, stream, word)) {
-            return false;
+            return OwnKeyword(true, 0);
         }
-    }
+        if (std::strcmp(word, "audio_text") != 0)
+            return ReadAudioKeyword(stream, word);
+        QV_String text;
+        if (!stream->ReadString(text))
+            return OwnKeyword(false, __LINE__);
+        SetAudioText(text.CString());
+        return OwnKeyword(true, 0);
+    });
 }

@@ -53,6 +53,14 @@ protected:
     // The bones' own rows before the group's.
     static constexpr int32_t kBoneRows = 10;
 
+    // The record pieces bone and switch layers share (bonelayer_record.cpp): "skeleton" with the
+    // skeleton's record, then the sub-layers; reading "skeleton" (its errors at skeletonCode) or
+    // a group keyword the codes name; once read, the bones' matrices, then the group's settling.
+    void WriteSkeletonAndSubLayers(QV_IoStream* stream);
+    KeywordRead ReadBoneKeyword(
+        QV_IoStream* stream, const char* word, const GroupKeywordCodes& codes, int32_t skeletonCode);
+    void SettleBonesAfterReading();
+
 private:
     // Brings every bone's channels to the layer frame t and takes their values.
     void UpdateBoneChannels(int32_t t);

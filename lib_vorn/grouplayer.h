@@ -7,6 +7,20 @@
 #include "qv_baseimage.h"
 #include "vornlayer.h"
 
+struct KeywordRead;
+
+// Where a group kind's read errors point for each group keyword; a keyword whose code is 0 is not
+// one the kind reads (the common part of the record gets it).
+struct GroupKeywordCodes {
+    int32_t expanded = 0;
+    int32_t groupMask = 0;
+    int32_t depthSort = 0;
+    int32_t distanceSort = 0;
+    int32_t animatedOrder = 0;
+    int32_t layerOrdering = 0;
+    int32_t layerType = 0;
+};
+
 // Group masks.
 constexpr int32_t GROUP_MASK_NONE = 0;
 constexpr int32_t GROUP_MASK_SHOW_ALL = 1;
@@ -126,6 +140,9 @@ protected:
     bool ReadSubLayer(QV_IoStream* stream);
     // Once the record is read: the ordering flag, and the sub-layers' drawing order and frame.
     void SettleAfterReading();
+    // One of the group keywords the codes name, its value read into this group ("layer_type":
+    // the sub-layer).
+    KeywordRead ReadGroupKeyword(QV_IoStream* stream, const char* word, const GroupKeywordCodes& codes);
     // True while a sub-layer's record is read on this thread: the layer read is part of a tree
     // that is brought to its frame as a whole once finished.
     static bool ReadingSubLayer();

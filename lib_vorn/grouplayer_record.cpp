@@ -3,15 +3,16 @@
 
 #include <cstring>
 
-#include "animrecord.h"
 #include "grouplayer.h"
+#include "layer_record.h"
 #include "layerfactory.h"
-#include "qv_iostream.h"
-#include "record_lines.h"
 
 namespace {
 
-constexpr int32_t kWordSize = 256;
+constexpr const char* kSourceFile = "lib_vorn/grouplayer";
+constexpr int32_t kErrorWord = 141;
+constexpr GroupKeywordCodes kGroupCodes { .expanded = 146, .groupMask = 158, .depthSort = 149,
+    .distanceSort = 152, .animatedOrder = 155, .layerOrdering = 161, .layerType = 164 };
 
 // Groups read inside groups read inside groups: a real rig is a few levels deep, and every level
 // costs stack while it is read. Deeper nesting than this is a damaged or hostile file.
@@ -35,16 +36,10 @@ bool GroupLayer::ReadingSubLayer() { return gNesting > 0; }
 
 void GroupLayer::WriteRecord(QV_IoStream* s)
 {
-    RecordLine(s, "{");
-    s->fIndent++;
-    WriteGenericValues(s, this);
-    s->WriteNewline();
-    RecordLine(s, "### group layer values");
-    WriteGroupValues(s);
-    WriteSubLayers(s);
-    if (s->fIndent > 0)
-        s->fIndent--;
-    RecordLine(s, "}");
+    WriteLayerRecord(s, this, "### group layer values", [&] {
+        WriteGroupValues(s);
+        WriteSubLayers(s);
+    });
 }
 
 void GroupLayer::WriteGroupValues(QV_IoStream* s)
@@ -123,53 +118,37 @@ void GroupLayer::SettleAfterReading()
     }
 }
 
+KeywordRead GroupLayer::ReadGroupKeyword(QV_IoStream* stream, const char* word, const GroupKeywordCodes& codes)
+{
+    const auto is = [word](const char* keyword, int32_t code) { return code != 0 && std::strcmp(word, keyword) == 0; };
+    if (is("expanded", codes.expanded))
+        return OwnKeyword(stream->ReadBool(fExpanded), codes.expanded);
+    if (is("group_mask", codes.groupMask))
+        return OwnKeyword(stream->ReadInt(fGroupMask), codes.groupMask);
+    if (is("depth_sort", codes.depthSort))
+        return OwnKeyword(stream->ReadBool(fDepthSort), codes.depthSort);
+    if (is("distance_sort", codes.distanceSort))
+        return OwnKeyword(stream->ReadBool(fDistanceSort), codes.distanceSort);
+    if (is("animated_layer_order", codes.animatedOrder))
+        return OwnKeyword(stream->ReadBool(fAnimatedLayerOrder), codes.animatedOrder);
+    if (is("layer_ordering", codes.layerOrdering))
+        return OwnKeyword(fLayerOrdering.ReadRecord(stream, false), codes.layerOrdering);
+    if (is("layer_type", codes.layerType))
+        return OwnKeyword(ReadSubLayer(stream), codes.layerType);
+    return kNotOwnKeyword;
+}
+
 bool GroupLayer::ReadRecord(QV_IoStream* stream)
 {
     fLoading = true;
     DiscardForReading();
     // Written only while on: read over a live group (undo), a record without it means off.
     fAnimatedLayerOrder = false;
-
-    auto fail = [this, stream](int32_t line) {
-        ChannelReadError(stream, "lib_vorn/grouplayer", line);
-        fLoading = false;
-        return false;
-    };
-
-    char word[kWordSize];
-    for (;;) {
-        const RecordWord next = NextRecordWord(stream, kWordSize, word);
-        if (next == RecordWord::kUnreadable)
-            return fail(__LINE__);
-        if (next == RecordWord::kEnd)
-            break;
-        if (std::strcmp(word, "expanded") == 0) {
-            if (!stream->ReadBool(fExpanded))
-                return fail(__LINE__);
-        } else if (std::strcmp(word, "depth_sort") == 0) {
-            if (!stream->ReadBool(fDepthSort))
-                return fail(__LINE__);
-        } else if (std::strcmp(word, "distance_sort") == 0) {
-            if (!stream->ReadBool(fDistanceSort))
-                return fail(__LINE__);
-        } else if (std::strcmp(word, "animated_layer_order") == 0) {
-            if (!stream->ReadBool(fAnimatedLayerOrder))
-                return fail(__LINE__);
-        } else if (std::strcmp(word, "group_mask") == 0) {
-            if (!stream->ReadInt(fGroupMask))
-                return fail(__LINE__);
-        } else if (std::strcmp(word, "layer_ordering") == 0) {
-            if (!fLayerOrdering.ReadRecord(stream, false))
-                return fail(__LINE__);
-        } else if (std::strcmp(word, "layer_type") == 0) {
-            if (!ReadSubLayer(stream))
-                return fail(__LINE__);
-        } else if (!ReadGenericKeyword(this, stream, word)) {
-            fLoading = false;
-            return false;
-        }
-    }
+    const bool read = ReadLayerRecord(this, stream, kSourceFile, kErrorWord,
+        [&](const char* word) { return ReadGroupKeyword(stream, word, kGroupCodes); });
     fLoading = false;
+    if (!read)
+        return false;
     SettleAfterReading();
     return true;
 }

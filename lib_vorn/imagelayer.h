@@ -121,6 +121,8 @@ private:
     void ReadMovieFrame(int32_t n);
     void FillMissingImage(int32_t depth);
     void DrawTrackingPoints(XGraphics* graphics);
+    // The count and the points of a record's "num_tracking_points" (imagelayer_record.cpp).
+    bool ReadTrackingPoints(QV_IoStream* stream);
     // The skeleton that warps the picture at this frame, or null.
     const class BoneParent* WarpingBones(VornDoc* doc) const;
     void WarpPoint(const BoneParent* bones, const QV_Matrix& layer, const QV_Matrix& inverse, QV_Vector2& p) const;

@@ -1,5 +1,13 @@
 // Inverse kinematics: turning a chain of bones so that its end reaches a point, and the locks
 // that pin a bone's parent tip and world angle while the rest of the skeleton moves.
+//
+// The solver is cyclic coordinate descent: sweep the chain from its end bone to its root, and at
+// each joint turn by the angle that points the line from the joint to the chain's tip at the
+// target, clamped to the bone's constraints; repeat the sweep until the tip is on the target or
+// stops moving. It was chosen over Jacobian methods because every step is one angle per bone,
+// the limits a bone carries are applied where the turn is made, no matrix can become singular
+// when the chain is straight or the target out of reach, and a drag sees the bones nearest the
+// target move most, as an animator pulling a limb expects.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,7 +21,24 @@ using namespace bone_math;
 namespace {
 
 constexpr int32_t kMaxChain = 32;
+// A lock solves its parent chain at every frame shown or rendered: a small budget keeps playback
+// quick.
 constexpr int32_t kLockIterations = 8;
+// Sweeps of the chain per iteration the caller grants: one sweep seldom lands a longer chain on
+// its target, and the stop tests below end most solves long before the budget is spent.
+constexpr int64_t kSweepsPerIteration = 10;
+// The tip is on the target within 0.0005 layer units (the square is compared). The frame's
+// height spans 2 units, so that is half a pixel in a frame 2000 pixels high, and still well above
+// the float noise of a long chain's matrices.
+constexpr float kReachedDistanceSquared = 2.5e-7f;
+// A sweep that moves the tip by less than 0.001 layer units (a pixel in the same frame) means
+// the chain is stretched towards a target out of its reach or held by its constraints: more
+// sweeps would only cost time. Asked only in the second half of the budget, so a chain that
+// starts slowly (a nearly straight one turning towards a target behind it) is not stopped early.
+constexpr float kStalledStepSquared = 0.000001f;
+// Where the tip was before the first sweep: farther than any tip can be, so the first sweep
+// never reads as stalled.
+constexpr QV_Vector2 kNoPreviousTip { 1000000, 1000000 };
 
 struct ChainJoint {
     int32_t bone;
@@ -99,10 +124,10 @@ void M_Skeleton::IKAngleSolver(int32_t index, const QV_Vector2& target, int32_t 
     }
     std::reverse(chain, chain + n);
 
-    const int64_t passes = int64_t(iterations) * 10;
+    const int64_t passes = int64_t(iterations) * kSweepsPerIteration;
     if (passes <= 0)
         return;
-    QV_Vector2 previousTip { 1000000, 1000000 };
+    QV_Vector2 previousTip = kNoPreviousTip;
     for (int64_t pass = 0; pass < passes; pass++) {
         for (int32_t j = 0; j < n; j++) {
             ChainJoint& joint = chain[j];
@@ -142,9 +167,9 @@ void M_Skeleton::IKAngleSolver(int32_t index, const QV_Vector2& target, int32_t 
         UpdateBoneMatrix(-1);
 
         tip = BoneTip(end);
-        if (MagSquared(Sub(tip, target)) < 2.5e-7f)
+        if (MagSquared(Sub(tip, target)) < kReachedDistanceSquared)
             return;
-        if (pass > passes / 2 && MagSquared(Sub(tip, previousTip)) < 0.000001f)
+        if (pass > passes / 2 && MagSquared(Sub(tip, previousTip)) < kStalledStepSquared)
             return;
         previousTip = tip;
     }

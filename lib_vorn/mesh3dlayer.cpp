@@ -14,6 +14,7 @@
 #include "document_path.h"
 #include "grouplayer.h"
 #include "image_file.h"
+#include "layer_record.h"
 #include "media_path.h"
 #include "meshlayer_draw_colors.h"
 #include "model_prefs.h"
@@ -153,53 +154,39 @@ bool Mesh3DLayer::SetSourceMesh(const char* path)
 
 void Mesh3DLayer::WriteRecord(QV_IoStream* s)
 {
-    RecordLine(s, "{");
-    s->fIndent++;
-    WriteGenericValues(s, this);
-    s->WriteNewline();
-    RecordLine(s, "### mesh3d layer values");
-    RecordPathLine(s, "external_model", fExternalModel);
-    RecordFloatLine(s, "edge_offset", fEdgeOffset);
-    RecordBoolLine(s, "reset_z", fResetZ);
-    RecordLine(s, "mesh");
-    fMesh.WriteRecord(s, fExternalModel.IsEmpty());
-    if (s->fIndent > 0)
-        s->fIndent--;
-    RecordLine(s, "}");
+    WriteLayerRecord(s, this, "### mesh3d layer values", [&] {
+        RecordPathLine(s, "external_model", fExternalModel);
+        RecordFloatLine(s, "edge_offset", fEdgeOffset);
+        RecordBoolLine(s, "reset_z", fResetZ);
+        RecordLine(s, "mesh");
+        fMesh.WriteRecord(s, fExternalModel.IsEmpty());
+    });
 }
 
 bool Mesh3DLayer::ReadRecord(QV_IoStream* stream)
 {
     ResetGenericValues(this);
-    auto fail = [stream](int32_t check) {
-        ChannelReadError(stream, kCodeFile, check);
+    const bool read = ReadLayerRecord(
+        this, stream, kCodeFile, kCheckWord,
+        [&](const char* word) {
+            if (std::strcmp(word, "external_model") == 0) {
+                QV_String path;
+                if (!stream->ReadPath(path))
+                    return OwnKeyword(false, kCheckExternalModel);
+                fExternalModel = path;
+                return OwnKeyword(true, 0);
+            }
+            if (std::strcmp(word, "edge_offset") == 0)
+                return OwnKeyword(stream->ReadFloat(fEdgeOffset), kCheckEdgeOffset);
+            if (std::strcmp(word, "reset_z") == 0)
+                return OwnKeyword(stream->ReadBool(fResetZ), kCheckResetZ);
+            if (std::strcmp(word, "mesh") == 0)
+                return OwnKeyword(fMesh.ReadRecord(stream), kCheckMesh);
+            return kNotOwnKeyword;
+        },
+        kWordSize);
+    if (!read)
         return false;
-    };
-    char word[kWordSize];
-    for (;;) {
-        const RecordWord next = NextRecordWord(stream, kWordSize, word);
-        if (next == RecordWord::kUnreadable)
-            return fail(kCheckWord);
-        if (next == RecordWord::kEnd)
-            break;
-        if (std::strcmp(word, "external_model") == 0) {
-            QV_String path;
-            if (!stream->ReadPath(path))
-                return fail(kCheckExternalModel);
-            fExternalModel = path;
-        } else if (std::strcmp(word, "edge_offset") == 0) {
-            if (!stream->ReadFloat(fEdgeOffset))
-                return fail(kCheckEdgeOffset);
-        } else if (std::strcmp(word, "reset_z") == 0) {
-            if (!stream->ReadBool(fResetZ))
-                return fail(kCheckResetZ);
-        } else if (std::strcmp(word, "mesh") == 0) {
-            if (!fMesh.ReadRecord(stream))
-                return fail(kCheckMesh);
-        } else if (!ReadGenericKeyword(this, stream, word)) {
-            return false;
-        }
-    }
     if (!fExternalModel.IsEmpty())
         SetSourceMesh(QV_String(fExternalModel).CString());
     return true;

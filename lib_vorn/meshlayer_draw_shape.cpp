@@ -137,6 +137,278 @@ uint32_t PackForTint(rgb_color c)
     return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | 0xFF000000u;
 }
 
+// What the passes over one shape share: the shape and where it is drawn, and the look worked
+// out once from the layer, the view's quality flags and the shape's style.
+struct ShapeDraw {
+    ShapeDraw(MeshLayer& layer, M_Shape& shape, VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,
+        RenderSettings* settings, bool highlight)
+        : layer(layer), shape(shape), doc(doc), graphics(graphics), scratch(scratch), settings(settings),
+          highlight(highlight)
+    {
+    }
+
+    MeshLayer& layer;
+    M_Shape& shape;
+    VornDoc* doc;
+    XGraphics* graphics;
+    QV_PixelBuffer* scratch;
+    RenderSettings* settings;
+    bool highlight;
+    bool selectedLook = {};
+    int32_t quality = {};
+    ShapeRenderStyle style {};
+    // The brush stroke the outline is drawn with, when the view shows brushes.
+    bool brushShown = {};
+    QV_PixelBuffer brush;
+    // Output pixels per layer unit: the frame's height in pixels and the view's scale.
+    float docHeight = {};
+    float rasterRatio = {};
+    float scale = {};
+    bool transparency = {};
+    float opacity = {};
+    int32_t noiseAmplitude = {};
+    int32_t noiseWavelength = {};
+    int32_t noiseSeed = {};
+    // Whether a fill or line effect with on-canvas handles is previewed, and how far beyond the
+    // shape its handles' frame reaches.
+    bool fillHandle = {};
+    bool lineHandle = {};
+    float enlargement = {};
+};
+
+// Which of the shape's effects preview with handles: only in a 32-bit view that is not drawing
+// the selection highlight, and only with the handles shown (the quality flag, or the Select
+// Shape tool working in this layer). Bone-bound shapes move under their bones, so their handle
+// frame gets more room.
+void ChooseHandleEffects(ShapeDraw& d)
+{
+    d.fillHandle = false;
+    d.lineHandle = false;
+    if (d.graphics->fTarget.bytesPerPixel == 4 && !d.highlight) {
+        const bool handlesShown = (d.quality & kQualityEffectHandles)
+            || (d.doc && d.doc->fSelLayer == &d.layer && d.doc->fCurrentTool == "QV_SelectShape");
+        if (handlesShown) {
+            d.fillHandle = HasHandleIn(d.shape, 0, 1);
+            d.lineHandle = HasHandleIn(d.shape, kLineEffectSlot, kLineEffectSlot);
+        }
+    }
+    d.enlargement = (d.fillHandle || d.lineHandle) && ShapeIsBoneBound(d.layer, d.shape) ? 2.0f : 1.25f;
+}
+
+// The brush image of the outline: a colour brush as it is, a mask brush tinted with the line
+// colour.
+void PrepareBrush(ShapeDraw& d)
+{
+    M_Style* brushStyle = d.style.fBrushStyle;
+    d.brushShown = brushStyle && ((d.quality & kQualityBrushes) || d.selectedLook);
+    if (!d.brushShown)
+        return;
+    const bool colourBrush = brushStyle->fBrushHasAlpha && !brushStyle->fBrushTint;
+    if (colourBrush) {
+        brushStyle->fBrush->fImage.GetPixelBuffer(d.brush);
+    } else {
+        // The editor copy is tinted in place at every draw; the render keeps the plain mask.
+        brushStyle->fBrushMaskCopy->GetPixelBuffer(d.brush);
+        TintRaster(d.brush, PackForTint(d.style.fLineColor));
+    }
+}
+
+// The view's scale in output pixels, and the layer's noise in pixels at that scale.
+void MeasureView(ShapeDraw& d)
+{
+    const MeshLayer& layer = d.layer;
+    XGraphics* graphics = d.graphics;
+    d.docHeight = d.doc && d.doc->fHeight > 0 ? float(d.doc->fHeight) : float(graphics->Height());
+    d.rasterRatio = d.docHeight > 0 ? graphics->Height() / d.docHeight : 1.0f;
+    d.scale = d.rasterRatio * (layer.fScaleCompensation ? graphics->CurrentScale(false, 0, 0) : graphics->fZoom);
+    d.transparency = (d.quality & kQualityTransparency) != 0;
+    d.opacity = layer.fAlpha.value;
+    d.noiseAmplitude = RoundShapePixels(layer.fNoiseAmp * d.docHeight * d.scale);
+    d.noiseWavelength = std::max(1, RoundShapePixels(layer.fNoiseScale * d.docHeight * d.scale));
+    d.noiseSeed = layer.fAnimatedNoise ? layer.fCurFrame : 0;
+}
+
+// The fill pass: the shape's area in its fill colour, in the layer's masking-preview fill mode,
+// the highlight's plain translucent fill or the selection's checker. With a fill effect
+// previewed, the pass also tracks the pixels it covers, clears the alpha around them and leaves
+// the shape's coverage there for the effect to work from.
+void DrawFillPass(ShapeDraw& d)
+{
+    XGraphics* graphics = d.graphics;
+    MeshLayer& layer = d.layer;
+    if (layer.fNoisyShapes)
+        graphics->SetLineNoise(d.noiseAmplitude, d.noiseWavelength, d.noiseSeed);
+    rgb_color colour = d.style.fFillColor;
+    colour.a = EditorAlpha(colour.a, d.opacity, d.transparency);
+    graphics->SetFillMode(layer.fEditorFillMode);
+    if (d.highlight) {
+        graphics->SetFillMode(QV_Graphics::kFillPlain);
+        colour.a = kHighlightAlpha;
+    } else if (d.selectedLook) {
+        graphics->SetFillMode(QV_Graphics::kFillChecker);
+    }
+    graphics->SetColorStruct(colour);
+    QV_BBox bounds;
+    if (d.fillHandle) {
+        graphics->ResetBounds();
+        graphics->fTrackBounds = true;
+    }
+    graphics->BeginShape();
+    AddShapeFillPath(*graphics, layer.fMesh, d.shape, layer.fCurFrame, d.fillHandle ? &bounds : nullptr);
+    QV_Rect rect;
+    if (d.fillHandle) {
+        ScaleAboutCentre(bounds, d.enlargement);
+        rect = TrackedRect(*graphics, 0);
+        ClearAlphaAround(*graphics, rect);
+    }
+    graphics->EndShape();
+    graphics->fLineNoise = false;
+    graphics->fTrackBounds = false;
+    if (d.fillHandle)
+        ApplyHandleEffects(d.shape, 0, 1, graphics, rect, bounds, d.scratch, d.doc, &layer, d.scale);
+}
+
+// The tracing pass before a previewed line effect: the outline's path is only measured, not
+// drawn, so the alpha around everything the widest point of the line can reach is cleared
+// before the strokes leave their coverage there. Returns that area; widest becomes the widest
+// line width of the outline's points.
+QV_Rect TraceOutlineReach(ShapeDraw& d, float& widest)
+{
+    XGraphics* graphics = d.graphics;
+    M_Mesh& mesh = d.layer.fMesh;
+    M_Shape& shape = d.shape;
+    graphics->fTrackBounds = true;
+    graphics->ResetBounds();
+    graphics->BeginShape();
+    for (int32_t e = 0; e < shape.fNumEdges; e++) {
+        const int32_t s = shape.fEdgeSegments[e];
+        M_Curve* curve = DrawableSegment(mesh, shape.fEdgeCurves[e], s, true);
+        if (!curve || !FillableSegment(curve, s))
+            continue;
+        QV_Vector2 b[4];
+        curve->GetSegmentBezier(s, b);
+        graphics->AddCurve(b[0], b[1], b[2], b[3]);
+        for (const M_Point* p : { curve->GetPoint(s), curve->GetPoint(s + 1) }) {
+            widest = std::max(widest, PointLineWidth(*p, d.style.fLineWidth));
+        }
+    }
+    const QV_Rect rect = TrackedRect(*graphics, RoundShapePixels(widest * d.scale * d.docHeight));
+    ClearAlphaAround(*graphics, rect);
+    graphics->ResetBounds();
+    return rect;
+}
+
+// One edge of the outline as a wide curve or a brush stroke, its widths those of its end points
+// (or the style's with fixed widths asked), in pixels at the view's scale where each end lies.
+void StrokeEdge(ShapeDraw& d, int32_t e, rgb_color colour, bool excludeFromMask, int32_t widthUnits,
+    QV_BBox& bounds)
+{
+    XGraphics* graphics = d.graphics;
+    MeshLayer& layer = d.layer;
+    M_Shape& shape = d.shape;
+    const int32_t s = shape.fEdgeSegments[e];
+    M_Curve* curve = StrokedSegment(layer.fMesh, shape.fEdgeCurves[e], s);
+    if (!curve)
+        return;
+    const M_Point* start = curve->GetPoint(s);
+    const M_Point* end = curve->GetPoint(s + 1);
+    const float lineWidth = d.style.fLineWidth;
+    float ws = lineWidth;
+    float we = lineWidth;
+    const bool fixedWidths = d.settings && !d.settings->fVariableLineWidths;
+    if (!fixedWidths) {
+        ws = PointLineWidth(*start, lineWidth);
+        we = PointLineWidth(*end, lineWidth);
+    }
+    if (!excludeFromMask) {
+        graphics->SetFillMode(layer.fEditorFillMode);
+        if (d.highlight && !d.brushShown) {
+            graphics->SetFillMode(QV_Graphics::kFillPlain);
+            colour.a = kHighlightAlpha;
+        } else if (d.selectedLook) {
+            graphics->SetFillMode(QV_Graphics::kFillChecker);
+        }
+    }
+    graphics->SetColorStruct(colour);
+    graphics->SetPenWidth(std::max(1, RoundShapePixels(d.scale * widthUnits)));
+    QV_Vector2 b[4];
+    curve->GetSegmentBezier(s, b);
+    float startScale = d.scale;
+    float endScale = d.scale;
+    if (layer.fScaleCompensation) {
+        startScale = graphics->CurrentScale(false, b[0].x, b[0].y) * d.rasterRatio;
+        endScale = graphics->CurrentScale(false, b[3].x, b[3].y) * d.rasterRatio;
+    }
+    const float wsPixels = ws * d.docHeight * startScale;
+    const float wePixels = we * d.docHeight * endScale;
+    if (d.brushShown) {
+        // Reseeded always, whatever the style asks of renders, so the pattern holds
+        // still while the user edits.
+        QV_SRand(uint32_t(reinterpret_cast<uintptr_t>(&shape) + uintptr_t(e)));
+        const M_Style* brushStyle = d.style.fBrushStyle;
+        graphics->DrawBrushStroke(
+            b, wsPixels, wePixels, brushStyle->fBrushAlign, brushStyle->fBrushAngle, brushStyle->fBrushSpacing);
+    } else {
+        graphics->DrawWideCurve(b, wsPixels, wePixels);
+    }
+    if (d.lineHandle) {
+        curve->GetSegmentBezierAtFrame(layer.fCurFrame, s, b);
+        for (const QV_Vector2& p : b)
+            bounds.Include(p);
+    }
+}
+
+// The outline pass: every edge stroked in the line colour, brush and noise. In a masking
+// preview whose lines stay out of the mask, the strokes clear the mask instead of adding to it.
+// With a line effect previewed, the tracing pass runs first and the effect works on the strokes'
+// coverage afterwards, within the outline's frame grown by half the widest line.
+void DrawOutlinePass(ShapeDraw& d)
+{
+    XGraphics* graphics = d.graphics;
+    MeshLayer& layer = d.layer;
+    const int32_t masking = layer.RenderMaskingMode();
+    const bool excludeFromMask = layer.fExcludeLinesFromMask && layer.fEditorFillMode != QV_Graphics::kFillPlain
+        && (masking == MM_ADD_MASK || masking == MM_ADD_MASK_INVIS || masking == MM_CLEAR_ADD_MASK);
+    if (excludeFromMask)
+        graphics->SetFillMode(QV_Graphics::kFillPlain | QV_Graphics::kFillClearMask);
+    int32_t widthUnits = RoundShapePixels(d.docHeight * d.style.fLineWidth);
+    if (widthUnits == 0)
+        widthUnits = 1;
+    rgb_color colour = d.style.fLineColor;
+    colour.a = EditorAlpha(colour.a, d.opacity, d.transparency);
+    graphics->SetPenWidth(RoundShapePixels(d.scale * widthUnits));
+
+    QV_BBox bounds;
+    float widest = d.style.fLineWidth;
+    QV_Rect rect;
+    if (d.lineHandle)
+        rect = TraceOutlineReach(d, widest);
+    if (d.brushShown)
+        graphics->SetTexture(&d.brush);
+    if (layer.fNoisyLines)
+        graphics->SetLineNoise(d.noiseAmplitude, d.noiseWavelength, d.noiseSeed);
+
+    for (int32_t e = 0; e < d.shape.fNumEdges; e++)
+        StrokeEdge(d, e, colour, excludeFromMask, widthUnits, bounds);
+    graphics->SetPenWidth(1);
+    graphics->fLineNoise = false;
+    if (d.lineHandle) {
+        if (!bounds.empty) {
+            const float grow = widest * d.scale / 2;
+            bounds.min.x -= grow;
+            bounds.min.y -= grow;
+            bounds.max.x += grow;
+            bounds.max.y += grow;
+        }
+        ScaleAboutCentre(bounds, d.enlargement);
+        ApplyHandleEffects(
+            d.shape, kLineEffectSlot, kLineEffectSlot, graphics, rect, bounds, d.scratch, d.doc, &layer, d.scale);
+        graphics->fTrackBounds = false;
+    }
+    if (excludeFromMask)
+        graphics->SetFillMode(layer.fEditorFillMode);
+}
+
 } // namespace
 
 void MeshLayer::DrawShape(int32_t index, VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,
@@ -147,194 +419,19 @@ void MeshLayer::DrawShape(int32_t index, VornDoc* doc, XGraphics* graphics, QV_P
     M_Shape* shape = fMesh.GetShape(index);
     if (!shape || shape->fHidden)
         return;
-    const int32_t quality = fQualityFlags & ViewQualityFlags();
-    const bool selectedLook = shape->fSelected && drawMode == DRAW_CURRENT;
-
-    bool fillHandle = false;
-    bool lineHandle = false;
-    if (graphics->fTarget.bytesPerPixel == 4 && !highlight) {
-        const bool handlesShown = (quality & kQualityEffectHandles)
-            || (doc && doc->fSelLayer == this && doc->fCurrentTool == "QV_SelectShape");
-        if (handlesShown) {
-            fillHandle = HasHandleIn(*shape, 0, 1);
-            lineHandle = HasHandleIn(*shape, kLineEffectSlot, kLineEffectSlot);
-        }
-    }
-    const float enlargement = (fillHandle || lineHandle) && ShapeIsBoneBound(*this, *shape) ? 2.0f : 1.25f;
-
-    ShapeRenderStyle style;
-    ResolveShapeRenderStyle(shape, style, ShapeBrushUse::kEditor);
-    M_Style* brushStyle = style.fBrushStyle;
-    const bool brushShown = brushStyle && ((quality & kQualityBrushes) || selectedLook);
-    QV_PixelBuffer brush;
-    if (brushShown) {
-        const bool colourBrush = brushStyle->fBrushHasAlpha && !brushStyle->fBrushTint;
-        if (colourBrush) {
-            brushStyle->fBrush->fImage.GetPixelBuffer(brush);
-        } else {
-            // The editor copy is tinted in place at every draw; the render keeps the plain mask.
-            brushStyle->fBrushMaskCopy->GetPixelBuffer(brush);
-            TintRaster(brush, PackForTint(style.fLineColor));
-        }
-    }
+    ShapeDraw d(*this, *shape, doc, graphics, scratch, settings, highlight);
+    d.quality = fQualityFlags & ViewQualityFlags();
+    d.selectedLook = shape->fSelected && drawMode == DRAW_CURRENT;
+    ChooseHandleEffects(d);
+    ResolveShapeRenderStyle(shape, d.style, ShapeBrushUse::kEditor);
+    PrepareBrush(d);
 
     const bool savedSmoothing = graphics->fSmoothing;
-    graphics->SetSmoothing((quality & kQualitySmoothLines) != 0);
-    const float docHeight = doc && doc->fHeight > 0 ? float(doc->fHeight) : float(graphics->Height());
-    const float rasterRatio = docHeight > 0 ? graphics->Height() / docHeight : 1.0f;
-    const float scale
-        = rasterRatio * (fScaleCompensation ? graphics->CurrentScale(false, 0, 0) : graphics->fZoom);
-    const bool transparency = (quality & kQualityTransparency) != 0;
-    const float opacity = fAlpha.value;
-    const int32_t noiseAmplitude = RoundShapePixels(fNoiseAmp * docHeight * scale);
-    const int32_t noiseWavelength = std::max(1, RoundShapePixels(fNoiseScale * docHeight * scale));
-    const int32_t noiseSeed = fAnimatedNoise ? fCurFrame : 0;
-
-    // ---- Fill ----
-    if ((quality & kQualityFills) && shape->fHasFill && style.fFillColor.a > 0) {
-        if (fNoisyShapes)
-            graphics->SetLineNoise(noiseAmplitude, noiseWavelength, noiseSeed);
-        rgb_color colour = style.fFillColor;
-        colour.a = EditorAlpha(colour.a, opacity, transparency);
-        graphics->SetFillMode(fEditorFillMode);
-        if (highlight) {
-            graphics->SetFillMode(QV_Graphics::kFillPlain);
-            colour.a = kHighlightAlpha;
-        } else if (selectedLook) {
-            graphics->SetFillMode(QV_Graphics::kFillChecker);
-        }
-        graphics->SetColorStruct(colour);
-        QV_BBox bounds;
-        if (fillHandle) {
-            graphics->ResetBounds();
-            graphics->fTrackBounds = true;
-        }
-        graphics->BeginShape();
-        AddShapeFillPath(*graphics, fMesh, *shape, fCurFrame, fillHandle ? &bounds : nullptr);
-        QV_Rect rect;
-        if (fillHandle) {
-            ScaleAboutCentre(bounds, enlargement);
-            rect = TrackedRect(*graphics, 0);
-            ClearAlphaAround(*graphics, rect);
-        }
-        graphics->EndShape();
-        graphics->fLineNoise = false;
-        graphics->fTrackBounds = false;
-        if (fillHandle)
-            ApplyHandleEffects(*shape, 0, 1, graphics, rect, bounds, scratch, doc, this, scale);
-    }
-
-    // ---- Outline ----
-    if ((quality & kQualityOutlines) && style.fLineWidth > 1e-6f && style.fLineColor.a > 0) {
-        const int32_t masking = RenderMaskingMode();
-        const bool excludeFromMask = fExcludeLinesFromMask && fEditorFillMode != QV_Graphics::kFillPlain
-            && (masking == MM_ADD_MASK || masking == MM_ADD_MASK_INVIS || masking == MM_CLEAR_ADD_MASK);
-        if (excludeFromMask)
-            graphics->SetFillMode(QV_Graphics::kFillPlain | QV_Graphics::kFillClearMask);
-        int32_t widthUnits = RoundShapePixels(docHeight * style.fLineWidth);
-        if (widthUnits == 0)
-            widthUnits = 1;
-        rgb_color colour = style.fLineColor;
-        colour.a = EditorAlpha(colour.a, opacity, transparency);
-        graphics->SetPenWidth(RoundShapePixels(scale * widthUnits));
-
-        QV_BBox bounds;
-        float widest = style.fLineWidth;
-        QV_Rect rect;
-        if (lineHandle) {
-            // A tracing pass finds how far the outline reaches, before anything is drawn.
-            graphics->fTrackBounds = true;
-            graphics->ResetBounds();
-            graphics->BeginShape();
-            for (int32_t e = 0; e < shape->fNumEdges; e++) {
-                const int32_t s = shape->fEdgeSegments[e];
-                M_Curve* curve = DrawableSegment(fMesh, shape->fEdgeCurves[e], s, true);
-                if (!curve || !FillableSegment(curve, s))
-                    continue;
-                QV_Vector2 b[4];
-                curve->GetSegmentBezier(s, b);
-                graphics->AddCurve(b[0], b[1], b[2], b[3]);
-                for (const M_Point* p : { curve->GetPoint(s), curve->GetPoint(s + 1) }) {
-                    widest = std::max(widest, PointLineWidth(*p, style.fLineWidth));
-                }
-            }
-            rect = TrackedRect(*graphics, RoundShapePixels(widest * scale * docHeight));
-            ClearAlphaAround(*graphics, rect);
-            graphics->ResetBounds();
-        }
-        if (brushShown)
-            graphics->SetTexture(&brush);
-        if (fNoisyLines)
-            graphics->SetLineNoise(noiseAmplitude, noiseWavelength, noiseSeed);
-
-        const bool fixedWidths = settings && !settings->fVariableLineWidths;
-        for (int32_t e = 0; e < shape->fNumEdges; e++) {
-            const int32_t s = shape->fEdgeSegments[e];
-            M_Curve* curve = StrokedSegment(fMesh, shape->fEdgeCurves[e], s);
-            if (!curve)
-                continue;
-            const M_Point* start = curve->GetPoint(s);
-            const M_Point* end = curve->GetPoint(s + 1);
-            float ws = style.fLineWidth;
-            float we = style.fLineWidth;
-            if (!fixedWidths) {
-                ws = PointLineWidth(*start, style.fLineWidth);
-                we = PointLineWidth(*end, style.fLineWidth);
-            }
-            rgb_color edgeColour = colour;
-            if (!excludeFromMask) {
-                graphics->SetFillMode(fEditorFillMode);
-                if (highlight && !brushShown) {
-                    graphics->SetFillMode(QV_Graphics::kFillPlain);
-                    edgeColour.a = kHighlightAlpha;
-                } else if (selectedLook) {
-                    graphics->SetFillMode(QV_Graphics::kFillChecker);
-                }
-            }
-            graphics->SetColorStruct(edgeColour);
-            graphics->SetPenWidth(std::max(1, RoundShapePixels(scale * widthUnits)));
-            QV_Vector2 b[4];
-            curve->GetSegmentBezier(s, b);
-            float startScale = scale;
-            float endScale = scale;
-            if (fScaleCompensation) {
-                startScale = graphics->CurrentScale(false, b[0].x, b[0].y) * rasterRatio;
-                endScale = graphics->CurrentScale(false, b[3].x, b[3].y) * rasterRatio;
-            }
-            const float wsPixels = ws * docHeight * startScale;
-            const float wePixels = we * docHeight * endScale;
-            if (brushShown) {
-                // Reseeded always, whatever the style asks of renders, so the pattern holds
-                // still while the user edits.
-                QV_SRand(uint32_t(reinterpret_cast<uintptr_t>(shape) + uintptr_t(e)));
-                graphics->DrawBrushStroke(b, wsPixels, wePixels, brushStyle->fBrushAlign,
-                    brushStyle->fBrushAngle, brushStyle->fBrushSpacing);
-            } else {
-                graphics->DrawWideCurve(b, wsPixels, wePixels);
-            }
-            if (lineHandle) {
-                curve->GetSegmentBezierAtFrame(fCurFrame, s, b);
-                for (const QV_Vector2& p : b)
-                    bounds.Include(p);
-            }
-        }
-        graphics->SetPenWidth(1);
-        graphics->fLineNoise = false;
-        if (lineHandle) {
-            if (!bounds.empty) {
-                const float grow = widest * scale / 2;
-                bounds.min.x -= grow;
-                bounds.min.y -= grow;
-                bounds.max.x += grow;
-                bounds.max.y += grow;
-            }
-            ScaleAboutCentre(bounds, enlargement);
-            ApplyHandleEffects(
-                *shape, kLineEffectSlot, kLineEffectSlot, graphics, rect, bounds, scratch, doc, this, scale);
-            graphics->fTrackBounds = false;
-        }
-        if (excludeFromMask)
-            graphics->SetFillMode(fEditorFillMode);
-    }
+    graphics->SetSmoothing((d.quality & kQualitySmoothLines) != 0);
+    MeasureView(d);
+    if ((d.quality & kQualityFills) && shape->fHasFill && d.style.fFillColor.a > 0)
+        DrawFillPass(d);
+    if ((d.quality & kQualityOutlines) && d.style.fLineWidth > 1e-6f && d.style.fLineColor.a > 0)
+        DrawOutlinePass(d);
     graphics->SetSmoothing(savedSmoothing);
 }

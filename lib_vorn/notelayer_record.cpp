@@ -2,59 +2,37 @@
 
 #include <cstring>
 
-#include "animrecord.h"
+#include "layer_record.h"
 #include "notelayer.h"
-#include "qv_iostream.h"
-#include "record_lines.h"
 
 namespace {
 
-constexpr int32_t kWordSize = 256;
 constexpr const char* kSourceFile = "lib_vorn/notelayer";
-
-bool Fail(QV_IoStream* stream, int32_t line)
-{
-    ChannelReadError(stream, kSourceFile, line);
-    return false;
-}
 
 } // namespace
 
 void NoteLayer::WriteRecord(QV_IoStream* s)
 {
-    RecordLine(s, "{");
-    s->fIndent++;
-    WriteGenericValues(s, this);
-    s->WriteNewline();
-    RecordLine(s, "### note layer values");
-    s->WriteIndent();
-    s->WriteText("note_text ");
-    s->WriteQuoted(fNoteText.CString());
-    s->WriteNewline();
-    if (s->fIndent > 0)
-        s->fIndent--;
-    RecordLine(s, "}");
+    WriteLayerRecord(s, this, "### note layer values", [&] {
+        s->WriteIndent();
+        s->WriteText("note_text ");
+        s->WriteQuoted(fNoteText.CString());
+        s->WriteNewline();
+    });
 }
 
 bool NoteLayer::ReadRecord(QV_IoStream* stream)
 {
     ResetGenericValues(this);
-    char word[kWordSize];
-    for (;;) {
-        const RecordWord next = NextRecordWord(stream, kWordSize, word);
-        if (next == RecordWord::kUnreadable)
-            return Fail(stream, __LINE__);
-        if (next == RecordWord::kEnd)
-            return true;
-        if (std::strcmp(word, "note_text") == 0) {
-            // Any length: the text is set without a limit, and a note must never make its
-            // document unreadable.
-            QV_String text;
-            if (!stream->ReadString(text))
-                return Fail(stream, __LINE__);
-            fNoteText = text;
-        } else if (!ReadGenericKeyword(this, stream, word)) {
-            return false;
-        }
-    }
+    return ReadLayerRecord(this, stream, kSourceFile, __LINE__, [&](const char* word) {
+        if (std::strcmp(word, "note_text") != 0)
+            return kNotOwnKeyword;
+        // Any length: the text is set without a limit, and a note must never make its
+        // document unreadable.
+        QV_String text;
+        if (!stream->ReadString(text))
+            return OwnKeyword(false, __LINE__);
+        fNoteText = text;
+        return OwnKeyword(true, 0);
+    });
 }

@@ -132,6 +132,8 @@ protected:
 private:
     bool Reallocate(int32_t capacity);
     void ComeBackTo(int32_t docFrame);
+    // One keyword of the particle record (particlelayer_record.cpp).
+    KeywordRead ReadParticleKeyword(QV_IoStream* stream, const char* word);
     // Keeps the counts to what could be allocated.
     void SettleCounts();
 

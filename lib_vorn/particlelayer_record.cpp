@@ -2,17 +2,15 @@
 
 #include <cstring>
 
-#include "animrecord.h"
+#include "layer_record.h"
 #include "particlelayer.h"
-#include "qv_iostream.h"
-#include "record_lines.h"
 
 namespace {
 
-constexpr int32_t kWordSize = 256;
 constexpr const char* kSource = "lib_vorn/particlelayer";
 constexpr int32_t kErrorWord = 85;
-constexpr int32_t kErrorExpanded = 97;
+// A particle layer reads no group keywords but these two.
+constexpr GroupKeywordCodes kGroupCodes { .expanded = 97, .layerType = 121 };
 constexpr int32_t kErrorCount = 99;
 constexpr int32_t kErrorPreview = 100;
 constexpr int32_t kErrorLifetime = 101;
@@ -20,7 +18,6 @@ constexpr int32_t kErrorSeed = 102;
 constexpr int32_t kErrorSourceShape = 107;
 constexpr int32_t kErrorStartFull = 115;
 constexpr int32_t kErrorActivation = 117;
-constexpr int32_t kErrorLayerType = 121;
 
 struct BoolField {
     const char* keyword;
@@ -55,104 +52,70 @@ constexpr FloatField kFloatFields[] = {
 
 void ParticleLayer::WriteRecord(QV_IoStream* s)
 {
-    RecordLine(s, "{");
-    s->fIndent++;
-    WriteGenericValues(s, this);
-    s->WriteNewline();
-    RecordLine(s, "### particle layer values");
-    RecordBoolLine(s, "expanded", fExpanded);
-    RecordIntLine(s, "num_particles", fNumParticles);
-    RecordIntLine(s, "preview_particles", fPreviewParticles);
-    RecordIntLine(s, "particle_lifetime", fLifetime);
-    RecordIntLine(s, "seed", fSeed);
-    for (const BoolField& f : kBoolFields)
-        RecordBoolLine(s, f.keyword, this->*f.field);
-    RecordKeyword(s, "source_shape");
-    s->WriteVector3(fSourceShape);
-    s->WriteNewline();
-    for (const FloatField& f : kFloatFields)
-        RecordFloatLine(s, f.keyword, this->*f.field);
-    RecordBoolLine(s, "start_full", fStartFull);
-    RecordKeyword(s, "particle_activation");
-    s->WriteNewline();
-    fActivation.WriteRecord(s, true);
-    s->WriteNewline();
-    WriteSubLayers(s);
-    if (s->fIndent > 0)
-        s->fIndent--;
-    RecordLine(s, "}");
+    WriteLayerRecord(s, this, "### particle layer values", [&] {
+        RecordBoolLine(s, "expanded", fExpanded);
+        RecordIntLine(s, "num_particles", fNumParticles);
+        RecordIntLine(s, "preview_particles", fPreviewParticles);
+        RecordIntLine(s, "particle_lifetime", fLifetime);
+        RecordIntLine(s, "seed", fSeed);
+        for (const BoolField& f : kBoolFields)
+            RecordBoolLine(s, f.keyword, this->*f.field);
+        RecordKeyword(s, "source_shape");
+        s->WriteVector3(fSourceShape);
+        s->WriteNewline();
+        for (const FloatField& f : kFloatFields)
+            RecordFloatLine(s, f.keyword, this->*f.field);
+        RecordBoolLine(s, "start_full", fStartFull);
+        RecordKeyword(s, "particle_activation");
+        s->WriteNewline();
+        fActivation.WriteRecord(s, true);
+        s->WriteNewline();
+        WriteSubLayers(s);
+    });
+}
+
+KeywordRead ParticleLayer::ReadParticleKeyword(QV_IoStream* stream, const char* word)
+{
+    for (const BoolField& f : kBoolFields) {
+        if (std::strcmp(word, f.keyword) == 0)
+            return OwnKeyword(stream->ReadBool(this->*f.field), f.check);
+    }
+    for (const FloatField& f : kFloatFields) {
+        if (std::strcmp(word, f.keyword) == 0)
+            return OwnKeyword(stream->ReadFloat(this->*f.field), f.check);
+    }
+    if (std::strcmp(word, "num_particles") == 0) {
+        // The count sizes the particle array: a negative or impossible one is damage.
+        int32_t total;
+        return OwnKeyword(stream->ReadInt(total) && SetNumParticles(total, fPreviewParticles), kErrorCount);
+    }
+    if (std::strcmp(word, "preview_particles") == 0)
+        return OwnKeyword(stream->ReadInt(fPreviewParticles), kErrorPreview);
+    if (std::strcmp(word, "particle_lifetime") == 0)
+        return OwnKeyword(stream->ReadInt(fLifetime), kErrorLifetime);
+    if (std::strcmp(word, "seed") == 0)
+        return OwnKeyword(stream->ReadInt(fSeed), kErrorSeed);
+    if (std::strcmp(word, "source_shape") == 0) {
+        return OwnKeyword(stream->ReadFloat(fSourceShape.x) && stream->ReadFloat(fSourceShape.y)
+                && stream->ReadFloat(fSourceShape.z),
+            kErrorSourceShape);
+    }
+    if (std::strcmp(word, "start_full") == 0)
+        return OwnKeyword(stream->ReadBool(fStartFull), kErrorStartFull);
+    if (std::strcmp(word, "particle_activation") == 0)
+        return OwnKeyword(fActivation.ReadRecord(stream, true), kErrorActivation);
+    return ReadGroupKeyword(stream, word, kGroupCodes);
 }
 
 bool ParticleLayer::ReadRecord(QV_IoStream* stream)
 {
     fReading = true;
     DiscardForReading();
-
-    auto fail = [this, stream](int32_t line) {
-        ChannelReadError(stream, kSource, line);
-        fReading = false;
-        return false;
-    };
-
-    char word[kWordSize];
-    for (;;) {
-        const RecordWord next = NextRecordWord(stream, kWordSize, word);
-        if (next == RecordWord::kUnreadable)
-            return fail(kErrorWord);
-        if (next == RecordWord::kEnd)
-            break;
-        const BoolField* boolField = nullptr;
-        for (const BoolField& f : kBoolFields) {
-            if (std::strcmp(word, f.keyword) == 0)
-                boolField = &f;
-        }
-        const FloatField* floatField = nullptr;
-        for (const FloatField& f : kFloatFields) {
-            if (std::strcmp(word, f.keyword) == 0)
-                floatField = &f;
-        }
-        if (boolField) {
-            if (!stream->ReadBool(this->*boolField->field))
-                return fail(boolField->check);
-        } else if (floatField) {
-            if (!stream->ReadFloat(this->*floatField->field))
-                return fail(floatField->check);
-        } else if (std::strcmp(word, "expanded") == 0) {
-            if (!stream->ReadBool(fExpanded))
-                return fail(kErrorExpanded);
-        } else if (std::strcmp(word, "num_particles") == 0) {
-            // The count sizes the particle array: a negative or impossible one is damage.
-            int32_t total;
-            if (!stream->ReadInt(total) || !SetNumParticles(total, fPreviewParticles))
-                return fail(kErrorCount);
-        } else if (std::strcmp(word, "preview_particles") == 0) {
-            if (!stream->ReadInt(fPreviewParticles))
-                return fail(kErrorPreview);
-        } else if (std::strcmp(word, "particle_lifetime") == 0) {
-            if (!stream->ReadInt(fLifetime))
-                return fail(kErrorLifetime);
-        } else if (std::strcmp(word, "seed") == 0) {
-            if (!stream->ReadInt(fSeed))
-                return fail(kErrorSeed);
-        } else if (std::strcmp(word, "source_shape") == 0) {
-            if (!stream->ReadFloat(fSourceShape.x) || !stream->ReadFloat(fSourceShape.y)
-                || !stream->ReadFloat(fSourceShape.z))
-                return fail(kErrorSourceShape);
-        } else if (std::strcmp(word, "start_full") == 0) {
-            if (!stream->ReadBool(fStartFull))
-                return fail(kErrorStartFull);
-        } else if (std::strcmp(word, "particle_activation") == 0) {
-            if (!fActivation.ReadRecord(stream, true))
-                return fail(kErrorActivation);
-        } else if (std::strcmp(word, "layer_type") == 0) {
-            if (!ReadSubLayer(stream))
-                return fail(kErrorLayerType);
-        } else if (!ReadGenericKeyword(this, stream, word)) {
-            fReading = false;
-            return false;
-        }
-    }
+    const bool read = ReadLayerRecord(
+        this, stream, kSource, kErrorWord, [&](const char* word) { return ReadParticleKeyword(stream, word); });
     fReading = false;
+    if (!read)
+        return false;
     SettleAfterReading();
     if (GroupLayer::ReadingSubLayer()) {
         SettleCounts();

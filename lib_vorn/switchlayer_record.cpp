@@ -3,23 +3,20 @@
 #include <cstring>
 #include <string>
 
-#include "animrecord.h"
 #include "document_path.h"
+#include "layer_record.h"
 #include "qv_filestream.h"
-#include "qv_iostream.h"
-#include "record_lines.h"
 #include "switchlayer.h"
 
 namespace {
 
-constexpr int32_t kWordSize = 256;
 constexpr const char* kSource = "lib_vorn/switchlayer";
 constexpr int32_t kErrorWord = 37;
-constexpr int32_t kErrorExpanded = 49;
+// A switch layer reads no group keywords but these two.
+constexpr GroupKeywordCodes kGroupCodes { .expanded = 49, .layerType = 63 };
 constexpr int32_t kErrorSourceFile = 53;
 constexpr int32_t kErrorInterpolation = 58;
 constexpr int32_t kErrorKeys = 59;
-constexpr int32_t kErrorLayerType = 63;
 constexpr int32_t kErrorSkeleton = 80;
 
 constexpr const char* kDataFileTag = "VornSwitch1";
@@ -55,69 +52,38 @@ std::string Trimmed(const std::string& text)
 
 void SwitchLayer::WriteRecord(QV_IoStream* s)
 {
-    RecordLine(s, "{");
-    s->fIndent++;
-    WriteGenericValues(s, this);
-    s->WriteNewline();
-    RecordLine(s, "### switch layer values");
-    RecordBoolLine(s, "expanded", fExpanded);
-    RecordPathLine(s, "switch_data", fSourceFile);
-    RecordBoolLine(s, "switch_interpolation", fInterpolate);
-    RecordLine(s, "switch_keys");
-    fSwitchValues.WriteRecord(s, true);
-    RecordLine(s, "skeleton");
-    fSkeleton.WriteRecord(s);
-    s->WriteNewline();
-    WriteSubLayers(s);
-    if (s->fIndent > 0)
-        s->fIndent--;
-    RecordLine(s, "}");
+    WriteLayerRecord(s, this, "### switch layer values", [&] {
+        RecordBoolLine(s, "expanded", fExpanded);
+        RecordPathLine(s, "switch_data", fSourceFile);
+        RecordBoolLine(s, "switch_interpolation", fInterpolate);
+        RecordLine(s, "switch_keys");
+        fSwitchValues.WriteRecord(s, true);
+        WriteSkeletonAndSubLayers(s);
+    });
 }
 
 bool SwitchLayer::ReadRecord(QV_IoStream* stream)
 {
     DiscardForReading();
     fSkeleton.DeleteAllBones();
-
-    auto fail = [stream](int32_t line) {
-        ChannelReadError(stream, kSource, line);
-        return false;
-    };
-
-    char word[kWordSize];
-    for (;;) {
-        const RecordWord next = NextRecordWord(stream, kWordSize, word);
-        if (next == RecordWord::kUnreadable)
-            return fail(kErrorWord);
-        if (next == RecordWord::kEnd)
-            break;
-        if (std::strcmp(word, "expanded") == 0) {
-            if (!stream->ReadBool(fExpanded))
-                return fail(kErrorExpanded);
-        } else if (std::strcmp(word, "switch_data") == 0) {
+    const bool read = ReadLayerRecord(this, stream, kSource, kErrorWord, [&](const char* word) {
+        if (std::strcmp(word, "switch_data") == 0) {
             QV_String path;
             if (!stream->ReadPath(path))
-                return fail(kErrorSourceFile);
+                return OwnKeyword(false, kErrorSourceFile);
             fSourceFile = path.CString();
             LoadSourceFile();
-        } else if (std::strcmp(word, "switch_interpolation") == 0) {
-            if (!stream->ReadBool(fInterpolate))
-                return fail(kErrorInterpolation);
-        } else if (std::strcmp(word, "switch_keys") == 0) {
-            if (!fSwitchValues.ReadRecord(stream, false))
-                return fail(kErrorKeys);
-        } else if (std::strcmp(word, "layer_type") == 0) {
-            if (!ReadSubLayer(stream))
-                return fail(kErrorLayerType);
-        } else if (std::strcmp(word, "skeleton") == 0) {
-            if (!fSkeleton.ReadRecord(stream))
-                return fail(kErrorSkeleton);
-        } else if (!ReadGenericKeyword(this, stream, word)) {
-            return false;
+            return OwnKeyword(true, 0);
         }
-    }
-    fSkeleton.UpdateBoneMatrix(-1);
-    SettleAfterReading();
+        if (std::strcmp(word, "switch_interpolation") == 0)
+            return OwnKeyword(stream->ReadBool(fInterpolate), kErrorInterpolation);
+        if (std::strcmp(word, "switch_keys") == 0)
+            return OwnKeyword(fSwitchValues.ReadRecord(stream, false), kErrorKeys);
+        return ReadBoneKeyword(stream, word, kGroupCodes, kErrorSkeleton);
+    });
+    if (!read)
+        return false;
+    SettleBonesAfterReading();
     return true;
 }
 

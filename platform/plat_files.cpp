@@ -50,6 +50,14 @@ PlatFileKind PlatKindOfFile(const std::string& path)
     return KindOfMode(info.st_mode);
 }
 
+int64_t PlatOpenFileSize(std::FILE* file)
+{
+    struct stat info;
+    if (!file || fstat(fileno(file), &info) != 0 || KindOfMode(info.st_mode) != PlatFileKind::kRegular)
+        return -1;
+    return int64_t(info.st_size);
+}
+
 std::string PlatRegularFileProblem(const std::string& path)
 {
     errno = ENOENT;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 // end. Missing covers every path that cannot be looked at.
 enum class PlatFileKind { kMissing, kRegular, kFolder, kOther };
 PlatFileKind PlatKindOfFile(const std::string& path);
+// The size in bytes of an open regular file; -1 for anything else (a FIFO or device has no size
+// that tells how much is left to read) or when the system cannot say.
+int64_t PlatOpenFileSize(std::FILE* file);
 
 // Empty when path names a regular file; otherwise why not, in words for the user, the path
 // first: "PATH is not a regular file", "PATH is a folder", or "PATH: " and the system's reason.

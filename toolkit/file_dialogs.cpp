@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include "chooser_folder_list.h"
 #include "message_ids.h"
@@ -222,8 +221,7 @@ bool FileChooserDialog::OnValidate()
                 typed.c_str(), nullptr, Localize("/Strings/OK=OK"), nullptr, nullptr);
         return false;
     }
-    struct stat info;
-    if (fSave && stat(path.CString(), &info) == 0) {
+    if (fSave && PlatKindOfFile(path.CString()) != PlatFileKind::kMissing) {
         const QV_String name = path.AfterLast('/');
         const int32_t answer = Alert(window, ALERT_QUESTION, name.CString(),
             Localize("/Strings/FileChooser/Exists=already exists. Replace it?"), nullptr,

@@ -68,6 +68,52 @@ void FrameTab(QV_Graphics* graphics, int32_t r6, int32_t left, int32_t width, in
     graphics->FrameRoundRect(r6, left - 1, 1, left + width, h + r6);
 }
 
+// What the two tab views share of their drawing: the tabs in a row from first, each its width
+// and label, one selected (none without tabs); the unselected tabs fill with a gradient, the
+// selected one with one colour, both from row top.
+struct TabStrip {
+    int32_t first;
+    const int32_t* widths;
+    const QV_String* labels;
+    int32_t count;
+    int32_t selected;
+    int32_t height;
+    rgb_color gradient1;
+    rgb_color gradient2;
+    rgb_color selectedColour;
+    int32_t top;
+};
+
+// Clears the view and draws its tabs, the unselected ones right to left, then the selected one
+// over them. Smoothing stays on for what the view draws next.
+void DrawTabs(QV_Graphics* graphics, const QV_Rect& b, const TabStrip& strip)
+{
+    const int32_t r6 = ScaledMetric6();
+    const int32_t h = strip.height;
+    graphics->SetBezierTolerance(2.0f);
+    graphics->SetFont(gMenuFont);
+    graphics->SetSmoothing(true);
+    graphics->SetColorStruct(WindowBackground);
+    graphics->FillRect(b.left, b.top, b.right, b.bottom);
+    for (int32_t i = strip.count - 1; i >= 0; --i) {
+        if (i == strip.selected)
+            continue;
+        const int32_t x = LeftOf(strip.first, strip.widths, i);
+        const int32_t w = strip.widths[i];
+        graphics->FillGradientRect(r6, true, strip.gradient1, strip.gradient2, x, strip.top, x + w - 1, h + r6 + 1);
+        FrameTab(graphics, r6, x, w, h, 0);
+        DrawTabLabel(graphics, x, w, h, strip.labels[i]);
+    }
+    if (strip.count > 0) {
+        const int32_t xs = LeftOf(strip.first, strip.widths, strip.selected);
+        const int32_t ws = strip.widths[strip.selected];
+        graphics->SetColorStruct(strip.selectedColour);
+        graphics->FillRoundRect(r6, xs, strip.top, xs + ws - 1, h + r6 + 1);
+        FrameTab(graphics, r6, xs, ws, h, 0);
+        DrawTabLabel(graphics, xs, ws, h, strip.labels[strip.selected]);
+    }
+}
+
 // The whole area of the view's layer goes to the window again.
 void UpdateArea(QV_View* view)
 {
@@ -192,28 +238,11 @@ void QV_TabView::Draw()
     const int32_t r6 = ScaledMetric6();
     const int32_t h = fTabHeight;
     const QV_Rect b = Bounds();
-    graphics->SetBezierTolerance(2.0f);
-    graphics->SetFont(gMenuFont);
-    graphics->SetSmoothing(true);
-    graphics->SetColorStruct(WindowBackground);
-    graphics->FillRect(b.left, b.top, b.right, b.bottom);
-    for (int32_t i = fTabCount - 1; i >= 0; --i) {
-        if (i == fSelTab)
-            continue;
-        const int32_t x = TabLeft(i);
-        graphics->FillGradientRect(r6, true, TabGradient1, TabGradient2, x, 0, x + fTabWidths[i] - 1, h + r6 + 1);
-        FrameTab(graphics, r6, x, fTabWidths[i], h, 0);
-        DrawTabLabel(graphics, x, fTabWidths[i], h, fTabLabels[i]);
-    }
+    DrawTabs(graphics, b,
+        { 8, fTabWidths, fTabLabels, fTabCount, fSelTab, h, TabGradient1, TabGradient2, TabBackground, 0 });
     const bool selected = fTabCount > 0;
     const int32_t xs = selected ? TabLeft(fSelTab) : 0;
     const int32_t ws = selected ? fTabWidths[fSelTab] : 0;
-    if (selected) {
-        graphics->SetColorStruct(TabBackground);
-        graphics->FillRoundRect(r6, xs, 0, xs + ws - 1, h + r6 + 1);
-        FrameTab(graphics, r6, xs, ws, h, 0);
-        DrawTabLabel(graphics, xs, ws, h, fTabLabels[fSelTab]);
-    }
     graphics->SetColorStruct(TabBackground);
     graphics->FillRoundRect(r6, b.left + 1, b.top + h + 1, b.right - 1, b.bottom);
     graphics->SetColorStruct(WidgetShadow);
@@ -297,31 +326,9 @@ void QV_TabBar::Draw()
     QV_Graphics* graphics = GetGraphics();
     if (!graphics)
         return;
-    const int32_t r6 = ScaledMetric6();
-    const int32_t h = fTabHeight;
-    const QV_Rect b = Bounds();
-    graphics->SetBezierTolerance(2.0f);
-    graphics->SetFont(gMenuFont);
-    graphics->SetSmoothing(true);
-    graphics->SetColorStruct(WindowBackground);
-    graphics->FillRect(b.left, b.top, b.right, b.bottom);
-    for (int32_t i = fTabCount - 1; i >= 0; --i) {
-        if (i == fSelTab)
-            continue;
-        const int32_t x = TabLeft(i);
-        graphics->FillGradientRect(
-            r6, true, ButtonGradient1, ButtonGradient2, x, 1, x + fTabWidths[i] - 1, h + r6 + 1);
-        FrameTab(graphics, r6, x, fTabWidths[i], h, 0);
-        DrawTabLabel(graphics, x, fTabWidths[i], h, fTabLabels[i]);
-    }
-    if (fTabCount > 0) {
-        const int32_t xs = TabLeft(fSelTab);
-        const int32_t ws = fTabWidths[fSelTab];
-        graphics->SetColorStruct(WidgetHighlight);
-        graphics->FillRoundRect(r6, xs, 1, xs + ws - 1, h + r6 + 1);
-        FrameTab(graphics, r6, xs, ws, h, 0);
-        DrawTabLabel(graphics, xs, ws, h, fTabLabels[fSelTab]);
-    }
+    DrawTabs(graphics, Bounds(),
+        { 1, fTabWidths, fTabLabels, fTabCount, fSelTab, fTabHeight, ButtonGradient1, ButtonGradient2, WidgetHighlight,
+            1 });
     graphics->SetSmoothing(false);
     QV_View::Draw();
 }
