@@ -4,7 +4,7 @@
 
 class MainLayer;
 class QV_Message;
-class QV_Rect;
+struct QV_Rect;
 class QV_View;
 class QV_Wnd;
 class ShellPanel;

@@ -1,8 +1,14 @@
 // 24 frames of a 1920 x 1080 document of 300 overlapping Bezier blobs (closed curves of 8 smooth
 // points, each filled and outlined 3 pixels wide, every fourth one moving), single threaded, three
-// ways: the render job with its output discarded, the render job writing numbered PNG files, and
+// ways: the render job with its output discarded, the render job writing numbered PNG files (of
+// this scene and of the translucent one below), and
 // the bare rasteriser filling and stroking the same paths into one buffer with the same gamma and
 // scanline type. The last is what the job would cost with no compositing at all.
+//
+// The translucent scene is the same blobs filled with alpha 0.6 to 1 and outlined in black, run
+// through the job and through a bare AGG program (curve converter, scanline rasteriser, unpacked
+// 8-bit scanlines, premultiplied BGRA pixels, stroke converter for the outlines): the job's cost
+// over the plain library's for fills that blend.
 //
 // Besides milliseconds per frame (wall clock and the thread's own processor time, which a busy
 // machine disturbs less), the job run counts the heap allocations (new and malloc alike) of the
@@ -25,6 +31,8 @@
 #include "agg_conv_curve.h"
 #include "agg_conv_stroke.h"
 #include "agg_path_storage.h"
+#include "agg_pixfmt_rgba.h"
+#include "agg_rasterizer_scanline_aa.h"
 #include "agg_renderer_base.h"
 #include "agg_renderer_scanline.h"
 #include "agg_scanline_u.h"
@@ -140,7 +148,8 @@ uint8_t Byte(uint32_t& seed)
 }
 
 // A closed curve of eight smooth points on a wobbly ring around (x, y), filled and outlined.
-void AddBlob(M_Mesh& mesh, float x, float y, float size, uint32_t& seed, bool animated)
+// Translucent blobs have a fill alpha of 0.6 to 1 and a black outline.
+void AddBlob(M_Mesh& mesh, float x, float y, float size, uint32_t& seed, bool animated, bool translucent)
 {
     const int32_t first = mesh.fNumPoints;
     QV_Vector2 ring[kBlobPoints];
@@ -165,13 +174,21 @@ void AddBlob(M_Mesh& mesh, float x, float y, float size, uint32_t& seed, bool an
     shape->fHasOutline = true;
     for (int32_t segment = 0; segment < kBlobPoints; segment++)
         shape->AddEdge(curve, segment, 0);
-    shape->fMyStyle.fFillCol.SetValue(0, rgb_color { Byte(seed), Byte(seed), Byte(seed), 255 });
-    shape->fMyStyle.fLineCol.SetValue(0, rgb_color { Byte(seed), Byte(seed), Byte(seed), 255 });
+    const rgb_color fill { Byte(seed), Byte(seed), Byte(seed), 255 };
+    const rgb_color line { Byte(seed), Byte(seed), Byte(seed), 255 };
+    if (translucent) {
+        shape->fMyStyle.fFillCol.SetValue(
+            0, rgb_color { fill.r, fill.g, fill.b, uint8_t(255 * (0.6f + 0.4f * Unit(seed))) });
+        shape->fMyStyle.fLineCol.SetValue(0, rgb_color { 0, 0, 0, 255 });
+    } else {
+        shape->fMyStyle.fFillCol.SetValue(0, fill);
+        shape->fMyStyle.fLineCol.SetValue(0, line);
+    }
     shape->fMyStyle.fLineWidth = kLinePixels / kHeight;
     mesh.AddShape(shape);
 }
 
-MeshLayer* BuildScene(VornDoc& doc)
+MeshLayer* BuildScene(VornDoc& doc, bool translucent)
 {
     doc.fWidth = kWidth;
     doc.fHeight = kHeight;
@@ -181,7 +198,7 @@ MeshLayer* BuildScene(VornDoc& doc)
     for (int32_t s = 0; s < kBlobs; s++) {
         const float x = -1.7f + 3.4f * Unit(seed);
         const float y = -0.95f + 1.9f * Unit(seed);
-        AddBlob(layer->fMesh, x, y, 0.04f + 0.12f * Unit(seed), seed, s % 4 == 0);
+        AddBlob(layer->fMesh, x, y, 0.04f + 0.12f * Unit(seed), seed, s % 4 == 0, translucent);
     }
     doc.AddLayer(layer);
     return layer;
@@ -206,10 +223,10 @@ struct Timing {
 };
 
 // Renders every frame through the job; with a folder, each one goes to a numbered PNG file there.
-bool RunJob(const std::string& folder, Timing& timing, std::string& error)
+bool RunJob(const std::string& folder, bool translucent, Timing& timing, std::string& error)
 {
     VornDoc doc;
-    BuildScene(doc);
+    BuildScene(doc, translucent);
     QV_BaseImage image;
     image.Allocate(kWidth, kHeight, 32);
     RenderSettings settings;
@@ -269,18 +286,18 @@ struct TableGamma {
     }
 };
 
-void RunBaseline(Timing& timing)
+// Every blob filled and stroked at each frame by the rasteriser alone into the pixel format, in
+// the colours paint gives the rasteriser for the style's.
+template <class PixelFormat, class Rasterizer, class Paint>
+void RunLibrary(bool translucent, Rasterizer& rasterizer, Paint paint, Timing& timing)
 {
     VornDoc doc;
-    MeshLayer* layer = BuildScene(doc);
+    MeshLayer* layer = BuildScene(doc, translucent);
     QV_BaseImage image;
     image.Allocate(kWidth, kHeight, 32);
-    QV_AggBuffer buffer;
-    buffer.attach(image.buffer.pixels, kWidth, kHeight, image.buffer.rowBytes);
-    QV_AggPixelFormat pixels(buffer);
-    agg::renderer_base<QV_AggPixelFormat> base(pixels);
-    QV_AggRasterizer rasterizer;
-    rasterizer.gamma(TableGamma());
+    agg::rendering_buffer buffer(image.buffer.pixels, kWidth, kHeight, image.buffer.rowBytes);
+    PixelFormat pixels(buffer);
+    agg::renderer_base<PixelFormat> base(pixels);
     agg::scanline_u8 scanline;
     agg::path_storage path;
     agg::conv_curve<agg::path_storage> curves(path);
@@ -293,20 +310,36 @@ void RunBaseline(Timing& timing)
         FillRaster(image.buffer, rgb_color { 0, 0, 0, 0 });
         M_Mesh& mesh = layer->fMesh;
         for (int32_t s = 0; s < mesh.fNumShapes; s++) {
-            const rgb_color fill = mesh.fShapes[s]->fMyStyle.fFillCol.value;
-            const rgb_color line = mesh.fShapes[s]->fMyStyle.fLineCol.value;
             BlobPath(mesh, s, path);
             rasterizer.reset();
             rasterizer.add_path(curves);
-            agg::render_scanlines_aa_solid(rasterizer, scanline, base, agg::rgba8(fill.r, fill.g, fill.b, 255));
+            agg::render_scanlines_aa_solid(
+                rasterizer, scanline, base, paint(mesh.fShapes[s]->fMyStyle.fFillCol.value));
             rasterizer.reset();
             rasterizer.add_path(stroke);
-            agg::render_scanlines_aa_solid(rasterizer, scanline, base, agg::rgba8(line.r, line.g, line.b, 255));
+            agg::render_scanlines_aa_solid(
+                rasterizer, scanline, base, paint(mesh.fShapes[s]->fMyStyle.fLineCol.value));
         }
     }
     timing.wallMs = WallMs() - wall;
     timing.cpuMs = ThreadCpuMs() - cpu;
     benchmark::DoNotOptimize(image.buffer.pixels);
+}
+
+void RunBaseline(Timing& timing)
+{
+    QV_AggRasterizer rasterizer;
+    rasterizer.gamma(TableGamma());
+    RunLibrary<QV_AggPixelFormat>(
+        false, rasterizer, [](rgb_color c) { return agg::rgba8(c.r, c.g, c.b, 255); }, timing);
+}
+
+// The translucent scene drawn by the plain library, premultiplied as it blends fastest.
+void RunAggBaseline(Timing& timing)
+{
+    agg::rasterizer_scanline_aa<> rasterizer;
+    RunLibrary<agg::pixfmt_bgra32_pre>(
+        true, rasterizer, [](rgb_color c) { return agg::rgba8(c.r, c.g, c.b, c.a).premultiply(); }, timing);
 }
 
 void Report(benchmark::State& state, const Timing& timing)
@@ -322,10 +355,22 @@ void BM_BlobsJob(benchmark::State& state)
     for (auto _ : state) {
         Timing timing;
         std::string error;
-        if (!RunJob("", timing, error))
+        if (!RunJob("", false, timing, error))
             state.SkipWithError(error.c_str());
         Report(state, timing);
         state.counters["allocations_per_later_frame"] = double(timing.laterAllocations) / (kFrames - 1);
+    }
+}
+
+void BM_BlobsTranslucentJob(benchmark::State& state)
+{
+    ImageFormatRegistry::Init();
+    for (auto _ : state) {
+        Timing timing;
+        std::string error;
+        if (!RunJob("", true, timing, error))
+            state.SkipWithError(error.c_str());
+        Report(state, timing);
     }
 }
 
@@ -333,22 +378,24 @@ void BM_BlobsJobPng(benchmark::State& state)
 {
     ImageFormatRegistry::Init();
     std::error_code ec;
-    // CELVANE_BLOBS_KEEP names a folder that keeps the frames, to compare renders before and after
-    // a change of the renderer.
+    // CELVANE_BLOBS_KEEP names a folder that keeps the frames (opaque and translucent apart), to
+    // compare renders before and after a change of the renderer.
+    const bool translucent = state.range(0) != 0;
     const char* keep = std::getenv("CELVANE_BLOBS_KEEP");
-    const std::filesystem::path folder = keep && *keep
-        ? std::filesystem::path(keep)
-        : std::filesystem::temp_directory_path(ec) / ("celvane_blobs_" + std::to_string(getpid()));
+    const std::filesystem::path folder = (keep && *keep
+            ? std::filesystem::path(keep)
+            : std::filesystem::temp_directory_path(ec) / ("celvane_blobs_" + std::to_string(getpid())))
+        / (translucent ? "translucent" : "opaque");
     std::filesystem::create_directories(folder, ec);
     for (auto _ : state) {
         Timing timing;
         std::string error;
-        if (!RunJob(folder.string(), timing, error))
+        if (!RunJob(folder.string(), translucent, timing, error))
             state.SkipWithError(error.c_str());
         Report(state, timing);
     }
     if (!keep || !*keep)
-        std::filesystem::remove_all(folder, ec);
+        std::filesystem::remove_all(folder.parent_path(), ec);
 }
 
 void BM_BlobsRasteriserBaseline(benchmark::State& state)
@@ -360,8 +407,19 @@ void BM_BlobsRasteriserBaseline(benchmark::State& state)
     }
 }
 
+void BM_BlobsTranslucentAggBaseline(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Timing timing;
+        RunAggBaseline(timing);
+        Report(state, timing);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_BlobsJob)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-BENCHMARK(BM_BlobsJobPng)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_BlobsJobPng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_BlobsRasteriserBaseline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_BlobsTranslucentJob)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_BlobsTranslucentAggBaseline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "raster_alpha.h"
 #include "raster_overlap.h"
 #include "raster_rows.h"
 
@@ -131,7 +132,8 @@ struct CoverageRow {
     // A shape's mask is mostly long runs of no coverage around it and full coverage inside:
     // those go four pixels at a time, only the edge pixels one by one.
     // With clear, the mask is emptied behind the walk: only blocks holding anything are written.
-    template <bool clear> void Walk(uint8_t* s, uint8_t* d, int32_t width) const
+    // With a fade, each coverage goes through it first, and every block holding any blends.
+    template <bool clear> void Walk(uint8_t* s, uint8_t* d, int32_t width, const uint8_t* fade) const
     {
         int32_t column = 0;
         for (; column + 4 <= width; column += 4, s += 16, d += 16) {
@@ -146,6 +148,13 @@ struct CoverageRow {
             const uint64_t red = (low & kRedOfTwo) | ((high & kRedOfTwo) >> 8);
             if (red == 0)
                 continue;
+            if (fade) {
+                uint8_t coverage[4];
+                for (int i = 0; i < 4; i++)
+                    coverage[i] = fade[uint8_t(red >> kRedShift[i])];
+                Four(coverage, d);
+                continue;
+            }
             if (red == (kRedOfTwo | kRedOfTwo >> 8)) {
                 for (int i = 0; i < 4; i++)
                     Opaque(d + 4 * i);
@@ -155,7 +164,7 @@ struct CoverageRow {
                 Pixel(uint8_t(red >> (kRedShift[i])), d + 4 * i);
         }
         for (; column < width; column++, s += 4, d += 4) {
-            Pixel(s[kRed], d);
+            Pixel(fade ? fade[s[kRed]] : s[kRed], d);
             if (clear)
                 std::memset(s, 0, 4);
         }
@@ -193,18 +202,48 @@ void ClearOutside(const QV_PixelBuffer& mask, const RasterOverlap* overlap)
 
 } // namespace
 
-CoverageRunComposite::CoverageRunComposite(rgb_color color, bool mergeAlpha)
+CoverageRunComposite::CoverageRunComposite(rgb_color color, bool mergeAlpha, uint8_t opacity)
     : fColour(0)
     , fColourLanes(0)
     , fMergeAlpha(mergeAlpha)
+    , fFaded(opacity < 255)
+    , fFade()
+    , fCoverFade()
 {
     const CoverageRow row = CoverageRow::Of(color, mergeAlpha);
     fColour = row.colour;
     fColourLanes = row.colourLanes;
+    if (!fFaded)
+        return;
+    AlphaRangeRamp(0, 255, opacity, fFade);
+    for (int32_t c = 0; c < 256; c++)
+        fCoverFade[c] = fFade[kMaskOfCover.value[c]];
+}
+
+// Nothing is stored outright: every pixel with any cover blends, four at a time.
+void CoverageRunComposite::FadedRun(const uint8_t* covers, int32_t count, uint8_t* d) const
+{
+    const CoverageRow walk { fColour, fColourLanes, fMergeAlpha };
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint32_t four;
+        std::memcpy(&four, covers + i, sizeof four);
+        if (four == 0)
+            continue;
+        const uint8_t coverage[4] = { fCoverFade[covers[i]], fCoverFade[covers[i + 1]],
+            fCoverFade[covers[i + 2]], fCoverFade[covers[i + 3]] };
+        walk.Four(coverage, d + 4 * i);
+    }
+    for (; i < count; i++)
+        walk.Pixel(fCoverFade[covers[i]], d + 4 * i);
 }
 
 void CoverageRunComposite::Run(const uint8_t* covers, int32_t count, uint8_t* d) const
 {
+    if (fFaded) {
+        FadedRun(covers, count, d);
+        return;
+    }
     const CoverageRow walk { fColour, fColourLanes, fMergeAlpha };
     const uint32_t opaque = walk.colour | 0xFF000000u;
     for (int32_t i = 0; i < count;) {
@@ -232,11 +271,20 @@ void CoverageRunComposite::Run(const uint8_t* covers, int32_t count, uint8_t* d)
 void CoverageRunComposite::Mask(const uint8_t* mask, int32_t count, uint8_t* d) const
 {
     const CoverageRow walk { fColour, fColourLanes, fMergeAlpha };
+    const auto four = [&](int32_t k) {
+        if (!fFaded) {
+            walk.Four(mask + k, d + 4 * k);
+            return;
+        }
+        const uint8_t coverage[4]
+            = { fFade[mask[k]], fFade[mask[k + 1]], fFade[mask[k + 2]], fFade[mask[k + 3]] };
+        walk.Four(coverage, d + 4 * k);
+    };
     const auto eight = [&](int32_t k) {
         if (Load64(mask + k) == 0)
             return;
-        walk.Four(mask + k, d + 4 * k);
-        walk.Four(mask + k + 4, d + 4 * k + 16);
+        four(k);
+        four(k + 4);
     };
     int32_t i = 0;
     // An outline's rows are mostly clear between its two sides: 32 bytes at a time there, then
@@ -251,11 +299,11 @@ void CoverageRunComposite::Mask(const uint8_t* mask, int32_t count, uint8_t* d) 
     for (; i + 8 <= count; i += 8)
         eight(i);
     for (; i < count; i++)
-        walk.Pixel(mask[i], d + 4 * i);
+        walk.Pixel(fFaded ? fFade[mask[i]] : mask[i], d + 4 * i);
 }
 
 void CompositeCoverage(const QV_PixelBuffer& mask, rgb_color color, const QV_PixelBuffer& destination,
-    int32_t x, int32_t y, bool mergeAlpha, bool clearMask)
+    int32_t x, int32_t y, bool mergeAlpha, bool clearMask, uint8_t opacity)
 {
     if (mask.bytesPerPixel != 4 || destination.bytesPerPixel != 4)
         return;
@@ -266,12 +314,16 @@ void CompositeCoverage(const QV_PixelBuffer& mask, rgb_color color, const QV_Pix
     if (!overlaps)
         return;
     const CoverageRow walk = CoverageRow::Of(color, mergeAlpha);
+    uint8_t ramp[256];
+    if (opacity < 255)
+        AlphaRangeRamp(0, 255, opacity, ramp);
+    const uint8_t* fade = opacity < 255 ? ramp : nullptr;
     for (int32_t row = 0; row < overlap.height; row++) {
         uint8_t* s = RasterPixel(mask, overlap.sourceX, overlap.sourceY + row);
         uint8_t* d = RasterPixel(destination, overlap.destinationX, overlap.destinationY + row);
         if (clearMask)
-            walk.Walk<true>(s, d, overlap.width);
+            walk.Walk<true>(s, d, overlap.width, fade);
         else
-            walk.Walk<false>(s, d, overlap.width);
+            walk.Walk<false>(s, d, overlap.width, fade);
     }
 }

@@ -9,15 +9,18 @@
 // BlitRasterAlpha, in one walk that leaves the source as it is, or, with clearMask, leaves every
 // pixel of the source transparent black (those outside the destination too), so that a mask
 // drawn next in the same place needs no clearing of its own. Other depths do nothing.
+// The colour's own alpha is not read. An opacity below 255 fades the coverage first as
+// RemapAlphaRange(0, 255, opacity) fades an alpha: the same pixels as colouring the mask, fading
+// its alpha so and then BlitRasterAlpha.
 void CompositeCoverage(const QV_PixelBuffer& mask, rgb_color color, const QV_PixelBuffer& destination,
-    int32_t x, int32_t y, bool mergeAlpha, bool clearMask = false);
+    int32_t x, int32_t y, bool mergeAlpha, bool clearMask = false, uint8_t opacity = 255);
 
 // The same compositing fed by the smooth rasteriser's covers rather than a mask: each run gives
-// the destination exactly what CompositeCoverage gives it from the mask that drawing the covers
-// in opaque white over transparent black would leave (each pixel covered once).
+// the destination exactly what CompositeCoverage gives it (at the same opacity) from the mask that
+// drawing the covers in opaque white over transparent black would leave (each pixel covered once).
 class CoverageRunComposite {
 public:
-    CoverageRunComposite(rgb_color color, bool mergeAlpha);
+    CoverageRunComposite(rgb_color color, bool mergeAlpha, uint8_t opacity = 255);
 
     // count pixels from d on, one cover each.
     void Run(const uint8_t* covers, int32_t count, uint8_t* d) const;
@@ -26,8 +29,14 @@ public:
     void Mask(const uint8_t* mask, int32_t count, uint8_t* d) const;
 
 private:
+    void FadedRun(const uint8_t* covers, int32_t count, uint8_t* d) const;
+
     // The colour's channels, and the same spread over 16-bit lanes for the blend arithmetic.
     uint32_t fColour;
     uint64_t fColourLanes;
     bool fMergeAlpha;
+    bool fFaded;
+    // Below full opacity: each mask byte's faded coverage, and each cover's.
+    uint8_t fFade[256];
+    uint8_t fCoverFade[256];
 };

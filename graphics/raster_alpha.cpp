@@ -33,11 +33,8 @@ void SetRasterAlpha(const QV_PixelBuffer& raster, uint8_t alpha)
     ForEachPixel32Of(raster, [alpha](uint8_t* p) { p[kAlpha] = alpha; });
 }
 
-void RemapAlphaRange(const QV_PixelBuffer& raster, int32_t low, int32_t high, int32_t maximum)
+void AlphaRangeRamp(int32_t low, int32_t high, int32_t maximum, uint8_t ramp[256])
 {
-    if (!Is32BitWithPixels(raster) || high <= low)
-        return;
-    uint8_t ramp[256];
     const float span = static_cast<float>(high - low);
     for (int32_t i = 0; i < 256; i++) {
         const float value = static_cast<float>(i - low) / span * static_cast<float>(maximum);
@@ -50,6 +47,14 @@ void RemapAlphaRange(const QV_PixelBuffer& raster, int32_t low, int32_t high, in
             rounded = 0;
         ramp[i] = static_cast<uint8_t>(rounded);
     }
+}
+
+void RemapAlphaRange(const QV_PixelBuffer& raster, int32_t low, int32_t high, int32_t maximum)
+{
+    if (!Is32BitWithPixels(raster) || high <= low)
+        return;
+    uint8_t ramp[256];
+    AlphaRangeRamp(low, high, maximum, ramp);
     ForEachPixel32Of(raster, [&ramp](uint8_t* p) { p[kAlpha] = ramp[p[kAlpha]]; });
 }
 

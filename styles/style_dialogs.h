@@ -219,8 +219,9 @@ public:
     static constexpr int32_t kFirstMode = -455;
     static constexpr int32_t kSecondMode = -456;
 
+    // The kind's dialog points fCopySource at its copy's source once the copy is made.
     TextureDlog(const StyleDlogArgs& args, const char* titleKey, TextureSource* source, M_ShapeStyle* copy,
-        TextureSource* copySource, const char* const keys[4]);
+        const char* const keys[4]);
     void BuildWidgets(QV_LayoutView* column) override;
     void ExchangeData(bool apply) override;
     void CommitStyle() override;

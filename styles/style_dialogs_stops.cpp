@@ -336,10 +336,10 @@ void SS_Gradient2Dlog::KeyDown(int32_t key, int32_t modifiers)
 // ---- Textures ----
 
 TextureDlog::TextureDlog(const StyleDlogArgs& args, const char* titleKey, TextureSource* source, M_ShapeStyle* copy,
-    TextureSource* copySource, const char* const keys[4])
+    const char* const keys[4])
     : StyleDlog(args.window, titleKey, args.doc, args.sampleColor, args.backgroundColor, args.lineWidth, copy)
     , fSource(source)
-    , fCopySource(copySource)
+    , fCopySource(nullptr)
     , fKeys(keys)
     , fChoose(nullptr)
     , fTile(nullptr)
@@ -435,15 +435,15 @@ void TakeSource(TextureSource& source, TextureSource& copy)
 } // namespace
 
 SS_TextureDlog::SS_TextureDlog(const StyleDlogArgs& args, SS_Texture* style)
-    : TextureDlog(
-        args, "/Dialogs/Styles/Texture/Title=Texture", &style->fSource, &fCopy, &fCopy.fSource, kTextureKeys)
+    : TextureDlog(args, "/Dialogs/Styles/Texture/Title=Texture", &style->fSource, &fCopy, kTextureKeys)
 {
+    fCopySource = &fCopy.fSource;
     TakeSource(style->fSource, fCopy.fSource);
 }
 
 SS_Texture2Dlog::SS_Texture2Dlog(const StyleDlogArgs& args, SS_Texture2* style)
-    : TextureDlog(
-        args, "/Dialogs/Styles/Texture2/Title=Texture", &style->fSource, &fCopy, &fCopy.fSource, kTexture2Keys)
+    : TextureDlog(args, "/Dialogs/Styles/Texture2/Title=Texture", &style->fSource, &fCopy, kTexture2Keys)
 {
+    fCopySource = &fCopy.fSource;
     TakeSource(style->fSource, fCopy.fSource);
 }

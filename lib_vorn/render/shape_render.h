@@ -4,8 +4,8 @@
 
 #include "coverage_composite.h"
 #include "qv_bbox.h"
-#include "qv_graphics.h"
 #include "qv_color.h"
+#include "qv_graphics.h"
 #include "qv_rect.h"
 #include "shape_pixels.h"
 #include "shape_render_style.h"
@@ -27,6 +27,7 @@ struct QV_PixelBuffer;
 // would be (the drawing raster's pixel (x, y) lands on the target's (x - offset, y - offset)).
 class DirectFillComposite final : public SmoothCoverageSink {
 public:
+    // The colour's alpha fades the coverage as a translucent fill's pass is faded.
     DirectFillComposite(const QV_PixelBuffer& target, int32_t offset, rgb_color colour);
     void Covers(int32_t x, int32_t y, int32_t count, const uint8_t* covers) override;
 

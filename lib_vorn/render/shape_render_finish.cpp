@@ -84,7 +84,7 @@ void LoadTexture(const QV_Path& path, QV_BaseImage& texture)
 DirectFillComposite::DirectFillComposite(const QV_PixelBuffer& target, int32_t offset, rgb_color colour)
     : fTarget(target)
     , fOffset(offset)
-    , fRun(colour, true)
+    , fRun(colour, true, colour.a)
 {
 }
 
@@ -116,15 +116,16 @@ void DirectFillComposite::Covers(int32_t x, int32_t y, int32_t count, const uint
 }
 
 // A fill pass that would be drawn as one smooth shape into a clear mask and composited plainly
-// (opaque colour, no effect or texture, no seam strokes or gap filling drawn with it, no part
-// behind the eye) is composited as it is rasterised: the same pixels without the mask.
+// (a colour faded by nothing but its own alpha, no effect or texture, no seam strokes or gap
+// filling drawn with it, no part behind the eye) is composited as it is rasterised: the same
+// pixels without the mask.
 bool ShapeRenderer::FillGoesDirect()
 {
     if (!fHasFill || !fRegionValid || !fG->fAntialias || fG->fFillMode != QV_Graphics::kFillPlain
         || fG->fTarget.depth != 32 || fTarget->bytesPerPixel != 4 || fG->fTarget.pixels == fTarget->pixels
         || fLayer->fGapFilling)
         return false;
-    if (fStyle.fFillColor.a != 255 || PassEffects(true, nullptr) > 0 || (fEffects && !fLayer->fFillTexture.IsEmpty()))
+    if (PassEffects(true, nullptr) > 0 || (fEffects && !fLayer->fFillTexture.IsEmpty()))
         return false;
     return fIndex >= fLayer->fMesh.fNumShapes - 1 || StrokeSeams(false) == 0;
 }
@@ -341,12 +342,12 @@ void ShapeRenderer::FinishPass(const Pass& drawn)
     const bool sameSize = fG->fTarget.width == fTarget->width && fG->fTarget.height == fTarget->height;
     const int32_t offset = sameSize ? 0 : fSettings->fMargin;
     const QV_Path& texture = fillPass ? fLayer->fFillTexture : fLayer->fLineTexture;
-    // The common pass, an opaque colour with nothing to apply, is coloured and composited in one
-    // walk over the rectangle.
-    if (effectCount == 0 && alpha == 255 && !keepColours && !subtract && !(fEffects && !texture.IsEmpty())) {
+    // The common pass, a colour with nothing to apply but its own alpha, is coloured, faded and
+    // composited in one walk over the rectangle.
+    if (effectCount == 0 && !keepColours && !subtract && !(fEffects && !texture.IsEmpty())) {
         rgb_color color = fillPass ? fStyle.fFillColor : fStyle.fLineColor;
         // Everything the pass drew lies in the rectangle, which the walk leaves clear again.
-        CompositeCoverage(pixels, color, *fTarget, rect.left - offset, rect.top - offset, true, true);
+        CompositeCoverage(pixels, color, *fTarget, rect.left - offset, rect.top - offset, true, true, alpha);
         fCleared = fClearedBeforeDraw;
         return;
     }

@@ -6,21 +6,16 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "interface_colors.h"
-#include "interface_fonts.h"
 #include "qv_baseimage.h"
 #include "qv_memstream.h"
 #include "qv_pixelbuffer.h"
 #include "vorndoc.h"
 
-// Reading and writing a document never reaches resources or interface texts: the program's
-// versions of these live in the toolkit library, which stays out of these builds. Reaching one is
-// a finding. The interface colours and font the note layer draws with are plain values here.
-QV_PixelBuffer* GetResourceImage(const char*) { abort(); }
-const char* Localize(const char*) { abort(); }
-rgb_color Text { 0, 0, 0, 255 };
-rgb_color ToolTipBackground { 197, 197, 197, 255 };
-QV_Font* gMenuFont = nullptr;
+// Reading and writing a document never reaches resources or interface texts: the fuzz build
+// sends the libraries' calls of these two here (tests/fuzz/CMakeLists.txt), and reaching one is a
+// finding.
+extern "C" QV_PixelBuffer* __wrap__Z16GetResourceImagePKc(const char*) { abort(); }
+extern "C" const char* __wrap__Z8LocalizePKc(const char*) { abort(); }
 
 inline std::string Written(VornDoc& doc)
 {

@@ -10,23 +10,6 @@
 #include "m_mesh.h"
 #include "qv_memstream.h"
 
-class QV_Wnd;
-
-// The reader's interface texts and alert, without the toolkit.
-const char* Localize(const char* text)
-{
-    for (const char* p = text; p && *p; p++) {
-        if (*p == '=')
-            return p + 1;
-    }
-    return text;
-}
-
-int32_t Alert(QV_Wnd*, int32_t, const char*, const char*, const char*, const char*, const char*, const char*)
-{
-    return 0;
-}
-
 namespace {
 
 void NoAlert(const char*, const char*, const char*) { }

@@ -8,6 +8,7 @@
 #include "coverage_composite.h"
 #include "owned_raster.h"
 #include "qv_graphics.h"
+#include "raster_alpha.h"
 #include "raster_blit.h"
 #include "raster_rows.h"
 
@@ -46,102 +47,110 @@ void DrawWhiteInto(QV_Graphics& g, OwnedRaster& mask)
 }
 
 // Coverage in the red channel (0, 255 and values between), destinations with every kind of
-// alpha, placements inside, across every edge and outside; the result must be the colouring of
-// the mask followed by the plain alpha composite, byte for byte.
+// alpha, placements inside, across every edge and outside, opaque and faded; the result must be
+// the colouring of the mask, the fading of its alpha and the plain alpha composite, byte for byte.
 TEST_F(CoverageComposite, MatchesColouringThenTheAlphaComposite)
 {
     const rgb_color color { 200, 90, 17, 255 };
     const int32_t placements[][2] = { { 0, 0 }, { 3, 2 }, { -4, -3 }, { 9, 7 }, { 20, 20 }, { -12, 0 } };
     uint32_t state = 7;
-    for (const bool clear : { false, true }) {
-        for (const bool merge : { true, false }) {
-            for (const auto& at : placements) {
-                SCOPED_TRACE(testing::Message()
-                    << "at " << at[0] << "," << at[1] << (merge ? " merge" : "") << (clear ? " clear" : ""));
-                // Runs of one coverage, as a drawn shape leaves them, of every length around the
-                // widths a row is walked in; only red counts, whatever the other bytes hold.
-                OwnedRaster mask(27, 9, 32, 8);
-                OwnedRaster expected(29, 10, 32, 4);
-                OwnedRaster actual(29, 10, 32, 4);
-                uint32_t red = 0;
-                int32_t run = 0;
-                for (int32_t y = 0; y < 9; y++) {
-                    for (int32_t x = 0; x < 27; x++, run--) {
-                        if (run <= 0) {
-                            const uint32_t pick = Next(state) % 4;
-                            red = pick == 0 ? 0 : pick == 1 ? 255 : Next(state) % 256;
-                            run = int32_t(1 + Next(state) % 10);
+    for (const int32_t opacity : { 255, 254, 160, 128, 1, 0 }) {
+        for (const bool clear : { false, true }) {
+            for (const bool merge : { true, false }) {
+                for (const auto& at : placements) {
+                    SCOPED_TRACE(testing::Message()
+                        << "opacity " << opacity << " at " << at[0] << "," << at[1] << (merge ? " merge" : "")
+                        << (clear ? " clear" : ""));
+                    // Runs of one coverage, as a drawn shape leaves them, of every length around the
+                    // widths a row is walked in; only red counts, whatever the other bytes hold.
+                    OwnedRaster mask(27, 9, 32, 8);
+                    OwnedRaster expected(29, 10, 32, 4);
+                    OwnedRaster actual(29, 10, 32, 4);
+                    uint32_t red = 0;
+                    int32_t run = 0;
+                    for (int32_t y = 0; y < 9; y++) {
+                        for (int32_t x = 0; x < 27; x++, run--) {
+                            if (run <= 0) {
+                                const uint32_t pick = Next(state) % 4;
+                                red = pick == 0 ? 0 : pick == 1 ? 255 : Next(state) % 256;
+                                run = int32_t(1 + Next(state) % 10);
+                            }
+                            mask.Set32(x, y, (Next(state) & 0xFF00FFFFu) | red << 16);
                         }
-                        mask.Set32(x, y, (Next(state) & 0xFF00FFFFu) | red << 16);
                     }
-                }
-                for (int32_t y = 0; y < 10; y++) {
-                    for (int32_t x = 0; x < 29; x++) {
-                        const uint32_t v = Next(state) | (Next(state) % 3 == 0 ? 0xFF000000u : 0);
-                        expected.Set32(x, y, v);
-                        actual.Set32(x, y, v);
+                    for (int32_t y = 0; y < 10; y++) {
+                        for (int32_t x = 0; x < 29; x++) {
+                            const uint32_t v = Next(state) | (Next(state) % 3 == 0 ? 0xFF000000u : 0);
+                            expected.Set32(x, y, v);
+                            actual.Set32(x, y, v);
+                        }
                     }
-                }
-                OwnedRaster coloured(27, 9, 32, 8);
-                for (int32_t y = 0; y < 9; y++) {
-                    for (int32_t x = 0; x < 27; x++) {
-                        const uint32_t coverage = mask.At(x, y)[kRed];
-                        coloured.Set32(x, y,
-                            coverage << 24 | uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b);
+                    OwnedRaster coloured(27, 9, 32, 8);
+                    for (int32_t y = 0; y < 9; y++) {
+                        for (int32_t x = 0; x < 27; x++) {
+                            const uint32_t coverage = mask.At(x, y)[kRed];
+                            coloured.Set32(x, y,
+                                coverage << 24 | uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b);
+                        }
                     }
+                    const std::vector<uint8_t> maskBefore = mask.bytes;
+                    RemapAlphaRange(coloured.buffer, 0, 255, opacity);
+                    BlitRasterAlpha(coloured.buffer, expected.buffer, at[0], at[1], merge);
+                    CompositeCoverage(
+                        mask.buffer, color, actual.buffer, at[0], at[1], merge, clear, uint8_t(opacity));
+                    EXPECT_EQ(actual.bytes, expected.bytes);
+                    if (!clear) {
+                        EXPECT_EQ(mask.bytes, maskBefore);
+                        continue;
+                    }
+                    // Every pixel emptied, within the destination or not; the row padding stays.
+                    for (int32_t y = 0; y < 9; y++) {
+                        for (int32_t x = 0; x < 27; x++)
+                            ASSERT_EQ(mask.Get32(x, y), 0u) << x << "," << y;
+                    }
+                    EXPECT_TRUE(mask.PaddingIntact());
                 }
-                const std::vector<uint8_t> maskBefore = mask.bytes;
-                BlitRasterAlpha(coloured.buffer, expected.buffer, at[0], at[1], merge);
-                CompositeCoverage(mask.buffer, color, actual.buffer, at[0], at[1], merge, clear);
-                EXPECT_EQ(actual.bytes, expected.bytes);
-                if (!clear) {
-                    EXPECT_EQ(mask.bytes, maskBefore);
-                    continue;
-                }
-                // Every pixel emptied, within the destination or not; the row padding stays.
-                for (int32_t y = 0; y < 9; y++) {
-                    for (int32_t x = 0; x < 27; x++)
-                        ASSERT_EQ(mask.Get32(x, y), 0u) << x << "," << y;
-                }
-                EXPECT_TRUE(mask.PaddingIntact());
             }
         }
     }
 }
 
 // Every coverage over destinations of random bytes and every kind of alpha, through the walk of a
-// mask row that blends several pixels at once: byte for byte what colouring the mask and the plain
-// alpha composite give.
+// mask row that blends several pixels at once, opaque and faded: byte for byte what colouring the
+// mask, fading it and the plain alpha composite give.
 TEST_F(CoverageComposite, MaskRowsMatchTheAlphaCompositeAtEveryCoverage)
 {
     const rgb_color color { 7, 250, 128, 255 };
     uint32_t state = 3;
-    for (const bool merge : { true, false }) {
-        SCOPED_TRACE(merge ? "merge" : "keep alpha");
-        // Row y starts its coverage ramp y columns in, so each coverage meets every block position.
-        const int32_t width = 256 + 40, height = 48;
-        OwnedRaster expected(width, height, 32);
-        OwnedRaster actual(width, height, 32);
-        FillAlike(expected, actual, state);
-        OwnedRaster coloured(width, height, 32);
-        std::vector<uint8_t> mask(size_t(width) * height, 0);
-        for (int32_t y = 0; y < height; y++) {
-            for (int32_t x = 0; x < width; x++) {
-                const int32_t c = x - y;
-                const uint32_t coverage = c >= 0 && c < 256 ? uint32_t(c) : 0;
-                mask[size_t(y) * width + x] = uint8_t(coverage);
-                coloured.Set32(x, y, coverage << 24 | uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b);
+    for (const int32_t opacity : { 255, 254, 97, 1 })
+        for (const bool merge : { true, false }) {
+            SCOPED_TRACE(testing::Message() << (merge ? "merge" : "keep alpha") << " opacity " << opacity);
+            // Row y starts its coverage ramp y columns in, so each coverage meets every block position.
+            const int32_t width = 256 + 40, height = 48;
+            OwnedRaster expected(width, height, 32);
+            OwnedRaster actual(width, height, 32);
+            FillAlike(expected, actual, state);
+            OwnedRaster coloured(width, height, 32);
+            std::vector<uint8_t> mask(size_t(width) * height, 0);
+            for (int32_t y = 0; y < height; y++) {
+                for (int32_t x = 0; x < width; x++) {
+                    const int32_t c = x - y;
+                    const uint32_t coverage = c >= 0 && c < 256 ? uint32_t(c) : 0;
+                    mask[size_t(y) * width + x] = uint8_t(coverage);
+                    coloured.Set32(
+                        x, y, coverage << 24 | uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b);
+                }
+            }
+            RemapAlphaRange(coloured.buffer, 0, 255, opacity);
+            BlitRasterAlpha(coloured.buffer, expected.buffer, 0, 0, merge);
+            const CoverageRunComposite run(color, merge, uint8_t(opacity));
+            for (int32_t y = 0; y < height; y++)
+                run.Mask(&mask[size_t(y) * width], width - y % 5, actual.At(0, y));
+            for (int32_t y = 0; y < height; y++) {
+                for (int32_t x = 0; x < width - y % 5; x++)
+                    ASSERT_EQ(actual.Get32(x, y), expected.Get32(x, y)) << x << "," << y;
             }
         }
-        BlitRasterAlpha(coloured.buffer, expected.buffer, 0, 0, merge);
-        const CoverageRunComposite run(color, merge);
-        for (int32_t y = 0; y < height; y++)
-            run.Mask(&mask[size_t(y) * width], width - y % 5, actual.At(0, y));
-        for (int32_t y = 0; y < height; y++) {
-            for (int32_t x = 0; x < width - y % 5; x++)
-                ASSERT_EQ(actual.Get32(x, y), expected.Get32(x, y)) << x << "," << y;
-        }
-    }
 }
 
 TEST_F(CoverageComposite, OtherDepthsDoNothing)
@@ -156,8 +165,9 @@ TEST_F(CoverageComposite, OtherDepthsDoNothing)
 } // namespace
 
 // A smooth fill handed to a coverage sink and composited run by run must give the destination what
-// drawing it in opaque white into a clear mask and compositing the mask gives: a shape of curved
-// and straight edges, whole and cut by every edge of the raster, over destinations of every alpha.
+// drawing it in opaque white into a clear mask and compositing the mask gives, at full opacity and
+// faded: a shape of curved and straight edges, whole and cut by every edge of the raster, over
+// destinations of every alpha.
 TEST_F(CoverageComposite, RunsFromTheRasteriserMatchTheMaskComposite)
 {
     struct Sink final : SmoothCoverageSink {
@@ -182,34 +192,38 @@ TEST_F(CoverageComposite, RunsFromTheRasteriserMatchTheMaskComposite)
     };
     const rgb_color color { 12, 180, 240, 255 };
     uint32_t state = 11;
-    for (const bool merge : { true, false }) {
-        for (const auto& at : { QV_Vector2 { 15.5f, 14.2f }, QV_Vector2 { 2.3f, 3.7f }, QV_Vector2 { 27.6f, 21.1f } }) {
-            SCOPED_TRACE(testing::Message() << "at " << at.x << "," << at.y << (merge ? " merge" : ""));
-            OwnedRaster mask(30, 24, 32);
-            OwnedRaster expected(30, 24, 32);
-            OwnedRaster actual(30, 24, 32);
-            FillAlike(expected, actual, state);
-            QV_Graphics masked;
-            DrawWhiteInto(masked, mask);
-            addBlob(masked, at.x, at.y);
-            CompositeCoverage(mask.buffer, color, expected.buffer, 0, 0, merge);
+    for (const int32_t opacity : { 255, 254, 153, 1 })
+        for (const bool merge : { true, false }) {
+            for (const auto& at :
+                { QV_Vector2 { 15.5f, 14.2f }, QV_Vector2 { 2.3f, 3.7f }, QV_Vector2 { 27.6f, 21.1f } }) {
+                SCOPED_TRACE(testing::Message()
+                    << "opacity " << opacity << " at " << at.x << "," << at.y << (merge ? " merge" : ""));
+                OwnedRaster mask(30, 24, 32);
+                OwnedRaster expected(30, 24, 32);
+                OwnedRaster actual(30, 24, 32);
+                FillAlike(expected, actual, state);
+                QV_Graphics masked;
+                DrawWhiteInto(masked, mask);
+                addBlob(masked, at.x, at.y);
+                CompositeCoverage(mask.buffer, color, expected.buffer, 0, 0, merge, false, uint8_t(opacity));
 
-            QV_Graphics direct;
-            OwnedRaster untouched(30, 24, 32);
-            direct.SetRaster(&untouched.buffer);
-            direct.SetAntialiasing(true);
-            const CoverageRunComposite run(color, merge);
-            Sink sink(actual, run);
-            direct.fSmoothSink = &sink;
-            addBlob(direct, at.x, at.y);
-            for (int32_t y = 0; y < 24; y++) {
-                for (int32_t x = 0; x < 30; x++) {
-                    ASSERT_EQ(actual.Get32(x, y), expected.Get32(x, y)) << x << "," << y;
-                    ASSERT_EQ(untouched.Get32(x, y), 0u) << "the sink's raster was drawn on at " << x << "," << y;
+                QV_Graphics direct;
+                OwnedRaster untouched(30, 24, 32);
+                direct.SetRaster(&untouched.buffer);
+                direct.SetAntialiasing(true);
+                const CoverageRunComposite run(color, merge, uint8_t(opacity));
+                Sink sink(actual, run);
+                direct.fSmoothSink = &sink;
+                addBlob(direct, at.x, at.y);
+                for (int32_t y = 0; y < 24; y++) {
+                    for (int32_t x = 0; x < 30; x++) {
+                        ASSERT_EQ(actual.Get32(x, y), expected.Get32(x, y)) << x << "," << y;
+                        ASSERT_EQ(untouched.Get32(x, y), 0u)
+                            << "the sink's raster was drawn on at " << x << "," << y;
+                    }
                 }
             }
         }
-    }
 }
 
 // An outline's strokes overlap at their joints. Gathered by the accumulator and composited once,

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "console_sink.h"
 #include "image_file.h"
@@ -12,6 +14,7 @@
 #include "m_brush.h"
 #include "m_shapestyle.h"
 #include "qv_random.h"
+#include "raster_alpha.h"
 #include "raster_blit.h"
 #include "raster_fill.h"
 #include "shape_render.h"
@@ -883,4 +886,79 @@ TEST(ShapeRender, ShapesInTurnGiveWhatShapesOverLeftoversGive)
             covered += RasterPixel(a, x, y)[kAlpha] > 0;
     }
     EXPECT_GT(covered, a.width * a.height / 4);
+}
+
+namespace {
+
+struct TranslucentBlob {
+    std::vector<QV_Vector2> corners;
+    rgb_color fill;
+    rgb_color line;
+};
+
+// The coverage one pass of the blob leaves drawn alone in opaque white over transparent black,
+// coloured and faded by the pass's alpha, composited onto the target plainly.
+void CompositeFadedPass(const TranslucentBlob& blob, bool fillPass, QV_BaseImage& target)
+{
+    ShapeBench alone;
+    const rgb_color white { 255, 255, 255, 255 };
+    alone.Shape(alone.Polygon(blob.corners), white, white, kLine, fillPass, !fillPass);
+    alone.Ready();
+    alone.RenderAll();
+    const rgb_color colour = fillPass ? blob.fill : blob.line;
+    QV_BaseImage coloured;
+    coloured.Allocate(alone.target.buffer.width, alone.target.buffer.height, 32);
+    for (int32_t y = 0; y < coloured.buffer.height; y++) {
+        for (int32_t x = 0; x < coloured.buffer.width; x++) {
+            uint8_t* p = RasterPixel(coloured.buffer, x, y);
+            p[kAlpha] = ShapeBench::At(alone.target, x, y)[kRed];
+            p[kRed] = colour.r;
+            p[kGreen] = colour.g;
+            p[kBlue] = colour.b;
+        }
+    }
+    RemapAlphaRange(coloured.buffer, 0, 255, colour.a);
+    BlitRasterAlpha(coloured.buffer, target.buffer, 0, 0, true);
+}
+
+} // namespace
+
+// Translucent fills and outlines of every kind of alpha (1 and 254 among them), slanted edges,
+// overlapping one another and reaching over the target's edges, composite in one walk each: byte
+// for byte what colouring each pass's coverage, fading it and the plain alpha composite give.
+TEST(ShapeRender, TranslucentPassesGiveTheColouredFadedCoverageComposite)
+{
+    const TranslucentBlob blobs[] = {
+        { { { -1.23f, 0.87f }, { 0.31f, 0.62f }, { -0.18f, -0.71f } }, { 220, 30, 20, 1 }, { 0, 0, 0, 255 } },
+        { { { -0.43f, 0.61f }, { 0.93f, 0.17f }, { 0.52f, -0.83f }, { -0.6f, -0.3f } }, { 10, 240, 90, 254 },
+            { 200, 10, 10, 254 } },
+        { { { 0.2f, 1.37f }, { 1.81f, 0.9f }, { 0.7f, 0.13f } }, { 90, 90, 255, 128 }, { 255, 255, 0, 1 } },
+        { { { -1.86f, -0.17f }, { -0.11f, -0.4f }, { -0.9f, -1.41f } }, { 255, 255, 255, 153 },
+            { 30, 60, 90, 77 } },
+        { { { -0.72f, 0.48f }, { 0.69f, 0.52f }, { 0.71f, -0.47f }, { -0.7f, -0.5f } }, { 5, 6, 7, 0 },
+            { 140, 0, 200, 160 } },
+        { { { -0.2f, 0.3f }, { 1.7f, -0.2f }, { 0.1f, -1.2f } }, { 0, 200, 200, 255 }, { 60, 50, 40, 200 } },
+        { { { -1.6f, 1.1f }, { 1.6f, 1.05f }, { 1.55f, -1.08f }, { -1.52f, -1.1f } }, { 250, 120, 0, 31 },
+            { 0, 0, 0, 129 } },
+    };
+    ShapeBench bench;
+    for (const TranslucentBlob& blob : blobs)
+        bench.Shape(bench.Polygon(blob.corners), blob.fill, blob.line, kLine);
+    bench.Ready();
+    bench.RenderAll();
+
+    QV_BaseImage expected;
+    expected.Allocate(bench.target.buffer.width, bench.target.buffer.height, 32);
+    ShapeBench::Clear(expected.buffer);
+    for (const TranslucentBlob& blob : blobs) {
+        CompositeFadedPass(blob, true, expected);
+        CompositeFadedPass(blob, false, expected);
+    }
+    const QV_PixelBuffer& a = bench.target.buffer;
+    for (int32_t y = 0; y < a.height; y++) {
+        for (int32_t x = 0; x < a.width; x++)
+            ASSERT_EQ(std::memcmp(RasterPixel(a, x, y), RasterPixel(expected.buffer, x, y), 4), 0)
+                << x << "," << y;
+    }
+    EXPECT_GT(ShapeBench::AlphaSum(bench.target), 0);
 }
