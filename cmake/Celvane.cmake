@@ -12,7 +12,16 @@ function(celvane_library name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  # A library split into sub-folders by domain keeps its headers reachable by bare name, so
+  # moving a file between sub-folders touches no #include.
+  file(GLOB subdirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  set(includes ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(dir ${subdirs})
+    if(IS_DIRECTORY ${dir})
+      list(APPEND includes ${dir})
+    endif()
+  endforeach()
+  target_include_directories(${name} PUBLIC ${includes})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 

@@ -65,9 +65,12 @@ constexpr int32_t QUALITY_EDIT_OVERLAYS = 2;
 // list and the layer script, and the virtual interface through which the document, the renderer,
 // the panels and the scripts drive any layer.
 //
-// The operations are spread over files by concern: vornlayer.cpp (fields, accessors, frames,
-// timing, effects baking, duration, layer script), vornlayer_channels.cpp (the channel table),
-// vornlayer_transform.cpp, vornlayer_actions.cpp and vornlayer_record.cpp.
+// The operations are spread over files by concern, all in this folder: vornlayer.cpp (fields,
+// accessors, frames, timing, effects baking, duration, layer script), vornlayer_channels.cpp
+// (the channel table), vornlayer_transform.cpp (layer and full transforms),
+// vornlayer_actions.cpp (actions and poses), vornlayer_record.cpp (the record keywords every
+// layer kind shares) and vornlayer_render.cpp (the layer's own buffer, its effects and
+// compositing).
 class VornLayer {
 public:
     VornLayer();

@@ -25,9 +25,13 @@ class VornLayer;
 // settings, shared styles, the layer tree with its drawing order, the selection, the undo
 // history and four remembered outside views of the canvas views.
 //
-// Its operations are spread over files by concern: vorndoc.cpp (construction, the layer list,
-// selection), vorndoc_time.cpp (frames, durations, timecodes, settings), vorndoc_depth.cpp
-// (depth sort and outside views), vorndoc_styles.cpp, vorndoc_media.cpp and vorndoc_eps.cpp.
+// Its operations are spread over files by concern, all in this folder: vorndoc.cpp
+// (construction, the layer list, selection), vorndoc_time.cpp (frames, durations, timecodes,
+// settings), vorndoc_depth.cpp (depth sort and outside views), vorndoc_styles.cpp (shared
+// styles), vorndoc_media.cpp (images, movies and sounds brought in), vorndoc_eps.cpp (EPS
+// drawings), vorndoc_file.cpp (reading, writing and saving the document file),
+// vorndoc_undo.cpp (the undo history as in-memory snapshots) and vorndoc_mixdown.cpp (the
+// sound of a frame range mixed into one file).
 class VornDoc {
 public:
     static constexpr int32_t kUndoLevels = 32;
