@@ -469,6 +469,54 @@ TEST_F(LayerPanelTest, DroppingOnTheLowerHalfOfAnOpenGroupPutsTheLayerAtItsTop)
     EXPECT_EQ(top->Parent(), nullptr);
 }
 
+// The group row's upper half, down to and with its middle line, puts the dragged layer above the
+// group; the lower half puts it into an open group and just below a closed one.
+TEST_F(LayerPanelTest, TheHalvesOfAGroupRowDecideBetweenAboveAndInto)
+{
+    struct Case {
+        int32_t offset;
+        bool expanded;
+        const char* topLevel;
+        const char* inGroup;
+    };
+    const int32_t half = Row() / 2;
+    const Case cases[] = {
+        { 0, true, "B,G,T,X", "S" },
+        { half, true, "B,G,T,X", "S" },
+        { half + 1, true, "B,G,X", "S,T" },
+        { Row() - 1, true, "B,G,X", "S,T" },
+        { half, false, "B,G,T,X", "S" },
+        { half + 1, false, "B,T,G,X", "S" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + (c.expanded ? " open" : " closed"));
+        VornDoc local;
+        local.SetShape(640, 480);
+        auto* bottom = new MeshLayer;
+        bottom->SetName("B");
+        local.AddLayer(bottom);
+        auto* group = new GroupLayer;
+        group->SetName("G");
+        local.AddLayer(group);
+        auto* inner = new MeshLayer;
+        inner->SetName("S");
+        group->AddLayer(inner);
+        group->Expand(c.expanded);
+        for (const char* name : { "X", "T" }) {
+            auto* layer = new MeshLayer;
+            layer->SetName(name);
+            local.AddLayer(layer);
+            local.SetSelLayer(layer);
+        }
+        panel->SetDocument(&local);
+        // Rows: T, X, G, then S when the group is open.
+        Drag(NameX(), RowY(0), NameX(), 2 * Row() + c.offset);
+        EXPECT_EQ(Names(local.fLayers), c.topLevel);
+        EXPECT_EQ(Names(group->fLayers), c.inGroup);
+        panel->SetDocument(&doc);
+    }
+}
+
 TEST_F(LayerPanelTest, AGroupDroppedOntoItsOwnDescendantStopsTheBatch)
 {
     GroupLayer* group = AddGroup("G");
