@@ -490,24 +490,19 @@ TEST_F(LayerPanelTest, TheHalvesOfAGroupRowDecideBetweenAboveAndInto)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.offset) + (c.expanded ? " open" : " closed"));
+        auto named = [](VornLayer* layer, const char* name) {
+            layer->SetName(name);
+            return layer;
+        };
         VornDoc local;
         local.SetShape(640, 480);
-        auto* bottom = new MeshLayer;
-        bottom->SetName("B");
-        local.AddLayer(bottom);
         auto* group = new GroupLayer;
-        group->SetName("G");
-        local.AddLayer(group);
-        auto* inner = new MeshLayer;
-        inner->SetName("S");
-        group->AddLayer(inner);
+        group->AddLayer(named(new MeshLayer, "S"));
         group->Expand(c.expanded);
-        for (const char* name : { "X", "T" }) {
-            auto* layer = new MeshLayer;
-            layer->SetName(name);
+        for (VornLayer* layer : { named(new MeshLayer, "B"), named(group, "G"), named(new MeshLayer, "X"),
+                 named(new MeshLayer, "T") })
             local.AddLayer(layer);
-            local.SetSelLayer(layer);
-        }
+        local.SetSelLayer(local.Layer(3));
         panel->SetDocument(&local);
         // Rows: T, X, G, then S when the group is open.
         Drag(NameX(), RowY(0), NameX(), 2 * Row() + c.offset);
