@@ -196,7 +196,10 @@ public:
     QV_MemStream fBoneClipboard;
 
 private:
+    // The menu bar (main_layer_menus.cpp).
     void BuildMenus();
+    QV_Menu* BuildFileMenu();
+    QV_Menu* BuildViewMenu();
     void BuildBars();
     int32_t TitleHeight() const;
     bool Docked(QV_View* panel) const;

@@ -165,144 +165,9 @@ void VornWnd::HandleMessage(QV_Message* message)
     const int32_t what = message->fWhat;
     QV_String pathText;
     const char* path = MessagePath(message, pathText);
-
-    if (what >= CHANNEL_FIRST && what <= CHANNEL_LAST) {
-        if (fTimelineWnd)
-            fTimelineWnd->HandleMessage(message);
+    if (RouteRangedMessage(message) || HandleDocumentCommand(what, path) || HandleWindowCommand(message)
+        || HandleRedrawMessage(what))
         return;
-    }
-    if (what >= CMD_TOOL_FIRST && what <= CMD_TOOL_LAST) {
-        Vorn* app = TheApp();
-        // An id beyond the current list (a palette built from an older one) selects nothing.
-        ToolScript* tool
-            = app && app->fScriptRegistry ? app->fScriptRegistry->ToolAt(what - CMD_TOOL_FIRST) : nullptr;
-        if (tool && tool->fSpacer)
-            return;
-        if (tool && tool->fButton) {
-            if (fMainLayer)
-                fMainLayer->HandleMessage(message);
-        } else if (tool) {
-            fToolEntry = tool;
-            if (fMainLayer)
-                fMainLayer->SelectTool(tool);
-        }
-        return;
-    }
-    if (what >= ScriptRegistry::kFirstScriptMessage && what <= ScriptRegistry::kLastScriptMessage) {
-        if (fMainLayer)
-            fMainLayer->HandleMessage(message);
-        return;
-    }
-    switch (what) {
-    case CMD_NEW:
-        NewDocument();
-        return;
-    case CMD_OPEN:
-        if (path) {
-            OpenFile(path);
-            return;
-        }
-        CloseDocument();
-        if (fDocument)
-            return;
-        RunOpenFileDialog(Localize("/Windows/Main/Open=Open"), this, this, CMD_OPEN,
-            (QV_String(AppTitle()) + " Files").CString(), kOpenPattern);
-        return;
-    case CMD_CLOSE:
-        CloseDocument();
-        return;
-    case CMD_SAVE:
-        SaveDocument();
-        return;
-    case CMD_SAVE_AS:
-        if (!fDocument)
-            return;
-        if (path)
-            SaveAs(path);
-        else
-            RunSaveAsDialog();
-        return;
-    case CMD_PROJECT_SETTINGS:
-        if (fDocument)
-            RunProjectSettings();
-        return;
-    case CMD_TOOLS_PANEL:
-        TogglePanel(PanelKind::Tools);
-        return;
-    case CMD_LAYERS_PANEL:
-        TogglePanel(PanelKind::Layers);
-        return;
-    case CMD_TIMELINE_PANEL:
-        TogglePanel(PanelKind::Timeline);
-        return;
-    case CMD_STYLE_PANEL:
-        TogglePanel(PanelKind::Style);
-        return;
-    case CMD_LIBRARY:
-        if (gShellHooks.toggleLibrary)
-            gShellHooks.toggleLibrary(this);
-        return;
-    case CMD_LUA_CONSOLE:
-        QV_LuaConsole::Open();
-        return;
-    case MSG_QUIT:
-        if (QuitRequested() && gApp)
-            gApp->Quit();
-        return;
-    case CMD_ABOUT:
-        if (gShellHooks.showAbout)
-            gShellHooks.showAbout(this, 0);
-        return;
-    case CMD_PREFERENCES:
-    case MSG_FRAME_CHANGED:
-    case CMD_STOP:
-    case CMD_STEP_FORWARD:
-        if (fMainLayer)
-            fMainLayer->HandleMessage(message);
-        return;
-    case MSG_UPDATE_CONTROLS:
-        if (fMainLayer)
-            fMainLayer->PostMessage(MSG_UPDATE_CONTROLS);
-        return;
-    case MSG_REDRAW_VIEWS:
-        if (fMainLayer)
-            fMainLayer->RefreshViews();
-        // A tool's own widgets and the script commands redraw through here, keys made or not.
-        if (fTimelineWnd)
-            fTimelineWnd->FollowKeys();
-        return;
-    case MSG_REDRAW_NOW:
-        if (fMainLayer) {
-            fMainLayer->Draw();
-            fMainLayer->Flush();
-            fMainLayer->RefreshViews();
-            fMainLayer->PostMessage(MSG_UPDATE_CONTROLS);
-        }
-        return;
-    case MSG_REFRESH_PANELS:
-        if (fMainLayer)
-            fMainLayer->RefreshPanels();
-        return;
-    case MSG_DOCUMENT_CHANGED:
-        if (fMainLayer)
-            fMainLayer->UpdateAudioTracks();
-        for (ShellPanel* panel : { fLayerWnd, fToolWnd, fTimelineWnd, fStyleWnd }) {
-            if (panel)
-                panel->PostMessage(MSG_DOCUMENT_CHANGED);
-        }
-        // Windows of later subsystems (the Actions window) follow the document too.
-        if (gShellHooks.handleCommand)
-            gShellHooks.handleCommand(this, MSG_DOCUMENT_CHANGED, nullptr);
-        if (fMainLayer)
-            fMainLayer->PostMessage(MSG_UPDATE_CONTROLS);
-        return;
-    case MSG_FOCUS_CANVAS:
-        if (fMainLayer && fMainLayer->fCurrentView)
-            fMainLayer->fCurrentView->SetFocus(true);
-        return;
-    default:
-        break;
-    }
     if (what >= CMD_QUICK_PREVIEW && what <= CMD_RECENT_LAST && HandleLaterCommand(what, path))
         return;
     if (what >= CMD_RECENT_FIRST && what < CMD_RECENT_FIRST + kRecentFileCount) {
@@ -316,6 +181,174 @@ void VornWnd::HandleMessage(QV_Message* message)
     if ((what > CMD_NEW && what <= CMD_RECENT_LAST) || (what >= MSG_REDRAW_VIEWS && what <= CMD_STEP_FORWARD))
         return;
     QV_Wnd::HandleMessage(message);
+}
+
+bool VornWnd::RouteRangedMessage(QV_Message* message)
+{
+    const int32_t what = message->fWhat;
+    if (what >= CHANNEL_FIRST && what <= CHANNEL_LAST) {
+        if (fTimelineWnd)
+            fTimelineWnd->HandleMessage(message);
+        return true;
+    }
+    if (what >= CMD_TOOL_FIRST && what <= CMD_TOOL_LAST) {
+        Vorn* app = TheApp();
+        // An id beyond the current list (a palette built from an older one) selects nothing.
+        ToolScript* tool
+            = app && app->fScriptRegistry ? app->fScriptRegistry->ToolAt(what - CMD_TOOL_FIRST) : nullptr;
+        if (tool && tool->fSpacer)
+            return true;
+        if (tool && tool->fButton) {
+            if (fMainLayer)
+                fMainLayer->HandleMessage(message);
+        } else if (tool) {
+            fToolEntry = tool;
+            if (fMainLayer)
+                fMainLayer->SelectTool(tool);
+        }
+        return true;
+    }
+    if (what >= ScriptRegistry::kFirstScriptMessage && what <= ScriptRegistry::kLastScriptMessage) {
+        if (fMainLayer)
+            fMainLayer->HandleMessage(message);
+        return true;
+    }
+    return false;
+}
+
+bool VornWnd::HandleDocumentCommand(int32_t what, const char* path)
+{
+    switch (what) {
+    case CMD_NEW:
+        NewDocument();
+        return true;
+    case CMD_OPEN:
+        if (path) {
+            OpenFile(path);
+            return true;
+        }
+        CloseDocument();
+        if (fDocument)
+            return true;
+        RunOpenFileDialog(Localize("/Windows/Main/Open=Open"), this, this, CMD_OPEN,
+            (QV_String(AppTitle()) + " Files").CString(), kOpenPattern);
+        return true;
+    case CMD_CLOSE:
+        CloseDocument();
+        return true;
+    case CMD_SAVE:
+        SaveDocument();
+        return true;
+    case CMD_SAVE_AS:
+        if (!fDocument)
+            return true;
+        if (path)
+            SaveAs(path);
+        else
+            RunSaveAsDialog();
+        return true;
+    case CMD_PROJECT_SETTINGS:
+        if (fDocument)
+            RunProjectSettings();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool VornWnd::HandleWindowCommand(QV_Message* message)
+{
+    switch (message->fWhat) {
+    case CMD_TOOLS_PANEL:
+        TogglePanel(PanelKind::Tools);
+        return true;
+    case CMD_LAYERS_PANEL:
+        TogglePanel(PanelKind::Layers);
+        return true;
+    case CMD_TIMELINE_PANEL:
+        TogglePanel(PanelKind::Timeline);
+        return true;
+    case CMD_STYLE_PANEL:
+        TogglePanel(PanelKind::Style);
+        return true;
+    case CMD_LIBRARY:
+        if (gShellHooks.toggleLibrary)
+            gShellHooks.toggleLibrary(this);
+        return true;
+    case CMD_LUA_CONSOLE:
+        QV_LuaConsole::Open();
+        return true;
+    case MSG_QUIT:
+        if (QuitRequested() && gApp)
+            gApp->Quit();
+        return true;
+    case CMD_ABOUT:
+        if (gShellHooks.showAbout)
+            gShellHooks.showAbout(this, 0);
+        return true;
+    case CMD_PREFERENCES:
+    case MSG_FRAME_CHANGED:
+    case CMD_STOP:
+    case CMD_STEP_FORWARD:
+        if (fMainLayer)
+            fMainLayer->HandleMessage(message);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool VornWnd::HandleRedrawMessage(int32_t what)
+{
+    switch (what) {
+    case MSG_UPDATE_CONTROLS:
+        if (fMainLayer)
+            fMainLayer->PostMessage(MSG_UPDATE_CONTROLS);
+        return true;
+    case MSG_REDRAW_VIEWS:
+        if (fMainLayer)
+            fMainLayer->RefreshViews();
+        // A tool's own widgets and the script commands redraw through here, keys made or not.
+        if (fTimelineWnd)
+            fTimelineWnd->FollowKeys();
+        return true;
+    case MSG_REDRAW_NOW:
+        if (fMainLayer) {
+            fMainLayer->Draw();
+            fMainLayer->Flush();
+            fMainLayer->RefreshViews();
+            fMainLayer->PostMessage(MSG_UPDATE_CONTROLS);
+        }
+        return true;
+    case MSG_REFRESH_PANELS:
+        if (fMainLayer)
+            fMainLayer->RefreshPanels();
+        return true;
+    case MSG_DOCUMENT_CHANGED:
+        DocumentChangedEverywhere();
+        return true;
+    case MSG_FOCUS_CANVAS:
+        if (fMainLayer && fMainLayer->fCurrentView)
+            fMainLayer->fCurrentView->SetFocus(true);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void VornWnd::DocumentChangedEverywhere()
+{
+    if (fMainLayer)
+        fMainLayer->UpdateAudioTracks();
+    for (ShellPanel* panel : { fLayerWnd, fToolWnd, fTimelineWnd, fStyleWnd }) {
+        if (panel)
+            panel->PostMessage(MSG_DOCUMENT_CHANGED);
+    }
+    // Windows of later subsystems (the Actions window) follow the document too.
+    if (gShellHooks.handleCommand)
+        gShellHooks.handleCommand(this, MSG_DOCUMENT_CHANGED, nullptr);
+    if (fMainLayer)
+        fMainLayer->PostMessage(MSG_UPDATE_CONTROLS);
 }
 
 bool VornWnd::Later(int32_t what, const char* path)

@@ -58,6 +58,15 @@ protected:
 
 private:
     void RunProjectSettings();
+    // The groups of HandleMessage, each true when the message was one of its own: the id ranges
+    // of channels, tools and scripts; the document's file commands; panels, windows and quitting;
+    // redraws and document changes.
+    bool RouteRangedMessage(QV_Message* message);
+    bool HandleDocumentCommand(int32_t what, const char* path);
+    bool HandleWindowCommand(QV_Message* message);
+    bool HandleRedrawMessage(int32_t what);
+    // Every panel, the canvas and the later windows follow a changed document.
+    void DocumentChangedEverywhere();
     // The rows of CMD_QUICK_PREVIEW to CMD_RECENT_LAST that open dialogs, import, open files or call on later
     // windows; false for the rest.
     bool HandleLaterCommand(int32_t what, const char* path);

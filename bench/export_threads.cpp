@@ -2,8 +2,9 @@
 // alpha 0.6 to 1 and black outlines, see blob_scene.h) to an uncompressed AVI through the export
 // run the export and batch windows drive: once on one render thread, once on as many as the
 // machine allows. Reports the wall time of each, the speed-up, the threads used, whether the two
-// movies are byte for byte the same ("identical" 1), and the load average when the runs ended,
-// since a shared machine's other work slows the many-thread run most.
+// movies are byte for byte the same ("identical" 1), the processor time of the thread writing the
+// many-thread movie ("writer_cpu_ms", the part no other thread can share), and the load average
+// when the runs ended, since a shared machine's other work slows the many-thread run most.
 //
 // The scene is also saved as blobs.celv in the folder named by CELVANE_EXPORT_KEEP (kept with the
 // movies), for timing render_frames on it pinned with taskset and free.
@@ -11,12 +12,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 #include "blob_scene.h"
 #include "export_formats.h"
@@ -45,15 +48,42 @@ VornDoc* SavedScene(const std::filesystem::path& folder)
     return CopyDocument(&doc);
 }
 
-std::string Bytes(const std::filesystem::path& path)
+// Whether the two files hold the same bytes, read a block at a time: reading the 400 MB movies
+// whole would leave the next runs a machine short of memory.
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    if (!first || !second)
+        return false;
+    std::vector<char> one(1 << 20);
+    std::vector<char> two(1 << 20);
+    bool any = false;
+    for (;;) {
+        first.read(one.data(), std::streamsize(one.size()));
+        second.read(two.data(), std::streamsize(two.size()));
+        if (first.gcount() != second.gcount()
+            || std::memcmp(one.data(), two.data(), size_t(first.gcount())) != 0)
+            return false;
+        if (first.gcount() == 0)
+            return any;
+        any = true;
+    }
 }
 
-// Exports the scene on that many threads (0: as many as allowed); the wall milliseconds, and the
-// threads the run used.
-double Export(VornDoc* scene, const std::filesystem::path& movie, int32_t workers, int32_t& used, std::string& error)
+// The processor time of the calling thread, in milliseconds.
+double ThreadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// Exports the scene on that many threads (0: as many as allowed); the wall milliseconds, the
+// threads the run used and the processor time of the thread that writes the movie (with more
+// than one thread it only waits for frames and writes them).
+double Export(VornDoc* scene, const std::filesystem::path& movie, int32_t workers, int32_t& used,
+    double& writerMs, std::string& error)
 {
     std::unique_ptr<VornDoc> doc(CopyDocument(scene));
     RenderSettings settings;
@@ -62,6 +92,7 @@ double Export(VornDoc* scene, const std::filesystem::path& movie, int32_t worker
     settings.fPath = movie.c_str();
     settings.fFormat = AviListPosition() - 1;
     const auto start = std::chrono::steady_clock::now();
+    const double startCpu = ThreadCpuMs();
     QV_BaseImage frame;
     ExportRun run(doc.get(), settings, &frame);
     run.AllocateFrame();
@@ -80,6 +111,7 @@ double Export(VornDoc* scene, const std::filesystem::path& movie, int32_t worker
     QV_String reason;
     if (!run.Finish(false, reason) && error.empty())
         error = reason.CString();
+    writerMs = ThreadCpuMs() - startCpu;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -97,8 +129,10 @@ void BM_ExportThreads(benchmark::State& state)
         std::string error;
         int32_t one = 0;
         int32_t many = 0;
-        const double oneMs = Export(scene.get(), folder / "one.avi", 1, one, error);
-        const double manyMs = Export(scene.get(), folder / "many.avi", 0, many, error);
+        double oneCpuMs = 0;
+        double writerMs = 0;
+        const double oneMs = Export(scene.get(), folder / "one.avi", 1, one, oneCpuMs, error);
+        const double manyMs = Export(scene.get(), folder / "many.avi", 0, many, writerMs, error);
         if (!error.empty())
             state.SkipWithError(error.c_str());
         state.SetIterationTime(manyMs / 1000.0);
@@ -106,8 +140,8 @@ void BM_ExportThreads(benchmark::State& state)
         state.counters["threads"] = many;
         state.counters["many_threads_ms"] = manyMs;
         state.counters["speedup"] = manyMs > 0 ? oneMs / manyMs : 0;
-        const std::string first = Bytes(folder / "one.avi");
-        state.counters["identical"] = !first.empty() && first == Bytes(folder / "many.avi") ? 1 : 0;
+        state.counters["writer_cpu_ms"] = writerMs;
+        state.counters["identical"] = SameBytes(folder / "one.avi", folder / "many.avi") ? 1 : 0;
         double load[1] = { 0 };
         if (getloadavg(load, 1) == 1)
             state.counters["load_1min"] = load[0];

@@ -122,7 +122,9 @@ void Blend32(uint8_t* p, int f, rgb_color c)
     p[3] = uint8_t(f);
 }
 
-void Blend15(uint8_t* p, int f, rgb_color c)
+// A 16-bit pixel: unpacked to 8-bit channels, mixed with the colour by the coverage, packed again.
+template <typename Unpack, typename Pack>
+void Blend16Bit(uint8_t* p, int f, rgb_color c, Unpack unpack, Pack pack)
 {
     uint16_t v;
     memcpy(&v, p, 2);
@@ -130,28 +132,35 @@ void Blend15(uint8_t* p, int f, rgb_color c)
     uint8_t g = c.g;
     uint8_t b = c.b;
     if (f != 255) {
-        r = Mix(f, r, uint8_t((v >> 7) & 0xF8));
-        g = Mix(f, g, uint8_t((v >> 2) & 0xF8));
-        b = Mix(f, b, uint8_t((v << 3) & 0xF8));
+        const rgb_color d = unpack(v);
+        r = Mix(f, r, d.r);
+        g = Mix(f, g, d.g);
+        b = Mix(f, b, d.b);
     }
-    v = uint16_t((r & 0xF8) << 7 | (g & 0xF8) << 2 | b >> 3);
+    v = pack(r, g, b);
     memcpy(p, &v, 2);
+}
+
+void Blend15(uint8_t* p, int f, rgb_color c)
+{
+    Blend16Bit(
+        p, f, c,
+        [](uint16_t v) {
+            return rgb_color { uint8_t((v >> 7) & 0xF8), uint8_t((v >> 2) & 0xF8), uint8_t((v << 3) & 0xF8),
+                255 };
+        },
+        [](uint8_t r, uint8_t g, uint8_t b) { return uint16_t((r & 0xF8) << 7 | (g & 0xF8) << 2 | b >> 3); });
 }
 
 void Blend16(uint8_t* p, int f, rgb_color c)
 {
-    uint16_t v;
-    memcpy(&v, p, 2);
-    uint8_t r = c.r;
-    uint8_t g = c.g;
-    uint8_t b = c.b;
-    if (f != 255) {
-        r = Mix(f, r, uint8_t((v >> 11) << 3));
-        g = Mix(f, g, uint8_t((v >> 3) & 0xFC));
-        b = Mix(f, b, uint8_t((v << 3) & 0xF8));
-    }
-    v = uint16_t((r >> 3) << 11 | (g & 0xFC) << 3 | b >> 3);
-    memcpy(p, &v, 2);
+    Blend16Bit(
+        p, f, c,
+        [](uint16_t v) {
+            return rgb_color { uint8_t((v >> 11) << 3), uint8_t((v >> 3) & 0xFC), uint8_t((v << 3) & 0xF8),
+                255 };
+        },
+        [](uint8_t r, uint8_t g, uint8_t b) { return uint16_t((r >> 3) << 11 | (g & 0xFC) << 3 | b >> 3); });
 }
 
 void Blend8(uint8_t* p, int f, rgb_color c, const SystemPalette& palette)

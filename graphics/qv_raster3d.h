@@ -53,6 +53,9 @@ public:
 
 private:
     void FreeDepth();
+    // False for a kind this rasteriser does not fill on a target of that pixel size, or whose
+    // texture cannot serve it.
+    bool SpanKindServes(uint8_t kind, int32_t bytes) const;
     void FillSmoothSpan(int32_t row, const RasterEdge& left, const RasterEdge& right);
     // Divide, face test and walk of a clipped polygon that fits the list.
     void DrawClipped(RasterPolygon& list);

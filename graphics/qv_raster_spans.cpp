@@ -29,7 +29,201 @@ inline uint32_t Color555(uint32_t r, uint32_t g, uint32_t b)
 // The interpolants of the fixed-point span, only those the kind reads being stepped.
 struct SpanLanes {
     Lane shade, u, v, r, g, b, a;
+
+    SpanLanes(const SpanColumns& columns, const RasterEdge& left, const RasterEdge& right)
+        : shade(columns.Interpolate(left.shade, right.shade))
+        , u(columns.Interpolate(left.u, right.u))
+        , v(columns.Interpolate(left.v, right.v))
+        , r(columns.Interpolate(left.r, right.r))
+        , g(columns.Interpolate(left.g, right.g))
+        , b(columns.Interpolate(left.b, right.b))
+        , a(columns.Interpolate(left.a, right.a))
+    {
+    }
+
+    void Next()
+    {
+        shade.Next();
+        u.Next();
+        v.Next();
+        r.Next();
+        g.Next();
+        b.Next();
+        a.Next();
+    }
 };
+
+// What a pixel writer reads at one column: the lanes as bytes, and the texel under (u, v) on
+// demand (kinds without a texture never touch the rows).
+struct SpanPixel {
+    const QV_Raster& raster;
+    const SpanLanes& lane;
+    int32_t texelBytes;
+
+    uint32_t Shade() const { return Byte(lane.shade.value); }
+    uint32_t Red() const { return Byte(lane.r.value); }
+    uint32_t Green() const { return Byte(lane.g.value); }
+    uint32_t Blue() const { return Byte(lane.b.value); }
+    uint32_t Alpha() const { return Byte(lane.a.value); }
+
+    // Texel coordinates come clamped from the vertex set-up; the clamp (or wrap) here only keeps
+    // rounding at the edges, and the repeat of fWrap, inside the texture.
+    const uint8_t* Texel() const
+    {
+        const QV_PixelBuffer& texture = raster.fTexture;
+        int32_t column = lane.u.value >> 16;
+        int32_t line = lane.v.value >> 16;
+        if (raster.fWrap) {
+            column %= texture.width;
+            if (column < 0)
+                column += texture.width;
+            line %= texture.height;
+            if (line < 0)
+                line += texture.height;
+        } else {
+            column = column < 0 ? 0 : column >= texture.width ? texture.width - 1 : column;
+            line = line < 0 ? 0 : line >= texture.height ? texture.height - 1 : line;
+        }
+        return raster.fTextureRows[line] + static_cast<ptrdiff_t>(column) * texelBytes;
+    }
+};
+
+// Average and difference mix the texel into what the span lies on; an empty pixel takes the texel.
+uint32_t MixTexel32(uint32_t texel, uint32_t under, uint8_t kind)
+{
+    if ((under >> 24) == 0)
+        return texel;
+    if (kind == kRasterTextureAverage)
+        return ((texel >> 1) & 0x7F7F7F7Fu) + ((under >> 1) & 0x7F7F7F7Fu);
+    auto difference = [texel, under](int32_t shift) {
+        return uint32_t(std::abs(int32_t((under >> shift) & 0xFF) - int32_t((texel >> shift) & 0xFF))) << shift;
+    };
+    return 0xFF000000u | difference(16) | difference(8) | difference(0);
+}
+
+// A colour of any alpha onto a layer that builds up alpha: opaque replaces, clear leaves alone.
+void BlendOnto32(uint8_t* p, uint32_t color)
+{
+    const uint32_t alpha = color >> 24;
+    if (alpha == 255)
+        StorePixel32(p, color);
+    else if (alpha != 0)
+        BlendGrowingAlpha(p, color);
+}
+
+uint32_t FilteredTexel32(const SpanPixel& pixel)
+{
+    rgb_color c;
+    pixel.raster.SampleBilinear(pixel.lane.u.value, pixel.lane.v.value, c);
+    return PixelFromColor(c, c.a);
+}
+
+void WritePixel32(uint8_t* p, uint8_t kind, const SpanPixel& pixel)
+{
+    const QV_Raster& raster = pixel.raster;
+    switch (kind) {
+    case kRasterFlat:
+        StorePixel32(p, raster.fColor32);
+        break;
+    case kRasterShaded:
+        StorePixel32(p, ShadeRamp32[raster.fColorIndex][pixel.Shade()]);
+        break;
+    case kRasterSmooth:
+        StorePixel32(p, 0xFF000000u | pixel.Red() << 16 | pixel.Green() << 8 | pixel.Blue());
+        break;
+    case kRasterSmoothAlpha:
+        StorePixel32(p, pixel.Alpha() << 24 | pixel.Red() << 16 | pixel.Green() << 8 | pixel.Blue());
+        break;
+    case kRasterPaletteTexture:
+        StorePixel32(p, ShadeRamp32[*pixel.Texel()][pixel.Shade()]);
+        break;
+    case kRasterTexture:
+        StorePixel32(p, LoadPixel32(pixel.Texel()));
+        break;
+    case kRasterTextureAverage:
+    case kRasterTextureDifference:
+        StorePixel32(p, MixTexel32(LoadPixel32(pixel.Texel()), LoadPixel32(p), kind));
+        break;
+    case kRasterTextureSkip: {
+        const uint32_t t = LoadPixel32(pixel.Texel());
+        if (t >> 24)
+            StorePixel32(p, t);
+        break;
+    }
+    case kRasterTextureBlend:
+        BlendOnto32(p, LoadPixel32(pixel.Texel()));
+        break;
+    case kRasterTextureFiltered:
+        BlendOnto32(p, FilteredTexel32(pixel));
+        break;
+    default:
+        break;
+    }
+}
+
+// 16-bit targets have no alpha to mix into: the mixing kinds copy, the rest skip clear texels.
+void WritePixel16(uint8_t* p, uint8_t kind, const SpanPixel& pixel)
+{
+    const QV_Raster& raster = pixel.raster;
+    switch (kind) {
+    case kRasterFlat:
+        StorePixel16(p, raster.fColor555);
+        break;
+    case kRasterShaded:
+        StorePixel16(p, ShadeRamp15[raster.fColorIndex][pixel.Shade()]);
+        break;
+    case kRasterSmooth:
+    case kRasterSmoothAlpha:
+        StorePixel16(p, static_cast<uint16_t>(Color555(pixel.Red(), pixel.Green(), pixel.Blue())));
+        break;
+    case kRasterPaletteTexture:
+        StorePixel16(p, ShadeRamp15[*pixel.Texel()][pixel.Shade()]);
+        break;
+    case kRasterTexture:
+    case kRasterTextureAverage:
+    case kRasterTextureDifference:
+        StorePixel16(p, LoadPixel16(pixel.Texel()));
+        break;
+    default: {
+        const uint16_t t = LoadPixel16(pixel.Texel());
+        if (t & 0x8000)
+            StorePixel16(p, t);
+        break;
+    }
+    }
+}
+
+// Palette targets: index 0 is the clear texel.
+void WritePixel8(uint8_t* p, uint8_t kind, const SpanPixel& pixel)
+{
+    const QV_Raster& raster = pixel.raster;
+    switch (kind) {
+    case kRasterFlat:
+        *p = raster.fColorIndex;
+        break;
+    case kRasterShaded:
+        *p = ShadeRamp8[raster.fColorIndex][pixel.Shade()];
+        break;
+    case kRasterSmooth:
+    case kRasterSmoothAlpha:
+        *p = raster.fInverseMap[Color555(pixel.Red(), pixel.Green(), pixel.Blue())];
+        break;
+    case kRasterPaletteTexture:
+        *p = ShadeRamp8[*pixel.Texel()][pixel.Shade()];
+        break;
+    case kRasterTexture:
+    case kRasterTextureAverage:
+    case kRasterTextureDifference:
+        *p = *pixel.Texel();
+        break;
+    default: {
+        const uint8_t t = *pixel.Texel();
+        if (t)
+            *p = t;
+        break;
+    }
+    }
+}
 
 } // namespace
 
@@ -46,167 +240,17 @@ void QV_Raster::FillSpan(int32_t row, RasterEdge& left, RasterEdge& right, uint8
     SpanColumns columns;
     if (!columns.Set(left.x, right.x, fTarget.width))
         return;
-    SpanLanes lane;
-    lane.shade = columns.Interpolate(left.shade, right.shade);
-    lane.u = columns.Interpolate(left.u, right.u);
-    lane.v = columns.Interpolate(left.v, right.v);
-    lane.r = columns.Interpolate(left.r, right.r);
-    lane.g = columns.Interpolate(left.g, right.g);
-    lane.b = columns.Interpolate(left.b, right.b);
-    lane.a = columns.Interpolate(left.a, right.a);
-
-    // Texel coordinates come clamped from the vertex set-up; the clamp (or wrap) here only keeps
-    // rounding at the edges, and the repeat of fWrap, inside the texture.
-    const int32_t texelBytes = kind == kRasterPaletteTexture ? 1 : bytes;
-    auto texel = [this, texelBytes](int32_t u, int32_t v) -> const uint8_t* {
-        int32_t column = u >> 16;
-        int32_t line = v >> 16;
-        if (fWrap) {
-            column %= fTexture.width;
-            if (column < 0)
-                column += fTexture.width;
-            line %= fTexture.height;
-            if (line < 0)
-                line += fTexture.height;
-        } else {
-            column = column < 0 ? 0 : column >= fTexture.width ? fTexture.width - 1 : column;
-            line = line < 0 ? 0 : line >= fTexture.height ? fTexture.height - 1 : line;
-        }
-        return fTextureRows[line] + static_cast<ptrdiff_t>(column) * texelBytes;
-    };
-
+    SpanLanes lane(columns, left, right);
+    const SpanPixel pixel{*this, lane, kind == kRasterPaletteTexture ? 1 : bytes};
     uint8_t* p = RasterPixel(fTarget, columns.xs, row);
-    const uint8_t index = fColorIndex;
     for (int32_t x = columns.xs; x <= columns.xe; x++, p += bytes) {
-        const uint32_t s = Byte(lane.shade.value);
-        const uint32_t red = Byte(lane.r.value);
-        const uint32_t green = Byte(lane.g.value);
-        const uint32_t blue = Byte(lane.b.value);
-        if (bytes == 4) {
-            switch (kind) {
-            case kRasterFlat:
-                StorePixel32(p, fColor32);
-                break;
-            case kRasterShaded:
-                StorePixel32(p, ShadeRamp32[index][s]);
-                break;
-            case kRasterSmooth:
-                StorePixel32(p, 0xFF000000u | red << 16 | green << 8 | blue);
-                break;
-            case kRasterSmoothAlpha:
-                StorePixel32(p, Byte(lane.a.value) << 24 | red << 16 | green << 8 | blue);
-                break;
-            case kRasterPaletteTexture:
-                StorePixel32(p, ShadeRamp32[*texel(lane.u.value, lane.v.value)][s]);
-                break;
-            case kRasterTexture:
-                StorePixel32(p, LoadPixel32(texel(lane.u.value, lane.v.value)));
-                break;
-            case kRasterTextureAverage:
-            case kRasterTextureDifference: {
-                const uint32_t t = LoadPixel32(texel(lane.u.value, lane.v.value));
-                const uint32_t d = LoadPixel32(p);
-                if ((d >> 24) == 0)
-                    StorePixel32(p, t);
-                else if (kind == kRasterTextureAverage)
-                    StorePixel32(p, ((t >> 1) & 0x7F7F7F7Fu) + ((d >> 1) & 0x7F7F7F7Fu));
-                else
-                    StorePixel32(p,
-                        0xFF000000u
-                            | uint32_t(std::abs(int32_t((d >> 16) & 0xFF) - int32_t((t >> 16) & 0xFF))) << 16
-                            | uint32_t(std::abs(int32_t((d >> 8) & 0xFF) - int32_t((t >> 8) & 0xFF))) << 8
-                            | uint32_t(std::abs(int32_t(d & 0xFF) - int32_t(t & 0xFF))));
-                break;
-            }
-            case kRasterTextureSkip: {
-                const uint32_t t = LoadPixel32(texel(lane.u.value, lane.v.value));
-                if (t >> 24)
-                    StorePixel32(p, t);
-                break;
-            }
-            case kRasterTextureBlend: {
-                const uint32_t t = LoadPixel32(texel(lane.u.value, lane.v.value));
-                const uint32_t alpha = t >> 24;
-                if (alpha == 255)
-                    StorePixel32(p, t);
-                else if (alpha != 0)
-                    BlendGrowingAlpha(p, t);
-                break;
-            }
-            case kRasterTextureFiltered: {
-                rgb_color c;
-                SampleBilinear(lane.u.value, lane.v.value, c);
-                if (c.a == 255)
-                    StorePixel32(p, PixelFromColor(c, 255));
-                else if (c.a != 0)
-                    BlendGrowingAlpha(p, PixelFromColor(c, c.a));
-                break;
-            }
-            default:
-                break;
-            }
-        } else if (bytes == 2) {
-            switch (kind) {
-            case kRasterFlat:
-                StorePixel16(p, fColor555);
-                break;
-            case kRasterShaded:
-                StorePixel16(p, ShadeRamp15[index][s]);
-                break;
-            case kRasterSmooth:
-            case kRasterSmoothAlpha:
-                StorePixel16(p, static_cast<uint16_t>(Color555(red, green, blue)));
-                break;
-            case kRasterPaletteTexture:
-                StorePixel16(p, ShadeRamp15[*texel(lane.u.value, lane.v.value)][s]);
-                break;
-            case kRasterTexture:
-            case kRasterTextureAverage:
-            case kRasterTextureDifference:
-                StorePixel16(p, LoadPixel16(texel(lane.u.value, lane.v.value)));
-                break;
-            default: {
-                const uint16_t t = LoadPixel16(texel(lane.u.value, lane.v.value));
-                if (t & 0x8000)
-                    StorePixel16(p, t);
-                break;
-            }
-            }
-        } else {
-            switch (kind) {
-            case kRasterFlat:
-                *p = index;
-                break;
-            case kRasterShaded:
-                *p = ShadeRamp8[index][s];
-                break;
-            case kRasterSmooth:
-            case kRasterSmoothAlpha:
-                *p = fInverseMap[Color555(red, green, blue)];
-                break;
-            case kRasterPaletteTexture:
-                *p = ShadeRamp8[*texel(lane.u.value, lane.v.value)][s];
-                break;
-            case kRasterTexture:
-            case kRasterTextureAverage:
-            case kRasterTextureDifference:
-                *p = *texel(lane.u.value, lane.v.value);
-                break;
-            default: {
-                const uint8_t t = *texel(lane.u.value, lane.v.value);
-                if (t)
-                    *p = t;
-                break;
-            }
-            }
-        }
-        lane.shade.Next();
-        lane.u.Next();
-        lane.v.Next();
-        lane.r.Next();
-        lane.g.Next();
-        lane.b.Next();
-        lane.a.Next();
+        if (bytes == 4)
+            WritePixel32(p, kind, pixel);
+        else if (bytes == 2)
+            WritePixel16(p, kind, pixel);
+        else
+            WritePixel8(p, kind, pixel);
+        lane.Next();
     }
 }
 

@@ -27,6 +27,18 @@ int64_t FloorToMultiple(int64_t n, int64_t k)
     return n - r;
 }
 
+// The mean of measure(sample) over samples a..b - 1; garbage samples add nothing but still count.
+template <typename Measure> float MeanMeasured(const float* samples, int64_t a, int64_t b, Measure measure)
+{
+    float sum = 0;
+    for (int64_t i = a; i < b; ++i) {
+        const float s = samples[size_t(i)];
+        if (std::fabs(s) <= kMeasuredLimit)
+            sum += measure(s);
+    }
+    return sum / float(b - a);
+}
+
 } // namespace
 
 QV_SoundClip::QV_SoundClip()
@@ -169,13 +181,7 @@ float QV_SoundClip::GetAmplitude(float start, float duration) const
     int64_t b = 0;
     if (!Window(start, duration, a, b))
         return 0;
-    float sum = 0;
-    for (int64_t i = a; i < b; ++i) {
-        const float m = std::fabs(fSamples[size_t(i)]);
-        if (m <= kMeasuredLimit)
-            sum += m;
-    }
-    return sum / float(b - a);
+    return MeanMeasured(fSamples.get(), a, b, [](float sample) { return std::fabs(sample); });
 }
 
 float QV_SoundClip::GetRMSAmplitude(float start, float duration) const
@@ -184,13 +190,7 @@ float QV_SoundClip::GetRMSAmplitude(float start, float duration) const
     int64_t b = 0;
     if (!Window(start, duration, a, b))
         return 0;
-    float sum = 0;
-    for (int64_t i = a; i < b; ++i) {
-        const float s = fSamples[size_t(i)];
-        if (std::fabs(s) <= kMeasuredLimit)
-            sum += s * s;
-    }
-    return std::sqrt(sum / float(b - a));
+    return std::sqrt(MeanMeasured(fSamples.get(), a, b, [](float sample) { return sample * sample; }));
 }
 
 float QV_SoundClip::GetMaxAmplitude(float start, float duration) const

@@ -97,41 +97,28 @@ void TimelineWnd::Draw()
     DrawTimeline(false);
 }
 
-void TimelineWnd::DrawTimeline(bool partial)
-{
-    if (!fDocument)
-        return;
-    QV_Graphics* graphics = GetGraphics();
-    if (!graphics)
-        return;
-    VornLayer* layer = CurrentLayer();
-    const bool editingAction = layer && !layer->CurrentPose().IsEmpty();
-    const int32_t T = TimingOffset();
-    const int32_t F = fDocument->CurFrame();
-    const int32_t S = fDocument->StartFrame();
-    int32_t E = fDocument->EndFrame();
-    const float fps = fDocument->Fps() > 0 ? fDocument->Fps() : 24.0f;
-    int32_t first = 0;
-    int32_t last = 0;
-    VisibleFrames(first, last);
-    const QV_Rect R = RulerRect();
-    const QV_Rect K = KeyAreaRect();
-    const int32_t W = fFrameWidth;
-    auto x = [&](int32_t f) { return FrameX(f, first); };
-    const int32_t P = fPreviousShownFrame;
-    // While playing forward only the strip between the two frames changes.
-    const bool strip = partial && P < F;
-    QV_Rect clip { 0, R.top, Size().x - 1, K.bottom };
-    if (strip) {
-        clip.left = R.left + (P - first) * W;
-        clip.right = R.left + (F - first + 2) * W;
-        if (W < 3) {
-            clip.left -= 3;
-            clip.right += 3;
-        }
-        clip.top = R.bottom - 4;
-    }
-    auto clipTo = [&](QV_Rect area) {
+// What every part of one timeline drawing reads: the frames in view, the two areas, and the clip
+// that a partial redraw narrows to the strip that changed.
+struct TimelineWnd::DrawPass {
+    QV_Graphics* graphics;
+    VornLayer* layer;
+    bool editingAction;
+    int32_t timing;
+    int32_t current;
+    float fps;
+    int32_t first;
+    int32_t last;
+    QV_Rect ruler;
+    QV_Rect keys;
+    int32_t frameWidth;
+    QV_Rect clip;
+    const TimelineWnd* window;
+
+    int32_t X(int32_t frame) const { return window->FrameX(frame, first); }
+
+    // Clips the graphics to the area inside the pass's clip; false when nothing of it is left.
+    bool ClipTo(QV_Rect area) const
+    {
         area.left = std::max(area.left, clip.left);
         area.right = std::min(area.right, clip.right);
         area.top = std::max(area.top, clip.top);
@@ -141,160 +128,243 @@ void TimelineWnd::DrawTimeline(bool partial)
             return false;
         graphics->SetClipRect(area.left, area.top, area.right, area.bottom);
         return true;
-    };
-
-    // The ruler.
-    if (clipTo(R)) {
-        graphics->FillGradientRect(0, true, ButtonGradient1, ButtonGradient2, R.left, R.top, R.right, R.bottom);
-        graphics->SetColorStruct(WidgetShadow);
-        graphics->DrawHLine(R.left, R.right, R.top);
-        graphics->DrawHLine(R.left, R.right, R.bottom);
-        if (E >= first && S <= last) {
-            const int32_t x0 = S >= first ? x(S) : R.left;
-            const int32_t x1 = E <= last ? x(E) : R.right;
-            rgb_color selection = Selection;
-            selection.a = 128;
-            graphics->SetColorStruct(selection);
-            graphics->FillRect(x0, R.top + 1, x1, R.bottom - 1);
-        }
-        if (layer && !editingAction) {
-            const int32_t mid = (R.top + R.bottom) / 2;
-            auto triangle = [&](int32_t edge, int32_t dir) {
-                for (int32_t i = 0; i <= fRulerHeight; i++) {
-                    const int32_t half = (R.bottom - R.top - 2) * (fRulerHeight - i) / (2 * std::max(1, fRulerHeight));
-                    graphics->DrawVLine(mid - half, mid + half, edge + dir * i);
-                }
-            };
-            graphics->SetColor(0, 128, 0);
-            triangle(x(1 - T), 1);
-            const int32_t D = layer->LayerDuration();
-            if (D > 0) {
-                graphics->SetColor(128, 0, 0);
-                triangle(x(D - T), -1);
-            }
-        }
-        if (fTimingDrag) {
-            graphics->SetColor(0, 128, 0);
-            const int32_t step = (8 / W) * 12;
-            for (int32_t i = first; i <= last; i++) {
-                if ((int64_t(i) + T) % step == 0)
-                    graphics->FillEllipse(x(i) - 2, R.top + 5, x(i) + 2, R.bottom - 5);
-            }
-        }
-        if (PlayRangeStart > 0 && PlayRangeStart >= first && PlayRangeStart <= last) {
-            graphics->SetColor(0, 255, 0, 192);
-            graphics->FillRect(x(PlayRangeStart) - W / 2, R.top + 1, x(PlayRangeStart) - W / 2 + W - 1, R.bottom - 1);
-        }
-        if (PlayRangeEnd > 0 && PlayRangeEnd >= first && PlayRangeEnd <= last) {
-            graphics->SetColor(255, 0, 0, 192);
-            graphics->FillRect(x(PlayRangeEnd) - W / 2, R.top + 1, x(PlayRangeEnd) - W / 2 + W - 1, R.bottom - 1);
-        }
-        // Onion-skin frames: a blue bar each, under the labels.
-        graphics->SetColor(48, 96, 224);
-        for (int32_t f : OnionSkinFrames) {
-            if (f >= 0 && f >= first && f <= last)
-                graphics->FillRect(x(f) - 2, R.top + 1, x(f) + 2, R.bottom - 1);
-        }
-        if (F >= first && F <= last) {
-            graphics->SetColorStruct(kRed);
-            for (int32_t i = 1; i <= 4; i++)
-                graphics->DrawHLine(x(F) - i, x(F) + i, R.bottom - i);
-        }
-        const int32_t N = RulerLabelStep(W);
-        QV_Font* font = gWidgetFont;
-        graphics->SetFont(font);
-        for (int32_t f = first; f <= last; f++) {
-            graphics->SetColorStruct(WidgetOutline);
-            const bool labelled = f % N == 0;
-            graphics->DrawVLine(R.bottom - (labelled ? 3 : 1), R.bottom, x(f));
-            if (labelled && font) {
-                char text[16];
-                std::snprintf(text, sizeof(text), "%ld", long(f));
-                graphics->SetColorStruct(f == 0 ? kRed : Text);
-                graphics->MoveTo(x(f) - font->StringWidth(text) / 2, R.top + 1);
-                graphics->DrawText(text, 3);
-            }
-        }
     }
+};
 
-    // The key area.
-    if (clipTo(K)) {
-        graphics->SetColorStruct(editingAction ? TextBackground : WindowBackground);
-        graphics->FillRect(K.left, K.top, K.right, K.bottom);
-        if (fViewMode != 3 && layer) {
-            const rgb_color A = Mix(WindowBackground, DisabledText, 1, 1);
-            const rgb_color B = Mix(A, kRed, 4, 1);
-            const int32_t middle = (K.top + K.bottom) / 2;
-            const int32_t halfHeight = (K.bottom - K.top) / 2;
-            for (int32_t f = first; f <= last; f++) {
-                if (!layer->fVisibility.GetValue(ClampFrame(int64_t(f) + T))) {
-                    graphics->SetColorStruct(B);
-                    graphics->FillRect(x(f), K.top, std::min(K.right, x(f) + W - 1), K.bottom);
-                }
-                if (fAudioWavePresent && f < fTableLength && fAudioWave[size_t(f)] > 1e-6f) {
-                    const int32_t h = int32_t(std::lround(fAudioWave[size_t(f)] * halfHeight));
-                    graphics->SetColorStruct(A);
-                    graphics->FillRect(x(f), middle - h, std::min(K.right, x(f) + W - 1), middle + h);
-                }
-            }
+void TimelineWnd::DrawTimeline(bool partial)
+{
+    if (!fDocument)
+        return;
+    QV_Graphics* graphics = GetGraphics();
+    if (!graphics)
+        return;
+    VornLayer* layer = CurrentLayer();
+    DrawPass pass { graphics, layer, layer && !layer->CurrentPose().IsEmpty(), TimingOffset(), fDocument->CurFrame(),
+        fDocument->Fps() > 0 ? fDocument->Fps() : 24.0f, 0, 0, RulerRect(), KeyAreaRect(), fFrameWidth, {}, this };
+    VisibleFrames(pass.first, pass.last);
+    pass.clip = QV_Rect { 0, pass.ruler.top, Size().x - 1, pass.keys.bottom };
+    const int32_t P = fPreviousShownFrame;
+    // While playing forward only the strip between the two frames changes.
+    if (partial && P < pass.current) {
+        const int32_t W = pass.frameWidth;
+        pass.clip.left = pass.ruler.left + (P - pass.first) * W;
+        pass.clip.right = pass.ruler.left + (pass.current - pass.first + 2) * W;
+        if (W < 3) {
+            pass.clip.left -= 3;
+            pass.clip.right += 3;
         }
-        // Seconds in the header strip.
-        const int32_t stripBottom = K.top + fHeaderHeight - 1;
-        const rgb_color shade = Scaled(WidgetShadow, 0.65f);
-        QV_Font* font = gWidgetFont;
-        graphics->SetFont(font);
-        const long firstSecond = std::lround(std::ceil(first / fps));
-        for (long n = firstSecond;; n++) {
-            const auto s = int32_t(std::lround(n * fps));
-            if (s > last)
-                break;
-            if (s < first)
-                continue;
-            graphics->SetColorStruct(shade);
-            graphics->DrawVLine(stripBottom, K.bottom, x(s));
-            graphics->SetColorStruct(WidgetFill);
-            graphics->DrawVLine(stripBottom, K.bottom, x(s) + 1);
-            if (font) {
-                const QV_String label = SecondsLabel(s, fps, gPrefs.smpte);
-                graphics->SetColorStruct(shade);
-                graphics->MoveTo(x(s) - font->StringWidth(label.CString()) / 2, K.top);
-                graphics->DrawText(label.CString(), 3);
-            }
-        }
-        if (fViewMode == 3) {
-            DrawSequencer(graphics, first, last);
-        } else {
-            DrawRows(graphics, first, last);
-        }
-        if (F >= first && F <= last) {
-            clipTo(K);
-            graphics->SetColorStruct(kRed);
-            graphics->DrawVLine(K.top, K.bottom, x(F));
-        }
+        pass.clip.top = pass.ruler.bottom - 4;
     }
-
-    // The icon column.
-    if (!partial) {
-        graphics->ResetClip();
-        const int32_t top = IconColumnTop();
-        const int32_t bottom = Size().y - 1 - fScrollBarSize;
-        graphics->SetClipRect(0, top, 25, bottom);
-        graphics->SetColorStruct(WindowBackground);
-        graphics->FillRect(0, top, 25, bottom);
-        if (fViewMode != 3) {
-            int32_t y = top - fScrollOffset;
-            for (int32_t row = 0; row < fRowCount; row++) {
-                if (!IsRowShown(row))
-                    continue;
-                if (fRows[row].fIcon)
-                    graphics->DrawImageAlpha(fRows[row].fIcon, 0, float(y), false);
-                y += kRowHeight;
-                if (fRows[row].fSeparator)
-                    y += kRowHeight;
-            }
-        }
-    }
+    if (pass.ClipTo(pass.ruler))
+        DrawRuler(pass);
+    if (pass.ClipTo(pass.keys))
+        DrawKeyArea(pass);
+    if (!partial)
+        DrawIconColumn(graphics);
     graphics->ResetClip();
+}
+
+void TimelineWnd::DrawRuler(const DrawPass& pass)
+{
+    QV_Graphics* graphics = pass.graphics;
+    const QV_Rect R = pass.ruler;
+    graphics->FillGradientRect(0, true, ButtonGradient1, ButtonGradient2, R.left, R.top, R.right, R.bottom);
+    graphics->SetColorStruct(WidgetShadow);
+    graphics->DrawHLine(R.left, R.right, R.top);
+    graphics->DrawHLine(R.left, R.right, R.bottom);
+    const int32_t S = fDocument->StartFrame();
+    const int32_t E = fDocument->EndFrame();
+    if (E >= pass.first && S <= pass.last) {
+        const int32_t x0 = S >= pass.first ? pass.X(S) : R.left;
+        const int32_t x1 = E <= pass.last ? pass.X(E) : R.right;
+        rgb_color selection = Selection;
+        selection.a = 128;
+        graphics->SetColorStruct(selection);
+        graphics->FillRect(x0, R.top + 1, x1, R.bottom - 1);
+    }
+    if (pass.layer && !pass.editingAction)
+        DrawLayerSpan(pass);
+    if (fTimingDrag) {
+        graphics->SetColor(0, 128, 0);
+        const int32_t step = (8 / pass.frameWidth) * 12;
+        for (int32_t i = pass.first; i <= pass.last; i++) {
+            if ((int64_t(i) + pass.timing) % step == 0)
+                graphics->FillEllipse(pass.X(i) - 2, R.top + 5, pass.X(i) + 2, R.bottom - 5);
+        }
+    }
+    DrawRulerMarks(pass);
+    DrawRulerLabels(pass);
+}
+
+// Green and red triangles where the layer's own time starts and ends.
+void TimelineWnd::DrawLayerSpan(const DrawPass& pass)
+{
+    QV_Graphics* graphics = pass.graphics;
+    const QV_Rect R = pass.ruler;
+    const int32_t mid = (R.top + R.bottom) / 2;
+    auto triangle = [&](int32_t edge, int32_t dir) {
+        for (int32_t i = 0; i <= fRulerHeight; i++) {
+            const int32_t half = (R.bottom - R.top - 2) * (fRulerHeight - i) / (2 * std::max(1, fRulerHeight));
+            graphics->DrawVLine(mid - half, mid + half, edge + dir * i);
+        }
+    };
+    graphics->SetColor(0, 128, 0);
+    triangle(pass.X(1 - pass.timing), 1);
+    const int32_t D = pass.layer->LayerDuration();
+    if (D > 0) {
+        graphics->SetColor(128, 0, 0);
+        triangle(pass.X(D - pass.timing), -1);
+    }
+}
+
+// The play range ends, the onion-skin frames and the current frame's pointer.
+void TimelineWnd::DrawRulerMarks(const DrawPass& pass)
+{
+    QV_Graphics* graphics = pass.graphics;
+    const QV_Rect R = pass.ruler;
+    const int32_t W = pass.frameWidth;
+    auto inView = [&pass](int32_t f) { return f >= pass.first && f <= pass.last; };
+    if (PlayRangeStart > 0 && inView(PlayRangeStart)) {
+        graphics->SetColor(0, 255, 0, 192);
+        const int32_t x0 = pass.X(PlayRangeStart) - W / 2;
+        graphics->FillRect(x0, R.top + 1, x0 + W - 1, R.bottom - 1);
+    }
+    if (PlayRangeEnd > 0 && inView(PlayRangeEnd)) {
+        graphics->SetColor(255, 0, 0, 192);
+        const int32_t x0 = pass.X(PlayRangeEnd) - W / 2;
+        graphics->FillRect(x0, R.top + 1, x0 + W - 1, R.bottom - 1);
+    }
+    // Onion-skin frames: a blue bar each, under the labels.
+    graphics->SetColor(48, 96, 224);
+    for (int32_t f : OnionSkinFrames) {
+        if (f >= 0 && inView(f))
+            graphics->FillRect(pass.X(f) - 2, R.top + 1, pass.X(f) + 2, R.bottom - 1);
+    }
+    const int32_t F = pass.current;
+    if (inView(F)) {
+        graphics->SetColorStruct(kRed);
+        for (int32_t i = 1; i <= 4; i++)
+            graphics->DrawHLine(pass.X(F) - i, pass.X(F) + i, R.bottom - i);
+    }
+}
+
+void TimelineWnd::DrawRulerLabels(const DrawPass& pass)
+{
+    QV_Graphics* graphics = pass.graphics;
+    const QV_Rect R = pass.ruler;
+    const int32_t N = RulerLabelStep(pass.frameWidth);
+    QV_Font* font = gWidgetFont;
+    graphics->SetFont(font);
+    for (int32_t f = pass.first; f <= pass.last; f++) {
+        graphics->SetColorStruct(WidgetOutline);
+        const bool labelled = f % N == 0;
+        graphics->DrawVLine(R.bottom - (labelled ? 3 : 1), R.bottom, pass.X(f));
+        if (labelled && font) {
+            char text[16];
+            std::snprintf(text, sizeof(text), "%ld", long(f));
+            graphics->SetColorStruct(f == 0 ? kRed : Text);
+            graphics->MoveTo(pass.X(f) - font->StringWidth(text) / 2, R.top + 1);
+            graphics->DrawText(text, 3);
+        }
+    }
+}
+
+void TimelineWnd::DrawKeyArea(const DrawPass& pass)
+{
+    QV_Graphics* graphics = pass.graphics;
+    const QV_Rect K = pass.keys;
+    graphics->SetColorStruct(pass.editingAction ? TextBackground : WindowBackground);
+    graphics->FillRect(K.left, K.top, K.right, K.bottom);
+    if (fViewMode != 3 && pass.layer)
+        DrawHiddenAndSound(pass);
+    DrawSecondsStrip(pass);
+    if (fViewMode == 3) {
+        DrawSequencer(graphics, pass.first, pass.last);
+    } else {
+        DrawRows(graphics, pass.first, pass.last);
+    }
+    const int32_t F = pass.current;
+    if (F >= pass.first && F <= pass.last) {
+        pass.ClipTo(K);
+        graphics->SetColorStruct(kRed);
+        graphics->DrawVLine(K.top, K.bottom, pass.X(F));
+    }
+}
+
+// Frames where the layer is hidden are tinted red; the sound's loudness stands behind the keys.
+void TimelineWnd::DrawHiddenAndSound(const DrawPass& pass)
+{
+    QV_Graphics* graphics = pass.graphics;
+    const QV_Rect K = pass.keys;
+    const int32_t W = pass.frameWidth;
+    const rgb_color A = Mix(WindowBackground, DisabledText, 1, 1);
+    const rgb_color B = Mix(A, kRed, 4, 1);
+    const int32_t middle = (K.top + K.bottom) / 2;
+    const int32_t halfHeight = (K.bottom - K.top) / 2;
+    for (int32_t f = pass.first; f <= pass.last; f++) {
+        const int32_t x = pass.X(f);
+        if (!pass.layer->fVisibility.GetValue(ClampFrame(int64_t(f) + pass.timing))) {
+            graphics->SetColorStruct(B);
+            graphics->FillRect(x, K.top, std::min(K.right, x + W - 1), K.bottom);
+        }
+        if (fAudioWavePresent && f < fTableLength && fAudioWave[size_t(f)] > 1e-6f) {
+            const int32_t h = int32_t(std::lround(fAudioWave[size_t(f)] * halfHeight));
+            graphics->SetColorStruct(A);
+            graphics->FillRect(x, middle - h, std::min(K.right, x + W - 1), middle + h);
+        }
+    }
+}
+
+// Seconds in the header strip.
+void TimelineWnd::DrawSecondsStrip(const DrawPass& pass)
+{
+    QV_Graphics* graphics = pass.graphics;
+    const QV_Rect K = pass.keys;
+    const float fps = pass.fps;
+    const int32_t stripBottom = K.top + fHeaderHeight - 1;
+    const rgb_color shade = Scaled(WidgetShadow, 0.65f);
+    QV_Font* font = gWidgetFont;
+    graphics->SetFont(font);
+    const long firstSecond = std::lround(std::ceil(pass.first / fps));
+    for (long n = firstSecond;; n++) {
+        const auto s = int32_t(std::lround(n * fps));
+        if (s > pass.last)
+            break;
+        if (s < pass.first)
+            continue;
+        graphics->SetColorStruct(shade);
+        graphics->DrawVLine(stripBottom, K.bottom, pass.X(s));
+        graphics->SetColorStruct(WidgetFill);
+        graphics->DrawVLine(stripBottom, K.bottom, pass.X(s) + 1);
+        if (font) {
+            const QV_String label = SecondsLabel(s, fps, gPrefs.smpte);
+            graphics->SetColorStruct(shade);
+            graphics->MoveTo(pass.X(s) - font->StringWidth(label.CString()) / 2, K.top);
+            graphics->DrawText(label.CString(), 3);
+        }
+    }
+}
+
+void TimelineWnd::DrawIconColumn(QV_Graphics* graphics)
+{
+    graphics->ResetClip();
+    const int32_t top = IconColumnTop();
+    const int32_t bottom = Size().y - 1 - fScrollBarSize;
+    graphics->SetClipRect(0, top, 25, bottom);
+    graphics->SetColorStruct(WindowBackground);
+    graphics->FillRect(0, top, 25, bottom);
+    if (fViewMode == 3)
+        return;
+    int32_t y = top - fScrollOffset;
+    for (int32_t row = 0; row < fRowCount; row++) {
+        if (!IsRowShown(row))
+            continue;
+        if (fRows[row].fIcon)
+            graphics->DrawImageAlpha(fRows[row].fIcon, 0, float(y), false);
+        y += kRowHeight;
+        if (fRows[row].fSeparator)
+            y += kRowHeight;
+    }
 }
 
 void TimelineWnd::DrawRows(QV_Graphics* graphics, int32_t first, int32_t last)

@@ -88,148 +88,186 @@ void TimelineWnd::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifi
             layer->GetChannelInfo(row, fRows[row]);
         }
     }
-    const QV_Rect ruler = RulerRect();
     const QV_Rect keys = KeyAreaRect();
-    const int32_t iconTop = IconColumnTop();
-    if (x >= 0 && x <= 25 && y >= iconTop && y <= keys.bottom) {
-        if (fViewMode != 3) {
-            const int32_t row = RowAtY(y);
-            if (row >= 0) {
-                std::vector<uint8_t>& marks = fTables[row].marks;
-                const bool wasSelected = !marks.empty() && (marks[0] & KEY_SELECTED);
-                for (uint8_t& mark : marks)
-                    mark = uint8_t(wasSelected ? (mark & ~KEY_SELECTED) : (mark | KEY_SELECTED));
-                Redraw();
-            }
-        }
-    } else if (Inside(ruler, x, y)) {
-        if (modifiers & kCtrl) {
-            if (frame >= 1) {
-                if (frame == PlayRangeStart) {
-                    PlayRangeStart = -1;
-                } else if (frame == PlayRangeEnd) {
-                    PlayRangeEnd = -1;
-                } else if (button == 1) {
-                    PlayRangeStart = frame;
-                    if (PlayRangeEnd > 0 && PlayRangeStart > PlayRangeEnd)
-                        PlayRangeEnd = -1;
-                } else {
-                    PlayRangeEnd = frame;
-                    if (PlayRangeStart > 0 && PlayRangeStart > PlayRangeEnd)
-                        PlayRangeStart = -1;
-                }
-                Redraw();
-            }
-        } else if ((modifiers & kShift) && button == 1) {
-            // Shift-click: the frame shows beside the current one on the canvas, or no longer.
-            if (ToggleOnionSkinFrame(frame)) {
-                Redraw();
-                PostUp(MSG_REDRAW_VIEWS);
-            }
-        } else if (modifiers & kAlt) {
-            int32_t start = fDocument->StartFrame();
-            int32_t end = fDocument->EndFrame();
-            if (button == 1) {
-                if (frame > end)
-                    end = frame;
-                else
-                    start = frame;
-            } else {
-                if (start > frame)
-                    start = frame;
-                else
-                    end = frame;
-            }
-            fDocument->SetStartFrame(start);
-            fDocument->SetEndFrame(end);
-            fDocument->SetDirty();
-            Redraw();
-        } else if (button == 2) {
-            if (layer && layer->CurrentPose().IsEmpty()) {
-                fTimingDrag = true;
-                fDocument->PrepUndo(layer);
-                fDocument->SetDirty();
-            }
-        } else if (button == 1) {
-            if (fMainWindow && fMainWindow->fMainLayer)
-                fMainWindow->fMainLayer->UpdateAudioTracks();
-            fScrub = true;
-        }
+    if (x >= 0 && x <= 25 && y >= IconColumnTop() && y <= keys.bottom) {
+        if (fViewMode != 3)
+            IconColumnDown(y);
+    } else if (Inside(RulerRect(), x, y)) {
+        RulerDown(frame, button, modifiers, layer);
     } else if (Inside(keys, x, y)) {
-        if (fViewMode == 3) {
+        if (fViewMode == 3)
             SequencerDown(x, y);
-        } else {
-            const int32_t row = RowAtY(y);
-            const bool onKey = row >= 0 && frame < fTableLength && (fTables[row].marks[size_t(frame)] & KEY_MARK);
-            if (onKey) {
-                uint8_t& mark = fTables[row].marks[size_t(frame)];
-                if (!(modifiers & kShift) && !(mark & KEY_SELECTED))
-                    ClearSelection();
-                if ((modifiers & kShift) && (mark & KEY_SELECTED))
-                    mark &= uint8_t(~KEY_SELECTED);
-                else
-                    mark |= KEY_SELECTED;
-                const bool cycle = (mark & KEY_CYCLE) != 0;
-                if ((modifiers & kCtrl) && cycle)
-                    mark |= KEY_SELECTED;
-                Redraw();
-                if (button == 2) {
-                    OpenKeyMenu(x, y, row, frame, false);
-                } else if ((modifiers & kCtrl) && cycle) {
-                    fDocument->PrepUndo(layer);
-                    fDocument->SetDirty();
-                    fCycleDrag = true;
-                    fCycleFrame = frame;
-                } else {
-                    fKeyMove = true;
-                    fUndoPending = true;
-                    fAnchorFrame = frame;
-                    if (modifiers & kAlt) {
-                        int32_t count = 0;
-                        int32_t firstKey = -1;
-                        int32_t lastKey = -1;
-                        for (int32_t r = 0; r < fRowCount; r++) {
-                            fTables[r].stretchFrames.clear();
-                            if (!IsRowShown(r))
-                                continue;
-                            for (int32_t f = 0; f < fTableLength; f++) {
-                                const uint8_t m = fTables[r].marks[size_t(f)];
-                                if ((m & KEY_MARK) && (m & KEY_SELECTED)) {
-                                    fTables[r].stretchFrames.push_back(f);
-                                    count++;
-                                    if (firstKey < 0 || f < firstKey)
-                                        firstKey = f;
-                                    lastKey = std::max(lastKey, f);
-                                }
-                            }
-                        }
-                        if (count > 1 && firstKey != lastKey && (fAnchorFrame == firstKey || fAnchorFrame == lastKey)) {
-                            fKeyMove = false;
-                            fStretch = true;
-                            fStretchGrabbed = fAnchorFrame;
-                            fStretchFixed = fAnchorFrame == firstKey ? lastKey : firstKey;
-                        }
-                    }
-                }
-            } else if (row >= 0 && button == 2) {
-                OpenKeyMenu(x, y, row, frame, true);
-            } else if (row >= 0 && button == 1 && fRows[row].fVisibilityRow) {
-                ToggleVisibilityKey(row, frame);
-            } else if (y < Size().y - fScrollBarSize) {
-                if (!(modifiers & kShift))
-                    ClearSelection();
-                fRubberBand = true;
-                fBandStart = fBandCurrent = QV_Point { x, y };
-                Redraw();
-                DrawBand();
-            }
-        }
+        else
+            KeyAreaDown(x, y, frame, button, modifiers, layer);
     }
     if (fScrub) {
         PostUp(CMD_STOP);
         if (QV_Layer* owner = OwnerLayer())
             owner->SetFocus(nullptr);
         SetDocFrame(FrameAtX(x));
+    }
+}
+
+// A row's icon selects all its keys, or none when the first was selected.
+void TimelineWnd::IconColumnDown(int32_t y)
+{
+    const int32_t row = RowAtY(y);
+    if (row < 0)
+        return;
+    std::vector<uint8_t>& marks = fTables[row].marks;
+    const bool wasSelected = !marks.empty() && (marks[0] & KEY_SELECTED);
+    for (uint8_t& mark : marks)
+        mark = uint8_t(wasSelected ? (mark & ~KEY_SELECTED) : (mark | KEY_SELECTED));
+    Redraw();
+}
+
+void TimelineWnd::RulerDown(int32_t frame, int32_t button, int32_t modifiers, VornLayer* layer)
+{
+    if (modifiers & kCtrl) {
+        if (frame >= 1) {
+            SetPlayRangeEnd(frame, button);
+            Redraw();
+        }
+    } else if ((modifiers & kShift) && button == 1) {
+        // Shift-click: the frame shows beside the current one on the canvas, or no longer.
+        if (ToggleOnionSkinFrame(frame)) {
+            Redraw();
+            PostUp(MSG_REDRAW_VIEWS);
+        }
+    } else if (modifiers & kAlt) {
+        SetDocumentRangeEnd(frame, button);
+        Redraw();
+    } else if (button == 2) {
+        if (layer && layer->CurrentPose().IsEmpty()) {
+            fTimingDrag = true;
+            fDocument->PrepUndo(layer);
+            fDocument->SetDirty();
+        }
+    } else if (button == 1) {
+        if (fMainWindow && fMainWindow->fMainLayer)
+            fMainWindow->fMainLayer->UpdateAudioTracks();
+        fScrub = true;
+    }
+}
+
+// Clicking an end of the play range clears it; the left button sets the start, the right the end.
+void TimelineWnd::SetPlayRangeEnd(int32_t frame, int32_t button)
+{
+    if (frame == PlayRangeStart) {
+        PlayRangeStart = -1;
+    } else if (frame == PlayRangeEnd) {
+        PlayRangeEnd = -1;
+    } else if (button == 1) {
+        PlayRangeStart = frame;
+        if (PlayRangeEnd > 0 && PlayRangeStart > PlayRangeEnd)
+            PlayRangeEnd = -1;
+    } else {
+        PlayRangeEnd = frame;
+        if (PlayRangeStart > 0 && PlayRangeStart > PlayRangeEnd)
+            PlayRangeStart = -1;
+    }
+}
+
+// The left button moves the start (or, past the end, the end), the right the end (or the start).
+void TimelineWnd::SetDocumentRangeEnd(int32_t frame, int32_t button)
+{
+    int32_t start = fDocument->StartFrame();
+    int32_t end = fDocument->EndFrame();
+    if (button == 1) {
+        if (frame > end)
+            end = frame;
+        else
+            start = frame;
+    } else {
+        if (start > frame)
+            start = frame;
+        else
+            end = frame;
+    }
+    fDocument->SetStartFrame(start);
+    fDocument->SetEndFrame(end);
+    fDocument->SetDirty();
+}
+
+void TimelineWnd::KeyAreaDown(int32_t x, int32_t y, int32_t frame, int32_t button, int32_t modifiers, VornLayer* layer)
+{
+    const int32_t row = RowAtY(y);
+    const bool onKey = row >= 0 && frame < fTableLength && (fTables[row].marks[size_t(frame)] & KEY_MARK);
+    if (onKey) {
+        KeyDown(x, y, row, frame, button, modifiers, layer);
+    } else if (row >= 0 && button == 2) {
+        OpenKeyMenu(x, y, row, frame, true);
+    } else if (row >= 0 && button == 1 && fRows[row].fVisibilityRow) {
+        ToggleVisibilityKey(row, frame);
+    } else if (y < Size().y - fScrollBarSize) {
+        if (!(modifiers & kShift))
+            ClearSelection();
+        fRubberBand = true;
+        fBandStart = fBandCurrent = QV_Point { x, y };
+        Redraw();
+        DrawBand();
+    }
+}
+
+// A press on a key selects it and starts what the buttons ask: the key menu, a cycle drag, a move
+// of the selected keys, or (with Alt on the first or last of them) a stretch.
+void TimelineWnd::KeyDown(
+    int32_t x, int32_t y, int32_t row, int32_t frame, int32_t button, int32_t modifiers, VornLayer* layer)
+{
+    uint8_t& mark = fTables[row].marks[size_t(frame)];
+    if (!(modifiers & kShift) && !(mark & KEY_SELECTED))
+        ClearSelection();
+    if ((modifiers & kShift) && (mark & KEY_SELECTED))
+        mark &= uint8_t(~KEY_SELECTED);
+    else
+        mark |= KEY_SELECTED;
+    const bool cycle = (mark & KEY_CYCLE) != 0;
+    if ((modifiers & kCtrl) && cycle)
+        mark |= KEY_SELECTED;
+    Redraw();
+    if (button == 2) {
+        OpenKeyMenu(x, y, row, frame, false);
+    } else if ((modifiers & kCtrl) && cycle) {
+        fDocument->PrepUndo(layer);
+        fDocument->SetDirty();
+        fCycleDrag = true;
+        fCycleFrame = frame;
+    } else {
+        fKeyMove = true;
+        fUndoPending = true;
+        fAnchorFrame = frame;
+        if (modifiers & kAlt)
+            StartStretchIfAtEnd();
+    }
+}
+
+// Gathers the selected keys of the shown rows; grabbed by the first or last of several, the move
+// becomes a stretch about the other end.
+void TimelineWnd::StartStretchIfAtEnd()
+{
+    int32_t count = 0;
+    int32_t firstKey = -1;
+    int32_t lastKey = -1;
+    for (int32_t r = 0; r < fRowCount; r++) {
+        fTables[r].stretchFrames.clear();
+        if (!IsRowShown(r))
+            continue;
+        for (int32_t f = 0; f < fTableLength; f++) {
+            const uint8_t m = fTables[r].marks[size_t(f)];
+            if ((m & KEY_MARK) && (m & KEY_SELECTED)) {
+                fTables[r].stretchFrames.push_back(f);
+                count++;
+                if (firstKey < 0 || f < firstKey)
+                    firstKey = f;
+                lastKey = std::max(lastKey, f);
+            }
+        }
+    }
+    if (count > 1 && firstKey != lastKey && (fAnchorFrame == firstKey || fAnchorFrame == lastKey)) {
+        fKeyMove = false;
+        fStretch = true;
+        fStretchGrabbed = fAnchorFrame;
+        fStretchFixed = fAnchorFrame == firstKey ? lastKey : firstKey;
     }
 }
 

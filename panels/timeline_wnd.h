@@ -122,6 +122,15 @@ public:
 
     // Drawing (timeline_draw.cpp).
     void DrawTimeline(bool partial);
+    struct DrawPass;
+    void DrawRuler(const DrawPass& pass);
+    void DrawLayerSpan(const DrawPass& pass);
+    void DrawRulerMarks(const DrawPass& pass);
+    void DrawRulerLabels(const DrawPass& pass);
+    void DrawKeyArea(const DrawPass& pass);
+    void DrawHiddenAndSound(const DrawPass& pass);
+    void DrawSecondsStrip(const DrawPass& pass);
+    void DrawIconColumn(QV_Graphics* graphics);
     void DrawRows(QV_Graphics* graphics, int32_t first, int32_t last);
     void DrawKey(QV_Graphics* graphics, int32_t x, int32_t y, int32_t row, int32_t frame, int32_t offset);
     QV_PixelBuffer* KeyIcon(int32_t mode, bool selected);
@@ -231,6 +240,14 @@ public:
 
 private:
     void BuildWidgets();
+    // The parts of MouseDown, by where the press lands (timeline_mouse.cpp).
+    void IconColumnDown(int32_t y);
+    void RulerDown(int32_t frame, int32_t button, int32_t modifiers, VornLayer* layer);
+    void SetPlayRangeEnd(int32_t frame, int32_t button);
+    void SetDocumentRangeEnd(int32_t frame, int32_t button);
+    void KeyAreaDown(int32_t x, int32_t y, int32_t frame, int32_t button, int32_t modifiers, VornLayer* layer);
+    void KeyDown(int32_t x, int32_t y, int32_t row, int32_t frame, int32_t button, int32_t modifiers, VornLayer* layer);
+    void StartStretchIfAtEnd();
     void OpenKeyMenu(int32_t x, int32_t y, int32_t row, int32_t frame, bool addOnly);
     void ToggleVisibilityKey(int32_t row, int32_t frame);
     void EndRubberBand();

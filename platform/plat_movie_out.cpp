@@ -19,6 +19,9 @@ extern "C" {
 
 namespace {
 
+// Row alignment of the converted pictures, as the movie library allocates its own frames.
+constexpr int kPictureAlign = 32;
+
 // The encoder's first pixel format, or its first with alpha when alpha is wanted and it has one.
 AVPixelFormat ChoosePixelFormat(const AVCodec* codec, bool alpha)
 {
@@ -64,6 +67,14 @@ struct PlatMovieOut::State {
     std::string failure;
     // The frame grown by repeated edges, for encoders that need even sizes.
     std::unique_ptr<uint8_t[]> padded;
+    // Uncompressed frames in the rasters' own B, G, R, A layout are stored as they are: the
+    // frame's bytes become the packet, with no conversion and no copy on the writing thread.
+    bool stored = false;
+    // A stored frame whose rows are not laid out top-down and contiguous, made so.
+    std::unique_ptr<uint8_t[]> packed;
+    // The converted pictures the encoder reads; a picture still held by an encoder thread is
+    // left to it and a free one taken, so that no picture is copied before it is overwritten.
+    AVBufferPool* pictures = nullptr;
     std::unique_ptr<int16_t[]> sound;
     PlatSoundTrack track;
 
@@ -97,12 +108,15 @@ struct PlatMovieOut::State {
         sws_freeContext(scaler);
         scaler = nullptr;
         av_frame_free(&frame);
+        av_buffer_pool_uninit(&pictures);
         av_packet_free(&packet);
         avcodec_free_context(&encoder);
     }
 
     int32_t Open(const PlatMovieOutOptions& o);
     bool Encode(const uint8_t* top, ptrdiff_t rowBytes);
+    bool Store(const uint8_t* top, ptrdiff_t rowBytes);
+    bool TakeFreePicture();
     bool Drain();
 };
 
@@ -152,17 +166,24 @@ int32_t PlatMovieOut::State::Open(const PlatMovieOutOptions& o)
     frame->format = pixelFormat;
     frame->width = encoder->width;
     frame->height = encoder->height;
-    if (av_frame_get_buffer(frame, 0) < 0)
-        return -1;
-    if (encoder->width != width || encoder->height != height) {
-        padded.reset(new (std::nothrow) uint8_t[size_t(encoder->width) * size_t(encoder->height) * 4]);
-        if (!padded)
+    stored = codec->id == AV_CODEC_ID_RAWVIDEO && pixelFormat == AV_PIX_FMT_BGRA && encoder->width == width
+        && encoder->height == height;
+    if (!stored) {
+        const int pictureBytes
+            = av_image_get_buffer_size(pixelFormat, encoder->width, encoder->height, kPictureAlign);
+        pictures = pictureBytes > 0 ? av_buffer_pool_init(size_t(pictureBytes), nullptr) : nullptr;
+        if (!pictures)
+            return -1;
+        if (encoder->width != width || encoder->height != height) {
+            padded.reset(new (std::nothrow) uint8_t[size_t(encoder->width) * size_t(encoder->height) * 4]);
+            if (!padded)
+                return -1;
+        }
+        scaler = sws_getContext(encoder->width, encoder->height, AV_PIX_FMT_BGRA, encoder->width,
+            encoder->height, pixelFormat, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+        if (!scaler)
             return -1;
     }
-    scaler = sws_getContext(encoder->width, encoder->height, AV_PIX_FMT_BGRA, encoder->width, encoder->height,
-        pixelFormat, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    if (!scaler)
-        return -1;
     // Named as a file, so that a colon in a folder name is not taken for a protocol.
     const int opened = inMemory
         ? avio_open_dyn_buf(&format->pb)
@@ -197,9 +218,60 @@ bool PlatMovieOut::State::Drain()
     }
 }
 
+bool PlatMovieOut::State::TakeFreePicture()
+{
+    if (frame->buf[0] && av_buffer_is_writable(frame->buf[0]))
+        return true;
+    av_buffer_unref(&frame->buf[0]);
+    frame->buf[0] = av_buffer_pool_get(pictures);
+    if (!frame->buf[0])
+        return false;
+    return av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data,
+               AVPixelFormat(frame->format), frame->width, frame->height, kPictureAlign)
+        >= 0;
+}
+
+bool PlatMovieOut::State::Store(const uint8_t* top, ptrdiff_t rowBytes)
+{
+    const size_t row = size_t(width) * 4;
+    const uint8_t* bytes = top;
+    if (rowBytes != ptrdiff_t(row)) {
+        if (!packed)
+            packed.reset(new (std::nothrow) uint8_t[row * size_t(height)]);
+        if (!packed) {
+            failed = true;
+            return false;
+        }
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(packed.get() + size_t(y) * row, top + ptrdiff_t(y) * rowBytes, row);
+        bytes = packed.get();
+    }
+    // The packet borrows the frame's bytes: the muxer writes them before av_write_frame returns
+    // and keeps no reference to a packet without a buffer of its own.
+    av_packet_unref(packet);
+    packet->data = const_cast<uint8_t*>(bytes);
+    packet->size = int(row * size_t(height));
+    packet->pts = frames * frameDuration;
+    packet->dts = packet->pts;
+    packet->flags = AV_PKT_FLAG_KEY;
+    packet->stream_index = stream->index;
+    av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+    const int written = av_write_frame(format, packet);
+    packet->data = nullptr;
+    packet->size = 0;
+    if (written < 0)
+        return Fail(written);
+    ++frames;
+    return true;
+}
+
 bool PlatMovieOut::State::Encode(const uint8_t* top, ptrdiff_t rowBytes)
 {
-    if (failed || av_frame_make_writable(frame) < 0) {
+    if (failed)
+        return false;
+    if (stored)
+        return Store(top, rowBytes);
+    if (!TakeFreePicture()) {
         failed = true;
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include "blur_kernels.h"
 #include "qv_iostream.h"
+#include "shape_style_factory.h"
 #include "style_alpha_tables.h"
 #include "style_document.h"
 #include "style_record.h"
@@ -24,18 +25,14 @@ int32_t PenDirectionDegrees(float radians)
 }
 
 SS_AngledPen::SS_AngledPen()
-    : fRadius(1.0f / 60.0f)
+    : ShapeEffect(kStyleAngledPen)
+    , fRadius(1.0f / 60.0f)
     , fAngle(0.7853982f)
 {
     PenAlphaTable();
 }
 
 SS_AngledPen::~SS_AngledPen() = default;
-
-int32_t SS_AngledPen::StyleType()
-{
-    return 8;
-}
 
 bool SS_AngledPen::ReadRecord(QV_IoStream* stream)
 {

@@ -2,19 +2,15 @@
 
 #include <cstdint>
 
-#include "m_shapestyle.h"
+#include "shape_effect.h"
 
 // Style index 8: imitates a broad pen held at an angle: the coverage is blurred along one
 // direction and sharpened again through the pen alpha table. Colours never change.
-class SS_AngledPen : public M_ShapeStyle {
+class SS_AngledPen : public ShapeEffect {
 public:
     SS_AngledPen();
     ~SS_AngledPen() override;
 
-    // Opens the kind's edit dialog (style_dialogs.cpp).
-    void Edit(rgb_color sampleColor, rgb_color backgroundColor, float lineWidth, QV_Wnd* window,
-        StyleDocument* doc) override;
-    int32_t StyleType() override;
     bool ReadRecord(QV_IoStream* stream) override;
     void WriteRecord(QV_IoStream* stream) override;
     void Apply(

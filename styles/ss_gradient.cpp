@@ -6,6 +6,7 @@
 #include "raster_blit.h"
 #include "raster_fill.h"
 #include "raster_polygon_builder.h"
+#include "shape_style_factory.h"
 #include "style_document.h"
 #include "style_record.h"
 #include "style_units.h"
@@ -33,7 +34,8 @@ QV_Vector2 RotatedAbout(QV_Vector2 point, const QV_Vector2& centre, float angle)
 } // namespace
 
 SS_Gradient::SS_Gradient()
-    : fRadial(false)
+    : ShapeEffect(kStyleGradient)
+    , fRadial(false)
 {
     fAngle.SetValue(0, 4.712389f);
     fColor1.SetValue(0, rgb_color { 255, 255, 255, 255 });
@@ -41,11 +43,6 @@ SS_Gradient::SS_Gradient()
 }
 
 SS_Gradient::~SS_Gradient() = default;
-
-int32_t SS_Gradient::StyleType()
-{
-    return 5;
-}
 
 bool SS_Gradient::ReadRecord(QV_IoStream* stream)
 {

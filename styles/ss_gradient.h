@@ -4,19 +4,15 @@
 
 #include "animcolor.h"
 #include "animval.h"
-#include "m_shapestyle.h"
+#include "shape_effect.h"
 
 // Style index 5: a linear or radial blend between two colours laid out over the shape's own
 // rectangle, composited over the shape's colours; the shape's alpha is kept.
-class SS_Gradient : public M_ShapeStyle {
+class SS_Gradient : public ShapeEffect {
 public:
     SS_Gradient();
     ~SS_Gradient() override;
 
-    // Opens the kind's edit dialog (style_dialogs.cpp).
-    void Edit(rgb_color sampleColor, rgb_color backgroundColor, float lineWidth, QV_Wnd* window,
-        StyleDocument* doc) override;
-    int32_t StyleType() override;
     bool ReadRecord(QV_IoStream* stream) override;
     void WriteRecord(QV_IoStream* stream) override;
     // Evaluates the channels at the document's frame.

@@ -8,6 +8,7 @@
 #include "qv_iostream.h"
 #include "raster_fill.h"
 #include "raster_polygon_builder.h"
+#include "shape_style_factory.h"
 #include "style_layer.h"
 #include "style_record.h"
 #include "style_units.h"
@@ -39,7 +40,8 @@ struct GridCorner {
 } // namespace
 
 SS_Gradient2::SS_Gradient2()
-    : fType(kGradientLinear)
+    : ShapeEffect(kStyleGradient2)
+    , fType(kGradientLinear)
     , fCachedFrame(-1)
 {
     AppendStop(new GradientStop(0.0f, rgb_color { 255, 255, 255, 255 }));
@@ -49,11 +51,6 @@ SS_Gradient2::SS_Gradient2()
 SS_Gradient2::~SS_Gradient2()
 {
     DeleteAllStops();
-}
-
-int32_t SS_Gradient2::StyleType()
-{
-    return 9;
 }
 
 GradientStop* SS_Gradient2::Stop(int32_t index) const
@@ -201,37 +198,37 @@ float SS_Gradient2::Parameter(
     }
 }
 
-void SS_Gradient2::ApplyInLayer(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV_BBox bounds,
-    QV_PixelBuffer* work, StyleDocument* doc, StyleLayer* layer, float, M_Shape* shape, int32_t finalRender)
+void SS_Gradient2::ApplyEffect(const EffectPass& pass)
 {
-    if (!graphics || !doc || !IsEffectRaster(&graphics->fTarget) || !IsEffectRaster(work))
+    if (!pass.graphics || !pass.doc || !IsEffectRaster(&pass.graphics->fTarget) || !IsEffectRaster(pass.work))
         return;
-    QV_PixelBuffer target = graphics->fTarget;
+    QV_PixelBuffer target = pass.graphics->fTarget;
     // Work pixels stand for the target pixels at the same places, so a larger buffer (the
     // editor's scratch) serves as well. The rasteriser centres its units on the raster it draws
     // into: it gets the work pixels over the whole target.
     QV_PixelBuffer workTarget;
     QV_PixelBuffer workArea;
-    if (!WorkAreaAt(RasterBounds(target), target, *work, workTarget) || !WorkAreaAt(rect, target, *work, workArea))
+    if (!WorkAreaAt(RasterBounds(target), target, *pass.work, workTarget)
+        || !WorkAreaAt(pass.rect, target, *pass.work, workArea))
         return;
-    if (layer)
-        SetFrame(layer->CurrentFrame());
+    if (pass.layer)
+        SetFrame(pass.layer->CurrentFrame());
 
-    const LayerGridArea area(bounds, 1.149999976158142f);
+    const LayerGridArea area(pass.bounds, 1.149999976158142f);
     QV_Vector2 h1;
     QV_Vector2 h2;
-    if (shape) {
-        h1 = shape->EffectHandle1();
-        h2 = shape->EffectHandle2();
+    if (pass.shape) {
+        h1 = pass.shape->EffectHandle1();
+        h2 = pass.shape->EffectHandle2();
     } else if (fType == kGradientRadial || fType == kGradientAngle) {
         h1 = area.centre;
-        h2 = QV_Vector2 { area.centre.x, bounds.max.y };
+        h2 = QV_Vector2 { area.centre.x, pass.bounds.max.y };
     } else if (fType == kGradientReflected) {
         h1 = area.centre;
-        h2 = QV_Vector2 { bounds.max.x, area.centre.y };
+        h2 = QV_Vector2 { pass.bounds.max.x, area.centre.y };
     } else {
-        h1 = QV_Vector2 { bounds.min.x, area.centre.y };
-        h2 = QV_Vector2 { bounds.max.x, area.centre.y };
+        h1 = QV_Vector2 { pass.bounds.min.x, area.centre.y };
+        h2 = QV_Vector2 { pass.bounds.max.x, area.centre.y };
     }
     QV_Vector2 direction { h2.x - h1.x, h2.y - h1.y };
     const float length = std::sqrt(Dot(direction, direction));
@@ -240,18 +237,18 @@ void SS_Gradient2::ApplyInLayer(XGraphics* graphics, QV_PixelBuffer*, QV_Rect re
     direction.x /= length;
     direction.y /= length;
 
-    const SavedTransform saved(*graphics);
-    const LayerPointMapper mapper(*graphics, doc, layer, false);
-    StartGridWorkArea(rect, target, workArea, finalRender != 0);
+    const SavedTransform saved(*pass.graphics);
+    const LayerPointMapper mapper(*pass.graphics, pass.doc, pass.layer, false);
+    StartGridWorkArea(pass.rect, target, workArea, pass.finalRender != 0);
     QV_Raster raster;
     raster.SetRaster(workTarget, nullptr);
     raster.fProcedure = LookupCallback;
     raster.fProcedureData = this;
-    const uint8_t kind = finalRender ? kRasterProcedure : kRasterSmoothAlpha;
+    const uint8_t kind = pass.finalRender ? kRasterProcedure : kRasterSmoothAlpha;
 
     int32_t across;
     int32_t down;
-    LayerGridCells(rect, finalRender != 0, across, down);
+    LayerGridCells(pass.rect, pass.finalRender != 0, across, down);
     const float su = 1.0f / static_cast<float>(across);
     const float sv = 1.0f / static_cast<float>(down);
     const bool angleType = fType == kGradientAngle;
@@ -279,7 +276,7 @@ void SS_Gradient2::ApplyInLayer(XGraphics* graphics, QV_PixelBuffer*, QV_Rect re
               polygon.Draw(raster);
           };
     WalkGridCells<GridCorner>(su, sv, corner, triangle);
-    FinishGridWorkArea(rect, target, workArea, finalRender != 0);
+    FinishGridWorkArea(pass.rect, target, workArea, pass.finalRender != 0);
 }
 
 int32_t SS_Gradient2::Duration()

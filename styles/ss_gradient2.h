@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "m_shapestyle.h"
 #include "qv_arraylist.h"
 #include "qv_color.h"
+#include "shape_effect.h"
 
 struct GradientStop;
 
@@ -18,21 +18,15 @@ constexpr int32_t kGradientAngle = 3;
 // an angle) laid out in the layer between the shape's two effect handles. It follows the layer's
 // transform and the parent skeleton's deformation, so it depends on the shape's position and has
 // an on-canvas handle.
-class SS_Gradient2 : public M_ShapeStyle {
+class SS_Gradient2 : public ShapeEffect {
 public:
     // Linear, white at 0 and black at 1.
     SS_Gradient2();
     ~SS_Gradient2() override;
 
-    // Opens the kind's edit dialog (style_dialogs.cpp).
-    void Edit(rgb_color sampleColor, rgb_color backgroundColor, float lineWidth, QV_Wnd* window,
-        StyleDocument* doc) override;
-    int32_t StyleType() override;
     bool ReadRecord(QV_IoStream* stream) override;
     void WriteRecord(QV_IoStream* stream) override;
-    void ApplyInLayer(XGraphics* graphics, QV_PixelBuffer* shapeImage, QV_Rect rect, QV_BBox bounds,
-        QV_PixelBuffer* work, StyleDocument* doc, StyleLayer* layer, float scale, M_Shape* shape,
-        int32_t finalRender) override;
+    void ApplyEffect(const EffectPass& pass) override;
     int32_t Duration() override;
     bool IsPositionDependent() override;
     bool HasHandle() override;

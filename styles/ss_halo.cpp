@@ -7,6 +7,7 @@
 #include "qv_iostream.h"
 #include "raster_alpha.h"
 #include "raster_blit.h"
+#include "shape_style_factory.h"
 #include "style_document.h"
 #include "style_layer.h"
 #include "style_record.h"
@@ -77,7 +78,8 @@ void BuildHaloAlpha(const QV_PixelBuffer& shape, const QV_PixelBuffer& halo, int
 } // namespace
 
 SS_Halo::SS_Halo()
-    : fHaloOnly(false)
+    : ShapeEffect(kStyleHalo)
+    , fHaloOnly(false)
 {
     fInsetRadius.SetValue(0, 1.0f / 60.0f);
     fBlurRadius.SetValue(0, 1.0f / 30.0f);
@@ -85,11 +87,6 @@ SS_Halo::SS_Halo()
 }
 
 SS_Halo::~SS_Halo() = default;
-
-int32_t SS_Halo::StyleType()
-{
-    return 4;
-}
 
 bool SS_Halo::ReadRecord(QV_IoStream* stream)
 {
@@ -107,43 +104,42 @@ void SS_Halo::WriteRecord(QV_IoStream* stream)
     WriteFlag(stream, fHaloOnly);
 }
 
-void SS_Halo::ApplyInLayer(XGraphics*, QV_PixelBuffer* shapeImage, QV_Rect, QV_BBox, QV_PixelBuffer* work,
-    StyleDocument* doc, StyleLayer* layer, float scale, M_Shape*, int32_t)
+void SS_Halo::ApplyEffect(const EffectPass& pass)
 {
-    if (!doc || !IsEffectRaster(shapeImage) || !IsEffectRaster(work))
+    if (!pass.doc || !IsEffectRaster(pass.shapeImage) || !IsEffectRaster(pass.work))
         return;
-    if (layer) {
-        const int32_t frame = layer->CurrentFrame();
+    if (pass.layer) {
+        const int32_t frame = pass.layer->CurrentFrame();
         fInsetRadius.SetCurFrame(frame);
         fBlurRadius.SetCurFrame(frame);
         fHaloColor.SetCurFrame(frame);
     }
     const rgb_color color = fHaloColor.value;
-    const int32_t height = doc->HeightPixels();
+    const int32_t height = pass.doc->HeightPixels();
     // An inset wider than the shape image fits no square: every pixel is then at the edge.
-    const int32_t inset = StylePixelsRounded(fInsetRadius.value, height, scale, 0, 1 << 20);
-    const float blurPixels = StylePixels(fBlurRadius.value, height, scale);
+    const int32_t inset = StylePixelsRounded(fInsetRadius.value, height, pass.scale, 0, 1 << 20);
+    const float blurPixels = StylePixels(fBlurRadius.value, height, pass.scale);
     const int32_t blur = blurPixels >= 0.5f ? RoundHalfAwayClamped(blurPixels, 1, kNoPixelLimit) : 0;
 
     // Only the work pixels over the shape image reach the shape. Beyond it every work pixel is the
     // same opaque halo, so the blur needs no more of it than the blur's own reach, whatever the
     // size of the frame.
     const int64_t reach = blur > 0 ? 2 * int64_t(BoxBlurWindowAnyRadius(blur)) + 2 : 1;
-    QV_PixelBuffer halo = *work;
-    if (int64_t(shapeImage->width) + reach < halo.width)
-        halo.width = int32_t(shapeImage->width + reach);
-    if (int64_t(shapeImage->height) + reach < halo.height)
-        halo.height = int32_t(shapeImage->height + reach);
+    QV_PixelBuffer halo = *pass.work;
+    if (int64_t(pass.shapeImage->width) + reach < halo.width)
+        halo.width = int32_t(pass.shapeImage->width + reach);
+    if (int64_t(pass.shapeImage->height) + reach < halo.height)
+        halo.height = int32_t(pass.shapeImage->height + reach);
 
-    BuildHaloAlpha(*shapeImage, halo, inset, color);
+    BuildHaloAlpha(*pass.shapeImage, halo, inset, color);
     if (color.a < 255)
         RemapAlphaRange(halo, 0, 255, color.a);
     if (blur > 0)
         BoxBlurAlphaAnyRadius(halo, blur);
     if (fHaloOnly)
-        BlitIntersectAlpha(halo, *shapeImage, 0, 0);
+        BlitIntersectAlpha(halo, *pass.shapeImage, 0, 0);
     else
-        BlitRasterAlpha(halo, *shapeImage, 0, 0, false);
+        BlitRasterAlpha(halo, *pass.shapeImage, 0, 0, false);
 }
 
 int32_t SS_Halo::CountChannels()

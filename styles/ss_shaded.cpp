@@ -9,6 +9,7 @@
 #include "raster_blit.h"
 #include "raster_fill.h"
 #include "raster_geometry.h"
+#include "shape_style_factory.h"
 #include "style_document.h"
 #include "style_layer.h"
 #include "style_record.h"
@@ -21,7 +22,8 @@ SS_Shaded::SS_Shaded()
 }
 
 SS_Shaded::SS_Shaded(float angle, float offset, float blur, rgb_color color)
-    : fShadowOnly(false)
+    : ShapeEffect(kStyleShaded)
+    , fShadowOnly(false)
 {
     fLightAngle.SetValue(0, angle);
     fOffset.SetValue(0, offset);
@@ -30,11 +32,6 @@ SS_Shaded::SS_Shaded(float angle, float offset, float blur, rgb_color color)
 }
 
 SS_Shaded::~SS_Shaded() = default;
-
-int32_t SS_Shaded::StyleType()
-{
-    return 0;
-}
 
 bool SS_Shaded::ReadRecord(QV_IoStream* stream)
 {
@@ -53,16 +50,15 @@ void SS_Shaded::WriteRecord(QV_IoStream* stream)
     WriteFlag(stream, fShadowOnly);
 }
 
-void SS_Shaded::ApplyInLayer(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV_BBox,
-    QV_PixelBuffer* work, StyleDocument* doc, StyleLayer* layer, float scale, M_Shape*, int32_t finalRender)
+void SS_Shaded::ApplyEffect(const EffectPass& pass)
 {
-    if (!graphics || !doc || !IsEffectRaster(&graphics->fTarget) || !IsEffectRaster(work))
+    if (!pass.graphics || !pass.doc || !IsEffectRaster(&pass.graphics->fTarget) || !IsEffectRaster(pass.work))
         return;
-    QV_PixelBuffer target = graphics->fTarget;
+    QV_PixelBuffer target = pass.graphics->fTarget;
     // The shading is built in the work buffer at the target's own positions: any buffer holding
     // the shape's rectangle serves.
-    if (layer) {
-        const int32_t frame = layer->CurrentFrame();
+    if (pass.layer) {
+        const int32_t frame = pass.layer->CurrentFrame();
         fLightAngle.SetCurFrame(frame);
         fOffset.SetCurFrame(frame);
         fBlur.SetCurFrame(frame);
@@ -70,18 +66,18 @@ void SS_Shaded::ApplyInLayer(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect,
     }
     const float angle = fLightAngle.value;
     const rgb_color color = fShadowColor.value;
-    const int32_t height = doc->HeightPixels();
-    const int32_t blur = StylePixelsRounded(fBlur.value, height, scale, 0, kNoPixelLimit);
+    const int32_t height = pass.doc->HeightPixels();
+    const int32_t blur = StylePixelsRounded(fBlur.value, height, pass.scale, 0, kNoPixelLimit);
 
-    QV_Rect area = rect;
+    QV_Rect area = pass.rect;
     if (!area.Intersect(RasterBounds(target)))
         return;
     QV_PixelBuffer shading;
-    if (!WorkAreaAt(area, target, *work, shading))
+    if (!WorkAreaAt(area, target, *pass.work, shading))
         return;
 
     // However small or large the offset, the copy moves by 1 to 256 pixels.
-    float length = StylePixels(fOffset.value, height, scale);
+    float length = StylePixels(fOffset.value, height, pass.scale);
     length = length < 1.0f ? 1.0f : length > 256.0f ? 256.0f : length;
     const int32_t dx = RoundHalfAwayClamped(std::cos(angle) * length, -256, 256);
     const int32_t dy = RoundHalfAwayClamped(-std::sin(angle) * length, -256, 256);
@@ -91,7 +87,7 @@ void SS_Shaded::ApplyInLayer(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect,
     QV_Rect source { area.left - dx, area.top - dy, area.right - dx, area.bottom - dy };
     QV_PixelBuffer shifted;
     if (source.Intersect(RasterBounds(target)) && MakeSubRaster(source, target, shifted) == 0)
-        BlitRaster(shifted, *work, source.left + dx, source.top + dy);
+        BlitRaster(shifted, *pass.work, source.left + dx, source.top + dy);
     if (blur > 0)
         BoxBlurAlphaAnyRadius(shading, blur);
     // Full shading where the shifted copy does not cover the shape.
@@ -109,7 +105,7 @@ void SS_Shaded::ApplyInLayer(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect,
         return;
     if (fShadowOnly)
         BlitIntersectAlpha(shading, shape, 0, 0);
-    else if (finalRender)
+    else if (pass.finalRender)
         BlitRasterAlpha(shading, shape, 0, 0, false);
     else
         BlitRasterAtop(shading, shape, 0, 0);

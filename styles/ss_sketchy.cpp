@@ -3,23 +3,20 @@
 #include "box_blur.h"
 #include "qv_iostream.h"
 #include "raster_blit.h"
+#include "shape_style_factory.h"
 #include "style_alpha_tables.h"
 #include "style_document.h"
 #include "style_record.h"
 #include "style_units.h"
 
 SS_Sketchy::SS_Sketchy()
-    : fRadius(1.0f / 240.0f)
+    : ShapeEffect(kStyleSketchy)
+    , fRadius(1.0f / 240.0f)
 {
     SketchAlphaTable();
 }
 
 SS_Sketchy::~SS_Sketchy() = default;
-
-int32_t SS_Sketchy::StyleType()
-{
-    return 7;
-}
 
 bool SS_Sketchy::ReadRecord(QV_IoStream* stream)
 {

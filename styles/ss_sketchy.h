@@ -2,19 +2,15 @@
 
 #include <cstdint>
 
-#include "m_shapestyle.h"
+#include "shape_effect.h"
 
 // Style index 7: rounds and thins the outline: the coverage is box-blurred and sharpened again
 // through the sketch alpha table. Colours never change.
-class SS_Sketchy : public M_ShapeStyle {
+class SS_Sketchy : public ShapeEffect {
 public:
     SS_Sketchy();
     ~SS_Sketchy() override;
 
-    // Opens the kind's edit dialog (style_dialogs.cpp).
-    void Edit(rgb_color sampleColor, rgb_color backgroundColor, float lineWidth, QV_Wnd* window,
-        StyleDocument* doc) override;
-    int32_t StyleType() override;
     bool ReadRecord(QV_IoStream* stream) override;
     void WriteRecord(QV_IoStream* stream) override;
     void Apply(

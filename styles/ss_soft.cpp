@@ -2,6 +2,7 @@
 
 #include "box_blur.h"
 #include "raster_geometry.h"
+#include "shape_style_factory.h"
 #include "style_document.h"
 #include "style_layer.h"
 #include "style_record.h"
@@ -14,16 +15,12 @@ SS_Soft::SS_Soft()
 }
 
 SS_Soft::SS_Soft(float radius)
+    : ShapeEffect(kStyleSoftEdge)
 {
     fRadius.SetValue(0, radius);
 }
 
 SS_Soft::~SS_Soft() = default;
-
-int32_t SS_Soft::StyleType()
-{
-    return 2;
-}
 
 bool SS_Soft::ReadRecord(QV_IoStream* stream)
 {
@@ -35,19 +32,19 @@ void SS_Soft::WriteRecord(QV_IoStream* stream)
     WriteChannelThenTabs(stream, fRadius);
 }
 
-void SS_Soft::ApplyInLayer(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV_BBox, QV_PixelBuffer*,
-    StyleDocument* doc, StyleLayer* layer, float scale, M_Shape*, int32_t)
+void SS_Soft::ApplyEffect(const EffectPass& pass)
 {
-    if (!graphics || !doc || !IsEffectRaster(&graphics->fTarget))
+    if (!pass.graphics || !pass.doc || !IsEffectRaster(&pass.graphics->fTarget))
         return;
-    if (layer)
-        fRadius.SetCurFrame(layer->CurrentFrame());
+    if (pass.layer)
+        fRadius.SetCurFrame(pass.layer->CurrentFrame());
     // No bound on the radius: an output rendered larger than the document blurs as much larger.
-    const int32_t radius = StylePixelsRounded(fRadius.value, doc->HeightPixels(), scale, 0, kNoPixelLimit);
+    const int32_t radius
+        = StylePixelsRounded(fRadius.value, pass.doc->HeightPixels(), pass.scale, 0, kNoPixelLimit);
     if (radius <= 0)
         return;
     QV_PixelBuffer shape;
-    if (MakeSubRaster(rect, graphics->fTarget, shape) != 0)
+    if (MakeSubRaster(pass.rect, pass.graphics->fTarget, shape) != 0)
         return;
     BoxBlurAlphaAnyRadius(shape, radius);
 }

@@ -6,6 +6,7 @@
 #include "qv_iostream.h"
 #include "qv_noise.h"
 #include "raster_geometry.h"
+#include "shape_style_factory.h"
 #include "style_document.h"
 #include "style_record.h"
 #include "style_units.h"
@@ -29,18 +30,14 @@ uint8_t AddLevels(uint8_t channel, int32_t levels)
 } // namespace
 
 SS_Splotchy::SS_Splotchy()
-    : fMagnitude(24)
+    : ShapeEffect(kStyleSplotchy)
+    , fMagnitude(24)
     , fScale(2.0f / 15.0f)
     , fMonochrome(true)
 {
 }
 
 SS_Splotchy::~SS_Splotchy() = default;
-
-int32_t SS_Splotchy::StyleType()
-{
-    return 1;
-}
 
 bool SS_Splotchy::ReadRecord(QV_IoStream* stream)
 {

@@ -2,19 +2,15 @@
 
 #include <cstdint>
 
-#include "m_shapestyle.h"
+#include "shape_effect.h"
 
 // Style index 1: shifts the shape's colours by a smooth, distorted noise laid out over the shape's
 // own rectangle, so the pattern is anchored to its top-left corner. Alpha never changes.
-class SS_Splotchy : public M_ShapeStyle {
+class SS_Splotchy : public ShapeEffect {
 public:
     SS_Splotchy();
     ~SS_Splotchy() override;
 
-    // Opens the kind's edit dialog (style_dialogs.cpp).
-    void Edit(rgb_color sampleColor, rgb_color backgroundColor, float lineWidth, QV_Wnd* window,
-        StyleDocument* doc) override;
-    int32_t StyleType() override;
     bool ReadRecord(QV_IoStream* stream) override;
     void WriteRecord(QV_IoStream* stream) override;
     void Apply(

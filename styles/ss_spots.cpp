@@ -7,6 +7,7 @@
 #include "qv_noise.h"
 #include "raster_alpha.h"
 #include "raster_blit.h"
+#include "shape_style_factory.h"
 #include "style_alpha_tables.h"
 #include "style_document.h"
 #include "style_record.h"
@@ -26,7 +27,8 @@ bool Usable(float pixels)
 } // namespace
 
 SS_Spots::SS_Spots()
-    : fSpotLength(1.0f / 15.0f)
+    : ShapeEffect(kStyleSpots)
+    , fSpotLength(1.0f / 15.0f)
     , fSpotWidth(1.0f / 60.0f)
     , fLengthSpacing(2.0f / 15.0f)
     , fWidthSpacing(1.0f / 30.0f)
@@ -37,11 +39,6 @@ SS_Spots::SS_Spots()
 }
 
 SS_Spots::~SS_Spots() = default;
-
-int32_t SS_Spots::StyleType()
-{
-    return 3;
-}
 
 bool SS_Spots::ReadRecord(QV_IoStream* stream)
 {

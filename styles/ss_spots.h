@@ -2,19 +2,15 @@
 
 #include <cstdint>
 
-#include "m_shapestyle.h"
+#include "shape_effect.h"
 
 // Style index 3: covers the shape with a staggered pattern of jittered elliptical spots laid out
 // over the shape's own rectangle. The spots show only inside the shape, whose alpha is kept.
-class SS_Spots : public M_ShapeStyle {
+class SS_Spots : public ShapeEffect {
 public:
     SS_Spots();
     ~SS_Spots() override;
 
-    // Opens the kind's edit dialog (style_dialogs.cpp).
-    void Edit(rgb_color sampleColor, rgb_color backgroundColor, float lineWidth, QV_Wnd* window,
-        StyleDocument* doc) override;
-    int32_t StyleType() override;
     bool ReadRecord(QV_IoStream* stream) override;
     void WriteRecord(QV_IoStream* stream) override;
     void Apply(

@@ -5,17 +5,16 @@
 #include "raster_blit.h"
 #include "raster_fill.h"
 #include "raster_scale.h"
+#include "shape_style_factory.h"
 #include "style_units.h"
 #include "xgraphics.h"
 
-SS_Texture::SS_Texture() = default;
+SS_Texture::SS_Texture()
+    : ShapeEffect(kStyleTexture)
+{
+}
 
 SS_Texture::~SS_Texture() = default;
-
-int32_t SS_Texture::StyleType()
-{
-    return 6;
-}
 
 bool SS_Texture::ReadRecord(QV_IoStream* stream)
 {
@@ -45,30 +44,28 @@ void SS_Texture::Apply(QV_PixelBuffer* image, QV_Rect rect, QV_PixelBuffer* work
     BlitRasterAlpha(*work, *image, 0, 0, false);
 }
 
-void SS_Texture::ApplyInLayer(XGraphics* graphics, QV_PixelBuffer* shapeImage, QV_Rect rect, QV_BBox bounds,
-    QV_PixelBuffer* work, StyleDocument* doc, StyleLayer* layer, float scale, M_Shape* shape,
-    int32_t finalRender)
+void SS_Texture::ApplyEffect(const EffectPass& pass)
 {
-    if (!layer) {
-        M_ShapeStyle::ApplyInLayer(
-            graphics, shapeImage, rect, bounds, work, doc, layer, scale, shape, finalRender);
+    if (!pass.layer) {
+        M_ShapeStyle::ApplyEffect(pass);
         return;
     }
-    if (!graphics || !IsEffectRaster(&graphics->fTarget) || !IsEffectRaster(work) || !fSource.Load())
+    if (!pass.graphics || !IsEffectRaster(&pass.graphics->fTarget) || !IsEffectRaster(pass.work)
+        || !fSource.Load())
         return;
-    QV_PixelBuffer target = graphics->fTarget;
+    QV_PixelBuffer target = pass.graphics->fTarget;
     // The grid is drawn at the target's own positions: the part of the work buffer over the
     // target, which a larger buffer (the editor's scratch) holds too.
     QV_PixelBuffer workArea;
-    if (!WorkAreaAt(RasterBounds(target), target, *work, workArea))
+    if (!WorkAreaAt(RasterBounds(target), target, *pass.work, workArea))
         return;
     const QV_PixelBuffer& texture = fSource.fImage.buffer;
     const bool tile = fSource.fFillMode == 0;
-    const LayerGridArea area(bounds, 1.0499999523162842f);
+    const LayerGridArea area(pass.bounds, 1.0499999523162842f);
     // The context already holds the layer's transform while the layer renders: the grid is
     // projected through it as it is, like the placed texture and the multi-stop gradient.
-    const SavedTransform saved(*graphics);
-    const LayerPointMapper mapper(*graphics, doc, layer, true);
+    const SavedTransform saved(*pass.graphics);
+    const LayerPointMapper mapper(*pass.graphics, pass.doc, pass.layer, true);
 
     // A tile spans the image's pixels scaled by the target height less 128; targets that small
     // would divide by zero or flip the image, so the divisor stays at least 1.

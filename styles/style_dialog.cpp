@@ -130,8 +130,8 @@ void RenderStylePreview(M_ShapeStyle* style, StyleDocument* doc, rgb_color sampl
         QV_BBox bounds;
         bounds.min = QV_Vector3 { -extent, -extent, 0 };
         bounds.max = QV_Vector3 { extent, extent, 0 };
-        style->ApplyInLayer(&graphics, &sampleImage.buffer, QV_Rect { 0, 0, w, h }, bounds, &workImage.buffer, doc,
-            nullptr, 1.0f, nullptr, 1);
+        style->ApplyEffect(EffectPass { &graphics, &sampleImage.buffer, QV_Rect { 0, 0, w, h }, bounds,
+            &workImage.buffer, doc, nullptr, 1.0f });
         graphics.EndDraw();
         graphics.fViewMode = QV_Graphics::kViewPlain;
     }

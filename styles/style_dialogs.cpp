@@ -524,21 +524,8 @@ void EditStyle(M_ShapeStyle* style, rgb_color sampleColor, rgb_color backgroundC
 
 } // namespace
 
-#define STYLE_EDIT(Kind)                                                                                           \
-    void Kind::Edit(rgb_color sampleColor, rgb_color backgroundColor, float lineWidth, QV_Wnd* window,            \
-        StyleDocument* doc)                                                                                        \
-    {                                                                                                              \
-        EditStyle(this, sampleColor, backgroundColor, lineWidth, window, doc);                                     \
-    }
-
-STYLE_EDIT(SS_Shaded)
-STYLE_EDIT(SS_Splotchy)
-STYLE_EDIT(SS_Soft)
-STYLE_EDIT(SS_Spots)
-STYLE_EDIT(SS_Halo)
-STYLE_EDIT(SS_Gradient)
-STYLE_EDIT(SS_Texture)
-STYLE_EDIT(SS_Sketchy)
-STYLE_EDIT(SS_AngledPen)
-STYLE_EDIT(SS_Gradient2)
-STYLE_EDIT(SS_Texture2)
+void ShapeEffect::Edit(
+    rgb_color sampleColor, rgb_color backgroundColor, float lineWidth, QV_Wnd* window, StyleDocument* doc)
+{
+    EditStyle(this, sampleColor, backgroundColor, lineWidth, window, doc);
+}

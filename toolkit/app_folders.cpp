@@ -17,6 +17,18 @@ QV_String AppVersion()
     return gApp ? gApp->fVersion : QV_String("6.0");
 }
 
+// The application's folder inside the user's configuration folder; false where there is none.
+bool ConfigAppFolder(QV_Path& folder)
+{
+    const std::string config = PlatConfigFolder();
+    if (config.empty())
+        return false;
+    folder = QV_Path(config.c_str());
+    folder.Append(kMakerFolder);
+    folder.Append(AppName());
+    return true;
+}
+
 } // namespace
 
 QV_Path AppFolder()
@@ -33,12 +45,9 @@ QV_Path ResourcesFolder()
 
 QV_Path UserAppDataFolder()
 {
-    const std::string config = PlatConfigFolder();
-    if (config.empty())
+    QV_Path folder;
+    if (!ConfigAppFolder(folder))
         return AppFolder();
-    QV_Path folder(config.c_str());
-    folder.Append(kMakerFolder);
-    folder.Append(AppName());
     // Failure is not reported here: reading finds nothing and writing fails quietly.
     PlatMakeFolders(folder.CString());
     return folder;
@@ -46,12 +55,9 @@ QV_Path UserAppDataFolder()
 
 QV_Path CommonAppDataFolder()
 {
-    const std::string config = PlatConfigFolder();
-    if (config.empty())
+    QV_Path folder;
+    if (!ConfigAppFolder(folder))
         return AppFolder();
-    QV_Path folder(config.c_str());
-    folder.Append(kMakerFolder);
-    folder.Append(AppName());
     folder.Append(AppVersion());
     return folder;
 }

@@ -44,6 +44,18 @@ bool Inside(const QV_BaseWidget* widget, int32_t x, int32_t y)
     return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
 }
 
+// The release: true when it ends a click on the enabled button, which then takes its new value.
+bool Release(QV_BaseWidget* widget, bool& pressed, int32_t x, int32_t y)
+{
+    if (!widget->fEnabled)
+        return false;
+    pressed = false;
+    if (Inside(widget, x, y))
+        return true;
+    widget->Redraw(true);
+    return false;
+}
+
 struct Box {
     int32_t l, y0, x1, y1, cy;
 };
@@ -101,13 +113,8 @@ void QV_CheckBox::MouseMoved(int32_t x, int32_t y, int32_t, QV_Message*)
 
 void QV_CheckBox::MouseUp(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
 {
-    if (!fEnabled)
+    if (!Release(this, fPressed, x, y))
         return;
-    fPressed = false;
-    if (!Inside(this, x, y)) {
-        Redraw(true);
-        return;
-    }
     fValue = !fValue;
     Redraw(true);
     PostMessage(fMessage);
@@ -190,13 +197,8 @@ void QV_RadioButton::MouseMoved(int32_t x, int32_t y, int32_t, QV_Message*)
 
 void QV_RadioButton::MouseUp(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
 {
-    if (!fEnabled)
+    if (!Release(this, fPressed, x, y))
         return;
-    fPressed = false;
-    if (!Inside(this, x, y)) {
-        Redraw(true);
-        return;
-    }
     fValue = true;
     Redraw(true);
     UncheckSiblings();

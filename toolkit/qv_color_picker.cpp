@@ -459,6 +459,18 @@ void QV_ColorPicker::DrawAlphaMarker()
     DrawStripMarker(r, int32_t(std::round(float(r.bottom) - float(r.bottom - r.top) * fColor.a / 255)));
 }
 
+void QV_ColorPicker::ShowPickedColor()
+{
+    fRedField->SetValue(int32_t(fColor.r));
+    fGreenField->SetValue(int32_t(fColor.g));
+    fBlueField->SetValue(int32_t(fColor.b));
+    SetHexField();
+    RenderPreview();
+    FlushRect(fPreviewRect.left, fPreviewRect.top, fPreviewRect.right, fPreviewRect.bottom);
+    if (fLiveUpdate)
+        Send(fColor);
+}
+
 void QV_ColorPicker::PickField(int32_t x, int32_t y)
 {
     const QV_Rect& r = fFieldRect;
@@ -472,14 +484,7 @@ void QV_ColorPicker::PickField(int32_t x, int32_t y)
     TakeRasters();
     RenderField();
     DrawFieldMarker();
-    fRedField->SetValue(int32_t(fColor.r));
-    fGreenField->SetValue(int32_t(fColor.g));
-    fBlueField->SetValue(int32_t(fColor.b));
-    SetHexField();
-    RenderPreview();
-    FlushRect(fPreviewRect.left, fPreviewRect.top, fPreviewRect.right, fPreviewRect.bottom);
-    if (fLiveUpdate)
-        Send(fColor);
+    ShowPickedColor();
 }
 
 void QV_ColorPicker::PickHue(int32_t y)
@@ -495,14 +500,7 @@ void QV_ColorPicker::PickHue(int32_t y)
     DrawHueMarker();
     RenderField();
     DrawFieldMarker();
-    fRedField->SetValue(int32_t(fColor.r));
-    fGreenField->SetValue(int32_t(fColor.g));
-    fBlueField->SetValue(int32_t(fColor.b));
-    SetHexField();
-    RenderPreview();
-    FlushRect(fPreviewRect.left, fPreviewRect.top, fPreviewRect.right, fPreviewRect.bottom);
-    if (fLiveUpdate)
-        Send(fColor);
+    ShowPickedColor();
 }
 
 void QV_ColorPicker::PickAlpha(int32_t y)

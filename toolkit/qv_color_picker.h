@@ -77,6 +77,9 @@ private:
     void RenderAll();
     void SetNumberFields();
     void SetHexField();
+    // After a pick on the field or the hue strip: the number and hex fields and the preview show
+    // the colour, and a live picker sends it.
+    void ShowPickedColor();
     void ColorFromHSL();
     // A graphics context on the layer image clipped to the rectangle; null without an image.
     bool BeginMarker(QV_Graphics& graphics, const QV_Rect& rect);

@@ -208,6 +208,15 @@ public:
 
 private:
     bool ReadBody(QV_IoStream* stream);
+    // The reading of one keyword of the document record: false, with the error set, when the
+    // value is refused (or, for ReadDocumentKeyword, the keyword unknown).
+    bool ReadVersion(QV_IoStream* stream);
+    bool ReadDocumentKeyword(QV_IoStream* stream, const char* word);
+    bool ReadDepthOfField(QV_IoStream* stream);
+    bool ReadDocumentStyle(QV_IoStream* stream);
+    bool ReadDocumentLayer(QV_IoStream* stream);
+    // The layer the file selected, else the topmost visible one (shown, whatever it was).
+    void SelectReadLayer(int32_t selected);
     // A file of the older generation, read through the converter its reader installs.
     bool ReadConverted(QV_FileStream* stream);
     // Level 0 goes; the others move down one level, the freed stream lands on level 31.

@@ -246,145 +246,179 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
             continue;
         }
         if (std::strcmp(word, "version") == 0 && fVersion < 0) {
-            if (!stream->ReadInt(fVersion))
-                return DOC_FAIL(stream);
-            if (fVersion > kCurrentFormatVersion) {
-                SetErrorText(stream, "This file is from a newer version of Vorn, and cannot be opened by this version.");
-                return DOC_FAIL(stream);
-            }
-            if (fVersion < kOldestFormatVersion) {
-                SetErrorText(stream,
-                    "This file is from an old version of Vorn, and must be updated with the updater application.");
-                return DOC_FAIL(stream);
-            }
+            if (!ReadVersion(stream))
+                return false;
             if (fVersion < kFirstCurrentGeneration && stream->IsFile())
                 return ReadConverted(static_cast<QV_FileStream*>(stream));
             stream->fVersion = fVersion;
-        } else if (std::strcmp(word, "dimensions") == 0) {
-            int32_t width, height;
-            if (!stream->ReadInt(width) || !stream->ReadInt(height))
-                return DOC_FAIL(stream);
-            // Both later divide: the aspect ratio, the raster sizes.
-            if (width < 1 || height < 1)
-                return DOC_FAIL(stream);
-            fWidth = width;
-            fHeight = height;
-        } else if (std::strcmp(word, "frame_range") == 0) {
-            if (!stream->ReadInt(fStartFrame) || !stream->ReadInt(fEndFrame))
-                return DOC_FAIL(stream);
-        } else if (std::strcmp(word, "fps") == 0) {
-            float fps;
-            if (!stream->ReadFloat(fps))
-                return DOC_FAIL(stream);
-            if (!std::isfinite(fps) || fps <= 0)
-                return DOC_FAIL(stream);
-            fFps = fps;
-        } else if (std::strcmp(word, "back_color") == 0) {
-            if (!stream->ReadColor(fBackColor))
-                return DOC_FAIL(stream);
-        } else if (std::strcmp(word, "noise_grain") == 0) {
-            if (!stream->ReadInt(fNoiseGrain))
-                return DOC_FAIL(stream);
-        } else if (std::strcmp(word, "allow_3d") == 0) {
-            if (!stream->ReadBool(fAllow3D))
-                return DOC_FAIL(stream);
-        } else if (std::strcmp(word, "depth_sort") == 0) {
-            if (!stream->ReadBool(fDepthSort))
-                return DOC_FAIL(stream);
-        } else if (std::strcmp(word, "distance_sort") == 0) {
-            if (!stream->ReadBool(fDistanceSort))
-                return DOC_FAIL(stream);
-        } else if (std::strcmp(word, "depth_of_field") == 0) {
-            bool on;
-            float distance, range, blur;
-            if (!stream->ReadBool(on) || !stream->ReadFloat(distance) || !stream->ReadFloat(range)
-                || !stream->ReadFloat(blur))
-                return DOC_FAIL(stream);
-            // The far limit of the focus range divides the blur: it must lie beyond the eye. A
-            // range that is never used does not cost the document; it gets the defaults.
-            const float far = distance + range / 2;
-            if (!std::isfinite(far) || far <= 0) {
-                if (on)
-                    return DOC_FAIL(stream);
-                distance = kDefaultFocusDistance;
-                range = kDefaultFocusRange;
-            }
-            if (!std::isfinite(blur))
-                return DOC_FAIL(stream);
-            fDepthOfField = on;
-            fFocusDistance = distance;
-            fFocusRange = range;
-            fMaxBlur = blur;
-        } else if (std::strcmp(word, "stereo_separation") == 0) {
-            if (!stream->ReadFloat(fStereoSeparation))
-                return DOC_FAIL(stream);
-        } else if (std::strcmp(word, "extra_swf_frame") == 0) {
-            if (!stream->ReadBool(fExtraSwfFrame))
-                return DOC_FAIL(stream);
-        } else if (std::strcmp(word, "soundtrack") == 0) {
-            if (!stream->ReadPath(fSoundtrack))
-                return DOC_FAIL(stream);
-            if (!fSoundtrack.IsEmpty() && !SoundtrackToAudioLayer())
-                return DOC_FAIL(stream);
-        } else if (std::strcmp(word, "style") == 0) {
-            M_Style* style = new (std::nothrow) M_Style(0);
-            if (!style)
-                return DOC_FAIL(stream);
-            if (!style->ReadRecord(stream)) {
-                delete style;
-                return DOC_FAIL(stream);
-            }
-            AddStyle(style);
-        } else if (std::strcmp(word, "camera_track") == 0) {
-            if (!fCameraTrack.ReadRecord(stream, false))
-                return DOC_FAIL(stream);
-        } else if (std::strcmp(word, "camera_zoom") == 0) {
-            if (!fCameraZoom.ReadRecord(stream, false))
-                return DOC_FAIL(stream);
-        } else if (std::strcmp(word, "camera_roll") == 0) {
-            if (!fCameraRoll.ReadRecord(stream, false))
-                return DOC_FAIL(stream);
-        } else if (std::strcmp(word, "camera_pan_tilt") == 0) {
-            if (!fCameraPanTilt.ReadRecord(stream, false))
-                return DOC_FAIL(stream);
-        } else if (std::strcmp(word, "layer_type") == 0) {
-            int32_t type;
-            if (!stream->ReadInt(type))
-                return DOC_FAIL(stream);
-            VornLayer* layer = LayerFactory(type);
-            if (!layer)
-                return DOC_FAIL(stream);
-            if (!layer->ReadRecord(stream)) {
-                delete layer;
-                return DOC_FAIL(stream);
-            }
-            AddLayer(layer);
         } else if (std::strcmp(word, "selected_layer") == 0) {
             if (!stream->ReadInt(selected))
                 return DOC_FAIL(stream);
-        } else {
-            UnknownKeywordError(stream, word);
-            return DOC_FAIL(stream);
+        } else if (!ReadDocumentKeyword(stream, word)) {
+            return false;
         }
     }
-
-    if (fLayers.fCount == 0) {
-        fSelLayer = nullptr;
-    } else {
-        int32_t index = 0;
-        if (selected >= 0) {
-            index = selected < fLayers.fCount ? selected : fLayers.fCount - 1;
-        } else {
-            for (int32_t i = fLayers.fCount - 1; i >= 1; i--) {
-                if (static_cast<VornLayer*>(fLayers.fItems[i])->fVisible) {
-                    index = i;
-                    break;
-                }
-            }
-        }
-        fSelLayer = static_cast<VornLayer*>(fLayers.fItems[index]);
-        fSelLayer->fVisible = true;
-    }
+    SelectReadLayer(selected);
     ResolveStyleRefs(nullptr);
     return true;
+}
+
+bool VornDoc::ReadVersion(QV_IoStream* stream)
+{
+    if (!stream->ReadInt(fVersion))
+        return DOC_FAIL(stream);
+    if (fVersion > kCurrentFormatVersion) {
+        SetErrorText(stream, "This file is from a newer version of Vorn, and cannot be opened by this version.");
+        return DOC_FAIL(stream);
+    }
+    if (fVersion < kOldestFormatVersion) {
+        SetErrorText(
+            stream, "This file is from an old version of Vorn, and must be updated with the updater application.");
+        return DOC_FAIL(stream);
+    }
+    return true;
+}
+
+bool VornDoc::ReadDocumentKeyword(QV_IoStream* stream, const char* word)
+{
+    using Reader = bool (*)(VornDoc& doc, QV_IoStream* s);
+    static const struct {
+        const char* word;
+        Reader read;
+    } kReaders[] = {
+        { "dimensions",
+            [](VornDoc& doc, QV_IoStream* s) {
+                int32_t width, height;
+                if (!s->ReadInt(width) || !s->ReadInt(height))
+                    return DOC_FAIL(s);
+                // Both later divide: the aspect ratio, the raster sizes.
+                if (width < 1 || height < 1)
+                    return DOC_FAIL(s);
+                doc.fWidth = width;
+                doc.fHeight = height;
+                return true;
+            } },
+        { "frame_range",
+            [](VornDoc& doc, QV_IoStream* s) {
+                return (s->ReadInt(doc.fStartFrame) && s->ReadInt(doc.fEndFrame)) || DOC_FAIL(s);
+            } },
+        { "fps",
+            [](VornDoc& doc, QV_IoStream* s) {
+                float fps;
+                if (!s->ReadFloat(fps))
+                    return DOC_FAIL(s);
+                if (!std::isfinite(fps) || fps <= 0)
+                    return DOC_FAIL(s);
+                doc.fFps = fps;
+                return true;
+            } },
+        { "back_color", [](VornDoc& doc, QV_IoStream* s) { return s->ReadColor(doc.fBackColor) || DOC_FAIL(s); } },
+        { "noise_grain", [](VornDoc& doc, QV_IoStream* s) { return s->ReadInt(doc.fNoiseGrain) || DOC_FAIL(s); } },
+        { "allow_3d", [](VornDoc& doc, QV_IoStream* s) { return s->ReadBool(doc.fAllow3D) || DOC_FAIL(s); } },
+        { "depth_sort", [](VornDoc& doc, QV_IoStream* s) { return s->ReadBool(doc.fDepthSort) || DOC_FAIL(s); } },
+        { "distance_sort",
+            [](VornDoc& doc, QV_IoStream* s) { return s->ReadBool(doc.fDistanceSort) || DOC_FAIL(s); } },
+        { "depth_of_field", [](VornDoc& doc, QV_IoStream* s) { return doc.ReadDepthOfField(s); } },
+        { "stereo_separation",
+            [](VornDoc& doc, QV_IoStream* s) { return s->ReadFloat(doc.fStereoSeparation) || DOC_FAIL(s); } },
+        { "extra_swf_frame",
+            [](VornDoc& doc, QV_IoStream* s) { return s->ReadBool(doc.fExtraSwfFrame) || DOC_FAIL(s); } },
+        { "soundtrack",
+            [](VornDoc& doc, QV_IoStream* s) {
+                if (!s->ReadPath(doc.fSoundtrack))
+                    return DOC_FAIL(s);
+                return doc.fSoundtrack.IsEmpty() || doc.SoundtrackToAudioLayer() || DOC_FAIL(s);
+            } },
+        { "style", [](VornDoc& doc, QV_IoStream* s) { return doc.ReadDocumentStyle(s); } },
+        { "camera_track",
+            [](VornDoc& doc, QV_IoStream* s) { return doc.fCameraTrack.ReadRecord(s, false) || DOC_FAIL(s); } },
+        { "camera_zoom",
+            [](VornDoc& doc, QV_IoStream* s) { return doc.fCameraZoom.ReadRecord(s, false) || DOC_FAIL(s); } },
+        { "camera_roll",
+            [](VornDoc& doc, QV_IoStream* s) { return doc.fCameraRoll.ReadRecord(s, false) || DOC_FAIL(s); } },
+        { "camera_pan_tilt",
+            [](VornDoc& doc, QV_IoStream* s) { return doc.fCameraPanTilt.ReadRecord(s, false) || DOC_FAIL(s); } },
+        { "layer_type", [](VornDoc& doc, QV_IoStream* s) { return doc.ReadDocumentLayer(s); } },
+    };
+    for (const auto& reader : kReaders) {
+        if (std::strcmp(word, reader.word) == 0)
+            return reader.read(*this, stream);
+    }
+    UnknownKeywordError(stream, word);
+    return DOC_FAIL(stream);
+}
+
+bool VornDoc::ReadDepthOfField(QV_IoStream* stream)
+{
+    bool on;
+    float distance, range, blur;
+    if (!stream->ReadBool(on) || !stream->ReadFloat(distance) || !stream->ReadFloat(range)
+        || !stream->ReadFloat(blur))
+        return DOC_FAIL(stream);
+    // The far limit of the focus range divides the blur: it must lie beyond the eye. A
+    // range that is never used does not cost the document; it gets the defaults.
+    const float far = distance + range / 2;
+    if (!std::isfinite(far) || far <= 0) {
+        if (on)
+            return DOC_FAIL(stream);
+        distance = kDefaultFocusDistance;
+        range = kDefaultFocusRange;
+    }
+    if (!std::isfinite(blur))
+        return DOC_FAIL(stream);
+    fDepthOfField = on;
+    fFocusDistance = distance;
+    fFocusRange = range;
+    fMaxBlur = blur;
+    return true;
+}
+
+bool VornDoc::ReadDocumentStyle(QV_IoStream* stream)
+{
+    M_Style* style = new (std::nothrow) M_Style(0);
+    if (!style)
+        return DOC_FAIL(stream);
+    if (!style->ReadRecord(stream)) {
+        delete style;
+        return DOC_FAIL(stream);
+    }
+    AddStyle(style);
+    return true;
+}
+
+bool VornDoc::ReadDocumentLayer(QV_IoStream* stream)
+{
+    int32_t type;
+    if (!stream->ReadInt(type))
+        return DOC_FAIL(stream);
+    VornLayer* layer = LayerFactory(type);
+    if (!layer)
+        return DOC_FAIL(stream);
+    if (!layer->ReadRecord(stream)) {
+        delete layer;
+        return DOC_FAIL(stream);
+    }
+    AddLayer(layer);
+    return true;
+}
+
+void VornDoc::SelectReadLayer(int32_t selected)
+{
+    if (fLayers.fCount == 0) {
+        fSelLayer = nullptr;
+        return;
+    }
+    int32_t index = 0;
+    if (selected >= 0) {
+        index = selected < fLayers.fCount ? selected : fLayers.fCount - 1;
+    } else {
+        for (int32_t i = fLayers.fCount - 1; i >= 1; i--) {
+            if (static_cast<VornLayer*>(fLayers.fItems[i])->fVisible) {
+                index = i;
+                break;
+            }
+        }
+    }
+    fSelLayer = static_cast<VornLayer*>(fLayers.fItems[index]);
+    fSelLayer->fVisible = true;
 }

@@ -66,6 +66,8 @@ void ApplyHandleEffects(M_Shape& shape, int32_t firstSlot, int32_t lastSlot, XGr
     VornDocStyleAdapter docAdapter(doc);
     VornLayerStyleAdapter layerAdapter(layer, doc);
     QV_PixelBuffer whole = graphics->fTarget;
+    const EffectPass pass { graphics, &whole, rect, bounds, scratch, &docAdapter, &layerAdapter, scale,
+        &shape, 0 };
     M_Style* styles[3];
     const int32_t count = ShapeEffectStyles(&shape, styles);
     for (int32_t i = 0; i < count; i++) {
@@ -73,8 +75,7 @@ void ApplyHandleEffects(M_Shape& shape, int32_t firstSlot, int32_t lastSlot, XGr
         for (int32_t slot = firstSlot; slot <= lastSlot; slot++) {
             M_ShapeStyle* effect = style->fEffects[slot];
             if (effect && effect->HasHandle())
-                effect->ApplyInLayer(
-                    graphics, &whole, rect, bounds, scratch, &docAdapter, &layerAdapter, scale, &shape, 0);
+                effect->ApplyEffect(pass);
         }
     }
 }

@@ -24,9 +24,10 @@ void M_ShapeStyle::WriteRecord(QV_IoStream*) { }
 
 void M_ShapeStyle::Apply(QV_PixelBuffer*, QV_Rect, QV_PixelBuffer*, StyleDocument*, float) { }
 
-void M_ShapeStyle::ApplyInLayer(XGraphics*, QV_PixelBuffer* shapeImage, QV_Rect rect, QV_BBox,
-    QV_PixelBuffer* work, StyleDocument* doc, StyleLayer*, float scale, M_Shape*, int32_t)
+void M_ShapeStyle::ApplyEffect(const EffectPass& pass)
 {
+    QV_PixelBuffer* shapeImage = pass.shapeImage;
+    QV_PixelBuffer* work = pass.work;
     if (!shapeImage || !work || !shapeImage->pixels || !work->pixels)
         return;
     // The work buffer is cut down to the shape image's size, keeping its rows; a work buffer
@@ -36,8 +37,16 @@ void M_ShapeStyle::ApplyInLayer(XGraphics*, QV_PixelBuffer* shapeImage, QV_Rect 
     QV_PixelBuffer shapeWork = *work;
     shapeWork.width = shapeImage->width;
     shapeWork.height = shapeImage->height;
-    QV_Rect whole { 0, 0, rect.right - rect.left, rect.bottom - rect.top };
-    Apply(shapeImage, whole, &shapeWork, doc, scale);
+    QV_Rect whole { 0, 0, pass.rect.right - pass.rect.left, pass.rect.bottom - pass.rect.top };
+    Apply(shapeImage, whole, &shapeWork, pass.doc, pass.scale);
+}
+
+void M_ShapeStyle::ApplyInLayer(XGraphics* graphics, QV_PixelBuffer* shapeImage, QV_Rect rect, QV_BBox bounds,
+    QV_PixelBuffer* work, StyleDocument* doc, StyleLayer* layer, float scale, M_Shape* shape,
+    int32_t finalRender)
+{
+    ApplyEffect(
+        EffectPass { graphics, shapeImage, rect, bounds, work, doc, layer, scale, shape, finalRender });
 }
 
 void M_ShapeStyle::Edit(rgb_color, rgb_color, float, QV_Wnd*, StyleDocument*) { }

@@ -15,6 +15,23 @@ class StyleLayer;
 class XGraphics;
 struct QV_PixelBuffer;
 
+// What an effect is applied with. graphics draws into the per-shape work image of the layer frame;
+// shapeImage views rect of that target; bounds hold the shape's extent in layer units; work has
+// the target's size and layout; layer and shape may be null (the style dialog preview);
+// finalRender is 1 for rendering and previews, 0 when the editor view draws.
+struct EffectPass {
+    XGraphics* graphics = nullptr;
+    QV_PixelBuffer* shapeImage = nullptr;
+    QV_Rect rect {};
+    QV_BBox bounds {};
+    QV_PixelBuffer* work = nullptr;
+    StyleDocument* doc = nullptr;
+    StyleLayer* layer = nullptr;
+    float scale = 1.0f;
+    M_Shape* shape = nullptr;
+    int32_t finalRender = 1;
+};
+
 // Base of the fill and line effects that a style holds in its three effect slots: what the
 // model stores, copies and reads, and what the vector layer's renderer, the editor view and the
 // style panel ask of an effect. Each operation has the neutral behaviour here; the eleven effect
@@ -38,12 +55,11 @@ public:
     // rect. Nothing here.
     virtual void Apply(
         QV_PixelBuffer* image, QV_Rect rect, QV_PixelBuffer* work, StyleDocument* doc, float scale);
-    // The renderer's entry. graphics draws into the per-shape work image of the layer frame;
-    // shapeImage views rect of that target; bounds hold the shape's extent in layer units; work
-    // has the target's size and layout; layer and shape may be null (the style dialog preview);
-    // finalRender is 1 for rendering and previews, 0 when the editor view draws. Here: Apply on
-    // the shape image alone, with (0, 0) at its top-left corner.
-    virtual void ApplyInLayer(XGraphics* graphics, QV_PixelBuffer* shapeImage, QV_Rect rect, QV_BBox bounds,
+    // The renderer's entry. Here: Apply on the shape image alone, with (0, 0) at its top-left
+    // corner.
+    virtual void ApplyEffect(const EffectPass& pass);
+    // ApplyEffect with the pass's values one by one.
+    void ApplyInLayer(XGraphics* graphics, QV_PixelBuffer* shapeImage, QV_Rect rect, QV_BBox bounds,
         QV_PixelBuffer* work, StyleDocument* doc, StyleLayer* layer, float scale, M_Shape* shape,
         int32_t finalRender);
     // Opens the kind's modal edit dialog (the effect kinds override it). Nothing here.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <typeinfo>
+#include <utility>
 
 #include "grouplayer.h"
 #include "plat_machine.h"
@@ -38,6 +40,14 @@ bool HasLayerScript(VornLayer* layer)
         }
     }
     return false;
+}
+
+// An image of the base kind whose pixels are its own allocation: its pixels may change hands.
+// Derived images keep theirs elsewhere, tied to other state.
+bool OwnsPlainPixels(const QV_BaseImage& image)
+{
+    return typeid(image) == typeid(QV_BaseImage) && image.allocation
+        && image.allocation.get() == image.buffer.pixels;
 }
 
 } // namespace
@@ -273,9 +283,17 @@ int32_t FrameProducer::Take(int32_t position, QV_BaseImage& into, int32_t waitMs
         failure = "The rendered frame does not fit the output image";
         return QV_RESULT_BAD_SIZE;
     }
-    const size_t rowBytes = size_t(from.width) * size_t(from.depth / 8);
-    for (int32_t y = 0; y < from.height; y++)
-        std::memcpy(to.pixels + int64_t(y) * to.rowBytes, from.pixels + int64_t(y) * from.rowBytes, rowBytes);
+    if (OwnsPlainPixels(into) && OwnsPlainPixels(*result.fImage) && from.rowBytes == to.rowBytes) {
+        // The writer's only copy of a frame would be this one: the two images trade pixels, and
+        // the caller's old ones go back to the workers.
+        std::swap(into.buffer, result.fImage->buffer);
+        std::swap(into.allocation, result.fImage->allocation);
+    } else {
+        const size_t rowBytes = size_t(from.width) * size_t(from.depth / 8);
+        for (int32_t y = 0; y < from.height; y++)
+            std::memcpy(
+                to.pixels + int64_t(y) * to.rowBytes, from.pixels + int64_t(y) * from.rowBytes, rowBytes);
+    }
     guard.lock();
     fFree.push_back(std::move(result.fImage));
     return kFrameReady;

@@ -47,9 +47,11 @@ public:
     // False, with Note() saying why, when fewer than two workers would run: the document cannot
     // be copied, or the memory or the range allow only one; the caller then renders alone.
     bool Start(const RenderSettings& settings, int32_t workers, uint32_t seed);
-    // The frame of that position in the range (0 for the first), copied into the image (the
+    // The frame of that position in the range (0 for the first), put into the image (the
     // document's size): kFrameReady; kFrameNotYet when it was not done within waitMs; or the
-    // status of its failure, with the failure's text.
+    // status of its failure, with the failure's text. A plain image trades its pixels with the
+    // worker's, so a pointer to the image's pixels does not outlive the call; any other image is
+    // copied into.
     int32_t Take(int32_t position, QV_BaseImage& into, int32_t waitMs, QV_String& failure);
     // Asks the workers to stop and waits for them.
     void Stop();

@@ -360,8 +360,9 @@ void ShapeRenderer::FinishPass(const Pass& drawn)
     if (effectCount > 0) {
         VornDocStyleAdapter doc(fDoc);
         VornLayerStyleAdapter layer(fLayer, fDoc);
+        const EffectPass pass { fG, &pixels, rect, fBounds, fScratch, &doc, &layer, fScale, fShape, 1 };
         for (int32_t i = 0; i < effectCount; i++)
-            effects[i]->ApplyInLayer(fG, &pixels, rect, fBounds, fScratch, &doc, &layer, fScale, fShape, 1);
+            effects[i]->ApplyEffect(pass);
     }
     if (alpha < 255)
         RemapAlphaRange(pixels, 0, 255, alpha);

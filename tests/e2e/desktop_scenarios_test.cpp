@@ -22,6 +22,8 @@ constexpr int kLuaConsoleItem = 6;
 // The timeline's key icons and the ruler's onion-skin dot.
 const char* kKeyColour = "rgb(64,96,150)";
 const char* kOnionDot = "rgb(48,96,224)";
+// The selected row of the Layers panel.
+const char* kSelectedRow = "rgb(114,121,184)";
 
 class DesktopScenarios : public DesktopScenario { };
 
@@ -108,7 +110,7 @@ TEST_F(DesktopScenarios, CanvasKeysReachTheTimelineAndTheViewMenuShowsItsGuides)
     EXPECT_EQ(Quit("moved.celv - Celvane"), 0) << Output();
 }
 
-// Escape closes an open menu and the Batch Export window; Window > Lua Console opens the
+// Escape closes an open menu, an open popup and the Batch Export window; Window > Lua Console opens the
 // console; Ctrl+Q quits with a menu open.
 TEST_F(DesktopScenarios, EscapeClosesMenusAndWindowsAndTheConsoleHasItsItem)
 {
@@ -126,6 +128,20 @@ TEST_F(DesktopScenarios, EscapeClosesMenusAndWindowsAndTheConsoleHasItsItem)
     EXPECT_GT(BoxSettles(closed, under, 500, true), 500) << "the open menu";
     KeysTo(kUntitled, "Escape");
     EXPECT_LE(BoxSettles(closed, under, 20, false), 20) << "Escape closed the menu";
+
+    // The Style panel's Effect popup, which stands a fixed way above the Layers panel's
+    // selected row, opens over the panel and closes by Escape.
+    const int panelX = canvas.x + canvas.width + 20;
+    const ScreenBox row = ColourIn({ panelX, 0, 1280 - panelX, 1024 }, kSelectedRow, "layers");
+    ASSERT_GT(row.width, 0) << "no selected row in the Layers panel";
+    const ScreenBox style { panelX, row.y - 300, 1280 - panelX, 280 };
+    Click(row.x + 100, row.y - 252);
+    EXPECT_GT(BoxSettles(closed, style, 500, true), 500) << "the open Effect popup";
+    // The pointer leaves, so that no tip of the popup's button comes up after it closes.
+    RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(canvas.CenterX()), std::to_string(canvas.CenterY()) },
+        "", nullptr);
+    KeysTo(kUntitled, "Escape");
+    EXPECT_LE(BoxSettles(closed, style, 20, false), 20) << "Escape closed the Effect popup";
 
     ChooseFromMenu(kFileMenu, kBatchExportItem);
     ASSERT_TRUE(WaitForTitle(kBatch)) << Output();

@@ -25,17 +25,22 @@ protected:
 };
 
 // The Options page as it should look: every check box in one column, "Smooth" in the default
-// interpolation popup. Escape closes the dialog.
+// interpolation popup, the canvas still drawn behind it. Escape closes the dialog.
 TEST_F(DesktopShell, PreferencesShowTheDefaultInterpolationWithTheRowsInLine)
 {
     Start();
     ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
-    Canvas();
+    const ScreenBox canvas = Canvas();
+    const std::string before = Screenshot("before");
     ChooseFromMenu(kEditMenu, kPreferencesItem);
     ASSERT_TRUE(WaitForTitle("Preferences")) << Output();
     const ScreenBox dialog = ClientBox("Preferences");
     ASSERT_GT(dialog.width, 0);
     EXPECT_LE(ScreenSettlesTo(dialog, "desktop_preferences", 100), 100);
+    // The canvas above the dialog (and its title bar) is still drawn, its frame guide with it.
+    const ScreenBox above { canvas.x - 4, canvas.y - 4, canvas.width + 8, dialog.y - 40 - canvas.y };
+    ASSERT_GT(above.height, 10);
+    EXPECT_LE(BoxDiffers(Screenshot("open"), before, above), 20) << "the canvas behind the dialog";
     KeysTo("Preferences", "Escape");
     EXPECT_TRUE(WaitForNoTitle("Preferences")) << "Escape closes Preferences";
     EXPECT_EQ(Quit(kUntitled), 0) << Output();

@@ -18,23 +18,24 @@ void ReplaceLine(std::string& text, const std::string& start, const std::string&
     text.replace(at + 1, end - at - 1, line);
 }
 
-class KeyedDocumentSession : public CelvaneSession {
+// On a bare X server or, with a DesktopScenario as the session, under a window manager.
+template <typename Session> class KeyedDocumentOf : public Session {
 protected:
     // A document of the program's own making, 320 x 240, frames 1 to 24, its layer's
     // translation keyed at 0 and 24.
     std::string MakeFixture()
     {
-        Start();
-        EXPECT_TRUE(WaitForTitle(kUntitled)) << Output();
-        KeysTo(kUntitled, "ctrl+s");
-        EXPECT_TRUE(WaitForTitle("Save As")) << Output();
-        const std::string base = fRoot.File("keys");
-        KeysTo("Save As", "ctrl+a");
-        TypeTo("Save As", base);
-        KeysTo("Save As", "Return");
-        EXPECT_TRUE(WaitForTitle(kKeys)) << Output();
-        EXPECT_EQ(Quit(kKeys), 0) << Output();
-        std::string text = fRoot.Get("keys.celv");
+        this->Start();
+        EXPECT_TRUE(this->WaitForTitle(kUntitled)) << this->Output();
+        this->KeysTo(kUntitled, "ctrl+s");
+        EXPECT_TRUE(this->WaitForTitle("Save As")) << this->Output();
+        const std::string base = this->fRoot.File("keys");
+        this->KeysTo("Save As", "ctrl+a");
+        this->TypeTo("Save As", base);
+        this->KeysTo("Save As", "Return");
+        EXPECT_TRUE(this->WaitForTitle(kKeys)) << this->Output();
+        EXPECT_EQ(this->Quit(kKeys), 0) << this->Output();
+        std::string text = this->fRoot.Get("keys.celv");
         ReplaceLine(text, "dimensions ", "dimensions 320 240");
         ReplaceLine(text, "frame_range ", "frame_range 1 24");
         // The layer's translation has one key at 0: a second one at 24, one unit to the right.
@@ -53,9 +54,11 @@ protected:
         second = second.substr(0, second.size() - 6) + " 1 0 0";
         text.insert(lineEnd + eol.size(), second + eol);
         EXPECT_NE(text.find("\t24 "), std::string::npos) << text;
-        std::ofstream(fRoot.File("keys.celv")) << text;
-        return fRoot.File("keys.celv");
+        std::ofstream(this->fRoot.File("keys.celv")) << text;
+        return this->fRoot.File("keys.celv");
     }
 };
+
+using KeyedDocumentSession = KeyedDocumentOf<CelvaneSession>;
 
 } // namespace

@@ -1,10 +1,10 @@
-// The docked panels as a person meets them: the Style panel's Advanced box switches its layout
-// both ways (also after a restart) with every other panel left in place, and keys made while an
-// action is edited are the action's.
+// The docked panels as a person meets them on a desktop: the Style panel's Advanced box switches
+// its layout both ways (also after a restart) with every other panel left in place, and keys
+// made while an action is edited are the action's.
 #include <cstdio>
 
 #include "../lib_vorn/tools/read_document.h"
-#include "celvane_session.h"
+#include "desktop_scenario.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "meshlayer.h"
@@ -15,14 +15,8 @@ const char* kUntitled = "Untitled.celv - Celvane";
 // The selected row of the Layers panel.
 const char* kSelectedRow = "rgb(114,121,184)";
 
-class PanelsLayoutScenarios : public CelvaneSession {
+class PanelsLayoutScenarios : public DesktopScenario {
 protected:
-    void Click(int x, int y)
-    {
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" }, "",
-            nullptr);
-        usleep(300000);
-    }
     // The Layers panel's selected row once its top passes the test and the panels have come to
     // rest (the same place on two looks in a row); width 0 when it never did.
     ScreenBox SelectedLayerRow(const std::function<bool(int)>& top, const std::string& name)
@@ -60,8 +54,9 @@ TEST_F(PanelsLayoutScenarios, AdvancedStyleLayoutTogglesBothWaysWithEveryPanelIn
 {
     Start();
     ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
-    ScreenBox window;
-    ASSERT_TRUE(WindowBox(kUntitled, window));
+    Canvas();
+    const ScreenBox window = ClientBox(kUntitled);
+    ASSERT_GT(window.width, 0);
     const ScreenBox simple = SelectedLayerRow([](int) { return true; }, "simple");
     ASSERT_GT(simple.width, 0) << "no Layers panel";
     const std::string simpleShot = Screenshot("simple");
@@ -104,11 +99,12 @@ TEST_F(PanelsLayoutScenarios, AKeyMadeInsideAnActionIsSavedInTheAction)
 {
     Start();
     ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
-    ScreenBox window;
-    ASSERT_TRUE(WindowBox(kUntitled, window));
-    ChooseMenuItem(window, 7, 4);
+    Canvas();
+    const ScreenBox window = ClientBox(kUntitled);
+    ASSERT_GT(window.width, 0);
+    ChooseFromMenu(7, 4);
     ASSERT_TRUE(WaitForTitle("Actions")) << Output();
-    ClickIn("Actions", 8, 8);
+    ClickInWindow("Actions", 8, 8);
     ASSERT_TRUE(WaitForTitle("Action Name")) << Output();
     KeysTo("Action Name", "ctrl+a");
     TypeTo("Action Name", "w");
@@ -116,7 +112,7 @@ TEST_F(PanelsLayoutScenarios, AKeyMadeInsideAnActionIsSavedInTheAction)
     ASSERT_TRUE(WaitForNoTitle("Action Name")) << Output();
     ASSERT_EQ(MarkerSettlesAt(1, window, "action"), 1);
     // The Mainline row, the list's first, selected only.
-    ClickIn("Actions", 20, 34);
+    ClickInWindow("Actions", 20, 34);
 
     const int rulerY = window.y + 805;
     Click(window.x + kTimelineFrame0X, rulerY);

@@ -1,6 +1,8 @@
-// Keys edited by hand in the docked timeline: dragged, added from the Keyframes menu, saved.
+// Keys edited by hand in the docked timeline under a window manager: dragged, added from the
+// Keyframes menu, copied and pasted, saved.
 #include <filesystem>
 
+#include "desktop_scenario.h"
 #include "keyed_document.h"
 
 namespace {
@@ -14,7 +16,7 @@ constexpr int kPasteX = 347;
 constexpr int kButtonsY = 787;
 constexpr int kRulerY = 805;
 
-class TimelineScenarios : public KeyedDocumentSession {
+class TimelineScenarios : public KeyedDocumentOf<DesktopScenario> {
 protected:
     static int FrameX(int frame) { return kTimelineFrame0X + 8 * frame; }
     bool IsKeyColour(const std::string& shot, int x, int y)
@@ -61,7 +63,9 @@ TEST_F(TimelineScenarios, KeysByHand)
     Start({ fixture });
     ASSERT_TRUE(WaitForTitle(kKeys)) << Output();
     ScreenBox& window = fWindow;
-    ASSERT_TRUE(WindowBox(kKeys, window));
+    Canvas();
+    window = ClientBox(kKeys);
+    ASSERT_GT(window.width, 0);
     const int y = window.y + kRowY;
     std::string shot = KeysShown("loaded", y, { 24 });
     EXPECT_TRUE(IsKeyColour(shot, window.x + FrameX(24) - 2, y + 1)) << PixelText(shot, window.x + FrameX(24) - 2, y + 1);
@@ -134,20 +138,22 @@ TEST_F(TimelineScenarios, ACopiedKeyPastesAtAnotherFrameInBothChannelModes)
         Start({ fixture });
         ASSERT_TRUE(WaitForTitle(kKeys)) << Output();
         ScreenBox& window = fWindow;
-        ASSERT_TRUE(WindowBox(kKeys, window));
+        Canvas();
+        window = ClientBox(kKeys);
+        ASSERT_GT(window.width, 0);
         const int y = window.y + kRowY;
-        ClickIn(kKeys, FrameX(24), kRowY);
-        ClickIn(kKeys, kCopyX, kButtonsY);
+        ClickInWindow(kKeys, FrameX(24), kRowY);
+        ClickInWindow(kKeys, kCopyX, kButtonsY);
         if (byKeys) {
             KeysTo(kKeys, "shift+Left");
             ASSERT_EQ(MarkerSettlesAt(0, window, "home"), 0);
             for (int step = 0; step < frame; step++)
                 KeysTo(kKeys, "Right");
         } else {
-            ClickIn(kKeys, FrameX(frame), kRulerY);
+            ClickInWindow(kKeys, FrameX(frame), kRulerY);
         }
         ASSERT_EQ(MarkerSettlesAt(frame, window, "moved"), frame);
-        ClickIn(kKeys, kPasteX, kButtonsY);
+        ClickInWindow(kKeys, kPasteX, kButtonsY);
         const std::string shot = KeysShown("pasted", y, { frame });
         EXPECT_TRUE(IsKeyColour(shot, window.x + FrameX(frame) - 2, y + 1)) << PixelText(shot, window.x + FrameX(frame) - 2, y + 1);
         const std::string keys = TranslationKeys();

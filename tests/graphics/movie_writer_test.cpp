@@ -216,6 +216,64 @@ TEST_F(MovieWriterTest, AviIsUncompressedAtAWholeRateInEitherRowOrder)
     EXPECT_EQ(std::vector<std::string> { "out.avi" }, fFolder.Names());
 }
 
+struct ExactCase {
+    const char* name;
+    int32_t kind;
+    int32_t extraRowBytes;
+    bool bottomUp;
+};
+
+class ExactMovies : public MovieWriterTest, public ::testing::WithParamInterface<ExactCase> { };
+
+// Uncompressed and lossless movies give back every frame's bytes, whatever the raster's row
+// layout: frames that follow each other never overwrite one another on the way to the file.
+TEST_P(ExactMovies, EveryFrameComesBackExactly)
+{
+    REQUIRE_MEDIA_TOOLS();
+    const ExactCase& c = GetParam();
+    QV_Message settings;
+    settings.AddInt("qtCodec", int32_t(FourCharCode("png ")));
+    settings.AddInt("qtDepth", 32);
+    gMediaSettings = &settings;
+    constexpr int32_t kWidth = 37;
+    constexpr int32_t kHeight = 23;
+    constexpr int32_t kCount = 6;
+    const std::string path = fFolder / (c.kind == kMovieKindAvi ? "exact.avi" : "exact.mov");
+    OwnedRaster frame(kWidth, kHeight, 32, c.extraRowBytes);
+    QV_MovieWriter writer;
+    ASSERT_EQ(writer.Open(frame.buffer, path.c_str(), 24, kCount, c.kind, nullptr, true), 0);
+    std::vector<uint8_t> expected;
+    for (int32_t i = 0; i < kCount; ++i) {
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const uint32_t pixel
+                    = Pixel32(uint32_t(60 + i * 31 + x) & 255, uint32_t(x * 7 + i * 40) & 255,
+                        uint32_t(y * 11 + i) & 255, uint32_t(x * y + i * 3) & 255);
+                frame.Set32(x, c.bottomUp ? kHeight - 1 - y : y, pixel);
+                const uint8_t* bytes = frame.At(x, c.bottomUp ? kHeight - 1 - y : y);
+                expected.insert(expected.end(), bytes, bytes + 4);
+            }
+        }
+        QV_PixelBuffer raster = frame.buffer;
+        if (c.bottomUp) {
+            raster.pixels = frame.Row(kHeight - 1);
+            raster.rowBytes = -frame.buffer.rowBytes;
+        }
+        ASSERT_TRUE(writer.fAvi ? writer.fAvi->WriteFrame(raster) : writer.fQt->WriteFrame(raster));
+    }
+    ASSERT_TRUE(writer.Close());
+    const std::string decoded = fFolder / "frames.bgra";
+    ASSERT_TRUE(Ffmpeg("-i '" + path + "' -f rawvideo -pix_fmt bgra '" + decoded + "'"));
+    EXPECT_TRUE(ReadBytes(decoded) == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ExactMovies,
+    ::testing::Values(ExactCase { "AviTopDown", kMovieKindAvi, 0, false },
+        ExactCase { "AviPaddedRows", kMovieKindAvi, 12, false },
+        ExactCase { "AviBottomUp", kMovieKindAvi, 0, true },
+        ExactCase { "PngMov", kMovieKindQuickTime, 0, false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MovieWriterTest, AviWithAChosenEncoderUsesIt)
 {
     REQUIRE_MEDIA_TOOLS();

@@ -510,11 +510,10 @@ public:
     {
     }
     bool HasHandle() override { return true; }
-    void ApplyInLayer(XGraphics* graphics, QV_PixelBuffer*, QV_Rect rect, QV_BBox bounds, QV_PixelBuffer*,
-        StyleDocument*, StyleLayer*, float, M_Shape*, int32_t finalRender) override
+    void ApplyEffect(const EffectPass& pass) override
     {
-        fCalls->push_back(EffectCall { rect, bounds, finalRender, graphics->GetPixel(50, 50).a,
-            graphics->GetPixel(rect.left, rect.top).a });
+        fCalls->push_back(EffectCall { pass.rect, pass.bounds, pass.finalRender,
+            pass.graphics->GetPixel(50, 50).a, pass.graphics->GetPixel(pass.rect.left, pass.rect.top).a });
     }
 
 private:

@@ -449,15 +449,14 @@ public:
     }
     int32_t StyleType() override { return fType; }
     float Margin() override { return fMarginValue; }
-    void ApplyInLayer(XGraphics*, QV_PixelBuffer* image, QV_Rect rect, QV_BBox bounds, QV_PixelBuffer*,
-        StyleDocument*, StyleLayer*, float scale, M_Shape*, int32_t finalRender) override
+    void ApplyEffect(const EffectPass& pass) override
     {
         fLog.push_back(fName);
-        lastRect = rect;
-        lastBounds = bounds;
-        lastWidth = image->width;
-        lastScale = scale;
-        lastFinal = finalRender;
+        lastRect = pass.rect;
+        lastBounds = pass.bounds;
+        lastWidth = pass.shapeImage->width;
+        lastScale = pass.scale;
+        lastFinal = pass.finalRender;
     }
 
     QV_Rect lastRect {};

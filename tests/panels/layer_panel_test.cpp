@@ -469,6 +469,49 @@ TEST_F(LayerPanelTest, DroppingOnTheLowerHalfOfAnOpenGroupPutsTheLayerAtItsTop)
     EXPECT_EQ(top->Parent(), nullptr);
 }
 
+// The group row's upper half, down to and with its middle line, puts the dragged layer above the
+// group; the lower half puts it into an open group and just below a closed one.
+TEST_F(LayerPanelTest, TheHalvesOfAGroupRowDecideBetweenAboveAndInto)
+{
+    struct Case {
+        int32_t offset;
+        bool expanded;
+        const char* topLevel;
+        const char* inGroup;
+    };
+    const int32_t half = Row() / 2;
+    const Case cases[] = {
+        { 0, true, "B,G,T,X", "S" },
+        { half, true, "B,G,T,X", "S" },
+        { half + 1, true, "B,G,X", "S,T" },
+        { Row() - 1, true, "B,G,X", "S,T" },
+        { half, false, "B,G,T,X", "S" },
+        { half + 1, false, "B,T,G,X", "S" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + (c.expanded ? " open" : " closed"));
+        auto named = [](VornLayer* layer, const char* name) {
+            layer->SetName(name);
+            return layer;
+        };
+        VornDoc local;
+        local.SetShape(640, 480);
+        auto* group = new GroupLayer;
+        group->AddLayer(named(new MeshLayer, "S"));
+        group->Expand(c.expanded);
+        for (VornLayer* layer : { named(new MeshLayer, "B"), named(group, "G"), named(new MeshLayer, "X"),
+                 named(new MeshLayer, "T") })
+            local.AddLayer(layer);
+        local.SetSelLayer(local.Layer(3));
+        panel->SetDocument(&local);
+        // Rows: T, X, G, then S when the group is open.
+        Drag(NameX(), RowY(0), NameX(), 2 * Row() + c.offset);
+        EXPECT_EQ(Names(local.fLayers), c.topLevel);
+        EXPECT_EQ(Names(group->fLayers), c.inGroup);
+        panel->SetDocument(&doc);
+    }
+}
+
 TEST_F(LayerPanelTest, AGroupDroppedOntoItsOwnDescendantStopsTheBatch)
 {
     GroupLayer* group = AddGroup("G");
