@@ -37,6 +37,9 @@ function(celvane_tests folder)
   add_executable(${exe} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/own_temp_folder.cpp)
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  if(CELVANE_TEST_CODE_FLAGS)
+    target_compile_options(${exe} PRIVATE ${CELVANE_TEST_CODE_FLAGS})
+  endif()
   target_compile_definitions(${exe} PRIVATE
     CELVANE_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
     CELVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
