@@ -7,15 +7,28 @@ tools/install-deps.sh test
 
 build=${CELVANE_TEST_BUILD:-build-test}
 jobs=$(nproc)
+# Line tables are all a sanitizer report needs; full debug information would make the build of
+# the tests about a third slower. Unit tests run a few cases per process (CELVANE_TEST_BATCH).
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCELVANE_SANITIZE=ON \
-      -DCELVANE_TESTS=ON -DCELVANE_BENCH=ON
+      -DCELVANE_TESTS=ON -DCELVANE_BENCH=ON -DCELVANE_TEST_BATCH=ON \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 cd "$build"
-ctest --output-on-failure -j "$jobs" "$@"
+# The scenarios under Xvfb spend most of their time waiting for the window: they run beside the
+# unit tests, each on its own display, so a small machine's processors stay busy.
+scenarios=$(( jobs / 2 > 2 ? jobs / 2 : 2 ))
+ctest --output-on-failure -L e2e -j "$scenarios" "$@" >e2e.log 2>&1 &
+e2e=$!
+status=0
+ctest --output-on-failure -LE e2e -j "$jobs" "$@" || status=$?
+wait "$e2e" || status=$?
+echo "---- scenarios under Xvfb ----"
+cat e2e.log
+[ "$status" -eq 0 ]
 
 # The image readers under libFuzzer (clang-14), a few seconds each, in a build of their own.
 "$OLDPWD/tests/fuzz/run.sh" "$PWD/fuzz"

@@ -37,6 +37,7 @@
 #include "agg_renderer_scanline.h"
 #include "agg_scanline_u.h"
 #include "blob_scene.h"
+#include "heap_count.h"
 #include "image_format_registry.h"
 #include "m_curve.h"
 #include "m_mesh.h"
@@ -49,84 +50,6 @@
 #include "render_job.h"
 #include "render_settings.h"
 #include "vorndoc.h"
-
-namespace {
-
-std::atomic<bool> gCounting { false };
-std::atomic<int64_t> gAllocations { 0 };
-
-} // namespace
-
-// The replacement pair below allocates with malloc and frees with free; the compiler cannot see
-// that operator new and operator delete are this pair and warns about a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    if (gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-#endif
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-// malloc and its kin too (the rasteriser, the graphics context's tables and the image codecs
-// allocate with them), outside the sanitiser builds, whose own allocator stands there.
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-
-void* malloc(std::size_t size)
-{
-    if (gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-
-void* calloc(std::size_t count, std::size_t size)
-{
-    if (gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-
-void* realloc(void* p, std::size_t size)
-{
-    if (gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, size);
-}
-}
-#endif
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    operator delete(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    operator delete(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    operator delete(p);
-}
 
 namespace {
 
@@ -172,16 +95,16 @@ bool RunJob(const std::string& folder, bool translucent, Timing& timing, std::st
     job.fFrame = settings.fStartFrame;
     const double wall = WallMs();
     const double cpu = ThreadCpuMs();
-    gAllocations = 0;
+    heap_count::gAllocations = 0;
     while (job.RenderFrame()) {
         // Counting starts once the first frame is done.
         if (job.fFrame > settings.fStartFrame)
-            gCounting = true;
+            heap_count::gCounting = true;
     }
-    gCounting = false;
+    heap_count::gCounting = false;
     timing.wallMs = WallMs() - wall;
     timing.cpuMs = ThreadCpuMs() - cpu;
-    timing.laterAllocations = gAllocations;
+    timing.laterAllocations = heap_count::gAllocations;
     benchmark::DoNotOptimize(image.buffer.pixels);
     if (job.LastStatus() != 0)
         error = job.LastError().CString();

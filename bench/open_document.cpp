@@ -6,7 +6,8 @@
 // And a document of 30,000 blobs (blob_scene.h), read from its file as the program opens it:
 // besides the time, how far the resident set grew while it was read (peak_mb, the rise of the
 // high-water mark over the size before the read, the freed memory of each read given back before
-// the next). The document is written by a process of its own, whose memory this one never holds.
+// the next) and how many heap allocations the read made (allocs). The document is written by a
+// process of its own, whose memory this one never holds.
 // CELVANE_OPEN_BLOBS_DOC names a file that keeps the document, for measuring the open in a
 // process of its own as well (doc_roundtrip); a later run opens that file as it stands.
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include "blob_scene.h"
+#include "heap_count.h"
 #include "qv_filestream.h"
 #include "qv_memstream.h"
 #include "vorndoc.h"
@@ -134,6 +136,7 @@ void BM_OpenThirtyThousandBlobs(benchmark::State& state)
     }
     state.counters["file_mb"] = double(std::filesystem::file_size(path, ec)) / 1e6;
     double peak = 0;
+    int64_t allocations = 0;
     for (auto _ : state) {
         const bool peakKnown = ResetPeak();
         const long before = StatusKilobytes("VmRSS");
@@ -142,8 +145,12 @@ void BM_OpenThirtyThousandBlobs(benchmark::State& state)
             state.SkipWithError(in.Failure().CString());
             break;
         }
+        heap_count::gAllocations = 0;
+        heap_count::gCounting = true;
         VornDoc* doc = new VornDoc(&in);
+        heap_count::gCounting = false;
         state.PauseTiming();
+        allocations = std::max(allocations, int64_t(heap_count::gAllocations));
         if (doc->fReadFailed)
             state.SkipWithError(in.fError.CString());
         if (peakKnown)
@@ -154,6 +161,7 @@ void BM_OpenThirtyThousandBlobs(benchmark::State& state)
     }
     if (peak > 0)
         state.counters["peak_mb"] = peak;
+    state.counters["allocs"] = double(allocations);
     if (!keep || !*keep)
         std::filesystem::remove(path, ec);
 }

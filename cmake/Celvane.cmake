@@ -44,6 +44,22 @@ function(celvane_tests folder)
   if(ARG_FIXTURE)
     list(APPEND props FIXTURES_REQUIRED ${ARG_FIXTURE})
   endif()
+  # The scenarios under Xvfb mostly wait on the window, not the processor: each keeps its own
+  # entry so that several run side by side.
+  if(CELVANE_TEST_BATCH AND NOT folder STREQUAL "e2e")
+    set(listed ${CMAKE_CURRENT_BINARY_DIR}/${exe}_batches.cmake)
+    add_custom_command(TARGET ${exe} POST_BUILD
+      COMMAND sh ${CMAKE_SOURCE_DIR}/tests/support/gtest_batches.sh $<TARGET_FILE:${exe}> ${listed}
+              ${folder} "${ARG_FIXTURE}" ${CMAKE_CURRENT_BINARY_DIR} ${CELVANE_TEST_BATCH_SIZE}
+      BYPRODUCTS ${listed}
+      VERBATIM)
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_include.cmake)
+    file(WRITE ${include_file}
+      "if(EXISTS \"${listed}\")\n  include(\"${listed}\")\nelse()\n"
+      "  add_test(${exe}_NOT_BUILT ${exe}_NOT_BUILT)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+    return()
+  endif()
   gtest_discover_tests(${exe}
     PROPERTIES ${props}
     DISCOVERY_TIMEOUT 120

@@ -16,20 +16,7 @@
 
 namespace {
 
-// The file as a source of number bytes (text_scan.h).
-struct FileBytes {
-    FILE* file;
-    int Peek()
-    {
-        int c = std::getc(file);
-        if (c != EOF)
-            std::ungetc(c, file);
-        return c;
-    }
-    void Advance() { std::getc(file); }
-    long Tell() { return std::ftell(file); }
-    void SeekTo(long position) { std::fseek(file, position, SEEK_SET); }
-};
+constexpr int32_t kBlockSize = 64 * 1024;
 
 int32_t ClampToInt32(long value)
 {
@@ -52,10 +39,29 @@ long MeasuredSize(FILE* file)
 
 } // namespace
 
+struct QV_FileStream::NumberBytes {
+    QV_FileStream& stream;
+    int Peek()
+    {
+        const int c = stream.NextByte();
+        if (c != EOF)
+            stream.PutBack();
+        return c;
+    }
+    void Advance() { stream.NextByte(); }
+    long Tell() { return stream.Position(); }
+    void SeekTo(long position) { stream.Seek(ClampToInt32(position)); }
+};
+
 QV_FileStream::QV_FileStream()
     : fFile(nullptr)
     , fMark(0)
     , fReadSize(0)
+    , fBlock(nullptr)
+    , fBlockStart(0)
+    , fBlockPos(0)
+    , fBlockEnd(0)
+    , fReadPastEnd(false)
     , fWriteFailed(false)
 {
 }
@@ -64,6 +70,24 @@ QV_FileStream::~QV_FileStream()
 {
     if (fFile)
         Close();
+    delete[] fBlock;
+}
+
+int QV_FileStream::NextBlockByte()
+{
+    // Only a file open for reading fills the block; on any other the byte read is the end.
+    if (fReadPastEnd || !fFile || !fReading)
+        return EOF;
+    if (!fBlock)
+        fBlock = new char[kBlockSize];
+    fBlockStart += fBlockEnd;
+    fBlockPos = 0;
+    fBlockEnd = static_cast<int32_t>(std::fread(fBlock, 1, kBlockSize, fFile));
+    if (fBlockEnd == 0) {
+        fReadPastEnd = true;
+        return EOF;
+    }
+    return static_cast<unsigned char>(fBlock[fBlockPos++]);
 }
 
 int32_t QV_FileStream::Open(const char* path, bool reading)
@@ -93,6 +117,10 @@ int32_t QV_FileStream::Open(const char* path, bool reading)
         return -6;
     fMark = 0;
     fReadSize = reading ? MeasuredSize(fFile) : 0;
+    fBlockStart = 0;
+    fBlockPos = 0;
+    fBlockEnd = 0;
+    fReadPastEnd = false;
     return 0;
 }
 
@@ -121,6 +149,10 @@ void QV_FileStream::Finish(bool keep, bool* succeeded)
     fFile = nullptr;
     fPath = "";
     fWriteFailed = false;
+    fBlockStart = 0;
+    fBlockPos = 0;
+    fBlockEnd = 0;
+    fReadPastEnd = false;
     if (succeeded)
         *succeeded = ok && keep;
 }
@@ -166,7 +198,7 @@ void QV_FileStream::Close()
 void QV_FileStream::SavePosition()
 {
     if (fFile)
-        fMark = std::ftell(fFile);
+        fMark = Position();
 }
 
 void QV_FileStream::RestorePosition()
@@ -196,35 +228,70 @@ int32_t QV_FileStream::Size()
 
 int32_t QV_FileStream::Position()
 {
-    return fFile ? ClampToInt32(std::ftell(fFile)) : 0;
+    if (!fFile)
+        return 0;
+    return ClampToInt32(fReading ? fBlockStart + fBlockPos : std::ftell(fFile));
 }
 
 void QV_FileStream::Seek(int32_t offset)
 {
     if (!fFile)
         return;
-    // Moving flushes pending writes; a failed flush is a failed write.
-    if (std::fseek(fFile, offset, SEEK_SET) != 0 && !fReading && std::ferror(fFile))
-        fWriteFailed = true;
+    if (!fReading) {
+        // Moving flushes pending writes; a failed flush is a failed write.
+        if (std::fseek(fFile, offset, SEEK_SET) != 0 && std::ferror(fFile))
+            fWriteFailed = true;
+        return;
+    }
+    // A place inside the block is reached without the file; a failed move changes nothing.
+    if (offset >= fBlockStart && offset <= fBlockStart + fBlockEnd) {
+        fBlockPos = static_cast<int32_t>(offset - fBlockStart);
+        // The file may have met its end while filling the block: reads go on from there.
+        std::clearerr(fFile);
+    } else {
+        if (std::fseek(fFile, offset, SEEK_SET) != 0)
+            return;
+        fBlockStart = offset;
+        fBlockPos = 0;
+        fBlockEnd = 0;
+    }
+    fReadPastEnd = false;
 }
 
 bool QV_FileStream::AtEnd()
 {
-    return fFile && std::feof(fFile);
+    if (!fFile)
+        return false;
+    return fReading ? fReadPastEnd : std::feof(fFile) != 0;
 }
 
 int32_t QV_FileStream::ReadBytes(void* buffer, int32_t count)
 {
     if (!fFile || !buffer || count <= 0)
         return 0;
-    return static_cast<int32_t>(std::fread(buffer, 1, count, fFile));
+    char* out = static_cast<char*>(buffer);
+    int32_t done = 0;
+    while (done < count) {
+        if (fBlockPos == fBlockEnd) {
+            const int c = NextBlockByte();
+            if (c == EOF)
+                break;
+            out[done++] = static_cast<char>(c);
+            continue;
+        }
+        const int32_t run = std::min(count - done, fBlockEnd - fBlockPos);
+        std::memcpy(out + done, fBlock + fBlockPos, size_t(run));
+        fBlockPos += run;
+        done += run;
+    }
+    return done;
 }
 
 bool QV_FileStream::SkipLine()
 {
     if (!fFile)
         return false;
-    for (int c = std::getc(fFile); c != EOF; c = std::getc(fFile)) {
+    for (int c = NextByte(); c != EOF; c = NextByte()) {
         if (c == '\r' || c == '\n')
             return true;
     }
@@ -235,7 +302,7 @@ bool QV_FileStream::SkipPast(char target)
 {
     if (!fFile)
         return false;
-    for (int c = std::getc(fFile); c != EOF; c = std::getc(fFile)) {
+    for (int c = NextByte(); c != EOF; c = NextByte()) {
         if (static_cast<char>(c) == target)
             return true;
     }
@@ -246,7 +313,7 @@ bool QV_FileStream::ReadChar(char& c)
 {
     if (!fFile)
         return false;
-    int got = std::getc(fFile);
+    int got = NextByte();
     if (got == EOF)
         return false;
     c = static_cast<char>(got);
@@ -256,9 +323,9 @@ bool QV_FileStream::ReadChar(char& c)
 void QV_FileStream::SkipScanSpace()
 {
     int c;
-    while ((c = std::getc(fFile)) != EOF && IsScanSpace(c)) { }
+    while ((c = NextByte()) != EOF && IsScanSpace(c)) { }
     if (c != EOF)
-        std::ungetc(c, fFile);
+        PutBack();
 }
 
 bool QV_FileStream::ScanWord(int32_t limit)
@@ -266,9 +333,9 @@ bool QV_FileStream::ScanWord(int32_t limit)
     SkipScanSpace();
     int32_t n = 0;
     int c;
-    while (n < limit && (c = std::getc(fFile)) != EOF) {
+    while (n < limit && (c = NextByte()) != EOF) {
         if (IsScanSpace(c)) {
-            std::ungetc(c, fFile);
+            PutBack();
             break;
         }
         fScratch[n++] = static_cast<char>(c);
@@ -281,7 +348,7 @@ bool QV_FileStream::ReadInt(int32_t& value)
 {
     if (!fFile)
         return false;
-    FileBytes source { fFile };
+    NumberBytes source { *this };
     int32_t parsed;
     if (!ScanNumber(source, NumberForm::Integer, fScratch) || !ParseInt32Prefix(fScratch, parsed))
         return false;
@@ -293,7 +360,7 @@ bool QV_FileStream::ReadFloat(float& value)
 {
     if (!fFile)
         return false;
-    FileBytes source { fFile };
+    NumberBytes source { *this };
     float parsed;
     if (!ScanNumber(source, NumberForm::Float, fScratch) || !ParseStoredFloat(fScratch, parsed))
         return false;
@@ -331,11 +398,11 @@ bool QV_FileStream::ReadQuoted(QV_String& text)
     if (!fFile)
         return false;
     SkipScanSpace();
-    if (std::getc(fFile) != '"')
+    if (NextByte() != '"')
         return false;
     std::string read;
     try {
-        for (int c = std::getc(fFile); c != '"'; c = std::getc(fFile)) {
+        for (int c = NextByte(); c != '"'; c = NextByte()) {
             if (c == EOF || read.size() >= INT32_MAX - 1)
                 return false;
             read += static_cast<char>(c);
@@ -354,7 +421,7 @@ bool QV_FileStream::ReadLine(int32_t max, char* buffer)
     size_t limit = max > 256 ? max - 1 : 254;
     std::string line;
     for (;;) {
-        int c = std::getc(fFile);
+        int c = NextByte();
         if (c == EOF)
             return false;
         if (c == '\r' || c == '\n')

@@ -9,6 +9,10 @@
 
 // The stream over a file opened by its UTF-8 path.
 //
+// A file open for reading is read through a block of the stream's own: a document is read a byte
+// at a time and asks for its position before every keyed channel, which would otherwise cost a
+// locked library call per byte and a system call per position.
+//
 // Files are read in binary and written as text files made on the original platform: every LF
 // written reaches the disk as CR LF, so positions and sizes count the CR bytes.
 //
@@ -69,6 +73,19 @@ public:
     int32_t WriteBytes(const void* data, int32_t count) override;
 
 private:
+    // The file as a source of number bytes (text_scan.h).
+    struct NumberBytes;
+
+    // The next byte read, or EOF (which marks the end as reached).
+    int NextByte()
+    {
+        if (fBlockPos < fBlockEnd)
+            return static_cast<unsigned char>(fBlock[fBlockPos++]);
+        return NextBlockByte();
+    }
+    int NextBlockByte();
+    // Steps back over the byte NextByte has just given.
+    void PutBack() { fBlockPos--; }
     void SkipScanSpace();
     // Collects up to limit non-white-space bytes into fScratch; false at the end of the file.
     bool ScanWord(int32_t limit);
@@ -82,6 +99,14 @@ private:
     long fMark;
     // The size of a file open for reading.
     long fReadSize;
+    // The read block: fBlockEnd bytes of the file from offset fBlockStart, the next one to read
+    // at fBlockPos. The file itself stands at fBlockStart + fBlockEnd.
+    char* fBlock;
+    long fBlockStart;
+    int32_t fBlockPos;
+    int32_t fBlockEnd;
+    // A read has tried to go past the last byte; a seek clears it.
+    bool fReadPastEnd;
     // Set on the first short write or stream error; nothing is written after it.
     bool fWriteFailed;
     PlatAtomicFile fWriter;

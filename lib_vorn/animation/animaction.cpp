@@ -11,11 +11,6 @@
 
 namespace {
 
-bool SameName(const QV_String& name, const char* text)
-{
-    return name == (text ? text : "");
-}
-
 } // namespace
 
 AnimChannel* NewAnimChannel(int32_t kind)
@@ -41,13 +36,13 @@ AnimChannel* NewAnimChannel(int32_t kind)
 AnimChannel* AnimChannel::ActionNamed(const char* name) const
 {
     int32_t index = ActionIndex(name);
-    return index >= 0 ? static_cast<AnimChannel*>(fActions.fItems[index]) : nullptr;
+    return index >= 0 ? fActions.fItems[index] : nullptr;
 }
 
 int32_t AnimChannel::ActionIndex(const char* name) const
 {
     for (int32_t i = 0; i < fActions.fCount; i++) {
-        if (SameName(static_cast<AnimChannel*>(fActions.fItems[i])->fName, name))
+        if (fActions.fItems[i]->fName == name)
             return i;
     }
     return -1;
@@ -58,7 +53,7 @@ AnimChannel* AnimChannel::PoseAction(const InterpSetting& setting) const
     int32_t index = RoundParam(setting.val1);
     if (index < 0 || index >= fActions.fCount)
         return nullptr;
-    return static_cast<AnimChannel*>(fActions.fItems[index]);
+    return fActions.fItems[index];
 }
 
 void AnimChannel::ActivateAction(const char* name)
@@ -103,7 +98,7 @@ void AnimChannel::DeleteAction(const char* name)
 
 void AnimChannel::DeleteActionAt(int32_t index)
 {
-    AnimChannel* action = static_cast<AnimChannel*>(fActions.fItems[index]);
+    AnimChannel* action = fActions.fItems[index];
     if (fActiveAction == action) {
         fActiveAction = nullptr;
         SetCurFrame(fCurFrame);
@@ -137,7 +132,7 @@ void AnimChannel::InsertActionReference(int32_t frame, const char* name)
     int32_t index = ActionIndex(name);
     if (index < 0)
         return;
-    AnimChannel* action = static_cast<AnimChannel*>(fActions.fItems[index]);
+    AnimChannel* action = fActions.fItems[index];
     AnimChannel* saved = fActiveAction;
     AnimChannel* target = saved ? saved : this;
     fActiveAction = nullptr;

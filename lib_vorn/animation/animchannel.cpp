@@ -24,7 +24,7 @@ AnimChannel::~AnimChannel()
         delete[] fKeyInterps;
     }
     for (int32_t i = 0; i < fActions.fCount; i++)
-        delete static_cast<AnimChannel*>(fActions.fItems[i]);
+        delete fActions.fItems[i];
 }
 
 int32_t AnimChannel::ChannelType()
@@ -131,7 +131,7 @@ bool AnimChannel::AssignKeys(const AnimChannel& source)
     std::copy(source.fKeyFrames, source.fKeyFrames + source.fKeyCount, frames);
     std::copy(source.fKeyInterps, source.fKeyInterps + source.fKeyCount, interps);
     while (fActions.fCount > 0) {
-        auto* action = static_cast<AnimChannel*>(fActions.fItems[fActions.fCount - 1]);
+        AnimChannel* action = fActions.fItems[fActions.fCount - 1];
         fActions.Remove(action);
         delete action;
     }

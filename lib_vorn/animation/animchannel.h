@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "channel_action_list.h"
+#include "channel_name.h"
 #include "interpsetting.h"
-#include "qv_arraylist.h"
-#include "qv_string.h"
 
 class QV_IoStream;
 
@@ -105,15 +105,15 @@ public:
     AnimChannel* PoseAction(const InterpSetting& setting) const;
 
     int32_t fCurFrame;
-    QV_String fName;
+    ChannelName fName;
     int32_t fKeyCount;
     int32_t fKeyCapacity;
     int32_t* fKeyFrames;
     InterpSetting* fKeyInterps;
     // Not owned: null, or one of fActions while it is edited.
     AnimChannel* fActiveAction;
-    // Owned AnimChannel pointers of this channel's kind, in creation order.
-    QV_ArrayList fActions;
+    // Owned channels of this channel's kind, in creation order.
+    ChannelActionList fActions;
 
 protected:
     // Only the kinds are ever made; they add the frame-0 key.

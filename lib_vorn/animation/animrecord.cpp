@@ -132,10 +132,12 @@ bool ReadActions(AnimChannel& channel, QV_IoStream* stream)
             return false;
         }
         channel.fActions.Append(action);
-        if (!stream->ReadString(action->fName)) {
+        QV_String name;
+        if (!stream->ReadString(name)) {
             CHANNEL_READ_ERROR(stream, ChannelReaderSource(channel.ChannelType()));
             return false;
         }
+        action->fName = name;
         if (!ReadChannelRecord(*action, stream, true)) {
             CHANNEL_READ_ERROR(stream, ChannelReaderSource(channel.ChannelType()));
             return false;
@@ -158,7 +160,7 @@ void WriteChannelRecord(AnimChannel& channel, QV_IoStream* stream, bool withActi
     channel.SyncActionFirstValues();
     bool animatedAction = false;
     for (int32_t i = 0; i < channel.fActions.fCount; i++) {
-        if (static_cast<AnimChannel*>(channel.fActions.fItems[i])->Duration() > 0)
+        if (channel.fActions.fItems[i]->Duration() > 0)
             animatedAction = true;
     }
 
@@ -181,7 +183,7 @@ void WriteChannelRecord(AnimChannel& channel, QV_IoStream* stream, bool withActi
         stream->WriteNewline();
         stream->fIndent++;
         for (int32_t i = 0; i < channel.fActions.fCount; i++) {
-            AnimChannel* action = static_cast<AnimChannel*>(channel.fActions.fItems[i]);
+            AnimChannel* action = channel.fActions.fItems[i];
             stream->WriteIndent();
             stream->WriteQuoted(action->fName.CString());
             stream->WriteNewline();

@@ -54,6 +54,7 @@ bool ParticleLayer::Reallocate(int32_t capacity)
         return false;
     delete[] fParticles;
     fParticles = particles;
+    fSeedFresh = false;
     fCapacity = capacity;
     return true;
 }
@@ -77,6 +78,8 @@ void ParticleLayer::GetNumParticles(int32_t& total, int32_t& preview) const
 
 void ParticleLayer::ComeBackTo(int32_t docFrame)
 {
+    // Asked for after a change of settings: always seeds again.
+    fSeedFresh = false;
     SetCurFrame(0);
     if (docFrame != 0)
         SetCurFrame(docFrame);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "animbool.h"
 #include "grouplayer.h"
@@ -124,6 +125,32 @@ public:
     float fAccelRate;
     bool fStartFull;
     AnimBool fActivation;
+
+private:
+    // Everything a seeding reads. Setting frame 0 again (a save does, so does adding the layer
+    // to its document) with the same inputs would make the same particles, and a full start
+    // runs millions of steps: the state is kept instead.
+    struct SeedInputs {
+        QV_Matrix emitter;
+        QV_Vector3 eye;
+        QV_Vector3 sourceShape;
+        const ParticleState* particles = nullptr;
+        std::vector<const void*> templates;
+        int32_t numParticles = 0;
+        int32_t previewParticles = 0;
+        int32_t lifetime = 0;
+        int32_t seed = 0;
+        float fps = 0;
+        float startDir = 0, startSpread = 0, velocity = 0, velocitySpread = 0, damping = 0;
+        float accelAngle = 0, accelRate = 0;
+        bool evenlySpaced = false, randomStartTime = false, startFull = false, running = false;
+        bool operator==(const SeedInputs& other) const;
+    };
+    SeedInputs CurrentSeedInputs(const QV_Matrix& m0);
+    SeedInputs fSeededWith;
+    // The particles are as the seeding with fSeededWith left them: nothing has stepped, drawn
+    // or sorted them since.
+    bool fSeedFresh = false;
 
 protected:
     // The emitter's ellipse, then the group's origin marker.

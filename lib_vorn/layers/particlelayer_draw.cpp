@@ -144,6 +144,8 @@ void ParticleLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scra
             drawMode = DRAW_ABOVE;
     } else {
         PushFreeFloating(graphics, doc);
+        // Drawing swings each particle's own template dynamics: a later seeding must start anew.
+        fSeedFresh = false;
         const bool atFrameZero = DocumentFrame() == 0;
         for (int32_t i = 0; i < fNumParticles; i++) {
             ParticleState& p = fParticles[i];
@@ -235,6 +237,7 @@ void ParticleLayer::RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer
     PushedTransform previewPushed(settings->fPreviewGraphics, transform);
     PushFreeFloating(graphics, doc);
     PushFreeFloating(settings->fPreviewGraphics, doc);
+    fSeedFresh = false;
     for (int32_t i = 0; i < fNumParticles; i++) {
         ParticleState& p = fParticles[i];
         if (!p.fTemplate || !p.fActive || (settings->fReducedParticles && !p.fPreview))

@@ -295,6 +295,49 @@ void ParticleLayer::DepthSortParticles()
     }
 }
 
+bool ParticleLayer::SeedInputs::operator==(const SeedInputs& o) const
+{
+    return std::equal(std::begin(emitter.m), std::end(emitter.m), std::begin(o.emitter.m)) && eye.x == o.eye.x
+        && eye.y == o.eye.y && eye.z == o.eye.z && sourceShape.x == o.sourceShape.x
+        && sourceShape.y == o.sourceShape.y && sourceShape.z == o.sourceShape.z && particles == o.particles
+        && templates == o.templates && numParticles == o.numParticles && previewParticles == o.previewParticles
+        && lifetime == o.lifetime && seed == o.seed && fps == o.fps && startDir == o.startDir
+        && startSpread == o.startSpread && velocity == o.velocity && velocitySpread == o.velocitySpread
+        && damping == o.damping && accelAngle == o.accelAngle && accelRate == o.accelRate
+        && evenlySpaced == o.evenlySpaced && randomStartTime == o.randomStartTime && startFull == o.startFull
+        && running == o.running;
+}
+
+ParticleLayer::SeedInputs ParticleLayer::CurrentSeedInputs(const QV_Matrix& m0)
+{
+    SeedInputs in;
+    in.emitter = m0;
+    in.eye.Set(0.0f, 0.0f, 1.7321f);
+    if (fDoc)
+        in.eye = fDoc->fCameraTrack.value;
+    in.sourceShape = fSourceShape;
+    in.particles = fParticles;
+    for (int32_t i = 0; i < fLayers.fCount; i++)
+        in.templates.push_back(fLayers.fItems[i]);
+    in.numParticles = fNumParticles;
+    in.previewParticles = fPreviewParticles;
+    in.lifetime = fLifetime;
+    in.seed = fSeed;
+    in.fps = fFps;
+    in.startDir = fStartDir;
+    in.startSpread = fStartSpread;
+    in.velocity = fVelocity;
+    in.velocitySpread = fVelocitySpread;
+    in.damping = fDamping;
+    in.accelAngle = fAccelAngle;
+    in.accelRate = fAccelRate;
+    in.evenlySpaced = fEvenlySpaced;
+    in.randomStartTime = fRandomStartTime;
+    in.startFull = fStartFull;
+    in.running = fActivation.GetValue(0);
+    return in;
+}
+
 void ParticleLayer::SetCurFrame(int32_t a)
 {
     if (fUnseeded && !fReading) {
@@ -329,8 +372,20 @@ void ParticleLayer::SetCurFrame(int32_t a)
     inverse.Invert();
     fActivation.SetCurFrame(int32_t(t));
     if (t == 0) {
+        SeedInputs inputs = CurrentSeedInputs(m0);
+        if (fSeedFresh && inputs == fSeededWith) {
+            GroupLayer::SetCurFrame(a);
+            return;
+        }
         Seed(m0);
-    } else if (t == int64_t(last) + 1) {
+        DepthSortParticles();
+        fSeededWith = std::move(inputs);
+        fSeedFresh = true;
+        GroupLayer::SetCurFrame(a);
+        return;
+    }
+    fSeedFresh = false;
+    if (t == int64_t(last) + 1) {
         StepForward(int32_t(t), m0, m1, inverse);
     } else if (t == last) {
     } else if (t == 1) {

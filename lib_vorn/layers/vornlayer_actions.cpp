@@ -99,11 +99,11 @@ bool TakesPart(AnimChannel& channel, int32_t n, const char* const* names, const 
 {
     const bool defaultWeighted = n > 0 && (!names[0] || !*names[0]) && weights[0] >= kWeightEpsilon;
     for (int32_t a = 0; a < channel.fActions.fCount; a++) {
-        AnimChannel* action = static_cast<AnimChannel*>(channel.fActions.fItems[a]);
+        AnimChannel* action = channel.fActions.fItems[a];
         if (action->Duration() != 1)
             continue;
         for (int32_t k = 0; k < n; k++) {
-            if (!names[k] || !*names[k] || !Same(action->fName, names[k]))
+            if (!names[k] || !*names[k] || action->fName != names[k])
                 continue;
             if (weights[k] >= kWeightEpsilon || (defaultWeighted && k >= 1))
                 return true;
@@ -281,8 +281,8 @@ int32_t VornLayer::PoseDuration(const char* name)
     int32_t duration = 0;
     ForEachChannel(*this, false, [name, &duration](AnimChannel& channel) {
         for (int32_t a = 0; a < channel.fActions.fCount; a++) {
-            AnimChannel* action = static_cast<AnimChannel*>(channel.fActions.fItems[a]);
-            if (Same(action->fName, name))
+            AnimChannel* action = channel.fActions.fItems[a];
+            if (action->fName == name)
                 duration = std::max(duration, action->Duration());
         }
     });

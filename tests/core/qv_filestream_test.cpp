@@ -235,6 +235,64 @@ TEST_F(FileStreamTest, LineNumberCountsLineFeeds)
     EXPECT_EQ(c, 'h');
 }
 
+TEST_F(FileStreamTest, LongFilesReadAsTheyStandAndSeekBack)
+{
+    // Lines of 7 bytes: blocks of any power-of-two size end at every place of a line somewhere
+    // in the file, the exponent mark that the float reader steps back over among them.
+    constexpr int32_t kLines = 80000;
+    std::string text;
+    for (int32_t i = 0; i < kLines; i++)
+        text += std::string(1, char('0' + i % 10)) + ".5e" + char('a' + i % 26) + "\r\n";
+    OpenWith(text);
+    EXPECT_EQ(fStream.Size(), 7 * kLines);
+    auto readLine = [&](int32_t i) {
+        float value = 0;
+        char word[256];
+        ASSERT_TRUE(fStream.ReadFloat(value)) << i;
+        ASSERT_EQ(value, float(i % 10) + 0.5f) << i;
+        ASSERT_TRUE(fStream.ReadWord(256, word)) << i;
+        ASSERT_EQ(std::string(word), std::string("e") + char('a' + i % 26)) << i;
+        ASSERT_EQ(fStream.Position(), 7 * i + 5) << i;
+    };
+    for (int32_t i = 0; i < kLines; i++)
+        readLine(i);
+    EXPECT_FALSE(fStream.AtEnd());
+    char c = 0;
+    EXPECT_TRUE(fStream.SkipLine());
+    EXPECT_TRUE(fStream.SkipLine());
+    EXPECT_FALSE(fStream.ReadChar(c));
+    EXPECT_TRUE(fStream.AtEnd());
+
+    // Back to lines far before, and near, the end: the reads go on from there.
+    for (int32_t i : { 3, 40000, kLines - 1 }) {
+        fStream.Seek(7 * i);
+        EXPECT_FALSE(fStream.AtEnd());
+        readLine(i);
+    }
+    fStream.Seek(7 * 20000 + 2);
+    EXPECT_EQ(fStream.LineNumber(), 20001);
+    EXPECT_EQ(fStream.Position(), 7 * 20000 + 2);
+    char bytes[10] = {};
+    EXPECT_EQ(fStream.ReadBytes(bytes, 10), 10);
+    EXPECT_EQ(std::string(bytes, 10), std::string("5eg\r\n1.5eh", 10));
+    fStream.Seek(7 * kLines - 3);
+    EXPECT_EQ(fStream.ReadBytes(bytes, 10), 3);
+    EXPECT_TRUE(fStream.AtEnd());
+
+    // A short file read to its end and from its start again.
+    OpenWith("12 ab");
+    int32_t number = 0;
+    char word[256];
+    ASSERT_TRUE(fStream.ReadInt(number));
+    ASSERT_TRUE(fStream.ReadWord(256, word));
+    EXPECT_FALSE(fStream.ReadWord(256, word));
+    EXPECT_TRUE(fStream.AtEnd());
+    fStream.Rewind();
+    EXPECT_FALSE(fStream.AtEnd());
+    ASSERT_TRUE(fStream.ReadInt(number));
+    EXPECT_EQ(number, 12);
+}
+
 TEST_F(FileStreamTest, OpenResults)
 {
     fStream.fVersion = 12;

@@ -347,7 +347,28 @@ protected:
             frame = ColourBox(seen, kFrameGuide);
             return frame.width >= 200;
         });
+        // The window may still be laying itself out: scenarios compare later screens with this one.
+        if (frame.width >= 200) {
+            shot = SteadyShot(name, frame);
+            frame = ColourBox(shot, kFrameGuide);
+        }
         return frame;
+    }
+    // A screenshot once the box has stopped changing (two in a row alike): a busy machine may
+    // still be painting when what a scenario waits for first shows, and a picture kept to compare
+    // with later must be the finished one.
+    std::string SteadyShot(const std::string& name, const ScreenBox& box)
+    {
+        std::string previous = Screenshot(name + "-0");
+        std::string latest = previous;
+        int taken = 0;
+        WaitUntil([&] {
+            latest = Screenshot(name + "-" + std::to_string(++taken % 2));
+            const bool same = BoxDiffers(previous, latest, box) == 0;
+            previous = latest;
+            return same;
+        });
+        return latest;
     }
     // The "r,g,b" at a screen point once the screen shows the wanted one there (a busy machine
     // paints late); the last seen.

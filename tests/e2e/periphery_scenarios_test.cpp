@@ -267,7 +267,7 @@ TEST_F(PeripheryMenus, InsertTextDrawsShapesThatUndoRemoves)
     ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
     const ScreenBox canvas = Canvas();
     ASSERT_GT(canvas.width, 200) << "no frame guides on the canvas";
-    const std::string before = Screenshot("before");
+    const std::string before = SteadyShot("before", canvas);
     KeysTo(kUntitled, "ctrl+t");
     ASSERT_TRUE(WaitForTitle("Insert Text")) << Output();
     KeysTo("Insert Text", "ctrl+a");

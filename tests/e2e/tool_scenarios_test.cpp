@@ -90,8 +90,8 @@ TEST_F(ToolScenarios, ADragWithTheRecordingToolDrawsAndUndoes)
     const int cy = frame.y + frame.height / 2;
 
     Drag(cx - 40, cy - 30, cx + 40, cy + 30);
-    const std::string drawn
-        = ShotWhen("drawn", [&](const std::string& shot) { return BoxDiffers(before, shot, canvas) > 500; });
+    ShotWhen("drawing", [&](const std::string& shot) { return BoxDiffers(before, shot, canvas) > 500; });
+    const std::string drawn = SteadyShot("drawn", canvas);
     EXPECT_GT(BoxDiffers(before, drawn, canvas), 500);
     const std::string log = fRoot.Get("tool.log");
     EXPECT_NE(log.find("OnMouseDown"), std::string::npos) << log;

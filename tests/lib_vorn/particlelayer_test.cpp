@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -499,4 +500,49 @@ TEST(ParticleLayer, NestedLayersReadAreSeededAsTheFinishedTree)
         active += read[size_t(i)].fActive ? 1 : 0;
     }
     EXPECT_GT(active, 0);
+}
+
+// Setting frame 0 again keeps the particles only while everything their seeding reads is
+// unchanged: after each change the layer shows what a seeding from scratch shows.
+TEST(ParticleLayer, FrameZeroSetAgainFollowsEveryChangeOfWhatSeedingReads)
+{
+    const std::vector<std::pair<const char*, std::function<void(EditorCanvas&, ParticleLayer&)>>> changes {
+        { "nothing", [](EditorCanvas&, ParticleLayer&) {} },
+        { "velocity", [](EditorCanvas&, ParticleLayer& l) { l.SetVelocity(3.0f, 0.2f); } },
+        { "lifetime", [](EditorCanvas&, ParticleLayer& l) { l.SetLifetime(17); } },
+        { "count", [](EditorCanvas&, ParticleLayer& l) { l.SetNumParticles(150, 10); } },
+        { "source", [](EditorCanvas&, ParticleLayer& l) { l.SetSourceDimensions(QV_Vector3().Set(0.2f, 0.9f, 0.7f)); } },
+        { "acceleration", [](EditorCanvas&, ParticleLayer& l) { l.SetAcceleration(1.0f, 2.0f); } },
+        { "emitter moved", [](EditorCanvas&, ParticleLayer& l) { l.fTranslation.SetValue(0, QV_Vector3().Set(0.5f, 0.1f, 0)); } },
+        { "camera moved", [](EditorCanvas& c, ParticleLayer&) { c.doc.fCameraTrack.SetValue(0, QV_Vector3().Set(0.3f, 0, 2.5f)); } },
+        { "template added", [](EditorCanvas&, ParticleLayer& l) { l.AddLayer(new MeshLayer); } },
+        { "drawn", [](EditorCanvas& c, ParticleLayer& l) {
+             int32_t mode = DRAW_ABOVE;
+             l.Draw(&c.doc, &c.graphics, nullptr, mode, nullptr, nullptr);
+         } },
+    };
+    for (const auto& [what, change] : changes) {
+        EditorCanvas canvas;
+        VornDoc& doc = canvas.doc;
+        auto* layer = new ParticleLayer;
+        layer->AddLayer(new MeshLayer);
+        layer->SetSourceDimensions(QV_Vector3().Set(0.6f, 0.4f, 0.5f));
+        Settle(*layer, true, 10, 11);
+        doc.AddLayer(layer);
+        doc.SetCurFrame(0);
+        change(canvas, *layer);
+        doc.SetCurFrame(0);
+        // What a particle shows, the template it shows and where its emitter stood.
+        auto shown = [&] {
+            std::vector<std::pair<const VornLayer*, std::vector<float>>> all;
+            for (int32_t i = 0; i < layer->fNumParticles; i++) {
+                const ParticleState& p = layer->Particle(i);
+                all.emplace_back(p.fTemplate, std::vector<float>(std::begin(p.fEmitterTransform.m), std::end(p.fEmitterTransform.m)));
+            }
+            return std::make_pair(Digest(*layer), all);
+        };
+        const auto kept = shown();
+        layer->FinalizeSettings();
+        EXPECT_EQ(kept, shown()) << what;
+    }
 }
