@@ -229,11 +229,18 @@ void FolderView::Scan(const char* folder)
     }
     fPressed = -1;
     Layout();
-    if (QV_Wnd* window = fLayer ? fLayer->fWindow : nullptr) {
+    if (QV_Wnd* window = Window()) {
         QV_Message message(kShowFolder);
         message.AddString("path", folder);
         window->HandleMessage(&message);
     }
+}
+
+QV_Wnd* FolderView::Window() const
+{
+    // The view sits inside the scroller, so only its ancestors know the layer.
+    QV_Layer* layer = OwnerLayer();
+    return layer ? layer->fWindow : nullptr;
 }
 
 void FolderView::Layout()
@@ -243,9 +250,9 @@ void FolderView::Layout()
     ResetSize(visible, QV_ClampToScreen((int64_t(fItems.fCount) / fColumns + 1) * fCellHeight + 16, kQV_ViewLimit));
     if (fScroller)
         fScroller->UpdateScrollBars();
-    if (fLayer) {
-        fLayer->Draw();
-        fLayer->Flush();
+    if (QV_Layer* layer = OwnerLayer()) {
+        layer->Draw();
+        layer->Flush();
     }
 }
 
@@ -289,7 +296,7 @@ void FolderView::MouseUp(int32_t, int32_t, int32_t, int32_t, QV_Message*)
         Scan(folder.c_str());
         return;
     }
-    QV_Wnd* window = fLayer ? fLayer->fWindow : nullptr;
+    QV_Wnd* window = Window();
     VornWnd* main = window ? dynamic_cast<VornWnd*>(window->fParent) : nullptr;
     const int32_t command = LibraryCommandFor(item->entry.kind, main && main->fDocument);
     if (!window || command == 0)

@@ -41,6 +41,8 @@ public:
     void Zoom(bool in);
     // The index of the item under the point, or -1.
     int32_t ItemAt(int32_t x, int32_t y) const;
+    // The library window, once the view's layer is in it.
+    QV_Wnd* Window() const;
     int32_t CountItems() const { return fItems.fCount; }
     LibraryItem* Item(int32_t index) const { return static_cast<LibraryItem*>(fItems.fItems[index]); }
 

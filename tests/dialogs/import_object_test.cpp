@@ -10,6 +10,7 @@
 #include "app_prefs.h"
 #include "command_ids.h"
 #include "dialog_hooks.h"
+#include "library_wnd.h"
 #include "meshlayer.h"
 #include "model_prefs.h"
 #include "qv_alert.h"
@@ -152,4 +153,27 @@ TEST_F(ImportObjectTest, AOneLayerDocumentIsInsertedWithoutTheDialog)
     Import(fFolder.File("damaged.celv"));
     EXPECT_EQ(fWindow->fDocument, nullptr);
     EXPECT_EQ(fWindow->alerts.size(), 1u);
+}
+
+// A double click on a document in the library window with a document open imports its layer
+// into that document (the grid sits inside a scroller, so it must find its window through it).
+TEST_F(ImportObjectTest, LibraryDoubleClickImportsTheDocument)
+{
+    Document("Prop.celv", { "Prop" });
+    auto* library = new LibraryWnd(fWindow.get());
+    if (!library->fLayer)
+        library->Opened();
+    ASSERT_NE(library->fLayer, nullptr);
+    FolderView* grid = library->fLayer->fFolderView;
+    grid->Scan(fFolder.Path().c_str());
+    ASSERT_EQ(grid->CountItems(), 1);
+    // The first cell's top-left is at (8, 8); two presses within half a second make a double click.
+    grid->MouseDown(20, 20, 1, 0, nullptr);
+    grid->MouseUp(20, 20, 1, 0, nullptr);
+    EXPECT_EQ(LayerNames(), (std::vector<std::string> { "Layer 1" })) << "a single click imports nothing";
+    grid->MouseDown(20, 20, 1, 0, nullptr);
+    grid->MouseUp(20, 20, 1, 0, nullptr);
+    EXPECT_TRUE(fWindow->alerts.empty());
+    EXPECT_EQ(LayerNames(), (std::vector<std::string> { "Layer 1", "Prop" }));
+    delete library;
 }

@@ -327,6 +327,8 @@ TEST_F(PeripheryMenus, TheShippedLibraryListsItsItems)
         = std::filesystem::canonical(std::filesystem::path(CELVANE_APP).parent_path() / "Library");
     Start();
     ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+    const ScreenBox canvas = Canvas();
+    ASSERT_GT(canvas.width, 200) << "no frame guides on the canvas";
     KeysTo(kUntitled, "ctrl+shift+l");
     ASSERT_TRUE(WaitForTitle("Content Library")) << Output();
     ScreenBox library;
@@ -389,9 +391,13 @@ TEST_F(PeripheryMenus, TheShippedLibraryListsItsItems)
         usleep(1500000);
     }
     // Blob and Stick Kid, each with the picture beside its document, seen over the window's
-    // background.
+    // background. Stick Kid is drawn in thin lines, so its picture shows as the pixels of its
+    // cell that are not the background.
     const std::string blob = mean((shipped / "Characters/Blob.png").string(), nullptr, background);
+    const std::string plain = fRoot.File("plain.png");
+    RunProgram({ "convert", "-size", "1280x1024", "xc:rgb(" + background + ")", "png:" + plain }, "", nullptr);
     std::string seenBlob, seenKid;
+    long kidPixels = 0;
     for (int tries = 0; tries < 30; tries++) {
         if (tries)
             usleep(300000);
@@ -400,11 +406,27 @@ TEST_F(PeripheryMenus, TheShippedLibraryListsItsItems)
         const ScreenBox second = cellPicture(1);
         seenBlob = mean(shot, &first);
         seenKid = mean(shot, &second);
-        if (near(seenBlob, blob) && !near(seenKid, background))
+        kidPixels = BoxDiffers(shot, plain, second);
+        if (near(seenBlob, blob) && kidPixels > 200)
             break;
     }
     EXPECT_TRUE(near(seenBlob, blob)) << seenBlob << " for " << blob;
-    EXPECT_FALSE(near(seenKid, background)) << "no picture for Stick Kid";
+    EXPECT_GT(kidPixels, 200) << "no picture for Stick Kid";
     EXPECT_FALSE(near(seenKid, seenBlob)) << "Stick Kid shows Blob's picture";
-    EXPECT_EQ(Quit(kUntitled), 0) << Output();
+    // A double click on Blob with a document open imports it: Blob appears on the part of the
+    // canvas that the library window leaves in view.
+    const ScreenBox inView { canvas.x, canvas.y, std::min(canvas.width, library.x - canvas.x),
+        std::min(canvas.height, library.y - canvas.y) };
+    ASSERT_GT(inView.width, 100);
+    ASSERT_GT(inView.height, 100);
+    const std::string empty = Screenshot("empty-canvas");
+    // A busy machine may take the two presses for two clicks: then another double click.
+    long changed = 0;
+    for (int tries = 0; tries < 3 && changed <= 500; tries++) {
+        doubleClick(0);
+        ShotWhen("imported", [&](const std::string& shot) { return (changed = BoxDiffers(shot, empty, inView)) > 500; },
+            tries < 2 ? 15000 : kPatienceMs);
+    }
+    EXPECT_GT(changed, 500) << "Blob on the canvas";
+    EXPECT_EQ(QuitWithoutSaving(), 0) << Output();
 }
