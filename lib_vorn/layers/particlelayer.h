@@ -189,5 +189,7 @@ private:
     void StepForward(int32_t t, const QV_Matrix& m0, const QV_Matrix& m1, const QV_Matrix& inverse);
     void StepBackward(int32_t t, int32_t last);
     void StepBackwardAt(ParticleState& p, int32_t i, int32_t k);
+    // Where the depth sort measures from: the document's camera, or the default eye.
+    QV_Vector3 Eye() const;
     void DepthSortParticles();
 };

@@ -263,14 +263,20 @@ void ParticleLayer::StepBackward(int32_t t, int32_t last)
     }
 }
 
-void ParticleLayer::DepthSortParticles()
+QV_Vector3 ParticleLayer::Eye() const
 {
-    if (std::fabs(fSourceShape.z) <= 1e-6f)
-        return;
     QV_Vector3 eye;
     eye.Set(0.0f, 0.0f, 1.7321f);
     if (fDoc)
         eye = fDoc->fCameraTrack.value;
+    return eye;
+}
+
+void ParticleLayer::DepthSortParticles()
+{
+    if (std::fabs(fSourceShape.z) <= 1e-6f)
+        return;
+    const QV_Vector3 eye = Eye();
     std::vector<float> keys(size_t(std::max(fNumParticles, 0)));
     for (size_t i = 0; i < keys.size(); i++) {
         const QV_Vector3& p = fParticles[i].fPos;
@@ -312,9 +318,7 @@ ParticleLayer::SeedInputs ParticleLayer::CurrentSeedInputs(const QV_Matrix& m0)
 {
     SeedInputs in;
     in.emitter = m0;
-    in.eye.Set(0.0f, 0.0f, 1.7321f);
-    if (fDoc)
-        in.eye = fDoc->fCameraTrack.value;
+    in.eye = Eye();
     in.sourceShape = fSourceShape;
     in.particles = fParticles;
     for (int32_t i = 0; i < fLayers.fCount; i++)
