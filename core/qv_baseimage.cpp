@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <new>
 
+#include "plat_machine.h"
+
 QV_BaseImage::~QV_BaseImage()
 {
     // Only this class's allocation: a derived image has released its own
@@ -38,6 +40,7 @@ int32_t QV_BaseImage::Allocate(int32_t width, int32_t height, int32_t depth)
     if (!allocation)
         return -1;
     buffer.pixels = allocation.get();
+    PlatAdviseLargePages(buffer.pixels, size_t(size));
     return 0;
 }
 

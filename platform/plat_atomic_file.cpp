@@ -1,5 +1,7 @@
 #include "plat_atomic_file.h"
 
+#include "plat_background_sync.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -17,6 +19,10 @@ std::atomic<uint32_t> gSerial { 0 };
 constexpr int kMaxLinkHops = 40;
 // Room for the decoration within the 255-byte name limit.
 constexpr size_t kMaxNameKept = 200;
+// New data that makes a background sync worth its thread: two frames of an uncompressed 1080p
+// movie. Smaller steps gained nothing measurable; much larger ones leave the final sync more.
+// A small file never starts one.
+constexpr off_t kSyncAlongStep = off_t(16) << 20;
 
 std::string FolderOf(const std::string& path)
 {
@@ -63,6 +69,8 @@ std::string PlatErrorText(int error)
     return strerror_r(error, text, sizeof text);
 }
 
+PlatAtomicFile::PlatAtomicFile() = default;
+
 PlatAtomicFile::~PlatAtomicFile()
 {
     Discard();
@@ -73,6 +81,7 @@ bool PlatAtomicFile::Open(const char* path)
     Discard();
     fFailed = false;
     fInPlace = false;
+    fSyncAskedAt = 0;
     fFailure.clear();
     fTarget.clear();
     if (!path || !*path) {
@@ -248,6 +257,19 @@ bool PlatAtomicFile::Commit()
     return !fFailed;
 }
 
+void PlatAtomicFile::SyncAlong()
+{
+    if (!fFile || fInPlace || fFailed)
+        return;
+    struct stat info;
+    if (fstat(fFd, &info) != 0 || info.st_size - fSyncAskedAt < kSyncAlongStep)
+        return;
+    if (!fSyncer)
+        fSyncer = std::make_unique<PlatBackgroundSync>(fFd);
+    fSyncer->Poke();
+    fSyncAskedAt = info.st_size;
+}
+
 void PlatAtomicFile::Discard()
 {
     if (fFile)
@@ -256,6 +278,13 @@ void PlatAtomicFile::Discard()
 
 void PlatAtomicFile::Close(bool keep)
 {
+    // The background sync ends before the file it syncs is closed, and its failure is the file's.
+    if (fSyncer) {
+        const int error = fSyncer->Stop(keep && !fFailed);
+        fSyncer.reset();
+        if (keep && error != 0)
+            MarkFailed(error);
+    }
     if (keep && !fFailed && (fflush(fFile) != 0 || ferror(fFile)))
         MarkFailed(errno);
     // A device or a pipe has nothing to sync, and some refuse to be asked.

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -20,9 +21,11 @@
 //
 // Writers that open files by name (the movie and sound libraries) write into WritePath() and
 // then call Commit as any other writer.
+class PlatBackgroundSync;
+
 class PlatAtomicFile {
 public:
-    PlatAtomicFile() = default;
+    PlatAtomicFile();
     // Discards a file not committed.
     ~PlatAtomicFile();
     PlatAtomicFile(const PlatAtomicFile&) = delete;
@@ -51,6 +54,11 @@ public:
     void MarkFailed(const char* reason);
     bool Failed() const { return fFailed; }
 
+    // For a writer of a large file: once enough new data has been written, a thread of the file's
+    // own starts making it durable, so that Commit's sync is left with the last few megabytes
+    // instead of the whole file. Does nothing for a file written in place.
+    void SyncAlong();
+
     // Flushes, syncs, closes and renames over the target. False when no file was open or anything
     // failed on the way; the temporary file is gone either way.
     bool Commit();
@@ -75,6 +83,9 @@ private:
 
     FILE* fFile = nullptr;
     int fFd = -1;
+    // The file's size at the last background sync asked for.
+    off_t fSyncAskedAt = 0;
+    std::unique_ptr<PlatBackgroundSync> fSyncer;
     bool fFailed = false;
     bool fInPlace = false;
     std::string fTarget;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sched.h>
+#include <sys/mman.h>
 #include <thread>
 
 int32_t PlatUsableProcessors()
@@ -34,4 +35,15 @@ int64_t PlatAvailableMemory()
     }
     std::fclose(file);
     return bytes;
+}
+
+void PlatAdviseLargePages(void* block, size_t bytes)
+{
+    // The size of the system's large pages on the machines the program runs on.
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kLargePage - 1);
+    if (!block || end <= start)
+        return;
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }

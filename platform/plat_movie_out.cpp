@@ -370,7 +370,11 @@ bool PlatMovieOut::WriteFrame(const uint8_t* top, ptrdiff_t rowBytes)
 {
     if (!fState || !top)
         return false;
-    return fState->Encode(top, rowBytes);
+    if (!fState->Encode(top, rowBytes))
+        return false;
+    if (!fState->inMemory)
+        fState->file.SyncAlong();
+    return true;
 }
 
 void PlatMovieOut::MarkFailed()

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -220,6 +221,50 @@ TEST(AtomicFile, WritersByNameCommitThroughTheSameRename)
     EXPECT_EQ(file.WritePath(), "/dev/null");
     file.Write("x", 1);
     EXPECT_TRUE(file.Commit());
+}
+
+// Whether the file holds `count` chunks of `size` bytes, the i-th all of the letter 'a' + i.
+static bool HoldsChunks(const std::string& path, size_t size, int count)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string chunk(size, '\0');
+    for (int i = 0; i < count; ++i) {
+        if (!in.read(chunk.data(), std::streamsize(size)) || chunk != std::string(size, char('a' + i)))
+            return false;
+    }
+    return in.peek() == std::char_traits<char>::eof();
+}
+
+// A movie library writes a large file by name while the file syncs what it has along the way: the
+// commit still holds every byte, in order; a discarded one leaves the old file and no temporary.
+TEST(AtomicFile, AFileSyncedAlongTheWayCommitsWhole)
+{
+    ScratchFolder folder;
+    folder.Put("movie.avi", "old");
+    // Enough to start the background sync twice.
+    const size_t kChunk = size_t(4) << 20;
+    const int kChunks = 10;
+    for (const bool keep : { true, false }) {
+        PlatAtomicFile file;
+        ASSERT_TRUE(file.Open(folder.File("movie.avi").c_str()));
+        const int fd = open(file.WritePath().c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_GE(fd, 0);
+        for (int i = 0; i < kChunks; ++i) {
+            const std::string chunk(kChunk, char('a' + i));
+            ASSERT_EQ(write(fd, chunk.data(), chunk.size()), ssize_t(chunk.size()));
+            file.SyncAlong();
+        }
+        close(fd);
+        if (keep) {
+            EXPECT_TRUE(file.Commit()) << file.Failure();
+            EXPECT_TRUE(HoldsChunks(folder.File("movie.avi"), kChunk, kChunks));
+            folder.Put("movie.avi", "old");
+        } else {
+            file.Discard();
+            EXPECT_EQ(folder.Get("movie.avi"), "old");
+        }
+        EXPECT_EQ(folder.EntryCount(), 1);
+    }
 }
 
 // Where the folder refuses new files, the system's reason comes back. The superuser passes
