@@ -58,7 +58,7 @@ int WriteSoundPacket(AVFormatContext* out, AVStream* st, const PlatSoundTrack& t
 }
 
 // 0, or the movie library's error; the output's own write error wins over the step that saw it.
-int CopyWithSound(Remux& r, const std::string& video, const std::string& output, const char* container,
+int CopyWithSound(Remux& r, const std::string& video, PlatAtomicFile& output, const char* container,
     const PlatSoundTrack& track)
 {
     if (avformat_open_input(&r.in, ("file:" + video).c_str(), nullptr, nullptr) < 0
@@ -85,7 +85,8 @@ int CopyWithSound(Remux& r, const std::string& video, const std::string& output,
     a->block_align = track.channels * 2;
     a->bit_rate = int64_t(track.sampleRate) * track.channels * 16;
     aout->time_base = AVRational { 1, track.sampleRate };
-    if (const int opened = avio_open(&r.out->pb, output.c_str(), AVIO_FLAG_WRITE); opened < 0)
+    if (const int opened = avio_open(&r.out->pb, ("file:" + output.WritePath()).c_str(), AVIO_FLAG_WRITE);
+        opened < 0)
         return opened;
     AVDictionary* options = PlatMovieMuxOptions(container, vin->time_base.den);
     int error = avformat_write_header(r.out, &options);
@@ -121,6 +122,7 @@ int CopyWithSound(Remux& r, const std::string& video, const std::string& output,
             r.packet->pos = -1;
             error = av_interleaved_write_frame(r.out, r.packet);
             havePacket = false;
+            output.SyncAlong();
         }
     }
     if (error >= 0)
@@ -151,7 +153,7 @@ bool PlatMuxSoundtrack(const std::string& video, const std::string& target, cons
     int error = 0;
     {
         Remux r;
-        error = CopyWithSound(r, video, "file:" + file.WritePath(), container, track);
+        error = CopyWithSound(r, video, file, container, track);
     }
     if (error < 0) {
         char text[AV_ERROR_MAX_STRING_SIZE] = {};
