@@ -105,20 +105,11 @@ bool FrameProducer::Start(const RenderSettings& settings, int32_t workers, uint3
         fNote = "Rendering on one thread: the document cannot be saved to memory for the other threads";
         return false;
     }
-    // The first copy is read here, so that a document that cannot be read back is known before
-    // any thread starts; the other workers read theirs at once on their own threads.
-    VornDoc* first = fSnapshot.Read();
-    if (!first) {
-        fNote = "Rendering on one thread: the document cannot be read back from memory for the other threads";
-        return false;
-    }
     fWidth = settings.fImage->Width();
     fHeight = settings.fImage->Height();
     workers = PlanWorkers(workers, fSnapshot.Bytes(), settings, fWidth, fHeight, fNote);
-    if (workers < 2) {
-        delete first;
+    if (workers < 2)
         return false;
-    }
 
     // The workers' settings: the run's options without its outputs, which stay the caller's.
     fSettings = std::make_unique<RenderSettings>();
@@ -140,22 +131,40 @@ bool FrameProducer::Start(const RenderSettings& settings, int32_t workers, uint3
     fStop.store(false);
     fNextToRender = 0;
     fNextToTake = 0;
-    fWorking = workers;
-    for (int32_t i = 0; i < workers; i++) {
-        try {
-            fThreads.emplace_back(&FrameProducer::Work, this, i == 0 ? first : nullptr);
-        } catch (...) {
-            std::lock_guard<std::mutex> guard(fLock);
-            fWorking -= workers - i;
-            break;
-        }
-    }
-    if (fThreads.empty()) {
-        delete first;
-        fNote = "Rendering on one thread: no other thread could be started";
+    fWorking = 0;
+    // The other workers read their copies on their own threads while the first copy is read
+    // here, so that a document that cannot be read back is known before Start answers.
+    for (int32_t i = 1; i < workers && StartWorker(nullptr); i++) { }
+    VornDoc* first = fSnapshot.Read();
+    if (!first) {
+        Stop();
+        fNote = "Rendering on one thread: the document cannot be read back from memory for the other threads";
         return false;
     }
+    if (!StartWorker(first)) {
+        delete first;
+        if (fThreads.empty()) {
+            fNote = "Rendering on one thread: no other thread could be started";
+            return false;
+        }
+    }
     return true;
+}
+
+bool FrameProducer::StartWorker(VornDoc* document)
+{
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        fWorking++;
+    }
+    try {
+        fThreads.emplace_back(&FrameProducer::Work, this, document);
+        return true;
+    } catch (...) {
+        std::lock_guard<std::mutex> guard(fLock);
+        fWorking--;
+        return false;
+    }
 }
 
 void FrameProducer::Stop()

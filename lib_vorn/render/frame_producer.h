@@ -67,6 +67,9 @@ private:
         std::unique_ptr<QV_BaseImage> fImage;
     };
 
+    // Starts a worker on that copy of the document, or on one it reads itself (null); false when
+    // no thread could be started.
+    bool StartWorker(VornDoc* document);
     void Work(VornDoc* document);
     // The next position for a worker, waiting while the window is full; -1 when none is left.
     int32_t NextPosition();
