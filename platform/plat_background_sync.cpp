@@ -1,14 +1,38 @@
 #include "plat_background_sync.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
 #include <system_error>
 #include <unistd.h>
 
+// What the thread and the writer share; the thread keeps it alive while it finishes a sync the
+// writer no longer waits for.
+struct PlatBackgroundSync::Shared {
+    int fd = -1;
+    std::mutex lock;
+    std::condition_variable wake;
+    bool pending = false;
+    bool stopping = false;
+    bool finish = false;
+    int error = 0;
+
+    ~Shared()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
 PlatBackgroundSync::PlatBackgroundSync(int fd)
-    : fFd(fd)
+    : fShared(std::make_shared<Shared>())
 {
+    fShared->fd = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (fShared->fd < 0)
+        return;
     try {
-        fThread = std::thread(&PlatBackgroundSync::Run, this);
+        fThread = std::thread(&PlatBackgroundSync::Run, fShared);
     } catch (const std::system_error&) {
         // No thread: the file's final sync does all the work, as without this class.
     }
@@ -23,41 +47,46 @@ void PlatBackgroundSync::Poke()
 {
     if (!Running())
         return;
-    std::lock_guard<std::mutex> guard(fLock);
-    fPending = true;
-    fWake.notify_one();
+    std::lock_guard<std::mutex> guard(fShared->lock);
+    fShared->pending = true;
+    fShared->wake.notify_one();
 }
 
 int PlatBackgroundSync::Stop(bool finish)
 {
     if (Running()) {
         {
-            std::lock_guard<std::mutex> guard(fLock);
-            fStopping = true;
-            fFinish = finish;
-            fWake.notify_one();
+            std::lock_guard<std::mutex> guard(fShared->lock);
+            fShared->stopping = true;
+            fShared->finish = finish;
+            fShared->wake.notify_one();
         }
-        fThread.join();
+        if (finish)
+            fThread.join();
+        else
+            fThread.detach();
     }
-    return fError;
+    std::lock_guard<std::mutex> guard(fShared->lock);
+    return fShared->error;
 }
 
-void PlatBackgroundSync::Run()
+void PlatBackgroundSync::Run(std::shared_ptr<Shared> shared)
 {
-    std::unique_lock<std::mutex> guard(fLock);
+    Shared& s = *shared;
+    std::unique_lock<std::mutex> guard(s.lock);
     for (;;) {
-        fWake.wait(guard, [this] { return fPending || fStopping; });
-        if (fStopping && !(fPending && fFinish))
+        s.wake.wait(guard, [&s] { return s.pending || s.stopping; });
+        if (s.stopping && !(s.pending && s.finish))
             return;
-        fPending = false;
+        s.pending = false;
         guard.unlock();
         int result = 0;
         do {
-            result = fdatasync(fFd);
+            result = fdatasync(s.fd);
         } while (result != 0 && errno == EINTR);
         const int error = result != 0 ? errno : 0;
         guard.lock();
-        if (error != 0 && fError == 0)
-            fError = error;
+        if (error != 0 && s.error == 0)
+            s.error = error;
     }
 }

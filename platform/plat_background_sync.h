@@ -1,6 +1,5 @@
 #pragma once
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <thread>
 
 // Makes the data written to a file so far durable on a thread of its own while the writer goes
@@ -12,6 +11,8 @@
 // sync cannot pass over it.
 class PlatBackgroundSync {
 public:
+    // Syncs through a duplicate of fd, so that a thread left to finish a sync never touches a
+    // descriptor the writer has closed.
     explicit PlatBackgroundSync(int fd);
     // Stops as Stop(false) does.
     ~PlatBackgroundSync();
@@ -22,20 +23,16 @@ public:
     bool Running() const { return fThread.joinable(); }
     // Asks for a sync of what was written until now; a sync under way is followed by one more.
     void Poke();
-    // Ends the thread after the sync under way, and after the one asked for when `finish` is
-    // set (a file about to be committed); a file about to be discarded does not wait for it.
+    // For a file about to be committed (`finish`): waits for the sync under way and the one asked
+    // for. For a file about to be discarded: returns at once, and a sync under way ends on its
+    // own, since a slow disk must not hold up a cancelled export.
     // The error number of the first background sync that failed, or 0.
     int Stop(bool finish);
 
 private:
-    void Run();
+    struct Shared;
+    static void Run(std::shared_ptr<Shared> shared);
 
-    const int fFd;
+    std::shared_ptr<Shared> fShared;
     std::thread fThread;
-    std::mutex fLock;
-    std::condition_variable fWake;
-    bool fPending = false;
-    bool fStopping = false;
-    bool fFinish = false;
-    int fError = 0;
 };
