@@ -6,14 +6,14 @@
 #include "console_sink.h"
 
 AnimChannel::AnimChannel()
-    : fCurFrame(0)
-    , fKeyCount(0)
+    : fKeyCount(0)
     , fKeyCapacity(kInlineKeys)
     , fKeyFrames(fInlineFrames)
     , fKeyInterps(fInlineInterps)
     , fActiveAction(nullptr)
     , fInlineFrames()
     , fInlineInterps()
+    , fCurFrame(0)
 {
 }
 

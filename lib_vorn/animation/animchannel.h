@@ -104,7 +104,6 @@ public:
     // The action a pose setting plays on this channel, or null when its index names none.
     AnimChannel* PoseAction(const InterpSetting& setting) const;
 
-    int32_t fCurFrame;
     ChannelName fName;
     int32_t fKeyCount;
     int32_t fKeyCapacity;
@@ -154,6 +153,11 @@ private:
 
     int32_t fInlineFrames[kInlineKeys];
     InterpSetting fInlineInterps[kInlineKeys];
+
+public:
+    // Last, behind the other 4-byte fields: a kind's first field of 4 bytes fills the padding
+    // that would follow it, and a document holds hundreds of thousands of channels.
+    int32_t fCurFrame;
 };
 
 // A new empty channel of the kind (CHANNEL_VAL ... CHANNEL_VEC3), or null for any other code.

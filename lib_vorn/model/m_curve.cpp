@@ -20,7 +20,6 @@ constexpr int32_t kMinPositionBytes = 6;
 
 M_Curve::M_Curve()
     : fClosed(false)
-    , fCurvature(nullptr)
     , fMesh(nullptr)
     , fNumPoints(0)
     , fCapacity(0)
@@ -38,26 +37,26 @@ M_Curve::~M_Curve()
 
 void M_Curve::Release()
 {
-    if (fCurvature) {
+    if (fCurvature.fSlots) {
         for (int32_t i = 0; i < fCapacity; i++)
-            delete fCurvature[i];
+            delete fCurvature.fSlots[i];
     }
-    delete[] fCurvature;
+    delete[] fCurvature.fSlots;
     delete[] fPointIDs;
     delete[] fSegmentOn;
-    fCurvature = nullptr;
+    fCurvature.fSlots = nullptr;
     fPointIDs = nullptr;
     fSegmentOn = nullptr;
 }
 
-// Replaces the arrays with empty ones of the capacity: every channel goes, the new slots are null
+// Replaces the arrays with empty ones of the capacity: every channel goes, the new slots are empty
 // and every segment flag is 1.
 void M_Curve::Reallocate(int32_t capacity)
 {
     Release();
     fCapacity = capacity;
     fNumPoints = 0;
-    fCurvature = new AnimVal*[capacity]();
+    fCurvature.fSlots = new AnimVal*[capacity]();
     fPointIDs = new int32_t[capacity]();
     fSegmentOn = new uint8_t[capacity];
     std::fill(fSegmentOn, fSegmentOn + capacity, uint8_t(1));
@@ -66,8 +65,6 @@ void M_Curve::Reallocate(int32_t capacity)
 void M_Curve::MakeEmpty()
 {
     Reallocate(kInitialCapacity);
-    for (int32_t i = 0; i < fCapacity; i++)
-        fCurvature[i] = new AnimVal;
 }
 
 M_Point* M_Curve::GetPoint(int32_t i)
@@ -257,13 +254,14 @@ void M_Curve::AddPoint(M_Point* point, int32_t position, int32_t frame)
             if (j >= 0)
                 moved->fCurvePositions[j]++;
         }
-        AnimVal* spare = fCurvature[fNumPoints];
+        AnimVal** slots = fCurvature.fSlots;
+        AnimVal* spare = slots[fNumPoints];
         for (int32_t q = fNumPoints; q > position; q--) {
             fPointIDs[q] = fPointIDs[q - 1];
             fSegmentOn[q] = fSegmentOn[q - 1];
-            fCurvature[q] = fCurvature[q - 1];
+            slots[q] = slots[q - 1];
         }
-        fCurvature[position] = spare;
+        slots[position] = spare;
     }
 
     AnimVal* curvature = fCurvature[position];
@@ -284,13 +282,14 @@ void M_Curve::DeletePoint(int32_t position)
         PrintOutOfRange("M_Curve:DeletePoint");
         return;
     }
-    AnimVal* removed = fCurvature[position];
+    AnimVal** slots = fCurvature.fSlots;
+    AnimVal* removed = slots[position];
     for (int32_t q = position; q < fNumPoints - 1; q++) {
         fPointIDs[q] = fPointIDs[q + 1];
         fSegmentOn[q] = fSegmentOn[q + 1];
-        fCurvature[q] = fCurvature[q + 1];
+        slots[q] = slots[q + 1];
     }
-    fCurvature[fNumPoints - 1] = removed;
+    slots[fNumPoints - 1] = removed;
     fNumPoints--;
     if (fNumPoints < 3)
         fClosed = false;
@@ -301,22 +300,20 @@ void M_Curve::GrowPoints(int32_t extra)
     if (extra < 1)
         return;
     const int32_t capacity = fCapacity + extra;
-    AnimVal** curvature = new AnimVal*[capacity];
+    // Every spare is new afterwards: the used ones go.
+    AnimVal** curvature = new AnimVal*[capacity]();
     int32_t* ids = new int32_t[capacity]();
     uint8_t* on = new uint8_t[capacity];
-    std::copy(fCurvature, fCurvature + fNumPoints, curvature);
+    std::copy(fCurvature.fSlots, fCurvature.fSlots + fNumPoints, curvature);
     std::copy(fPointIDs, fPointIDs + fNumPoints, ids);
     std::copy(fSegmentOn, fSegmentOn + fNumPoints, on);
     for (int32_t i = fNumPoints; i < fCapacity; i++)
-        delete fCurvature[i];
-    for (int32_t i = fNumPoints; i < capacity; i++) {
-        curvature[i] = new AnimVal;
-        on[i] = 1;
-    }
-    delete[] fCurvature;
+        delete fCurvature.fSlots[i];
+    std::fill(on + fNumPoints, on + capacity, uint8_t(1));
+    delete[] fCurvature.fSlots;
     delete[] fPointIDs;
     delete[] fSegmentOn;
-    fCurvature = curvature;
+    fCurvature.fSlots = curvature;
     fPointIDs = ids;
     fSegmentOn = on;
     fCapacity = capacity;
@@ -332,15 +329,14 @@ bool M_Curve::ReadRecord(QV_IoStream* stream, int32_t pointBase)
         return false;
     fClosed = closed;
     Reallocate(2 * count);
-    // Channels are made as their records arrive, so that memory follows the data actually read;
-    // the spares come once every position is in. A failed read leaves an empty curve.
+    // Channels are made as their records arrive, so that memory follows the data actually read.
+    // A failed read leaves an empty curve.
     for (int32_t i = 0; i < count; i++) {
         int32_t id = 0;
         bool on = false;
         bool read = stream->ReadInt(id) && stream->ReadBool(on) && AddRecordBase(id, pointBase, fPointIDs[i]);
         if (read) {
             fSegmentOn[i] = on ? 1 : 0;
-            fCurvature[i] = new AnimVal;
             read = fCurvature[i]->ReadRecord(stream, true);
         }
         if (!read) {
@@ -350,8 +346,6 @@ bool M_Curve::ReadRecord(QV_IoStream* stream, int32_t pointBase)
         }
         fNumPoints = i + 1;
     }
-    for (int32_t i = count; i < fCapacity; i++)
-        fCurvature[i] = new AnimVal;
     return true;
 }
 

@@ -12,6 +12,23 @@ class QV_IoStream;
 // The curvature every new curve position gets.
 constexpr float kDefaultCurvature = 0.3f;
 
+// The curvature channels of a curve, one slot per entry of its arrays. The slots of the curve's
+// points always hold a channel. A spare slot holds none until it is first asked for and then gets
+// a new one, just what it would have held from the start: a large document has hundreds of
+// thousands of spares and uses almost none of them.
+struct CurvatureSlots {
+    AnimVal* operator[](int32_t i)
+    {
+        AnimVal*& slot = fSlots[i];
+        if (!slot)
+            slot = new AnimVal;
+        return slot;
+    }
+
+    // Null for a spare slot never asked for.
+    AnimVal** fSlots = nullptr;
+};
+
 // An ordered chain of mesh points, open or closed. Between each pair of neighbouring points lies
 // a cubic Bezier segment whose handles follow from the neighbours and from the animated curvature
 // at each position; nothing else describes the shape, so moving a point reshapes the segments on
@@ -61,8 +78,8 @@ public:
     void WriteRecord(QV_IoStream* stream);
 
     bool fClosed;
-    // fCapacity owned channels.
-    AnimVal** fCurvature;
+    // fCapacity owned slots.
+    CurvatureSlots fCurvature;
     // Not owned; null until the mesh adopts the curve.
     M_Mesh* fMesh;
     int32_t fNumPoints;
@@ -79,6 +96,6 @@ private:
     void Reallocate(int32_t capacity);
     // Frees the arrays and every channel.
     void Release();
-    // No points, the constructor's capacity and its spare channels.
+    // No points and the constructor's capacity, every slot empty.
     void MakeEmpty();
 };

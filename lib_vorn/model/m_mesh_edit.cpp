@@ -404,7 +404,7 @@ void M_Mesh::DeleteEdge(int32_t curveIndex, int32_t segment, int32_t frame)
         const int32_t shift = segment + 1;
         std::rotate(curve->fPointIDs, curve->fPointIDs + shift, curve->fPointIDs + n);
         std::rotate(curve->fSegmentOn, curve->fSegmentOn + shift, curve->fSegmentOn + n);
-        std::rotate(curve->fCurvature, curve->fCurvature + shift, curve->fCurvature + n);
+        std::rotate(curve->fCurvature.fSlots, curve->fCurvature.fSlots + shift, curve->fCurvature.fSlots + n);
         for (int32_t i = 0; i < fNumPoints; i++) {
             M_Point* point = fPoints[i];
             for (int32_t j = 0; j < point->fNumCurves; j++) {

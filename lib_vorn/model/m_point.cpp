@@ -24,10 +24,12 @@ M_Point::M_Point(int32_t frame)
     , fPos()
     , fTempWidth(0)
     , fParent(kPointFollowsAllBones)
-    , fMesh(nullptr)
     , fNumCurves(0)
-    , fCurveIDs(nullptr)
-    , fCurvePositions(nullptr)
+    , fMesh(nullptr)
+    , fCurveIDs(fInlineCurveIDs)
+    , fCurvePositions(fInlineCurvePositions)
+    , fInlineCurveIDs()
+    , fInlineCurvePositions()
 {
     fAnimPos.SetCurFrame(frame);
     fAnimPos.SetValue(frame, fPos);
@@ -42,8 +44,10 @@ M_Point::M_Point(int32_t frame)
 M_Point::~M_Point()
 {
     QV_ScriptObjectsGone(this, sizeof(*this));
-    delete[] fCurveIDs;
-    delete[] fCurvePositions;
+    if (!RefsInline()) {
+        delete[] fCurveIDs;
+        delete[] fCurvePositions;
+    }
 }
 
 M_Curve* M_Point::GetCurve(int32_t i, int32_t* position)
@@ -108,15 +112,30 @@ void M_Point::GrowCurveRefs(int32_t extra)
 {
     if (extra < 1)
         return;
-    const int32_t size = fNumCurves + extra;
-    int32_t* ids = new int32_t[size]();
-    int32_t* positions = new int32_t[size]();
-    std::copy(fCurveIDs, fCurveIDs + fNumCurves, ids);
-    std::copy(fCurvePositions, fCurvePositions + fNumCurves, positions);
-    delete[] fCurveIDs;
-    delete[] fCurvePositions;
-    fCurveIDs = ids;
-    fCurvePositions = positions;
+    ResizeCurveRefs(fNumCurves + extra);
+}
+
+void M_Point::ResizeCurveRefs(int32_t size)
+{
+    int32_t* ids = fInlineCurveIDs;
+    int32_t* positions = fInlineCurvePositions;
+    if (size > kInlineCurves) {
+        ids = new int32_t[size]();
+        positions = new int32_t[size]();
+    }
+    // From inline to inline the kept entries stay where they are.
+    if (ids != fCurveIDs) {
+        std::copy(fCurveIDs, fCurveIDs + fNumCurves, ids);
+        std::copy(fCurvePositions, fCurvePositions + fNumCurves, positions);
+        if (!RefsInline()) {
+            delete[] fCurveIDs;
+            delete[] fCurvePositions;
+        }
+        fCurveIDs = ids;
+        fCurvePositions = positions;
+    }
+    std::fill(fCurveIDs + fNumCurves, fCurveIDs + size, 0);
+    std::fill(fCurvePositions + fNumCurves, fCurvePositions + size, 0);
 }
 
 void M_Point::DeleteCurve(int32_t i)
@@ -158,10 +177,8 @@ bool M_Point::ReadRecord(QV_IoStream* stream, int32_t curveBase)
         return false;
     if (!RecordCountFits(stream, count, kMinMembershipBytes))
         return false;
-    delete[] fCurveIDs;
-    delete[] fCurvePositions;
-    fCurveIDs = new int32_t[count]();
-    fCurvePositions = new int32_t[count]();
+    fNumCurves = 0;
+    ResizeCurveRefs(count);
     fNumCurves = count;
     for (int32_t j = 0; j < count; j++) {
         int32_t curve;

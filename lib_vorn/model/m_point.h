@@ -68,19 +68,32 @@ public:
     bool fDangling;
     // The current position: what geometry and drawing use.
     QV_Vector2 fPos;
-    // Negative: no width of its own, the shape's line width applies.
-    AnimVal fWidth;
     // Scratch for tool scripts.
     float fTempWidth;
+    // Negative: no width of its own, the shape's line width applies.
+    AnimVal fWidth;
     // Bone binding: kPointFollowsAllBones, kPointFollowsNoBone or a bone index.
     int32_t fParent;
+    // Beside fParent rather than the arrays, so that neither leaves 4 bytes of padding.
+    int32_t fNumCurves;
     AnimVec2 fAnimPos;
     // Position at the start of an interactive move.
     QV_Vector2 fTempPos;
     // Not owned; null until a mesh adopts the point.
     M_Mesh* fMesh;
-    int32_t fNumCurves;
     // Exactly fNumCurves entries each (more only between GrowCurveRefs and the caller's fill).
     int32_t* fCurveIDs;
     int32_t* fCurvePositions;
+
+private:
+    // Up to this many memberships live in the point itself, without allocations of their own:
+    // most points lie on one curve or two, and a large document holds hundreds of thousands.
+    static constexpr int32_t kInlineCurves = 2;
+
+    bool RefsInline() const { return fCurveIDs == fInlineCurveIDs; }
+    // Arrays of size entries: the first fNumCurves kept (size must hold them), the rest zero.
+    void ResizeCurveRefs(int32_t size);
+
+    int32_t fInlineCurveIDs[kInlineCurves];
+    int32_t fInlineCurvePositions[kInlineCurves];
 };

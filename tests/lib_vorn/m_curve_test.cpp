@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <sstream>
 
 #include "mesh_test_support.h"
+#include "meshlayer.h"
+#include "vorndoc.h"
 
 namespace {
 
@@ -259,6 +263,114 @@ TEST(MCurve, RecordRoundTripAndRefusals)
         FillStream(stream, bad);
         EXPECT_FALSE(refused.ReadRecord(&stream, 1)) << bad;
         EXPECT_EQ(refused.fNumPoints, 0) << bad;
+    }
+}
+
+// A closed curve of four points and an open one of three, the closed one's curvature keyed at
+// two frames.
+void BuildTwoCurves(M_Mesh& mesh)
+{
+    AddCurve(mesh, { { 0, 0 }, { 2, 0 }, { 2, 2 }, { 0, 2 } }, true);
+    AddCurve(mesh, { { 5, 0 }, { 6, 1 }, { 7, 0 } });
+    mesh.fCurves[0]->SetCurvature(1, 0.6f, 12);
+}
+
+// Takes spare positions of the closed curve at frames 0 and 12, frees a used channel and takes
+// it again, and grows the curve past its capacity.
+void EditClosedCurve(M_Mesh& mesh)
+{
+    M_Curve* curve = mesh.fCurves[0];
+    mesh.AddPoint(QV_Vector2 { 1, -1 }, 0, 0, 0);
+    mesh.AddPoint(QV_Vector2 { 3, 1 }, 0, 2, 12);
+    mesh.DeletePoint(curve->fPointIDs[1]);
+    for (int32_t i = 0; i < 20; i++)
+        mesh.AddPoint(QV_Vector2 { -0.1f * float(i), 1 }, 0, curve->fNumPoints - 1, i % 2 ? 12 : 0);
+    curve->SetCurvature(3, 0.9f, 24);
+}
+
+// The mesh record and, at a few frames, every curvature and every segment's control points.
+std::string CurveState(M_Mesh& mesh)
+{
+    std::ostringstream state;
+    state << MeshRecord(mesh);
+    for (int32_t c = 0; c < mesh.fNumCurves; c++) {
+        M_Curve* curve = mesh.fCurves[c];
+        for (int32_t frame : { 0, 6, 12, 24 }) {
+            for (int32_t i = 0; i < curve->fNumPoints; i++)
+                state << curve->GetCurvature(i, frame) << ' ';
+            for (int32_t s = 0; s < curve->GetNumSegments(); s++) {
+                QV_Vector2 b[4];
+                curve->GetSegmentBezierAtFrame(frame, s, b);
+                for (const QV_Vector2& p : b)
+                    state << p.x << ',' << p.y << ' ';
+            }
+            state << '\n';
+        }
+    }
+    return state.str();
+}
+
+// Spare curvature channels are made when first asked for. Whether a spare was made up front
+// (every slot touched through the accessor, as a curve once held them) or on first use, and
+// whether the curve was built, copied through its record or brought back by an undo, the same
+// edits must give the same curve.
+TEST(MCurve, SpareChannelsMadeOnFirstUseBehaveAsMadeUpFront)
+{
+    auto touchEverySlot = [](M_Mesh& mesh) {
+        for (int32_t c = 0; c < mesh.fNumCurves; c++) {
+            M_Curve* curve = mesh.fCurves[c];
+            for (int32_t i = 0; i < curve->fCapacity; i++)
+                ASSERT_NE(curve->fCurvature[i], nullptr);
+        }
+    };
+    std::string expected;
+    {
+        M_Mesh mesh;
+        BuildTwoCurves(mesh);
+        touchEverySlot(mesh);
+        EditClosedCurve(mesh);
+        expected = CurveState(mesh);
+    }
+
+    // Each path edits the mesh it is given, or one it brings about from it.
+    const std::vector<std::pair<const char*, std::function<std::string(M_Mesh&)>>> paths {
+        { "as built",
+            [](M_Mesh& mesh) {
+                EditClosedCurve(mesh);
+                return CurveState(mesh);
+            } },
+        { "copied through its record",
+            [&](M_Mesh& mesh) {
+                M_Mesh copy;
+                EXPECT_TRUE(ReadMesh(copy, MeshRecord(mesh)).ok);
+                EditClosedCurve(copy);
+                return CurveState(copy);
+            } },
+        { "copied, then every slot touched",
+            [&](M_Mesh& mesh) {
+                M_Mesh copy;
+                EXPECT_TRUE(ReadMesh(copy, MeshRecord(mesh)).ok);
+                touchEverySlot(copy);
+                EditClosedCurve(copy);
+                return CurveState(copy);
+            } },
+        { "brought back by an undo",
+            [](M_Mesh& mesh) {
+                VornDoc doc;
+                MeshLayer* layer = new MeshLayer;
+                doc.AddLayer(layer);
+                EXPECT_TRUE(ReadMesh(layer->fMesh, MeshRecord(mesh)).ok);
+                doc.PrepUndo(layer);
+                layer->fMesh.Empty();
+                doc.Undo();
+                EditClosedCurve(layer->fMesh);
+                return CurveState(layer->fMesh);
+            } },
+    };
+    for (const auto& [name, edit] : paths) {
+        M_Mesh mesh;
+        BuildTwoCurves(mesh);
+        EXPECT_EQ(edit(mesh), expected) << name;
     }
 }
 

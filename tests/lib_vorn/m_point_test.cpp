@@ -108,6 +108,51 @@ TEST(MPoint, DeleteCurveRemovesOneMembership)
     EXPECT_EQ(console.lines, std::vector<std::string> { "M_Point:DeleteCurve - out of range" });
 }
 
+// A point holds its first memberships in itself and moves to arrays of their own past them: the
+// memberships stay in order across the move, either way, whether added, removed or read.
+TEST(MPoint, MembershipsOutgrowThePointAndComeBack)
+{
+    auto memberships = [](const M_Point& point) {
+        std::vector<std::pair<int32_t, int32_t>> list;
+        for (int32_t j = 0; j < point.fNumCurves; j++)
+            list.emplace_back(point.fCurveIDs[j], point.fCurvePositions[j]);
+        return list;
+    };
+    M_Point point(0);
+    M_Curve curves[5];
+    for (int32_t i = 0; i < 5; i++)
+        point.AddCurveRef(&curves[i], 10 + i);
+    for (int32_t j = 0; j < 5; j++)
+        point.fCurveIDs[j] = j;
+    EXPECT_EQ(memberships(point),
+        (std::vector<std::pair<int32_t, int32_t>> { { 0, 10 }, { 1, 11 }, { 2, 12 }, { 3, 13 }, { 4, 14 } }));
+    for (int32_t i = 0; i < 4; i++)
+        point.DeleteCurve(0);
+    point.AddCurveRef(&curves[0], 20);
+    point.AddCurveRef(&curves[1], 21);
+    EXPECT_EQ(
+        memberships(point), (std::vector<std::pair<int32_t, int32_t>> { { 4, 14 }, { -1, 20 }, { -1, 21 } }));
+
+    // Records of several sizes, each read over what the one before left.
+    M_Point copy(0);
+    for (int32_t count : { 4, 1, 0, 3, 2, 5 }) {
+        M_Point source(0);
+        std::vector<M_Curve> sourceCurves(static_cast<size_t>(count));
+        for (int32_t j = 0; j < count; j++) {
+            source.AddCurveRef(&sourceCurves[size_t(j)], 2 * j);
+            source.fCurveIDs[j] = 7 - j;
+        }
+        QV_MemStream out;
+        out.Open(0);
+        source.WriteRecord(&out);
+        QV_MemStream in;
+        FillStream(in, StreamText(out));
+        in.fVersion = 19;
+        ASSERT_TRUE(copy.ReadRecord(&in, 0)) << count;
+        EXPECT_EQ(memberships(copy), memberships(source)) << count;
+    }
+}
+
 TEST(MPoint, RecordAndItsVersions)
 {
     M_Point point(0);
