@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "animchannel.h"
+#include "animval.h"
 #include "qv_iostream.h"
 #include "record_lines.h"
 
@@ -157,6 +158,7 @@ bool Fail(AnimChannel& channel)
 
 void WriteChannelRecord(AnimChannel& channel, QV_IoStream* stream, bool withActions)
 {
+    NoiseNumbering::Number(channel);
     channel.SyncActionFirstValues();
     bool animatedAction = false;
     for (int32_t i = 0; i < channel.fActions.fCount; i++) {
@@ -199,6 +201,7 @@ void WriteChannelRecord(AnimChannel& channel, QV_IoStream* stream, bool withActi
 
 bool ReadChannelRecord(AnimChannel& channel, QV_IoStream* stream, bool nested)
 {
+    NoiseNumbering::Number(channel);
     channel.fKeyCount = 1;
     channel.DeleteAllActions();
     char word[kWordSize];

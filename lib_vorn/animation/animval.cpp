@@ -5,15 +5,25 @@
 
 #include "qv_iostream.h"
 
+namespace {
+
+// The numbering under way on this thread, if any.
+thread_local bool gNumbering = false;
+thread_local uint32_t gNextNumber = 0;
+
+} // namespace
+
 float AnimValTraits::NoiseZ(const void* channel, int32_t, float v)
 {
-    float z = float(reinterpret_cast<uintptr_t>(channel) & 0xFF);
+    const auto* numeric = static_cast<const AnimNumeric<AnimVal, AnimValTraits>*>(channel);
+    float z = float(static_cast<const AnimVal*>(numeric)->fNoiseNumber);
     if (std::fabs(v) > 0.000001f)
         z /= v;
     return z;
 }
 
 AnimVal::AnimVal()
+    : fNoiseNumber(uint8_t(reinterpret_cast<uintptr_t>(this) & 0xFF))
 {
     SetValue(0, 0.0f);
 }
@@ -39,4 +49,26 @@ bool AnimVal::ReadKeyValue(QV_IoStream* stream, int32_t index)
 void AnimVal::WriteKeyValue(QV_IoStream* stream, int32_t index)
 {
     stream->WriteFloat(fValues[index]);
+}
+
+NoiseNumbering::NoiseNumbering()
+    : fWasActive(gNumbering)
+    , fWasNext(gNextNumber)
+{
+    gNumbering = true;
+    gNextNumber = 0;
+}
+
+NoiseNumbering::~NoiseNumbering()
+{
+    gNumbering = fWasActive;
+    gNextNumber = fWasNext;
+}
+
+void NoiseNumbering::Number(AnimChannel& channel)
+{
+    if (!gNumbering)
+        return;
+    if (auto* value = dynamic_cast<AnimVal*>(&channel))
+        value->fNoiseNumber = uint8_t(gNextNumber++ & 0xFF);
 }

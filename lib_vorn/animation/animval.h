@@ -15,8 +15,8 @@ struct AnimValTraits {
     static float Get(float v, int32_t) { return v; }
     static void Put(float& v, int32_t, float c) { v = c; }
     static bool HasNoise(int32_t) { return true; }
-    // Noise differs between channels: the third coordinate comes from the channel's address,
-    // scaled down by the value.
+    // Noise differs between channels: the third coordinate is the channel's noise number (see
+    // AnimVal), scaled down by the value.
     static float NoiseZ(const void* channel, int32_t component, float v);
 };
 
@@ -36,4 +36,29 @@ public:
     int32_t ChannelType() override;
     bool ReadKeyValue(QV_IoStream* stream, int32_t index) override;
     void WriteKeyValue(QV_IoStream* stream, int32_t index) override;
+
+    // The third coordinate of the channel's noise, 0..255: at first the low byte of the
+    // channel's address, so that channels differ; then, whenever its whole document is written
+    // or read, the channel's place among the float channels written or read before it. A
+    // document and every copy read from its saved form then agree channel for channel, and the
+    // frames of one export match whichever render thread's copy drew them.
+    uint8_t fNoiseNumber;
+};
+
+// While one lives on a thread, the float channels written or read there are numbered for their
+// noise in that order, from 0. A whole document's write and read each hold one.
+class NoiseNumbering {
+public:
+    NoiseNumbering();
+    ~NoiseNumbering();
+    NoiseNumbering(const NoiseNumbering&) = delete;
+    NoiseNumbering& operator=(const NoiseNumbering&) = delete;
+
+    // Gives a float channel its number when a numbering is under way on this thread; any other
+    // channel is left alone.
+    static void Number(AnimChannel& channel);
+
+private:
+    bool fWasActive;
+    uint32_t fWasNext;
 };

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "animrecord.h"
+#include "animval.h"
 #include "format_version.h"
 #include "layerfactory.h"
 #include "m_style.h"
@@ -89,6 +90,8 @@ VornDoc::VornDoc(QV_IoStream* stream)
 
 void VornDoc::Write(const char* comment, QV_IoStream* s)
 {
+    // Read back, the copy numbers its channels' noise as this write does.
+    NoiseNumbering numbering;
     const int32_t frame = fCurFrame;
     SetCurFrame(0);
 
@@ -228,6 +231,7 @@ bool VornDoc::ReadConverted(QV_FileStream* stream)
 
 bool VornDoc::ReadBody(QV_IoStream* stream)
 {
+    NoiseNumbering numbering;
     char word[kWordSize];
     if (!stream->ReadWord(kWordSize, word) || word[0] == 0)
         return DOC_FAIL(stream);

@@ -30,7 +30,9 @@ constexpr int32_t kFrames = 30;
 
 // Translucent outlined squares drifting across the frame and a spray of particles, which carry
 // their state from frame to frame: every frame differs, and a thread that skipped frames would
-// show it. The export window renders a copy of the document as saved (see MovingCopy).
+// show it. The squares wobble with noise, which differs from channel to channel: a copy whose
+// channels drew other noise would show it. The export window renders a copy of the document as
+// saved (see MovingCopy).
 void MovingDocument(VornDoc& doc)
 {
     ShapeDocument(doc, 96, 72, 24, 1, kFrames);
@@ -47,6 +49,7 @@ void MovingDocument(VornDoc& doc)
                 kFrames, QV_Vector2 { at.x + 0.3f - 0.1f * float(i), at.y + 0.05f * float(i) - 0.2f });
         }
     }
+    squares->fRotationZ.SetKeyInterp(0, INTERP_NOISY, 0.4f, 0.6f);
     doc.AddLayer(squares);
     ParticleLayer* sparks = new ParticleLayer;
     doc.AddLayer(sparks);

@@ -15,8 +15,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "audiolayer.h"
+#include "document_copy.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "layer_test_support.h"
@@ -679,4 +682,36 @@ TEST(DocumentFile, PathsThatAreNoRegularFilesAreRefusedWithTheReason)
         EXPECT_EQ(std::string(line), "cannot open the document: " + reason + "\n");
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+}
+
+// Noise differs between float channels, yet a copy read from a document's saved form draws each
+// channel's noise as the document does, on any thread and wherever its channels land in memory:
+// the render threads' copies must draw the frames the document shows.
+TEST(DocumentFile, CopiesDrawTheNoiseOfTheirDocument)
+{
+    constexpr int32_t kLayers = 4;
+    VornDoc doc;
+    for (int32_t i = 0; i < kLayers; i++) {
+        auto* layer = new MeshLayer;
+        layer->fRotationZ.SetKeyInterp(0, INTERP_NOISY, 0.4f, 0.6f);
+        doc.AddLayer(layer);
+    }
+    std::unique_ptr<VornDoc> here(CopyDocument(&doc));
+    std::unique_ptr<VornDoc> there;
+    std::thread([&doc, &there] {
+        // Other addresses than the first copy's.
+        std::vector<std::unique_ptr<char[]>> shift;
+        for (int32_t i = 0; i < 7; i++)
+            shift.emplace_back(new char[40]);
+        there.reset(CopyDocument(&doc));
+    }).join();
+    ASSERT_TRUE(here && there);
+    for (int32_t i = 0; i < kLayers; i++) {
+        for (int32_t frame = 1; frame <= 24; frame++) {
+            const float shown = doc.Layer(i)->fRotationZ.GetValue(frame);
+            EXPECT_EQ(here->Layer(i)->fRotationZ.GetValue(frame), shown) << "layer " << i << " frame " << frame;
+            EXPECT_EQ(there->Layer(i)->fRotationZ.GetValue(frame), shown) << "layer " << i << " frame " << frame;
+        }
+    }
+    EXPECT_NE(doc.Layer(0)->fRotationZ.GetValue(12), doc.Layer(1)->fRotationZ.GetValue(12));
 }
