@@ -67,8 +67,8 @@ NoiseNumbering::~NoiseNumbering()
 
 void NoiseNumbering::Number(AnimChannel& channel)
 {
-    if (!gNumbering)
+    // Every channel record a document reads passes here: the kind's code, not a cast, tells.
+    if (!gNumbering || channel.ChannelType() != CHANNEL_VAL)
         return;
-    if (auto* value = dynamic_cast<AnimVal*>(&channel))
-        value->fNoiseNumber = uint8_t(gNextNumber++ & 0xFF);
+    static_cast<AnimVal&>(channel).fNoiseNumber = uint8_t(gNextNumber++ & 0xFF);
 }
