@@ -8,6 +8,10 @@
 //
 // The scene is also saved as blobs.celv in the folder named by CELVANE_EXPORT_KEEP (kept with the
 // movies), for timing render_frames on it pinned with taskset and free.
+//
+// Both movies are on the disk before a run ends, as every export's is: the many-thread run makes
+// 400 MB durable in about a third of a second, which a slow disk cannot always keep up with. A
+// folder in memory (CELVANE_EXPORT_KEEP=/dev/shm/...) leaves the disk out of the figures.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
