@@ -84,6 +84,45 @@ void BM_ForwardStep(benchmark::State& state)
 }
 BENCHMARK(BM_ForwardStep)->Unit(benchmark::kMicrosecond);
 
+// 50,000 particles released from a box with depth: every forward frame also puts them in drawing
+// order again, far to near, where most keep their place or move a few places.
+void BM_ForwardStepInDepth(benchmark::State& state)
+{
+    constexpr int32_t kMany = 50000;
+    ParticleLayer layer;
+    layer.AddLayer(Spark());
+    layer.SetNumParticles(kMany, 20);
+    layer.SetLifetime(kLifetime);
+    layer.SetSourceDimensions(QV_Vector3 { 0.5f, 0.25f, 0.5f });
+    layer.SetRandomSeed(5);
+    int32_t frame = 0;
+    for (auto _ : state) {
+        if (++frame > 200) {
+            state.PauseTiming();
+            layer.SetCurFrame(0);
+            frame = 1;
+            state.ResumeTiming();
+        }
+        layer.SetCurFrame(frame);
+    }
+    state.SetItemsProcessed(state.iterations() * kMany);
+}
+BENCHMARK(BM_ForwardStepInDepth)->Unit(benchmark::kMillisecond);
+
+// Seeding those 50,000 particles: they start scattered, far from their drawing order.
+void BM_SeedInDepth(benchmark::State& state)
+{
+    ParticleLayer layer;
+    layer.AddLayer(Spark());
+    layer.SetNumParticles(50000, 20);
+    layer.SetLifetime(kLifetime);
+    layer.SetSourceDimensions(QV_Vector3 { 0.5f, 0.25f, 0.5f });
+    int32_t seed = 1;
+    for (auto _ : state)
+        layer.SetRandomSeed(seed++);
+}
+BENCHMARK(BM_SeedInDepth)->Unit(benchmark::kMillisecond);
+
 // The thread's own processor time: steadier than the wall clock on a busy machine.
 double ThreadCpuMs()
 {

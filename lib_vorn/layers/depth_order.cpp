@@ -2,7 +2,8 @@
 // item that it does not beat (it beats one whose key plus the tolerance is below its own), or
 // first when it beats them all. Whether an item holds its place against a key grows with its own
 // key, so the last such item is found in a balanced tree over the sequence from each subtree's
-// largest key, and the item goes in after it: O(log n) a step.
+// largest key, and the item goes in after it: O(log n) a step. Items that move only a few places,
+// as from one frame to the next, are quicker to sort in place, and are while they stay few.
 
 #include "depth_order.h"
 
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr float kTolerance = 1e-6f;
+// Places an item may move on average before the insertion sort gives way to the tree.
+constexpr int64_t kSortMovesPerItem = 16;
 
 // Whether an item of key k stays ahead of a newcomer of key `incoming`: the insertion sort's
 // comparison, word for word. A key that is not a number holds its place against everything, as
@@ -41,11 +44,8 @@ public:
     {
         Node& node = fNodes[size_t(item)];
         node.priority = Priority(uint64_t(item));
-        node.size = 1;
         node.top = Comparable(fKeys[size_t(item)]);
-        int32_t before, after;
-        Split(fRoot, CountThroughLastHolder(fKeys[size_t(item)]), before, after);
-        fRoot = Merge(Merge(before, item), after);
+        fRoot = Insert(fRoot, item, fKeys[size_t(item)]);
     }
 
     void Walk(std::vector<int32_t>& out) const
@@ -69,7 +69,6 @@ private:
     struct Node {
         int32_t left = -1;
         int32_t right = -1;
-        int32_t size = 0;
         uint32_t priority = 0;
         // The largest comparable key in the subtree.
         float top = 0;
@@ -83,8 +82,6 @@ private:
         return uint32_t(x ^ (x >> 31));
     }
 
-    int32_t Size(int32_t t) const { return t < 0 ? 0 : fNodes[size_t(t)].size; }
-
     void Count()
     {
         if (fSteps)
@@ -94,7 +91,6 @@ private:
     void Update(int32_t t)
     {
         Node& n = fNodes[size_t(t)];
-        n.size = 1 + Size(n.left) + Size(n.right);
         n.top = Comparable(fKeys[size_t(t)]);
         for (int32_t child : { n.left, n.right }) {
             if (child >= 0 && fNodes[size_t(child)].top > n.top)
@@ -102,29 +98,31 @@ private:
         }
     }
 
-    // How many items come before the newcomer: all up to the last one that holds against it.
-    int32_t CountThroughLastHolder(float incoming)
+    // Puts the item into t right after t's last item that holds against it (first when none
+    // does), in one walk down: the tree goes on from where the walk stops while the item's
+    // priority is below the node's, and is split there otherwise.
+    int32_t Insert(int32_t t, int32_t item, float incoming)
     {
-        int32_t t = fRoot;
-        if (t < 0 || !Holds(fNodes[size_t(t)].top, incoming))
-            return 0;
-        int32_t before = 0;
-        for (;;) {
-            Count();
-            const Node& n = fNodes[size_t(t)];
-            if (n.right >= 0 && Holds(fNodes[size_t(n.right)].top, incoming)) {
-                before += Size(n.left) + 1;
-                t = n.right;
-            } else if (Holds(fKeys[size_t(t)], incoming)) {
-                return before + Size(n.left) + 1;
-            } else {
-                t = n.left;
-            }
+        if (t < 0)
+            return item;
+        Count();
+        Node& n = fNodes[size_t(t)];
+        if (fNodes[size_t(item)].priority > n.priority) {
+            Node& node = fNodes[size_t(item)];
+            Split(t, incoming, node.left, node.right);
+            Update(item);
+            return item;
         }
+        if ((n.right >= 0 && Holds(fNodes[size_t(n.right)].top, incoming)) || Holds(fKeys[size_t(t)], incoming))
+            n.right = Insert(n.right, item, incoming);
+        else
+            n.left = Insert(n.left, item, incoming);
+        Update(t);
+        return t;
     }
 
-    // The first `count` items of t into a, the rest into b.
-    void Split(int32_t t, int32_t count, int32_t& a, int32_t& b)
+    // The items of t through its last one that holds against the newcomer into a, the rest into b.
+    void Split(int32_t t, float incoming, int32_t& a, int32_t& b)
     {
         if (t < 0) {
             a = b = -1;
@@ -132,31 +130,18 @@ private:
         }
         Count();
         Node& n = fNodes[size_t(t)];
-        if (Size(n.left) < count) {
-            Split(n.right, count - Size(n.left) - 1, n.right, b);
+        if (n.right >= 0 && Holds(fNodes[size_t(n.right)].top, incoming)) {
+            Split(n.right, incoming, n.right, b);
+            a = t;
+        } else if (Holds(fKeys[size_t(t)], incoming)) {
+            b = n.right;
+            n.right = -1;
             a = t;
         } else {
-            Split(n.left, count, a, n.left);
+            Split(n.left, incoming, a, n.left);
             b = t;
         }
         Update(t);
-    }
-
-    int32_t Merge(int32_t a, int32_t b)
-    {
-        if (a < 0)
-            return b;
-        if (b < 0)
-            return a;
-        Count();
-        if (fNodes[size_t(a)].priority > fNodes[size_t(b)].priority) {
-            fNodes[size_t(a)].right = Merge(fNodes[size_t(a)].right, b);
-            Update(a);
-            return a;
-        }
-        fNodes[size_t(b)].left = Merge(a, fNodes[size_t(b)].left);
-        Update(b);
-        return b;
     }
 
     const std::vector<float>& fKeys;
@@ -170,17 +155,31 @@ private:
 std::vector<int32_t> DepthOrder(const std::vector<float>& keys, int64_t* steps)
 {
     const int32_t n = int32_t(keys.size());
-    std::vector<int32_t> order;
-    order.reserve(keys.size());
-    // Already in order (the usual case from one frame to the next): nothing moves.
-    bool moves = false;
-    for (int32_t i = 1; i < n && !moves; i++)
-        moves = !Holds(keys[size_t(i - 1)], keys[size_t(i)]);
-    if (!moves) {
-        for (int32_t i = 0; i < n; i++)
-            order.push_back(i);
-        return order;
+    std::vector<int32_t> order(keys.size());
+    for (int32_t i = 0; i < n; i++)
+        order[size_t(i)] = i;
+    // From one frame to the next most items keep their place or move a few places: the insertion
+    // sort itself is then the quickest way. Past a budget of moves the items are far from their
+    // places, and the tree takes over.
+    int64_t budget = kSortMovesPerItem * int64_t(n);
+    for (int32_t i = 1; i < n; i++) {
+        const int32_t item = order[size_t(i)];
+        const float incoming = keys[size_t(item)];
+        int32_t j = i;
+        while (j > 0 && !Holds(keys[size_t(order[size_t(j - 1)])], incoming)) {
+            order[size_t(j)] = order[size_t(j - 1)];
+            j--;
+        }
+        order[size_t(j)] = item;
+        budget -= i - j;
+        if (steps)
+            *steps += i - j;
+        if (budget < 0)
+            break;
     }
+    if (budget >= 0)
+        return order;
+    order.clear();
     SequenceTree tree(keys, steps);
     for (int32_t i = 0; i < n; i++)
         tree.Append(i);

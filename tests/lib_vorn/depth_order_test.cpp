@@ -66,6 +66,18 @@ TEST(DepthOrder, GivesTheInsertionSortsOrder)
             keys.push_back(1.0f + float(ticks(random)) * 0.4e-6f);
         cases.push_back({ "clustered", keys });
     }
+    // Far to near with a little jitter, some of it inside the tolerance: items move a few places.
+    std::uniform_int_distribution<int32_t> jitter(0, 6);
+    std::vector<float> jittered;
+    for (int32_t i = 0; i < 2000; i++)
+        jittered.push_back(1.0f - float(i) * 0.3e-6f + float(jitter(random)) * 0.4e-6f);
+    cases.push_back({ "jittered", jittered });
+    // In place for a long while, then items that each travel to the front: the way of sorting
+    // changes midway.
+    std::vector<float> settled = Ramp(1000, 1000.0f, -1.0f);
+    for (int32_t i = 0; i < 100; i++)
+        settled.push_back(2000.0f + float(i));
+    cases.push_back({ "in place, then far from it", settled });
     std::uniform_real_distribution<float> spread(0.0f, 4.0f);
     std::vector<float> wide;
     for (int32_t i = 0; i < 3000; i++)
