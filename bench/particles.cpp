@@ -64,59 +64,59 @@ void BM_SeedWithFullStart(benchmark::State& state)
 }
 BENCHMARK(BM_SeedWithFullStart)->Unit(benchmark::kMillisecond);
 
+// Steps the layer forward a frame an iteration; past `run` frames it starts again from a seeding,
+// outside the timing.
+void StepForward(benchmark::State& state, ParticleLayer& layer, int32_t run)
+{
+    layer.SetRandomSeed(5);
+    int32_t frame = 0;
+    for (auto _ : state) {
+        if (++frame > run) {
+            state.PauseTiming();
+            layer.SetCurFrame(0);
+            frame = 1;
+            state.ResumeTiming();
+        }
+        layer.SetCurFrame(frame);
+    }
+}
+
 void BM_ForwardStep(benchmark::State& state)
 {
     ParticleLayer layer;
     Configure(layer);
-    layer.SetRandomSeed(5);
-    int32_t frame = 0;
-    for (auto _ : state) {
-        // Past a long run the layer starts again from a seeding, outside the timing.
-        if (++frame > 2000) {
-            state.PauseTiming();
-            layer.SetCurFrame(0);
-            frame = 1;
-            state.ResumeTiming();
-        }
-        layer.SetCurFrame(frame);
-    }
+    StepForward(state, layer, 2000);
     state.SetItemsProcessed(state.iterations() * kParticles);
 }
 BENCHMARK(BM_ForwardStep)->Unit(benchmark::kMicrosecond);
 
-// 50,000 particles released from a box with depth: every forward frame also puts them in drawing
-// order again, far to near, where most keep their place or move a few places.
+// 50,000 particles released from a box with depth: each frame puts them in drawing order again,
+// far to near.
+constexpr int32_t kInDepth = 50000;
+
+void ConfigureInDepth(ParticleLayer& layer)
+{
+    Configure(layer);
+    layer.SetFullSpeedStart(false);
+    layer.SetNumParticles(kInDepth, 20);
+    layer.SetSourceDimensions(QV_Vector3 { 0.5f, 0.25f, 0.5f });
+}
+
+// From one frame to the next most particles keep their place in that order or move a few places.
 void BM_ForwardStepInDepth(benchmark::State& state)
 {
-    constexpr int32_t kMany = 50000;
     ParticleLayer layer;
-    layer.AddLayer(Spark());
-    layer.SetNumParticles(kMany, 20);
-    layer.SetLifetime(kLifetime);
-    layer.SetSourceDimensions(QV_Vector3 { 0.5f, 0.25f, 0.5f });
-    layer.SetRandomSeed(5);
-    int32_t frame = 0;
-    for (auto _ : state) {
-        if (++frame > 200) {
-            state.PauseTiming();
-            layer.SetCurFrame(0);
-            frame = 1;
-            state.ResumeTiming();
-        }
-        layer.SetCurFrame(frame);
-    }
-    state.SetItemsProcessed(state.iterations() * kMany);
+    ConfigureInDepth(layer);
+    StepForward(state, layer, 200);
+    state.SetItemsProcessed(state.iterations() * kInDepth);
 }
 BENCHMARK(BM_ForwardStepInDepth)->Unit(benchmark::kMillisecond);
 
-// Seeding those 50,000 particles: they start scattered, far from their drawing order.
+// A seeding scatters them far from their drawing order.
 void BM_SeedInDepth(benchmark::State& state)
 {
     ParticleLayer layer;
-    layer.AddLayer(Spark());
-    layer.SetNumParticles(50000, 20);
-    layer.SetLifetime(kLifetime);
-    layer.SetSourceDimensions(QV_Vector3 { 0.5f, 0.25f, 0.5f });
+    ConfigureInDepth(layer);
     int32_t seed = 1;
     for (auto _ : state)
         layer.SetRandomSeed(seed++);
