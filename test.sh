@@ -10,7 +10,12 @@ jobs=$(nproc)
 # Line tables are all a sanitizer report needs; full debug information would make the build of
 # the tests about a third slower, and optimising the tests' own sources (not the code they test)
 # more than twice as slow. Unit tests run a few cases per process (CELVANE_TEST_BATCH).
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCELVANE_SANITIZE=ON \
+# A compiler cache, where one is installed, makes a rebuild of unchanged sources a copy.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCELVANE_SANITIZE=ON \
       -DCELVANE_TESTS=ON -DCELVANE_BENCH=ON -DCELVANE_TEST_BATCH=ON -DCELVANE_TEST_CODE_FLAGS=-O0 \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build "$build" -j "$jobs"
