@@ -419,7 +419,9 @@ void ClearOnionSkins(CommandCall& c)
 {
     ClearOnionSkinFrames();
     c.layer->PostMessage(MSG_REDRAW_VIEWS);
-    c.layer->PostMessage(MSG_REFRESH_PANELS);
+    // The timeline's ruler marks them.
+    if (c.layer->fMainWindow && c.layer->fMainWindow->fTimelineWnd)
+        c.layer->fMainWindow->fTimelineWnd->PostMessage(c.what);
 }
 
 void ShowSafeArea(CommandCall& c)

@@ -159,8 +159,12 @@ uint32_t PlatWindowId(PlatWindow* window)
 
 void PlatWindowShow(PlatWindow* window)
 {
-    if (window)
-        SDL_ShowWindow(window->sdl);
+    if (!window)
+        return;
+    SDL_ShowWindow(window->sdl);
+    // A window the user put away comes back where it was.
+    if (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED)
+        SDL_RestoreWindow(window->sdl);
 }
 
 void PlatWindowHide(PlatWindow* window)

@@ -43,6 +43,7 @@ PlatWindow* PlatWindowFromId(uint32_t id);
 // for another; 0 for null. Other threads keep this instead of the pointer.
 uint32_t PlatWindowId(PlatWindow* window);
 
+// Shows the window, and brings it back when it was minimised.
 void PlatWindowShow(PlatWindow* window);
 void PlatWindowHide(PlatWindow* window);
 bool PlatWindowIsShown(PlatWindow* window);
