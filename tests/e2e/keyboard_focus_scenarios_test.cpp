@@ -1,5 +1,5 @@
 // Where the keyboard goes under a window manager: a dialog that opens has it in its field without
-// a click, and Window > Lua Console brings a console that was put away back to the front with it.
+// a click, and Window > Lua Console brings a covered console back to the front with it.
 #include "desktop_scenario.h"
 
 namespace {
@@ -9,6 +9,9 @@ const char* kSettings = "Layer Settings";
 const char* kConsole = "Lua Console";
 // The selected row of the Layers panel.
 const char* kSelectedRow = "rgb(114,121,184)";
+const char* kBatch = "Celvane Batch Export";
+constexpr int kFileMenu = 0;
+constexpr int kBatchExportItem = 14;
 constexpr int kWindowMenu = 7;
 constexpr int kLuaConsoleItem = 6;
 // The New Layer menu's Note item (its separator counts).
@@ -72,8 +75,8 @@ TEST_F(KeyboardFocusScenarios, ANewNoteLayerTakesTypedTextWithoutAClick)
     EXPECT_EQ(Quit("noted.celv - Celvane"), 0) << Output();
 }
 
-// Window > Lua Console over a console that was put away brings it back to the front, with the
-// keyboard.
+// Window > Lua Console over an open console that another window covers brings it back to the
+// front, with the keyboard.
 TEST_F(KeyboardFocusScenarios, WindowLuaConsoleBringsAnOpenConsoleToTheFront)
 {
     Start();
@@ -81,13 +84,23 @@ TEST_F(KeyboardFocusScenarios, WindowLuaConsoleBringsAnOpenConsoleToTheFront)
     Canvas();
     ChooseFromMenu(kWindowMenu, kLuaConsoleItem);
     ASSERT_TRUE(WaitForTitle(kConsole)) << Output();
-    RunProgram({ "xdotool", "search", "--onlyvisible", "--name", "^Lua Console$", "windowminimize", "--sync" }, "",
-        nullptr);
-    ASSERT_TRUE(WaitForNoTitle(kConsole)) << "the console was put away";
+    const ScreenBox console = ClientBox(kConsole);
+    ASSERT_GT(console.width, 0);
+    const std::string front = SteadyShot("console-front", console);
+
+    // Batch Export, a window of its own, is put over it.
+    ChooseFromMenu(kFileMenu, kBatchExportItem);
+    ASSERT_TRUE(WaitForTitle(kBatch)) << Output();
+    RunProgram({ "xdotool", "windowmove", "--sync", WindowId(kBatch), std::to_string(console.x),
+                   std::to_string(std::max(0, console.y - 40)) },
+        "", nullptr);
+    EXPECT_GT(BoxSettles(front, console, 2000, true), 2000) << "Batch Export covers the console";
 
     ChooseFromMenu(kWindowMenu, kLuaConsoleItem);
-    EXPECT_TRUE(WaitForTitle(kConsole)) << "the console is on the screen again";
+    EXPECT_LE(BoxSettles(front, console, 50, false), 50) << "the console is in front again";
     EXPECT_TRUE(WaitUntil([&] { return ActiveWindowName() == kConsole; })) << ActiveWindowName();
+    KeysTo(kBatch, "Escape");
+    EXPECT_TRUE(WaitForNoTitle(kBatch));
     KeysTo(kUntitled, "ctrl+q");
     EXPECT_EQ(WaitForExit(), 0) << Output();
 }
