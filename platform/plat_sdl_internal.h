@@ -17,8 +17,10 @@ struct PlatWindow {
     // Shown for a modal loop: input that reaches a disabled window is its.
     bool modal = false;
     // Asked for the keyboard before the system could give it (the window was not yet on the
-    // screen); asked again once it shows, until it has it or the user clicks somewhere.
+    // screen); asked again once it shows, until it has it, the user clicks somewhere, or a
+    // moment has passed (a window that never gets it must not keep taking it back).
     bool wantsKeyboard = false;
+    uint32_t keyboardAskedAt = 0;
     // The pointer's last position over the window (client coordinates):
     // where dropped files land.
     int32_t pointerX = 0;

@@ -191,6 +191,7 @@ void PlatWindowFocus(PlatWindow* window)
     for (PlatWindow* other : Windows())
         other->wantsKeyboard = false;
     window->wantsKeyboard = SDL_GetKeyboardFocus() != window->sdl;
+    window->keyboardAskedAt = SDL_GetTicks();
     // Its tool windows stay in front of it, as they do of a window that is clicked: one opened
     // before its owner was first shown would otherwise be left behind it.
     for (PlatWindow* other : Windows()) {
@@ -304,6 +305,9 @@ PlatWindow* PlatModalInFront()
     return nullptr;
 }
 
+// How long a window that asked for the keyboard before it was on the screen asks again.
+constexpr uint32_t kKeyboardRequestMs = 5000;
+
 void PlatFollowKeyboardRequest(const SDL_WindowEvent& event)
 {
     PlatWindow* window = PlatWindowFromSdlId(event.windowID);
@@ -316,6 +320,8 @@ void PlatFollowKeyboardRequest(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_MOVED:
+        if (window->wantsKeyboard && SDL_GetTicks() - window->keyboardAskedAt > kKeyboardRequestMs)
+            window->wantsKeyboard = false;
         if (window->wantsKeyboard && SDL_GetKeyboardFocus() != window->sdl) {
             SDL_RaiseWindow(window->sdl);
             SDL_SetWindowInputFocus(window->sdl);
