@@ -182,6 +182,9 @@ void QV_Dialog::Activate()
 void QV_Dialog::FocusFirstField()
 {
     QV_View* field = fInitialFocus;
+    // A dialog that gave the keyboard to a field of its own while it loaded keeps that choice.
+    if (!field && fFocusWidget)
+        return;
     for (int32_t i = 0; !field && i < fViewCount; i++) {
         QV_View* found = fViews[i]->NextFocusable(false);
         if (dynamic_cast<QV_TextControl*>(found))
