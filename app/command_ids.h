@@ -113,6 +113,8 @@ constexpr int32_t CMD_SHOW_SAFE_AREA = 3191;
 constexpr int32_t CMD_SHOW_OUTPUT_ONLY = 3192;
 constexpr int32_t CMD_SELECT_TRACING_IMAGE = 3193;
 constexpr int32_t CMD_SHOW_TRACING_IMAGE = 3194;
+// Takes away every onion-skin frame set by Shift+clicks on the timeline's ruler.
+constexpr int32_t CMD_CLEAR_ONION_SKINS = 3195;
 
 // Animation.
 constexpr int32_t CMD_ALLOW_FRAME_SKIPPING = 3200;

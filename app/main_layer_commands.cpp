@@ -29,6 +29,7 @@
 #include "shell_hooks.h"
 #include "shell_panel.h"
 #include "status_bar.h"
+#include "timeline_marks.h"
 #include "vorn_view.h"
 #include "vorn_wnd.h"
 #include "vorndoc.h"
@@ -414,6 +415,15 @@ void GridSnapping(CommandCall&)
     gToggles.gridSnapping = !gToggles.gridSnapping;
 }
 
+void ClearOnionSkins(CommandCall& c)
+{
+    ClearOnionSkinFrames();
+    c.layer->PostMessage(MSG_REDRAW_VIEWS);
+    // The timeline's ruler marks them.
+    if (c.layer->fMainWindow && c.layer->fMainWindow->fTimelineWnd)
+        c.layer->fMainWindow->fTimelineWnd->PostMessage(c.what);
+}
+
 void ShowSafeArea(CommandCall& c)
 {
     ToggleAndRefresh(c, gToggles.safeArea);
@@ -606,6 +616,7 @@ constexpr CommandEntry kCommands[] = {
     { CMD_SHOW_SAFE_AREA, ShowSafeArea },
     { CMD_SHOW_OUTPUT_ONLY, ShowOutputOnly },
     { CMD_SELECT_TRACING_IMAGE, SelectTracingImage },
+    { CMD_CLEAR_ONION_SKINS, ClearOnionSkins },
     { CMD_ALLOW_FRAME_SKIPPING, AllowFrameSkipping },
     { CMD_CLEAR_LAYER_ANIMATION, ClearLayer },
     { CMD_CLEAR_DOCUMENT_ANIMATION, ClearDocument },

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "app_folders.h"
 #include "app_prefs.h"
@@ -27,6 +29,7 @@
 #include "script_registry.h"
 #include "shell_hooks.h"
 #include "shell_panel.h"
+#include "timeline_marks.h"
 #include "vorn_view.h"
 #include "vorn_wnd.h"
 #include "vorndoc.h"
@@ -96,7 +99,7 @@ void MainLayer::UpdateMenus()
         static const int32_t ranges[][2]
             = { { CMD_CLOSE, CMD_UPLOAD_VIDEO }, { CMD_IMPORT_OBJECT, CMD_SELECT_CONNECTED },
                   { CMD_INSERT_TEXT, CMD_RESET_ALL_POINTS }, { CMD_RELEASE_POINTS, CMD_RESET_ALL_BONES },
-                  { CMD_RESET_VIEW, CMD_SHOW_TRACING_IMAGE }, { CMD_ALLOW_FRAME_SKIPPING, CMD_AUDIO_LEVEL } };
+                  { CMD_RESET_VIEW, CMD_CLEAR_ONION_SKINS }, { CMD_ALLOW_FRAME_SKIPPING, CMD_AUDIO_LEVEL } };
         for (const auto& range : ranges) {
             for (int32_t id = range[0]; id <= range[1]; id++)
                 EnableItem(bar, id, false);
@@ -178,6 +181,9 @@ void MainLayer::UpdateMenus()
     auto* tracing = dynamic_cast<CanvasView*>(fCurrentView);
     EnableItem(bar, CMD_SHOW_TRACING_IMAGE, tracing && !tracing->fTracingPath.IsEmpty());
     CheckItem(bar, CMD_SHOW_TRACING_IMAGE, tracing && tracing->fShowTracing);
+    EnableItem(bar, CMD_CLEAR_ONION_SKINS,
+        std::any_of(std::begin(OnionSkinFrames), std::end(OnionSkinFrames),
+            [](int32_t frame) { return frame != kOnionSkinOff; }));
 
     EnableItem(bar, CMD_ALLOW_FRAME_SKIPPING, true);
     CheckItem(bar, CMD_ALLOW_FRAME_SKIPPING, gToggles.allowFrameSkipping);

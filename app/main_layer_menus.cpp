@@ -152,6 +152,8 @@ const MenuEntry kViewItems[] = {
     kSeparator,
     { "/Menus/View/SelectTracingImage=Select Tracing Image... ", CMD_SELECT_TRACING_IMAGE },
     { "/Menus/View/ShowTracingImage=Show Tracing ImageT", CMD_SHOW_TRACING_IMAGE, 1 },
+    kSeparator,
+    { "/Menus/View/ClearOnionSkins=Clear Onion Skins ", CMD_CLEAR_ONION_SKINS },
 };
 
 // The views of the scene from outside, around the document's camera (3D documents).

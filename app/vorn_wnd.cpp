@@ -276,7 +276,11 @@ bool VornWnd::HandleWindowCommand(QV_Message* message)
             gShellHooks.toggleLibrary(this);
         return true;
     case CMD_LUA_CONSOLE:
-        QV_LuaConsole::Open();
+        // An open console may be hidden behind other windows: it comes to the front.
+        if (QV_LuaConsole* open = QV_LuaConsole::Current())
+            open->Show();
+        else
+            QV_LuaConsole::Open();
         return true;
     case MSG_QUIT:
         if (QuitRequested() && gApp)

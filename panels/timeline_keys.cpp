@@ -96,6 +96,9 @@ void TimelineWnd::HandleMessage(QV_Message* message)
         RebuildRows(false);
         Redraw();
         return;
+    case CMD_CLEAR_ONION_SKINS:
+        Redraw();
+        return;
     case MSG_SELECTION_CHANGED:
         UpdateSelectedChannels();
         return;

@@ -77,6 +77,9 @@ void TimelineWnd::SetDocFrame(int32_t frame)
 void TimelineWnd::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message)
 {
     ShellPanel::MouseDown(x, y, button, modifiers, message);
+    // A tip that came up while the pointer rested would stand over what the press changes.
+    if (fToolTip)
+        fToolTip->Hide();
     if (!fDocument || (fCapturedChild && fCapturedChild != this))
         return;
     const int32_t frame = FrameAtX(x);
@@ -352,11 +355,16 @@ void TimelineWnd::MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message
     if (!AnyButtonDown()) {
         const int32_t iconTop = IconColumnTop();
         const int32_t row = (x >= 0 && x <= 25 && y >= iconTop && fViewMode != 3) ? RowAtY(y) : -1;
+        // The ruler's gestures show nowhere else: its tip names the one for onion skins.
+        const bool ruler = row < 0 && Inside(RulerRect(), x, y);
         if (fToolTip) {
             QV_Wnd* window = Window();
-            if (row >= 0 && window) {
+            if ((row >= 0 || ruler) && window) {
                 const QV_Point at = ConvertToWindow(QV_Point { x, y });
-                fToolTip->Show(window, at.x, at.y, fRows[row].fLabel.CString());
+                fToolTip->Show(window, at.x, at.y,
+                    ruler ? Localize("/Windows/Timeline/RulerTip=Shift+click: onion skin of this frame on or off "
+                                     "(View > Clear Onion Skins clears all)")
+                          : fRows[row].fLabel.CString());
             } else {
                 fToolTip->Hide();
             }

@@ -82,6 +82,12 @@ bool HasSound(VornLayer* layer)
 
 } // namespace
 
+bool ChannelSwitchedOn(int32_t channelID)
+{
+    const int32_t index = channelID - CHANNEL_LAYER_T;
+    return index < 0 || index >= 64 || gChannelSwitches[index];
+}
+
 void ResetChannelSwitches()
 {
     for (int32_t i = 0; i < 64; i++) {
@@ -556,6 +562,8 @@ bool TimelineWnd::IsRowShown(int32_t row)
     if (!layer || row < 0 || row >= fRowCount)
         return false;
     const ChannelInfo& info = fRows[row];
+    if (!ChannelSwitchedOn(info.fID))
+        return false;
     if (gPrefs.masterAnimChannel)
         return info.fID == CHANNEL_LAYER_ALL;
     if (info.fID == CHANNEL_LAYER_ALL || info.fSubChannels <= 0)

@@ -40,9 +40,11 @@ struct TimelineDialogs {
 extern TimelineDialogs gTimelineDialogs;
 
 // The channel switches ("channel_on_" + index in the user settings), index = channel id -
-// 10000. They are kept and offered for editing; the rows shown follow the keys.
+// 10000, edited in the timeline's Settings dialog. A row shows only while its switch is on
+// (ids without a switch always are), and then by its keys.
 extern bool gChannelSwitches[64];
 void ResetChannelSwitches();
+bool ChannelSwitchedOn(int32_t channelID);
 
 // The ruler's numbering: every nth frame carries its number (6 at frame width 8 ... 48 at 1).
 int32_t RulerLabelStep(int32_t frameWidth);

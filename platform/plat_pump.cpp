@@ -271,9 +271,39 @@ int Translate(const SDL_Event& sdl, uint32_t& windowId, PlatEvent* events)
     }
 }
 
+// Input that reached a window disabled by a modal loop: a press brings the modal window to the
+// front with the keyboard, and keys are its (a dialog hidden behind its owner is found again and
+// Escape closes it).
+void PassToModal(const PlatEvent& event)
+{
+    PlatWindow* modal = PlatModalInFront();
+    if (!modal)
+        return;
+    switch (event.type) {
+    case PlatEventType::MouseDown:
+        PlatWindowFocus(modal);
+        break;
+    case PlatEventType::KeyDown:
+    case PlatEventType::Char:
+    case PlatEventType::Text:
+        PlatWindowFocus(modal);
+        PlatDeliver(modal, event);
+        break;
+    case PlatEventType::KeyUp:
+        PlatDeliver(modal, event);
+        break;
+    default:
+        break;
+    }
+}
+
 // Hands over one event; false when it was dropped.
 bool Dispatch(SDL_Event& sdl)
 {
+    if (sdl.type == SDL_WINDOWEVENT)
+        PlatFollowKeyboardRequest(sdl.window);
+    else if (sdl.type == SDL_MOUSEBUTTONDOWN)
+        PlatForgetKeyboardRequests();
     uint32_t windowId = 0;
     PlatEvent events[2];
     const int count = Translate(sdl, windowId, events);
@@ -291,8 +321,10 @@ bool Dispatch(SDL_Event& sdl)
             window->pointerX = event.x;
             window->pointerY = event.y;
         }
-        if (!window->enabled && IsInput(event.type))
+        if (!window->enabled && IsInput(event.type)) {
+            PassToModal(event);
             continue;
+        }
         PlatDeliver(window, event);
         delivered = true;
     }

@@ -14,6 +14,13 @@ struct PlatWindow {
     bool destroying = false;
     PlatWindow* owner = nullptr;
     bool enabled = true;
+    // Shown for a modal loop: input that reaches a disabled window is its.
+    bool modal = false;
+    // Asked for the keyboard before the system could give it (the window was not yet on the
+    // screen); asked again once it shows, until it has it, the user clicks somewhere, or a
+    // moment has passed (a window that never gets it must not keep taking it back).
+    bool wantsKeyboard = false;
+    uint32_t keyboardAskedAt = 0;
     // The pointer's last position over the window (client coordinates):
     // where dropped files land.
     int32_t pointerX = 0;
@@ -31,6 +38,13 @@ const std::vector<PlatWindow*>& PlatLiveWindows();
 // SDLK_UNKNOWN. Left and right Shift, Ctrl and Alt are one key each.
 int32_t PlatKeyOfSdlKey(SDL_Keycode code);
 SDL_Keycode PlatSdlKeyOf(int32_t key);
+
+// The modal window in front of the disabled ones (the latest shown and enabled), or null.
+PlatWindow* PlatModalInFront();
+// Follows a window event of SDL for the keyboard a window asked for.
+void PlatFollowKeyboardRequest(const SDL_WindowEvent& event);
+// A press of a mouse button: the user chooses where the keyboard goes, and no window asks again.
+void PlatForgetKeyboardRequests();
 
 // Hands the event to the window's handler, when it has one.
 void PlatDeliver(PlatWindow* window, const PlatEvent& event);

@@ -159,8 +159,12 @@ uint32_t PlatWindowId(PlatWindow* window)
 
 void PlatWindowShow(PlatWindow* window)
 {
-    if (window)
-        SDL_ShowWindow(window->sdl);
+    if (!window)
+        return;
+    SDL_ShowWindow(window->sdl);
+    // A window the user put away comes back where it was.
+    if (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED)
+        SDL_RestoreWindow(window->sdl);
 }
 
 void PlatWindowHide(PlatWindow* window)
@@ -182,6 +186,12 @@ void PlatWindowFocus(PlatWindow* window)
     // Without a window manager nobody else hands out the keyboard.
     if (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN)
         SDL_SetWindowInputFocus(window->sdl);
+    // A window just shown may not be on the screen yet, where the system refuses the keyboard
+    // (or the window manager takes it back): the latest request is made again once it shows.
+    for (PlatWindow* other : Windows())
+        other->wantsKeyboard = false;
+    window->wantsKeyboard = SDL_GetKeyboardFocus() != window->sdl;
+    window->keyboardAskedAt = SDL_GetTicks();
     // Its tool windows stay in front of it, as they do of a window that is clicked: one opened
     // before its owner was first shown would otherwise be left behind it.
     for (PlatWindow* other : Windows()) {
@@ -276,6 +286,56 @@ void PlatWindowEnable(PlatWindow* window, bool enabled)
 bool PlatWindowIsEnabled(PlatWindow* window)
 {
     return window && window->enabled;
+}
+
+void PlatWindowSetModal(PlatWindow* window, bool modal)
+{
+    if (window)
+        window->modal = modal;
+}
+
+PlatWindow* PlatModalInFront()
+{
+    const auto& windows = Windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        PlatWindow* window = *it;
+        if (window->modal && window->enabled && !window->destroying && PlatWindowIsShown(window))
+            return window;
+    }
+    return nullptr;
+}
+
+// How long a window that asked for the keyboard before it was on the screen asks again.
+constexpr uint32_t kKeyboardRequestMs = 5000;
+
+void PlatFollowKeyboardRequest(const SDL_WindowEvent& event)
+{
+    PlatWindow* window = PlatWindowFromSdlId(event.windowID);
+    if (!window || window->destroying)
+        return;
+    switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        window->wantsKeyboard = false;
+        break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_MOVED:
+        if (window->wantsKeyboard && SDL_GetTicks() - window->keyboardAskedAt > kKeyboardRequestMs)
+            window->wantsKeyboard = false;
+        if (window->wantsKeyboard && SDL_GetKeyboardFocus() != window->sdl) {
+            SDL_RaiseWindow(window->sdl);
+            SDL_SetWindowInputFocus(window->sdl);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void PlatForgetKeyboardRequests()
+{
+    for (PlatWindow* window : Windows())
+        window->wantsKeyboard = false;
 }
 
 void PlatCaptureMouse(bool captured)

@@ -43,10 +43,12 @@ PlatWindow* PlatWindowFromId(uint32_t id);
 // for another; 0 for null. Other threads keep this instead of the pointer.
 uint32_t PlatWindowId(PlatWindow* window);
 
+// Shows the window, and brings it back when it was minimised.
 void PlatWindowShow(PlatWindow* window);
 void PlatWindowHide(PlatWindow* window);
 bool PlatWindowIsShown(PlatWindow* window);
-// Raises the window and gives it the keyboard, where the system allows.
+// Raises the window and gives it the keyboard, where the system allows; a window not yet on
+// the screen takes it as soon as it shows.
 void PlatWindowFocus(PlatWindow* window);
 void PlatWindowSetTitle(PlatWindow* window, const char* title);
 bool PlatWindowClientSize(PlatWindow* window, int32_t& width, int32_t& height);
@@ -66,6 +68,9 @@ bool PlatWindowFrameExtents(PlatWindow* window, int32_t& left, int32_t& top, int
 // requests); painting, timers and wake-ups still arrive.
 void PlatWindowEnable(PlatWindow* window, bool enabled);
 bool PlatWindowIsEnabled(PlatWindow* window);
+// A window that runs a modal loop: a click or a key that reaches a disabled window brings it to
+// the front with the keyboard, and the keys go to it.
+void PlatWindowSetModal(PlatWindow* window, bool modal);
 // While captured, the pointer's moves and releases reach the window that
 // took the press even outside it.
 void PlatCaptureMouse(bool captured);

@@ -12,6 +12,8 @@
 #include "plat_window.h"
 #include "plat_window_raise.h"
 #include "qv_arraylist.h"
+#include "qv_keys.h"
+#include "qv_layer.h"
 #include "script_console.h"
 
 namespace {
@@ -201,6 +203,22 @@ void QV_LuaConsole::AddSink(QV_ConsoleLineSink* sink)
 void QV_LuaConsole::RemoveSink(QV_ConsoleLineSink* sink)
 {
     State().sinks.Remove(sink);
+}
+
+void QV_LuaConsole::KeyDown(int32_t key, int32_t modifiers)
+{
+    if (modifiers & (MODIFIER_CTRL | MODIFIER_ALT))
+        QV_Wnd::KeyDown(key, modifiers);
+    else if (fLayerCount > 0)
+        fLayers[fLayerCount - 1]->KeyDown(key, modifiers);
+}
+
+void QV_LuaConsole::KeyUp(int32_t key, int32_t modifiers)
+{
+    if (modifiers & (MODIFIER_CTRL | MODIFIER_ALT))
+        QV_Wnd::KeyUp(key, modifiers);
+    else if (fLayerCount > 0)
+        fLayers[fLayerCount - 1]->KeyUp(key, modifiers);
 }
 
 QV_LuaConsole* QV_LuaConsole::Open()

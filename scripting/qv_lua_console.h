@@ -63,6 +63,10 @@ public:
     // Builds the layer, the scrolling view and the view of lines.
     void Opened() override;
     void SizeLimits(QV_Point& minimum, QV_Point& maximum) override;
+    // What is typed over the console is not meant for the canvas: only shortcuts with Ctrl or
+    // Alt go on to the main window.
+    void KeyDown(int32_t key, int32_t modifiers) override;
+    void KeyUp(int32_t key, int32_t modifiers) override;
 
     void AddLine(const char* text, rgb_color color);
     // The last line at the bottom, the lines from their left edge.

@@ -60,6 +60,7 @@ int32_t QV_Dialog::DoModal()
         window->fLocationName = fSettingsName;
     window->Center();
     ExchangeData(false);
+    FocusFirstField();
     return window->RunModal();
 }
 
@@ -79,6 +80,7 @@ void QV_Dialog::DoModeless()
     }
     window->Center();
     ExchangeData(false);
+    FocusFirstField();
     window->Show();
 }
 
@@ -175,6 +177,22 @@ void QV_Dialog::Activate()
         SetFocus(fInitialFocus);
         fInitialFocus->FocusChanged(true);
     }
+}
+
+void QV_Dialog::FocusFirstField()
+{
+    QV_View* field = fInitialFocus;
+    // A dialog that gave the keyboard to a field of its own while it loaded keeps that choice.
+    if (!field && fFocusWidget)
+        return;
+    for (int32_t i = 0; !field && i < fViewCount; i++) {
+        QV_View* found = fViews[i]->NextFocusable(false);
+        if (dynamic_cast<QV_TextControl*>(found))
+            field = found;
+    }
+    if (!field || !field->AcceptsFocus() || !field->IsEnabled() || fFocusWidget == field)
+        return;
+    SetFocus(field);
 }
 
 void QV_Dialog::MouseDownOutside(int32_t, int32_t, int32_t, int32_t, QV_Message*)

@@ -49,6 +49,9 @@ public:
     // Puts the nearest allowed value into the field when it is out of range.
     static bool ValidateFloat(QV_TextControl* field, float minimum, float maximum);
     void ClosePopup();
+    // A dialog in a window of its own has the keyboard in a field as it opens: the widget
+    // named in fInitialFocus, else its first text field.
+    void FocusFirstField();
 
     QV_BaseWidget* fOwnerWidget;
     QV_PopupDialog* fPopupButton;

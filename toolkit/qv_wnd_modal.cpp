@@ -31,6 +31,7 @@ int32_t QV_Wnd::RunModal()
         released = PlatMutexUnlock(parent->fWndMutex);
     }
 
+    PlatWindowSetModal(fHwnd, true);
     Show();
     QV_ModalWaitScope waiting;
     while (!watch.Gone() && !fModalDone) {
@@ -49,6 +50,7 @@ int32_t QV_Wnd::RunModal()
     if (watch.Gone())
         return result;
     fModalResultOut = outerResultOut;
+    PlatWindowSetModal(fHwnd, false);
     const bool destroy = fModalDestroy;
     fInModal = false;
     if (destroy)

@@ -16,6 +16,7 @@ constexpr int kShowGridItem = 3;
 constexpr int kShowSafeAreaItem = 7;
 constexpr int kSelectTracingItem = 10;
 constexpr int kShowTracingItem = 11;
+constexpr int kClearOnionSkinsItem = 13;
 constexpr int kWindowMenu = 7;
 constexpr int kLuaConsoleItem = 6;
 
@@ -29,8 +30,9 @@ class DesktopScenarios : public DesktopScenario { };
 
 // A rectangle drawn at frame 0 and moved with Transform Layer at frame 24: the new key shows in
 // the timeline with no further event; a shift-click on the ruler's frame 0 puts the frame-0
-// rectangle on the canvas beside the moved one; Show Grid, Show Safe Area and Show Tracing
-// Image change the canvas and change it back; the saved file holds the key.
+// rectangle on the canvas beside the moved one, and View > Clear Onion Skins takes it away; Show
+// Grid, Show Safe Area and Show Tracing Image change the canvas and change it back; the saved
+// file holds the key.
 TEST_F(DesktopScenarios, CanvasKeysReachTheTimelineAndTheViewMenuShowsItsGuides)
 {
     ASSERT_EQ(RunProgram({ "convert", "-size", "80x60", "xc:rgb(0,200,0)", "png:" + fRoot.File("trace.png") }, "",
@@ -75,6 +77,11 @@ TEST_F(DesktopScenarios, CanvasKeysReachTheTimelineAndTheViewMenuShowsItsGuides)
     const ScreenBox onion = DifferenceBox(beforeOnion, Screenshot("onion"), canvas);
     EXPECT_LT(onion.x, x1) << "the onion skin stands where the rectangle was at frame 0";
     EXPECT_LT(onion.y, y1);
+    // View > Clear Onion Skins takes the frame away again, from the canvas and from the ruler.
+    ChooseFromMenu(kViewMenu, kClearOnionSkinsItem);
+    EXPECT_LE(BoxSettles(beforeOnion, canvas, 20, false), 20) << "no onion skin left on the canvas";
+    EXPECT_TRUE(WaitUntil([&] { return ColourIn(timeline, kOnionDot, "onion-cleared").width == 0; }))
+        << "no onion-skin marker left on the ruler";
 
     // Each View item changes the canvas and, chosen again, changes it back.
     const std::string plain = Screenshot("plain");

@@ -104,7 +104,7 @@ const std::vector<ToolRow>& Rows()
             Pixel(0.9, 0.7, "255,0,0") },
         { "e", "Drag to move the current layer (Shift keeps the move horizontal or vertical); arrow keys nudge it.",
             kKeepLayer, { { 0.3, -0.2 }, { 0.4, -0.25 } }, nullptr, Region(-1.3, -1, 1.3, 1) },
-        { "4", "Drag around the layer's origin to turn the layer (Shift snaps to 15 degree steps).", kKeepLayer,
+        { "4", "Drag around the layer's origin to turn the layer (Shift snaps to 15 degree steps); Alt+drag tilts it about its X and Y axes.", kKeepLayer,
             { { 0.8, -0.5 }, { 0.7, -0.6 }, { 0.5, -0.8 } }, nullptr, Region(-1.3, -1, 1.3, 1) },
         { "5", "Drag away from the layer's origin to enlarge the layer, toward it to shrink it (Shift scales one side).",
             kKeepLayer, { { 0.5, -0.5 }, { 0.6, -0.6 } }, nullptr, Region(-1.3, -1, 1.3, 1) },

@@ -15,6 +15,12 @@ constexpr int kCopyX = 305;
 constexpr int kPasteX = 347;
 constexpr int kButtonsY = 787;
 constexpr int kRulerY = 805;
+// The Settings... button beside them, and in its dialog the switch of the All Channels row (the
+// one row of a layer while the channels are consolidated, as by default), from the dialog's
+// top-left corner.
+constexpr int kSettingsX = 433;
+constexpr int kAllChannelsSwitchX = 953;
+constexpr int kAllChannelsSwitchY = 120;
 
 class TimelineScenarios : public KeyedDocumentOf<DesktopScenario> {
 protected:
@@ -161,6 +167,33 @@ TEST_F(TimelineScenarios, ACopiedKeyPastesAtAnotherFrameInBothChannelModes)
         EXPECT_NE(keys.find("\t" + std::to_string(frame) + " "), std::string::npos) << keys;
         ASSERT_EQ(Quit(kKeys), 0) << Output();
     }
+}
+
+// Settings... offers a switch per channel row: unticked, the row leaves the timeline; ticked
+// again, it comes back with its keys, which were never touched.
+TEST_F(TimelineScenarios, AChannelUntickedInSettingsHidesItsRow)
+{
+    const std::string fixture = MakeFixture();
+    Start({ fixture });
+    ASSERT_TRUE(WaitForTitle(kKeys)) << Output();
+    Canvas();
+    fWindow = ClientBox(kKeys);
+    ASSERT_GT(fWindow.width, 0);
+    const int y = fWindow.y + kRowY;
+    KeysShown("loaded", y, { 24 });
+    for (const bool shown : { false, true }) {
+        SCOPED_TRACE(shown ? "ticked again" : "unticked");
+        ClickInWindow(kKeys, kSettingsX, kButtonsY);
+        ASSERT_TRUE(WaitForTitle("Timeline Settings")) << Output();
+        ClickInWindow("Timeline Settings", kAllChannelsSwitchX, kAllChannelsSwitchY);
+        KeysTo("Timeline Settings", "Return");
+        ASSERT_TRUE(WaitForNoTitle("Timeline Settings"));
+        const std::string shot = shown ? KeysShown("shown", y, { 24 }) : KeysShown("hidden", y, {}, { 24 });
+        EXPECT_EQ(IsKeyColour(shot, fWindow.x + FrameX(24) - 2, y + 1), shown)
+            << PixelText(shot, fWindow.x + FrameX(24) - 2, y + 1);
+        EXPECT_NE(TranslationKeys().find("keys 2"), std::string::npos);
+    }
+    EXPECT_EQ(Quit(kKeys), 0) << Output();
 }
 
 } // namespace

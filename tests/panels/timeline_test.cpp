@@ -138,6 +138,30 @@ TEST_F(TimelineTest, ModesCycleExtentsAndRowsShown)
         EXPECT_EQ(t.IsRowShown(row), row == all) << t.fRows[row].fID;
 }
 
+// The Settings dialog's switches take rows out of view in both channel modes; the keys stay.
+TEST_F(TimelineTest, ChannelSwitchesHideTheirRowsAndKeepTheKeys)
+{
+    Key(layer, 10);
+    layer->fScale.SetValue(10, QV_Vector3 { 2, 2, 2 });
+    ResetChannelSwitches();
+    Timeline& t = Panel();
+    const int32_t translation = t.Row(CHANNEL_LAYER_T);
+    const int32_t scale = t.Row(CHANNEL_LAYER_S);
+    const int32_t all = t.Row(CHANNEL_LAYER_ALL);
+    EXPECT_TRUE(t.IsRowShown(translation));
+    gChannelSwitches[CHANNEL_LAYER_T - 10000] = false;
+    EXPECT_FALSE(t.IsRowShown(translation));
+    EXPECT_TRUE(t.IsRowShown(scale));
+    EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, 10) & KEY_MARK);
+
+    gPrefs.masterAnimChannel = true;
+    EXPECT_TRUE(t.IsRowShown(all)) << "the switch of another row";
+    gChannelSwitches[CHANNEL_LAYER_ALL - 10000] = false;
+    EXPECT_FALSE(t.IsRowShown(all));
+    ResetChannelSwitches();
+    EXPECT_TRUE(t.IsRowShown(all));
+}
+
 TEST_F(TimelineTest, TablesGrowOnDemandAndNeverToAFarKey)
 {
     Timeline& t = Panel();

@@ -206,6 +206,42 @@ TEST_F(PlatInputTest, ADisabledWindowGetsNoInputButStillPaintsAndTicks)
     EXPECT_EQ(fEvents.back().event.type, PlatEventType::Close);
 }
 
+// Keys that reach a window blocked by a modal one are the modal window's, so Escape closes a
+// dialog that went behind its owner; a click only brings it forward. Without a modal window in
+// front they are dropped as before.
+TEST_F(PlatInputTest, KeysOfABlockedWindowGoToTheModalWindowInFront)
+{
+    PlatWindow* modal = MakeWindow();
+    ASSERT_NE(modal, nullptr);
+    PlatWindowSetOwner(modal, fWindow);
+    PlatWindowShow(modal);
+    PlatWindowEnable(fWindow, false);
+    PumpPending();
+    auto inputOf = [this](PlatWindow* window) {
+        std::vector<PlatEventType> types;
+        for (const Seen& seen : fEvents) {
+            const PlatEventType type = seen.event.type;
+            if (seen.window == window && type != PlatEventType::FocusGained && type != PlatEventType::FocusLost)
+                types.push_back(type);
+        }
+        return types;
+    };
+    for (const bool isModal : { true, false }) {
+        SCOPED_TRACE(isModal ? "modal" : "not modal");
+        PlatWindowSetModal(modal, isModal);
+        fEvents.clear();
+        PlatSimulateMouseButton(fWindow, 1, 1, kPlatLeftButton, true, 0);
+        PlatSimulateKey(fWindow, kPlatKeyEscape, true, 0);
+        PlatSimulateKey(fWindow, kPlatKeyEscape, false, 0);
+        PlatSimulateText(fWindow, "x", 0);
+        PumpPending();
+        EXPECT_TRUE(inputOf(fWindow).empty());
+        const std::vector<PlatEventType> passed = { PlatEventType::KeyDown, PlatEventType::Char,
+            PlatEventType::KeyUp, PlatEventType::Text };
+        EXPECT_EQ(inputOf(modal), isModal ? passed : std::vector<PlatEventType> {});
+    }
+}
+
 TEST_F(PlatInputTest, OwnedWindowsGoFirstWhenTheirOwnerIsDestroyed)
 {
     PlatWindow* owned = MakeWindow();

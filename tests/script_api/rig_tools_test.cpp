@@ -315,6 +315,14 @@ const std::vector<Row>& ToolRows()
             } },
         { "rotate layer about its origin", "--layer Sheet --tool QV_RotateLayer", "--drag 0.5,0 0.4,0.4 0,0.5",
             [](VornDoc& doc) { EXPECT_NEAR(doc.Layer(1)->fRotationZ.GetValue(0), kPi / 2, 1e-3); } },
+        { "rotate layer with Alt tilts it about its own X and Y axes", "--layer Sheet --tool QV_RotateLayer",
+            "--drag 0,0 0.1,0.05 0.25,0.125 --alt",
+            [](VornDoc& doc) {
+                VornLayer* sheet = doc.Layer(1);
+                EXPECT_NEAR(sheet->fRotationY.GetValue(0), kPi / 4, 1e-3);
+                EXPECT_NEAR(sheet->fRotationX.GetValue(0), kPi / 8, 1e-3);
+                EXPECT_NEAR(sheet->fRotationZ.GetValue(0), 0, 1e-6);
+            } },
         { "scale layer", "--layer Sheet --tool QV_ScaleLayer", "--drag 0.5,0 0.7,0 1,0",
             [](VornDoc& doc) {
                 const QV_Vector3 scale = doc.Layer(1)->fScale.GetValue(0);

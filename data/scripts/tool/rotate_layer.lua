@@ -1,11 +1,13 @@
--- Turns the current layer about its origin. Shift snaps the angle to 15 degree steps.
+-- Turns the current layer about its origin. Shift snaps the angle to 15 degree steps. With Alt a
+-- drag tilts the layer about its own axes instead (a 3D layer shows its model turned): across
+-- about Y, up and down about X, half a turn for each unit of the drag.
 QV_RotateLayer = {}
 ScriptName = "QV_RotateLayer"
 
 local STEP = math.pi / 12
 
 CelUtil.DefineInfo(QV_RotateLayer, "Rotate Layer",
-    "Drag around the layer's origin to turn the layer (Shift snaps to 15 degree steps).", "4")
+    "Drag around the layer's origin to turn the layer (Shift snaps to 15 degree steps); Alt+drag tilts it about its X and Y axes.", "4")
 
 function QV_RotateLayer:IsEnabled(si)
     return si.layer ~= nil
@@ -22,7 +24,26 @@ function QV_RotateLayer:OnMouseDown(si, mouse)
     end
     self.center = CelRig.LayerPointInParent(si, layer, layer:Origin())
     self.start = Direction(self.center, CelRig.LayerPointInParent(si, layer, mouse.startVec))
-    self.angle = layer.fRotationZ:GetValue(CelUtil.KeyFrame(si))
+    local frame = CelUtil.KeyFrame(si)
+    self.angle = layer.fRotationZ:GetValue(frame)
+    self.tilt = mouse.altKey
+    self.tiltX = layer.fRotationX:GetValue(frame)
+    self.tiltY = layer.fRotationY:GetValue(frame)
+end
+
+local function Snapped(angle, snap)
+    if snap then
+        return math.floor(angle / STEP + 0.5) * STEP
+    end
+    return angle
+end
+
+local function Tilt(self, si, layer, mouse)
+    local frame = CelUtil.KeyFrame(si)
+    local from = CelRig.LayerPointInParent(si, layer, mouse.startVec)
+    local to = CelRig.LayerPointInParent(si, layer, mouse.vec)
+    layer.fRotationY:SetValue(frame, Snapped(self.tiltY + (to.x - from.x) * math.pi, mouse.shiftKey))
+    layer.fRotationX:SetValue(frame, Snapped(self.tiltX + (to.y - from.y) * math.pi, mouse.shiftKey))
 end
 
 function QV_RotateLayer:OnMouseMoved(si, mouse)
@@ -30,12 +51,12 @@ function QV_RotateLayer:OnMouseMoved(si, mouse)
     if layer == nil then
         return
     end
-    local now = Direction(self.center, CelRig.LayerPointInParent(si, layer, mouse.vec))
-    local angle = self.angle + now - self.start
-    if mouse.shiftKey then
-        angle = math.floor(angle / STEP + 0.5) * STEP
+    if self.tilt then
+        Tilt(self, si, layer, mouse)
+    else
+        local now = Direction(self.center, CelRig.LayerPointInParent(si, layer, mouse.vec))
+        layer.fRotationZ:SetValue(CelUtil.KeyFrame(si), Snapped(self.angle + now - self.start, mouse.shiftKey))
     end
-    layer.fRotationZ:SetValue(CelUtil.KeyFrame(si), angle)
     CelUtil.Modified(si)
     CelRig.LayerMoved(self, mouse)
 end
