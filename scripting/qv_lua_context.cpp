@@ -16,6 +16,8 @@ extern "C" {
 #include "binding_conventions.h"
 #include "console_model_sink.h"
 #include "lua_file_guard.h"
+#include "lua_guards.h"
+#include "lua_patterns.h"
 #include "lua_print.h"
 #include "plat_files.h"
 #include "qv_arraylist.h"
@@ -134,6 +136,8 @@ QV_LuaContext::QV_LuaContext()
     luaL_openlibs(fState);
     GuardLuaFileOpeners(fState);
     LuaLimits::GuardHook(fState);
+    InstallBoundedStringFunctions(fState);
+    InstallHandlerGuards(fState);
     lua_register(fState, "_ALERT", LuaAlert);
     lua_register(fState, "print", LuaPrint);
     lua_pushlightuserdata(fState, &gLookUpKey);
@@ -201,23 +205,25 @@ bool QV_LuaContext::IsLive(const QV_LuaContext* context)
 
 int QV_LuaContext::ProtectedCall(int args, int results, int handler, const char* name)
 {
+    // The call's own handler, below the function: it turns any error value into a message and
+    // runs the script's _ALERT under the budget.
+    const int function = lua_gettop(fState) - args;
+    const bool handled = lua_checkstack(fState, 3);
+    if (handled) {
+        PushHostErrorHandler(fState, handler, name);
+        lua_insert(fState, function);
+    }
     const LuaLimits::Watch outer = fLimits.Arm();
-    const int status = lua_pcall(fState, args, results, handler);
+    const int status = lua_pcall(fState, args, results, handled ? function : handler);
     const bool expired = fLimits.Disarm(outer);
+    if (handled)
+        lua_remove(fState, function);
     fLastCallStopped = status != 0 && (expired || status == LUA_ERRMEM);
     if (!fLastCallStopped)
         return status;
     const bool stopped = fLastCallStopped;
     CeilingLift lift(fLimits);
-    char line[kCallNameSize + 160];
-    if (expired) {
-        std::snprintf(line, sizeof line, "%s: stopped, it ran longer than %g seconds%s%s", name,
-            fLimits.fBudgetMs / 1000.0, fLimits.fStoppedAt.IsEmpty() ? "" : " at ",
-            fLimits.fStoppedAt.CString());
-    } else {
-        std::snprintf(line, sizeof line, "%s: stopped, not enough memory", name);
-    }
-    QV_LuaConsole::Print(line, kScriptErrorColor);
+    QV_LuaConsole::Print(fLimits.StoppedLine(name, expired).CString(), kScriptErrorColor);
     lua_pop(fState, 1);
     lua_pushnil(fState);
     // What the script held only in its locals is garbage now: the next call has room again.
