@@ -11,7 +11,7 @@
 
 using namespace qv_graphics;
 
-bool gOddShapeFlag = false;
+std::atomic<bool> gOddShapeFlag { false };
 
 QV_Graphics::QV_Graphics()
     : fTarget()
