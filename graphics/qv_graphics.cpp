@@ -11,7 +11,7 @@
 
 using namespace qv_graphics;
 
-std::atomic<bool> gOddShapeFlag { false };
+bool gOddShapeFlag = false;
 
 QV_Graphics::QV_Graphics()
     : fTarget()

@@ -1,11 +1,9 @@
 #pragma once
-
 #include "qv_color.h"
 #include "qv_matrix.h"
 #include "qv_pixelbuffer.h"
 #include "qv_rect.h"
 #include "qv_vector.h"
-#include <atomic>
 #include <cstdint>
 
 class QV_Font;
@@ -62,8 +60,8 @@ struct DrawBounds {
 };
 
 // Raised by the checkerboard fill when a shape's outline does not close; the shape editors clear
-// it before a preview and read it afterwards. Render threads fill at the same time: atomic.
-extern std::atomic<bool> gOddShapeFlag;
+// it before a preview and read it afterwards.
+extern bool gOddShapeFlag;
 
 // The drawing context: every layer, view, widget and renderer draws into a QV_PixelBuffer through
 // one of these. A world point (x, y) becomes (x, y, 0, 1), is multiplied by the current matrix and
