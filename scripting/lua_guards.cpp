@@ -16,26 +16,6 @@ bool StoppedCall(lua_State* state, int index)
     return LuaLimits::IsStopError(state, index) || LuaLimits::Of(state).OutOfTime();
 }
 
-// The handler of a host call; upvalues: the alert function (or nil) and the call's name.
-int HostHandler(lua_State* state)
-{
-    lua_settop(state, 1);
-    if (StoppedCall(state, 1)) {
-        LuaLimits::PushStopError(state);
-        return 1;
-    }
-    if (!PushErrorText(state, 1, lua_tostring(state, lua_upvalueindex(2))))
-        return 1;
-    if (!lua_isfunction(state, lua_upvalueindex(1)))
-        return 1;
-    lua_pushvalue(state, lua_upvalueindex(1));
-    lua_insert(state, -2);
-    if (LuaLimits::CallHooked(state, 1, 0) != 0 && LuaLimits::IsStopError(state, -1))
-        return 1;
-    // The alert printed the message: the failed call's result is nil.
-    return 0;
-}
-
 // The handler xpcall gives the script's own; upvalue: that handler.
 int ScriptHandler(lua_State* state)
 {
@@ -181,16 +161,6 @@ bool PushErrorText(lua_State* state, int index, const char* name)
     lua_pushfstring(state, "%s: the script failed with a %s value instead of an error message", name ? name : "?",
         luaL_typename(state, index));
     return true;
-}
-
-void PushHostErrorHandler(lua_State* state, int alert, const char* name)
-{
-    if (alert)
-        lua_pushvalue(state, alert);
-    else
-        lua_pushnil(state);
-    lua_pushstring(state, name ? name : "");
-    lua_pushcclosure(state, HostHandler, 2);
 }
 
 void InstallHandlerGuards(lua_State* state)

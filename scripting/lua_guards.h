@@ -12,12 +12,6 @@ struct lua_State;
 // it is stored guarded. debug.setmetatable gives the userdata a copy of the table.
 void InstallHandlerGuards(lua_State* state);
 
-// Pushes the error handler of a host call: it turns the error value into a message (see
-// PushErrorText) and hands it to `alert`, the function at that index (0: none), run under the
-// hook; without one it returns the message. A stopped call's error passes through untouched.
-// `name` names the call in the message of an error value that is not a text.
-void PushHostErrorHandler(lua_State* state, int alert, const char* name);
-
 // Pushes a message for the error value at the index: a string or number as it is, a value whose
 // __tostring gives a string that string (run under the hook), anything else a line naming its
 // type. False when the call ran out of time while converting: then the stop error is pushed.

@@ -66,7 +66,7 @@ TEST(ScriptHarness, StringMatchingAnswersAsLuaDoes)
     if (std::system("command -v lua5.1 >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "lua5.1 is not installed";
     const std::string path = WriteScript("harness_patterns.lua", R"lua(
-local function show(...) local t = { ... } for i = 1, select('#', ...) do t[i] = tostring(t[i]) end print(table.concat(t, ' ')) end
+local function show(...) local t = { ... } for i = 1, select('#', ...) do t[i] = '[' .. tostring(t[i]) .. ']' end print(table.concat(t, ' ')) end
 local s = "The (quick) brown fox, 12 jumps; over 3.5 lazy dogs!\n\tend"
 local patterns = { "%a+", "%d+", "%s", "%p", "%w+%s*", "[%a%d]+", "[^%s]+", "[a-f]+", "[]]", "[^]x]+", "%u%l*", "%x+",
   "%c", "%S+$", "^The", "^quick", "dogs!$", "o.", "o-x", "(%a+) (%a+)", "()(%a+)()", "%((%a+)%)", "%b()", "%f[%w]%w+",
