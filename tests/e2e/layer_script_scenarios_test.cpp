@@ -1,6 +1,7 @@
 // A layer script in the real program: it runs at every frame change and redraw of its layer, and
 // what it does shows on the canvas.
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "celvane_session.h"
@@ -53,6 +54,23 @@ protected:
         EXPECT_EQ(doc.Save(""), 0);
         return fRoot.File("walk.celv");
     }
+    // The box (screen pixels) of the square's red inside the frame guides; the interface has red
+    // of its own elsewhere (the timeline's marker).
+    ScreenBox SquareBox(const std::string& shot, const ScreenBox& frame)
+    {
+        RunProgram({ "convert", shot, "-crop",
+                       std::to_string(frame.width) + "x" + std::to_string(frame.height) + "+" + std::to_string(frame.x)
+                           + "+" + std::to_string(frame.y),
+                       "+repage", "-fill", "black", "+opaque", "rgb(255,0,0)", "-fill", "white", "-opaque",
+                       "rgb(255,0,0)", "-format", "%@", "info:" },
+            fRoot.File("square.txt"), nullptr);
+        ScreenBox box;
+        if (std::sscanf(fRoot.Get("square.txt").c_str(), "%dx%d+%d+%d", &box.width, &box.height, &box.x, &box.y) != 4)
+            return ScreenBox {};
+        box.x += frame.x;
+        box.y += frame.y;
+        return box;
+    }
 };
 
 // Right arrow twice: the square moves right by a quarter unit (an eighth of the frame guide's
@@ -65,7 +83,7 @@ TEST_F(LayerScriptScenarios, ALayerScriptMovesItsLayerAtEveryFrame)
     const ScreenBox frame = WaitForFrameGuide("start", shot);
     ASSERT_GT(frame.width, 200) << "no frame guides on the canvas";
     const double step = frame.height / 8.0;
-    ScreenBox square = ColourBox(shot, "rgb(255,0,0)");
+    ScreenBox square = SquareBox(shot, frame);
     ASSERT_GT(square.width, 20) << "no red square on the canvas";
     EXPECT_NEAR(square.x + square.width / 2.0, frame.x + frame.width / 2.0, 2.0);
     for (int f = 1; f <= 2; f++) {
@@ -73,7 +91,7 @@ TEST_F(LayerScriptScenarios, ALayerScriptMovesItsLayerAtEveryFrame)
         const int before = square.x;
         KeysTo(kTitle, "Right");
         const std::string moved = ShotWhen("frame" + std::to_string(f), [&](const std::string& seen) {
-            square = ColourBox(seen, "rgb(255,0,0)");
+            square = SquareBox(seen, frame);
             return square.width > 20 && square.x > before;
         });
         EXPECT_NEAR(square.x - before, step, 2.0);
