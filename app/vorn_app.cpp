@@ -5,6 +5,7 @@
 
 #include "app_folders.h"
 #include "command_ids.h"
+#include "layer_script_runner.h"
 #include "m_brush.h"
 #include "message_ids.h"
 #include "model_prefs.h"
@@ -63,13 +64,22 @@ Vorn::Vorn()
     fMainWindow = nullptr;
     ResetPreferences();
     fScriptRegistry = new ScriptRegistry(&fUserSettings, OpenVornModule);
+    fLayerScripts = std::make_unique<LayerScriptRunner>(*fScriptRegistry);
 }
 
 Vorn::~Vorn()
 {
-    delete fScriptRegistry;
+    CloseScripts();
     if (gVorn == this)
         gVorn = nullptr;
+}
+
+void Vorn::CloseScripts()
+{
+    // Layers drawn from now on run no script.
+    fLayerScripts.reset();
+    delete fScriptRegistry;
+    fScriptRegistry = nullptr;
 }
 
 void Vorn::Startup(const char* commandLine)
@@ -128,8 +138,7 @@ void Vorn::Shutdown()
 {
     if (fMainWindow && fMainWindow->fHwnd)
         PlatWindowDestroy(fMainWindow->fHwnd);
-    delete fScriptRegistry;
-    fScriptRegistry = nullptr;
+    CloseScripts();
     WritePreferences(fUserSettings);
     FreeBrushes();
     SetModelPrefSource(nullptr);

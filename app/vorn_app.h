@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "app_prefs.h"
 #include "qv_app.h"
 #include "qv_string.h"
 
+class LayerScriptRunner;
 class QV_Cursor;
 class ScriptRegistry;
 class VornDoc;
@@ -23,8 +25,8 @@ extern QV_Cursor* ResizeCursor;
 extern QV_Cursor* HResizeCursor;
 extern QV_Cursor* VResizeCursor;
 
-// The application object: preferences, cursors, brushes, the script registry and the main
-// window.
+// The application object: preferences, cursors, brushes, the script registry (whose state is
+// also the one layer scripts run in) and the main window.
 class Vorn : public QV_App {
 public:
     Vorn();
@@ -35,6 +37,9 @@ public:
     ScriptRegistry* fScriptRegistry;
 
 private:
+    void CloseScripts();
+
+    std::unique_ptr<LayerScriptRunner> fLayerScripts;
     ShellPrefSource fPrefSource;
 };
 

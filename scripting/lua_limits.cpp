@@ -48,6 +48,18 @@ void* Allocate(void* data, void* block, size_t oldSize, size_t newSize)
     return moved;
 }
 
+void BudgetHook(lua_State* state, lua_Debug*);
+
+[[noreturn]] void Stop(lua_State* state)
+{
+    // From now on at every instruction: a script that catches the error with pcall meets it
+    // again at its next instruction outside.
+    lua_sethook(state, BudgetHook, LUA_MASKCOUNT, 1);
+    lua_pushlightuserdata(state, &gStopToken);
+    lua_error(state);
+    std::abort();
+}
+
 void BudgetHook(lua_State* state, lua_Debug*)
 {
     if (!LimitsOf(state)->CheckBudget(state)) {
@@ -56,11 +68,7 @@ void BudgetHook(lua_State* state, lua_Debug*)
             lua_sethook(state, BudgetHook, LUA_MASKCOUNT, kCheckEvery);
         return;
     }
-    // From now on at every instruction: a script that catches the error with pcall meets it
-    // again at its next instruction outside.
-    lua_sethook(state, BudgetHook, LUA_MASKCOUNT, 1);
-    lua_pushlightuserdata(state, &gStopToken);
-    lua_error(state);
+    Stop(state);
 }
 
 int Panic(lua_State* state)
@@ -106,6 +114,67 @@ void LuaLimits::GuardHook(lua_State* state)
     lua_pop(state, 1);
 }
 
+void LuaLimits::StopIfSpent(lua_State* state)
+{
+    if (LimitsOf(state)->CheckBudget(state))
+        Stop(state);
+}
+
+bool LuaLimits::IsStopError(lua_State* state, int index)
+{
+    return lua_touserdata(state, index) == &gStopToken;
+}
+
+void LuaLimits::PushStopError(lua_State* state)
+{
+    lua_pushlightuserdata(state, &gStopToken);
+}
+
+LuaLimits& LuaLimits::Of(lua_State* state)
+{
+    return *LimitsOf(state);
+}
+
+int LuaLimits::CallHooked(lua_State* state, int args, int results)
+{
+    if (!lua_checkstack(state, 2)) {
+        lua_pop(state, args + 1);
+        lua_pushliteral(state, "stack overflow");
+        return LUA_ERRRUN;
+    }
+    // A new thread starts with hooks allowed and takes its maker's hook and count.
+    lua_State* thread = lua_newthread(state);
+    lua_insert(state, -(args + 2));
+    lua_xmove(state, thread, args + 1);
+    int status = lua_resume(thread, args);
+    if (status == 0) {
+        lua_settop(thread, results);
+        if (!lua_checkstack(state, results)) {
+            lua_settop(thread, 0);
+            lua_pushliteral(thread, "stack overflow");
+            status = LUA_ERRRUN;
+        }
+    } else if (status == LUA_YIELD) {
+        lua_settop(thread, 0);
+        lua_pushliteral(thread, "attempt to yield across metamethod/C-call boundary");
+        status = LUA_ERRRUN;
+    }
+    if (status != 0)
+        lua_xmove(thread, state, 1);
+    else
+        lua_xmove(thread, state, results);
+    lua_remove(state, -(status != 0 ? 2 : results + 1));
+    return status;
+}
+
+int64_t LuaLimits::RemainingMs() const
+{
+    if (!fWatch.fArmed)
+        return -1;
+    const int64_t left = int64_t(fBudgetMs) - RanNanos() / 1000000;
+    return left > 0 ? left : 0;
+}
+
 LuaLimits::Watch LuaLimits::Arm()
 {
     const Watch outer = fWatch;
@@ -142,20 +211,40 @@ bool LuaLimits::CheckBudget(lua_State* state)
         return false;
     if (fWatch.fExpired)
         return true;
+    if (RanNanos() < int64_t(fBudgetMs) * 1000000)
+        return false;
+    fWatch.fExpired = true;
+    // Read without pushing anything: the state may be at its memory ceiling. A native function
+    // that stops has no line of its own: the script's line that called it is named.
+    fStoppedAt = "";
+    lua_Debug where;
+    for (int level = 0; level < 4 && lua_getstack(state, level, &where); level++) {
+        if (lua_getinfo(state, "Sl", &where) && where.currentline > 0) {
+            char text[sizeof where.short_src + 16];
+            std::snprintf(text, sizeof text, "%s:%d", where.short_src, where.currentline);
+            fStoppedAt = text;
+            break;
+        }
+    }
+    return true;
+}
+
+int64_t LuaLimits::RanNanos() const
+{
     const int64_t elapsed
         = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - fWatch.fStart)
               .count();
-    const int64_t ran = elapsed - (QV_ModalWaitNanos() - fWatch.fModalAtStart);
-    if (ran < int64_t(fBudgetMs) * 1000000)
-        return false;
-    fWatch.fExpired = true;
-    // Read without pushing anything: the state may be at its memory ceiling.
-    fStoppedAt = "";
-    lua_Debug where;
-    if (lua_getstack(state, 0, &where) && lua_getinfo(state, "Sl", &where) && where.currentline > 0) {
-        char text[sizeof where.short_src + 16];
-        std::snprintf(text, sizeof text, "%s:%d", where.short_src, where.currentline);
-        fStoppedAt = text;
+    return elapsed - (QV_ModalWaitNanos() - fWatch.fModalAtStart);
+}
+
+QV_String LuaLimits::StoppedLine(const char* name, bool outOfTime) const
+{
+    char line[256];
+    if (outOfTime) {
+        std::snprintf(line, sizeof line, "%s: stopped, it ran longer than %g seconds%s%s", name, fBudgetMs / 1000.0,
+            fStoppedAt.IsEmpty() ? "" : " at ", fStoppedAt.CString());
+    } else {
+        std::snprintf(line, sizeof line, "%s: stopped, not enough memory", name);
     }
-    return true;
+    return QV_String(line);
 }

@@ -28,6 +28,22 @@ public:
     lua_State* NewState();
     // Keeps scripts from replacing the budget's hook (debug.sethook); after the libraries open.
     static void GuardHook(lua_State* state);
+    // For native functions that may run long without returning to Lua: stops the script, as the
+    // hook would, once its call's budget has run out.
+    static void StopIfSpent(lua_State* state);
+    // Whether the value at the index is the error a stopped call raises; the limits of a state;
+    // whether the call it runs has run out of time.
+    static bool IsStopError(lua_State* state, int index);
+    static void PushStopError(lua_State* state);
+    static LuaLimits& Of(lua_State* state);
+    bool OutOfTime() const { return fWatch.fArmed && fWatch.fExpired; }
+    // Calls the function below the top `args` values in a new thread of the state, where the
+    // budget's hook runs even when the caller runs with hooks off (a finaliser, an error handler
+    // called from the hook). Replaces the function and arguments with the results (exactly
+    // `results` of them) or with the error value; Lua's status.
+    static int CallHooked(lua_State* state, int args, int results);
+    // The milliseconds left of the budget of the call the state runs; -1 outside any call.
+    int64_t RemainingMs() const;
 
     // What one protected call runs under; calls nest, so a call saves the outer call's watch
     // and puts it back when it ends.
@@ -56,4 +72,9 @@ public:
 
     // Whether this call's budget ran out; records where when it did.
     bool CheckBudget(lua_State* state);
+    // The line the console shows for a call the limits stopped.
+    QV_String StoppedLine(const char* name, bool outOfTime) const;
+
+private:
+    int64_t RanNanos() const;
 };

@@ -16,6 +16,8 @@ extern "C" {
 #include "binding_conventions.h"
 #include "console_model_sink.h"
 #include "lua_file_guard.h"
+#include "lua_guards.h"
+#include "lua_patterns.h"
 #include "lua_print.h"
 #include "plat_files.h"
 #include "qv_arraylist.h"
@@ -85,6 +87,7 @@ int CollectAll(lua_State* state)
 // nothing, so stepping the collector makes no garbage of its own.
 char gStepKey;
 char gCollectKey;
+char gHandlerKey;
 
 // The host's own pushes around a call are not the script's: the memory ceiling is lifted for
 // them (a push refused outside a protected call would end the program).
@@ -123,6 +126,8 @@ QV_LuaContext::QV_LuaContext()
     , fCallNames {}
     , fCeilings {}
     , fLastCallStopped(false)
+    , fHandlerAlerts(false)
+    , fHandlerName("")
 {
     {
         std::lock_guard<std::mutex> guard(gContextListLock);
@@ -134,6 +139,8 @@ QV_LuaContext::QV_LuaContext()
     luaL_openlibs(fState);
     GuardLuaFileOpeners(fState);
     LuaLimits::GuardHook(fState);
+    InstallBoundedStringFunctions(fState);
+    InstallHandlerGuards(fState);
     lua_register(fState, "_ALERT", LuaAlert);
     lua_register(fState, "print", LuaPrint);
     lua_pushlightuserdata(fState, &gLookUpKey);
@@ -144,6 +151,9 @@ QV_LuaContext::QV_LuaContext()
     lua_rawset(fState, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(fState, &gCollectKey);
     lua_pushcfunction(fState, CollectAll);
+    lua_rawset(fState, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(fState, &gHandlerKey);
+    lua_pushcfunction(fState, ErrorHandler);
     lua_rawset(fState, LUA_REGISTRYINDEX);
 }
 
@@ -199,25 +209,57 @@ bool QV_LuaContext::IsLive(const QV_LuaContext* context)
     return false;
 }
 
+int QV_LuaContext::ErrorHandler(lua_State* state)
+{
+    lua_settop(state, 1);
+    if (LuaLimits::IsStopError(state, 1) || LuaLimits::Of(state).OutOfTime()) {
+        LuaLimits::PushStopError(state);
+        return 1;
+    }
+    const QV_LuaContext* context = FromState(state);
+    if (!PushErrorText(state, 1, context ? context->fHandlerName : ""))
+        return 1;
+    if (!context || !context->fHandlerAlerts)
+        return 1;
+    lua_getglobal(state, "_ALERT");
+    if (!lua_isfunction(state, -1)) {
+        lua_pop(state, 1);
+        return 1;
+    }
+    lua_insert(state, -2);
+    if (LuaLimits::CallHooked(state, 1, 0) != 0 && LuaLimits::IsStopError(state, -1))
+        return 1;
+    // The alert printed the message: the failed call's result is nil.
+    return 0;
+}
+
 int QV_LuaContext::ProtectedCall(int args, int results, int handler, const char* name)
 {
+    // The call's own handler, below the function (made once: a call allocates nothing for it).
+    const int function = lua_gettop(fState) - args;
+    const bool handled = lua_checkstack(fState, 1);
+    if (handled) {
+        lua_pushlightuserdata(fState, &gHandlerKey);
+        lua_rawget(fState, LUA_REGISTRYINDEX);
+        lua_insert(fState, function);
+    }
+    const bool outerAlerts = fHandlerAlerts;
+    const char* outerName = fHandlerName;
+    fHandlerAlerts = handler != 0 && lua_isfunction(fState, handler);
+    fHandlerName = name;
     const LuaLimits::Watch outer = fLimits.Arm();
-    const int status = lua_pcall(fState, args, results, handler);
+    const int status = lua_pcall(fState, args, results, handled ? function : handler);
     const bool expired = fLimits.Disarm(outer);
+    fHandlerAlerts = outerAlerts;
+    fHandlerName = outerName;
+    if (handled)
+        lua_remove(fState, function);
     fLastCallStopped = status != 0 && (expired || status == LUA_ERRMEM);
     if (!fLastCallStopped)
         return status;
     const bool stopped = fLastCallStopped;
     CeilingLift lift(fLimits);
-    char line[kCallNameSize + 160];
-    if (expired) {
-        std::snprintf(line, sizeof line, "%s: stopped, it ran longer than %g seconds%s%s", name,
-            fLimits.fBudgetMs / 1000.0, fLimits.fStoppedAt.IsEmpty() ? "" : " at ",
-            fLimits.fStoppedAt.CString());
-    } else {
-        std::snprintf(line, sizeof line, "%s: stopped, not enough memory", name);
-    }
-    QV_LuaConsole::Print(line, kScriptErrorColor);
+    QV_LuaConsole::Print(fLimits.StoppedLine(name, expired).CString(), kScriptErrorColor);
     lua_pop(fState, 1);
     lua_pushnil(fState);
     // What the script held only in its locals is garbage now: the next call has room again.

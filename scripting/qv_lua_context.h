@@ -92,12 +92,19 @@ private:
     // Runs a native step of the host (a collection), kept in the registry under the key,
     // protected: a finaliser's error must not reach the panic handler.
     void ProtectedNative(const void* key, const char* name);
+    // The handler of every protected call: turns the error value into a message and hands it to
+    // _ALERT (run under the budget) when the call has that handler, or returns it.
+    static int ErrorHandler(lua_State* state);
 
     static constexpr int32_t kCallNameSize = 96;
     char fCallNames[kMaxDepth][kCallNameSize];
     // Whether the memory ceiling was in force before each prepared call lifted it.
     bool fCeilings[kMaxDepth];
     bool fLastCallStopped;
+    // What the handler of the innermost protected call needs: whether it alerts, and the call's
+    // name for an error value that is not text.
+    bool fHandlerAlerts;
+    const char* fHandlerName;
 
     std::recursive_mutex fLock;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "app_folders.h"
 #include "image_file.h"
@@ -44,28 +45,24 @@ void DrawPlaceholder(QV_BaseImage& image)
     graphics.EndDraw();
 }
 
-// The picture for callers that run without an application object.
+// The picture for callers that run without an application object. Render threads ask for it at
+// the same time, so it is drawn once, by the first of them, while the others wait.
 QV_PixelBuffer* LonePlaceholder()
 {
-    static std::unique_ptr<QV_BaseImage> placeholder;
-    if (!placeholder) {
-        placeholder = std::make_unique<QV_BaseImage>();
-        DrawPlaceholder(*placeholder);
-    }
+    static const std::unique_ptr<QV_BaseImage> placeholder = [] {
+        auto image = std::make_unique<QV_BaseImage>();
+        DrawPlaceholder(*image);
+        return image;
+    }();
     return &placeholder->buffer;
 }
 
-} // namespace
+// The application's table of loaded images grows while render threads look names up in it.
+std::mutex gImageTableLock;
 
-void (*gMissingImageWarning)(const char* name) = WriteMissingImageWarning;
-
-QV_PixelBuffer* GetResourceImage(const char* name)
+QV_PixelBuffer* FindOrLoad(QV_App* app, const char* name, bool& loaded)
 {
-    if (!name)
-        name = "";
-    QV_App* app = gApp;
-    if (!app)
-        return LonePlaceholder();
+    loaded = true;
     for (int32_t i = 0; i < app->fImageCount; ++i) {
         if (std::strcmp(app->fImageNames[i].CString(), name) == 0)
             return &app->fImages[i]->buffer;
@@ -88,13 +85,34 @@ QV_PixelBuffer* GetResourceImage(const char* name)
     path.Append(file);
 
     auto* image = new QV_BaseImage;
-    const bool loaded = LoadImageFile(path.CString(), *image, 0) == 0 && image->buffer.pixels;
+    loaded = LoadImageFile(path.CString(), *image, 0) == 0 && image->buffer.pixels;
     if (!loaded)
         DrawPlaceholder(*image);
     const int32_t index = app->fImageCount++;
     app->fImageNames[index] = name;
     app->fImages[index] = image;
+    return &image->buffer;
+}
+
+} // namespace
+
+void (*gMissingImageWarning)(const char* name) = WriteMissingImageWarning;
+
+QV_PixelBuffer* GetResourceImage(const char* name)
+{
+    if (!name)
+        name = "";
+    QV_App* app = gApp;
+    if (!app)
+        return LonePlaceholder();
+    bool loaded = true;
+    QV_PixelBuffer* buffer = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(gImageTableLock);
+        buffer = FindOrLoad(app, name, loaded);
+    }
+    // Outside the lock: the warning may wait for the user.
     if (!loaded && gMissingImageWarning)
         gMissingImageWarning(name);
-    return &image->buffer;
+    return buffer;
 }

@@ -122,9 +122,9 @@ M_Mesh3D::M_Mesh3D()
     , fClockwise(false)
 {
     // New models take the colours the Style panel shows for new shapes.
-    if (gNewShapeProperties) {
-        fDefaultColor = Opaque(gNewShapeProperties->fMyStyle.fFillCol.value);
-        fEdgeColor = Opaque(gNewShapeProperties->fMyStyle.fLineCol.value);
+    if (const M_Shape* shape = gNewShapeProperties) {
+        fDefaultColor = Opaque(shape->fMyStyle.fFillCol.value);
+        fEdgeColor = Opaque(shape->fMyStyle.fLineCol.value);
     } else {
         fDefaultColor = Opaque(ModelPrefColor("VornColFill", { 255, 255, 255, 255 }));
         fEdgeColor = Opaque(ModelPrefColor("VornColLine", { 0, 0, 0, 255 }));

@@ -1,4 +1,4 @@
 #include "style_panel_refs.h"
 
-M_Shape* gNewShapeProperties = nullptr;
-M_Style* gCurrentDocStyle = nullptr;
+std::atomic<M_Shape*> gNewShapeProperties { nullptr };
+std::atomic<M_Style*> gCurrentDocStyle { nullptr };

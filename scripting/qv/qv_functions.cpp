@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "binding_conventions.h"
+#include "lua_limits.h"
 #include "plat_beep.h"
 #include "plat_time.h"
 
@@ -20,11 +21,18 @@ uint32_t SnoozeMilliseconds(double ms)
     return uint32_t(ms);
 }
 
-void QVScript_Snooze(double ms)
+void QVScript_Snooze(lua_State* state, double ms)
 {
-    const uint32_t wait = SnoozeMilliseconds(ms);
+    uint32_t wait = SnoozeMilliseconds(ms);
+    // Never past the call's budget: a wait cut short ends where the budget does, and stops there.
+    const int64_t left = state ? LuaLimits::Of(state).RemainingMs() : -1;
+    const bool cut = left >= 0 && int64_t(wait) >= left;
+    if (cut)
+        wait = uint32_t(left);
     if (wait > 0)
         PlatSleep(wait);
+    if (cut)
+        LuaLimits::StopIfSpent(state);
 }
 
 int QVScript_Round(float x)

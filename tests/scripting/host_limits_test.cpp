@@ -50,6 +50,17 @@ TEST_F(HostLimits, ARunawayCallIsStoppedWithALineNamingItHoweverItHides)
         "while true do local ok = coroutine.resume(coroutine.create(function() while true do end end)) end",
         "local t = setmetatable({}, { __index = function(t, k) while true do end end }) return t.x",
         "table.sort({ 3, 2, 1 }, function(a, b) while true do end end)",
+        // Work inside the string library, where the hook never runs.
+        "string.find(string.rep('a', 3000), string.rep('a*', 12) .. 'b')",
+        "string.gsub(string.rep('a', 3000), string.rep('a*', 12) .. 'b', '')",
+        "for m in string.gmatch(string.rep('a', 3000), string.rep('a-', 12) .. 'b') do end",
+        "QV.Snooze(1e300)",
+        // Handlers and finalisers, which Lua runs with the hook off.
+        "xpcall(function() while true do end end, function(e) while true do end end)",
+        "xpcall(error, function(e) while true do end end)",
+        "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end p = nil collectgarbage()",
+        "debug.setmetatable(newproxy(), { __gc = function() while true do end end }) collectgarbage()",
+        "error(setmetatable({}, { __tostring = function() while true do end end }))",
     };
     for (const char* body : bodies) {
         const std::string code = std::string("T = { Run = function()\n") + body + "\nend }";
@@ -65,6 +76,76 @@ TEST_F(HostLimits, ARunawayCallIsStoppedWithALineNamingItHoweverItHides)
         ExpectTheNextCallWorks();
         EXPECT_FALSE(host.LastCallStopped());
     }
+}
+
+TEST_F(HostLimits, AnAlertThatLoopsIsStoppedToo)
+{
+    Run("_ALERT = function() while true do end end T = { Run = function() error('x') end }");
+    bool result = true;
+    EXPECT_EQ(CallRun(result), kScriptWrongResult);
+    EXPECT_EQ(LastLine().rfind("T:Run: stopped, it ran longer than", 0), 0u) << LastLine();
+    Run("_ALERT = nil");
+    ExpectTheNextCallWorks();
+}
+
+TEST_F(HostLimits, AnErrorValueThatIsNotTextGetsAConsoleLine)
+{
+    const struct {
+        const char* value;
+        const char* line;
+    } cases[] = {
+        { "{ 1, 2 }", "T:Run: the script failed with a table value instead of an error message" },
+        { "nil", "T:Run: the script failed with a nil value instead of an error message" },
+        { "true", "T:Run: the script failed with a boolean value instead of an error message" },
+        { "setmetatable({}, { __tostring = function() return {} end })",
+            "T:Run: the script failed with a table value instead of an error message" },
+        { "setmetatable({}, { __tostring = function() error('worse') end })",
+            "T:Run: the script failed with a table value instead of an error message" },
+        { "setmetatable({}, { __tostring = function() return 'told' end })", "told" },
+        { "newproxy()", "T:Run: the script failed with a userdata value instead of an error message" },
+    };
+    for (const auto& c : cases) {
+        Run((std::string("T = { Run = function() error(") + c.value + ") end }").c_str());
+        const size_t before = captured.lines.size();
+        bool result = true;
+        EXPECT_EQ(CallRun(result), kScriptWrongResult) << c.value;
+        ASSERT_EQ(captured.lines.size(), before + 1) << c.value;
+        EXPECT_EQ(LastLine(), c.line);
+        EXPECT_EQ(captured.lines.back().color, kScriptErrorColor);
+        EXPECT_FALSE(host.LastCallStopped());
+        ExpectTheNextCallWorks();
+    }
+}
+
+// Finalisers keep what scripts expect of them: they run, see their object, and their errors reach
+// the call that collected.
+TEST_F(HostLimits, GuardedFinalisersStillRunAndReportTheirErrors)
+{
+    EXPECT_EQ(Output("local p = newproxy(true) local mt = getmetatable(p)\n"
+                     "mt.__gc = function(o) Seen = (o == nil) and 'nil' or type(o) end\n"
+                     "mt.__tostring = function() return 'proxy' end\n"
+                     "print(tostring(p), getmetatable(p) == mt, getmetatable(mt))\n"
+                     "p = nil collectgarbage() print(Seen)"),
+        "proxy\ttrue\tfalse\nuserdata");
+    const std::string failed
+        = Output("debug.setmetatable(newproxy(), { __gc = function() error('in gc') end }) collectgarbage()");
+    EXPECT_EQ(failed.substr(failed.size() < 9 ? 0 : failed.size() - 9), ":1: in gc") << failed;
+    ExpectTheNextCallWorks();
+}
+
+TEST(HostClose, AFinaliserThatLoopsWhileTheHostClosesIsStopped)
+{
+    CapturedLines captured;
+    {
+        QV_LuaContext host;
+        host.SetTimeBudget(kTestBudgetMs);
+        ASSERT_EQ(luaL_dostring(host.fState,
+                      "Kept = newproxy(true) getmetatable(Kept).__gc = function() while true do end end"),
+            0);
+    }
+    ASSERT_FALSE(captured.lines.empty());
+    EXPECT_EQ(captured.lines.back().text.rfind("__gc: stopped, it ran longer than 0.15 seconds", 0), 0u)
+        << captured.lines.back().text;
 }
 
 TEST_F(HostLimits, TheBudgetsHookCannotBeTakenAway)

@@ -4,7 +4,7 @@
 // chooses the writer: png, jpg, bmp, tga or psd (a layered file per frame); avi and mov make one
 // movie instead (see render_movie.h), with the options --codec NAME and --sound FILE, and swf one
 // SWF movie (see render_swf.h); any other is refused. Frames render on N threads (--workers, default 0: as many as the
-// machine allows), the files alike. A failure prints the reader's or the job's error text and exits 1. The tests' way
+// machine allows; one for a document with layer scripts, which run in the tool's one script host), the files alike. A failure prints the reader's or the job's error text and exits 1. The tests' way
 // to look at the renders of documents made outside the project; not installed.
 
 #include <cctype>
@@ -14,8 +14,11 @@
 #include <string>
 
 #include "image_format_registry.h"
+#include "layer_script_runner.h"
 #include "media_presence.h"
 #include "qv_baseimage.h"
+#include "qv_lua_console.h"
+#include "qv_message.h"
 #include "older_document.h"
 #include "older_document_hook.h"
 #include "read_document.h"
@@ -23,8 +26,10 @@
 #include "render_movie.h"
 #include "render_settings.h"
 #include "render_swf.h"
+#include "script_registry.h"
 #include "run_render_job.h"
 #include "shape_style_factory.h"
+#include "vorn_module.h"
 #include "vorndoc.h"
 
 namespace {
@@ -72,6 +77,29 @@ bool ParseInt(const char* text, long low, long high, int32_t& out)
     return true;
 }
 
+// The console of the tool's script host: its lines (layer scripts' errors, the render's notes) go
+// to standard error.
+class StderrConsole : public QV_ConsoleLineSink {
+public:
+    StderrConsole() { QV_LuaConsole::AddSink(this); }
+    ~StderrConsole() override
+    {
+        QV_LuaConsole::FlushPending();
+        QV_LuaConsole::RemoveSink(this);
+    }
+    StderrConsole(const StderrConsole&) = delete;
+    StderrConsole& operator=(const StderrConsole&) = delete;
+    void ConsoleLine(const char* text, rgb_color) override { std::fprintf(stderr, "%s\n", text); }
+};
+
+// The program's script host, in which the document's layer scripts run at every frame.
+struct ToolScriptHost {
+    StderrConsole console;
+    QV_Message settings;
+    ScriptRegistry registry { &settings, OpenVornModule };
+    LayerScriptRunner runner { registry };
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -96,6 +124,7 @@ int main(int argc, char** argv)
     RegisterShapeStyles();
     // Older documents open through the converter, as in the program.
     SetOlderDocumentConverter(vorn_v4::ConvertOlderDocument);
+    ToolScriptHost scripts;
     const int32_t format = OutputFormat(argv[4]);
     if (format < 0 && !IsMoviePath(argv[4]) && !IsSwfPath(argv[4])) {
         std::printf(

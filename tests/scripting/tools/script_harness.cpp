@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "harness_document.h"
+#include "layer_script_runner.h"
 #include "image_format_registry.h"
 #include "interface_fonts.h"
 #include "plat_video.h"
@@ -172,6 +173,8 @@ int main(int argc, char** argv)
     {
         ScriptRegistry registry(&settings, OpenVornModule);
         registry.SetTimeBudget(budgetMs);
+        // The documents' layer scripts run in the registry's state, as in the program.
+        LayerScriptRunner layerScripts(registry);
         if (!app.empty()) {
             registry.fScriptsFolder = app.c_str();
             registry.fScriptsFolder.Append("scripts");

@@ -1,0 +1,187 @@
+#include "lua_guards.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "lua_limits.h"
+#include "qv_lua_console.h"
+#include "qv_lua_context.h"
+
+namespace {
+
+bool StoppedCall(lua_State* state, int index)
+{
+    return LuaLimits::IsStopError(state, index) || LuaLimits::Of(state).OutOfTime();
+}
+
+// The handler xpcall gives the script's own; upvalue: that handler.
+int ScriptHandler(lua_State* state)
+{
+    lua_settop(state, 1);
+    if (StoppedCall(state, 1)) {
+        LuaLimits::PushStopError(state);
+        return 1;
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    // Its error, when it fails, is what the handler gives.
+    LuaLimits::CallHooked(state, 1, 1);
+    return 1;
+}
+
+int GuardedXpcall(lua_State* state)
+{
+    luaL_checkany(state, 2);
+    lua_settop(state, 2);
+    lua_pushcclosure(state, ScriptHandler, 1);
+    lua_insert(state, 1);
+    const int status = lua_pcall(state, 0, LUA_MULTRET, 1);
+    // A stopped call goes on stopping: the script's handler never saw it.
+    if (status != 0 && StoppedCall(state, -1)) {
+        LuaLimits::PushStopError(state);
+        return lua_error(state);
+    }
+    lua_pushboolean(state, status == 0);
+    lua_replace(state, 1);
+    return lua_gettop(state);
+}
+
+// A guarded finaliser; upvalue: the script's function. Within a script call its errors reach
+// the call, as a finaliser's do; outside one they go to the console, where nothing could catch
+// them.
+int RunFinalizer(lua_State* state)
+{
+    LuaLimits& limits = LuaLimits::Of(state);
+    lua_settop(state, 1);
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_pushvalue(state, 1);
+    // A collection outside any script call (the host's own pushes, closing the state) gives the
+    // finaliser a budget of its own, under the memory ceiling in force.
+    const bool own = !limits.fWatch.fArmed;
+    LuaLimits::Watch outer;
+    if (own) {
+        outer = limits.Arm();
+        limits.fWatch.fEnforced = outer.fEnforced;
+    }
+    const int status = LuaLimits::CallHooked(state, 1, 0);
+    const bool expired = own && limits.Disarm(outer);
+    if (status == 0)
+        return 0;
+    if (!own)
+        return lua_error(state);
+    if (LuaLimits::IsStopError(state, -1)) {
+        if (expired)
+            QV_LuaConsole::Print(limits.StoppedLine("__gc", true).CString(), kScriptErrorColor);
+    } else if (PushErrorText(state, -1, "__gc")) {
+        QV_LuaConsole::Print(lua_tostring(state, -1), kScriptErrorColor);
+    }
+    return 0;
+}
+
+int GuardFinalizer(lua_State* state)
+{
+    luaL_checktype(state, 1, LUA_TFUNCTION);
+    lua_settop(state, 1);
+    lua_pushcclosure(state, RunFinalizer, 1);
+    return 1;
+}
+
+int RefuseRegistry(lua_State* state)
+{
+    return luaL_error(state, "debug.getregistry is not available: scripts reach metatables through getmetatable");
+}
+
+// Arguments: the finaliser guard, the library's getmetatable, debug.getmetatable and
+// debug.setmetatable. Returns the three replacements.
+const char kMetatableViews[] = R"lua(
+local guard, getmetatable, rawGet, rawSet = ...
+local type, next, rawset, setmetatable = type, next, rawset, setmetatable
+local views = setmetatable({}, { __mode = "kv" })
+local shown = setmetatable({}, { __mode = "k" })
+local function stored(key, value)
+  if key == "__gc" and type(value) == "function" then return guard(value) end
+  return value
+end
+local function view(mt)
+  local v = views[mt]
+  if v == nil then
+    v = setmetatable({}, { __index = mt, __metatable = false,
+      __newindex = function(_, key, value) rawset(mt, key, stored(key, value)) end })
+    views[mt] = v
+    shown[v] = mt
+  end
+  return v
+end
+local function forUserdata(value, found)
+  if type(value) == "userdata" and type(found) == "table" and found == rawGet(value) then
+    return view(found)
+  end
+  if shown[value] then return false end
+  return found
+end
+local function setForUserdata(value, mt)
+  if type(value) == "userdata" and type(mt) == "table" then
+    local real = shown[mt]
+    if real == nil then
+      real = {}
+      for key, v in next, mt do real[key] = stored(key, v) end
+    end
+    mt = real
+  end
+  return rawSet(value, mt)
+end
+return function(value) return forUserdata(value, getmetatable(value)) end,
+  function(value) return forUserdata(value, rawGet(value)) end,
+  setForUserdata
+)lua";
+
+} // namespace
+
+bool PushErrorText(lua_State* state, int index, const char* name)
+{
+    if (index < 0)
+        index = lua_gettop(state) + index + 1;
+    const int type = lua_type(state, index);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+        lua_pushvalue(state, index);
+        lua_tostring(state, -1);
+        return true;
+    }
+    if (luaL_getmetafield(state, index, "__tostring")) {
+        lua_pushvalue(state, index);
+        const int status = LuaLimits::CallHooked(state, 1, 1);
+        if (status != 0 && LuaLimits::IsStopError(state, -1))
+            return false;
+        if (status == 0 && lua_type(state, -1) == LUA_TSTRING)
+            return true;
+        lua_pop(state, 1);
+    }
+    lua_pushfstring(state, "%s: the script failed with a %s value instead of an error message", name ? name : "?",
+        luaL_typename(state, index));
+    return true;
+}
+
+void InstallHandlerGuards(lua_State* state)
+{
+    lua_register(state, "xpcall", GuardedXpcall);
+    lua_getglobal(state, "debug");
+    const int debug = lua_gettop(state);
+    if (!lua_istable(state, debug) || luaL_loadbuffer(state, kMetatableViews, sizeof kMetatableViews - 1, "=guards") != 0) {
+        lua_settop(state, debug - 1);
+        return;
+    }
+    lua_pushcfunction(state, GuardFinalizer);
+    lua_getglobal(state, "getmetatable");
+    lua_getfield(state, debug, "getmetatable");
+    lua_getfield(state, debug, "setmetatable");
+    if (lua_pcall(state, 4, 3, 0) == 0) {
+        lua_setfield(state, debug, "setmetatable");
+        lua_setfield(state, debug, "getmetatable");
+        lua_setglobal(state, "getmetatable");
+        lua_pushcfunction(state, RefuseRegistry);
+        lua_setfield(state, debug, "getregistry");
+    }
+    lua_settop(state, debug - 1);
+}

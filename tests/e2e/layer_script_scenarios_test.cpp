@@ -1,0 +1,102 @@
+// A layer script in the real program: it runs at every frame change and redraw of its layer, and
+// what it does shows on the canvas.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "celvane_session.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
+#include "script_interface.h"
+#include "vorndoc.h"
+
+namespace {
+
+const char* kTitle = "walk.celv - Celvane";
+
+class LayerScriptScenarios : public CelvaneSession {
+protected:
+    // A 320 x 240 document whose one vector layer holds a red square around the centre and a
+    // script that moves the layer a quarter of a unit to the right at every frame.
+    std::string WriteFixture()
+    {
+        const std::string script = fRoot.File("walk.lua");
+        std::ofstream(script) << "function LayerScript(info)\n"
+                                 "  info.layer.fTranslation.value.x = info.frame * 0.25\n"
+                                 "end\n";
+        VornDoc doc;
+        doc.SetShape(320, 240);
+        auto* walker = new MeshLayer;
+        walker->SetName("Walker");
+        doc.AddLayer(walker);
+        doc.SetSelLayer(walker);
+        M_Mesh* mesh = walker->Mesh();
+        mesh->AddLonePoint(QV_Vector2 { -0.3f, -0.3f }, 0);
+        mesh->AppendPoint(QV_Vector2 { 0.3f, -0.3f }, 0);
+        mesh->AppendPoint(QV_Vector2 { 0.3f, 0.3f }, 0);
+        mesh->AppendPoint(QV_Vector2 { -0.3f, 0.3f }, 0);
+        mesh->GetCurve(0)->fClosed = true;
+        for (int32_t i = 0; i < mesh->GetNumPoints(); i++)
+            mesh->GetPoint(i)->fSelected = true;
+        {
+            ScriptInterface record(&doc, nullptr);
+            EXPECT_EQ(record.CreateShape(true, 0, false), 0);
+        }
+        if (mesh->GetNumShapes() == 1)
+            mesh->GetShape(0)->fMyStyle.fFillCol.SetValue(0, rgb_color { 255, 0, 0, 255 });
+        for (int32_t i = 0; i < mesh->GetNumPoints(); i++)
+            mesh->GetPoint(i)->fSelected = false;
+        EXPECT_TRUE(walker->SetLayerScript(script.c_str()));
+        doc.SetPath(fRoot.File("walk.celv").c_str());
+        EXPECT_EQ(doc.Save(""), 0);
+        return fRoot.File("walk.celv");
+    }
+    // The box (screen pixels) of the square's red inside the frame guides; the interface has red
+    // of its own elsewhere (the timeline's marker).
+    ScreenBox SquareBox(const std::string& shot, const ScreenBox& frame)
+    {
+        RunProgram({ "convert", shot, "-crop",
+                       std::to_string(frame.width) + "x" + std::to_string(frame.height) + "+" + std::to_string(frame.x)
+                           + "+" + std::to_string(frame.y),
+                       "+repage", "-fill", "black", "+opaque", "rgb(255,0,0)", "-fill", "white", "-opaque",
+                       "rgb(255,0,0)", "-format", "%@", "info:" },
+            fRoot.File("square.txt"), nullptr);
+        ScreenBox box;
+        if (std::sscanf(fRoot.Get("square.txt").c_str(), "%dx%d+%d+%d", &box.width, &box.height, &box.x, &box.y) != 4)
+            return ScreenBox {};
+        box.x += frame.x;
+        box.y += frame.y;
+        return box;
+    }
+};
+
+// Right arrow twice: the square moves right by a quarter unit (an eighth of the frame guide's
+// height) at each frame.
+TEST_F(LayerScriptScenarios, ALayerScriptMovesItsLayerAtEveryFrame)
+{
+    Start({ WriteFixture() });
+    ASSERT_TRUE(WaitForTitle(kTitle)) << Output();
+    std::string shot;
+    const ScreenBox frame = WaitForFrameGuide("start", shot);
+    ASSERT_GT(frame.width, 200) << "no frame guides on the canvas";
+    const double step = frame.height / 8.0;
+    ScreenBox square = SquareBox(shot, frame);
+    ASSERT_GT(square.width, 20) << "no red square on the canvas";
+    EXPECT_NEAR(square.x + square.width / 2.0, frame.x + frame.width / 2.0, 2.0);
+    for (int f = 1; f <= 2; f++) {
+        SCOPED_TRACE(f);
+        const int before = square.x;
+        KeysTo(kTitle, "Right");
+        const std::string moved = ShotWhen("frame" + std::to_string(f), [&](const std::string& seen) {
+            square = SquareBox(seen, frame);
+            return square.width > 20 && square.x > before;
+        });
+        EXPECT_NEAR(square.x - before, step, 2.0);
+    }
+    EXPECT_EQ(Quit(kTitle), 0) << Output();
+}
+
+} // namespace
