@@ -1,7 +1,5 @@
 #include "prefs_dlog.h"
 
-#include <algorithm>
-
 #include "app_prefs.h"
 #include "command_ids.h"
 #include "dialog_ids.h"
