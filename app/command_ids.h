@@ -42,7 +42,6 @@ constexpr int32_t CMD_PROJECT_SETTINGS = 3115;
 constexpr int32_t CMD_QUICK_PREVIEW = 3116;
 constexpr int32_t CMD_PREVIEW = 3117;
 constexpr int32_t CMD_EXPORT_ANIMATION = 3118;
-// The video upload is gone; its row stays quiet.
 constexpr int32_t CMD_UPLOAD_VIDEO = 3119;
 constexpr int32_t CMD_BATCH_EXPORT = 3120;
 constexpr int32_t CMD_IMPORT_OBJECT = 3121;
@@ -146,7 +145,7 @@ constexpr int32_t CMD_LUA_CONSOLE = 3256;
 // Help.
 constexpr int32_t CMD_HELP = 3280;
 constexpr int32_t CMD_ABOUT_SCRIPTS = 3281;
-// The web pages are gone; their rows stay quiet.
+// The maker's web pages, when the installation gave their addresses.
 constexpr int32_t CMD_BUY_CONTENT = 3282;
 constexpr int32_t CMD_CHECK_FOR_UPDATES = 3283;
 constexpr int32_t CMD_ONLINE_TUTORIALS = 3285;

@@ -8,6 +8,7 @@
 #include "qv_menu.h"
 #include "qv_menu_bar.h"
 #include "scripts_menu.h"
+#include "web_addresses.h"
 
 #include <iterator>
 
@@ -43,6 +44,7 @@ const MenuEntry kFileOutputItems[] = {
     kSeparator,
     { "/Menus/File/Preview=PreviewR", CMD_PREVIEW },
     { "/Menus/File/ExportAnimation=Export Animation...E", CMD_EXPORT_ANIMATION },
+    { "/Menus/File/UploadToYouTube=Upload To YouTube... ", CMD_UPLOAD_VIDEO },
     { "/Menus/File/BatchExport=Batch Export... ", CMD_BATCH_EXPORT },
     kSeparator,
     { "/Menus/File/Quit=QuitQ", MSG_QUIT },
@@ -180,10 +182,14 @@ const MenuEntry kHelpItems[] = {
     { "/Menus/Help/QuickStartGuide...=Quick Start Guide... ", CMD_QUICK_START },
     { "/Menus/Help/Help...=Help... ", CMD_HELP },
     { "/Menus/Help/OpenContentLibrary=Open Content Library... ", CMD_OPEN_CONTENT_LIBRARY },
+    { "/Menus/Help/OnlineTutorials=Online Tutorials... ", CMD_ONLINE_TUTORIALS },
     { "/Menus/Help/WelcomeScreen=Welcome Screen... ", CMD_WELCOME_SCREEN },
     kSeparator,
     { "/Menus/Help/AboutCelvanePomra=About Celvane Pomra... ", CMD_ABOUT },
     { "/Menus/Help/AboutScripts=About Scripts... ", CMD_ABOUT_SCRIPTS },
+    kSeparator,
+    { "/Menus/Help/BuyContent=Buy Content... ", CMD_BUY_CONTENT },
+    { "/Menus/Help/CheckForUpdates=Check For Updates... ", CMD_CHECK_FOR_UPDATES },
 };
 
 template <size_t N>
@@ -220,6 +226,9 @@ void MainLayer::BuildMenus()
     fMenuBar->AddMenu(BuildViewMenu());
     fMenuBar->AddMenu(MakeMenu("/Menus/Window/Window=Window", kWindowItems));
     fMenuBar->AddMenu(MakeMenu("/Menus/Help/Help=Help", kHelpItems));
+    // A page the installation gave no address for is not offered.
+    for (int32_t id : { CMD_ONLINE_TUTORIALS, CMD_BUY_CONTENT, CMD_CHECK_FOR_UPDATES })
+        fMenuBar->SetEnabled(id, !WebCommandAddress(id).IsEmpty());
     SetMainView(fMenuBar);
 }
 

@@ -31,7 +31,9 @@
 #include "shell_script_services.h"
 #include "status_bar.h"
 #include "vorn_app.h"
+#include "video_upload.h"
 #include "vorndoc.h"
+#include "web_addresses.h"
 
 VornWnd* gVornWnd = nullptr;
 
@@ -426,11 +428,12 @@ bool VornWnd::HandleLaterCommand(int32_t what, const char* path)
             Later(what, path);
         return true;
     case CMD_UPLOAD_VIDEO:
+        RunVideoUpload(this, path);
+        return true;
     case CMD_BUY_CONTENT:
     case CMD_CHECK_FOR_UPDATES:
     case CMD_ONLINE_TUTORIALS:
-        // Video upload and the web pages are gone; their rows stay quiet.
-        return true;
+        return OpenWebCommand(what);
     case CMD_IMPORT_OBJECT:
         if (path)
             return Later(what, path);

@@ -5,9 +5,10 @@
 #include "qv_layer.h"
 #include "qv_wnd.h"
 
-// What a click on the welcome picture does.
-enum class WelcomeAction { OpenGuide, SwitchOff, Close };
-WelcomeAction WelcomeActionAt(int32_t x, int32_t y);
+// What a click on the welcome picture does. The content store's region leads to the store only
+// when the installation gave its address (storeOffered); otherwise it closes as any other point.
+enum class WelcomeAction { OpenGuide, OpenStore, SwitchOff, Close };
+WelcomeAction WelcomeActionAt(int32_t x, int32_t y, bool storeOffered);
 
 // The welcome picture with its clickable regions.
 class WelcomeLayer : public QV_Layer {
@@ -17,6 +18,12 @@ public:
     void Draw() override;
 
     QV_PixelBuffer* fPicture;
+    // The content store's address; empty when there is none to offer.
+    QV_String fStoreAddress;
+
+private:
+    // The store's button over its region, drawn only when it leads somewhere.
+    void DrawStoreButton(QV_Graphics* g);
 };
 
 class WelcomeWnd : public QV_Wnd {

@@ -29,6 +29,8 @@ public:
     // Closes the current file first. Returns 0, -3 for a null path, -6 when the file (or the
     // temporary file beside it) cannot be opened; the path stays stored then.
     int32_t Open(const char* path, bool reading);
+    // Files written after this are readable by their owner alone (see PlatAtomicFile).
+    void SetOwnerOnly(bool on) { fWriter.SetOwnerOnly(on); }
     // Closes the file. For a written file: true only when everything written reached the
     // target. On failure the target keeps its old contents (unless it was written in place).
     // False when no file was open.

@@ -262,11 +262,12 @@ void QV_Message::ReadFile(const char* path)
         std::fprintf(stderr, "Celvane: %s; its settings are not read.\n", file.Failure().CString());
 }
 
-bool QV_Message::WriteFile(const char* path, QV_String* reason) const
+bool QV_Message::WriteFile(const char* path, QV_String* reason, bool ownerOnly) const
 {
     if (fCount == 0)
         return true;
     QV_FileStream file;
+    file.SetOwnerOnly(ownerOnly);
     if (file.Open(path, false) == 0) {
         Write(file);
         if (file.Commit())

@@ -63,8 +63,9 @@ public:
     void ReadFile(const char* path);
     // A record without entries writes nothing at all and returns true. Otherwise true only
     // when the whole file was written; on failure the old file is untouched and `reason`, when
-    // given, says why in the system's words (or that the file is read-only).
-    bool WriteFile(const char* path, QV_String* reason = nullptr) const;
+    // given, says why in the system's words (or that the file is read-only). With ownerOnly the
+    // file is left readable by its owner alone (it holds secrets), whatever it allowed before.
+    bool WriteFile(const char* path, QV_String* reason = nullptr, bool ownerOnly = false) const;
 
     int32_t Count() const { return fCount; }
     int32_t Capacity() const { return fCapacity; }

@@ -1,7 +1,5 @@
 #include "prefs_dlog.h"
 
-#include <algorithm>
-
 #include "app_prefs.h"
 #include "command_ids.h"
 #include "dialog_ids.h"
@@ -17,6 +15,8 @@
 #include "qv_message.h"
 #include "qv_popup_menu.h"
 #include "qv_scroll_bar.h"
+#include "qv_static_picture.h"
+#include "resource_images.h"
 #include "qv_static_text.h"
 #include "qv_tab_view.h"
 #include "qv_text_control.h"
@@ -90,14 +90,6 @@ QV_Message* UserSettings()
 
 } // namespace
 
-int32_t TabForRequest(int32_t requested)
-{
-    // 0 options, 1 the account tab that is gone, 2 and 3 the colour tabs.
-    if (requested <= 1)
-        return kPrefsTabOptions;
-    return std::min(requested - 1, kPrefsTabGuiColors);
-}
-
 PrefsDlog::PrefsDlog(QV_Wnd* owner)
     : QV_Dialog(Localize("/Dialogs/Preferences/Title=Preferences"), owner)
     , fChecks {}
@@ -124,6 +116,7 @@ PrefsDlog::PrefsDlog(QV_Wnd* owner)
     options->AddChild(fInterpPopup, ALIGN_CENTER);
     options->Pop();
     fTabs->AddTab(Localize("/Dialogs/Preferences/Options=Options"), options);
+    fTabs->AddTab(Localize("/Dialogs/Preferences/VideoUploads=Video Uploads"), BuildVideoUploadsTab());
 
     QV_LayoutView* editor = NewPage();
     editor->PushH(ALIGN_LEFT, 24);
@@ -189,6 +182,31 @@ PrefsDlog::PrefsDlog(QV_Wnd* owner)
 }
 
 PrefsDlog::~PrefsDlog() = default;
+
+QV_LayoutView* PrefsDlog::BuildVideoUploadsTab()
+{
+    QV_LayoutView* page = NewPage();
+    page->AddChild(new QV_StaticText(Localize("/Dialogs/Preferences/CreateAccount=In order to upload to a video "
+                                              "sharing site, you'll first need to create an account with that site.")),
+        ALIGN_LEFT);
+    const char* home = Localize("/Dialogs/Preferences/VideoServiceHome=https://www.youtube.com/");
+    auto* badge = new QV_StaticPicture(GetResourceImage("YouTubeBadge"), home);
+    badge->fLink = home;
+    page->AddChild(badge, ALIGN_LEFT);
+    page->PushH(ALIGN_LEFT, 8);
+    page->PushV(ALIGN_RIGHT, 8);
+    page->AddChild(new QV_StaticText(Localize("/Dialogs/Preferences/Username=Username:")), ALIGN_RIGHT);
+    page->AddChild(new QV_StaticText(Localize("/Dialogs/Preferences/Password=Password:")), ALIGN_RIGHT);
+    page->Pop();
+    page->PushV(ALIGN_LEFT, 8);
+    fUserName = new QV_TextControl(256, "", 0, FIELD_TEXT);
+    fPassword = new QV_TextControl(256, "", 0, FIELD_PASSWORD);
+    page->AddChild(fUserName, ALIGN_LEFT);
+    page->AddChild(fPassword, ALIGN_LEFT);
+    page->Pop();
+    page->Pop();
+    return page;
+}
 
 QV_ColorSwatch* PrefsDlog::AddSwatch(rgb_color* variable)
 {
@@ -263,6 +281,8 @@ void PrefsDlog::ExchangeData(bool apply)
         bool large = false;
         if (QV_Message* settings = UserSettings(); settings && settings->FindBool("UseLargeFonts", large))
             fLargeFonts->SetValue(large);
+        fUserName->SetValue(gPrefs.ytu.CString());
+        fPassword->SetValue(gPrefs.ytp.CString());
         return;
     }
     for (int32_t i = 0; i < kCheckCount; i++)
@@ -275,6 +295,8 @@ void PrefsDlog::ExchangeData(bool apply)
     }
     if (QV_Message* settings = UserSettings())
         settings->AddBool("UseLargeFonts", fLargeFonts->Value());
+    gPrefs.ytu = fUserName->Value();
+    gPrefs.ytp = fPassword->Value();
 }
 
 void PrefsDlog::DialogClosed(int32_t id)
@@ -291,7 +313,7 @@ int32_t RunPrefsDlog(QV_Wnd* owner, QV_Message* message)
     auto* dialog = new PrefsDlog(owner);
     int32_t tab = 0;
     if (message && message->FindInt("ActivateTab", tab))
-        dialog->fTabs->SelectTab(TabForRequest(tab));
+        dialog->fTabs->SelectTab(tab);
     return dialog->DoModal();
 }
 

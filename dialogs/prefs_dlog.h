@@ -7,20 +7,21 @@
 
 class MainLayer;
 class QV_CheckBox;
+class QV_LayoutView;
 class QV_ColorSwatch;
 class QV_Message;
 class QV_PopupMenu;
 class QV_TabView;
+class QV_TextControl;
 
-// The tabs the dialog shows, in order. Callers that name a tab by the old numbering (where 1
-// was the account tab of a service the program no longer talks to) go through TabForRequest.
+// The tabs the dialog shows, in order; "ActivateTab" names one of them.
 constexpr int32_t kPrefsTabOptions = 0;
-constexpr int32_t kPrefsTabEditorColors = 1;
-constexpr int32_t kPrefsTabGuiColors = 2;
-int32_t TabForRequest(int32_t requested);
+constexpr int32_t kPrefsTabVideoUploads = 1;
+constexpr int32_t kPrefsTabEditorColors = 2;
+constexpr int32_t kPrefsTabGuiColors = 3;
 
-// The user's preferences: the option switches, the default interpolation, the editor colours
-// and the interface colours. Colour changes take effect at once; Cancel gives every colour back
+// The user's preferences: the option switches, the default interpolation, the video upload
+// account, the editor colours and the interface colours. Colour changes take effect at once; Cancel gives every colour back
 // the value it had when the dialog opened.
 class PrefsDlog : public QV_Dialog {
 public:
@@ -44,11 +45,14 @@ public:
     QV_CheckBox* fChecks[kCheckCount];
     QV_PopupMenu* fInterpPopup;
     QV_CheckBox* fLargeFonts;
+    QV_TextControl* fUserName;
+    QV_TextControl* fPassword;
     int32_t fColorCount;
     ColorEntry fColors[kMaxColors];
 
 private:
     QV_ColorSwatch* AddSwatch(rgb_color* variable);
+    QV_LayoutView* BuildVideoUploadsTab();
     // Every widget drawn again and shown.
     void Redraw();
 };

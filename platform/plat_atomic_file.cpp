@@ -158,6 +158,9 @@ bool PlatAtomicFile::OpenBeside(const struct stat* existing)
         if (fchown(fd, existing->st_uid, existing->st_gid) != 0) { }
         fchmod(fd, existing->st_mode & 07777);
     }
+    // Before a byte is written, so that no one else can read the secret in the meantime.
+    if (fOwnerOnly)
+        fchmod(fd, S_IRUSR | S_IWUSR);
     if (!StartStream(fd, "w+b")) {
         unlink(fWritePath.c_str());
         fWritePath.clear();

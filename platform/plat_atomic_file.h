@@ -31,6 +31,10 @@ public:
     PlatAtomicFile(const PlatAtomicFile&) = delete;
     PlatAtomicFile& operator=(const PlatAtomicFile&) = delete;
 
+    // For files that hold secrets: the replacement is readable and writable by its owner only,
+    // whatever the target's permissions were. Set before Open; it stays for later files.
+    void SetOwnerOnly(bool on) { fOwnerOnly = on; }
+
     // Discards a previous file, then makes the temporary file (or opens the target written in
     // place). False, with Failure() saying why, when that is impossible.
     bool Open(const char* path);
@@ -88,6 +92,7 @@ private:
     std::unique_ptr<PlatBackgroundSync> fSyncer;
     bool fFailed = false;
     bool fInPlace = false;
+    bool fOwnerOnly = false;
     std::string fTarget;
     std::string fWritePath;
     std::string fFailure;

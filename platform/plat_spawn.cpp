@@ -1,5 +1,8 @@
 #include "plat_spawn.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,6 +25,34 @@ void ReapFinished()
         else
             ++i;
     }
+}
+
+// Writes the whole text into the pipe without waiting (it was made large enough) and without the
+// process being killed by SIGPIPE when the reader has gone: 0, or the error. A reader that ended
+// without reading is no error: the program was started and chose not to listen.
+int WriteWithoutSignal(int fd, const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    sigset_t pipeSignal;
+    sigset_t previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    ssize_t written;
+    do {
+        written = write(fd, text.data(), text.size());
+    } while (written < 0 && errno == EINTR);
+    const int error = written < 0 ? errno : (size_t(written) < text.size() ? EMSGSIZE : 0);
+    if (error == EPIPE) {
+        const timespec none = { 0, 0 };
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return error == EPIPE ? 0 : error;
 }
 
 } // namespace
@@ -57,4 +88,43 @@ bool PlatStartProgram(const std::vector<std::string>& args, uint32_t waitMs)
         const timespec pause = { 0, 5 * 1000 * 1000 };
         nanosleep(&pause, nullptr);
     }
+}
+
+int PlatLaunchProgram(const std::vector<std::string>& args, const std::string& input)
+{
+    ReapFinished();
+    if (args.empty() || args[0].empty())
+        return ENOENT;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return errno;
+    // The whole input must fit in the pipe at once: the program may read it late or never, and
+    // the caller must not wait for it.
+    const int capacity = fcntl(fds[1], F_GETPIPE_SZ);
+    if (capacity >= 0 && input.size() > size_t(capacity))
+        fcntl(fds[1], F_SETPIPE_SZ, int(std::min<size_t>(input.size(), 1 << 20)));
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (spawned != 0) {
+        close(fds[1]);
+        return spawned;
+    }
+    gRunningChildren.push_back(pid);
+    const int written = WriteWithoutSignal(fds[1], input);
+    close(fds[1]);
+    if (written != 0) {
+        // Half a message is worse than none: the program is stopped.
+        kill(pid, SIGKILL);
+        return written;
+    }
+    return 0;
 }

@@ -136,19 +136,19 @@ void QV_App::Run()
     Shutdown();
     SaveColors();
 
-    WriteSettings(fUserSettings, fUserSettingsPath);
+    WriteSettings(fUserSettings, fUserSettingsPath, true);
     // The common folder is not made at start-up: only when there is something
     // to write into it.
     if (fAppSettings.Count() > 0)
         PlatMakeFolders(fAppSettingsPath.Folder().CString());
-    WriteSettings(fAppSettings, fAppSettingsPath);
+    WriteSettings(fAppSettings, fAppSettingsPath, false);
 }
 
-void QV_App::WriteSettings(const QV_Message& settings, const QV_Path& path)
+void QV_App::WriteSettings(const QV_Message& settings, const QV_Path& path, bool ownerOnly)
 {
     // No window is left to say it in: the old file stays, and the terminal hears why.
     QV_String reason;
-    if (!settings.WriteFile(path.CString(), &reason))
+    if (!settings.WriteFile(path.CString(), &reason, ownerOnly))
         std::fprintf(stderr, "Celvane: the settings could not be saved to \"%s\": %s\n", path.CString(),
             reason.CString());
 }

@@ -42,8 +42,9 @@ public:
     // The 28 interface colours from and to fUserSettings.
     void LoadColors();
     void SaveColors();
-    // Writes a settings file at quitting; a failure is told on the terminal with its reason.
-    static void WriteSettings(const QV_Message& settings, const QV_Path& path);
+    // Writes a settings file at quitting; a failure is told on the terminal with its reason. The
+    // user's file holds the upload account's password, so it is kept to its owner (ownerOnly).
+    static void WriteSettings(const QV_Message& settings, const QV_Path& path, bool ownerOnly);
     // Chooses the interface fonts by locale and "UseLargeFonts".
     void LoadFonts();
 

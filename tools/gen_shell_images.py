@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the shell's own pictures: the splash and welcome screens, the content library's icons and
-its zoom buttons, as small PNG files.
+"""Draws the shell's own pictures: the splash and welcome screens, the content library's icons, its
+zoom buttons and the upload preferences' badge, as small PNG files.
 
     tools/gen_shell_images.py [OUTPUT_FOLDER]    (default: data/Resources)
 
@@ -155,6 +155,14 @@ def audio_icon(path):
     c.png(path)
 
 
+def upload_badge(path):
+    # The Video Uploads tab's badge: a plain play symbol in the program's own colours.
+    c = Canvas(48, 48)
+    c.fill([circle(24, 24, 22, 48)], ACCENT)
+    c.fill([[(18, 13), (36, 24), (18, 35)]], NIGHT)
+    c.png(path)
+
+
 def circle(cx, cy, r, n=24):
     import math
     return [(cx + r * math.cos(2 * math.pi * i / n), cy + r * math.sin(2 * math.pi * i / n)) for i in range(n)]
@@ -169,6 +177,7 @@ def main():
     folder_icon(os.path.join(out, "FolderIcon.png"))
     document_icon(os.path.join(out, "DocumentIcon.png"))
     audio_icon(os.path.join(out, "AudioIcon.png"))
+    upload_badge(os.path.join(out, "YouTubeBadge.png"))
 
 
 if __name__ == "__main__":

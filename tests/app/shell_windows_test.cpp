@@ -45,18 +45,24 @@ TEST(WelcomeScreen, RegionsAreInclusive)
 {
     struct Case {
         int32_t x, y;
+        bool store;
         WelcomeAction action;
     } cases[] = {
-        { 46, 121, WelcomeAction::OpenGuide },
-        { 364, 172, WelcomeAction::OpenGuide },
-        { 45, 121, WelcomeAction::Close },
-        { 46, 120, WelcomeAction::Close },
-        { 260, 460, WelcomeAction::SwitchOff },
-        { 46, 422, WelcomeAction::SwitchOff },
-        { 261, 460, WelcomeAction::Close },
-        { 100, 360, WelcomeAction::Close }, // the content store is not offered
+        { 46, 121, false, WelcomeAction::OpenGuide },
+        { 364, 172, true, WelcomeAction::OpenGuide },
+        { 45, 121, false, WelcomeAction::Close },
+        { 46, 120, false, WelcomeAction::Close },
+        { 260, 460, true, WelcomeAction::SwitchOff },
+        { 46, 422, false, WelcomeAction::SwitchOff },
+        { 261, 460, false, WelcomeAction::Close },
+        { 46, 342, true, WelcomeAction::OpenStore },
+        { 364, 394, true, WelcomeAction::OpenStore },
+        { 45, 342, true, WelcomeAction::Close },
+        { 364, 395, true, WelcomeAction::Close },
+        // Without an address the store's region is any other point.
+        { 100, 360, false, WelcomeAction::Close },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(WelcomeActionAt(c.x, c.y), c.action) << c.x << ", " << c.y;
+        EXPECT_EQ(WelcomeActionAt(c.x, c.y, c.store), c.action) << c.x << ", " << c.y << " store " << c.store;
     EXPECT_NE(std::string(QuickStartGuidePath().CString()).find("Help/quick_start.html"), std::string::npos);
 }

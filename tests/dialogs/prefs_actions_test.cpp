@@ -16,6 +16,7 @@
 #include "qv_menu.h"
 #include "qv_message.h"
 #include "qv_popup_menu.h"
+#include "qv_tab_view.h"
 #include "qv_text_control.h"
 #include "resource_images.h"
 #include "vorndoc.h"
@@ -132,11 +133,26 @@ TEST(PrefsDlog, ChecksFollowTheirPreferencesAndResetReloadsThem)
     EXPECT_EQ(WindowBackground.b, 149);
 }
 
-TEST(PrefsDlog, RequestedTabsSkipTheRemovedAccountTab)
+TEST(PrefsDlog, VideoUploadsTabEditsTheAccount)
 {
-    const int32_t cases[][2] = { { 0, 0 }, { 1, 0 }, { 2, 1 }, { 3, 2 }, { 7, 2 }, { -4, 0 } };
-    for (const auto& c : cases)
-        EXPECT_EQ(TabForRequest(c[0]), c[1]) << c[0];
+    PrefsGuard guard;
+    PrefsDlog dialog(nullptr);
+    ASSERT_EQ(dialog.fTabs->fTabCount, 4);
+    const char* labels[] = { "Options", "Video Uploads", "Editor Colors", "GUI Colors" };
+    for (int32_t i = 0; i < 4; i++)
+        EXPECT_EQ(dialog.fTabs->fTabLabels[i], labels[i]) << i;
+    EXPECT_EQ(dialog.fPassword->fFieldType, FIELD_PASSWORD);
+
+    gPrefs.ytu = "someone@example.org";
+    gPrefs.ytp = "p4ss w\xC3\xB6rd";
+    dialog.ExchangeData(false);
+    EXPECT_STREQ(dialog.fUserName->Value(), "someone@example.org");
+    EXPECT_STREQ(dialog.fPassword->Value(), "p4ss w\xC3\xB6rd");
+    dialog.fUserName->SetValue("other");
+    dialog.fPassword->SetValue("");
+    dialog.ExchangeData(true);
+    EXPECT_EQ(gPrefs.ytu, "other");
+    EXPECT_TRUE(gPrefs.ytp.IsEmpty());
 }
 
 class ActionsTest : public ::testing::Test {

@@ -10,7 +10,7 @@ const char* kBatch = "Celvane Batch Export";
 
 // Menus of the menu bar and the items the scenarios choose (separators count as items).
 constexpr int kFileMenu = 0;
-constexpr int kBatchExportItem = 14;
+constexpr int kBatchExportItem = 15;
 constexpr int kViewMenu = 6;
 constexpr int kShowGridItem = 3;
 constexpr int kShowSafeAreaItem = 7;

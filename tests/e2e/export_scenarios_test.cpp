@@ -85,7 +85,7 @@ protected:
     {
         ScreenBox main;
         ASSERT_TRUE(WindowBox(kUntitled, main));
-        ChooseMenuItem(main, 0, 14);
+        ChooseMenuItem(main, 0, 15);
         ASSERT_TRUE(WaitForTitle(kBatch)) << Output();
         ASSERT_TRUE(WindowBox(kBatch, fBatch));
         fBatchOpened = Screenshot("batch-opened");

@@ -239,7 +239,7 @@ TEST_F(PeripheryMenus, AboutScriptsListsTheInstalledToolScripts)
     ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
     ScreenBox window;
     ASSERT_TRUE(WindowBox(kUntitled, window));
-    ChooseMenuItem(window, 8, 6);
+    ChooseMenuItem(window, 8, 7);
     ASSERT_TRUE(WaitForTitle("Installed Scripts")) << Output();
     ScreenBox dialog;
     ASSERT_TRUE(WindowBox("Installed Scripts", dialog));

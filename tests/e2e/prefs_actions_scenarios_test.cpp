@@ -47,9 +47,9 @@ protected:
         ASSERT_TRUE(WindowBox("Preferences", dialog));
         CreateInterfaceFonts();
         QV_TabView tabs;
-        for (const char* label : { "Options", "Editor Colors", "GUI Colors" })
+        for (const char* label : { "Options", "Video Uploads", "Editor Colors", "GUI Colors" })
             tabs.AddTab(label, nullptr);
-        const int tabX = tabs.TabLeft(1) + tabs.fTabWidths[1] / 2;
+        const int tabX = tabs.TabLeft(2) + tabs.fTabWidths[2] / 2;
         DeleteInterfaceFonts();
         ClickIn("Preferences", 8 + tabX, 8 + 8);
         // The Background swatch shows the editor background; it is the first of its colour.

@@ -154,6 +154,27 @@ TEST(AtomicFile, TheReplacementKeepsThePermissions)
     EXPECT_EQ(ModeOf(folder.File("fresh.txt")), 0640u);
 }
 
+// A file of secrets ends readable by its owner alone, however wide it was or whatever the umask
+// gives a new file; the temporary file is never wider either.
+TEST(AtomicFile, AnOwnerOnlyFileEndsPrivate)
+{
+    ScratchFolder folder;
+    folder.Put("wide.settings", "old");
+    ASSERT_EQ(chmod(folder.File("wide.settings").c_str(), 0666), 0);
+    const mode_t mask = umask(0);
+    for (const char* name : { "wide.settings", "fresh.settings" }) {
+        PlatAtomicFile file;
+        file.SetOwnerOnly(true);
+        ASSERT_TRUE(file.Open(folder.File(name).c_str())) << file.Failure();
+        EXPECT_EQ(ModeOf(file.WritePath()), 0600u) << name;
+        file.Write("new", 3);
+        ASSERT_TRUE(file.Commit()) << file.Failure();
+        EXPECT_EQ(ModeOf(folder.File(name)), 0600u) << name;
+        EXPECT_EQ(folder.Get(name), "new");
+    }
+    umask(mask);
+}
+
 // A disk that fills part way (a file size limit in a child process) and a write abandoned half
 // way: the old file stays whole and nothing else is left.
 TEST(AtomicFile, AFailedOrAbandonedWriteLeavesTheOldFile)
