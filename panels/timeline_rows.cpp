@@ -282,6 +282,17 @@ VornLayer* TimelineWnd::CurrentLayer() const
     return fDocument ? fDocument->GetSelectedLayer() : nullptr;
 }
 
+std::vector<AnimChannel*> TimelineWnd::RowChannels(int32_t row) const
+{
+    std::vector<AnimChannel*> channels;
+    VornLayer* layer = CurrentLayer();
+    if (!layer || row < 0 || row >= fRowCount)
+        return channels;
+    layer->GetRowChannels(row, fDocument, channels);
+    channels.resize(size_t(std::max(fRows[row].fSubChannels, 0)), nullptr);
+    return channels;
+}
+
 int32_t TimelineWnd::TimingOffset() const
 {
     VornLayer* layer = CurrentLayer();
@@ -382,11 +393,12 @@ void TimelineWnd::RebuildRows(bool keepSelection)
         ClearRowTables(row, keepSelection);
     if (layer) {
         fRowCount = std::min(layer->CountChannels(), kMaxRows);
+        std::vector<AnimChannel*> channels;
         for (int32_t row = 0; row < fRowCount; row++) {
             fRows[row].Reset();
-            layer->GetChannelInfo(row, fRows[row]);
-            for (int32_t sub = 0; sub < fRows[row].fSubChannels; sub++)
-                AddChannelKeys(row, layer->GetChannel(row, sub, fDocument));
+            layer->GetRowInfoAndChannels(row, fDocument, fRows[row], channels);
+            for (AnimChannel* channel : channels)
+                AddChannelKeys(row, channel);
         }
     }
     ComputeAudioWave();
@@ -647,13 +659,14 @@ void TimelineWnd::UpdateSelectedChannels()
             ClearRowTables(row, false);
     }
     if (VornLayer* layer = CurrentLayer()) {
+        std::vector<AnimChannel*> channels;
         for (int32_t row = 0; row < fRowCount; row++) {
             if (!fRows[row].fSelectionOnly)
                 continue;
             fRows[row].Reset();
-            layer->GetChannelInfo(row, fRows[row]);
-            for (int32_t sub = 0; sub < fRows[row].fSubChannels; sub++)
-                AddChannelKeys(row, layer->GetChannel(row, sub, fDocument));
+            layer->GetRowInfoAndChannels(row, fDocument, fRows[row], channels);
+            for (AnimChannel* channel : channels)
+                AddChannelKeys(row, channel);
         }
     }
     Redraw();

@@ -159,6 +159,9 @@ public:
     int32_t ChannelFrame(int32_t row, int32_t frame) const;
     int32_t TableFrame(int32_t row, int32_t channelFrame) const;
     VornLayer* CurrentLayer() const;
+    // What GetChannel gives the current layer's row for each of its sub-channels as the rows last
+    // counted them (null past the row's present end), found in one walk.
+    std::vector<AnimChannel*> RowChannels(int32_t row) const;
     int32_t FrameTableLength() const { return fTableLength; }
 
     // Messages to the main window, which passes them on; tests watch them here.

@@ -151,11 +151,53 @@ protected:
     {
         ScreenBox box;
         ASSERT_TRUE(WindowBox(title, box)) << title;
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(box.x + x), std::to_string(box.y + y) }, "",
-            nullptr);
-        RunProgram({ "xdotool", "click", "1" }, "", nullptr);
-        usleep(300000);
+        PointerTo(box.x + x, box.y + y);
+        ClickHere();
     }
+
+    // Input as a person gives it, whatever the load: every press, release, move with a button
+    // held and key goes out only once the program has taken the one before it from its queue
+    // (it writes a line for each to input.log), so nothing is coalesced, reordered or taken
+    // against a window the program has not laid out yet.
+    //
+    // How many inputs of the kind ("down", "up", "move", "wheel", "keydown", "keyup") the
+    // program has taken.
+    size_t InputsSeen(const std::string& kind) const
+    {
+        std::ifstream in(fRoot.File("input.log"));
+        size_t count = 0;
+        for (std::string line; std::getline(in, line);)
+            count += line == kind ? 1 : 0;
+        return count;
+    }
+    // Runs the xdotool command, then waits until the program has taken one more input of the
+    // kind; whether it did.
+    bool InputAndWait(const std::vector<std::string>& command, const std::string& kind)
+    {
+        const size_t before = InputsSeen(kind);
+        if (RunProgram(command, "", nullptr) != 0)
+            return false;
+        return WaitUntil([&] { return InputsSeen(kind) > before; }, kPatienceMs, 20);
+    }
+    void PointerTo(int x, int y)
+    {
+        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y) }, "", nullptr);
+    }
+    void Press(const std::string& button = "1") { InputAndWait({ "xdotool", "mousedown", button }, "down"); }
+    void Release(const std::string& button = "1") { InputAndWait({ "xdotool", "mouseup", button }, "up"); }
+    void ClickHere(const std::string& button = "1")
+    {
+        Press(button);
+        Release(button);
+    }
+    // With a button held, the pointer to the point, once the program has taken the move.
+    void MoveHeld(int x, int y)
+    {
+        InputAndWait({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y) }, "move");
+    }
+    // One key or chord (xdotool's names, "ctrl+s"), to whichever window has the focus; its release
+    // is the first the program takes after it, as modifiers are let go after the key.
+    void Key(const std::string& key) { InputAndWait({ "xdotool", "key", key }, "keyup"); }
     // Opens the menu of that index in the menu bar of the window in that box; the screen point of
     // its item of that index in x and y, and the menu's line height in line, found where the
     // menu bar and the menu font put them.
@@ -171,9 +213,8 @@ protected:
         // The menu opens over what stood under its title: its items are there once that changed.
         const ScreenBox items { window.x + rect.left + 4, window.y + rect.bottom + 3, 60, (item + 1) * line };
         const std::string closed = Screenshot("menu-closed");
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(window.x + (rect.left + rect.right) / 2),
-                       std::to_string(window.y + (rect.top + rect.bottom) / 2), "click", "1" },
-            "", nullptr);
+        PointerTo(window.x + (rect.left + rect.right) / 2, window.y + (rect.top + rect.bottom) / 2);
+        ClickHere();
         ShotWhen("menu-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, items) > 20; });
         x = window.x + rect.left + 30;
         y = window.y + rect.bottom + 3 + item * line + line / 2;
@@ -183,15 +224,14 @@ protected:
     {
         int x = 0, y = 0, line = 0;
         OpenMenu(window, menu, item, x, y, line);
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" }, "",
-            nullptr);
-        usleep(300000);
+        PointerTo(x, y);
+        ClickHere();
     }
     void Spawn(const std::vector<std::string>& args)
     {
         std::vector<std::string> env = { "DISPLAY=" + fServer.Display(), "HOME=" + fRoot.File("home"),
             "XDG_CONFIG_HOME=" + fRoot.File("config"), "TMPDIR=" + fRoot.File("tmp"), "SDL_VIDEODRIVER=x11",
-            "SDL_AUDIODRIVER=dummy", "DBUS_SESSION_BUS_ADDRESS=disabled:",
+            "SDL_AUDIODRIVER=dummy", "DBUS_SESSION_BUS_ADDRESS=disabled:", "CELVANE_INPUT_ECHO=" + fRoot.File("input.log"),
             "LSAN_OPTIONS=suppressions=" + std::string(CELVANE_SOURCE_DIR)
                 + "/tests/app/lsan_suppressions.txt:print_suppressions=0" };
         env.insert(env.end(), fExtraEnv.begin(), fExtraEnv.end());
@@ -235,20 +275,20 @@ protected:
         RunProgram({ "xdotool", "search", "--onlyvisible", "--name", "^" + Escaped(title) + "$", "windowfocus",
                        "--sync" },
             "", nullptr);
-        usleep(100000);
     }
-    // Keys to the window of that title, given the focus first.
+    // Keys to the window of that title, given the focus first, one after the other.
     void KeysTo(const std::string& title, const std::string& keys)
     {
         Focus(title);
-        ASSERT_EQ(RunProgram({ "xdotool", "key", "--delay", "60", keys }, "", nullptr), 0);
-        usleep(300000);
+        std::istringstream each(keys);
+        for (std::string key; each >> key;)
+            Key(key);
     }
     void TypeTo(const std::string& title, const std::string& text)
     {
         Focus(title);
-        ASSERT_EQ(RunProgram({ "xdotool", "type", "--delay", "30", text }, "", nullptr), 0);
-        usleep(300000);
+        for (char c : text)
+            InputAndWait({ "xdotool", "type", std::string(1, c) }, "keyup");
     }
     bool WindowBox(const std::string& title, ScreenBox& box)
     {
@@ -416,19 +456,21 @@ protected:
         ShotWhen(name, [&](const std::string& shot) { return (seen = FrameAtMarker(shot, window)) == frame; });
         return seen;
     }
-    // Press, a few moves, release.
-    void Drag(int x0, int y0, int x1, int y1)
+    // Press, moves in steps, release, each taken by the program before the next.
+    void Drag(int x0, int y0, int x1, int y1, int steps = 5)
     {
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x0), std::to_string(y0) }, "", nullptr);
-        RunProgram({ "xdotool", "mousedown", "1" }, "", nullptr);
-        for (int step = 1; step <= 5; ++step) {
-            RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x0 + (x1 - x0) * step / 5),
-                           std::to_string(y0 + (y1 - y0) * step / 5) },
-                "", nullptr);
-            usleep(50000);
+        PointerTo(x0, y0);
+        Press();
+        int x = x0, y = y0;
+        for (int step = 1; step <= steps; ++step) {
+            const int nx = x0 + (x1 - x0) * step / steps, ny = y0 + (y1 - y0) * step / steps;
+            // A step that does not move the pointer gives the program nothing to take.
+            if (nx != x || ny != y)
+                MoveHeld(nx, ny);
+            x = nx;
+            y = ny;
         }
-        RunProgram({ "xdotool", "mouseup", "1" }, "", nullptr);
-        usleep(300000);
+        Release();
     }
     // Until the program ends; its exit status, or -1 when it had to be killed.
     int WaitForExit(int ms = kPatienceMs)
