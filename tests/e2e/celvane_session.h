@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -170,30 +171,108 @@ protected:
             count += line == kind ? 1 : 0;
         return count;
     }
-    // Runs the xdotool command, then waits until the program has taken one more input of the
-    // kind; whether it did.
-    bool InputAndWait(const std::vector<std::string>& command, const std::string& kind)
+    // Runs the xdotool command, then waits until the program has taken `count` more inputs of
+    // the kind; whether it did.
+    bool InputAndWait(const std::vector<std::string>& command, const std::string& kind, size_t count = 1)
     {
         const size_t before = InputsSeen(kind);
         if (RunProgram(command, "", nullptr) != 0)
             return false;
-        return WaitUntil([&] { return InputsSeen(kind) > before; }, kPatienceMs, 20);
+        return WaitUntil([&] { return InputsSeen(kind) >= before + count; }, kPatienceMs, 20);
     }
+    // The pointer to the point, without a button held: the program need not see the move.
     void PointerTo(int x, int y)
     {
         RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y) }, "", nullptr);
+        fPointerX = x;
+        fPointerY = y;
     }
-    void Press(const std::string& button = "1") { InputAndWait({ "xdotool", "mousedown", button }, "down"); }
-    void Release(const std::string& button = "1") { InputAndWait({ "xdotool", "mouseup", button }, "up"); }
-    void ClickHere(const std::string& button = "1")
+    // Buttons 4 to 7 are the wheel's notches, which come as one turn each.
+    static bool IsWheel(const std::string& button) { return button >= "4" && button <= "7" && button.size() == 1; }
+    void Press(const std::string& button = "1")
     {
-        Press(button);
-        Release(button);
+        InputAndWait({ "xdotool", "mousedown", button }, "down");
+        fButtonsHeld++;
+    }
+    void Release(const std::string& button = "1")
+    {
+        InputAndWait({ "xdotool", "mouseup", button }, "up");
+        fButtonsHeld = std::max(0, fButtonsHeld - 1);
+    }
+    // A click, or `times` in quick succession (a double click is one gesture: its clicks go out
+    // together and are waited for together).
+    void ClickHere(const std::string& button = "1", int times = 1, int delayMs = 80)
+    {
+        if (IsWheel(button)) {
+            for (int i = 0; i < times; i++)
+                InputAndWait({ "xdotool", "click", button }, "wheel");
+        } else if (times == 1) {
+            Press(button);
+            Release(button);
+        } else {
+            InputAndWait({ "xdotool", "click", "--repeat", std::to_string(times), "--delay", std::to_string(delayMs),
+                             button },
+                "up", size_t(times));
+        }
     }
     // With a button held, the pointer to the point, once the program has taken the move.
     void MoveHeld(int x, int y)
     {
+        if (x == fPointerX && y == fPointerY)
+            return;
         InputAndWait({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y) }, "move");
+        fPointerX = x;
+        fPointerY = y;
+    }
+    // xdotool's words for the pointer and keys ("mousemove [--window ID] X Y", "click [--repeat N]
+    // [--delay MS] B", "mousedown B", "mouseup B", "keydown K", "keyup K", "key K"), given one
+    // action at a time as above.
+    void Mouse(const std::vector<std::string>& words)
+    {
+        size_t i = 0;
+        const auto next = [&]() { return i < words.size() ? words[i++] : std::string(); };
+        while (i < words.size()) {
+            const std::string word = next();
+            std::vector<std::string> options;
+            while (i < words.size() && words[i].rfind("--", 0) == 0) {
+                options.push_back(next());
+                if (options.back() != "--sync")
+                    options.push_back(next());
+            }
+            const auto option = [&](const std::string& name, int fallback) {
+                for (size_t k = 0; k + 1 < options.size(); k++) {
+                    if (options[k] == name)
+                        return std::atoi(options[k + 1].c_str());
+                }
+                return fallback;
+            };
+            if (word == "mousemove") {
+                const std::string x = next(), y = next();
+                const auto window = std::find(options.begin(), options.end(), "--window");
+                if (window == options.end()) {
+                    if (fButtonsHeld > 0)
+                        MoveHeld(std::atoi(x.c_str()), std::atoi(y.c_str()));
+                    else
+                        PointerTo(std::atoi(x.c_str()), std::atoi(y.c_str()));
+                    continue;
+                }
+                RunProgram({ "xdotool", "mousemove", "--sync", "--window", *(window + 1), x, y }, "", nullptr);
+                fPointerX = fPointerY = -1;
+            } else if (word == "click") {
+                ClickHere(next(), option("--repeat", 1), option("--delay", 80));
+            } else if (word == "mousedown") {
+                Press(next());
+            } else if (word == "mouseup") {
+                Release(next());
+            } else if (word == "keydown" || word == "keyup") {
+                InputAndWait({ "xdotool", word, next() }, word);
+            } else if (word == "key") {
+                Key(next());
+            } else {
+                ADD_FAILURE() << "no such input word: " << word;
+                return;
+            }
+        }
     }
     // One key or chord (xdotool's names, "ctrl+s"), to whichever window has the focus; its release
     // is the first the program takes after it, as modifiers are let go after the key.
@@ -461,15 +540,8 @@ protected:
     {
         PointerTo(x0, y0);
         Press();
-        int x = x0, y = y0;
-        for (int step = 1; step <= steps; ++step) {
-            const int nx = x0 + (x1 - x0) * step / steps, ny = y0 + (y1 - y0) * step / steps;
-            // A step that does not move the pointer gives the program nothing to take.
-            if (nx != x || ny != y)
-                MoveHeld(nx, ny);
-            x = nx;
-            y = ny;
-        }
+        for (int step = 1; step <= steps; ++step)
+            MoveHeld(x0 + (x1 - x0) * step / steps, y0 + (y1 - y0) * step / steps);
         Release();
     }
     // Until the program ends; its exit status, or -1 when it had to be killed.
@@ -488,6 +560,10 @@ protected:
         return WaitForExit();
     }
 
+    // Where the pointer was last sent (-1 when not known) and how many buttons are held.
+    int fPointerX = -1;
+    int fPointerY = -1;
+    int fButtonsHeld = 0;
     // More NAME=value entries for the program's environment.
     std::vector<std::string> fExtraEnv;
     bool fFreshStart = false;

@@ -37,9 +37,8 @@ protected:
     }
     void Click(int x, int y)
     {
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" }, "",
-            nullptr);
-        usleep(400000);
+        PointerTo(x, y);
+        ClickHere();
     }
     // The top of the selected row in the Layers panel.
     int SelectedRowTop(const std::string& name)
@@ -96,10 +95,8 @@ protected:
     int RowY(int n) const { return fFirst + n * kRow + kRow / 2; }
     void DoubleClick(int x, int y)
     {
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "--repeat", "2",
-                       "--delay", "120", "1" },
-            "", nullptr);
-        usleep(400000);
+        PointerTo(x, y);
+        ClickHere("1", 2, 120);
     }
     // Text typed over a field of Layer Settings (at that place of the dialog's box).
     void TypeIntoSettings(const ScreenBox& dialog, int x, int y, const std::string& text)
