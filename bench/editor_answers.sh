@@ -3,13 +3,14 @@
 #   bench/editor_answers.sh BUILD_DIR SHAPES
 # writes a document of that many blobs (blob_scene.h, through bench_open_document), opens it in
 # celvane under an Xvfb of its own and, from the moment its window shows, moves the pointer over
-# the window every 100 ms until the program has taken a move (it echoes every input it takes,
-# CELVANE_INPUT_ECHO): the seconds until then are the figure. A second move must then be taken
-# within a second, so that a program that took one input between two long jobs does not count.
+# the window until it takes the moves as they come (it echoes every input it takes,
+# CELVANE_INPUT_ECHO).
 set -eu
 build=$(cd "$1" && pwd)
 shapes=$2
 work=$(mktemp -d)
+app=
+server=
 trap 'kill $app $server 2>/dev/null || true; rm -rf "$work"' EXIT
 doc="$work/blobs$shapes.vorn"
 CELVANE_OPEN_BLOBS_DOC="$doc" CELVANE_OPEN_BLOBS_COUNT="$shapes" \
@@ -32,16 +33,26 @@ until DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" >/dev/nul
 shown=$(now)
 window=$(DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" | head -1)
 taken() { grep -c '^move$' "$echo" || true; }
+# A move every 100 ms, each to another point; the program answers once it takes two moves in a
+# row within 300 ms of their sending: the figure runs from the window showing to the first of
+# them.
 step=0
-while [ "$(taken)" -eq 0 ]; do
+prompt=0
+while [ "$prompt" -lt 2 ]; do
     step=$((step + 1))
-    DISPLAY=$display xdotool mousemove --window "$window" $((300 + step % 2 * 20)) 300
-    sleep 0.1
+    before=$(taken)
+    sent=$(now)
+    DISPLAY=$display xdotool mousemove --window "$window" $((300 + step % 40 * 5)) 300
+    waited=0
+    while [ "$(taken)" -le "$before" ] && [ "$waited" -lt 3 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    if [ "$(taken)" -gt "$before" ]; then
+        [ "$prompt" -eq 0 ] && answered=$sent
+        prompt=$((prompt + 1))
+    else
+        prompt=0
+    fi
 done
-answered=$(now)
-before=$(taken)
-DISPLAY=$display xdotool mousemove --window "$window" 500 500
-sleep 1
-again=$(taken)
-echo "$shapes shapes: the first input taken $(echo "$answered - $shown" | bc) s after the window showed;" \
-    "$( [ "$again" -gt "$before" ] && echo "the next within a second" || echo "the next NOT within a second")"
+echo "$shapes shapes: answers input $(echo "$answered - $shown" | bc) s after the window showed"

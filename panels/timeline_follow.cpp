@@ -41,6 +41,7 @@ uint64_t TimelineWnd::KeySignature() const
     const int32_t rows = std::min(layer->CountChannels(), kMaxRows);
     digest.Mix(rows);
     std::vector<AnimChannel*> channels;
+    const InterpSetting defaults = DefaultInterpSetting();
     for (int32_t row = 0; row < rows; row++) {
         ChannelInfo info;
         info.Reset();
@@ -55,7 +56,7 @@ uint64_t TimelineWnd::KeySignature() const
             digest.Mix(keys);
             for (int32_t k = 0; k < keys; k++) {
                 digest.Mix(channel->GetKeyWhen(k));
-                InterpSetting setting = DefaultInterpSetting();
+                InterpSetting setting = defaults;
                 channel->GetKeyInterpByID(k, setting);
                 digest.Mix(setting.interpMode);
                 digest.Mix(setting.val1);

@@ -394,11 +394,12 @@ void TimelineWnd::RebuildRows(bool keepSelection)
     if (layer) {
         fRowCount = std::min(layer->CountChannels(), kMaxRows);
         std::vector<AnimChannel*> channels;
+        const InterpSetting defaults = DefaultInterpSetting();
         for (int32_t row = 0; row < fRowCount; row++) {
             fRows[row].Reset();
             layer->GetRowInfoAndChannels(row, fDocument, fRows[row], channels);
             for (AnimChannel* channel : channels)
-                AddChannelKeys(row, channel);
+                AddChannelKeys(row, channel, defaults);
         }
     }
     ComputeAudioWave();
@@ -406,7 +407,7 @@ void TimelineWnd::RebuildRows(bool keepSelection)
     fKeySignature = KeySignature();
 }
 
-void TimelineWnd::AddChannelKeys(int32_t row, AnimChannel* channel)
+void TimelineWnd::AddChannelKeys(int32_t row, AnimChannel* channel, const InterpSetting& defaults)
 {
     if (!channel || row < 0 || row >= kMaxRows)
         return;
@@ -427,7 +428,7 @@ void TimelineWnd::AddChannelKeys(int32_t row, AnimChannel* channel)
         if (!(t.marks[f] & KEY_MARK))
             t.keyCount++;
         t.marks[f] |= KEY_MARK;
-        InterpSetting setting = DefaultInterpSetting();
+        InterpSetting setting = defaults;
         channel->GetKeyInterpByID(k, setting);
         const auto mode = uint8_t(std::clamp(setting.interpMode, 0, 254));
         if (t.modes[f] == KEY_NO_MODE)
@@ -660,13 +661,14 @@ void TimelineWnd::UpdateSelectedChannels()
     }
     if (VornLayer* layer = CurrentLayer()) {
         std::vector<AnimChannel*> channels;
+        const InterpSetting defaults = DefaultInterpSetting();
         for (int32_t row = 0; row < fRowCount; row++) {
             if (!fRows[row].fSelectionOnly)
                 continue;
             fRows[row].Reset();
             layer->GetRowInfoAndChannels(row, fDocument, fRows[row], channels);
             for (AnimChannel* channel : channels)
-                AddChannelKeys(row, channel);
+                AddChannelKeys(row, channel, defaults);
         }
     }
     Redraw();

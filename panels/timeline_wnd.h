@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "channelinfo.h"
+#include "interpsetting.h"
 #include "shell_panel.h"
 
 class AnimChannel;
@@ -92,7 +93,8 @@ public:
     void FollowKeys() override;
     // A digest of what the rows show of the current layer's keys: frames, modes, extents.
     uint64_t KeySignature() const;
-    void AddChannelKeys(int32_t row, AnimChannel* channel);
+    // The key interpolation a key without its own takes (a preference: asked once for all keys).
+    void AddChannelKeys(int32_t row, AnimChannel* channel, const InterpSetting& defaults);
     // False when the tables could not grow; they keep their length then.
     bool ResizeFrameTables(int64_t length);
     void VisibleFrames(int32_t& first, int32_t& last);

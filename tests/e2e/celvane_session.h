@@ -274,9 +274,13 @@ protected:
             }
         }
     }
-    // One key or chord (xdotool's names, "ctrl+s"), to whichever window has the focus; its release
-    // is the first the program takes after it, as modifiers are let go after the key.
-    void Key(const std::string& key) { InputAndWait({ "xdotool", "key", key }, "keyup"); }
+    // One key or chord (xdotool's names, "ctrl+s"), to whichever window has the focus, once the
+    // program has taken the presses of all its keys (a key may close the window its release
+    // would have gone to).
+    void Key(const std::string& key)
+    {
+        InputAndWait({ "xdotool", "key", key }, "keydown", size_t(std::count(key.begin(), key.end(), '+') + 1));
+    }
     // Opens the menu of that index in the menu bar of the window in that box; the screen point of
     // its item of that index in x and y, and the menu's line height in line, found where the
     // menu bar and the menu font put them.
@@ -366,8 +370,9 @@ protected:
     void TypeTo(const std::string& title, const std::string& text)
     {
         Focus(title);
+        // A capital's shift comes first: the program has the letter next in its queue.
         for (char c : text)
-            InputAndWait({ "xdotool", "type", std::string(1, c) }, "keyup");
+            InputAndWait({ "xdotool", "type", std::string(1, c) }, "keydown");
     }
     bool WindowBox(const std::string& title, ScreenBox& box)
     {

@@ -9,6 +9,8 @@
 #include "layerfactory.h"
 #include "m_bone.h"
 #include "m_curve.h"
+#include "m_shapestyle.h"
+#include "m_style.h"
 #include "meshlayer.h"
 #include "mesh_test_support.h"
 #include "style_panel_refs.h"
@@ -135,7 +137,7 @@ TEST(MeshLayerChannels, RowWalkFindsWhatEachLookUpFinds)
     const int32_t styled = AddShape(mesh, { { ring, 0 }, { ring, 1 }, { ring, 2 }, { ring, 3 } });
     mesh.fShapes[styled]->fMyStyle.fEffects[0] = new ChannelsEffect(3);
     mesh.fShapes[styled]->fMyStyle.fEffects[2] = new ChannelsEffect(2);
-    M_Style docStyle;
+    M_Style docStyle(0);
 
     struct Case {
         const char* what;

@@ -773,7 +773,8 @@ TEST(DocumentFile, ReadLayersComeInTheDrawingOrderOfAddingThemOneByOne)
         std::unique_ptr<VornDoc> back(ReadDoc(WriteDoc(doc), &error));
         ASSERT_FALSE(back->fReadFailed) << error;
         EXPECT_EQ(DrawingOrder(*back), added) << "depth sort " << depthSort;
-        if (depthSort)
+        if (depthSort) {
             EXPECT_NE(added.substr(0, 3), "L0 ") << "the fixture sorts nothing";
+        }
     }
 }
