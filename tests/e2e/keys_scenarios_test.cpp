@@ -361,7 +361,12 @@ TEST_F(OlderDocumentScenario, OpensStepsAndSavesInTheCurrentFormat)
     EXPECT_GT(after.middle, before.middle + 20);
 
     // File > Save As... (Save would write the current format over the older file).
+    ScreenBox box;
+    ASSERT_TRUE(WindowBox(title, box));
+    const ScreenBox menu { box.x + 10, box.y + 20, 60, 100 };
+    const std::string closed = Screenshot("file-closed");
     ClickIn(title, 18, 9);
+    ShotWhen("file-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, menu) > 20; });
     ClickIn(title, 42, 115);
     ASSERT_TRUE(WaitForTitle("Save As")) << Output();
     KeysTo("Save As", "ctrl+a");

@@ -55,9 +55,13 @@ protected:
         return seen;
     }
     // Clicks New, then the menu's item of that index.
+    // The item of the New Layer menu, once the menu shows.
     void NewLayer(int item)
     {
+        const ScreenBox menu { fNewX, fNewY + 10, 80, 9 * 15 };
+        const std::string closed = Screenshot("new-layer-closed");
         Click(fNewX, fNewY);
+        ShotWhen("new-layer-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, menu) > 300; });
         Click(fNewX + 20, fNewY + 9 + 1 + 2 + item * 15 + 7);
     }
     void SaveAs(const std::string& title, const std::string& typed)
@@ -347,7 +351,9 @@ TEST_F(LayersScenarios, ASwatchColourFillsTheNextShape)
     if (HasFatalFailure())
         return;
     const ScreenBox window = fWindow;
-    const std::string before = Screenshot("swatch-before");
+    // The window laid out and drawn: the canvas is where the drag goes.
+    std::string before;
+    WaitForFrameGuide("swatch-before", before);
     // The green of the spectrum picture, below the panel's Swatches menu.
     const int sx = window.x + window.width - 142;
     const int sy = window.y + 292;
