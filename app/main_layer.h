@@ -95,6 +95,9 @@ public:
     void StepFrame(int32_t what);
     void StartPlayback();
     void StopPlayback();
+    // While playing (hold), the selected layer's flat-and-static answer is kept, not asked anew;
+    // every change of the document takes it afresh.
+    void HoldStaticAnswer(bool hold);
     void PlaybackTick();
     // The frame as the frame fields show it (a timecode with SMPTE).
     QV_String FrameText(int32_t frame);

@@ -330,12 +330,28 @@ void MainLayer::StartPlayback()
     EnableButton(fPlaybackButton[kStepForward], false);
     ShowImage(fPlaybackButton[kPlay], "stop");
     fPlayClock.Start();
+    HoldStaticAnswer(true);
     UpdateAudioTracks();
     if (fMixer) {
         fMixer->fMuted = gToggles.muteAudio;
         fMixer->Play();
         fMixer->Seek(float(fDoc->CurFrame() - 1) / fps);
     }
+}
+
+void MainLayer::HoldStaticAnswer(bool hold)
+{
+    if (!fDoc)
+        return;
+    fDoc->fSteadyLayer = nullptr;
+    // Playing changes nothing but the frame, so the selected layer's flat-and-static answer,
+    // taken afresh here, holds until playback stops; the video tracking tool keys while it plays.
+    VornLayer* layer = fDoc->GetSelectedLayer();
+    const bool tracking = fCurrentTool && fCurrentTool->fTableName == "QV_VideoTracking";
+    if (!hold || !layer || tracking)
+        return;
+    layer->IsFlatAndStatic();
+    fDoc->fSteadyLayer = layer;
 }
 
 void MainLayer::StopPlayback()
@@ -351,6 +367,7 @@ void MainLayer::StopPlayback()
     fPlayTimer = 0;
     ShowImage(fPlaybackButton[kPlay], "play");
     fPlaying = false;
+    HoldStaticAnswer(false);
     fPlayClock.Stop();
     fMeasuredRate = fDoc ? fDoc->Fps() : 0;
     // The frame shown last is announced once more without sounding it.

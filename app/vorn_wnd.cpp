@@ -344,8 +344,10 @@ bool VornWnd::HandleRedrawMessage(int32_t what)
 
 void VornWnd::DocumentChangedEverywhere()
 {
-    if (fMainLayer)
+    if (fMainLayer) {
         fMainLayer->UpdateAudioTracks();
+        fMainLayer->HoldStaticAnswer(fMainLayer->fPlaying);
+    }
     for (ShellPanel* panel : { fLayerWnd, fToolWnd, fTimelineWnd, fStyleWnd }) {
         if (panel)
             panel->PostMessage(MSG_DOCUMENT_CHANGED);

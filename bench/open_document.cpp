@@ -9,7 +9,10 @@
 // the next) and how many heap allocations the read made (allocs). The document is written by a
 // process of its own, whose memory this one never holds.
 // CELVANE_OPEN_BLOBS_DOC names a file that keeps the document, for measuring the open in a
-// process of its own as well (doc_roundtrip); a later run opens that file as it stands.
+// process of its own as well (doc_roundtrip, the editor); a later run opens that file as it
+// stands. CELVANE_OPEN_BLOBS_COUNT writes another number of blobs than 30,000.
+//
+// And 3,000 and 9,000 top-level layers, whose drawing order is made once the last is read.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -82,6 +85,20 @@ void BM_OpenNestedBoneLayers(benchmark::State& state)
 }
 BENCHMARK(BM_OpenNestedBoneLayers)->Unit(benchmark::kMillisecond);
 
+std::string TopLevel(int32_t count)
+{
+    std::string text = kHeader;
+    for (int32_t i = 0; i < count; i++)
+        text += "layer_type 1\n{\nname \"L" + std::to_string(i) + "\"\n}\n";
+    return text;
+}
+
+void BM_OpenTopLevelLayers(benchmark::State& state)
+{
+    Open(state, TopLevel(int32_t(state.range(0))));
+}
+BENCHMARK(BM_OpenTopLevelLayers)->Arg(3000)->Arg(9000)->Unit(benchmark::kMillisecond);
+
 // The process's resident set figure of the name (VmRSS, VmHWM) in kilobytes; -1 when unknown.
 long StatusKilobytes(const char* name)
 {
@@ -123,7 +140,8 @@ void BM_OpenThirtyThousandBlobs(benchmark::State& state)
         const pid_t writer = fork();
         if (writer == 0) {
             VornDoc doc;
-            blob_scene::BuildScene(doc, true, 30000);
+            const char* count = std::getenv("CELVANE_OPEN_BLOBS_COUNT");
+            blob_scene::BuildScene(doc, true, count && *count ? std::atoi(count) : 30000);
             doc.SetPath(path.c_str());
             _exit(doc.Save(nullptr) == 0 ? 0 : 1);
         }

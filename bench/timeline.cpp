@@ -1,6 +1,9 @@
 // The timeline's row model: rebuilding a busy layer's rows, one frame of playback and one step of
-// a key drag.
+// a key drag; the rows of a layer of many shapes, and its flat-and-static test, against the shape
+// count (both one walk of the layer: the time grows as the shapes do).
 #include <benchmark/benchmark.h>
+
+#include "blob_scene.h"
 
 #include "interface_fonts.h"
 #include "meshlayer.h"
@@ -95,5 +98,43 @@ void BM_KeyDragStep(benchmark::State& state)
     state.SetLabel("two steps per iteration");
 }
 BENCHMARK(BM_KeyDragStep)->Unit(benchmark::kMillisecond);
+
+// A vector layer of that many blobs, selected; still ones keep only their frame-0 keys.
+struct BlobDocument {
+    BlobDocument(int32_t blobs, bool still)
+    {
+        layer = blob_scene::BuildScene(doc, false, blobs);
+        doc.SetSelLayer(layer);
+        for (int32_t i = 0; still && i < layer->fMesh.fNumPoints; i++)
+            layer->fMesh.fPoints[i]->fAnimPos.Clear();
+    }
+    VornDoc doc;
+    MeshLayer* layer;
+};
+
+void BM_RebuildRowsOfShapes(benchmark::State& state)
+{
+    BlobDocument blobs(int32_t(state.range(0)), false);
+    TimelineWnd timeline(nullptr, &blobs.doc);
+    for (auto _ : state)
+        timeline.RebuildRows(false);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RebuildRowsOfShapes)->Arg(300)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The selected layer is tested afresh at every asking, and being still, to its last channel.
+void BM_IsFlatAndStaticOfShapes(benchmark::State& state)
+{
+    BlobDocument blobs(int32_t(state.range(0)), true);
+    if (!blobs.layer->IsFlatAndStatic())
+        state.SkipWithError("the blobs are not still");
+    bool flat = false;
+    for (auto _ : state) {
+        flat = blobs.layer->IsFlatAndStatic();
+        benchmark::DoNotOptimize(flat);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_IsFlatAndStaticOfShapes)->Arg(300)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace

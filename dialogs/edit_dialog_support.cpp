@@ -126,6 +126,7 @@ void ForEachChosenChannel(VornDoc* doc, VornLayer* layer, const ChannelRowChecks
         return;
     const int32_t offset = layer->CurrentPose().IsEmpty() ? layer->TotalTimingOffset() : 0;
     const int32_t count = rows ? rows->fCount : layer->CountChannels();
+    std::vector<AnimChannel*> channels;
     for (int32_t i = 0; i < count; i++) {
         bool selectionOnly = false;
         int32_t subChannels = 1;
@@ -141,8 +142,11 @@ void ForEachChosenChannel(VornDoc* doc, VornLayer* layer, const ChannelRowChecks
                 continue;
             subChannels = info.fSubChannels;
         }
-        for (int32_t j = 0; j < subChannels; j++) {
-            if (AnimChannel* channel = layer->GetChannel(i, j, rows ? doc : nullptr))
+        // The rows were counted when the dialog opened: past the row's present end there is none.
+        layer->GetRowChannels(i, rows ? doc : nullptr, channels);
+        channels.resize(size_t(std::max(subChannels, 0)), nullptr);
+        for (AnimChannel* channel : channels) {
+            if (channel)
                 visit(channel, offset, data);
         }
     }

@@ -449,8 +449,7 @@ void TimelineWnd::DrawKey(QV_Graphics* graphics, int32_t x, int32_t y, int32_t r
         graphics->FrameRect(x, y - 6, std::max(x, ex), y + 7);
         VornLayer* layer = CurrentLayer();
         if (layer && fFrameWidth > 0 && gMenuFont) {
-            for (int32_t sub = 0; sub < fRows[row].fSubChannels; sub++) {
-                AnimChannel* channel = layer->GetChannel(row, sub, fDocument);
+            for (AnimChannel* channel : RowChannels(row)) {
                 const int32_t at = ChannelFrame(row, frame);
                 if (!channel || !channel->HasKey(at))
                     continue;

@@ -40,14 +40,15 @@ uint64_t TimelineWnd::KeySignature() const
     digest.Mix(TimingOffset());
     const int32_t rows = std::min(layer->CountChannels(), kMaxRows);
     digest.Mix(rows);
+    std::vector<AnimChannel*> channels;
+    const InterpSetting defaults = DefaultInterpSetting();
     for (int32_t row = 0; row < rows; row++) {
         ChannelInfo info;
         info.Reset();
-        layer->GetChannelInfo(row, info);
+        layer->GetRowInfoAndChannels(row, fDocument, info, channels);
         digest.Mix(info.fID);
         digest.Mix(info.fSubChannels);
-        for (int32_t sub = 0; sub < info.fSubChannels; sub++) {
-            AnimChannel* channel = layer->GetChannel(row, sub, fDocument);
+        for (AnimChannel* channel : channels) {
             digest.Mix(channel);
             if (!channel)
                 continue;
@@ -55,7 +56,7 @@ uint64_t TimelineWnd::KeySignature() const
             digest.Mix(keys);
             for (int32_t k = 0; k < keys; k++) {
                 digest.Mix(channel->GetKeyWhen(k));
-                InterpSetting setting = DefaultInterpSetting();
+                InterpSetting setting = defaults;
                 channel->GetKeyInterpByID(k, setting);
                 digest.Mix(setting.interpMode);
                 digest.Mix(setting.val1);

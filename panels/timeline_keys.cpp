@@ -238,8 +238,9 @@ bool TimelineWnd::ForEachMarkedKey(uint8_t need, int32_t first, const std::funct
         return true;
     for (int32_t row = 0; row < fRowCount; row++) {
         const std::vector<uint8_t>& marks = fTables[row].marks;
-        for (int32_t sub = 0; sub < fRows[row].fSubChannels; sub++) {
-            AnimChannel* channel = layer->GetChannel(row, sub, fDocument);
+        const std::vector<AnimChannel*> channels = RowChannels(row);
+        for (int32_t sub = 0; sub < int32_t(channels.size()); sub++) {
+            AnimChannel* channel = channels[size_t(sub)];
             if (!channel)
                 continue;
             for (int32_t k = std::max(first, 0); k < fTableLength; k++) {
@@ -305,10 +306,10 @@ void TimelineWnd::MarkCopiedKeys()
 
 void TimelineWnd::TakeRowKey(int32_t row, int32_t frame)
 {
-    VornLayer* layer = CurrentLayer();
     const int32_t at = ChannelFrame(row, frame);
-    for (int32_t sub = 0; sub < fRows[row].fSubChannels; sub++) {
-        if (AnimChannel* channel = layer->GetChannel(row, sub, fDocument))
+    const std::vector<AnimChannel*> channels = RowChannels(row);
+    for (int32_t sub = 0; sub < int32_t(channels.size()); sub++) {
+        if (AnimChannel* channel = channels[size_t(sub)])
             TimelineKeyClipboard().Take(row, fRows[row].fID, sub, frame, *channel, at);
     }
 }
@@ -317,13 +318,13 @@ void TimelineWnd::TakeAllChannelsKey(int32_t frame)
 {
     // A key of the consolidated row stands for the keys the layer's channels hold there: each is
     // taken under its own row, so that it pastes where that channel is.
-    VornLayer* layer = CurrentLayer();
     for (int32_t row = 0; row < fRowCount; row++) {
         if (fRows[row].fID == CHANNEL_LAYER_ALL)
             continue;
         const int32_t at = ChannelFrame(row, frame);
-        for (int32_t sub = 0; sub < fRows[row].fSubChannels; sub++) {
-            AnimChannel* channel = layer->GetChannel(row, sub, fDocument);
+        const std::vector<AnimChannel*> channels = RowChannels(row);
+        for (int32_t sub = 0; sub < int32_t(channels.size()); sub++) {
+            AnimChannel* channel = channels[size_t(sub)];
             if (channel && channel->HasKey(at))
                 TimelineKeyClipboard().Take(row, fRows[row].fID, sub, frame, *channel, at);
         }
@@ -339,12 +340,18 @@ void TimelineWnd::PasteKeys()
     PrepEdit();
     const int32_t start = fDocument->CurFrame();
     const int32_t first = clipboard.FirstFrame();
+    std::vector<std::vector<AnimChannel*>> rows(size_t(std::max(fRowCount, 0)));
+    std::vector<bool> walked(rows.size(), false);
     for (const KeyClipboard::Entry& entry : clipboard.Entries()) {
         // Another layer (or document) takes the keys of the rows it has as well.
         const int32_t row = entry.row;
-        if (row >= fRowCount || fRows[row].fID != entry.rowId || entry.sub >= fRows[row].fSubChannels)
+        if (row < 0 || row >= fRowCount || fRows[row].fID != entry.rowId || entry.sub >= fRows[row].fSubChannels)
             continue;
-        AnimChannel* channel = layer->GetChannel(row, entry.sub, fDocument);
+        if (!walked[size_t(row)]) {
+            rows[size_t(row)] = RowChannels(row);
+            walked[size_t(row)] = true;
+        }
+        AnimChannel* channel = entry.sub >= 0 ? rows[size_t(row)][size_t(entry.sub)] : nullptr;
         const int64_t frame = int64_t(start) + (entry.frame - first);
         if (channel)
             KeyClipboard::PutInto(entry, *channel, ChannelFrame(row, ClampFrame(frame)));
@@ -363,8 +370,8 @@ void TimelineWnd::AddKeyframe(int32_t frame, int32_t row)
         return;
     PrepEdit();
     const int32_t at = ChannelFrame(row, frame);
-    for (int32_t sub = 0; sub < fRows[row].fSubChannels; sub++) {
-        if (AnimChannel* channel = layer->GetChannel(row, sub, fDocument))
+    for (AnimChannel* channel : RowChannels(row)) {
+        if (channel)
             KeyValueAt(channel, at, at);
     }
     AfterEdit(true);
@@ -502,13 +509,19 @@ void TimelineWnd::MoveSelectedKeys(int32_t from, int32_t to)
         if (!IsRowShown(row))
             continue;
         RowTables& t = fTables[row];
+        // Walked at the row's first selected key: rows without one cost nothing.
+        std::vector<AnimChannel*> channels;
+        bool walked = false;
         auto moveFrame = [&](int32_t p) {
             const uint8_t mark = t.marks[size_t(p)];
             if (!(mark & KEY_MARK) || !(mark & KEY_SELECTED) || p == 0)
                 return;
             const int32_t at = ChannelFrame(row, p);
-            for (int32_t sub = 0; sub < fRows[row].fSubChannels; sub++) {
-                AnimChannel* channel = layer->GetChannel(row, sub, fDocument);
+            if (!walked) {
+                channels = RowChannels(row);
+                walked = true;
+            }
+            for (AnimChannel* channel : channels) {
                 if (!channel)
                     continue;
                 const int32_t id = KeyIndexAt(channel, at);
@@ -585,8 +598,7 @@ void TimelineWnd::ScaleSelectedKeys(int32_t grabbed, int32_t frame, int32_t fixe
             continue;
         }
         const std::vector<int32_t>& frames = t.stretchFrames;
-        for (int32_t sub = 0; sub < fRows[row].fSubChannels; sub++) {
-            AnimChannel* channel = layer->GetChannel(row, sub, fDocument);
+        for (AnimChannel* channel : RowChannels(row)) {
             if (!channel)
                 continue;
             auto moveOne = [&](int32_t h) {

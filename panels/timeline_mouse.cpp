@@ -318,8 +318,7 @@ void TimelineWnd::ToggleVisibilityKey(int32_t row, int32_t frame)
     fDocument->PrepUndo(layer);
     fDocument->SetDirty();
     const int32_t at = ChannelFrame(row, frame);
-    for (int32_t sub = 0; sub < fRows[row].fSubChannels; sub++) {
-        AnimChannel* channel = layer->GetChannel(row, sub, fDocument);
+    for (AnimChannel* channel : RowChannels(row)) {
         if (!channel || channel->ChannelType() != CHANNEL_BOOL)
             continue;
         auto* on = static_cast<AnimBool*>(channel);

@@ -288,6 +288,17 @@ VornLayer* TimelineWnd::CurrentLayer() const
     return fDocument ? fDocument->GetSelectedLayer() : nullptr;
 }
 
+std::vector<AnimChannel*> TimelineWnd::RowChannels(int32_t row) const
+{
+    std::vector<AnimChannel*> channels;
+    VornLayer* layer = CurrentLayer();
+    if (!layer || row < 0 || row >= fRowCount)
+        return channels;
+    layer->GetRowChannels(row, fDocument, channels);
+    channels.resize(size_t(std::max(fRows[row].fSubChannels, 0)), nullptr);
+    return channels;
+}
+
 int32_t TimelineWnd::TimingOffset() const
 {
     VornLayer* layer = CurrentLayer();
@@ -388,11 +399,13 @@ void TimelineWnd::RebuildRows(bool keepSelection)
         ClearRowTables(row, keepSelection);
     if (layer) {
         fRowCount = std::min(layer->CountChannels(), kMaxRows);
+        std::vector<AnimChannel*> channels;
+        const InterpSetting defaults = DefaultInterpSetting();
         for (int32_t row = 0; row < fRowCount; row++) {
             fRows[row].Reset();
-            layer->GetChannelInfo(row, fRows[row]);
-            for (int32_t sub = 0; sub < fRows[row].fSubChannels; sub++)
-                AddChannelKeys(row, layer->GetChannel(row, sub, fDocument));
+            layer->GetRowInfoAndChannels(row, fDocument, fRows[row], channels);
+            for (AnimChannel* channel : channels)
+                AddChannelKeys(row, channel, defaults);
         }
     }
     ComputeAudioWave();
@@ -400,7 +413,7 @@ void TimelineWnd::RebuildRows(bool keepSelection)
     fKeySignature = KeySignature();
 }
 
-void TimelineWnd::AddChannelKeys(int32_t row, AnimChannel* channel)
+void TimelineWnd::AddChannelKeys(int32_t row, AnimChannel* channel, const InterpSetting& defaults)
 {
     if (!channel || row < 0 || row >= kMaxRows)
         return;
@@ -421,7 +434,7 @@ void TimelineWnd::AddChannelKeys(int32_t row, AnimChannel* channel)
         if (!(t.marks[f] & KEY_MARK))
             t.keyCount++;
         t.marks[f] |= KEY_MARK;
-        InterpSetting setting = DefaultInterpSetting();
+        InterpSetting setting = defaults;
         channel->GetKeyInterpByID(k, setting);
         const auto mode = uint8_t(std::clamp(setting.interpMode, 0, 254));
         if (t.modes[f] == KEY_NO_MODE)
@@ -655,13 +668,15 @@ void TimelineWnd::UpdateSelectedChannels()
             ClearRowTables(row, false);
     }
     if (VornLayer* layer = CurrentLayer()) {
+        std::vector<AnimChannel*> channels;
+        const InterpSetting defaults = DefaultInterpSetting();
         for (int32_t row = 0; row < fRowCount; row++) {
             if (!fRows[row].fSelectionOnly)
                 continue;
             fRows[row].Reset();
-            layer->GetChannelInfo(row, fRows[row]);
-            for (int32_t sub = 0; sub < fRows[row].fSubChannels; sub++)
-                AddChannelKeys(row, layer->GetChannel(row, sub, fDocument));
+            layer->GetRowInfoAndChannels(row, fDocument, fRows[row], channels);
+            for (AnimChannel* channel : channels)
+                AddChannelKeys(row, channel, defaults);
         }
     }
     Redraw();

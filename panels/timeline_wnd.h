@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "channelinfo.h"
+#include "interpsetting.h"
 #include "shell_panel.h"
 
 class AnimChannel;
@@ -94,7 +95,8 @@ public:
     void FollowKeys() override;
     // A digest of what the rows show of the current layer's keys: frames, modes, extents.
     uint64_t KeySignature() const;
-    void AddChannelKeys(int32_t row, AnimChannel* channel);
+    // The key interpolation a key without its own takes (a preference: asked once for all keys).
+    void AddChannelKeys(int32_t row, AnimChannel* channel, const InterpSetting& defaults);
     // False when the tables could not grow; they keep their length then.
     bool ResizeFrameTables(int64_t length);
     void VisibleFrames(int32_t& first, int32_t& last);
@@ -161,6 +163,9 @@ public:
     int32_t ChannelFrame(int32_t row, int32_t frame) const;
     int32_t TableFrame(int32_t row, int32_t channelFrame) const;
     VornLayer* CurrentLayer() const;
+    // What GetChannel gives the current layer's row for each of its sub-channels as the rows last
+    // counted them (null past the row's present end), found in one walk.
+    std::vector<AnimChannel*> RowChannels(int32_t row) const;
     int32_t FrameTableLength() const { return fTableLength; }
 
     // Messages to the main window, which passes them on; tests watch them here.

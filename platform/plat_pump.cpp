@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 #include "plat_quit_signals.h"
@@ -156,6 +160,45 @@ bool IsInput(PlatEventType type)
     default:
         return false;
     }
+}
+
+// With CELVANE_INPUT_ECHO naming a file, a line is appended to it for every press, release,
+// move, wheel turn and key the program takes from its queue, before it acts on it: what drives
+// the program from outside (the scenarios under Xvfb) waits for each of its inputs to be seen,
+// as a person's are, however late a busy machine lets it come.
+void EchoInput(const PlatEvent& event)
+{
+    static const int fd = [] {
+        const char* path = std::getenv("CELVANE_INPUT_ECHO");
+        return path && *path ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+    }();
+    if (fd < 0)
+        return;
+    const char* kind = nullptr;
+    switch (event.type) {
+    case PlatEventType::MouseDown:
+        kind = "down\n";
+        break;
+    case PlatEventType::MouseUp:
+        kind = "up\n";
+        break;
+    case PlatEventType::MouseMoved:
+        kind = "move\n";
+        break;
+    case PlatEventType::MouseWheel:
+        kind = "wheel\n";
+        break;
+    case PlatEventType::KeyDown:
+        kind = "keydown\n";
+        break;
+    case PlatEventType::KeyUp:
+        kind = "keyup\n";
+        break;
+    default:
+        return;
+    }
+    // A lost line only makes the waiting side wait longer.
+    [[maybe_unused]] const ssize_t written = write(fd, kind, std::strlen(kind));
 }
 
 // Translates one SDL event into at most two of ours (a key press and its
@@ -316,6 +359,7 @@ bool Dispatch(SDL_Event& sdl)
         if (!window || window->destroying)
             break;
         const PlatEvent& event = events[i];
+        EchoInput(event);
         if (event.type == PlatEventType::MouseMoved || event.type == PlatEventType::MouseDown
             || event.type == PlatEventType::MouseUp) {
             window->pointerX = event.x;

@@ -132,7 +132,8 @@ bool VornDoc::AddLayer(VornLayer* layer)
 {
     layer->SetDocument(this);
     fLayers.Append(layer);
-    FullDepthSort();
+    if (!fReadingLayers)
+        FullDepthSort();
     layer->SetCurFrame(fCurFrame);
     return true;
 }
@@ -150,7 +151,8 @@ void VornDoc::InsertLayer(VornLayer* layer, VornLayer* sibling, bool after)
 void VornDoc::RemoveLayer(VornLayer* layer)
 {
     fLayers.Remove(layer);
-    FullDepthSort();
+    if (!fReadingLayers)
+        FullDepthSort();
 }
 
 VornLayer* VornDoc::Layer(int32_t index)

@@ -190,6 +190,10 @@ public:
     QV_Path fPath;
     QV_String fName;
     VornLayer* fSelLayer;
+    // A layer that keeps its cached flat-and-static answer while it is selected (the selected
+    // layer is otherwise tested afresh at every asking): the editor names the selected layer
+    // here while it plays the document, which changes nothing then but the frame. Null else.
+    VornLayer* fSteadyLayer = nullptr;
     // The top-level layers in drawing order, index 0 drawn first.
     QV_ArrayList fDepthLayers;
     QV_ArrayList fSelectedLayers;
@@ -207,6 +211,10 @@ public:
     QV_Vector3 fOutsideCenter[kViewSlots];
 
 private:
+    // Set while Read adds the layers it reads: they are put in drawing order once, after the last,
+    // where a sort at every one would cost a document of many layers the square of their number.
+    bool fReadingLayers = false;
+
     bool ReadBody(QV_IoStream* stream);
     // The reading of one keyword of the document record: false, with the error set, when the
     // value is refused (or, for ReadDocumentKeyword, the keyword unknown).

@@ -192,11 +192,13 @@ int32_t VornDoc::Save(const char* comment, QV_String* reason)
 
 bool VornDoc::Read(QV_IoStream* stream)
 {
-    if (!ReadBody(stream)) {
+    fReadingLayers = true;
+    const bool read = ReadBody(stream);
+    fReadingLayers = false;
+    FullDepthSort();
+    if (!read)
         fReadFailed = true;
-        return false;
-    }
-    return true;
+    return read;
 }
 
 bool VornDoc::ReadConverted(QV_FileStream* stream)

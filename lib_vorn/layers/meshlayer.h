@@ -58,6 +58,7 @@ public:
     int32_t CountChannels() override;
     void GetChannelInfo(int32_t row, ChannelInfo& info) override;
     AnimChannel* GetChannel(int32_t row, int32_t sub, VornDoc* doc) override;
+    void GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChannel*>& channels) override;
 
     // SWF output (meshlayer_swf*.cpp): the shapes at the current frame go into the graphics
     // context's movie, defined once as a clip when the layer is flat and static.

@@ -144,6 +144,14 @@ AnimChannel* EffectChannel(M_Shape* shape, int32_t& k)
     return nullptr;
 }
 
+void AppendEffectChannels(M_Shape* shape, std::vector<AnimChannel*>& channels)
+{
+    for (M_ShapeStyle* effect : shape->fMyStyle.fEffects) {
+        for (int32_t k = 0; effect && k < effect->CountChannels(); k++)
+            channels.push_back(effect->Channel(k));
+    }
+}
+
 AnimChannel* EffectTransform(M_Shape* shape, int32_t which)
 {
     switch (which) {
@@ -291,5 +299,72 @@ AnimChannel* MeshLayer::GetChannel(int32_t row, int32_t sub, VornDoc* doc)
     }
     default:
         return nullptr;
+    }
+}
+
+void MeshLayer::GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChannel*>& channels)
+{
+    if (row >= kMeshRows || row < 0) {
+        VornLayer::GetRowChannels(row, doc, channels);
+        return;
+    }
+    channels.clear();
+    M_Mesh& mesh = fMesh;
+    const bool selected = kRows[row].selectionOnly;
+    switch (row) {
+    case 0:
+    case 1:
+    case 12:
+    case 13:
+        for (int32_t i = 0; i < mesh.fNumPoints; i++) {
+            M_Point* point = mesh.fPoints[i];
+            if (!selected || point->fSelected)
+                channels.push_back(row <= 1 ? static_cast<AnimChannel*>(&point->fAnimPos) : &point->fWidth);
+        }
+        break;
+    case 2:
+    case 3:
+        for (int32_t i = 0; i < mesh.fNumPoints; i++) {
+            M_Point* point = mesh.fPoints[i];
+            if (selected && !point->fSelected)
+                continue;
+            for (int32_t j = 0; j < point->GetNumCurves(); j++) {
+                int32_t position = -1;
+                M_Curve* curve = point->GetCurve(j, &position);
+                const bool held = curve && position >= 0 && position < curve->fNumPoints;
+                channels.push_back(held ? curve->fCurvature[position] : nullptr);
+            }
+        }
+        break;
+    case 4:
+    case 10:
+        for (int32_t s = 0; s < mesh.fNumShapes; s++)
+            channels.push_back(GetChannel(row, s, doc));
+        break;
+    case 6:
+        for (int32_t s = 0; s < mesh.fNumShapes; s++) {
+            for (int32_t which = 0; which < 3; which++)
+                channels.push_back(EffectTransform(mesh.fShapes[s], which));
+        }
+        break;
+    case 7:
+        if (M_Shape* shape = FirstSelectedShape(mesh)) {
+            for (int32_t which = 0; which < 3; which++)
+                channels.push_back(EffectTransform(shape, which));
+        }
+        break;
+    case 8:
+        for (int32_t s = 0; s < mesh.fNumShapes; s++)
+            AppendEffectChannels(mesh.fShapes[s], channels);
+        break;
+    case 9:
+        if (M_Shape* shape = FirstSelectedShape(mesh))
+            AppendEffectChannels(shape, channels);
+        break;
+    default:
+        // The selection's colours: one channel when there is a shape or style to show.
+        if (AnimChannel* channel = GetChannel(row, 0, doc))
+            channels.push_back(channel);
+        break;
     }
 }

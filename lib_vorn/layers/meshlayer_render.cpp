@@ -47,8 +47,8 @@ void MeshLayer::RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* ta
 
 bool MeshLayer::IsFlatAndStatic()
 {
-    // The layer being edited is always tested afresh.
-    if (fStaticState != -1 && fDoc && fDoc->GetSelectedLayer() != this)
+    // The layer being edited is tested afresh, unless the document is only being played.
+    if (fStaticState != -1 && fDoc && (fDoc->GetSelectedLayer() != this || fDoc->fSteadyLayer == this))
         return fStaticState == 1;
     fStaticState = 0;
     if (!VornLayer::IsFlatAndStatic())
@@ -69,11 +69,11 @@ bool MeshLayer::IsFlatAndStatic()
                 return false;
         }
     }
+    std::vector<AnimChannel*> channels;
     for (int32_t row = 0; row < kVectorChannelRows; row++) {
         ChannelInfo info;
-        GetChannelInfo(row, info);
-        for (int32_t sub = 0; sub < info.fSubChannels; sub++) {
-            AnimChannel* channel = GetChannel(row, sub, nullptr);
+        GetRowInfoAndChannels(row, nullptr, info, channels);
+        for (AnimChannel* channel : channels) {
             if (channel && channel->CountKeys() >= 2)
                 return false;
         }

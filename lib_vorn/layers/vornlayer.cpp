@@ -165,10 +165,11 @@ int32_t VornLayer::AnimDuration()
 {
     int32_t duration = 0;
     ChannelInfo info;
+    std::vector<AnimChannel*> channels;
     for (int32_t row = CountChannels() - 1; row >= 0; row--) {
-        GetChannelInfo(row, info);
-        for (int32_t sub = 0; sub < info.fSubChannels; sub++) {
-            if (AnimChannel* channel = GetChannel(row, sub, nullptr))
+        GetRowInfoAndChannels(row, nullptr, info, channels);
+        for (AnimChannel* channel : channels) {
+            if (channel)
                 duration = std::max(duration, channel->Duration());
         }
     }

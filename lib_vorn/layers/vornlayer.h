@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "animbool.h"
 #include "animcolor.h"
@@ -109,6 +110,14 @@ public:
     virtual void GetChannelInfo(int32_t row, ChannelInfo& info);
     // The document may be null: the camera rows then give null.
     virtual AnimChannel* GetChannel(int32_t row, int32_t sub, VornDoc* doc);
+    // What GetChannel gives for every sub-channel of the row, in order, found in one walk of the
+    // layer's contents where GetChannel looks each one up from the start: as many as the row's
+    // fSubChannels. The vector layer's own rows are walked without GetChannelInfo, which clears
+    // the Style panel's edited style when a shape is selected.
+    virtual void GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChannel*>& channels);
+    // GetChannelInfo, then GetRowChannels: what a walk of every sub-channel the info counts with
+    // GetChannel finds.
+    void GetRowInfoAndChannels(int32_t row, VornDoc* doc, ChannelInfo& info, std::vector<AnimChannel*>& channels);
 
     // Brings the layer to the document's frame unless it is there already. Layers inside a
     // particle layer are left alone: the particles drive them.

@@ -37,12 +37,13 @@ QV_String CleanName(const char* name)
 template <class Visit> void ForEachChannel(VornLayer& layer, bool firstToLast, Visit visit)
 {
     ChannelInfo info;
+    std::vector<AnimChannel*> channels;
     const int32_t rows = layer.CountChannels() - 1;
     for (int32_t k = 0; k < rows; k++) {
         const int32_t row = firstToLast ? k : rows - 1 - k;
-        layer.GetChannelInfo(row, info);
-        for (int32_t sub = 0; sub < info.fSubChannels; sub++) {
-            if (AnimChannel* channel = layer.GetChannel(row, sub, nullptr))
+        layer.GetRowInfoAndChannels(row, nullptr, info, channels);
+        for (AnimChannel* channel : channels) {
+            if (channel)
                 visit(*channel);
         }
     }

@@ -1,6 +1,8 @@
 // The channel table shared by every layer: the 20 base rows that end every kind's table,
 // "All Channels" last, which numbers every channel of the kind's whole table.
 
+#include <algorithm>
+
 #include "channelinfo.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
@@ -166,4 +168,31 @@ AnimChannel* VornLayer::GetChannel(int32_t row, int32_t sub, VornDoc* doc)
     default:
         return nullptr;
     }
+}
+
+void VornLayer::GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChannel*>& channels)
+{
+    channels.clear();
+    ChannelInfo info;
+    GetChannelInfo(row, info);
+    if (info.fID != CHANNEL_LAYER_ALL) {
+        for (int32_t sub = 0; sub < info.fSubChannels; sub++)
+            channels.push_back(GetChannel(row, sub, doc));
+        return;
+    }
+    // The rows of the kind's whole table one after the other, as GetChannel numbers them.
+    std::vector<AnimChannel*> part;
+    const int32_t rows = CountChannels() - 1;
+    for (int32_t i = 0; i < rows; i++) {
+        GetRowInfoAndChannels(i, doc, info, part);
+        channels.insert(channels.end(), part.begin(), part.end());
+    }
+}
+
+void VornLayer::GetRowInfoAndChannels(
+    int32_t row, VornDoc* doc, ChannelInfo& info, std::vector<AnimChannel*>& channels)
+{
+    GetChannelInfo(row, info);
+    GetRowChannels(row, doc, channels);
+    channels.resize(size_t(std::max(info.fSubChannels, 0)), nullptr);
 }

@@ -3,9 +3,6 @@
 #include <cstdio>
 
 #include "celvane_session.h"
-#include "interface_fonts.h"
-#include "qv_menu.h"
-#include "qv_menu_bar.h"
 
 namespace {
 
@@ -54,12 +51,6 @@ protected:
         }, kPatienceMs, 300);
         return box;
     }
-    void Mouse(const std::vector<std::string>& args)
-    {
-        std::vector<std::string> all = { "xdotool" };
-        all.insert(all.end(), args.begin(), args.end());
-        RunProgram(all, "", nullptr);
-    }
 };
 
 // The frame guides stand round the document, in its proportions.
@@ -93,27 +84,15 @@ TEST_F(CanvasScenarios, RightDragResetAndWheel)
 
     Mouse({ "mousemove", "--sync", std::to_string(cx), std::to_string(cy) });
     Mouse({ "mousedown", "3" });
-    for (int step = 1; step <= 5; ++step) {
+    for (int step = 1; step <= 5; ++step)
         Mouse({ "mousemove", "--sync", std::to_string(cx + 20 * step), std::to_string(cy) });
-        usleep(50000);
-    }
     Mouse({ "mouseup", "3" });
     const ScreenBox panned = GuideBoxAfter(window, fitted);
     EXPECT_EQ(panned.x - fitted.x, 100);
     EXPECT_EQ(panned.y, fitted.y);
 
-    // View > Reset, found where the menu bar puts it.
-    CreateInterfaceFonts();
-    QV_MenuBar bar;
-    for (const char* title : { "File", "Edit", "Draw", "Bone", "Animation", "Scripts", "View" })
-        bar.AddMenu(new QV_Menu(title));
-    const QV_Rect view = bar.TitleRect(6);
-    DeleteInterfaceFonts();
-    Mouse({ "mousemove", "--sync", std::to_string(window.x + (view.left + view.right) / 2),
-        std::to_string(window.y + (view.top + view.bottom) / 2), "click", "1" });
-    usleep(500000);
-    Mouse({ "mousemove", "--sync", std::to_string(window.x + view.left + 30), std::to_string(window.y + view.bottom + 9),
-        "click", "1" });
+    // View > Reset, once the menu shows.
+    ChooseMenuItem(window, 6, 0);
     const ScreenBox reset = GuideBoxAfter(window, panned);
     EXPECT_EQ(reset.x, fitted.x);
     EXPECT_EQ(reset.width, fitted.width);

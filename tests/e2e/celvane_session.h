@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -151,10 +152,134 @@ protected:
     {
         ScreenBox box;
         ASSERT_TRUE(WindowBox(title, box)) << title;
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(box.x + x), std::to_string(box.y + y) }, "",
-            nullptr);
-        RunProgram({ "xdotool", "click", "1" }, "", nullptr);
-        usleep(300000);
+        PointerTo(box.x + x, box.y + y);
+        ClickHere();
+    }
+
+    // Input as a person gives it, whatever the load: every press, release, move with a button
+    // held and key goes out only once the program has taken the one before it from its queue
+    // (it writes a line for each to input.log), so nothing is coalesced, reordered or taken
+    // against a window the program has not laid out yet.
+    //
+    // How many inputs of the kind ("down", "up", "move", "wheel", "keydown", "keyup") the
+    // program has taken.
+    size_t InputsSeen(const std::string& kind) const
+    {
+        std::ifstream in(fRoot.File("input.log"));
+        size_t count = 0;
+        for (std::string line; std::getline(in, line);)
+            count += line == kind ? 1 : 0;
+        return count;
+    }
+    // Runs the xdotool command, then waits until the program has taken `count` more inputs of
+    // the kind; whether it did.
+    bool InputAndWait(const std::vector<std::string>& command, const std::string& kind, size_t count = 1)
+    {
+        const size_t before = InputsSeen(kind);
+        if (RunProgram(command, "", nullptr) != 0)
+            return false;
+        return WaitUntil([&] { return InputsSeen(kind) >= before + count; }, kPatienceMs, 20);
+    }
+    // The pointer to the point, without a button held: the program need not see the move.
+    void PointerTo(int x, int y)
+    {
+        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y) }, "", nullptr);
+        fPointerX = x;
+        fPointerY = y;
+    }
+    // Buttons 4 to 7 are the wheel's notches, which come as one turn each.
+    static bool IsWheel(const std::string& button) { return button >= "4" && button <= "7" && button.size() == 1; }
+    void Press(const std::string& button = "1")
+    {
+        InputAndWait({ "xdotool", "mousedown", button }, "down");
+        fButtonsHeld++;
+    }
+    void Release(const std::string& button = "1")
+    {
+        InputAndWait({ "xdotool", "mouseup", button }, "up");
+        fButtonsHeld = std::max(0, fButtonsHeld - 1);
+    }
+    // A click, or `times` in quick succession (a double click is one gesture: its clicks go out
+    // together and are waited for together).
+    void ClickHere(const std::string& button = "1", int times = 1, int delayMs = 80)
+    {
+        if (IsWheel(button)) {
+            for (int i = 0; i < times; i++)
+                InputAndWait({ "xdotool", "click", button }, "wheel");
+        } else if (times == 1) {
+            Press(button);
+            Release(button);
+        } else {
+            InputAndWait({ "xdotool", "click", "--repeat", std::to_string(times), "--delay", std::to_string(delayMs),
+                             button },
+                "up", size_t(times));
+        }
+    }
+    // With a button held, the pointer to the point, once the program has taken the move.
+    void MoveHeld(int x, int y)
+    {
+        if (x == fPointerX && y == fPointerY)
+            return;
+        InputAndWait({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y) }, "move");
+        fPointerX = x;
+        fPointerY = y;
+    }
+    // xdotool's words for the pointer and keys ("mousemove [--window ID] X Y", "click [--repeat N]
+    // [--delay MS] B", "mousedown B", "mouseup B", "keydown K", "keyup K", "key K"), given one
+    // action at a time as above.
+    void Mouse(const std::vector<std::string>& words)
+    {
+        size_t i = 0;
+        const auto next = [&]() { return i < words.size() ? words[i++] : std::string(); };
+        while (i < words.size()) {
+            const std::string word = next();
+            std::vector<std::string> options;
+            while (i < words.size() && words[i].rfind("--", 0) == 0) {
+                options.push_back(next());
+                if (options.back() != "--sync")
+                    options.push_back(next());
+            }
+            const auto option = [&](const std::string& name, int fallback) {
+                for (size_t k = 0; k + 1 < options.size(); k++) {
+                    if (options[k] == name)
+                        return std::atoi(options[k + 1].c_str());
+                }
+                return fallback;
+            };
+            if (word == "mousemove") {
+                const std::string x = next(), y = next();
+                const auto window = std::find(options.begin(), options.end(), "--window");
+                if (window == options.end()) {
+                    if (fButtonsHeld > 0)
+                        MoveHeld(std::atoi(x.c_str()), std::atoi(y.c_str()));
+                    else
+                        PointerTo(std::atoi(x.c_str()), std::atoi(y.c_str()));
+                    continue;
+                }
+                RunProgram({ "xdotool", "mousemove", "--sync", "--window", *(window + 1), x, y }, "", nullptr);
+                fPointerX = fPointerY = -1;
+            } else if (word == "click") {
+                ClickHere(next(), option("--repeat", 1), option("--delay", 80));
+            } else if (word == "mousedown") {
+                Press(next());
+            } else if (word == "mouseup") {
+                Release(next());
+            } else if (word == "keydown" || word == "keyup") {
+                InputAndWait({ "xdotool", word, next() }, word);
+            } else if (word == "key") {
+                Key(next());
+            } else {
+                ADD_FAILURE() << "no such input word: " << word;
+                return;
+            }
+        }
+    }
+    // One key or chord (xdotool's names, "ctrl+s"), to whichever window has the focus, once the
+    // program has taken the presses of all its keys (a key may close the window its release
+    // would have gone to).
+    void Key(const std::string& key)
+    {
+        InputAndWait({ "xdotool", "key", key }, "keydown", size_t(std::count(key.begin(), key.end(), '+') + 1));
     }
     // Opens the menu of that index in the menu bar of the window in that box; the screen point of
     // its item of that index in x and y, and the menu's line height in line, found where the
@@ -171,9 +296,8 @@ protected:
         // The menu opens over what stood under its title: its items are there once that changed.
         const ScreenBox items { window.x + rect.left + 4, window.y + rect.bottom + 3, 60, (item + 1) * line };
         const std::string closed = Screenshot("menu-closed");
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(window.x + (rect.left + rect.right) / 2),
-                       std::to_string(window.y + (rect.top + rect.bottom) / 2), "click", "1" },
-            "", nullptr);
+        PointerTo(window.x + (rect.left + rect.right) / 2, window.y + (rect.top + rect.bottom) / 2);
+        ClickHere();
         ShotWhen("menu-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, items) > 20; });
         x = window.x + rect.left + 30;
         y = window.y + rect.bottom + 3 + item * line + line / 2;
@@ -183,15 +307,14 @@ protected:
     {
         int x = 0, y = 0, line = 0;
         OpenMenu(window, menu, item, x, y, line);
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" }, "",
-            nullptr);
-        usleep(300000);
+        PointerTo(x, y);
+        ClickHere();
     }
     void Spawn(const std::vector<std::string>& args)
     {
         std::vector<std::string> env = { "DISPLAY=" + fServer.Display(), "HOME=" + fRoot.File("home"),
             "XDG_CONFIG_HOME=" + fRoot.File("config"), "TMPDIR=" + fRoot.File("tmp"), "SDL_VIDEODRIVER=x11",
-            "SDL_AUDIODRIVER=dummy", "DBUS_SESSION_BUS_ADDRESS=disabled:",
+            "SDL_AUDIODRIVER=dummy", "DBUS_SESSION_BUS_ADDRESS=disabled:", "CELVANE_INPUT_ECHO=" + fRoot.File("input.log"),
             "LSAN_OPTIONS=suppressions=" + std::string(CELVANE_SOURCE_DIR)
                 + "/tests/app/lsan_suppressions.txt:print_suppressions=0" };
         env.insert(env.end(), fExtraEnv.begin(), fExtraEnv.end());
@@ -235,20 +358,21 @@ protected:
         RunProgram({ "xdotool", "search", "--onlyvisible", "--name", "^" + Escaped(title) + "$", "windowfocus",
                        "--sync" },
             "", nullptr);
-        usleep(100000);
     }
-    // Keys to the window of that title, given the focus first.
+    // Keys to the window of that title, given the focus first, one after the other.
     void KeysTo(const std::string& title, const std::string& keys)
     {
         Focus(title);
-        ASSERT_EQ(RunProgram({ "xdotool", "key", "--delay", "60", keys }, "", nullptr), 0);
-        usleep(300000);
+        std::istringstream each(keys);
+        for (std::string key; each >> key;)
+            Key(key);
     }
     void TypeTo(const std::string& title, const std::string& text)
     {
         Focus(title);
-        ASSERT_EQ(RunProgram({ "xdotool", "type", "--delay", "30", text }, "", nullptr), 0);
-        usleep(300000);
+        // A capital's shift comes first: the program has the letter next in its queue.
+        for (char c : text)
+            InputAndWait({ "xdotool", "type", std::string(1, c) }, "keydown");
     }
     bool WindowBox(const std::string& title, ScreenBox& box)
     {
@@ -416,19 +540,14 @@ protected:
         ShotWhen(name, [&](const std::string& shot) { return (seen = FrameAtMarker(shot, window)) == frame; });
         return seen;
     }
-    // Press, a few moves, release.
-    void Drag(int x0, int y0, int x1, int y1)
+    // Press, moves in steps, release, each taken by the program before the next.
+    void Drag(int x0, int y0, int x1, int y1, int steps = 5)
     {
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x0), std::to_string(y0) }, "", nullptr);
-        RunProgram({ "xdotool", "mousedown", "1" }, "", nullptr);
-        for (int step = 1; step <= 5; ++step) {
-            RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x0 + (x1 - x0) * step / 5),
-                           std::to_string(y0 + (y1 - y0) * step / 5) },
-                "", nullptr);
-            usleep(50000);
-        }
-        RunProgram({ "xdotool", "mouseup", "1" }, "", nullptr);
-        usleep(300000);
+        PointerTo(x0, y0);
+        Press();
+        for (int step = 1; step <= steps; ++step)
+            MoveHeld(x0 + (x1 - x0) * step / steps, y0 + (y1 - y0) * step / steps);
+        Release();
     }
     // Until the program ends; its exit status, or -1 when it had to be killed.
     int WaitForExit(int ms = kPatienceMs)
@@ -446,6 +565,10 @@ protected:
         return WaitForExit();
     }
 
+    // Where the pointer was last sent (-1 when not known) and how many buttons are held.
+    int fPointerX = -1;
+    int fPointerY = -1;
+    int fButtonsHeld = 0;
     // More NAME=value entries for the program's environment.
     std::vector<std::string> fExtraEnv;
     bool fFreshStart = false;

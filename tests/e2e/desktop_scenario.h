@@ -8,8 +8,8 @@ class DesktopScenario : public CelvaneDesktopSession {
 protected:
     void Click(int x, int y, const std::string& button = "1")
     {
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", button }, "",
-            nullptr);
+        PointerTo(x, y);
+        ClickHere(button);
     }
     // The part of the picture inside the box, as a file of its own ("" when the box lies outside
     // the picture).
@@ -107,8 +107,9 @@ protected:
     void ClickInWindow(const std::string& title, int x, int y)
     {
         RunProgram({ "xdotool", "mousemove", "--sync", "--window", WindowId(title), std::to_string(x),
-                       std::to_string(y), "click", "1" },
+                       std::to_string(y) },
             "", nullptr);
+        ClickHere();
     }
     // Opens the menu of that index of the main window's menu bar, once the screen shows it; the
     // window point of its item of that index in x and y.
@@ -137,9 +138,8 @@ protected:
     void Keys(const std::vector<std::string>& keys)
     {
         Focus(fMainTitle);
-        std::vector<std::string> args = { "xdotool", "key", "--delay", "40" };
-        args.insert(args.end(), keys.begin(), keys.end());
-        ASSERT_EQ(RunProgram(args, "", nullptr, 30000), 0);
+        for (const std::string& key : keys)
+            Key(key);
     }
 
     // The title of the main window the menus and keys go to.

@@ -68,9 +68,8 @@ TEST_F(DesktopScenarios, CanvasKeysReachTheTimelineAndTheViewMenuShowsItsGuides)
     const ScreenBox green = ColourIn(timeline, "rgb(0,128,0)", "ruler");
     ASSERT_GT(green.width, 0) << "no ruler";
     const std::string beforeOnion = Screenshot("before-onion");
-    RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(green.x - 7), std::to_string(green.CenterY()),
-                   "keydown", "shift", "click", "1", "keyup", "shift" },
-        "", nullptr);
+    Mouse({ "mousemove", std::to_string(green.x - 7), std::to_string(green.CenterY()), "keydown", "shift", "click",
+        "1", "keyup", "shift" });
     EXPECT_TRUE(WaitUntil([&] { return ColourIn(timeline, kOnionDot, "onion-dot").width > 0; }))
         << "the onion-skin marker on the ruler";
     EXPECT_GT(BoxSettles(beforeOnion, canvas, 200, true), 200) << "frame 0 drawn over frame 24";

@@ -25,9 +25,8 @@ protected:
     }
     void ClickAt(int x, int y)
     {
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" }, "",
-            nullptr);
-        usleep(500000);
+        PointerTo(x, y);
+        ClickHere();
     }
 };
 

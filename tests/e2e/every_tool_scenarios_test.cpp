@@ -246,12 +246,6 @@ protected:
         const auto x = [this](double v) { return int(v < 0 ? fWindow.x + fWindow.width + v : fWindow.x + v); };
         return { x(check.x0), fWindow.y + int(check.y0), x(check.x1) - x(check.x0), int(check.y1 - check.y0) };
     }
-    void Mouse(const std::vector<std::string>& words)
-    {
-        std::vector<std::string> command { "xdotool" };
-        command.insert(command.end(), words.begin(), words.end());
-        RunProgram(command, "", nullptr);
-    }
     // One position: a click; more: a press at the first, moves through the others in small
     // steps, a release at the last.
     void Gesture(const std::vector<std::pair<double, double>>& points)
@@ -263,7 +257,6 @@ protected:
         Mouse(at(points[0].first, points[0].second));
         if (points.size() == 1) {
             Mouse({ "click", "1" });
-            usleep(400000);
             return;
         }
         Mouse({ "mousedown", "1" });
@@ -272,11 +265,9 @@ protected:
                 const double t = step / 4.0;
                 Mouse(at(points[i - 1].first + (points[i].first - points[i - 1].first) * t,
                     points[i - 1].second + (points[i].second - points[i - 1].second) * t));
-                usleep(40000);
             }
         }
         Mouse({ "mouseup", "1" });
-        usleep(400000);
     }
     // The width of the status bar's dark text, or -1.
     int StatusInkWidth(const std::string& shot)
@@ -304,12 +295,10 @@ protected:
             // The group's triangle opens it, showing its layer below it.
             Mouse({ "mousemove", "--sync", std::to_string(fLayerRow.x + 30),
                 std::to_string(fLayerRow.y + fLayerRow.height / 2 + kRig * kLayerRowPitch), "click", "1" });
-            usleep(500000);
             fRigOpen = true;
         }
         Mouse({ "mousemove", "--sync", std::to_string(fLayerRow.x + 80),
             std::to_string(fLayerRow.y + fLayerRow.height / 2 + row * kLayerRowPitch), "click", "1" });
-        usleep(500000);
     }
     // Ctrl+S into the document's own file, written once this returns.
     void Save() { EXPECT_TRUE(SaveBy(kTitle, "ctrl+s", fRoot.File("tools.celv"))) << "the document was not saved"; }

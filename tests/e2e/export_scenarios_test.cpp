@@ -107,7 +107,10 @@ protected:
         CreateInterfaceFonts();
         const int line = gWidgetFont ? gWidgetFont->LineHeight() : 15;
         DeleteInterfaceFonts();
+        const ScreenBox menu { fBatch.x + fBatch.width / 2 + 20, fBatch.y + 104 + 12, 80, (position + 1) * line };
+        const std::string closed = Screenshot("format-closed");
         ClickIn(kBatch, fBatch.width / 2 + 47, 104);
+        ShotWhen("format-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, menu) > 20; });
         ClickIn(kBatch, fBatch.width / 2 + 60, 104 + 12 + position * line + line / 2);
     }
     // Add..., the project's path typed in the open chooser.

@@ -165,10 +165,8 @@ TEST_F(KeysScenarios, PlayButtonAndPlayRange)
     EXPECT_EQ(Differing(CanvasCrop(c, window, "still-a"), CanvasCrop(d, window, "still-b")), 0);
 
     auto rulerClick = [&](int frame, const char* button) {
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(window.x + kTimelineFrame0X + 8 * frame),
-                       std::to_string(window.y + kRulerY), "keydown", "ctrl", "click", button, "keyup", "ctrl" },
-            "", nullptr);
-        usleep(300000);
+        Mouse({ "mousemove", std::to_string(window.x + kTimelineFrame0X + 8 * frame), std::to_string(window.y + kRulerY),
+            "keydown", "ctrl", "click", button, "keyup", "ctrl" });
     };
     rulerClick(5, "1");
     rulerClick(10, "3");
@@ -363,7 +361,12 @@ TEST_F(OlderDocumentScenario, OpensStepsAndSavesInTheCurrentFormat)
     EXPECT_GT(after.middle, before.middle + 20);
 
     // File > Save As... (Save would write the current format over the older file).
+    ScreenBox box;
+    ASSERT_TRUE(WindowBox(title, box));
+    const ScreenBox menu { box.x + 10, box.y + 20, 60, 100 };
+    const std::string closed = Screenshot("file-closed");
     ClickIn(title, 18, 9);
+    ShotWhen("file-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, menu) > 20; });
     ClickIn(title, 42, 115);
     ASSERT_TRUE(WaitForTitle("Save As")) << Output();
     KeysTo("Save As", "ctrl+a");

@@ -37,9 +37,8 @@ protected:
     }
     void Click(int x, int y)
     {
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" }, "",
-            nullptr);
-        usleep(400000);
+        PointerTo(x, y);
+        ClickHere();
     }
     // The top of the selected row in the Layers panel.
     int SelectedRowTop(const std::string& name)
@@ -56,9 +55,13 @@ protected:
         return seen;
     }
     // Clicks New, then the menu's item of that index.
+    // The item of the New Layer menu, once the menu shows.
     void NewLayer(int item)
     {
+        const ScreenBox menu { fNewX, fNewY + 10, 80, 9 * 15 };
+        const std::string closed = Screenshot("new-layer-closed");
         Click(fNewX, fNewY);
+        ShotWhen("new-layer-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, menu) > 300; });
         Click(fNewX + 20, fNewY + 9 + 1 + 2 + item * 15 + 7);
     }
     void SaveAs(const std::string& title, const std::string& typed)
@@ -96,10 +99,8 @@ protected:
     int RowY(int n) const { return fFirst + n * kRow + kRow / 2; }
     void DoubleClick(int x, int y)
     {
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "--repeat", "2",
-                       "--delay", "120", "1" },
-            "", nullptr);
-        usleep(400000);
+        PointerTo(x, y);
+        ClickHere("1", 2, 120);
     }
     // Text typed over a field of Layer Settings (at that place of the dialog's box).
     void TypeIntoSettings(const ScreenBox& dialog, int x, int y, const std::string& text)
@@ -350,7 +351,9 @@ TEST_F(LayersScenarios, ASwatchColourFillsTheNextShape)
     if (HasFatalFailure())
         return;
     const ScreenBox window = fWindow;
-    const std::string before = Screenshot("swatch-before");
+    // The window laid out and drawn: the canvas is where the drag goes.
+    std::string before;
+    WaitForFrameGuide("swatch-before", before);
     // The green of the spectrum picture, below the panel's Swatches menu.
     const int sx = window.x + window.width - 142;
     const int sy = window.y + 292;

@@ -161,9 +161,8 @@ class PeripheryMenus : public CelvaneSession {
 protected:
     void Click(int x, int y)
     {
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" },
-            "", nullptr);
-        usleep(400000);
+        PointerTo(x, y);
+        ClickHere();
     }
     // The canvas inside the frame guides, once the window has drawn them.
     ScreenBox Canvas()
@@ -364,9 +363,7 @@ TEST_F(PeripheryMenus, TheShippedLibraryListsItsItems)
     const auto doubleClick = [&](int column) {
         const std::string x = std::to_string(gridX + column * 96 + 48);
         const std::string y = std::to_string(gridY + 32);
-        RunProgram({ "xdotool", "mousemove", "--sync", x, y, "click", "1" }, "", nullptr);
-        usleep(700000);
-        RunProgram({ "xdotool", "click", "--repeat", "2", "--delay", "80", "1" }, "", nullptr);
+        Mouse({ "mousemove", x, y, "click", "1", "click", "--repeat", "2", "--delay", "80", "1" });
     };
     // Backgrounds, Characters, Props: three folder icons alike, over the window's background.
     const ScreenBox folder0 = cellPicture(0);
@@ -386,9 +383,10 @@ TEST_F(PeripheryMenus, TheShippedLibraryListsItsItems)
     // A double click counts when the second press is handled within half a second of the first:
     // a machine too busy to redraw in that time needs another.
     const ScreenBox blobCell = cellPicture(0);
-    for (int tries = 0; tries < 3 && near(mean(Screenshot("opened"), &blobCell), mean(shot, &folder0)); tries++) {
+    const auto opened = [&] { return !near(mean(Screenshot("opened"), &blobCell), mean(shot, &folder0)); };
+    for (int tries = 0; tries < 3 && !opened(); tries++) {
         doubleClick(1);
-        usleep(1500000);
+        WaitUntil(opened, 5000);
     }
     // Blob and Stick Kid, each with the picture beside its document, seen over the window's
     // background. Stick Kid is drawn in thin lines, so its picture shows as the pixels of its

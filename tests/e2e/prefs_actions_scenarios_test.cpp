@@ -13,13 +13,6 @@ const char* kUntitled = "Untitled.celv - Celvane";
 
 class PrefsActionsScenarios : public CelvaneSession {
 protected:
-    void Mouse(const std::vector<std::string>& args)
-    {
-        std::vector<std::string> all = { "xdotool" };
-        all.insert(all.end(), args.begin(), args.end());
-        RunProgram(all, "", nullptr);
-        usleep(300000);
-    }
     // The box (screen pixels) of a colour inside a window; width 0 when it does not show.
     ScreenBox ColourBox(const ScreenBox& window, const std::string& colour)
     {
@@ -88,8 +81,7 @@ TEST_F(PrefsActionsScenarios, BackgroundCancelledThenKept)
     ChangeBackground(window, "40", "90", "170");
     KeysTo("Preferences", "Escape");
     ASSERT_TRUE(WaitForNoTitle("Preferences")) << Output();
-    usleep(500000);
-    EXPECT_EQ(PixelText(Screenshot("cancelled"), px, py), "215,214,197");
+    EXPECT_EQ(PixelText(SteadyShot("cancelled", ScreenBox { px, py, 1, 1 }), px, py), "215,214,197");
 
     ChangeBackground(window, "40", "90", "170");
     KeysTo("Preferences", "Return");

@@ -86,14 +86,11 @@ TEST_F(TimelineScenarios, KeysByHand)
     EXPECT_NE(keys.find("\t12 "), std::string::npos) << keys;
 
     // A right press on an empty frame of the row offers Add Keyframe, the menu's first item.
-    RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(window.x + FrameX(30)), std::to_string(y) }, "",
-        nullptr);
-    RunProgram({ "xdotool", "click", "3" }, "", nullptr);
-    usleep(400000);
-    RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(window.x + FrameX(30) + 20), std::to_string(y + 9) },
-        "", nullptr);
-    usleep(200000);
-    RunProgram({ "xdotool", "click", "1" }, "", nullptr);
+    const std::string closed = Screenshot("menu-closed");
+    const ScreenBox menu { window.x + FrameX(30) + 4, y + 3, 60, 14 };
+    Mouse({ "mousemove", std::to_string(window.x + FrameX(30)), std::to_string(y), "click", "3" });
+    ShotWhen("menu-open", [&](const std::string& seen) { return BoxDiffers(closed, seen, menu) > 20; });
+    Mouse({ "mousemove", std::to_string(window.x + FrameX(30) + 20), std::to_string(y + 9), "click", "1" });
     shot = KeysShown("added", y, { 30 });
     EXPECT_TRUE(IsKeyColour(shot, window.x + FrameX(30) - 2, y + 1)) << PixelText(shot, window.x + FrameX(30) - 2, y + 1);
     const std::string added = TranslationKeys();

@@ -24,8 +24,8 @@ protected:
     }
     void Click(int x, int y)
     {
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1" }, "",
-            nullptr);
+        PointerTo(x, y);
+        ClickHere();
     }
 };
 

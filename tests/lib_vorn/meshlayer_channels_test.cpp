@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "bonelayer.h"
 #include "channelinfo.h"
+#include "layerfactory.h"
+#include "m_bone.h"
 #include "m_curve.h"
+#include "m_shapestyle.h"
+#include "m_style.h"
 #include "meshlayer.h"
 #include "mesh_test_support.h"
 #include "style_panel_refs.h"
+#include "vorndoc.h"
 
 TEST(MeshLayerChannels, RowsCountTheirElements)
 {
@@ -62,4 +70,120 @@ TEST(MeshLayerChannels, SelectionRowsWithoutSelectionAreEmpty)
     EXPECT_EQ(layer.GetChannel(5, 0, nullptr), &layer.fMesh.fShapes[s]->fMyStyle.fFillCol);
     EXPECT_EQ(layer.GetChannel(6, 2, nullptr), &layer.fMesh.fShapes[s]->fEffectOffset);
     EXPECT_EQ(layer.GetChannel(6, 5, nullptr), nullptr);
+}
+
+namespace {
+
+// An effect with as many channels as asked, each a channel of its own.
+class ChannelsEffect : public M_ShapeStyle {
+public:
+    explicit ChannelsEffect(int32_t count)
+        : fChannels(size_t(count))
+    {
+    }
+    int32_t CountChannels() override { return int32_t(fChannels.size()); }
+    AnimChannel* Channel(int32_t index) override
+    {
+        return index >= 0 && index < CountChannels() ? &fChannels[size_t(index)] : nullptr;
+    }
+    std::vector<AnimVal> fChannels;
+};
+
+// Every row as GetChannelInfo counts it and GetChannel finds each sub-channel, the way the rows
+// were always walked.
+std::vector<std::vector<AnimChannel*>> RowsOneByOne(VornLayer& layer, VornDoc* doc)
+{
+    std::vector<std::vector<AnimChannel*>> rows;
+    ChannelInfo info;
+    for (int32_t row = 0; row < layer.CountChannels(); row++) {
+        layer.GetChannelInfo(row, info);
+        rows.emplace_back();
+        for (int32_t sub = 0; sub < info.fSubChannels; sub++)
+            rows.back().push_back(layer.GetChannel(row, sub, doc));
+    }
+    return rows;
+}
+
+std::vector<std::vector<AnimChannel*>> RowsInOneWalk(VornLayer& layer, VornDoc* doc)
+{
+    std::vector<std::vector<AnimChannel*>> rows;
+    ChannelInfo info;
+    for (int32_t row = 0; row < layer.CountChannels(); row++) {
+        rows.emplace_back();
+        layer.GetRowInfoAndChannels(row, doc, info, rows.back());
+    }
+    return rows;
+}
+
+} // namespace
+
+// Points on two curves, effects in two slots of one shape and none in another, a selection in
+// every kind of row, the Style panel's document style: the walk finds what the look-ups find,
+// in the same order, the "All Channels" row included.
+TEST(MeshLayerChannels, RowWalkFindsWhatEachLookUpFinds)
+{
+    VornDoc doc;
+    auto* layer = new MeshLayer;
+    doc.AddLayer(layer);
+    M_Mesh& mesh = layer->fMesh;
+    const int32_t ring = AddCurve(mesh, { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } }, true);
+    AddCurve(mesh, { { 2, 0 }, { 2, 1 }, { 1.5f, 0.5f } });
+    ASSERT_TRUE(mesh.WeldPoints(mesh.fNumPoints - 1, 1, 0));
+    int32_t shared = 0;
+    for (int32_t i = 0; i < mesh.fNumPoints; i++)
+        shared += mesh.fPoints[i]->GetNumCurves() > 1 ? 1 : 0;
+    ASSERT_GT(shared, 0) << "the fixture needs a point on two curves";
+    const int32_t plain = AddShape(mesh, { { ring, 0 }, { ring, 1 }, { ring, 2 }, { ring, 3 } });
+    const int32_t styled = AddShape(mesh, { { ring, 0 }, { ring, 1 }, { ring, 2 }, { ring, 3 } });
+    mesh.fShapes[styled]->fMyStyle.fEffects[0] = new ChannelsEffect(3);
+    mesh.fShapes[styled]->fMyStyle.fEffects[2] = new ChannelsEffect(2);
+    M_Style docStyle(0);
+
+    struct Case {
+        const char* what;
+        bool selectPoints;
+        int32_t selectShape;
+        M_Style* editedStyle;
+    };
+    const Case cases[] = {
+        { "nothing selected", false, -1, nullptr },
+        { "points and the shape with effects", true, styled, nullptr },
+        { "the shape without effects", true, plain, nullptr },
+        { "a document style in the Style panel", false, -1, &docStyle },
+        { "a document style and a shape", false, styled, &docStyle },
+    };
+    for (const Case& c : cases) {
+        for (int32_t i = 0; i < mesh.fNumPoints; i++)
+            mesh.fPoints[i]->fSelected = c.selectPoints && i % 2 == 1;
+        for (int32_t s = 0; s < mesh.fNumShapes; s++)
+            mesh.fShapes[s]->fSelected = s == c.selectShape;
+        for (VornDoc* asked : { &doc, static_cast<VornDoc*>(nullptr) }) {
+            gCurrentDocStyle = c.editedStyle;
+            const auto expected = RowsOneByOne(*layer, asked);
+            gCurrentDocStyle = c.editedStyle;
+            const auto walked = RowsInOneWalk(*layer, asked);
+            EXPECT_EQ(walked, expected) << c.what;
+            EXPECT_EQ(walked[8].size(), 5u) << c.what;
+            EXPECT_EQ(walked[9].size(), c.selectShape == styled ? 5u : 0u) << c.what;
+        }
+    }
+    gCurrentDocStyle = nullptr;
+}
+
+// The other kinds walk their rows through the look-ups: the same channels, "All Channels" too.
+TEST(MeshLayerChannels, EveryKindsRowWalkFindsWhatEachLookUpFinds)
+{
+    for (int32_t type = LT_VECTOR; type <= LT_AUDIO; type++) {
+        VornDoc doc;
+        VornLayer* layer = LayerFactory(type);
+        ASSERT_NE(layer, nullptr) << type;
+        doc.AddLayer(layer);
+        if (type == LT_BONE) {
+            M_Skeleton* skeleton = static_cast<BoneLayer*>(layer)->Skeleton();
+            for (int32_t i = 0; i < 3; i++)
+                skeleton->AddBone(0)->fSelected = i == 1;
+        }
+        EXPECT_EQ(RowsInOneWalk(*layer, &doc), RowsOneByOne(*layer, &doc)) << type;
+        EXPECT_EQ(RowsInOneWalk(*layer, nullptr), RowsOneByOne(*layer, nullptr)) << type;
+    }
 }

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -714,4 +715,66 @@ TEST(DocumentFile, CopiesDrawTheNoiseOfTheirDocument)
         }
     }
     EXPECT_NE(doc.Layer(0)->fRotationZ.GetValue(12), doc.Layer(1)->fRotationZ.GetValue(12));
+}
+
+namespace {
+
+// The names of the layers in drawing order, the sub-layers of a group after a slash.
+std::string DrawingOrder(VornDoc& doc)
+{
+    std::string names;
+    for (int32_t i = 0; i < doc.fDepthLayers.fCount; i++) {
+        VornLayer* layer = doc.LayerByDepth(i);
+        names += layer->fName.CString();
+        if (layer->LayerType() == LT_GROUP) {
+            auto* group = static_cast<GroupLayer*>(layer);
+            names += "/";
+            for (int32_t k = 0; k < group->fDepthLayers.fCount; k++)
+                names += std::string(group->LayerByDepth(k)->fName.CString()) + "/";
+        }
+        names += " ";
+    }
+    return names;
+}
+
+} // namespace
+
+// The layers read are put in drawing order once, at the end: the order is the one a document
+// gets by adding them one by one, with depths that tie, a camera-immune layer that keeps its
+// place, and a depth-sorted group among them.
+TEST(DocumentFile, ReadLayersComeInTheDrawingOrderOfAddingThemOneByOne)
+{
+    for (const bool depthSort : { true, false }) {
+        VornDoc doc;
+        doc.fDepthSort = depthSort;
+        const float depths[] = { 0.3f, -0.5f, 0.3f + 1e-7f, 1.0f, -0.2f, 0.0f };
+        for (int32_t i = 0; i < 6; i++) {
+            auto* layer = new MeshLayer;
+            layer->fName = ("L" + std::to_string(i)).c_str();
+            layer->fTranslation.SetValue(0, QV_Vector3 { 0.1f * float(i), 0, depths[i] });
+            layer->SetImmuneToCamera(i == 2);
+            doc.AddLayer(layer);
+            if (i != 3)
+                continue;
+            auto* group = new GroupLayer;
+            group->fName = "G";
+            group->fDepthSort = true;
+            group->fTranslation.SetValue(0, QV_Vector3 { 0, 0, 0.4f });
+            doc.AddLayer(group);
+            for (int32_t k = 0; k < 3; k++) {
+                auto* sub = new MeshLayer;
+                sub->fName = ("S" + std::to_string(k)).c_str();
+                sub->fTranslation.SetValue(0, QV_Vector3 { 0, 0, depths[5 - k] });
+                group->AddLayer(sub);
+            }
+        }
+        const std::string added = DrawingOrder(doc);
+        std::string error;
+        std::unique_ptr<VornDoc> back(ReadDoc(WriteDoc(doc), &error));
+        ASSERT_FALSE(back->fReadFailed) << error;
+        EXPECT_EQ(DrawingOrder(*back), added) << "depth sort " << depthSort;
+        if (depthSort) {
+            EXPECT_NE(added.substr(0, 3), "L0 ") << "the fixture sorts nothing";
+        }
+    }
 }
