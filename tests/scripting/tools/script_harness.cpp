@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "eps_import.h"
 #include "harness_document.h"
 #include "image_format_registry.h"
 #include "interface_fonts.h"
@@ -99,6 +100,19 @@ void List(const ScriptRegistry& registry)
     }
 }
 
+void EPSAlertLine(const char* line1, const char* line2, const char* line3)
+{
+    std::string text;
+    for (const char* line : { line1, line2, line3 }) {
+        if (!line)
+            continue;
+        if (!text.empty())
+            text += ' ';
+        text += line;
+    }
+    QV_LuaConsole::Print(text.c_str(), rgb_color { 255, 0, 0, 255 });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,6 +172,9 @@ int main(int argc, char** argv)
         settings.ReadFile(settingsFile.c_str());
 
     ImageFormatRegistry::Init();
+    // A script's EPS import reads as the program's does; its alerts become console lines.
+    SetEPSParser(ReadEPSIntoMesh);
+    gEPSAlert = EPSAlertLine;
     // Scripts restyle shapes: effects are made by type.
     RegisterShapeStyles();
     if (windows && !PlatVideoStart()) {
