@@ -28,6 +28,23 @@ void DefaultAlert(const char* line1, const char* line2, const char* line3)
     Alert(nullptr, ALERT_WARNING, line1, line2, line3, Localize("/Strings/OK=OK"), nullptr, nullptr);
 }
 
+// A file that gave no paths, or paths that nothing painted, says what the reader takes: most
+// PostScript is outside the operators it knows, and a silent empty import looks like a fault.
+void TellWhatWasNotRead(bool gotPoints, bool gotShapes)
+{
+    if (!gEPSAlert || (gotPoints && gotShapes))
+        return;
+    if (!gotPoints) {
+        gEPSAlert(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."),
+            Localize("/File/ImportEPS/Nothing2=Celvane reads the paths of Illustrator files (version 8 or earlier) and of EPS"),
+            Localize("/File/ImportEPS/Nothing3=files drawn with moveto, lineto and curveto or m, l and c, outside any prolog."));
+        return;
+    }
+    gEPSAlert(Localize("/File/ImportEPS/NoShapes1=The paths of this file were imported as curves without shapes:"),
+        Localize("/File/ImportEPS/NoShapes2=none of them is filled or stroked by an operator Celvane reads"),
+        Localize("/File/ImportEPS/NoShapes3=(f, s, b or p after the path, in either case)."));
+}
+
 constexpr int32_t kMaxToken = 255;
 constexpr int32_t kMaxPoints = 10000;
 
@@ -476,6 +493,9 @@ void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, 
     builder.fSimplifyAngle = 0.034906585f;
     mesh->fCleanup = false;
     const int32_t length = stream->Size();
+    const int32_t pointsBefore = mesh->GetNumPoints();
+    const int32_t shapesBefore = mesh->fNumShapes;
+    bool alerted = false;
     ByteReader in(stream);
     {
         Reader reader(builder, docHeight);
@@ -485,6 +505,7 @@ void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, 
             for (char& c : head)
                 c = char(std::tolower(static_cast<unsigned char>(c)));
             if (head == "%pdf") {
+                alerted = true;
                 if (gEPSAlert)
                     gEPSAlert(Localize("/File/ImportIllustrator/TooNew1=This file can't be imported."),
                         Localize("/File/ImportIllustrator/TooNew2=(It is in a format that Celvane does not support.)"),
@@ -492,6 +513,7 @@ void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, 
                 break;
             }
             if (mesh->GetNumPoints() > kMaxPoints) {
+                alerted = true;
                 if (gEPSAlert)
                     gEPSAlert(Localize("/File/ImportIllustrator/TooBig1=There are too many curves and points in this file."),
                         Localize("/File/ImportIllustrator/TooBig2=Only part of the file has been imported."),
@@ -505,6 +527,8 @@ void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, 
     }
     mesh->fCleanup = true;
     mesh->RemoveDegenerates();
+    if (!alerted)
+        TellWhatWasNotRead(mesh->GetNumPoints() > pointsBefore, mesh->fNumShapes > shapesBefore);
 }
 
 void ReadEPSIntoMesh(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportProgress progress)

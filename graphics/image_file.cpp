@@ -2,10 +2,14 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "blend_tables.h"
 #include "image_format_registry.h"
+#include "image_read_note.h"
+#include "plat_files.h"
 #include "qv_path.h"
 #include "raster_blit.h"
 #include "raster_scale.h"
@@ -60,9 +64,8 @@ int32_t FitSide(int32_t maxSize, int32_t numerator, int32_t denominator)
     return int32_t(side);
 }
 
-} // namespace
 
-int32_t LoadImageFile(const char* path, QV_BaseImage& image, int32_t maxSize)
+int32_t ReadImageFile(const char* path, QV_BaseImage& image, int32_t maxSize)
 {
     const char* mime = MimeTypeForPath(path);
     ImagePlugin* plugin = nullptr;
@@ -117,6 +120,41 @@ int32_t LoadImageFile(const char* path, QV_BaseImage& image, int32_t maxSize)
         return QV_RESULT_NO_MEMORY;
     BlitRaster(reduced.buffer, image.buffer, 0, 0);
     return QV_RESULT_OK;
+}
+
+// The reason a load failed, in words for the user.
+std::string ImageLoadFailure(const char* path, int32_t status)
+{
+    switch (status) {
+    case kImageFileNoCodec:
+        return "pictures of this kind are not supported (Celvane reads JPEG, PNG, BMP, GIF and Targa pictures)";
+    case QV_RESULT_NO_MEMORY:
+        return "there is not enough memory for the picture";
+    default:
+        break;
+    }
+    std::string reason = LastImageReadNote();
+    if (!reason.empty())
+        return reason;
+    std::string problem;
+    if (status == kImageFileCannotOpen && path) {
+        if (std::FILE* file = PlatOpenForReading(path, &problem))
+            std::fclose(file);
+        if (!problem.empty())
+            return problem;
+    }
+    return "the picture data is damaged";
+}
+
+} // namespace
+
+int32_t LoadImageFile(const char* path, QV_BaseImage& image, int32_t maxSize, QV_String* failure)
+{
+    ClearImageReadNotes();
+    const int32_t status = ReadImageFile(path, image, maxSize);
+    if (status != QV_RESULT_OK && failure)
+        *failure = ImageLoadFailure(path, status).c_str();
+    return status;
 }
 
 int32_t SaveImageFile(const QV_BaseImage& image, const char* path, int32_t writerIndex, QV_String* failure)

@@ -16,7 +16,9 @@ constexpr int32_t kImageFileNoCodec = -8;
 // that later scaling and filtering do not pull dark fringes in. With maxSize above 0 the image is
 // shrunk, keeping its aspect, to fit maxSize x maxSize.
 // 0, -8 no reader, -6 the file does not open, -5 decoding the rows failed, -1 out of memory.
-int32_t LoadImageFile(const char* path, QV_BaseImage& image, int32_t maxSize);
+// On failure `failure`, when given, says why in words for the user: the kind of file is not
+// supported, or the reader's reason (nothing is printed).
+int32_t LoadImageFile(const char* path, QV_BaseImage& image, int32_t maxSize, QV_String* failure = nullptr);
 
 // Writes the image with the writer of that global index (see ImageFormatRegistry) at quality 95.
 // 0, -7 the writer failed (the target is then untouched, and `failure`, when given, says why in

@@ -6,8 +6,61 @@
 
 #include <jerror.h>
 
+#include "image_read_note.h"
 #include "plat_files.h"
 #include "qv_baseimage.h"
+
+namespace {
+
+// Texts of the readers' own codes (image_source_module.h and the readers), from 1000 on, so that
+// a refused file says why in words.
+constexpr int kFirstReaderMessage = 1000;
+const char* const kReaderMessages[] = {
+    nullptr,
+    "the BMP colour map holds more than 256 colours", // 1001
+    "BMP pictures of %d bits per pixel are not supported",
+    "the BMP header is damaged or of a kind that is not supported",
+    "a BMP picture must have one plane",
+    nullptr,
+    "compressed BMP pictures are not supported",
+    "this is not a BMP file",
+    "%ux%d 24-bit BMP picture",
+    "%ux%d 8-bit colour-mapped BMP picture",
+    "%ux%d 24-bit OS/2 BMP picture",
+    "%ux%d 8-bit colour-mapped OS/2 BMP picture", // 1011
+    nullptr,
+    "the GIF's code size %d is out of range", // 1013
+    nullptr,
+    "the GIF file holds no picture",
+    "this is not a GIF file",
+    "%ux%d GIF picture",
+    "the GIF's version is not known",
+    "GIF extension block of type 0x%02x ignored",
+    "the GIF's pixel aspect ratio is ignored",
+    "the GIF's picture data holds a bad code",
+    "the GIF file holds extra bytes",
+    "the GIF's picture data ends without its end code",
+    "the GIF's picture data ends early", // 1024
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    "the Targa colour map is damaged", // 1032
+    "this kind of Targa picture is not supported",
+    nullptr,
+    "%ux%d true-colour Targa picture", // 1035
+    "%ux%d greyscale Targa picture",
+    "%ux%d colour-mapped Targa picture",
+    nullptr, nullptr,
+    "the picture's width or height is 0 or too large", // 1040
+};
+
+// The library's message, kept as the reason of the file being read instead of printed.
+extern "C" void NoteCodecMessage(j_common_ptr codec)
+{
+    char text[JMSG_LENGTH_MAX];
+    (*codec->err->format_message)(codec, text);
+    AddImageReadNote(text);
+}
+
+} // namespace
 
 extern "C" void JpegErrorExit(j_common_ptr codec)
 {
@@ -20,7 +73,12 @@ void InstallImageErrorManager(ImageSourceContext* context)
 {
     jpeg_std_error(&context->error.pub);
     context->error.pub.error_exit = JpegErrorExit;
+    context->error.pub.output_message = NoteCodecMessage;
     context->error.pub.trace_level = 0;
+    context->error.pub.addon_message_table = kReaderMessages;
+    context->error.pub.first_addon_message = kFirstReaderMessage;
+    context->error.pub.last_addon_message
+        = kFirstReaderMessage + int(sizeof kReaderMessages / sizeof kReaderMessages[0]) - 1;
 }
 
 ImageSourceContext* NewImageSourceContext(const char* path, bool decompressing)

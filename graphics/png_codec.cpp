@@ -8,6 +8,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "image_read_note.h"
 #include "plat_atomic_file.h"
 #include "plat_files.h"
 #include "qv_baseimage.h"
@@ -35,6 +36,18 @@ void ReleasePngContext(PngReadContext* context)
     free(context);
 }
 
+// The library's reason for refusing a file is kept for the caller, not printed.
+void NotePngError(png_structp png, png_const_charp message)
+{
+    AddImageReadNote(message);
+    png_longjmp(png, 1);
+}
+
+void NotePngWarning(png_structp, png_const_charp message)
+{
+    AddImageReadNote(message);
+}
+
 } // namespace
 
 bool OpenPng(const char* path, PngReadContext** outContext, int* outWidth, int* outHeight, bool* outHasAlpha)
@@ -47,7 +60,7 @@ bool OpenPng(const char* path, PngReadContext** outContext, int* outWidth, int* 
         free(context);
         return false;
     }
-    context->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    context->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, NotePngError, NotePngWarning);
     if (context->png) {
         context->info = png_create_info_struct(context->png);
         context->endInfo = png_create_info_struct(context->png);

@@ -121,6 +121,15 @@ inline void ScaleTexels(RasterVertex& v, int32_t width, int32_t height, bool wra
     v.v = ScaleTexel(v.v, height, wrap);
 }
 
+// Texture coordinates from 0..1 to texel positions whose whole numbers are texel centres: 0 is
+// the outer edge of the first texel, -0.5 in texels. Not clamped here: the sampler clamps each
+// texel it reads, so the mapping stays linear up to the picture's edges.
+inline void ScaleTexelCentres(RasterVertex& v, int32_t width, int32_t height)
+{
+    v.u = v.u * static_cast<float>(width) - 0.5f;
+    v.v = v.v * static_cast<float>(height) - 0.5f;
+}
+
 // The pixel and depth box of a polygon and its top vertex (the first strictly smallest y).
 struct PolygonBox {
     float minX = 1e6f;

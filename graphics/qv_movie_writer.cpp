@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "media_presence.h"
+#include "plat_files.h"
 #include "qv_avi_writer.h"
+#include "qv_path.h"
 #include "qv_pixelbuffer.h"
 #include "qv_qt_movie_writer.h"
 
@@ -70,15 +72,30 @@ bool QV_MovieWriter::ChooseCompression(int32_t kind, void* parentWindow, int32_t
     return false;
 }
 
-bool QV_MovieWriter::AddSoundtrack(const char* path)
+bool QV_MovieWriter::AddSoundtrack(const char* path, QV_String* failure)
+{
+    bool added = false;
+    if (path && *path && fAvi)
+        added = fAvi->AddSoundtrack(path);
+    else if (path && *path && fQt)
+        added = fQt->AddSoundtrack(path);
+    if (!added && failure)
+        *failure = SoundtrackProblem(path).c_str();
+    return added;
+}
+
+std::string QV_MovieWriter::SoundtrackProblem(const char* path) const
 {
     if (!path || !*path)
-        return false;
-    if (fAvi)
-        return fAvi->AddSoundtrack(path);
-    if (fQt)
-        return fQt->AddSoundtrack(path);
-    return false;
+        return "no sound file was named";
+    if (!fAvi && !fQt)
+        return "no movie is open";
+    std::string problem = PlatRegularFileProblem(path);
+    if (!problem.empty())
+        return problem;
+    if (fAvi && QV_Path(path).MimeType() != "audio/x-wav")
+        return "an AVI movie takes WAV sounds only";
+    return "it is not a sound file that can be read, or it holds no samples for the movie's length";
 }
 
 bool QV_MovieWriter::Close()

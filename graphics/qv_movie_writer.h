@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "qv_string.h"
 
@@ -34,8 +35,9 @@ public:
     // The codec dialog of the kind for frames of that size: true when a choice was confirmed and
     // stored; false when cancelled, for another kind, or when no dialog is installed.
     static bool ChooseCompression(int32_t kind, void* parentWindow, int32_t width, int32_t height);
-    // False for a null or empty path, or when the open writer cannot take the sound.
-    bool AddSoundtrack(const char* path);
+    // False for a null or empty path, or when the open writer cannot take the sound; `failure`,
+    // when given, then says why in words for the user.
+    bool AddSoundtrack(const char* path, QV_String* failure = nullptr);
     // Finishes and frees whichever writer is open; false when its movie could not be completed
     // (no file is then left). True when nothing was open; safe to call again.
     bool Close();
@@ -47,6 +49,8 @@ public:
     std::unique_ptr<QV_QtMovieWriter> fQt;
 
 private:
+    std::string SoundtrackProblem(const char* path) const;
+
     // The reason of a writer already freed.
     QV_String fFailure;
 };

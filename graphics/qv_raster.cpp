@@ -43,6 +43,7 @@ QV_Raster::QV_Raster()
     , fBounds { 1e6f, 1e6f, 1e6f, -1e6f, -1e6f, -1e6f }
     , fProcedure(nullptr)
     , fProcedureData(nullptr)
+    , fTexelCentres(false)
 {
 }
 
@@ -97,7 +98,9 @@ bool QV_Raster::PlaceVertices(RasterPolygon& list, bool floatWalk, PolygonBox& b
     for (int32_t i = 0; i < list.count; i++) {
         RasterVertex& v = list.vertices[i];
         ScaleVertex(v, fCenterX, fCenterY);
-        if (texels)
+        if (texels && floatWalk && fTexelCentres)
+            ScaleTexelCentres(v, fTexture.width, fTexture.height);
+        else if (texels)
             ScaleTexels(v, fTexture.width, fTexture.height, fWrap);
         box.Add(v, i, true);
     }

@@ -126,6 +126,11 @@ public:
     float fBounds[6];
     RasterProcedure fProcedure;
     void* fProcedureData;
+    // The float walk samples every pixel at its centre and maps texel centres onto it (texture
+    // coordinate 0 is the first texel's outer edge), so that a picture drawn at its own size on
+    // whole pixels reproduces its texels exactly. Off: pixels at their corners, texels clamped
+    // at the vertices, as the texture styles draw.
+    bool fTexelCentres;
 
 protected:
     // True when the kind reads the texture and the texture can serve it: rows exist and the

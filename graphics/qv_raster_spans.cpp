@@ -292,8 +292,11 @@ void QV_Raster::FillSpanFloat(int32_t row, const RasterEdgeF& left, const Raster
         return;
     if (kind == kRasterProcedure && !fProcedure)
         return;
-    const float lx = polygon_walk::Clamp(left.x, -polygon_walk::kRowLimit, polygon_walk::kRowLimit);
-    const float rx = polygon_walk::Clamp(right.x, -polygon_walk::kRowLimit, polygon_walk::kRowLimit);
+    // Sampling at centres: pixel i stands at i + 0.5, which is pixel i at its corner once the
+    // edges move half a pixel left.
+    const float shift = fTexelCentres ? 0.5f : 0.0f;
+    const float lx = polygon_walk::Clamp(left.x - shift, -polygon_walk::kRowLimit, polygon_walk::kRowLimit);
+    const float rx = polygon_walk::Clamp(right.x - shift, -polygon_walk::kRowLimit, polygon_walk::kRowLimit);
     int32_t xs = lx >= 0 ? static_cast<int32_t>(lx) + 1 : static_cast<int32_t>(lx);
     int32_t xe = rx >= 0 ? static_cast<int32_t>(rx) : static_cast<int32_t>(rx) - 1;
     if (xs > xe || xs >= fTarget.width || xe < 0)

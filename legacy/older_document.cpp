@@ -50,13 +50,19 @@ bool VornDoc::Read(QV_IoStream* s)
         fError = true;
         return false;
     };
+    bool versioned = false;
     while (ReadWord(s, word)) {
         if (word[0] == '#') {
             if (!s->SkipLine())
                 return fail();
+        } else if (!versioned && !Is(word, "version")) {
+            // The program sends a file here only when its first line after the header says it is
+            // older: any other file is not one this converter may open.
+            return fail();
         } else if (Is(word, "version")) {
-            if (!s->ReadInt(fVersion) || fVersion > 10)
+            if (!s->ReadInt(fVersion) || fVersion > 10 || fVersion < 8)
                 return fail();
+            versioned = true;
             s->fVersion = fVersion;
             if (fVersion < 9)
                 fAllow3D = fDepthSort = false;
@@ -134,6 +140,8 @@ bool VornDoc::Read(QV_IoStream* s)
         }
         // Any other word is skipped by itself.
     }
+    if (!versioned)
+        return fail();
 
     if (!fLayers.empty()) {
         int32_t i = selected;

@@ -78,8 +78,11 @@ AlertLayer::AlertLayer(int32_t kind, const char* line1, const char* line2, const
         content->AddChild(new QV_StaticPicture(GetResourceImage(icon), nullptr), ALIGN_CENTER);
     content->PushV(ALIGN_CENTER, 0);
     for (const char* line : { line1, line2, line3 }) {
-        if (line)
-            content->AddChild(new QV_StaticText(line), ALIGN_LEFT);
+        if (!line)
+            continue;
+        content->AddChild(new QV_StaticText(line), ALIGN_LEFT);
+        fText.Append(line);
+        fText.Append("\n");
     }
     content->Pop();
     content->Pop();

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "qv_layer.h"
+#include "qv_string.h"
 #include "qv_wnd.h"
 
 class QV_Button;
@@ -34,6 +35,8 @@ public:
     int32_t fKey1;
     int32_t fKey2;
     int32_t fKey3;
+    // The lines shown, one per text line, so that what a user was told can be checked.
+    QV_String fText;
 };
 
 class AlertWnd : public QV_Wnd {

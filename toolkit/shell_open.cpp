@@ -42,38 +42,14 @@ std::string Escaped(const char* address)
     return out;
 }
 
-} // namespace
-
-void ShellOpen(const char* path)
+// Writes the redirect page and hands it to the desktop's opener; false when either fails.
+bool OpenRedirectPage(const char* address)
 {
-    if (!path || !*path)
-        return;
-    if (PlatStartProgram({ "xdg-open", path }, kOpenWaitMs))
-        return;
-    QV_Path file(path);
-    QV_String extension = file.Extension();
-    extension.ToLower();
-    if (extension != "pdf")
-        return;
-    QV_String name = file.FileName();
-    if (name.IsEmpty())
-        name = path;
-    Alert(nullptr, ALERT_WARNING,
-        Localize("/Strings/Application/FailedToOpenTheFile=Failed to open the file:"), name.CString(),
-        Localize(
-            "/Strings/Application/InstallAdobeReader=Check to make sure you have Adobe Reader installed."),
-        Localize("/Strings/OK=OK"), nullptr, nullptr);
-}
-
-void OpenURL(const char* address)
-{
-    if (!address)
-        return;
     QV_Path path = UserAppDataFolder();
     path.Append(".temp.html");
     PlatAtomicFile file;
     if (!file.Open(path.CString()))
-        return;
+        return false;
     const std::string a = Escaped(address);
     const std::string lines[] = {
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">",
@@ -92,7 +68,34 @@ void OpenURL(const char* address)
         file.Write(line.data(), line.size());
         file.Write("\r\n", 2);
     }
-    if (!file.Commit())
+    return file.Commit() && PlatStartProgram({ "xdg-open", path.CString() }, kOpenWaitMs);
+}
+
+} // namespace
+
+void ShellOpen(const char* path)
+{
+    if (!path || !*path)
         return;
-    ShellOpen(path.CString());
+    if (PlatStartProgram({ "xdg-open", path }, kOpenWaitMs))
+        return;
+    // The whole path, so that the user can find the file and open it some other way.
+    QV_String extension = QV_Path(path).Extension();
+    extension.ToLower();
+    const char* advice = extension == "pdf"
+        ? Localize("/Strings/Application/InstallAdobeReader=Check to make sure you have Adobe Reader installed.")
+        : Localize("/Strings/Application/OpenByHand=No program opened it: open it by hand.");
+    Alert(nullptr, ALERT_WARNING, Localize("/Strings/Application/FailedToOpenTheFile=Failed to open the file:"),
+        path, advice, Localize("/Strings/OK=OK"), nullptr, nullptr);
+}
+
+void OpenURL(const char* address)
+{
+    if (!address)
+        return;
+    if (!OpenRedirectPage(address))
+        Alert(nullptr, ALERT_WARNING,
+            Localize("/Strings/Application/FailedToOpenTheAddress=Failed to open the web address:"), address,
+            Localize("/Strings/Application/OpenAddressByHand=Open it in a web browser by hand."),
+            Localize("/Strings/OK=OK"), nullptr, nullptr);
 }

@@ -7,7 +7,9 @@
 
 #include "grouplayer.h"
 #include "m_point.h"
+#include "media_report.h"
 #include "meshlayer.h"
+#include "plat_files.h"
 #include "qv_filestream.h"
 #include "vorndoc.h"
 
@@ -50,6 +52,14 @@ void VornDoc::ImportEPS(const char* path, ImportProgress progress)
 {
     QV_FileStream stream;
     if (!path || stream.Open(path, true) != 0) {
+        if (path)
+            ReportUnreadableFile("drawing", path, PlatRegularFileProblem(path));
+        Report(progress, 0);
+        return;
+    }
+    const EPSParser parse = GetEPSParser();
+    if (!parse) {
+        ReportUnreadableFile("drawing", path, "this program has no EPS reader");
         Report(progress, 0);
         return;
     }
@@ -69,8 +79,7 @@ void VornDoc::ImportEPS(const char* path, ImportProgress progress)
     if (layer->Name().IsEmpty())
         layer->SetName(path);
 
-    if (EPSParser parse = GetEPSParser())
-        parse(&stream, layer->Mesh(), fHeight, progress);
+    parse(&stream, layer->Mesh(), fHeight, progress);
     stream.Close();
     if (layer->Mesh()->fNumPoints == 0) {
         delete layer;

@@ -1,13 +1,16 @@
 // The document file: writing it (always in the current format), saving it without putting the
 // old file at risk, and reading files of the formats this program still opens.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <new>
 
 #include "animrecord.h"
 #include "animval.h"
+#include "foreign_file.h"
 #include "format_version.h"
 #include "layerfactory.h"
 #include "m_style.h"
@@ -77,6 +80,37 @@ void SetErrorText(QV_IoStream* stream, const char* first, const char* second = n
     QV_String text(first);
     if (second)
         text.Append(second);
+    stream->SetError(text.CString());
+}
+
+// A file that does not start like a document is most often a picture, movie or drawing opened
+// by mistake: the message shows its first bytes readably and, when they tell, what it is.
+void RefuseHeader(QV_IoStream* stream, const char* word)
+{
+    unsigned char head[16] = {};
+    size_t count = 0;
+    if (stream->IsFile()) {
+        if (std::FILE* file = std::fopen(static_cast<QV_FileStream*>(stream)->Path().CString(), "rb")) {
+            count = std::fread(head, 1, sizeof head, file);
+            std::fclose(file);
+        }
+    }
+    if (count == 0) {
+        count = std::min(std::strlen(word), sizeof head);
+        std::memcpy(head, word, count);
+    }
+    QV_String text("Bad file header: ");
+    // A word cut short by a zero byte shows nothing: the file's first bytes stand in.
+    if (word[0] != 0)
+        text.Append(ReadableBytes(word, std::strlen(word)));
+    else
+        text.Append(ReadableBytes(reinterpret_cast<const char*>(head), count, 8));
+    const QV_String hint = ForeignFileHint(head, count);
+    if (!hint.IsEmpty()) {
+        text.Append(" (");
+        text.Append(hint);
+        text.Append(")");
+    }
     stream->SetError(text.CString());
 }
 
@@ -235,10 +269,16 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
 {
     NoiseNumbering numbering;
     char word[kWordSize];
-    if (!stream->ReadWord(kWordSize, word) || word[0] == 0)
+    if (!stream->ReadWord(kWordSize, word))
+        return DOC_FAIL(stream);
+    if (word[0] == 0 && stream->IsFile() && stream->Size() > 0) {
+        RefuseHeader(stream, word);
+        return DOC_FAIL(stream);
+    }
+    if (word[0] == 0)
         return DOC_FAIL(stream);
     if (std::strcmp(word, kHeader) != 0) {
-        SetErrorText(stream, "Bad file header: ", word);
+        RefuseHeader(stream, word);
         return DOC_FAIL(stream);
     }
 
@@ -263,6 +303,14 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
         } else if (!ReadDocumentKeyword(stream, word)) {
             return false;
         }
+    }
+    if (fVersion < 0) {
+        // Every document says its version; a file without one was cut short or is no document.
+        QV_String text("Read error at line ");
+        text.AppendInt(stream->LineNumber());
+        text.Append(": the document has no version line.");
+        stream->SetError(text.CString());
+        return DOC_FAIL(stream);
     }
     SelectReadLayer(selected);
     ResolveStyleRefs(nullptr);

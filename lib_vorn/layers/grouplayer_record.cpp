@@ -85,8 +85,18 @@ bool GroupLayer::ReadSubLayer(QV_IoStream* stream)
     if (!stream->ReadInt(type))
         return false;
     const NestingLevel level;
-    if (level.TooDeep())
+    if (level.TooDeep()) {
+        // The read error that follows keeps its place in the file; this says why.
+        if (stream->fError.IsEmpty()) {
+            QV_String text("Read error at line ");
+            text.AppendInt(stream->LineNumber());
+            text.Append(": groups nest at most ");
+            text.AppendInt(kMaxNesting);
+            text.Append(" levels deep.");
+            stream->SetError(text.CString());
+        }
         return false;
+    }
     VornLayer* layer = LayerFactory(type);
     if (!layer)
         return false;

@@ -15,6 +15,8 @@
 #include "grouplayer.h"
 #include "image_file.h"
 #include "media_path.h"
+#include "media_report.h"
+#include "qv_path.h"
 #include "qv_app.h"
 #include "raster_alpha.h"
 #include "raster_blit.h"
@@ -202,7 +204,15 @@ int32_t ImageLayer::MovieFrameAt()
 int32_t ImageLayer::LoadStillImage(QV_BaseImage& image)
 {
     const std::string path = FindMediaFile(fImagePath.CString(), fDoc);
-    const int32_t status = LoadImageFile(path.c_str(), image, 0);
+    QV_String failure;
+    const int32_t status = LoadImageFile(path.c_str(), image, 0, &failure);
+    // The placeholder shows that something is wrong; the console says which file and why.
+    if (status != 0 && !path.empty()) {
+        if (QV_Path(path.c_str()).MediaType() == "video")
+            ReportUnreadableFile("movie", path, "no movie reader could open it");
+        else
+            ReportUnreadableFile("picture", path, failure.CString());
+    }
     if (status == 0 && fTracingImage)
         RemapAlphaRange(image.buffer, 0, 255, 128);
     return status;

@@ -92,6 +92,38 @@ bool TiltedInDepth(const QV_Graphics& graphics, float w, float h)
     return false;
 }
 
+// Where a layer point lands on the render target, in pixels whose whole numbers are pixel
+// edges, unrounded: the target lies `margin` pixels inside the context's raster and is `scale`
+// times as large. False for a point behind the camera.
+bool ScreenPixel(const QV_Graphics& graphics, const QV_Vector2& p, float margin, float scale, QV_Vector2& out)
+{
+    QV_Vector2 view;
+    if (!graphics.WorldToScreen(p, view))
+        return false;
+    const float halfWidth = float(graphics.fTarget.width) * 0.5f;
+    const float halfHeight = float(graphics.fTarget.height) * 0.5f;
+    out = { (view.x * halfHeight + halfWidth - margin) * scale, (halfHeight - view.y * halfHeight - margin) * scale };
+    return true;
+}
+
+// Whether the picture's texels fall one on each pixel: its corners on whole pixels, its sides
+// along the rows and columns (mirrored or not) and as long as the texture is wide and high.
+bool TexelForPixel(const QV_Graphics& graphics, float w, float h, float margin, const QV_PixelBuffer& texture)
+{
+    QV_Vector2 c[3];
+    const QV_Vector2 corners[3] = { { -w / 2, h / 2 }, { w / 2, h / 2 }, { -w / 2, -h / 2 } };
+    for (int32_t i = 0; i < 3; i++) {
+        if (!ScreenPixel(graphics, corners[i], margin, 1.0f, c[i]))
+            return false;
+    }
+    constexpr float kSlack = 1e-3f;
+    const auto whole = [](float v) { return std::fabs(v - std::round(v)) < kSlack; };
+    const auto near = [](float a, float b) { return std::fabs(a - b) < kSlack; };
+    return whole(c[0].x) && whole(c[0].y) && near(c[1].y, c[0].y) && near(c[2].x, c[0].x)
+        && near(std::fabs(c[1].x - c[0].x), float(texture.width))
+        && near(std::fabs(c[2].y - c[0].y), float(texture.height));
+}
+
 } // namespace
 
 void ImageLayer::WarpPoint(const BoneParent* bones, const QV_Matrix& layer, const QV_Matrix& inverse, QV_Vector2& p) const
@@ -198,18 +230,23 @@ void ImageLayer::RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* t
             && settings
         ? settings->fMargin
         : 0;
+    const QV_PixelBuffer* texture = fImage.buffer.pixels ? &fImage.buffer : GetResourceImage("missing_img");
+    const float w = fShapeWidth, h = fShapeHeight;
+    const BoneParent* bones = WarpingBones(doc);
+    const bool grid = bones || (doc && doc->fAllow3D && TiltedInDepth(*graphics, w, h));
+    // A picture that lands texel for pixel gains nothing from supersampling but its blur.
     QV_PixelBuffer big;
-    const int32_t k = BeginSupersample(settings, *target, big);
+    const int32_t k = !grid && texture && TexelForPixel(*graphics, w, h, float(margin), *texture)
+        ? 1
+        : BeginSupersample(settings, *target, big);
     QV_PixelBuffer& out = k > 1 ? big : *target;
     if (!StepMovie())
         return;
 
     QV_Raster raster;
     raster.SetRaster(out, nullptr);
-    raster.SetTexture(fImage.buffer.pixels ? &fImage.buffer : GetResourceImage("missing_img"));
-    const float w = fShapeWidth, h = fShapeHeight;
-    const BoneParent* bones = WarpingBones(doc);
-    const bool grid = bones || (doc && doc->fAllow3D && TiltedInDepth(*graphics, w, h));
+    raster.SetTexture(texture);
+    raster.fTexelCentres = true;
     QV_Matrix inverse = layerMatrix;
     inverse.Invert();
     const float W = float(out.width), H = float(out.height);
@@ -221,12 +258,12 @@ void ImageLayer::RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* t
             QV_Vector2 p { corners[i].x, corners[i].y };
             if (bones)
                 WarpPoint(bones, layerMatrix, inverse, p);
-            QV_Point s;
-            if (!graphics->WorldToScreenScaled(p, s, float(-margin), float(-margin), float(k)))
+            QV_Vector2 s;
+            if (!ScreenPixel(*graphics, p, float(margin), float(k), s))
                 return;
             RasterVertex& v = polygon.vertices[i];
-            v.x = (float(s.x) - W / 2) / (H / 2);
-            v.y = (H / 2 - float(s.y)) / (H / 2);
+            v.x = (s.x - W / 2) / (H / 2);
+            v.y = (H / 2 - s.y) / (H / 2);
             v.u = corners[i].u;
             v.v = corners[i].v;
         }

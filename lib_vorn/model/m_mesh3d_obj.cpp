@@ -1,6 +1,7 @@
 // OBJ models and their MTL material libraries: points, texture points, faces (polygons become
 // fans of quads closed by a triangle), material libraries and selection, diffuse colour and
-// diffuse texture map. Whatever cannot be used is skipped without a word.
+// diffuse texture map. Whatever cannot be used is skipped; a model that gives nothing to draw
+// is named on the console with the reason.
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include "console_sink.h"
 #include "m_mesh3d.h"
 #include "media_path.h"
+#include "media_report.h"
 #include "plat_files.h"
 
 namespace {
@@ -156,6 +158,29 @@ void ReadFaceLine(const std::string& line, std::vector<std::unique_ptr<M_Face3D>
         EmitFace(faces, numP, corners, material);
 }
 
+// Why a model that read gave no faces: said once per file, since an empty layer alone does not
+// tell a wrong export from a wrong file.
+std::string WhyNothingDrawable(const std::string& text, size_t points)
+{
+    const bool wide = (text.size() >= 2
+                          && ((uint8_t(text[0]) == 0xFF && uint8_t(text[1]) == 0xFE)
+                              || (uint8_t(text[0]) == 0xFE && uint8_t(text[1]) == 0xFF)))
+        || text.find('\0') != std::string::npos;
+    if (wide)
+        return "it is written in UTF-16 (or holds zero bytes); OBJ models are read as plain text";
+    bool pointsOrLines = false;
+    ForEachLine(text, [&](std::string_view line) {
+        const std::string trimmed = Trim(line);
+        if (trimmed.size() > 2 && (trimmed[0] == 'p' || trimmed[0] == 'l') && IsSpace(trimmed[1]))
+            pointsOrLines = true;
+    });
+    if (points == 0)
+        return "it holds no vertices (\"v\" lines)";
+    if (pointsOrLines)
+        return "it holds only points and lines (\"p\" and \"l\" lines), and only faces (\"f\" lines) are drawn";
+    return "it holds vertices but no faces (\"f\" lines) to draw";
+}
+
 } // namespace
 
 void M_Mesh3D::ImportOBJ(const char* path)
@@ -204,6 +229,8 @@ void M_Mesh3D::ImportOBJ(const char* path)
             }
         }
     });
+    if (fFaces.empty())
+        ReportUnreadableFile("model", file, WhyNothingDrawable(text, fPoints.size()));
 }
 
 void M_Mesh3D::ImportMTL(const char* path)

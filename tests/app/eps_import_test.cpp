@@ -140,6 +140,37 @@ TEST_F(EPSTest, RefusedFilesAlert)
     EXPECT_LT(mesh.GetNumPoints(), 10100);
 }
 
+// PostScript the reader does not follow says so instead of giving an empty layer in silence:
+// nothing read at all, or paths that no operator it knows painted.
+TEST_F(EPSTest, ImportsThatGiveNothingSayWhatIsRead)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* alert; // start of the alert's first line, or empty for none
+    };
+    const Case cases[] = {
+        { "rectangles of a procedure", "%!PS-Adobe-3.0 EPSF-3.0\n/R {rectfill} def\n10 10 50 50 R\nshowpage\n",
+            "Nothing could be imported" },
+        { "paths filled by name", "%!PS\nnewpath\n10 10 moveto\n50 0 rlineto\n0 50 rlineto\nclosepath\nfill\n",
+            "The paths of this file were imported as curves without shapes" },
+        { "an empty file", "", "Nothing could be imported" },
+        { "a painted path", "10 20 m\n30 20 l\n30 40 l\nf\n", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gAlerts.clear();
+        mesh.Empty();
+        Read(c.text);
+        if (!*c.alert) {
+            EXPECT_TRUE(gAlerts.empty());
+            continue;
+        }
+        ASSERT_EQ(gAlerts.size(), 1u);
+        EXPECT_EQ(gAlerts[0].rfind(c.alert, 0), 0u) << gAlerts[0];
+    }
+}
+
 TEST_F(EPSTest, MalformedInputNeitherCrashesNorDrawsFromNothing)
 {
     const char* cases[] = {

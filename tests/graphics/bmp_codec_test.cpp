@@ -152,7 +152,7 @@ TEST_F(BmpCodecTest, RefusedFilesFailToOpenWithTheirCodes)
             s.compression = 1;
             s.paletteEntries = 256;
         },
-        "Bogus message code 1006");
+        "compressed BMP pictures are not supported");
     add(
         "data offset inside the colour map",
         [](BmpLayout& s) {
@@ -160,15 +160,15 @@ TEST_F(BmpCodecTest, RefusedFilesFailToOpenWithTheirCodes)
             s.paletteEntries = 256;
             s.dataOffset = 54 + 1020;
         },
-        "Bogus message code 1003");
+        "the BMP header is damaged or of a kind that is not supported");
     add(
-        "info header size 20", [](BmpLayout& s) { s.headerSize = 20; }, "Bogus message code 1003");
+        "info header size 20", [](BmpLayout& s) { s.headerSize = 20; }, "the BMP header is damaged or of a kind that is not supported");
     add(
-        "info header size 108", [](BmpLayout& s) { s.headerSize = 108; }, "Bogus message code 1003");
+        "info header size 108", [](BmpLayout& s) { s.headerSize = 108; }, "the BMP header is damaged or of a kind that is not supported");
     add(
-        "16 bits", [](BmpLayout& s) { s.bits = 16; }, "Bogus message code 1002");
+        "16 bits", [](BmpLayout& s) { s.bits = 16; }, "BMP pictures of ");
     add(
-        "2 planes", [](BmpLayout& s) { s.planes = 2; }, "Bogus message code 1004");
+        "2 planes", [](BmpLayout& s) { s.planes = 2; }, "a BMP picture must have one plane");
     add(
         "300 colours",
         [](BmpLayout& s) {
@@ -176,18 +176,18 @@ TEST_F(BmpCodecTest, RefusedFilesFailToOpenWithTheirCodes)
             s.coloursUsed = 300;
             s.paletteEntries = 300;
         },
-        "Bogus message code 1001");
+        "the BMP colour map holds more than 256 colours");
     add(
-        "zero width", [](BmpLayout& s) { s.width = 0; }, "Bogus message code 1040");
+        "zero width", [](BmpLayout& s) { s.width = 0; }, "the picture's width or height is 0 or too large");
     add(
         "32768 x 32768",
         [](BmpLayout& s) {
             s.width = 32768;
             s.height = 32768;
         },
-        "Bogus message code 1040");
+        "the picture's width or height is 0 or too large");
     add(
-        "the smallest negative height", [](BmpLayout& s) { s.height = INT32_MIN; }, "Bogus message code 1040");
+        "the smallest negative height", [](BmpLayout& s) { s.height = INT32_MIN; }, "the picture's width or height is 0 or too large");
     for (const Case& c : cases) {
         SourceReadResult result = Read(MakeBmp(c.layout, { { 1, 2, 3, 4, 5, 6 }, { 1, 2, 3, 4, 5, 6 } }));
         EXPECT_FALSE(result.opened) << c.what;
@@ -198,7 +198,7 @@ TEST_F(BmpCodecTest, RefusedFilesFailToOpenWithTheirCodes)
     notBmp[0] = 'X';
     SourceReadResult result = Read(notBmp);
     EXPECT_FALSE(result.opened);
-    EXPECT_NE(result.messages.find("Bogus message code 1007"), std::string::npos) << result.messages;
+    EXPECT_NE(result.messages.find("this is not a BMP file"), std::string::npos) << result.messages;
 }
 
 TEST_F(BmpCodecTest, AFileTooShortForItsRowsIsRefusedBeforeAnyBufferIsMade)

@@ -173,7 +173,7 @@ TEST_F(GifSourceTest, KwKwKCodeDecodesAndCodesBeyondTheTableBecomeZero)
     ASSERT_TRUE(result.read) << result.messages;
     for (int x = 0; x < 5; ++x)
         EXPECT_EQ(result.At(x, 0), RampRgba(1)) << x;
-    EXPECT_EQ(result.messages.find("Bogus message code 1021"), std::string::npos) << result.messages;
+    EXPECT_EQ(result.messages.find("the GIF's picture data holds a bad code"), std::string::npos) << result.messages;
 
     layout.width = 3;
     CodeWriter beyond;
@@ -181,7 +181,7 @@ TEST_F(GifSourceTest, KwKwKCodeDecodesAndCodesBeyondTheTableBecomeZero)
         beyond.Put(code, 3);
     result = Read(MakeGif(layout, beyond.Blocks()));
     ASSERT_TRUE(result.read) << result.messages;
-    EXPECT_NE(result.messages.find("Bogus message code 1021"), std::string::npos) << result.messages;
+    EXPECT_NE(result.messages.find("the GIF's picture data holds a bad code"), std::string::npos) << result.messages;
     EXPECT_EQ(result.At(0, 0), RampRgba(1));
 }
 
@@ -235,12 +235,12 @@ TEST_F(GifSourceTest, RefusedFilesFailToOpenWithTheirCodes)
     std::vector<uint8_t> cut = MakeGif(GifLayout {}, LiteralCodes({ 1 }, 4));
     cut.resize(13 + 48 + 4);
     const Case cases[] = {
-        { "trailer before any image", trailerFirst.bytes, "Bogus message code 1015" },
-        { "starts with the trailer", startsWithTrailer.bytes, "Bogus message code 1016" },
-        { "five bytes", { 'G', 'I', 'F', '8', '9' }, "Bogus message code 1016" },
-        { "minimum code size 12", MakeGif(badCodeSize, LiteralCodes({ 1 }, 4)), "Bogus message code 1013" },
-        { "65535 x 65535", MakeGif(huge, LiteralCodes({ 1 }, 4)), "Bogus message code 1040" },
-        { "zero width", MakeGif(zero, LiteralCodes({ 1 }, 4)), "Bogus message code 1040" },
+        { "trailer before any image", trailerFirst.bytes, "the GIF file holds no picture" },
+        { "starts with the trailer", startsWithTrailer.bytes, "this is not a GIF file" },
+        { "five bytes", { 'G', 'I', 'F', '8', '9' }, "this is not a GIF file" },
+        { "minimum code size 12", MakeGif(badCodeSize, LiteralCodes({ 1 }, 4)), "the GIF's code size " },
+        { "65535 x 65535", MakeGif(huge, LiteralCodes({ 1 }, 4)), "the picture's width or height is 0 or too large" },
+        { "zero width", MakeGif(zero, LiteralCodes({ 1 }, 4)), "the picture's width or height is 0 or too large" },
         { "cut in the image descriptor", cut, "Premature end of input file" },
     };
     for (const Case& c : cases) {

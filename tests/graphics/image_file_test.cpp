@@ -93,6 +93,45 @@ TEST_F(ImageFileTest, ReaderIsChosenByTheLowerCasedExtension)
     testing::internal::GetCapturedStderr();
 }
 
+// A refused picture says why in words: a kind that no reader takes, or the reader's own reason,
+// and nothing is printed on the way.
+TEST_F(ImageFileTest, RefusedPicturesSayWhy)
+{
+    REQUIRE_IMAGEMAGICK(convert, "convert");
+    for (const char* made : { "picture.tif", "picture.ico", "picture.ppm" })
+        ASSERT_EQ(RunCommand(convert + " -size 4x4 xc:red '" + (fFolder / made) + "'").status, 0) << made;
+    WriteBytes(fFolder / "picture.webp", { 'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B', 'P' });
+    WriteBytes(fFolder / "picture.jp2", { 0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10 });
+    // A BMP whose info header is 20 bytes long: of no kind the reader knows.
+    WriteBytes(fFolder / "odd.bmp", { 'B', 'M', 50, 0, 0, 0, 0, 0, 0, 0, 34, 0, 0, 0, 20, 0, 0, 0, 1, 0, 0, 0, 1, 0,
+                                        0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+    WriteBytes(fFolder / "text.gif", { 'h', 'e', 'l', 'l', 'o' });
+    const std::string unsupported = "pictures of this kind are not supported";
+    struct Case {
+        const char* name;
+        std::string reason;
+    };
+    const Case cases[] = {
+        { "picture.tif", unsupported },
+        { "picture.ico", unsupported },
+        { "picture.ppm", unsupported },
+        { "picture.webp", unsupported },
+        { "picture.jp2", unsupported },
+        { "odd.bmp", "the BMP header is damaged or of a kind that is not supported" },
+        { "text.gif", "this is not a GIF file" },
+        { "missing.png", fFolder / "missing.png" + ": No such file or directory" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QV_BaseImage loaded;
+        QV_String failure;
+        testing::internal::CaptureStderr();
+        EXPECT_NE(LoadImageFile((fFolder / c.name).c_str(), loaded, 0, &failure), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(std::string(failure.CString()).rfind(c.reason, 0), 0u) << failure.CString();
+    }
+}
+
 TEST_F(ImageFileTest, TruncatedPngFailsWithDecodeError)
 {
     QV_BaseImage image;

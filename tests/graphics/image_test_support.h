@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "image_source.h"
+#include "image_read_note.h"
 #include "owned_raster.h"
 
 // A fresh folder, removed with its contents at the end of the test.
@@ -217,9 +218,8 @@ inline bool ParseImageMagickText(
     return parsed == width * height;
 }
 
-// A reader of plug-in 0 run once from a path: open, then rows into a 32-bit raster. Messages the
-// JPEG library's error manager printed are kept (the readers' own codes print as
-// "Bogus message code N").
+// A reader of plug-in 0 run once from a path: open, then rows into a 32-bit raster. The lines the
+// readers said (errors and warnings) are kept.
 using SourceOpenFunction = bool (*)(const char*, ImageSourceContext**, int*, int*, bool*);
 
 struct SourceReadResult {
@@ -236,7 +236,7 @@ struct SourceReadResult {
 inline SourceReadResult ReadWithSource(SourceOpenFunction open, const std::string& path)
 {
     SourceReadResult result;
-    testing::internal::CaptureStderr();
+    ClearImageReadNotes();
     ImageSourceContext* context = nullptr;
     bool hasAlpha = true;
     result.opened = open(path.c_str(), &context, &result.width, &result.height, &hasAlpha);
@@ -245,7 +245,7 @@ inline SourceReadResult ReadWithSource(SourceOpenFunction open, const std::strin
         result.raster = OwnedRaster(result.width, result.height, 32);
         result.read = ReadSourceRows(context, result.raster.buffer);
     }
-    result.messages = testing::internal::GetCapturedStderr();
+    result.messages = ImageReadNotes();
     return result;
 }
 

@@ -4,6 +4,7 @@
 
 #include <jpeglib.h>
 
+#include "image_read_note.h"
 #include "image_test_support.h"
 
 namespace {
@@ -124,7 +125,7 @@ TEST_F(JpegCodecTest, BadFilesFailCleanly)
     ImageSourceContext* context = nullptr;
     int width, height;
     bool hasAlpha;
-    testing::internal::CaptureStderr();
+    ClearImageReadNotes();
     EXPECT_FALSE(OpenJpeg((fFolder / "missing.jpg").c_str(), 0, &context, &width, &height, &hasAlpha));
     const std::string notJpeg = fFolder / "not.jpg";
     WriteBytes(notJpeg, { 'B', 'M', 1, 2, 3 });
@@ -141,7 +142,8 @@ TEST_F(JpegCodecTest, BadFilesFailCleanly)
         }
     WriteBytes(big, bytes);
     EXPECT_FALSE(OpenJpeg(big.c_str(), 0, &context, &width, &height, &hasAlpha));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Bogus message code 1040"), std::string::npos);
+    // The reason is kept for the caller, not printed.
+    EXPECT_NE(ImageReadNotes().find("the picture's width or height is 0 or too large"), std::string::npos);
 }
 
 TEST_F(JpegCodecTest, LibraryErrorsWhileWritingFailTheWriteInsteadOfEndingTheProcess)

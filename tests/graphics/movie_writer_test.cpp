@@ -510,7 +510,17 @@ TEST_F(MovieWriterTest, AviSoundtrackIsAWavByName)
         ASSERT_EQ(writer.Open(frame.buffer, path.c_str(), 10, 5, 0, nullptr, true), 0);
         for (int i = 0; i < 5; ++i)
             ASSERT_TRUE(writer.fAvi->WriteFrame(frame.buffer));
-        EXPECT_EQ(writer.AddSoundtrack(sound.c_str()), heard);
+        QV_String refused;
+        EXPECT_EQ(writer.AddSoundtrack(sound.c_str(), &refused), heard);
+        EXPECT_STREQ(refused.CString(), heard ? "" : "an AVI movie takes WAV sounds only");
+        if (!heard) {
+            // The reason names what is wrong with the file itself first.
+            EXPECT_EQ(std::string((writer.AddSoundtrack((fFolder / "gone.wav").c_str(), &refused), refused.CString())),
+                fFolder / "gone.wav" + ": No such file or directory");
+            WriteBytes(fFolder / "text.wav", { 'h', 'e', 'l', 'l', 'o' });
+            EXPECT_FALSE(writer.AddSoundtrack((fFolder / "text.wav").c_str(), &refused));
+            EXPECT_EQ(std::string(refused.CString()).rfind("it is not a sound file that can be read", 0), 0u);
+        }
         ASSERT_TRUE(writer.Close());
         EXPECT_EQ(Probe(path, "a:0", "codec_name"), heard ? "pcm_s16le" : "");
         if (heard) {

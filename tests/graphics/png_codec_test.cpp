@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include "image_read_note.h"
 #include "image_test_support.h"
 
 namespace {
@@ -189,9 +190,9 @@ TEST_F(PngCodecTest, AHeaderLargerThanAnyImageIsRefusedAtOpen)
     PngReadContext* context = nullptr;
     int width = 0, height = 0;
     bool hasAlpha = false;
-    testing::internal::CaptureStderr();
+    ClearImageReadNotes();
     EXPECT_FALSE(OpenPng(fPath.c_str(), &context, &width, &height, &hasAlpha));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("image too large"), std::string::npos);
+    EXPECT_NE(ImageReadNotes().find("image too large"), std::string::npos);
 }
 
 TEST_F(PngCodecTest, RastersThatDoNotFitAreRefused)

@@ -137,7 +137,7 @@ TEST_F(TargaCodecTest, RefusedFilesFailToOpenWithTheirCodes)
                 s.mapLength = 2;
                 s.mapEntryBits = 16;
             },
-            "Bogus message code 1032" },
+            "the Targa colour map is damaged" },
         { "300 map entries",
             [](TgaLayout& s) {
                 s.imageType = 1;
@@ -145,7 +145,7 @@ TEST_F(TargaCodecTest, RefusedFilesFailToOpenWithTheirCodes)
                 s.mapType = 1;
                 s.mapLength = 300;
             },
-            "Bogus message code 1032" },
+            "the Targa colour map is damaged" },
         { "map starting at entry 1",
             [](TgaLayout& s) {
                 s.imageType = 1;
@@ -154,13 +154,13 @@ TEST_F(TargaCodecTest, RefusedFilesFailToOpenWithTheirCodes)
                 s.mapLength = 2;
                 s.mapFirst = 1;
             },
-            "Bogus message code 1032" },
-        { "colour map type 1 without entries", [](TgaLayout& s) { s.mapType = 1; }, "Bogus message code 1033" },
-        { "colour map type 2", [](TgaLayout& s) { s.mapType = 2; }, "Bogus message code 1033" },
-        { "12 bits", [](TgaLayout& s) { s.bits = 12; }, "Bogus message code 1033" },
-        { "48 bits", [](TgaLayout& s) { s.bits = 48; }, "Bogus message code 1033" },
-        { "interleaved", [](TgaLayout& s) { s.descriptor = 0x60; }, "Bogus message code 1033" },
-        { "image type 5", [](TgaLayout& s) { s.imageType = 5; }, "Bogus message code 1033" },
+            "the Targa colour map is damaged" },
+        { "colour map type 1 without entries", [](TgaLayout& s) { s.mapType = 1; }, "this kind of Targa picture is not supported" },
+        { "colour map type 2", [](TgaLayout& s) { s.mapType = 2; }, "this kind of Targa picture is not supported" },
+        { "12 bits", [](TgaLayout& s) { s.bits = 12; }, "this kind of Targa picture is not supported" },
+        { "48 bits", [](TgaLayout& s) { s.bits = 48; }, "this kind of Targa picture is not supported" },
+        { "interleaved", [](TgaLayout& s) { s.descriptor = 0x60; }, "this kind of Targa picture is not supported" },
+        { "image type 5", [](TgaLayout& s) { s.imageType = 5; }, "this kind of Targa picture is not supported" },
         { "16-bit colour-mapped pixels",
             [](TgaLayout& s) {
                 s.imageType = 1;
@@ -168,14 +168,14 @@ TEST_F(TargaCodecTest, RefusedFilesFailToOpenWithTheirCodes)
                 s.mapType = 1;
                 s.mapLength = 2;
             },
-            "Bogus message code 1033" },
-        { "zero height", [](TgaLayout& s) { s.height = 0; }, "Bogus message code 1040" },
+            "this kind of Targa picture is not supported" },
+        { "zero height", [](TgaLayout& s) { s.height = 0; }, "the picture's width or height is 0 or too large" },
         { "65535 x 65535",
             [](TgaLayout& s) {
                 s.width = 65535;
                 s.height = 65535;
             },
-            "Bogus message code 1040" },
+            "the picture's width or height is 0 or too large" },
         { "ID field cut", [](TgaLayout& s) { s.idLength = 255; }, "Premature end of input file" },
     };
     for (const Case& c : cases) {

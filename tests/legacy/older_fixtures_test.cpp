@@ -147,10 +147,11 @@ TEST_F(OlderFixtures, SurviveTheRoundTrip)
     ASSERT_EQ(RunTool(std::string(CELVANE_CONVERT_OLD) + " " + in + " " + folder.File("t.v11")), 0);
     EXPECT_EQ(ReadFile(folder.File("t.v11")), ConvertFile(in));
     std::string output;
+    // A file that is no document gets the program's answer.
     EXPECT_EQ(RunTool(std::string(CELVANE_CONVERT_OLD) + " " + folder.Write("bad.vorn", "nonsense") + " "
                   + folder.File("bad.v11"), &output),
         1);
-    EXPECT_EQ(output, std::string(kOlderFileText) + "\n");
+    EXPECT_EQ(output, "Bad file header: nonsense\n");
 
     // What the converter makes of values the reader refuses is not written: the tool says why
     // on its error output and fails, as the program does.

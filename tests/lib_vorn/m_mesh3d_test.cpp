@@ -263,3 +263,38 @@ TEST(Mesh3D, ModelsAndLibrariesThatAreNoRegularFilesAreRefused)
     ASSERT_EQ(console.lines.size(), 2u);
     EXPECT_EQ(console.lines[1], folder.Path("pipe.mtl") + " is not a regular file");
 }
+
+// A model that reads but gives nothing to draw is named on the console with the reason, once.
+TEST(Mesh3D, ModelsWithNothingToDrawSayWhy)
+{
+    MediaFolder folder;
+    std::string wide = "\xFF\xFE";
+    for (char c : std::string("v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n")) {
+        wide += c;
+        wide += '\0';
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "points.obj", "v 0 0 0\nv 1 0 0\np 1 2\nl 1 2\n", "only points and lines" },
+        { "vertices.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\n", "vertices but no faces" },
+        { "comments.obj", "# nothing here\n", "no vertices" },
+        { "wide.obj", wide, "UTF-16" },
+    };
+    ConsoleCapture console;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.lines.clear();
+        const std::string path = folder.Write(c.name, c.text);
+        M_Mesh3D mesh;
+        mesh.ImportOBJ(path.c_str());
+        mesh.ImportOBJ(path.c_str());
+        EXPECT_EQ(mesh.CountFaces(), 0);
+        ASSERT_EQ(console.lines.size(), 1u);
+        EXPECT_EQ(console.lines[0].rfind("The model " + path + " could not be read: ", 0), 0u) << console.lines[0];
+        EXPECT_NE(console.lines[0].find(c.reason), std::string::npos) << console.lines[0];
+    }
+}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "../graphics/image_test_support.h"
 #include "render_job.h"
 #include "shape_render_support.h"
@@ -82,6 +84,70 @@ TEST(RenderJobLayers, RenderFramesShowsASavedDocument)
     CommandResult pixels = RunCommand(identify + " -format '%w %h %[pixel:p{64,48}] %[pixel:p{2,2}]' '"
         + (folder / "square0000.png") + "'");
     EXPECT_EQ(pixels.output, "128 96 srgba(220,30,20,1) srgba(0,0,0,0)");
+}
+
+// A picture at its own size on whole pixels comes out as the file, texel for pixel, and one shown
+// at twice its size (supersampled) as ImageMagick enlarges it bilinearly: in its place, not half
+// a pixel to the right. Mirrored, it is the file flopped.
+TEST(RenderJobLayers, PicturesLandTexelForPixel)
+{
+    REQUIRE_IMAGEMAGICK(convert, "convert");
+    const std::string compare = ImageMagickTool("compare");
+    ScratchFolder folder;
+    const std::string checker = folder / "checker.png";
+    ASSERT_EQ(RunCommand(convert + " -size 32x32 pattern:checkerboard -depth 8 PNG24:'" + checker + "'").status, 0);
+    struct Case {
+        const char* what;
+        const char* shape; // "shape" line: width and height in frame units (the frame is 2 high)
+        const char* scale; // x and y scale of the layer
+        const char* expected; // ImageMagick's making of the expected picture from the file
+        int left, top;
+        const char* fuzz; // ImageMagick filters at 16 bits: its blends may round the other way
+    };
+    const Case cases[] = {
+        { "own size", "-1 -1", "1 1", "", 104, 74, "" },
+        { "twice the size", "0.7111111 0.7111111", "1 1", "-filter triangle -resize 200%", 88, 58, "-fuzz 0.5%" },
+        { "mirrored", "-1 -1", "-1 1", "-flop", 104, 74, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string doc = folder / "picture.celv";
+        std::ofstream(doc) << "application/x-vnd.qv_vorndoc\nversion 19\ndimensions 240 180\nframe_range 1 1\n"
+                              "fps 24\nlayer_type 2\n{\n\tname \"Picture\"\n\tscale\n\t[\n\t\tkeys 1\n\t\t\t0 1 0.1 0.5 "
+                           << c.scale << " 1\n\t]\n\t### image layer values\n\timage \"checker.png\"\n\tshape "
+                           << c.shape << "\n}\n";
+        const std::string out = folder / "frame.png";
+        CommandResult run = RunCommand(std::string(CELVANE_RENDER_FRAMES) + " '" + doc + "' 1 1 '" + out + "'");
+        ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        const std::string expected = folder / "expected.png";
+        ASSERT_EQ(RunCommand(convert + " -size 240x180 xc:none \\( '" + checker + "' " + c.expected + " \\) -geometry +"
+                      + std::to_string(c.left) + "+" + std::to_string(c.top) + " -composite '" + expected + "'")
+                      .status,
+            0);
+        CommandResult differ = RunCommand(
+            compare + " -metric AE " + c.fuzz + " '" + (folder / "frame0001.png") + "' '" + expected + "' null: 2>&1");
+        EXPECT_EQ(differ.output, "0");
+    }
+}
+
+// A picture no reader takes draws the placeholder and is named once, with the reason, on the
+// standard error of the tool, however many frames and threads load it.
+TEST(RenderJobLayers, UnreadablePicturesAreNamedOnce)
+{
+    REQUIRE_IMAGEMAGICK(convert, "convert");
+    ScratchFolder folder;
+    const std::string tiff = folder / "scan.tif";
+    ASSERT_EQ(RunCommand(convert + " -size 8x8 xc:blue '" + tiff + "'").status, 0);
+    const std::string doc = folder / "scan.celv";
+    std::ofstream(doc) << "application/x-vnd.qv_vorndoc\nversion 19\ndimensions 64 48\nframe_range 1 3\nfps 24\n"
+                          "layer_type 2\n{\n\tname \"Scan\"\n\t### image layer values\n\timage \"scan.tif\"\n}\n";
+    CommandResult run = RunCommand(
+        std::string(CELVANE_RENDER_FRAMES) + " '" + doc + "' 1 3 '" + (folder / "out.png") + "' --workers 2");
+    ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_EQ(run.output,
+        "The picture " + tiff
+            + " could not be read: pictures of this kind are not supported (Celvane reads JPEG, PNG, BMP, GIF and "
+              "Targa pictures).\n");
 }
 
 } // namespace

@@ -201,6 +201,40 @@ TEST(DocumentFile, OlderFormatFilesFailWithTheConverterMessage)
     EXPECT_EQ(memory.fVersion, 9);
 }
 
+// A picture, movie or drawing opened as a document: its first bytes are shown readably and the
+// message says what it seems to be and where it is taken in.
+TEST(DocumentFile, ForeignFilesAreNamedReadably)
+{
+    struct Case {
+        std::string bytes;
+        std::string error;
+    };
+    const Case cases[] = {
+        { std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+            "Bad file header: \\x89PNG (this is a PNG picture: use File > Import > Image)" },
+        { std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10),
+            "Bad file header: \\xFF\\xD8\\xFF\\xE0 (this is a JPEG picture: use File > Import > Image)" },
+        { std::string("\0\0\1\0\1\0", 6),
+            "Bad file header: \\x00\\x00\\x01\\x00\\x01\\x00 (this is an icon picture: use File > Import > Image)" },
+        { std::string("RIFF\x24\0\0\0WAVEfmt ", 16),
+            "Bad file header: RIFF$ (this is a WAV sound: use File > Import > Audio File)" },
+        { "%!PS-Adobe-3.0 EPSF-3.0\n", "Bad file header: %!PS-Adobe-3.0 (this is a PostScript drawing: use File > Import > EPS File)" },
+        { "hello\\there\n", "Bad file header: hello\\\\there" },
+    };
+    for (const Case& c : cases) {
+        ScratchFile file;
+        if (FILE* f = std::fopen(file.Path(), "wb")) {
+            std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+            std::fclose(f);
+        }
+        QV_FileStream stream;
+        ASSERT_EQ(stream.Open(file.Path(), true), 0);
+        VornDoc doc(&stream);
+        EXPECT_TRUE(doc.fReadFailed);
+        EXPECT_EQ(std::string(stream.fError.CString()), c.error);
+    }
+}
+
 TEST(DocumentFile, SelectionFixUps)
 {
     auto layers = [](const std::vector<bool>& visible, const char* extra) {
@@ -467,7 +501,7 @@ std::string Seed(const char* name)
 
 } // namespace
 
-// Groups may nest 256 deep; deeper is a read error with the read-error text, and even 100,000
+// Groups may nest 256 deep; deeper is a read error that gives the bound, and even 100,000
 // levels end in that error, not in a stack overflow.
 TEST(DocumentFile, GroupNestingHasABound)
 {
@@ -490,8 +524,8 @@ TEST(DocumentFile, GroupNestingHasABound)
     for (int32_t tooDeep : { 257, 1000, 100000 }) {
         doc = ReadDoc(NestedGroups(tooDeep), &error);
         EXPECT_TRUE(doc->fReadFailed) << tooDeep;
-        EXPECT_EQ(error.rfind("Read error at line " + std::to_string(3 + 2 * 256) + ". In code file lib_vorn/grouplayer, line ", 0), 0u)
-            << tooDeep << ": " << error;
+        EXPECT_EQ(error, "Read error at line " + std::to_string(3 + 2 * 256) + ": groups nest at most 256 levels deep.")
+            << tooDeep;
         delete doc;
     }
 }

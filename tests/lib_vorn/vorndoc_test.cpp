@@ -499,11 +499,25 @@ TEST(VornDoc, ImportEPSOfCoincidentPointsOnlyCentresThem)
 
 TEST(VornDoc, ImportEPSReportsFilesItCannotUse)
 {
+    ConsoleCapture console;
+    {
+        // Without a reader nothing is imported, and the console says so.
+        const EPSParser previous = SetEPSParser(nullptr);
+        VornDoc doc;
+        EXPECT_EQ(Import(doc, "10 20 m\n"), nullptr);
+        SetEPSParser(previous);
+        ASSERT_EQ(console.lines.size(), 1u);
+        EXPECT_NE(console.lines[0].find("could not be read: this program has no EPS reader."), std::string::npos)
+            << console.lines[0];
+    }
     StandInParser parser;
     VornDoc doc;
     gProgress.clear();
     doc.ImportEPS("/nonexistent/folder/drawing.eps", RecordProgress);
     EXPECT_EQ(gProgress, (std::vector<std::pair<int32_t, float>> { { 1, 0.0f } }));
+    ASSERT_EQ(console.lines.size(), 2u);
+    EXPECT_EQ(console.lines[1],
+        "The drawing /nonexistent/folder/drawing.eps could not be read: No such file or directory.");
     // A drawing without points adds nothing.
     EXPECT_EQ(Import(doc, "just words\n"), nullptr);
     EXPECT_EQ(gProgress, (std::vector<std::pair<int32_t, float>> { { 1, 1.0f } }));

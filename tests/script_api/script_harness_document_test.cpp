@@ -134,4 +134,23 @@ TEST_F(HarnessDocument, StepsThatCannotRunSayWhyAndSaveNothing)
     EXPECT_NE(missing.output.find("cannot open"), std::string::npos);
 }
 
+// A script's EPS import reads the drawing as the program does, and one it cannot use says why.
+TEST_F(HarnessDocument, ScriptsImportDrawingsAndHearWhyNot)
+{
+    Write(folder / "triangle.eps", "%!PS-Adobe-3.0 EPSF-3.0\n10 20 m\n30 20 l\n30 40 l\nf\n");
+    Write(folder / "words.eps", "%!PS-Adobe-3.0 EPSF-3.0\n/Times findfont 12 scalefont setfont\n(Hi) show\n");
+    Write(folder / "scripts" / "menu" / "eps.lua",
+        "Eps = {} ScriptName = 'Eps'\n"
+        "function Eps:UILabel() return 'Import drawings' end\n"
+        "function Eps:Run(si)\n"
+        "  si:ImportEPS('" + (folder / "triangle.eps").string() + "')\n"
+        "  si:ImportEPS('" + (folder / "words.eps").string() + "')\n"
+        "  print('layers', si.document:CountLayers())\n"
+        "end\n");
+    const Result result = RunScriptHarness(Harness("--menu 'Import drawings'"));
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("layers\t2"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Nothing could be imported from this file."), std::string::npos) << result.output;
+}
+
 } // namespace

@@ -51,11 +51,13 @@ public:
                 = dynamic_cast<AlertWnd*>(WindowOfHandle(static_cast<PlatWindow*>(gWindowList.fItems[i])));
             if (alert && alert->fInModal) {
                 alerts++;
+                text += alert->fAlertLayer->fText.CString();
                 alert->EndModal(true, 0);
             }
         }
     }
     int alerts = 0;
+    std::string text;
 };
 
 } // namespace
@@ -159,18 +161,27 @@ TEST_F(TipFilesTest, APictureTipsAtOnceOpensItsLinkAndForgetsItsTipWhenDetached)
     EXPECT_EQ(lines[7].find("<a href=\"https://example.com/a?b=1&amp;c="), 0u);
 }
 
-TEST_F(TipFilesTest, FailedOpeningsAlertOnlyForPdfDocuments)
+// Whatever was to be opened, a failed opening names it in full so that it can be opened by hand;
+// a web address is named as the address, not as the page written for it.
+TEST_F(TipFilesTest, FailedOpeningsNameWhatCouldNotBeOpened)
 {
     FakeOpener();
     MakeLayer();
     AlertCloser closer;
     fWindow->AddTimer(0.05f, &closer, 1);
-    PutFile("fail", "");
     ShellOpen("/nowhere/notes.txt");
     EXPECT_EQ(closer.alerts, 0);
+    PutFile("fail", "");
+    ShellOpen("/nowhere/notes.txt");
     ShellOpen("/nowhere/Manual.PDF");
-    EXPECT_EQ(closer.alerts, 1);
-    EXPECT_EQ(GetFile("opened.txt"), "/nowhere/notes.txt\n/nowhere/Manual.PDF\n");
+    OpenURL("https://example.com/start");
+    EXPECT_EQ(closer.alerts, 3);
+    EXPECT_EQ(closer.text,
+        "Failed to open the file:\n/nowhere/notes.txt\nNo program opened it: open it by hand.\n"
+        "Failed to open the file:\n/nowhere/Manual.PDF\nCheck to make sure you have Adobe Reader installed.\n"
+        "Failed to open the web address:\nhttps://example.com/start\nOpen it in a web browser by hand.\n");
+    EXPECT_EQ(GetFile("opened.txt"),
+        "/nowhere/notes.txt\n/nowhere/notes.txt\n/nowhere/Manual.PDF\n" + fRoot.File(kUserFolder) + "/.temp.html\n");
 }
 
 TEST_F(TipFilesTest, MovingRestartsTheDelayAndAGoneWindowLeavesTheTipIdle)

@@ -123,8 +123,9 @@ int RenderMovie(VornDoc& doc, int32_t first, int32_t last, const char* path, con
         if (doc.MixdownAudio(first, last, mixed.CString()))
             sound = mixed.CString();
     }
-    if (sound && *sound && !writer.AddSoundtrack(sound))
-        std::printf("the sound %s was not added\n", sound);
+    QV_String refused;
+    if (sound && *sound && !writer.AddSoundtrack(sound, &refused))
+        std::printf("the sound %s was not added: %s\n", sound, refused.CString());
     if (!mixed.IsEmpty())
         std::remove(mixed.CString());
     if (!writer.Close()) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "eps_import.h"
 #include "harness_document.h"
 #include "layer_script_runner.h"
 #include "image_format_registry.h"
@@ -100,6 +101,19 @@ void List(const ScriptRegistry& registry)
     }
 }
 
+void EPSAlertLine(const char* line1, const char* line2, const char* line3)
+{
+    std::string text;
+    for (const char* line : { line1, line2, line3 }) {
+        if (!line)
+            continue;
+        if (!text.empty())
+            text += ' ';
+        text += line;
+    }
+    QV_LuaConsole::Print(text.c_str(), rgb_color { 255, 0, 0, 255 });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -159,6 +173,9 @@ int main(int argc, char** argv)
         settings.ReadFile(settingsFile.c_str());
 
     ImageFormatRegistry::Init();
+    // A script's EPS import reads as the program's does; its alerts become console lines.
+    SetEPSParser(ReadEPSIntoMesh);
+    gEPSAlert = EPSAlertLine;
     // Scripts restyle shapes: effects are made by type.
     RegisterShapeStyles();
     if (windows && !PlatVideoStart()) {

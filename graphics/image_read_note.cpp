@@ -1,0 +1,34 @@
+#include "image_read_note.h"
+
+namespace {
+
+// One per thread: render threads load pictures of their own copies of a document.
+thread_local std::string gNotes;
+
+} // namespace
+
+void ClearImageReadNotes()
+{
+    gNotes.clear();
+}
+
+void AddImageReadNote(const char* text)
+{
+    if (!text || !*text)
+        return;
+    gNotes += text;
+    gNotes += '\n';
+}
+
+const std::string& ImageReadNotes()
+{
+    return gNotes;
+}
+
+std::string LastImageReadNote()
+{
+    if (gNotes.empty())
+        return std::string();
+    const size_t start = gNotes.rfind('\n', gNotes.size() - 2);
+    return gNotes.substr(start == std::string::npos ? 0 : start + 1, gNotes.size() - 1 - (start == std::string::npos ? 0 : start + 1));
+}

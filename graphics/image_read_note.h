@@ -1,0 +1,14 @@
+#pragma once
+// What the picture readers said while reading a file on this thread: the reason a file was
+// refused, in the reader's words, instead of lines printed to the process's standard error.
+
+#include <string>
+
+// Forgets what was said; LoadImageFile calls it before each file.
+void ClearImageReadNotes();
+// Adds one line a reader said (an error or a warning).
+void AddImageReadNote(const char* text);
+// Every line since the last clear, each ended by a line feed.
+const std::string& ImageReadNotes();
+// The last line said, without its line end; empty when none was.
+std::string LastImageReadNote();

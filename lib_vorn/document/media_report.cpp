@@ -1,0 +1,38 @@
+#include "media_report.h"
+
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "console_sink.h"
+
+namespace {
+
+std::mutex gReportedLock;
+std::set<std::pair<std::string, std::string>>& Reported()
+{
+    static std::set<std::pair<std::string, std::string>> reported;
+    return reported;
+}
+
+} // namespace
+
+void ReportUnreadableFile(const char* kind, const std::string& path, const std::string& reason)
+{
+    std::string why = reason;
+    if (why.compare(0, path.size(), path) == 0 && why.size() > path.size()) {
+        why.erase(0, path.size());
+        while (!why.empty() && (why[0] == ':' || why[0] == ' '))
+            why.erase(0, 1);
+    }
+    {
+        std::lock_guard<std::mutex> guard(gReportedLock);
+        if (!Reported().insert({ path, why }).second)
+            return;
+    }
+    std::string line = std::string("The ") + (kind ? kind : "file") + " " + path + " could not be read";
+    if (!why.empty())
+        line += ": " + why;
+    line += ".";
+    ConsolePrint(line.c_str(), rgb_color { 255, 0, 0, 255 });
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Telling the user that a file a document or an import uses could not be read, and why.
+
+#include <string>
+
+// Prints "The KIND PATH could not be read: REASON." on the console (the Lua console in the
+// program, standard error in the tools), once per file and reason for the whole process: a layer
+// that fails to load its picture at every redraw says it once. kind is "picture", "movie",
+// "model" and the like; a reason that starts with the path has it taken off.
+void ReportUnreadableFile(const char* kind, const std::string& path, const std::string& reason);
