@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "animbool.h"
@@ -126,6 +127,9 @@ void ForEachChosenChannel(VornDoc* doc, VornLayer* layer, const ChannelRowChecks
         return;
     const int32_t offset = layer->CurrentPose().IsEmpty() ? layer->TotalTimingOffset() : 0;
     const int32_t count = rows ? rows->fCount : layer->CountChannels();
+    // The All Channels row lists the other rows' channels again: a rescale must not move their
+    // keys twice.
+    std::unordered_set<AnimChannel*> visited;
     for (int32_t i = 0; i < count; i++) {
         bool selectionOnly = false;
         int32_t subChannels = 1;
@@ -142,7 +146,8 @@ void ForEachChosenChannel(VornDoc* doc, VornLayer* layer, const ChannelRowChecks
             subChannels = info.fSubChannels;
         }
         for (int32_t j = 0; j < subChannels; j++) {
-            if (AnimChannel* channel = layer->GetChannel(i, j, rows ? doc : nullptr))
+            AnimChannel* channel = layer->GetChannel(i, j, rows ? doc : nullptr);
+            if (channel && visited.insert(channel).second)
                 visit(channel, offset, data);
         }
     }

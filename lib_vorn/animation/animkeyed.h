@@ -293,9 +293,11 @@ private:
         // Holds what was shown before until the action starts.
         if (frame > 1 && duration > 1)
             target.AddKey(frame - 1);
-        // The action's frame 1 falls on the frame even when it lies between keys: the copy then
-        // plays the action's own motion, not a glide from whatever the target showed before.
-        if (duration > 1 && source.fKeyCount > 1 && source.fKeyFrames[1] > 1) {
+        // After the holding key the action's frame 1 must fall on the frame even when it lies
+        // between the action's keys: the copy then plays the action's own motion, not a glide
+        // from whatever the target showed before. (At frame 1 the target's frame 0 is the rest
+        // pose the action starts from anyway.)
+        if (frame > 1 && duration > 1 && source.fKeyCount > 1 && source.fKeyFrames[1] > 1) {
             target.SetValue(frame, Key(source.GetValue(1)));
             target.SetKeyInterpSetting(frame, source.fKeyInterps[0]);
         }

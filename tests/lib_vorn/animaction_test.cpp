@@ -321,6 +321,7 @@ TEST(AnimAction, ReferencesAndCopiesOfOneActionEachPlayItsMotion)
 {
     AnimVal channel;
     AnimVal* action = MakeAction(channel, "w", { { 12, 120 } });
+    action->SetKeyInterp(0, INTERP_LINEAR, 0, 0);
     channel.InsertActionReference(48, "w");
     channel.InsertActionReference(96, "w");
     channel.InsertAction("w", 144);
