@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 
 #include "app_folders.h"
@@ -29,6 +31,7 @@
 #include "script_registry.h"
 #include "shell_hooks.h"
 #include "shell_panel.h"
+#include "status_bar.h"
 #include "timeline_marks.h"
 #include "vorn_view.h"
 #include "vorn_wnd.h"
@@ -74,6 +77,31 @@ bool IsOneOf(const ToolScript* tool, std::initializer_list<const char*> names)
             return true;
     }
     return false;
+}
+
+// Why the tool of a shortcut is greyed, for the status bar; empty when no tool has the key.
+// The preference that keeps drawing tools to frame 0 is named when the tool would be
+// available there.
+QV_String GreyedToolReason(ScriptRegistry& registry, ScriptInterface& record, int32_t key)
+{
+    const int32_t lowered = key >= 0 && key <= 255 ? std::tolower(key) : key;
+    for (int32_t i = 0; i < registry.CountTools(); i++) {
+        ToolScript* tool = registry.ToolAt(i);
+        if (tool->fSpacer || tool->fKey == 0 || tool->fKey != lowered)
+            continue;
+        const bool locked = record.DisableDrawingTools();
+        const int32_t frame = record.fFrame;
+        record.fFrame = 0;
+        const bool atFrameZero = locked && tool->IsEnabled(&record);
+        record.fFrame = frame;
+        char text[256];
+        std::snprintf(text, sizeof(text), "%s%s", tool->fUILabel.CString(),
+            atFrameZero ? Localize("/Windows/MainLayer/ToolOnlyAtFrame0=: drawing tools work only on frame 0 "
+                                   "(Preferences: Enable drawing tools only on frame 0)")
+                        : Localize("/Windows/MainLayer/ToolNotForLayer=: not available for the current layer"));
+        return QV_String(text);
+    }
+    return QV_String();
 }
 
 } // namespace
@@ -245,6 +273,10 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers)
                     fMainWindow->fToolEntry = tool;
                 SelectTool(tool);
             }
+        } else if (index < 0 && !ctrl && !alt && fStatusBar) {
+            const QV_String reason = GreyedToolReason(*registry, record, key);
+            if (!reason.IsEmpty())
+                fStatusBar->SetLeftText(reason.CString());
         }
     }
 

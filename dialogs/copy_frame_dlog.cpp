@@ -97,7 +97,9 @@ bool CopyFrameDlog::OnValidate()
     }
     if (!fEntireDocument->Value())
         return true;
-    return gEditDialogAlert(fOwnerWindow, ALERT_WARNING,
+    // The question is the dialog's own, so that nothing in the dialog can be pressed while it
+    // is asked.
+    return gEditDialogAlert(fWindow ? fWindow : fOwnerWindow, ALERT_WARNING,
                Localize("/Dialogs/CopyFrame/AreYouSure=Are you sure you want to copy this frame for the entire document?"),
                Localize("/Dialogs/CopyFrame/NoUndo=This action cannot be undone."), Localize("/Strings/Yes=Yes"),
                Localize("/Strings/No=No"))

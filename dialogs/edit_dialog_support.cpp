@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "animbool.h"
@@ -127,6 +128,9 @@ void ForEachChosenChannel(VornDoc* doc, VornLayer* layer, const ChannelRowChecks
     const int32_t offset = layer->CurrentPose().IsEmpty() ? layer->TotalTimingOffset() : 0;
     const int32_t count = rows ? rows->fCount : layer->CountChannels();
     std::vector<AnimChannel*> channels;
+    // The All Channels row lists the other rows' channels again: a rescale must not move their
+    // keys twice.
+    std::unordered_set<AnimChannel*> visited;
     for (int32_t i = 0; i < count; i++) {
         bool selectionOnly = false;
         int32_t subChannels = 1;
@@ -146,7 +150,7 @@ void ForEachChosenChannel(VornDoc* doc, VornLayer* layer, const ChannelRowChecks
         layer->GetRowChannels(i, rows ? doc : nullptr, channels);
         channels.resize(size_t(std::max(subChannels, 0)), nullptr);
         for (AnimChannel* channel : channels) {
-            if (channel)
+            if (channel && visited.insert(channel).second)
                 visit(channel, offset, data);
         }
     }

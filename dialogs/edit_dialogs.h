@@ -37,8 +37,8 @@ struct ChannelRowChecks {
 // Calls visit(channel, offset) for every channel of the layer the dialog works on: all rows
 // (rows is null; selection-only rows are left out, their whole channel comes anyway) or the
 // checked rows, a selection-only row only when the row above it is unchecked. The offset is the
-// layer's total timing offset, 0 while it edits an action. With recursion the sub-layers of
-// group-like layers follow.
+// layer's total timing offset, 0 while it edits an action. Each channel comes once, however
+// many rows name it. With recursion the sub-layers of group-like layers follow.
 void ForEachChosenChannel(VornDoc* doc, VornLayer* layer, const ChannelRowChecks* rows, bool recursive,
     void (*visit)(AnimChannel* channel, int32_t offset, void* data), void* data);
 // The four camera channels, offset 0.

@@ -153,7 +153,9 @@ bool ScaleKeysDlog::OnValidate()
         return Correct(fNewEnd, kMaxFrame);
     if (!fEntireDocument->Value())
         return true;
-    return gEditDialogAlert(fOwnerWindow, ALERT_WARNING,
+    // The question is the dialog's own, so that nothing in the dialog can be pressed while it
+    // is asked.
+    return gEditDialogAlert(fWindow ? fWindow : fOwnerWindow, ALERT_WARNING,
                Localize("/Dialogs/ScaleKeys/AreYouSure=Are you sure you want to rescale all animation in the document?"),
                Localize("/Dialogs/ScaleKeys/NoUndo=This action cannot be undone."), Localize("/Strings/Yes=Yes"),
                Localize("/Strings/No=No"))

@@ -119,7 +119,11 @@ void QV_Button::MouseDown(int32_t, int32_t, int32_t, int32_t, QV_Message*)
 
 void QV_Button::MouseMoved(int32_t x, int32_t y, int32_t, QV_Message*)
 {
-    if (fImage && !AnyButtonDown() && !fLabel.IsEmpty()) {
+    // The pointer leaving (or a move routed here from elsewhere) takes the tip away rather than
+    // placing it over whatever the pointer is on now.
+    if (!Inside(*this, x, y)) {
+        fToolTip.Hide();
+    } else if (fImage && !AnyButtonDown() && !fLabel.IsEmpty()) {
         QV_Layer* layer = OwnerLayer();
         if (layer && layer->fShown && layer->fWindow) {
             const QV_Point at = ConvertToWindow({ x, y });

@@ -287,7 +287,12 @@ void QV_DialogWnd::HandleMessage(QV_Message* message)
         return;
     }
     if (message && message->fWhat == MSG_OK) {
-        if (!fDialog->OnValidate()) {
+        if (fValidating || fModalDone)
+            return;
+        fValidating = true;
+        const bool valid = fDialog->OnValidate();
+        fValidating = false;
+        if (!valid) {
             PlatBeep();
             return;
         }

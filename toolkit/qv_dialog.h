@@ -76,6 +76,9 @@ public:
     void HandleMessage(QV_Message* message) override;
 
     QV_Dialog* fDialog;
+    // Set while OK is being validated: a validation may ask a question in a loop of its own,
+    // and an OK pressed meanwhile must not apply the dialog a second time.
+    bool fValidating = false;
 };
 
 class QV_ModelessDialogWnd : public QV_Wnd {

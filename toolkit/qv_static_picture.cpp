@@ -25,6 +25,12 @@ void QV_StaticPicture::MouseDown(int32_t x, int32_t y, int32_t button, int32_t m
 
 void QV_StaticPicture::MouseMoved(int32_t x, int32_t y, int32_t, QV_Message*)
 {
+    // The pointer leaving takes the tip away rather than placing it where the pointer is now.
+    const QV_Rect bounds = Bounds();
+    if (x < bounds.left || x > bounds.right || y < bounds.top || y > bounds.bottom) {
+        fToolTip.Hide();
+        return;
+    }
     if (AnyButtonDown() || fToolTipText.IsEmpty())
         return;
     QV_Layer* layer = OwnerLayer();

@@ -180,6 +180,7 @@ void QV_ToolBar::MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message*
     if (!layer || !layer->fShown)
         return;
     if (cell < 0) {
+        fToolTip.Hide();
         if (fHoverImage && fHover != -1) {
             fHover = -1;
             Redraw(true);

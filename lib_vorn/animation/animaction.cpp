@@ -143,6 +143,10 @@ void AnimChannel::InsertActionReference(int32_t frame, const char* name)
             target->AddKey(frame - 1);
         target->AddKey(frame);
         target->SetKeyInterp(frame, INTERP_POSE, float(index), -1);
+        // The pose key's value becomes the action's starting pose while it plays: the action's
+        // own rest value keeps its motion, where the pose shown here (the end of an earlier
+        // playing, say) would flatten it.
+        target->SetKeyToRestOf(frame, *action);
         // The channel returns towards its next key only once the action has played.
         const int32_t n = target->fKeyCount;
         if (duration > 1 && n > 0 && target->fKeyFrames[n - 1] > lastActionFrame)

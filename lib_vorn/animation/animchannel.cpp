@@ -162,6 +162,8 @@ bool AnimChannel::ReallocateKeys(int32_t capacity)
 
 void AnimChannel::SyncActionFirstValues() { }
 
+void AnimChannel::SetKeyToRestOf(int32_t, const AnimChannel&) { }
+
 AnimChannel* AnimChannel::Working()
 {
     AnimChannel* channel = this;

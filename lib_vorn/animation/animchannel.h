@@ -59,6 +59,8 @@ public:
     virtual bool ReallocateKeys(int32_t capacity);
     // Every action starts from the pose of the main timeline: its first value is ours.
     virtual void SyncActionFirstValues();
+    // The key at the frame takes the rest value (frame-0 value) of action, a channel of this kind.
+    virtual void SetKeyToRestOf(int32_t frame, const AnimChannel& action);
 
     // Keys, on the working channel. Index operations out of range print to the console.
     int32_t CountKeys() const;

@@ -200,6 +200,13 @@ public:
             AsKind(fActions.fItems[i])->fValues[0] = fValues[0];
     }
 
+    void SetKeyToRestOf(int32_t frame, const AnimChannel& action) override
+    {
+        const Derived& source = static_cast<const Derived&>(action);
+        if (source.fKeyCount > 0)
+            Self()->SetValue(frame, source.fValues[0]);
+    }
+
     Cached value;
     Key* fValues;
 
@@ -286,6 +293,14 @@ private:
         // Holds what was shown before until the action starts.
         if (frame > 1 && duration > 1)
             target.AddKey(frame - 1);
+        // After the holding key the action's frame 1 must fall on the frame even when it lies
+        // between the action's keys: the copy then plays the action's own motion, not a glide
+        // from whatever the target showed before. (At frame 1 the target's frame 0 is the rest
+        // pose the action starts from anyway.)
+        if (frame > 1 && duration > 1 && source.fKeyCount > 1 && source.fKeyFrames[1] > 1) {
+            target.SetValue(frame, Key(source.GetValue(1)));
+            target.SetKeyInterpSetting(frame, source.fKeyInterps[0]);
+        }
         const int32_t count = source.fKeyCount;
         for (int32_t i = 1; i < count; i++) {
             const int32_t k = source.fKeyFrames[i];

@@ -243,6 +243,22 @@ TEST_F(EditDialogs, RescaleWorksOnTheCheckedRows)
     EXPECT_EQ(gAlerts.size(), 1u);
 }
 
+// A channel named by two checked rows, its own and All Channels, moves its keys once.
+TEST_F(EditDialogs, RescaleMovesAChannelOfTwoCheckedRowsOnce)
+{
+    KeyTranslation({ 24, 48 });
+    ScaleKeysDlog dialog(&fDoc, nullptr);
+    dialog.ExchangeData(false);
+    dialog.fNewEnd->SetValue("96");
+    const int32_t all = RowOf(CHANNEL_LAYER_ALL);
+    ASSERT_GE(all, 0);
+    dialog.fRows.fChecks[RowOf(CHANNEL_LAYER_T)]->SetValue(true);
+    dialog.fRows.fChecks[all]->SetValue(true);
+    ASSERT_TRUE(dialog.OnValidate());
+    dialog.ExchangeData(true);
+    EXPECT_EQ(Keys(fLayer->fTranslation), (std::vector<int32_t> { 0, 48, 96 }));
+}
+
 // A one-frame action of the layer's Z rotation.
 void MakeMorph(VornLayer& layer, const char* name, float value)
 {

@@ -418,6 +418,18 @@ TEST_F(EveryToolScenarios, EveryToolByItsLetterActsOnTheCanvas)
     // Keys are taken in turn: once the step back to frame 0 shows, the letter before it has been
     // taken too.
     KeysTo(kTitle, "r");
+    // The status bar says why the letter chose nothing.
+    CreateInterfaceFonts();
+    const int reason = gWidgetFont->StringWidth(
+        "Rectangle: drawing tools work only on frame 0 (Preferences: Enable drawing tools only on frame 0)");
+    DeleteInterfaceFonts();
+    int ink = -1;
+    ShotWhen("greyed-r", [&](const std::string& shot) {
+        ink = StatusInkWidth(shot);
+        return ink <= reason && ink >= reason - 8;
+    });
+    EXPECT_TRUE(ink <= reason && ink >= reason - 8)
+        << "the status bar's text is " << ink << " pixels wide, the reason " << reason;
     KeysTo(kTitle, "Left");
     const ScreenBox still = ColourBox(
         ShotWhen("palette-r", [&](const std::string& shot) { return BoxDiffers(atZero, shot, cells["r"]) == 0; }),

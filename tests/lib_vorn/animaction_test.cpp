@@ -315,4 +315,25 @@ TEST(AnimAction, InsertActionReferenceAddsHoldingPoseAndClosingKeys)
     EXPECT_EQ(atStart.CountKeys(), 2);
 }
 
+// Each place an action is put plays its motion there: the second reference as the first, and
+// a copy after them, although the main timeline then rests at the action's end pose.
+TEST(AnimAction, ReferencesAndCopiesOfOneActionEachPlayItsMotion)
+{
+    AnimVal channel;
+    AnimVal* action = MakeAction(channel, "w", { { 12, 120 } });
+    action->SetKeyInterp(0, INTERP_LINEAR, 0, 0);
+    channel.InsertActionReference(48, "w");
+    channel.InsertActionReference(96, "w");
+    channel.InsertAction("w", 144);
+    for (int32_t start : { 48, 96, 144 }) {
+        for (int32_t k = 1; k <= 12; k++)
+            EXPECT_FLOAT_EQ(channel.GetValue(start + k - 1), action->GetValue(k))
+                << "action frame " << k << " placed at " << start;
+        EXPECT_EQ(channel.GetValue(start - 1), start == 48 ? 0.0f : 120.0f);
+    }
+    EXPECT_EQ(channel.GetValue(200), 120.0f);
+    // The playing leaves the action's own rest value as it was.
+    EXPECT_EQ(action->GetValue(0), 0.0f);
+}
+
 } // namespace

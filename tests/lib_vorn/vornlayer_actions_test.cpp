@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "layer_test_support.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "meshlayer.h"
 
 namespace {
 
@@ -74,6 +77,38 @@ TEST(LayerActions, InsertingCopiesTheActionAtTheLayerFrame)
 
     layer.InsertPose("wave", 30, true);
     EXPECT_EQ(layer.fRotationZ.GetKeyInterpMode(35), INTERP_POSE);
+}
+
+// The drawing moved in an action moves again at each place the action is put: two references,
+// then a copy, although the main timeline rests at the action's end pose before the later ones.
+TEST(LayerActions, AnActionPlaysItsMotionWhereverItIsReferencedOrCopied)
+{
+    VornDoc doc;
+    auto* layer = new MeshLayer;
+    doc.AddLayer(layer);
+    M_Mesh* mesh = layer->Mesh();
+    mesh->AddLonePoint(QV_Vector2 { 0, 0 }, 0);
+    mesh->AppendPoint(QV_Vector2 { 0, 1 }, 0);
+    layer->ActivatePose("w", true);
+    for (int32_t i = 0; i < mesh->GetNumPoints(); i++) {
+        AnimVec2& channel = mesh->GetPoint(i)->fAnimPos;
+        channel.SetKeyInterp(0, INTERP_LINEAR, 0, 0);
+        channel.SetValue(12, QV_Vector2 { 1.2f, float(i) });
+    }
+    layer->ActivatePose(nullptr, false);
+    layer->InsertPose("w", 48, true);
+    layer->InsertPose("w", 96, true);
+    layer->InsertPose("w", 144, false);
+    for (int32_t start : { 48, 96, 144 }) {
+        for (int32_t k = 0; k <= 12; k++) {
+            doc.SetCurFrame(start + k - 1);
+            // Frame k of the action: 0.1 a frame, from the rest pose or, before it starts, the
+            // pose shown until then.
+            const float want = k == 0 ? (start == 48 ? 0 : 1.2f) : 0.1f * float(k);
+            for (int32_t i = 0; i < mesh->GetNumPoints(); i++)
+                EXPECT_NEAR(mesh->GetPoint(i)->fPos.x, want, 1e-5) << "point " << i << " at " << start + k - 1;
+        }
+    }
 }
 
 TEST(LayerActions, RenamingNeedsTheOldNameOnTheLayerItself)

@@ -102,7 +102,8 @@ TEST(InstalledScripts, EveryScriptLoadsSilentlyAndEveryListedToolIsInItsGroup)
         EXPECT_EQ(f[7], TableName(name));
         std::string upper = key;
         upper[0] = char(std::toupper(static_cast<unsigned char>(upper[0])));
-        EXPECT_NE(f[6].find("(" + upper + ")"), std::string::npos) << "the label " << f[6] << " names no key";
+        // The palette's tip adds the key to the label.
+        EXPECT_EQ(f[6].find("(" + upper + ")"), std::string::npos) << "the label " << f[6] << " names its key";
         EXPECT_EQ(f[9], "1") << "no icon";
         EXPECT_EQ(f[10], "1") << "no cursor";
         EXPECT_EQ(f[13], "1.0");

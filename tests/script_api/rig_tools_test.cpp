@@ -446,14 +446,14 @@ TEST_F(RigTools, MenuScriptsSpacePointsAndReverseKeys)
     M_Mesh* mesh = Skin(*saved)->Mesh();
     Near(mesh->GetPoint(1)->fAnimPos.GetValue(0), 0.55f, 0.35f, "middle");
     Near(mesh->GetPoint(2)->fAnimPos.GetValue(0), 0.9f, 0.4f, "end");
-    // Keys at 10 and 20 of the range 1 to 240 land at 231 and 221; frame 0 stays.
+    // The keys at 10 and 20 change places within their own span, not the document's 1 to
+    // 240; frame 0 stays.
     AnimVec3& track = saved->Layer(1)->fTranslation;
-    EXPECT_FALSE(track.HasKey(10));
-    EXPECT_FALSE(track.HasKey(20));
-    ASSERT_TRUE(track.HasKey(231));
-    ASSERT_TRUE(track.HasKey(221));
-    EXPECT_NEAR(track.GetValue(231).x, 0.1f, 1e-3);
-    EXPECT_NEAR(track.GetValue(221).x, 0.2f, 1e-3);
+    EXPECT_EQ(track.CountKeys(), 3);
+    ASSERT_TRUE(track.HasKey(10));
+    ASSERT_TRUE(track.HasKey(20));
+    EXPECT_NEAR(track.GetValue(10).x, 0.2f, 1e-3);
+    EXPECT_NEAR(track.GetValue(20).x, 0.1f, 1e-3);
     EXPECT_TRUE(track.HasKey(0));
     delete saved;
 }
@@ -481,12 +481,14 @@ TEST_F(RigTools, MenuScriptsSayWhyTheyChangedNothing)
 
     ASSERT_TRUE(Run(session, "--menu 'Centre Origin on Points' --select 0,1 --menu 'Centre Origin on Points' "
                              "--menu 'Reverse Layer Keys' --layer Skin --select 0,1,2 --menu 'Distribute Points Evenly' "
-                             "--menu 'Distribute Points Evenly'"));
+                             "--menu 'Distribute Points Evenly' --layer Rig --menu 'Centre Origin on Points'"));
     EXPECT_EQ(lines.fText,
         "Centre Origin on Points: the origin already lies at the middle of the points.\n"
         "Centre Origin on Points: the origin already lies at the middle of the selected points.\n"
-        "Reverse Layer Keys: layer \"Sheet\" has no keys between frames 1 and 240.\n"
-        "Distribute Points Evenly: the selected points are already evenly spaced.\n");
+        "Reverse Layer Keys: layer \"Sheet\" has no keys after frame 0: there is nothing to reverse.\n"
+        "Distribute Points Evenly: the selected points are already evenly spaced.\n"
+        "Centre Origin on Points: layer \"Rig\" is not a vector layer, so there are no points to centre its "
+        "origin on.\n");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <sys/stat.h>
 
 #include "file_dialogs.h"
@@ -254,6 +255,32 @@ TEST_F(TipFilesTest, ATipGivesWayToAPressAndToAMenu)
     button->fToolTip.PostMessage(MSG_TICK);
     EXPECT_FALSE(button->fToolTip.fShowing) << "no tip over the open menu";
     menu.Close();
+}
+
+// A move that finds the pointer outside the widget, such as the one the layer sends when the
+// pointer goes on to a neighbour, takes the tip away instead of placing it over the neighbour.
+TEST_F(TipFilesTest, ATipGoesWhenThePointerLeavesItsWidget)
+{
+    MakeLayer(300, 200);
+    static uint8_t pixels[16 * 16 * 4] = {};
+    QV_PixelBuffer image { pixels, 16, 16, 32, 4, 64 };
+    auto* button = Place(new QV_Button(&image, "New Action", false, 1, 3), 10, 10);
+    auto* picture = Place(new QV_StaticPicture(&image, "Help"), 60, 10);
+    for (QV_View* widget : std::initializer_list<QV_View*> { button, picture }) {
+        QV_ToolTip& tip = widget == button ? button->fToolTip : picture->fToolTip;
+        const QV_Rect frame = widget->Frame();
+        fWindow->fMouseX = frame.left + 5;
+        fWindow->fMouseY = frame.top + 5;
+        widget->MouseMoved(5, 5, 0, nullptr);
+        tip.PostMessage(MSG_TICK);
+        ASSERT_TRUE(tip.fShowing);
+        fWindow->fMouseX = frame.left + 5;
+        fWindow->fMouseY = frame.top + 120;
+        widget->MouseMoved(5, 120, 0, nullptr);
+        EXPECT_FALSE(tip.fShowing) << "the tip stayed after the pointer left";
+        tip.PostMessage(MSG_TICK);
+        EXPECT_FALSE(tip.fShowing);
+    }
 }
 
 TEST_F(TipFilesTest, ChoosersAlertForMissingFilesAskBeforeReplacingAndEnterFolders)

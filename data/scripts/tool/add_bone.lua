@@ -4,7 +4,7 @@ QV_AddBone = {}
 ScriptName = "QV_AddBone"
 
 CelUtil.DefineInfo(QV_AddBone, "Add Bone",
-    "Drag from a bone's base to its tip to add it below the selected bone (Shift starts a new tree).", "b")
+    "Drag from a bone's base to its tip to add it below the selected bone (Shift starts a new tree).")
 
 function QV_AddBone:IsEnabled(si)
     return si:Skeleton() ~= nil and not si:DisableDrawingTools()

@@ -5,7 +5,7 @@ QV_AddPoint = {}
 ScriptName = "QV_AddPoint"
 
 CelUtil.DefineInfo(QV_AddPoint, "Add Point",
-    "Click an edge to split it, or drag to extend the selected curve end or start a curve", "a")
+    "Click an edge to split it, or drag to extend the selected curve end or start a curve")
 CelUtil.DefineOptions(QV_AddPoint, "QV_AddPoint", {
     { name = "weld", label = "Auto-weld", default = true },
 })

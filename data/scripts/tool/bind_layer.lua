@@ -4,7 +4,7 @@ QV_BindLayer = {}
 ScriptName = "QV_BindLayer"
 
 CelUtil.DefineInfo(QV_BindLayer, "Bind Layer",
-    "Click a bone to bind the whole layer to it; click away from the bones to release the layer.", "3")
+    "Click a bone to bind the whole layer to it; click away from the bones to release the layer.")
 
 function QV_BindLayer:IsEnabled(si)
     return si.layer ~= nil and si:ParentSkeleton() ~= nil
@@ -24,6 +24,7 @@ function QV_BindLayer:OnMouseDown(si, mouse)
     end
     si.layer:SetLayerParentBone(id)
     CelRig.SelectBone(skel, id, false)
+    CelRig.Repose(si)
     CelUtil.Modified(si)
     CelUtil.Redraw(mouse)
 end

@@ -5,7 +5,7 @@ ScriptName = "QV_BindPoints"
 
 CelUtil.DefineInfo(QV_BindPoints, "Bind Points",
     "Click a bone to bind the selected points to it (Space binds them to the selected bone, "
-        .. "Alt-click unbinds them).", "j")
+        .. "Alt-click unbinds them).")
 
 function QV_BindPoints:IsEnabled(si)
     return si:Mesh() ~= nil and si:ParentSkeleton() ~= nil
@@ -24,6 +24,7 @@ function QV_BindPoints:Bind(si, id)
             p.fParent = id
         end
     end
+    CelRig.Repose(si)
     CelUtil.Modified(si)
 end
 

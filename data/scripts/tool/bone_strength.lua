@@ -3,7 +3,7 @@ QV_BoneStrength = {}
 ScriptName = "QV_BoneStrength"
 
 CelUtil.DefineInfo(QV_BoneStrength, "Bone Strength",
-    "Drag a bone right to make its influence reach further, left to reduce it.", "2")
+    "Drag a bone right to make its influence reach further, left to reduce it.")
 
 function QV_BoneStrength:IsEnabled(si)
     return si:Skeleton() ~= nil
@@ -18,13 +18,12 @@ function QV_BoneStrength:OnMouseDown(si, mouse)
 end
 
 function QV_BoneStrength:OnMouseMoved(si, mouse)
-    local _, bone = CelRig.DraggedBone(self, si)
+    local skel, bone = CelRig.DraggedBone(self, si)
     if bone == nil then
         return
     end
     bone.fStrength = math.max(0, self.strength + mouse.vec.x - mouse.startVec.x)
-    CelUtil.Modified(si)
-    CelUtil.Redraw(mouse)
+    CelRig.BonesChanged(si, skel, mouse)
 end
 
 function QV_BoneStrength:OnMouseUp(si, mouse)

@@ -4,7 +4,7 @@ QV_Curvature = {}
 ScriptName = "QV_Curvature"
 
 CelUtil.DefineInfo(QV_Curvature, "Curvature",
-    "Drag left or right over a point to sharpen or round it; click to switch smooth and corner", "u")
+    "Drag left or right over a point to sharpen or round it; click to switch smooth and corner")
 
 -- The roundest curvature a drag gives.
 local kMostRound = 1.0

@@ -2,7 +2,7 @@
 QV_DeleteEdge = {}
 ScriptName = "QV_DeleteEdge"
 
-CelUtil.DefineInfo(QV_DeleteEdge, "Delete Edge", "Click an edge to delete it", "d")
+CelUtil.DefineInfo(QV_DeleteEdge, "Delete Edge", "Click an edge to delete it")
 
 function QV_DeleteEdge:IsEnabled(si)
     return CelUtil.MeshToolEnabled(si, true)

@@ -2,7 +2,7 @@
 QV_Eyedropper = {}
 ScriptName = "QV_Eyedropper"
 
-CelUtil.DefineInfo(QV_Eyedropper, "Eyedropper", "Click a shape to take its style", "i")
+CelUtil.DefineInfo(QV_Eyedropper, "Eyedropper", "Click a shape to take its style")
 
 function QV_Eyedropper:IsEnabled(si)
     return CelUtil.MeshToolEnabled(si, false)

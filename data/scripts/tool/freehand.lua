@@ -3,7 +3,7 @@
 QV_Freehand = {}
 ScriptName = "QV_Freehand"
 
-CelUtil.DefineInfo(QV_Freehand, "Freehand", "Drag to draw a curve", "f")
+CelUtil.DefineInfo(QV_Freehand, "Freehand", "Drag to draw a curve")
 CelUtil.DefineOptions(QV_Freehand, "QV_Freehand", {
     { name = "close", label = "Close", default = true },
     { name = "fill", label = "Fill", default = true },

@@ -2,7 +2,7 @@
 QV_HideEdge = {}
 ScriptName = "QV_HideEdge"
 
-CelUtil.DefineInfo(QV_HideEdge, "Hide Edge", "Click an edge to hide or show its line", "9")
+CelUtil.DefineInfo(QV_HideEdge, "Hide Edge", "Click an edge to hide or show its line")
 
 function QV_HideEdge:IsEnabled(si)
     return CelUtil.MeshToolEnabled(si, false)

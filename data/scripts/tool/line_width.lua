@@ -4,7 +4,7 @@ QV_LineWidth = {}
 ScriptName = "QV_LineWidth"
 
 CelUtil.DefineInfo(QV_LineWidth, "Line Width",
-    "Drag left or right over points to thin or widen the line there", "w")
+    "Drag left or right over points to thin or widen the line there")
 
 -- Screen pixels of travel that double the width.
 local kDoubling = 40

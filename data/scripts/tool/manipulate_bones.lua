@@ -5,7 +5,7 @@ ScriptName = "QV_ManipulateBones"
 
 CelUtil.DefineInfo(QV_ManipulateBones, "Manipulate Bones",
     "Drag a bone to pose its chain: its tip follows the pointer and the bones above it turn "
-        .. "along.", "m")
+        .. "along.")
 
 -- Each drag step runs the solver this many times, so that long chains settle.
 local PASSES = 8

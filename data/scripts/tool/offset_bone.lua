@@ -4,7 +4,7 @@ QV_OffsetBone = {}
 ScriptName = "QV_OffsetBone"
 
 CelUtil.DefineInfo(QV_OffsetBone, "Offset Bone",
-    "Drag a bone to offset it from its animated position; Alt-click clears its offset.", "1")
+    "Drag a bone to offset it from its animated position; Alt-click clears its offset.")
 
 function QV_OffsetBone:IsEnabled(si)
     return si:Skeleton() ~= nil
@@ -18,8 +18,7 @@ function QV_OffsetBone:OnMouseDown(si, mouse)
     if mouse.altKey then
         self.id = nil
         bone.fOffset = CelUtil.Vec(0, 0)
-        skel:UpdateBoneMatrix()
-        CelUtil.Modified(si)
+        CelRig.BonesChanged(si, skel, mouse)
         return
     end
     self.offset = CelUtil.Copy(bone.fOffset)

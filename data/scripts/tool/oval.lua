@@ -6,7 +6,7 @@ ScriptName = "QV_Oval"
 -- Points around the oval: eight smooth points keep it round at any size.
 local kPoints = 8
 
-CelUtil.DefineInfo(QV_Oval, "Oval", "Drag to draw an oval (Shift: a circle)", "o")
+CelUtil.DefineInfo(QV_Oval, "Oval", "Drag to draw an oval (Shift: a circle)")
 CelUtil.DefineBoxTool(QV_Oval, "QV_Oval", VORN.SMOOTH, function(a, b)
     local cx, cy = (a.x + b.x) / 2, (a.y + b.y) / 2
     local rx, ry = math.abs(b.x - a.x) / 2, math.abs(b.y - a.y) / 2

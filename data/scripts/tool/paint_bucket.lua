@@ -3,7 +3,7 @@
 QV_PaintBucket = {}
 ScriptName = "QV_PaintBucket"
 
-CelUtil.DefineInfo(QV_PaintBucket, "Paint Bucket", "Click a shape to give it the current style", "p")
+CelUtil.DefineInfo(QV_PaintBucket, "Paint Bucket", "Click a shape to give it the current style")
 
 function QV_PaintBucket:IsEnabled(si)
     return CelUtil.MeshToolEnabled(si, false)

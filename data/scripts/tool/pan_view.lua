@@ -2,6 +2,6 @@
 QV_PanView = {}
 ScriptName = "QV_PanView"
 
-CelUtil.DefineInfo(QV_PanView, "Pan View", "Drag to move the view", "h")
+CelUtil.DefineInfo(QV_PanView, "Pan View", "Drag to move the view")
 
 CelUtil.DefineViewDrag(QV_PanView, "Pan")

@@ -3,7 +3,7 @@
 QV_Rectangle = {}
 ScriptName = "QV_Rectangle"
 
-CelUtil.DefineInfo(QV_Rectangle, "Rectangle", "Drag to draw a rectangle (Shift: a square)", "r")
+CelUtil.DefineInfo(QV_Rectangle, "Rectangle", "Drag to draw a rectangle (Shift: a square)")
 CelUtil.DefineBoxTool(QV_Rectangle, "QV_Rectangle", VORN.PEAKED, function(a, b)
     return { CelUtil.Vec(a.x, a.y), CelUtil.Vec(b.x, a.y), CelUtil.Vec(b.x, b.y), CelUtil.Vec(a.x, b.y) }
 end)

@@ -7,7 +7,7 @@ local SNAP = VORN.MSG_BASE + 1
 local STEP = math.pi / 12
 
 CelUtil.DefineInfo(QV_RotateBone, "Rotate Bone",
-    "Drag a bone to turn it about its base (Shift snaps to 15 degree steps).", "x")
+    "Drag a bone to turn it about its base (Shift snaps to 15 degree steps).")
 
 function QV_RotateBone:IsEnabled(si)
     return si:Skeleton() ~= nil

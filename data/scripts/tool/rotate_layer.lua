@@ -7,7 +7,7 @@ ScriptName = "QV_RotateLayer"
 local STEP = math.pi / 12
 
 CelUtil.DefineInfo(QV_RotateLayer, "Rotate Layer",
-    "Drag around the layer's origin to turn the layer (Shift snaps to 15 degree steps); Alt+drag tilts it about its X and Y axes.", "4")
+    "Drag around the layer's origin to turn the layer (Shift snaps to 15 degree steps); Alt+drag tilts it about its X and Y axes.")
 
 function QV_RotateLayer:IsEnabled(si)
     return si.layer ~= nil

@@ -4,7 +4,7 @@ QV_RotatePoints = {}
 ScriptName = "QV_RotatePoints"
 
 CelUtil.DefineInfo(QV_RotatePoints, "Rotate Points",
-    "Drag around the selection's centre to rotate it (Shift: steps of 15 degrees)", "y")
+    "Drag around the selection's centre to rotate it (Shift: steps of 15 degrees)")
 
 function QV_RotatePoints:IsEnabled(si)
     return CelUtil.MeshToolEnabled(si, false)

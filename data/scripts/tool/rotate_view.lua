@@ -2,6 +2,6 @@
 QV_RotateView = {}
 ScriptName = "QV_RotateView"
 
-CelUtil.DefineInfo(QV_RotateView, "Rotate View", "Drag around the view's centre to turn the view", "q")
+CelUtil.DefineInfo(QV_RotateView, "Rotate View", "Drag around the view's centre to turn the view")
 
 CelUtil.DefineViewDrag(QV_RotateView, "Rotate")

@@ -5,7 +5,7 @@ ScriptName = "QV_ScaleLayer"
 
 CelUtil.DefineInfo(QV_ScaleLayer, "Scale Layer",
     "Drag away from the layer's origin to enlarge the layer, toward it to shrink it "
-        .. "(Shift scales one side).", "5")
+        .. "(Shift scales one side).")
 
 -- A press this near the origin gives no usable ratio.
 local MIN_DISTANCE = 0.001

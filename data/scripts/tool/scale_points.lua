@@ -4,7 +4,7 @@ QV_ScalePoints = {}
 ScriptName = "QV_ScalePoints"
 
 CelUtil.DefineInfo(QV_ScalePoints, "Scale Points",
-    "Drag away from or towards the selection's centre to scale it (Shift: each axis apart)", "c")
+    "Drag away from or towards the selection's centre to scale it (Shift: each axis apart)")
 
 function QV_ScalePoints:IsEnabled(si)
     return CelUtil.MeshToolEnabled(si, false)

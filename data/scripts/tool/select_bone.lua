@@ -4,7 +4,7 @@ QV_SelectBone = {}
 ScriptName = "QV_SelectBone"
 
 CelUtil.DefineInfo(QV_SelectBone, "Select Bone",
-    "Click a bone to select it (Shift adds, Ctrl removes); Up and Down keys go to its parent and child.", "l")
+    "Click a bone to select it (Shift adds, Ctrl removes); Up and Down keys go to its parent and child.")
 
 function QV_SelectBone:IsEnabled(si)
     return si:Skeleton() ~= nil

@@ -4,7 +4,7 @@ QV_SelectPoints = {}
 ScriptName = "QV_SelectPoints"
 
 CelUtil.DefineInfo(QV_SelectPoints, "Select Points",
-    "Click a point or drag a box to select points (Shift adds, Ctrl removes)", "s")
+    "Click a point or drag a box to select points (Shift adds, Ctrl removes)")
 
 function QV_SelectPoints:IsEnabled(si)
     return CelUtil.MeshToolEnabled(si, false)

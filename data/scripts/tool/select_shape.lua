@@ -4,7 +4,7 @@ QV_SelectShape = {}
 ScriptName = "QV_SelectShape"
 
 CelUtil.DefineInfo(QV_SelectShape, "Select Shape",
-    "Click a shape to select it (Shift adds, Ctrl removes); Delete removes the selected shapes", "k")
+    "Click a shape to select it (Shift adds, Ctrl removes); Delete removes the selected shapes")
 
 function QV_SelectShape:IsEnabled(si)
     return CelUtil.MeshToolEnabled(si, false)

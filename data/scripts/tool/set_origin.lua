@@ -4,7 +4,7 @@ QV_SetOrigin = {}
 ScriptName = "QV_SetOrigin"
 
 CelUtil.DefineInfo(QV_SetOrigin, "Set Origin",
-    "Click or drag to place the point the layer turns and scales about.", "6")
+    "Click or drag to place the point the layer turns and scales about.")
 
 function QV_SetOrigin:IsEnabled(si)
     return si.layer ~= nil

@@ -3,7 +3,7 @@ QV_TransformLayer = {}
 ScriptName = "QV_TransformLayer"
 
 CelUtil.DefineInfo(QV_TransformLayer, "Transform Layer",
-    "Drag to move the current layer (Shift keeps the move horizontal or vertical); arrow keys nudge it.", "e")
+    "Drag to move the current layer (Shift keeps the move horizontal or vertical); arrow keys nudge it.")
 
 -- The arrow keys move the layer by this much (document units), ten times that with Shift.
 local NUDGE = 0.01

@@ -4,7 +4,7 @@ QV_TranslateBone = {}
 ScriptName = "QV_TranslateBone"
 
 CelUtil.DefineInfo(QV_TranslateBone, "Translate Bone",
-    "Drag a bone to move it; dragging elsewhere moves the selected bones.", "g")
+    "Drag a bone to move it; dragging elsewhere moves the selected bones.")
 
 function QV_TranslateBone:IsEnabled(si)
     return si:Skeleton() ~= nil

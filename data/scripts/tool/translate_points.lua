@@ -4,7 +4,7 @@ QV_TranslatePoints = {}
 ScriptName = "QV_TranslatePoints"
 
 CelUtil.DefineInfo(QV_TranslatePoints, "Translate Points",
-    "Drag to move the selected points (Shift adds the point under the mouse)", "t")
+    "Drag to move the selected points (Shift adds the point under the mouse)")
 CelUtil.DefineOptions(QV_TranslatePoints, "QV_TranslatePoints", {
     { name = "weld", label = "Auto-weld", default = true },
 })

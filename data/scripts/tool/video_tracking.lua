@@ -10,7 +10,7 @@ local COMPARE = VORN.MSG_BASE + 3
 
 CelUtil.DefineInfo(QV_VideoTracking, "Video Tracking",
     "Click a movie to add a tracking point, drag one to move it, then Track follows the "
-        .. "selected points.", "v")
+        .. "selected points.")
 
 QV_VideoTracking.searchRadius = 16
 QV_VideoTracking.compareRadius = 6

@@ -174,12 +174,22 @@ function CelRig.DraggedBone(self, si)
     return skel, bone
 end
 
--- After bones changed: the skeleton poses them, the document counts as modified and the view
--- the mouse is on redraws.
+-- After bones changed: the skeleton poses them, the layers and points bound to them follow at
+-- once, the document counts as modified and the view the mouse is on redraws.
 function CelRig.BonesChanged(si, skel, mouse)
     skel:UpdateBoneMatrix()
+    CelRig.Repose(si)
     CelUtil.Modified(si)
     CelUtil.Redraw(mouse)
+end
+
+-- The layers and points bound to the skeleton take its present pose; without this they keep
+-- the one of the last frame change.
+function CelRig.Repose(si)
+    local layer = CelRig.SkeletonLayer(si)
+    if layer ~= nil then
+        layer:UpdateCurFrame()
+    end
 end
 
 -- The skeleton the bone tools edit: the current bone layer's, else the one the current layer

@@ -692,13 +692,13 @@ end
 -- Tool texts
 
 -- The information methods of a tool: its name, its status bar description and its tooltip
--- with the shortcut letter.
-function CelUtil.DefineInfo(tool, name, description, letter)
+-- label (the palette adds the shortcut letter from the tool list).
+function CelUtil.DefineInfo(tool, name, description)
     function tool:Name() return name end
     function tool:Version() return "1.0" end
     function tool:Description() return description end
     function tool:Creator() return "Celvane" end
-    function tool:UILabel() return name .. " (" .. string.upper(letter) .. ")" end
+    function tool:UILabel() return name end
 end
 
 -- IsEnabled for tools that edit the current vector layer; structural ones also stop while

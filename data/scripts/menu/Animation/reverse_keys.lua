@@ -1,12 +1,12 @@
--- Plays the current layer's animation backwards over the document's frame range: every key of
--- the layer (its transform, and its points or bones) between the first and the last frame of
--- the range changes places with its mirror in the range. Frame 0 is never touched.
+-- Plays the current layer's animation backwards where it lies: every key of the layer (its
+-- transform, and its points or bones) after frame 0 changes places with its mirror in the span
+-- from the layer's first such key to its last. Frame 0 is never touched.
 QV_ReverseKeys = {}
 ScriptName = "QV_ReverseKeys"
 
 function QV_ReverseKeys:Name() return "Reverse Keys" end
 function QV_ReverseKeys:Version() return "1.0" end
-function QV_ReverseKeys:Description() return "Reverses the current layer's keys over the document's frame range." end
+function QV_ReverseKeys:Description() return "Reverses the current layer's keys over the frames they span." end
 function QV_ReverseKeys:Creator() return "Celvane" end
 function QV_ReverseKeys:UILabel() return "Reverse Layer Keys" end
 
@@ -36,15 +36,24 @@ local function Reverse(channel, first, last)
     end
 end
 
-function QV_ReverseKeys:Run(si)
-    local layer, doc = si.layer, si.document
-    if layer == nil or doc == nil then
-        return
+-- The first and last key frame after frame 0 over the channels; nil when there is none.
+local function KeySpan(channels)
+    local first, last
+    for _, channel in ipairs(channels) do
+        for k = 0, channel:CountKeys() - 1 do
+            local when = channel:GetKeyWhen(k)
+            if when > 0 then
+                first = math.min(first or when, when)
+                last = math.max(last or when, when)
+            end
+        end
     end
-    local first, last = math.max(1, doc:StartFrame()), doc:EndFrame()
-    if last <= first then
-        print(string.format("Reverse Layer Keys: the document's frame range (%d to %d) holds no frames to reverse.",
-            doc:StartFrame(), doc:EndFrame()))
+    return first, last
+end
+
+function QV_ReverseKeys:Run(si)
+    local layer = si.layer
+    if layer == nil then
         return
     end
     local channels = { layer.fTranslation, layer.fScale, layer.fRotationX, layer.fRotationY, layer.fRotationZ,
@@ -65,13 +74,10 @@ function QV_ReverseKeys:Run(si)
             channels[#channels + 1] = bone.fAnimScale
         end
     end
-    local any = false
-    for _, channel in ipairs(channels) do
-        any = any or #KeysInRange(channel, first, last) > 0
-    end
-    if not any then
-        print(string.format("Reverse Layer Keys: layer \"%s\" has no keys between frames %d and %d.",
-            layer:Name(), first, last))
+    local first, last = KeySpan(channels)
+    if first == nil or first == last then
+        print(string.format("Reverse Layer Keys: layer \"%s\" has %s after frame 0: there is nothing to reverse.",
+            layer:Name(), first == nil and "no keys" or "keys at one frame only"))
         return
     end
     CelUtil.PrepareUndo(si)

@@ -10,14 +10,19 @@ function QV_CentreOrigin:Description() return "Moves the layer's origin to the m
 function QV_CentreOrigin:Creator() return "Celvane" end
 function QV_CentreOrigin:UILabel() return "Centre Origin on Points" end
 
+-- Any layer: on one without points the run says why it changes nothing.
 function QV_CentreOrigin:IsEnabled(si)
-    local mesh = si:Mesh()
-    return mesh ~= nil and mesh:CountPoints() > 0
+    return si.layer ~= nil
 end
 
 function QV_CentreOrigin:Run(si)
+    if si.layer == nil then
+        return
+    end
     local mesh = si:Mesh()
     if mesh == nil or mesh:CountPoints() == 0 then
+        print(string.format("Centre Origin on Points: layer \"%s\" %s, so there are no points to centre its origin on.",
+            si.layer:Name(), mesh == nil and "is not a vector layer" or "has no points"))
         return
     end
     local selectedOnly = si:CountSelectedPoints(true) > 0
