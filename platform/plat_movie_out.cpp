@@ -65,8 +65,6 @@ struct PlatMovieOut::State {
     bool failed = false;
     // The movie library's reason for the first failure.
     std::string failure;
-    // The frame grown by repeated edges, for encoders that need even sizes.
-    std::unique_ptr<uint8_t[]> padded;
     // Uncompressed frames in the rasters' own B, G, R, A layout are stored as they are: the
     // frame's bytes become the packet, with no conversion and no copy on the writing thread.
     bool stored = false;
@@ -127,6 +125,10 @@ int32_t PlatMovieOut::State::Open(const PlatMovieOutOptions& o)
         return -1;
     if (avformat_alloc_output_context2(&format, nullptr, o.container, nullptr) < 0 || !format)
         return -1;
+    // A container without a tag for the codec would declare the frames as something they are not
+    // (AVI calls them uncompressed), and no reader could play them.
+    if (avformat_query_codec(format->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+        return -2;
     encoder = avcodec_alloc_context3(codec);
     frame = av_frame_alloc();
     packet = av_packet_alloc();
@@ -134,11 +136,10 @@ int32_t PlatMovieOut::State::Open(const PlatMovieOutOptions& o)
     if (!encoder || !frame || !packet || !stream)
         return -1;
     const AVPixelFormat pixelFormat = ChoosePixelFormat(codec, o.alpha);
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(pixelFormat);
-    const int32_t growX = desc ? (1 << desc->log2_chroma_w) - 1 : 0;
-    const int32_t growY = desc ? (1 << desc->log2_chroma_h) - 1 : 0;
-    encoder->width = (width + growX) & ~growX;
-    encoder->height = (height + growY) & ~growY;
+    // Odd sizes stay as they are: subsampled chroma covers the last column and row by rounding
+    // up, and an encoder that cannot take them refuses here.
+    encoder->width = width;
+    encoder->height = height;
     encoder->pix_fmt = pixelFormat;
     encoder->time_base = AVRational { 1, o.timeScale };
     encoder->framerate = AVRational { o.timeScale, o.frameDuration };
@@ -166,19 +167,13 @@ int32_t PlatMovieOut::State::Open(const PlatMovieOutOptions& o)
     frame->format = pixelFormat;
     frame->width = encoder->width;
     frame->height = encoder->height;
-    stored = codec->id == AV_CODEC_ID_RAWVIDEO && pixelFormat == AV_PIX_FMT_BGRA && encoder->width == width
-        && encoder->height == height;
+    stored = codec->id == AV_CODEC_ID_RAWVIDEO && pixelFormat == AV_PIX_FMT_BGRA;
     if (!stored) {
         const int pictureBytes
             = av_image_get_buffer_size(pixelFormat, encoder->width, encoder->height, kPictureAlign);
         pictures = pictureBytes > 0 ? av_buffer_pool_init(size_t(pictureBytes), nullptr) : nullptr;
         if (!pictures)
             return -1;
-        if (encoder->width != width || encoder->height != height) {
-            padded.reset(new (std::nothrow) uint8_t[size_t(encoder->width) * size_t(encoder->height) * 4]);
-            if (!padded)
-                return -1;
-        }
         scaler = sws_getContext(encoder->width, encoder->height, AV_PIX_FMT_BGRA, encoder->width,
             encoder->height, pixelFormat, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
         if (!scaler)
@@ -275,23 +270,8 @@ bool PlatMovieOut::State::Encode(const uint8_t* top, ptrdiff_t rowBytes)
         failed = true;
         return false;
     }
-    const uint8_t* source = top;
-    int stride = int(rowBytes);
-    if (padded) {
-        const int32_t w = encoder->width;
-        const int32_t h = encoder->height;
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* from = top + ptrdiff_t(y < height ? y : height - 1) * rowBytes;
-            uint8_t* to = padded.get() + size_t(y) * size_t(w) * 4;
-            std::memcpy(to, from, size_t(width) * 4);
-            for (int32_t x = width; x < w; ++x)
-                std::memcpy(to + size_t(x) * 4, from + size_t(width - 1) * 4, 4);
-        }
-        source = padded.get();
-        stride = w * 4;
-    }
-    const uint8_t* planes[4] = { source, nullptr, nullptr, nullptr };
-    const int strides[4] = { stride, 0, 0, 0 };
+    const uint8_t* planes[4] = { top, nullptr, nullptr, nullptr };
+    const int strides[4] = { int(rowBytes), 0, 0, 0 };
     if (sws_scale(scaler, planes, strides, 0, encoder->height, frame->data, frame->linesize) != encoder->height) {
         failed = true;
         return false;
@@ -458,14 +438,4 @@ const std::string& PlatMovieOut::Failure() const
 int64_t PlatMovieOut::FramesWritten() const
 {
     return fState ? fState->frames : 0;
-}
-
-int32_t PlatMovieOut::EncodedWidth() const
-{
-    return fState ? fState->encoder->width : 0;
-}
-
-int32_t PlatMovieOut::EncodedHeight() const
-{
-    return fState ? fState->encoder->height : 0;
 }

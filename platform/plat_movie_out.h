@@ -44,8 +44,9 @@ public:
     PlatMovieOut(const PlatMovieOut&) = delete;
     PlatMovieOut& operator=(const PlatMovieOut&) = delete;
 
-    // 0 when ready for frames; -2 when the encoder refuses frames of this size or kind; -1 for
-    // any other failure (no such encoder or container, the file cannot be made).
+    // 0 when ready for frames; -2 when the encoder refuses frames of this size or kind, or the
+    // container has no way to name the codec; -1 for any other failure (no such encoder or
+    // container, the file cannot be made).
     int32_t Open(const char* target, const PlatMovieOutOptions& options);
     // Opens a movie of these options in memory and compresses one blank frame: whether the encoder
     // takes such frames, answered as Open would, with nothing written to disk.
@@ -69,9 +70,6 @@ public:
     const std::string& Failure() const;
 
     int64_t FramesWritten() const;
-    // The encoded picture size: the frame size, grown to even where a 4:2:0 encoder needs it.
-    int32_t EncodedWidth() const;
-    int32_t EncodedHeight() const;
 
     struct State;
 

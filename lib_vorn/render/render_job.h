@@ -144,8 +144,8 @@ private:
     bool fPreviewIntoBuffer;
     bool fCameraShifted;
     bool fRunOver;
-    // Numbered image files are written while the next frames render, up to kImageWriterWorkers
-    // at a time.
+    // Numbered image files are written while the next frames render, on up to as many threads as
+    // the frames render on.
     BackgroundImageWriter fImageWriter;
     int32_t fImageFilesStarted;
     int32_t fErrorStatus;

@@ -9,6 +9,7 @@
 
 #include "older_document.h"
 #include "older_document_hook.h"
+#include "plat_atomic_file.h"
 #include "qv_memstream.h"
 #include "shape_style_factory.h"
 #include "vorndoc.h"
@@ -25,6 +26,7 @@ int Refuse(const char* readerReason)
 
 int main(int argc, char** argv)
 {
+    PlatIgnoreFileSizeSignal();
     if (argc != 3) {
         std::fprintf(stderr, "usage: convert_old IN OUT\n");
         return 2;

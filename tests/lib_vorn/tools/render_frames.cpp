@@ -15,6 +15,7 @@
 
 #include "image_format_registry.h"
 #include "media_presence.h"
+#include "plat_atomic_file.h"
 #include "qv_baseimage.h"
 #include "older_document.h"
 #include "older_document_hook.h"
@@ -76,6 +77,7 @@ bool ParseInt(const char* text, long low, long high, int32_t& out)
 
 int main(int argc, char** argv)
 {
+    PlatIgnoreFileSizeSignal();
     int32_t first = 0;
     int32_t last = 0;
     int32_t width = 0;

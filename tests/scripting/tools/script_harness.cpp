@@ -23,6 +23,7 @@
 #include "harness_document.h"
 #include "image_format_registry.h"
 #include "interface_fonts.h"
+#include "plat_atomic_file.h"
 #include "plat_video.h"
 #include "qv_lua_console.h"
 #include "qv_message.h"
@@ -103,6 +104,7 @@ void List(const ScriptRegistry& registry)
 
 int main(int argc, char** argv)
 {
+    PlatIgnoreFileSizeSignal();
     bool colors = false;
     bool windows = false;
     std::string app;
@@ -205,7 +207,10 @@ int main(int argc, char** argv)
     }
     ImageFormatRegistry::Free();
     std::fflush(stdout);
-    if (!settingsFile.empty() && !settings.WriteFile(settingsFile.c_str()))
-        std::fprintf(stderr, "script_harness: cannot write %s\n", settingsFile.c_str());
+    QV_String reason;
+    if (!settingsFile.empty() && !settings.WriteFile(settingsFile.c_str(), &reason)) {
+        std::fprintf(stderr, "script_harness: cannot write %s: %s\n", settingsFile.c_str(), reason.CString());
+        return 1;
+    }
     return status;
 }
