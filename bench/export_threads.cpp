@@ -31,6 +31,7 @@
 #include "export_formats.h"
 #include "export_run.h"
 #include "image_format_registry.h"
+#include "media_presence.h"
 #include "qv_baseimage.h"
 #include "render_job.h"
 #include "render_settings.h"
@@ -124,6 +125,7 @@ double Export(VornDoc* scene, const std::filesystem::path& movie, int32_t format
 void BM_ExportThreads(benchmark::State& state)
 {
     ImageFormatRegistry::Init();
+    gQuickTimePresent = true;
     std::error_code ec;
     const char* keep = std::getenv("CELVANE_EXPORT_KEEP");
     const std::filesystem::path folder = keep && *keep
