@@ -4,6 +4,7 @@
 #include "older_document_hook.h"
 #include "panel_hooks.h"
 #include "periphery_commands.h"
+#include "plat_atomic_file.h"
 #include "plat_quit_signals.h"
 #include "shell_hooks.h"
 #include "qv_entry.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    PlatIgnoreFileSizeSignal();
     // A termination signal is the quit command: the run ends by its normal path and the
     // settings are written.
     PlatCatchQuitSignals();

@@ -1,8 +1,10 @@
 // Exporting 48 frames of bench/blobs' translucent scene (1920 x 1080, 300 Bezier blobs with fill
-// alpha 0.6 to 1 and black outlines, see blob_scene.h) to an uncompressed AVI through the export
-// run the export and batch windows drive: once on one render thread, once on as many as the
-// machine allows. Reports the wall time of each, the speed-up, the threads used, whether the two
-// movies are byte for byte the same ("identical" 1), the processor time of the thread writing the
+// alpha 0.6 to 1 and black outlines, see blob_scene.h) through the export run the export and
+// batch windows drive, to an uncompressed AVI (argument 0), a MOV of the default codec (1) or
+// numbered PNG files (2): once on one render thread, once on as many as the machine allows.
+// Reports the wall time of each, the speed-up, the threads used, whether the two outputs are
+// byte for byte the same ("identical" 1; the MOV's encoder cuts slices by its own threads, so
+// only its frames compare), the processor time of the thread writing the
 // many-thread movie ("writer_cpu_ms", the part no other thread can share), and the load average
 // when the runs ended, since a shared machine's other work slows the many-thread run most.
 //
@@ -29,6 +31,7 @@
 #include "export_formats.h"
 #include "export_run.h"
 #include "image_format_registry.h"
+#include "media_presence.h"
 #include "qv_baseimage.h"
 #include "render_job.h"
 #include "render_settings.h"
@@ -86,21 +89,21 @@ double ThreadCpuMs()
 // Exports the scene on that many threads (0: as many as allowed); the wall milliseconds, the
 // threads the run used and the processor time of the thread that writes the movie (with more
 // than one thread it only waits for frames and writes them).
-double Export(VornDoc* scene, const std::filesystem::path& movie, int32_t workers, int32_t& used,
-    double& writerMs, std::string& error)
+double Export(VornDoc* scene, const std::filesystem::path& movie, int32_t format, int32_t workers,
+    int32_t& used, double& writerMs, std::string& error)
 {
     std::unique_ptr<VornDoc> doc(CopyDocument(scene));
     RenderSettings settings;
     settings.fStartFrame = 1;
     settings.fEndFrame = kExportFrames;
     settings.fPath = movie.c_str();
-    settings.fFormat = AviListPosition() - 1;
+    settings.fFormat = format;
     const auto start = std::chrono::steady_clock::now();
     const double startCpu = ThreadCpuMs();
     QV_BaseImage frame;
     ExportRun run(doc.get(), settings, &frame);
     run.AllocateFrame();
-    if (run.OpenMovie(nullptr, true) != 0) {
+    if (format != PngWriterIndex && run.OpenMovie(nullptr, true) != 0) {
         error = "the movie cannot be opened";
         return 0;
     }
@@ -122,6 +125,7 @@ double Export(VornDoc* scene, const std::filesystem::path& movie, int32_t worker
 void BM_ExportThreads(benchmark::State& state)
 {
     ImageFormatRegistry::Init();
+    gQuickTimePresent = true;
     std::error_code ec;
     const char* keep = std::getenv("CELVANE_EXPORT_KEEP");
     const std::filesystem::path folder = keep && *keep
@@ -129,14 +133,21 @@ void BM_ExportThreads(benchmark::State& state)
         : std::filesystem::temp_directory_path(ec) / ("celvane_export_threads_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder, ec);
     std::unique_ptr<VornDoc> scene(SavedScene(folder));
+    const int32_t avi = AviListPosition() - 1;
+    const int32_t format = state.range(0) == 0 ? avi : state.range(0) == 1 ? avi + 1 : PngWriterIndex;
+    const char* name = state.range(0) == 0 ? "movie.avi" : state.range(0) == 1 ? "movie.mov" : "frame.png";
+    for (const char* run : { "one", "many" }) {
+        std::filesystem::remove_all(folder / run, ec);
+        std::filesystem::create_directories(folder / run, ec);
+    }
     for (auto _ : state) {
         std::string error;
         int32_t one = 0;
         int32_t many = 0;
         double oneCpuMs = 0;
         double writerMs = 0;
-        const double oneMs = Export(scene.get(), folder / "one.avi", 1, one, oneCpuMs, error);
-        const double manyMs = Export(scene.get(), folder / "many.avi", 0, many, writerMs, error);
+        const double oneMs = Export(scene.get(), folder / "one" / name, format, 1, one, oneCpuMs, error);
+        const double manyMs = Export(scene.get(), folder / "many" / name, format, 0, many, writerMs, error);
         if (!error.empty())
             state.SkipWithError(error.c_str());
         state.SetIterationTime(manyMs / 1000.0);
@@ -145,7 +156,10 @@ void BM_ExportThreads(benchmark::State& state)
         state.counters["many_threads_ms"] = manyMs;
         state.counters["speedup"] = manyMs > 0 ? oneMs / manyMs : 0;
         state.counters["writer_cpu_ms"] = writerMs;
-        state.counters["identical"] = SameBytes(folder / "one.avi", folder / "many.avi") ? 1 : 0;
+        bool identical = true;
+        for (const auto& entry : std::filesystem::directory_iterator(folder / "one", ec))
+            identical = identical && SameBytes(entry.path(), folder / "many" / entry.path().filename());
+        state.counters["identical"] = identical ? 1 : 0;
         double load[1] = { 0 };
         if (getloadavg(load, 1) == 1)
             state.counters["load_1min"] = load[0];
@@ -156,4 +170,4 @@ void BM_ExportThreads(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ExportThreads)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_ExportThreads)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();

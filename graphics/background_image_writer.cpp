@@ -3,9 +3,24 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <system_error>
 
 #include "image_file.h"
+#include "plat_machine.h"
+
+namespace {
+
+// The writers' copies may take at most this share of the available memory, as the render
+// workers' frames may.
+constexpr int64_t kMemoryShareDivisor = 2;
+
+} // namespace
+
+BackgroundImageWriter::BackgroundImageWriter(int32_t workers)
+    : fMaxWorkers(workers > 0 ? workers : PlatUsableProcessors())
+{
+}
 
 BackgroundImageWriter::~BackgroundImageWriter()
 {
@@ -15,9 +30,9 @@ BackgroundImageWriter::~BackgroundImageWriter()
         fQuit = true;
     }
     fChanged.notify_all();
-    for (Worker& worker : fWorkers)
-        if (worker.fThread.joinable())
-            worker.fThread.join();
+    for (const auto& worker : fWorkers)
+        if (worker->fThread.joinable())
+            worker->fThread.join();
 }
 
 int32_t BackgroundImageWriter::Start(const QV_BaseImage& image, const char* path, int32_t writerIndex)
@@ -26,7 +41,10 @@ int32_t BackgroundImageWriter::Start(const QV_BaseImage& image, const char* path
     if (!source.pixels)
         return QV_RESULT_NO_PIXELS;
     std::unique_lock<std::mutex> lock(fMutex);
-    Worker& worker = NextWorker();
+    Worker* next = NextWorker(int64_t(source.rowBytes) * source.height);
+    if (!next)
+        return QV_RESULT_NO_MEMORY;
+    Worker& worker = *next;
     fChanged.wait(lock, [&worker] { return !worker.fBusy; });
     KeepFailure(worker);
     // An idle worker's fields are the caller's: the copy, the longest part, is made unlocked so
@@ -62,8 +80,8 @@ int32_t BackgroundImageWriter::Finish(QV_String& failedPath, QV_String* reason)
 {
     std::unique_lock<std::mutex> lock(fMutex);
     fChanged.wait(lock, [this] { return !AnyBusy(); });
-    for (Worker& worker : fWorkers)
-        KeepFailure(worker);
+    for (const auto& worker : fWorkers)
+        KeepFailure(*worker);
     const int32_t status = fFailureStatus;
     if (status != 0) {
         failedPath = fFailurePath;
@@ -76,17 +94,32 @@ int32_t BackgroundImageWriter::Finish(QV_String& failedPath, QV_String* reason)
     return status;
 }
 
-BackgroundImageWriter::Worker& BackgroundImageWriter::NextWorker()
+BackgroundImageWriter::Worker* BackgroundImageWriter::NextWorker(int64_t imageBytes)
 {
     Worker* idle = nullptr;
     Worker* oldest = nullptr;
-    for (Worker& worker : fWorkers) {
-        if (!worker.fBusy && (!idle || worker.fSequence < idle->fSequence))
-            idle = &worker;
-        if (!oldest || worker.fSequence < oldest->fSequence)
-            oldest = &worker;
+    for (const auto& worker : fWorkers) {
+        if (!worker->fBusy && (!idle || worker->fSequence < idle->fSequence))
+            idle = worker.get();
+        if (!oldest || worker->fSequence < oldest->fSequence)
+            oldest = worker.get();
     }
-    return idle ? *idle : *oldest;
+    if (idle)
+        return idle;
+    if (int32_t(fWorkers.size()) < fMaxWorkers) {
+        // Every worker's copy stays while the writer lives: one more must fit beside them.
+        const int64_t available = PlatAvailableMemory();
+        const bool fits = available < 0 || !oldest
+            || (int64_t(fWorkers.size()) + 1) * imageBytes <= available / kMemoryShareDivisor;
+        if (fits) {
+            try {
+                fWorkers.push_back(std::make_unique<Worker>());
+                return fWorkers.back().get();
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    return oldest;
 }
 
 void BackgroundImageWriter::KeepFailure(Worker& worker)
@@ -104,7 +137,7 @@ void BackgroundImageWriter::KeepFailure(Worker& worker)
 
 bool BackgroundImageWriter::AnyBusy() const
 {
-    return std::any_of(std::begin(fWorkers), std::end(fWorkers), [](const Worker& w) { return w.fBusy; });
+    return std::any_of(fWorkers.begin(), fWorkers.end(), [](const auto& w) { return w->fBusy; });
 }
 
 void BackgroundImageWriter::Run(Worker& worker)

@@ -3,27 +3,29 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "qv_baseimage.h"
 #include "qv_string.h"
 
-// Encoding a large frame takes about as long as rendering one, so two workers keep up with the
-// render while a third would only compete with it for the processor.
-constexpr int32_t kImageWriterWorkers = 2;
-
-// Encodes and writes image files on worker threads of its own, up to kImageWriterWorkers at a
-// time, so that the frames after a numbered image file render while that file is written. The
-// image is copied when its write starts; each worker keeps its copy's memory for the next image
-// of the same size. Writers commit through PlatAtomicFile, so a failed or abandoned write leaves
-// no half-written file.
+// Encodes and writes image files on worker threads of its own, so that the frames after a
+// numbered image file render while that file is written. Encoding a large frame takes about as
+// long as rendering one, so with frames rendered on every processor the writes need as many:
+// a worker is added whenever all are busy, up to the usable processors (or the count asked), and
+// only while half the available memory holds another copy of the image. The image is copied
+// when its write starts; each worker keeps its copy's memory for the next image of the same
+// size. Writers commit through PlatAtomicFile, so a failed or abandoned write leaves no
+// half-written file.
 //
 // Results are kept in start order: of several failed writes, the one started first is reported,
 // whichever worker found out first. One caller thread drives the writer.
 class BackgroundImageWriter {
 public:
-    BackgroundImageWriter() = default;
+    // At most `workers` threads; 0 for the usable processors.
+    explicit BackgroundImageWriter(int32_t workers = 0);
     BackgroundImageWriter(const BackgroundImageWriter&) = delete;
     BackgroundImageWriter& operator=(const BackgroundImageWriter&) = delete;
     // Waits for every write under way.
@@ -40,6 +42,8 @@ public:
     int32_t Finish(QV_String& failedPath, QV_String* reason = nullptr);
     // Whether a write has failed since the last Finish; never waits.
     bool Failed() const { return fFailed.load(std::memory_order_acquire); }
+    // The most workers it may have.
+    int32_t MaxWorkers() const { return fMaxWorkers; }
 
 private:
     struct Worker {
@@ -57,15 +61,19 @@ private:
     };
 
     void Run(Worker& worker);
-    // The worker for the next write: an idle one, else the one of the oldest write.
-    Worker& NextWorker();
+    // The worker for the next write: an idle one, else a new one while the processors and the
+    // memory for an image of that many bytes allow, else the one of the oldest write. Null when
+    // there is none and none can be added.
+    Worker* NextWorker(int64_t imageBytes);
     // Moves a failure the worker found into the kept failure when it was started earlier.
     void KeepFailure(Worker& worker);
     bool AnyBusy() const;
 
     std::mutex fMutex;
     std::condition_variable fChanged;
-    Worker fWorkers[kImageWriterWorkers];
+    int32_t fMaxWorkers = 1;
+    // Added, never removed, while the writer lives; guarded by fMutex.
+    std::vector<std::unique_ptr<Worker>> fWorkers;
     // Guarded by fMutex.
     bool fQuit = false;
     uint64_t fStarted = 0;

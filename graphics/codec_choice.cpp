@@ -11,7 +11,6 @@ constexpr CodecOffer kAviOffers[] = {
     { "Motion JPEG", "mjpeg", 0 },
     { "MPEG-4 Part 2", "mpeg4", 0 },
     { "PNG", "png", 0 },
-    { "Run-length", "qtrle", 0 },
 };
 
 constexpr CodecOffer kMovOffers[] = {

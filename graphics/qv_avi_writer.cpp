@@ -83,6 +83,14 @@ bool QV_AviWriter::WriteFrame(const QV_PixelBuffer& raster)
     return true;
 }
 
+bool QV_AviWriter::WritePicture(PlatMoviePicture& picture)
+{
+    if (!fMovie.WritePicture(picture))
+        return false;
+    ++fFrameIndex;
+    return true;
+}
+
 bool QV_AviWriter::AddSoundtrack(const char* path)
 {
     if (!fMovie.IsOpen() || !path || QV_Path(path).MimeType() != "audio/x-wav"

@@ -46,6 +46,8 @@ public:
     // A 32-bit raster of the frame size, either row order. False when the frame could not be
     // written; the movie is then lost and Close fails.
     bool WriteFrame(const QV_PixelBuffer& raster);
+    // The next frame, converted on another thread by a picture maker of fMovie's.
+    bool WritePicture(PlatMoviePicture& picture);
     // Only a file named as a WAV file is used, read through libsndfile and stored as 16-bit PCM at
     // its own rate and channels. True when the sound will go in.
     bool AddSoundtrack(const char* path);

@@ -166,6 +166,14 @@ bool QV_QtMovieWriter::WriteFrame(const QV_PixelBuffer& raster)
     return true;
 }
 
+bool QV_QtMovieWriter::WritePicture(PlatMoviePicture& picture)
+{
+    if (!fMovie.WritePicture(picture))
+        return false;
+    ++fFrameIndex;
+    return true;
+}
+
 bool QV_QtMovieWriter::AddSoundtrack(const char* path)
 {
     if (!fMovie.IsOpen() || !path || !*path)

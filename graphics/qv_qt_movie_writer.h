@@ -61,6 +61,8 @@ public:
         void* parentWindow = nullptr);
     // False when the frame could not be written; the movie is then lost and Close fails.
     bool WriteFrame(const QV_PixelBuffer& raster);
+    // The next frame, converted on another thread by a picture maker of fMovie's.
+    bool WritePicture(PlatMoviePicture& picture);
     // Any file a sound clip loads, as 16-bit PCM cut to the length of the frames written so far.
     // True when the sound will go in.
     bool AddSoundtrack(const char* path);

@@ -23,6 +23,11 @@
 // then call Commit as any other writer.
 class PlatBackgroundSync;
 
+// A write past the process's file-size limit (ulimit -f) fails with "File too large" like any
+// other failed write, instead of the system ending the process with everything unsaved; every
+// program calls this first thing at start.
+void PlatIgnoreFileSizeSignal();
+
 class PlatAtomicFile {
 public:
     PlatAtomicFile();

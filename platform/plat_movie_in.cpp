@@ -28,11 +28,16 @@ struct PlatMovieIn::State {
     double frameRate = -1;
     // Presentation times of the video packets, in ascending order.
     std::vector<int64_t> times;
+    // Every packet carried its own distinct presentation time, so that a picture's time names
+    // its frame and a seek can be judged by it. Streams that time only some pictures (MPEG
+    // program streams) are read by counting pictures from the start instead.
+    bool timed = true;
     // Decoded pictures may carry times shifted from their packets' (AVI files with B-frames
     // time pictures by the reordering delay): the first picture's shift, applied to all.
     int64_t shift = 0;
-    // Index of the frame last delivered, -1 after opening or a failure.
-    int64_t current = -1;
+    // Index of the frame the next decoded picture is, -1 when unknown (after a seek or a
+    // failure).
+    int64_t next = -1;
     std::unique_ptr<uint8_t[]> pixels;
 
     ~State()
@@ -46,6 +51,13 @@ struct PlatMovieIn::State {
 
     bool CountFrames();
     bool Seek(int64_t time);
+    // Back to the stream's first picture; next is then 0.
+    bool Rewind();
+    // Decodes and drops pictures until the next one is frame n (n >= next).
+    bool SkipTo(int64_t n);
+    // Seeks for frame n of a timed stream and decodes it into frame: false when the pictures
+    // decoded after the seeks do not include it.
+    bool SeekPicture(int64_t n);
     // The next decoded picture into frame; false at the end of the stream or on an error.
     bool DecodeNext();
     bool Convert();
@@ -53,28 +65,88 @@ struct PlatMovieIn::State {
 
 bool PlatMovieIn::State::CountFrames()
 {
-    int64_t last = AV_NOPTS_VALUE;
     while (av_read_frame(format, packet) >= 0) {
         if (packet->stream_index == stream) {
-            int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            if (t == AV_NOPTS_VALUE)
-                t = last == AV_NOPTS_VALUE ? 0 : last + 1;
-            last = t;
-            times.push_back(t);
+            if (packet->pts == AV_NOPTS_VALUE)
+                timed = false;
+            // Untimed packets only need a place for the count; their times are never used.
+            times.push_back(packet->pts != AV_NOPTS_VALUE ? packet->pts : int64_t(times.size()));
         }
         av_packet_unref(packet);
     }
     std::sort(times.begin(), times.end());
-    if (times.empty())
-        return Seek(0);
-    if (!Seek(times.front()))
+    if (std::adjacent_find(times.begin(), times.end()) != times.end())
+        timed = false;
+    if (!Rewind())
         return false;
+    if (!timed || times.empty())
+        return true;
     if (DecodeNext()) {
         if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
             shift = frame->best_effort_timestamp - times.front();
         av_frame_unref(frame);
     }
-    return Seek(times.front());
+    return Rewind();
+}
+
+bool PlatMovieIn::State::Rewind()
+{
+    next = -1;
+    bool rewound = false;
+    if (timed)
+        rewound = Seek(times.empty() ? 0 : times.front());
+    else if (!(format->iformat->flags & AVFMT_NO_BYTE_SEEK)) {
+        // Files without an index (program and transport streams) seek by time only roughly and
+        // may land pictures past the start; from their first byte every picture comes in order.
+        avcodec_flush_buffers(decoder);
+        flushed = false;
+        rewound = avformat_seek_file(format, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) >= 0;
+    } else {
+        const int64_t start = format->streams[stream]->start_time;
+        rewound = Seek(start != AV_NOPTS_VALUE ? start : 0);
+    }
+    if (rewound)
+        next = 0;
+    return rewound;
+}
+
+bool PlatMovieIn::State::SeekPicture(int64_t n)
+{
+    const int64_t target = times[size_t(n)] + shift;
+    // A key frame's packet may come after pictures shown before it (B-frames of an open group
+    // of pictures), so a seek can land past the wanted picture: the seek goes further back
+    // until it does not, and gives up at the first frame.
+    for (int64_t back = 0;; back = back ? back * 2 : 1) {
+        const int64_t from = std::max<int64_t>(0, n - back);
+        if (!Seek(times[size_t(from)]))
+            return false;
+        next = -1;
+        for (;;) {
+            if (!DecodeNext())
+                return false;
+            const int64_t t = frame->best_effort_timestamp;
+            if (t == AV_NOPTS_VALUE || t == target)
+                return true;
+            av_frame_unref(frame);
+            if (t > target)
+                break;
+        }
+        if (from == 0)
+            return false;
+    }
+}
+
+bool PlatMovieIn::State::SkipTo(int64_t n)
+{
+    while (next < n) {
+        if (!DecodeNext()) {
+            next = -1;
+            return false;
+        }
+        av_frame_unref(frame);
+        ++next;
+    }
+    return true;
 }
 
 bool PlatMovieIn::State::Seek(int64_t time)
@@ -210,30 +282,23 @@ bool PlatMovieIn::ReadFrame(int64_t n)
     if (!fState || n < 0 || n >= int64_t(fState->times.size()))
         return false;
     State& s = *fState;
-    const int64_t target = s.times[size_t(n)] + s.shift;
-    if (n != s.current + 1 || s.current < 0) {
-        if (!s.Seek(s.times[size_t(n)])) {
-            s.current = -1;
+    // Decoding on is exact whenever the next picture's place is known; a timed stream seeks
+    // for anything but the next frame, an untimed one counts from its start.
+    bool found = false;
+    if (s.next < 0 || n < s.next || (s.timed && n != s.next)) {
+        if (s.timed)
+            found = s.SeekPicture(n);
+        if (!found && !s.Rewind())
             return false;
-        }
     }
-    s.current = -1;
-    for (;;) {
-        if (!s.DecodeNext())
-            return false;
-        const int64_t t = s.frame->best_effort_timestamp;
-        // Pictures before the wanted one are the lead-in from the key frame.
-        if (t != AV_NOPTS_VALUE && t < target) {
-            av_frame_unref(s.frame);
-            continue;
-        }
-        const bool ok = s.Convert();
-        av_frame_unref(s.frame);
-        if (!ok)
-            return false;
-        s.current = n;
-        return true;
+    if (!found && (!s.SkipTo(n) || !s.DecodeNext())) {
+        s.next = -1;
+        return false;
     }
+    const bool ok = s.Convert();
+    av_frame_unref(s.frame);
+    s.next = ok ? n + 1 : -1;
+    return ok;
 }
 
 uint8_t* PlatMovieIn::Pixels()

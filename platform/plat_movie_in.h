@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <memory>
 
-// A movie file opened for reading the pictures of its first video stream. Opening reads the
-// whole file once, so that the frame count is exact and every frame's time is known; a frame
-// after the last one read is decoded on, any other frame is reached by seeking to the key frame
-// at or before it.
+// A movie file opened for reading the pictures of its first video stream; frame n is the stream's
+// n-th picture, wherever the stream starts. Opening reads the whole file once, so that the frame
+// count is exact; a frame after the last one read is decoded on. Any other frame is reached by
+// seeking to the key frame at or before it when every picture carries its time, and otherwise
+// (MPEG program streams) by decoding from the stream's first picture.
 class PlatMovieIn {
 public:
     PlatMovieIn();

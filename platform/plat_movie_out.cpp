@@ -37,6 +37,43 @@ AVPixelFormat ChoosePixelFormat(const AVCodec* codec, bool alpha)
     return codec->pix_fmts[0];
 }
 
+// The scaler of every conversion into an encoder's format: the same on every thread, so that a
+// picture made elsewhere is the one the writer would have made.
+SwsContext* MakeScaler(int32_t width, int32_t height, AVPixelFormat pixelFormat)
+{
+    return sws_getContext(width, height, AV_PIX_FMT_BGRA, width, height, pixelFormat,
+        SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+}
+
+// Gives the frame (format, width and height set) picture memory of its own unless the memory it
+// has is no longer read by the encoder: from the pool when there is one.
+bool TakeWritableMemory(AVFrame* frame, AVBufferPool* pool)
+{
+    if (frame->buf[0] && av_buffer_is_writable(frame->buf[0]))
+        return true;
+    av_buffer_unref(&frame->buf[0]);
+    const AVPixelFormat format = AVPixelFormat(frame->format);
+    if (pool)
+        frame->buf[0] = av_buffer_pool_get(pool);
+    else {
+        const int bytes = av_image_get_buffer_size(format, frame->width, frame->height, kPictureAlign);
+        frame->buf[0] = bytes > 0 ? av_buffer_alloc(size_t(bytes)) : nullptr;
+    }
+    if (!frame->buf[0])
+        return false;
+    return av_image_fill_arrays(
+               frame->data, frame->linesize, frame->buf[0]->data, format, frame->width, frame->height, kPictureAlign)
+        >= 0;
+}
+
+// The B, G, R, A frame into the frame's picture memory.
+bool ConvertInto(SwsContext* scaler, const uint8_t* top, ptrdiff_t rowBytes, AVFrame* frame)
+{
+    const uint8_t* planes[4] = { top, nullptr, nullptr, nullptr };
+    const int strides[4] = { int(rowBytes), 0, 0, 0 };
+    return sws_scale(scaler, planes, strides, 0, frame->height, frame->data, frame->linesize) == frame->height;
+}
+
 bool UsableOptions(const PlatMovieOutOptions& o)
 {
     return o.container && o.encoder && o.width > 0 && o.height > 0 && int64_t(o.width) * o.height <= kPlatMaxPixels
@@ -65,8 +102,6 @@ struct PlatMovieOut::State {
     bool failed = false;
     // The movie library's reason for the first failure.
     std::string failure;
-    // The frame grown by repeated edges, for encoders that need even sizes.
-    std::unique_ptr<uint8_t[]> padded;
     // Uncompressed frames in the rasters' own B, G, R, A layout are stored as they are: the
     // frame's bytes become the packet, with no conversion and no copy on the writing thread.
     bool stored = false;
@@ -116,7 +151,8 @@ struct PlatMovieOut::State {
     int32_t Open(const PlatMovieOutOptions& o);
     bool Encode(const uint8_t* top, ptrdiff_t rowBytes);
     bool Store(const uint8_t* top, ptrdiff_t rowBytes);
-    bool TakeFreePicture();
+    // Sends a converted picture to the encoder and writes what comes out.
+    bool Send(AVFrame* picture);
     bool Drain();
 };
 
@@ -127,6 +163,10 @@ int32_t PlatMovieOut::State::Open(const PlatMovieOutOptions& o)
         return -1;
     if (avformat_alloc_output_context2(&format, nullptr, o.container, nullptr) < 0 || !format)
         return -1;
+    // A container without a tag for the codec would declare the frames as something they are not
+    // (AVI calls them uncompressed), and no reader could play them.
+    if (avformat_query_codec(format->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+        return -2;
     encoder = avcodec_alloc_context3(codec);
     frame = av_frame_alloc();
     packet = av_packet_alloc();
@@ -134,11 +174,10 @@ int32_t PlatMovieOut::State::Open(const PlatMovieOutOptions& o)
     if (!encoder || !frame || !packet || !stream)
         return -1;
     const AVPixelFormat pixelFormat = ChoosePixelFormat(codec, o.alpha);
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(pixelFormat);
-    const int32_t growX = desc ? (1 << desc->log2_chroma_w) - 1 : 0;
-    const int32_t growY = desc ? (1 << desc->log2_chroma_h) - 1 : 0;
-    encoder->width = (width + growX) & ~growX;
-    encoder->height = (height + growY) & ~growY;
+    // Odd sizes stay as they are: subsampled chroma covers the last column and row by rounding
+    // up, and an encoder that cannot take them refuses here.
+    encoder->width = width;
+    encoder->height = height;
     encoder->pix_fmt = pixelFormat;
     encoder->time_base = AVRational { 1, o.timeScale };
     encoder->framerate = AVRational { o.timeScale, o.frameDuration };
@@ -166,21 +205,14 @@ int32_t PlatMovieOut::State::Open(const PlatMovieOutOptions& o)
     frame->format = pixelFormat;
     frame->width = encoder->width;
     frame->height = encoder->height;
-    stored = codec->id == AV_CODEC_ID_RAWVIDEO && pixelFormat == AV_PIX_FMT_BGRA && encoder->width == width
-        && encoder->height == height;
+    stored = codec->id == AV_CODEC_ID_RAWVIDEO && pixelFormat == AV_PIX_FMT_BGRA;
     if (!stored) {
         const int pictureBytes
             = av_image_get_buffer_size(pixelFormat, encoder->width, encoder->height, kPictureAlign);
         pictures = pictureBytes > 0 ? av_buffer_pool_init(size_t(pictureBytes), nullptr) : nullptr;
         if (!pictures)
             return -1;
-        if (encoder->width != width || encoder->height != height) {
-            padded.reset(new (std::nothrow) uint8_t[size_t(encoder->width) * size_t(encoder->height) * 4]);
-            if (!padded)
-                return -1;
-        }
-        scaler = sws_getContext(encoder->width, encoder->height, AV_PIX_FMT_BGRA, encoder->width,
-            encoder->height, pixelFormat, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+        scaler = MakeScaler(encoder->width, encoder->height, pixelFormat);
         if (!scaler)
             return -1;
     }
@@ -216,19 +248,6 @@ bool PlatMovieOut::State::Drain()
         if (const int written = av_interleaved_write_frame(format, packet); written < 0)
             return Fail(written);
     }
-}
-
-bool PlatMovieOut::State::TakeFreePicture()
-{
-    if (frame->buf[0] && av_buffer_is_writable(frame->buf[0]))
-        return true;
-    av_buffer_unref(&frame->buf[0]);
-    frame->buf[0] = av_buffer_pool_get(pictures);
-    if (!frame->buf[0])
-        return false;
-    return av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data,
-               AVPixelFormat(frame->format), frame->width, frame->height, kPictureAlign)
-        >= 0;
 }
 
 bool PlatMovieOut::State::Store(const uint8_t* top, ptrdiff_t rowBytes)
@@ -271,33 +290,19 @@ bool PlatMovieOut::State::Encode(const uint8_t* top, ptrdiff_t rowBytes)
         return false;
     if (stored)
         return Store(top, rowBytes);
-    if (!TakeFreePicture()) {
+    if (!TakeWritableMemory(frame, pictures) || !ConvertInto(scaler, top, rowBytes, frame)) {
         failed = true;
         return false;
     }
-    const uint8_t* source = top;
-    int stride = int(rowBytes);
-    if (padded) {
-        const int32_t w = encoder->width;
-        const int32_t h = encoder->height;
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* from = top + ptrdiff_t(y < height ? y : height - 1) * rowBytes;
-            uint8_t* to = padded.get() + size_t(y) * size_t(w) * 4;
-            std::memcpy(to, from, size_t(width) * 4);
-            for (int32_t x = width; x < w; ++x)
-                std::memcpy(to + size_t(x) * 4, from + size_t(width - 1) * 4, 4);
-        }
-        source = padded.get();
-        stride = w * 4;
-    }
-    const uint8_t* planes[4] = { source, nullptr, nullptr, nullptr };
-    const int strides[4] = { stride, 0, 0, 0 };
-    if (sws_scale(scaler, planes, strides, 0, encoder->height, frame->data, frame->linesize) != encoder->height) {
-        failed = true;
+    return Send(frame);
+}
+
+bool PlatMovieOut::State::Send(AVFrame* picture)
+{
+    if (failed)
         return false;
-    }
-    frame->pts = frames * frameDuration;
-    if (avcodec_send_frame(encoder, frame) < 0 || !Drain()) {
+    picture->pts = frames * frameDuration;
+    if (avcodec_send_frame(encoder, picture) < 0 || !Drain()) {
         failed = true;
         return false;
     }
@@ -460,12 +465,77 @@ int64_t PlatMovieOut::FramesWritten() const
     return fState ? fState->frames : 0;
 }
 
-int32_t PlatMovieOut::EncodedWidth() const
+struct PlatMoviePicture::State {
+    AVFrame* frame = nullptr;
+    ~State() { av_frame_free(&frame); }
+};
+
+PlatMoviePicture::PlatMoviePicture() = default;
+PlatMoviePicture::~PlatMoviePicture() = default;
+
+struct PlatMoviePictureMaker::State {
+    SwsContext* scaler = nullptr;
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    int32_t width = 0;
+    int32_t height = 0;
+    ~State() { sws_freeContext(scaler); }
+};
+
+PlatMoviePictureMaker::PlatMoviePictureMaker(std::unique_ptr<State> state)
+    : fState(std::move(state))
 {
-    return fState ? fState->encoder->width : 0;
 }
 
-int32_t PlatMovieOut::EncodedHeight() const
+PlatMoviePictureMaker::~PlatMoviePictureMaker() = default;
+
+bool PlatMoviePictureMaker::Make(const uint8_t* top, ptrdiff_t rowBytes, PlatMoviePicture& picture)
 {
-    return fState ? fState->encoder->height : 0;
+    if (!top)
+        return false;
+    if (!picture.fState) {
+        picture.fState.reset(new (std::nothrow) PlatMoviePicture::State);
+        if (!picture.fState || !(picture.fState->frame = av_frame_alloc()))
+            return false;
+    }
+    AVFrame* frame = picture.fState->frame;
+    if (frame->format != fState->format || frame->width != fState->width || frame->height != fState->height) {
+        av_frame_unref(frame);
+        frame->format = fState->format;
+        frame->width = fState->width;
+        frame->height = fState->height;
+    }
+    return TakeWritableMemory(frame, nullptr) && ConvertInto(fState->scaler, top, rowBytes, frame);
+}
+
+std::unique_ptr<PlatMoviePictureMaker> PlatMovieOut::MakePictureMaker() const
+{
+    if (!fState || fState->stored || fState->failed)
+        return nullptr;
+    auto state = std::unique_ptr<PlatMoviePictureMaker::State>(new (std::nothrow) PlatMoviePictureMaker::State);
+    if (!state)
+        return nullptr;
+    state->format = fState->encoder->pix_fmt;
+    state->width = fState->encoder->width;
+    state->height = fState->encoder->height;
+    state->scaler = MakeScaler(state->width, state->height, state->format);
+    if (!state->scaler)
+        return nullptr;
+    return std::unique_ptr<PlatMoviePictureMaker>(new (std::nothrow) PlatMoviePictureMaker(std::move(state)));
+}
+
+bool PlatMovieOut::WritePicture(PlatMoviePicture& picture)
+{
+    if (!fState || !picture.fState)
+        return false;
+    const AVFrame* frame = picture.fState->frame;
+    if (frame->format != fState->encoder->pix_fmt || frame->width != fState->width || frame->height != fState->height
+        || !frame->buf[0]) {
+        fState->failed = true;
+        return false;
+    }
+    if (!fState->Send(picture.fState->frame))
+        return false;
+    if (!fState->inMemory)
+        fState->file.SyncAlong();
+    return true;
 }

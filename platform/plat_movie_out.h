@@ -33,6 +33,22 @@ struct PlatSoundTrack {
     int32_t sampleRate = 0;
 };
 
+class PlatMoviePictureMaker;
+
+// One frame in an open movie's own pixel format, made by a PlatMoviePictureMaker on any thread
+// and handed to the movie by WritePicture. Its memory is kept for the next frame it is made
+// into; memory the encoder still reads is left to it and fresh memory taken.
+class PlatMoviePicture {
+public:
+    PlatMoviePicture();
+    ~PlatMoviePicture();
+    PlatMoviePicture(const PlatMoviePicture&) = delete;
+    PlatMoviePicture& operator=(const PlatMoviePicture&) = delete;
+
+    struct State;
+    std::unique_ptr<State> fState;
+};
+
 // A movie file being written, through the program's file writer (PlatAtomicFile): the frames go
 // to a hidden temporary file beside the target, a soundtrack given after them is muxed in by
 // Finish, and only a complete movie is renamed over the target. A failed or abandoned movie
@@ -44,8 +60,9 @@ public:
     PlatMovieOut(const PlatMovieOut&) = delete;
     PlatMovieOut& operator=(const PlatMovieOut&) = delete;
 
-    // 0 when ready for frames; -2 when the encoder refuses frames of this size or kind; -1 for
-    // any other failure (no such encoder or container, the file cannot be made).
+    // 0 when ready for frames; -2 when the encoder refuses frames of this size or kind, or the
+    // container has no way to name the codec; -1 for any other failure (no such encoder or
+    // container, the file cannot be made).
     int32_t Open(const char* target, const PlatMovieOutOptions& options);
     // Opens a movie of these options in memory and compresses one blank frame: whether the encoder
     // takes such frames, answered as Open would, with nothing written to disk.
@@ -55,6 +72,12 @@ public:
     // rowBytes apart (negative for a bottom-up raster). False when the encoder or the file
     // failed; the movie is then lost.
     bool WriteFrame(const uint8_t* top, ptrdiff_t rowBytes);
+    // A converter of frames into this movie's pixel format for another thread, each thread its
+    // own; null when frames go in as they are (uncompressed B, G, R, A) or none can be made.
+    // Pictures it makes give the same movie as WriteFrame given their frames.
+    std::unique_ptr<PlatMoviePictureMaker> MakePictureMaker() const;
+    // The next frame, made by one of this movie's picture makers; as WriteFrame.
+    bool WritePicture(PlatMoviePicture& picture);
     // For callers that refuse a frame themselves: the movie is lost as if the encoder had failed.
     void MarkFailed();
     // Copies the samples; they are muxed beside the frames by Finish. False without samples or
@@ -69,13 +92,26 @@ public:
     const std::string& Failure() const;
 
     int64_t FramesWritten() const;
-    // The encoded picture size: the frame size, grown to even where a 4:2:0 encoder needs it.
-    int32_t EncodedWidth() const;
-    int32_t EncodedHeight() const;
 
     struct State;
 
 private:
     std::unique_ptr<State> fState;
     std::string fFailure;
+};
+
+// Converts frames of B, G, R, A bytes into one movie's pixel format, on the thread that owns it.
+// It holds no reference to the movie, which may finish before it.
+class PlatMoviePictureMaker {
+public:
+    ~PlatMoviePictureMaker();
+    // The frame (as PlatMovieOut::WriteFrame takes it) into the picture; false when it cannot
+    // be converted or no memory is left for it.
+    bool Make(const uint8_t* top, ptrdiff_t rowBytes, PlatMoviePicture& picture);
+
+    struct State;
+    explicit PlatMoviePictureMaker(std::unique_ptr<State> state);
+
+private:
+    std::unique_ptr<State> fState;
 };

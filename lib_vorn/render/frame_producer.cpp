@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <typeinfo>
 #include <utility>
 
@@ -87,7 +88,7 @@ int32_t FrameProducer::PlanWorkers(int32_t asked, int64_t documentBytes, const R
     return std::max(workers, 1);
 }
 
-bool FrameProducer::Start(const RenderSettings& settings, int32_t workers, uint32_t seed)
+bool FrameProducer::Start(const RenderSettings& settings, int32_t workers, uint32_t seed, const PlatMovieOut* movie)
 {
     Stop();
     VornDoc* source = settings.fDoc;
@@ -132,16 +133,26 @@ bool FrameProducer::Start(const RenderSettings& settings, int32_t workers, uint3
     fNextToRender = 0;
     fNextToTake = 0;
     fWorking = 0;
+    // Every worker converts or none does: the movie takes pictures or frames, not a mixture.
+    std::vector<std::unique_ptr<PlatMoviePictureMaker>> makers(static_cast<size_t>(workers));
+    for (int32_t i = 0; movie && i < workers; i++) {
+        makers[size_t(i)] = movie->MakePictureMaker();
+        if (!makers[size_t(i)]) {
+            makers.clear();
+            makers.resize(size_t(workers));
+            break;
+        }
+    }
     // The other workers read their copies on their own threads while the first copy is read
     // here, so that a document that cannot be read back is known before Start answers.
-    for (int32_t i = 1; i < workers && StartWorker(nullptr); i++) { }
+    for (int32_t i = 1; i < workers && StartWorker(nullptr, std::move(makers[size_t(i)])); i++) { }
     VornDoc* first = fSnapshot.Read();
     if (!first) {
         Stop();
         fNote = "Rendering on one thread: the document cannot be read back from memory for the other threads";
         return false;
     }
-    if (!StartWorker(first)) {
+    if (!StartWorker(first, std::move(makers[0]))) {
         delete first;
         if (fThreads.empty()) {
             fNote = "Rendering on one thread: no other thread could be started";
@@ -151,14 +162,16 @@ bool FrameProducer::Start(const RenderSettings& settings, int32_t workers, uint3
     return true;
 }
 
-bool FrameProducer::StartWorker(VornDoc* document)
+bool FrameProducer::StartWorker(VornDoc* document, std::unique_ptr<PlatMoviePictureMaker> maker)
 {
     {
         std::lock_guard<std::mutex> guard(fLock);
         fWorking++;
     }
     try {
-        fThreads.emplace_back(&FrameProducer::Work, this, document);
+        PlatMoviePictureMaker* own = maker.get();
+        fMakers.push_back(std::move(maker));
+        fThreads.emplace_back(&FrameProducer::Work, this, document, own);
         return true;
     } catch (...) {
         std::lock_guard<std::mutex> guard(fLock);
@@ -177,8 +190,10 @@ void FrameProducer::Stop()
     for (std::thread& thread : fThreads)
         thread.join();
     fThreads.clear();
+    fMakers.clear();
     fDone.clear();
     fFree.clear();
+    fFreePictures.clear();
 }
 
 int32_t FrameProducer::NextPosition()
@@ -208,6 +223,27 @@ std::unique_ptr<QV_BaseImage> FrameProducer::FreeImage()
     return image;
 }
 
+std::unique_ptr<PlatMoviePicture> FrameProducer::FreePicture()
+{
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        if (!fFreePictures.empty()) {
+            std::unique_ptr<PlatMoviePicture> picture = std::move(fFreePictures.back());
+            fFreePictures.pop_back();
+            return picture;
+        }
+    }
+    return std::unique_ptr<PlatMoviePicture>(new (std::nothrow) PlatMoviePicture);
+}
+
+void FrameProducer::GiveBack(std::unique_ptr<PlatMoviePicture> picture)
+{
+    if (!picture)
+        return;
+    std::lock_guard<std::mutex> guard(fLock);
+    fFreePictures.push_back(std::move(picture));
+}
+
 void FrameProducer::Deliver(int32_t position, Result result)
 {
     std::lock_guard<std::mutex> guard(fLock);
@@ -215,7 +251,42 @@ void FrameProducer::Deliver(int32_t position, Result result)
     fChanged.notify_all();
 }
 
-void FrameProducer::Work(VornDoc* document)
+bool FrameProducer::RenderPosition(
+    RenderJob& job, RenderSettings& settings, PlatMoviePictureMaker* maker, int32_t position, Result& result)
+{
+    result.fImage = FreeImage();
+    if (!result.fImage) {
+        result.fStatus = QV_RESULT_NO_MEMORY;
+        result.fFailure = "Cannot allocate a frame of the render";
+        return false;
+    }
+    settings.fImage = result.fImage.get();
+    settings.fStartFrame = settings.fEndFrame = fSettings->fStartFrame + position * fStep;
+    job.Restart(settings.fStartFrame);
+    while (!fStop.load() && job.RenderFrame()) { }
+    if (fStop.load())
+        return false;
+    if (job.LastStatus() != 0) {
+        result.fStatus = job.LastStatus();
+        result.fFailure = job.LastError();
+        result.fImage.reset();
+        return false;
+    }
+    if (maker) {
+        result.fPicture = FreePicture();
+        const QV_PixelBuffer& frame = result.fImage->buffer;
+        if (!result.fPicture || !maker->Make(frame.pixels, frame.rowBytes, *result.fPicture)) {
+            result.fStatus = QV_RESULT_NO_MEMORY;
+            result.fFailure = "Cannot convert a frame for the movie";
+            result.fImage.reset();
+            result.fPicture.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
+void FrameProducer::Work(VornDoc* document, PlatMoviePictureMaker* maker)
 {
     std::unique_ptr<VornDoc> copy(document ? document : fSnapshot.Read());
     RenderSettings settings;
@@ -231,27 +302,14 @@ void FrameProducer::Work(VornDoc* document)
         job.fSettings = &settings;
         for (int32_t position = copy ? NextPosition() : -1; position >= 0; position = NextPosition()) {
             Result result;
-            result.fImage = FreeImage();
-            if (!result.fImage) {
-                result.fStatus = QV_RESULT_NO_MEMORY;
-                result.fFailure = "Cannot allocate a frame of the render";
-                Deliver(position, std::move(result));
-                break;
-            }
-            settings.fImage = result.fImage.get();
-            settings.fStartFrame = settings.fEndFrame = fSettings->fStartFrame + position * fStep;
-            job.Restart(settings.fStartFrame);
-            while (!fStop.load() && job.RenderFrame()) { }
+            const bool rendered = RenderPosition(job, settings, maker, position, result);
             if (fStop.load())
                 break;
-            if (job.LastStatus() != 0) {
-                result.fStatus = job.LastStatus();
-                result.fFailure = job.LastError();
-                result.fImage.reset();
+            const bool failed = result.fStatus != 0;
+            if (rendered || failed)
                 Deliver(position, std::move(result));
+            if (!rendered)
                 break;
-            }
-            Deliver(position, std::move(result));
         }
         // The job ends before the document it renders.
     }
@@ -261,7 +319,8 @@ void FrameProducer::Work(VornDoc* document)
     fChanged.notify_all();
 }
 
-int32_t FrameProducer::Take(int32_t position, QV_BaseImage& into, int32_t waitMs, QV_String& failure)
+int32_t FrameProducer::Take(int32_t position, QV_BaseImage& into, int32_t waitMs, QV_String& failure,
+    std::unique_ptr<PlatMoviePicture>* picture)
 {
     std::unique_lock<std::mutex> guard(fLock);
     const bool ready = fChanged.wait_for(guard, std::chrono::milliseconds(waitMs), [this, position] {
@@ -303,7 +362,11 @@ int32_t FrameProducer::Take(int32_t position, QV_BaseImage& into, int32_t waitMs
             std::memcpy(
                 to.pixels + int64_t(y) * to.rowBytes, from.pixels + int64_t(y) * from.rowBytes, rowBytes);
     }
+    if (picture)
+        *picture = std::move(result.fPicture);
     guard.lock();
     fFree.push_back(std::move(result.fImage));
+    if (result.fPicture)
+        fFreePictures.push_back(std::move(result.fPicture));
     return kFrameReady;
 }

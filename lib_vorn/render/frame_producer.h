@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "document_copy.h"
+#include "plat_movie_out.h"
 #include "qv_baseimage.h"
 #include "qv_string.h"
 
+class RenderJob;
 class RenderSettings;
 
 // Renders the frames of one run on worker threads, each with its own copy of the document read
@@ -21,6 +23,10 @@ class RenderSettings;
 // frame on the way, as stateful layers (particles, dynamics) need. Workers render at most a
 // window of two frames per worker ahead of the frame the caller waits for, which bounds the
 // frames held in memory; the caller writes them, so that only its thread touches the output.
+//
+// For a movie, each worker also converts its frames into the movie's pixel format, which the
+// writer's thread would otherwise do for every frame alone; the pictures go back to the workers
+// once written, as the frames' images do.
 //
 // A frame that fails keeps its place: Take reports it when the frames before it have been taken,
 // so that the first failure in frame order is the one reported, whichever worker met it first.
@@ -46,13 +52,18 @@ public:
     // when memory is short, see PlanWorkers) with every frame's random sequence drawn from seed.
     // False, with Note() saying why, when fewer than two workers would run: the document cannot
     // be copied, or the memory or the range allow only one; the caller then renders alone.
-    bool Start(const RenderSettings& settings, int32_t workers, uint32_t seed);
+    // With a movie that takes converted pictures, every frame comes with its picture as well.
+    bool Start(const RenderSettings& settings, int32_t workers, uint32_t seed, const PlatMovieOut* movie = nullptr);
     // The frame of that position in the range (0 for the first), put into the image (the
     // document's size): kFrameReady; kFrameNotYet when it was not done within waitMs; or the
     // status of its failure, with the failure's text. A plain image trades its pixels with the
     // worker's, so a pointer to the image's pixels does not outlive the call; any other image is
     // copied into.
-    int32_t Take(int32_t position, QV_BaseImage& into, int32_t waitMs, QV_String& failure);
+    // With a picture asked for and a movie to convert for, the frame's picture is handed over too;
+    // it goes back to the workers by GiveBack once written.
+    int32_t Take(int32_t position, QV_BaseImage& into, int32_t waitMs, QV_String& failure,
+        std::unique_ptr<PlatMoviePicture>* picture = nullptr);
+    void GiveBack(std::unique_ptr<PlatMoviePicture> picture);
     // Asks the workers to stop and waits for them.
     void Stop();
 
@@ -65,16 +76,22 @@ private:
         int32_t fStatus = 0;
         QV_String fFailure;
         std::unique_ptr<QV_BaseImage> fImage;
+        std::unique_ptr<PlatMoviePicture> fPicture;
     };
 
     // Starts a worker on that copy of the document, or on one it reads itself (null); false when
     // no thread could be started.
-    bool StartWorker(VornDoc* document);
-    void Work(VornDoc* document);
+    bool StartWorker(VornDoc* document, std::unique_ptr<PlatMoviePictureMaker> maker);
+    void Work(VornDoc* document, PlatMoviePictureMaker* maker);
+    // Renders one position into the result (and its picture with a maker); false when the
+    // worker is to stop.
+    bool RenderPosition(RenderJob& job, RenderSettings& settings, PlatMoviePictureMaker* maker,
+        int32_t position, Result& result);
     // The next position for a worker, waiting while the window is full; -1 when none is left.
     int32_t NextPosition();
     void Deliver(int32_t position, Result result);
     std::unique_ptr<QV_BaseImage> FreeImage();
+    std::unique_ptr<PlatMoviePicture> FreePicture();
 
     std::unique_ptr<RenderSettings> fSettings;
     DocumentSnapshot fSnapshot;
@@ -86,6 +103,8 @@ private:
     int32_t fHeight = 0;
     QV_String fNote;
     std::vector<std::thread> fThreads;
+    // One per worker, owned here so that they outlive the threads using them.
+    std::vector<std::unique_ptr<PlatMoviePictureMaker>> fMakers;
     std::atomic<bool> fStop { false };
 
     // Guarded by fLock.
@@ -96,4 +115,5 @@ private:
     int32_t fWorking = 0;
     std::map<int32_t, Result> fDone;
     std::vector<std::unique_ptr<QV_BaseImage>> fFree;
+    std::vector<std::unique_ptr<PlatMoviePicture>> fFreePictures;
 };

@@ -376,17 +376,18 @@ bool RenderJob::FinishFrame()
     return NextFrame();
 }
 
-bool RenderJob::WriteFrameOutput()
+bool RenderJob::WriteFrameOutput(PlatMoviePicture* picture)
 {
     RenderSettings& s = *fSettings;
     const MovieWriterPair* movie = s.fMovieWriters;
     if (movie && (movie->fAvi || movie->fQt)) {
         QV_PixelBuffer output;
         OutputRaster(output);
-        if (movie->fAvi && !movie->fAvi->WriteFrame(output))
+        // Pictures are made only for a run with one movie.
+        if (movie->fAvi && !(picture ? movie->fAvi->WritePicture(*picture) : movie->fAvi->WriteFrame(output)))
             return Fail(kImageFileWriteFailed, "Cannot write the frame to the movie", s.fPath.CString(),
                 movie->fAvi->fMovie.Failure().c_str());
-        if (movie->fQt && !movie->fQt->WriteFrame(output))
+        if (movie->fQt && !(picture ? movie->fQt->WritePicture(*picture) : movie->fQt->WriteFrame(output)))
             return Fail(kImageFileWriteFailed, "Cannot write the frame to the movie", s.fPath.CString(),
                 movie->fQt->fMovie.Failure().c_str());
         return true;
@@ -507,8 +508,12 @@ void RenderJob::DecideWorkers()
     const MovieWriterPair* movie = s.fMovieWriters;
     if (!(movie && (movie->fAvi || movie->fQt)) && s.fPath.IsEmpty())
         return;
+    // The render threads convert the frames of a single movie for its encoder.
+    const PlatMovieOut* convertFor = nullptr;
+    if (movie && bool(movie->fAvi) != bool(movie->fQt))
+        convertFor = movie->fAvi ? &movie->fAvi->fMovie : &movie->fQt->fMovie;
     auto producer = std::make_unique<FrameProducer>();
-    const bool started = producer->Start(s, s.fWorkers, fSeed);
+    const bool started = producer->Start(s, s.fWorkers, fSeed, convertFor);
     fWorkerNote = producer->Note();
     // The log says why the export uses fewer threads than the machine has.
     if (!fWorkerNote.IsEmpty())
@@ -522,13 +527,17 @@ bool RenderJob::WriteProducedFrame()
     const RenderSettings& s = *fSettings;
     const int32_t step = s.fHalfFrameRate ? 2 : 1;
     QV_String failure;
+    std::unique_ptr<PlatMoviePicture> picture;
     const int32_t status
-        = fProducer->Take((fFrame - s.fStartFrame) / step, *s.fImage, kProducedFrameWaitMs, failure);
+        = fProducer->Take((fFrame - s.fStartFrame) / step, *s.fImage, kProducedFrameWaitMs, failure, &picture);
     if (status == FrameProducer::kFrameNotYet)
         return true;
     if (status != FrameProducer::kFrameReady)
         return Fail(status, failure.CString(), nullptr);
-    if (!WriteFrameOutput())
+    const bool written = WriteFrameOutput(picture.get());
+    if (fProducer)
+        fProducer->GiveBack(std::move(picture));
+    if (!written)
         return false;
     return NextFrame();
 }

@@ -9,6 +9,7 @@
 #include "qv_string.h"
 #include "qv_vector.h"
 
+class PlatMoviePicture;
 class FrameProducer;
 class RenderSettings;
 class VornDoc;
@@ -111,7 +112,8 @@ private:
     void SetUpGraphics(bool intoOutput);
     bool OpenPSDFile();
     bool FinishFrame();
-    bool WriteFrameOutput();
+    // A movie frame converted by a render thread is written as its picture.
+    bool WriteFrameOutput(PlatMoviePicture* picture = nullptr);
     // The movie advances a frame and loses what the layers added for it.
     void EndSWFFrame();
     bool NextFrame();
@@ -144,8 +146,8 @@ private:
     bool fPreviewIntoBuffer;
     bool fCameraShifted;
     bool fRunOver;
-    // Numbered image files are written while the next frames render, up to kImageWriterWorkers
-    // at a time.
+    // Numbered image files are written while the next frames render, on up to as many threads as
+    // the frames render on.
     BackgroundImageWriter fImageWriter;
     int32_t fImageFilesStarted;
     int32_t fErrorStatus;

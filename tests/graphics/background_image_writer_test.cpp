@@ -129,7 +129,7 @@ TEST_F(BackgroundImageWriterTest, AFailureStaysUntilFinishThroughLaterWritesOnIt
     ASSERT_EQ(writer.Start(fSmall, lost.c_str(), PngWriterIndex), 0);
     ASSERT_TRUE(FailedSoon(writer));
     // Enough writes that the failed write's worker is taken for one of them.
-    for (int32_t i = 0; i < kImageWriterWorkers; ++i) {
+    for (int32_t i = 0; i < writer.MaxWorkers(); ++i) {
         ASSERT_EQ(writer.Start(fSmall, (fFolder / std::to_string(i) + ".png").c_str(), PngWriterIndex), 0);
         EXPECT_TRUE(writer.Failed()) << i;
     }

@@ -161,6 +161,9 @@ TEST_F(CodecChoiceTest, TheTrialOpenRefusesInMemoryAndWritesNothing)
     CodecChoice unknown = CurrentCodecChoice(kMovieKindAvi);
     unknown.fAvi.fEncoder = "no-such-encoder";
     EXPECT_EQ(TryCodecChoice(unknown, 64, 48), -1);
+    // An encoder whose codec AVI has no tag for is refused as incompatible.
+    unknown.fAvi.fEncoder = "qtrle";
+    EXPECT_EQ(TryCodecChoice(unknown, 64, 48), -2);
     unknown.fKind = 7;
     EXPECT_EQ(TryCodecChoice(unknown, 64, 48), -1);
     EXPECT_TRUE(folder.Names().empty());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -140,6 +141,49 @@ INSTANTIATE_TEST_SUITE_P(Containers, MovieReaderContainers,
         ContainerCase { "clip.mov", "-c:v mpeg4 -g 8", false },
         ContainerCase { "clip.mp4", "-c:v libx264 -pix_fmt yuv420p -bf 2 -g 10", false }),
     [](const auto& info) { return std::string(info.param.name).substr(5); });
+
+// Movies whose stream starts late: every picture is read, in order, none black. Each frame is
+// one grey level, 20 + 9 n, so a picture read in the wrong place or not at all shows.
+struct OffsetCase {
+    const char* name;
+    const char* codec;
+};
+
+class MovieReaderOffsets : public MovieReaderTest, public ::testing::WithParamInterface<OffsetCase> { };
+
+TEST_P(MovieReaderOffsets, EveryPictureOfALateStartingStreamInOrder)
+{
+    REQUIRE_MEDIA_TOOLS();
+    constexpr int32_t kCount = 25;
+    const std::string movie = fFolder / GetParam().name;
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i \"nullsrc=s=64x48:r=25,format=rgb24,geq=r='20+9*N':g='20+9*N':b='20+9*N'\" "
+        "-frames:v 25 " + std::string(GetParam().codec) + " -output_ts_offset 0.54 '" + movie + "'"));
+    QV_MovieReader reader;
+    ASSERT_TRUE(reader.Open(movie.c_str()));
+    ASSERT_EQ(reader.FrameCount(), kCount);
+    OwnedRaster raster(64, 48, 32);
+    std::vector<int32_t> order;
+    for (int32_t n = 0; n < kCount; ++n)
+        order.push_back(n);
+    for (int32_t n : { 24, 3, 0, 17, 16, 1, 24 })
+        order.push_back(n);
+    for (int32_t n : order) {
+        raster.Fill32(0);
+        reader.GetFrame(raster.buffer, n);
+        const uint8_t* p = raster.At(32, 24);
+        EXPECT_NEAR(p[1], 20 + 9 * n, 4) << "frame " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, MovieReaderOffsets,
+    ::testing::Values(OffsetCase { "late.mpg", "-c:v mpeg2video -f vob" },
+        OffsetCase { "late_b.mpg", "-c:v mpeg2video -bf 2 -g 6 -f vob" },
+        OffsetCase { "late.mp4", "-c:v mpeg4 -bf 2 -g 6" }, OffsetCase { "late.avi", "-c:v mpeg4 -g 6" }),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+    });
 
 TEST_F(MovieReaderTest, AviFrameNumbersWrapAndNegativeNumbersReadNothing)
 {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "codec_choice.h"
 #include "codec_dialog_hook.h"
 #include "image_format_registry.h"
 #include "media_presence.h"
@@ -382,19 +383,44 @@ TEST_F(MovieWriterTest, QualityIndexesAndTheirStoredValues)
     EXPECT_EQ(IndexOfSpatialQuality(-5), 2);
 }
 
-// A 4:2:0 encoder cannot take odd sizes: the frame is grown by repeating its edge.
-TEST_F(MovieWriterTest, OddSizesArePaddedForFourTwoZeroEncoders)
+// Every codec either dialog offers writes a movie ffmpeg decodes without a complaint, at the
+// frame's own size even when it is odd (4:2:0 chroma covers the last column and row).
+TEST_F(MovieWriterTest, EveryOfferedCodecWritesAPlayableMovieAtTheFramesSize)
 {
     REQUIRE_MEDIA_TOOLS();
-    const std::string path = fFolder / "odd.mov";
-    OwnedRaster frame(65, 49, 32);
+    QV_Message settings;
+    gMediaSettings = &settings;
+    OwnedRaster frame(481, 361, 32);
+    for (int32_t kind : { kMovieKindAvi, kMovieKindQuickTime }) {
+        const CodecOffer* offers = nullptr;
+        const int32_t count = CodecOffers(kind, offers);
+        for (int32_t i = 0; i < count; ++i) {
+            CodecChoice choice = CurrentCodecChoice(kind);
+            SetOfferOfChoice(choice, i);
+            StoreCodecChoice(choice);
+            const std::string path = fFolder / (std::to_string(kind) + "_" + std::to_string(i) + "." + MovieFileExtension(kind).CString());
+            QV_MovieWriter writer;
+            ASSERT_EQ(writer.Open(frame.buffer, path.c_str(), 25, 3, kind, nullptr, true), 0) << offers[i].fLabel;
+            ASSERT_TRUE(WriteMovie(writer, frame, 3)) << offers[i].fLabel;
+            EXPECT_EQ(Probe(path, "v:0", "width") + "x" + Probe(path, "v:0", "height"), "481x361") << offers[i].fLabel;
+            EXPECT_EQ(Probe(path, "v:0", "nb_read_frames"), "3") << offers[i].fLabel;
+            const CommandResult decoded = RunCommand("ffmpeg -nostdin -v error -i '" + path + "' -f null - 2>&1");
+            EXPECT_EQ(decoded.status, 0) << offers[i].fLabel;
+            EXPECT_EQ(decoded.output, "") << offers[i].fLabel;
+        }
+    }
+}
+
+// A codec the container has no name for is refused like an encoder that takes no such frames.
+TEST_F(MovieWriterTest, AviRefusesACodecItCannotName)
+{
+    REQUIRE_MEDIA_TOOLS();
+    gAviOptions.fEncoder = "qtrle";
+    gAviOptionsValid = true;
+    OwnedRaster frame(64, 48, 32);
     QV_MovieWriter writer;
-    ASSERT_EQ(writer.Open(frame.buffer, path.c_str(), 25, 3, 1, nullptr, true), 0);
-    EXPECT_EQ(writer.fQt->fMovie.EncodedWidth(), 66);
-    EXPECT_EQ(writer.fQt->fMovie.EncodedHeight(), 50);
-    ASSERT_TRUE(WriteMovie(writer, frame, 3));
-    EXPECT_EQ(Probe(path, "v:0", "width"), "66");
-    EXPECT_EQ(Probe(path, "v:0", "nb_read_frames"), "3");
+    EXPECT_EQ(writer.Open(frame.buffer, (fFolder / "out.avi").c_str(), 24, 5, 0, nullptr, true), -2);
+    EXPECT_TRUE(fFolder.Names().empty());
 }
 
 // A frame the writer cannot take loses the movie: Close reports it and no file is left.

@@ -26,6 +26,7 @@
 #include "render_settings.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
+#include "write_failure.h"
 #include "xgraphics.h"
 
 namespace {
@@ -866,6 +867,35 @@ CommandResult RenderFrames(const std::string& arguments)
 }
 
 } // namespace
+
+// A file-size limit fails the write like a full disk: the utility says why ("File too large"),
+// ends by its own hand and leaves neither the target nor a temporary file, for every kind of file
+// it writes. The limit is far below the smallest of them.
+TEST(RenderFramesTool, AFileSizeLimitFailsTheWriteWithItsReason)
+{
+    REQUIRE_MEDIA_TOOLS();
+    const std::string fixture = std::string(CELVANE_TEST_DATA) + "/vorndoc/new_document.txt";
+    const std::string renderFrames = std::string(CELVANE_RENDER_FRAMES) + " '" + fixture + "' 0 2 ";
+    const struct {
+        const char* name;
+        std::string command;
+    } cases[] = {
+        { "document", std::string(CELVANE_DOC_ROUNDTRIP) + " '" + fixture + "' OUT.celv" },
+        { "png", renderFrames + "OUT.png 64 48" },
+        { "psd", renderFrames + "OUT.psd 64 48" },
+        { "swf", renderFrames + "OUT.swf 64 48" },
+        { "avi", renderFrames + "OUT.avi 64 48" },
+        { "mov", renderFrames + "OUT.mov 64 48 --codec png" },
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        const LimitedRun run = RunWithFileSizeLimit(24, "cd '" + folder.Path() + "' && " + c.command);
+        ASSERT_TRUE(WIFEXITED(run.status)) << c.name << " ended by signal " << WTERMSIG(run.status);
+        EXPECT_NE(WEXITSTATUS(run.status), 0) << c.name;
+        EXPECT_NE(run.output.find(std::strerror(EFBIG)), std::string::npos) << c.name << ": " << run.output;
+        EXPECT_TRUE(folder.Names().empty()) << c.name << " left " << folder.Names().front();
+    }
+}
 
 TEST(RenderFramesTool, WritesNumberedPngFilesAndReportsFailures)
 {

@@ -235,7 +235,8 @@ TEST(RigRender, OneSeedRendersTheSameParticlesInTwoProcesses)
 }
 
 // render_frames on three threads writes the files it writes on one: a turning rig and particles,
-// both carried from frame to frame, into numbered PNG files and an uncompressed AVI movie.
+// both carried from frame to frame, into numbered PNG files and movies, whose frames the render
+// threads convert for the encoder where the writer's thread converts them alone.
 TEST(RigRender, RenderFramesOnThreeThreadsWritesTheFilesOfOne)
 {
     ScratchFolder folder;
@@ -255,14 +256,20 @@ TEST(RigRender, RenderFramesOnThreeThreadsWritesTheFilesOfOne)
         doc.SetPath((folder / "rig.celv").c_str());
         ASSERT_EQ(doc.Save(nullptr), 0);
     }
-    for (const char* extension : { "png", "avi" }) {
-        SCOPED_TRACE(extension);
+    const struct {
+        const char* extension;
+        const char* codec;
+    } outputs[] = { { "png", "" }, { "avi", "" }, { "avi", " --codec mjpeg" }, { "mov", " --codec mjpeg" },
+        { "mov", " --codec png" }, { "mov", " --codec rle" } };
+    for (const auto& [extension, codec] : outputs) {
+        SCOPED_TRACE(std::string(extension) + codec);
         std::map<std::string, std::string> written[2];
         for (int32_t run = 0; run < 2; run++) {
-            const std::string out = folder / (std::string(extension) + char('0' + run));
+            const std::string out = folder / "out";
+            std::filesystem::remove_all(out);
             std::filesystem::create_directory(out);
             const CommandResult result = RunCommand(std::string(CELVANE_RENDER_FRAMES) + " '" + (folder / "rig.celv")
-                + "' 1 12 '" + out + "/f." + extension + "' --workers " + (run == 0 ? "1" : "3"));
+                + "' 1 12 '" + out + "/f." + extension + "' --workers " + (run == 0 ? "1" : "3") + codec);
             EXPECT_EQ(WEXITSTATUS(result.status), 0) << result.output;
             for (const auto& entry : std::filesystem::directory_iterator(out)) {
                 std::ifstream in(entry.path(), std::ios::binary);

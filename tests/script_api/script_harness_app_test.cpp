@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "harness_run.h"
+#include "write_failure.h"
 
 namespace {
 
@@ -57,6 +60,16 @@ TEST(ScriptHarnessApp, ListsReloadsAndKeepsSettings)
     text << stored.rdbuf();
     EXPECT_NE(text.str().find("PenWidth"), std::string::npos) << text.str();
     EXPECT_EQ(RunHarness(args), "loads\t1\nwidth\t2.5\n");
+
+    // Settings that outgrow the file-size limit fail with its reason and leave no file behind.
+    const std::filesystem::path limited = app / "limited";
+    std::filesystem::create_directories(limited);
+    const LimitedRun run = RunWithFileSizeLimit(
+        16, std::string(SCRIPT_HARNESS) + " --app " + app.string() + " --settings " + (limited / "s.txt").string());
+    ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status);
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_NE(run.output.find(std::strerror(EFBIG)), std::string::npos) << run.output;
+    EXPECT_TRUE(std::filesystem::is_empty(limited));
     std::filesystem::remove_all(app);
 }
 

@@ -63,3 +63,41 @@ inline std::string WithFileSizeLimit(long bytes, const std::function<std::string
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? line : "child failed";
 }
+
+// How a command run under a file-size limit ended: its wait status and what it wrote to its
+// standard output and error.
+struct LimitedRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the shell command in a child whose files cannot grow past `bytes`, with SIGXFSZ at its
+// default action as a user's shell leaves it: a program that does not ignore the signal is ended
+// by it at the first write past the limit.
+inline LimitedRun RunWithFileSizeLimit(long bytes, const std::string& command)
+{
+    LimitedRun run;
+    int out[2];
+    if (pipe(out) != 0)
+        return run;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[1]);
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit { rlim_t(bytes), rlim_t(bytes) };
+        setrlimit(RLIMIT_FSIZE, &limit);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, size_t(n));
+    close(out[0]);
+    waitpid(child, &run.status, 0);
+    return run;
+}

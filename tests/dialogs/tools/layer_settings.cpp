@@ -16,6 +16,7 @@
 #include "../../support/say_rect.h"
 #include "../../support/tool_args.h"
 #include "layer_dlog.h"
+#include "plat_atomic_file.h"
 #include "plat_beep.h"
 #include "plat_window.h"
 #include "qv_app.h"
@@ -49,6 +50,7 @@ void SayPlaces(LayerDlog* dialog)
 
 int main(int argc, char** argv)
 {
+    PlatIgnoreFileSizeSignal();
     if (argc < 3)
         return Usage("IN and OUT are needed");
     const char* in = argv[1];

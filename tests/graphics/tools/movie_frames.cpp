@@ -11,6 +11,7 @@
 #include "image_file.h"
 #include "image_format_registry.h"
 #include "media_presence.h"
+#include "plat_atomic_file.h"
 #include "qv_baseimage.h"
 #include "qv_movie_reader.h"
 
@@ -31,6 +32,7 @@ std::string NumberedName(const std::string& path, int32_t n)
 
 int main(int argc, char** argv)
 {
+    PlatIgnoreFileSizeSignal();
     if (argc < 3) {
         std::fprintf(stderr, "usage: movie_frames MOVIE OUT.png N...\n");
         return 2;

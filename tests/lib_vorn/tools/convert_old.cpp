@@ -10,6 +10,7 @@
 #include "format_version.h"
 #include "older_document.h"
 #include "older_document_hook.h"
+#include "plat_atomic_file.h"
 #include "qv_filestream.h"
 #include "qv_memstream.h"
 #include "shape_style_factory.h"
@@ -17,6 +18,7 @@
 
 int main(int argc, char** argv)
 {
+    PlatIgnoreFileSizeSignal();
     if (argc != 3) {
         std::fprintf(stderr, "usage: convert_old IN OUT\n");
         return 2;

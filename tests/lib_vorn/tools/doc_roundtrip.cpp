@@ -7,12 +7,14 @@
 
 #include "older_document.h"
 #include "older_document_hook.h"
+#include "plat_atomic_file.h"
 #include "read_document.h"
 #include "shape_style_factory.h"
 #include "vorndoc.h"
 
 int main(int argc, char** argv)
 {
+    PlatIgnoreFileSizeSignal();
     if (argc != 3) {
         std::fprintf(stderr, "usage: doc_roundtrip IN OUT\n");
         return 2;

@@ -16,6 +16,7 @@
 #include "image_format_registry.h"
 #include "layer_script_runner.h"
 #include "media_presence.h"
+#include "plat_atomic_file.h"
 #include "qv_baseimage.h"
 #include "qv_lua_console.h"
 #include "qv_message.h"
@@ -104,6 +105,7 @@ struct ToolScriptHost {
 
 int main(int argc, char** argv)
 {
+    PlatIgnoreFileSizeSignal();
     int32_t first = 0;
     int32_t last = 0;
     int32_t width = 0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "console_view.h"
+#include "plat_atomic_file.h"
 #include "plat_pump.h"
 #include "plat_window.h"
 #include "qv_app.h"
@@ -45,6 +46,7 @@ void SayPlaces(QV_LuaConsole* console)
 
 int main(int argc, char** argv)
 {
+    PlatIgnoreFileSizeSignal();
     if (argc < 2) {
         std::fprintf(stderr, "lua_console_demo: no script file given\nusage: lua_console_demo FILE.lua...\n");
         return 1;

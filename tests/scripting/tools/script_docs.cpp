@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "plat_atomic_file.h"
 #include "script_docs.h"
 
 int main(int argc, char** argv)
 {
+    PlatIgnoreFileSizeSignal();
     if (argc != 2) {
         std::fprintf(stderr, "usage: script_docs STRUCTURE\n");
         return 1;

@@ -25,6 +25,7 @@
 #include "layer_script_runner.h"
 #include "image_format_registry.h"
 #include "interface_fonts.h"
+#include "plat_atomic_file.h"
 #include "plat_video.h"
 #include "qv_lua_console.h"
 #include "qv_message.h"
@@ -118,6 +119,7 @@ void EPSAlertLine(const char* line1, const char* line2, const char* line3)
 
 int main(int argc, char** argv)
 {
+    PlatIgnoreFileSizeSignal();
     bool colors = false;
     bool windows = false;
     std::string app;
@@ -225,7 +227,10 @@ int main(int argc, char** argv)
     }
     ImageFormatRegistry::Free();
     std::fflush(stdout);
-    if (!settingsFile.empty() && !settings.WriteFile(settingsFile.c_str()))
-        std::fprintf(stderr, "script_harness: cannot write %s\n", settingsFile.c_str());
+    QV_String reason;
+    if (!settingsFile.empty() && !settings.WriteFile(settingsFile.c_str(), &reason)) {
+        std::fprintf(stderr, "script_harness: cannot write %s: %s\n", settingsFile.c_str(), reason.CString());
+        return 1;
+    }
     return status;
 }

@@ -22,6 +22,7 @@
 #include "m_shape.h"
 #include "m_shapestyle.h"
 #include "meshlayer.h"
+#include "plat_atomic_file.h"
 #include "plat_window.h"
 #include "qv_app.h"
 #include "qv_button.h"
@@ -77,6 +78,7 @@ void SayPlaces(StyleDlog* dialog)
 
 int main(int argc, char** argv)
 {
+    PlatIgnoreFileSizeSignal();
     if (argc < 3)
         return Usage("IN and OUT are needed");
     const char* in = argv[1];

@@ -10,6 +10,7 @@
 
 #include "file_dialogs.h"
 #include "message_ids.h"
+#include "plat_atomic_file.h"
 #include "plat_beep.h"
 #include "plat_pump.h"
 #include "plat_window.h"
@@ -308,6 +309,7 @@ int RunMenusDemo();
 
 int main(int argc, char** argv)
 {
+    PlatIgnoreFileSizeSignal();
     if (argc > 1 && std::string(argv[1]) == "menus")
         return RunMenusDemo();
     if (argc > 1 && std::string(argv[1]) == "controls")
