@@ -12,9 +12,10 @@
 #include "layerfactory.h"
 #include "m_style.h"
 #include "older_document_hook.h"
-#include "qv_memstream.h"
+#include "particlelayer.h"
 #include "qv_filestream.h"
 #include "qv_iostream.h"
+#include "qv_memstream.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
 
@@ -192,6 +193,7 @@ int32_t VornDoc::Save(const char* comment, QV_String* reason)
 
 bool VornDoc::Read(QV_IoStream* stream)
 {
+    const ParticleLayer::ReadingDocument reading;
     if (!ReadBody(stream)) {
         fReadFailed = true;
         return false;
