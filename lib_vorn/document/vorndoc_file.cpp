@@ -1,7 +1,9 @@
 // The document file: writing it (always in the current format), saving it without putting the
 // old file at risk, and reading files of the formats this program still opens.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -9,6 +11,7 @@
 #include "animrecord.h"
 #include "animval.h"
 #include "format_version.h"
+#include "frame_limits.h"
 #include "layerfactory.h"
 #include "m_style.h"
 #include "older_document_hook.h"
@@ -79,6 +82,29 @@ void SetErrorText(QV_IoStream* stream, const char* first, const char* second = n
     if (second)
         text.Append(second);
     stream->SetError(text.CString());
+}
+
+bool ReadFrameRange(VornDoc& doc, QV_IoStream* stream)
+{
+    int32_t first, last;
+    if (!stream->ReadInt(first) || !stream->ReadInt(last))
+        return DOC_FAIL(stream);
+    if (std::max(std::abs(int64_t(first)), std::abs(int64_t(last))) > kMaxDocumentFrame) {
+        QV_String text("Read error at line ");
+        text.AppendInt(stream->LineNumber());
+        text.Append(". The frame range ");
+        text.AppendInt(first);
+        text.Append(" to ");
+        text.AppendInt(last);
+        text.Append(" reaches beyond the ");
+        text.AppendInt(kMaxDocumentFrame);
+        text.Append(" frames a document may hold either way.");
+        SetErrorText(stream, text.CString());
+        return DOC_FAIL(stream);
+    }
+    doc.fStartFrame = first;
+    doc.fEndFrame = last;
+    return true;
 }
 
 } // namespace
@@ -304,10 +330,7 @@ bool VornDoc::ReadDocumentKeyword(QV_IoStream* stream, const char* word)
                 doc.fHeight = height;
                 return true;
             } },
-        { "frame_range",
-            [](VornDoc& doc, QV_IoStream* s) {
-                return (s->ReadInt(doc.fStartFrame) && s->ReadInt(doc.fEndFrame)) || DOC_FAIL(s);
-            } },
+        { "frame_range", [](VornDoc& doc, QV_IoStream* s) { return ReadFrameRange(doc, s); } },
         { "fps",
             [](VornDoc& doc, QV_IoStream* s) {
                 float fps;

@@ -218,10 +218,10 @@ bool RenderJob::SetUpFrame()
     // dynamics) see every frame on the way; each step draws from its own frame's sequence, so a
     // render thread that passes over a frame another renders leaves the same state behind.
     const int32_t frameToRender = fFrame;
-    for (int32_t frame = doc->CurFrame() + 1; frame <= frameToRender; frame++) {
-        fFrame = frame;
+    for (int64_t frame = int64_t(doc->CurFrame()) + 1; frame <= frameToRender; frame++) {
+        fFrame = int32_t(frame);
         SeedFrame();
-        doc->SetCurFrame(frame);
+        doc->SetCurFrame(int32_t(frame));
     }
     fFrame = frameToRender;
     // The right eye's pass goes on with the left eye's sequence.
