@@ -8,6 +8,7 @@
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "main_layer.h"
+#include "particle_work.h"
 #include "qv_layer.h"
 #include "raster_blit.h"
 #include "script.h"
@@ -164,6 +165,8 @@ void CanvasView::DrawMe()
     fGraphics.SetBezierTolerance(kEditorTolerance);
 
     VornLayer* current = fDoc ? fDoc->GetSelectedLayer() : nullptr;
+    // Particle layers inside particles share one budget over the whole view.
+    ParticleWork::BeginFrame();
     if (fDoc) {
         DrawLayers(current);
         DrawTracing();
@@ -189,6 +192,7 @@ void CanvasView::DrawMe()
         else
             DrawFrameGuides(aspect);
     }
+    ParticleWork::EndFrame();
     fGraphics.EndDraw();
     DrawFrameMarks();
     Refresh();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,7 +194,11 @@ bool QV_Message::FindFloat(const char* name, float& value) const
     int32_t index = IndexOf(name);
     if (index < 0)
         return false;
-    ParseFloatPrefix(fValues[index].text.CString(), value);
+    // A value that is not a finite number is refused as a text that is no number is: the
+    // setting keeps what it held ("nan" as a frame rate would reach every division by it).
+    float parsed;
+    if (ParseFloatPrefix(fValues[index].text.CString(), parsed) && std::isfinite(parsed))
+        value = parsed;
     return true;
 }
 

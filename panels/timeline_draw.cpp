@@ -114,7 +114,7 @@ struct TimelineWnd::DrawPass {
     QV_Rect clip;
     const TimelineWnd* window;
 
-    int32_t X(int32_t frame) const { return window->FrameX(frame, first); }
+    int32_t X(int64_t frame) const { return window->FrameX(frame, first); }
 
     // Clips the graphics to the area inside the pass's clip; false when nothing of it is left.
     bool ClipTo(QV_Rect area) const
@@ -209,11 +209,11 @@ void TimelineWnd::DrawLayerSpan(const DrawPass& pass)
         }
     };
     graphics->SetColor(0, 128, 0);
-    triangle(pass.X(1 - pass.timing), 1);
+    triangle(pass.X(1 - int64_t(pass.timing)), 1);
     const int32_t D = pass.layer->LayerDuration();
     if (D > 0) {
         graphics->SetColor(128, 0, 0);
-        triangle(pass.X(D - pass.timing), -1);
+        triangle(pass.X(int64_t(D) - pass.timing), -1);
     }
 }
 

@@ -505,9 +505,10 @@ int32_t TimelineWnd::FirstVisibleFrame() const
     return fHScroll ? fHScroll->fValue : fFirstFrame;
 }
 
-int32_t TimelineWnd::FrameX(int32_t frame, int32_t first) const
+int32_t TimelineWnd::FrameX(int64_t frame, int32_t first) const
 {
-    return 28 + (frame - first + 1) * fFrameWidth;
+    constexpr int64_t kFar = int64_t(1) << 28;
+    return int32_t(std::clamp<int64_t>(28 + (frame - first + 1) * fFrameWidth, -kFar, kFar));
 }
 
 void TimelineWnd::VisibleFrames(int32_t& first, int32_t& last)

@@ -153,7 +153,8 @@ public:
     QV_Rect RulerRect() const;
     QV_Rect KeyAreaRect() const;
     int32_t IconColumnTop() const;
-    int32_t FrameX(int32_t frame, int32_t first) const;
+    // Far frames land far outside the window, never past what the drawing adds to them.
+    int32_t FrameX(int64_t frame, int32_t first) const;
     int32_t FrameAtX(int32_t x);
     int32_t RowAtY(int32_t y);
     int32_t FirstVisibleFrame() const;

@@ -50,6 +50,14 @@ PlatFileKind PlatKindOfFile(const std::string& path)
     return KindOfMode(info.st_mode);
 }
 
+int64_t PlatFolderStamp(const std::string& folder)
+{
+    struct stat info;
+    if (stat(folder.empty() ? "." : folder.c_str(), &info) != 0)
+        return -1;
+    return int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
 int64_t PlatOpenFileSize(std::FILE* file)
 {
     struct stat info;

@@ -10,6 +10,9 @@
 // end. Missing covers every path that cannot be looked at.
 enum class PlatFileKind { kMissing, kRegular, kFolder, kOther };
 PlatFileKind PlatKindOfFile(const std::string& path);
+// When a folder's entries last changed (a file added, removed or renamed in it), in nanoseconds;
+// -1 when the folder cannot be looked at. Look-ups in it stay good while this stays the same.
+int64_t PlatFolderStamp(const std::string& folder);
 // The size in bytes of an open regular file; -1 for anything else (a FIFO or device has no size
 // that tells how much is left to read) or when the system cannot say.
 int64_t PlatOpenFileSize(std::FILE* file);

@@ -47,12 +47,9 @@ std::string FindBeside(const char* name, const char* beside,
     return FindInFolder(joined.CString(), listings);
 }
 
-} // namespace
-
-std::string FindMediaFile(const char* path, const VornDoc* doc)
+// A relative name is taken from the document's folder.
+std::string FullMediaPath(const char* path, const VornDoc* doc)
 {
-    if (!path || !*path)
-        return {};
     QV_Path p(path);
     p.ToSlashes();
     std::string full = p.CString();
@@ -61,7 +58,16 @@ std::string FindMediaFile(const char* path, const VornDoc* doc)
         joined.Append(p);
         full = joined.CString();
     }
-    return FindInFolder(full, nullptr);
+    return full;
+}
+
+} // namespace
+
+std::string FindMediaFile(const char* path, const VornDoc* doc)
+{
+    if (!path || !*path)
+        return {};
+    return FindInFolder(FullMediaPath(path, doc), nullptr);
 }
 
 std::string FindMediaFileBeside(const char* name, const char* beside)
@@ -72,4 +78,35 @@ std::string FindMediaFileBeside(const char* name, const char* beside)
 std::string MediaFolderCache::FindBeside(const char* name, const char* beside)
 {
     return ::FindBeside(name, beside, &fListings);
+}
+
+bool MediaLookups::Find(const char* path, const VornDoc* doc, std::string& found)
+{
+    if (!path || !*path) {
+        found.clear();
+        return false;
+    }
+    const std::string full = FullMediaPath(path, doc);
+    const std::string folder = QV_Path(full.c_str()).Folder().CString();
+    const int64_t stamp = PlatFolderStamp(folder);
+    Answer& answer = fAnswers[full];
+    if (stamp < 0 || answer.stamp != stamp) {
+        answer.stamp = stamp;
+        answer.exists = IsRegularFile(full);
+        answer.path = full;
+        if (!answer.exists && stamp >= 0) {
+            Listing& listing = fListings[folder];
+            if (listing.stamp != stamp) {
+                listing.stamp = stamp;
+                listing.entries = PlatListFolder(folder);
+            }
+            const std::string listed
+                = PlatFindListedFile(folder, listing.entries, QV_Path(full.c_str()).FileName().CString());
+            answer.exists = !listed.empty() && IsRegularFile(listed);
+            if (answer.exists)
+                answer.path = listed;
+        }
+    }
+    found = answer.path;
+    return answer.exists;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,4 +28,26 @@ public:
 
 private:
     std::map<std::string, std::vector<std::string>> fListings;
+};
+
+// FindMediaFile for names a document asks for again and again (a model's textures at every
+// frame): each name is looked up once, and again only once its folder's entries have changed.
+// A document holds one; a document read again starts with an empty one.
+class MediaLookups {
+public:
+    // The path to open; false, with the path as FindMediaFile gives it, when no file answers.
+    bool Find(const char* path, const VornDoc* doc, std::string& found);
+
+private:
+    struct Answer {
+        int64_t stamp = -1;
+        bool exists = false;
+        std::string path;
+    };
+    struct Listing {
+        int64_t stamp = -1;
+        std::vector<std::string> entries;
+    };
+    std::map<std::string, Answer> fAnswers;
+    std::map<std::string, Listing> fListings;
 };

@@ -6,6 +6,7 @@
 #include "animvec2.h"
 #include "animvec3.h"
 #include "eps_parser.h"
+#include "media_path.h"
 #include "qv_arraylist.h"
 #include "qv_color.h"
 #include "qv_matrix.h"
@@ -179,6 +180,8 @@ public:
     float fStereoSeparation;
     bool fExtraSwfFrame;
     QV_Path fSoundtrack;
+    // Where the media its layers name again at every frame (textures) were found.
+    MediaLookups fMediaLookups;
     // Owned M_Style pointers, in creation order.
     QV_ArrayList fStyles;
     // Owned top-level layers, index 0 at the bottom.

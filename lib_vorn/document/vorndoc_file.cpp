@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -12,12 +13,14 @@
 #include "animval.h"
 #include "foreign_file.h"
 #include "format_version.h"
+#include "frame_limits.h"
 #include "layerfactory.h"
 #include "m_style.h"
 #include "older_document_hook.h"
-#include "qv_memstream.h"
+#include "particlelayer.h"
 #include "qv_filestream.h"
 #include "qv_iostream.h"
+#include "qv_memstream.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
 
@@ -112,6 +115,29 @@ void RefuseHeader(QV_IoStream* stream, const char* word)
         text.Append(")");
     }
     stream->SetError(text.CString());
+}
+
+bool ReadFrameRange(VornDoc& doc, QV_IoStream* stream)
+{
+    int32_t first, last;
+    if (!stream->ReadInt(first) || !stream->ReadInt(last))
+        return DOC_FAIL(stream);
+    if (std::max(std::abs(int64_t(first)), std::abs(int64_t(last))) > kMaxDocumentFrame) {
+        QV_String text("Read error at line ");
+        text.AppendInt(stream->LineNumber());
+        text.Append(". The frame range ");
+        text.AppendInt(first);
+        text.Append(" to ");
+        text.AppendInt(last);
+        text.Append(" reaches beyond the ");
+        text.AppendInt(kMaxDocumentFrame);
+        text.Append(" frames a document may hold either way.");
+        SetErrorText(stream, text.CString());
+        return DOC_FAIL(stream);
+    }
+    doc.fStartFrame = first;
+    doc.fEndFrame = last;
+    return true;
 }
 
 } // namespace
@@ -226,6 +252,7 @@ int32_t VornDoc::Save(const char* comment, QV_String* reason)
 
 bool VornDoc::Read(QV_IoStream* stream)
 {
+    const ParticleLayer::ReadingDocument reading;
     fReadingLayers = true;
     const bool read = ReadBody(stream);
     fReadingLayers = false;
@@ -352,10 +379,7 @@ bool VornDoc::ReadDocumentKeyword(QV_IoStream* stream, const char* word)
                 doc.fHeight = height;
                 return true;
             } },
-        { "frame_range",
-            [](VornDoc& doc, QV_IoStream* s) {
-                return (s->ReadInt(doc.fStartFrame) && s->ReadInt(doc.fEndFrame)) || DOC_FAIL(s);
-            } },
+        { "frame_range", [](VornDoc& doc, QV_IoStream* s) { return ReadFrameRange(doc, s); } },
         { "fps",
             [](VornDoc& doc, QV_IoStream* s) {
                 float fps;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frame_limits.h"
 #include "m_style.h"
 #include "model_prefs.h"
 #include "vorndoc.h"
@@ -53,6 +54,7 @@ int32_t ScanNumbers(const char* text, int64_t numbers[4])
 
 void VornDoc::SetCurFrame(int32_t frame)
 {
+    frame = std::clamp(frame, -kMaxDocumentFrame, kMaxDocumentFrame);
     fCurFrame = frame;
     fCameraTrack.SetCurFrame(frame);
     fCameraZoom.SetCurFrame(frame);

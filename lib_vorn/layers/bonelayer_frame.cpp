@@ -42,7 +42,7 @@ void BoneLayer::SetCurFrame(int32_t frame)
     fSkeleton.UpdateBoneMatrix(-1);
     // fCurFrame still holds the previous update's layer frame: only a single step forward moves
     // the simulation, so playing from the start gives the same motion every time.
-    if (t == fCurFrame + 1 || t <= start)
+    if (int64_t(t) == int64_t(fCurFrame) + 1 || t <= start)
         StepDynamics(frame, t <= start);
 
     GroupLayer::SetCurFrame(frame);

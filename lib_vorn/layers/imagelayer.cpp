@@ -192,7 +192,7 @@ const BoneParent* ImageLayer::WarpingBones(VornDoc* doc) const
 int32_t ImageLayer::MovieFrameAt()
 {
     if (!fDoc)
-        return fCurFrame - 1;
+        return ClampFrame(int64_t(fCurFrame) - 1);
     const double fps = fDoc->Fps() > 0 ? fDoc->Fps() : 24;
     const double t = double(int64_t(fCurFrame) - 1) / fps;
     double rate = 0;

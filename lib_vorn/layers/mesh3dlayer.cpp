@@ -210,7 +210,14 @@ void Mesh3DLayer::LoadTextures(int32_t depth, bool anyDepthKept)
         if (cache.buffer.pixels && (cache.buffer.depth == depth || anyDepthKept))
             continue;
         cache.Free();
-        const std::string path = FindMediaFile(material->fTexturePath.CString(), fDoc);
+        // A missing texture is not looked for again, nor opened, until its folder changes.
+        std::string path;
+        if (fDoc) {
+            if (!fDoc->fMediaLookups.Find(material->fTexturePath.CString(), fDoc, path))
+                continue;
+        } else {
+            path = FindMediaFile(material->fTexturePath.CString(), fDoc);
+        }
         if (depth == 8 || depth == 15 || depth == 16) {
             QV_BaseImage still;
             if (LoadImageFile(path.c_str(), still, 0) == 0

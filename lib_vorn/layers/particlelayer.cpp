@@ -34,7 +34,12 @@ ParticleLayer::ParticleLayer()
     fSourceShape.Set(0.1f, 0.1f, 0.0f);
     fActivation.SetValue(0, true);
     Reallocate(100);
-    SetCurFrame(DocFrameOf(fCurFrame));
+    // A layer made for a document's read is seeded once its record is read: a seeding now would
+    // take from the read's full-start budget for settings about to be replaced.
+    if (ReadingDocument::Open())
+        fUnseeded = true;
+    else
+        SetCurFrame(DocFrameOf(fCurFrame));
 }
 
 ParticleLayer::~ParticleLayer()
@@ -78,8 +83,11 @@ void ParticleLayer::GetNumParticles(int32_t& total, int32_t& preview) const
 
 void ParticleLayer::ComeBackTo(int32_t docFrame)
 {
-    // Asked for after a change of settings: always seeds again.
+    // Asked for after a change of settings: always seeds again, and outside a document's read
+    // with a full start of the layer's own.
     fSeedFresh = false;
+    if (!ReadingDocument::Open())
+        fWarmUpFrames = -1;
     SetCurFrame(0);
     if (docFrame != 0)
         SetCurFrame(docFrame);

@@ -96,8 +96,30 @@ public:
     const ParticleState& Particle(int32_t index) const { return fParticles[index]; }
 
     // The most particles a record may ask for, and the most particle steps a full start may take.
+    // A document being read shares that many among all its layers' full starts.
     static constexpr int32_t kMaxParticles = 1000000;
     static constexpr int64_t kMaxFullStartSteps = 20000000;
+    // Lifetimes beyond this many frames (over eleven hours at 24 fps) behave as this one: ages
+    // stay far from overflow and rebuilding a life stays cheap.
+    static constexpr int32_t kLifetimeCap = 1 << 20;
+
+    // Held while a document is read: the full starts of all its particle layers share one
+    // budget, so that a file of many layers with long lives opens as fast as one of them. Each
+    // layer keeps the frames it was given and runs no more at its later seedings, so the
+    // document shows the same particles whenever it comes back to its first frame.
+    class ReadingDocument {
+    public:
+        ReadingDocument();
+        ~ReadingDocument();
+        ReadingDocument(const ReadingDocument&) = delete;
+        ReadingDocument& operator=(const ReadingDocument&) = delete;
+
+        // Whether a document is being read on this thread.
+        static bool Open();
+
+    private:
+        bool fOwner;
+    };
 
     int32_t fNumParticles;
     int32_t fPreviewParticles;
@@ -110,6 +132,12 @@ public:
     // it as each enclosing layer finished would seed it once per layer above it.
     bool fUnseeded;
     int32_t fLifetime;
+    // The most frames the full start runs, as given out while the document was read; -1 outside
+    // any read (changed settings start afresh).
+    int32_t fWarmUpFrames = -1;
+    uint64_t fWarmUpRead = 0;
+    // The console has been told that the layers inside this one's particles ran out of budget.
+    bool fNestingWarned = false;
     int32_t fSeed;
     bool fOrient;
     bool fFreeFloating;
@@ -188,6 +216,23 @@ private:
     void RunFullStart();
     void StepForward(int32_t t, const QV_Matrix& m0, const QV_Matrix& m1, const QV_Matrix& inverse);
     void StepBackward(int32_t t, int32_t last);
+    // From the current layer frame to frame target in one go, with what each particle's last
+    // release did instead of every frame in between (particlelayer_skip.cpp).
+    void SkipForward(int32_t target);
+    // Ages and moves a particle through layer frames from + 1 to to, with the activation on or off
+    // all along, up to its last release in them: that frame, or -1 when it is not released.
+    int64_t SkipToRelease(ParticleState& p, int32_t from, int32_t to, bool on);
+    void Release(ParticleState& p, int32_t i, int32_t t, const QV_Matrix& m0, const QV_Matrix& m1,
+        const QV_Matrix& inverse);
+    void MoveFrames(ParticleState& p, int64_t frames, const QV_Vector2& accel);
+    // The frames a full start runs, taken from a document read's budget while one is open.
+    int32_t FullStartFrames();
+    // The particle steps a seeding with its full start takes.
+    int64_t SeedSteps() const;
+    // Frame changes (particlelayer_sim.cpp): a jump forward past the next frame, and one frame's
+    // work once the frame is next, the same, earlier or 0.
+    void JumpForward(int32_t docFrame, int64_t layerFrame);
+    void SimulateAt(int32_t docFrame, int32_t layerFrame, int32_t last);
     void StepBackwardAt(ParticleState& p, int32_t i, int32_t k);
     // Where the depth sort measures from: the document's camera, or the default eye.
     QV_Vector3 Eye() const;

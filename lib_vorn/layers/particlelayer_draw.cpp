@@ -8,6 +8,7 @@
 #include "composite_modes.h"
 #include "layer_effects.h"
 #include "meshlayer_draw_colors.h"
+#include "particle_work.h"
 #include "particlelayer.h"
 #include "pushed_transform.h"
 #include "raster_alpha.h"
@@ -108,6 +109,7 @@ void ParticleLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scra
 {
     if (!graphics)
         return;
+    const ParticleWork::OutermostDraw outermost(this);
     UpdateToDocFrame(doc);
     if (doc)
         fFps = doc->Fps();
@@ -142,7 +144,7 @@ void ParticleLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scra
             edited->Draw(doc, graphics, scratch, drawMode, currentLayer, settings);
         if (isCurrent && !KeepsModeThroughCurrent(drawMode))
             drawMode = DRAW_ABOVE;
-    } else {
+    } else if (!ParticleWork::Nested() || ParticleWork::Take(fNumParticles + ParticleWork::LevelCost(this))) {
         PushFreeFloating(graphics, doc);
         // Drawing swings each particle's own template dynamics: a later seeding must start anew.
         fSeedFresh = false;
@@ -151,6 +153,9 @@ void ParticleLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scra
             ParticleState& p = fParticles[i];
             if (!ParticleDrawn(p, atFrameZero, true, drawMode, currentLayer))
                 continue;
+            if (!ParticleWork::Take(ParticleWork::kDrawCost))
+                break;
+            const ParticleWork::InTemplate inside;
             PushedTransform placed(graphics);
             if (fFreeFloating)
                 graphics->ApplyMatrix(p.fEmitterTransform);
@@ -226,10 +231,13 @@ void ParticleLayer::RenderParticle(VornDoc* doc, XGraphics* graphics, QV_PixelBu
 void ParticleLayer::RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* target, QV_PixelBuffer* scratch,
     int32_t, RenderSettings* settings)
 {
+    const ParticleWork::OutermostDraw outermost(this);
     UpdateToDocFrame(doc);
     if (doc)
         fFps = doc->Fps();
     if (!target || !settings)
+        return;
+    if (ParticleWork::Nested() && !ParticleWork::Take(fNumParticles + ParticleWork::LevelCost(this)))
         return;
     QV_Matrix transform;
     GetLayerTransform(DocumentFrame(), transform, doc);
@@ -245,6 +253,9 @@ void ParticleLayer::RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer
         VornLayer* layer = p.fTemplate;
         if (!layer->fVisible || layer->fEditOnly || !layer->fVisibility.GetValue(p.fTemplateFrame))
             continue;
+        if (!ParticleWork::Take(ParticleWork::kDrawCost))
+            break;
+        const ParticleWork::InTemplate inside;
         RenderParticle(doc, graphics, target, scratch, p, settings);
     }
 }

@@ -5,17 +5,14 @@
 #include <cmath>
 #include <vector>
 
-#include "particlelayer.h"
-#include "interpsetting.h"
 #include "depth_order.h"
+#include "interpsetting.h"
+#include "particle_work.h"
+#include "particlelayer.h"
 #include "qv_random.h"
 #include "vorndoc.h"
 
 namespace {
-
-// Lifetimes beyond this many frames (over eleven hours at 24 fps) behave as this one: ages stay
-// far from overflow and rebuilding a life stays cheap.
-constexpr int32_t kLifetimeCap = 1 << 20;
 
 float R()
 {
@@ -41,10 +38,66 @@ bool Releases(const ParticleState& p, int32_t frame)
 
 int32_t Life(int32_t lifetime)
 {
-    return std::min(lifetime, kLifetimeCap);
+    return std::min(lifetime, ParticleLayer::kLifetimeCap);
 }
 
+// Steps left to the full starts of the document being read on this thread, -1 when none is, and
+// which read it is (a layer seeded again within the same read keeps what it was given).
+thread_local int64_t gReadWarmUp = -1;
+thread_local uint64_t gReadSerial = 0;
+
+// Forward jumps longer than this many particle steps are not walked frame by frame.
+constexpr int64_t kMaxWalkSteps = 20000000;
+
 } // namespace
+
+ParticleLayer::ReadingDocument::ReadingDocument()
+    : fOwner(gReadWarmUp < 0)
+{
+    if (!fOwner)
+        return;
+    gReadWarmUp = kMaxFullStartSteps;
+    gReadSerial++;
+}
+
+ParticleLayer::ReadingDocument::~ReadingDocument()
+{
+    if (fOwner)
+        gReadWarmUp = -1;
+}
+
+bool ParticleLayer::ReadingDocument::Open()
+{
+    return gReadWarmUp >= 0;
+}
+
+int32_t ParticleLayer::FullStartFrames()
+{
+    const int32_t life = Life(fLifetime);
+    const int64_t n = std::max(fNumParticles, 1);
+    int64_t frames = std::clamp<int64_t>(life, 1, std::max<int64_t>(kMaxFullStartSteps / n, 1));
+    if (fWarmUpFrames >= 1)
+        frames = std::min<int64_t>(frames, fWarmUpFrames);
+    if (gReadWarmUp >= 0 && fWarmUpRead != gReadSerial) {
+        // The first seeding within this read takes its share; later ones keep it.
+        frames = std::clamp<int64_t>(gReadWarmUp / n, 1, frames);
+        gReadWarmUp = std::max<int64_t>(gReadWarmUp - frames * n, 0);
+        fWarmUpFrames = int32_t(frames);
+        fWarmUpRead = gReadSerial;
+    }
+    return int32_t(frames);
+}
+
+int64_t ParticleLayer::SeedSteps() const
+{
+    const int64_t n = std::max(fNumParticles, 1);
+    int64_t frames = fStartFull
+        ? std::clamp<int64_t>(Life(fLifetime), 1, std::max<int64_t>(kMaxFullStartSteps / n, 1))
+        : 0;
+    if (fWarmUpFrames >= 1)
+        frames = std::min<int64_t>(frames, fWarmUpFrames);
+    return n * (frames + 1);
+}
 
 QV_Vector2 ParticleLayer::Acceleration() const
 {
@@ -137,8 +190,7 @@ void ParticleLayer::RunFullStart()
     const int32_t life = Life(fLifetime);
     // Running a whole lifetime ahead for every particle is bounded: beyond the budget the start
     // runs fewer frames, which only shortens the trails the first frame shows.
-    const int64_t budget = kMaxFullStartSteps / std::max(fNumParticles, 1);
-    const int32_t frames = int32_t(std::clamp<int64_t>(life < 1 ? 1 : life, 1, std::max<int64_t>(budget, 1)));
+    const int32_t frames = FullStartFrames();
     const QV_Vector2 accel = Acceleration();
     for (int32_t k = 1; k <= frames; k++) {
         for (int32_t i = 0; i < fNumParticles; i++) {
@@ -181,28 +233,34 @@ void ParticleLayer::StepForward(int32_t t, const QV_Matrix& m0, const QV_Matrix&
                 p.fActive = false;
                 continue;
             }
-            QV_SRand(SeedOf(fSeed, i, t));
-            p.fAge = 1;
-            p.fTemplateFrame = StartFrame(1);
-            Spawn(p);
-            if (fFreeFloating) {
-                QV_Vector2 p0, p1, origin;
-                p0.Set(p.fSpawnPos.x, p.fSpawnPos.y);
-                p1 = p0;
-                m0.Transform(p0);
-                m1.Transform(p1);
-                QV_Vector2 w;
-                w.Set((p0.x - p1.x) * fFps * 0.5f, (p0.y - p1.y) * fFps * 0.5f);
-                inverse.Transform(w);
-                inverse.Transform(origin);
-                p.fVelocity.x += w.x - origin.x;
-                p.fVelocity.y += w.y - origin.y;
-            }
-            p.fEmitterTransform = m0;
-            p.fTemplate = PickTemplate();
+            Release(p, i, t, m0, m1, inverse);
         }
         Move(p, accel);
     }
+}
+
+void ParticleLayer::Release(ParticleState& p, int32_t i, int32_t t, const QV_Matrix& m0, const QV_Matrix& m1,
+    const QV_Matrix& inverse)
+{
+    QV_SRand(SeedOf(fSeed, i, t));
+    p.fAge = 1;
+    p.fTemplateFrame = StartFrame(1);
+    Spawn(p);
+    if (fFreeFloating) {
+        QV_Vector2 p0, p1, origin;
+        p0.Set(p.fSpawnPos.x, p.fSpawnPos.y);
+        p1 = p0;
+        m0.Transform(p0);
+        m1.Transform(p1);
+        QV_Vector2 w;
+        w.Set((p0.x - p1.x) * fFps * 0.5f, (p0.y - p1.y) * fFps * 0.5f);
+        inverse.Transform(w);
+        inverse.Transform(origin);
+        p.fVelocity.x += w.x - origin.x;
+        p.fVelocity.y += w.y - origin.y;
+    }
+    p.fEmitterTransform = m0;
+    p.fTemplate = PickTemplate();
 }
 
 void ParticleLayer::StepBackwardAt(ParticleState& p, int32_t i, int32_t k)
@@ -350,20 +408,58 @@ void ParticleLayer::SetCurFrame(int32_t a)
         return;
     }
     const int32_t offset = TotalTimingOffset();
-    const int64_t t = int64_t(a) + offset;
+    // Layer frames end where 32 bits do, as the base layer's do.
+    const int64_t t = std::min<int64_t>(int64_t(a) + offset, INT32_MAX);
     const int32_t last = fCurFrame;
     if (t < 0) {
         if (a == 0)
             SetCurFrame(ClampFrame(-int64_t(offset)));
         return;
     }
-    if (t > int64_t(last) + 1) {
-        for (int64_t f = int64_t(last) - offset + 1; f <= a; f++)
-            SetCurFrame(int32_t(f));
-        return;
-    }
     if (fReading)
         return;
+    if (t > int64_t(last) + 1) {
+        JumpForward(a, t);
+        return;
+    }
+    if (t == 1 && last > 1) {
+        // Back at the first step: seeded again, then one step.
+        fSeedFresh = false;
+        SetCurFrame(ClampFrame(-int64_t(offset)));
+        // A seeding the frame's budget refused leaves the layer where it was.
+        if (fCurFrame == 0)
+            SetCurFrame(ClampFrame(1 - int64_t(offset)));
+        return;
+    }
+    // Inside another particle's template the steps come from the frame's budget.
+    const int64_t n = fNumParticles;
+    const int64_t steps = t == 0 ? 0 : t == int64_t(last) + 1 ? n : t < last ? 2 * n : 0;
+    if (ParticleWork::Nested() && !ParticleWork::Take(steps + ParticleWork::LevelCost(this)))
+        return;
+    SimulateAt(a, int32_t(t), last);
+}
+
+void ParticleLayer::JumpForward(int32_t a, int64_t t)
+{
+    const int32_t last = fCurFrame;
+    const int64_t n = std::max(fNumParticles, 1);
+    if ((t - last - 1) * n > kMaxWalkSteps) {
+        // A far frame (a large timing offset, a jump across hours) is reached from what each
+        // particle's last release did; the last frame is an ordinary step.
+        if (!ParticleWork::Take(4 * n))
+            return;
+        SkipForward(int32_t(t - 1));
+        SetCurFrame(a);
+        return;
+    }
+    if (!ParticleWork::Affords((t - last) * n))
+        return;
+    for (int64_t f = int64_t(a) - (t - last) + 1; f <= a; f++)
+        SetCurFrame(int32_t(f));
+}
+
+void ParticleLayer::SimulateAt(int32_t a, int32_t t, int32_t last)
+{
     if (fDoc)
         fFps = fDoc->Fps();
     QV_Matrix m0, m1;
@@ -374,13 +470,15 @@ void ParticleLayer::SetCurFrame(int32_t a)
         m1 = m0;
     QV_Matrix inverse = m0;
     inverse.Invert();
-    fActivation.SetCurFrame(int32_t(t));
+    fActivation.SetCurFrame(t);
     if (t == 0) {
         SeedInputs inputs = CurrentSeedInputs(m0);
         if (fSeedFresh && inputs == fSeededWith) {
             GroupLayer::SetCurFrame(a);
             return;
         }
+        if (!ParticleWork::Take(SeedSteps()))
+            return;
         Seed(m0);
         DepthSortParticles();
         fSeededWith = std::move(inputs);
@@ -390,17 +488,12 @@ void ParticleLayer::SetCurFrame(int32_t a)
     }
     fSeedFresh = false;
     if (t == int64_t(last) + 1) {
-        StepForward(int32_t(t), m0, m1, inverse);
-    } else if (t == last) {
-    } else if (t == 1) {
-        SetCurFrame(ClampFrame(-int64_t(offset)));
-        SetCurFrame(ClampFrame(1 - int64_t(offset)));
-        return;
-    } else {
+        StepForward(t, m0, m1, inverse);
+    } else if (t < last) {
         // Particles released again ask for the emitter's place at their release frame: the
         // same frame for all of them, made once.
         const FullTransformScope kept(this);
-        StepBackward(int32_t(t), last);
+        StepBackward(t, last);
     }
     DepthSortParticles();
     GroupLayer::SetCurFrame(a);

@@ -230,7 +230,7 @@ void VornLayer::SetTimingOffset(int32_t offset)
     if (!fCurrentPose.IsEmpty())
         return;
     const int32_t docFrame = DocFrameOf(fCurFrame);
-    fTimingOffset = offset;
+    fTimingOffset = std::clamp(offset, -kMaxTimingOffset, kMaxTimingOffset);
     SetCurFrame(docFrame);
 }
 

@@ -135,6 +135,10 @@ public:
     void SetName(const char* name);
     int32_t CurFrame() const { return fCurFrame; }
 
+    // Offsets reach at most this far either way: a record beyond it is refused and a setter
+    // clamps to it, so that offsets, frames and their sums stay far within what 32 bits add
+    // and multiply (about eleven hours at 24 frames a second).
+    static constexpr int32_t kMaxTimingOffset = 1000000;
     int32_t TimingOffset() const { return fTimingOffset; }
     // Ignored while an action is edited; the layer stays at its document frame.
     void SetTimingOffset(int32_t offset);

@@ -57,6 +57,28 @@ bool Fail(QV_IoStream* stream, int32_t line)
 
 #define RECORD_FAIL(stream) Fail((stream), __LINE__)
 
+bool ReadTimingOffset(QV_IoStream* stream, VornLayer& l)
+{
+    int32_t value;
+    if (!stream->ReadInt(value))
+        return RECORD_FAIL(stream);
+    if (value < -VornLayer::kMaxTimingOffset || value > VornLayer::kMaxTimingOffset) {
+        if (stream->fError.IsEmpty()) {
+            QV_String text("Read error at line ");
+            text.AppendInt(stream->LineNumber());
+            text.Append(". The timing offset ");
+            text.AppendInt(value);
+            text.Append(" is beyond the ");
+            text.AppendInt(VornLayer::kMaxTimingOffset);
+            text.Append(" frames a layer may be shifted either way.");
+            stream->SetError(text.CString());
+        }
+        return RECORD_FAIL(stream);
+    }
+    l.fTimingOffset = value;
+    return true;
+}
+
 } // namespace
 
 void VornLayer::WriteGenericValues(QV_IoStream* s, VornLayer* layer)
@@ -209,9 +231,12 @@ bool VornLayer::ReadGenericKeyword(VornLayer* layer, QV_IoStream* stream, const 
         const char* keyword;
         int32_t VornLayer::*field;
     };
-    static const IntField kInts[] = { { "quality_flags", &VornLayer::fQualityFlags },
-        { "parent_bone", &VornLayer::fLayerParentBone }, { "masking", &VornLayer::fMaskingMode },
-        { "blend_mode", &VornLayer::fBlendingMode }, { "timing_offset", &VornLayer::fTimingOffset } };
+    if (std::strcmp(keyword, "timing_offset") == 0)
+        return ReadTimingOffset(stream, l);
+
+    static const IntField kInts[]
+        = { { "quality_flags", &VornLayer::fQualityFlags }, { "parent_bone", &VornLayer::fLayerParentBone },
+              { "masking", &VornLayer::fMaskingMode }, { "blend_mode", &VornLayer::fBlendingMode } };
     for (const IntField& entry : kInts) {
         if (std::strcmp(keyword, entry.keyword) != 0)
             continue;

@@ -1,7 +1,8 @@
 // OBJ models and their MTL material libraries: points, texture points, faces (polygons become
 // fans of quads closed by a triangle), material libraries and selection, diffuse colour and
 // diffuse texture map. Whatever cannot be used is skipped; a model that gives nothing to draw
-// is named on the console with the reason.
+// is named on the console with the reason, and a file that cannot be read to its end (a line
+// over a megabyte, a read error) is left out, with the line's number on the console.
 
 #include <algorithm>
 #include <cerrno>
@@ -21,27 +22,95 @@
 
 namespace {
 
-// The whole file, or false when it is not a regular file that reads. Models come from outside:
-// a device or pipe named as one must not block the reader, and is named on the console.
-bool ReadWholeFile(const std::string& path, std::string& out)
+// The file open for reading, or null when it is not a regular file that opens. Models come from
+// outside: a device or pipe named as one must not block the reader, and is named on the console.
+std::FILE* OpenModelFile(const std::string& path)
 {
     std::string problem;
     std::FILE* file = PlatOpenForReading(path, &problem);
-    if (!file) {
-        // A model or library that is not there is left out without a word, as it always was.
-        if (PlatKindOfFile(path) != PlatFileKind::kMissing)
-            ConsolePrint(problem.c_str(), rgb_color { 255, 0, 0, 255 });
-        return false;
-    }
-    out.clear();
-    char block[65536];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
-        out.append(block, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
+    // A model or library that is not there is left out without a word, as it always was.
+    if (!file && PlatKindOfFile(path) != PlatFileKind::kMissing)
+        ConsolePrint(problem.c_str(), rgb_color { 255, 0, 0, 255 });
+    return file;
 }
+
+// The lines of a model file one at a time, without their line ends (CR, LF or CR LF). A file
+// of any size is read in little memory: a line longer than kMaxModelLine is refused, not held.
+class ModelLines {
+public:
+    static constexpr size_t kMaxModelLine = size_t(1) << 20;
+
+    ModelLines(std::FILE* file, const std::string& path)
+        : fFile(file)
+        , fPath(path)
+    {
+    }
+    ~ModelLines() { std::fclose(fFile); }
+    ModelLines(const ModelLines&) = delete;
+    ModelLines& operator=(const ModelLines&) = delete;
+
+    // False at the end of the file, and when it cannot be read further or holds a line too
+    // long: the console is then told why, with the line's number.
+    bool Next(std::string& line)
+    {
+        line.clear();
+        bool any = false;
+        for (;;) {
+            if (fPos == fCount && !Fill())
+                return any && !fFailed;
+            if (fAfterCR) {
+                // The LF of a CR LF pair ends no line of its own.
+                fAfterCR = false;
+                if (fBlock[fPos] == '\n') {
+                    fPos++;
+                    continue;
+                }
+            }
+            const char* begin = fBlock + fPos;
+            const char* end = fBlock + fCount;
+            const char* stop = std::find_if(begin, end, [](char c) { return c == '\r' || c == '\n'; });
+            any = true;
+            if (line.size() + size_t(stop - begin) > kMaxModelLine) {
+                Fail("is longer than " + std::to_string(kMaxModelLine) + " bytes");
+                return false;
+            }
+            line.append(begin, stop);
+            fPos = size_t(stop - fBlock);
+            if (fPos < fCount) {
+                fAfterCR = fBlock[fPos] == '\r';
+                fPos++;
+                fLine++;
+                return true;
+            }
+        }
+    }
+    bool Failed() const { return fFailed; }
+
+private:
+    bool Fill()
+    {
+        fPos = 0;
+        fCount = std::fread(fBlock, 1, sizeof fBlock, fFile);
+        if (fCount == 0 && std::ferror(fFile))
+            Fail("cannot be read");
+        return fCount > 0;
+    }
+    void Fail(const std::string& why)
+    {
+        fFailed = true;
+        const std::string text = fPath + ": line " + std::to_string(fLine + 1) + " " + why;
+        ConsolePrint(text.c_str(), rgb_color { 255, 0, 0, 255 });
+    }
+
+    std::FILE* fFile;
+    std::string fPath;
+    char fBlock[65536];
+    size_t fPos = 0;
+    size_t fCount = 0;
+    int64_t fLine = 0;
+    bool fAfterCR = false;
+    bool fFailed = false;
+};
 
 bool IsSpace(char c)
 {
@@ -56,21 +125,6 @@ std::string Trim(std::string_view text)
     while (b > a && IsSpace(text[b - 1]))
         b--;
     return std::string(text.substr(a, b - a));
-}
-
-// Calls each line (without its line end) in order. A line ends at CR or LF, so CR LF files give
-// empty lines between, which the importers skip; a last line without a line end counts too, and
-// lines may be of any length.
-template <typename Fn> void ForEachLine(const std::string& text, Fn&& fn)
-{
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        fn(std::string_view(text).substr(start, end - start));
-        start = end + 1;
-    }
 }
 
 // Everything after the first blank, trimmed.
@@ -158,51 +212,64 @@ void ReadFaceLine(const std::string& line, std::vector<std::unique_ptr<M_Face3D>
         EmitFace(faces, numP, corners, material);
 }
 
-// Why a model that read gave no faces: said once per file, since an empty layer alone does not
-// tell a wrong export from a wrong file.
-std::string WhyNothingDrawable(const std::string& text, size_t points)
-{
-    const bool wide = (text.size() >= 2
-                          && ((uint8_t(text[0]) == 0xFF && uint8_t(text[1]) == 0xFE)
-                              || (uint8_t(text[0]) == 0xFE && uint8_t(text[1]) == 0xFF)))
-        || text.find('\0') != std::string::npos;
-    if (wide)
-        return "it is written in UTF-16 (or holds zero bytes); OBJ models are read as plain text";
+// What a model that read gave no faces holds, gathered line by line: said once per file, since
+// an empty layer alone does not tell a wrong export from a wrong file.
+struct ModelContents {
+    bool wide = false;
     bool pointsOrLines = false;
-    ForEachLine(text, [&](std::string_view line) {
+
+    void Note(const std::string& line, bool first)
+    {
+        if (first && line.size() >= 2
+            && ((uint8_t(line[0]) == 0xFF && uint8_t(line[1]) == 0xFE)
+                || (uint8_t(line[0]) == 0xFE && uint8_t(line[1]) == 0xFF)))
+            wide = true;
+        if (line.find('\0') != std::string::npos)
+            wide = true;
         const std::string trimmed = Trim(line);
         if (trimmed.size() > 2 && (trimmed[0] == 'p' || trimmed[0] == 'l') && IsSpace(trimmed[1]))
             pointsOrLines = true;
-    });
-    if (points == 0)
-        return "it holds no vertices (\"v\" lines)";
-    if (pointsOrLines)
-        return "it holds only points and lines (\"p\" and \"l\" lines), and only faces (\"f\" lines) are drawn";
-    return "it holds vertices but no faces (\"f\" lines) to draw";
-}
+    }
+
+    std::string WhyNothingDrawable(size_t points) const
+    {
+        if (wide)
+            return "it is written in UTF-16 (or holds zero bytes); OBJ models are read as plain text";
+        if (points == 0)
+            return "it holds no vertices (\"v\" lines)";
+        if (pointsOrLines)
+            return "it holds only points and lines (\"p\" and \"l\" lines), and only faces (\"f\" lines) are drawn";
+        return "it holds vertices but no faces (\"f\" lines) to draw";
+    }
+};
 
 } // namespace
 
 void M_Mesh3D::ImportOBJ(const char* path)
 {
     const std::string file = FindMediaFile(path, nullptr);
-    std::string text;
-    if (file.empty() || !ReadWholeFile(file, text))
+    std::FILE* opened = file.empty() ? nullptr : OpenModelFile(file);
+    if (!opened)
         return;
+    ModelLines lines(opened, file);
     Empty();
     int32_t material = -1;
     // A library named on many lines is read once; its textures' folder is read once.
     std::set<std::string> libraries;
     MediaFolderCache folders;
-    ForEachLine(text, [&](std::string_view raw) {
-        if (raw.size() < 2)
-            return;
-        std::string line(raw);
+    std::string line;
+    ModelContents contents;
+    bool first = true;
+    while (lines.Next(line)) {
+        contents.Note(line, first);
+        first = false;
+        if (line.size() < 2)
+            continue;
         std::replace(line.begin(), line.end(), '\t', ' ');
         line = Trim(line);
         const size_t blank = line.find(' ');
         if (blank == std::string::npos)
-            return;
+            continue;
         const std::string keyword = line.substr(0, blank);
         if (keyword == "v") {
             float x, y, z;
@@ -228,9 +295,12 @@ void M_Mesh3D::ImportOBJ(const char* path)
                 }
             }
         }
-    });
-    if (fFaces.empty())
-        ReportUnreadableFile("model", file, WhyNothingDrawable(text, fPoints.size()));
+    }
+    // A model that cannot be read to its end is left out whole.
+    if (lines.Failed())
+        Empty();
+    else if (fFaces.empty())
+        ReportUnreadableFile("model", file, contents.WhyNothingDrawable(fPoints.size()));
 }
 
 void M_Mesh3D::ImportMTL(const char* path)
@@ -241,17 +311,20 @@ void M_Mesh3D::ImportMTL(const char* path)
 
 void M_Mesh3D::ImportMTL(const char* path, MediaFolderCache& folders)
 {
-    std::string text;
-    if (!path || !*path || !ReadWholeFile(path, text))
+    std::FILE* opened = path && *path ? OpenModelFile(path) : nullptr;
+    if (!opened)
         return;
+    ModelLines lines(opened, path);
+    const size_t before = fMaterials.size();
     M_Material3D* current = nullptr;
-    ForEachLine(text, [&](std::string_view raw) {
+    std::string raw;
+    while (lines.Next(raw)) {
         if (raw.size() < 2)
-            return;
+            continue;
         const std::string line = Trim(raw);
         const size_t blank = line.find(' ');
         if (blank == std::string::npos)
-            return;
+            continue;
         const std::string keyword = line.substr(0, blank);
         if (keyword == "newmtl") {
             fMaterials.push_back(std::make_unique<M_Material3D>());
@@ -276,5 +349,8 @@ void M_Mesh3D::ImportMTL(const char* path, MediaFolderCache& folders)
             found.erase(std::remove(found.begin(), found.end(), '"'), found.end());
             current->fTexturePath = found.c_str();
         }
-    });
+    }
+    // A library that cannot be read to its end adds no material.
+    if (lines.Failed())
+        fMaterials.resize(before);
 }

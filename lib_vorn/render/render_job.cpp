@@ -15,6 +15,7 @@
 #include "image_file.h"
 #include "image_format_registry.h"
 #include "layer_effects.h"
+#include "particle_work.h"
 #include "qv_avi_writer.h"
 #include "qv_psdwriter.h"
 #include "qv_qt_movie_writer.h"
@@ -139,6 +140,7 @@ bool RenderJob::CollectImageFile()
 void RenderJob::EndRun()
 {
     fRunOver = true;
+    ParticleWork::EndFrame();
     fProducer.reset();
     // A run stopped or ended still finishes the files under way, and reports the first that failed.
     SettleImageFile();
@@ -216,10 +218,10 @@ bool RenderJob::SetUpFrame()
     // dynamics) see every frame on the way; each step draws from its own frame's sequence, so a
     // render thread that passes over a frame another renders leaves the same state behind.
     const int32_t frameToRender = fFrame;
-    for (int32_t frame = doc->CurFrame() + 1; frame <= frameToRender; frame++) {
-        fFrame = frame;
+    for (int64_t frame = int64_t(doc->CurFrame()) + 1; frame <= frameToRender; frame++) {
+        fFrame = int32_t(frame);
         SeedFrame();
-        doc->SetCurFrame(frame);
+        doc->SetCurFrame(int32_t(frame));
     }
     fFrame = frameToRender;
     // The right eye's pass goes on with the left eye's sequence.
@@ -247,6 +249,8 @@ bool RenderJob::SetUpFrame()
     fLayerIndex = 0;
     fItemIndex = 0;
     fUsesLayerImage = false;
+    // Particle layers inside particles share one budget over all the frame's layers.
+    ParticleWork::BeginFrame();
 
     if (fStereoPass >= 0) {
         if (fStereoPass > 1)
@@ -338,6 +342,7 @@ bool RenderJob::FinishFrame()
 {
     RenderSettings& s = *fSettings;
     VornDoc* doc = s.fDoc;
+    ParticleWork::EndFrame();
     fGraphics->EndDraw();
     QV_PixelBuffer output;
     OutputRaster(output);

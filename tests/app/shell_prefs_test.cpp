@@ -60,6 +60,8 @@ TEST_F(ShellPrefsTest, ValuesReadAsTheirKindsAndWriteBackInTheirForms)
 {
     ReadOne("ProjFPS", "29.97");
     EXPECT_FLOAT_EQ(gPrefs.projFps, 29.97f);
+    ReadOne("ProjFPS", "nan");
+    EXPECT_FLOAT_EQ(gPrefs.projFps, 29.97f);
     ReadOne("VornColFill", "300 -5 10 255");
     EXPECT_EQ(gPrefs.colFill.r, 255);
     EXPECT_EQ(gPrefs.colFill.g, 0);

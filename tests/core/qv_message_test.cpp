@@ -123,6 +123,12 @@ TEST(QV_Message, NumbersThatDoNotParseLeaveTheOutput)
     EXPECT_FALSE(message.FindInt("missing", number));
     EXPECT_FALSE(message.FindFloat("missing", value));
     EXPECT_EQ(number, -17);
+    // Numbers that are not finite are refused as words are.
+    for (const char* text : { "nan", "-inf", "infinity", "1e999" }) {
+        message.AddString("odd", text);
+        EXPECT_TRUE(message.FindFloat("odd", value));
+        EXPECT_EQ(value, 25.0f) << text;
+    }
 }
 
 TEST(QV_Message, FindColorClamps)

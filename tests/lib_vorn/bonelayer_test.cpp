@@ -219,6 +219,22 @@ TEST(BoneLayer, DynamicBoneLagsOnSingleStepsOnly)
     EXPECT_FLOAT_EQ(bone.fAngle, lagAtThree);
 }
 
+// The last frame 32 bits hold, set by a script or reached through a layer shifted far, is a
+// frame like any other: the next frame set after it does not overflow telling a step from a
+// jump (the test build's sanitizers stop at an overflow).
+TEST(BoneLayer, TheLastFrameIsAnOrdinaryFrame)
+{
+    SwingingBone rig;
+    for (int32_t offset : { 0, INT32_MAX, VornLayer::kMaxTimingOffset }) {
+        rig.layer.fTimingOffset = offset;
+        rig.layer.SetCurFrame(INT32_MAX);
+        EXPECT_EQ(rig.layer.CurFrame(), INT32_MAX);
+        rig.layer.SetCurFrame(1);
+        rig.layer.SetCurFrame(INT32_MAX);
+        EXPECT_TRUE(std::isfinite(rig.bone->fAngle));
+    }
+}
+
 TEST(BoneLayer, DynamicsFollowTheDocumentsRateAndConstraints)
 {
     // Twelve frames a second make each step twice as long.

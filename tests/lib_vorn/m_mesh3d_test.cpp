@@ -2,6 +2,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "m_mesh3d.h"
@@ -210,6 +211,32 @@ TEST(Mesh3D, ObjFacesTextureCoordinatesAndMaterials)
     EXPECT_EQ(mesh.CountPoints(), 3);
 }
 
+// Model files are read a line at a time: a line longer than a megabyte (a whole library without
+// line ends) is refused with its number, and leaves out the model or the library's materials.
+TEST(Mesh3D, LinesBeyondAMegabyteAreRefusedWithTheirNumber)
+{
+    MediaFolder folder;
+    const std::string huge(size_t(1) << 20, 'x');
+    folder.Write("lib.mtl", "newmtl red\r\nKd 1 0 0\r\n# " + huge + "\r\nnewmtl blue\n");
+    folder.Write("fine.mtl", "newmtl green\nKd 0 1 0\n");
+    const std::string points = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
+    const std::string model
+        = folder.Write("model.obj", "mtllib lib.mtl\nmtllib fine.mtl\n" + points + "f 1 2 3\n");
+    const std::string broken = folder.Write("broken.obj", points + "\r\nf 1 2 " + huge + "\nf 1 2 3\n");
+    ConsoleCapture console;
+    M_Mesh3D mesh;
+    mesh.ImportOBJ(model.c_str());
+    EXPECT_EQ(mesh.CountFaces(), 1);
+    ASSERT_EQ(mesh.CountMaterials(), 1);
+    EXPECT_STREQ(mesh.Material(0)->fName.CString(), "green");
+    mesh.ImportOBJ(broken.c_str());
+    EXPECT_EQ(mesh.CountPoints(), 0);
+    EXPECT_EQ(mesh.CountFaces(), 0);
+    EXPECT_EQ(console.lines,
+        (std::vector<std::string> { folder.Path("lib.mtl") + ": line 3 is longer than 1048576 bytes",
+            broken + ": line 5 is longer than 1048576 bytes" }));
+}
+
 // A library named on every line is read once, and its textures are found without reading the
 // folder again for each: the texture found by its name in another case comes from the listing
 // made at the first look, so a file added since is not seen within the same import.
@@ -239,6 +266,25 @@ TEST(Mesh3D, ALibraryNamedOnManyLinesIsReadOnce)
     folder.Write("Late.png", "");
     EXPECT_EQ(folders.FindBeside("LATE.PNG", mtl.c_str()), folder.Path("LATE.PNG"));
     EXPECT_EQ(MediaFolderCache().FindBeside("LATE.PNG", mtl.c_str()), folder.Path("Late.png"));
+}
+
+// A document's media look-ups answer again from what they found until the folder's entries
+// change: a texture added (in another case) or removed since is seen at the next look.
+TEST(Mesh3D, DocumentLookupsFollowTheirFolder)
+{
+    MediaFolder folder;
+    MediaLookups lookups;
+    const std::string asked = folder.Path("Late.PNG");
+    std::string found;
+    for (int32_t pass = 0; pass < 2; pass++) {
+        EXPECT_FALSE(lookups.Find(asked.c_str(), nullptr, found));
+        EXPECT_EQ(found, asked);
+    }
+    folder.Write("late.png", "");
+    EXPECT_TRUE(lookups.Find(asked.c_str(), nullptr, found));
+    EXPECT_EQ(found, folder.Path("late.png"));
+    ASSERT_EQ(unlink(folder.Path("late.png").c_str()), 0);
+    EXPECT_FALSE(lookups.Find(asked.c_str(), nullptr, found));
 }
 
 // A model or material library that is a FIFO is refused at once with a console line naming it;

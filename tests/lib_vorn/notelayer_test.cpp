@@ -252,7 +252,7 @@ TEST(NoteLayer, OutlandishValuesReadAndStillDrawAndRender)
     far.WriteRecord(&record);
     const std::string text = kHeader
         + "layer_type 7\n{\n\tname \"far\"\n\tquality_flags -1\n\tparent_bone 2147483647\n\tmasking -9\n"
-          "\tblend_mode 99999\n\ttiming_offset -2147483647\n\torigin -999999999999 999999999999\n\tnote_text "
+          "\tblend_mode 99999\n\ttiming_offset -1000000\n\torigin -999999999999 999999999999\n\tnote_text "
           "\"\"\n}\n"
           "layer_type 7\n"
         + StreamText(record);

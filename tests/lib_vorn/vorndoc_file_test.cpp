@@ -21,6 +21,7 @@
 
 #include "audiolayer.h"
 #include "document_copy.h"
+#include "frame_limits.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "layer_test_support.h"
@@ -811,4 +812,27 @@ TEST(DocumentFile, ReadLayersComeInTheDrawingOrderOfAddingThemOneByOne)
             EXPECT_NE(added.substr(0, 3), "L0 ") << "the fixture sorts nothing";
         }
     }
+}
+
+// Frame ranges are refused beyond a hundred million frames either way, with the reason, and the
+// current frame a script or a tool sets is kept within the same bound: spans and steps between
+// frames never leave 32 bits.
+TEST(DocumentFile, FramesHaveABound)
+{
+    const std::string header = "application/x-vnd.qv_vorndoc\nversion 19\n";
+    std::string error;
+    VornDoc* largest = ReadDoc(header + "frame_range -100000000 100000000\n", &error);
+    EXPECT_FALSE(largest->fReadFailed) << error;
+    EXPECT_EQ(largest->EndFrame() - largest->StartFrame(), 200000000);
+    largest->SetCurFrame(INT32_MAX);
+    EXPECT_EQ(largest->CurFrame(), kMaxDocumentFrame);
+    largest->SetCurFrame(INT32_MIN);
+    EXPECT_EQ(largest->CurFrame(), -kMaxDocumentFrame);
+    delete largest;
+    VornDoc* beyond = ReadDoc(header + "frame_range -2147483648 2147483647\n", &error);
+    EXPECT_TRUE(beyond->fReadFailed);
+    EXPECT_EQ(error,
+        "Read error at line 3. The frame range -2147483648 to 2147483647 reaches beyond the 100000000 frames a "
+        "document may hold either way.");
+    delete beyond;
 }

@@ -738,3 +738,23 @@ TEST_F(TimelineDrawingTest, PlayingForwardRepaintsOnlyTheStrip)
 }
 
 } // namespace
+
+namespace {
+
+// A layer shifted as far as a record or the older fields allow, with a key at the last frame:
+// the ruler's start and end marks and every key land far outside the window without a sum or a
+// product leaving 32 bits (the sanitizers of the test build stop at the first that does).
+TEST_F(TimelineDrawingTest, FarOffsetsAndKeysDrawOutsideTheWindow)
+{
+    Key(layer, INT32_MAX);
+    for (int32_t offset :
+        { INT32_MAX, INT32_MIN, VornLayer::kMaxTimingOffset, -VornLayer::kMaxTimingOffset }) {
+        layer->fTimingOffset = offset;
+        watched->RebuildRows(false);
+        watched->Draw();
+        EXPECT_LE(watched->FrameX(int64_t(INT32_MAX) - INT32_MIN, 0), int32_t(1) << 28);
+        EXPECT_GE(watched->FrameX(INT32_MIN, INT32_MAX), -(int32_t(1) << 28));
+    }
+}
+
+} // namespace
