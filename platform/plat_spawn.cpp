@@ -55,6 +55,16 @@ int WriteWithoutSignal(int fd, const std::string& text)
     return error == EPIPE ? 0 : error;
 }
 
+// The null-ended argument vector the spawn calls take; it points into args.
+std::vector<char*> ArgVector(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
 } // namespace
 
 bool PlatStartProgram(const std::vector<std::string>& args, uint32_t waitMs)
@@ -62,10 +72,7 @@ bool PlatStartProgram(const std::vector<std::string>& args, uint32_t waitMs)
     ReapFinished();
     if (args.empty())
         return false;
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgVector(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -103,10 +110,7 @@ int PlatLaunchProgram(const std::vector<std::string>& args, const std::string& i
     const int capacity = fcntl(fds[1], F_GETPIPE_SZ);
     if (capacity >= 0 && input.size() > size_t(capacity))
         fcntl(fds[1], F_SETPIPE_SZ, int(std::min<size_t>(input.size(), 1 << 20)));
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgVector(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
