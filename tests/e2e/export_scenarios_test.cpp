@@ -109,9 +109,19 @@ protected:
         DeleteInterfaceFonts();
         const ScreenBox menu { fBatch.x + fBatch.width / 2 + 20, fBatch.y + 104 + 12, 80, (position + 1) * line };
         const std::string closed = Screenshot("format-closed");
-        ClickIn(kBatch, fBatch.width / 2 + 47, 104);
+        ScreenBox box;
+        ASSERT_TRUE(WindowBox(kBatch, box));
+        PointerTo(box.x + fBatch.width / 2 + 47, box.y + 104);
+        InputAndWait({ "xdotool", "click", "1" }, "up");
         ShotWhen("format-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, menu) > 20; });
-        ClickIn(kBatch, fBatch.width / 2 + 60, 104 + 12 + position * line + line / 2);
+        PointerTo(box.x + fBatch.width / 2 + 60, box.y + 104 + 12 + position * line + line / 2);
+        InputAndWait({ "xdotool", "click", "1" }, "up");
+        // The choice is made once the menu has gone and the button reads the new format: a click
+        // on Add before then opens its chooser over a choice not yet taken.
+        const ScreenBox label { fBatch.x + fBatch.width / 2 - 20, fBatch.y + 98, 100, 12 };
+        ShotWhen("format-chosen", [&](const std::string& shot) {
+            return BoxDiffers(closed, shot, menu) <= 20 && BoxDiffers(closed, shot, label) > 20;
+        });
     }
     // Add..., the project's path typed in the open chooser.
     void AddToBatch(const std::string& project)

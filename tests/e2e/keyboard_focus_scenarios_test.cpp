@@ -11,7 +11,7 @@ const char* kConsole = "Lua Console";
 const char* kSelectedRow = "rgb(114,121,184)";
 const char* kBatch = "Celvane Batch Export";
 constexpr int kFileMenu = 0;
-constexpr int kBatchExportItem = 14;
+constexpr int kBatchExportItem = 15;
 constexpr int kWindowMenu = 7;
 constexpr int kLuaConsoleItem = 6;
 // The New Layer menu's Note item (its separator counts).
