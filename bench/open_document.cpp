@@ -12,7 +12,8 @@
 // process of its own as well (doc_roundtrip, the editor); a later run opens that file as it
 // stands. CELVANE_OPEN_BLOBS_COUNT writes another number of blobs than 30,000.
 //
-// And 3,000 and 9,000 top-level layers, whose drawing order is made once the last is read.
+// And 3,000 and 9,000 top-level layers, whose drawing order is made once the last is read; and
+// 3,000 layers in one group, and 3,000 empty groups, each group's drawing order made once.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 
 #include "blob_scene.h"
 #include "heap_count.h"
+#include "grouplayer.h"
 #include "qv_filestream.h"
 #include "qv_memstream.h"
 #include "vorndoc.h"
@@ -98,6 +100,48 @@ void BM_OpenTopLevelLayers(benchmark::State& state)
     Open(state, TopLevel(int32_t(state.range(0))));
 }
 BENCHMARK(BM_OpenTopLevelLayers)->Arg(3000)->Arg(9000)->Unit(benchmark::kMillisecond);
+
+std::string OneGroup(int32_t children)
+{
+    std::string text = std::string(kHeader) + "layer_type 3\n{\nname \"G\"\n";
+    for (int32_t i = 0; i < children; i++)
+        text += "layer_type 1\n{\nname \"L" + std::to_string(i) + "\"\n}\n";
+    return text + "}\n";
+}
+
+void BM_OpenLayersInOneGroup(benchmark::State& state)
+{
+    Open(state, OneGroup(int32_t(state.range(0))));
+}
+BENCHMARK(BM_OpenLayersInOneGroup)->Arg(3000)->Arg(9000)->Unit(benchmark::kMillisecond);
+
+// The groups as the program saves them: the file of a document of one empty group, its layer
+// record repeated.
+std::string EmptyGroups(int32_t count)
+{
+    VornDoc doc;
+    auto* group = new GroupLayer;
+    group->fName = "G";
+    doc.AddLayer(group);
+    QV_MemStream out;
+    out.Open(4096);
+    doc.Write(nullptr, &out);
+    std::string saved(size_t(out.Size()), '\0');
+    out.Rewind();
+    out.ReadBytes(saved.data(), out.Size());
+    const size_t layer = saved.find("layer_type 3");
+    const size_t end = saved.find("\n}\n", layer) + 3;
+    std::string text = saved.substr(0, layer);
+    for (int32_t i = 0; i < count; i++)
+        text += saved.substr(layer, end - layer);
+    return text + saved.substr(end);
+}
+
+void BM_OpenEmptyGroups(benchmark::State& state)
+{
+    Open(state, EmptyGroups(int32_t(state.range(0))));
+}
+BENCHMARK(BM_OpenEmptyGroups)->Arg(3000)->Arg(9000)->Unit(benchmark::kMillisecond);
 
 // The process's resident set figure of the name (VmRSS, VmHWM) in kilobytes; -1 when unknown.
 long StatusKilobytes(const char* name)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "audiolayer.h"
+#include "bonelayer.h"
 #include "document_copy.h"
 #include "frame_limits.h"
 #include "grouplayer.h"
@@ -755,18 +756,28 @@ TEST(DocumentFile, CopiesDrawTheNoiseOfTheirDocument)
 namespace {
 
 // The names of the layers in drawing order, the sub-layers of a group after a slash.
+// A group-like layer's name followed by its sub-layers in drawing order, nested ones likewise.
+std::string GroupDrawingOrder(GroupLayer* group)
+{
+    std::string names = "/";
+    for (int32_t k = 0; k < group->fDepthLayers.fCount; k++) {
+        VornLayer* layer = group->LayerByDepth(k);
+        names += layer->fName.CString();
+        if (IsGroupLayerType(layer->LayerType()))
+            names += "(" + GroupDrawingOrder(static_cast<GroupLayer*>(layer)) + ")";
+        names += "/";
+    }
+    return names;
+}
+
 std::string DrawingOrder(VornDoc& doc)
 {
     std::string names;
     for (int32_t i = 0; i < doc.fDepthLayers.fCount; i++) {
         VornLayer* layer = doc.LayerByDepth(i);
         names += layer->fName.CString();
-        if (layer->LayerType() == LT_GROUP) {
-            auto* group = static_cast<GroupLayer*>(layer);
-            names += "/";
-            for (int32_t k = 0; k < group->fDepthLayers.fCount; k++)
-                names += std::string(group->LayerByDepth(k)->fName.CString()) + "/";
-        }
+        if (IsGroupLayerType(layer->LayerType()))
+            names += GroupDrawingOrder(static_cast<GroupLayer*>(layer));
         names += " ";
     }
     return names;
@@ -802,15 +813,29 @@ TEST(DocumentFile, ReadLayersComeInTheDrawingOrderOfAddingThemOneByOne)
                 sub->fTranslation.SetValue(0, QV_Vector3 { 0, 0, depths[5 - k] });
                 group->AddLayer(sub);
             }
+            // A nested group-like kind sorts its own sub-layers, after its parent placed it.
+            auto* bones = new BoneLayer;
+            bones->fName = "B";
+            bones->fDepthSort = true;
+            bones->fTranslation.SetValue(0, QV_Vector3 { 0, 0, -0.3f });
+            group->AddLayer(bones);
+            for (int32_t k = 0; k < 3; k++) {
+                auto* sub = new MeshLayer;
+                sub->fName = ("T" + std::to_string(k)).c_str();
+                sub->fTranslation.SetValue(0, QV_Vector3 { 0, 0, depths[k] });
+                bones->AddLayer(sub);
+            }
         }
         const std::string added = DrawingOrder(doc);
         std::string error;
         std::unique_ptr<VornDoc> back(ReadDoc(WriteDoc(doc), &error));
         ASSERT_FALSE(back->fReadFailed) << error;
         EXPECT_EQ(DrawingOrder(*back), added) << "depth sort " << depthSort;
+        EXPECT_EQ(WriteDoc(*back), WriteDoc(doc));
         if (depthSort) {
             EXPECT_NE(added.substr(0, 3), "L0 ") << "the fixture sorts nothing";
         }
+        EXPECT_NE(added.find("(/T1/"), std::string::npos) << "the nested sort sorts nothing: " << added;
     }
 }
 
