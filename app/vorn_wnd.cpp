@@ -404,6 +404,9 @@ void VornWnd::ImportObj(const char* path)
     fDocument->SetCurFrame(fDocument->CurFrame());
     PostMessage(MSG_DOCUMENT_CHANGED);
     PostMessage(MSG_REFRESH_PANELS);
+    const QV_String notice = layer->InwardWindingNotice();
+    if (!notice.IsEmpty())
+        ShowAlert(ALERT_INFO, notice.CString(), nullptr, nullptr, Localize("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 void VornWnd::OpenPage(const QV_Path& page)

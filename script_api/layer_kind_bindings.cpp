@@ -98,7 +98,11 @@ void SetNumParticles(ParticleLayer* self, int total, int preview)
 
 void SetSourceMesh(Mesh3DLayer* self, const char* path)
 {
-    self->SetSourceMesh(path);
+    if (!self->SetSourceMesh(path) || !path || !*path)
+        return;
+    const QV_String notice = self->InwardWindingNotice();
+    if (!notice.IsEmpty())
+        ConsolePrint(notice.CString(), rgb_color { 0, 0, 0, 255 });
 }
 
 const char* SourceMesh(Mesh3DLayer* self)

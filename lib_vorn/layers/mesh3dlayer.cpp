@@ -19,6 +19,7 @@
 #include "meshlayer_draw_colors.h"
 #include "model_prefs.h"
 #include "pushed_transform.h"
+#include "qv_app.h"
 #include "qv_iostream.h"
 #include "qv_raster3d.h"
 #include "record_lines.h"
@@ -150,6 +151,14 @@ bool Mesh3DLayer::SetSourceMesh(const char* path)
     if (!fExternalModel.IsEmpty())
         fMesh.ImportOBJ(FindMediaFile(fExternalModel.CString(), fDoc).c_str());
     return true;
+}
+
+QV_String Mesh3DLayer::InwardWindingNotice() const
+{
+    if (!fMesh.WindsInward())
+        return QV_String();
+    return Localize("/Windows/Main/ModelWindsInward=Most faces of this model wind the other way, so it shows its "
+                    "back faces. Layer Settings > 3D Options > Polygon orientation turns them round.");
 }
 
 void Mesh3DLayer::WriteRecord(QV_IoStream* s)

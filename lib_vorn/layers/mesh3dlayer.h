@@ -35,6 +35,9 @@ public:
     // file. False (nothing changed) for a path a document cannot store.
     bool SetSourceMesh(const char* path);
     const QV_Path& SourceMesh() const { return fExternalModel; }
+    // What an import says when the new model's faces wind the other way (empty when they don't):
+    // the layer's polygon orientation turns them round.
+    QV_String InwardWindingNotice() const;
     void SetEdgeOffset(float offset) { fEdgeOffset = offset; }
     float EdgeOffset() const { return fEdgeOffset; }
     M_Mesh3D& Mesh() { return fMesh; }

@@ -93,6 +93,11 @@ public:
     void AddFace(int32_t a, int32_t b, int32_t c, int32_t d);
     void RemoveFace(int32_t index);
 
+    // True when most of the surface faces away from the viewer with the mesh's own winding: the
+    // enclosed volume is negative for a closed model, and for an open or flat one (no volume to
+    // speak of) the area seen from the front in the model's own pose is.
+    bool WindsInward() const;
+
     // Centres the points on the origin and scales them so that the largest extent is 2 radius.
     void ScaleToRadius(float radius);
 

@@ -2,6 +2,9 @@
 // ids and the imports that need no later window.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "../core/scratch_folder.h"
 #include "command_ids.h"
 #include "m_mesh.h"
@@ -22,13 +25,33 @@
 
 namespace {
 
+// A window whose alerts are written down instead of shown.
+class AlertRecordingWindow : public VornWnd {
+public:
+    AlertRecordingWindow()
+        : VornWnd("")
+    {
+    }
+    std::vector<std::string> alerts; // kind and first line
+
+protected:
+    int32_t ShowAlert(int32_t kind, const char* line1, const char*, const char*, const char*, const char*,
+        const char*) override
+    {
+        alerts.push_back(std::to_string(kind) + "|" + (line1 ? line1 : ""));
+        return 0;
+    }
+};
+
 class WindowDispatchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         fWarning = gMissingImageWarning;
         gMissingImageWarning = [](const char*) {};
-        fWindow = std::make_unique<VornWnd>("");
+        auto* window = new AlertRecordingWindow;
+        fAlerts = &window->alerts;
+        fWindow.reset(window);
         fWindow->fMainLayer = new MainLayer(fWindow.get(), 0, 0, 999, 699);
         fWindow->AddLayer(fWindow->fMainLayer);
         fWindow->NewDocument();
@@ -49,6 +72,7 @@ protected:
 
     ScriptedApp fScripts;
     std::unique_ptr<VornWnd> fWindow;
+    std::vector<std::string>* fAlerts = nullptr;
     void (*fWarning)(const char*) = nullptr;
 };
 
@@ -113,6 +137,29 @@ TEST_F(WindowDispatchTest, AnObjFileBecomesA3DLayerAboveTheSelectedOne)
     EXPECT_EQ(layer->Name(), "tri.obj");
     EXPECT_EQ(doc->GetSelectedLayer(), layer);
     EXPECT_TRUE(doc->fDirty);
+    EXPECT_TRUE(fAlerts->empty());
+}
+
+// A model whose faces wind the other way is imported as it is, with one alert that says where
+// its polygon orientation is turned round; a correct one comes without.
+TEST_F(WindowDispatchTest, AnObjModelWoundTheOtherWayIsPointedOutOnce)
+{
+    const struct {
+        const char* file;
+        size_t alerts;
+    } cases[] = { { "cube.obj", 0 }, { "cube_reversed.obj", 1 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        fAlerts->clear();
+        Send(CMD_IMPORT_OBJ, (std::string(CELVANE_TEST_DATA "/models/") + c.file).c_str());
+        auto* layer = dynamic_cast<Mesh3DLayer*>(fWindow->fDocument->GetSelectedLayer());
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->Mesh().CountFaces(), 6);
+        EXPECT_FALSE(layer->Mesh().Clockwise()) << "the user decides";
+        ASSERT_EQ(fAlerts->size(), c.alerts);
+        if (c.alerts)
+            EXPECT_NE(fAlerts->front().find("Polygon orientation"), std::string::npos) << fAlerts->front();
+    }
 }
 
 // Window > Actions carries a check mark while its window is open, with or without a document.

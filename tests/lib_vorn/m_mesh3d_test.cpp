@@ -344,3 +344,42 @@ TEST(Mesh3D, ModelsWithNothingToDrawSayWhy)
         EXPECT_NE(console.lines[0].find(c.reason), std::string::npos) << console.lines[0];
     }
 }
+
+// Which way most faces wind, against the winding the mesh is drawn with.
+TEST(Mesh3D, WindsInwardWhenMostOfTheSurfaceFacesAway)
+{
+    const struct {
+        const char* name;
+        const char* file; // a fixture, or a flat triangle when null
+        bool reversedTriangle;
+        bool clockwise;
+        bool inward;
+    } cases[] = {
+        { "closed cube", "cube.obj", false, false, false },
+        { "closed cube, reversed", "cube_reversed.obj", false, false, true },
+        { "reversed cube drawn clockwise", "cube_reversed.obj", false, true, false },
+        { "cube drawn clockwise", "cube.obj", false, true, true },
+        { "flat triangle facing the viewer", nullptr, false, false, false },
+        { "flat triangle facing away", nullptr, true, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        M_Mesh3D mesh;
+        if (c.file) {
+            mesh.ImportOBJ((std::string(CELVANE_TEST_DATA "/models/") + c.file).c_str());
+            ASSERT_EQ(mesh.CountFaces(), 6);
+        } else {
+            // Far from the origin, where only the area facing the viewer can tell.
+            for (const QV_Vector3 p : { QV_Vector3 { 50, 50, 50 }, QV_Vector3 { 51, 50, 50 }, QV_Vector3 { 50, 51, 50 } })
+                mesh.AddPoint(p);
+            if (c.reversedTriangle)
+                mesh.AddFace(0, 2, 1);
+            else
+                mesh.AddFace(0, 1, 2);
+        }
+        mesh.SetClockwise(c.clockwise);
+        EXPECT_EQ(mesh.WindsInward(), c.inward);
+    }
+    M_Mesh3D empty;
+    EXPECT_FALSE(empty.WindsInward());
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "layer_render_support.h"
@@ -253,4 +254,55 @@ TEST(MediaDocument, ImageAnd3DLayersOpenSaveAndRender)
     ASSERT_EQ(reread.CountLayers(), 2);
     EXPECT_EQ(reread.Layer(0)->LayerType(), LT_IMAGE);
     EXPECT_EQ(static_cast<Mesh3DLayer*>(reread.Layer(1))->Mesh().CountFaces(), 1);
+}
+
+namespace {
+
+struct DrawnBox {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+
+DrawnBox BoxOf(const Bench3D& bench)
+{
+    DrawnBox box;
+    for (int y = 0; y < 48; y++)
+        for (int x = 0; x < 64; x++)
+            if (bench.Pixel(x, y)[kAlpha] != 0) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
+
+} // namespace
+
+// A model whose faces all wind the other way shows its outline faces inside its own outline.
+TEST(Mesh3DLayer, AReversedModelStaysWithinItsOutline)
+{
+    const std::string right = CELVANE_TEST_DATA "/models/cube.obj";
+    const std::string reversed = CELVANE_TEST_DATA "/models/cube_reversed.obj";
+    for (const bool allow3D : { false, true }) {
+        SCOPED_TRACE(allow3D ? "3D camera" : "flat camera");
+        DrawnBox boxes[2];
+        for (int i = 0; i < 2; i++) {
+            Bench3D bench;
+            bench.doc.fAllow3D = allow3D;
+            auto* layer = new Mesh3DLayer;
+            bench.doc.AddLayer(layer);
+            ASSERT_TRUE(layer->SetSourceMesh((i == 0 ? right : reversed).c_str()));
+            layer->fRotationY.SetValue(0, 0.5f);
+            layer->fRotationX.SetValue(0, 0.4f);
+            bench.doc.SetCurFrame(1);
+            bench.Render(layer);
+            boxes[i] = BoxOf(bench);
+        }
+        ASSERT_GE(boxes[0].right, 0) << "the correct cube draws";
+        ASSERT_GE(boxes[1].right, 0) << "the reversed cube draws its outline faces";
+        EXPECT_GE(boxes[1].left, boxes[0].left);
+        EXPECT_GE(boxes[1].top, boxes[0].top);
+        EXPECT_LE(boxes[1].right, boxes[0].right);
+        EXPECT_LE(boxes[1].bottom, boxes[0].bottom);
+    }
 }

@@ -120,4 +120,40 @@ TEST(HarnessLayerKinds, MenuScriptChangesReachTheSavedFile)
     fs::remove_all(folder);
 }
 
+// A script that gives a 3D layer a model wound the other way gets one console line saying where
+// its polygon orientation is turned round; a correct model gets none.
+TEST(HarnessLayerKinds, ImportingAModelWoundTheOtherWaySaysSoOnce)
+{
+    const fs::path folder = fs::path(::testing::TempDir()) / "harness_model_winding";
+    for (const char* file : { "cube.obj", "cube_reversed.obj" }) {
+        SCOPED_TRACE(file);
+        fs::remove_all(folder);
+        fs::create_directories(folder / "scripts" / "menu");
+        std::ofstream(folder / "scripts" / "menu" / "load.lua", std::ios::binary)
+            << "Load = {} ScriptName = 'Load'\nfunction Load:UILabel() return 'Load model' end\n"
+               "function Load:Run(si)\n  si:LayerAs3D(si.document:LayerByName('Model')):SetSourceMesh('"
+            << CELVANE_TEST_DATA << "/models/" << file << "')\n  print('loaded')\nend\n";
+        {
+            VornDoc doc;
+            auto* model = new Mesh3DLayer;
+            model->SetName("Model");
+            doc.AddLayer(model);
+            doc.SetPath((folder / "in.vorn").c_str());
+            ASSERT_EQ(doc.Save(""), 0);
+        }
+        const Result result
+            = RunScriptHarness("--app " + folder.string() + " --doc " + (folder / "in.vorn").string() + " --menu 'Load model'");
+        ASSERT_EQ(result.status, 0) << result.output;
+        EXPECT_NE(result.output.find("loaded"), std::string::npos) << result.output;
+        const size_t notice = result.output.find("Polygon orientation");
+        if (std::string(file) == "cube.obj") {
+            EXPECT_EQ(notice, std::string::npos) << result.output;
+        } else {
+            ASSERT_NE(notice, std::string::npos) << result.output;
+            EXPECT_EQ(result.output.find("Polygon orientation", notice + 1), std::string::npos) << "said once";
+        }
+    }
+    fs::remove_all(folder);
+}
+
 } // namespace
