@@ -148,6 +148,35 @@ bool QV_IoStream::ReadQuoted(int32_t max, char* buffer)
     return true;
 }
 
+bool QV_IoStream::ReadQuotedToLastOnLine(QV_String& text)
+{
+    char c;
+    do {
+        if (!ReadChar(c))
+            return false;
+    } while (IsScanSpace(static_cast<unsigned char>(c)));
+    if (c != '"')
+        return false;
+    std::string read;
+    size_t lastQuote = std::string::npos;
+    for (;;) {
+        const bool more = ReadChar(c);
+        if (!more || c == '\r' || c == '\n') {
+            // What follows the last quote on its line is not part of the text: white space, or
+            // stray bytes that the line-by-line recovery would drop anyway.
+            if (lastQuote != std::string::npos) {
+                StoreQuotedText(read.data(), int64_t(lastQuote), text);
+                return true;
+            }
+            if (!more)
+                return false;
+        } else if (c == '"') {
+            lastQuote = read.size();
+        }
+        read += c;
+    }
+}
+
 void QV_IoStream::StoreQuotedText(const char* bytes, int64_t count, QV_String& text)
 {
     // Only the file stream's writer turns LF into CR LF; a memory stream holds what was written.

@@ -57,6 +57,9 @@ public:
     // once max - 1 bytes are stored, and the rest of it stays in the stream. Readers of names
     // and paths use ReadString / ReadPath, which take any length.
     bool ReadQuoted(int32_t max, char* buffer);
+    // A double-quoted text that ends at the last quote of the line it closes on, so that it may
+    // hold quotes of its own. A text without a quote on its first line reads as ReadQuoted does.
+    bool ReadQuotedToLastOnLine(QV_String& text);
 
     // The first error wins: later texts are dropped until the stream is opened again.
     void SetError(const char* text);

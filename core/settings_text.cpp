@@ -11,7 +11,7 @@ void ReadSettingsText(QV_IoStream& stream, QV_Message& message)
     for (;;) {
         // A failed token has consumed a byte that is not a quote, or the data has ended: the rest
         // of that line is dropped, and the end of the data ends the reading.
-        if (!stream.ReadQuoted(name) || !stream.ReadQuoted(value)) {
+        if (!stream.ReadQuoted(name) || !stream.ReadQuotedToLastOnLine(value)) {
             if (!stream.SkipLine())
                 break;
             continue;
@@ -31,7 +31,10 @@ void WriteSettingsText(QV_IoStream& stream, const QV_Message& message)
     for (int32_t i = 0; i < message.Count(); i++) {
         const QV_String& name = message.NameAt(i);
         const QV_String& text = message.ValueAt(i).text;
-        if (name.FindChar('"') >= 0 || text.FindChar('"') >= 0)
+        // A value's own quotes are read back by taking it to the last quote of its line, which
+        // holds only while the value has no line end of its own.
+        const bool quoted = text.FindChar('"') >= 0;
+        if (name.FindChar('"') >= 0 || (quoted && (text.FindChar('\n') >= 0 || text.FindChar('\r') >= 0)))
             continue;
         stream.WriteQuoted(name.CString());
         stream.WriteText("\t");

@@ -8,6 +8,7 @@
 #include "media_presence.h"
 #include "model_prefs.h"
 #include "qv_message.h"
+#include "../core/scratch_folder.h"
 
 namespace {
 
@@ -128,6 +129,38 @@ TEST_F(ShellPrefsTest, UploadTextsAreStoredScrambledAndReadBackPlain)
     ReadPreferences(out);
     EXPECT_EQ(gPrefs.ytu, "someone@example.org");
     EXPECT_EQ(gPrefs.ytp, "p4ss w\xC3\xB6rd");
+}
+
+// Whatever a user types as the upload account comes back from the settings file, though its
+// stored form may hold quotes (the scrambling turns R into one).
+TEST_F(ShellPrefsTest, EveryUploadAccountSurvivesTheSettingsFile)
+{
+    std::string printable;
+    for (char c = 32; c < 127; c++)
+        printable += c;
+    const std::string texts[] = { "R", "RRR", "Robert Roe", "say \"hi\"", "\"", "back\\slash\\", "Ab\\\"R",
+        " padded ", printable, "Gr\xC3\xBC\xC3\x9F R\xE2\x82\xAC \xF0\x9F\x8E\xAC", "" };
+    ScratchFolder folder;
+    const std::string path = folder.File("account.settings");
+    for (const std::string& text : texts) {
+        ResetPreferences();
+        gPrefs.ytu = text.c_str();
+        gPrefs.ytp = (text + "R\"").c_str();
+        QV_Message out;
+        ApplySettingsVersion(out);
+        WritePreferences(out);
+        out.AddString("RecentFile1", "/after/the/account.celv");
+        ASSERT_TRUE(out.WriteFile(path.c_str()));
+
+        ResetPreferences();
+        QV_Message in;
+        in.ReadFile(path.c_str());
+        ApplySettingsVersion(in);
+        ReadPreferences(in);
+        EXPECT_EQ(gPrefs.ytu, text.c_str()) << text;
+        EXPECT_EQ(gPrefs.ytp, (text + "R\"").c_str()) << text;
+        EXPECT_EQ(Text(in, "RecentFile1"), "/after/the/account.celv") << text;
+    }
 }
 
 TEST_F(ShellPrefsTest, AVanishedExportedMovieIsForgotten)

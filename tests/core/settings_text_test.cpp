@@ -104,19 +104,31 @@ TEST(SettingsText, LongValuesNoLongerLoseTheEntriesAfterThem)
     EXPECT_EQ(text, "4");
 }
 
-TEST(SettingsText, ValueHoldingAQuoteIsNotWritten)
+// A value's own quotes are written as they stand and read back up to the last quote of the
+// line; only a value holding a quote and a line end, which could not be told apart from the
+// entries after it, is left out.
+TEST(SettingsText, ValuesHoldingQuotesAreWrittenAsTheyStand)
 {
+    ScratchFolder folder;
+    const std::string path = folder.File("quotes.settings");
+    const char* values[] = { "say \"hi\"", "\"", "\"\"", "ends in \"", "\" \"b\"\t\"2", "a\\b\\\"",
+        "two\nlines", "" };
     QV_Message message;
     message.AddString("a", "1");
-    message.AddString("quoted", "say \"hi\"");
+    for (size_t i = 0; i < std::size(values); i++)
+        message.AddString(("v" + std::to_string(i)).c_str(), values[i]);
+    message.AddString("lost", "line\nwith \" quote");
     message.AddString("b", "2");
-    QV_MemStream stream;
-    stream.Open(0);
-    message.Write(stream);
-    std::string written(stream.Size(), '\0');
-    stream.Rewind();
-    stream.ReadBytes(written.data(), stream.Size());
-    EXPECT_EQ(written, "\"a\"\t\"1\"\n\"b\"\t\"2\"\n");
+    ASSERT_TRUE(message.WriteFile(path.c_str()));
+    EXPECT_EQ(folder.Get("quotes.settings").find("lost"), std::string::npos);
+    EXPECT_NE(folder.Get("quotes.settings").find("\"v0\"\t\"say \"hi\"\"\r\n"), std::string::npos);
+
+    QV_Message back;
+    back.ReadFile(path.c_str());
+    std::string expected = "a=1;";
+    for (size_t i = 0; i < std::size(values); i++)
+        expected += "v" + std::to_string(i) + "=" + values[i] + ";";
+    EXPECT_EQ(Entries(back), expected + "b=2;");
 }
 
 TEST(SettingsText, MalformedEntrySkipsToTheNextLine)
@@ -131,6 +143,9 @@ TEST(SettingsText, MalformedEntrySkipsToTheNextLine)
         // LF-only files and hand-edited spacing read the same.
         { "\"a\"   \"1\"\n\n  \"c\"\n\t\"3\"\n", "a=1;c=3;" },
         { "\"a\"\t\"1\"\n\"c\"\t\"unterminated", "a=1;" },
+        // A value ends at the last quote of its line; what trails it there is dropped.
+        { "\"a\"\t\"x\"y\" junk\n\"c\"\t\"3\"\n", "a=x\"y;c=3;" },
+        { "\"a\"\t\"multi\nline\"\n\"c\"\t\"3\"", "a=multi\nline;c=3;" },
         { "", "" },
     };
     for (const Case& c : cases) {
