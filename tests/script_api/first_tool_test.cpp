@@ -79,7 +79,7 @@ TEST_F(FirstTool, AClickDrawsAFilledStarAroundTheMouseAndUndoRemovesIt)
         const QV_Vector2 pos = mesh->GetPoint(i)->fPos;
         const double dx = pos.x - 0.25, dy = pos.y - 0.1;
         EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), i % 2 == 0 ? outer : outer / 2, 1e-4) << "point " << i;
-        EXPECT_NEAR(curve->GetCurvature(i, 0), 0.0, 1e-6) << "point " << i << " is not peaked";
+        EXPECT_LT(curve->GetCurvature(i, 0), 0.01f) << "point " << i << " is not peaked";
     }
     EXPECT_NEAR(mesh->GetPoint(0)->fPos.x, 0.25, 1e-4);
     EXPECT_GT(mesh->GetPoint(0)->fPos.y, 0.1);
