@@ -267,23 +267,24 @@ TEST_F(ScriptDocs, TheReferenceMergesDescriptionsAndListsWhatIsMissingOrStale)
     EXPECT_FALSE(fs::exists(folder / "ref3/index.html"));
 }
 
-// The shipped descriptions against the build's own structure file: every description belongs
-// to a binding that exists. The entries still waiting for a description are printed.
-TEST_F(ScriptDocs, TheShippedDescriptionsDescribeBindingsThatExist)
+// The shipped descriptions against the build's own structure file: every entry a script can
+// reach has its description (a new binding fails here, listed by key), and every description
+// belongs to a binding that exists (a renamed or removed one fails here too).
+TEST_F(ScriptDocs, EveryBindingIsDescribedAndEveryDescriptionHasABinding)
 {
     ScriptReferenceReport report;
     ASSERT_TRUE(BuildScriptReference(SCRIPT_STRUCTURE, CELVANE_SOURCE_DIR "/scripting/script_descriptions.txt",
         (folder / "ref").c_str(), &report));
-    std::string stale;
-    for (const QV_String& key : report.unused)
-        stale += std::string(" ") + key.CString();
-    EXPECT_EQ(stale, "") << "descriptions without a binding";
-    if (!report.missing.empty()) {
-        std::string missing;
-        for (const QV_String& key : report.missing)
-            missing += std::string(" ") + key.CString();
-        std::printf("%zu entries without a description:%s\n", report.missing.size(), missing.c_str());
-    }
+    const auto keys = [](const std::vector<QV_String>& list) {
+        std::string text;
+        for (const QV_String& key : list)
+            text += std::string(" ") + key.CString();
+        return text;
+    };
+    EXPECT_EQ(keys(report.missing), "") << "entries without a description in scripting/script_descriptions.txt";
+    EXPECT_EQ(keys(report.unused), "") << "descriptions without a binding";
+    for (const QV_String& page : report.pages)
+        EXPECT_EQ(Read(page.CString()).find("***"), std::string::npos) << page.CString();
 }
 
 } // namespace
