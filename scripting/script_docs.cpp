@@ -7,6 +7,7 @@
 #include "qv_filestream.h"
 #include "qv_path.h"
 #include "qv_string.h"
+#include "script_descriptions.h"
 
 namespace {
 
@@ -37,9 +38,11 @@ QV_String ScriptType(const QV_String& type)
 
 class DocWriter {
 public:
-    DocWriter(const char* structurePath, std::vector<QV_String>* pages)
-        : fFolder(QV_Path(structurePath).Folder())
-        , fPages(pages)
+    DocWriter(const char* structurePath, const ScriptDocsOptions& options)
+        : fFolder(options.folder ? QV_String(options.folder) : QV_Path(structurePath).Folder())
+        , fPages(options.pages)
+        , fDescriptions(options.descriptions)
+        , fMissing(options.missing)
     {
     }
     ~DocWriter() { FinishPage(); }
@@ -58,9 +61,13 @@ private:
     void WriteFunction();
     void WriteVariable();
     void Field(const QV_String& word, const QV_String& value);
+    // The description of KEY, or PLACEHOLDER where there is none (listed as missing).
+    QV_String Describe(const QV_String& key, const char* placeholder);
 
     QV_String fFolder;
     std::vector<QV_String>* fPages;
+    const ScriptDescriptions* fDescriptions;
+    std::vector<QV_String>* fMissing;
     QV_FileStream fPage;
     bool fPageOpen = false;
     Block fBlock = kClassBlock;
@@ -135,8 +142,9 @@ void DocWriter::Field(const QV_String& word, const QV_String& value)
             WriteVariable();
         } else if (fBlock == kDeclarationBlock) {
             fArgumentName = value;
-            Write(QV_String("<span class=argument>") + fArgumentName + " (" + fArgumentType
-                + "): ***argument description</span>\n");
+            Write(QV_String("<span class=argument>") + fArgumentName + " (" + fArgumentType + "): "
+                + Describe(fClassName + "." + fFunctionName + "." + fArgumentName, "***argument description")
+                + "</span>\n");
         }
     } else if (word == "lname") {
         if (fBlock == kClassBlock) {
@@ -149,20 +157,34 @@ void DocWriter::Field(const QV_String& word, const QV_String& value)
     }
 }
 
+QV_String DocWriter::Describe(const QV_String& key, const char* placeholder)
+{
+    if (!fDescriptions || !fPageOpen)
+        return placeholder;
+    if (const char* text = fDescriptions->Find(key))
+        return text;
+    if (fMissing)
+        fMissing->push_back(key);
+    return placeholder;
+}
+
 void DocWriter::WriteVariable()
 {
     Write(QV_String("\n\n\n\n\n<hr>\n<span class=variable>") + fVariableName + " (" + fVariableType + ")</span>\n\n"
-        + "<p class=indented>\n***variable description\n</p>\n");
+        + "<p class=indented>\n" + Describe(fClassName + "." + fVariableName, "***variable description")
+        + "\n</p>\n");
 }
 
 void DocWriter::WriteFunction()
 {
+    const QV_String key = fClassName + "." + fFunctionName;
     Write(QV_String("\n\n\n\n\n<hr>\n<span class=function>") + fFunctionType + " " + fFunctionName + "()</span>\n\n"
-        + "<p class=indented>\n***function description\n</p>\n\n");
+        + "<p class=indented>\n" + Describe(key, "***function description") + "\n</p>\n\n");
     if (fFunctionType == "void")
         Write("<span class=argument>Return value: none</span>\n");
     else
-        Write(QV_String("<span class=argument>Return value (") + fFunctionType + "): ***description</span>\n");
+        Write(QV_String("<span class=argument>Return value (") + fFunctionType + "): "
+            + Describe(key + ".return", "***description") + "</span>\n");
 }
 
 void DocWriter::OpenPage()
@@ -189,7 +211,8 @@ void DocWriter::OpenPage()
         base.ToLower();
         Write(QV_String("<span class=subtitle>Parent class: <a href=\"") + base + ".html\">" + fBaseName + "</a></span>\n");
     }
-    Write(QV_String("</div>\n\n<p class=indented>\nThe ") + fClassName + " class...***\n</p>\n\n");
+    const QV_String placeholder = QV_String("The ") + fClassName + " class...***";
+    Write(QV_String("</div>\n\n<p class=indented>\n") + Describe(fClassName, placeholder.CString()) + "\n</p>\n\n");
 }
 
 void DocWriter::FinishPage()
@@ -205,12 +228,19 @@ void DocWriter::FinishPage()
 
 void GenerateScriptDocs(const char* structurePath, std::vector<QV_String>* pages)
 {
+    ScriptDocsOptions options;
+    options.pages = pages;
+    GenerateScriptDocs(structurePath, options);
+}
+
+void GenerateScriptDocs(const char* structurePath, const ScriptDocsOptions& options)
+{
     if (!structurePath)
         return;
     QV_FileStream in;
     if (in.Open(structurePath, true) != 0)
         return;
-    DocWriter writer(structurePath, pages);
+    DocWriter writer(structurePath, options);
     char buffer[1024];
     while (in.ReadLine(int32_t(sizeof(buffer)), buffer)) {
         QV_String line(buffer);

@@ -11,3 +11,17 @@
 // structure file writes nothing.
 // With pages, the path of every page opened is appended to it.
 void GenerateScriptDocs(const char* structurePath, std::vector<QV_String>* pages = nullptr);
+
+class ScriptDescriptions;
+
+struct ScriptDocsOptions {
+    // Where the pages go; the structure file's folder when null.
+    const char* folder = nullptr;
+    // The path of every page opened is appended here.
+    std::vector<QV_String>* pages = nullptr;
+    // Texts shown in place of the placeholders of the entries they describe; an entry without
+    // one keeps its placeholder and, with missing, has its key appended there.
+    const ScriptDescriptions* descriptions = nullptr;
+    std::vector<QV_String>* missing = nullptr;
+};
+void GenerateScriptDocs(const char* structurePath, const ScriptDocsOptions& options);

@@ -106,7 +106,8 @@ TEST_F(HelpPagesTest, EachCommandOpensItsPageOrNamesTheMissingOne)
 TEST(ShippedHelpPages, ThePagesAndWhatTheyLinkToAreInstalled)
 {
     const std::filesystem::path help = std::filesystem::path(CELVANE_APP).parent_path() / "Help";
-    for (const char* page : { "user_guide.html", "quick_start.html" }) {
+    for (const char* page : { "user_guide.html", "quick_start.html", "scripting/index.html", "scripting/first_tool.html",
+             "scripting/classes/scriptinterface.html" }) {
         SCOPED_TRACE(page);
         ASSERT_TRUE(std::filesystem::exists(help / page));
         std::ifstream in(help / page);
@@ -119,7 +120,7 @@ TEST(ShippedHelpPages, ThePagesAndWhatTheyLinkToAreInstalled)
                 target = target.substr(0, target.find('#'));
                 if (target.empty() || target.find(':') != std::string::npos)
                     continue;
-                EXPECT_TRUE(std::filesystem::exists(help / target)) << target;
+                EXPECT_TRUE(std::filesystem::exists((help / page).parent_path() / target)) << target;
             }
         }
     }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "script_docs.h"
+#include "script_reference.h"
 
 namespace {
 
@@ -217,6 +218,73 @@ TEST_F(ScriptDocs, TheBuildsStructureFileGivesAPagePerClass)
         EXPECT_TRUE(listed.count(page.string())) << page;
         EXPECT_NE(Read(page).find("<h1>Class: " + name + "</h1>"), std::string::npos) << page;
     }
+}
+
+// With descriptions, a described entry shows its text where its placeholder stood (a blank-led
+// line continues an entry, "#" lines are notes); the entries left undescribed keep their
+// placeholders and are listed by key, and so are descriptions whose key no binding has. The
+// index lists every class and links its page.
+TEST_F(ScriptDocs, TheReferenceMergesDescriptionsAndListsWhatIsMissingOrStale)
+{
+    std::ofstream(folder / "structure.txt", std::ios::binary) << kStructure;
+    std::ofstream(folder / "descriptions.txt", std::ios::binary)
+        << "# notes\nVector2 = A direction.\nVector2.new.x = Across.\nVector2.Length = How long\n  it is.\n"
+           "Vector2.Length.return = Units.\nVector2.tag = A label.\nVector2.Gone = Was removed.\n";
+    ScriptReferenceReport report;
+    ASSERT_TRUE(BuildScriptReference((folder / "structure.txt").c_str(), (folder / "descriptions.txt").c_str(),
+        (folder / "ref").c_str(), &report));
+
+    const std::string page = Read(folder / "ref/classes/vector2.html");
+    for (const char* text : { "<p class=indented>\r\nA direction.\r\n</p>", "x (float): Across.</span>",
+             "<p class=indented>\r\nHow long it is.\r\n</p>", "Return value (float): Units.</span>",
+             "<p class=indented>\r\nA label.\r\n</p>", "label (string): ***argument description</span>" })
+        EXPECT_NE(page.find(text), std::string::npos) << text;
+    EXPECT_EQ(page.find("class...***"), std::string::npos);
+    EXPECT_EQ(page.find("***variable description"), std::string::npos);
+
+    std::set<std::string> missing;
+    for (const QV_String& key : report.missing)
+        missing.insert(key.CString());
+    EXPECT_EQ(missing, (std::set<std::string> { "Vector2.Length.label", "Vector2.Clear", "Base", "Base.Count",
+                           "Base.Count.return" }));
+    ASSERT_EQ(report.unused.size(), 1u);
+    EXPECT_EQ(std::string(report.unused[0].CString()), "Vector2.Gone");
+
+    const std::string index = Read(folder / "ref/index.html");
+    const size_t base = index.find("<a href=\"classes/base.html\">Base</a>");
+    const size_t vector2 = index.find("<a href=\"classes/vector2.html\">Vector2</a>");
+    EXPECT_NE(base, std::string::npos);
+    EXPECT_NE(vector2, std::string::npos);
+    EXPECT_LT(base, vector2);
+    EXPECT_NE(index.find("href=\"scripting.css\""), std::string::npos);
+
+    // An unreadable descriptions file or structure file builds nothing.
+    EXPECT_FALSE(BuildScriptReference((folder / "structure.txt").c_str(), (folder / "none.txt").c_str(),
+        (folder / "ref2").c_str(), nullptr));
+    EXPECT_FALSE(BuildScriptReference((folder / "none.txt").c_str(), (folder / "descriptions.txt").c_str(),
+        (folder / "ref3").c_str(), nullptr));
+    EXPECT_FALSE(fs::exists(folder / "ref2/index.html"));
+    EXPECT_FALSE(fs::exists(folder / "ref3/index.html"));
+}
+
+// The shipped descriptions against the build's own structure file: every entry a script can
+// reach has its description (a new binding fails here, listed by key), and every description
+// belongs to a binding that exists (a renamed or removed one fails here too).
+TEST_F(ScriptDocs, EveryBindingIsDescribedAndEveryDescriptionHasABinding)
+{
+    ScriptReferenceReport report;
+    ASSERT_TRUE(BuildScriptReference(SCRIPT_STRUCTURE, CELVANE_SOURCE_DIR "/scripting/script_descriptions.txt",
+        (folder / "ref").c_str(), &report));
+    const auto keys = [](const std::vector<QV_String>& list) {
+        std::string text;
+        for (const QV_String& key : list)
+            text += std::string(" ") + key.CString();
+        return text;
+    };
+    EXPECT_EQ(keys(report.missing), "") << "entries without a description in scripting/script_descriptions.txt";
+    EXPECT_EQ(keys(report.unused), "") << "descriptions without a binding";
+    for (const QV_String& page : report.pages)
+        EXPECT_EQ(Read(page.CString()).find("***"), std::string::npos) << page.CString();
 }
 
 } // namespace

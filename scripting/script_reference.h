@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+#include "qv_string.h"
+
+// The scripting reference shipped in the application folder: the documentation generator's
+// class pages with the writers' descriptions merged in, written to FOLDER/classes/, and an
+// index page of the classes, FOLDER/index.html, beside the hand-written pages (the first
+// tool, the style sheet) that the build copies there.
+struct ScriptReferenceReport {
+    std::vector<QV_String> pages;
+    // Keys of entries that still show their placeholder.
+    std::vector<QV_String> missing;
+    // Keys of descriptions that no binding asked for.
+    std::vector<QV_String> unused;
+};
+
+// False when the structure file or the descriptions cannot be read or the folder cannot be
+// made; what was written by then stays.
+bool BuildScriptReference(const char* structurePath, const char* descriptionsPath, const char* folder,
+    ScriptReferenceReport* report);
