@@ -157,8 +157,9 @@ TEST_F(WindowDispatchTest, AnObjModelWoundTheOtherWayIsPointedOutOnce)
         EXPECT_EQ(layer->Mesh().CountFaces(), 6);
         EXPECT_FALSE(layer->Mesh().Clockwise()) << "the user decides";
         ASSERT_EQ(fAlerts->size(), c.alerts);
-        if (c.alerts)
+        if (c.alerts) {
             EXPECT_NE(fAlerts->front().find("Polygon orientation"), std::string::npos) << fAlerts->front();
+        }
     }
 }
 
