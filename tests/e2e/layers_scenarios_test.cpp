@@ -61,8 +61,13 @@ protected:
         const ScreenBox menu { fNewX, fNewY + 10, 80, 9 * 15 };
         const std::string closed = Screenshot("new-layer-closed");
         Click(fNewX, fNewY);
-        ShotWhen("new-layer-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, menu) > 300; });
+        const std::string open
+            = ShotWhen("new-layer-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, menu) > 300; });
         Click(fNewX + 20, fNewY + 9 + 1 + 2 + item * 15 + 7);
+        // The layer is made once the rows beside the menu move down: a click on New Layer before
+        // then would open the menu again over a choice not yet taken.
+        const ScreenBox rows { fNewX + 100, fFirst, 60, 6 * kRow };
+        ShotWhen("new-layer-made", [&](const std::string& shot) { return BoxDiffers(open, shot, rows) > 30; });
     }
     void SaveAs(const std::string& title, const std::string& typed)
     {
