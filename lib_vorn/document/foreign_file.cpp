@@ -60,15 +60,23 @@ QV_String ReadableBytes(const char* bytes, size_t count, size_t limit)
     return text;
 }
 
+// The text after a key's "=": a document's reader never reaches the interface text table, which
+// the render threads and the command-line tools do not load.
+static const char* DefaultText(const char* keyed)
+{
+    const char* equals = std::strchr(keyed, '=');
+    return equals ? equals + 1 : keyed;
+}
+
 QV_String ForeignFileHint(const unsigned char* head, size_t count)
 {
     for (const Signature& s : kSignatures) {
         if (s.offset + s.length > count || std::memcmp(head + s.offset, s.bytes, s.length) != 0)
             continue;
-        QV_String hint(Localize(s.kind));
+        QV_String hint(DefaultText(s.kind));
         if (s.remedy) {
             hint.Append(": ");
-            hint.Append(Localize(s.remedy));
+            hint.Append(DefaultText(s.remedy));
         }
         return hint;
     }
