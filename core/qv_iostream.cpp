@@ -119,18 +119,26 @@ int32_t QV_IoStream::WriteBytes(const void*, int32_t)
     return 0;
 }
 
+// Past the white space before a quoted text and its opening quote; false when something else
+// stands there.
+static bool SkipToOpeningQuote(QV_IoStream& stream)
+{
+    char c;
+    do {
+        if (!stream.ReadChar(c))
+            return false;
+    } while (IsScanSpace(static_cast<unsigned char>(c)));
+    return c == '"';
+}
+
 bool QV_IoStream::ReadQuoted(int32_t max, char* buffer)
 {
     if (!buffer || max <= 0)
         return false;
     buffer[0] = 0;
-    char c;
-    do {
-        if (!ReadChar(c))
-            return false;
-    } while (IsScanSpace(static_cast<unsigned char>(c)));
-    if (c != '"')
+    if (!SkipToOpeningQuote(*this))
         return false;
+    char c;
     int32_t n = 0;
     for (;;) {
         // A full buffer ends the read here: what follows stays for the next read.
@@ -150,13 +158,9 @@ bool QV_IoStream::ReadQuoted(int32_t max, char* buffer)
 
 bool QV_IoStream::ReadQuotedToLastOnLine(QV_String& text)
 {
-    char c;
-    do {
-        if (!ReadChar(c))
-            return false;
-    } while (IsScanSpace(static_cast<unsigned char>(c)));
-    if (c != '"')
+    if (!SkipToOpeningQuote(*this))
         return false;
+    char c;
     std::string read;
     size_t lastQuote = std::string::npos;
     for (;;) {
