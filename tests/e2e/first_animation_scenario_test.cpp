@@ -224,6 +224,9 @@ TEST_F(FirstAnimation, DrawFillRigKeyPlaySaveReopenAndExport)
         180000, 1000))
         << "the movie " << movie << ": " << probed << "\n"
         << Output();
+    // The movie can be whole on disk before the export has ended; quitting then would ask
+    // whether to stop the render. The export window closes itself once it has.
+    EXPECT_TRUE(WaitForNoTitle("first.celv", 60000)) << Output();
     EXPECT_EQ(Quit(kSaved), 0) << Output();
 }
 

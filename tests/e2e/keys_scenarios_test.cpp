@@ -171,12 +171,16 @@ TEST_F(KeysScenarios, PlayButtonAndPlayRange)
     rulerClick(5, "1");
     rulerClick(10, "3");
     ClickIn(kKeys, kPlayX, kBarY);
-    // The range is played over and over: a few looks, two frames at least, all within it.
+    // The range is played over and over: a few looks, two frames at least, all within it. Until
+    // the first tick the marker may still stand where playback stopped, outside the range.
+    const int stoppedAt = FrameAtMarker(d, window);
+    bool moved = false;
     std::set<int> ranged;
     int looks = 0;
     ShotWhen("ranged", [&](const std::string& shot) {
         const int frame = FrameAtMarker(shot, window);
-        if (frame >= 0)
+        moved = moved || (frame >= 0 && frame != stoppedAt);
+        if (moved && frame >= 0)
             ranged.insert(frame);
         return ++looks >= 7 && ranged.size() >= 2;
     });
