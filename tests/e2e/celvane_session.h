@@ -37,6 +37,7 @@ protected:
         fDisplay = std::make_unique<ScopedEnv>("DISPLAY", fServer.Display().c_str());
         for (const char* folder : { "home", "config", "tmp", "work" })
             std::filesystem::create_directories(fRoot.File(folder));
+        StandInOpener();
     }
     void TearDown() override
     {
@@ -62,6 +63,22 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(SettingsPath()).parent_path());
         std::ofstream(SettingsPath()) << text;
     }
+    // A stand-in for the desktop's opener, first on the PATH: the shell commands given run with
+    // the path to open as $1. Every scenario has one from the start: with the machine's own, a
+    // scenario would meet the program's "Failed to open" alert wherever no viewer is installed.
+    void StandInOpener(const std::string& commands)
+    {
+        const std::string bin = fRoot.File("bin");
+        std::filesystem::create_directories(bin);
+        fRoot.Put("bin/xdg-open", "#!/bin/sh\n" + commands);
+        std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+        if (fOpenerPath)
+            return;
+        const char* path = std::getenv("PATH");
+        fOpenerPath = std::make_unique<ScopedEnv>("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str());
+    }
+    // The stand-in that writes each path it was asked to open into opened.txt, a line each.
+    void StandInOpener() { StandInOpener("printf '%s\\n' \"$1\" >> '" + fRoot.File("opened.txt") + "'\n"); }
     // The quoted value of a settings entry, or "<absent>".
     std::string Setting(const std::string& key) const
     {
@@ -574,6 +591,7 @@ protected:
     bool fFreshStart = false;
     XvfbSession fServer;
     std::unique_ptr<ScopedEnv> fDisplay;
+    std::unique_ptr<ScopedEnv> fOpenerPath;
     ScratchFolder fRoot;
     pid_t fPid = 0;
 };

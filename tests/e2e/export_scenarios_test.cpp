@@ -22,12 +22,6 @@ protected:
             return;
         if (!HasProgram("ffprobe"))
             GTEST_SKIP() << "ffprobe is not installed (tools/install-deps.sh test brings it)";
-        // The stand-in for the desktop's opener writes down what it was given.
-        std::filesystem::create_directories(fRoot.File("bin"));
-        const std::string stub = fRoot.File("bin/xdg-open");
-        std::ofstream(stub) << "#!/bin/sh\necho \"$1\" >> '" << fRoot.File("opened.txt") << "'\n";
-        chmod(stub.c_str(), 0755);
-        fPath = std::make_unique<ScopedEnv>("PATH", (fRoot.File("bin") + ":" + std::getenv("PATH")).c_str());
     }
     // The format is a list position: 3 PNG, 5 AVI, 7 SWF with the four image writers (JPEG, BMP,
     // Targa, PNG) before them.
@@ -165,7 +159,6 @@ protected:
             text.pop_back();
         return text;
     }
-    std::unique_ptr<ScopedEnv> fPath;
     ScreenBox fBatch;
     std::string fBatchOpened;
 };

@@ -225,8 +225,9 @@ TEST_F(FirstAnimation, DrawFillRigKeyPlaySaveReopenAndExport)
         << "the movie " << movie << ": " << probed << "\n"
         << Output();
     // The movie can be whole on disk before the export has ended; quitting then would ask
-    // whether to stop the render. The export window closes itself once it has.
-    EXPECT_TRUE(WaitForNoTitle("first.celv", 60000)) << Output();
+    // whether to stop the render. Once ended, the export hands the movie to the desktop's viewer.
+    EXPECT_TRUE(WaitUntil([&] { return fRoot.Get("opened.txt").find("first-movie") != std::string::npos; }, 60000))
+        << Output();
     EXPECT_EQ(Quit(kSaved), 0) << Output();
 }
 

@@ -16,21 +16,10 @@ const char* kUntitled = "Untitled.celv - Celvane";
 
 class PeripheryScenarios : public CelvaneSession {
 protected:
-    // An xdg-open that writes what it was asked to open into opened.txt.
-    void StubOpener()
-    {
-        const std::string bin = fRoot.File("bin");
-        std::filesystem::create_directories(bin);
-        fRoot.Put("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + fRoot.File("opened.txt") + "'\n");
-        std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-        const char* path = std::getenv("PATH");
-        fPath = std::make_unique<ScopedEnv>("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str());
-    }
     bool WaitForOpened(const std::string& part, int ms = kPatienceMs)
     {
         return WaitUntil([&] { return fRoot.Get("opened.txt").find(part) != std::string::npos; }, ms);
     }
-    std::unique_ptr<ScopedEnv> fPath;
     std::unique_ptr<ScopedEnv> fAppFolder;
 };
 
@@ -40,7 +29,6 @@ protected:
 // quick-start guide and leaves it up, "don't show again" closes it for good.
 TEST_F(PeripheryScenarios, FirstStartShowsSplashAndWelcomeUntilSwitchedOff)
 {
-    StubOpener();
     fFreshStart = true;
     Start();
     ASSERT_TRUE(WaitForTitle(kAppName)) << "the splash screen: " << Output();
@@ -113,7 +101,6 @@ TEST_F(PeripheryScenarios, LibraryShowsTheItemsOfItsFolder)
 // the library folder of the program's own folder to the desktop's viewer, and no alert follows.
 TEST_F(PeripheryScenarios, HelpMenuOpensTheShippedGuidesInTheDesktopViewer)
 {
-    StubOpener();
     Start();
     ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
     ScreenBox window;

@@ -18,12 +18,7 @@ protected:
         if (!HasProgram("ffprobe"))
             GTEST_SKIP() << "ffprobe is not installed (tools/install-deps.sh test brings it)";
         // The stand-in logs the movie and keeps a copy: the original goes with the program.
-        std::filesystem::create_directories(fRoot.File("bin"));
-        const std::string stub = fRoot.File("bin/xdg-open");
-        std::ofstream(stub) << "#!/bin/sh\ncp \"$1\" '" << fRoot.File("preview.mov") << "'\necho \"$1\" >> '"
-                            << fRoot.File("opened.txt") << "'\n";
-        chmod(stub.c_str(), 0755);
-        fPath = std::make_unique<ScopedEnv>("PATH", (fRoot.File("bin") + ":" + std::getenv("PATH")).c_str());
+        StandInOpener("cp \"$1\" '" + fRoot.File("preview.mov") + "'\necho \"$1\" >> '" + fRoot.File("opened.txt") + "'\n");
     }
     void StartWith(int32_t frames)
     {
@@ -78,7 +73,6 @@ protected:
     {
         return WaitUntil([&] { return !fRoot.Get("opened.txt").empty(); }, ms);
     }
-    std::unique_ptr<ScopedEnv> fPath;
 };
 
 // Acceptance: F5 shows "Generating preview...", the movie is half the document's size and is

@@ -61,15 +61,9 @@ protected:
     // contents of the program's redirect page (with "&amp;" read back as "&") when it was that.
     void StubOpener()
     {
-        const std::string bin = fRoot.File("bin");
-        std::filesystem::create_directories(bin);
         const std::string out = fRoot.File("opened.txt");
-        fRoot.Put("bin/xdg-open",
-            "#!/bin/sh\nprintf 'open:%s\\n' \"$1\" >> '" + out + "'\ncase \"$1\" in *.temp.html) sed 's/&amp;/\\&/g' \"$1\" >> '"
-                + out + "';; esac\n");
-        std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-        const char* path = std::getenv("PATH");
-        fPath = std::make_unique<ScopedEnv>("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str());
+        StandInOpener("printf 'open:%s\\n' \"$1\" >> '" + out + "'\ncase \"$1\" in *.temp.html) sed 's/&amp;/\\&/g' \"$1\" >> '"
+            + out + "';; esac\n");
     }
     bool WaitForOpened(const std::string& part)
     {
@@ -126,7 +120,6 @@ protected:
     }
 
     std::string fUploader;
-    std::unique_ptr<ScopedEnv> fPath;
 };
 
 // An account with an empty password: the warning, then Preferences on the Video Uploads tab;
