@@ -22,6 +22,7 @@
 #include "resource_images.h"
 #include "script.h"
 #include "script_registry.h"
+#include "view_fill.h"
 #include "vorn_app.h"
 
 namespace {
@@ -323,13 +324,10 @@ AboutScriptsView::AboutScriptsView(ScriptRegistry* registry, int32_t width, int3
 
 void AboutScriptsView::Draw()
 {
-    QV_Graphics* g = GetGraphics();
+    QV_Graphics* g = FillViewBounds(this, WindowBackground, true);
     if (!g)
         return;
-    g->BeginDraw();
     const QV_Rect b = Bounds();
-    g->SetColorStruct(WindowBackground);
-    g->FillRect(b.left, b.top, b.right, b.bottom);
     QV_Font* f1 = gWidgetFont;
     QV_Font* f2 = gMenuFont ? gMenuFont : gWidgetFont;
     QV_Font* big = gLargeFonts[1] ? gLargeFonts[1] : f2;

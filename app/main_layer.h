@@ -120,6 +120,9 @@ public:
     // The editing, drawing, bone, view, animation, script and tool commands the layer carries
     // out itself (main_layer_commands.cpp); false for those it leaves to others.
     bool HandleCommand(QV_Message* message);
+    // Enables the menu items of those commands by what each needs of the editor (the facts of
+    // command_needs.h that the editor has now).
+    static void EnableCommands(QV_MenuBar* bar, uint32_t have);
     // Keys the bones of the current bone layer (all, or the selected ones) back to their rest
     // pose at the layer's frame.
     void ResetBones(bool selectedOnly);
@@ -199,6 +202,16 @@ public:
     QV_MemStream fBoneClipboard;
 
 private:
+    // The steps of KeyDown, each true when the key went no further: the space key and
+    // playback; a focused widget other than the canvas; a tool's shortcut; Alt with C, V or
+    // Delete for the timeline's keys; the keys of playback, views and selection; the current
+    // tool.
+    bool SpaceKeyDown(int32_t key);
+    bool KeyForFocusedWidget(int32_t key, int32_t modifiers);
+    void ToolShortcut(int32_t key, bool ctrl, bool alt);
+    bool AltKeyForTimeline(int32_t key, bool alt);
+    bool NavigationKey(int32_t key, int32_t modifiers);
+    void KeyForTool(int32_t key, int32_t modifiers);
     // The menu bar (main_layer_menus.cpp).
     void BuildMenus();
     QV_Menu* BuildFileMenu();

@@ -4,6 +4,7 @@
 #include "audiolayer.h"
 #include "bonelayer.h"
 #include "command_ids.h"
+#include "command_needs.h"
 #include "grouplayer.h"
 #include "m_bone.h"
 #include "m_mesh.h"
@@ -558,78 +559,84 @@ void AudioLevel(CommandCall& c)
     }
 }
 
-// The commands the main layer carries out itself: a new command is one row here.
+// The commands the main layer carries out itself, and what each needs to be enabled in the
+// menus: a new command is one row here. The rows without a handler are enabled only.
 struct CommandEntry {
     int32_t command;
     void (*run)(CommandCall& call);
+    uint32_t needs;
 };
 
 constexpr CommandEntry kCommands[] = {
-    { CMD_PREFERENCES, Preferences },
-    { CMD_RESET_TOOL, ResetTools },
-    { CMD_RESET_ALL_TOOLS, ResetTools },
-    { CMD_MOVIE_PREVIEW, RunLaterOnly },
-    { CMD_UNDO, UndoRedo },
-    { CMD_REDO, UndoRedo },
-    { CMD_CUT, Clipboard },
-    { CMD_COPY, Clipboard },
-    { CMD_PASTE, Clipboard },
-    { CMD_CLEAR, Clear },
-    { CMD_SELECT_ALL, SelectAll },
-    { CMD_SELECT_NONE, SelectNone },
-    { CMD_SELECT_INVERSE, SelectInverse },
-    { CMD_SELECT_CONNECTED, SelectConnected },
-    { CMD_INSERT_TEXT, InsertText },
-    { CMD_SNAP_POINTS_TO_GRID, SnapPointsToGrid },
-    { CMD_RESET_LINE_WIDTH, ResetLineWidth },
-    { CMD_RANDOM_LINE_WIDTH, RandomLineWidth },
-    { CMD_PEAK, Peak },
-    { CMD_SMOOTH, Smooth },
-    { CMD_RAISE_SHAPE, RestackShape },
-    { CMD_LOWER_SHAPE, RestackShape },
-    { CMD_RAISE_TO_FRONT, RestackShape },
-    { CMD_LOWER_TO_BACK, RestackShape },
-    { CMD_HIDE_SHAPE, HideOrShowShapes },
-    { CMD_SHOW_ALL_SHAPES, HideOrShowShapes },
-    { CMD_RESET_POINTS, ResetPoints },
-    { CMD_RESET_ALL_POINTS, ResetPoints },
-    { CMD_RELEASE_POINTS, UnbindPoints },
-    { CMD_FLEXI_BIND_POINTS, UnbindPoints },
-    { CMD_RELEASE_LAYER, UnbindLayer },
-    { CMD_FLEXI_BIND_LAYER, UnbindLayer },
-    { CMD_HIDE_CONTROLLED_BONES, HideControlledBones },
-    { CMD_TRACK_BONE_TO_VIDEO, DialogThenReevaluate },
-    { CMD_RESET_BONE, ResetBoneCommand },
-    { CMD_RESET_ALL_BONES, ResetBoneCommand },
-    { CMD_RESET_VIEW, ResetView },
-    { CMD_RESET_VIEW_TOO, ResetView },
-    { CMD_CAMERA_FRONT, CanvasCommand },
-    { CMD_CAMERA_TOP, CanvasCommand },
-    { CMD_CAMERA_RIGHT, CanvasCommand },
-    { CMD_CAMERA_BACK, CanvasCommand },
-    { CMD_CAMERA_BOTTOM, CanvasCommand },
-    { CMD_CAMERA_LEFT, CanvasCommand },
-    { CMD_SHOW_TRACING_IMAGE, CanvasCommand },
-    { CMD_SHOW_GRID, ShowGrid },
-    { CMD_GRID_SETTINGS, GridSettings },
-    { CMD_DISABLE_GRID_SNAPPING, GridSnapping },
-    { CMD_SHOW_SAFE_AREA, ShowSafeArea },
-    { CMD_SHOW_OUTPUT_ONLY, ShowOutputOnly },
-    { CMD_SELECT_TRACING_IMAGE, SelectTracingImage },
-    { CMD_CLEAR_ONION_SKINS, ClearOnionSkins },
-    { CMD_ALLOW_FRAME_SKIPPING, AllowFrameSkipping },
-    { CMD_CLEAR_LAYER_ANIMATION, ClearLayer },
-    { CMD_CLEAR_DOCUMENT_ANIMATION, ClearDocument },
-    { CMD_RESET_ALL_CHANNELS, ClearLayer },
-    { CMD_SET_LAYER_START_TIME, SetLayerStartTime },
-    { CMD_SELECT_ALL_KEYFRAMES, SelectAllKeyframes },
-    { CMD_RESCALE_KEYFRAMES, DialogThenReevaluate },
-    { CMD_COPY_CURRENT_FRAME, DialogThenReevaluate },
-    { CMD_BLEND_MORPHS, BlendMorphs },
-    { CMD_TRACK_LAYER_TO_VIDEO, DialogThenReevaluate },
-    { CMD_MUTE_AUDIO, MuteAudio },
-    { CMD_RESTART_AUDIO_TRACK, RestartAudioTrack },
-    { CMD_AUDIO_LEVEL, AudioLevel },
+    { CMD_PREFERENCES, Preferences, NEEDS_NOTHING },
+    { CMD_RESET_TOOL, ResetTools, NEEDS_NOTHING },
+    { CMD_RESET_ALL_TOOLS, ResetTools, NEEDS_NOTHING },
+    { CMD_MOVIE_PREVIEW, RunLaterOnly, NEEDS_DOCUMENT },
+    { CMD_UNDO, UndoRedo, NEEDS_UNDO },
+    { CMD_REDO, UndoRedo, NEEDS_REDO },
+    { CMD_CUT, Clipboard, NEEDS_COPYABLE },
+    { CMD_COPY, Clipboard, NEEDS_COPYABLE },
+    { CMD_PASTE, Clipboard, NEEDS_PASTEABLE },
+    { CMD_CLEAR, Clear, NEEDS_DOCUMENT },
+    { CMD_SELECT_ALL, SelectAll, NEEDS_POINTS_OR_BONES },
+    { CMD_SELECT_NONE, SelectNone, NEEDS_DOCUMENT },
+    { CMD_SELECT_INVERSE, SelectInverse, NEEDS_POINTS_OR_BONES },
+    { CMD_SELECT_CONNECTED, SelectConnected, NEEDS_SELECTED_POINTS_OR_BONES },
+    { CMD_INSERT_TEXT, InsertText, NEEDS_VECTOR_LAYER },
+    { CMD_SNAP_POINTS_TO_GRID, SnapPointsToGrid,
+        NEEDS_VECTOR_LAYER | NEEDS_GRID_SHOWN | NEEDS_SELECTED_POINTS },
+    { CMD_RESET_LINE_WIDTH, ResetLineWidth, NEEDS_VECTOR_LAYER | NEEDS_SELECTED_POINTS },
+    { CMD_RANDOM_LINE_WIDTH, RandomLineWidth, NEEDS_VECTOR_LAYER },
+    { CMD_PEAK, Peak, NEEDS_VECTOR_LAYER | NEEDS_SELECTED_POINTS },
+    { CMD_SMOOTH, Smooth, NEEDS_VECTOR_LAYER | NEEDS_SELECTED_POINTS },
+    { CMD_RAISE_SHAPE, RestackShape, NEEDS_SELECTED_SHAPES },
+    { CMD_LOWER_SHAPE, RestackShape, NEEDS_SELECTED_SHAPES },
+    { CMD_RAISE_TO_FRONT, RestackShape, NEEDS_SELECTED_SHAPES },
+    { CMD_LOWER_TO_BACK, RestackShape, NEEDS_SELECTED_SHAPES },
+    { CMD_HIDE_SHAPE, HideOrShowShapes, NEEDS_SELECTED_SHAPES },
+    { CMD_SHOW_ALL_SHAPES, HideOrShowShapes, NEEDS_SHAPES },
+    { CMD_RESET_POINTS, ResetPoints, NEEDS_VECTOR_LAYER | NEEDS_FRAME_NOT_ZERO | NEEDS_SELECTED_POINTS },
+    { CMD_RESET_ALL_POINTS, ResetPoints, NEEDS_VECTOR_LAYER | NEEDS_FRAME_NOT_ZERO | NEEDS_POINTS },
+    { CMD_RELEASE_POINTS, UnbindPoints, NEEDS_BONE_PARENT | NEEDS_VECTOR_LAYER | NEEDS_SELECTED_POINTS },
+    { CMD_BIND_POINTS, nullptr, NEEDS_BONE_PARENT | NEEDS_VECTOR_LAYER | NEEDS_SELECTED_POINTS },
+    { CMD_FLEXI_BIND_POINTS, UnbindPoints, NEEDS_BONE_PARENT | NEEDS_VECTOR_LAYER | NEEDS_SELECTED_POINTS },
+    { CMD_RELEASE_LAYER, UnbindLayer, NEEDS_BONE_PARENT },
+    { CMD_FLEXI_BIND_LAYER, UnbindLayer, NEEDS_BONE_PARENT },
+    { CMD_HIDE_CONTROLLED_BONES, HideControlledBones, NEEDS_FRAME_NOT_ZERO },
+    { CMD_TRACK_BONE_TO_VIDEO, DialogThenReevaluate, NEEDS_ONE_SELECTED_BONE | NEEDS_TRACKED_MOVIE },
+    { CMD_RESET_BONE, ResetBoneCommand, NEEDS_SELECTED_BONES },
+    { CMD_RESET_ALL_BONES, ResetBoneCommand, NEEDS_BONES },
+    { CMD_RESET_VIEW, ResetView, NEEDS_DOCUMENT },
+    { CMD_RESET_VIEW_TOO, ResetView, NEEDS_DOCUMENT },
+    { CMD_CAMERA_FRONT, CanvasCommand, NEEDS_DOCUMENT },
+    { CMD_CAMERA_TOP, CanvasCommand, NEEDS_DOCUMENT },
+    { CMD_CAMERA_RIGHT, CanvasCommand, NEEDS_DOCUMENT },
+    { CMD_CAMERA_BACK, CanvasCommand, NEEDS_DOCUMENT },
+    { CMD_CAMERA_BOTTOM, CanvasCommand, NEEDS_DOCUMENT },
+    { CMD_CAMERA_LEFT, CanvasCommand, NEEDS_DOCUMENT },
+    { CMD_SHOW_TRACING_IMAGE, CanvasCommand, NEEDS_TRACING_IMAGE },
+    { CMD_SHOW_GRID, ShowGrid, NEEDS_DOCUMENT },
+    { CMD_GRID_SETTINGS, GridSettings, NEEDS_DOCUMENT },
+    { CMD_DISABLE_GRID_SNAPPING, GridSnapping, NEEDS_GRID_SHOWN },
+    { CMD_SHOW_SAFE_AREA, ShowSafeArea, NEEDS_DOCUMENT },
+    { CMD_SHOW_OUTPUT_ONLY, ShowOutputOnly, NEEDS_DOCUMENT },
+    { CMD_SELECT_TRACING_IMAGE, SelectTracingImage, NEEDS_DOCUMENT },
+    { CMD_CLEAR_ONION_SKINS, ClearOnionSkins, NEEDS_ONION_SKINS },
+    { CMD_ALLOW_FRAME_SKIPPING, AllowFrameSkipping, NEEDS_DOCUMENT },
+    { CMD_CLEAR_LAYER_ANIMATION, ClearLayer, NEEDS_DOCUMENT },
+    { CMD_CLEAR_DOCUMENT_ANIMATION, ClearDocument, NEEDS_DOCUMENT },
+    { CMD_RESET_ALL_CHANNELS, ClearLayer, NEEDS_FRAME_AFTER_ZERO },
+    { CMD_SET_LAYER_START_TIME, SetLayerStartTime, NEEDS_DOCUMENT },
+    { CMD_SELECT_ALL_KEYFRAMES, SelectAllKeyframes, NEEDS_DOCUMENT },
+    { CMD_RESCALE_KEYFRAMES, DialogThenReevaluate, NEEDS_DOCUMENT },
+    { CMD_COPY_CURRENT_FRAME, DialogThenReevaluate, NEEDS_DOCUMENT },
+    { CMD_BLEND_MORPHS, BlendMorphs, NEEDS_FRAME_AFTER_ZERO | NEEDS_POSES },
+    { CMD_TRACK_LAYER_TO_VIDEO, DialogThenReevaluate, NEEDS_TRACKED_MOVIE },
+    { CMD_ANIMATION_SPARE, nullptr, NEEDS_DOCUMENT },
+    { CMD_ANIMATION_SPARE_OFF, nullptr, NEEDS_NEVER },
+    { CMD_MUTE_AUDIO, MuteAudio, NEEDS_DOCUMENT },
+    { CMD_RESTART_AUDIO_TRACK, RestartAudioTrack, NEEDS_AUDIO_LAYER },
+    { CMD_AUDIO_LEVEL, AudioLevel, NEEDS_AUDIO_LAYER },
 };
 
 // The ranges of ids the layer answers: library items, menu scripts, button tools and the
@@ -756,11 +763,17 @@ bool MainLayer::HandleCommand(QV_Message* message)
             return range.run(this, what);
     }
     for (const CommandEntry& entry : kCommands) {
-        if (entry.command == what) {
+        if (entry.command == what && entry.run) {
             CommandCall call { this, fDoc, what, message, TargetsOf(fDoc) };
             entry.run(call);
             return true;
         }
     }
     return false;
+}
+
+void MainLayer::EnableCommands(QV_MenuBar* bar, uint32_t have)
+{
+    for (const CommandEntry& entry : kCommands)
+        EnableByNeeds(bar, entry.command, entry.needs, have);
 }

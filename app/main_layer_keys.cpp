@@ -8,6 +8,7 @@
 #include "app_prefs.h"
 #include "canvas_view.h"
 #include "command_ids.h"
+#include "command_needs.h"
 #include "document_shell.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
@@ -41,11 +42,6 @@ namespace {
 
 constexpr int32_t kSpace = ' ';
 constexpr int32_t kKeyF5 = KEY_F1 - 4;
-
-void EnableItem(QV_MenuBar* bar, int32_t id, bool on)
-{
-    bar->SetEnabled(id, on);
-}
 
 void CheckItem(QV_MenuBar* bar, int32_t id, bool on)
 {
@@ -104,6 +100,75 @@ QV_String GreyedToolReason(ScriptRegistry& registry, ScriptInterface& record, in
     return QV_String();
 }
 
+// The facts of command_needs.h that the editor with a document has now.
+uint32_t EditorHas(MainLayer& main)
+{
+    VornDoc* doc = main.fDoc;
+    ScriptInterface record(doc, main.CurrentScriptView());
+    VornLayer* layer = doc->GetSelectedLayer();
+    const int32_t frame = doc->CurFrame();
+    const int32_t points = record.CountPoints();
+    const int32_t selectedPoints = record.CountSelectedPoints(false);
+    const int32_t shapes = record.CountShapes();
+    const int32_t selectedShapes = record.CountSelectedShapes(false);
+    const int32_t bones = record.CountBones();
+    const int32_t selectedBones = record.CountSelectedBones(false);
+    VornLayer* parent = layer ? layer->Parent() : nullptr;
+    auto* canvas = dynamic_cast<CanvasView*>(main.fCurrentView);
+    const struct {
+        uint32_t need;
+        bool met;
+    } facts[] = {
+        { NEEDS_DOCUMENT, true },
+        { NEEDS_VECTOR_LAYER, layer && layer->LayerType() == LT_VECTOR },
+        { NEEDS_POINTS, points > 0 },
+        { NEEDS_SELECTED_POINTS, selectedPoints > 0 },
+        { NEEDS_SHAPES, shapes > 0 },
+        { NEEDS_SELECTED_SHAPES, selectedShapes > 0 },
+        { NEEDS_BONES, bones > 0 },
+        { NEEDS_SELECTED_BONES, selectedBones > 0 },
+        { NEEDS_ONE_SELECTED_BONE, selectedBones == 1 },
+        { NEEDS_POINTS_OR_BONES, points > 0 || bones > 0 },
+        { NEEDS_SELECTED_POINTS_OR_BONES, selectedPoints > 0 || selectedBones > 0 },
+        { NEEDS_BONE_PARENT, parent && (parent->LayerType() == LT_BONE || parent->LayerType() == LT_SWITCH) },
+        { NEEDS_FRAME_NOT_ZERO, frame != 0 },
+        { NEEDS_FRAME_AFTER_ZERO, frame > 0 },
+        { NEEDS_GRID_SHOWN, gToggles.gridShown },
+        { NEEDS_UNDO, doc->fUndoLevel >= 1 },
+        { NEEDS_REDO, doc->CanRedo() },
+        { NEEDS_COPYABLE, main.IsCopyable() },
+        { NEEDS_PASTEABLE, main.IsPasteable() },
+        { NEEDS_TRACKED_MOVIE, layer && TrackedMovieBeside(doc, layer) },
+        { NEEDS_POSES, layer && layer->fPoses.fCount > 0 },
+        { NEEDS_AUDIO_LAYER, layer && layer->IsAudioType() },
+        { NEEDS_TRACING_IMAGE, canvas && !canvas->fTracingPath.IsEmpty() },
+        { NEEDS_ONION_SKINS,
+            std::any_of(std::begin(OnionSkinFrames), std::end(OnionSkinFrames),
+                [](int32_t skin) { return skin != kOnionSkinOff; }) },
+    };
+    uint32_t have = NEEDS_NOTHING;
+    for (const auto& fact : facts) {
+        if (fact.met)
+            have |= fact.need;
+    }
+    return have;
+}
+
+// The check marks of the editor's switches; without a document only frame skipping shows its
+// own, and the audio switch keeps its mark.
+void CheckToggles(QV_MenuBar* bar, CanvasView* canvas, bool document)
+{
+    CheckItem(bar, CMD_HIDE_CONTROLLED_BONES, document && gToggles.hideControlledBones);
+    CheckItem(bar, CMD_SHOW_GRID, document && gToggles.gridShown);
+    CheckItem(bar, CMD_DISABLE_GRID_SNAPPING, document && !gToggles.gridSnapping);
+    CheckItem(bar, CMD_SHOW_SAFE_AREA, document && gToggles.safeArea);
+    CheckItem(bar, CMD_SHOW_OUTPUT_ONLY, document && gToggles.showOutputOnly);
+    CheckItem(bar, CMD_SHOW_TRACING_IMAGE, canvas && canvas->fShowTracing);
+    CheckItem(bar, CMD_ALLOW_FRAME_SKIPPING, gToggles.allowFrameSkipping);
+    if (document)
+        CheckItem(bar, CMD_MUTE_AUDIO, gToggles.muteAudio);
+}
+
 } // namespace
 
 void MainLayer::UpdateMenus()
@@ -123,113 +188,26 @@ void MainLayer::UpdateMenus()
     }
     CheckItem(bar, CMD_LUA_CONSOLE, gLuaConsole != nullptr);
 
-    if (!fDoc) {
-        static const int32_t ranges[][2]
-            = { { CMD_CLOSE, CMD_UPLOAD_VIDEO }, { CMD_IMPORT_OBJECT, CMD_SELECT_CONNECTED },
-                  { CMD_INSERT_TEXT, CMD_RESET_ALL_POINTS }, { CMD_RELEASE_POINTS, CMD_RESET_ALL_BONES },
-                  { CMD_RESET_VIEW, CMD_CLEAR_ONION_SKINS }, { CMD_ALLOW_FRAME_SKIPPING, CMD_AUDIO_LEVEL } };
-        for (const auto& range : ranges) {
-            for (int32_t id = range[0]; id <= range[1]; id++)
-                EnableItem(bar, id, false);
-        }
-        for (int32_t id : { CMD_HIDE_CONTROLLED_BONES, CMD_SHOW_GRID, CMD_DISABLE_GRID_SNAPPING,
-                 CMD_SHOW_SAFE_AREA, CMD_SHOW_OUTPUT_ONLY, CMD_SHOW_TRACING_IMAGE })
-            CheckItem(bar, id, false);
-        CheckItem(bar, CMD_ALLOW_FRAME_SKIPPING, gToggles.allowFrameSkipping);
-        return;
-    }
-
-    VornView* canvas = CurrentScriptView();
-    ScriptInterface record(fDoc, canvas);
-    VornLayer* layer = fDoc->GetSelectedLayer();
-    const int32_t frame = fDoc->CurFrame();
-    const int32_t points = record.CountPoints();
-    const int32_t selectedPoints = record.CountSelectedPoints(false);
-    const int32_t shapes = record.CountShapes();
-    const int32_t selectedShapes = record.CountSelectedShapes(false);
-    const int32_t bones = record.CountBones();
-    const int32_t selectedBones = record.CountSelectedBones(false);
-    const bool vector = layer && layer->LayerType() == LT_VECTOR;
-    const VornLayer* parent = layer ? layer->Parent() : nullptr;
-    const bool boneParent = parent && (const_cast<VornLayer*>(parent)->LayerType() == LT_BONE
-                                          || const_cast<VornLayer*>(parent)->LayerType() == LT_SWITCH);
-    const bool trackedMovie = layer && TrackedMovieBeside(fDoc, layer);
-
-    for (int32_t id = CMD_CLOSE; id <= CMD_MOVIE_PREVIEW; id++)
-        EnableItem(bar, id, true);
-    EnableItem(bar, CMD_UNDO, fDoc->fUndoLevel >= 1);
-    EnableItem(bar, CMD_REDO, fDoc->CanRedo());
-    EnableItem(bar, CMD_CUT, IsCopyable());
-    EnableItem(bar, CMD_COPY, IsCopyable());
-    EnableItem(bar, CMD_PASTE, IsPasteable());
-    EnableItem(bar, CMD_CLEAR, true);
-    EnableItem(bar, CMD_SELECT_NONE, true);
-    const bool selectable = points > 0 || bones > 0;
-    EnableItem(bar, CMD_SELECT_ALL, selectable);
-    EnableItem(bar, CMD_SELECT_INVERSE, selectable);
-    EnableItem(bar, CMD_SELECT_CONNECTED, selectedPoints > 0 || selectedBones > 0);
-
-    if (vector) {
-        EnableItem(bar, CMD_INSERT_TEXT, true);
-        EnableItem(bar, CMD_PEAK, selectedPoints > 0);
-        EnableItem(bar, CMD_SMOOTH, selectedPoints > 0);
-        EnableItem(bar, CMD_RESET_POINTS, frame != 0 && selectedPoints > 0);
-        EnableItem(bar, CMD_RESET_ALL_POINTS, frame != 0 && points > 0);
-        EnableItem(bar, CMD_SNAP_POINTS_TO_GRID, gToggles.gridShown && selectedPoints > 0);
-        EnableItem(bar, CMD_RESET_LINE_WIDTH, selectedPoints > 0);
-        EnableItem(bar, CMD_RANDOM_LINE_WIDTH, true);
-    } else {
-        for (int32_t id : { CMD_INSERT_TEXT, CMD_SNAP_POINTS_TO_GRID, CMD_RESET_LINE_WIDTH,
-                 CMD_RANDOM_LINE_WIDTH, CMD_PEAK, CMD_SMOOTH })
-            EnableItem(bar, id, false);
-    }
-    for (int32_t id = CMD_RAISE_SHAPE; id <= CMD_HIDE_SHAPE; id++)
-        EnableItem(bar, id, selectedShapes > 0);
-    EnableItem(bar, CMD_SHOW_ALL_SHAPES, shapes > 0);
-    for (int32_t id : { CMD_RELEASE_POINTS, CMD_BIND_POINTS, CMD_FLEXI_BIND_POINTS })
-        EnableItem(bar, id, boneParent && vector && selectedPoints > 0);
-    EnableItem(bar, CMD_RELEASE_LAYER, boneParent);
-    EnableItem(bar, CMD_FLEXI_BIND_LAYER, boneParent);
-    EnableItem(bar, CMD_HIDE_CONTROLLED_BONES, frame != 0);
-    CheckItem(bar, CMD_HIDE_CONTROLLED_BONES, gToggles.hideControlledBones);
-    EnableItem(bar, CMD_TRACK_BONE_TO_VIDEO, selectedBones == 1 && trackedMovie);
-    EnableItem(bar, CMD_RESET_BONE, selectedBones > 0);
-    EnableItem(bar, CMD_RESET_ALL_BONES, bones > 0);
-
-    for (int32_t id : { CMD_RESET_VIEW, CMD_RESET_VIEW_TOO, CMD_CAMERA_FRONT, CMD_CAMERA_TOP,
-             CMD_CAMERA_RIGHT, CMD_CAMERA_BACK, CMD_CAMERA_BOTTOM, CMD_CAMERA_LEFT, CMD_GRID_SETTINGS,
-             CMD_SHOW_SAFE_AREA, CMD_SHOW_OUTPUT_ONLY, CMD_SELECT_TRACING_IMAGE })
-        EnableItem(bar, id, true);
-    CheckItem(bar, CMD_SHOW_SAFE_AREA, gToggles.safeArea);
-    CheckItem(bar, CMD_SHOW_OUTPUT_ONLY, gToggles.showOutputOnly);
-    EnableItem(bar, CMD_SHOW_GRID, true);
-    CheckItem(bar, CMD_SHOW_GRID, gToggles.gridShown);
-    EnableItem(bar, CMD_DISABLE_GRID_SNAPPING, gToggles.gridShown);
-    CheckItem(bar, CMD_DISABLE_GRID_SNAPPING, !gToggles.gridSnapping);
-    auto* tracing = dynamic_cast<CanvasView*>(fCurrentView);
-    EnableItem(bar, CMD_SHOW_TRACING_IMAGE, tracing && !tracing->fTracingPath.IsEmpty());
-    CheckItem(bar, CMD_SHOW_TRACING_IMAGE, tracing && tracing->fShowTracing);
-    EnableItem(bar, CMD_CLEAR_ONION_SKINS,
-        std::any_of(std::begin(OnionSkinFrames), std::end(OnionSkinFrames),
-            [](int32_t frame) { return frame != kOnionSkinOff; }));
-
-    EnableItem(bar, CMD_ALLOW_FRAME_SKIPPING, true);
-    CheckItem(bar, CMD_ALLOW_FRAME_SKIPPING, gToggles.allowFrameSkipping);
-    for (int32_t id : { CMD_CLEAR_LAYER_ANIMATION, CMD_CLEAR_DOCUMENT_ANIMATION, CMD_SET_LAYER_START_TIME,
-             CMD_SELECT_ALL_KEYFRAMES, CMD_RESCALE_KEYFRAMES, CMD_COPY_CURRENT_FRAME, CMD_ANIMATION_SPARE })
-        EnableItem(bar, id, true);
-    EnableItem(bar, CMD_RESET_ALL_CHANNELS, frame > 0);
-    EnableItem(bar, CMD_BLEND_MORPHS, frame > 0 && layer && layer->fPoses.fCount > 0);
-    EnableItem(bar, CMD_TRACK_LAYER_TO_VIDEO, trackedMovie);
-    EnableItem(bar, CMD_ANIMATION_SPARE_OFF, false);
-    EnableItem(bar, CMD_MUTE_AUDIO, true);
-    CheckItem(bar, CMD_MUTE_AUDIO, gToggles.muteAudio);
-    const bool audio = layer && layer->IsAudioType();
-    EnableItem(bar, CMD_RESTART_AUDIO_TRACK, audio);
-    EnableItem(bar, CMD_AUDIO_LEVEL, audio);
+    const uint32_t have = fDoc ? EditorHas(*this) : NEEDS_NOTHING;
+    EnableCommands(bar, have);
+    VornWnd::EnableCommands(bar, have);
+    CheckToggles(bar, fDoc ? dynamic_cast<CanvasView*>(fCurrentView) : nullptr, fDoc != nullptr);
 }
 
 void MainLayer::KeyDown(int32_t key, int32_t modifiers)
+{
+    if (SpaceKeyDown(key) || KeyForFocusedWidget(key, modifiers))
+        return;
+    const bool ctrl = (modifiers & MODIFIER_CTRL) != 0;
+    const bool alt = (modifiers & MODIFIER_ALT) != 0;
+    ToolShortcut(key, ctrl, alt);
+    if (AltKeyForTimeline(key, alt) || NavigationKey(key, modifiers))
+        return;
+    KeyForTool(key, modifiers);
+    QV_Layer::KeyDown(key, modifiers);
+}
+
+bool MainLayer::SpaceKeyDown(int32_t key)
 {
     if (fPlaying) {
         PostMessage(CMD_STOP);
@@ -237,64 +215,76 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers)
             fSpaceHeld = true;
             if (fSpaceClock.running)
                 fSpaceClock.Stop();
-            return;
+            return true;
         }
     } else if (key == kSpace && !fSpaceHeld && !fSpaceClock.running && fDoc) {
         fSpaceHeld = true;
         fSpaceClock.Start();
     }
+    return false;
+}
 
+bool MainLayer::KeyForFocusedWidget(int32_t key, int32_t modifiers)
+{
     QV_View* focus = fFocusWidget && fFocusWidget->fFocused ? fFocusWidget : nullptr;
-    if (focus && focus != fCurrentView) {
-        if (key == KEY_RETURN || key == KEY_ESCAPE) {
-            if (fCanvasViews[0])
-                SetFocus(fCanvasViews[0]);
-        } else {
-            QV_Layer::KeyDown(key, modifiers);
-        }
-        if (fSpaceClock.running)
-            fSpaceClock.Stop();
-        return;
+    if (!focus || focus == fCurrentView)
+        return false;
+    if (key == KEY_RETURN || key == KEY_ESCAPE) {
+        if (fCanvasViews[0])
+            SetFocus(fCanvasViews[0]);
+    } else {
+        QV_Layer::KeyDown(key, modifiers);
     }
+    if (fSpaceClock.running)
+        fSpaceClock.Stop();
+    return true;
+}
 
-    const bool ctrl = (modifiers & MODIFIER_CTRL) != 0;
-    const bool alt = (modifiers & MODIFIER_ALT) != 0;
+void MainLayer::ToolShortcut(int32_t key, bool ctrl, bool alt)
+{
     ScriptRegistry* registry = Registry();
-    if (fDoc && registry) {
-        ScriptInterface record(fDoc, CurrentScriptView());
-        const int32_t index = registry->ToolForKey(key, ctrl, alt, &record);
-        if (ToolScript* tool = index >= 0 ? registry->ToolAt(index) : nullptr) {
-            if (tool->fButton) {
-                PostMessage(CMD_TOOL_FIRST + index);
-            } else if (fMainWindow && fMainWindow->fToolWnd) {
-                fMainWindow->fToolWnd->PostMessage(CMD_TOOL_FIRST + index);
-            } else {
-                if (fMainWindow)
-                    fMainWindow->fToolEntry = tool;
-                SelectTool(tool);
-            }
-        } else if (index < 0 && !ctrl && !alt && fStatusBar) {
-            const QV_String reason = GreyedToolReason(*registry, record, key);
-            if (!reason.IsEmpty())
-                fStatusBar->SetLeftText(reason.CString());
+    if (!fDoc || !registry)
+        return;
+    ScriptInterface record(fDoc, CurrentScriptView());
+    const int32_t index = registry->ToolForKey(key, ctrl, alt, &record);
+    if (ToolScript* tool = index >= 0 ? registry->ToolAt(index) : nullptr) {
+        if (tool->fButton) {
+            PostMessage(CMD_TOOL_FIRST + index);
+        } else if (fMainWindow && fMainWindow->fToolWnd) {
+            fMainWindow->fToolWnd->PostMessage(CMD_TOOL_FIRST + index);
+        } else {
+            if (fMainWindow)
+                fMainWindow->fToolEntry = tool;
+            SelectTool(tool);
         }
+    } else if (index < 0 && !ctrl && !alt && fStatusBar) {
+        const QV_String reason = GreyedToolReason(*registry, record, key);
+        if (!reason.IsEmpty())
+            fStatusBar->SetLeftText(reason.CString());
     }
+}
 
+bool MainLayer::AltKeyForTimeline(int32_t key, bool alt)
+{
     ShellPanel* timeline = fMainWindow ? fMainWindow->fTimelineWnd : nullptr;
-    if (alt && fDoc && timeline) {
-        int32_t command = 0;
-        if (key == 'c' || key == 'C')
-            command = CMD_COPY;
-        else if (key == 'v' || key == 'V')
-            command = CMD_PASTE;
-        else if (key == KEY_DELETE || key == KEY_BACKSPACE)
-            command = CMD_CLEAR;
-        if (command != 0) {
-            timeline->PostMessage(command);
-            return;
-        }
-    }
+    if (!alt || !fDoc || !timeline)
+        return false;
+    int32_t command = 0;
+    if (key == 'c' || key == 'C')
+        command = CMD_COPY;
+    else if (key == 'v' || key == 'V')
+        command = CMD_PASTE;
+    else if (key == KEY_DELETE || key == KEY_BACKSPACE)
+        command = CMD_CLEAR;
+    if (command == 0)
+        return false;
+    timeline->PostMessage(command);
+    return true;
+}
 
+bool MainLayer::NavigationKey(int32_t key, int32_t modifiers)
+{
+    ShellPanel* timeline = fMainWindow ? fMainWindow->fTimelineWnd : nullptr;
     VornView* canvas = CurrentScriptView();
     switch (key) {
     case kKeyF5:
@@ -302,61 +292,64 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers)
             ReloadScripts();
         else if (modifiers == 0)
             PostMessage(CMD_MOVIE_PREVIEW);
-        return;
+        return true;
     case KEY_PAGEDOWN:
     case KEY_PAGEUP:
     case KEY_END:
         if (timeline)
             timeline->KeyDown(key, modifiers);
-        return;
+        return true;
     case KEY_HOME:
         if (canvas)
             canvas->ResetView(2);
-        return;
+        return true;
     case KEY_TAB:
         if (modifiers == 0)
             PostMessage(CMD_SELECT_CONNECTED);
-        return;
+        return true;
     case KEY_ESCAPE:
         if (canvas)
             canvas->ResetView((modifiers & MODIFIER_SHIFT) ? 1 : 0);
-        return;
+        return true;
     case KEY_RETURN:
         PostMessage(CMD_SELECT_NONE);
-        return;
+        return true;
     case KEY_LEFT:
     case KEY_RIGHT:
-        if (!ctrl && fDoc) {
+        if ((modifiers & MODIFIER_CTRL) == 0 && fDoc) {
             const bool shift = (modifiers & MODIFIER_SHIFT) != 0;
             if (key == KEY_LEFT)
                 PostMessage(shift ? CMD_REWIND : CMD_STEP_BACK);
             else
                 PostMessage(shift ? CMD_JUMP_TO_END : CMD_STEP_FORWARD);
-            return;
+            return true;
         }
-        break;
+        return false;
     default:
-        break;
+        return false;
     }
+}
 
-    if (fDoc && canvas && fCurrentTool && key != kSpace) {
-        // Deleting away from frame 0 would take points out of every frame; only the tracking
-        // tool's own points may go there.
-        const bool deleting = key == KEY_DELETE || key == KEY_BACKSPACE;
-        const bool refused = deleting && fDoc->CurFrame() != 0 && gPrefs.disableDrawingToolsNonZero
-            && fCurrentTool->fTableName != "QV_VideoTracking";
-        if (!refused) {
-            ScriptInterface record(fDoc, canvas);
-            KeyEvent event;
-            event.Fill(canvas, key, modifiers);
-            fCurrentTool->OnKeyDown(&record, &event);
-            // A key may edit the document (Return making a shape, Delete, a nudge) without the
-            // tool drawing again, as its mouse callbacks do.
-            canvas->DrawMe();
-            PostMessage(MSG_DOCUMENT_CHANGED);
-        }
-    }
-    QV_Layer::KeyDown(key, modifiers);
+void MainLayer::KeyForTool(int32_t key, int32_t modifiers)
+{
+    VornView* canvas = CurrentScriptView();
+    if (!fDoc || !canvas || !fCurrentTool || key == kSpace)
+        return;
+    // Deleting away from frame 0 would take points out of every frame; only the tracking
+    // tool's own points may go there.
+    const bool deleting = key == KEY_DELETE || key == KEY_BACKSPACE;
+    const bool refused = deleting && fDoc->CurFrame() != 0 && gPrefs.disableDrawingToolsNonZero
+        && fCurrentTool->fTableName != "QV_VideoTracking";
+    if (refused)
+        return;
+    ScriptInterface record(fDoc, canvas);
+    KeyEvent event;
+    event.Fill(canvas, key, modifiers);
+    fCurrentTool->OnKeyDown(&record, &event);
+    // A key may edit the document (Return making a shape, Delete, a nudge) without the tool
+    // drawing again, as its mouse callbacks do.
+    canvas->DrawMe();
+    PostMessage(MSG_DOCUMENT_CHANGED);
 }
 
 void MainLayer::KeyUp(int32_t key, int32_t modifiers)

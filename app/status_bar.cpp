@@ -6,6 +6,7 @@
 #include "qv_font.h"
 #include "qv_graphics.h"
 #include "qv_static_text.h"
+#include "view_fill.h"
 
 StatusBar::StatusBar(bool atBottom, int32_t left, int32_t top, int32_t right, int32_t bottom)
     : QV_View(FOLLOW_LEFT | FOLLOW_RIGHT | (atBottom ? FOLLOW_BOTTOM : FOLLOW_TOP))
@@ -16,12 +17,10 @@ StatusBar::StatusBar(bool atBottom, int32_t left, int32_t top, int32_t right, in
 
 void StatusBar::Draw()
 {
-    QV_Graphics* graphics = GetGraphics();
+    QV_Graphics* graphics = FillViewBounds(this, WidgetFill);
     if (!graphics)
         return;
     const QV_Rect bounds = Bounds();
-    graphics->SetColorStruct(WidgetFill);
-    graphics->FillRect(bounds.left, bounds.top, bounds.right, bounds.bottom);
     graphics->SetColorStruct(WidgetOutline);
     graphics->FrameRoundRect(3, bounds.left, bounds.top, bounds.right, bounds.bottom);
     QV_Font* font = gWidgetFont;

@@ -4,6 +4,7 @@
 #include "app_prefs.h"
 #include "channelinfo.h"
 #include "command_ids.h"
+#include "command_needs.h"
 #include "file_dialogs.h"
 #include "grouplayer.h"
 #include "help_pages.h"
@@ -30,8 +31,8 @@
 #include "shell_panel.h"
 #include "shell_script_services.h"
 #include "status_bar.h"
-#include "vorn_app.h"
 #include "video_upload.h"
+#include "vorn_app.h"
 #include "vorndoc.h"
 #include "web_addresses.h"
 
@@ -40,6 +41,7 @@ VornWnd* gVornWnd = nullptr;
 namespace {
 
 constexpr const char* kOpenPattern = "*.celv;*.vorn;*.mov;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg";
+constexpr const char* kMoviePattern = "*.mov;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg";
 
 const char* MessagePath(QV_Message* message, QV_String& path)
 {
@@ -167,10 +169,8 @@ void VornWnd::HandleMessage(QV_Message* message)
     const int32_t what = message->fWhat;
     QV_String pathText;
     const char* path = MessagePath(message, pathText);
-    if (RouteRangedMessage(message) || HandleDocumentCommand(what, path) || HandleWindowCommand(message)
+    if (RouteRangedMessage(message) || RunCommandRow(what, path) || HandleWindowCommand(message)
         || HandleRedrawMessage(what))
-        return;
-    if (what >= CMD_QUICK_PREVIEW && what <= CMD_RECENT_LAST && HandleLaterCommand(what, path))
         return;
     if (what >= CMD_RECENT_FIRST && what < CMD_RECENT_FIRST + kRecentFileCount) {
         const QV_Path recent = fRecentFiles[what - CMD_RECENT_FIRST];
@@ -216,46 +216,6 @@ bool VornWnd::RouteRangedMessage(QV_Message* message)
         return true;
     }
     return false;
-}
-
-bool VornWnd::HandleDocumentCommand(int32_t what, const char* path)
-{
-    switch (what) {
-    case CMD_NEW:
-        NewDocument();
-        return true;
-    case CMD_OPEN:
-        if (path) {
-            OpenFile(path);
-            return true;
-        }
-        CloseDocument();
-        if (fDocument)
-            return true;
-        RunOpenFileDialog(Localize("/Windows/Main/Open=Open"), this, this, CMD_OPEN,
-            (QV_String(AppTitle()) + " Files").CString(), kOpenPattern);
-        return true;
-    case CMD_CLOSE:
-        CloseDocument();
-        return true;
-    case CMD_SAVE:
-        SaveDocument();
-        return true;
-    case CMD_SAVE_AS:
-        if (!fDocument)
-            return true;
-        if (path)
-            SaveAs(path);
-        else
-            RunSaveAsDialog();
-        return true;
-    case CMD_PROJECT_SETTINGS:
-        if (fDocument)
-            RunProjectSettings();
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool VornWnd::HandleWindowCommand(QV_Message* message)
@@ -359,11 +319,10 @@ void VornWnd::DocumentChangedEverywhere()
         fMainLayer->PostMessage(MSG_UPDATE_CONTROLS);
 }
 
-bool VornWnd::Later(int32_t what, const char* path)
+void VornWnd::Later(int32_t what, const char* path)
 {
     if (gShellHooks.handleCommand)
         gShellHooks.handleCommand(this, what, path);
-    return true;
 }
 
 bool VornWnd::CountLimitReached(int32_t what)
@@ -416,116 +375,220 @@ void VornWnd::OpenPage(const QV_Path& page)
             nullptr);
 }
 
-bool VornWnd::HandleLaterCommand(int32_t what, const char* path)
+// The commands of the main window's menus.
+
+void VornWnd::NewCommand(int32_t, const char*)
 {
-    const QV_String importTitle = Localize("/Windows/Main/Import=Import");
-    const QV_String appFiles = QV_String(AppTitle()) + " Files";
-    constexpr const char* kMoviePattern = "*.mov;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg";
-    switch (what) {
-    case CMD_QUICK_PREVIEW:
-    case CMD_PREVIEW:
-    case CMD_EXPORT_ANIMATION:
-    case CMD_BATCH_EXPORT:
-        // Playback stops before a window renders the document.
-        if (fMainLayer)
-            fMainLayer->PostMessage(CMD_STOP);
-        if (what == CMD_BATCH_EXPORT || fDocument)
+    NewDocument();
+}
+
+void VornWnd::OpenCommand(int32_t, const char* path)
+{
+    if (path) {
+        OpenFile(path);
+        return;
+    }
+    CloseDocument();
+    if (fDocument)
+        return;
+    RunOpenFileDialog(Localize("/Windows/Main/Open=Open"), this, this, CMD_OPEN,
+        (QV_String(AppTitle()) + " Files").CString(), kOpenPattern);
+}
+
+void VornWnd::CloseCommand(int32_t, const char*)
+{
+    CloseDocument();
+}
+
+void VornWnd::SaveCommand(int32_t, const char*)
+{
+    SaveDocument();
+}
+
+void VornWnd::SaveAsCommand(int32_t, const char* path)
+{
+    if (!fDocument)
+        return;
+    if (path)
+        SaveAs(path);
+    else
+        RunSaveAsDialog();
+}
+
+void VornWnd::ProjectSettingsCommand(int32_t, const char*)
+{
+    if (fDocument)
+        RunProjectSettings();
+}
+
+void VornWnd::RenderWindowCommand(int32_t what, const char* path)
+{
+    // Playback stops before a window renders the document.
+    if (fMainLayer)
+        fMainLayer->PostMessage(CMD_STOP);
+    if (what == CMD_BATCH_EXPORT || fDocument)
+        Later(what, path);
+}
+
+void VornWnd::UploadVideoCommand(int32_t, const char* path)
+{
+    RunVideoUpload(this, path);
+}
+
+void VornWnd::WebPageCommand(int32_t what, const char*)
+{
+    OpenWebCommand(what);
+}
+
+void VornWnd::ImportDocumentCommand(int32_t what, const char* path)
+{
+    if (path) {
+        Later(what, path);
+        return;
+    }
+    RunOpenFileDialog(Localize("/Windows/Main/Import=Import"), this, this, CMD_IMPORT_OBJECT,
+        (QV_String(AppTitle()) + " Files").CString(), "*.celv;*.vorn");
+}
+
+void VornWnd::ImportMediaCommand(int32_t what, const char* path)
+{
+    if (what != CMD_IMPORT_AUDIO && !fDocument)
+        return;
+    if (what != CMD_IMPORT_IMAGE && CountLimitReached(what))
+        return;
+    if (path) {
+        const QV_String media = QV_Path(path).MediaType();
+        if ((what == CMD_IMPORT_IMAGE && media == "image") || (what == CMD_IMPORT_MOVIE && media == "video")
+            || what == CMD_IMPORT_AUDIO)
             Later(what, path);
-        return true;
-    case CMD_UPLOAD_VIDEO:
-        RunVideoUpload(this, path);
-        return true;
-    case CMD_BUY_CONTENT:
-    case CMD_CHECK_FOR_UPDATES:
-    case CMD_ONLINE_TUTORIALS:
-        return OpenWebCommand(what);
-    case CMD_IMPORT_OBJECT:
-        if (path)
-            return Later(what, path);
+        return;
+    }
+    if (what == CMD_IMPORT_IMAGE)
+        RunOpenFileDialog(Localize("/Windows/Main/SelectImage=Select Image"), this, this, what, "Image Files",
+            ImageOpenFilter.CString());
+    else if (what == CMD_IMPORT_MOVIE)
+        RunOpenFileDialog(Localize("/Windows/Main/SelectMovie=Select Movie"), this, this, what, "Movie Files",
+            kMoviePattern);
+    else
+        RunOpenFileDialog(Localize("/Windows/Main/SelectAudioFile=Select Audio File"), this, this, what,
+            "Audio Files", "*.wav;*.aif;*.aiff;*.au;*.snd;*.mp3;*.m4a;*.mid;*.midi;*.m4p;*.m4b");
+}
+
+void VornWnd::ImportVectorCommand(int32_t what, const char* path)
+{
+    if (!fDocument)
+        return;
+    if (path) {
+        Later(what, path);
+        return;
+    }
+    RunOpenFileDialog(Localize("/Windows/Main/Import=Import"), this, this, what,
+        what == CMD_IMPORT_ILLUSTRATOR ? "Illustrator Files" : "EPS Files",
+        what == CMD_IMPORT_ILLUSTRATOR ? "*.ai;*.AI" : "*.eps;*.EPS;*.epsf;*.ps");
+}
+
+void VornWnd::TracingImageCommand(int32_t, const char* path)
+{
+    if (!fDocument)
+        return;
+    if (path) {
+        if (QV_Path(path).MediaType() == "image" && fMainLayer && fMainLayer->fCurrentView
+            && gShellHooks.canvasCommand)
+            gShellHooks.canvasCommand(fMainLayer->fCurrentView, CMD_TRACING_IMAGE_FILE, path);
+        return;
+    }
+    RunOpenFileDialog(Localize("/Windows/Main/SelectTracingImage=Select Tracing Image"), this, this,
+        CMD_TRACING_IMAGE_FILE, "Image Files", ImageOpenFilter.CString());
+}
+
+void VornWnd::ImportObjCommand(int32_t, const char* path)
+{
+    if (!fDocument)
+        return;
+    if (path)
+        ImportObj(path);
+    else
         RunOpenFileDialog(
-            importTitle.CString(), this, this, CMD_IMPORT_OBJECT, appFiles.CString(), "*.celv;*.vorn");
-        return true;
-    case CMD_IMPORT_IMAGE:
-    case CMD_IMPORT_MOVIE:
-    case CMD_IMPORT_AUDIO:
-        if (what != CMD_IMPORT_AUDIO && !fDocument)
-            return true;
-        if (what != CMD_IMPORT_IMAGE && CountLimitReached(what))
-            return true;
-        if (path) {
-            const QV_String media = QV_Path(path).MediaType();
-            if ((what == CMD_IMPORT_IMAGE && media == "image")
-                || (what == CMD_IMPORT_MOVIE && media == "video") || what == CMD_IMPORT_AUDIO)
-                Later(what, path);
-            return true;
-        }
-        if (what == CMD_IMPORT_IMAGE)
-            RunOpenFileDialog(Localize("/Windows/Main/SelectImage=Select Image"), this, this, what, "Image Files",
-                ImageOpenFilter.CString());
-        else if (what == CMD_IMPORT_MOVIE)
-            RunOpenFileDialog(
-                Localize("/Windows/Main/SelectMovie=Select Movie"), this, this, what, "Movie Files", kMoviePattern);
-        else
-            RunOpenFileDialog(Localize("/Windows/Main/SelectAudioFile=Select Audio File"), this, this, what,
-                "Audio Files", "*.wav;*.aif;*.aiff;*.au;*.snd;*.mp3;*.m4a;*.mid;*.midi;*.m4p;*.m4b");
-        return true;
-    case CMD_IMPORT_ILLUSTRATOR:
-    case CMD_IMPORT_EPS:
-        if (!fDocument)
-            return true;
-        if (path)
-            return Later(what, path);
-        RunOpenFileDialog(importTitle.CString(), this, this, what,
-            what == CMD_IMPORT_ILLUSTRATOR ? "Illustrator Files" : "EPS Files",
-            what == CMD_IMPORT_ILLUSTRATOR ? "*.ai;*.AI" : "*.eps;*.EPS;*.epsf;*.ps");
-        return true;
-    case CMD_TRACING_IMAGE_FILE:
-        if (!fDocument)
-            return true;
-        if (path) {
-            if (QV_Path(path).MediaType() == "image" && fMainLayer && fMainLayer->fCurrentView
-                && gShellHooks.canvasCommand)
-                gShellHooks.canvasCommand(fMainLayer->fCurrentView, CMD_TRACING_IMAGE_FILE, path);
-            return true;
-        }
-        RunOpenFileDialog(Localize("/Windows/Main/SelectTracingImage=Select Tracing Image"), this, this,
-            CMD_TRACING_IMAGE_FILE, "Image Files", ImageOpenFilter.CString());
-        return true;
-    case CMD_IMPORT_OBJ:
-        if (!fDocument)
-            return true;
-        if (path)
-            ImportObj(path);
-        else
-            RunOpenFileDialog(importTitle.CString(), this, this, CMD_IMPORT_OBJ, "OBJ Files", "*.obj");
-        return true;
-    case CMD_ACTIONS:
-    case CMD_ABOUT_SCRIPTS:
-        return Later(what, path);
-    case CMD_HELP:
-        OpenPage(UserGuidePath());
-        return true;
-    case CMD_WELCOME_SCREEN:
-        if (gShellHooks.showWelcomeScreen)
-            gShellHooks.showWelcomeScreen(this);
-        return true;
-    case CMD_OPEN_CONTENT_LIBRARY:
-        OpenPage(ContentLibraryPath());
-        return true;
-    case CMD_SCRIPT_DOCS:
-        if (path) {
-            GenerateScriptDocs(path);
+            Localize("/Windows/Main/Import=Import"), this, this, CMD_IMPORT_OBJ, "OBJ Files", "*.obj");
+}
+
+void VornWnd::HelpPageCommand(int32_t what, const char*)
+{
+    OpenPage(what == CMD_HELP         ? UserGuidePath()
+            : what == CMD_QUICK_START ? QuickStartGuidePath()
+                                      : ContentLibraryPath());
+}
+
+void VornWnd::WelcomeScreenCommand(int32_t, const char*)
+{
+    if (gShellHooks.showWelcomeScreen)
+        gShellHooks.showWelcomeScreen(this);
+}
+
+void VornWnd::ScriptDocsCommand(int32_t, const char* path)
+{
+    if (path) {
+        GenerateScriptDocs(path);
+        return;
+    }
+    RunOpenFileDialog("Select Structure File", this, this, CMD_SCRIPT_DOCS, nullptr, nullptr);
+}
+
+// The main window's commands, and what each needs to be enabled in the menus.
+struct VornWnd::CommandRow {
+    int32_t command;
+    void (VornWnd::*run)(int32_t what, const char* path);
+    uint32_t needs;
+};
+
+const VornWnd::CommandRow VornWnd::kCommandRows[] = {
+    { CMD_NEW, &VornWnd::NewCommand, NEEDS_NOTHING },
+    { CMD_OPEN, &VornWnd::OpenCommand, NEEDS_NOTHING },
+    { CMD_CLOSE, &VornWnd::CloseCommand, NEEDS_DOCUMENT },
+    { CMD_SAVE, &VornWnd::SaveCommand, NEEDS_DOCUMENT },
+    { CMD_SAVE_AS, &VornWnd::SaveAsCommand, NEEDS_DOCUMENT },
+    { CMD_PROJECT_SETTINGS, &VornWnd::ProjectSettingsCommand, NEEDS_DOCUMENT },
+    { CMD_QUICK_PREVIEW, &VornWnd::RenderWindowCommand, NEEDS_DOCUMENT },
+    { CMD_PREVIEW, &VornWnd::RenderWindowCommand, NEEDS_DOCUMENT },
+    { CMD_EXPORT_ANIMATION, &VornWnd::RenderWindowCommand, NEEDS_DOCUMENT },
+    { CMD_UPLOAD_VIDEO, &VornWnd::UploadVideoCommand, NEEDS_DOCUMENT },
+    { CMD_BATCH_EXPORT, &VornWnd::RenderWindowCommand, NEEDS_NOTHING },
+    { CMD_IMPORT_OBJECT, &VornWnd::ImportDocumentCommand, NEEDS_DOCUMENT },
+    { CMD_IMPORT_IMAGE, &VornWnd::ImportMediaCommand, NEEDS_DOCUMENT },
+    { CMD_IMPORT_MOVIE, &VornWnd::ImportMediaCommand, NEEDS_DOCUMENT },
+    { CMD_IMPORT_ILLUSTRATOR, &VornWnd::ImportVectorCommand, NEEDS_DOCUMENT },
+    { CMD_IMPORT_EPS, &VornWnd::ImportVectorCommand, NEEDS_DOCUMENT },
+    { CMD_TRACING_IMAGE_FILE, &VornWnd::TracingImageCommand, NEEDS_DOCUMENT },
+    { CMD_IMPORT_AUDIO, &VornWnd::ImportMediaCommand, NEEDS_DOCUMENT },
+    { CMD_IMPORT_OBJ, &VornWnd::ImportObjCommand, NEEDS_DOCUMENT },
+    { CMD_ACTIONS, &VornWnd::Later, NEEDS_NOTHING },
+    { CMD_HELP, &VornWnd::HelpPageCommand, NEEDS_NOTHING },
+    { CMD_ABOUT_SCRIPTS, &VornWnd::Later, NEEDS_NOTHING },
+    // Their items are enabled once, by whether the installation gave their addresses.
+    { CMD_BUY_CONTENT, &VornWnd::WebPageCommand, NEEDS_NOTHING },
+    { CMD_CHECK_FOR_UPDATES, &VornWnd::WebPageCommand, NEEDS_NOTHING },
+    { CMD_ONLINE_TUTORIALS, &VornWnd::WebPageCommand, NEEDS_NOTHING },
+    { CMD_WELCOME_SCREEN, &VornWnd::WelcomeScreenCommand, NEEDS_NOTHING },
+    { CMD_OPEN_CONTENT_LIBRARY, &VornWnd::HelpPageCommand, NEEDS_NOTHING },
+    { CMD_SCRIPT_DOCS, &VornWnd::ScriptDocsCommand, NEEDS_NOTHING },
+    { CMD_QUICK_START, &VornWnd::HelpPageCommand, NEEDS_NOTHING },
+};
+
+bool VornWnd::RunCommandRow(int32_t what, const char* path)
+{
+    for (const CommandRow& row : kCommandRows) {
+        if (row.command == what) {
+            (this->*row.run)(what, path);
             return true;
         }
-        RunOpenFileDialog("Select Structure File", this, this, CMD_SCRIPT_DOCS, nullptr, nullptr);
-        return true;
-    case CMD_QUICK_START:
-        OpenPage(QuickStartGuidePath());
-        return true;
-    default:
-        break;
     }
     return false;
+}
+
+void VornWnd::EnableCommands(QV_MenuBar* bar, uint32_t have)
+{
+    for (const CommandRow& row : kCommandRows)
+        EnableByNeeds(bar, row.command, row.needs, have);
 }
 
 void VornWnd::RunProjectSettings()

@@ -9,6 +9,7 @@
 #include "shell_hooks.h"
 
 class MainLayer;
+class QV_MenuBar;
 class ShellPanel;
 class ToolScript;
 
@@ -33,6 +34,9 @@ public:
     // or make the panel.
     void TogglePanel(PanelKind kind);
     ShellPanel*& PanelField(PanelKind kind);
+    // Enables the menu items of the window's commands by what each needs of the editor (the
+    // facts of command_needs.h that the editor has now).
+    static void EnableCommands(QV_MenuBar* bar, uint32_t have);
 
     QV_Path fCommandLinePath;
     MainLayer* fMainLayer;
@@ -59,24 +63,42 @@ protected:
 private:
     void RunProjectSettings();
     // The groups of HandleMessage, each true when the message was one of its own: the id ranges
-    // of channels, tools and scripts; the document's file commands; panels, windows and quitting;
-    // redraws and document changes.
+    // of channels, tools and scripts; the rows of the window's command table; panels, windows
+    // and quitting; redraws and document changes.
     bool RouteRangedMessage(QV_Message* message);
-    bool HandleDocumentCommand(int32_t what, const char* path);
+    bool RunCommandRow(int32_t what, const char* path);
     bool HandleWindowCommand(QV_Message* message);
     bool HandleRedrawMessage(int32_t what);
     // Every panel, the canvas and the later windows follow a changed document.
     void DocumentChangedEverywhere();
-    // The rows of CMD_QUICK_PREVIEW to CMD_RECENT_LAST that open dialogs, import, open files or call on later
-    // windows; false for the rest.
-    bool HandleLaterCommand(int32_t what, const char* path);
-    // Hands the command to the windows built later; true.
-    bool Later(int32_t what, const char* path);
+    // The handlers of the command table's rows: files, dialogs, imports and pages.
+    void NewCommand(int32_t what, const char* path);
+    void OpenCommand(int32_t what, const char* path);
+    void CloseCommand(int32_t what, const char* path);
+    void SaveCommand(int32_t what, const char* path);
+    void SaveAsCommand(int32_t what, const char* path);
+    void ProjectSettingsCommand(int32_t what, const char* path);
+    void RenderWindowCommand(int32_t what, const char* path);
+    void UploadVideoCommand(int32_t what, const char* path);
+    void WebPageCommand(int32_t what, const char* path);
+    void ImportDocumentCommand(int32_t what, const char* path);
+    void ImportMediaCommand(int32_t what, const char* path);
+    void ImportVectorCommand(int32_t what, const char* path);
+    void TracingImageCommand(int32_t what, const char* path);
+    void ImportObjCommand(int32_t what, const char* path);
+    void HelpPageCommand(int32_t what, const char* path);
+    void WelcomeScreenCommand(int32_t what, const char* path);
+    void ScriptDocsCommand(int32_t what, const char* path);
+    // Hands the command to the windows built later.
+    void Later(int32_t what, const char* path);
     // The movie or audio layer limit: true, after its alert, when reached.
     bool CountLimitReached(int32_t what);
     void ImportObj(const char* path);
     // Opens a page or folder of the application folder, or says that it is missing.
     void OpenPage(const QV_Path& page);
+
+    struct CommandRow;
+    static const CommandRow kCommandRows[];
 };
 
 // The one main window while it is open, else null.

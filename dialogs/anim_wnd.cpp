@@ -20,6 +20,7 @@
 #include "qv_progress_bar.h"
 #include "render_settings.h"
 #include "shell_open.h"
+#include "view_fill.h"
 #include "vorn_wnd.h"
 #include "vorndoc.h"
 
@@ -67,12 +68,10 @@ AnimView::AnimView(QV_BaseImage* image, std::mutex* imageLock, int32_t left, int
 
 void AnimView::Draw()
 {
-    QV_Graphics* graphics = GetGraphics();
+    QV_Graphics* graphics = FillViewBounds(this, WindowBackground);
     if (!graphics)
         return;
     const QV_Rect bounds = Bounds();
-    graphics->SetColorStruct(WindowBackground);
-    graphics->FillRect(bounds.left, bounds.top, bounds.right, bounds.bottom);
     std::lock_guard<std::mutex> guard(*fImageLock);
     QV_PixelBuffer pixels;
     if (!fImage || fImage->GetPixelBuffer(pixels) != 0)
@@ -187,8 +186,10 @@ void AnimWnd::Opened()
         if (result != 0) {
             if (result == -2)
                 Alert(this, ALERT_WARNING,
-                    Localize("/Windows/Animation/IncompaticleCompression=The compression method you chose does not appear to be compatible"),
-                    Localize("/Windows/Animation/IncompatibleCompression2=with Celvane. Please choose another type of movie compression."),
+                    Localize("/Windows/Animation/IncompaticleCompression=The compression method you chose "
+                             "does not appear to be compatible"),
+                    Localize("/Windows/Animation/IncompatibleCompression2=with Celvane. Please choose "
+                             "another type of movie compression."),
                     nullptr, Localize("/Strings/OK=OK"), nullptr, nullptr);
             else if (result != kExportCodecCancelled) {
                 const QV_String reason = fRun->MovieFailure();

@@ -124,15 +124,15 @@ BatchWnd::BatchWnd(VornWnd* mainWindow, int32_t left, int32_t top, int32_t right
 
     fLayer = new BatchLayer();
     auto* content = new QV_LayoutView(true, 8, 12, 12);
-    auto* hint = new QV_StaticText(
-        Localize("/Windows/BatchRender/DragFilesToAdd=Drag Celvane files into this window to add to batch export list."));
+    auto* hint = new QV_StaticText(Localize("/Windows/BatchRender/DragFilesToAdd=Drag Celvane files into "
+                                            "this window to add to batch export list."));
     if (QV_Font* font = gNormalFonts[1]) {
         hint->fFont = font;
         hint->ResetSize(font->StringWidth(hint->fLabel.CString()) + 4, ScaledMetric20());
     }
     content->AddChild(hint);
-    content->AddChild(new QV_StaticText(Localize(
-        "/Windows/BatchRender/OutputFilesInSameFolder=(Output files will be placed in the same folder as the project file.)")));
+    content->AddChild(new QV_StaticText(Localize("/Windows/BatchRender/OutputFilesInSameFolder=(Output files "
+                                                 "will be placed in the same folder as the project file.)")));
 
     content->PushH(ALIGN_CENTER, 8);
     fStartField = new QV_TextControl(64, "", kBatchOptionChanged, FIELD_UINT);
@@ -373,8 +373,10 @@ void BatchWnd::StartPauseContinue()
         if (KindOfFormat(fDefaults.fFormat) == ExportKind::Movie
             && !QV_MovieWriter::ChooseCompression(MovieKindOfFormat(fDefaults.fFormat), this, width, height)) {
             Alert(this, ALERT_WARNING,
-                Localize("/Windows/BatchRender/IncompatibleCompression1=The compression method you chose does not appear to be compatible"),
-                Localize("/Windows/BatchRender/IncompatibleCompression2=with Vorn. Please choose another type of movie compression."),
+                Localize("/Windows/BatchRender/IncompatibleCompression1=The compression method you chose "
+                         "does not appear to be compatible"),
+                Localize("/Windows/BatchRender/IncompatibleCompression2=with Vorn. Please choose another "
+                         "type of movie compression."),
                 nullptr, Localize("/Strings/OK=OK"), nullptr, nullptr);
             return;
         }
@@ -395,6 +397,47 @@ void BatchWnd::StartPauseContinue()
     fStartButton->Draw();
     fStartButton->Refresh();
 }
+
+namespace {
+
+// Why a file's run cannot start (empty when it can): no memory for its frames, or a movie
+// writer that does not open.
+QV_String StartFailure(ExportRun& run, ExportKind kind)
+{
+    QV_String failure;
+    if (!run.AllocateFrame())
+        failure = "no memory for its frames";
+    else if (kind == ExportKind::Movie && run.OpenMovie(nullptr, true) != 0) {
+        failure = "the movie cannot be written";
+        const QV_String reason = run.MovieFailure();
+        if (!reason.IsEmpty()) {
+            failure.Append(": ");
+            failure.Append(reason);
+        }
+    } else if (kind == ExportKind::SWF)
+        run.PrepareSWF();
+    return failure;
+}
+
+// Finishes a run whose frames are done: why it failed, after its output path, or empty.
+QV_String FinishFailure(ExportRun& run)
+{
+    QV_String failure;
+    if (run.Failed())
+        failure = run.FailureText();
+    QV_String reason;
+    if (!run.Finish(true, reason) && failure.IsEmpty())
+        failure = reason;
+    QV_String text;
+    if (!failure.IsEmpty()) {
+        text = run.fSettings.fPath.CString();
+        text.Append(": ");
+        text.Append(failure);
+    }
+    return text;
+}
+
+} // namespace
 
 void BatchWnd::RenderThread()
 {
@@ -452,19 +495,7 @@ void BatchWnd::RenderThread()
             name = document->Name();
             settings.fPath = OutputPathBeside(path.CString(), name.CString(), settings.fFormat).CString();
             run = std::make_unique<ExportRun>(document, settings, &frame);
-            const ExportKind kind = KindOfFormat(settings.fFormat);
-            QV_String failure;
-            if (!run->AllocateFrame())
-                failure = "no memory for its frames";
-            else if (kind == ExportKind::Movie && run->OpenMovie(nullptr, true) != 0) {
-                failure = "the movie cannot be written";
-                const QV_String reason = run->MovieFailure();
-                if (!reason.IsEmpty()) {
-                    failure.Append(": ");
-                    failure.Append(reason);
-                }
-            } else if (kind == ExportKind::SWF)
-                run->PrepareSWF();
+            const QV_String failure = StartFailure(*run, KindOfFormat(settings.fFormat));
             if (!failure.IsEmpty()) {
                 QV_String text = path;
                 text.Append(": ");
@@ -474,19 +505,8 @@ void BatchWnd::RenderThread()
             }
         }
         if (!run->Step()) {
-            QV_String failure;
-            if (run->Failed())
-                failure = run->FailureText();
-            QV_String reason;
-            if (!run->Finish(true, reason) && failure.IsEmpty())
-                failure = reason;
-            QV_String text;
-            if (!failure.IsEmpty()) {
-                text = run->fSettings.fPath.CString();
-                text.Append(": ");
-                text.Append(failure);
-            }
-            fileDone(text.IsEmpty() ? nullptr : text.CString());
+            const QV_String failure = FinishFailure(*run);
+            fileDone(failure.IsEmpty() ? nullptr : failure.CString());
             continue;
         }
         if (Clock::now() - lastLabel >= std::chrono::milliseconds(100)) {

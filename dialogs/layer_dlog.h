@@ -10,6 +10,7 @@
 
 class AudioLayer;
 class LayerDlog;
+class ParticleLayer;
 class QV_AngleWidget;
 class QV_Box;
 class QV_Button;
@@ -239,6 +240,7 @@ private:
     void LoadGeneral();
     void LoadEffects();
     void LoadKindPages();
+    void LoadParticlesPage(ParticleLayer* particles);
     void StoreGeneral(int32_t F, int32_t E);
     void StoreEffects(int32_t E);
     void StoreKindPages(int32_t F);
@@ -246,6 +248,11 @@ private:
     void StoreAudio(int32_t F);
     void EnableImageOptions();
     void UpdateNoiseWidgets();
+    // The steps of HandleMessage for a file chosen (path) or to be chosen (null): the HSV
+    // image or the layer script, the layer's picture or movie, the switch data.
+    void OptionalFileChosen(bool hsv, const QV_String* path);
+    void SourceImageChosen(const QV_String* path);
+    void SwitchDataChosen(const QV_String* path);
 };
 
 // Runs Layer Settings modally on the layer of the document; true when OK stored the settings.

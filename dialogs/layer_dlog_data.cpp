@@ -273,42 +273,8 @@ void LayerDlog::LoadKindPages()
         fInterpolate->SetValue(static_cast<SwitchLayer*>(fLayer)->InterpMode());
         fSwitchDataPath = "";
     }
-    if (fParticlesPage) {
-        auto* particles = static_cast<ParticleLayer*>(fLayer);
-        int32_t total = 0;
-        int32_t preview = 0;
-        particles->GetNumParticles(total, preview);
-        fParticleCount->SetValue(total);
-        fPreviewParticles->SetValue(preview);
-        fLifetime->SetValue(particles->Lifetime());
-        const QV_Vector3 source = particles->SourceDimensions();
-        fSourceWidth->SetValue(source.x);
-        fSourceHeight->SetValue(source.y);
-        fSourceDepth->SetValue(source.z);
-        float direction = 0;
-        float spread = 0;
-        particles->GetDirection(direction, spread);
-        float velocity = 0;
-        float velocitySpread = 0;
-        particles->GetVelocity(velocity, velocitySpread);
-        fVelocity->SetValue(velocity);
-        fVelocitySpread->SetValue(velocitySpread);
-        fDamping->SetValue(particles->Damping());
-        fOnAtStart->SetValue(particles->fActivation.GetValue(0));
-        fFullSpeedStart->SetValue(particles->FullSpeedStart());
-        fFullSpeedStart->Enable(fOnAtStart->Value());
-        fOrientParticles->SetValue(particles->Orientation());
-        fFreeFloating->SetValue(particles->FreeFloating());
-        fEvenlySpaced->SetValue(particles->EvenlySpaced());
-        fRandomizePlayback->SetValue(particles->RandomStartTime());
-        fDirection->SetValue(direction);
-        fSpread->SetValue(float(double(spread) * 2.0 * 180.0 / kPi));
-        float angle = 0;
-        float rate = 0;
-        particles->GetAcceleration(angle, rate);
-        fAcceleration->SetValue(angle);
-        fRate->SetValue(rate);
-    }
+    if (fParticlesPage)
+        LoadParticlesPage(static_cast<ParticleLayer*>(fLayer));
     if (fNotePage)
         fNoteText->SetValue(static_cast<NoteLayer*>(fLayer)->fNoteText.CString());
     if (f3DPage) {
@@ -327,6 +293,43 @@ void LayerDlog::LoadKindPages()
         fSpatial->SetValue(audio->SpatialPositioning());
     }
     (void)F;
+}
+
+void LayerDlog::LoadParticlesPage(ParticleLayer* particles)
+{
+    int32_t total = 0;
+    int32_t preview = 0;
+    particles->GetNumParticles(total, preview);
+    fParticleCount->SetValue(total);
+    fPreviewParticles->SetValue(preview);
+    fLifetime->SetValue(particles->Lifetime());
+    const QV_Vector3 source = particles->SourceDimensions();
+    fSourceWidth->SetValue(source.x);
+    fSourceHeight->SetValue(source.y);
+    fSourceDepth->SetValue(source.z);
+    float direction = 0;
+    float spread = 0;
+    particles->GetDirection(direction, spread);
+    float velocity = 0;
+    float velocitySpread = 0;
+    particles->GetVelocity(velocity, velocitySpread);
+    fVelocity->SetValue(velocity);
+    fVelocitySpread->SetValue(velocitySpread);
+    fDamping->SetValue(particles->Damping());
+    fOnAtStart->SetValue(particles->fActivation.GetValue(0));
+    fFullSpeedStart->SetValue(particles->FullSpeedStart());
+    fFullSpeedStart->Enable(fOnAtStart->Value());
+    fOrientParticles->SetValue(particles->Orientation());
+    fFreeFloating->SetValue(particles->FreeFloating());
+    fEvenlySpaced->SetValue(particles->EvenlySpaced());
+    fRandomizePlayback->SetValue(particles->RandomStartTime());
+    fDirection->SetValue(direction);
+    fSpread->SetValue(float(double(spread) * 2.0 * 180.0 / kPi));
+    float angle = 0;
+    float rate = 0;
+    particles->GetAcceleration(angle, rate);
+    fAcceleration->SetValue(angle);
+    fRate->SetValue(rate);
 }
 
 // ---- Validation ----
@@ -672,31 +675,9 @@ void LayerDlog::HandleMessage(QV_Message* message)
     const bool hasPath = message && message->FindString("path", path);
     switch (what) {
     case LD_HSV_IMAGE:
-    case LD_SCRIPT: {
-        const bool hsv = what == LD_HSV_IMAGE;
-        QV_Path& chosen = hsv ? fHsvPath : fScriptPath;
-        QV_CheckBox* box = hsv ? fHsvImage : fScript;
-        if (hasPath) {
-            chosen = path;
-            const bool fits = hsv ? chosen.MediaType() == "image" : chosen.Extension() == "lua";
-            if (!fits)
-                chosen = "";
-            box->SetValue(fits);
-        } else if (!box->Value()) {
-            chosen = "";
-        } else {
-            // The box stays off unless a file of the right kind is chosen.
-            box->SetValue(false);
-            if (hsv) {
-                ChooseFile(Localize("/Dialogs/LayerSettings/SelectHSVImage=Select Image"), LD_HSV_IMAGE, "Image Files",
-                    ImageOpenFilter.CString());
-            } else {
-                ChooseFile(Localize("/Dialogs/LayerSettings/SelectLuaScript=Select Lua Script"), LD_SCRIPT, "Lua Files",
-                    "*.lua");
-            }
-        }
+    case LD_SCRIPT:
+        OptionalFileChosen(what == LD_HSV_IMAGE, hasPath ? &path : nullptr);
         return;
-    }
     case LD_SHADOW_ON: {
         const bool on = fShadowOn->Value();
         for (QV_View* view : std::initializer_list<QV_View*> { fShadowAngle, fShadowOffset, fShadowBlur, fShadowExpansion,
@@ -736,34 +717,10 @@ void LayerDlog::HandleMessage(QV_Message* message)
         }
         return;
     case LD_SOURCE_IMAGE:
-        if (!fImagePage)
-            return;
-        if (hasPath) {
-            fImagePath = path;
-            EnableImageOptions();
-            fAviAlpha->SetValue(false);
-            fLoopMovie->SetValue(false);
-            fMovieFps->SetValue("");
-        } else {
-            const QV_String patterns = ImageOpenFilter + ";*.mov;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg";
-            ChooseFile(Localize("/Dialogs/LayerSettings/SelectLayerImage=Select Image"), LD_SOURCE_IMAGE, "Image Files",
-                patterns.CString());
-        }
+        SourceImageChosen(hasPath ? &path : nullptr);
         return;
     case LD_SWITCH_DATA:
-        if (!fLipSync || !fLipSync->Menu())
-            return;
-        fLipSync->Menu()->UncheckAll();
-        if (hasPath) {
-            fSwitchDataPath = path;
-            fLipSync->Menu()->SetChecked(LD_SWITCH_DATA, true);
-            fLipSync->Draw();
-        } else {
-            fLipSync->Menu()->SetChecked(LD_LIPSYNC_NONE, true);
-            fLipSync->Draw();
-            ChooseFile(Localize("/Dialogs/LayerSettings/SelectSwitchData=Select Data"), LD_SWITCH_DATA,
-                "Switch Data Files", "*.dat;*.txt");
-        }
+        SwitchDataChosen(hasPath ? &path : nullptr);
         return;
     case LD_LIPSYNC_NONE:
         fSwitchDataPath = "";
@@ -788,4 +745,63 @@ void LayerDlog::HandleMessage(QV_Message* message)
     if ((what >= LD_BLEND_FIRST && what < LD_BLEND_FIRST + 10) || (what >= LD_LIPSYNC_FIRST && what <= LD_LIPSYNC_LAST))
         return;
     QV_Dialog::HandleMessage(message);
+}
+
+void LayerDlog::OptionalFileChosen(bool hsv, const QV_String* path)
+{
+    QV_Path& chosen = hsv ? fHsvPath : fScriptPath;
+    QV_CheckBox* box = hsv ? fHsvImage : fScript;
+    if (path) {
+        chosen = *path;
+        const bool fits = hsv ? chosen.MediaType() == "image" : chosen.Extension() == "lua";
+        if (!fits)
+            chosen = "";
+        box->SetValue(fits);
+    } else if (!box->Value()) {
+        chosen = "";
+    } else {
+        // The box stays off unless a file of the right kind is chosen.
+        box->SetValue(false);
+        if (hsv) {
+            ChooseFile(Localize("/Dialogs/LayerSettings/SelectHSVImage=Select Image"), LD_HSV_IMAGE,
+                "Image Files", ImageOpenFilter.CString());
+        } else {
+            ChooseFile(Localize("/Dialogs/LayerSettings/SelectLuaScript=Select Lua Script"), LD_SCRIPT,
+                "Lua Files", "*.lua");
+        }
+    }
+}
+
+void LayerDlog::SourceImageChosen(const QV_String* path)
+{
+    if (!fImagePage)
+        return;
+    if (path) {
+        fImagePath = *path;
+        EnableImageOptions();
+        fAviAlpha->SetValue(false);
+        fLoopMovie->SetValue(false);
+        fMovieFps->SetValue("");
+    } else {
+        const QV_String patterns = ImageOpenFilter + ";*.mov;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg";
+        ChooseFile(Localize("/Dialogs/LayerSettings/SelectLayerImage=Select Image"), LD_SOURCE_IMAGE,
+            "Image Files", patterns.CString());
+    }
+}
+
+void LayerDlog::SwitchDataChosen(const QV_String* path)
+{
+    if (!fLipSync || !fLipSync->Menu())
+        return;
+    fLipSync->Menu()->UncheckAll();
+    if (path) {
+        fSwitchDataPath = *path;
+        fLipSync->Menu()->SetChecked(LD_SWITCH_DATA, true);
+        fLipSync->Draw();
+    } else {
+        fLipSync->Menu()->SetChecked(LD_LIPSYNC_NONE, true);
+        fLipSync->Draw();
+        ChooseFile(Localize("/Dialogs/LayerSettings/SelectSwitchData=Select Data"), LD_SWITCH_DATA,
+            "Switch Data Files", "*.dat;*.txt");
+    }
 }

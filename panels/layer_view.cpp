@@ -17,6 +17,7 @@
 #include "qv_base_widget.h"
 #include "qv_font.h"
 #include "qv_graphics.h"
+#include "qv_keys.h"
 #include "qv_menu.h"
 #include "qv_scrolling_view.h"
 #include "qv_wnd.h"
@@ -27,9 +28,6 @@
 
 namespace {
 
-constexpr int32_t kShift = 1;
-constexpr int32_t kControl = 2;
-constexpr int32_t kAlt = 4;
 constexpr int32_t kMaxSwitchItems = 200;
 
 QV_Font* StandardFont()
@@ -467,7 +465,7 @@ void LayerView::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifier
     const int32_t eyeWidth = ImageWidth(fEyeImage);
 
     if (x > fMargin && x < fMargin + eyeWidth) {
-        if (!(modifiers & kAlt)) {
+        if (!(modifiers & MODIFIER_ALT)) {
             layer->fVisible = !layer->fVisible;
         } else if (!layer->fVisible) {
             layer->fVisible = true;
@@ -483,7 +481,7 @@ void LayerView::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifier
     }
 
     const bool wasCurrent = layer == fDoc->GetSelectedLayer();
-    if (modifiers & (kShift | kControl)) {
+    if (modifiers & (MODIFIER_SHIFT | MODIFIER_CTRL)) {
         if (layer->fSecondarySelection) {
             layer->fSecondarySelection = false;
             Redraw();
@@ -594,7 +592,7 @@ void LayerView::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers,
         return;
     }
     if (!fMoved) {
-        if (!(modifiers & (kShift | kControl)) && fDoc)
+        if (!(modifiers & (MODIFIER_SHIFT | MODIFIER_CTRL)) && fDoc)
             fDoc->ClearSecondarySelection();
         fPressed = false;
         fPressedLayer = nullptr;

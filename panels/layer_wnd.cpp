@@ -24,6 +24,7 @@
 #include "main_layer.h"
 #include "mesh3dlayer.h"
 #include "meshlayer.h"
+#include "new_layer_defaults.h"
 #include "notelayer.h"
 #include "panel_ids.h"
 #include "particlelayer.h"
@@ -84,17 +85,11 @@ void InsertAboveCurrent(VornDoc* doc, VornLayer* layer, VornLayer* current)
     }
 }
 
-VornLayer* MakeLayer(int32_t command, VornDoc* doc)
+VornLayer* MakeBareLayer(int32_t command)
 {
     switch (command) {
-    case CMD_NEW_VECTOR_LAYER: {
-        auto* mesh = new (std::nothrow) MeshLayer;
-        if (mesh) {
-            mesh->fNoiseAmp = 6.0f / float(doc->Height());
-            mesh->fNoiseScale = 48.0f / float(doc->Height());
-        }
-        return mesh;
-    }
+    case CMD_NEW_VECTOR_LAYER:
+        return new (std::nothrow) MeshLayer;
     case CMD_NEW_IMAGE_LAYER:
         return new (std::nothrow) ImageLayer;
     case CMD_NEW_3D_LAYER:
@@ -103,22 +98,47 @@ VornLayer* MakeLayer(int32_t command, VornDoc* doc)
         return new (std::nothrow) NoteLayer;
     case CMD_NEW_AUDIO_LAYER:
         return new (std::nothrow) AudioLayer;
+    case CMD_NEW_GROUP_LAYER:
+        return new (std::nothrow) GroupLayer;
+    case CMD_NEW_BONE_LAYER:
+        return new (std::nothrow) BoneLayer;
+    case CMD_NEW_SWITCH_LAYER:
+        return new (std::nothrow) SwitchLayer;
+    case CMD_NEW_PARTICLE_LAYER:
+        return new (std::nothrow) ParticleLayer;
     default:
-        break;
+        return nullptr;
     }
-    GroupLayer* group = nullptr;
-    if (command == CMD_NEW_GROUP_LAYER)
-        group = new (std::nothrow) GroupLayer;
-    else if (command == CMD_NEW_BONE_LAYER)
-        group = new (std::nothrow) BoneLayer;
-    else if (command == CMD_NEW_SWITCH_LAYER)
-        group = new (std::nothrow) SwitchLayer;
-    else if (command == CMD_NEW_PARTICLE_LAYER)
-        group = new (std::nothrow) ParticleLayer;
-    if (group)
-        group->Expand(true);
-    return group;
 }
+
+VornLayer* MakeLayer(int32_t command, VornDoc* doc)
+{
+    VornLayer* layer = MakeBareLayer(command);
+    if (layer)
+        GiveNewLayerDefaults(layer, layer->LayerType(), doc->Height());
+    return layer;
+}
+
+// The New Layer menu. A drawn kind is offered away from frame 0 only while the preference
+// lets drawing tools work there; image and audio layers come from a file and are always offered.
+struct NewLayerItem {
+    const char* label;
+    int32_t command;
+    bool drawn;
+};
+
+constexpr NewLayerItem kNewLayerItems[] = {
+    { "/Windows/Layers/Vector=Vector", CMD_NEW_VECTOR_LAYER, true },
+    { "/Windows/Layers/Image=Image", CMD_NEW_IMAGE_LAYER, false },
+    { "/Windows/Layers/Bone=Bone", CMD_NEW_BONE_LAYER, true },
+    { "/Windows/Layers/Switch=Switch", CMD_NEW_SWITCH_LAYER, true },
+    { "/Windows/Layers/Audio=Audio", CMD_NEW_AUDIO_LAYER, false },
+    // Groups, particles and notes have no other way in.
+    { nullptr, 0, false },
+    { "/Windows/Layers/Group=Group", CMD_NEW_GROUP_LAYER, true },
+    { "/Windows/Layers/Particle=Particle", CMD_NEW_PARTICLE_LAYER, true },
+    { "/Windows/Layers/Note=Note", CMD_NEW_NOTE_LAYER, true },
+};
 
 LayerWnd* LayersPanelOf(VornWnd* owner)
 {
@@ -154,16 +174,8 @@ LayerWnd::LayerWnd(VornWnd* owner, VornDoc* document)
 {
     fNewMenu = new QV_Menu(Localize("/Windows/Layers/NewLayer=New Layer"));
     fNewMenu->fTarget = this;
-    fNewMenu->AddItem(Localize("/Windows/Layers/Vector=Vector"), 0, CMD_NEW_VECTOR_LAYER);
-    fNewMenu->AddItem(Localize("/Windows/Layers/Image=Image"), 0, CMD_NEW_IMAGE_LAYER);
-    fNewMenu->AddItem(Localize("/Windows/Layers/Bone=Bone"), 0, CMD_NEW_BONE_LAYER);
-    fNewMenu->AddItem(Localize("/Windows/Layers/Switch=Switch"), 0, CMD_NEW_SWITCH_LAYER);
-    fNewMenu->AddItem(Localize("/Windows/Layers/Audio=Audio"), 0, CMD_NEW_AUDIO_LAYER);
-    // Groups, particles and notes have no other way in.
-    fNewMenu->AddItem("", 0, 0);
-    fNewMenu->AddItem(Localize("/Windows/Layers/Group=Group"), 0, CMD_NEW_GROUP_LAYER);
-    fNewMenu->AddItem(Localize("/Windows/Layers/Particle=Particle"), 0, CMD_NEW_PARTICLE_LAYER);
-    fNewMenu->AddItem(Localize("/Windows/Layers/Note=Note"), 0, CMD_NEW_NOTE_LAYER);
+    for (const NewLayerItem& item : kNewLayerItems)
+        fNewMenu->AddItem(item.label ? Localize(item.label) : "", 0, item.command);
 
     struct ButtonSpec {
         const char* image;
@@ -322,9 +334,9 @@ void LayerWnd::OpenNewLayerMenu()
     if (!fDocument)
         return;
     const bool drawingAllowed = fDocument->CurFrame() == 0 || !gPrefs.disableDrawingToolsNonZero;
-    for (int32_t id = CMD_NEW_VECTOR_LAYER; id <= CMD_NEW_NOTE_LAYER; id++) {
-        if (id != CMD_NEW_IMAGE_LAYER)
-            fNewMenu->SetEnabled(id, drawingAllowed);
+    for (const NewLayerItem& item : kNewLayerItems) {
+        if (item.drawn)
+            fNewMenu->SetEnabled(item.command, drawingAllowed);
     }
     QV_Wnd* window = Window();
     if (!window)
@@ -407,10 +419,6 @@ VornLayer* LayerWnd::NewLayer(int32_t command, const char* path)
         layer->fVisibility.SetValue(0, false);
         layer->fVisibility.SetValue(frame, true);
     }
-    layer->fShadowOffset.SetValue(0, 1.0f / 30.0f);
-    layer->fShadowBlur.SetValue(0, 1.0f / 60.0f);
-    layer->fShadingOffset.SetValue(0, 1.0f / 30.0f);
-    layer->fShadingBlur.SetValue(0, 1.0f / 15.0f);
     doc->SetSelLayer(layer);
     layer->SetCurFrame(0);
     layer->SetCurFrame(frame);

@@ -31,6 +31,7 @@
 #include "resource_images.h"
 #include "screen_limits.h"
 #include "shell_hooks.h"
+#include "view_fill.h"
 #include "vorn_wnd.h"
 
 namespace {
@@ -308,13 +309,9 @@ void FolderView::MouseUp(int32_t, int32_t, int32_t, int32_t, QV_Message*)
 
 void FolderView::Draw()
 {
-    QV_Graphics* g = GetGraphics();
+    QV_Graphics* g = FillViewBounds(this, WindowBackground, true);
     if (!g)
         return;
-    g->BeginDraw();
-    const QV_Rect b = Bounds();
-    g->SetColorStruct(WindowBackground);
-    g->FillRect(b.left, b.top, b.right, b.bottom);
     const int32_t ascent = Ascent();
     for (int32_t i = 0; i < fItems.fCount; i++) {
         LibraryItem* item = Item(i);

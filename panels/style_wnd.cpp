@@ -47,6 +47,7 @@
 #include "style_adapters.h"
 #include "style_dialog.h"
 #include "style_panel_refs.h"
+#include "view_fill.h"
 #include "vorn_wnd.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
@@ -292,82 +293,10 @@ void StyleWnd::BuildLayout(bool advanced)
     fAdvancedBox->SetValue(advanced);
     const char* swatches = Localize("/Windows/Style/Swatches=Swatches");
 
-    if (!advanced) {
-        // One row per setting, the labels as wide as the widest, so each control sits level
-        // with its label.
-        QV_View* labels[4] = { fFillBox, fLineBox, Label(Localize("/Windows/Style/Width=Width")),
-            Label(Localize("/Windows/Style/Effect=Effect")) };
-        QV_View* controls[4] = { fFillSwatch, fLineSwatch, fWidthField, fEffect1Popup };
-        int32_t labelWidth = 0;
-        for (QV_View* label : labels)
-            labelWidth = std::max(labelWidth, label->Size().x);
-        for (int32_t i = 0; i < 4; i++) {
-            labels[i]->ResetSize(labelWidth, labels[i]->Size().y);
-            layout->PushH(ALIGN_LEFT, 8);
-            layout->AddChild(labels[i], ALIGN_CENTER);
-            layout->AddChild(controls[i], ALIGN_CENTER);
-            if (i == 3)
-                layout->AddChild(fEffect1Button, ALIGN_CENTER);
-            layout->Pop();
-        }
-        layout->AddChild(new QV_Divider(false), ALIGN_FILL);
-    } else {
-        fShapePopup = new QV_PopupMenu(96);
-        fShapePopup->SetMenu(new QV_Menu(Localize("/Windows/Style/Shapes=Shapes")));
-        fShapePopup->Menu()->AddItem(Localize("/Windows/Style/None=<None>"), 0, CMD_STYLE_NO_SHAPE);
-        fHeader = new QV_DynamicText(Localize("/Windows/Style/SHAPE=SHAPE"), 160, QV_DynamicText::kAlignCentre);
-        fNameField = new QV_TextControl(
-            (gWidgetFont ? gWidgetFont->StringWidth("Big long name goes here") : 140) + 12, "",
-            MSG_STYLE_NAME, FIELD_TEXT);
-        fEffect2Popup = new QV_PopupMenu(108);
-        fEffect2Popup->SetMenu(BuildFillStyleMenu());
-        fEffect2Button = new QV_ShortButton("...", CMD_STYLE_EFFECT2);
-        fLineEffectPopup = new QV_PopupMenu(108);
-        fLineEffectPopup->SetMenu(BuildLineStyleMenu());
-        fLineEffectButton = new QV_ShortButton("...", CMD_STYLE_LINE_EFFECT);
-        layout->PushH(ALIGN_CENTER, 4);
-        layout->AddChild(fShapePopup);
-        layout->Pop();
-        layout->AddChild(fHeader, ALIGN_CENTER);
-        layout->PushH(ALIGN_LEFT, 4);
-        layout->AddChild(Label(Localize("/Windows/Style/Name=Name")), ALIGN_CENTER);
-        layout->AddChild(fNameField, ALIGN_CENTER);
-        layout->Pop();
-        layout->AddChild(new QV_Divider(false), ALIGN_FILL);
-        layout->PushH(ALIGN_LEFT, 8);
-        layout->PushV(ALIGN_LEFT, 4);
-        layout->AddChild(fFillBox, ALIGN_LEFT);
-        layout->AddChild(Label(Localize("/Windows/Style/FillEffect1=Effect 1")), ALIGN_LEFT);
-        layout->AddChild(Label(Localize("/Windows/Style/FillEffect2=Effect 2"), swatches), ALIGN_LEFT);
-        layout->Pop();
-        layout->PushV(ALIGN_LEFT, 4);
-        layout->AddChild(fFillSwatch, ALIGN_LEFT);
-        layout->PushH(ALIGN_LEFT, 4);
-        layout->AddChild(fEffect1Popup, ALIGN_CENTER);
-        layout->AddChild(fEffect1Button, ALIGN_CENTER);
-        layout->Pop();
-        layout->PushH(ALIGN_LEFT, 4);
-        layout->AddChild(fEffect2Popup, ALIGN_CENTER);
-        layout->AddChild(fEffect2Button, ALIGN_CENTER);
-        layout->Pop();
-        layout->Pop();
-        layout->Pop();
-        layout->PushH(ALIGN_LEFT, 8);
-        layout->PushV(ALIGN_LEFT, 4);
-        layout->AddChild(fLineBox, ALIGN_LEFT);
-        layout->AddChild(Label(Localize("/Windows/Style/Width=Width"), swatches), ALIGN_LEFT);
-        layout->Pop();
-        layout->PushV(ALIGN_LEFT, 4);
-        layout->AddChild(fLineSwatch, ALIGN_LEFT);
-        layout->AddChild(fWidthField, ALIGN_LEFT);
-        layout->Pop();
-        layout->Pop();
-        layout->PushH(ALIGN_LEFT, 4);
-        layout->AddChild(Label(Localize("/Windows/Style/LineEffect=Effect"), swatches), ALIGN_CENTER);
-        layout->AddChild(fLineEffectPopup, ALIGN_CENTER);
-        layout->AddChild(fLineEffectButton, ALIGN_CENTER);
-        layout->Pop();
-    }
+    if (!advanced)
+        LayOutSimple(layout);
+    else
+        LayOutAdvanced(layout, swatches);
     layout->PushH(ALIGN_LEFT, 4);
     layout->AddChild(Label(swatches), ALIGN_CENTER);
     layout->AddChild(fSwatchPopup, ALIGN_CENTER);
@@ -385,6 +314,87 @@ void StyleWnd::BuildLayout(bool advanced)
     const QV_Point size = layout->Size();
     gStylePanelWidth = size.x;
     ResizeTo(size.x, size.y);
+}
+
+void StyleWnd::LayOutSimple(QV_LayoutView* layout)
+{
+    // One row per setting, the labels as wide as the widest, so each control sits level
+    // with its label.
+    QV_View* labels[4] = { fFillBox, fLineBox, Label(Localize("/Windows/Style/Width=Width")),
+        Label(Localize("/Windows/Style/Effect=Effect")) };
+    QV_View* controls[4] = { fFillSwatch, fLineSwatch, fWidthField, fEffect1Popup };
+    int32_t labelWidth = 0;
+    for (QV_View* label : labels)
+        labelWidth = std::max(labelWidth, label->Size().x);
+    for (int32_t i = 0; i < 4; i++) {
+        labels[i]->ResetSize(labelWidth, labels[i]->Size().y);
+        layout->PushH(ALIGN_LEFT, 8);
+        layout->AddChild(labels[i], ALIGN_CENTER);
+        layout->AddChild(controls[i], ALIGN_CENTER);
+        if (i == 3)
+            layout->AddChild(fEffect1Button, ALIGN_CENTER);
+        layout->Pop();
+    }
+    layout->AddChild(new QV_Divider(false), ALIGN_FILL);
+}
+
+void StyleWnd::LayOutAdvanced(QV_LayoutView* layout, const char* swatches)
+{
+    fShapePopup = new QV_PopupMenu(96);
+    fShapePopup->SetMenu(new QV_Menu(Localize("/Windows/Style/Shapes=Shapes")));
+    fShapePopup->Menu()->AddItem(Localize("/Windows/Style/None=<None>"), 0, CMD_STYLE_NO_SHAPE);
+    fHeader = new QV_DynamicText(Localize("/Windows/Style/SHAPE=SHAPE"), 160, QV_DynamicText::kAlignCentre);
+    fNameField
+        = new QV_TextControl((gWidgetFont ? gWidgetFont->StringWidth("Big long name goes here") : 140) + 12,
+            "", MSG_STYLE_NAME, FIELD_TEXT);
+    fEffect2Popup = new QV_PopupMenu(108);
+    fEffect2Popup->SetMenu(BuildFillStyleMenu());
+    fEffect2Button = new QV_ShortButton("...", CMD_STYLE_EFFECT2);
+    fLineEffectPopup = new QV_PopupMenu(108);
+    fLineEffectPopup->SetMenu(BuildLineStyleMenu());
+    fLineEffectButton = new QV_ShortButton("...", CMD_STYLE_LINE_EFFECT);
+    layout->PushH(ALIGN_CENTER, 4);
+    layout->AddChild(fShapePopup);
+    layout->Pop();
+    layout->AddChild(fHeader, ALIGN_CENTER);
+    layout->PushH(ALIGN_LEFT, 4);
+    layout->AddChild(Label(Localize("/Windows/Style/Name=Name")), ALIGN_CENTER);
+    layout->AddChild(fNameField, ALIGN_CENTER);
+    layout->Pop();
+    layout->AddChild(new QV_Divider(false), ALIGN_FILL);
+    layout->PushH(ALIGN_LEFT, 8);
+    layout->PushV(ALIGN_LEFT, 4);
+    layout->AddChild(fFillBox, ALIGN_LEFT);
+    layout->AddChild(Label(Localize("/Windows/Style/FillEffect1=Effect 1")), ALIGN_LEFT);
+    layout->AddChild(Label(Localize("/Windows/Style/FillEffect2=Effect 2"), swatches), ALIGN_LEFT);
+    layout->Pop();
+    layout->PushV(ALIGN_LEFT, 4);
+    layout->AddChild(fFillSwatch, ALIGN_LEFT);
+    layout->PushH(ALIGN_LEFT, 4);
+    layout->AddChild(fEffect1Popup, ALIGN_CENTER);
+    layout->AddChild(fEffect1Button, ALIGN_CENTER);
+    layout->Pop();
+    layout->PushH(ALIGN_LEFT, 4);
+    layout->AddChild(fEffect2Popup, ALIGN_CENTER);
+    layout->AddChild(fEffect2Button, ALIGN_CENTER);
+    layout->Pop();
+    layout->Pop();
+    layout->Pop();
+    layout->PushH(ALIGN_LEFT, 8);
+    layout->PushV(ALIGN_LEFT, 4);
+    layout->AddChild(fLineBox, ALIGN_LEFT);
+    layout->AddChild(Label(Localize("/Windows/Style/Width=Width"), swatches), ALIGN_LEFT);
+    layout->Pop();
+    layout->PushV(ALIGN_LEFT, 4);
+    layout->AddChild(fLineSwatch, ALIGN_LEFT);
+    layout->AddChild(fWidthField, ALIGN_LEFT);
+    layout->Pop();
+    layout->Pop();
+    layout->PushH(ALIGN_LEFT, 4);
+    layout->AddChild(Label(Localize("/Windows/Style/LineEffect=Effect"), swatches), ALIGN_CENTER);
+    layout->AddChild(fLineEffectPopup, ALIGN_CENTER);
+    layout->AddChild(fLineEffectButton, ALIGN_CENTER);
+    layout->Pop();
 }
 
 void StyleWnd::SwitchLayout()
@@ -824,12 +834,9 @@ QV_Rect StyleWnd::PictureRect()
 
 void StyleWnd::Draw()
 {
-    QV_Graphics* graphics = GetGraphics();
+    QV_Graphics* graphics = FillViewBounds(this, WindowBackground);
     if (!graphics)
         return;
-    const QV_Rect bounds = Bounds();
-    graphics->SetColorStruct(WindowBackground);
-    graphics->FillRect(bounds.left, bounds.top, bounds.right, bounds.bottom);
     QV_DockingView::Draw();
     const QV_Rect rect = PictureRect();
     if (rect.right < rect.left || !(graphics = GetGraphics()))
@@ -906,29 +913,11 @@ void StyleWnd::HandleMessage(QV_Message* message)
         ChooseShape(what);
         return;
     case MSG_STYLE_NAME:
-        if (fNameField) {
-            QV_String name(fNameField->Value());
-            name.RemoveChar('"');
-            if (fShape != gNewShapeDefaults && !PrepareUndo())
-                return;
-            fShape->fName = name;
-            fNameField->SetValue(name.CString());
-            Notify(MSG_DOCUMENT_CHANGED);
-        }
+        RenameShape();
         return;
     case MSG_STYLE_FILL_BOX:
-        if (!PrepareUndo())
-            return;
-        fShape->fHasFill = fFillBox->Value();
-        Notify(MSG_REDRAW_VIEWS);
-        UpdateWidgets();
-        return;
     case MSG_STYLE_LINE_BOX:
-        if (!PrepareUndo())
-            return;
-        fShape->fHasOutline = fLineBox->Value();
-        Notify(MSG_REDRAW_VIEWS);
-        UpdateWidgets();
+        SwitchFillOrLine(what == MSG_STYLE_LINE_BOX);
         return;
     case MSG_STYLE_FILL_COLOR:
     case MSG_STYLE_LINE_COLOR:
@@ -956,29 +945,64 @@ void StyleWnd::HandleMessage(QV_Message* message)
     case CMD_STYLE_RESET:
         Reset();
         return;
-    case CMD_STYLE_SWATCH_IMAGE: {
-        QV_String path;
-        if (message->FindString("path", path))
-            LoadSwatch(path.CString());
-        else
-            RunOpenFileDialog(Localize("/Windows/Style/SelectImage=Select Image"), this, Window(),
-                CMD_STYLE_SWATCH_IMAGE, "Image Files", ImageOpenFilter.CString());
+    case CMD_STYLE_SWATCH_IMAGE:
+        SwatchImage(message);
         return;
-    }
     case CMD_STYLE_ADVANCED:
         SwitchLayout();
         return;
     default:
         break;
     }
+    if (!HandleRangedMessage(what) && fMainWindow && what != 0)
+        fMainWindow->HandleMessage(message);
+}
+
+void StyleWnd::RenameShape()
+{
+    if (!fNameField)
+        return;
+    QV_String name(fNameField->Value());
+    name.RemoveChar('"');
+    if (fShape != gNewShapeDefaults && !PrepareUndo())
+        return;
+    fShape->fName = name;
+    fNameField->SetValue(name.CString());
+    Notify(MSG_DOCUMENT_CHANGED);
+}
+
+void StyleWnd::SwitchFillOrLine(bool line)
+{
+    if (!PrepareUndo())
+        return;
+    if (line)
+        fShape->fHasOutline = fLineBox->Value();
+    else
+        fShape->fHasFill = fFillBox->Value();
+    Notify(MSG_REDRAW_VIEWS);
+    UpdateWidgets();
+}
+
+void StyleWnd::SwatchImage(QV_Message* message)
+{
+    QV_String path;
+    if (message->FindString("path", path))
+        LoadSwatch(path.CString());
+    else
+        RunOpenFileDialog(Localize("/Windows/Style/SelectImage=Select Image"), this, Window(),
+            CMD_STYLE_SWATCH_IMAGE, "Image Files", ImageOpenFilter.CString());
+}
+
+bool StyleWnd::HandleRangedMessage(int32_t what)
+{
     if (what >= CMD_STYLE_SHAPE_FIRST && what <= CMD_STYLE_SHAPE_LAST) {
         if (fShapePopup)
             ChooseShape(what);
-        return;
+        return true;
     }
     if (what >= kNoShapeStyleId && what < kFirstShapeStyleId + kStyleKindCount) {
         EffectChosen(what);
-        return;
+        return true;
     }
     if (what >= CMD_SWATCH_FIRST && what <= CMD_SWATCH_LAST) {
         const QV_String name = gSwatchMenu ? gSwatchMenu->FirstCheckedLabel() : QV_String();
@@ -987,8 +1011,7 @@ void StyleWnd::HandleMessage(QV_Message* message)
             path.Append(name.CString());
             LoadSwatch(path.CString());
         }
-        return;
+        return true;
     }
-    if (fMainWindow && what != 0)
-        fMainWindow->HandleMessage(message);
+    return false;
 }

@@ -93,6 +93,10 @@ public:
 
 private:
     void BuildLayout(bool advanced);
+    // The rows above the swatches: one setting a row, or the advanced layout's shape, name,
+    // fill, line and effect rows.
+    void LayOutSimple(QV_LayoutView* layout);
+    void LayOutAdvanced(QV_LayoutView* layout, const char* swatches);
     void SwitchLayout();
     void Refresh();
     void Notify(int32_t what);
@@ -108,6 +112,13 @@ private:
     void Paste();
     void Reset();
     void ChooseShape(int32_t what);
+    // The steps of HandleMessage: the name field, the fill and line check boxes, the swatch
+    // picture, and the id ranges of the shape popup, the effect kinds and the swatches (true
+    // when the id was one of them).
+    void RenameShape();
+    void SwitchFillOrLine(bool line);
+    void SwatchImage(QV_Message* message);
+    bool HandleRangedMessage(int32_t what);
     void PickAt(int32_t x, int32_t y, bool left, bool right, int32_t modifiers);
 
 protected:

@@ -56,20 +56,7 @@ void TimelineWnd::HandleMessage(QV_Message* message)
     }
     switch (what) {
     case MSG_TAB_CHOSEN:
-        if (fAudioButtonsAttached) {
-            RemoveChild(fAudioButtons);
-            fAudioButtonsAttached = false;
-        }
-        if (fTabBar && fTabBar->fSelTab == 1) {
-            fViewMode = 3;
-            AddChild(fAudioButtons);
-            fAudioButtonsAttached = true;
-        } else {
-            fViewMode = 1;
-        }
-        fScrollOffset = 0;
-        RebuildRows(false);
-        Redraw();
+        TabChosen();
         return;
     case CMD_CLEAR:
         DeleteSelectedKeys();
@@ -116,50 +103,81 @@ void TimelineWnd::HandleMessage(QV_Message* message)
         RunSettingsDialog();
         return;
     case CMD_TIMELINE_ZOOM_OUT:
-        fFrameWidth = std::max(1, fFrameWidth / 2);
-        UpdateScrollBars();
-        Redraw();
-        return;
     case CMD_TIMELINE_ZOOM_IN:
-        fFrameWidth *= 2;
-        if (fFrameWidth > 6)
-            fFrameWidth = 8;
-        UpdateScrollBars();
-        Redraw();
-        return;
-    case CMD_ADD_KEYFRAME:
-        AddKeyframe(fContextFrame, fContextRow);
-        return;
-    case CMD_KEY_SMOOTH:
-        SetSelectedInterp(INTERP_SMOOTH, -1, -1);
-        return;
-    case CMD_KEY_EASE_IN_OUT:
-        SetSelectedInterp(INTERP_EASE, -1, -1);
-        return;
-    case CMD_KEY_LINEAR:
-        SetSelectedInterp(INTERP_LINEAR, -1, -1);
-        return;
-    case CMD_KEY_STEP:
-        SetSelectedInterp(INTERP_STEP, -1, -1);
-        return;
-    case CMD_KEY_NOISY:
-        RunNoiseDialog();
-        return;
-    case CMD_KEY_CYCLE:
-        RunCycleDialog();
-        return;
-    case CMD_KEY_EASE_IN:
-        SetSelectedInterp(INTERP_EASE_IN, -1, -1);
-        return;
-    case CMD_KEY_EASE_OUT:
-        SetSelectedInterp(INTERP_EASE_OUT, -1, -1);
+        Zoom(what == CMD_TIMELINE_ZOOM_IN);
         return;
     default:
         break;
     }
-    if (what >= MSG_UPDATE_CONTROLS && what <= CMD_STEP_FORWARD)
+    if (KeyMenuCommand(what) || (what >= MSG_UPDATE_CONTROLS && what <= CMD_STEP_FORWARD))
         return;
     QV_DockingView::HandleMessage(message);
+}
+
+void TimelineWnd::TabChosen()
+{
+    if (fAudioButtonsAttached) {
+        RemoveChild(fAudioButtons);
+        fAudioButtonsAttached = false;
+    }
+    if (fTabBar && fTabBar->fSelTab == 1) {
+        fViewMode = 3;
+        AddChild(fAudioButtons);
+        fAudioButtonsAttached = true;
+    } else {
+        fViewMode = 1;
+    }
+    fScrollOffset = 0;
+    RebuildRows(false);
+    Redraw();
+}
+
+void TimelineWnd::Zoom(bool in)
+{
+    if (in) {
+        fFrameWidth *= 2;
+        if (fFrameWidth > 6)
+            fFrameWidth = 8;
+    } else {
+        fFrameWidth = std::max(1, fFrameWidth / 2);
+    }
+    UpdateScrollBars();
+    Redraw();
+}
+
+bool TimelineWnd::KeyMenuCommand(int32_t what)
+{
+    switch (what) {
+    case CMD_ADD_KEYFRAME:
+        AddKeyframe(fContextFrame, fContextRow);
+        return true;
+    case CMD_KEY_SMOOTH:
+        SetSelectedInterp(INTERP_SMOOTH, -1, -1);
+        return true;
+    case CMD_KEY_EASE_IN_OUT:
+        SetSelectedInterp(INTERP_EASE, -1, -1);
+        return true;
+    case CMD_KEY_LINEAR:
+        SetSelectedInterp(INTERP_LINEAR, -1, -1);
+        return true;
+    case CMD_KEY_STEP:
+        SetSelectedInterp(INTERP_STEP, -1, -1);
+        return true;
+    case CMD_KEY_NOISY:
+        RunNoiseDialog();
+        return true;
+    case CMD_KEY_CYCLE:
+        RunCycleDialog();
+        return true;
+    case CMD_KEY_EASE_IN:
+        SetSelectedInterp(INTERP_EASE_IN, -1, -1);
+        return true;
+    case CMD_KEY_EASE_OUT:
+        SetSelectedInterp(INTERP_EASE_OUT, -1, -1);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TimelineWnd::PrepEdit()

@@ -22,10 +22,6 @@
 
 namespace {
 
-constexpr int32_t kShift = 1;
-constexpr int32_t kCtrl = 2;
-constexpr int32_t kAlt = 4;
-
 bool Inside(const QV_Rect& r, int32_t x, int32_t y)
 {
     return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
@@ -126,18 +122,18 @@ void TimelineWnd::IconColumnDown(int32_t y)
 
 void TimelineWnd::RulerDown(int32_t frame, int32_t button, int32_t modifiers, VornLayer* layer)
 {
-    if (modifiers & kCtrl) {
+    if (modifiers & MODIFIER_CTRL) {
         if (frame >= 1) {
             SetPlayRangeEnd(frame, button);
             Redraw();
         }
-    } else if ((modifiers & kShift) && button == 1) {
+    } else if ((modifiers & MODIFIER_SHIFT) && button == 1) {
         // Shift-click: the frame shows beside the current one on the canvas, or no longer.
         if (ToggleOnionSkinFrame(frame)) {
             Redraw();
             PostUp(MSG_REDRAW_VIEWS);
         }
-    } else if (modifiers & kAlt) {
+    } else if (modifiers & MODIFIER_ALT) {
         SetDocumentRangeEnd(frame, button);
         Redraw();
     } else if (button == 2) {
@@ -203,7 +199,7 @@ void TimelineWnd::KeyAreaDown(int32_t x, int32_t y, int32_t frame, int32_t butto
     } else if (row >= 0 && button == 1 && fRows[row].fVisibilityRow) {
         ToggleVisibilityKey(row, frame);
     } else if (y < Size().y - fScrollBarSize) {
-        if (!(modifiers & kShift))
+        if (!(modifiers & MODIFIER_SHIFT))
             ClearSelection();
         fRubberBand = true;
         fBandStart = fBandCurrent = QV_Point { x, y };
@@ -218,19 +214,19 @@ void TimelineWnd::KeyDown(
     int32_t x, int32_t y, int32_t row, int32_t frame, int32_t button, int32_t modifiers, VornLayer* layer)
 {
     uint8_t& mark = fTables[row].marks[size_t(frame)];
-    if (!(modifiers & kShift) && !(mark & KEY_SELECTED))
+    if (!(modifiers & MODIFIER_SHIFT) && !(mark & KEY_SELECTED))
         ClearSelection();
-    if ((modifiers & kShift) && (mark & KEY_SELECTED))
+    if ((modifiers & MODIFIER_SHIFT) && (mark & KEY_SELECTED))
         mark &= uint8_t(~KEY_SELECTED);
     else
         mark |= KEY_SELECTED;
     const bool cycle = (mark & KEY_CYCLE) != 0;
-    if ((modifiers & kCtrl) && cycle)
+    if ((modifiers & MODIFIER_CTRL) && cycle)
         mark |= KEY_SELECTED;
     Redraw();
     if (button == 2) {
         OpenKeyMenu(x, y, row, frame, false);
-    } else if ((modifiers & kCtrl) && cycle) {
+    } else if ((modifiers & MODIFIER_CTRL) && cycle) {
         fDocument->PrepUndo(layer);
         fDocument->SetDirty();
         fCycleDrag = true;
@@ -239,7 +235,7 @@ void TimelineWnd::KeyDown(
         fKeyMove = true;
         fUndoPending = true;
         fAnchorFrame = frame;
-        if (modifiers & kAlt)
+        if (modifiers & MODIFIER_ALT)
             StartStretchIfAtEnd();
     }
 }

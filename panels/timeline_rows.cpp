@@ -88,13 +88,43 @@ bool ChannelSwitchedOn(int32_t channelID)
     return index < 0 || index >= 64 || gChannelSwitches[index];
 }
 
+// The channels the timeline leaves out until they are switched on.
+constexpr int32_t kChannelsOffByDefault[] = {
+    CHANNEL_LAYER_ROT_Y,
+    CHANNEL_LAYER_ROT_X,
+    CHANNEL_LAYER_FLIP_H,
+    CHANNEL_LAYER_FLIP_V,
+    CHANNEL_LAYER_SH,
+    CHANNEL_LAYER_BLUR,
+    CHANNEL_LAYER_ALPHA,
+    CHANNEL_LAYER_AO,
+    CHANNEL_LAYER_SHADOW,
+    CHANNEL_LAYER_SHADING,
+    CHANNEL_LAYER_MB,
+    CHANNEL_CURVE,
+    CHANNEL_CURVE_SEL,
+    CHANNEL_FILL,
+    CHANNEL_FILL_SEL,
+    CHANNEL_LINE,
+    CHANNEL_LINE_SEL,
+    CHANNEL_WIDTH,
+    CHANNEL_WIDTH_SEL,
+    CHANNEL_BONE_S,
+    CHANNEL_BONE_S_SEL,
+    CHANNEL_BONE_LOCK,
+    CHANNEL_BONE_LOCK_SEL,
+    CHANNEL_BONE_DYNAMICS,
+    CHANNEL_BONE_DYNAMICS_SEL,
+    CHANNEL_CAMERA_ROLL,
+    CHANNEL_CAMERA_PANTILT,
+};
+
 void ResetChannelSwitches()
 {
-    for (int32_t i = 0; i < 64; i++) {
-        const bool off = (i >= 3 && i <= 7) || (i >= 9 && i <= 14) || (i >= 22 && i <= 29) || (i >= 38 && i <= 43)
-            || i == 62 || i == 63;
-        gChannelSwitches[i] = !off;
-    }
+    for (bool& on : gChannelSwitches)
+        on = true;
+    for (int32_t channel : kChannelsOffByDefault)
+        gChannelSwitches[channel - CHANNEL_LAYER_T] = false;
 }
 
 TimelineWnd* CurrentTimeline()

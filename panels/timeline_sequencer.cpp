@@ -58,6 +58,140 @@ bool SoundLayer(VornLayer* layer)
     return layer->IsAudioType() && static_cast<AudioLayer*>(layer)->Sound();
 }
 
+// One layer's line of the sequencer while it draws: where its keys area and its row are, and
+// whether it is the current layer (and being dragged).
+struct SequencerLine {
+    TimelineWnd* timeline;
+    QV_Graphics* graphics;
+    QV_Rect keys;
+    int32_t top;
+    int32_t bottom;
+    int32_t radius;
+    int32_t first;
+    bool current;
+    bool moving;
+
+    int32_t X(int32_t frame) const { return timeline->FrameX(frame, first); }
+};
+
+// One bar of the line from frame to frame: the selection colour with the mover's pattern while
+// dragged for the current layer, a gradient for the others.
+void DrawSpan(const SequencerLine& line, int32_t from, int32_t to)
+{
+    QV_Graphics* graphics = line.graphics;
+    const QV_Rect& K = line.keys;
+    const int32_t radius = line.radius;
+    const int32_t x0 = std::max(line.X(from), K.left - radius);
+    const int32_t x1 = std::min(line.X(to), K.right + radius);
+    if (x1 < x0)
+        return;
+    if (line.current) {
+        graphics->SetColorStruct(Selection);
+        graphics->FillRoundRect(radius, x0, line.top, x1, line.bottom);
+        if (line.moving) {
+            QV_PixelBuffer* tile = GetResourceImage("sequence_mover");
+            if (tile && tile->width > 0) {
+                for (int32_t tx = std::max(x0, K.left); tx <= std::min(x1, K.right); tx += tile->width) {
+                    for (int32_t ty = line.top; ty <= line.bottom; ty += std::max(1, int32_t(tile->height)))
+                        graphics->DrawImageAlpha(tile, float(tx), float(ty), false);
+                }
+            }
+        }
+    } else {
+        rgb_color half { uint8_t((WidgetFill.r + WidgetShadow.r) / 2),
+            uint8_t((WidgetFill.g + WidgetShadow.g) / 2), uint8_t((WidgetFill.b + WidgetShadow.b) / 2), 255 };
+        graphics->FillGradientRect(radius, true, WidgetFill, half, x0, line.top, x1, line.bottom);
+    }
+    graphics->SetColorStruct(WidgetOutline);
+    graphics->FrameRoundRect(radius, x0, line.top, x1, line.bottom);
+}
+
+// The bars of the frames the layer shows in: where its sound plays, or its visibility keys.
+void DrawVisibleSpans(const SequencerLine& line, VornLayer* layer, int32_t last, float fps)
+{
+    const int32_t T = layer->TotalTimingOffset();
+    const int32_t D = layer->LayerDuration() > 0 ? layer->LayerDuration() : 1000000;
+    if (SoundLayer(layer)) {
+        auto* audio = static_cast<AudioLayer*>(layer);
+        const float length = audio->Sound()->Duration();
+        int32_t start = -1;
+        for (int32_t f = line.first; f <= last; f++) {
+            const float t = audio->AudioTimeAt(f, 1.0f / fps);
+            const bool on
+                = t >= -1e-6f && t < length && layer->fVisibility.GetValue(ClampFrame(int64_t(f) + T));
+            if (on && start < 0)
+                start = f;
+            if (!on && start >= 0) {
+                DrawSpan(line, start, f);
+                start = -1;
+            }
+        }
+        if (start >= 0)
+            DrawSpan(line, start, last + 4);
+        return;
+    }
+    AnimBool& visibility = layer->fVisibility;
+    const int32_t n = visibility.CountKeys();
+    for (int32_t k = 0; k < n; k++) {
+        const int32_t when = visibility.GetKeyWhen(k);
+        if (!visibility.GetValue(when))
+            continue;
+        const int32_t end = k + 1 < n ? visibility.GetKeyWhen(k + 1) : D;
+        DrawSpan(line, ClampFrame(int64_t(when) - T), ClampFrame(int64_t(end) - T));
+    }
+    if (layer->LayerDuration() <= 0 && n > 0 && ClampFrame(int64_t(visibility.GetKeyWhen(0)) - T) != 0
+        && visibility.GetValue(T))
+        DrawSpan(line, 0, ClampFrame(int64_t(visibility.GetKeyWhen(0)) - T));
+}
+
+// In a switch layer, the frames its switch keys choose this layer.
+void DrawSwitchSpans(const SequencerLine& line, VornLayer* layer)
+{
+    GroupLayer* parent = layer->Parent();
+    if (!parent || parent->LayerType() != LT_SWITCH)
+        return;
+    AnimString* values = static_cast<SwitchLayer*>(parent)->SwitchValues();
+    const int32_t switchOffset = parent->TotalTimingOffset();
+    const int32_t n = values->CountKeys();
+    rgb_color color { Selection.r, Selection.b, Selection.g, 255 };
+    for (int32_t k = 0; k < n; k++) {
+        const int32_t when = values->GetKeyWhen(k);
+        if (!(values->GetValue(when) == layer->Name()))
+            continue;
+        if (k + 1 < n && values->GetKeyWhen(k + 1) <= 1)
+            continue;
+        const int32_t from = ClampFrame(int64_t(std::max(when, 1)) - switchOffset);
+        const int32_t x0 = line.X(from);
+        const int32_t x1 = k + 1 < n ? line.X(ClampFrame(int64_t(values->GetKeyWhen(k + 1)) - switchOffset))
+                                     : line.keys.right;
+        if (x1 >= x0) {
+            line.graphics->SetColorStruct(color);
+            line.graphics->FillRoundRect(line.radius, x0, line.top + 2, x1, line.top + 29);
+        }
+    }
+}
+
+// The sound's loudness, frame by frame, across the middle of the line.
+void DrawSoundWave(const SequencerLine& line, AudioLayer* audio, int32_t last, float fps)
+{
+    const float maxAmplitude = audio->MaxAmplitude();
+    if (maxAmplitude <= 0)
+        return;
+    rgb_color wave { uint8_t((WindowBackground.r + DisabledText.r) / 2),
+        uint8_t((WindowBackground.g + DisabledText.g) / 2),
+        uint8_t((WindowBackground.b + DisabledText.b) / 2), 255 };
+    line.graphics->SetColorStruct(wave);
+    const int32_t middle = line.top + TimelineWnd::kSequencerLine / 2;
+    for (int32_t f = line.first; f <= last; f++) {
+        const float t = audio->AudioTimeAt(f, 1.0f / fps);
+        const auto h = int32_t(std::lround(
+            audio->GetRMSAmplitude(t, 1.0f / fps) / maxAmplitude * TimelineWnd::kSequencerLine / 2.1));
+        if (h > 0)
+            line.graphics->FillRect(
+                line.X(f), middle - h, line.X(f) + line.timeline->fFrameWidth - 1, middle + h);
+    }
+}
+
 } // namespace
 
 void TimelineWnd::DrawSequencer(QV_Graphics* graphics, int32_t first, int32_t last)
@@ -85,106 +219,16 @@ void TimelineWnd::DrawSequencerLayer(QV_Graphics* graphics, VornLayer* layer, in
     if (bottom < K.top || top > K.bottom)
         return;
     const int32_t T = layer->TotalTimingOffset();
-    const int32_t D = layer->LayerDuration() > 0 ? layer->LayerDuration() : 1000000;
     const int32_t radius = ScaledMetric3();
     const float fps = fDocument->Fps() > 0 ? fDocument->Fps() : 24.0f;
     const bool current = layer == CurrentLayer();
-    const bool moving = current && fSeqDrag && !fSeqFirstMove;
+    const SequencerLine line { this, graphics, K, top, bottom, radius, first, current,
+        current && fSeqDrag && !fSeqFirstMove };
     auto x = [&](int32_t f) { return FrameX(f, first); };
-    auto span = [&](int32_t from, int32_t to) {
-        const int32_t x0 = std::max(x(from), K.left - radius);
-        const int32_t x1 = std::min(x(to), K.right + radius);
-        if (x1 < x0)
-            return;
-        if (current) {
-            graphics->SetColorStruct(Selection);
-            graphics->FillRoundRect(radius, x0, top, x1, bottom);
-            if (moving) {
-                QV_PixelBuffer* tile = GetResourceImage("sequence_mover");
-                if (tile && tile->width > 0) {
-                    for (int32_t tx = std::max(x0, K.left); tx <= std::min(x1, K.right); tx += tile->width) {
-                        for (int32_t ty = top; ty <= bottom; ty += std::max(1, int32_t(tile->height)))
-                            graphics->DrawImageAlpha(tile, float(tx), float(ty), false);
-                    }
-                }
-            }
-        } else {
-            rgb_color half { uint8_t((WidgetFill.r + WidgetShadow.r) / 2), uint8_t((WidgetFill.g + WidgetShadow.g) / 2),
-                uint8_t((WidgetFill.b + WidgetShadow.b) / 2), 255 };
-            graphics->FillGradientRect(radius, true, WidgetFill, half, x0, top, x1, bottom);
-        }
-        graphics->SetColorStruct(WidgetOutline);
-        graphics->FrameRoundRect(radius, x0, top, x1, bottom);
-    };
-    if (SoundLayer(layer)) {
-        auto* audio = static_cast<AudioLayer*>(layer);
-        const float length = audio->Sound()->Duration();
-        int32_t start = -1;
-        for (int32_t f = first; f <= last; f++) {
-            const float t = audio->AudioTimeAt(f, 1.0f / fps);
-            const bool on = t >= -1e-6f && t < length && layer->fVisibility.GetValue(ClampFrame(int64_t(f) + T));
-            if (on && start < 0)
-                start = f;
-            if (!on && start >= 0) {
-                span(start, f);
-                start = -1;
-            }
-        }
-        if (start >= 0)
-            span(start, last + 4);
-    } else {
-        AnimBool& visibility = layer->fVisibility;
-        const int32_t n = visibility.CountKeys();
-        for (int32_t k = 0; k < n; k++) {
-            const int32_t when = visibility.GetKeyWhen(k);
-            if (!visibility.GetValue(when))
-                continue;
-            const int32_t end = k + 1 < n ? visibility.GetKeyWhen(k + 1) : D;
-            span(ClampFrame(int64_t(when) - T), ClampFrame(int64_t(end) - T));
-        }
-        if (layer->LayerDuration() <= 0 && n > 0 && ClampFrame(int64_t(visibility.GetKeyWhen(0)) - T) != 0
-            && visibility.GetValue(T))
-            span(0, ClampFrame(int64_t(visibility.GetKeyWhen(0)) - T));
-    }
-    GroupLayer* parent = layer->Parent();
-    if (parent && parent->LayerType() == LT_SWITCH) {
-        AnimString* values = static_cast<SwitchLayer*>(parent)->SwitchValues();
-        const int32_t switchOffset = parent->TotalTimingOffset();
-        const int32_t n = values->CountKeys();
-        rgb_color color { Selection.r, Selection.b, Selection.g, 255 };
-        for (int32_t k = 0; k < n; k++) {
-            const int32_t when = values->GetKeyWhen(k);
-            if (!(values->GetValue(when) == layer->Name()))
-                continue;
-            if (k + 1 < n && values->GetKeyWhen(k + 1) <= 1)
-                continue;
-            const int32_t from = ClampFrame(int64_t(std::max(when, 1)) - switchOffset);
-            const int32_t x0 = x(from);
-            const int32_t x1 = k + 1 < n ? x(ClampFrame(int64_t(values->GetKeyWhen(k + 1)) - switchOffset)) : K.right;
-            if (x1 >= x0) {
-                graphics->SetColorStruct(color);
-                graphics->FillRoundRect(radius, x0, top + 2, x1, top + 29);
-            }
-        }
-    }
-    if (layer->LayerType() == LT_AUDIO && SoundLayer(layer)) {
-        auto* audio = static_cast<AudioLayer*>(layer);
-        const float maxAmplitude = audio->MaxAmplitude();
-        if (maxAmplitude > 0) {
-            rgb_color wave { uint8_t((WindowBackground.r + DisabledText.r) / 2),
-                uint8_t((WindowBackground.g + DisabledText.g) / 2), uint8_t((WindowBackground.b + DisabledText.b) / 2),
-                255 };
-            graphics->SetColorStruct(wave);
-            const int32_t middle = top + kSequencerLine / 2;
-            for (int32_t f = first; f <= last; f++) {
-                const float t = audio->AudioTimeAt(f, 1.0f / fps);
-                const auto h = int32_t(std::lround(
-                    audio->GetRMSAmplitude(t, 1.0f / fps) / maxAmplitude * kSequencerLine / 2.1));
-                if (h > 0)
-                    graphics->FillRect(x(f), middle - h, x(f) + fFrameWidth - 1, middle + h);
-            }
-        }
-    }
+    DrawVisibleSpans(line, layer, last, fps);
+    DrawSwitchSpans(line, layer);
+    if (layer->LayerType() == LT_AUDIO && SoundLayer(layer))
+        DrawSoundWave(line, static_cast<AudioLayer*>(layer), last, fps);
     if (layer->LayerDuration() <= 0 && T != 0) {
         graphics->SetColor(0, 128, 0);
         graphics->FillRect(x(-T) - 2, top + radius, x(-T) + 2, bottom - radius);

@@ -248,6 +248,11 @@ public:
 
 private:
     void BuildWidgets();
+    // The steps of HandleMessage: the Keys and Audio tabs, the frame width, and the key menu's
+    // commands (true when the id was one of them).
+    void TabChosen();
+    void Zoom(bool in);
+    bool KeyMenuCommand(int32_t what);
     // The parts of MouseDown, by where the press lands (timeline_mouse.cpp).
     void IconColumnDown(int32_t y);
     void RulerDown(int32_t frame, int32_t button, int32_t modifiers, VornLayer* layer);

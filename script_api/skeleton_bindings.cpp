@@ -70,15 +70,7 @@ int SetParent(lua_State* state)
 
 void PutSetter(lua_State* state, const char* name, lua_CFunction function)
 {
-    luaL_getmetatable(state, "M_Bone");
-    lua_pushstring(state, ".set");
-    lua_rawget(state, -2);
-    if (lua_istable(state, -1)) {
-        lua_pushstring(state, name);
-        lua_pushcfunction(state, function);
-        lua_rawset(state, -3);
-    }
-    lua_pop(state, 2);
+    QV_LuaPutAccessor(state, "M_Bone", ".set", name, function);
 }
 
 } // namespace

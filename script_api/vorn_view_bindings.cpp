@@ -81,20 +81,6 @@ int SetKey(lua_State* state)
     return 0;
 }
 
-// Puts the function under the name into the class's table of getters or setters.
-void Put(lua_State* state, const char* type, const char* table, const char* name, lua_CFunction function)
-{
-    luaL_getmetatable(state, type);
-    lua_pushstring(state, table);
-    lua_rawget(state, -2);
-    if (lua_istable(state, -1)) {
-        lua_pushstring(state, name);
-        lua_pushcfunction(state, function);
-        lua_rawset(state, -3);
-    }
-    lua_pop(state, 2);
-}
-
 } // namespace
 
 namespace vornview {
@@ -176,10 +162,10 @@ void DragUp(VornView* self, QV_Point* pt)
 
 void PatchEventFieldBindings(lua_State* state)
 {
-    Put(state, "MouseEvent", ".set", "pt", SetPt);
-    Put(state, "MouseEvent", ".set", "startPt", SetStartPt);
-    Put(state, "MouseEvent", ".set", "vec", SetVec);
-    Put(state, "MouseEvent", ".set", "startVec", SetStartVec);
-    Put(state, "KeyEvent", ".get", "key", GetKey);
-    Put(state, "KeyEvent", ".set", "key", SetKey);
+    QV_LuaPutAccessor(state, "MouseEvent", ".set", "pt", SetPt);
+    QV_LuaPutAccessor(state, "MouseEvent", ".set", "startPt", SetStartPt);
+    QV_LuaPutAccessor(state, "MouseEvent", ".set", "vec", SetVec);
+    QV_LuaPutAccessor(state, "MouseEvent", ".set", "startVec", SetStartVec);
+    QV_LuaPutAccessor(state, "KeyEvent", ".get", "key", GetKey);
+    QV_LuaPutAccessor(state, "KeyEvent", ".set", "key", SetKey);
 }

@@ -1,5 +1,6 @@
 #include "binding_conventions.h"
 
+#include <cstdio>
 #include <cstring>
 
 extern "C" {
@@ -321,4 +322,29 @@ bool QV_LuaSelfIs(lua_State* state, const char* constTypeName)
 {
     tolua_Error error;
     return tolua_isusertype(state, 1, constTypeName, 0, &error) != 0;
+}
+
+void QV_LuaRaiseArgumentError(lua_State* state, const char* function, int index, const char* type)
+{
+    tolua_Error error { index, 0, type };
+    char text[96];
+    std::snprintf(text, sizeof(text), "#ferror in function '%s'.", function);
+    tolua_error(state, text, &error);
+    // tolua_error does not return; lua_error ends the call should it ever.
+    lua_error(state);
+    __builtin_unreachable();
+}
+
+void QV_LuaPutAccessor(
+    lua_State* state, const char* type, const char* table, const char* name, int (*function)(lua_State*))
+{
+    luaL_getmetatable(state, type);
+    lua_pushstring(state, table);
+    lua_rawget(state, -2);
+    if (lua_istable(state, -1)) {
+        lua_pushstring(state, name);
+        lua_pushcfunction(state, function);
+        lua_rawset(state, -3);
+    }
+    lua_pop(state, 2);
 }

@@ -66,3 +66,14 @@ void QV_LuaInvalidateObject(lua_State* state, void* object, const char* typeName
 // userdata is emptied and later use raises the self error. The document bindings push every
 // object they hand out by pointer through here.
 void QV_LuaPushObject(lua_State* state, void* object, const char* typeName);
+
+// Raises the argument error of a binding ("#ferror in function 'NAME'.") for the argument at
+// the index, which should have been of the type: for the nil that the generated checks let
+// through where the operation needs an object.
+[[noreturn]] void QV_LuaRaiseArgumentError(
+    lua_State* state, const char* function, int index, const char* type);
+
+// Puts the function under the name into a class's table of getters (".get") or setters
+// (".set"), where the generated bindings keep theirs; nothing when the class has no such table.
+void QV_LuaPutAccessor(
+    lua_State* state, const char* type, const char* table, const char* name, int (*function)(lua_State*));

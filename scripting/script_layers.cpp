@@ -10,8 +10,8 @@
 #include "format_version.h"
 #include "grouplayer.h"
 #include "layerfactory.h"
-#include "meshlayer.h"
 #include "model_prefs.h"
+#include "new_layer_defaults.h"
 #include "qv_memstream.h"
 #include "qv_string.h"
 #include "switchlayer.h"
@@ -70,15 +70,9 @@ VornLayer* ScriptInterface::CreateNewLayer(int32_t type)
         ConsolePrint("CreateNewLayer: out of memory", kErrorRed);
         return nullptr;
     }
-    if (type == LT_VECTOR) {
+    if (type == LT_VECTOR)
         layer->SetScaleCompensation(ModelPrefBool("ScaleCompensation", true));
-        if (auto* vector = dynamic_cast<MeshLayer*>(layer)) {
-            vector->fNoiseAmp = 6.0f / float(fDoc->Height());
-            vector->fNoiseScale = 48.0f / float(fDoc->Height());
-        }
-    }
-    if (layer->IsGroupType())
-        static_cast<GroupLayer*>(layer)->Expand(true);
+    GiveNewLayerDefaults(layer, type, fDoc->Height());
     char name[32];
     std::snprintf(name, sizeof(name), "Layer %ld", long(siblings) + 1);
     layer->SetName(name);
@@ -86,10 +80,6 @@ VornLayer* ScriptInterface::CreateNewLayer(int32_t type)
         parent->InsertLayer(layer, current, true);
     else
         fDoc->InsertLayer(layer, current, true);
-    layer->fShadowOffset.SetValue(0, 1.0f / 30.0f);
-    layer->fShadowBlur.SetValue(0, 1.0f / 60.0f);
-    layer->fShadingOffset.SetValue(0, 1.0f / 30.0f);
-    layer->fShadingBlur.SetValue(0, 1.0f / 15.0f);
     layer->SetCurFrame(0);
     layer->SetCurFrame(fDoc->CurFrame());
     fDoc->PrepUndo(nullptr);

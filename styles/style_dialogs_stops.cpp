@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int32_t kMarkerReach = 5;
-constexpr int32_t kAltModifier = 4;
 constexpr float kDoubleClickSeconds = 1.0f;
 // Room under the bar for the stop markers.
 constexpr int32_t kMarkerRoom = 20;
@@ -247,7 +246,7 @@ void SS_Gradient2Dlog::MouseDown(int32_t x, int32_t y, int32_t button, int32_t m
     fDragStop = hit;
     GradientStop* added = nullptr;
     // Alt away from every stop has nothing to copy: it adds a stop as a plain press does.
-    if (hit && (modifiers & kAltModifier)) {
+    if (hit && (modifiers & MODIFIER_ALT)) {
         added = new GradientStop(hit->fPosition.value, hit->fColor.value);
     } else if (hit) {
         hit->fSelected = true;

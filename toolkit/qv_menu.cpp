@@ -16,6 +16,7 @@
 #include "qv_popup_menu.h"
 #include "qv_tool_tip.h"
 #include "qv_wnd.h"
+#include "view_fill.h"
 
 namespace {
 
@@ -365,12 +366,10 @@ void QV_Menu::Draw()
 
 void QV_Menu::DrawItems(int32_t shown)
 {
-    QV_Graphics* graphics = GetGraphics();
+    QV_Graphics* graphics = FillViewBounds(this, WidgetFill);
     if (!graphics)
         return;
     const QV_Rect bounds = Bounds();
-    graphics->SetColorStruct(WidgetFill);
-    graphics->FillRect(bounds.left, bounds.top, bounds.right, bounds.bottom);
     graphics->SetColorStruct(WidgetOutline);
     graphics->FrameRect(bounds.left, bounds.top, bounds.right, bounds.bottom);
     const int32_t height = bounds.bottom - bounds.top + 1;

@@ -39,17 +39,6 @@ const char* Kept(const QV_String& text)
     return kept.CString();
 }
 
-[[noreturn]] void RaiseArgumentError(lua_State* state, const char* function, int index, const char* type)
-{
-    tolua_Error error { index, 0, type };
-    char text[96];
-    std::snprintf(text, sizeof(text), "#ferror in function '%s'.", function);
-    tolua_error(state, text, &error);
-    // tolua_error does not return; lua_error ends the call should it ever.
-    lua_error(state);
-    __builtin_unreachable();
-}
-
 // From here the dialog is freed by its window or widget, never by Lua or the script.
 void HandOver(lua_State* state, QV_Dialog* dialog)
 {
@@ -90,7 +79,7 @@ const char* ItemLabel(QV_Menu* self, int32_t message)
 void SetMenu(QV_PopupMenu* self, lua_State* state, QV_Menu* menu)
 {
     if (!menu)
-        RaiseArgumentError(state, "SetMenu", 2, "QV_Menu");
+        QV_LuaRaiseArgumentError(state, "SetMenu", 2, "QV_Menu");
     if (menu->fOwnerButton && menu->fOwnerButton != self)
         menu->fOwnerButton->SetMenu(nullptr);
     self->SetMenu(menu);
@@ -99,7 +88,7 @@ void SetMenu(QV_PopupMenu* self, lua_State* state, QV_Menu* menu)
 void SetDialog(QV_PopupDialog* self, lua_State* state, QV_Dialog* dialog)
 {
     if (!dialog)
-        RaiseArgumentError(state, "SetDialog", 2, "QV_Dialog");
+        QV_LuaRaiseArgumentError(state, "SetDialog", 2, "QV_Dialog");
     if (dialog->fPopupButton && dialog->fPopupButton != self)
         dialog->fPopupButton->SetDialog(nullptr);
     HandOver(state, dialog);
@@ -133,7 +122,7 @@ void SetItemLabel(QV_TextList* self, int32_t index, const char* label)
 void SetValue(QV_ColorSwatch* self, lua_State* state, rgb_color* colour)
 {
     if (!colour)
-        RaiseArgumentError(state, "SetValue", 2, "rgb_color");
+        QV_LuaRaiseArgumentError(state, "SetValue", 2, "rgb_color");
     rgb_color copy = *colour;
     if (!self->fWithAlpha)
         copy.a = 255;

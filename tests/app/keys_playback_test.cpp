@@ -9,11 +9,14 @@
 
 #include "../core/scratch_folder.h"
 #include "app_prefs.h"
+#include "bonelayer.h"
 #include "canvas_view.h"
 #include "command_ids.h"
 #include "document_shell.h"
+#include "m_bone.h"
 #include "m_mesh.h"
 #include "m_point.h"
+#include "m_skeleton.h"
 #include "main_layer.h"
 #include "meshlayer.h"
 #include "qv_keys.h"
@@ -252,6 +255,51 @@ TEST_F(KeysAndPlayback, MenusFollowTheDocument)
     fLayer->UpdateMenus();
     EXPECT_FALSE(Enabled(CMD_SNAP_POINTS_TO_GRID));
     EXPECT_FALSE(Enabled(CMD_DISABLE_GRID_SNAPPING));
+}
+
+// The Bone menu and the point items follow the current layer, its parent and its bones; an
+// item enabled for one layer does not stay enabled for the next, where it would do nothing.
+TEST_F(KeysAndPlayback, BoneAndPointItemsFollowTheLayerAndItsParent)
+{
+    auto* rig = new BoneLayer;
+    fDoc->AddLayer(rig);
+    auto* limb = new MeshLayer;
+    rig->AddLayer(limb);
+    fDoc->SetSelLayer(limb);
+    limb->Mesh()->AddLonePoint(QV_Vector2 { 0, 0 }, 0);
+    limb->Mesh()->AppendPoint(QV_Vector2 { 0.2f, 0.1f }, 0);
+    limb->Mesh()->SelectNone();
+    fLayer->UpdateMenus();
+    EXPECT_TRUE(Enabled(CMD_RELEASE_LAYER)) << "the layer sits in a bone layer";
+    EXPECT_FALSE(Enabled(CMD_RELEASE_POINTS)) << "no point is selected";
+    limb->Mesh()->SelectAll();
+    fDoc->SetCurFrame(3);
+    fLayer->UpdateMenus();
+    EXPECT_TRUE(Enabled(CMD_RELEASE_POINTS));
+    EXPECT_TRUE(Enabled(CMD_FLEXI_BIND_POINTS));
+    EXPECT_TRUE(Enabled(CMD_RESET_POINTS));
+    EXPECT_TRUE(Enabled(CMD_HIDE_CONTROLLED_BONES)) << "away from frame 0";
+
+    fDoc->SetSelLayer(rig);
+    fLayer->UpdateMenus();
+    for (int32_t id : { CMD_RELEASE_LAYER, CMD_RELEASE_POINTS, CMD_RESET_POINTS, CMD_RESET_ALL_POINTS,
+             CMD_PEAK, CMD_RESET_BONE, CMD_RESET_ALL_BONES, CMD_SELECT_ALL }) {
+        EXPECT_FALSE(Enabled(id)) << id << " on a top-level bone layer without bones";
+    }
+    rig->Skeleton()->AddBone(0);
+    rig->Skeleton()->AddBone(0);
+    rig->Skeleton()->SelectNone();
+    fLayer->UpdateMenus();
+    EXPECT_TRUE(Enabled(CMD_RESET_ALL_BONES));
+    EXPECT_TRUE(Enabled(CMD_SELECT_ALL));
+    EXPECT_FALSE(Enabled(CMD_RESET_BONE));
+    EXPECT_FALSE(Enabled(CMD_SELECT_CONNECTED));
+    rig->Skeleton()->GetBone(0)->fSelected = true;
+    fDoc->SetCurFrame(0);
+    fLayer->UpdateMenus();
+    EXPECT_TRUE(Enabled(CMD_RESET_BONE));
+    EXPECT_TRUE(Enabled(CMD_SELECT_CONNECTED));
+    EXPECT_FALSE(Enabled(CMD_HIDE_CONTROLLED_BONES)) << "frame 0";
 }
 
 TEST_F(KeysAndPlayback, ToolLettersIgnoreCaseButNotCtrlOrAlt)
