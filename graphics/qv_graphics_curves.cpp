@@ -294,18 +294,20 @@ void QV_Graphics::StrokeWideCurve(const QV_Vector2* p, float startWidth, float e
         right[0] = Minus(right[0], back);
     }
     AddEdge(right[0].x, right[0].y, left.x, left.y);
+    // Each sample is the point of its step and the tangent's end of the step before.
+    QV_Vector2 s = n >= 1 ? BezierAt(p, 1.0f / float(n)) : p[3];
     for (int32_t i = 1; i <= n; i++) {
         const float t = float(i) / float(n);
-        const QV_Vector2 s = BezierAt(p, t);
         const float h = h0 + dh * SmoothStep(t);
         const QV_Vector2 js = NoiseOffset(*this, s);
-        const QV_Vector2 tangent
-            = i == n ? Minus(p[3], p[2]) : Minus(BezierAt(p, float(i + 1) / float(n)), s);
+        const QV_Vector2 next = i == n ? s : BezierAt(p, float(i + 1) / float(n));
+        const QV_Vector2 tangent = i == n ? Minus(p[3], p[2]) : Minus(next, s);
         const QV_Vector2 normal = NormalOf(tangent);
         const QV_Vector2 nextLeft = Plus(Plus(s, Times(normal, h)), js);
         right[i] = Plus(Minus(s, Times(normal, h)), js);
         AddEdge(left.x, left.y, nextLeft.x, nextLeft.y);
         left = nextLeft;
+        s = next;
     }
     AddEdge(left.x, left.y, right[n].x, right[n].y);
     for (int32_t i = n; i >= 1; i--)

@@ -183,6 +183,34 @@ TEST(RenderGolden, BrushStrokes)
     ExpectMatchesGolden(target.buffer, "brush_strokes");
 }
 
+// An outline as the shape renderer strokes it, one smooth wide stroke per segment: sharp joins,
+// a width growing from 1 to 40 pixels point by point, and a segment folding back over the one
+// before it.
+TEST(RenderGolden, OutlineStrokes)
+{
+    BuildBlendTables();
+    OwnedRaster target(200, 140, 32);
+    target.Fill32(0xFFF4F0E8u);
+    XGraphics g;
+    ASSERT_EQ(g.SetRaster(&target.buffer), 0);
+    g.SetAntialiasing(true);
+    ASSERT_TRUE(g.fAntialias);
+    g.SetColor(20, 30, 90, 255);
+    const QV_Vector2 points[]
+        = { { 15, 20 }, { 70, 115 }, { 110, 25 }, { 185, 70 }, { 125, 50 }, { 60, 120 } };
+    const float widths[] = { 1, 8, 16, 24, 32, 40 };
+    for (int i = 0; i + 1 < 6; i++) {
+        const QV_Vector2 a = points[i], b = points[i + 1];
+        const QV_Vector2 segment[4] = { a, { a.x + (b.x - a.x) / 3, a.y + (b.y - a.y) / 3 + 4 },
+            { a.x + 2 * (b.x - a.x) / 3, a.y + 2 * (b.y - a.y) / 3 - 4 }, b };
+        g.DrawWideCurve(segment, widths[i], widths[i + 1]);
+    }
+    // Inside both the segment to (185, 70) and the one folding back from it: an even-odd fill of
+    // the two as one path would leave this hole.
+    EXPECT_EQ(target.Get32(162, 56), 0xFF141E5Au);
+    ExpectMatchesGolden(target.buffer, "outline_strokes");
+}
+
 // A five-pointed star of smooth colour on a transparent raster, one kite per point.
 void DrawStar(OwnedRaster& layer)
 {
