@@ -91,6 +91,11 @@ void QV_Graphics::SetAntialiasing(bool on)
     // add a chord per run; under the even-odd rule the unclosed edges of a closed outline already
     // fill it exactly, whatever their order.
     fAggRasterizer->auto_close(false);
+    // A span's start and length are 16-bit in the scan line: edges far outside the raster (a
+    // zoomed-in shape) are cut at a margin, so that no span wraps round and no pixel inside
+    // changes; the margin keeps clipping away from everything an ordinary drawing reaches.
+    const double kMargin = 8000.0;
+    fAggRasterizer->clip_box(-kMargin, -kMargin, fTarget.width + kMargin, fTarget.height + kMargin);
     fAntialias = true;
 }
 
@@ -112,6 +117,14 @@ void QV_Graphics::AggAddEdge(float& x0, float& y0, float& x1, float& y1)
         return;
     if (std::fabs(x0 - fAggLastX) > 1e-6f || std::fabs(y0 - fAggLastY) > 1e-6f)
         fAggRasterizer->move_to(Subpixel(x0), Subpixel(y0));
+    // The cell store counts an edge 16,384 pixels wide or more twice (it adds its halves and
+    // then the whole), which turns the fill beside it inside out: such edges go in pieces.
+    const float kWidestEdge = 16000.0f;
+    const int32_t cuts = int32_t(std::fabs(x1 - x0) / kWidestEdge);
+    for (int32_t i = 1; i <= cuts; i++) {
+        const float t = float(i) / float(cuts + 1);
+        fAggRasterizer->line_to(Subpixel(x0 + (x1 - x0) * t), Subpixel(y0 + (y1 - y0) * t));
+    }
     fAggRasterizer->line_to(Subpixel(x1), Subpixel(y1));
     fAggLastX = x1;
     fAggLastY = y1;

@@ -42,6 +42,24 @@ TEST(QVGraphicsFill, OverlapIsLeftEmptyByTheEvenOddRule)
     EXPECT_TRUE(c.Changed(10, 10)); // column 10 still belongs to the first square only
 }
 
+// Edges tens of thousands of pixels wide, as a zoomed-in shape gives, fill as short ones do:
+// the triangle's part inside the canvas is solid right of its slanted edge and empty left of it.
+TEST(QVGraphicsFill, AVeryWideSmoothEdgeCountsOnce)
+{
+    Canvas c(32, 32);
+    c.g.SetAntialiasing(true);
+    ASSERT_TRUE(c.g.fAntialias);
+    c.g.SetColor(255, 255, 255);
+    c.g.BeginShape();
+    c.g.AddLine(-20000, 32, 20000, 0);
+    c.g.AddLine(20000, 0, 20000, 32);
+    c.g.AddLine(20000, 32, -20000, 32);
+    c.g.EndShape();
+    EXPECT_EQ(c.raster.Get32(16, 30), 0xFFFFFFFFu) << c.Picture();
+    EXPECT_EQ(c.raster.Get32(28, 20), 0xFFFFFFFFu);
+    EXPECT_FALSE(c.Changed(4, 4));
+}
+
 TEST(QVGraphicsFill, OpenOutlineReportsFalseAndTheCheckerboardRefusesIt)
 {
     Canvas c(32, 32);
