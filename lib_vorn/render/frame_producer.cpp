@@ -198,6 +198,8 @@ void FrameProducer::Stop()
     fDone.clear();
     fFree.clear();
     fFreePictures.clear();
+    fLent.clear();
+    fParked.clear();
 }
 
 int32_t FrameProducer::NextPosition()
@@ -276,6 +278,29 @@ void FrameProducer::GiveBack(std::unique_ptr<PlatMoviePicture> picture)
     std::lock_guard<std::mutex> guard(fLock);
     fFreePictures.push_back(std::move(picture));
     fChanged.notify_all();
+}
+
+bool FrameProducer::Lend(const QV_BaseImage& image)
+{
+    if (!OwnsPlainPixels(image))
+        return false;
+    std::lock_guard<std::mutex> guard(fLock);
+    fLent.push_back(image.buffer.pixels);
+    return true;
+}
+
+void FrameProducer::Written(const uint8_t* pixels)
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    fLent.erase(std::remove(fLent.begin(), fLent.end(), pixels), fLent.end());
+    for (auto parked = fParked.begin(); parked != fParked.end(); ++parked) {
+        if ((*parked)->buffer.pixels == pixels) {
+            fFree.push_back(std::move(*parked));
+            fParked.erase(parked);
+            fChanged.notify_all();
+            return;
+        }
+    }
 }
 
 void FrameProducer::Deliver(int32_t position, Result result)
@@ -379,8 +404,11 @@ int32_t FrameProducer::Take(int32_t position, QV_BaseImage& into, int32_t waitMs
     const int32_t status = Hand(result, into, failure, picture);
     guard.lock();
     fNextToTake = position + 1;
-    if (result.fImage)
-        fFree.push_back(std::move(result.fImage));
+    if (result.fImage) {
+        // Pixels still being written wait for their writer.
+        const bool lent = std::find(fLent.begin(), fLent.end(), result.fImage->buffer.pixels) != fLent.end();
+        (lent ? fParked : fFree).push_back(std::move(result.fImage));
+    }
     if (result.fPicture)
         fFreePictures.push_back(std::move(result.fPicture));
     fChanged.notify_all();

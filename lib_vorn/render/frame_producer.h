@@ -66,6 +66,12 @@ public:
     int32_t Take(int32_t position, QV_BaseImage& into, int32_t waitMs, QV_String& failure,
         std::unique_ptr<PlatMoviePicture>* picture = nullptr);
     void GiveBack(std::unique_ptr<PlatMoviePicture> picture);
+    // Marks the pixels of the image Take filled as being written elsewhere: once Take trades them
+    // away they go back to the workers only after Written has been called for them, from any
+    // thread. False, with nothing marked, for an image whose pixels Take copies into rather than
+    // trades: its frame must be copied before the next Take.
+    bool Lend(const QV_BaseImage& image);
+    void Written(const uint8_t* pixels);
     // Asks the workers to stop and waits for them.
     void Stop();
 
@@ -130,4 +136,7 @@ private:
     std::vector<std::unique_ptr<PlatMoviePicture>> fFreePictures;
     int32_t fImagesMade = 0;
     int32_t fPicturesMade = 0;
+    // The pixels lent for writing, and the images traded away while their pixels were.
+    std::vector<const uint8_t*> fLent;
+    std::vector<std::unique_ptr<QV_BaseImage>> fParked;
 };
