@@ -35,21 +35,28 @@ BackgroundImageWriter::~BackgroundImageWriter()
             worker->fThread.join();
 }
 
+BackgroundImageWriter::Worker* BackgroundImageWriter::IdleWorker(int64_t imageBytes)
+{
+    std::unique_lock<std::mutex> lock(fMutex);
+    Worker* worker = NextWorker(imageBytes);
+    if (!worker)
+        return nullptr;
+    fChanged.wait(lock, [worker] { return !worker->fBusy; });
+    KeepFailure(*worker);
+    return worker;
+}
+
 int32_t BackgroundImageWriter::Start(const QV_BaseImage& image, const char* path, int32_t writerIndex)
 {
     const QV_PixelBuffer& source = image.buffer;
     if (!source.pixels)
         return QV_RESULT_NO_PIXELS;
-    std::unique_lock<std::mutex> lock(fMutex);
-    Worker* next = NextWorker(int64_t(source.rowBytes) * source.height);
+    Worker* next = IdleWorker(int64_t(source.rowBytes) * source.height);
     if (!next)
         return QV_RESULT_NO_MEMORY;
     Worker& worker = *next;
-    fChanged.wait(lock, [&worker] { return !worker.fBusy; });
-    KeepFailure(worker);
     // An idle worker's fields are the caller's: the copy, the longest part, is made unlocked so
     // that the other worker can hand in its result meanwhile.
-    lock.unlock();
     const int32_t status = worker.fImage.Allocate(source.width, source.height, source.depth);
     if (status != 0)
         return status;
@@ -58,6 +65,31 @@ int32_t BackgroundImageWriter::Start(const QV_BaseImage& image, const char* path
     for (int32_t y = 0; y < source.height; y++)
         std::memcpy(copy.pixels + ptrdiff_t(y) * copy.rowBytes,
             source.pixels + ptrdiff_t(y) * source.rowBytes, rowBytes);
+    worker.fWritten = nullptr;
+    return Launch(worker, path, writerIndex);
+}
+
+int32_t BackgroundImageWriter::StartLent(
+    const QV_BaseImage& image, const char* path, int32_t writerIndex, std::function<void()> written)
+{
+    if (!image.buffer.pixels)
+        return QV_RESULT_NO_PIXELS;
+    // Lent pixels take no memory of the writer's.
+    Worker* next = IdleWorker(0);
+    if (!next)
+        return QV_RESULT_NO_MEMORY;
+    next->fLent.buffer = image.buffer;
+    next->fWritten = std::move(written);
+    const int32_t status = Launch(*next, path, writerIndex);
+    if (status != 0) {
+        next->fLent.buffer = QV_PixelBuffer {};
+        next->fWritten = nullptr;
+    }
+    return status;
+}
+
+int32_t BackgroundImageWriter::Launch(Worker& worker, const char* path, int32_t writerIndex)
+{
     if (!worker.fThread.joinable()) {
         try {
             worker.fThread = std::thread(&BackgroundImageWriter::Run, this, std::ref(worker));
@@ -67,11 +99,12 @@ int32_t BackgroundImageWriter::Start(const QV_BaseImage& image, const char* path
     }
     worker.fPath = path;
     worker.fWriterIndex = writerIndex;
-    lock.lock();
-    worker.fStatus = 0;
-    worker.fSequence = ++fStarted;
-    worker.fBusy = true;
-    lock.unlock();
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        worker.fStatus = 0;
+        worker.fSequence = ++fStarted;
+        worker.fBusy = true;
+    }
     fChanged.notify_all();
     return 0;
 }
@@ -149,8 +182,16 @@ void BackgroundImageWriter::Run(Worker& worker)
             return;
         lock.unlock();
         QV_String reason;
-        const int32_t status
-            = SaveImageFile(worker.fImage, worker.fPath.CString(), worker.fWriterIndex, &reason);
+        const QV_BaseImage& image = worker.fWritten ? worker.fLent : worker.fImage;
+        const int32_t status = SaveImageFile(image, worker.fPath.CString(), worker.fWriterIndex, &reason);
+        // The pixels go back while the write still counts as under way, so that Finish does not
+        // answer before the lender has them.
+        if (worker.fWritten) {
+            worker.fLent.buffer = QV_PixelBuffer {};
+            std::function<void()> written = std::move(worker.fWritten);
+            worker.fWritten = nullptr;
+            written();
+        }
         lock.lock();
         worker.fStatus = status;
         worker.fReason = reason;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,7 +18,8 @@
 // a worker is added whenever all are busy, up to the usable processors (or the count asked), and
 // only while half the available memory holds another copy of the image. The image is copied
 // when its write starts; each worker keeps its copy's memory for the next image of the same
-// size. Writers commit through PlatAtomicFile, so a failed or abandoned write leaves no
+// size. A caller that can leave an image's pixels alone until they are written lends them
+// instead, and no copy is made. Writers commit through PlatAtomicFile, so a failed or abandoned write leaves no
 // half-written file.
 //
 // Results are kept in start order: of several failed writes, the one started first is reported,
@@ -36,6 +38,11 @@ public:
     // of the write a worker held is kept for Finish. 0, or the status of the allocation of the
     // copy or of the worker thread that failed (nothing was started then).
     int32_t Start(const QV_BaseImage& image, const char* path, int32_t writerIndex);
+    // The same with the image's own pixels, no copy: the caller leaves them unchanged until
+    // `written` has been called, on the worker's thread, once the write is over (done or failed),
+    // before Finish or the destructor can answer. 0, or the status of the thread that could not
+    // be started (nothing was started and `written` is not called).
+    int32_t StartLent(const QV_BaseImage& image, const char* path, int32_t writerIndex, std::function<void()> written);
     // Waits for every write under way: the status of the earliest started write that failed
     // since the last Finish (0 when none did), its path and (when asked) the writer's reason.
     // Clears the results and Failed().
@@ -50,6 +57,10 @@ private:
         std::thread fThread;
         // Owned by the worker thread while fBusy, by the caller otherwise.
         QV_BaseImage fImage;
+        // A lent image's pixels (a descriptor, without their allocation) and the call that
+        // gives them back; empty for a copy.
+        QV_BaseImage fLent;
+        std::function<void()> fWritten;
         QV_String fPath;
         int32_t fWriterIndex = -1;
         // Guarded by fMutex.
@@ -61,6 +72,11 @@ private:
     };
 
     void Run(Worker& worker);
+    // The worker for the next write once it is idle, its earlier failure kept; null when there
+    // is none.
+    Worker* IdleWorker(int64_t imageBytes);
+    // Sets the idle worker writing; 0 or the status of the thread that could not be started.
+    int32_t Launch(Worker& worker, const char* path, int32_t writerIndex);
     // The worker for the next write: an idle one, else a new one while the processors and the
     // memory for an image of that many bytes allow, else the one of the oldest write. Null when
     // there is none and none can be added.

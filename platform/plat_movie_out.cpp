@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -74,6 +75,24 @@ bool ConvertInto(SwsContext* scaler, const uint8_t* top, ptrdiff_t rowBytes, AVF
     return sws_scale(scaler, planes, strides, 0, frame->height, frame->data, frame->linesize) == frame->height;
 }
 
+// Picture memory for one movie's frames, shared by its writer and its picture makers: memory the
+// encoder lets go of goes back to it for the next picture made on any thread. It is freed once
+// the last of them is done with it and the encoder has let go of every picture.
+using PicturePool = std::shared_ptr<AVBufferPool>;
+
+PicturePool MakePicturePool(int bytes)
+{
+    AVBufferPool* pool = bytes > 0 ? av_buffer_pool_init(size_t(bytes), nullptr) : nullptr;
+    if (!pool)
+        return nullptr;
+    // Without memory for the count, the deleter has already released the pool.
+    try {
+        return PicturePool(pool, [](AVBufferPool* done) { av_buffer_pool_uninit(&done); });
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 bool UsableOptions(const PlatMovieOutOptions& o)
 {
     return o.container && o.encoder && o.width > 0 && o.height > 0 && int64_t(o.width) * o.height <= kPlatMaxPixels
@@ -109,7 +128,9 @@ struct PlatMovieOut::State {
     std::unique_ptr<uint8_t[]> packed;
     // The converted pictures the encoder reads; a picture still held by an encoder thread is
     // left to it and a free one taken, so that no picture is copied before it is overwritten.
-    AVBufferPool* pictures = nullptr;
+    // The picture makers take theirs from it too.
+    PicturePool pictures;
+    int pictureBytes = 0;
     std::unique_ptr<int16_t[]> sound;
     PlatSoundTrack track;
 
@@ -143,7 +164,7 @@ struct PlatMovieOut::State {
         sws_freeContext(scaler);
         scaler = nullptr;
         av_frame_free(&frame);
-        av_buffer_pool_uninit(&pictures);
+        pictures.reset();
         av_packet_free(&packet);
         avcodec_free_context(&encoder);
     }
@@ -207,9 +228,8 @@ int32_t PlatMovieOut::State::Open(const PlatMovieOutOptions& o)
     frame->height = encoder->height;
     stored = codec->id == AV_CODEC_ID_RAWVIDEO && pixelFormat == AV_PIX_FMT_BGRA;
     if (!stored) {
-        const int pictureBytes
-            = av_image_get_buffer_size(pixelFormat, encoder->width, encoder->height, kPictureAlign);
-        pictures = pictureBytes > 0 ? av_buffer_pool_init(size_t(pictureBytes), nullptr) : nullptr;
+        pictureBytes = av_image_get_buffer_size(pixelFormat, encoder->width, encoder->height, kPictureAlign);
+        pictures = MakePicturePool(pictureBytes);
         if (!pictures)
             return -1;
         scaler = MakeScaler(encoder->width, encoder->height, pixelFormat);
@@ -290,7 +310,7 @@ bool PlatMovieOut::State::Encode(const uint8_t* top, ptrdiff_t rowBytes)
         return false;
     if (stored)
         return Store(top, rowBytes);
-    if (!TakeWritableMemory(frame, pictures) || !ConvertInto(scaler, top, rowBytes, frame)) {
+    if (!TakeWritableMemory(frame, pictures.get()) || !ConvertInto(scaler, top, rowBytes, frame)) {
         failed = true;
         return false;
     }
@@ -478,6 +498,7 @@ struct PlatMoviePictureMaker::State {
     AVPixelFormat format = AV_PIX_FMT_NONE;
     int32_t width = 0;
     int32_t height = 0;
+    PicturePool pictures;
     ~State() { sws_freeContext(scaler); }
 };
 
@@ -504,7 +525,7 @@ bool PlatMoviePictureMaker::Make(const uint8_t* top, ptrdiff_t rowBytes, PlatMov
         frame->width = fState->width;
         frame->height = fState->height;
     }
-    return TakeWritableMemory(frame, nullptr) && ConvertInto(fState->scaler, top, rowBytes, frame);
+    return TakeWritableMemory(frame, fState->pictures.get()) && ConvertInto(fState->scaler, top, rowBytes, frame);
 }
 
 std::unique_ptr<PlatMoviePictureMaker> PlatMovieOut::MakePictureMaker() const
@@ -517,10 +538,16 @@ std::unique_ptr<PlatMoviePictureMaker> PlatMovieOut::MakePictureMaker() const
     state->format = fState->encoder->pix_fmt;
     state->width = fState->encoder->width;
     state->height = fState->encoder->height;
+    state->pictures = fState->pictures;
     state->scaler = MakeScaler(state->width, state->height, state->format);
     if (!state->scaler)
         return nullptr;
     return std::unique_ptr<PlatMoviePictureMaker>(new (std::nothrow) PlatMoviePictureMaker(std::move(state)));
+}
+
+int64_t PlatMovieOut::PictureBytes() const
+{
+    return fState && !fState->stored ? fState->pictureBytes : 0;
 }
 
 bool PlatMovieOut::WritePicture(PlatMoviePicture& picture)

@@ -37,7 +37,8 @@ class PlatMoviePictureMaker;
 
 // One frame in an open movie's own pixel format, made by a PlatMoviePictureMaker on any thread
 // and handed to the movie by WritePicture. Its memory is kept for the next frame it is made
-// into; memory the encoder still reads is left to it and fresh memory taken.
+// into; memory the encoder still reads is left to it and other memory taken from the movie's
+// pictures that the encoder has let go of, fresh only when every one is in use.
 class PlatMoviePicture {
 public:
     PlatMoviePicture();
@@ -76,6 +77,8 @@ public:
     // own; null when frames go in as they are (uncompressed B, G, R, A) or none can be made.
     // Pictures it makes give the same movie as WriteFrame given their frames.
     std::unique_ptr<PlatMoviePictureMaker> MakePictureMaker() const;
+    // The bytes of one picture its makers make; 0 when frames go in as they are.
+    int64_t PictureBytes() const;
     // The next frame, made by one of this movie's picture makers; as WriteFrame.
     bool WritePicture(PlatMoviePicture& picture);
     // For callers that refuse a frame themselves: the movie is lost as if the encoder had failed.

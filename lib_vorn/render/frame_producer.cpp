@@ -59,7 +59,7 @@ FrameProducer::~FrameProducer()
 }
 
 int32_t FrameProducer::PlanWorkers(int32_t asked, int64_t documentBytes, const RenderSettings& settings,
-    int32_t width, int32_t height, QV_String& note)
+    int32_t width, int32_t height, QV_String& note, int64_t pictureBytes)
 {
     const int32_t processors = PlatUsableProcessors();
     int32_t workers = asked > 0 ? asked : processors;
@@ -68,9 +68,10 @@ int32_t FrameProducer::PlanWorkers(int32_t asked, int64_t documentBytes, const R
     workers = std::min(workers, frames);
 
     // Each worker holds its document, the job's buffer, scratch and layer images with their
-    // margin, and its own frame plus the frames it may have ahead.
+    // margin, and its own frame plus the frames it may have ahead, each with its converted picture
+    // for a movie.
     const int64_t margin = settings.fExtraSmooth ? kExtraSmoothMargin : kEffectsMargin;
-    const int64_t frameBytes = int64_t(width) * height * 4;
+    const int64_t frameBytes = int64_t(width) * height * 4 + std::max<int64_t>(pictureBytes, 0);
     const int64_t bufferBytes = (int64_t(width) + 2 * margin) * (int64_t(height) + 2 * margin) * 4;
     const int64_t perWorker = documentBytes * kLoadedBytesPerSavedByte + 3 * bufferBytes
         + (1 + kFramesAheadPerWorker) * frameBytes;
@@ -108,7 +109,8 @@ bool FrameProducer::Start(const RenderSettings& settings, int32_t workers, uint3
     }
     fWidth = settings.fImage->Width();
     fHeight = settings.fImage->Height();
-    workers = PlanWorkers(workers, fSnapshot.Bytes(), settings, fWidth, fHeight, fNote);
+    workers = PlanWorkers(
+        workers, fSnapshot.Bytes(), settings, fWidth, fHeight, fNote, movie ? movie->PictureBytes() : 0);
     if (workers < 2)
         return false;
 
@@ -133,6 +135,8 @@ bool FrameProducer::Start(const RenderSettings& settings, int32_t workers, uint3
     fNextToRender = 0;
     fNextToTake = 0;
     fWorking = 0;
+    fImagesMade = 0;
+    fPicturesMade = 0;
     // Every worker converts or none does: the movie takes pictures or frames, not a mixture.
     std::vector<std::unique_ptr<PlatMoviePictureMaker>> makers(static_cast<size_t>(workers));
     for (int32_t i = 0; movie && i < workers; i++) {
@@ -194,6 +198,8 @@ void FrameProducer::Stop()
     fDone.clear();
     fFree.clear();
     fFreePictures.clear();
+    fLent.clear();
+    fParked.clear();
 }
 
 int32_t FrameProducer::NextPosition()
@@ -210,30 +216,59 @@ int32_t FrameProducer::NextPosition()
 std::unique_ptr<QV_BaseImage> FrameProducer::FreeImage()
 {
     {
-        std::lock_guard<std::mutex> guard(fLock);
+        std::unique_lock<std::mutex> guard(fLock);
+        // Every frame of the window has an image at most: a worker that would need one more waits
+        // for the writer to give one back.
+        fChanged.wait(guard, [this] { return fStop.load() || !fFree.empty() || fImagesMade < fWindow; });
+        if (fStop.load())
+            return nullptr;
         if (!fFree.empty()) {
             std::unique_ptr<QV_BaseImage> image = std::move(fFree.back());
             fFree.pop_back();
             return image;
         }
+        fImagesMade++;
     }
-    auto image = std::make_unique<QV_BaseImage>();
-    if (image->Allocate(fWidth, fHeight, 32) != 0)
-        return nullptr;
-    return image;
+    auto image = std::unique_ptr<QV_BaseImage>(new (std::nothrow) QV_BaseImage);
+    if (image && image->Allocate(fWidth, fHeight, 32) == 0)
+        return image;
+    std::lock_guard<std::mutex> guard(fLock);
+    fImagesMade--;
+    return nullptr;
 }
 
 std::unique_ptr<PlatMoviePicture> FrameProducer::FreePicture()
 {
     {
-        std::lock_guard<std::mutex> guard(fLock);
+        std::unique_lock<std::mutex> guard(fLock);
+        // The window's frames and the one being written have a picture each.
+        fChanged.wait(
+            guard, [this] { return fStop.load() || !fFreePictures.empty() || fPicturesMade < fWindow + 1; });
+        if (fStop.load())
+            return nullptr;
         if (!fFreePictures.empty()) {
             std::unique_ptr<PlatMoviePicture> picture = std::move(fFreePictures.back());
             fFreePictures.pop_back();
             return picture;
         }
+        fPicturesMade++;
     }
-    return std::unique_ptr<PlatMoviePicture>(new (std::nothrow) PlatMoviePicture);
+    auto picture = std::unique_ptr<PlatMoviePicture>(new (std::nothrow) PlatMoviePicture);
+    if (picture)
+        return picture;
+    std::lock_guard<std::mutex> guard(fLock);
+    fPicturesMade--;
+    return nullptr;
+}
+
+void FrameProducer::Recycle(Result& result)
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    if (result.fImage)
+        fFree.push_back(std::move(result.fImage));
+    if (result.fPicture)
+        fFreePictures.push_back(std::move(result.fPicture));
+    fChanged.notify_all();
 }
 
 void FrameProducer::GiveBack(std::unique_ptr<PlatMoviePicture> picture)
@@ -242,6 +277,30 @@ void FrameProducer::GiveBack(std::unique_ptr<PlatMoviePicture> picture)
         return;
     std::lock_guard<std::mutex> guard(fLock);
     fFreePictures.push_back(std::move(picture));
+    fChanged.notify_all();
+}
+
+bool FrameProducer::Lend(const QV_BaseImage& image)
+{
+    if (!OwnsPlainPixels(image))
+        return false;
+    std::lock_guard<std::mutex> guard(fLock);
+    fLent.push_back(image.buffer.pixels);
+    return true;
+}
+
+void FrameProducer::Written(const uint8_t* pixels)
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    fLent.erase(std::remove(fLent.begin(), fLent.end(), pixels), fLent.end());
+    for (auto parked = fParked.begin(); parked != fParked.end(); ++parked) {
+        if ((*parked)->buffer.pixels == pixels) {
+            fFree.push_back(std::move(*parked));
+            fParked.erase(parked);
+            fChanged.notify_all();
+            return;
+        }
+    }
 }
 
 void FrameProducer::Deliver(int32_t position, Result result)
@@ -256,6 +315,8 @@ bool FrameProducer::RenderPosition(
 {
     result.fImage = FreeImage();
     if (!result.fImage) {
+        if (fStop.load())
+            return false;
         result.fStatus = QV_RESULT_NO_MEMORY;
         result.fFailure = "Cannot allocate a frame of the render";
         return false;
@@ -269,17 +330,18 @@ bool FrameProducer::RenderPosition(
     if (job.LastStatus() != 0) {
         result.fStatus = job.LastStatus();
         result.fFailure = job.LastError();
-        result.fImage.reset();
+        Recycle(result);
         return false;
     }
     if (maker) {
         result.fPicture = FreePicture();
+        if (fStop.load())
+            return false;
         const QV_PixelBuffer& frame = result.fImage->buffer;
         if (!result.fPicture || !maker->Make(frame.pixels, frame.rowBytes, *result.fPicture)) {
             result.fStatus = QV_RESULT_NO_MEMORY;
             result.fFailure = "Cannot convert a frame for the movie";
-            result.fImage.reset();
-            result.fPicture.reset();
+            Recycle(result);
             return false;
         }
     }
@@ -337,9 +399,25 @@ int32_t FrameProducer::Take(int32_t position, QV_BaseImage& into, int32_t waitMs
     }
     Result result = std::move(found->second);
     fDone.erase(found);
-    fNextToTake = position + 1;
-    fChanged.notify_all();
     guard.unlock();
+    // The window moves on once the frame's image is back for the workers.
+    const int32_t status = Hand(result, into, failure, picture);
+    guard.lock();
+    fNextToTake = position + 1;
+    if (result.fImage) {
+        // Pixels still being written wait for their writer.
+        const bool lent = std::find(fLent.begin(), fLent.end(), result.fImage->buffer.pixels) != fLent.end();
+        (lent ? fParked : fFree).push_back(std::move(result.fImage));
+    }
+    if (result.fPicture)
+        fFreePictures.push_back(std::move(result.fPicture));
+    fChanged.notify_all();
+    return status;
+}
+
+int32_t FrameProducer::Hand(
+    Result& result, QV_BaseImage& into, QV_String& failure, std::unique_ptr<PlatMoviePicture>* picture)
+{
     if (result.fStatus != 0) {
         failure = result.fFailure;
         return result.fStatus;
@@ -364,9 +442,5 @@ int32_t FrameProducer::Take(int32_t position, QV_BaseImage& into, int32_t waitMs
     }
     if (picture)
         *picture = std::move(result.fPicture);
-    guard.lock();
-    fFree.push_back(std::move(result.fImage));
-    if (result.fPicture)
-        fFreePictures.push_back(std::move(result.fPicture));
     return kFrameReady;
 }

@@ -26,7 +26,9 @@ class RenderSettings;
 //
 // For a movie, each worker also converts its frames into the movie's pixel format, which the
 // writer's thread would otherwise do for every frame alone; the pictures go back to the workers
-// once written, as the frames' images do.
+// once written, as the frames' images do. Images and pictures are made only until the window
+// holds one each, and are reused from then on: fresh memory costs the kernel a clearing of
+// every page, as much as a fifteenth of an export's processor time when made for every frame.
 //
 // A frame that fails keeps its place: Take reports it when the frames before it have been taken,
 // so that the first failure in frame order is the one reported, whichever worker met it first.
@@ -46,7 +48,7 @@ public:
     // available memory cannot hold each one's document copy, render buffers and queued frames,
     // never more than the frames; at least 1. Why fewer than the processors goes into note.
     static int32_t PlanWorkers(int32_t asked, int64_t documentBytes, const RenderSettings& settings, int32_t width,
-        int32_t height, QV_String& note);
+        int32_t height, QV_String& note, int64_t pictureBytes = 0);
 
     // Starts rendering the settings' range of the document on up to `workers` threads (fewer
     // when memory is short, see PlanWorkers) with every frame's random sequence drawn from seed.
@@ -64,6 +66,12 @@ public:
     int32_t Take(int32_t position, QV_BaseImage& into, int32_t waitMs, QV_String& failure,
         std::unique_ptr<PlatMoviePicture>* picture = nullptr);
     void GiveBack(std::unique_ptr<PlatMoviePicture> picture);
+    // Marks the pixels of the image Take filled as being written elsewhere: once Take trades them
+    // away they go back to the workers only after Written has been called for them, from any
+    // thread. False, with nothing marked, for an image whose pixels Take copies into rather than
+    // trades: its frame must be copied before the next Take.
+    bool Lend(const QV_BaseImage& image);
+    void Written(const uint8_t* pixels);
     // Asks the workers to stop and waits for them.
     void Stop();
 
@@ -90,8 +98,16 @@ private:
     // The next position for a worker, waiting while the window is full; -1 when none is left.
     int32_t NextPosition();
     void Deliver(int32_t position, Result result);
+    // An image or picture the writer gave back, else a new one while fewer than the window's
+    // frames need have been made, else the next one given back. Null when stopping or out of
+    // memory.
     std::unique_ptr<QV_BaseImage> FreeImage();
     std::unique_ptr<PlatMoviePicture> FreePicture();
+    // The result's image and picture back to the workers.
+    void Recycle(Result& result);
+    // The taken result's frame into the caller's image (its image then holds what is to go back)
+    // and its picture to the caller: Take's answer.
+    int32_t Hand(Result& result, QV_BaseImage& into, QV_String& failure, std::unique_ptr<PlatMoviePicture>* picture);
 
     std::unique_ptr<RenderSettings> fSettings;
     DocumentSnapshot fSnapshot;
@@ -114,6 +130,13 @@ private:
     int32_t fNextToTake = 0;
     int32_t fWorking = 0;
     std::map<int32_t, Result> fDone;
+    // The frame images and pictures the writer gave back; no more are ever made than the window
+    // of frames holds (and one picture being written), which the memory plan counts.
     std::vector<std::unique_ptr<QV_BaseImage>> fFree;
     std::vector<std::unique_ptr<PlatMoviePicture>> fFreePictures;
+    int32_t fImagesMade = 0;
+    int32_t fPicturesMade = 0;
+    // The pixels lent for writing, and the images traded away while their pixels were.
+    std::vector<const uint8_t*> fLent;
+    std::vector<std::unique_ptr<QV_BaseImage>> fParked;
 };

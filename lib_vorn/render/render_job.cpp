@@ -141,9 +141,10 @@ void RenderJob::EndRun()
 {
     fRunOver = true;
     ParticleWork::EndFrame();
-    fProducer.reset();
-    // A run stopped or ended still finishes the files under way, and reports the first that failed.
+    // A run stopped or ended still finishes the files under way, and reports the first that
+    // failed; their frames' pixels go back to the render threads before these end.
     SettleImageFile();
+    fProducer.reset();
     delete fSettings->fPreviewGraphics;
     fSettings->fPreviewGraphics = nullptr;
     if (fSettings->fPSDWriter) {
@@ -429,7 +430,7 @@ bool RenderJob::WriteFrameOutput(PlatMoviePicture* picture)
     if ((fImageFilesStarted == 1 || fImageWriter.Failed()) && !CollectImageFile())
         return false;
     fImageFilesStarted++;
-    if (fImageWriter.Start(*s.fImage, path.CString(), s.fFormat) == 0)
+    if (StartImageFile(path) == 0)
         return true;
     // Without the memory for the copy the workers write from, the file is written here, after
     // the earlier frames' files, so that a failure among them still comes first.
@@ -443,6 +444,22 @@ bool RenderJob::WriteFrameOutput(PlatMoviePicture* picture)
         return false;
     }
     return true;
+}
+
+int32_t RenderJob::StartImageFile(const QV_String& path)
+{
+    const RenderSettings& s = *fSettings;
+    // A frame of the render threads is written from its own pixels, which go back to them once
+    // written: no copy on this thread, and no memory of the writer's.
+    FrameProducer* producer = fProducer.get();
+    if (!producer || !producer->Lend(*s.fImage))
+        return fImageWriter.Start(*s.fImage, path.CString(), s.fFormat);
+    const uint8_t* pixels = s.fImage->buffer.pixels;
+    const int32_t status
+        = fImageWriter.StartLent(*s.fImage, path.CString(), s.fFormat, [producer, pixels] { producer->Written(pixels); });
+    if (status != 0)
+        producer->Written(pixels);
+    return status;
 }
 
 void RenderJob::EndSWFFrame()

@@ -130,6 +130,9 @@ private:
     // Records the failure of a numbered image file's write as the run's first failure, with the
     // writer's reason when there is one.
     void NoteImageWriteFailure(int32_t status, const char* path, const QV_String& reason);
+    // Starts writing the output image to that numbered file on the image writer's threads; 0 or
+    // the writer's status.
+    int32_t StartImageFile(const QV_String& path);
     // Waits for the numbered image files being written; false, with the first failure in frame
     // order recorded, when a write failed.
     bool SettleImageFile();

@@ -18,7 +18,9 @@
 #include "media_presence.h"
 #include "meshlayer.h"
 #include "particlelayer.h"
+#include "qv_avi_writer.h"
 #include "qv_baseimage.h"
+#include "qv_qt_movie_writer.h"
 #include "render_job.h"
 #include "render_settings.h"
 #include "vorndoc.h"
@@ -141,18 +143,37 @@ protected:
 
 TEST_F(ExportParallelTest, FourThreadsWriteTheFilesOneThreadWrites)
 {
+    // Uncompressed AVI frames go in as rendered; every other movie's frames are converted for
+    // their encoder on the render threads, into pictures the writer hands back for reuse.
     struct Road {
         const char* name;
         int32_t format;
         const char* file;
+        const char* aviEncoder;
+        uint32_t movCodec;
     };
     const Road roads[] = {
-        { "png", PngWriterIndex, "out.png" },
-        { "avi", Avi(), "out.avi" },
-        { "mov", Mov(), "out.mov" },
+        { "png", PngWriterIndex, "out.png", "", 0 },
+        { "avi", Avi(), "out.avi", "", 0 },
+        { "avi mjpeg", Avi(), "out.avi", "mjpeg", 0 },
+        { "mov", Mov(), "out.mov", "", FourCharCode("mp4v") },
+        { "mov mjpeg", Mov(), "out.mov", "", FourCharCode("jpeg") },
+        { "mov png", Mov(), "out.mov", "", FourCharCode("png ") },
+        { "mov rle", Mov(), "out.mov", "", FourCharCode("rle ") },
     };
+    const AviCompression keptAvi = gAviOptions;
+    const bool keptAviValid = gAviOptionsValid;
+    QtCompression* keptMov = gQtSettings;
+    gQtSettings = nullptr;
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
+        gAviOptions = AviCompression();
+        gAviOptions.fEncoder = road.aviEncoder;
+        gAviOptionsValid = true;
+        QtCompression mov;
+        if (road.movCodec != 0)
+            mov.fCodec = road.movCodec;
+        StoreQtCompression(mov);
         ScratchFolder one;
         ScratchFolder four;
         const Outcome alone = Export(road.format, one.File(road.file), 1);
@@ -176,8 +197,16 @@ TEST_F(ExportParallelTest, FourThreadsWriteTheFilesOneThreadWrites)
             EXPECT_EQ(frames.size(), expected.size());
         } else if (fMedia) {
             EXPECT_EQ(Probe(four.File(road.file), "v:0", "nb_read_frames"), std::to_string(kFrames));
+            const std::string codec = Probe(four.File(road.file), "v:0", "codec_name");
+            EXPECT_EQ(codec, road.aviEncoder[0] ? road.aviEncoder
+                    : road.movCodec == 0          ? "rawvideo"
+                                                  : EncoderOfCodec(road.movCodec));
         }
     }
+    delete gQtSettings;
+    gQtSettings = keptMov;
+    gAviOptions = keptAvi;
+    gAviOptionsValid = keptAviValid;
 }
 
 // Frame 12's file cannot be written (a folder stands in its place): both runs write frames 1 to

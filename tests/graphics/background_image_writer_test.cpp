@@ -1,5 +1,6 @@
 #include "background_image_writer.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -137,6 +138,27 @@ TEST_F(BackgroundImageWriterTest, AFailureStaysUntilFinishThroughLaterWritesOnIt
     EXPECT_EQ(writer.Finish(failed), kImageFileWriteFailed);
     EXPECT_STREQ(failed.CString(), lost.c_str());
     EXPECT_FALSE(writer.Failed());
+}
+
+// Lent pixels are written as they are and handed back once each, before Finish answers, whether
+// the write succeeded or failed.
+TEST_F(BackgroundImageWriterTest, LentPixelsGoBackOnceWrittenBeforeFinishAnswers)
+{
+    QV_BaseImage slow;
+    FillSlow(slow);
+    const Rgba expected = PixelAt(slow.buffer, 3, 3);
+    std::atomic<int32_t> slowBack { 0 };
+    std::atomic<int32_t> smallBack { 0 };
+    BackgroundImageWriter writer;
+    ASSERT_EQ(writer.StartLent(slow, (fFolder / "slow.png").c_str(), PngWriterIndex, [&] { slowBack++; }), 0);
+    const std::string lost = Unreachable("lost.png");
+    ASSERT_EQ(writer.StartLent(fSmall, lost.c_str(), PngWriterIndex, [&] { smallBack++; }), 0);
+    QV_String failed;
+    EXPECT_EQ(writer.Finish(failed), kImageFileWriteFailed);
+    EXPECT_STREQ(failed.CString(), lost.c_str());
+    EXPECT_EQ(slowBack.load(), 1);
+    EXPECT_EQ(smallBack.load(), 1);
+    EXPECT_EQ(ColourOfFile(fFolder / "slow.png"), expected);
 }
 
 TEST_F(BackgroundImageWriterTest, DestroyingTheWriterFinishesEveryWriteUnderWay)
