@@ -38,6 +38,95 @@ VornDoc::VornDoc(const char* path)
     stream.Close();
 }
 
+namespace {
+
+// The camera's path: the oldest documents kept it in the plane at the fixed distance, and every
+// older one moved it the other way round.
+bool ReadCameraTranslation(VornDoc& doc, QV_IoStream* s)
+{
+    if (doc.fVersion < 9) {
+        // The oldest camera moved in the plane only, at the fixed distance.
+        AnimVec2 plane;
+        if (!plane.ReadRecord(s))
+            return false;
+        for (int32_t i = 0; i < plane.KeyCount(); i++) {
+            const Vec2 xy = plane.KeyValue(i);
+            doc.fCameraTrack.SetValue(plane.KeyFrame(i), Vec3 { xy.x, xy.y, kCameraZ });
+            doc.fCameraTrack.SetKeyInterp(plane.KeyFrame(i), plane.KeyCode(i));
+        }
+    } else if (!doc.fCameraTrack.ReadRecord(s)) {
+        return false;
+    }
+    // The older camera moved the other way round.
+    for (int32_t i = 0; i < doc.fCameraTrack.KeyCount(); i++) {
+        const Vec3 v = doc.fCameraTrack.KeyValue(i);
+        doc.fCameraTrack.SetKeyValue(i, Vec3 { -v.x, -v.y, v.z });
+    }
+    return true;
+}
+
+enum class Taken { kNotOwn, kRead, kFailed };
+
+// The document's own values: size, rate, colours, sorting, depth of field, sound and camera.
+Taken ReadDocumentValue(VornDoc& doc, QV_IoStream* s, const char* word)
+{
+    bool read;
+    if (Is(word, "dimensions")) {
+        read = s->ReadInt(doc.fWidth) && s->ReadInt(doc.fHeight);
+    } else if (Is(word, "fps")) {
+        read = s->ReadFloat(doc.fFps);
+    } else if (Is(word, "back_color")) {
+        read = s->ReadColor(doc.fBackColor);
+    } else if (Is(word, "noise_grain")) {
+        read = s->ReadInt(doc.fNoiseGrain);
+    } else if (Is(word, "allow_3d")) {
+        read = s->ReadBool(doc.fAllow3D);
+    } else if (Is(word, "depth_sort")) {
+        read = s->ReadBool(doc.fDepthSort);
+    } else if (Is(word, "distance_sort")) {
+        read = s->ReadBool(doc.fDistanceSort);
+    } else if (Is(word, "depth_of_field")) {
+        read = s->ReadBool(doc.fDepthOfField) && s->ReadFloat(doc.fFocusDistance) && s->ReadFloat(doc.fFocusRange)
+            && s->ReadFloat(doc.fFocusBlur);
+    } else if (Is(word, "soundtrack")) {
+        read = ReadText(s, doc.fSoundtrack);
+        if (read)
+            JoinToDocumentFolder(s, doc.fSoundtrack);
+    } else if (Is(word, "camera_translation")) {
+        read = ReadCameraTranslation(doc, s);
+    } else if (Is(word, "camera_position")) {
+        read = doc.fCameraTrack.ReadRecord(s);
+    } else if (Is(word, "camera_scale")) {
+        read = doc.fCameraZoom.ReadRecord(s);
+    } else if (Is(word, "camera_rotation")) {
+        read = doc.fCameraRoll.ReadRecord(s);
+    } else if (Is(word, "camera_pitch_yaw")) {
+        read = doc.fCameraPanTilt.ReadRecord(s);
+    } else {
+        return Taken::kNotOwn;
+    }
+    return read ? Taken::kRead : Taken::kFailed;
+}
+
+// The layer the document opens with: the one saved as selected, or else the topmost visible one
+// (the bottom one when none is); it is shown whatever it was.
+void PickCurrentLayer(VornDoc& doc, int32_t selected)
+{
+    if (doc.fLayers.empty())
+        return;
+    int32_t i = selected;
+    if (i < 0) {
+        i = int32_t(doc.fLayers.size()) - 1;
+        while (i > 0 && !doc.fLayers[size_t(i)]->fVisible)
+            i--;
+    }
+    i = std::min(i, int32_t(doc.fLayers.size()) - 1);
+    doc.fCurrentLayer = doc.fLayers[size_t(i)].get();
+    doc.fCurrentLayer->fVisible = true;
+}
+
+} // namespace
+
 bool VornDoc::Read(QV_IoStream* s)
 {
     char word[kWordSize];
@@ -66,66 +155,6 @@ bool VornDoc::Read(QV_IoStream* s)
             s->fVersion = fVersion;
             if (fVersion < 9)
                 fAllow3D = fDepthSort = false;
-        } else if (Is(word, "dimensions")) {
-            if (!s->ReadInt(fWidth) || !s->ReadInt(fHeight))
-                return fail();
-        } else if (Is(word, "fps")) {
-            if (!s->ReadFloat(fFps))
-                return fail();
-        } else if (Is(word, "back_color")) {
-            if (!s->ReadColor(fBackColor))
-                return fail();
-        } else if (Is(word, "noise_grain")) {
-            if (!s->ReadInt(fNoiseGrain))
-                return fail();
-        } else if (Is(word, "allow_3d")) {
-            if (!s->ReadBool(fAllow3D))
-                return fail();
-        } else if (Is(word, "depth_sort")) {
-            if (!s->ReadBool(fDepthSort))
-                return fail();
-        } else if (Is(word, "distance_sort")) {
-            if (!s->ReadBool(fDistanceSort))
-                return fail();
-        } else if (Is(word, "depth_of_field")) {
-            if (!s->ReadBool(fDepthOfField) || !s->ReadFloat(fFocusDistance) || !s->ReadFloat(fFocusRange)
-                || !s->ReadFloat(fFocusBlur))
-                return fail();
-        } else if (Is(word, "soundtrack")) {
-            if (!ReadText(s, fSoundtrack))
-                return fail();
-            JoinToDocumentFolder(s, fSoundtrack);
-        } else if (Is(word, "camera_translation")) {
-            if (fVersion < 9) {
-                // The oldest camera moved in the plane only, at the fixed distance.
-                AnimVec2 plane;
-                if (!plane.ReadRecord(s))
-                    return fail();
-                for (int32_t i = 0; i < plane.KeyCount(); i++) {
-                    const Vec2 xy = plane.KeyValue(i);
-                    fCameraTrack.SetValue(plane.KeyFrame(i), Vec3 { xy.x, xy.y, kCameraZ });
-                    fCameraTrack.SetKeyInterp(plane.KeyFrame(i), plane.KeyCode(i));
-                }
-            } else if (!fCameraTrack.ReadRecord(s)) {
-                return fail();
-            }
-            // The older camera moved the other way round.
-            for (int32_t i = 0; i < fCameraTrack.KeyCount(); i++) {
-                const Vec3 v = fCameraTrack.KeyValue(i);
-                fCameraTrack.SetKeyValue(i, Vec3 { -v.x, -v.y, v.z });
-            }
-        } else if (Is(word, "camera_position")) {
-            if (!fCameraTrack.ReadRecord(s))
-                return fail();
-        } else if (Is(word, "camera_scale")) {
-            if (!fCameraZoom.ReadRecord(s))
-                return fail();
-        } else if (Is(word, "camera_rotation")) {
-            if (!fCameraRoll.ReadRecord(s))
-                return fail();
-        } else if (Is(word, "camera_pitch_yaw")) {
-            if (!fCameraPanTilt.ReadRecord(s))
-                return fail();
         } else if (Is(word, "selected_layer")) {
             if (!s->ReadInt(selected))
                 return fail();
@@ -137,23 +166,14 @@ bool VornDoc::Read(QV_IoStream* s)
             if (!layer->ReadRecord(s, 0) || fLayers.size() >= kMaxLayers)
                 return fail();
             fLayers.push_back(std::move(layer));
+        } else if (ReadDocumentValue(*this, s, word) == Taken::kFailed) {
+            return fail();
         }
         // Any other word is skipped by itself.
     }
     if (!versioned)
         return fail();
-
-    if (!fLayers.empty()) {
-        int32_t i = selected;
-        if (i < 0) {
-            i = int32_t(fLayers.size()) - 1;
-            while (i > 0 && !fLayers[size_t(i)]->fVisible)
-                i--;
-        }
-        i = std::min(i, int32_t(fLayers.size()) - 1);
-        fCurrentLayer = fLayers[size_t(i)].get();
-        fCurrentLayer->fVisible = true;
-    }
+    PickCurrentLayer(*this, selected);
     return true;
 }
 

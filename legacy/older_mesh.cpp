@@ -109,6 +109,137 @@ template <class ReadItem> bool ReadItems(QV_IoStream* s, ReadItem readItem)
     return true;
 }
 
+void WritePoints(QV_IoStream* s, std::vector<M_Point>& points)
+{
+    s->WriteText("points ");
+    s->WriteInt(int32_t(points.size()));
+    s->WriteNewline();
+    for (M_Point& p : points) {
+        Tabs(s, 1);
+        p.position.WriteCurrentRecord(s);
+        Tabs(s, 2);
+        s->WriteFloat(p.width);
+        s->WriteNewline();
+        Tabs(s, 2);
+        s->WriteInt(p.parentBone);
+        s->WriteNewline();
+        Tabs(s, 2);
+        Bool(s, p.selected);
+        s->WriteNewline();
+        Tabs(s, 2);
+        s->WriteInt(int32_t(p.memberships.size()));
+        s->WriteNewline();
+        for (const auto& [curve, index] : p.memberships) {
+            Tabs(s, 2);
+            s->WriteInt(curve);
+            s->WriteSpace();
+            s->WriteInt(index);
+            s->WriteNewline();
+        }
+    }
+}
+
+void WriteCurves(QV_IoStream* s, std::vector<M_Curve>& curves)
+{
+    s->WriteText("curves ");
+    s->WriteInt(int32_t(curves.size()));
+    s->WriteNewline();
+    for (M_Curve& c : curves) {
+        Tabs(s, 1);
+        s->WriteInt(int32_t(c.points.size()));
+        s->WriteSpace();
+        Bool(s, c.closed);
+        s->WriteNewline();
+        for (size_t i = 0; i < c.points.size(); i++) {
+            Tabs(s, 2);
+            s->WriteInt(c.points[i]);
+            s->WriteText(" true ");
+            c.curvatures[i].WriteCurrentRecord(s);
+        }
+    }
+}
+
+// One shape: its name, flags and edges, then the current style record made of the older shape's
+// colours and width, and its effects.
+void WriteShape(QV_IoStream* s, M_Shape& shape)
+{
+    Tabs(s, 1);
+    s->WriteQuoted(shape.name.CString());
+    s->WriteNewline();
+    Tabs(s, 1);
+    Bool(s, shape.selected);
+    s->WriteSpace();
+    s->WriteNewline();
+    Tabs(s, 1);
+    Bool(s, shape.fill);
+    Tabs(s, 1);
+    Bool(s, shape.lineWidth > 1e-6f);
+    s->WriteNewline();
+    s->WriteInt(int32_t(shape.edges.size()));
+    s->WriteNewline();
+    for (const auto& [curve, segment] : shape.edges) {
+        Tabs(s, 2);
+        s->WriteInt(curve);
+        s->WriteSpace();
+        s->WriteInt(segment);
+        s->WriteNewline();
+    }
+    s->WriteNewline();
+    // The shape's own style: the older shape has only its colours and width.
+    s->WriteText("\"\"");
+    s->WriteNewline();
+    s->WriteText("false ");
+    shape.fillColor.WriteCurrentRecord(s);
+    s->WriteText("false ");
+    s->WriteFloat(shape.lineWidth);
+    s->WriteNewline();
+    s->WriteText("false ");
+    shape.lineColor.WriteCurrentRecord(s);
+    s->WriteText("\"\"");
+    s->WriteNewline();
+    s->WriteText("false ");
+    s->WriteFloat(6.2831855f);
+    s->WriteSpace();
+    s->WriteFloat(0.25f);
+    s->WriteText(" true");
+    s->WriteNewline();
+    for (auto& effect : shape.effects) {
+        Tabs(s, 1);
+        if (effect) {
+            s->WriteInt(effect->StyleType());
+            s->WriteNewline();
+            Tabs(s, 2);
+            effect->WriteCurrentRecord(s);
+        } else {
+            s->WriteInt(-1);
+        }
+        s->WriteNewline();
+    }
+    s->WriteText("\"\"");
+    s->WriteNewline();
+    s->WriteText("\"\"");
+    s->WriteNewline();
+}
+
+void WriteGroups(QV_IoStream* s, const std::vector<M_PointGroup>& groups)
+{
+    s->WriteText("groups ");
+    s->WriteInt(int32_t(groups.size()));
+    s->WriteNewline();
+    for (const M_PointGroup& g : groups) {
+        Tabs(s, 1);
+        s->WriteQuoted(g.name.CString());
+        s->WriteSpace();
+        s->WriteInt(int32_t(g.points.size()));
+        s->WriteSpace();
+        for (int32_t p : g.points) {
+            s->WriteInt(p);
+            s->WriteSpace();
+        }
+        s->WriteNewline();
+    }
+}
+
 } // namespace
 
 int32_t M_Shape::AnimDuration() const
@@ -349,130 +480,17 @@ void M_Mesh::WriteCurrentRecord(QV_IoStream* s)
     s->WriteText("[");
     s->WriteNewline();
     s->WriteNewline();
-    s->WriteText("points ");
-    s->WriteInt(int32_t(fPoints.size()));
+    WritePoints(s, fPoints);
     s->WriteNewline();
-    for (M_Point& p : fPoints) {
-        Tabs(s, 1);
-        p.position.WriteCurrentRecord(s);
-        Tabs(s, 2);
-        s->WriteFloat(p.width);
-        s->WriteNewline();
-        Tabs(s, 2);
-        s->WriteInt(p.parentBone);
-        s->WriteNewline();
-        Tabs(s, 2);
-        Bool(s, p.selected);
-        s->WriteNewline();
-        Tabs(s, 2);
-        s->WriteInt(int32_t(p.memberships.size()));
-        s->WriteNewline();
-        for (const auto& [curve, index] : p.memberships) {
-            Tabs(s, 2);
-            s->WriteInt(curve);
-            s->WriteSpace();
-            s->WriteInt(index);
-            s->WriteNewline();
-        }
-    }
-
-    s->WriteNewline();
-    s->WriteText("curves ");
-    s->WriteInt(int32_t(fCurves.size()));
-    s->WriteNewline();
-    for (M_Curve& c : fCurves) {
-        Tabs(s, 1);
-        s->WriteInt(int32_t(c.points.size()));
-        s->WriteSpace();
-        Bool(s, c.closed);
-        s->WriteNewline();
-        for (size_t i = 0; i < c.points.size(); i++) {
-            Tabs(s, 2);
-            s->WriteInt(c.points[i]);
-            s->WriteText(" true ");
-            c.curvatures[i].WriteCurrentRecord(s);
-        }
-    }
-
+    WriteCurves(s, fCurves);
     s->WriteNewline();
     s->WriteText("shapes ");
     s->WriteInt(int32_t(fShapes.size()));
     s->WriteNewline();
-    for (M_Shape& shape : fShapes) {
-        Tabs(s, 1);
-        s->WriteQuoted(shape.name.CString());
-        s->WriteNewline();
-        Tabs(s, 1);
-        Bool(s, shape.selected);
-        s->WriteSpace();
-        s->WriteNewline();
-        Tabs(s, 1);
-        Bool(s, shape.fill);
-        Tabs(s, 1);
-        Bool(s, shape.lineWidth > 1e-6f);
-        s->WriteNewline();
-        s->WriteInt(int32_t(shape.edges.size()));
-        s->WriteNewline();
-        for (const auto& [curve, segment] : shape.edges) {
-            Tabs(s, 2);
-            s->WriteInt(curve);
-            s->WriteSpace();
-            s->WriteInt(segment);
-            s->WriteNewline();
-        }
-        s->WriteNewline();
-        // The shape's own style: the older shape has only its colours and width.
-        s->WriteText("\"\"");
-        s->WriteNewline();
-        s->WriteText("false ");
-        shape.fillColor.WriteCurrentRecord(s);
-        s->WriteText("false ");
-        s->WriteFloat(shape.lineWidth);
-        s->WriteNewline();
-        s->WriteText("false ");
-        shape.lineColor.WriteCurrentRecord(s);
-        s->WriteText("\"\"");
-        s->WriteNewline();
-        s->WriteText("false ");
-        s->WriteFloat(6.2831855f);
-        s->WriteSpace();
-        s->WriteFloat(0.25f);
-        s->WriteText(" true");
-        s->WriteNewline();
-        for (auto& effect : shape.effects) {
-            Tabs(s, 1);
-            if (effect) {
-                s->WriteInt(effect->StyleType());
-                s->WriteNewline();
-                Tabs(s, 2);
-                effect->WriteCurrentRecord(s);
-            } else {
-                s->WriteInt(-1);
-            }
-            s->WriteNewline();
-        }
-        s->WriteText("\"\"");
-        s->WriteNewline();
-        s->WriteText("\"\"");
-        s->WriteNewline();
-    }
-
+    for (M_Shape& shape : fShapes)
+        WriteShape(s, shape);
     s->WriteNewline();
-    s->WriteText("groups ");
-    s->WriteInt(int32_t(fGroups.size()));
-    s->WriteNewline();
-    for (const M_PointGroup& g : fGroups) {
-        Tabs(s, 1);
-        s->WriteQuoted(g.name.CString());
-        s->WriteSpace();
-        s->WriteInt(int32_t(g.points.size()));
-        s->WriteSpace();
-        for (int32_t p : g.points) {
-            s->WriteInt(p);
-            s->WriteSpace();
-        }
-        s->WriteNewline();
-    }
+    WriteGroups(s, fGroups);
     s->WriteNewline();
     s->WriteText("]");
     s->WriteNewline();

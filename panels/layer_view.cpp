@@ -123,8 +123,7 @@ bool IsGroupLike(VornLayer* layer)
 {
     if (!layer)
         return false;
-    const int32_t type = layer->LayerType();
-    return type >= LT_GROUP && type <= LT_PARTICLE;
+    return IsGroupLayerType(layer->LayerType());
 }
 
 int32_t CountVisibleSiblings(VornDoc* doc, VornLayer* layer)
@@ -201,11 +200,10 @@ LayerView::LayerView(QV_ScrollingView* scroller)
     fEyeImage = GetResourceImage("visible_icon");
     fExpandedImage = GetResourceImage("expanded");
     fCollapsedImage = GetResourceImage("unexpanded");
-    static const char* const kTypeNames[10] = { nullptr, "mesh_type", "image_type", "group_type", "bone_type",
-        "switch_type", "particle_type", "note_type", "mesh3d_type", "audio_type" };
-    fTypeImages[0] = nullptr;
-    for (int32_t type = 1; type < 10; type++)
-        fTypeImages[type] = GetResourceImage(kTypeNames[type]);
+    for (int32_t type = 0; type < LayerCodeLimit(); type++) {
+        const char* icon = FindLayerKind(type)->icon;
+        fTypeImages.push_back(icon ? GetResourceImage(icon) : nullptr);
+    }
     fOptionsMenu = new QV_Menu("Layer Options");
     fOptionsMenu->fTarget = this;
     QV_View::ResizeTo(32, 32);
@@ -317,7 +315,7 @@ int32_t LayerView::DrawRow(QV_Graphics* graphics, VornLayer* layer, int32_t dept
     int32_t x = fMargin + eyeWidth + fMargin + rowX;
     x += ImageWidth(fCollapsedImage) + fMargin;
     const int32_t type = layer->LayerType();
-    QV_PixelBuffer* typeImage = type >= 1 && type <= 9 ? fTypeImages[type] : nullptr;
+    QV_PixelBuffer* typeImage = type >= 0 && type < int32_t(fTypeImages.size()) ? fTypeImages[type] : nullptr;
     x += typeImage ? ImageWidth(typeImage) + fMargin : fMargin;
     const int32_t nameWidth = nameFont ? nameFont->StringWidth(layer->fName.CString()) : 0;
     fContentWidth = std::max(fContentWidth, x + nameWidth + fMargin);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qv_stopwatch.h"
 #include "qv_view.h"
@@ -49,7 +50,8 @@ public:
     QV_PixelBuffer* fEyeImage;
     QV_PixelBuffer* fExpandedImage;
     QV_PixelBuffer* fCollapsedImage;
-    QV_PixelBuffer* fTypeImages[10];
+    // By layer type code: the kind's icon, or null.
+    std::vector<QV_PixelBuffer*> fTypeImages;
     // The panel that carries out the tree's commands and passes its notices on; null in a
     // tree on its own, which then tells nobody.
     LayerWnd* fPanel;

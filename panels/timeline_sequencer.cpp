@@ -19,13 +19,9 @@
 
 namespace {
 
-const char* const kTypeIcons[] = { "mesh_type", "image_type", "group_type", "bone_type", "switch_type",
-    "particle_type", "note_type", "mesh3d_type", "audio_type" };
-
 bool Expandable(VornLayer* layer)
 {
-    const int32_t type = layer->LayerType();
-    return type >= LT_GROUP && type <= LT_PARTICLE && static_cast<GroupLayer*>(layer)->IsExpanded();
+    return IsGroupLayerType(layer->LayerType()) && static_cast<GroupLayer*>(layer)->IsExpanded();
 }
 
 // The sub-layers of an expanded group in line order: from the top of its list down.
@@ -234,7 +230,8 @@ void TimelineWnd::DrawSequencerLayer(QV_Graphics* graphics, VornLayer* layer, in
         graphics->FillRect(x(-T) - 2, top + radius, x(-T) + 2, bottom - radius);
     }
     const int32_t type = layer->LayerType();
-    QV_PixelBuffer* icon = (type >= 1 && type <= 9) ? GetResourceImage(kTypeIcons[type - 1]) : nullptr;
+    const LayerKind* kind = FindLayerKind(type);
+    QV_PixelBuffer* icon = kind && kind->icon ? GetResourceImage(kind->icon) : nullptr;
     int32_t iconX = std::max(x(1 - T) + 8, fFrameWidth);
     int32_t textX = iconX;
     if (icon) {

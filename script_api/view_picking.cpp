@@ -105,7 +105,7 @@ M_Shape* ShapeInLayer(XGraphics& graphics, QV_BaseImage& scratch, VornDoc* doc, 
     if (!layer)
         return nullptr;
     const int32_t type = layer->LayerType();
-    if (type >= LT_GROUP && type <= LT_PARTICLE) {
+    if (IsGroupLayerType(type)) {
         auto* group = static_cast<GroupLayer*>(layer);
         M_Shape* found = nullptr;
         for (int32_t i = 0; i < group->CountLayers(); i++) {

@@ -15,6 +15,7 @@ extern "C" {
 #include "animvec3.h"
 #include "binding_conventions.h"
 #include "doc_bindings.h"
+#include "layer_kinds.h"
 #include "m_curve.h"
 #include "m_point.h"
 #include "m_pointgroup.h"
@@ -54,15 +55,15 @@ constexpr int VORN_INTERP_POSE = 6;
 constexpr int VORN_INTERP_EASE_IN = 7;
 constexpr int VORN_INTERP_EASE_OUT = 8;
 
-constexpr int VORN_LT_UNKNOWN = 0;
-constexpr int VORN_LT_VECTOR = 1;
-constexpr int VORN_LT_IMAGE = 2;
-constexpr int VORN_LT_GROUP = 3;
-constexpr int VORN_LT_BONE = 4;
-constexpr int VORN_LT_SWITCH = 5;
-constexpr int VORN_LT_PARTICLE = 6;
-constexpr int VORN_LT_NOTE = 7;
-constexpr int VORN_LT_3D = 8;
+constexpr int VORN_LT_UNKNOWN = LT_UNKNOWN;
+constexpr int VORN_LT_VECTOR = LT_VECTOR;
+constexpr int VORN_LT_IMAGE = LT_IMAGE;
+constexpr int VORN_LT_GROUP = LT_GROUP;
+constexpr int VORN_LT_BONE = LT_BONE;
+constexpr int VORN_LT_SWITCH = LT_SWITCH;
+constexpr int VORN_LT_PARTICLE = LT_PARTICLE;
+constexpr int VORN_LT_NOTE = LT_NOTE;
+constexpr int VORN_LT_3D = LT_3D;
 
 constexpr int VORN_MM_MASKED = 0;
 constexpr int VORN_MM_NOTMASKED = 1;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "m_shapestyle.h"
+
 class M_ShapeStyle;
 
 // The style index of every effect kind (its StyleType); the type id is kFirstShapeStyleId + the
@@ -17,7 +19,7 @@ constexpr int32_t kStyleSketchy = 7;
 constexpr int32_t kStyleAngledPen = 8;
 constexpr int32_t kStyleGradient2 = 9;
 constexpr int32_t kStyleTexture2 = 10;
-constexpr int32_t kStyleKindCount = 11;
+constexpr int32_t kStyleKindCount = kShapeStyleKindCount;
 
 // A new effect of the type id (kFirstShapeStyleId + a style index) with its defaults, owned by the caller;
 // null for every other id.

@@ -203,13 +203,9 @@ void SS_Gradient2::ApplyEffect(const EffectPass& pass)
     if (!pass.graphics || !pass.doc || !IsEffectRaster(&pass.graphics->fTarget) || !IsEffectRaster(pass.work))
         return;
     QV_PixelBuffer target = pass.graphics->fTarget;
-    // Work pixels stand for the target pixels at the same places, so a larger buffer (the
-    // editor's scratch) serves as well. The rasteriser centres its units on the raster it draws
-    // into: it gets the work pixels over the whole target.
     QV_PixelBuffer workTarget;
     QV_PixelBuffer workArea;
-    if (!WorkAreaAt(RasterBounds(target), target, *pass.work, workTarget)
-        || !WorkAreaAt(pass.rect, target, *pass.work, workArea))
+    if (!LayerSpaceWorkAreas(pass.rect, target, *pass.work, workTarget, workArea))
         return;
     if (pass.layer)
         SetFrame(pass.layer->CurrentFrame());

@@ -480,38 +480,6 @@ void SS_GradientDlog::CommitStyle()
 
 // ---- The kinds' Edit ----
 
-StyleDlog* NewStyleDialog(M_ShapeStyle* style, const StyleDlogArgs& args)
-{
-    if (!style)
-        return nullptr;
-    switch (style->StyleType()) {
-    case kStyleShaded:
-        return new SS_ShadedDlog(args, static_cast<SS_Shaded*>(style));
-    case kStyleSplotchy:
-        return new SS_SplotchyDlog(args, static_cast<SS_Splotchy*>(style));
-    case kStyleSoftEdge:
-        return new SS_SoftDlog(args, static_cast<SS_Soft*>(style));
-    case kStyleSpots:
-        return new SS_SpotsDlog(args, static_cast<SS_Spots*>(style));
-    case kStyleHalo:
-        return new SS_HaloDlog(args, static_cast<SS_Halo*>(style));
-    case kStyleGradient:
-        return new SS_GradientDlog(args, static_cast<SS_Gradient*>(style));
-    case kStyleTexture:
-        return new SS_TextureDlog(args, static_cast<SS_Texture*>(style));
-    case kStyleSketchy:
-        return new SS_SketchyDlog(args, static_cast<SS_Sketchy*>(style));
-    case kStyleAngledPen:
-        return new SS_AngledPenDlog(args, static_cast<SS_AngledPen*>(style));
-    case kStyleGradient2:
-        return new SS_Gradient2Dlog(args, static_cast<SS_Gradient2*>(style));
-    case kStyleTexture2:
-        return new SS_Texture2Dlog(args, static_cast<SS_Texture2*>(style));
-    default:
-        return nullptr;
-    }
-}
-
 namespace {
 
 void EditStyle(M_ShapeStyle* style, rgb_color sampleColor, rgb_color backgroundColor, float lineWidth,

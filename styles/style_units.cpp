@@ -50,3 +50,9 @@ bool WorkAreaAt(QV_Rect rect, const QV_PixelBuffer& target, QV_PixelBuffer& work
         return false;
     return MakeSubRaster(rect, work, out) == 0;
 }
+
+bool LayerSpaceWorkAreas(QV_Rect rect, const QV_PixelBuffer& target, QV_PixelBuffer& work,
+    QV_PixelBuffer& wholeTarget, QV_PixelBuffer& area)
+{
+    return WorkAreaAt(RasterBounds(target), target, work, wholeTarget) && WorkAreaAt(rect, target, work, area);
+}

@@ -35,6 +35,13 @@ QV_Rect RasterBounds(const QV_PixelBuffer& raster);
 // when rect misses the target.
 bool WorkAreaAt(QV_Rect rect, const QV_PixelBuffer& target, QV_PixelBuffer& work, QV_PixelBuffer& out);
 
+// The work pixels a layer-space effect draws into: over the whole target (the rasteriser centres
+// its units on the raster it draws into) and over rect. Work pixels stand for the target pixels at
+// the same places, so a larger buffer (the editor's scratch) serves as well. False where
+// WorkAreaAt fails for either.
+bool LayerSpaceWorkAreas(QV_Rect rect, const QV_PixelBuffer& target, QV_PixelBuffer& work,
+    QV_PixelBuffer& wholeTarget, QV_PixelBuffer& area);
+
 // Runs pixel(p) over every pixel of a 32-bit raster (p points at the bytes b, g, r, a).
 template <typename Pixel> void ForEachPixel32(const QV_PixelBuffer& raster, Pixel pixel)
 {

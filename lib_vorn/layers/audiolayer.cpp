@@ -68,13 +68,8 @@ void AudioLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_
     QV_Matrix matrix;
     GetLayerTransform(DocFrameOf(fCurFrame), matrix, doc);
     graphics->ApplyMatrix(matrix);
-    if (ShowsEditOverlays()) {
-        const bool smoothing = graphics->fSmoothing;
-        graphics->SetSmoothing(true);
-        graphics->SetColorStruct(EditorColInac());
-        graphics->DrawOriginMarker(fOrigin.x, fOrigin.y);
-        graphics->SetSmoothing(smoothing);
-    }
+    if (ShowsEditOverlays())
+        DrawSmoothOriginMarker(graphics, fOrigin.x, fOrigin.y);
     DrawTypeIcon(graphics);
 }
 
@@ -82,7 +77,7 @@ void AudioLayer::DrawTypeIcon(XGraphics* graphics)
 {
     // Fetched when first drawn: reading and writing a document never needs the resources.
     if (!fTypeIcon)
-        fTypeIcon = GetResourceImage("audio_type");
+        fTypeIcon = GetResourceImage(FindLayerKind(LT_AUDIO)->icon);
     if (!fTypeIcon || !fTypeIcon->pixels)
         return;
     QV_Point centre;

@@ -14,7 +14,7 @@ constexpr const char* kSourceFile = "lib_vorn/audiolayer";
 
 void AudioLayer::WriteRecord(QV_IoStream* s)
 {
-    WriteLayerRecord(s, this, "### audio layer values", [&] {
+    WriteLayerRecord(s, this, LT_AUDIO, [&] {
         WriteAudioValues(s);
         RecordKeyword(s, "audio_text");
         s->WriteNewline();

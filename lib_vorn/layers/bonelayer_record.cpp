@@ -20,7 +20,7 @@ constexpr int32_t kErrorSkeleton = 86;
 
 void BoneLayer::WriteRecord(QV_IoStream* s)
 {
-    WriteLayerRecord(s, this, "### bone layer values", [&] {
+    WriteLayerRecord(s, this, LT_BONE, [&] {
         WriteGroupValues(s);
         WriteSkeletonAndSubLayers(s);
     });

@@ -126,6 +126,11 @@ protected:
     virtual void DrawPrepared();
     virtual void DrawEditOverlays(VornDoc* doc, XGraphics* graphics);
     virtual void DrawAfterCurrentSubLayer(VornDoc* doc, XGraphics* graphics, VornLayer* current);
+    // The edit pass: this layer's overlays when it is the current layer; otherwise the current
+    // sub-layer and every group-like one, in list order, the current one followed, when
+    // afterCurrent, by DrawAfterCurrentSubLayer.
+    void DrawEditPass(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode,
+        VornLayer* currentLayer, RenderSettings* settings, bool afterCurrent);
 
     // The pieces of the record that the group kinds share (grouplayer_record.cpp).
     // "expanded" to "layer_ordering" with the ordering's record.

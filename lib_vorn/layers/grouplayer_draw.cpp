@@ -54,18 +54,7 @@ void GroupLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch
     graphics->ApplyMatrix(transform);
 
     if (drawMode == DRAW_EDIT) {
-        if (currentLayer == this) {
-            if (ShowsEditOverlays())
-                DrawEditOverlays(doc, graphics);
-        } else {
-            for (int32_t i = 0; i < fLayers.fCount; i++) {
-                VornLayer* layer = static_cast<VornLayer*>(fLayers.fItems[i]);
-                if (layer == currentLayer || layer->IsGroupType())
-                    layer->Draw(doc, graphics, scratch, drawMode, currentLayer, settings);
-                if (layer == currentLayer)
-                    DrawAfterCurrentSubLayer(doc, graphics, layer);
-            }
-        }
+        DrawEditPass(doc, graphics, scratch, drawMode, currentLayer, settings, true);
     } else {
         // Hiding everything, the bottom masked layer defines the visible area.
         VornLayer* bottom
@@ -105,3 +94,20 @@ void GroupLayer::DrawEditOverlays(VornDoc*, XGraphics* graphics)
 }
 
 void GroupLayer::DrawAfterCurrentSubLayer(VornDoc*, XGraphics*, VornLayer*) { }
+
+void GroupLayer::DrawEditPass(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode,
+    VornLayer* currentLayer, RenderSettings* settings, bool afterCurrent)
+{
+    if (currentLayer == this) {
+        if (ShowsEditOverlays())
+            DrawEditOverlays(doc, graphics);
+        return;
+    }
+    for (int32_t i = 0; i < fLayers.fCount; i++) {
+        VornLayer* layer = static_cast<VornLayer*>(fLayers.fItems[i]);
+        if (layer == currentLayer || layer->IsGroupType())
+            layer->Draw(doc, graphics, scratch, drawMode, currentLayer, settings);
+        if (afterCurrent && layer == currentLayer)
+            DrawAfterCurrentSubLayer(doc, graphics, layer);
+    }
+}

@@ -36,7 +36,7 @@ bool GroupLayer::ReadingSubLayer() { return gNesting > 0; }
 
 void GroupLayer::WriteRecord(QV_IoStream* s)
 {
-    WriteLayerRecord(s, this, "### group layer values", [&] {
+    WriteLayerRecord(s, this, LT_GROUP, [&] {
         WriteGroupValues(s);
         WriteSubLayers(s);
     });

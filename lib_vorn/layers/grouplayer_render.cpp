@@ -11,6 +11,7 @@
 #include "raster_alpha.h"
 #include "raster_rows.h"
 #include "render_settings.h"
+#include "sublayer_render.h"
 #include "xgraphics.h"
 
 namespace {
@@ -64,25 +65,6 @@ void CombineWithMask(const QV_PixelBuffer& image, const QV_PixelBuffer& mask, in
             }
         }
     }
-}
-
-// The sub-layer's own effects pass, or, for an image the group made only for the mask, its
-// premultiplied pixels turned straight.
-void FinishSubLayer(VornLayer* layer, bool ownImage, VornDoc* doc, XGraphics* graphics,
-    QV_PixelBuffer* target, QV_BaseImage& image, QV_PixelBuffer* scratch, RenderSettings* settings)
-{
-    if (ownImage)
-        layer->FinishRender(doc, graphics, target, &image, scratch, settings);
-    else
-        UnpremultiplyRaster(image.buffer);
-}
-
-void RenderAllItems(VornLayer* layer, VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* target,
-    QV_PixelBuffer* scratch, RenderSettings* settings)
-{
-    const int32_t items = layer->CountRenderItems();
-    for (int32_t i = 0; i < items; i++)
-        layer->RenderItem(doc, graphics, target, scratch, i, settings);
 }
 
 } // namespace
@@ -160,12 +142,8 @@ void GroupLayer::RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* t
                 FinishSubLayer(layer, ownImage, doc, graphics, target, image, scratch, settings);
             }
         }
-        if (composite && useImage) {
-            const bool sameSize
-                = image.buffer.width == target->width && image.buffer.height == target->height;
-            const int32_t offset = sameSize ? 0 : -settings->fMargin;
-            CompositeRasterMode(layer->fBlendingMode, image.buffer, *target, offset, offset, true);
-        }
+        if (composite && useImage)
+            CompositeSubLayer(layer, image, target, settings);
     }
     settings->fPreviewGraphics = preview;
     settings->fRenderingMask = false;

@@ -24,27 +24,6 @@ constexpr int32_t kQualityMaskPreview = 0x40;
 constexpr int32_t kQualityTextures = 0x30;
 constexpr int32_t kQualitySmoothTexture = 0x20;
 
-int32_t FillModeFor(int32_t maskingMode, XGraphics* graphics)
-{
-    switch (maskingMode) {
-    case MM_NOTMASKED:
-        return QV_Graphics::kFillPlain;
-    case MM_ADD_MASK:
-        return QV_Graphics::kFillMasked | QV_Graphics::kFillSetMask;
-    case MM_CLEAR_ADD_MASK:
-        graphics->ClearMask();
-        return QV_Graphics::kFillMasked | QV_Graphics::kFillSetMask;
-    case MM_SUB_MASK:
-        return QV_Graphics::kFillMasked | QV_Graphics::kFillClearMask;
-    case MM_ADD_MASK_INVIS:
-        return QV_Graphics::kFillSetMask;
-    case MM_SUB_MASK_INVIS:
-        return QV_Graphics::kFillClearMask;
-    default:
-        return QV_Graphics::kFillMasked;
-    }
-}
-
 // One corner of the picture rectangle at texture position (u, v).
 struct Corner {
     float x, y, u, v;
@@ -180,7 +159,7 @@ void ImageLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_
         const GroupLayer* parent = Parent();
         const int32_t masking
             = parent && parent->fGroupMask == GROUP_MASK_NONE ? parent->MaskingMode() : MaskingMode();
-        fillMode = FillModeFor(masking, graphics);
+        fillMode = BeginMaskedFill(masking, graphics);
     }
     graphics->SetFillMode(fillMode);
     if (fImage.buffer.pixels && (quality & kQualityTextures) && StepMovie()) {

@@ -17,7 +17,7 @@ constexpr int32_t kMinPointBytes = 40;
 
 void ImageLayer::WriteRecord(QV_IoStream* s)
 {
-    WriteLayerRecord(s, this, "### image layer values", [&] {
+    WriteLayerRecord(s, this, LT_IMAGE, [&] {
         RecordPathLine(s, "image", fImagePath);
         RecordFloatLine(s, "interpreted_fps", fInterpretedFps);
         RecordBoolLine(s, "avi_alpha", fAviAlpha);
@@ -32,7 +32,7 @@ void ImageLayer::WriteRecord(QV_IoStream* s)
             for (auto& point : fTrackingPoints)
                 point->WriteRecord(s);
         }
-        RecordLine(s, "### audio layer values");
+        RecordLine(s, FindLayerKind(LT_AUDIO)->heading);
         WriteAudioValues(s);
     });
 }

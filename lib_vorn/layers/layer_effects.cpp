@@ -38,8 +38,8 @@ float DepthOfFieldAmount(VornLayer* layer, VornDoc* doc)
 {
     if (!layer || !doc || !doc->fDepthOfField)
         return 0;
-    const int32_t type = layer->LayerType();
-    if (type != LT_VECTOR && type != LT_IMAGE && type != LT_3D)
+    const LayerKind* kind = FindLayerKind(layer->LayerType());
+    if (!kind || !kind->depthOfField)
         return 0;
     if (layer->fImmuneToCamera || layer->fImmuneToDof)
         return 0;

@@ -28,15 +28,15 @@ constexpr KeywordRead OwnKeyword(bool read, int32_t code)
     return { read ? KeywordRead::kRead : KeywordRead::kFailed, code };
 }
 
-// Writes "{", the common part, the heading line ("### mesh layer values"), what writeOwn
-// writes, and "}".
-template <class WriteOwn> void WriteLayerRecord(QV_IoStream* s, VornLayer* layer, const char* heading, WriteOwn writeOwn)
+// Writes "{", the common part, the heading line of the writing class's kind (its code, not the
+// layer's LayerType: "### mesh layer values"), what writeOwn writes, and "}".
+template <class WriteOwn> void WriteLayerRecord(QV_IoStream* s, VornLayer* layer, int32_t kindCode, WriteOwn writeOwn)
 {
     RecordLine(s, "{");
     s->fIndent++;
     VornLayer::WriteGenericValues(s, layer);
     s->WriteNewline();
-    RecordLine(s, heading);
+    RecordLine(s, FindLayerKind(kindCode)->heading);
     writeOwn();
     if (s->fIndent > 0)
         s->fIndent--;

@@ -64,28 +64,26 @@ RasterVertex Midpoint(const RasterVertex& a, const RasterVertex& b)
     return m;
 }
 
+// A mesh point moved by the bones it is bound to: into the parent's space by the layer transform,
+// through the bones, and back; its depth stays.
+QV_Vector3 WarpedByBones(const QV_Vector3& p, const QV_Matrix& layer, const QV_Matrix& inverse, const BoneParent& bones)
+{
+    QV_Vector3 q = p;
+    layer.TransformAffine(q);
+    QV_Vector2 moved { q.x, q.y };
+    bones.TransformPoint(moved);
+    q.x = moved.x;
+    q.y = moved.y;
+    inverse.TransformAffine(q);
+    return { q.x, q.y, p.z };
+}
+
 int32_t FillModeFor(const VornLayer& layer, XGraphics* graphics)
 {
     const GroupLayer* parent = layer.Parent();
     if (parent && parent->fGroupMask == GROUP_MASK_NONE)
         return QV_Graphics::kFillMasked;
-    switch (layer.MaskingMode()) {
-    case MM_NOTMASKED:
-        return QV_Graphics::kFillPlain;
-    case MM_ADD_MASK:
-        return QV_Graphics::kFillMasked | QV_Graphics::kFillSetMask;
-    case MM_CLEAR_ADD_MASK:
-        graphics->ClearMask();
-        return QV_Graphics::kFillMasked | QV_Graphics::kFillSetMask;
-    case MM_SUB_MASK:
-        return QV_Graphics::kFillMasked | QV_Graphics::kFillClearMask;
-    case MM_ADD_MASK_INVIS:
-        return QV_Graphics::kFillSetMask;
-    case MM_SUB_MASK_INVIS:
-        return QV_Graphics::kFillClearMask;
-    default:
-        return QV_Graphics::kFillMasked;
-    }
+    return BeginMaskedFill(layer.MaskingMode(), graphics);
 }
 
 void ConvertDithered(const QV_PixelBuffer& source, const QV_PixelBuffer& destination)
@@ -163,7 +161,7 @@ QV_String Mesh3DLayer::InwardWindingNotice() const
 
 void Mesh3DLayer::WriteRecord(QV_IoStream* s)
 {
-    WriteLayerRecord(s, this, "### mesh3d layer values", [&] {
+    WriteLayerRecord(s, this, LT_3D, [&] {
         RecordPathLine(s, "external_model", fExternalModel);
         RecordFloatLine(s, "edge_offset", fEdgeOffset);
         RecordBoolLine(s, "reset_z", fResetZ);
@@ -307,16 +305,8 @@ void Mesh3DLayer::DrawFaces(VornDoc* doc, QV_Raster3D* raster, const QV_Matrix& 
     fProjected.resize(fMesh.fPoints.size());
     for (size_t i = 0; i < fMesh.fPoints.size(); i++) {
         QV_Vector3 p = fMesh.fPoints[i];
-        if (warp) {
-            QV_Vector3 q = p;
-            layer.TransformAffine(q);
-            QV_Vector2 moved { q.x, q.y };
-            bones->TransformPoint(moved);
-            q.x = moved.x;
-            q.y = moved.y;
-            inverse.TransformAffine(q);
-            p = { q.x, q.y, p.z };
-        }
+        if (warp)
+            p = WarpedByBones(p, layer, inverse, *bones);
         float v[4] = { p.x, p.y, p.z, 1 };
         view.Transform4(v);
         fProjected[i] = { v[0], v[1], v[2], v[3] };
@@ -396,26 +386,13 @@ void Mesh3DLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32
             QV_Matrix inverse = layer;
             inverse.Invert();
             for (QV_Vector3 p : fMesh.fPoints) {
-                if (bones && fLayerParentBone == -3) {
-                    QV_Vector3 q = p;
-                    layer.TransformAffine(q);
-                    QV_Vector2 moved { q.x, q.y };
-                    bones->TransformPoint(moved);
-                    q.x = moved.x;
-                    q.y = moved.y;
-                    inverse.TransformAffine(q);
-                    p = { q.x, q.y, p.z };
-                }
+                if (bones && fLayerParentBone == -3)
+                    p = WarpedByBones(p, layer, inverse, *bones);
                 graphics->DrawMarker3D(p.x, p.y, p.z);
             }
         }
-        if (ShowsEditOverlays()) {
-            const bool smoothing = graphics->fSmoothing;
-            graphics->SetSmoothing(true);
-            graphics->SetColorStruct(EditorColInac());
-            graphics->DrawOriginMarker(fOrigin.x, fOrigin.y);
-            graphics->SetSmoothing(smoothing);
-        }
+        if (ShowsEditOverlays())
+            DrawSmoothOriginMarker(graphics, fOrigin.x, fOrigin.y);
         return;
     }
     if (drawMode == DRAW_SWF)

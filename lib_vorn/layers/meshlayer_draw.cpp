@@ -29,25 +29,6 @@ int32_t PreviewMaskingMode(const MeshLayer& layer)
     return layer.RenderMaskingMode();
 }
 
-int32_t EditorFillModeFor(int32_t maskingMode)
-{
-    switch (maskingMode) {
-    case MM_NOTMASKED:
-        return QV_Graphics::kFillPlain;
-    case MM_ADD_MASK:
-    case MM_CLEAR_ADD_MASK:
-        return QV_Graphics::kFillMasked | QV_Graphics::kFillSetMask;
-    case MM_SUB_MASK:
-        return QV_Graphics::kFillMasked | QV_Graphics::kFillClearMask;
-    case MM_ADD_MASK_INVIS:
-        return QV_Graphics::kFillSetMask;
-    case MM_SUB_MASK_INVIS:
-        return QV_Graphics::kFillClearMask;
-    default:
-        return QV_Graphics::kFillMasked;
-    }
-}
-
 } // namespace
 
 void MeshLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode,
@@ -129,7 +110,7 @@ void MeshLayer::DrawShapes(
         const int32_t masking = PreviewMaskingMode(*this);
         if (masking == MM_CLEAR_ADD_MASK)
             graphics->ClearMask();
-        fEditorFillMode = EditorFillModeFor(masking);
+        fEditorFillMode = MaskingFillFlags(masking);
     } else {
         fEditorFillMode = QV_Graphics::kFillPlain;
     }

@@ -1,6 +1,7 @@
 #include "meshlayer_draw_colors.h"
 
 #include "model_prefs.h"
+#include "xgraphics.h"
 
 rgb_color EditorColObj()
 {
@@ -15,4 +16,13 @@ rgb_color EditorColSel()
 rgb_color EditorColInac()
 {
     return ModelPrefColor("VornColInac", rgb_color { 203, 152, 152, 255 });
+}
+
+void DrawSmoothOriginMarker(XGraphics* graphics, float x, float y)
+{
+    const bool smoothing = graphics->fSmoothing;
+    graphics->SetSmoothing(true);
+    graphics->SetColorStruct(EditorColInac());
+    graphics->DrawOriginMarker(x, y);
+    graphics->SetSmoothing(smoothing);
 }

@@ -12,3 +12,9 @@ rgb_color EditorColObj();
 rgb_color EditorColSel();
 // "VornColInac": inactive layers' curves and points, origin markers.
 rgb_color EditorColInac();
+
+class XGraphics;
+
+// The origin marker at (x, y) in the inactive colour with smoothing on; the smoothing setting is
+// left as it was.
+void DrawSmoothOriginMarker(XGraphics* graphics, float x, float y);

@@ -39,7 +39,7 @@ template <class T, class Read> bool ReadInto(T& field, Read read)
 
 void MeshLayer::WriteRecord(QV_IoStream* s)
 {
-    WriteLayerRecord(s, this, "### mesh layer values", [&] {
+    WriteLayerRecord(s, this, LT_VECTOR, [&] {
         RecordBoolLine(s, "noisy_shapes", fNoisyShapes);
         RecordBoolLine(s, "noisy_lines", fNoisyLines);
         RecordBoolLine(s, "animated_noise", fAnimatedNoise);

@@ -83,11 +83,8 @@ void NoteLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_t
     graphics->ApplyMatrix(matrix);
 
     if (drawMode == DRAW_EDIT) {
-        if (currentLayer == this && ShowsEditOverlays()) {
-            SmoothingOverride smooth(*graphics, true);
-            graphics->SetColorStruct(EditorColInac());
-            graphics->DrawOriginMarker(fOrigin.x, fOrigin.y);
-        }
+        if (currentLayer == this && ShowsEditOverlays())
+            DrawSmoothOriginMarker(graphics, fOrigin.x, fOrigin.y);
         return;
     }
 

@@ -13,7 +13,7 @@ constexpr const char* kSourceFile = "lib_vorn/notelayer";
 
 void NoteLayer::WriteRecord(QV_IoStream* s)
 {
-    WriteLayerRecord(s, this, "### note layer values", [&] {
+    WriteLayerRecord(s, this, LT_NOTE, [&] {
         s->WriteIndent();
         s->WriteText("note_text ");
         s->WriteQuoted(fNoteText.CString());

@@ -13,6 +13,7 @@
 #include "pushed_transform.h"
 #include "raster_alpha.h"
 #include "render_settings.h"
+#include "sublayer_render.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
 
@@ -123,16 +124,7 @@ void ParticleLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scra
     graphics->ApplyMatrix(transform);
 
     if (drawMode == DRAW_EDIT) {
-        if (currentLayer == this) {
-            if (ShowsEditOverlays())
-                DrawEditOverlays(doc, graphics);
-        } else {
-            for (int32_t i = 0; i < fLayers.fCount; i++) {
-                VornLayer* layer = static_cast<VornLayer*>(fLayers.fItems[i]);
-                if (layer == currentLayer || layer->IsGroupType())
-                    layer->Draw(doc, graphics, scratch, drawMode, currentLayer, settings);
-            }
-        }
+        DrawEditPass(doc, graphics, scratch, drawMode, currentLayer, settings, false);
     } else if (VornLayer* edited = EditedSubLayer(currentLayer)) {
         // A template being edited shows alone and unplaced.
         const bool isCurrent = edited == currentLayer;
@@ -212,20 +204,13 @@ void ParticleLayer::RenderParticle(VornDoc* doc, XGraphics* graphics, QV_PixelBu
     {
         PushedTransform pushed(graphics, placement);
         PushedTransform previewPushed(useImage ? nullptr : preview, placement);
-        const int32_t items = layer->CountRenderItems();
-        for (int32_t i = 0; i < items; i++)
-            layer->RenderItem(doc, graphics, itemTarget, scratch, i, settings);
+        RenderAllItems(layer, doc, graphics, itemTarget, scratch, settings);
     }
     settings->fPreviewGraphics = preview;
     if (!useImage)
         return;
-    if (ownImage)
-        layer->FinishRender(doc, graphics, target, &image, scratch, settings);
-    else
-        UnpremultiplyRaster(image.buffer);
-    const bool sameSize = image.buffer.width == target->width && image.buffer.height == target->height;
-    const int32_t offset = sameSize ? 0 : -settings->fMargin;
-    CompositeRasterMode(layer->fBlendingMode, image.buffer, *target, offset, offset, true);
+    FinishSubLayer(layer, ownImage, doc, graphics, target, image, scratch, settings);
+    CompositeSubLayer(layer, image, target, settings);
 }
 
 void ParticleLayer::RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* target, QV_PixelBuffer* scratch,

@@ -52,7 +52,7 @@ constexpr FloatField kFloatFields[] = {
 
 void ParticleLayer::WriteRecord(QV_IoStream* s)
 {
-    WriteLayerRecord(s, this, "### particle layer values", [&] {
+    WriteLayerRecord(s, this, LT_PARTICLE, [&] {
         RecordBoolLine(s, "expanded", fExpanded);
         RecordIntLine(s, "num_particles", fNumParticles);
         RecordIntLine(s, "preview_particles", fPreviewParticles);

@@ -7,6 +7,7 @@
 #include "pushed_transform.h"
 #include "raster_alpha.h"
 #include "render_settings.h"
+#include "sublayer_render.h"
 #include "switchlayer.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
@@ -99,17 +100,10 @@ void SwitchLayer::RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* 
         settings->fPreviewGraphics = nullptr;
     {
         PushedTransform previewPushed(ownImage ? nullptr : preview, transform);
-        const int32_t items = layer->CountRenderItems();
-        for (int32_t i = 0; i < items; i++)
-            layer->RenderItem(doc, graphics, itemTarget, scratch, i, settings);
+        RenderAllItems(layer, doc, graphics, itemTarget, scratch, settings);
         if (useImage) {
-            if (ownImage)
-                layer->FinishRender(doc, graphics, target, &image, scratch, settings);
-            else
-                UnpremultiplyRaster(image.buffer);
-            const bool sameSize = image.buffer.width == target->width && image.buffer.height == target->height;
-            const int32_t offset = sameSize ? 0 : -settings->fMargin;
-            CompositeRasterMode(layer->fBlendingMode, image.buffer, *target, offset, offset, true);
+            FinishSubLayer(layer, ownImage, doc, graphics, target, image, scratch, settings);
+            CompositeSubLayer(layer, image, target, settings);
         }
     }
     settings->fPreviewGraphics = preview;

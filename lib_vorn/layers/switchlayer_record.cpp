@@ -52,7 +52,7 @@ std::string Trimmed(const std::string& text)
 
 void SwitchLayer::WriteRecord(QV_IoStream* s)
 {
-    WriteLayerRecord(s, this, "### switch layer values", [&] {
+    WriteLayerRecord(s, this, LT_SWITCH, [&] {
         RecordBoolLine(s, "expanded", fExpanded);
         RecordPathLine(s, "switch_data", fSourceFile);
         RecordBoolLine(s, "switch_interpolation", fInterpolate);

@@ -49,11 +49,6 @@ uint64_t LayerScriptRuns()
     return gLayerScriptRuns.load(std::memory_order_relaxed);
 }
 
-bool IsGroupLayerType(int32_t type)
-{
-    return type >= LT_GROUP && type <= LT_PARTICLE;
-}
-
 VornLayer::VornLayer()
     : fQualityFlags(kDefaultQualityFlags)
     , fAnimatedLayerEffects(false)

@@ -8,6 +8,7 @@
 #include "animval.h"
 #include "animvec3.h"
 #include "composite_modes.h"
+#include "layer_kinds.h"
 #include "qv_arraylist.h"
 #include "qv_baseimage.h"
 #include "qv_matrix.h"
@@ -24,19 +25,6 @@ class XGraphics;
 struct ChannelInfo;
 struct QV_PixelBuffer;
 
-// Layer type codes: LayerType answers them and the document record stores them.
-constexpr int32_t LT_UNKNOWN = 0;
-constexpr int32_t LT_VECTOR = 1;
-constexpr int32_t LT_IMAGE = 2;
-constexpr int32_t LT_GROUP = 3;
-constexpr int32_t LT_BONE = 4;
-constexpr int32_t LT_SWITCH = 5;
-constexpr int32_t LT_PARTICLE = 6;
-constexpr int32_t LT_NOTE = 7;
-constexpr int32_t LT_3D = 8;
-// Audio layers: not among the scripts' constants.
-constexpr int32_t LT_AUDIO = 9;
-
 // Masking modes within the parent group's mask.
 constexpr int32_t MM_MASKED = 0;
 constexpr int32_t MM_NOTMASKED = 1;
@@ -45,6 +33,12 @@ constexpr int32_t MM_SUB_MASK = 3;
 constexpr int32_t MM_ADD_MASK_INVIS = 4;
 constexpr int32_t MM_SUB_MASK_INVIS = 5;
 constexpr int32_t MM_CLEAR_ADD_MASK = 6;
+
+// The fill flags (QV_Graphics::kFill*) a layer of the masking mode draws with; MM_CLEAR_ADD_MASK
+// draws as MM_ADD_MASK.
+int32_t MaskingFillFlags(int32_t maskingMode);
+// MaskingFillFlags, after clearing graphics' mask for MM_CLEAR_ADD_MASK.
+int32_t BeginMaskedFill(int32_t maskingMode, XGraphics* graphics);
 
 // Draw modes that Draw receives (by reference: group-like layers change it for their
 // sub-layers and the caller sees the change).
@@ -353,9 +347,6 @@ private:
     int32_t fKeptNext = 0;
     int32_t fKeepScopes = 0;
 };
-
-// Types 3 to 6: layers that hold sub-layers (GroupLayer and its kinds).
-bool IsGroupLayerType(int32_t type);
 
 // How many layer script calls began in this run: a script may move any layer, so what was
 // worked out about places before one ran is made again.

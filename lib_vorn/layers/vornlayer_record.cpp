@@ -49,19 +49,19 @@ template <class Channel, class Test> bool Differs(Channel& channel, Test atDefau
     return channel.CountKeys() > 1 || !atDefault(channel.GetValue(0));
 }
 
-bool Fail(QV_IoStream* stream, int32_t line)
+// A read error naming the place that failed by its number. The numbers stay as the readers have
+// always given them, wherever the code moves.
+bool Fail(QV_IoStream* stream, int32_t place)
 {
-    ChannelReadError(stream, "lib_vorn/vornlayer", line);
+    ChannelReadError(stream, "lib_vorn/vornlayer", place);
     return false;
 }
-
-#define RECORD_FAIL(stream) Fail((stream), __LINE__)
 
 bool ReadTimingOffset(QV_IoStream* stream, VornLayer& l)
 {
     int32_t value;
     if (!stream->ReadInt(value))
-        return RECORD_FAIL(stream);
+        return Fail(stream, 64);
     if (value < -VornLayer::kMaxTimingOffset || value > VornLayer::kMaxTimingOffset) {
         if (stream->fError.IsEmpty()) {
             QV_String text("Read error at line ");
@@ -73,19 +73,15 @@ bool ReadTimingOffset(QV_IoStream* stream, VornLayer& l)
             text.Append(" frames a layer may be shifted either way.");
             stream->SetError(text.CString());
         }
-        return RECORD_FAIL(stream);
+        return Fail(stream, 76);
     }
     l.fTimingOffset = value;
     return true;
 }
 
-} // namespace
-
-void VornLayer::WriteGenericValues(QV_IoStream* s, VornLayer* layer)
+// The flags, names and paths of the record's head.
+void WriteGenericHead(QV_IoStream* s, VornLayer& l, bool file)
 {
-    VornLayer& l = *layer;
-    const bool file = s->IsFile();
-
     RecordLine(s, "### generic layer values");
     if (!file)
         RecordBoolLine(s, "secondary_selection", l.fSecondarySelection);
@@ -118,7 +114,10 @@ void VornLayer::WriteGenericValues(QV_IoStream* s, VornLayer* layer)
     if (!l.fLayerScript.IsEmpty())
         RecordPathLine(s, "layer_script", l.fLayerScript);
     s->WriteNewline();
+}
 
+void WriteTransforms(QV_IoStream* s, VornLayer& l)
+{
     RecordLine(s, "### transforms");
     ChannelLines(s, "translation", l.fTranslation);
     ChannelLines(s, "scale", l.fScale);
@@ -128,7 +127,12 @@ void VornLayer::WriteGenericValues(QV_IoStream* s, VornLayer* layer)
     ChannelLines(s, "flip_h", l.fFlipH);
     ChannelLines(s, "flip_v", l.fFlipV);
     ChannelLines(s, "shear", l.fShear);
+}
 
+// Visibility, blur, opacity and ambient occlusion; a file only those that differ from their
+// defaults.
+void WriteLayerEffects(QV_IoStream* s, VornLayer& l, bool file)
+{
     s->WriteNewline();
     RecordLine(s, "### layer effects");
     if (!file || Differs(l.fVisibility, [](bool v) { return v; }))
@@ -139,7 +143,11 @@ void VornLayer::WriteGenericValues(QV_IoStream* s, VornLayer* layer)
         ChannelLines(s, "alpha", l.fAlpha);
     if (!file || Differs(l.fAmbientOcclusion, [](float v) { return !(v > kEpsilon); }))
         ChannelLines(s, "ambient_occlusion", l.fAmbientOcclusion);
+}
 
+// The shadow, shading and motion blur sections; a file only those that are switched on or keyed.
+void WriteEffectSections(QV_IoStream* s, VornLayer& l, bool file)
+{
     auto off = [](bool v) { return !v; };
     if (!file || Differs(l.fLayerShadow, off)) {
         s->WriteNewline();
@@ -179,7 +187,10 @@ void VornLayer::WriteGenericValues(QV_IoStream* s, VornLayer* layer)
         ChannelLines(s, "motion_blur_alpha_end", l.fMotionBlurAlphaEnd);
         ChannelLines(s, "motion_blur_radius", l.fMotionBlurRadius);
     }
+}
 
+void WriteActionNames(QV_IoStream* s, VornLayer& l)
+{
     if (l.fPoses.fCount > 0) {
         s->WriteNewline();
         RecordLine(s, "### actions");
@@ -190,6 +201,142 @@ void VornLayer::WriteGenericValues(QV_IoStream* s, VornLayer* layer)
             s->WriteNewline();
         }
     }
+}
+
+// What one of the readers below made of a keyword.
+enum class Taken { kNotOwn, kRead, kFailed };
+
+Taken Failed(QV_IoStream* stream, int32_t place)
+{
+    Fail(stream, place);
+    return Taken::kFailed;
+}
+
+// The boolean and integer fields, each one word.
+Taken ReadFieldKeyword(VornLayer& l, QV_IoStream* stream, const char* keyword)
+{
+    struct BoolField {
+        const char* keyword;
+        bool VornLayer::*field;
+    };
+    static const BoolField kBools[] = { { "secondary_selection", &VornLayer::fSecondarySelection },
+        { "animated_layer_effects", &VornLayer::fAnimatedLayerEffects }, { "visible", &VornLayer::fVisible },
+        { "render_only", &VornLayer::fRenderOnly }, { "edit_only", &VornLayer::fEditOnly },
+        { "scale_compensation", &VornLayer::fScaleCompensation },
+        { "rotate_to_follow", &VornLayer::fRotateToFollow }, { "face_camera", &VornLayer::fFaceCamera },
+        { "camera_immune", &VornLayer::fImmuneToCamera }, { "dof_immune", &VornLayer::fImmuneToDof } };
+    for (const BoolField& entry : kBools) {
+        if (std::strcmp(keyword, entry.keyword) != 0)
+            continue;
+        bool value;
+        if (!stream->ReadBool(value))
+            return Failed(stream, 225);
+        l.*entry.field = value;
+        return Taken::kRead;
+    }
+
+    struct IntField {
+        const char* keyword;
+        int32_t VornLayer::*field;
+    };
+    if (std::strcmp(keyword, "timing_offset") == 0)
+        return ReadTimingOffset(stream, l) ? Taken::kRead : Taken::kFailed;
+
+    static const IntField kInts[]
+        = { { "quality_flags", &VornLayer::fQualityFlags }, { "parent_bone", &VornLayer::fLayerParentBone },
+              { "masking", &VornLayer::fMaskingMode }, { "blend_mode", &VornLayer::fBlendingMode } };
+    for (const IntField& entry : kInts) {
+        if (std::strcmp(keyword, entry.keyword) != 0)
+            continue;
+        int32_t value;
+        if (!stream->ReadInt(value))
+            return Failed(stream, 245);
+        l.*entry.field = value;
+        return Taken::kRead;
+    }
+    return Taken::kNotOwn;
+}
+
+// The name, origin, paths and action names.
+Taken ReadValueKeyword(VornLayer& l, QV_IoStream* stream, const char* keyword)
+{
+    if (std::strcmp(keyword, "name") == 0) {
+        // Names of any length: our own writer does not limit them.
+        QV_String name;
+        if (!stream->ReadString(name))
+            return Failed(stream, 254);
+        l.fName = name;
+        return Taken::kRead;
+    }
+    if (std::strcmp(keyword, "origin") == 0) {
+        QV_Vector2 origin;
+        if (!stream->ReadFloat(origin.x) || !stream->ReadFloat(origin.y))
+            return Failed(stream, 261);
+        l.fOrigin = origin;
+        return Taken::kRead;
+    }
+    if (std::strcmp(keyword, "hsv_image") == 0) {
+        QV_String path;
+        if (!stream->ReadPath(path))
+            return Failed(stream, 268);
+        l.SetHsvImage(path.CString());
+        return Taken::kRead;
+    }
+    if (std::strcmp(keyword, "layer_script") == 0) {
+        QV_String path;
+        if (!stream->ReadPath(path))
+            return Failed(stream, 275);
+        l.SetLayerScript(path.CString());
+        return Taken::kRead;
+    }
+    if (std::strcmp(keyword, "action") == 0) {
+        QV_String name;
+        if (!stream->ReadString(name))
+            return Failed(stream, 282);
+        l.fPoses.Append(new QV_String(name));
+        return Taken::kRead;
+    }
+    return Taken::kNotOwn;
+}
+
+// One of the 34 channels by its keyword; any other word is unknown.
+bool ReadChannelKeyword(VornLayer& l, QV_IoStream* stream, const char* keyword)
+{
+    // A shadow or shading section leaves its noise channels out while they hold no noise: its
+    // first line puts them back to that, so that a snapshot read over the layer (undo, redo)
+    // drops noise keys set since the snapshot.
+    if (std::strcmp(keyword, "layer_shadow_on") == 0) {
+        ResetNoiseChannel(l.fShadowNoiseAmp, 0);
+        ResetNoiseChannel(l.fShadowNoiseScale, VornLayer::kDefaultNoiseScale);
+    } else if (std::strcmp(keyword, "layer_shading_on") == 0) {
+        ResetNoiseChannel(l.fShadingNoiseAmp, 0);
+        ResetNoiseChannel(l.fShadingNoiseScale, VornLayer::kDefaultNoiseScale);
+    }
+    AnimChannel* channels[VornLayer::kLayerChannelCount];
+    l.LayerChannels(channels);
+    for (int32_t i = 0; i < VornLayer::kLayerChannelCount; i++) {
+        if (std::strcmp(keyword, kChannelKeywords[i]) != 0)
+            continue;
+        if (!channels[i]->ReadRecord(stream, false))
+            return Fail(stream, 303);
+        return true;
+    }
+
+    UnknownKeywordError(stream, keyword);
+    return false;
+}
+
+} // namespace
+
+void VornLayer::WriteGenericValues(QV_IoStream* s, VornLayer* layer)
+{
+    VornLayer& l = *layer;
+    const bool file = s->IsFile();
+    WriteGenericHead(s, l, file);
+    WriteTransforms(s, l);
+    WriteLayerEffects(s, l, file);
+    WriteEffectSections(s, l, file);
+    WriteActionNames(s, l);
 }
 
 void VornLayer::ResetGenericValues(VornLayer* layer)
@@ -206,106 +353,12 @@ bool VornLayer::ReadGenericKeyword(VornLayer* layer, QV_IoStream* stream, const 
         l.fQualityFlags |= kOldRecordQualityBit;
         l.fAnimatedLayerEffects = true;
     }
-
-    struct BoolField {
-        const char* keyword;
-        bool VornLayer::*field;
-    };
-    static const BoolField kBools[] = { { "secondary_selection", &VornLayer::fSecondarySelection },
-        { "animated_layer_effects", &VornLayer::fAnimatedLayerEffects }, { "visible", &VornLayer::fVisible },
-        { "render_only", &VornLayer::fRenderOnly }, { "edit_only", &VornLayer::fEditOnly },
-        { "scale_compensation", &VornLayer::fScaleCompensation },
-        { "rotate_to_follow", &VornLayer::fRotateToFollow }, { "face_camera", &VornLayer::fFaceCamera },
-        { "camera_immune", &VornLayer::fImmuneToCamera }, { "dof_immune", &VornLayer::fImmuneToDof } };
-    for (const BoolField& entry : kBools) {
-        if (std::strcmp(keyword, entry.keyword) != 0)
-            continue;
-        bool value;
-        if (!stream->ReadBool(value))
-            return RECORD_FAIL(stream);
-        l.*entry.field = value;
-        return true;
-    }
-
-    struct IntField {
-        const char* keyword;
-        int32_t VornLayer::*field;
-    };
-    if (std::strcmp(keyword, "timing_offset") == 0)
-        return ReadTimingOffset(stream, l);
-
-    static const IntField kInts[]
-        = { { "quality_flags", &VornLayer::fQualityFlags }, { "parent_bone", &VornLayer::fLayerParentBone },
-              { "masking", &VornLayer::fMaskingMode }, { "blend_mode", &VornLayer::fBlendingMode } };
-    for (const IntField& entry : kInts) {
-        if (std::strcmp(keyword, entry.keyword) != 0)
-            continue;
-        int32_t value;
-        if (!stream->ReadInt(value))
-            return RECORD_FAIL(stream);
-        l.*entry.field = value;
-        return true;
-    }
-
-    if (std::strcmp(keyword, "name") == 0) {
-        // Names of any length: our own writer does not limit them.
-        QV_String name;
-        if (!stream->ReadString(name))
-            return RECORD_FAIL(stream);
-        l.fName = name;
-        return true;
-    }
-    if (std::strcmp(keyword, "origin") == 0) {
-        QV_Vector2 origin;
-        if (!stream->ReadFloat(origin.x) || !stream->ReadFloat(origin.y))
-            return RECORD_FAIL(stream);
-        l.fOrigin = origin;
-        return true;
-    }
-    if (std::strcmp(keyword, "hsv_image") == 0) {
-        QV_String path;
-        if (!stream->ReadPath(path))
-            return RECORD_FAIL(stream);
-        l.SetHsvImage(path.CString());
-        return true;
-    }
-    if (std::strcmp(keyword, "layer_script") == 0) {
-        QV_String path;
-        if (!stream->ReadPath(path))
-            return RECORD_FAIL(stream);
-        l.SetLayerScript(path.CString());
-        return true;
-    }
-    if (std::strcmp(keyword, "action") == 0) {
-        QV_String name;
-        if (!stream->ReadString(name))
-            return RECORD_FAIL(stream);
-        l.fPoses.Append(new QV_String(name));
-        return true;
-    }
-
-    // A shadow or shading section leaves its noise channels out while they hold no noise: its
-    // first line puts them back to that, so that a snapshot read over the layer (undo, redo)
-    // drops noise keys set since the snapshot.
-    if (std::strcmp(keyword, "layer_shadow_on") == 0) {
-        ResetNoiseChannel(l.fShadowNoiseAmp, 0);
-        ResetNoiseChannel(l.fShadowNoiseScale, kDefaultNoiseScale);
-    } else if (std::strcmp(keyword, "layer_shading_on") == 0) {
-        ResetNoiseChannel(l.fShadingNoiseAmp, 0);
-        ResetNoiseChannel(l.fShadingNoiseScale, kDefaultNoiseScale);
-    }
-    AnimChannel* channels[kLayerChannelCount];
-    l.LayerChannels(channels);
-    for (int32_t i = 0; i < kLayerChannelCount; i++) {
-        if (std::strcmp(keyword, kChannelKeywords[i]) != 0)
-            continue;
-        if (!channels[i]->ReadRecord(stream, false))
-            return RECORD_FAIL(stream);
-        return true;
-    }
-
-    UnknownKeywordError(stream, keyword);
-    return false;
+    Taken taken = ReadFieldKeyword(l, stream, keyword);
+    if (taken == Taken::kNotOwn)
+        taken = ReadValueKeyword(l, stream, keyword);
+    if (taken != Taken::kNotOwn)
+        return taken == Taken::kRead;
+    return ReadChannelKeyword(l, stream, keyword);
 }
 
 bool VornLayer::ReadRecord(QV_IoStream* stream)
@@ -315,7 +368,7 @@ bool VornLayer::ReadRecord(QV_IoStream* stream)
     for (;;) {
         const RecordWord next = NextRecordWord(stream, kWordSize, word);
         if (next == RecordWord::kUnreadable)
-            return RECORD_FAIL(stream);
+            return Fail(stream, 318);
         if (next == RecordWord::kEnd)
             return true;
         if (!ReadGenericKeyword(this, stream, word))

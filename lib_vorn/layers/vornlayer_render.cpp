@@ -264,3 +264,29 @@ bool VornLayer::IsFlatAndStatic()
     const QV_Vector3 shear = fShear.GetValue(0);
     return fShear.CountKeys() <= 1 && nearZero(shear.x) && nearZero(shear.y) && nearZero(shear.z);
 }
+
+int32_t MaskingFillFlags(int32_t maskingMode)
+{
+    switch (maskingMode) {
+    case MM_NOTMASKED:
+        return QV_Graphics::kFillPlain;
+    case MM_ADD_MASK:
+    case MM_CLEAR_ADD_MASK:
+        return QV_Graphics::kFillMasked | QV_Graphics::kFillSetMask;
+    case MM_SUB_MASK:
+        return QV_Graphics::kFillMasked | QV_Graphics::kFillClearMask;
+    case MM_ADD_MASK_INVIS:
+        return QV_Graphics::kFillSetMask;
+    case MM_SUB_MASK_INVIS:
+        return QV_Graphics::kFillClearMask;
+    default:
+        return QV_Graphics::kFillMasked;
+    }
+}
+
+int32_t BeginMaskedFill(int32_t maskingMode, XGraphics* graphics)
+{
+    if (maskingMode == MM_CLEAR_ADD_MASK)
+        graphics->ClearMask();
+    return MaskingFillFlags(maskingMode);
+}

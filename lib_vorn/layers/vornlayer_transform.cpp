@@ -74,6 +74,80 @@ void MultiplyTilt(QV_Matrix& m, int32_t axis, float angle)
     m.Multiply(tilt);
 }
 
+// The document camera's view of a top-level layer: the outside view of the 3D editor, the
+// perspective camera at c, or the flat camera with parallax by the layer's depth tz.
+void ApplyCamera(QV_Matrix& m, VornDoc* doc, int32_t frame, bool threeD, const QV_Vector3& c, float tz)
+{
+    QV_Vector3 center;
+    float pitch, yaw, distance;
+    if (threeD && doc->GetOutsideView(center, pitch, yaw, distance)) {
+        QV_Vector3 eye { 0, 0, distance };
+        eye.Rotate(X_AXIS, pitch);
+        eye.Rotate(Y_AXIS, yaw);
+        eye += center;
+        m.Perspective(kFieldOfView, 0.1f, 10000, 1);
+        m.LookAt(eye, center);
+    } else if (threeD) {
+        const float zoom = doc->fCameraZoom.GetValue(frame);
+        const float roll = doc->fCameraRoll.GetValue(frame);
+        const QV_Vector2 panTilt = doc->fCameraPanTilt.GetValue(frame);
+        const float fov = std::clamp(kFieldOfView / zoom, kMinFieldOfView, kMaxFieldOfView);
+        m.Perspective(fov, 0.1f, 10000, 1);
+        m.Rotate(Z_AXIS, roll);
+        m.Rotate(X_AXIS, -panTilt.x);
+        m.Rotate(Y_AXIS, -panTilt.y);
+        m.Translate(-c.x, -c.y, -c.z);
+    } else {
+        // Flat camera with parallax: a layer further back moves and zooms less.
+        float q = 1 - tz;
+        if (std::fabs(q) < kMinParallax)
+            q = q < 0 ? -kMinParallax : kMinParallax;
+        const float zoom = doc->fCameraZoom.GetValue(frame);
+        const float roll = doc->fCameraRoll.GetValue(frame);
+        const float k = 1 + (zoom - 1) / q;
+        m.Scale(k, k, 1);
+        m.Rotate(Z_AXIS, roll);
+        m.Translate(-c.x / q, -c.y / q, 0);
+    }
+}
+
+// The turn about Y that faces the layer towards the camera at c, m being its transform so far
+// and t its translation. Inside a group the layer's own placement in the parent decides which
+// way it faces now.
+float FaceCameraTurn(VornLayer& layer, int32_t frame, const QV_Matrix& m, const QV_Vector3& t, const QV_Vector3& c,
+    const QV_Matrix* parentFullNoDoc)
+{
+    if (!layer.fParent)
+        return std::atan2(c.x - (layer.fOrigin.x + t.x), c.z - t.z);
+    QV_Matrix placed = m;
+    placed.Multiply(layer.fParticleMatrix);
+    QV_Matrix parentFull;
+    if (parentFullNoDoc)
+        parentFull = *parentFullNoDoc;
+    else
+        layer.fParent->GetFullTransform(frame, parentFull, nullptr);
+    MultiplyAfter(placed, parentFull);
+    QV_Vector3 e { 0, 0, 0 }, u { 0, 0, 1 };
+    placed.TransformAffine(e);
+    placed.TransformAffine(u);
+    const QV_Vector3 n = QV_Vector3 { u.x - e.x, u.y - e.y, u.z - e.z }.Norm();
+    return std::atan2(-n.x, n.z) + std::atan2(c.x - e.x, c.z - e.z);
+}
+
+// The shear channel: z, then x, then y.
+void MultiplyShear(QV_Matrix& m, const QV_Vector3& h)
+{
+    QV_Matrix shear;
+    shear.m[6] = h.z;
+    m.Multiply(shear);
+    shear.Identity();
+    shear.m[4] = h.x;
+    m.Multiply(shear);
+    shear.Identity();
+    shear.m[1] = h.y;
+    m.Multiply(shear);
+}
+
 } // namespace
 
 void VornLayer::GetLayerTransform(int32_t frame, QV_Matrix& m, VornDoc* doc)
@@ -111,39 +185,8 @@ void VornLayer::ComposeLayerTransform(int32_t frame, QV_Matrix& m, VornDoc* doc,
         = doc ? doc->fCameraTrack.GetValue(frame) : QV_Vector3 { 0, 0, kDefaultCameraDistance };
     m.Identity();
 
-    if (doc && !fImmuneToCamera && !fParent) {
-        QV_Vector3 center;
-        float pitch, yaw, distance;
-        if (threeD && doc->GetOutsideView(center, pitch, yaw, distance)) {
-            QV_Vector3 eye { 0, 0, distance };
-            eye.Rotate(X_AXIS, pitch);
-            eye.Rotate(Y_AXIS, yaw);
-            eye += center;
-            m.Perspective(kFieldOfView, 0.1f, 10000, 1);
-            m.LookAt(eye, center);
-        } else if (threeD) {
-            const float zoom = doc->fCameraZoom.GetValue(frame);
-            const float roll = doc->fCameraRoll.GetValue(frame);
-            const QV_Vector2 panTilt = doc->fCameraPanTilt.GetValue(frame);
-            const float fov = std::clamp(kFieldOfView / zoom, kMinFieldOfView, kMaxFieldOfView);
-            m.Perspective(fov, 0.1f, 10000, 1);
-            m.Rotate(Z_AXIS, roll);
-            m.Rotate(X_AXIS, -panTilt.x);
-            m.Rotate(Y_AXIS, -panTilt.y);
-            m.Translate(-c.x, -c.y, -c.z);
-        } else {
-            // Flat camera with parallax: a layer further back moves and zooms less.
-            float q = 1 - t.z;
-            if (std::fabs(q) < kMinParallax)
-                q = q < 0 ? -kMinParallax : kMinParallax;
-            const float zoom = doc->fCameraZoom.GetValue(frame);
-            const float roll = doc->fCameraRoll.GetValue(frame);
-            const float k = 1 + (zoom - 1) / q;
-            m.Scale(k, k, 1);
-            m.Rotate(Z_AXIS, roll);
-            m.Translate(-c.x / q, -c.y / q, 0);
-        }
-    }
+    if (doc && !fImmuneToCamera && !fParent)
+        ApplyCamera(m, doc, frame, threeD, c, t.z);
 
     if (frame >= 1 || BoneToolIsCurrent(fDoc))
         MultiplyParentBone(t, m);
@@ -152,25 +195,8 @@ void VornLayer::ComposeLayerTransform(int32_t frame, QV_Matrix& m, VornDoc* doc,
         t.z = 0;
     m.Translate(t.x, t.y, t.z);
 
-    if (fFaceCamera) {
-        if (fParent) {
-            QV_Matrix placed = m;
-            placed.Multiply(fParticleMatrix);
-            QV_Matrix parentFull;
-            if (parentFullNoDoc)
-                parentFull = *parentFullNoDoc;
-            else
-                fParent->GetFullTransform(frame, parentFull, nullptr);
-            MultiplyAfter(placed, parentFull);
-            QV_Vector3 e { 0, 0, 0 }, u { 0, 0, 1 };
-            placed.TransformAffine(e);
-            placed.TransformAffine(u);
-            const QV_Vector3 n = QV_Vector3 { u.x - e.x, u.y - e.y, u.z - e.z }.Norm();
-            ry += std::atan2(-n.x, n.z) + std::atan2(c.x - e.x, c.z - e.z);
-        } else {
-            ry += std::atan2(c.x - (fOrigin.x + t.x), c.z - t.z);
-        }
-    }
+    if (fFaceCamera)
+        ry += FaceCameraTurn(*this, frame, m, t, c, parentFullNoDoc);
 
     m.Translate(fOrigin.x, fOrigin.y, 0);
     if (threeD) {
@@ -180,15 +206,7 @@ void VornLayer::ComposeLayerTransform(int32_t frame, QV_Matrix& m, VornDoc* doc,
     m.Rotate(Z_AXIS, rz);
     m.Scale(s.x, s.y, threeD ? s.z : 1);
 
-    QV_Matrix shear;
-    shear.m[6] = h.z;
-    m.Multiply(shear);
-    shear.Identity();
-    shear.m[4] = h.x;
-    m.Multiply(shear);
-    shear.Identity();
-    shear.m[1] = h.y;
-    m.Multiply(shear);
+    MultiplyShear(m, h);
 
     if (!threeD) {
         MultiplyTilt(m, Y_AXIS, ry);

@@ -70,6 +70,52 @@ bool Reserve(int32_t base, int32_t count, int32_t capacity, int32_t& wanted)
     return true;
 }
 
+// Where one section of a mesh record lives and how its objects read.
+template <class T> struct MeshSection {
+    T** M_Mesh::*slots;
+    int32_t M_Mesh::*capacity;
+    void (M_Mesh::*resize)(int32_t);
+    // The least bytes one object's record takes.
+    int32_t minBytes;
+    // The read-error checks of the count and of an object.
+    int32_t countCheck;
+    int32_t itemCheck;
+};
+
+// A section's count, then that many objects (made by make, read by readOne) into the slots from
+// base on; done counts those in place, and an earlier section of the same kind is replaced.
+// 0, or the check that failed.
+template <class T, class Make, class ReadOne>
+int32_t ReadSection(QV_IoStream* stream, M_Mesh& mesh, const MeshSection<T>& section, int32_t base, int32_t& done,
+    Make make, ReadOne readOne)
+{
+    int32_t count, capacity;
+    if (!stream->ReadInt(count) || !RecordCountFits(stream, count, section.minBytes)
+        || !Reserve(base, count, mesh.*section.capacity, capacity))
+        return section.countCheck;
+    DeleteSlots(mesh.*section.slots, base, base + done);
+    done = 0;
+    (mesh.*section.resize)(capacity);
+    for (int32_t i = 0; i < count; i++) {
+        T* item = make();
+        item->fMesh = &mesh;
+        (mesh.*section.slots)[base + i] = item;
+        done = i + 1;
+        if (!readOne(item))
+            return section.itemCheck;
+    }
+    return 0;
+}
+
+constexpr MeshSection<M_Point> kPointSection { &M_Mesh::fPoints, &M_Mesh::fPointCapacity, &M_Mesh::ResizePoints,
+    kMinPointBytes, kCheckPointCount, kCheckPoint };
+constexpr MeshSection<M_Curve> kCurveSection { &M_Mesh::fCurves, &M_Mesh::fCurveCapacity, &M_Mesh::ResizeCurves,
+    kMinCurveBytes, kCheckCurveCount, kCheckCurve };
+constexpr MeshSection<M_Shape> kShapeSection { &M_Mesh::fShapes, &M_Mesh::fShapeCapacity, &M_Mesh::ResizeShapes,
+    kMinShapeBytes, kCheckShapeCount, kCheckShape };
+constexpr MeshSection<M_PointGroup> kGroupSection { &M_Mesh::fGroups, &M_Mesh::fGroupCapacity,
+    &M_Mesh::ResizeGroups, kMinGroupBytes, kCheckGroupCount, kCheckGroup };
+
 void WriteSectionHead(QV_IoStream* stream, const char* keyword, int32_t count)
 {
     stream->WriteIndent();
@@ -116,37 +162,13 @@ bool M_Mesh::ReadRecord(QV_IoStream* stream, bool noCleanup)
         if (next == RecordWord::kEnd)
             break;
 
-        int32_t count, capacity;
+        int32_t failed = 0;
         if (std::strcmp(word, "points") == 0) {
-            if (!stream->ReadInt(count) || !RecordCountFits(stream, count, kMinPointBytes)
-                || !Reserve(p0, count, fPointCapacity, capacity))
-                return fail(kCheckPointCount);
-            DeleteSlots(fPoints, p0, p0 + points);
-            points = 0;
-            ResizePoints(capacity);
-            for (int32_t i = 0; i < count; i++) {
-                M_Point* point = new M_Point(0);
-                point->fMesh = this;
-                fPoints[p0 + i] = point;
-                points = i + 1;
-                if (!point->ReadRecord(stream, c0))
-                    return fail(kCheckPoint);
-            }
+            failed = ReadSection(stream, *this, kPointSection, p0, points, [] { return new M_Point(0); },
+                [&](M_Point* point) { return point->ReadRecord(stream, c0); });
         } else if (std::strcmp(word, "curves") == 0) {
-            if (!stream->ReadInt(count) || !RecordCountFits(stream, count, kMinCurveBytes)
-                || !Reserve(c0, count, fCurveCapacity, capacity))
-                return fail(kCheckCurveCount);
-            DeleteSlots(fCurves, c0, c0 + curves);
-            curves = 0;
-            ResizeCurves(capacity);
-            for (int32_t i = 0; i < count; i++) {
-                M_Curve* curve = new M_Curve;
-                curve->fMesh = this;
-                fCurves[c0 + i] = curve;
-                curves = i + 1;
-                if (!curve->ReadRecord(stream, p0))
-                    return fail(kCheckCurve);
-            }
+            failed = ReadSection(stream, *this, kCurveSection, c0, curves, [] { return new M_Curve; },
+                [&](M_Curve* curve) { return curve->ReadRecord(stream, p0); });
         } else if (std::strcmp(word, "shapes") == 0) {
             // The edges reach the points and curves read so far while this section is read.
             fNumPoints = p0 + points;
@@ -156,41 +178,21 @@ bool M_Mesh::ReadRecord(QV_IoStream* stream, bool noCleanup)
             // hands over in memory, have them worked out here.
             if (stream->IsFile() || stream->fVersion < kFirstVersionWithEdgeFlags)
                 MarkDanglingPoints(false);
-            if (!stream->ReadInt(count) || !RecordCountFits(stream, count, kMinShapeBytes)
-                || !Reserve(s0, count, fShapeCapacity, capacity))
-                return fail(kCheckShapeCount);
-            DeleteSlots(fShapes, s0, s0 + shapes);
-            shapes = 0;
-            ResizeShapes(capacity);
-            for (int32_t i = 0; i < count; i++) {
-                M_Shape* shape = new M_Shape(0);
-                shape->fMesh = this;
-                fShapes[s0 + i] = shape;
-                shapes = i + 1;
-                if (!shape->ReadRecord(stream, c0))
-                    return fail(kCheckShape);
-            }
+            failed = ReadSection(stream, *this, kShapeSection, s0, shapes, [] { return new M_Shape(0); },
+                [&](M_Shape* shape) { return shape->ReadRecord(stream, c0); });
+            if (failed)
+                return fail(failed);
             fNumPoints = p0;
             fNumCurves = c0;
         } else if (std::strcmp(word, "groups") == 0) {
-            if (!stream->ReadInt(count) || !RecordCountFits(stream, count, kMinGroupBytes)
-                || !Reserve(g0, count, fGroupCapacity, capacity))
-                return fail(kCheckGroupCount);
-            DeleteSlots(fGroups, g0, g0 + groups);
-            groups = 0;
-            ResizeGroups(capacity);
-            for (int32_t i = 0; i < count; i++) {
-                M_PointGroup* group = new M_PointGroup;
-                group->fMesh = this;
-                fGroups[g0 + i] = group;
-                groups = i + 1;
-                if (!group->ReadRecord(stream, p0))
-                    return fail(kCheckGroup);
-            }
+            failed = ReadSection(stream, *this, kGroupSection, g0, groups, [] { return new M_PointGroup; },
+                [&](M_PointGroup* group) { return group->ReadRecord(stream, p0); });
         } else {
             UnknownKeywordError(stream, word);
             return fail(kCheckWord);
         }
+        if (failed)
+            return fail(failed);
     }
 
     fNumPoints = p0 + points;

@@ -5,6 +5,7 @@
 namespace {
 
 ShapeStyleFactory gShapeStyleFactory = nullptr;
+int32_t gShapeStyleKindCount = kShapeStyleKindCount;
 
 } // namespace
 
@@ -81,9 +82,15 @@ bool M_ShapeStyle::IsPositionDependent()
     return false;
 }
 
-void SetShapeStyleFactory(ShapeStyleFactory factory)
+void SetShapeStyleFactory(ShapeStyleFactory factory, int32_t kindCount)
 {
     gShapeStyleFactory = factory;
+    gShapeStyleKindCount = kindCount;
+}
+
+int32_t ShapeStyleKindCount()
+{
+    return gShapeStyleKindCount;
 }
 
 M_ShapeStyle* CreateShapeStyle(int32_t typeId)

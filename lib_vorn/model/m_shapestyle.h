@@ -44,7 +44,7 @@ class M_ShapeStyle {
 public:
     virtual ~M_ShapeStyle();
 
-    // The style index 0 to 10; stored in the style record, and kFirstShapeStyleId + index is
+    // The style index, 0 to kShapeStyleKindCount - 1; stored in the style record, and kFirstShapeStyleId + index is
     // the type id that CreateShapeStyle makes.
     virtual int32_t StyleType();
     // The effect's values, which follow the index on the style record's line.
@@ -69,7 +69,8 @@ public:
     virtual int32_t Duration();
     // Extra extent around the shape, a fraction of the document height; 0 here.
     virtual float Margin();
-    // Effects placed in layer space (rather than relative to the shape) answer true.
+    // Effects placed in layer space (rather than relative to the shape) answer true: the
+    // renderer widens their bounds and the shape keeps them when its points move.
     virtual bool IsPositionDependent();
     // The editor view draws the effects that answer true; false here.
     virtual bool HasHandle();
@@ -84,11 +85,18 @@ protected:
 // Type ids: 10202 means no effect, 10203 + the style index each effect kind.
 constexpr int32_t kNoShapeStyleId = 10202;
 constexpr int32_t kFirstShapeStyleId = 10203;
+// The program's effect kinds have the style indexes 0 to this count - 1. The kinds themselves are
+// one table in styles/shape_style_factory.cpp, which fails to compile until this count matches it.
+constexpr int32_t kShapeStyleKindCount = 11;
 
 // The effect kinds register their maker here when they are linked in; without one every type id
 // answers null, so a style record that names an effect cannot be read.
+// kindCount: how many style indexes, from 0, the factory makes; a style record naming another
+// index cannot be read.
 using ShapeStyleFactory = M_ShapeStyle* (*)(int32_t typeId);
-void SetShapeStyleFactory(ShapeStyleFactory factory);
+void SetShapeStyleFactory(ShapeStyleFactory factory, int32_t kindCount = kShapeStyleKindCount);
+// The kindCount of the factory in place.
+int32_t ShapeStyleKindCount();
 
 // A new effect of the type id, owned by the caller, or null.
 M_ShapeStyle* CreateShapeStyle(int32_t typeId);

@@ -14,8 +14,6 @@ constexpr rgb_color kDefaultFill { 255, 255, 255, 255 };
 constexpr rgb_color kDefaultLine { 0, 0, 0, 255 };
 constexpr float kDefaultBrushAngle = 6.2831855f;
 constexpr float kDefaultBrushSpacing = 0.25f;
-// The largest style index an effect kind has.
-constexpr int32_t kLastStyleIndex = 10;
 
 void WriteBoolLine(QV_IoStream* stream, bool value)
 {
@@ -203,7 +201,7 @@ bool M_Style::ReadRecord(QV_IoStream* stream)
         if (index < 0)
             continue;
         // No effect kind has a larger index; checking here also keeps the type id in range.
-        if (index > kLastStyleIndex)
+        if (index >= ShapeStyleKindCount())
             return false;
         effect = CreateShapeStyle(kFirstShapeStyleId + index);
         if (!effect || !effect->ReadRecord(stream))

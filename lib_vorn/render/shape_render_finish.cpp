@@ -40,12 +40,6 @@ int32_t TruncatePixel(float v)
     return v != v ? 0 : static_cast<int32_t>(std::clamp(v, -2e9f, 2e9f));
 }
 
-bool IsLayerSpaceKind(int32_t type)
-{
-    // The layer-space gradient and image texture.
-    return type == 9 || type == 10;
-}
-
 // Colour of the pass with the mask's red as alpha.
 void ColourMask(const QV_PixelBuffer& pixels, rgb_color color)
 {
@@ -314,7 +308,7 @@ void ShapeRenderer::FinishPass(const Pass& drawn)
         bool layerSpace = false;
         for (int32_t i = 0; i < effectCount; i++) {
             margin += effects[i]->Margin();
-            layerSpace = layerSpace || IsLayerSpaceKind(effects[i]->StyleType());
+            layerSpace = layerSpace || effects[i]->IsPositionDependent();
         }
         if (layerSpace) {
             const QV_Vector3 c { (fBounds.min.x + fBounds.max.x) * 0.5f,

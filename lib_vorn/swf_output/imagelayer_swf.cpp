@@ -8,21 +8,9 @@
 #include "media_path.h"
 #include "swf.h"
 #include "swf_opacity.h"
+#include "swf_placement.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
-
-namespace {
-
-constexpr float kPi = 3.14159265f;  // single precision, as the angles are turned to degrees
-
-QV_Vector2 Apply(const QV_Matrix& m, const QV_Vector2& p)
-{
-    QV_Vector2 v = p;
-    m.Transform(v);
-    return v;
-}
-
-} // namespace
 
 void ImageLayer::ExportSWFBitmap(VornDoc* doc, XGraphics* graphics)
 {
@@ -63,10 +51,10 @@ void ImageLayer::ExportSWFBitmap(VornDoc* doc, XGraphics* graphics)
     }
 
     const QV_Matrix m = graphics->CurrentTransform();
-    const QV_Vector2 o = Apply(m, QV_Vector2 { 0, 0 });
-    const QV_Vector2 base = Apply(m, fOrigin);
-    const QV_Vector2 a = Apply(m, QV_Vector2 { fOrigin.x + 1, fOrigin.y }) - base;
-    const QV_Vector2 b = Apply(m, QV_Vector2 { fOrigin.x, fOrigin.y + 1 }) - base;
+    const QV_Vector2 o = SwfTransformed(m, QV_Vector2 { 0, 0 });
+    const QV_Vector2 base = SwfTransformed(m, fOrigin);
+    const QV_Vector2 a = SwfTransformed(m, QV_Vector2 { fOrigin.x + 1, fOrigin.y }) - base;
+    const QV_Vector2 b = SwfTransformed(m, QV_Vector2 { fOrigin.x, fOrigin.y + 1 }) - base;
     // Output pixels per layer unit times layer units per picture pixel: the picture keeps its
     // size relative to the frame whatever size the movie is written at.
     float sx = a.Mag() * fShapeWidth / w;
@@ -74,11 +62,11 @@ void ImageLayer::ExportSWFBitmap(VornDoc* doc, XGraphics* graphics)
     float angle = -std::atan2(a.y, a.x);
     if (b.y * a.x - b.x * a.y > 0) {
         sx = -sx;
-        angle += kPi;
+        angle += kSwfPi;
     }
     SWFDisplayItem item = SWFMovie_add(graphics->fSWFTarget, fSWFClip);
     SWFDisplayItem_scaleTo(item, sx, sy);
-    SWFDisplayItem_rotateTo(item, angle * 180 / kPi);
+    SWFDisplayItem_rotateTo(item, angle * 180 / kSwfPi);
     SWFDisplayItem_moveTo(item, o.x, o.y);
     SWFDisplayItem_setColorMult(item, 1, 1, 1, SwfOpacity(*this));
     if (item)

@@ -8,20 +8,9 @@
 #include "blend_tables.h"
 #include "swf.h"
 #include "swf_opacity.h"
+#include "swf_placement.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
-
-namespace {
-
-constexpr float kPi = 3.14159265f;  // single precision, as the angles are turned to degrees
-QV_Vector2 Apply(const QV_Matrix& m, const QV_Vector2& p)
-{
-    QV_Vector2 v = p;
-    m.Transform(v);
-    return v;
-}
-
-}  // namespace
 
 void MeshLayer::ExportSWF(VornDoc* doc, XGraphics* graphics, RenderSettings* settings)
 {
@@ -39,7 +28,7 @@ void MeshLayer::ExportSWF(VornDoc* doc, XGraphics* graphics, RenderSettings* set
         fSWFClip = newSWFMovieClip();
         SWFMovieClip_setNumberOfFrames(fSWFClip, 1);
         fSWFMatrix = graphics->CurrentTransform();
-        q = Apply(fSWFMatrix, fOrigin);
+        q = SwfTransformed(fSWFMatrix, fOrigin);
     }
     QV_Matrix full;
     GetFullTransform(doc->CurFrame(), full, doc);
@@ -65,9 +54,9 @@ void MeshLayer::PlaceSWFClip(XGraphics* graphics)
     const QV_Matrix& s = fSWFMatrix;
     const QV_Matrix m = graphics->CurrentTransform();
     const QV_Vector2 ox{ fOrigin.x + 1, fOrigin.y }, oy{ fOrigin.x, fOrigin.y + 1 };
-    const QV_Vector2 oS = Apply(s, fOrigin), oM = Apply(m, fOrigin);
-    const QV_Vector2 aS = Apply(s, ox) - oS, bS = Apply(s, oy) - oS;
-    const QV_Vector2 aM = Apply(m, ox) - oM, bM = Apply(m, oy) - oM;
+    const QV_Vector2 oS = SwfTransformed(s, fOrigin), oM = SwfTransformed(m, fOrigin);
+    const QV_Vector2 aS = SwfTransformed(s, ox) - oS, bS = SwfTransformed(s, oy) - oS;
+    const QV_Vector2 aM = SwfTransformed(m, ox) - oM, bM = SwfTransformed(m, oy) - oM;
     const float crossS = bS.y * aS.x - bS.x * aS.y;
     const float crossM = bM.y * aM.x - bM.x * aM.y;
     float thetaS = std::atan2(-aS.y, aS.x);
@@ -80,7 +69,7 @@ void MeshLayer::PlaceSWFClip(XGraphics* graphics)
     SwfDisplayItem* item = SWFMovie_add(graphics->fSWFTarget, fSWFClip);
     const float lengthS = aS.Mag(), heightS = bS.Mag();
     SWFDisplayItem_scaleTo(item, lengthS > 0 ? sign * aM.Mag() / lengthS : 0, heightS > 0 ? bM.Mag() / heightS : 0);
-    SWFDisplayItem_rotateTo(item, (thetaM - thetaS) * 180 / kPi);
+    SWFDisplayItem_rotateTo(item, (thetaM - thetaS) * 180 / kSwfPi);
     SWFDisplayItem_moveTo(item, oM.x, oM.y);
     SWFDisplayItem_setColorMult(item, 1, 1, 1, SwfOpacity(*this));
     if (item)

@@ -1,5 +1,23 @@
 // The vector layer's SWF path pieces: one cubic segment of layer units becomes quadratic curves
 // (or straight pieces where it reaches behind the camera) in output pixels.
+//
+// Cubic to quadratic: SWF shapes hold only quadratic curves. The projected cubic is halved at
+// t = 1/2 (de Casteljau) and each half becomes one quadratic with the same ends whose control
+// point is where the half's end tangents meet (the line through p0 and p1 with the line through
+// p2 and p3), so the curve leaves and arrives in the cubic's directions. No error bound is worked
+// out: the result is exact for a cubic that is a raised quadratic, and otherwise the distance
+// grows with the cubic's third difference p3 - 3 p2 + 3 p1 - p0, which halving divides by eight.
+// Where the tangents are parallel or meet behind an end (the half turns back on itself) the
+// control point is the middle of p1 and p2; a control point within one pixel of an end makes the
+// half a straight line.
+//
+// Limits: every coordinate is clamped to +-1638 pixels, so that at 20 twips a pixel it stays
+// below 32,768 twips; without a clip, points beyond 2048 pixels are first pulled halfway to the
+// raster centre, again and again, so that far shapes keep their form inside the clamp.
+//
+// Behind the camera: when some but not all control points have w below 1e-6 the homogeneous
+// cubic is sampled at 8 equal steps of t and drawn as 8 straight pieces, each cut where it
+// crosses the eye plane (w - z = 0, found linearly along the piece) and left out behind it.
 
 #include <cmath>
 

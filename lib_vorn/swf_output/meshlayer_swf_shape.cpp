@@ -59,8 +59,8 @@ bool FindGradient(M_Shape* shape, int32_t frame, SwfGradientEffect& out)
         return false;
     for (int32_t slot = 0; slot < 2; slot++) {
         M_ShapeStyle* effect = shape->fMyStyle.fEffects[slot];
-        if (effect && effect->StyleType() == kSwfGradientStyleType)
-            return reader(effect, frame, out) && (out.fType == 0 || out.fType == 1);
+        if (effect && reader(effect, frame, out))
+            return out.fType == 0 || out.fType == 1;
     }
     return false;
 }
@@ -194,50 +194,25 @@ void AddBand(MeshLayer& layer, XGraphics* graphics, SwfShape* out, const SwfWork
     layer.AddSWFShapeOutline(graphics, out, startCap, q);
 }
 
-}  // namespace
-
-void MeshLayer::ExportSWFShape(int32_t index, VornDoc* doc, XGraphics* graphics, RenderSettings* settings,
-    const QV_Vector2& q, float lineScale, bool mirrored)
+// The shape's segments in edge order with their flags and end widths into job, and the line
+// width the job draws with: the average of the ends' widths for an outlined shape.
+void CollectSwfSegments(MeshLayer& layer, SwfShapeJob& job, RenderSettings* settings, XGraphics* graphics,
+    float documentHeight, float lineScale)
 {
-    M_Shape* shape = fMesh.GetShape(index);
-    if (!shape)
-        return;
-    const float documentHeight = static_cast<float>(doc->Height());
-    const int32_t frame = doc->CurFrame() + TotalTimingOffset();
-    SwfShapeJob job;
-    job.fShape = shape;
-    job.fGraphics = graphics;
-    job.fQ = q;
-    job.fHasGradient = FindGradient(shape, frame, job.fGradient);
-
-    ShapeRenderStyle style;
-    ResolveShapeRenderStyle(shape, style);
-    job.fFill = style.fFillColor;
-    job.fLine = style.fLineColor;
-    job.fPixels = Nearest(documentHeight * style.fLineWidth * lineScale);
-    job.fPixels = job.fPixels < 1 ? 1 : job.fPixels;
-    job.fLineWidth = shape->fHasOutline ? style.fLineWidth : 0;
-    int32_t opacity = Nearest(SwfOpacity(*this) * 255);
-    opacity = opacity < 0 ? 0 : (opacity > 255 ? 255 : opacity);
-    if (!fSWFClip) {
-        job.fFill.a = BlendMulTable[job.fFill.a][opacity];
-        job.fLine.a = BlendMulTable[job.fLine.a][opacity];
-    }
-
-    // Segments in edge order with their flags and end widths.
+    M_Shape* shape = job.fShape;
     job.fCount = shape->GetNumEdges();
     job.fSegments.reset(new SwfWorkSegment[job.fCount > 0 ? job.fCount : 1]);
     job.fSpecial = false;
     job.fVariable = false;
     const bool variableAllowed = !settings || settings->fVariableLineWidths;
-    const float pixelScale = fScaleCompensation ? 1.0f : graphics->CurrentScale(false, 0, 0);
+    const float pixelScale = layer.fScaleCompensation ? 1.0f : graphics->CurrentScale(false, 0, 0);
     float widthSum = 0;
     for (int32_t i = 0; i < job.fCount; i++) {
         SwfWorkSegment& seg = job.fSegments[i];
         seg = SwfWorkSegment{};
         int32_t curveIndex = -1, s = 0;
         shape->GetEdge(i, curveIndex, s);
-        M_Curve* curve = fMesh.GetCurve(curveIndex);
+        M_Curve* curve = layer.fMesh.GetCurve(curveIndex);
         M_Point* p0 = curve ? curve->GetPoint(s) : nullptr;
         M_Point* p1 = curve ? curve->GetPoint(s + 1) : nullptr;
         if (curve)
@@ -270,6 +245,64 @@ void MeshLayer::ExportSWFShape(int32_t index, VornDoc* doc, XGraphics* graphics,
     } else {
         job.fLineWidth *= documentHeight;
     }
+}
+
+// A line of varying width: each visible segment its own shape, a band filled in the line colour,
+// or a plain line of the one width where both ends have it and the layer compensates scale.
+void WriteSwfBands(MeshLayer& layer, XGraphics* graphics, const SwfShapeJob& job, const QV_Vector2& q,
+    float documentHeight, float lineScale, bool mirrored)
+{
+    for (int32_t i = 0; i < job.fCount; i++) {
+        const SwfWorkSegment& seg = job.fSegments[i];
+        if ((seg.fFlags & kSwfSegmentHidden) || SwfSamePoint(seg.fP[0], seg.fP[3]))
+            continue;
+        SwfShape* out = NewShape(layer);
+        if (std::fabs(seg.fW0 - seg.fW1) < kEpsilon && layer.fScaleCompensation) {
+            SWFShape_setLine(out, static_cast<float>(Nearest(lineScale * seg.fW0)), job.fLine.r, job.fLine.g, job.fLine.b,
+                job.fLine.a);
+            layer.fSWFPenPlaced = false;
+            layer.AddSWFShapeOutline(graphics, out, seg.fP, q);
+        } else {
+            SwfFill* fill = SWFShape_addSolidFill(out, job.fLine.r, job.fLine.g, job.fLine.b, job.fLine.a);
+            layer.fSWFFills.Append(fill);
+            SWFShape_setRightFill(out, fill);
+            AddBand(layer, graphics, out, seg, q, documentHeight, mirrored);
+        }
+        EndShape(layer, out, graphics);
+    }
+}
+
+}  // namespace
+
+void MeshLayer::ExportSWFShape(int32_t index, VornDoc* doc, XGraphics* graphics, RenderSettings* settings,
+    const QV_Vector2& q, float lineScale, bool mirrored)
+{
+    M_Shape* shape = fMesh.GetShape(index);
+    if (!shape)
+        return;
+    const float documentHeight = static_cast<float>(doc->Height());
+    const int32_t frame = doc->CurFrame() + TotalTimingOffset();
+    SwfShapeJob job;
+    job.fShape = shape;
+    job.fGraphics = graphics;
+    job.fQ = q;
+    job.fHasGradient = FindGradient(shape, frame, job.fGradient);
+
+    ShapeRenderStyle style;
+    ResolveShapeRenderStyle(shape, style);
+    job.fFill = style.fFillColor;
+    job.fLine = style.fLineColor;
+    job.fPixels = Nearest(documentHeight * style.fLineWidth * lineScale);
+    job.fPixels = job.fPixels < 1 ? 1 : job.fPixels;
+    job.fLineWidth = shape->fHasOutline ? style.fLineWidth : 0;
+    int32_t opacity = Nearest(SwfOpacity(*this) * 255);
+    opacity = opacity < 0 ? 0 : (opacity > 255 ? 255 : opacity);
+    if (!fSWFClip) {
+        job.fFill.a = BlendMulTable[job.fFill.a][opacity];
+        job.fLine.a = BlendMulTable[job.fLine.a][opacity];
+    }
+
+    CollectSwfSegments(*this, job, settings, graphics, documentHeight, lineScale);
     ChainSwfSegments(job.fSegments.get(), job.fCount);
     OrientSwfContours(job.fSegments.get(), job.fCount, mirrored);
 
@@ -300,22 +333,5 @@ void MeshLayer::ExportSWFShape(int32_t index, VornDoc* doc, XGraphics* graphics,
         EndShape(*this, out, graphics);
         return;
     }
-    for (int32_t i = 0; i < job.fCount; i++) {
-        const SwfWorkSegment& seg = job.fSegments[i];
-        if ((seg.fFlags & kSwfSegmentHidden) || SwfSamePoint(seg.fP[0], seg.fP[3]))
-            continue;
-        SwfShape* out = NewShape(*this);
-        if (std::fabs(seg.fW0 - seg.fW1) < kEpsilon && fScaleCompensation) {
-            SWFShape_setLine(out, static_cast<float>(Nearest(lineScale * seg.fW0)), job.fLine.r, job.fLine.g, job.fLine.b,
-                job.fLine.a);
-            fSWFPenPlaced = false;
-            AddSWFShapeOutline(graphics, out, seg.fP, q);
-        } else {
-            SwfFill* fill = SWFShape_addSolidFill(out, job.fLine.r, job.fLine.g, job.fLine.b, job.fLine.a);
-            fSWFFills.Append(fill);
-            SWFShape_setRightFill(out, fill);
-            AddBand(*this, graphics, out, seg, q, documentHeight, mirrored);
-        }
-        EndShape(*this, out, graphics);
-    }
+    WriteSwfBands(*this, graphics, job, q, documentHeight, lineScale, mirrored);
 }

@@ -10,7 +10,6 @@
 
 class M_ShapeStyle;
 
-constexpr int32_t kSwfGradientStyleType = 9;
 constexpr int32_t kSwfMaxGradientStops = 64;
 
 struct SwfGradientStop {
@@ -24,7 +23,8 @@ struct SwfGradientEffect {
     SwfGradientStop fStops[kSwfMaxGradientStops];
 };
 
-// Fills the effect from the style's channels at the frame; false when the style is no gradient.
+// Fills the effect from the style's channels at the frame; false when the style is not the kind
+// that exports as a gradient.
 using SwfGradientReader = bool (*)(M_ShapeStyle* style, int32_t frame, SwfGradientEffect& out);
 
 void SetSwfGradientReader(SwfGradientReader reader);

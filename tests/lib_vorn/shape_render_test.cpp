@@ -448,6 +448,8 @@ public:
     {
     }
     int32_t StyleType() override { return fType; }
+    // As the layer-space gradient and texture (indexes 9 and 10) do.
+    bool IsPositionDependent() override { return fType == 9 || fType == 10; }
     float Margin() override { return fMarginValue; }
     void ApplyEffect(const EffectPass& pass) override
     {
