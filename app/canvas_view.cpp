@@ -1,6 +1,8 @@
 #include "canvas_view.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app_prefs.h"
 #include "command_ids.h"
@@ -45,7 +47,26 @@ bool Drawable(VornLayer* layer, VornLayer* current)
     return layer->fVisible && (!layer->IsRenderOnly() || layer == current);
 }
 
+int32_t gDrawingHeld = 0;
+std::vector<CanvasView*> gDrawingPutOff;
+
 } // namespace
+
+CanvasDrawingHeld::CanvasDrawingHeld()
+{
+    gDrawingHeld++;
+}
+
+CanvasDrawingHeld::~CanvasDrawingHeld()
+{
+    if (--gDrawingHeld > 0)
+        return;
+    // A view's drawing may ask for another (a tool's overlay): the list is taken first.
+    std::vector<CanvasView*> views;
+    views.swap(gDrawingPutOff);
+    for (CanvasView* view : views)
+        view->DrawMe();
+}
 
 CanvasView::CanvasView(
     VornDoc* doc, int32_t follow, bool border, int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -76,6 +97,7 @@ CanvasView::CanvasView(
 
 CanvasView::~CanvasView()
 {
+    gDrawingPutOff.erase(std::remove(gDrawingPutOff.begin(), gDrawingPutOff.end(), this), gDrawingPutOff.end());
     // The document may be gone already when the window closes: it is not touched here.
     delete fMouseEvent;
     delete fTracingLayer;
@@ -154,6 +176,13 @@ void CanvasView::DrawMe()
 {
     if (!fOffscreen.buffer.pixels)
         return;
+    if (gDrawingHeld > 0) {
+        if (fDoc)
+            fDoc->SetCurrentView(this);
+        if (std::find(gDrawingPutOff.begin(), gDrawingPutOff.end(), this) == gDrawingPutOff.end())
+            gDrawingPutOff.push_back(this);
+        return;
+    }
     fScratchImage.Allocate(fOffscreen.buffer.width, fOffscreen.buffer.height, 32);
     ScopedViewQualityFlags quality(fQualityFlags);
 

@@ -122,6 +122,18 @@ private:
     void CameraMatrix(QV_Matrix& out) const;
 };
 
+// While one lives, canvas views put off their drawing and each one asked draws once when the
+// last goes: opening a document and docking the panels lay the window out several times, and a
+// document of many shapes takes long to draw. Fitting the view to the document still happens at
+// the size of the first draw asked.
+class CanvasDrawingHeld {
+public:
+    CanvasDrawingHeld();
+    ~CanvasDrawingHeld();
+    CanvasDrawingHeld(const CanvasDrawingHeld&) = delete;
+    CanvasDrawingHeld& operator=(const CanvasDrawingHeld&) = delete;
+};
+
 // The main window's canvas factory: the canvas for the main layer's area.
 // The view commands a canvas carries out on itself (orbit presets, tracing image); false for
 // another kind of view.

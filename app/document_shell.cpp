@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app_prefs.h"
+#include "canvas_view.h"
 #include "format_version.h"
 #include "imagelayer.h"
 #include "meshlayer.h"
@@ -191,8 +192,12 @@ void DocumentShell::OpenFile(const char* path)
     document->SetPath(path);
     fDocument = document;
     ShowTitle();
-    AttachDocument(fDocument);
-    ReselectTool();
+    {
+        // Every panel and the tool redraw the canvas on taking a document; once is enough.
+        CanvasDrawingHeld held;
+        AttachDocument(fDocument);
+        ReselectTool();
+    }
     AddRecentFile(path);
 }
 

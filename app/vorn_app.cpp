@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "app_folders.h"
+#include "canvas_view.h"
 #include "command_ids.h"
 #include "layer_script_runner.h"
 #include "m_brush.h"
@@ -109,19 +110,24 @@ void Vorn::Startup(const char* commandLine)
     }
 
     RegisterShapeStyles();
-    auto* window = new VornWnd(commandLine);
-    if (!window->fHwnd) {
-        // No display: nothing to run.
-        delete window;
-        Quit();
-        return;
+    VornWnd* window = nullptr;
+    {
+        // The document is drawn once, in the window as laid out with its panels.
+        CanvasDrawingHeld held;
+        window = new VornWnd(commandLine);
+        if (!window->fHwnd) {
+            // No display: nothing to run.
+            delete window;
+            Quit();
+            return;
+        }
+        fMainWindow = window;
+        window->PostMessage(CMD_TOOLS_PANEL);
+        window->PostMessage(CMD_LAYERS_PANEL);
+        window->PostMessage(CMD_TIMELINE_PANEL);
+        window->PostMessage(CMD_STYLE_PANEL);
+        window->PostMessage(MSG_FRAME_CHANGED);
     }
-    fMainWindow = window;
-    window->PostMessage(CMD_TOOLS_PANEL);
-    window->PostMessage(CMD_LAYERS_PANEL);
-    window->PostMessage(CMD_TIMELINE_PANEL);
-    window->PostMessage(CMD_STYLE_PANEL);
-    window->PostMessage(MSG_FRAME_CHANGED);
 
     if (gPrefs.welcomeScreen && QV_String(Localize("/Strings/Locale=EN")) == "EN" && gShellHooks.showWelcomeScreen)
         gShellHooks.showWelcomeScreen(window);

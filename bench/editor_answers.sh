@@ -1,20 +1,33 @@
 #!/bin/sh
-# How long the editor stays deaf after its window shows, on a document of many shapes:
+# How long the editor stays deaf after its window shows, on a document of many shapes or layers:
 #   bench/editor_answers.sh BUILD_DIR SHAPES
-# writes a document of that many blobs (blob_scene.h, through bench_open_document), opens it in
-# celvane under an Xvfb of its own and, from the moment its window shows, moves the pointer over
-# the window until it takes the moves as they come (it echoes every input it takes,
-# CELVANE_INPUT_ECHO).
+#   bench/editor_answers.sh BUILD_DIR LAYERS layers
+# writes a document of that many blobs (blob_scene.h, through bench_open_document), or of that
+# many empty top-level vector layers, opens it in celvane under an Xvfb of its own and, from the
+# moment its window shows, moves the pointer over the window until it takes the moves as they
+# come (it echoes every input it takes, CELVANE_INPUT_ECHO). CELVANE_ANSWERS_WRAP, when set, is
+# put before the program's command (a profiler, say).
 set -eu
 build=$(cd "$1" && pwd)
-shapes=$2
+count=$2
+kind=${3:-shapes}
 work=$(mktemp -d)
 app=
 server=
 trap 'kill $app $server 2>/dev/null || true; rm -rf "$work"' EXIT
-doc="$work/blobs$shapes.vorn"
-CELVANE_OPEN_BLOBS_DOC="$doc" CELVANE_OPEN_BLOBS_COUNT="$shapes" \
-    "$build/bench/bench_open_document" --benchmark_filter=Blobs >/dev/null
+if [ "$kind" = layers ]; then
+    name=layers$count
+    doc="$work/$name.vorn"
+    {
+        printf 'application/x-vnd.qv_vorndoc\nversion 19\ndimensions 64 48\nframe_range 1 24\nfps 24\n'
+        awk -v n="$count" 'BEGIN { for (i = 0; i < n; i++) printf "layer_type 1\n{\nname \"L%d\"\n}\n", i }'
+    } >"$doc"
+else
+    name=blobs$count
+    doc="$work/$name.vorn"
+    CELVANE_OPEN_BLOBS_DOC="$doc" CELVANE_OPEN_BLOBS_COUNT="$count" \
+        "$build/bench/bench_open_document" --benchmark_filter=Blobs >/dev/null
+fi
 display=:$((90 + $$ % 100))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 server=$!
@@ -25,10 +38,10 @@ printf '"VornVersion" "20090526"\n"WelcomeScreen" "FALSE"\n"LibraryWnd_Open" "FA
 echo=$work/input.log
 : >"$echo"
 DISPLAY=$display HOME=$work/home XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy \
-    CELVANE_INPUT_ECHO=$echo "$build/app/celvane" "$doc" >"$work/out.txt" 2>&1 &
+    CELVANE_INPUT_ECHO=$echo ${CELVANE_ANSWERS_WRAP:-} "$build/app/celvane" "$doc" >"$work/out.txt" 2>&1 &
 app=$!
 now() { date +%s.%N; }
-title="blobs$shapes.vorn - Celvane"
+title="$name.vorn - Celvane"
 until DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do sleep 0.05; done
 shown=$(now)
 window=$(DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" | head -1)
@@ -55,4 +68,4 @@ while [ "$prompt" -lt 2 ]; do
         prompt=0
     fi
 done
-echo "$shapes shapes: answers input $(echo "$answered - $shown" | bc) s after the window showed"
+echo "$count $kind: answers input $(echo "$answered - $shown" | bc) s after the window showed"

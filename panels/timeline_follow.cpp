@@ -32,6 +32,11 @@ private:
 
 uint64_t TimelineWnd::KeySignature() const
 {
+    return WalkRowsSigned(nullptr);
+}
+
+uint64_t TimelineWnd::WalkRowsSigned(const RowVisit& visit) const
+{
     Digest digest;
     VornLayer* layer = fDocument ? CurrentLayer() : nullptr;
     digest.Mix(layer);
@@ -40,34 +45,33 @@ uint64_t TimelineWnd::KeySignature() const
     digest.Mix(TimingOffset());
     const int32_t rows = std::min(layer->CountChannels(), kMaxRows);
     digest.Mix(rows);
-    std::vector<AnimChannel*> channels;
     const InterpSetting defaults = DefaultInterpSetting();
-    for (int32_t row = 0; row < rows; row++) {
-        ChannelInfo info;
-        info.Reset();
-        layer->GetRowInfoAndChannels(row, fDocument, info, channels);
-        digest.Mix(info.fID);
-        digest.Mix(info.fSubChannels);
-        for (AnimChannel* channel : channels) {
-            digest.Mix(channel);
-            if (!channel)
-                continue;
-            const int32_t keys = channel->CountKeys();
-            digest.Mix(keys);
-            for (int32_t k = 0; k < keys; k++) {
-                digest.Mix(channel->GetKeyWhen(k));
-                InterpSetting setting = defaults;
-                channel->GetKeyInterpByID(k, setting);
-                digest.Mix(setting.interpMode);
-                digest.Mix(setting.val1);
-                digest.Mix(setting.val2);
-                if (setting.interpMode == INTERP_POSE) {
-                    const AnimChannel* action = channel->PoseAction(setting);
-                    digest.Mix(action ? action->Duration() : -1);
+    layer->WalkRows(rows, fDocument,
+        [&](int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels) {
+            if (visit)
+                visit(row, info, channels);
+            digest.Mix(info.fID);
+            digest.Mix(info.fSubChannels);
+            for (AnimChannel* channel : channels) {
+                digest.Mix(channel);
+                if (!channel)
+                    continue;
+                const int32_t keys = channel->CountKeys();
+                digest.Mix(keys);
+                for (int32_t k = 0; k < keys; k++) {
+                    digest.Mix(channel->GetKeyWhen(k));
+                    InterpSetting setting = defaults;
+                    channel->GetKeyInterpByID(k, setting);
+                    digest.Mix(setting.interpMode);
+                    digest.Mix(setting.val1);
+                    digest.Mix(setting.val2);
+                    if (setting.interpMode == INTERP_POSE) {
+                        const AnimChannel* action = channel->PoseAction(setting);
+                        digest.Mix(action ? action->Duration() : -1);
+                    }
                 }
             }
-        }
-    }
+        });
     return digest.Value();
 }
 

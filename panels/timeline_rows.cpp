@@ -427,20 +427,18 @@ void TimelineWnd::RebuildRows(bool keepSelection)
     fRowCount = 0;
     for (int32_t row = 0; row < kMaxRows; row++)
         ClearRowTables(row, keepSelection);
-    if (layer) {
+    if (layer)
         fRowCount = std::min(layer->CountChannels(), kMaxRows);
-        std::vector<AnimChannel*> channels;
-        const InterpSetting defaults = DefaultInterpSetting();
-        for (int32_t row = 0; row < fRowCount; row++) {
-            fRows[row].Reset();
-            layer->GetRowInfoAndChannels(row, fDocument, fRows[row], channels);
+    // The keys' signature comes from the same walk of the rows.
+    const InterpSetting defaults = DefaultInterpSetting();
+    fKeySignature = WalkRowsSigned(
+        [&](int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels) {
+            fRows[row] = info;
             for (AnimChannel* channel : channels)
                 AddChannelKeys(row, channel, defaults);
-        }
-    }
+        });
     ComputeAudioWave();
     UpdateScrollBars();
-    fKeySignature = KeySignature();
 }
 
 void TimelineWnd::AddChannelKeys(int32_t row, AnimChannel* channel, const InterpSetting& defaults)

@@ -95,6 +95,10 @@ public:
     void FollowKeys() override;
     // A digest of what the rows show of the current layer's keys: frames, modes, extents.
     uint64_t KeySignature() const;
+    using RowVisit = std::function<void(int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels)>;
+    // Walks the current layer's rows once (VornLayer::WalkRows), giving each to the visit when
+    // there is one, and returns their KeySignature.
+    uint64_t WalkRowsSigned(const RowVisit& visit) const;
     // The key interpolation a key without its own takes (a preference: asked once for all keys).
     void AddChannelKeys(int32_t row, AnimChannel* channel, const InterpSetting& defaults);
     // False when the tables could not grow; they keep their length then.

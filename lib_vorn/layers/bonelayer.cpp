@@ -109,6 +109,47 @@ void BoneLayer::GetChannelInfo(int32_t row, ChannelInfo& info)
     info.fSubChannels = row == 6 || row == 7 ? 3 * bones : bones;
 }
 
+void BoneLayer::GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChannel*>& channels)
+{
+    if (row < 0 || row >= kBoneRows) {
+        VornLayer::GetRowChannels(row, doc, channels);
+        return;
+    }
+    channels.clear();
+    AppendBoneRowChannels(row, channels);
+}
+
+// One pass over the bones: looking each sub-channel up by its index walks the bones again for
+// every one.
+void BoneLayer::AppendBoneRowChannels(int32_t row, std::vector<AnimChannel*>& channels)
+{
+    const bool selectedOnly = kRows[row].selectedOnly;
+    for (int32_t i = 0; i < fSkeleton.GetNumBones(); i++) {
+        M_Bone* bone = fSkeleton.GetBone(i);
+        if (!bone || (selectedOnly && !bone->fSelected))
+            continue;
+        switch (row / 2) {
+        case 0:
+            channels.push_back(&bone->fAnimAngle);
+            break;
+        case 1:
+            channels.push_back(&bone->fAnimPos);
+            break;
+        case 2:
+            channels.push_back(&bone->fAnimScale);
+            break;
+        case 3:
+            channels.push_back(&bone->fIKLock);
+            channels.push_back(&bone->fIKParentTarget);
+            channels.push_back(&bone->fIKGlobalAngle);
+            break;
+        default:
+            channels.push_back(&bone->fBoneDynamics);
+            break;
+        }
+    }
+}
+
 AnimChannel* BoneLayer::GetChannel(int32_t row, int32_t sub, VornDoc* doc)
 {
     if (row < 0 || row >= kBoneRows)

@@ -46,6 +46,16 @@ AnimChannel* SwitchLayer::GetChannel(int32_t row, int32_t sub, VornDoc* doc)
     return &fSwitchValues;
 }
 
+void SwitchLayer::GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChannel*>& channels)
+{
+    if (row < 1 || row > kBoneRows) {
+        VornLayer::GetRowChannels(row, doc, channels);
+        return;
+    }
+    channels.clear();
+    AppendBoneRowChannels(row - 1, channels);
+}
+
 QV_String SwitchLayer::GetValue(int32_t docFrame)
 {
     return fSwitchValues.GetValue(LayerFrameOf(docFrame));

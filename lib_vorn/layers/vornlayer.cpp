@@ -159,15 +159,12 @@ void VornLayer::RenderItem(VornDoc*, XGraphics*, QV_PixelBuffer*, QV_PixelBuffer
 int32_t VornLayer::AnimDuration()
 {
     int32_t duration = 0;
-    ChannelInfo info;
-    std::vector<AnimChannel*> channels;
-    for (int32_t row = CountChannels() - 1; row >= 0; row--) {
-        GetRowInfoAndChannels(row, nullptr, info, channels);
+    WalkRows(CountChannels(), nullptr, [&](int32_t, const ChannelInfo&, const std::vector<AnimChannel*>& channels) {
         for (AnimChannel* channel : channels) {
             if (channel)
                 duration = std::max(duration, channel->Duration());
         }
-    }
+    });
     return duration;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "animbool.h"
@@ -112,6 +113,12 @@ public:
     // GetChannelInfo, then GetRowChannels: what a walk of every sub-channel the info counts with
     // GetChannel finds.
     void GetRowInfoAndChannels(int32_t row, VornDoc* doc, ChannelInfo& info, std::vector<AnimChannel*>& channels);
+    // GetRowInfoAndChannels for every row from the first up to rows (CountChannels at most), in
+    // order; the last row, "All Channels", is put together from the rows before it instead of
+    // walking them all again. The visit may change neither the info nor the channels it is given.
+    void WalkRows(int32_t rows, VornDoc* doc,
+        const std::function<void(int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels)>&
+            visit);
 
     // Brings the layer to the document's frame unless it is there already. Layers inside a
     // particle layer are left alone: the particles drive them.

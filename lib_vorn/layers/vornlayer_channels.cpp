@@ -196,3 +196,28 @@ void VornLayer::GetRowInfoAndChannels(
     GetRowChannels(row, doc, channels);
     channels.resize(size_t(std::max(info.fSubChannels, 0)), nullptr);
 }
+
+void VornLayer::WalkRows(int32_t rows, VornDoc* doc,
+    const std::function<void(int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels)>& visit)
+{
+    const int32_t count = CountChannels();
+    rows = std::min(rows, count);
+    ChannelInfo info;
+    std::vector<AnimChannel*> channels;
+    std::vector<AnimChannel*> before;
+    for (int32_t row = 0; row < rows; row++) {
+        info.Reset();
+        if (row == count - 1) {
+            GetChannelInfo(row, info);
+            if (info.fID == CHANNEL_LAYER_ALL) {
+                before.resize(size_t(std::max(info.fSubChannels, 0)), nullptr);
+                visit(row, info, before);
+                continue;
+            }
+        }
+        GetRowInfoAndChannels(row, doc, info, channels);
+        if (row < count - 1)
+            before.insert(before.end(), channels.begin(), channels.end());
+        visit(row, info, channels);
+    }
+}

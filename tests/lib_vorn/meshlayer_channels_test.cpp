@@ -115,6 +115,27 @@ std::vector<std::vector<AnimChannel*>> RowsInOneWalk(VornLayer& layer, VornDoc* 
     return rows;
 }
 
+// The rows as WalkRows gives them, each with the id and count of the info it came with, then
+// checked against GetChannelInfo row by row.
+std::vector<std::vector<AnimChannel*>> RowsOfWalkRows(VornLayer& layer, VornDoc* doc, int32_t rows = 1 << 20)
+{
+    std::vector<std::vector<AnimChannel*>> walked;
+    std::vector<ChannelInfo> infos;
+    layer.WalkRows(rows, doc, [&](int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels) {
+        EXPECT_EQ(row, int32_t(walked.size()));
+        walked.push_back(channels);
+        infos.push_back(info);
+    });
+    for (size_t row = 0; row < infos.size(); row++) {
+        ChannelInfo info;
+        layer.GetChannelInfo(int32_t(row), info);
+        EXPECT_EQ(infos[row].fID, info.fID) << row;
+        EXPECT_EQ(infos[row].fSubChannels, info.fSubChannels) << row;
+        EXPECT_EQ(infos[row].fSelectionOnly, info.fSelectionOnly) << row;
+    }
+    return walked;
+}
+
 } // namespace
 
 // Points on two curves, effects in two slots of one shape and none in another, a selection in
@@ -163,6 +184,8 @@ TEST(MeshLayerChannels, RowWalkFindsWhatEachLookUpFinds)
             gCurrentDocStyle = c.editedStyle;
             const auto walked = RowsInOneWalk(*layer, asked);
             EXPECT_EQ(walked, expected) << c.what;
+            gCurrentDocStyle = c.editedStyle;
+            EXPECT_EQ(RowsOfWalkRows(*layer, asked), expected) << c.what;
             EXPECT_EQ(walked[8].size(), 5u) << c.what;
             EXPECT_EQ(walked[9].size(), c.selectShape == styled ? 5u : 0u) << c.what;
         }
@@ -170,7 +193,9 @@ TEST(MeshLayerChannels, RowWalkFindsWhatEachLookUpFinds)
     gCurrentDocStyle = nullptr;
 }
 
-// The other kinds walk their rows through the look-ups: the same channels, "All Channels" too.
+// The other kinds walk their rows in one pass too (bone and switch layers over their bones,
+// every bone or the selected ones): the same channels as the look-ups, "All Channels" too, and
+// a walk of the first rows only stops there.
 TEST(MeshLayerChannels, EveryKindsRowWalkFindsWhatEachLookUpFinds)
 {
     for (int32_t type = LT_VECTOR; type <= LT_AUDIO; type++) {
@@ -178,12 +203,17 @@ TEST(MeshLayerChannels, EveryKindsRowWalkFindsWhatEachLookUpFinds)
         VornLayer* layer = LayerFactory(type);
         ASSERT_NE(layer, nullptr) << type;
         doc.AddLayer(layer);
-        if (type == LT_BONE) {
+        if (type == LT_BONE || type == LT_SWITCH) {
             M_Skeleton* skeleton = static_cast<BoneLayer*>(layer)->Skeleton();
-            for (int32_t i = 0; i < 3; i++)
-                skeleton->AddBone(0)->fSelected = i == 1;
+            for (int32_t i = 0; i < 4; i++)
+                skeleton->AddBone(0)->fSelected = i == 1 || i == 3;
         }
-        EXPECT_EQ(RowsInOneWalk(*layer, &doc), RowsOneByOne(*layer, &doc)) << type;
-        EXPECT_EQ(RowsInOneWalk(*layer, nullptr), RowsOneByOne(*layer, nullptr)) << type;
+        for (VornDoc* asked : { &doc, static_cast<VornDoc*>(nullptr) }) {
+            const auto expected = RowsOneByOne(*layer, asked);
+            EXPECT_EQ(RowsInOneWalk(*layer, asked), expected) << type;
+            EXPECT_EQ(RowsOfWalkRows(*layer, asked), expected) << type;
+            const auto first = RowsOfWalkRows(*layer, asked, 3);
+            EXPECT_EQ(first, decltype(expected)(expected.begin(), expected.begin() + 3)) << type;
+        }
     }
 }
