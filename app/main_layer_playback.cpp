@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app_prefs.h"
 #include "audiolayer.h"
@@ -11,6 +12,7 @@
 #include "main_layer.h"
 #include "meshlayer.h"
 #include "plat_time.h"
+#include "plat_window.h"
 #include "qv_app.h"
 #include "qv_arraylist.h"
 #include "qv_button.h"
@@ -56,6 +58,21 @@ void ShowImage(QV_Button* button, const char* image)
     button->SetImage(GetResourceImage(image));
     button->Draw();
     button->Refresh();
+}
+
+// With CELVANE_FRAME_ECHO naming a file, every frame playback shows appends a line to it once
+// it is on the screen: the frame, the rate playback measures and the pushes the main window has
+// made so far. The playback benchmark reads them.
+void EchoShownFrame(int32_t frame, float rate, uint64_t pushes)
+{
+    static std::FILE* const file = [] {
+        const char* path = std::getenv("CELVANE_FRAME_ECHO");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
+    if (!file)
+        return;
+    std::fprintf(file, "%d %.2f %llu\n", int(frame), double(rate), static_cast<unsigned long long>(pushes));
+    std::fflush(file);
 }
 
 } // namespace
@@ -216,6 +233,8 @@ void MainLayer::FrameChanged()
         ScriptInterface record(fDoc, CurrentScriptView());
         fCurrentTool->UpdateWidgets(&record);
     }
+    if (fPlaying)
+        EchoShownFrame(frame, fMeasuredRate, fWindow ? PlatWindowPushCount(fWindow->fHwnd) : 0);
 }
 
 void MainLayer::MarkTrackingKeys(int32_t frame)

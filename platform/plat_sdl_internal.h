@@ -25,6 +25,9 @@ struct PlatWindow {
     // where dropped files land.
     int32_t pointerX = 0;
     int32_t pointerY = 0;
+    // Pushes to the screen so far, and the rectangles of the latest.
+    uint64_t pushes = 0;
+    std::vector<PlatRect> lastPush;
 };
 
 // The live window with that SDL window id, or null.

@@ -34,6 +34,18 @@ uint32_t SdlFormatOfDepth(int32_t depth)
     }
 }
 
+// Shows the rectangles of the window's image on the screen, all in one update.
+bool Push(PlatWindow* window, const std::vector<PlatRect>& rects)
+{
+    std::vector<SDL_Rect> changed;
+    changed.reserve(rects.size());
+    for (const PlatRect& r : rects)
+        changed.push_back({ r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1 });
+    window->pushes++;
+    window->lastPush = rects;
+    return SDL_UpdateWindowSurfaceRects(window->sdl, changed.data(), static_cast<int>(changed.size())) == 0;
+}
+
 } // namespace
 
 PlatWindow* PlatWindowFromSdlId(uint32_t id)
@@ -377,7 +389,6 @@ bool PlatWindowPresent(
 
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         return false;
-    std::vector<SDL_Rect> changed;
     for (const PlatRect& r : visible.Rects()) {
         const int32_t width = r.right - r.left + 1;
         for (int32_t row = r.top; row <= r.bottom; ++row) {
@@ -388,11 +399,20 @@ bool PlatWindowPresent(
             SDL_ConvertPixels(width, 1, sourceFormat, source, width * sourceBytes, surface->format->format,
                 target, width * surfaceBytes);
         }
-        changed.push_back({ r.left, r.top, width, r.bottom - r.top + 1 });
     }
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
-    return SDL_UpdateWindowSurfaceRects(window->sdl, changed.data(), static_cast<int>(changed.size())) == 0;
+    return Push(window, visible.Rects());
+}
+
+uint64_t PlatWindowPushCount(PlatWindow* window)
+{
+    return window ? window->pushes : 0;
+}
+
+std::vector<PlatRect> PlatWindowLastPush(PlatWindow* window)
+{
+    return window ? window->lastPush : std::vector<PlatRect> {};
 }
 
 bool PlatWindowReadPixel(PlatWindow* window, int32_t x, int32_t y, uint32_t& argb)
