@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app_prefs.h"
 #include "audiolayer.h"
@@ -16,6 +17,7 @@
 #include "qv_app.h"
 #include "qv_arraylist.h"
 #include "qv_button.h"
+#include "qv_dc.h"
 #include "qv_message.h"
 #include "qv_sound_mixer.h"
 #include "qv_text_control.h"
@@ -204,6 +206,9 @@ void MainLayer::FrameChanged()
     if (!fDoc)
         return;
     const int32_t frame = fDoc->CurFrame();
+    // All a shown frame changes in the window (canvas, timeline, fields, status) reaches the
+    // screen in one push.
+    std::optional<QV_HeldPresents> held(std::in_place, fWindow);
     RefreshViews();
     if (fMainWindow && fMainWindow->fTimelineWnd)
         fMainWindow->fTimelineWnd->SetFrame(frame, fPlaying);
@@ -233,6 +238,7 @@ void MainLayer::FrameChanged()
         ScriptInterface record(fDoc, CurrentScriptView());
         fCurrentTool->UpdateWidgets(&record);
     }
+    held.reset();
     if (fPlaying)
         EchoShownFrame(frame, fMeasuredRate, fWindow ? PlatWindowPushCount(fWindow->fHwnd) : 0);
 }

@@ -3,6 +3,7 @@
 #include "plat_x11_internal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "plat_sdl_internal.h"
@@ -387,6 +388,11 @@ bool PlatWindowPresent(
     if (visible.IsEmpty())
         return true;
 
+    // Rows the surface takes as they are need no conversion: the same layout, or 32-bit colour
+    // whose fourth byte the surface ignores.
+    const uint32_t surfaceFormat = surface->format->format;
+    const bool plain = sourceFormat == surfaceFormat
+        || (sourceFormat == SDL_PIXELFORMAT_ARGB8888 && surfaceFormat == SDL_PIXELFORMAT_RGB888);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         return false;
     for (const PlatRect& r : visible.Rects()) {
@@ -396,13 +402,54 @@ bool PlatWindowPresent(
                 = image.pixels + int64_t(row - y) * image.rowBytes + int64_t(r.left - x) * sourceBytes;
             uint8_t* target = static_cast<uint8_t*>(surface->pixels) + int64_t(row) * surface->pitch
                 + int64_t(r.left) * surfaceBytes;
-            SDL_ConvertPixels(width, 1, sourceFormat, source, width * sourceBytes, surface->format->format,
-                target, width * surfaceBytes);
+            if (plain)
+                std::memcpy(target, source, size_t(width) * surfaceBytes);
+            else
+                SDL_ConvertPixels(width, 1, sourceFormat, source, width * sourceBytes, surface->format->format,
+                    target, width * surfaceBytes);
         }
     }
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
-    return Push(window, visible.Rects());
+    if (window->presentHolds == 0)
+        return Push(window, visible.Rects());
+    for (const PlatRect& r : visible.Rects())
+        window->heldRegion.AddRect(r);
+    return true;
+}
+
+void PlatWindowHoldPresents(PlatWindow* window)
+{
+    if (window)
+        window->presentHolds++;
+}
+
+void PlatWindowReleasePresents(PlatWindow* window)
+{
+    if (!window || window->presentHolds == 0 || --window->presentHolds > 0)
+        return;
+    PlatShowHeld(window);
+}
+
+void PlatShowAllHeld()
+{
+    for (PlatWindow* window : Windows())
+        PlatShowHeld(window);
+}
+
+void PlatShowHeld(PlatWindow* window)
+{
+    if (window->heldRegion.IsEmpty())
+        return;
+    PlatRegion held;
+    held.Swap(window->heldRegion);
+    // The window may have shrunk since the pixels were copied.
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window->sdl, &width, &height);
+    held.IntersectRect({ 0, 0, width - 1, height - 1 });
+    if (!held.IsEmpty())
+        Push(window, held.Rects());
 }
 
 uint64_t PlatWindowPushCount(PlatWindow* window)
