@@ -12,7 +12,6 @@
 #include "main_layer.h"
 #include "particle_work.h"
 #include "qv_layer.h"
-#include "raster_blit.h"
 #include "script.h"
 #include "script_events.h"
 #include "script_interface.h"
@@ -144,8 +143,10 @@ void CanvasView::Refresh()
         return;
     const QV_Rect frame = FrameInLayer();
     const QV_PixelBuffer& screen = layer->fImage.buffer;
+    // Only what changed since the last refresh reaches the screen: a second refresh of the same
+    // drawing, or a frame in which little moved, pushes little or nothing.
     if (screen.bytesPerPixel == 4) {
-        BlitRaster(fOffscreen.buffer, screen, frame.left, frame.top);
+        layer->PutImage(fOffscreen.buffer, frame.left, frame.top);
     } else if (screen.bytesPerPixel == 1 || screen.bytesPerPixel == 2) {
         // Dithered once here, so the window's image takes a plain copy.
         const QV_PixelBuffer& own = fOffscreen.buffer;
@@ -160,11 +161,8 @@ void CanvasView::Refresh()
             ConvertTo15Dithered(own, fScreenImage.buffer);
         else
             ConvertTo16Dithered(own, fScreenImage.buffer);
-        BlitRaster(fScreenImage.buffer, screen, frame.left, frame.top);
-    } else {
-        return;
+        layer->PutImage(fScreenImage.buffer, frame.left, frame.top);
     }
-    layer->FlushRect(frame.left, frame.top, frame.right, frame.bottom);
 }
 
 void CanvasView::DrawDirect()

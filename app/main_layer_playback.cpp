@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 #include "app_prefs.h"
 #include "audiolayer.h"
@@ -11,9 +13,11 @@
 #include "main_layer.h"
 #include "meshlayer.h"
 #include "plat_time.h"
+#include "plat_window.h"
 #include "qv_app.h"
 #include "qv_arraylist.h"
 #include "qv_button.h"
+#include "qv_dc.h"
 #include "qv_message.h"
 #include "qv_sound_mixer.h"
 #include "qv_text_control.h"
@@ -56,6 +60,21 @@ void ShowImage(QV_Button* button, const char* image)
     button->SetImage(GetResourceImage(image));
     button->Draw();
     button->Refresh();
+}
+
+// With CELVANE_FRAME_ECHO naming a file, every frame playback shows appends a line to it once
+// it is on the screen: the frame, the rate playback measures and the pushes the main window has
+// made so far. The playback benchmark reads them.
+void EchoShownFrame(int32_t frame, float rate, uint64_t pushes)
+{
+    static std::FILE* const file = [] {
+        const char* path = std::getenv("CELVANE_FRAME_ECHO");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
+    if (!file)
+        return;
+    std::fprintf(file, "%d %.2f %llu\n", int(frame), double(rate), static_cast<unsigned long long>(pushes));
+    std::fflush(file);
 }
 
 } // namespace
@@ -187,6 +206,9 @@ void MainLayer::FrameChanged()
     if (!fDoc)
         return;
     const int32_t frame = fDoc->CurFrame();
+    // All a shown frame changes in the window (canvas, timeline, fields, status) reaches the
+    // screen in one push.
+    std::optional<QV_HeldPresents> held(std::in_place, fWindow);
     RefreshViews();
     if (fMainWindow && fMainWindow->fTimelineWnd)
         fMainWindow->fTimelineWnd->SetFrame(frame, fPlaying);
@@ -216,6 +238,9 @@ void MainLayer::FrameChanged()
         ScriptInterface record(fDoc, CurrentScriptView());
         fCurrentTool->UpdateWidgets(&record);
     }
+    held.reset();
+    if (fPlaying)
+        EchoShownFrame(frame, fMeasuredRate, fWindow ? PlatWindowPushCount(fWindow->fHwnd) : 0);
 }
 
 void MainLayer::MarkTrackingKeys(int32_t frame)

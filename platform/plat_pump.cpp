@@ -484,6 +484,7 @@ int32_t PlatPumpMessageWithin(uint32_t timeoutMs)
         const uint32_t now = PlatTickCount();
         if (FireDueTimer(now))
             return 1;
+        PlatShowAllHeld();
         int32_t limit = WaitLimit(now);
         if (timeoutMs != kPlatPumpWaitForever) {
             const uint32_t waited = now - start;

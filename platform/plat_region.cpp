@@ -60,6 +60,14 @@ void PlatRegion::SubtractRect(const PlatRect& cut)
     fRects.swap(kept);
 }
 
+void PlatRegion::AddRect(const PlatRect& rect)
+{
+    if (rect.IsEmpty())
+        return;
+    SubtractRect(rect);
+    fRects.push_back(rect);
+}
+
 bool PlatRegion::Contains(int32_t x, int32_t y) const
 {
     for (const PlatRect& r : fRects) {

@@ -21,10 +21,13 @@ public:
 
     void SetRect(const PlatRect& rect);
     void Clear() { fRects.clear(); }
+    void Swap(PlatRegion& other) { fRects.swap(other.fRects); }
     // Keeps only what lies inside the rectangle.
     void IntersectRect(const PlatRect& rect);
     // Takes the rectangle out.
     void SubtractRect(const PlatRect& rect);
+    // Adds the rectangle's pixels, keeping the rectangles apart.
+    void AddRect(const PlatRect& rect);
 
     bool IsEmpty() const { return fRects.empty(); }
     bool Contains(int32_t x, int32_t y) const;

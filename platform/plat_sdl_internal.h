@@ -25,6 +25,12 @@ struct PlatWindow {
     // where dropped files land.
     int32_t pointerX = 0;
     int32_t pointerY = 0;
+    // Presents copied while held (PlatWindowHoldPresents), waiting for their one push.
+    int32_t presentHolds = 0;
+    PlatRegion heldRegion;
+    // Pushes to the screen so far, and the rectangles of the latest.
+    uint64_t pushes = 0;
+    std::vector<PlatRect> lastPush;
 };
 
 // The live window with that SDL window id, or null.
@@ -45,6 +51,12 @@ PlatWindow* PlatModalInFront();
 void PlatFollowKeyboardRequest(const SDL_WindowEvent& event);
 // A press of a mouse button: the user chooses where the keyboard goes, and no window asks again.
 void PlatForgetKeyboardRequests();
+
+// Pushes what the window's held presents copied so far (PlatWindowHoldPresents), still holding;
+// for every live window before the pump waits, so that a loop run while presents are held (a
+// modal one) never leaves its window stale.
+void PlatShowHeld(PlatWindow* window);
+void PlatShowAllHeld();
 
 // Hands the event to the window's handler, when it has one.
 void PlatDeliver(PlatWindow* window, const PlatEvent& event);

@@ -3,6 +3,7 @@
 #include "plat_x11_internal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "plat_sdl_internal.h"
@@ -32,6 +33,18 @@ uint32_t SdlFormatOfDepth(int32_t depth)
     default:
         return SDL_PIXELFORMAT_UNKNOWN;
     }
+}
+
+// Shows the rectangles of the window's image on the screen, all in one update.
+bool Push(PlatWindow* window, const std::vector<PlatRect>& rects)
+{
+    std::vector<SDL_Rect> changed;
+    changed.reserve(rects.size());
+    for (const PlatRect& r : rects)
+        changed.push_back({ r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1 });
+    window->pushes++;
+    window->lastPush = rects;
+    return SDL_UpdateWindowSurfaceRects(window->sdl, changed.data(), static_cast<int>(changed.size())) == 0;
 }
 
 } // namespace
@@ -375,9 +388,13 @@ bool PlatWindowPresent(
     if (visible.IsEmpty())
         return true;
 
+    // Rows the surface takes as they are need no conversion: the same layout, or 32-bit colour
+    // whose fourth byte the surface ignores.
+    const uint32_t surfaceFormat = surface->format->format;
+    const bool plain = sourceFormat == surfaceFormat
+        || (sourceFormat == SDL_PIXELFORMAT_ARGB8888 && surfaceFormat == SDL_PIXELFORMAT_RGB888);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         return false;
-    std::vector<SDL_Rect> changed;
     for (const PlatRect& r : visible.Rects()) {
         const int32_t width = r.right - r.left + 1;
         for (int32_t row = r.top; row <= r.bottom; ++row) {
@@ -385,14 +402,64 @@ bool PlatWindowPresent(
                 = image.pixels + int64_t(row - y) * image.rowBytes + int64_t(r.left - x) * sourceBytes;
             uint8_t* target = static_cast<uint8_t*>(surface->pixels) + int64_t(row) * surface->pitch
                 + int64_t(r.left) * surfaceBytes;
-            SDL_ConvertPixels(width, 1, sourceFormat, source, width * sourceBytes, surface->format->format,
-                target, width * surfaceBytes);
+            if (plain)
+                std::memcpy(target, source, size_t(width) * surfaceBytes);
+            else
+                SDL_ConvertPixels(width, 1, sourceFormat, source, width * sourceBytes, surface->format->format,
+                    target, width * surfaceBytes);
         }
-        changed.push_back({ r.left, r.top, width, r.bottom - r.top + 1 });
     }
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
-    return SDL_UpdateWindowSurfaceRects(window->sdl, changed.data(), static_cast<int>(changed.size())) == 0;
+    if (window->presentHolds == 0)
+        return Push(window, visible.Rects());
+    for (const PlatRect& r : visible.Rects())
+        window->heldRegion.AddRect(r);
+    return true;
+}
+
+void PlatWindowHoldPresents(PlatWindow* window)
+{
+    if (window)
+        window->presentHolds++;
+}
+
+void PlatWindowReleasePresents(PlatWindow* window)
+{
+    if (!window || window->presentHolds == 0 || --window->presentHolds > 0)
+        return;
+    PlatShowHeld(window);
+}
+
+void PlatShowAllHeld()
+{
+    for (PlatWindow* window : Windows())
+        PlatShowHeld(window);
+}
+
+void PlatShowHeld(PlatWindow* window)
+{
+    if (window->heldRegion.IsEmpty())
+        return;
+    PlatRegion held;
+    held.Swap(window->heldRegion);
+    // The window may have shrunk since the pixels were copied.
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window->sdl, &width, &height);
+    held.IntersectRect({ 0, 0, width - 1, height - 1 });
+    if (!held.IsEmpty())
+        Push(window, held.Rects());
+}
+
+uint64_t PlatWindowPushCount(PlatWindow* window)
+{
+    return window ? window->pushes : 0;
+}
+
+std::vector<PlatRect> PlatWindowLastPush(PlatWindow* window)
+{
+    return window ? window->lastPush : std::vector<PlatRect> {};
 }
 
 bool PlatWindowReadPixel(PlatWindow* window, int32_t x, int32_t y, uint32_t& argb)

@@ -95,6 +95,16 @@ struct PlatPixels {
 bool PlatWindowPresent(
     PlatWindow* window, const PlatPixels& image, int32_t x, int32_t y, const PlatRegion& clip);
 
+// While held, presents copy into the window's image and show nothing; the release that ends
+// the outermost hold shows all they copied in one push of their rectangles. Holds nest.
+void PlatWindowHoldPresents(PlatWindow* window);
+void PlatWindowReleasePresents(PlatWindow* window);
+
+// How many times the window's image was pushed to the screen, and the rectangles (client
+// coordinates, apart from each other) of the latest push.
+uint64_t PlatWindowPushCount(PlatWindow* window);
+std::vector<PlatRect> PlatWindowLastPush(PlatWindow* window);
+
 // The presented pixel as 0xAARRGGBB with alpha 255; false outside the client
 // area or without a surface.
 bool PlatWindowReadPixel(PlatWindow* window, int32_t x, int32_t y, uint32_t& argb);

@@ -69,6 +69,19 @@ void QV_DC::BlitImage(const QV_PlatformImage* image, int32_t x, int32_t y)
     }
 }
 
+QV_HeldPresents::QV_HeldPresents(QV_Wnd* window)
+{
+    if (!window || !window->fHwnd)
+        return;
+    fWindowId = PlatWindowId(window->fHwnd);
+    PlatWindowHoldPresents(window->fHwnd);
+}
+
+QV_HeldPresents::~QV_HeldPresents()
+{
+    PlatWindowReleasePresents(PlatWindowFromId(fWindowId));
+}
+
 int32_t ScreenBytesPerPixel()
 {
     switch (PlatScreenBitsPerPixel()) {

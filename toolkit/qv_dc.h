@@ -40,6 +40,20 @@ private:
     QV_DC() = default;
 };
 
+// While it lives, what the window's layers copy to the screen waits, and it all shows in one
+// push when it goes: a change made of many parts reaches the screen at once. Nothing for a
+// window without a system window; a window destroyed meanwhile is left alone.
+class QV_HeldPresents {
+public:
+    explicit QV_HeldPresents(QV_Wnd* window);
+    ~QV_HeldPresents();
+    QV_HeldPresents(const QV_HeldPresents&) = delete;
+    QV_HeldPresents& operator=(const QV_HeldPresents&) = delete;
+
+private:
+    uint32_t fWindowId = 0;
+};
+
 // The screen's bytes per pixel: 1 for 8 bits, 2 for 15 and 16, 3 for 24,
 // else 4.
 int32_t ScreenBytesPerPixel();

@@ -1,6 +1,7 @@
 #include "qv_layer.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "follow_flags.h"
 #include "interface_colors.h"
@@ -10,6 +11,7 @@
 #include "qv_message.h"
 #include "qv_view.h"
 #include "qv_wnd.h"
+#include "raster_changes.h"
 #include "raster_fill.h"
 #include "screen_limits.h"
 
@@ -476,6 +478,17 @@ void QV_Layer::FlushRect(int32_t left, int32_t top, int32_t right, int32_t botto
     }
     dc->BlitImage(&fImage, fFrame.left, fFrame.top);
     delete dc;
+}
+
+void QV_Layer::PutImage(QV_PixelBuffer& picture, int32_t x, int32_t y)
+{
+    std::vector<QV_Rect> changed;
+    BlitRasterChanges(picture, fImage.buffer, x, y, changed);
+    if (changed.empty())
+        return;
+    QV_HeldPresents held(fWindow);
+    for (const QV_Rect& r : changed)
+        FlushRect(r.left, r.top, r.right, r.bottom);
 }
 
 QV_View* QV_Layer::ChildAt(int32_t x, int32_t y) const

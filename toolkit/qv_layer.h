@@ -68,6 +68,9 @@ public:
     // window, leaving out the layers above and the views that paint the
     // window themselves.
     void FlushRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Copies the picture into the image with its top-left pixel at (x, y), only the parts that
+    // differ from what the image holds there, and flushes those parts in one push.
+    void PutImage(QV_PixelBuffer& picture, int32_t x, int32_t y);
 
     // The first child whose frame holds the point.
     QV_View* ChildAt(int32_t x, int32_t y) const;

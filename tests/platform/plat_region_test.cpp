@@ -59,3 +59,15 @@ TEST(PlatRegion, EmptyCasesStayEmpty)
     region.SubtractRect({ 2, 2, 1, 1 }); // an empty cut changes nothing
     EXPECT_EQ(region.Area(), 16);
 }
+
+TEST(PlatRegion, AddedRectsCoverTheirUnionOnce)
+{
+    PlatRegion region;
+    region.AddRect({ 0, 0, 5, 5 });
+    region.AddRect({ 3, 3, 8, 8 }); // overlaps the first
+    region.AddRect({ 1, 1, 2, 2 }); // inside it
+    region.AddRect({ 7, 0, 6, 4 }); // empty
+    ExpectCovers(region, { -1, -1, 10, 10 }, [](int32_t x, int32_t y) {
+        return (x >= 0 && x <= 5 && y >= 0 && y <= 5) || (x >= 3 && x <= 8 && y >= 3 && y <= 8);
+    });
+}

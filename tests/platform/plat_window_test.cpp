@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -107,6 +108,70 @@ TEST_F(PlatWindowTest, PresentClipsToTheClientAreaAndRefusesUnknownDepths)
     EXPECT_EQ(pixel, 0xFF102030u);
     image.depth = 8;
     EXPECT_FALSE(PlatWindowPresent(fWindow, image, 0, 0, PlatRegion({ 0, 0, 10, 10 })));
+}
+
+// Presents made while held are on the window's image at once but reach the screen only when the
+// outermost hold ends, in one push of the rectangles they covered, each pixel once.
+TEST_F(PlatWindowTest, HeldPresentsReachTheScreenInOnePush)
+{
+    std::vector<uint32_t> rows = SolidRows(10, 10, 0xFF405060u);
+    PlatPixels image { reinterpret_cast<const uint8_t*>(rows.data()), 10, 10, 32, 40 };
+    const PlatRegion all({ 0, 0, 63, 47 });
+    const uint64_t start = PlatWindowPushCount(fWindow);
+    ASSERT_TRUE(PlatWindowPresent(fWindow, image, 0, 0, all));
+    EXPECT_EQ(PlatWindowPushCount(fWindow), start + 1) << "an unheld present pushes at once";
+
+    PlatWindowHoldPresents(fWindow);
+    PlatWindowHoldPresents(fWindow);
+    ASSERT_TRUE(PlatWindowPresent(fWindow, image, 20, 20, all));
+    ASSERT_TRUE(PlatWindowPresent(fWindow, image, 25, 20, all)); // overlaps the one before
+    ASSERT_TRUE(PlatWindowPresent(fWindow, image, 60, 40, all)); // partly outside the window
+    uint32_t pixel = 0;
+    ASSERT_TRUE(PlatWindowReadPixel(fWindow, 34, 29, pixel));
+    EXPECT_EQ(pixel, 0xFF405060u);
+    PlatWindowReleasePresents(fWindow);
+    EXPECT_EQ(PlatWindowPushCount(fWindow), start + 1) << "an inner release shows nothing";
+    PlatWindowReleasePresents(fWindow);
+    EXPECT_EQ(PlatWindowPushCount(fWindow), start + 2);
+
+    const std::vector<PlatRect> pushed = PlatWindowLastPush(fWindow);
+    int64_t area = 0;
+    PlatRegion covered;
+    for (const PlatRect& r : pushed) {
+        area += int64_t(r.right - r.left + 1) * (r.bottom - r.top + 1);
+        covered.AddRect(r);
+    }
+    EXPECT_EQ(area, 15 * 10 + 4 * 8);
+    EXPECT_EQ(covered.Area(), area) << "no pixel pushed twice";
+    for (const auto& [x, y, inside] : std::vector<std::tuple<int32_t, int32_t, bool>> {
+             { 20, 20, true }, { 34, 29, true }, { 63, 47, true }, { 35, 20, false }, { 0, 0, false } })
+        EXPECT_EQ(covered.Contains(x, y), inside) << x << "," << y;
+
+    // A release without a hold, or a hold with nothing presented, pushes nothing.
+    PlatWindowReleasePresents(fWindow);
+    PlatWindowHoldPresents(fWindow);
+    PlatWindowReleasePresents(fWindow);
+    EXPECT_EQ(PlatWindowPushCount(fWindow), start + 2);
+}
+
+// A loop that waits for events while presents are held (a modal one) shows what they copied
+// before it waits; the hold goes on.
+TEST_F(PlatWindowTest, ThePumpShowsHeldPresentsBeforeItWaits)
+{
+    std::vector<uint32_t> rows = SolidRows(10, 10, 0xFF405060u);
+    PlatPixels image { reinterpret_cast<const uint8_t*>(rows.data()), 10, 10, 32, 40 };
+    const PlatRegion all({ 0, 0, 63, 47 });
+    while (PlatPumpMessageWithin(0) == 1) { }
+    const uint64_t start = PlatWindowPushCount(fWindow);
+    PlatWindowHoldPresents(fWindow);
+    ASSERT_TRUE(PlatWindowPresent(fWindow, image, 0, 0, all));
+    EXPECT_EQ(PlatPumpMessageWithin(0), kPlatPumpTimedOut);
+    EXPECT_EQ(PlatWindowPushCount(fWindow), start + 1);
+    ASSERT_TRUE(PlatWindowPresent(fWindow, image, 30, 30, all));
+    EXPECT_EQ(PlatWindowPushCount(fWindow), start + 1);
+    PlatWindowReleasePresents(fWindow);
+    EXPECT_EQ(PlatWindowPushCount(fWindow), start + 2);
+    EXPECT_EQ(PlatWindowLastPush(fWindow).size(), 1u);
 }
 
 TEST_F(PlatWindowTest, TimersTickUntilAQuitEndsThePump)

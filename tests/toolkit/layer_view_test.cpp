@@ -7,6 +7,7 @@
 #include "plat_video.h"
 #include "plat_window.h"
 #include "qv_app.h"
+#include "qv_dc.h"
 #include "qv_keys.h"
 #include "qv_layer.h"
 #include "qv_message.h"
@@ -401,6 +402,55 @@ TEST_F(LayerViewTest, PresentingALowerLayerNeverChangesPixelsInsideAnUpperLayers
     fWindow->RemoveLayer(menu);
     EXPECT_EQ(ScreenPixel(80, 50), 0xFF0000DCu);
     delete menu;
+}
+
+// A picture put into a layer pushes only the parts that differ from what the layer shows there,
+// and nothing when it shows it already; what a held stretch flushes (a frame of playback: the
+// canvas and a field) reaches the screen in one push.
+TEST_F(LayerViewTest, PuttingAPicturePushesOnlyWhatChanged)
+{
+    QV_Layer* layer = AddFullLayer();
+    PlatWindow* hwnd = fWindow->fHwnd;
+    auto pushed = [hwnd] {
+        std::vector<std::string> rects;
+        for (const PlatRect& r : PlatWindowLastPush(hwnd))
+            rects.push_back(std::to_string(r.left) + "," + std::to_string(r.top) + "-"
+                + std::to_string(r.right) + "," + std::to_string(r.bottom));
+        return rects;
+    };
+    QV_PlatformImage picture;
+    ASSERT_EQ(picture.Create(150, 100, 32), 0);
+    FillRaster(picture.buffer, { 0, 0, 220, 255 });
+    const uint64_t start = PlatWindowPushCount(hwnd);
+    layer->PutImage(picture.buffer, 20, 10);
+    EXPECT_EQ(PlatWindowPushCount(hwnd), start + 1);
+    EXPECT_EQ(pushed(), std::vector<std::string> { "20,10-169,109" });
+    EXPECT_EQ(ScreenPixel(20, 10), 0xFF0000DCu);
+    EXPECT_EQ(ScreenPixel(169, 109), 0xFF0000DCu);
+    EXPECT_EQ(ScreenPixel(170, 110), Argb(WindowBackground));
+
+    layer->PutImage(picture.buffer, 20, 10);
+    EXPECT_EQ(PlatWindowPushCount(hwnd), start + 1) << "the layer shows that picture already";
+
+    // One pixel changes: the tile around it alone is pushed.
+    uint8_t* red = picture.buffer.pixels + 50 * picture.buffer.rowBytes + 100 * 4 + 2;
+    *red = 255;
+    layer->PutImage(picture.buffer, 20, 10);
+    EXPECT_EQ(PlatWindowPushCount(hwnd), start + 2);
+    EXPECT_EQ(pushed(), std::vector<std::string> { "84,42-147,73" });
+    EXPECT_EQ(ScreenPixel(120, 60), 0xFFFF00DCu);
+    EXPECT_EQ(ScreenPixel(121, 60), 0xFF0000DCu);
+
+    {
+        QV_HeldPresents held(fWindow);
+        *red = 0;
+        layer->PutImage(picture.buffer, 20, 10);
+        layer->FlushRect(180, 120, 189, 129);
+        EXPECT_EQ(PlatWindowPushCount(hwnd), start + 2);
+    }
+    EXPECT_EQ(PlatWindowPushCount(hwnd), start + 3);
+    EXPECT_EQ(pushed(), (std::vector<std::string> { "84,42-147,73", "180,120-189,129" }));
+    EXPECT_EQ(ScreenPixel(120, 60), 0xFF0000DCu);
 }
 
 TEST_F(LayerViewTest, AViewDrawsOnlyItsVisiblePartFromItsOwnOrigin)

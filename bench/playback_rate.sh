@@ -1,0 +1,68 @@
+#!/bin/sh
+# Playback of a document of many shapes in the program:
+#   bench/playback_rate.sh BUILD_DIR SHAPES [SECONDS]
+# writes a document of that many blobs (blob_scene.h, through bench_open_document: 24 frames at
+# 24 fps), opens it in celvane under an Xvfb of its own, steps to frame 1 and taps the space bar
+# to play. After a second of playing it watches SECONDS (default 10) more and prints the frames
+# shown per second (CELVANE_FRAME_ECHO), the rate playback itself measured, the pushes to the
+# screen per shown frame, and the processor time of the program (and of the X server) as a share
+# of one core (/proc/PID/stat, all threads).
+set -eu
+build=$(cd "$1" && pwd)
+shapes=$2
+seconds=${3:-10}
+work=$(mktemp -d)
+app=
+server=
+trap 'kill $app $server 2>/dev/null || true; rm -rf "$work"' EXIT
+doc="$work/blobs$shapes.vorn"
+CELVANE_OPEN_BLOBS_DOC="$doc" CELVANE_OPEN_BLOBS_COUNT="$shapes" \
+    "$build/bench/bench_open_document" --benchmark_filter=Blobs >/dev/null 2>&1
+display=:$((190 + $$ % 100))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+server=$!
+until DISPLAY=$display xdpyinfo >/dev/null 2>&1; do sleep 0.1; done
+mkdir -p "$work/home" "$work/config/Drelmor/Celvane Pomra"
+printf '"VornVersion" "20090526"\n"WelcomeScreen" "FALSE"\n"LibraryWnd_Open" "FALSE"\n' \
+    >"$work/config/Drelmor/Celvane Pomra/Celvane Pomra6.0.user.settings"
+input=$work/input.log
+frames=$work/frames.log
+: >"$input"
+: >"$frames"
+DISPLAY=$display HOME=$work/home XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy \
+    CELVANE_INPUT_ECHO=$input CELVANE_FRAME_ECHO=$frames "$build/app/celvane" "$doc" >"$work/out.txt" 2>&1 &
+app=$!
+title="blobs$shapes.vorn - Celvane"
+until DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do sleep 0.1; done
+window=$(DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" | head -1)
+DISPLAY=$display xdotool windowfocus --sync "$window" 2>/dev/null || true
+
+# A key is sent once the one before it was taken.
+keyups() { grep -c '^keyup$' "$input" || true; }
+tap() {
+    before=$(keyups)
+    DISPLAY=$display xdotool key "$1"
+    until [ "$(keyups)" -gt "$before" ]; do sleep 0.05; done
+}
+tap Right
+tap space
+until [ -s "$frames" ]; do sleep 0.1; done
+sleep 1
+
+# Processor time in clock ticks (user and system of all threads) of the program, and of the X
+# server that takes its pushes.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+now() { date +%s.%N; }
+shown() { wc -l <"$frames"; }
+pushes() { tail -n 1 "$frames" | awk '{ print $3 }'; }
+t0=$(now); c0=$(ticks $app); x0=$(ticks $server); f0=$(shown); p0=$(pushes)
+sleep "$seconds"
+t1=$(now); c1=$(ticks $app); x1=$(ticks $server); f1=$(shown); p1=$(pushes)
+rate=$(tail -n 1 "$frames" | awk '{ print $2 }')
+hz=$(getconf CLK_TCK)
+echo "$shapes shapes, ${seconds} s of playback:" \
+    "$(echo "scale=1; ($f1 - $f0) / ($t1 - $t0)" | bc) frames shown per second," \
+    "measured rate $rate fps," \
+    "$(echo "scale=2; ($p1 - $p0) / ($f1 - $f0)" | bc) pushes per shown frame," \
+    "CPU $(echo "scale=1; 100 * ($c1 - $c0) / $hz / ($t1 - $t0)" | bc) % of one core" \
+    "(X server $(echo "scale=1; 100 * ($x1 - $x0) / $hz / ($t1 - $t0)" | bc) %)"
