@@ -55,7 +55,9 @@ std::vector<std::string> CandidateFiles(const FontList& list)
     std::error_code error;
     auto addFolder = [&](const fs::path& folder, bool below) {
         if (below) {
-            for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+            for (fs::recursive_directory_iterator
+                     it(folder, fs::directory_options::skip_permission_denied, error),
+                 end;
                  !error && it != end; it.increment(error)) {
                 if (PlatKindOfFile(it->path().string()) == PlatFileKind::kRegular
                     && IsFontFile(it->path().filename().string()))
@@ -73,7 +75,8 @@ std::vector<std::string> CandidateFiles(const FontList& list)
     std::string fontDir = list.folder;
     bool haveDir = list.folderGiven && !fontDir.empty();
     QV_String setting;
-    if (!list.folderGiven && gFontListSettings && gFontListSettings->FindString("FontDir", setting) && !setting.IsEmpty()) {
+    if (!list.folderGiven && gFontListSettings && gFontListSettings->FindString("FontDir", setting)
+        && !setting.IsEmpty()) {
         fontDir = setting.CString();
         haveDir = true;
     }

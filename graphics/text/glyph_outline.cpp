@@ -29,7 +29,9 @@ void ConvertOutline(GlyphOutlineSink& b, const FT_Outline& outline)
             start = end + 1;
             continue;
         }
-        auto at = [&](int32_t i) { return QV_Vector2 { float(outline.points[i].x), float(outline.points[i].y) }; };
+        auto at = [&](int32_t i) {
+            return QV_Vector2 { float(outline.points[i].x), float(outline.points[i].y) };
+        };
         auto tag = [&](int32_t i) { return uint8_t(outline.tags[i] & 3); };
         int32_t from;
         QV_Vector2 origin;
@@ -66,4 +68,7 @@ void ConvertOutline(GlyphOutlineSink& b, const FT_Outline& outline)
 
 } // namespace
 
-void AddGlyphOutline(GlyphOutlineSink& sink, const FT_Outline_& outline) { ConvertOutline(sink, outline); }
+void AddGlyphOutline(GlyphOutlineSink& sink, const FT_Outline_& outline)
+{
+    ConvertOutline(sink, outline);
+}
