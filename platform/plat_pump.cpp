@@ -201,6 +201,82 @@ void EchoInput(const PlatEvent& event)
     [[maybe_unused]] const ssize_t written = write(fd, kind, std::strlen(kind));
 }
 
+// A window event: its window's id and what became of the window; 0 for what no window takes.
+int TranslateWindowEvent(const SDL_Event& sdl, uint32_t& windowId, PlatEvent& event)
+{
+    windowId = sdl.window.windowID;
+    switch (sdl.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        event.type = PlatEventType::Close;
+        return 1;
+    case SDL_WINDOWEVENT_EXPOSED:
+        event.type = PlatEventType::Expose;
+        return 1;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        event.type = PlatEventType::Resized;
+        event.width = sdl.window.data1;
+        event.height = sdl.window.data2;
+        return 1;
+    case SDL_WINDOWEVENT_LEAVE:
+        event.type = PlatEventType::MouseLeft;
+        return 1;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        event.type = PlatEventType::FocusGained;
+        return 1;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        event.type = PlatEventType::FocusLost;
+        return 1;
+    case SDL_WINDOWEVENT_HIDDEN:
+        // A window destroyed from outside (a window killer, a crashing compositor) is only
+        // seen hidden.
+        if (!X11WindowGone(PlatWindowFromSdlId(windowId)))
+            return 0;
+        event.type = PlatEventType::Gone;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// A key press or release, and the character a press types as a second event.
+int TranslateKey(const SDL_Event& sdl, uint32_t& windowId, PlatEvent* events)
+{
+    PlatEvent& event = events[0];
+    windowId = sdl.key.windowID;
+    event.type = sdl.type == SDL_KEYDOWN ? PlatEventType::KeyDown : PlatEventType::KeyUp;
+    event.key = KeyOf(sdl.key.keysym.sym);
+    event.modifiers = ModifiersOf(sdl.key.keysym.mod);
+    if (sdl.type == SDL_KEYDOWN) {
+        if (const int32_t character = CharOfKey(sdl.key.keysym)) {
+            events[1].type = PlatEventType::Char;
+            events[1].key = character;
+            events[1].modifiers = event.modifiers;
+            return 2;
+        }
+    }
+    return 1;
+}
+
+// A dropped file, to the window under the pointer when the drop names none.
+int TranslateDrop(const SDL_Event& sdl, uint32_t& windowId, PlatEvent& event)
+{
+    windowId = sdl.drop.windowID;
+    if (windowId == 0) {
+        SDL_Window* focus = SDL_GetMouseFocus();
+        windowId = focus ? SDL_GetWindowID(focus) : 0;
+    }
+    event.type = PlatEventType::FileDropped;
+    event.text = sdl.drop.file ? sdl.drop.file : "";
+    // Drags report no position: the files land where the pointer was
+    // last seen over the window.
+    if (PlatWindow* window = PlatWindowFromSdlId(windowId)) {
+        event.x = window->pointerX;
+        event.y = window->pointerY;
+    }
+    event.modifiers = Modifiers();
+    return event.text.empty() ? 0 : 1;
+}
+
 // Translates one SDL event into at most two of ours (a key press and its
 // character); 0 for events that no window takes.
 int Translate(const SDL_Event& sdl, uint32_t& windowId, PlatEvent* events)
@@ -208,38 +284,7 @@ int Translate(const SDL_Event& sdl, uint32_t& windowId, PlatEvent* events)
     PlatEvent& event = events[0];
     switch (sdl.type) {
     case SDL_WINDOWEVENT:
-        windowId = sdl.window.windowID;
-        switch (sdl.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            event.type = PlatEventType::Close;
-            return 1;
-        case SDL_WINDOWEVENT_EXPOSED:
-            event.type = PlatEventType::Expose;
-            return 1;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            event.type = PlatEventType::Resized;
-            event.width = sdl.window.data1;
-            event.height = sdl.window.data2;
-            return 1;
-        case SDL_WINDOWEVENT_LEAVE:
-            event.type = PlatEventType::MouseLeft;
-            return 1;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            event.type = PlatEventType::FocusGained;
-            return 1;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            event.type = PlatEventType::FocusLost;
-            return 1;
-        case SDL_WINDOWEVENT_HIDDEN:
-            // A window destroyed from outside (a window killer, a crashing compositor) is only
-            // seen hidden.
-            if (!X11WindowGone(PlatWindowFromSdlId(windowId)))
-                return 0;
-            event.type = PlatEventType::Gone;
-            return 1;
-        default:
-            return 0;
-        }
+        return TranslateWindowEvent(sdl, windowId, event);
     case SDL_MOUSEMOTION:
         windowId = sdl.motion.windowID;
         event.type = PlatEventType::MouseMoved;
@@ -268,42 +313,15 @@ int Translate(const SDL_Event& sdl, uint32_t& windowId, PlatEvent* events)
         return event.wheel != 0 ? 1 : 0;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        windowId = sdl.key.windowID;
-        event.type = sdl.type == SDL_KEYDOWN ? PlatEventType::KeyDown : PlatEventType::KeyUp;
-        event.key = KeyOf(sdl.key.keysym.sym);
-        event.modifiers = ModifiersOf(sdl.key.keysym.mod);
-        if (sdl.type == SDL_KEYDOWN) {
-            if (const int32_t character = CharOfKey(sdl.key.keysym)) {
-                events[1].type = PlatEventType::Char;
-                events[1].key = character;
-                events[1].modifiers = event.modifiers;
-                return 2;
-            }
-        }
-        return 1;
+        return TranslateKey(sdl, windowId, events);
     case SDL_TEXTINPUT:
         windowId = sdl.text.windowID;
         event.type = PlatEventType::Text;
         event.text = sdl.text.text;
         event.modifiers = Modifiers();
         return 1;
-    case SDL_DROPFILE: {
-        windowId = sdl.drop.windowID;
-        if (windowId == 0) {
-            SDL_Window* focus = SDL_GetMouseFocus();
-            windowId = focus ? SDL_GetWindowID(focus) : 0;
-        }
-        event.type = PlatEventType::FileDropped;
-        event.text = sdl.drop.file ? sdl.drop.file : "";
-        // Drags report no position: the files land where the pointer was
-        // last seen over the window.
-        if (PlatWindow* window = PlatWindowFromSdlId(windowId)) {
-            event.x = window->pointerX;
-            event.y = window->pointerY;
-        }
-        event.modifiers = Modifiers();
-        return event.text.empty() ? 0 : 1;
-    }
+    case SDL_DROPFILE:
+        return TranslateDrop(sdl, windowId, event);
     default:
         if (sdl.type == gWakeUpType.load() && sdl.type != 0) {
             windowId = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(sdl.user.data1));

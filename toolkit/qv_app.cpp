@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app_folders.h"
+#include "font_list.h"
 #include "plat_folders.h"
 #include "plat_mutex.h"
 #include "plat_pump.h"
@@ -57,6 +58,8 @@ QV_App::QV_App()
     gApp = this;
     // The movie writers keep their compression keys among the user settings.
     gMediaSettings = &fUserSettings;
+    // The font list reads its "FontDir" there.
+    gFontListSettings = &fUserSettings;
     fName = "Celvane Pomra";
     fVersion = "6.0";
     fMutex = PlatMutexCreate();
@@ -66,6 +69,8 @@ QV_App::~QV_App()
 {
     if (gMediaSettings == &fUserSettings)
         gMediaSettings = nullptr;
+    if (gFontListSettings == &fUserSettings)
+        gFontListSettings = nullptr;
     // Whatever still runs after the application is gone (toolkit shutdown, a later object in
     // the same process) finds no application instead of a dead one.
     if (gApp == this)

@@ -19,43 +19,6 @@ int32_t LabelWidth(const char* label)
     return gWidgetFont && label ? gWidgetFont->StringWidth(label) : 0;
 }
 
-// The press and the drag are the same for both kinds of button.
-void Press(QV_BaseWidget* widget, bool& pressed)
-{
-    if (!widget->fEnabled)
-        return;
-    pressed = true;
-    widget->Redraw(true);
-}
-
-void Drag(QV_BaseWidget* widget, bool& pressed, int32_t x, int32_t y)
-{
-    if (!widget->fEnabled)
-        return;
-    const QV_Rect b = widget->Bounds();
-    pressed = x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
-    if (widget->AnyButtonDown())
-        widget->Redraw(true);
-}
-
-bool Inside(const QV_BaseWidget* widget, int32_t x, int32_t y)
-{
-    const QV_Rect b = widget->Bounds();
-    return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
-}
-
-// The release: true when it ends a click on the enabled button, which then takes its new value.
-bool Release(QV_BaseWidget* widget, bool& pressed, int32_t x, int32_t y)
-{
-    if (!widget->fEnabled)
-        return false;
-    pressed = false;
-    if (Inside(widget, x, y))
-        return true;
-    widget->Redraw(true);
-    return false;
-}
-
 struct Box {
     int32_t l, y0, x1, y1, cy;
 };
@@ -89,7 +52,7 @@ rgb_color MarkColor(bool enabled)
 
 } // namespace
 
-QV_CheckBox::QV_CheckBox(const char* label, int32_t message)
+QV_ToggleButton::QV_ToggleButton(const char* label, int32_t message)
     : QV_BaseWidget(FOLLOW_LEFT | FOLLOW_TOP, true)
     , fValue(false)
     , fLabel(label ? label : "")
@@ -101,23 +64,52 @@ QV_CheckBox::QV_CheckBox(const char* label, int32_t message)
     ResizeTo(LabelWidth(label) + fBoxSize + 8, ScaledMetric20());
 }
 
-void QV_CheckBox::MouseDown(int32_t, int32_t, int32_t, int32_t, QV_Message*)
+void QV_ToggleButton::MouseDown(int32_t, int32_t, int32_t, int32_t, QV_Message*)
 {
-    Press(this, fPressed);
-}
-
-void QV_CheckBox::MouseMoved(int32_t x, int32_t y, int32_t, QV_Message*)
-{
-    Drag(this, fPressed, x, y);
-}
-
-void QV_CheckBox::MouseUp(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
-{
-    if (!Release(this, fPressed, x, y))
+    if (!fEnabled)
         return;
+    fPressed = true;
+    Redraw(true);
+}
+
+void QV_ToggleButton::MouseMoved(int32_t x, int32_t y, int32_t, QV_Message*)
+{
+    if (!fEnabled)
+        return;
+    fPressed = Inside(x, y);
+    if (AnyButtonDown())
+        Redraw(true);
+}
+
+// The release ends a click only on the enabled button with the pointer still over it.
+void QV_ToggleButton::MouseUp(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
+{
+    if (!fEnabled)
+        return;
+    fPressed = false;
+    if (!Inside(x, y)) {
+        Redraw(true);
+        return;
+    }
+    Clicked();
+    PostMessage(fMessage);
+}
+
+bool QV_ToggleButton::Inside(int32_t x, int32_t y) const
+{
+    const QV_Rect b = Bounds();
+    return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
+}
+
+QV_CheckBox::QV_CheckBox(const char* label, int32_t message)
+    : QV_ToggleButton(label, message)
+{
+}
+
+void QV_CheckBox::Clicked()
+{
     fValue = !fValue;
     Redraw(true);
-    PostMessage(fMessage);
 }
 
 void QV_CheckBox::SetValue(bool value)
@@ -164,15 +156,8 @@ void QV_CheckBox::DrawWidget(QV_Graphics* graphics)
 }
 
 QV_RadioButton::QV_RadioButton(const char* label, int32_t message)
-    : QV_BaseWidget(FOLLOW_LEFT | FOLLOW_TOP, true)
-    , fValue(false)
-    , fLabel(label ? label : "")
-    , fMessage(message)
-    , fBoxSize(BoxSize())
-    , fPressed(false)
+    : QV_ToggleButton(label, message)
 {
-    fFont = gWidgetFont;
-    ResizeTo(LabelWidth(label) + fBoxSize + 8, ScaledMetric20());
 }
 
 void QV_RadioButton::HandleMessage(QV_Message* message)
@@ -185,24 +170,11 @@ void QV_RadioButton::HandleMessage(QV_Message* message)
     QV_BaseWidget::HandleMessage(message);
 }
 
-void QV_RadioButton::MouseDown(int32_t, int32_t, int32_t, int32_t, QV_Message*)
+void QV_RadioButton::Clicked()
 {
-    Press(this, fPressed);
-}
-
-void QV_RadioButton::MouseMoved(int32_t x, int32_t y, int32_t, QV_Message*)
-{
-    Drag(this, fPressed, x, y);
-}
-
-void QV_RadioButton::MouseUp(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
-{
-    if (!Release(this, fPressed, x, y))
-        return;
     fValue = true;
     Redraw(true);
     UncheckSiblings();
-    PostMessage(fMessage);
 }
 
 void QV_RadioButton::SetValue(bool value)

@@ -3,6 +3,7 @@
 #include "plat_video.h"
 #include "plat_window.h"
 #include "qv_layer.h"
+#include "qv_pixelbuffer.h"
 #include "qv_platform_image.h"
 #include "qv_wnd.h"
 #include "system_palette.h"
@@ -84,17 +85,9 @@ QV_HeldPresents::~QV_HeldPresents()
 
 int32_t ScreenBytesPerPixel()
 {
-    switch (PlatScreenBitsPerPixel()) {
-    case 8:
-        return 1;
-    case 15:
-    case 16:
-        return 2;
-    case 24:
-        return 3;
-    default:
-        return 4;
-    }
+    // A depth the rasters do not know is taken for 32 bits.
+    const int32_t bytes = BytesPerPixelOf(PlatScreenBitsPerPixel());
+    return bytes > 0 ? bytes : 4;
 }
 
 QV_Rect UsableScreenRect()

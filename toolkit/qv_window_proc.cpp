@@ -67,7 +67,40 @@ void QV_Wnd::WndProc(void* user, PlatWindow*, const PlatEvent& event)
 
 void QV_Wnd::HandleEvent(const PlatEvent& event)
 {
-    const int32_t modifiers = event.modifiers;
+    switch (event.type) {
+    case PlatEventType::Gone:
+    case PlatEventType::Close:
+    case PlatEventType::Expose:
+    case PlatEventType::WakeUp:
+    case PlatEventType::Resized:
+    case PlatEventType::FocusGained:
+    case PlatEventType::FocusLost:
+    case PlatEventType::MouseLeft:
+        HandleWindowEvent(event);
+        break;
+    case PlatEventType::KeyDown:
+    case PlatEventType::KeyUp:
+    case PlatEventType::Char:
+    case PlatEventType::Text:
+        HandleKeyEvent(event);
+        break;
+    case PlatEventType::Timer:
+        Timer(event.timerId);
+        break;
+    case PlatEventType::MouseMoved:
+    case PlatEventType::MouseDown:
+    case PlatEventType::MouseUp:
+    case PlatEventType::MouseWheel:
+    case PlatEventType::FileDropped:
+        HandlePointerEvent(event);
+        break;
+    default:
+        break;
+    }
+}
+
+void QV_Wnd::HandleWindowEvent(const PlatEvent& event)
+{
     switch (event.type) {
     case PlatEventType::Gone:
         // Nothing of the window is left to show: a modal loop on it ends as cancelled (a
@@ -113,6 +146,15 @@ void QV_Wnd::HandleEvent(const PlatEvent& event)
         if (gCurrentToolTip && gCurrentToolTip->fTipWindow == this)
             gCurrentToolTip->Hide();
         break;
+    default:
+        break;
+    }
+}
+
+void QV_Wnd::HandleKeyEvent(const PlatEvent& event)
+{
+    const int32_t modifiers = event.modifiers;
+    switch (event.type) {
     case PlatEventType::KeyDown:
         if (!IsSystemKey(modifiers)) {
             if (const int32_t code = KeyCodeFromVirtualKey(event.key))
@@ -143,9 +185,15 @@ void QV_Wnd::HandleEvent(const PlatEvent& event)
             CharTyped(*unit, modifiers);
         break;
     }
-    case PlatEventType::Timer:
-        Timer(event.timerId);
+    default:
         break;
+    }
+}
+
+void QV_Wnd::HandlePointerEvent(const PlatEvent& event)
+{
+    const int32_t modifiers = event.modifiers;
+    switch (event.type) {
     case PlatEventType::MouseMoved: {
         QV_Message record;
         FillMouseRecord(record, event.x, event.y, modifiers, CurrentPressure());

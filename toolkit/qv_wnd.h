@@ -190,6 +190,12 @@ public:
 
 private:
     void HandleEvent(const PlatEvent& event);
+    // Closing, showing, resizing, focus and the pointer leaving.
+    void HandleWindowEvent(const PlatEvent& event);
+    // Key presses and releases and the characters they type.
+    void HandleKeyEvent(const PlatEvent& event);
+    // Pointer moves, buttons, the wheel and dropped files.
+    void HandlePointerEvent(const PlatEvent& event);
     void Activated(bool active);
     void UpdateCursor();
     void ApplySizeLimits();

@@ -1,8 +1,8 @@
-// Generates graphics/qv_builtin_fonts_data.cpp, the glyph tables of the six built-in bitmap fonts,
+// Generates graphics/text/qv_builtin_fonts_data.cpp, the glyph tables of the six built-in bitmap fonts,
 // from the DejaVu faces of the fonts-dejavu-core package. Not part of the normal build:
 //
 //   cmake --build <build dir> --target gen_bitmap_fonts
-//   <build dir>/graphics/gen_bitmap_fonts /usr/share/fonts/truetype/dejavu graphics/qv_builtin_fonts_data.cpp
+//   <build dir>/graphics/gen_bitmap_fonts /usr/share/fonts/truetype/dejavu graphics/text/qv_builtin_fonts_data.cpp
 //
 // The interface lays out its texts with these metrics, so they are fixed here rather than taken from
 // whatever the face gives at the chosen size: line height, ascent, strip width, the advances listed

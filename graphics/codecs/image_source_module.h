@@ -79,6 +79,22 @@ void SkipSourceBytes(j_compress_ptr codec, ImageSourceModule* module, int64_t co
 // largest image, so no reader asks for memory on the word of a forged header.
 void CheckSourceImageSize(j_compress_ptr codec, int64_t width, int64_t height);
 
+// Colour map entry `index` as the red, green and blue bytes at out; the map holds one row per
+// component.
+inline void PutMapEntry(JSAMPLE* out, JSAMPARRAY colormap, int index)
+{
+    out[0] = colormap[0][index];
+    out[1] = colormap[1][index];
+    out[2] = colormap[2][index];
+}
+
+// A row of width colour indices through the map into red, green, blue bytes at out.
+inline void MapIndexedRow(const JSAMPLE* indices, JDIMENSION width, JSAMPARRAY colormap, JSAMPLE* out)
+{
+    for (JDIMENSION x = 0; x < width; ++x, out += 3)
+        PutMapEntry(out, colormap, indices[x]);
+}
+
 // Destroys the library object, closes the file and frees the context.
 void ReleaseImageSourceContext(ImageSourceContext* context);
 

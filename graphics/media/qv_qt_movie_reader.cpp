@@ -1,16 +1,9 @@
 #include "qv_qt_movie_reader.h"
 
-#include <climits>
-
 #include "media_presence.h"
-#include "movie_frame.h"
-#include "qv_pixelbuffer.h"
 
 QV_QtMovieReader::QV_QtMovieReader()
-    : fWidth(0)
-    , fHeight(0)
-    , fFrameRate(-1)
-    , fCurrentFrame(-1)
+    : fFrameRate(-1)
     , fFrameCount(1)
 {
 }
@@ -20,17 +13,10 @@ QV_QtMovieReader::~QV_QtMovieReader() = default;
 bool QV_QtMovieReader::Open(const char* path)
 {
     Close();
-    if (!gQuickTimePresent || !fMovie.Open(path))
+    if (!gQuickTimePresent || !OpenMovie(path, false))
         return false;
-    if (fMovie.FrameCount() > INT_MAX) {
-        fMovie.Close();
-        return false;
-    }
-    fWidth = fMovie.Width();
-    fHeight = fMovie.Height();
     fFrameCount = fMovie.FrameCount() > 0 ? int32_t(fMovie.FrameCount()) : 1;
     fFrameRate = fMovie.FrameCount() > 0 && fMovie.FrameRate() > 0 ? float(fMovie.FrameRate()) : -1.0f;
-    fCurrentFrame = -1;
     return true;
 }
 
@@ -51,8 +37,7 @@ void QV_QtMovieReader::GetFrame(const QV_PixelBuffer& raster, int32_t n)
         n = 0;
     if (n > fFrameCount - 1)
         n = fFrameCount - 1;
-    if (!fMovie.ReadFrame(n))
+    if (!ReadInto(raster, n))
         return;
-    PutMovieFrame(fMovie, raster);
     fCurrentFrame = n + 1;
 }

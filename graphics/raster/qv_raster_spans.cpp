@@ -1,5 +1,19 @@
 // The span fillers of QV_Raster: which pixels of a row a span covers and how each fill kind
 // writes them.
+//
+// Method: scan-line filling by forward differences. The polygon walk hands each row its left and
+// right edge with every quantity (x, shade, u, v, r, g, b, a) in 16.16 fixed point; a span covers
+// the pixels whose centres lie in (left, right], so two spans that meet at an edge share no pixel
+// and leave no gap. Each quantity starts at the left edge's value and steps by
+// (right - left) / (columns - 1) truncated toward zero, so the last pixel falls short of the right
+// edge's value by less than 1/65536 of a unit per column (under 1/16 of a unit over 4,096
+// columns); additions wrap as 32-bit registers, never overflowing. A colour lane is read as its
+// integer part clamped to 0..255, a texel at the integer parts of u and v clamped to the texture
+// or wrapped round it.
+// The float spans (smooth alpha, procedures, filtered textures) instead place the first value
+// at the first covered column and step so that the last covered column takes the right edge's
+// value, to float rounding; their edges are clamped to the walk's row limit first, and with
+// texel centres the edges move half a pixel left.
 #include "qv_raster.h"
 
 #include "fixed_span.h"

@@ -45,6 +45,18 @@ void PutLittle32(uint8_t* p, uint32_t v)
     PutLittle16(p + 2, v >> 16);
 }
 
+// What the file and info headers say.
+struct BmpHeader {
+    int64_t dataOffset = 0;
+    uint32_t headerSize = 0;
+    int64_t width = 0;
+    int64_t height = 0;
+    // Bytes of one colour map entry; 0 without a map.
+    int entrySize = 0;
+    int colours = 0;
+    bool os2 = false;
+};
+
 } // namespace
 
 struct BmpSource {
@@ -58,6 +70,13 @@ struct BmpSource {
     bool topDown;
 
     static void Start(j_compress_ptr codec, ImageSourceModule* module);
+    static void ReadHeaders(j_compress_ptr codec, BmpSource* source, BmpHeader& header);
+    static void ReadOs2Info(j_compress_ptr codec, BmpSource* source, const uint8_t* info, BmpHeader& header);
+    static void ReadWindowsInfo(j_compress_ptr codec, BmpSource* source, const uint8_t* info, BmpHeader& header);
+    // The colour map, black beyond the file's own entries, and the bytes up to the rows.
+    static void ReadPalette(j_compress_ptr codec, BmpSource* source, const BmpHeader& header);
+    // The whole-image array for the rows and the row buffer the library reads.
+    static void ReserveRows(j_compress_ptr codec, BmpSource* source, int64_t width, int64_t height);
     static void ReadColormap(j_compress_ptr codec, BmpSource* source, int entrySize, int colours);
     static JDIMENSION Preload(j_compress_ptr codec, ImageSourceModule* module);
     static JDIMENSION Get8BitRow(j_compress_ptr codec, ImageSourceModule* module);
@@ -76,85 +95,87 @@ void BmpSource::ReadColormap(j_compress_ptr codec, BmpSource* source, int entryS
     }
 }
 
-void BmpSource::Start(j_compress_ptr codec, ImageSourceModule* module)
+void BmpSource::ReadHeaders(j_compress_ptr codec, BmpSource* source, BmpHeader& header)
 {
-    BmpSource* source = reinterpret_cast<BmpSource*>(module);
+    ImageSourceModule* module = &source->pub;
     uint8_t fileHeader[14];
     ReadSourceBytes(codec, module, fileHeader, sizeof fileHeader);
     if (fileHeader[0] != 'B' || fileHeader[1] != 'M')
         RaiseSourceError(codec, kBmpNotBmp);
-    const int64_t dataOffset = Little32(fileHeader + 10);
+    header.dataOffset = Little32(fileHeader + 10);
 
     uint8_t info[64];
     ReadSourceBytes(codec, module, info, 4);
-    const uint32_t headerSize = Little32(info);
-    if (headerSize < 12 || headerSize > 64)
+    header.headerSize = Little32(info);
+    if (header.headerSize < 12 || header.headerSize > 64)
         RaiseSourceError(codec, kBmpBadHeader);
-    ReadSourceBytes(codec, module, info + 4, headerSize - 4);
+    ReadSourceBytes(codec, module, info + 4, header.headerSize - 4);
 
-    int64_t width = 0;
-    int64_t height = 0;
-    int entrySize = 0;
-    int colours = 0;
-    const bool os2 = headerSize == 12;
-    if (os2) {
-        width = Little16(info + 4);
-        height = Little16(info + 6);
-        const uint32_t planes = Little16(info + 8);
-        source->bitsPerPixel = int(Little16(info + 10));
-        if (source->bitsPerPixel == 8)
-            entrySize = 3;
-        else if (source->bitsPerPixel != 24)
-            RaiseSourceError(codec, kBmpBadDepth, source->bitsPerPixel);
-        if (planes != 1)
-            RaiseSourceError(codec, kBmpBadPlanes);
-        colours = 256;
-    } else if (headerSize == 40 || headerSize == 64) {
-        width = int32_t(Little32(info + 4));
-        height = int32_t(Little32(info + 8));
-        const uint32_t planes = Little16(info + 12);
-        source->bitsPerPixel = int(Little16(info + 14));
-        const uint32_t compression = Little32(info + 16);
-        const int32_t coloursUsed = int32_t(Little32(info + 32));
-        if (source->bitsPerPixel == 8)
-            entrySize = 4;
-        else if (source->bitsPerPixel != 24)
-            RaiseSourceError(codec, kBmpBadDepth, source->bitsPerPixel);
-        if (planes != 1)
-            RaiseSourceError(codec, kBmpBadPlanes);
-        if (compression != 0)
-            RaiseSourceError(codec, kBmpCompressed);
-        colours = coloursUsed <= 0 ? 256 : coloursUsed;
-    } else {
-        RaiseSourceError(codec, kBmpBadHeader);
-    }
-    // A negative height marks rows stored top-down.
-    if (height < 0) {
-        source->topDown = true;
-        height = -height;
-    }
-    CheckSourceImageSize(codec, width, height);
-    if (source->bitsPerPixel == 8)
-        SourceTrace(codec, 1, os2 ? kBmpTrace8Os2 : kBmpTrace8Windows, int(width), int(height));
+    header.os2 = header.headerSize == 12;
+    if (header.os2)
+        ReadOs2Info(codec, source, info, header);
+    else if (header.headerSize == 40 || header.headerSize == 64)
+        ReadWindowsInfo(codec, source, info, header);
     else
-        SourceTrace(codec, 1, os2 ? kBmpTrace24Os2 : kBmpTrace24Windows, int(width), int(height));
+        RaiseSourceError(codec, kBmpBadHeader);
+}
 
-    int64_t gap = dataOffset - int64_t(headerSize) - 14;
+void BmpSource::ReadOs2Info(j_compress_ptr codec, BmpSource* source, const uint8_t* info, BmpHeader& header)
+{
+    header.width = Little16(info + 4);
+    header.height = Little16(info + 6);
+    const uint32_t planes = Little16(info + 8);
+    source->bitsPerPixel = int(Little16(info + 10));
+    if (source->bitsPerPixel == 8)
+        header.entrySize = 3;
+    else if (source->bitsPerPixel != 24)
+        RaiseSourceError(codec, kBmpBadDepth, source->bitsPerPixel);
+    if (planes != 1)
+        RaiseSourceError(codec, kBmpBadPlanes);
+    header.colours = 256;
+}
+
+void BmpSource::ReadWindowsInfo(j_compress_ptr codec, BmpSource* source, const uint8_t* info, BmpHeader& header)
+{
+    header.width = int32_t(Little32(info + 4));
+    header.height = int32_t(Little32(info + 8));
+    const uint32_t planes = Little16(info + 12);
+    source->bitsPerPixel = int(Little16(info + 14));
+    const uint32_t compression = Little32(info + 16);
+    const int32_t coloursUsed = int32_t(Little32(info + 32));
+    if (source->bitsPerPixel == 8)
+        header.entrySize = 4;
+    else if (source->bitsPerPixel != 24)
+        RaiseSourceError(codec, kBmpBadDepth, source->bitsPerPixel);
+    if (planes != 1)
+        RaiseSourceError(codec, kBmpBadPlanes);
+    if (compression != 0)
+        RaiseSourceError(codec, kBmpCompressed);
+    header.colours = coloursUsed <= 0 ? 256 : coloursUsed;
+}
+
+void BmpSource::ReadPalette(j_compress_ptr codec, BmpSource* source, const BmpHeader& header)
+{
+    int64_t gap = header.dataOffset - int64_t(header.headerSize) - 14;
     source->colormap
         = (*codec->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(codec), JPOOL_IMAGE, 256, 3);
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 256; ++i)
             source->colormap[c][i] = 0;
     if (source->bitsPerPixel == 8) {
-        if (colours > 256)
+        if (header.colours > 256)
             RaiseSourceError(codec, kBmpTooManyColours);
-        ReadColormap(codec, source, entrySize, colours);
-        gap -= int64_t(entrySize) * colours;
+        ReadColormap(codec, source, header.entrySize, header.colours);
+        gap -= int64_t(header.entrySize) * header.colours;
     }
     if (gap < 0)
         RaiseSourceError(codec, kBmpBadHeader);
-    SkipSourceBytes(codec, module, gap);
+    SkipSourceBytes(codec, &source->pub, gap);
+}
 
+void BmpSource::ReserveRows(j_compress_ptr codec, BmpSource* source, int64_t width, int64_t height)
+{
+    ImageSourceModule* module = &source->pub;
     const int64_t rowBytes = (source->bitsPerPixel == 24 ? 3 * width : width);
     source->rowWidth = JDIMENSION((rowBytes + 3) & ~int64_t(3));
     // Rows are stored uncompressed, so a file too short for them is known now: refuse it before
@@ -171,6 +192,27 @@ void BmpSource::Start(j_compress_ptr codec, ImageSourceModule* module)
     module->buffer = (*codec->mem->alloc_sarray)(
         reinterpret_cast<j_common_ptr>(codec), JPOOL_IMAGE, JDIMENSION(width) * 3, 1);
     module->bufferHeight = 1;
+}
+
+void BmpSource::Start(j_compress_ptr codec, ImageSourceModule* module)
+{
+    BmpSource* source = reinterpret_cast<BmpSource*>(module);
+    BmpHeader header;
+    ReadHeaders(codec, source, header);
+    // A negative height marks rows stored top-down.
+    if (header.height < 0) {
+        source->topDown = true;
+        header.height = -header.height;
+    }
+    const int64_t width = header.width;
+    const int64_t height = header.height;
+    CheckSourceImageSize(codec, width, height);
+    if (source->bitsPerPixel == 8)
+        SourceTrace(codec, 1, header.os2 ? kBmpTrace8Os2 : kBmpTrace8Windows, int(width), int(height));
+    else
+        SourceTrace(codec, 1, header.os2 ? kBmpTrace24Os2 : kBmpTrace24Windows, int(width), int(height));
+    ReadPalette(codec, source, header);
+    ReserveRows(codec, source, width, height);
 
     codec->in_color_space = JCS_RGB;
     codec->input_components = 3;
@@ -205,14 +247,7 @@ JSAMPROW BmpSource::NextBufferedRow(j_compress_ptr codec, BmpSource* source)
 JDIMENSION BmpSource::Get8BitRow(j_compress_ptr codec, ImageSourceModule* module)
 {
     BmpSource* source = reinterpret_cast<BmpSource*>(module);
-    const JSAMPLE* in = NextBufferedRow(codec, source);
-    JSAMPLE* out = module->buffer[0];
-    for (JDIMENSION x = 0; x < codec->image_width; ++x, out += 3) {
-        const int index = in[x];
-        out[0] = source->colormap[0][index];
-        out[1] = source->colormap[1][index];
-        out[2] = source->colormap[2][index];
-    }
+    MapIndexedRow(NextBufferedRow(codec, source), codec->image_width, source->colormap, module->buffer[0]);
     return 1;
 }
 

@@ -1,18 +1,14 @@
 #pragma once
 #include <cstdint>
 
-#include "plat_movie_in.h"
-
-struct QV_PixelBuffer;
+#include "movie_file_reader.h"
 
 // Reads AVI files. Frame numbers are taken modulo fStart + fLength, and a number below fStart
 // (a negative one too) reads nothing.
-class QV_AviReader {
+class QV_AviReader : public MovieFileReader {
 public:
     QV_AviReader();
     ~QV_AviReader();
-    QV_AviReader(const QV_AviReader&) = delete;
-    QV_AviReader& operator=(const QV_AviReader&) = delete;
 
     // False, with nothing open, for anything but an AVI file with a readable video stream.
     bool Open(const char* path);
@@ -21,13 +17,9 @@ public:
     // frame cannot be read.
     void GetFrame(const QV_PixelBuffer& raster, int32_t n);
 
-    PlatMovieIn fMovie;
-    int32_t fWidth;
-    int32_t fHeight;
     // Bits per pixel of the decoded frames.
     int32_t fDepth;
     int32_t fRowBytes;
-    int32_t fCurrentFrame;
     // At least 1, so that an empty stream still has a length to reduce by.
     int32_t fLength;
     int32_t fStart;

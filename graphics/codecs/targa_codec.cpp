@@ -105,10 +105,7 @@ JDIMENSION TargaSource::Get8BitRow(j_compress_ptr codec, ImageSourceModule* modu
     JSAMPLE* out = module->buffer[0];
     for (JDIMENSION x = 0; x < codec->image_width; ++x, out += 3) {
         (*source->readPixel)(source);
-        const int index = source->pixelBytes[0];
-        out[0] = source->colormap[0][index];
-        out[1] = source->colormap[1][index];
-        out[2] = source->colormap[2][index];
+        PutMapEntry(out, source->colormap, source->pixelBytes[0]);
     }
     return 1;
 }

@@ -41,6 +41,12 @@ struct TexturedSpanSetUp {
         v = columns.Interpolate(left.v, right.v);
         return true;
     }
+
+    // The texel under the lanes' current position, in a texture of that many bytes a pixel.
+    const uint8_t* Texel(const uint8_t* const* rows, int32_t bytes) const
+    {
+        return rows[v.value >> 16] + static_cast<ptrdiff_t>(u.value >> 16) * bytes;
+    }
 };
 
 } // namespace
@@ -121,9 +127,6 @@ void XGraphics::PlainSpan(int32_t row, const RasterEdge& left, const RasterEdge&
         return;
     const int32_t bytes = fTarget.bytesPerPixel;
     uint8_t* p = RasterPixel(fTarget, span.columns.xs, row);
-    auto texel = [this, bytes](const Lane& u, const Lane& v) {
-        return fTextureRows[v.value >> 16] + static_cast<ptrdiff_t>(u.value >> 16) * bytes;
-    };
     if (kind == kRasterTextureFiltered && bytes == 4) {
         const bool checker = !fSmoothTexture && fFillMode == kFillChecker;
         for (int32_t x = span.columns.xs; x <= span.columns.xe; x++, p += 4, span.u.Next(), span.v.Next()) {
@@ -140,7 +143,7 @@ void XGraphics::PlainSpan(int32_t row, const RasterEdge& left, const RasterEdge&
             }
             if (checker && (x & 4) != (row & 4))
                 continue;
-            const uint32_t t = LoadPixel32(texel(span.u, span.v));
+            const uint32_t t = LoadPixel32(span.Texel(fTextureRows.get(), bytes));
             const uint32_t alpha = t >> 24;
             if (alpha == 0)
                 continue;
@@ -158,7 +161,7 @@ void XGraphics::PlainSpan(int32_t row, const RasterEdge& left, const RasterEdge&
     if (kind != kRasterTextureSkip && kind != kRasterTextureFiltered)
         return;
     for (int32_t x = span.columns.xs; x <= span.columns.xe; x++, p += bytes, span.u.Next(), span.v.Next()) {
-        const uint8_t* t = texel(span.u, span.v);
+        const uint8_t* t = span.Texel(fTextureRows.get(), bytes);
         if (Opaque(t, bytes))
             CopyTexel(p, t, bytes);
     }
@@ -166,10 +169,8 @@ void XGraphics::PlainSpan(int32_t row, const RasterEdge& left, const RasterEdge&
 
 void XGraphics::MaskedSpan(int32_t row, const RasterEdge& left, const RasterEdge& right, uint8_t kind)
 {
-    if (!fMask)
-        return;
     TexturedSpanSetUp span;
-    if (!span.Set(left, right, fTarget.width))
+    if (!fMask || !span.Set(left, right, fTarget.width))
         return;
     const int32_t bytes = fTarget.bytesPerPixel;
     const uint8_t all = fMaskAllBits;
@@ -178,8 +179,7 @@ void XGraphics::MaskedSpan(int32_t row, const RasterEdge& left, const RasterEdge
     for (int32_t x = span.columns.xs; x <= span.columns.xe; x++, p += bytes, span.u.Next(), span.v.Next()) {
         if ((mask[x] & all) != all)
             continue;
-        const uint8_t* t
-            = fTextureRows[span.v.value >> 16] + static_cast<ptrdiff_t>(span.u.value >> 16) * bytes;
+        const uint8_t* t = span.Texel(fTextureRows.get(), bytes);
         if (kind == kRasterTextureFiltered && bytes == 4) {
             const uint32_t texel = LoadPixel32(t);
             if (texel >> 24)
@@ -192,17 +192,14 @@ void XGraphics::MaskedSpan(int32_t row, const RasterEdge& left, const RasterEdge
 
 void XGraphics::MaskWriteSpan(int32_t row, const RasterEdge& left, const RasterEdge& right, uint8_t)
 {
-    if (!fMask)
-        return;
     TexturedSpanSetUp span;
-    if (!span.Set(left, right, fTarget.width))
+    if (!fMask || !span.Set(left, right, fTarget.width))
         return;
     const int32_t bytes = fTarget.bytesPerPixel;
     const bool set = (fFillMode & kFillSetMask) != 0;
     uint8_t* mask = fMask + static_cast<size_t>(row) * static_cast<size_t>(fTarget.width);
     for (int32_t x = span.columns.xs; x <= span.columns.xe; x++, span.u.Next(), span.v.Next()) {
-        const uint8_t* t
-            = fTextureRows[span.v.value >> 16] + static_cast<ptrdiff_t>(span.u.value >> 16) * bytes;
+        const uint8_t* t = span.Texel(fTextureRows.get(), bytes);
         if (!Opaque(t, bytes))
             continue;
         if (set)

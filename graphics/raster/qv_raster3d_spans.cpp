@@ -1,4 +1,15 @@
 // The depth-tested span fillers of QV_Raster3D.
+//
+// Method: the 2D span fillers' forward differences (fixed_span.h: columns whose centres lie in
+// (left, right], 16.16 steps truncated toward zero) with a z lane tested per pixel: a pixel is
+// written only where its z is strictly greater than the depth buffer's, so of two surfaces at
+// the same depth the first drawn stays, and the depth is kept only when the pixel was written
+// (the alpha test refuses texels of alpha 128 or less). Affine texturing reads the texel at the
+// integer parts of u and v, clamped to the texture or wrapped round it. Perspective texturing
+// divides u and v by w at every pixel (32-bit targets step u / w, v / w and 1 / w in floats), the
+// texel index rounded to the nearest and clamped, or the texel sampled bilinearly for the
+// filtered kind; its error is the division's rounding alone, not the affine error that grows
+// with the span's depth range.
 #include "qv_raster3d.h"
 
 #include "fixed_span.h"

@@ -300,13 +300,7 @@ void GifSource::Start(j_compress_ptr codec, ImageSourceModule* module)
 
 void GifSource::MapRow(j_compress_ptr codec, GifSource* source, const JSAMPLE* indices)
 {
-    JSAMPLE* out = source->pub.buffer[0];
-    for (JDIMENSION x = 0; x < codec->image_width; ++x, out += 3) {
-        const int index = indices[x];
-        out[0] = source->colormap[0][index];
-        out[1] = source->colormap[1][index];
-        out[2] = source->colormap[2][index];
-    }
+    MapIndexedRow(indices, codec->image_width, source->colormap, source->pub.buffer[0]);
 }
 
 JDIMENSION GifSource::GetRow(j_compress_ptr codec, ImageSourceModule* module)
@@ -315,10 +309,7 @@ JDIMENSION GifSource::GetRow(j_compress_ptr codec, ImageSourceModule* module)
     JSAMPLE* out = module->buffer[0];
     for (JDIMENSION x = 0; x < codec->image_width; ++x, out += 3) {
         // Past the end of the data every pixel is index 0; the warnings were given once.
-        const int index = source->dataEnded ? 0 : ReadLzwByte(source) & 0xFF;
-        out[0] = source->colormap[0][index];
-        out[1] = source->colormap[1][index];
-        out[2] = source->colormap[2][index];
+        PutMapEntry(out, source->colormap, source->dataEnded ? 0 : ReadLzwByte(source) & 0xFF);
     }
     return 1;
 }

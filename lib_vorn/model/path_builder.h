@@ -2,19 +2,15 @@
 
 #include <cstdint>
 
+#include "glyph_outline.h"
 #include "qv_vector.h"
 
 class M_Mesh;
 
-// Point tags of CurveTo runs: bit 0 an on-curve point, bit 1 a cubic control point (an
-// off-curve point without it is a quadratic control point).
-constexpr uint8_t kPathTagOn = 1;
-constexpr uint8_t kPathTagCubic = 2;
-
 // Turns move, line and curve commands in input units (4096 to a document unit) into points and
 // curves of a mesh: each subpath becomes one curve, closed subpaths are welded shut, sharp turns
-// become corners and finished curves are simplified. A plain record on the caller's stack.
-struct PathBuilder {
+// become corners and finished curves are simplified. Lives on the caller's stack.
+struct PathBuilder : GlyphOutlineSink {
     bool fSimplify;
     float fSimplifyAngle;
     int32_t fFirstPoint;
@@ -28,12 +24,12 @@ struct PathBuilder {
     M_Mesh* fMesh;
 
     void Init(int32_t frame, M_Mesh* mesh);
-    void MoveTo(float x, float y);
-    void LineTo(float x, float y);
+    void MoveTo(float x, float y) override;
+    void LineTo(float x, float y) override;
     // n points with their tags; steps is the number of points set along a cubic run of three.
-    void CurveTo(const QV_Vector2* points, int32_t count, const uint8_t* tags, int32_t steps);
+    void CurveTo(const QV_Vector2* points, int32_t count, const uint8_t* tags, int32_t steps) override;
     // Closes and welds the open subpath; its curve's index, or -1 when nothing was open or added.
-    int32_t ClosePath();
+    int32_t ClosePath() override;
     // The open subpath's curve left open; its index, or -1 when nothing was open or added.
     int32_t EndPath();
     void AddVertex(float x, float y, bool append, bool corner);

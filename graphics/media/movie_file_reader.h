@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+
+#include "plat_movie_in.h"
+
+struct QV_PixelBuffer;
+
+// What the AVI reader and the general movie reader share: the open movie, its picture size and
+// the last frame read.
+class MovieFileReader {
+public:
+    MovieFileReader() = default;
+    MovieFileReader(const MovieFileReader&) = delete;
+    MovieFileReader& operator=(const MovieFileReader&) = delete;
+
+    PlatMovieIn fMovie;
+    int32_t fWidth = 0;
+    int32_t fHeight = 0;
+    int32_t fCurrentFrame = -1;
+
+protected:
+    ~MovieFileReader() = default;
+    // Opens the file and takes its size; false, with nothing open, when it does not open, is not
+    // an AVI file while aviOnly, or counts more frames than an int32_t holds.
+    bool OpenMovie(const char* path, bool aviOnly);
+    // Frame n into the raster, converted to its pixel size; false, the raster unchanged, when
+    // the frame cannot be read.
+    bool ReadInto(const QV_PixelBuffer& raster, int32_t n);
+};
