@@ -11,6 +11,7 @@
 #include "qv_path.h"
 #include "qv_pixelbuffer.h"
 #include "qv_sound_clip.h"
+#include "sound_file_open.h"
 
 AviCompression gAviOptions;
 bool gAviOptionsValid = false;
@@ -97,7 +98,7 @@ bool QV_AviWriter::AddSoundtrack(const char* path)
         || PlatKindOfFile(path) != PlatFileKind::kRegular)
         return false;
     SF_INFO info = SF_INFO();
-    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    SNDFILE* file = OpenSoundFile(path, SFM_READ, &info);
     if (!file)
         return false;
     bool ok = false;

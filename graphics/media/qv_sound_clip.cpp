@@ -7,6 +7,7 @@
 
 #include "plat_files.h"
 #include "plat_movie_in.h"
+#include "sound_file_open.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ int32_t QV_SoundClip::Load(const char* path)
 bool QV_SoundClip::LoadWithSndfile(const char* path, int32_t& status)
 {
     SF_INFO info = SF_INFO();
-    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    SNDFILE* file = OpenSoundFile(path, SFM_READ, &info);
     if (!file)
         return false;
     if (info.frames > kMaxFrames)

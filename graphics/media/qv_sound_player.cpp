@@ -8,6 +8,7 @@
 #include "plat_audio.h"
 #include "plat_files.h"
 #include "qv_sound_clip.h"
+#include "sound_file_open.h"
 
 QV_SoundPlayer* gClickPlayer = nullptr;
 
@@ -39,7 +40,7 @@ QV_SoundPlayer::QV_SoundPlayer(const char* path)
     if (!gAudioAvailable || !path || PlatKindOfFile(path) != PlatFileKind::kRegular)
         return;
     SF_INFO info = SF_INFO();
-    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    SNDFILE* file = OpenSoundFile(path, SFM_READ, &info);
     if (!file)
         return;
     // A click too long to hold, or a block that cannot be had, leaves the player silent.

@@ -14,6 +14,7 @@
 #include "plat_atomic_file.h"
 #include "qv_arraylist.h"
 #include "qv_sound_clip.h"
+#include "sound_file_open.h"
 #include "vorndoc.h"
 
 namespace {
@@ -177,7 +178,7 @@ bool WriteWav(const char* path, const float* samples, int64_t count)
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SF_VIRTUAL_IO calls { StreamLength, StreamSeek, StreamRead, StreamWrite, StreamTell };
-    SNDFILE* file = sf_open_virtual(&calls, SFM_WRITE, &info, out.File());
+    SNDFILE* file = OpenSoundFileVirtual(&calls, SFM_WRITE, &info, out.File());
     if (!file)
         return false;
     const bool written = sf_write_float(file, samples, count) == count;

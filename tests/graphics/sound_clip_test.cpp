@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "movie_test_support.h"
 #include "qv_sound_clip.h"
@@ -96,6 +98,43 @@ TEST(SoundClipTest, UnreadableFilesLeaveTheClipEmpty)
     EXPECT_EQ(clip.Load(folder.Path().c_str()), -6);
     EXPECT_FALSE(clip.HasSamples());
     EXPECT_EQ(clip.GetAmplitude(0, 1), 0.0f);
+}
+
+// Render threads load the sounds of their own copies of a document at once; a failed open leaves
+// its reason where every thread writes (a race under ThreadSanitizer), and a good one still loads.
+TEST(SoundClipTest, ManyThreadsLoadGoodAndUnreadableSoundsAtOnce)
+{
+    ScratchFolder folder;
+    const std::string junk = folder / "junk.wav";
+    WriteBytes(junk, std::vector<uint8_t>(1000, 0x33));
+    const std::string wav = folder / "tone.wav";
+    {
+        SF_INFO info = SF_INFO();
+        info.samplerate = 8000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(wav.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        const std::vector<short> samples(800, 1000);
+        ASSERT_EQ(sf_write_short(file, samples.data(), sf_count_t(samples.size())), sf_count_t(samples.size()));
+        sf_close(file);
+    }
+    constexpr int kThreads = 8;
+    std::vector<int> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; i++) {
+                QV_SoundClip clip;
+                failures[size_t(t)] += clip.Load(junk.c_str()) != -6;
+                failures[size_t(t)] += clip.Load(wav.c_str()) != 0 || clip.fInfo.frames != 800;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; t++)
+        EXPECT_EQ(failures[size_t(t)], 0) << t;
 }
 
 } // namespace
