@@ -85,60 +85,52 @@ void InsertAboveCurrent(VornDoc* doc, VornLayer* layer, VornLayer* current)
     }
 }
 
-VornLayer* MakeBareLayer(int32_t command)
+// The kinds the layers panel makes, and its New Layer menu in order. A drawn kind is offered
+// away from frame 0 only while the preference lets drawing tools work there; image and audio
+// layers come from a file and are always offered. A row without a label is a separator, or,
+// with a command, a kind made by a command of its own that the menu does not offer.
+struct NewLayerItem {
+    const char* label;
+    int32_t command;
+    int32_t code;
+    bool drawn;
+    bool fromFile;
+};
+
+constexpr NewLayerItem kNewLayerItems[] = {
+    { "/Windows/Layers/Vector=Vector", CMD_NEW_VECTOR_LAYER, LT_VECTOR, true, false },
+    { "/Windows/Layers/Image=Image", CMD_NEW_IMAGE_LAYER, LT_IMAGE, false, true },
+    { "/Windows/Layers/Bone=Bone", CMD_NEW_BONE_LAYER, LT_BONE, true, false },
+    { "/Windows/Layers/Switch=Switch", CMD_NEW_SWITCH_LAYER, LT_SWITCH, true, false },
+    { "/Windows/Layers/Audio=Audio", CMD_NEW_AUDIO_LAYER, LT_AUDIO, false, true },
+    // Groups, particles and notes have no other way in.
+    { nullptr, 0, LT_UNKNOWN, false, false },
+    { "/Windows/Layers/Group=Group", CMD_NEW_GROUP_LAYER, LT_GROUP, true, false },
+    { "/Windows/Layers/Particle=Particle", CMD_NEW_PARTICLE_LAYER, LT_PARTICLE, true, false },
+    { "/Windows/Layers/Note=Note", CMD_NEW_NOTE_LAYER, LT_NOTE, true, false },
+    // 3D layers come from importing a model.
+    { nullptr, CMD_NEW_3D_LAYER, LT_3D, false, false },
+};
+
+// The row of a command that makes a layer; null for any other message.
+const NewLayerItem* FindNewLayerItem(int32_t command)
 {
-    switch (command) {
-    case CMD_NEW_VECTOR_LAYER:
-        return new (std::nothrow) MeshLayer;
-    case CMD_NEW_IMAGE_LAYER:
-        return new (std::nothrow) ImageLayer;
-    case CMD_NEW_3D_LAYER:
-        return new (std::nothrow) Mesh3DLayer;
-    case CMD_NEW_NOTE_LAYER:
-        return new (std::nothrow) NoteLayer;
-    case CMD_NEW_AUDIO_LAYER:
-        return new (std::nothrow) AudioLayer;
-    case CMD_NEW_GROUP_LAYER:
-        return new (std::nothrow) GroupLayer;
-    case CMD_NEW_BONE_LAYER:
-        return new (std::nothrow) BoneLayer;
-    case CMD_NEW_SWITCH_LAYER:
-        return new (std::nothrow) SwitchLayer;
-    case CMD_NEW_PARTICLE_LAYER:
-        return new (std::nothrow) ParticleLayer;
-    default:
-        return nullptr;
+    for (const NewLayerItem& item : kNewLayerItems) {
+        if (item.command != 0 && item.command == command)
+            return &item;
     }
+    return nullptr;
 }
 
 VornLayer* MakeLayer(int32_t command, VornDoc* doc)
 {
-    VornLayer* layer = MakeBareLayer(command);
+    const NewLayerItem* item = FindNewLayerItem(command);
+    const LayerKind* kind = item ? FindLayerKind(item->code) : nullptr;
+    VornLayer* layer = kind ? kind->make() : nullptr;
     if (layer)
         GiveNewLayerDefaults(layer, layer->LayerType(), doc->Height());
     return layer;
 }
-
-// The New Layer menu. A drawn kind is offered away from frame 0 only while the preference
-// lets drawing tools work there; image and audio layers come from a file and are always offered.
-struct NewLayerItem {
-    const char* label;
-    int32_t command;
-    bool drawn;
-};
-
-constexpr NewLayerItem kNewLayerItems[] = {
-    { "/Windows/Layers/Vector=Vector", CMD_NEW_VECTOR_LAYER, true },
-    { "/Windows/Layers/Image=Image", CMD_NEW_IMAGE_LAYER, false },
-    { "/Windows/Layers/Bone=Bone", CMD_NEW_BONE_LAYER, true },
-    { "/Windows/Layers/Switch=Switch", CMD_NEW_SWITCH_LAYER, true },
-    { "/Windows/Layers/Audio=Audio", CMD_NEW_AUDIO_LAYER, false },
-    // Groups, particles and notes have no other way in.
-    { nullptr, 0, false },
-    { "/Windows/Layers/Group=Group", CMD_NEW_GROUP_LAYER, true },
-    { "/Windows/Layers/Particle=Particle", CMD_NEW_PARTICLE_LAYER, true },
-    { "/Windows/Layers/Note=Note", CMD_NEW_NOTE_LAYER, true },
-};
 
 LayerWnd* LayersPanelOf(VornWnd* owner)
 {
@@ -174,8 +166,10 @@ LayerWnd::LayerWnd(VornWnd* owner, VornDoc* document)
 {
     fNewMenu = new QV_Menu(Localize("/Windows/Layers/NewLayer=New Layer"));
     fNewMenu->fTarget = this;
-    for (const NewLayerItem& item : kNewLayerItems)
-        fNewMenu->AddItem(item.label ? Localize(item.label) : "", 0, item.command);
+    for (const NewLayerItem& item : kNewLayerItems) {
+        if (item.label || item.command == 0)
+            fNewMenu->AddItem(item.label ? Localize(item.label) : "", 0, item.command);
+    }
 
     struct ButtonSpec {
         const char* image;
@@ -292,31 +286,19 @@ void LayerWnd::HandleMessage(QV_Message* message)
         if (fDocument && fDocument->GetSelectedLayer() && gRunLayerDlog)
             gRunLayerDlog(Window(), fDocument, fDocument->GetSelectedLayer());
         return;
-    case CMD_NEW_IMAGE_LAYER:
-    case CMD_NEW_AUDIO_LAYER:
-        if (!fDocument)
-            return;
-        if (what == CMD_NEW_AUDIO_LAYER && AudioLimitReached())
-            return;
-        if (hasPath)
-            NewLayer(what, path.CString());
-        else
-            AskForFile(what);
-        return;
-    case CMD_NEW_VECTOR_LAYER:
-    case CMD_NEW_GROUP_LAYER:
-    case CMD_NEW_BONE_LAYER:
-    case CMD_NEW_SWITCH_LAYER:
-    case CMD_NEW_PARTICLE_LAYER:
-    case CMD_NEW_3D_LAYER:
-    case CMD_NEW_NOTE_LAYER:
-        NewLayer(what, nullptr);
-        return;
     case CMD_TOGGLE_PARTICLES:
         ToggleParticles();
         return;
     default:
         break;
+    }
+    if (const NewLayerItem* item = FindNewLayerItem(what)) {
+        // A kind read from a file asks for one unless the message names it.
+        if (!item->fromFile)
+            NewLayer(what, nullptr);
+        else if (fDocument && !(item->code == LT_AUDIO && AudioLimitReached()))
+            hasPath ? (void)NewLayer(what, path.CString()) : AskForFile(what);
+        return;
     }
     if (what >= CMD_SWITCH_CHOICE_FIRST && what <= CMD_SWITCH_CHOICE_LAST) {
         ChooseSwitchLayer(what - CMD_SWITCH_CHOICE_FIRST);

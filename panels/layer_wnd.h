@@ -32,7 +32,7 @@ public:
     static void ImportImageLayer(LayerWnd* panel, const char* path);
     static void ImportAudioLayer(LayerWnd* panel, const char* path);
 
-    // The layer of that command (CMD_NEW_VECTOR_LAYER to CMD_NEW_AUDIO_LAYER) made directly above the current
+    // The layer of that New Layer command made directly above the current
     // layer and made current; null when nothing was made.
     VornLayer* NewLayer(int32_t command, const char* path);
     void DuplicateLayer();
