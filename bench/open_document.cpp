@@ -1,7 +1,9 @@
 // Opening documents whose cost used to grow faster than the file: one particle layer of 100,000
 // particles with depth (drawn far to near, so sorted at every frame), and 255 layers nested in
-// one another, particle or bone layers (each settles at its frame from its parent's transform).
-// The goal is under a second each in a release build.
+// one another, particle or bone layers (each settles at its frame from its parent's transform),
+// and a particle layer at the largest timing offset the reader takes (its warm-up is computed,
+// not walked). The goal is under a second each in a release build, and as much for rendering a
+// 64 x 48 frame of the 255 nested particle layers.
 //
 // And a document of 30,000 blobs (blob_scene.h), read from its file as the program opens it:
 // besides the time, how far the resident set grew while it was read (peak_mb, the rise of the
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <malloc.h>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <system_error>
@@ -31,7 +34,10 @@
 #include "heap_count.h"
 #include "grouplayer.h"
 #include "qv_filestream.h"
+#include "qv_baseimage.h"
 #include "qv_memstream.h"
+#include "render_job.h"
+#include "render_settings.h"
 #include "vorndoc.h"
 
 namespace {
@@ -55,17 +61,25 @@ std::string Nested(int32_t type, int32_t depth)
     return text;
 }
 
+// The document read from the text, as from its file.
+std::unique_ptr<VornDoc> Read(const std::string& text, QV_String& error)
+{
+    QV_MemStream in;
+    in.Open(int32_t(text.size()) + 16);
+    in.WriteBytes(text.data(), int32_t(text.size()));
+    in.Rewind();
+    in.fReading = true;
+    auto doc = std::make_unique<VornDoc>(&in);
+    error = in.fError;
+    return doc;
+}
+
 void Open(benchmark::State& state, const std::string& text)
 {
+    QV_String error;
     for (auto _ : state) {
-        QV_MemStream in;
-        in.Open(int32_t(text.size()) + 16);
-        in.WriteBytes(text.data(), int32_t(text.size()));
-        in.Rewind();
-        in.fReading = true;
-        VornDoc doc(&in);
-        if (doc.fReadFailed)
-            state.SkipWithError(in.fError.CString());
+        if (Read(text, error)->fReadFailed)
+            state.SkipWithError(error.CString());
     }
 }
 
@@ -80,6 +94,40 @@ void BM_OpenNestedParticleLayers(benchmark::State& state)
     Open(state, Nested(6, 255));
 }
 BENCHMARK(BM_OpenNestedParticleLayers)->Unit(benchmark::kMillisecond);
+
+// The first frame of the document, read once, rendered at its own size on this thread.
+void BM_RenderNestedParticleLayers(benchmark::State& state)
+{
+    QV_String error;
+    std::unique_ptr<VornDoc> doc = Read(Nested(6, 255), error);
+    if (doc->fReadFailed) {
+        state.SkipWithError(error.CString());
+        return;
+    }
+    QV_BaseImage image;
+    image.Allocate(doc->fWidth, doc->fHeight, 32);
+    for (auto _ : state) {
+        RenderSettings settings;
+        settings.SetDefaults();
+        settings.fDoc = doc.get();
+        settings.fImage = &image;
+        settings.fStartFrame = settings.fEndFrame = 1;
+        RenderJob job;
+        job.fSettings = &settings;
+        job.fFrame = 1;
+        job.RenderFrame();
+        if (job.LastStatus() != 0)
+            state.SkipWithError(job.LastError().CString());
+    }
+}
+BENCHMARK(BM_RenderNestedParticleLayers)->Unit(benchmark::kMillisecond);
+
+void BM_OpenParticleLayerAtTheLargestOffset(benchmark::State& state)
+{
+    Open(state, std::string(kHeader)
+            + "layer_type 6\n{\nname \"Far\"\ntiming_offset 1000000\nlayer_type 1\n{\nname \"Spark\"\n}\n}\n");
+}
+BENCHMARK(BM_OpenParticleLayerAtTheLargestOffset)->Unit(benchmark::kMillisecond);
 
 void BM_OpenNestedBoneLayers(benchmark::State& state)
 {
