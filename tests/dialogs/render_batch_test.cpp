@@ -137,9 +137,10 @@ TEST_F(ExportWindowTest, AFailedRenderIsToldWithItsReasonAndLeavesSaveAndCopyOff
     VornDoc doc;
     ShapeDocument(doc, 40, 30, 24, 1, 1);
     auto* window = new RecordingRenderWnd(&doc, true, nullptr);
-    window->Show();
-    // Without its target image the job stops on its first step.
+    // Without its target image the job stops on its first step. Taken before the window shows:
+    // its first paint starts the render.
     window->fLayer->fView->fRenderImage.Free();
+    window->Show();
     window->fLayer->fView->DrawDirect();
     ASSERT_TRUE(PumpUntil([&] { return !window->failures.empty(); })) << "the failure was never told";
     ASSERT_EQ(window->failures.size(), 1u);
