@@ -65,7 +65,7 @@ constexpr EffectKind kKinds[] = {
     { Make<SS_Gradient2>, MakeDialog<SS_Gradient2, SS_Gradient2Dlog> },
     { Make<SS_Texture2>, MakeDialog<SS_Texture2, SS_Texture2Dlog> },
 };
-static_assert(std::size(kKinds) == kStyleKindCount, "kShapeStyleKindCount (m_shapestyle.h) counts the effect kinds");
+static_assert(std::size(kKinds) == kStyleKindCount, "every style index has its row, in index order");
 
 } // namespace
 

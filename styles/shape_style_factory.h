@@ -6,20 +6,23 @@
 
 class M_ShapeStyle;
 
-// The style index of every effect kind (its StyleType); the type id is kFirstShapeStyleId + the
-// index, and kNoShapeStyleId means plain, no effect.
-constexpr int32_t kStyleShaded = 0;
-constexpr int32_t kStyleSplotchy = 1;
-constexpr int32_t kStyleSoftEdge = 2;
-constexpr int32_t kStyleSpots = 3;
-constexpr int32_t kStyleHalo = 4;
-constexpr int32_t kStyleGradient = 5;
-constexpr int32_t kStyleTexture = 6;
-constexpr int32_t kStyleSketchy = 7;
-constexpr int32_t kStyleAngledPen = 8;
-constexpr int32_t kStyleGradient2 = 9;
-constexpr int32_t kStyleTexture2 = 10;
-constexpr int32_t kStyleKindCount = kShapeStyleKindCount;
+// The style index of every effect kind (its StyleType), in the order of the factory's table; the
+// type id is kFirstShapeStyleId + the index, and kNoShapeStyleId means plain, no effect. Indexes
+// are stored in documents, so a new kind takes the next one, just before the count.
+enum ShapeStyleIndex : int32_t {
+    kStyleShaded = 0,
+    kStyleSplotchy = 1,
+    kStyleSoftEdge = 2,
+    kStyleSpots = 3,
+    kStyleHalo = 4,
+    kStyleGradient = 5,
+    kStyleTexture = 6,
+    kStyleSketchy = 7,
+    kStyleAngledPen = 8,
+    kStyleGradient2 = 9,
+    kStyleTexture2 = 10,
+    kStyleKindCount
+};
 
 // A new effect of the type id (kFirstShapeStyleId + a style index) with its defaults, owned by the caller;
 // null for every other id.

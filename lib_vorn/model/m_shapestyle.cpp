@@ -5,7 +5,7 @@
 namespace {
 
 ShapeStyleFactory gShapeStyleFactory = nullptr;
-int32_t gShapeStyleKindCount = kShapeStyleKindCount;
+int32_t gShapeStyleKindCount = 0;
 
 } // namespace
 

@@ -44,7 +44,7 @@ class M_ShapeStyle {
 public:
     virtual ~M_ShapeStyle();
 
-    // The style index, 0 to kShapeStyleKindCount - 1; stored in the style record, and kFirstShapeStyleId + index is
+    // The style index, 0 to ShapeStyleKindCount() - 1; stored in the style record, and kFirstShapeStyleId + index is
     // the type id that CreateShapeStyle makes.
     virtual int32_t StyleType();
     // The effect's values, which follow the index on the style record's line.
@@ -85,16 +85,12 @@ protected:
 // Type ids: 10202 means no effect, 10203 + the style index each effect kind.
 constexpr int32_t kNoShapeStyleId = 10202;
 constexpr int32_t kFirstShapeStyleId = 10203;
-// The program's effect kinds have the style indexes 0 to this count - 1. The kinds themselves are
-// one table in styles/shape_style_factory.cpp, which fails to compile until this count matches it.
-constexpr int32_t kShapeStyleKindCount = 11;
-
 // The effect kinds register their maker here when they are linked in; without one every type id
 // answers null, so a style record that names an effect cannot be read.
 // kindCount: how many style indexes, from 0, the factory makes; a style record naming another
 // index cannot be read.
 using ShapeStyleFactory = M_ShapeStyle* (*)(int32_t typeId);
-void SetShapeStyleFactory(ShapeStyleFactory factory, int32_t kindCount = kShapeStyleKindCount);
+void SetShapeStyleFactory(ShapeStyleFactory factory, int32_t kindCount);
 // The kindCount of the factory in place.
 int32_t ShapeStyleKindCount();
 

@@ -35,10 +35,13 @@ M_ShapeStyle* MakeFake(int32_t typeId)
     return new FakeEffect(typeId);
 }
 
+// As many fake kinds as the program has effect kinds, so index 11 is one too many.
+constexpr int32_t kFakeKindCount = 11;
+
 // Installs the fake effects while it lives.
 struct FakeFactory {
-    FakeFactory() { SetShapeStyleFactory(MakeFake); }
-    ~FakeFactory() { SetShapeStyleFactory(nullptr); }
+    FakeFactory() { SetShapeStyleFactory(MakeFake, kFakeKindCount); }
+    ~FakeFactory() { SetShapeStyleFactory(nullptr, 0); }
 };
 
 std::string StyleText(M_Style& style)
