@@ -90,6 +90,12 @@ struct CommandCall {
     QV_Message* message;
     CommandTargets t;
 
+    // The frames commands key at. Edits of selected points (Snap, Peak, Smooth) key at the
+    // document's frame; Reset Points and Restart Audio key at the current layer's own frame, which
+    // its timing offset shifts.
+    int32_t DocFrame() const { return doc->CurFrame(); }
+    int32_t LayerFrame() const { return t.layer->CurFrame(); }
+
     // An undoable change of the current layer begins.
     void Prepare()
     {
@@ -241,7 +247,7 @@ void SnapPointsToGrid(CommandCall& c)
     c.Prepare();
     ScriptInterface record(c.doc, c.layer->CurrentScriptView());
     ForSelectedPoints(c.t.mesh, false, [&](M_Point* point) { record.SnapToGrid(&point->fPos); });
-    record.AddPointKeyframe(c.doc->CurFrame());
+    record.AddPointKeyframe(c.DocFrame());
     c.Changed();
 }
 
@@ -251,7 +257,7 @@ void ResetLineWidth(CommandCall& c)
         return;
     c.Prepare();
     ForSelectedPoints(c.t.mesh, false, [&](M_Point* point) {
-        const float width = c.doc->CurFrame() == 0 ? -1.0f : point->fWidth.GetValue(0);
+        const float width = c.DocFrame() == 0 ? -1.0f : point->fWidth.GetValue(0);
         point->fWidth.SetValue(point->fWidth.GetCurFrame(), width);
     });
     c.Changed();
@@ -271,7 +277,7 @@ void SetCurvature(CommandCall& c, float curvature)
         return;
     c.Prepare();
     ForSelectedPoints(
-        c.t.mesh, false, [&](M_Point* point) { point->SetCurvature(curvature, c.doc->CurFrame()); });
+        c.t.mesh, false, [&](M_Point* point) { point->SetCurvature(curvature, c.DocFrame()); });
     c.Changed();
 }
 
@@ -324,7 +330,7 @@ void ResetPoints(CommandCall& c)
     if (!c.t.mesh)
         return;
     c.Prepare();
-    const int32_t frame = c.t.layer->CurFrame();
+    const int32_t frame = c.LayerFrame();
     ForSelectedPoints(c.t.mesh, c.what == CMD_RESET_ALL_POINTS,
         [&](M_Point* point) { point->SetPos(point->fAnimPos.GetValue(0), frame); });
     c.Changed();
@@ -474,10 +480,10 @@ void ClearLayer(CommandCall& c)
     }
     int32_t frame;
     if (clear) {
-        frame = c.doc->CurFrame();
+        frame = c.DocFrame();
         c.t.layer->ClearAnimation(recursive);
     } else {
-        frame = c.t.layer->CurFrame();
+        frame = c.LayerFrame();
         c.t.layer->ResetAllChannels(recursive);
     }
     c.t.layer->SetCurFrame(0);
@@ -547,7 +553,7 @@ void RestartAudioTrack(CommandCall& c)
     if (!audio)
         return;
     c.Prepare();
-    audio->fJumpToFrame.SetValue(c.t.layer->CurFrame(), 0.0f);
+    audio->fJumpToFrame.SetValue(c.LayerFrame(), 0.0f);
     c.layer->PostMessage(MSG_DOCUMENT_CHANGED);
 }
 
