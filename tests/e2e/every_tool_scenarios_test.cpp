@@ -23,6 +23,7 @@
 #include "m_skeleton.h"
 #include "meshlayer.h"
 #include "qv_font.h"
+#include "red_square.h"
 #include "script_interface.h"
 #include "vorndoc.h"
 
@@ -212,22 +213,7 @@ protected:
             sheet->SetName("Sheet");
             doc.AddLayer(sheet);
             doc.SetSelLayer(sheet);
-            M_Mesh* mesh = sheet->Mesh();
-            mesh->AddLonePoint(QV_Vector2 { -1.25f, -0.95f }, 0);
-            mesh->AppendPoint(QV_Vector2 { -0.95f, -0.95f }, 0);
-            mesh->AppendPoint(QV_Vector2 { -0.95f, -0.65f }, 0);
-            mesh->AppendPoint(QV_Vector2 { -1.25f, -0.65f }, 0);
-            mesh->GetCurve(0)->fClosed = true;
-            for (int32_t i = 0; i < mesh->GetNumPoints(); i++)
-                mesh->GetPoint(i)->fSelected = true;
-            {
-                ScriptInterface record(&doc, nullptr);
-                EXPECT_EQ(record.CreateShape(true, 0, false), 0);
-            }
-            if (mesh->GetNumShapes() == 1)
-                mesh->GetShape(0)->fMyStyle.fFillCol.SetValue(0, rgb_color { 255, 0, 0, 255 });
-            for (int32_t i = 0; i < mesh->GetNumPoints(); i++)
-                mesh->GetPoint(i)->fSelected = false;
+            AddRedSquare(doc, sheet, QV_Vector2 { -1.25f, -0.95f }, QV_Vector2 { -0.95f, -0.65f });
             doc.SetPath(fRoot.File("tools.celv").c_str());
             EXPECT_EQ(doc.Save(""), 0);
         }

@@ -10,6 +10,7 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "meshlayer.h"
+#include "red_square.h"
 #include "script_interface.h"
 #include "vorndoc.h"
 
@@ -33,22 +34,7 @@ protected:
         walker->SetName("Walker");
         doc.AddLayer(walker);
         doc.SetSelLayer(walker);
-        M_Mesh* mesh = walker->Mesh();
-        mesh->AddLonePoint(QV_Vector2 { -0.3f, -0.3f }, 0);
-        mesh->AppendPoint(QV_Vector2 { 0.3f, -0.3f }, 0);
-        mesh->AppendPoint(QV_Vector2 { 0.3f, 0.3f }, 0);
-        mesh->AppendPoint(QV_Vector2 { -0.3f, 0.3f }, 0);
-        mesh->GetCurve(0)->fClosed = true;
-        for (int32_t i = 0; i < mesh->GetNumPoints(); i++)
-            mesh->GetPoint(i)->fSelected = true;
-        {
-            ScriptInterface record(&doc, nullptr);
-            EXPECT_EQ(record.CreateShape(true, 0, false), 0);
-        }
-        if (mesh->GetNumShapes() == 1)
-            mesh->GetShape(0)->fMyStyle.fFillCol.SetValue(0, rgb_color { 255, 0, 0, 255 });
-        for (int32_t i = 0; i < mesh->GetNumPoints(); i++)
-            mesh->GetPoint(i)->fSelected = false;
+        AddRedSquare(doc, walker, QV_Vector2 { -0.3f, -0.3f }, QV_Vector2 { 0.3f, 0.3f });
         EXPECT_TRUE(walker->SetLayerScript(script.c_str()));
         doc.SetPath(fRoot.File("walk.celv").c_str());
         EXPECT_EQ(doc.Save(""), 0);

@@ -1,0 +1,41 @@
+#pragma once
+// Fixture documents for the scenarios are built through the program's own shape making, so
+// they are what a person drawing them would save.
+#include <gtest/gtest.h>
+
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
+#include "script_interface.h"
+#include "vorndoc.h"
+
+namespace {
+
+// Fills the rectangle from low to high (document units) with opaque red: a closed curve of four
+// points on the document's selected layer, made a shape as Create Shape makes one, and nothing
+// left selected.
+void AddRedSquare(VornDoc& doc, MeshLayer* layer, QV_Vector2 low, QV_Vector2 high)
+{
+    M_Mesh* mesh = layer->Mesh();
+    const int32_t first = mesh->GetNumPoints();
+    mesh->AddLonePoint(QV_Vector2 { low.x, low.y }, 0);
+    mesh->AppendPoint(QV_Vector2 { high.x, low.y }, 0);
+    mesh->AppendPoint(QV_Vector2 { high.x, high.y }, 0);
+    mesh->AppendPoint(QV_Vector2 { low.x, high.y }, 0);
+    mesh->GetCurve(mesh->GetNumCurves() - 1)->fClosed = true;
+    for (int32_t i = first; i < mesh->GetNumPoints(); i++)
+        mesh->GetPoint(i)->fSelected = true;
+    const int32_t shapes = mesh->GetNumShapes();
+    {
+        ScriptInterface record(&doc, nullptr);
+        EXPECT_EQ(record.CreateShape(true, 0, false), shapes);
+    }
+    if (mesh->GetNumShapes() == shapes + 1)
+        mesh->GetShape(shapes)->fMyStyle.fFillCol.SetValue(0, rgb_color { 255, 0, 0, 255 });
+    for (int32_t i = 0; i < mesh->GetNumPoints(); i++)
+        mesh->GetPoint(i)->fSelected = false;
+}
+
+} // namespace
