@@ -3,10 +3,11 @@
 // batch windows drive, to an uncompressed AVI (argument 0), a MOV of the default codec (1) or
 // numbered PNG files (2): once on one render thread, once on as many as the machine allows.
 // Reports the wall time of each, the speed-up, the threads used, whether the two outputs are
-// byte for byte the same ("identical" 1; the MOV's encoder cuts slices by its own threads, so
-// only its frames compare), the processor time of the thread writing the
+// byte for byte the same ("identical" 1), the processor time of the thread writing the
 // many-thread movie ("writer_cpu_ms", the part no other thread can share), and the load average
-// when the runs ended, since a shared machine's other work slows the many-thread run most.
+// when the runs ended, since a shared machine's other work slows the many-thread run most. The
+// many-thread run of a movie whose frames are converted renders on one thread fewer than the
+// processors, which its writer keeps for the encoder.
 //
 // The scene is also saved as blobs.celv in the folder named by CELVANE_EXPORT_KEEP (kept with the
 // movies), for timing render_frames on it pinned with taskset and free.

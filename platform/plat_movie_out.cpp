@@ -203,7 +203,13 @@ int32_t PlatMovieOut::State::Open(const PlatMovieOutOptions& o)
     encoder->time_base = AVRational { 1, o.timeScale };
     encoder->framerate = AVRational { o.timeScale, o.frameDuration };
     encoder->sample_aspect_ratio = AVRational { 1, 1 };
+    // Frame threads where the encoder has them, as many as the processors; never slices. Cutting
+    // each frame into slices makes the bytes depend on the processor count, zero-fills a packet
+    // buffer of about 3 KB a macroblock (25 MB at 1920 x 1080) on the first frame and wakes its
+    // threads on every frame: measured on an export, the writing thread spends longer inside the
+    // encoder with slices than without, its threads competing with the render threads.
     encoder->thread_count = 0;
+    encoder->thread_type = FF_THREAD_FRAME;
     if (o.qscale > 0) {
         encoder->flags |= AV_CODEC_FLAG_QSCALE;
         encoder->global_quality = FF_QP2LAMBDA * o.qscale;

@@ -62,7 +62,10 @@ int32_t FrameProducer::PlanWorkers(int32_t asked, int64_t documentBytes, const R
     int32_t width, int32_t height, QV_String& note, int64_t pictureBytes)
 {
     const int32_t processors = PlatUsableProcessors();
-    int32_t workers = asked > 0 ? asked : processors;
+    // A movie's writer encodes every frame alone, the part of the run no render thread can take
+    // over: it keeps a processor of its own rather than share one with a render thread, which
+    // measured faster on 8 processors though one render thread fewer.
+    int32_t workers = asked > 0 ? asked : pictureBytes > 0 && processors > 2 ? processors - 1 : processors;
     const int32_t step = settings.fHalfFrameRate ? 2 : 1;
     const int32_t frames = std::max(1, (settings.fEndFrame - settings.fStartFrame) / step + 1);
     workers = std::min(workers, frames);

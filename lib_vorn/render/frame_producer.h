@@ -44,9 +44,11 @@ public:
     FrameProducer(const FrameProducer&) = delete;
     FrameProducer& operator=(const FrameProducer&) = delete;
 
-    // The workers a run should have: asked (above 0) or the usable processors, fewer when the
-    // available memory cannot hold each one's document copy, render buffers and queued frames,
-    // never more than the frames; at least 1. Why fewer than the processors goes into note.
+    // The workers a run should have: asked (above 0) or the usable processors (one fewer for a
+    // movie whose frames are converted, pictureBytes above 0, with more than two processors, as
+    // its writer encodes), fewer when the available memory cannot hold each one's document copy,
+    // render buffers and queued frames, never more than the frames; at least 1. Why fewer than
+    // the processors for want of memory goes into note.
     static int32_t PlanWorkers(int32_t asked, int64_t documentBytes, const RenderSettings& settings, int32_t width,
         int32_t height, QV_String& note, int64_t pictureBytes = 0);
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sched.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -333,6 +334,38 @@ TEST_F(MovieWriterTest, MovDefaultsAndFrameDurations)
     EXPECT_EQ(value, 3);
     EXPECT_TRUE(settings.FindInt("qtCodec", value));
     EXPECT_EQ(uint32_t(value), FourCharCode("mp4v"));
+}
+
+// The default codec's movie is the same byte for byte whether the encoder may use one processor
+// or all: an encoder that cut frames into slices by its own threads would write other bytes.
+TEST_F(MovieWriterTest, MovBytesDoNotDependOnTheProcessors)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2)
+        GTEST_SKIP() << "one processor only";
+    cpu_set_t first;
+    CPU_ZERO(&first);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &first);
+            break;
+        }
+    }
+    OwnedRaster frame(320, 240, 32);
+    std::vector<uint8_t> bytes[2];
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(sched_setaffinity(0, sizeof(cpu_set_t), run == 0 ? &first : &all), 0);
+        const std::string path = fFolder / ("out" + std::to_string(run) + ".mov");
+        QV_MovieWriter writer;
+        const int32_t opened = writer.Open(frame.buffer, path.c_str(), 24, 4, kMovieKindQuickTime, nullptr, true);
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        ASSERT_EQ(opened, 0);
+        ASSERT_TRUE(WriteMovie(writer, frame, 6));
+        bytes[run] = ReadBytes(path);
+    }
+    ASSERT_FALSE(bytes[0].empty());
+    EXPECT_TRUE(bytes[0] == bytes[1]);
 }
 
 struct CodecCase {
