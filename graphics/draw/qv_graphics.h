@@ -16,6 +16,7 @@ struct QV_AggBuffer;
 struct QV_AggPixelFormat;
 struct QV_AggRasterizer;
 struct QV_AggScanline;
+class SmoothCellGrid;
 
 // The crossings of a shape's edges with one raster row. The three arrays move together and are
 // kept sorted by mid; left and right are the columns an edge touches in the row (both equal to
@@ -173,6 +174,10 @@ public:
     void SetAntialiasing(bool on);
     // One screen-space edge of the current shape.
     void AddEdge(float x0, float y0, float x1, float y1);
+    // A closed screen-space polyline (its last point its first) filled as a shape of its own,
+    // exactly as BeginShape, an AddEdge from each point to the next and EndShape fill it. A small
+    // smooth plain one skips the rasteriser's cell list and sort.
+    void FillPolyline(const QV_Vector2* points, int32_t count);
     void FillShape();
     void FillShapeChecker();
     void FillShapeMasked();
@@ -320,10 +325,13 @@ public:
     int32_t fSmoothLineCount;
     int32_t fSmoothLineCapacity;
     LineSegment* fSmoothLines;
-    // Scratch of the wide strokes (the right-hand side of a stroke, a copy of the recorded curves
-    // for gap filling), kept so that strokes do not allocate once it has grown.
-    int32_t fStrokeSideCapacity;
-    QV_Vector2* fStrokeSide;
+    // The covers of small smooth polygons (the pieces of wide strokes), worked out without the
+    // rasteriser's cell list and sort; made with the rasteriser, whose gamma it takes.
+    SmoothCellGrid* fCellGrid;
+    // Scratch of the wide strokes (the outline of a stroke, a copy of the recorded curves for gap
+    // filling), kept so that strokes do not allocate once it has grown.
+    int32_t fStrokeOutlineCapacity;
+    QV_Vector2* fStrokeOutline;
     int32_t fGapCurveCapacity;
     CurveSegment* fGapCurves;
 
@@ -366,6 +374,11 @@ private:
     void ResetAggPath();
     void AggAddEdge(float& x0, float& y0, float& x1, float& y1);
     void RenderSmoothShape();
+    // FillPolyline through the cell grid; false, having drawn nothing, when the grid cannot take
+    // the polyline.
+    bool FillSmallSmoothPolygon(const QV_Vector2* points, int32_t count);
+    // One run of covers, clipped to the target, to the sink.
+    void CoversToSink(int32_t x, int32_t y, int32_t count, const uint8_t* covers);
 
     // Lines helpers.
     void WritePixel(int32_t x, int32_t y);

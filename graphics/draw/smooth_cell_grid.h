@@ -1,0 +1,78 @@
+#pragma once
+// The smooth filler's coverage of one small closed polygon, worked out on a grid of cells in place
+// of the rasteriser's cell list. Each edge adds to its cells exactly the cover and area the
+// rasteriser's cell store adds (the same 24.8 fixed-point steps and integer divisions); a cell's
+// sums do not depend on the order they arrive in, so no cell is ever sorted, and the sweep reads
+// each row's cells left to right and turns them into covers with the rasteriser's even-odd rule
+// and gamma. The runs of covers it hands out are the spans the rasteriser's sweep would give.
+//
+// Meant for the many small polygons of a wide stroke (a few cells a row); a polygon whose box
+// holds more cells than kMaxCells is left to the rasteriser.
+#include <cstdint>
+#include <memory>
+
+class SmoothCellGrid {
+public:
+    static constexpr int64_t kMaxCells = int64_t(1) << 17;
+    static constexpr int32_t kMaxWidth = 4096;
+
+    // gamma: the rasteriser's 256 covers after its gamma, by coverage 0..255.
+    explicit SmoothCellGrid(const uint8_t* gamma);
+
+    // Ready for the edges of a closed polygon whose vertices lie in the cells left..right,
+    // top..bottom (pixels, inclusive). False when the box is wider than kMaxWidth, holds more
+    // than kMaxCells cells, or memory runs out.
+    bool Begin(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // One edge in 24.8 fixed point, both ends inside the box given to Begin.
+    void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // Hands every run of non-zero covers to emit(x, y, count, covers), rows top to bottom, runs
+    // left to right, and leaves the grid empty for the next polygon. The polygon's edges must
+    // close: a row's covers then sum to zero, and nothing lies right of its last cell.
+    template <typename Emit> void Sweep(Emit&& emit);
+
+private:
+    struct Cell {
+        int32_t cover;
+        int32_t area;
+    };
+
+    // The cells of pixel row ey, indexed by pixel column.
+    Cell* Row(int32_t ey) { return fCells.get() + ptrdiff_t(ey - fTop) * fWidth - fLeft; }
+    void Touch(int32_t ey, int32_t exA, int32_t exB);
+    void HorizontalLine(int32_t ey, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void VerticalLine(int32_t x, int32_t y1, int32_t y2);
+    // Covers of row r (0 = top) into fCovers; answers the first column, or false for no cells.
+    bool SweepRow(int32_t r, int32_t& first, int32_t& count);
+
+    // The cover of an accumulated area, as the rasteriser's even-odd rule and gamma make it.
+    uint8_t fAlpha[512];
+    std::unique_ptr<Cell[]> fCells;
+    int64_t fCellCapacity = 0;
+    std::unique_ptr<int32_t[]> fFirst;
+    std::unique_ptr<int32_t[]> fLast;
+    int32_t fRowCapacity = 0;
+    std::unique_ptr<uint8_t[]> fCovers;
+    int32_t fLeft = 0;
+    int32_t fTop = 0;
+    int32_t fWidth = 0;
+    int32_t fHeight = 0;
+};
+
+template <typename Emit> void SmoothCellGrid::Sweep(Emit&& emit)
+{
+    for (int32_t r = 0; r < fHeight; r++) {
+        int32_t first = 0, count = 0;
+        if (!SweepRow(r, first, count))
+            continue;
+        const uint8_t* covers = fCovers.get();
+        for (int32_t i = 0; i < count;) {
+            while (i < count && covers[i] == 0)
+                i++;
+            const int32_t start = i;
+            while (i < count && covers[i] != 0)
+                i++;
+            if (i > start)
+                emit(first + start, fTop + r, i - start, covers + start);
+        }
+    }
+}
