@@ -48,6 +48,9 @@ struct LineSegment {
 class SmoothCoverageSink {
 public:
     virtual void Covers(int32_t x, int32_t y, int32_t count, const uint8_t* covers) = 0;
+    // A piece of a row whose zero covers are no part of any run: the same as handing each run of
+    // non-zero covers in it to Covers, which is what it does unless the sink has a quicker way.
+    virtual void CoverRow(int32_t x, int32_t y, int32_t count, const uint8_t* covers);
 
 protected:
     ~SmoothCoverageSink() = default;
@@ -377,8 +380,8 @@ private:
     // FillPolyline through the cell grid; false, having drawn nothing, when the grid cannot take
     // the polyline.
     bool FillSmallSmoothPolygon(const QV_Vector2* points, int32_t count);
-    // One run of covers, clipped to the target, to the sink.
-    void CoversToSink(int32_t x, int32_t y, int32_t count, const uint8_t* covers);
+    // A run of covers cut to the target's columns; false when nothing of it is on the target.
+    bool ClipToTarget(int32_t& x, int32_t y, int32_t& count, const uint8_t*& covers) const;
 
     // Lines helpers.
     void WritePixel(int32_t x, int32_t y);

@@ -143,10 +143,16 @@ void QV_Graphics::AggAddEdge(float& x0, float& y0, float& x1, float& y1)
     fAggLastY = y1;
 }
 
-void QV_Graphics::CoversToSink(int32_t x, int32_t y, int32_t count, const uint8_t* covers)
+void SmoothCoverageSink::CoverRow(int32_t x, int32_t y, int32_t count, const uint8_t* covers)
+{
+    SmoothCellGrid::EachRun(x, y, count, covers,
+        [this](int32_t runX, int32_t runY, int32_t n, const uint8_t* run) { Covers(runX, runY, n, run); });
+}
+
+bool QV_Graphics::ClipToTarget(int32_t& x, int32_t y, int32_t& count, const uint8_t*& covers) const
 {
     if (y < 0 || y >= fTarget.height)
-        return;
+        return false;
     if (x < 0) {
         count += x;
         covers -= x;
@@ -154,8 +160,7 @@ void QV_Graphics::CoversToSink(int32_t x, int32_t y, int32_t count, const uint8_
     }
     if (x + count > fTarget.width)
         count = fTarget.width - x;
-    if (count > 0)
-        fSmoothSink->Covers(x, y, count, covers);
+    return count > 0;
 }
 
 // The same runs, clipped to the target the same way, as the solid renderer would blend.
@@ -168,8 +173,12 @@ void QV_Graphics::SweepToSink()
     scanline.reset(rasterizer.min_x(), rasterizer.max_x());
     while (rasterizer.sweep_scanline(scanline)) {
         unsigned spans = scanline.num_spans();
-        for (auto span = scanline.begin(); spans > 0; --spans, ++span)
-            CoversToSink(span->x, scanline.y(), span->len, span->covers);
+        for (auto span = scanline.begin(); spans > 0; --spans, ++span) {
+            int32_t x = span->x, count = span->len;
+            const uint8_t* covers = span->covers;
+            if (ClipToTarget(x, scanline.y(), count, covers))
+                fSmoothSink->Covers(x, scanline.y(), count, covers);
+        }
     }
 }
 
@@ -207,8 +216,8 @@ bool QV_Graphics::FillSmallSmoothPolygon(const QV_Vector2* points, int32_t count
     const float firstY = ClampFloat(points[0].y, -kEdgeLimit, kEdgeLimit);
     if (!(std::fabs(firstX - kNoLastPoint) > 1e-6f || std::fabs(firstY - kNoLastPoint) > 1e-6f))
         return false;
-    if (EdgeSubpixel(points[0].x) != EdgeSubpixel(points[count - 1].x)
-        || EdgeSubpixel(points[0].y) != EdgeSubpixel(points[count - 1].y))
+    int32_t* corners = fCellGrid->Corners(count);
+    if (!corners)
         return false;
     const int32_t clipLow = agg::iround(-kClipMargin * double(agg::poly_subpixel_scale));
     const int32_t clipRight = agg::iround((fTarget.width + kClipMargin) * double(agg::poly_subpixel_scale));
@@ -218,30 +227,35 @@ bool QV_Graphics::FillSmallSmoothPolygon(const QV_Vector2* points, int32_t count
         const int32_t x = EdgeSubpixel(points[i].x), y = EdgeSubpixel(points[i].y);
         if (x < clipLow || x > clipRight || y < clipLow || y > clipBottom)
             return false;
+        corners[2 * i] = x;
+        corners[2 * i + 1] = y;
         left = std::min(left, x >> agg::poly_subpixel_shift);
         right = std::max(right, x >> agg::poly_subpixel_shift);
         top = std::min(top, y >> agg::poly_subpixel_shift);
         bottom = std::max(bottom, y >> agg::poly_subpixel_shift);
     }
+    if (corners[0] != corners[2 * count - 2] || corners[1] != corners[2 * count - 1])
+        return false;
     // Nor may the rasteriser run out of cells, which drops the rest: an edge makes at most a cell
     // per column and row of the box it crosses.
     if (int64_t(count) * (int64_t(right) - left + int64_t(bottom) - top + 2) > kRasteriserCells)
         return false;
     if (!fCellGrid->Begin(left, top, right, bottom))
         return false;
-    for (int32_t i = 1; i < count; i++) {
-        fCellGrid->Line(EdgeSubpixel(points[i - 1].x), EdgeSubpixel(points[i - 1].y), EdgeSubpixel(points[i].x),
-            EdgeSubpixel(points[i].y));
-    }
+    fCellGrid->Edges(corners, count);
     if (fSmoothSink) {
         fCellGrid->Sweep([this](int32_t x, int32_t y, int32_t n, const uint8_t* covers) {
-            CoversToSink(x, y, n, covers);
+            if (ClipToTarget(x, y, n, covers))
+                fSmoothSink->CoverRow(x, y, n, covers);
         });
     } else {
         agg::renderer_base<QV_AggPixelFormat> base(*fAggPixelFormat);
         const agg::rgba8 color(fColor.r, fColor.g, fColor.b, fColor.a);
-        fCellGrid->Sweep([&base, &color](int32_t x, int32_t y, int32_t n, const uint8_t* covers) {
+        const auto blend = [&base, &color](int32_t x, int32_t y, int32_t n, const uint8_t* covers) {
             base.blend_solid_hspan(x, y, n, color, covers);
+        };
+        fCellGrid->Sweep([&blend](int32_t x, int32_t y, int32_t n, const uint8_t* covers) {
+            SmoothCellGrid::EachRun(x, y, n, covers, blend);
         });
     }
     // The path left as the shape would leave it.

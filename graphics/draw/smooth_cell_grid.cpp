@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -20,6 +21,16 @@ SmoothCellGrid::SmoothCellGrid(const uint8_t* gamma)
         int32_t cover = i > 256 ? 512 - i : i;
         fAlpha[i] = gamma[cover > 255 ? 255 : cover];
     }
+}
+
+int32_t* SmoothCellGrid::Corners(int32_t count)
+{
+    if (count > fCornerCapacity) {
+        const int32_t capacity = std::max(count, 2 * fCornerCapacity);
+        fCorners.reset(new (std::nothrow) int32_t[2 * size_t(capacity)]);
+        fCornerCapacity = fCorners ? capacity : 0;
+    }
+    return fCorners.get();
 }
 
 bool SmoothCellGrid::Begin(int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -55,16 +66,24 @@ bool SmoothCellGrid::Begin(int32_t left, int32_t top, int32_t right, int32_t bot
     return true;
 }
 
-void SmoothCellGrid::Touch(int32_t ey, int32_t exA, int32_t exB)
+inline void SmoothCellGrid::Rows::Touch(int32_t ey, int32_t exA, int32_t exB) const
 {
-    const int32_t r = ey - fTop;
-    fFirst[r] = std::min({ fFirst[r], exA, exB });
-    fLast[r] = std::max({ fLast[r], exA, exB });
+    const int32_t r = ey - top;
+    exA -= left;
+    exB -= left;
+    if (exA > exB)
+        std::swap(exA, exB);
+    if (exA < first[r])
+        first[r] = exA;
+    if (exB > last[r])
+        last[r] = exB;
 }
 
 // The cells of one row from x1 to x2 (24.8), the edge rising or falling from y1 to y2 within the
-// row (0..256). The steps, divisions and their rounding are the cell store's own.
-void SmoothCellGrid::HorizontalLine(int32_t ey, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+// row (0..256). The steps, divisions and their rounding are the cell store's own; the store
+// divides in 64 bits, but within the grid's box every product fits in 32 and the quotients and
+// remainders are the same.
+inline void SmoothCellGrid::Rows::Horizontal(int32_t ey, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const
 {
     if (y1 == y2)
         return;
@@ -72,105 +91,107 @@ void SmoothCellGrid::HorizontalLine(int32_t ey, int32_t x1, int32_t y1, int32_t 
     const int32_t ex2 = x2 >> kShift;
     const int32_t fx1 = x1 & kMask;
     const int32_t fx2 = x2 & kMask;
-    Cell* row = Row(ey);
     Touch(ey, ex1, ex2);
+    Cell* row = Row(ey);
     if (ex1 == ex2) {
         const int32_t delta = y2 - y1;
-        row[ex1].cover += delta;
-        row[ex1].area += (fx1 + fx2) * delta;
+        row[ex1 - left].cover += delta;
+        row[ex1 - left].area += (fx1 + fx2) * delta;
         return;
     }
     int32_t p = (kScale - fx1) * (y2 - y1);
     int32_t first = kScale;
     int32_t incr = 1;
-    long long dx = (long long)x2 - (long long)x1;
+    int32_t dx = x2 - x1;
     if (dx < 0) {
         p = fx1 * (y2 - y1);
         first = 0;
         incr = -1;
         dx = -dx;
     }
-    int32_t delta = int32_t(p / dx);
-    int32_t mod = int32_t(p % dx);
+    int32_t delta = p / dx;
+    int32_t mod = p % dx;
     if (mod < 0) {
         delta--;
-        mod += int32_t(dx);
+        mod += dx;
     }
-    row[ex1].cover += delta;
-    row[ex1].area += (fx1 + first) * delta;
+    row[ex1 - left].cover += delta;
+    row[ex1 - left].area += (fx1 + first) * delta;
     ex1 += incr;
     y1 += delta;
     if (ex1 != ex2) {
         p = kScale * (y2 - y1 + delta);
-        int32_t lift = int32_t(p / dx);
-        int32_t rem = int32_t(p % dx);
+        int32_t lift = p / dx;
+        int32_t rem = p % dx;
         if (rem < 0) {
             lift--;
-            rem += int32_t(dx);
+            rem += dx;
         }
-        mod -= int32_t(dx);
+        mod -= dx;
         while (ex1 != ex2) {
             delta = lift;
             mod += rem;
             if (mod >= 0) {
-                mod -= int32_t(dx);
+                mod -= dx;
                 delta++;
             }
-            row[ex1].cover += delta;
-            row[ex1].area += kScale * delta;
+            row[ex1 - left].cover += delta;
+            row[ex1 - left].area += kScale * delta;
             y1 += delta;
             ex1 += incr;
         }
     }
     delta = y2 - y1;
-    row[ex1].cover += delta;
-    row[ex1].area += (fx2 + kScale - first) * delta;
+    row[ex1 - left].cover += delta;
+    row[ex1 - left].area += (fx2 + kScale - first) * delta;
 }
 
 // An edge of one column crossing rows: every row between its ends takes a whole row's cover.
-void SmoothCellGrid::VerticalLine(int32_t x, int32_t y1, int32_t y2)
+inline void SmoothCellGrid::Rows::Vertical(int32_t x, int32_t y1, int32_t y2) const
 {
     const int32_t ex = x >> kShift;
-    const int32_t twoFx = (x - (ex << kShift)) << 1;
+    const int32_t column = ex - left;
+    const int32_t twoFx = (x & kMask) << 1;
     int32_t ey = y1 >> kShift;
     const int32_t ey2 = y2 >> kShift;
     const int32_t first = y2 < y1 ? 0 : kScale;
     const int32_t incr = y2 < y1 ? -1 : 1;
     int32_t delta = first - (y1 & kMask);
-    Touch(ey, ex, ex);
-    Touch(ey2, ex, ex);
-    Row(ey)[ex].cover += delta;
-    Row(ey)[ex].area += twoFx * delta;
-    ey += incr;
-    delta = first + first - kScale;
-    while (ey != ey2) {
+    for (;;) {
         Touch(ey, ex, ex);
-        Row(ey)[ex].cover += delta;
-        Row(ey)[ex].area += twoFx * delta;
+        Cell& cell = Row(ey)[column];
+        if (ey == ey2) {
+            delta = (y2 & kMask) - kScale + first;
+            cell.cover += delta;
+            cell.area += twoFx * delta;
+            return;
+        }
+        cell.cover += delta;
+        cell.area += twoFx * delta;
+        delta = first + first - kScale;
         ey += incr;
     }
-    delta = (y2 & kMask) - kScale + first;
-    Row(ey2)[ex].cover += delta;
-    Row(ey2)[ex].area += twoFx * delta;
 }
 
-void SmoothCellGrid::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+// An edge over several rows is cut where it crosses each row's lower or upper border, at the x the
+// cell store works out for that crossing.
+void SmoothCellGrid::Rows::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) const
 {
-    const long long dx = (long long)x2 - (long long)x1;
-    long long dy = (long long)y2 - (long long)y1;
-    int32_t ey1 = y1 >> kShift;
+    const int32_t dx = x2 - x1;
+    int32_t dy = y2 - y1;
+    int32_t ey = y1 >> kShift;
     const int32_t ey2 = y2 >> kShift;
     const int32_t fy1 = y1 & kMask;
     const int32_t fy2 = y2 & kMask;
-    if (ey1 == ey2) {
-        HorizontalLine(ey1, x1, fy1, x2, fy2);
+    if (ey == ey2) {
+        Horizontal(ey, x1, fy1, x2, fy2);
         return;
     }
     if (dx == 0) {
-        VerticalLine(x1, y1, y2);
+        Vertical(x1, y1, y2);
         return;
     }
-    long long p = (kScale - fy1) * dx;
+    int32_t p = (kScale - fy1) * dx;
     int32_t first = kScale;
     int32_t incr = 1;
     if (dy < 0) {
@@ -179,38 +200,45 @@ void SmoothCellGrid::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
         incr = -1;
         dy = -dy;
     }
-    int32_t delta = int32_t(p / dy);
-    int32_t mod = int32_t(p % dy);
+    int32_t delta = p / dy;
+    int32_t mod = p % dy;
     if (mod < 0) {
         delta--;
-        mod += int32_t(dy);
+        mod += dy;
     }
     int32_t xFrom = x1 + delta;
-    HorizontalLine(ey1, x1, fy1, xFrom, first);
-    ey1 += incr;
-    if (ey1 != ey2) {
+    Horizontal(ey, x1, fy1, xFrom, first);
+    ey += incr;
+    if (ey != ey2) {
         p = kScale * dx;
-        int32_t lift = int32_t(p / dy);
-        int32_t rem = int32_t(p % dy);
+        int32_t lift = p / dy;
+        int32_t rem = p % dy;
         if (rem < 0) {
             lift--;
-            rem += int32_t(dy);
+            rem += dy;
         }
-        mod -= int32_t(dy);
-        while (ey1 != ey2) {
+        mod -= dy;
+        while (ey != ey2) {
             delta = lift;
             mod += rem;
             if (mod >= 0) {
-                mod -= int32_t(dy);
+                mod -= dy;
                 delta++;
             }
             const int32_t xTo = xFrom + delta;
-            HorizontalLine(ey1, xFrom, kScale - first, xTo, first);
+            Horizontal(ey, xFrom, kScale - first, xTo, first);
             xFrom = xTo;
-            ey1 += incr;
+            ey += incr;
         }
     }
-    HorizontalLine(ey1, xFrom, kScale - first, x2, fy2);
+    Horizontal(ey, xFrom, kScale - first, x2, fy2);
+}
+
+void SmoothCellGrid::Edges(const int32_t* corners, int32_t count)
+{
+    const Rows rows { fCells.get(), fFirst.get(), fLast.get(), fLeft, fTop, fWidth };
+    for (int32_t i = 1; i < count; i++)
+        rows.Line(corners[2 * i - 2], corners[2 * i - 1], corners[2 * i], corners[2 * i + 1]);
 }
 
 bool SmoothCellGrid::SweepRow(int32_t r, int32_t& first, int32_t& count)
@@ -219,22 +247,22 @@ bool SmoothCellGrid::SweepRow(int32_t r, int32_t& first, int32_t& count)
     const int32_t to = fLast[r];
     if (from > to)
         return false;
-    Cell* row = Row(fTop + r);
-    uint8_t* covers = fCovers.get() - from;
+    Cell* cells = fCells.get() + ptrdiff_t(r) * fWidth + from;
+    uint8_t* covers = fCovers.get();
+    count = to - from + 1;
     // A pixel between cells has the cover of the cells left of it; one with a cell also the
     // part of its own cell's area that lies left of its edges.
     int32_t cover = 0;
-    for (int32_t x = from; x <= to; x++) {
-        cover += row[x].cover;
-        int32_t level = (cover * (2 * kScale) - row[x].area) >> (2 * kShift + 1 - 8);
+    for (int32_t i = 0; i < count; i++) {
+        cover += cells[i].cover;
+        int32_t level = (cover * (2 * kScale) - cells[i].area) >> (2 * kShift + 1 - 8);
         if (level < 0)
             level = -level;
-        covers[x] = fAlpha[level & 511];
+        covers[i] = fAlpha[level & 511];
     }
-    std::memset(row + from, 0, size_t(to - from + 1) * sizeof(Cell));
+    std::memset(cells, 0, size_t(count) * sizeof(Cell));
     fFirst[r] = INT32_MAX;
     fLast[r] = INT32_MIN;
-    first = from;
-    count = to - from + 1;
+    first = fLeft + from;
     return true;
 }

@@ -82,10 +82,16 @@ Runs ByGrid(SmoothCellGrid& grid, const Polygon& polygon)
         ADD_FAILURE() << "the grid refused a box of " << right - left + 1 << " x " << bottom - top + 1;
         return runs;
     }
-    for (size_t i = 1; i < polygon.size(); i++)
-        grid.Line(polygon[i - 1].first, polygon[i - 1].second, polygon[i].first, polygon[i].second);
+    std::vector<int32_t> corners;
+    for (const auto& [x, y] : polygon) {
+        corners.push_back(x);
+        corners.push_back(y);
+    }
+    grid.Edges(corners.data(), int32_t(polygon.size()));
     grid.Sweep([&runs](int32_t x, int32_t y, int32_t count, const uint8_t* covers) {
-        runs.push_back(Run { x, y, std::vector<uint8_t>(covers, covers + count) });
+        SmoothCellGrid::EachRun(x, y, count, covers, [&runs](int32_t runX, int32_t runY, int32_t n, const uint8_t* run) {
+            runs.push_back(Run { runX, runY, std::vector<uint8_t>(run, run + n) });
+        });
     });
     return runs;
 }
