@@ -7,7 +7,9 @@
 // and gamma. The runs of covers it hands out are the spans the rasteriser's sweep would give.
 //
 // Meant for the many small polygons of a wide stroke (a few cells a row); a polygon whose box
-// holds more cells than kMaxCells is left to the rasteriser.
+// holds more cells than kMaxCells, or is wider than kMaxWidth, is left to the rasteriser. Within
+// those bounds every step of an edge's walk fits in 32-bit arithmetic.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
