@@ -8,7 +8,8 @@
 // The translucent scene is the same blobs filled with alpha 0.6 to 1 and outlined in black, run
 // through the job and through a bare AGG program (curve converter, scanline rasteriser, unpacked
 // 8-bit scanlines, premultiplied BGRA pixels, stroke converter for the outlines): the job's cost
-// over the plain library's for fills that blend.
+// over the plain library's for fills that blend. The job also renders it with no outlines, which
+// tells what share of a frame the outlines take.
 //
 // Besides milliseconds per frame (wall clock and the thread's own processor time, which a busy
 // machine disturbs less), the job run counts the heap allocations (new and malloc alike) of the
@@ -74,10 +75,13 @@ struct Timing {
 };
 
 // Renders every frame through the job; with a folder, each one goes to a numbered PNG file there.
-bool RunJob(const std::string& folder, bool translucent, Timing& timing, std::string& error)
+// Without outlines the blobs are only filled, which tells the outlines' share of a frame.
+bool RunJob(const std::string& folder, bool translucent, Timing& timing, std::string& error, bool outlines = true)
 {
     VornDoc doc;
-    BuildScene(doc, translucent);
+    MeshLayer* layer = BuildScene(doc, translucent);
+    for (int32_t s = 0; !outlines && s < layer->fMesh.fNumShapes; s++)
+        layer->fMesh.fShapes[s]->fHasOutline = false;
     QV_BaseImage image;
     image.Allocate(kWidth, kHeight, 32);
     RenderSettings settings;
@@ -213,16 +217,26 @@ void BM_BlobsJob(benchmark::State& state)
     }
 }
 
-void BM_BlobsTranslucentJob(benchmark::State& state)
+void RunTranslucentJob(benchmark::State& state, bool outlines)
 {
     ImageFormatRegistry::Init();
     for (auto _ : state) {
         Timing timing;
         std::string error;
-        if (!RunJob("", true, timing, error))
+        if (!RunJob("", true, timing, error, outlines))
             state.SkipWithError(error.c_str());
         Report(state, timing);
     }
+}
+
+void BM_BlobsTranslucentJob(benchmark::State& state)
+{
+    RunTranslucentJob(state, true);
+}
+
+void BM_BlobsTranslucentJobNoOutline(benchmark::State& state)
+{
+    RunTranslucentJob(state, false);
 }
 
 void BM_BlobsJobPng(benchmark::State& state)
@@ -273,4 +287,5 @@ BENCHMARK(BM_BlobsJob)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualT
 BENCHMARK(BM_BlobsJobPng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_BlobsRasteriserBaseline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_BlobsTranslucentJob)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_BlobsTranslucentJobNoOutline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_BlobsTranslucentAggBaseline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();

@@ -3,6 +3,7 @@
 #include "qv_graphics_internal.h"
 #include "qv_noise.h"
 #include "raster_rows.h"
+#include "smooth_cell_grid.h"
 #include "system_palette.h"
 #include <cmath>
 #include <cstdlib>
@@ -86,8 +87,9 @@ QV_Graphics::QV_Graphics()
     , fSmoothLineCount(0)
     , fSmoothLineCapacity(0)
     , fSmoothLines(nullptr)
-    , fStrokeSideCapacity(0)
-    , fStrokeSide(nullptr)
+    , fCellGrid(nullptr)
+    , fStrokeOutlineCapacity(0)
+    , fStrokeOutline(nullptr)
     , fGapCurveCapacity(0)
     , fGapCurves(nullptr)
 {
@@ -116,6 +118,8 @@ void QV_Graphics::FreeRows()
 void QV_Graphics::FreeOwned()
 {
     FreeAggObjects();
+    delete fCellGrid;
+    fCellGrid = nullptr;
     FreeRows();
     std::free(fMask);
     fMask = nullptr;
@@ -125,9 +129,9 @@ void QV_Graphics::FreeOwned()
     std::free(fSmoothLines);
     fSmoothLines = nullptr;
     fSmoothLineCount = fSmoothLineCapacity = 0;
-    std::free(fStrokeSide);
-    fStrokeSide = nullptr;
-    fStrokeSideCapacity = 0;
+    std::free(fStrokeOutline);
+    fStrokeOutline = nullptr;
+    fStrokeOutlineCapacity = 0;
     std::free(fGapCurves);
     fGapCurves = nullptr;
     fGapCurveCapacity = 0;

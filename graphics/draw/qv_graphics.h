@@ -16,6 +16,7 @@ struct QV_AggBuffer;
 struct QV_AggPixelFormat;
 struct QV_AggRasterizer;
 struct QV_AggScanline;
+class SmoothCellGrid;
 
 // The crossings of a shape's edges with one raster row. The three arrays move together and are
 // kept sorted by mid; left and right are the columns an edge touches in the row (both equal to
@@ -47,6 +48,9 @@ struct LineSegment {
 class SmoothCoverageSink {
 public:
     virtual void Covers(int32_t x, int32_t y, int32_t count, const uint8_t* covers) = 0;
+    // A piece of a row whose zero covers are no part of any run: the same as handing each run of
+    // non-zero covers in it to Covers, which is what it does unless the sink has a quicker way.
+    virtual void CoverRow(int32_t x, int32_t y, int32_t count, const uint8_t* covers);
 
 protected:
     ~SmoothCoverageSink() = default;
@@ -173,6 +177,10 @@ public:
     void SetAntialiasing(bool on);
     // One screen-space edge of the current shape.
     void AddEdge(float x0, float y0, float x1, float y1);
+    // A closed screen-space polyline (its last point its first) filled as a shape of its own,
+    // exactly as BeginShape, an AddEdge from each point to the next and EndShape fill it. A small
+    // smooth plain one skips the rasteriser's cell list and sort.
+    void FillPolyline(const QV_Vector2* points, int32_t count);
     void FillShape();
     void FillShapeChecker();
     void FillShapeMasked();
@@ -320,10 +328,13 @@ public:
     int32_t fSmoothLineCount;
     int32_t fSmoothLineCapacity;
     LineSegment* fSmoothLines;
-    // Scratch of the wide strokes (the right-hand side of a stroke, a copy of the recorded curves
-    // for gap filling), kept so that strokes do not allocate once it has grown.
-    int32_t fStrokeSideCapacity;
-    QV_Vector2* fStrokeSide;
+    // The covers of small smooth polygons (the pieces of wide strokes), worked out without the
+    // rasteriser's cell list and sort; made with the rasteriser, whose gamma it takes.
+    SmoothCellGrid* fCellGrid;
+    // Scratch of the wide strokes (the outline of a stroke, a copy of the recorded curves for gap
+    // filling), kept so that strokes do not allocate once it has grown.
+    int32_t fStrokeOutlineCapacity;
+    QV_Vector2* fStrokeOutline;
     int32_t fGapCurveCapacity;
     CurveSegment* fGapCurves;
 
@@ -366,6 +377,11 @@ private:
     void ResetAggPath();
     void AggAddEdge(float& x0, float& y0, float& x1, float& y1);
     void RenderSmoothShape();
+    // FillPolyline through the cell grid; false, having drawn nothing, when the grid cannot take
+    // the polyline.
+    bool FillSmallSmoothPolygon(const QV_Vector2* points, int32_t count);
+    // A run of covers cut to the target's columns; false when nothing of it is on the target.
+    bool ClipToTarget(int32_t& x, int32_t y, int32_t& count, const uint8_t*& covers) const;
 
     // Lines helpers.
     void WritePixel(int32_t x, int32_t y);

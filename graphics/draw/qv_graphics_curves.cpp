@@ -265,15 +265,16 @@ void QV_Graphics::StrokeWideCurve(const QV_Vector2* p, float startWidth, float e
     }
     if (!(minX <= float(fTarget.width) && minY <= float(fTarget.height) && maxX >= 0 && maxY >= 0))
         return;
-    BeginShape();
     int32_t n = CurveSteps(p);
     if (n < 0)
         n = 0;
-    if (!ReserveScratch(fStrokeSide, fStrokeSideCapacity, n + 1)) {
-        EndShape();
+    // The outline runs from the start's right along the left side, across the end and back along
+    // the right side: left point i at 1 + i, right point i at last - i, the start's right at both
+    // ends.
+    const int32_t last = 2 * n + 2;
+    if (!ReserveScratch(fStrokeOutline, fStrokeOutlineCapacity, last + 1))
         return;
-    }
-    QV_Vector2* right = fStrokeSide;
+    QV_Vector2* outline = fStrokeOutline;
     if (!fAntialias) {
         startWidth -= 1.0f;
         endWidth -= 1.0f;
@@ -286,14 +287,15 @@ void QV_Graphics::StrokeWideCurve(const QV_Vector2* p, float startWidth, float e
     const QV_Vector2 startNormal = NormalOf(Minus(p[1], p[0]));
     const QV_Vector2 j = NoiseOffset(*this, p[0]);
     QV_Vector2 left = Plus(Plus(p[0], Times(startNormal, h0)), j);
-    right[0] = Plus(Minus(p[0], Times(startNormal, h0)), j);
+    QV_Vector2 right = Plus(Minus(p[0], Times(startNormal, h0)), j);
     if (fAntialias) {
         // Extends the start cap so the anti-aliased edge does not leave a seam at a joint.
         const QV_Vector2 back = Times(Minus(p[1], p[0]).Norm(), 0.7f);
         left = Minus(left, back);
-        right[0] = Minus(right[0], back);
+        right = Minus(right, back);
     }
-    AddEdge(right[0].x, right[0].y, left.x, left.y);
+    outline[0] = outline[last] = right;
+    outline[1] = left;
     // Each sample is the point of its step and the tangent's end of the step before.
     QV_Vector2 s = n >= 1 ? BezierAt(p, 1.0f / float(n)) : p[3];
     for (int32_t i = 1; i <= n; i++) {
@@ -303,14 +305,9 @@ void QV_Graphics::StrokeWideCurve(const QV_Vector2* p, float startWidth, float e
         const QV_Vector2 next = i == n ? s : BezierAt(p, float(i + 1) / float(n));
         const QV_Vector2 tangent = i == n ? Minus(p[3], p[2]) : Minus(next, s);
         const QV_Vector2 normal = NormalOf(tangent);
-        const QV_Vector2 nextLeft = Plus(Plus(s, Times(normal, h)), js);
-        right[i] = Plus(Minus(s, Times(normal, h)), js);
-        AddEdge(left.x, left.y, nextLeft.x, nextLeft.y);
-        left = nextLeft;
+        outline[1 + i] = Plus(Plus(s, Times(normal, h)), js);
+        outline[last - i] = Plus(Minus(s, Times(normal, h)), js);
         s = next;
     }
-    AddEdge(left.x, left.y, right[n].x, right[n].y);
-    for (int32_t i = n; i >= 1; i--)
-        AddEdge(right[i].x, right[i].y, right[i - 1].x, right[i - 1].y);
-    EndShape();
+    FillPolyline(outline, last + 1);
 }

@@ -284,6 +284,16 @@ void QV_Graphics::AddEdge(float x0, float y0, float x1, float y1)
     }
 }
 
+void QV_Graphics::FillPolyline(const QV_Vector2* points, int32_t count)
+{
+    if (FillSmallSmoothPolygon(points, count))
+        return;
+    BeginShape();
+    for (int32_t i = 0; i + 1 < count; i++)
+        AddEdge(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+    EndShape();
+}
+
 void QV_Graphics::InsertCrossing(int32_t rowIndex, int32_t mid, int32_t left, int32_t right)
 {
     CrossingRow& row = fRows[rowIndex];

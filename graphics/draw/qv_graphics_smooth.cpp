@@ -6,6 +6,8 @@
 #include "qv_graphics.h"
 #include "qv_graphics_agg.h"
 #include "qv_graphics_internal.h"
+#include "smooth_cell_grid.h"
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -46,6 +48,22 @@ struct TableGamma {
 int32_t Subpixel(float v)
 {
     return TruncToInt(double(v) * 256.0);
+}
+
+// Edges are clamped to this many pixels either way before they reach the rasteriser.
+constexpr float kEdgeLimit = 23000.0f;
+// A span's start and length are 16-bit in the scan line: edges far outside the raster (a zoomed-in
+// shape) are cut at this margin, so that no span wraps round and no pixel inside changes; the
+// margin keeps clipping away from everything an ordinary drawing reaches.
+constexpr double kClipMargin = 8000.0;
+// Where the path starts out, so that the first edge of a shape always moves there.
+constexpr float kNoLastPoint = -1234.0f;
+// The rasteriser keeps at most 1024 blocks of 4096 cells.
+constexpr int64_t kRasteriserCells = int64_t(1024) * 4096;
+
+int32_t EdgeSubpixel(float v)
+{
+    return Subpixel(ClampFloat(v, -kEdgeLimit, kEdgeLimit));
 }
 
 } // namespace
@@ -91,11 +109,7 @@ void QV_Graphics::SetAntialiasing(bool on)
     // add a chord per run; under the even-odd rule the unclosed edges of a closed outline already
     // fill it exactly, whatever their order.
     fAggRasterizer->auto_close(false);
-    // A span's start and length are 16-bit in the scan line: edges far outside the raster (a
-    // zoomed-in shape) are cut at a margin, so that no span wraps round and no pixel inside
-    // changes; the margin keeps clipping away from everything an ordinary drawing reaches.
-    const double kMargin = 8000.0;
-    fAggRasterizer->clip_box(-kMargin, -kMargin, fTarget.width + kMargin, fTarget.height + kMargin);
+    fAggRasterizer->clip_box(-kClipMargin, -kClipMargin, fTarget.width + kClipMargin, fTarget.height + kClipMargin);
     fAntialias = true;
 }
 
@@ -103,16 +117,15 @@ void QV_Graphics::ResetAggPath()
 {
     if (fAggRasterizer)
         fAggRasterizer->reset();
-    fAggLastX = fAggLastY = -1234.0f;
+    fAggLastX = fAggLastY = kNoLastPoint;
 }
 
 void QV_Graphics::AggAddEdge(float& x0, float& y0, float& x1, float& y1)
 {
-    const float limit = 23000.0f;
-    x0 = ClampFloat(x0, -limit, limit);
-    y0 = ClampFloat(y0, -limit, limit);
-    x1 = ClampFloat(x1, -limit, limit);
-    y1 = ClampFloat(y1, -limit, limit);
+    x0 = ClampFloat(x0, -kEdgeLimit, kEdgeLimit);
+    y0 = ClampFloat(y0, -kEdgeLimit, kEdgeLimit);
+    x1 = ClampFloat(x1, -kEdgeLimit, kEdgeLimit);
+    y1 = ClampFloat(y1, -kEdgeLimit, kEdgeLimit);
     if (!fAggRasterizer)
         return;
     if (std::fabs(x0 - fAggLastX) > 1e-6f || std::fabs(y0 - fAggLastY) > 1e-6f)
@@ -130,6 +143,26 @@ void QV_Graphics::AggAddEdge(float& x0, float& y0, float& x1, float& y1)
     fAggLastY = y1;
 }
 
+void SmoothCoverageSink::CoverRow(int32_t x, int32_t y, int32_t count, const uint8_t* covers)
+{
+    SmoothCellGrid::EachRun(x, y, count, covers,
+        [this](int32_t runX, int32_t runY, int32_t n, const uint8_t* run) { Covers(runX, runY, n, run); });
+}
+
+bool QV_Graphics::ClipToTarget(int32_t& x, int32_t y, int32_t& count, const uint8_t*& covers) const
+{
+    if (y < 0 || y >= fTarget.height)
+        return false;
+    if (x < 0) {
+        count += x;
+        covers -= x;
+        x = 0;
+    }
+    if (x + count > fTarget.width)
+        count = fTarget.width - x;
+    return count > 0;
+}
+
 // The same runs, clipped to the target the same way, as the solid renderer would blend.
 void QV_Graphics::SweepToSink()
 {
@@ -137,27 +170,14 @@ void QV_Graphics::SweepToSink()
     QV_AggScanline& scanline = *fAggScanline;
     if (!rasterizer.rewind_scanlines())
         return;
-    const int32_t right = fTarget.width - 1;
-    const int32_t bottom = fTarget.height - 1;
     scanline.reset(rasterizer.min_x(), rasterizer.max_x());
     while (rasterizer.sweep_scanline(scanline)) {
-        const int32_t y = scanline.y();
-        if (y < 0 || y > bottom)
-            continue;
         unsigned spans = scanline.num_spans();
         for (auto span = scanline.begin(); spans > 0; --spans, ++span) {
-            int32_t x = span->x;
-            int32_t count = span->len;
+            int32_t x = span->x, count = span->len;
             const uint8_t* covers = span->covers;
-            if (x < 0) {
-                count += x;
-                covers -= x;
-                x = 0;
-            }
-            if (x + count > right + 1)
-                count = right + 1 - x;
-            if (count > 0)
-                fSmoothSink->Covers(x, y, count, covers);
+            if (ClipToTarget(x, scanline.y(), count, covers))
+                fSmoothSink->Covers(x, scanline.y(), count, covers);
         }
     }
 }
@@ -175,4 +195,72 @@ void QV_Graphics::RenderSmoothShape()
     agg::render_scanlines_aa_solid(
         *fAggRasterizer, *fAggScanline, base, agg::rgba8(fColor.r, fColor.g, fColor.b, fColor.a));
     fAggRasterizer->reset();
+}
+
+bool QV_Graphics::FillSmallSmoothPolygon(const QV_Vector2* points, int32_t count)
+{
+    if (!fAntialias || fFillMode != kFillPlain || !fAggRasterizer || !fAggPixelFormat || count < 2)
+        return false;
+    if (!fCellGrid) {
+        uint8_t gamma[256];
+        for (int32_t i = 0; i < 256; i++)
+            gamma[i] = uint8_t(fAggRasterizer->apply_gamma(unsigned(i)));
+        fCellGrid = new (std::nothrow) SmoothCellGrid(gamma);
+        if (!fCellGrid)
+            return false;
+    }
+    // The grid takes the path the rasteriser would: the same clamped points in the same fixed
+    // point, one run of edges from a move to the first point (the rasteriser moves only when it
+    // differs from where a path starts out), closed, none of them cut at the clip box.
+    const float firstX = ClampFloat(points[0].x, -kEdgeLimit, kEdgeLimit);
+    const float firstY = ClampFloat(points[0].y, -kEdgeLimit, kEdgeLimit);
+    if (!(std::fabs(firstX - kNoLastPoint) > 1e-6f || std::fabs(firstY - kNoLastPoint) > 1e-6f))
+        return false;
+    int32_t* corners = fCellGrid->Corners(count);
+    if (!corners)
+        return false;
+    const int32_t clipLow = agg::iround(-kClipMargin * double(agg::poly_subpixel_scale));
+    const int32_t clipRight = agg::iround((fTarget.width + kClipMargin) * double(agg::poly_subpixel_scale));
+    const int32_t clipBottom = agg::iround((fTarget.height + kClipMargin) * double(agg::poly_subpixel_scale));
+    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    for (int32_t i = 0; i < count; i++) {
+        const int32_t x = EdgeSubpixel(points[i].x), y = EdgeSubpixel(points[i].y);
+        if (x < clipLow || x > clipRight || y < clipLow || y > clipBottom)
+            return false;
+        corners[2 * i] = x;
+        corners[2 * i + 1] = y;
+        left = std::min(left, x >> agg::poly_subpixel_shift);
+        right = std::max(right, x >> agg::poly_subpixel_shift);
+        top = std::min(top, y >> agg::poly_subpixel_shift);
+        bottom = std::max(bottom, y >> agg::poly_subpixel_shift);
+    }
+    if (corners[0] != corners[2 * count - 2] || corners[1] != corners[2 * count - 1])
+        return false;
+    // Nor may the rasteriser run out of cells, which drops the rest: an edge makes at most a cell
+    // per column and row of the box it crosses.
+    if (int64_t(count) * (int64_t(right) - left + int64_t(bottom) - top + 2) > kRasteriserCells)
+        return false;
+    if (!fCellGrid->Begin(left, top, right, bottom))
+        return false;
+    fCellGrid->Edges(corners, count);
+    if (fSmoothSink) {
+        fCellGrid->Sweep([this](int32_t x, int32_t y, int32_t n, const uint8_t* covers) {
+            if (ClipToTarget(x, y, n, covers))
+                fSmoothSink->CoverRow(x, y, n, covers);
+        });
+    } else {
+        agg::renderer_base<QV_AggPixelFormat> base(*fAggPixelFormat);
+        const agg::rgba8 color(fColor.r, fColor.g, fColor.b, fColor.a);
+        const auto blend = [&base, &color](int32_t x, int32_t y, int32_t n, const uint8_t* covers) {
+            base.blend_solid_hspan(x, y, n, color, covers);
+        };
+        fCellGrid->Sweep([&blend](int32_t x, int32_t y, int32_t n, const uint8_t* covers) {
+            SmoothCellGrid::EachRun(x, y, n, covers, blend);
+        });
+    }
+    // The path left as the shape would leave it.
+    ResetAggPath();
+    fAggLastX = ClampFloat(points[count - 1].x, -kEdgeLimit, kEdgeLimit);
+    fAggLastY = ClampFloat(points[count - 1].y, -kEdgeLimit, kEdgeLimit);
+    return true;
 }

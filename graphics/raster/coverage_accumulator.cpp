@@ -75,6 +75,17 @@ void CoverageAccumulator::Covers(int32_t x, int32_t y, int32_t count, const uint
     }
 }
 
+void CoverageAccumulator::CoverRow(int32_t x, int32_t y, int32_t count, const uint8_t* covers)
+{
+    int32_t first = 0, last = count - 1;
+    while (first <= last && covers[first] == 0)
+        first++;
+    while (last > first && covers[last] == 0)
+        last--;
+    if (first <= last)
+        Covers(x + first, y, last - first + 1, covers + first);
+}
+
 bool CoverageAccumulator::CompositeAndClear(rgb_color color, const QV_PixelBuffer& destination, int32_t offset)
 {
     const bool composite = !fOutside && destination.bytesPerPixel == 4 && destination.pixels;

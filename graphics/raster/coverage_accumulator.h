@@ -21,6 +21,9 @@ public:
     // memory runs out.
     bool Begin(const QV_Rect& area);
     void Covers(int32_t x, int32_t y, int32_t count, const uint8_t* covers) override;
+    // A zero cover changes no byte: the piece goes in whole, from its first non-zero cover to its
+    // last, rather than run by run.
+    void CoverRow(int32_t x, int32_t y, int32_t count, const uint8_t* covers) override;
     // Composites what was drawn onto a 32-bit destination, raster pixel (x, y) landing on
     // (x - offset, y - offset), and empties itself. Composites nothing and returns false when some
     // covers fell outside the area: the shapes must then be drawn another way.
