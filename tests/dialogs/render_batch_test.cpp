@@ -226,9 +226,16 @@ TEST_F(ExportWindowTest, BatchRowsStartPauseDeleteAndProgressLabel)
     batch->KeyDown(KEY_DELETE, 0);
     ASSERT_EQ(batch->fList->CountItems(), 1);
 
+    // Frames already on their way to the file writers still land after the pause, later on a
+    // busy machine: once the count has held for a second, nothing more comes until Continue.
     const std::string folder = fRoot.File("projects/first");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const int paused = CountFiles(folder, ".png");
+    int paused = -1;
+    for (int held = 0, polls = 0; held < 5 && polls < 300; polls++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const int now = CountFiles(folder, ".png");
+        held = now == paused ? held + 1 : 0;
+        paused = now;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(CountFiles(folder, ".png"), paused);
 
