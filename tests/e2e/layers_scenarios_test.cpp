@@ -374,10 +374,13 @@ TEST_F(LayersScenarios, ASwatchColourFillsTheNextShape)
     const int cy = canvas.y + canvas.height / 2;
     Drag(cx - 60, cy - 40, cx + 60, cy + 40);
     int fill[3] = { -1, -1, -1 };
+    // The release is taken before the shape is painted: wait for the canvas there to change, as
+    // the empty canvas's own colour would pass for a light fill.
+    const std::string empty = PixelText(before, cx + 30, cy + 20);
     std::string seen;
     ShotWhen("swatch-drawn", [&](const std::string& shot) {
         seen = PixelText(shot, cx + 30, cy + 20);
-        return std::sscanf(seen.c_str(), "%d,%d,%d", &fill[0], &fill[1], &fill[2]) == 3 && fill[1] > 150;
+        return seen != empty && std::sscanf(seen.c_str(), "%d,%d,%d", &fill[0], &fill[1], &fill[2]) == 3;
     });
     for (int c = 0; c < 3; c++)
         EXPECT_NEAR(fill[c], picked[c], 12) << "the fill " << seen << ", the swatch " << PixelText(before, sx, sy);
