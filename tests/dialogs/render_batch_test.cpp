@@ -137,11 +137,14 @@ TEST_F(ExportWindowTest, AFailedRenderIsToldWithItsReasonAndLeavesSaveAndCopyOff
     VornDoc doc;
     ShapeDocument(doc, 40, 30, 24, 1, 1);
     auto* window = new RecordingRenderWnd(&doc, true, nullptr);
-    // Without its target image the job stops on its first step. Taken before the window shows:
-    // its first paint starts the render.
-    window->fLayer->fView->fRenderImage.Free();
+    // Laying the window out may already have started the render. Once that render has ended
+    // the view starts afresh without its target image, on which the job stops at its first step.
+    RenderView* view = window->fLayer->fView;
+    view->StopRender();
+    view->fFinished = view->fStopRequested = view->fCompleted = view->fReported = false;
+    view->fRenderImage.Free();
     window->Show();
-    window->fLayer->fView->DrawDirect();
+    view->DrawDirect();
     ASSERT_TRUE(PumpUntil([&] { return !window->failures.empty(); })) << "the failure was never told";
     ASSERT_EQ(window->failures.size(), 1u);
     EXPECT_NE(window->failures[0].find("Nothing to render"), std::string::npos) << window->failures[0];
