@@ -56,6 +56,10 @@ protected:
     ~SmoothCoverageSink() = default;
 };
 
+// A run of covers cut to the columns of a width x height target; false when nothing of it lies
+// on the target.
+bool ClipCoverRun(int32_t width, int32_t height, int32_t& x, int32_t y, int32_t& count, const uint8_t*& covers);
+
 struct DrawBounds {
     float minX;
     float minY;
@@ -380,8 +384,6 @@ private:
     // FillPolyline through the cell grid; false, having drawn nothing, when the grid cannot take
     // the polyline.
     bool FillSmallSmoothPolygon(const QV_Vector2* points, int32_t count);
-    // A run of covers cut to the target's columns; false when nothing of it is on the target.
-    bool ClipToTarget(int32_t& x, int32_t y, int32_t& count, const uint8_t*& covers) const;
 
     // Lines helpers.
     void WritePixel(int32_t x, int32_t y);

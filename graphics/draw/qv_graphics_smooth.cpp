@@ -149,17 +149,17 @@ void SmoothCoverageSink::CoverRow(int32_t x, int32_t y, int32_t count, const uin
         [this](int32_t runX, int32_t runY, int32_t n, const uint8_t* run) { Covers(runX, runY, n, run); });
 }
 
-bool QV_Graphics::ClipToTarget(int32_t& x, int32_t y, int32_t& count, const uint8_t*& covers) const
+bool ClipCoverRun(int32_t width, int32_t height, int32_t& x, int32_t y, int32_t& count, const uint8_t*& covers)
 {
-    if (y < 0 || y >= fTarget.height)
+    if (y < 0 || y >= height)
         return false;
     if (x < 0) {
         count += x;
         covers -= x;
         x = 0;
     }
-    if (x + count > fTarget.width)
-        count = fTarget.width - x;
+    if (x + count > width)
+        count = width - x;
     return count > 0;
 }
 
@@ -176,7 +176,7 @@ void QV_Graphics::SweepToSink()
         for (auto span = scanline.begin(); spans > 0; --spans, ++span) {
             int32_t x = span->x, count = span->len;
             const uint8_t* covers = span->covers;
-            if (ClipToTarget(x, scanline.y(), count, covers))
+            if (ClipCoverRun(fTarget.width, fTarget.height, x, scanline.y(), count, covers))
                 fSmoothSink->Covers(x, scanline.y(), count, covers);
         }
     }
@@ -245,7 +245,7 @@ bool QV_Graphics::FillSmallSmoothPolygon(const QV_Vector2* points, int32_t count
     fCellGrid->Edges(corners, count);
     if (fSmoothSink) {
         fCellGrid->Sweep([this](int32_t x, int32_t y, int32_t n, const uint8_t* covers) {
-            if (ClipToTarget(x, y, n, covers))
+            if (ClipCoverRun(fTarget.width, fTarget.height, x, y, n, covers))
                 fSmoothSink->CoverRow(x, y, n, covers);
         });
     } else {

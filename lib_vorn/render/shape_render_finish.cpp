@@ -86,16 +86,7 @@ void DirectFillComposite::Covers(int32_t x, int32_t y, int32_t count, const uint
 {
     const int32_t row = y - fOffset;
     int32_t column = x - fOffset;
-    if (row < 0 || row >= fTarget.height)
-        return;
-    if (column < 0) {
-        count += column;
-        covers -= column;
-        column = 0;
-    }
-    if (column + count > fTarget.width)
-        count = fTarget.width - column;
-    if (count <= 0)
+    if (!ClipCoverRun(fTarget.width, fTarget.height, column, row, count, covers))
         return;
     // The rasteriser goes down the shape a row at a time: asking for the row below ahead hides
     // the memory's latency behind this row's work.
