@@ -5,6 +5,7 @@
 #include "panel_hooks.h"
 #include "periphery_commands.h"
 #include "plat_atomic_file.h"
+#include "plat_machine.h"
 #include "plat_quit_signals.h"
 #include "shell_hooks.h"
 #include "qv_entry.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    PlatKeepLargeBlocks();
     PlatIgnoreFileSizeSignal();
     // A termination signal is the quit command: the run ends by its normal path and the
     // settings are written.

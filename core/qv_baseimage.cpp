@@ -1,8 +1,13 @@
 #include "qv_baseimage.h"
 #include <cstddef>
-#include <new>
+#include <cstdlib>
 
 #include "plat_machine.h"
+
+void QV_BaseImage::PixelsFree::operator()(uint8_t* pixels) const
+{
+    std::free(pixels);
+}
 
 QV_BaseImage::~QV_BaseImage()
 {
@@ -36,11 +41,10 @@ int32_t QV_BaseImage::Allocate(int32_t width, int32_t height, int32_t depth)
     buffer.bytesPerPixel = bytesPerPixel;
     buffer.rowBytes = static_cast<int32_t>(rowBytes);
 
-    allocation.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+    allocation.reset(static_cast<uint8_t*>(PlatAllocatePixels(size_t(size))));
     if (!allocation)
         return -1;
     buffer.pixels = allocation.get();
-    PlatAdviseLargePages(buffer.pixels, size_t(size));
     return 0;
 }
 

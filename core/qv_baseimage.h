@@ -9,6 +9,11 @@
 // elsewhere by overriding Allocate and Free.
 class QV_BaseImage {
 public:
+    // Pixel blocks come from PlatAllocatePixels.
+    struct PixelsFree {
+        void operator()(uint8_t* pixels) const;
+    };
+
     // No image exceeds this many pixels: it keeps every byte offset of a
     // 32-bit raster inside int32 and stops forged file headers from asking
     // for absurd blocks.
@@ -38,5 +43,5 @@ public:
     int32_t GetSubPixelBuffer(QV_Rect rect, QV_PixelBuffer& out) const;
 
     QV_PixelBuffer buffer;
-    std::unique_ptr<uint8_t[]> allocation;
+    std::unique_ptr<uint8_t[], PixelsFree> allocation;
 };

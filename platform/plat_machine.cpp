@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <thread>
@@ -37,13 +39,25 @@ int64_t PlatAvailableMemory()
     return bytes;
 }
 
-void PlatAdviseLargePages(void* block, size_t bytes)
+void PlatKeepLargeBlocks()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
+void* PlatAllocatePixels(size_t bytes)
 {
     // The size of the system's large pages on the machines the program runs on.
-    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kLargePage - 1);
-    if (!block || end <= start)
-        return;
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    constexpr size_t kLargePage = size_t(2) << 20;
+    if (bytes < kLargePage)
+        return std::malloc(bytes == 0 ? 1 : bytes);
+    // The last large page is whole where that costs at most a third more (a 1080p frame or
+    // picture); otherwise its used part stays on small pages.
+    const size_t rounded = (bytes + kLargePage - 1) & ~(kLargePage - 1);
+    const size_t size = (rounded - bytes) * 3 <= bytes ? rounded : bytes;
+    void* block = nullptr;
+    if (posix_memalign(&block, kLargePage, size) != 0)
+        return nullptr;
+    madvise(block, size & ~(kLargePage - 1), MADV_HUGEPAGE);
+    return block;
 }

@@ -9,7 +9,15 @@ int32_t PlatUsableProcessors();
 // The memory the system can give without swapping, in bytes; -1 when it does not say.
 int64_t PlatAvailableMemory();
 
-// Asks the system to back a large block with large pages where it can: a frame-sized block then
-// costs a few page faults instead of thousands on its first use. Only advice; small blocks and
-// systems without large pages are left as they are.
-void PlatAdviseLargePages(void* block, size_t bytes);
+// Blocks up to 32 MB (frames, pictures, a movie encoder's buffers) come from the heaps, and up to
+// 64 MB of freed memory stays at the top of a heap for the next ones, rather than each being
+// mapped afresh and given back: every page of a fresh mapping is a page fault on its first use,
+// which made a movie encoder's first frames take four times their steady time. Called once, at
+// the start of a program.
+void PlatKeepLargeBlocks();
+
+// A block of at least that many bytes for pixels, released with std::free; null when there is no
+// memory. A block of a large page or more starts on one and asks the system to back it with them
+// where it can: a frame then costs a few page faults on its first use instead of thousands, which
+// on the render threads' first frames took as long as the rendering.
+void* PlatAllocatePixels(size_t bytes);

@@ -1,12 +1,14 @@
 #include "plat_movie_out.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "plat_atomic_file.h"
+#include "plat_machine.h"
 #include "plat_media_internal.h"
 #include "plat_movie_mux.h"
 
@@ -80,9 +82,24 @@ bool ConvertInto(SwsContext* scaler, const uint8_t* top, ptrdiff_t rowBytes, AVF
 // the last of them is done with it and the encoder has let go of every picture.
 using PicturePool = std::shared_ptr<AVBufferPool>;
 
+// A picture's memory, on large pages: a 1080p picture is about 800 small pages, each one's first
+// use a page fault, which on the render threads' first frames measured as long as the conversion
+// itself.
+AVBufferRef* AllocatePicture(size_t bytes)
+{
+    void* block = PlatAllocatePixels(bytes);
+    if (!block)
+        return nullptr;
+    AVBufferRef* buffer = av_buffer_create(
+        static_cast<uint8_t*>(block), bytes, [](void*, uint8_t* data) { std::free(data); }, nullptr, 0);
+    if (!buffer)
+        std::free(block);
+    return buffer;
+}
+
 PicturePool MakePicturePool(int bytes)
 {
-    AVBufferPool* pool = bytes > 0 ? av_buffer_pool_init(size_t(bytes), nullptr) : nullptr;
+    AVBufferPool* pool = bytes > 0 ? av_buffer_pool_init(size_t(bytes), AllocatePicture) : nullptr;
     if (!pool)
         return nullptr;
     // Without memory for the count, the deleter has already released the pool.
