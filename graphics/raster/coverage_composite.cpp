@@ -121,6 +121,23 @@ struct CoverageRow {
     }
 
 #if defined(__SSE2__)
+    // Four pixels all under one coverage, as Four does them: the colour's share is the same for
+    // each, worked out once (`take`), and each pixel keeps its own times `keepBy`, 255 less the
+    // coverage.
+    void FourUnder(__m128i take, __m128i keepBy, uint8_t* d) const
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+        const __m128i low = _mm_add_epi16(take, DivideBy255(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), keepBy)));
+        const __m128i high = _mm_add_epi16(take, DivideBy255(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), keepBy)));
+        __m128i out = _mm_packus_epi16(low, high);
+        if (!mergeAlpha) {
+            const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+            out = _mm_or_si128(_mm_andnot_si128(alpha, out), _mm_and_si128(alpha, pixels));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+    }
+
     // DivideLanesBy255 on eight lanes.
     static __m128i DivideBy255(__m128i lanes)
     {
@@ -224,12 +241,25 @@ CoverageRunComposite::CoverageRunComposite(rgb_color color, bool mergeAlpha, uin
 void CoverageRunComposite::FadedRun(const uint8_t* covers, int32_t count, uint8_t* d) const
 {
     const CoverageRow walk { fColour, fColourLanes, fMergeAlpha };
+#if defined(__SSE2__)
+    // A shape's inside, most of a translucent fill, is whole covers: one coverage for all of it.
+    const __m128i inside = _mm_set1_epi16(fCoverFade[255]);
+    const __m128i insideTake
+        = CoverageRow::DivideBy255(_mm_mullo_epi16(_mm_set1_epi64x(int64_t(fColourLanes)), inside));
+    const __m128i insideKeepBy = _mm_sub_epi16(_mm_set1_epi16(255), inside);
+#endif
     int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         uint32_t four;
         std::memcpy(&four, covers + i, sizeof four);
         if (four == 0)
             continue;
+#if defined(__SSE2__)
+        if (four == ~uint32_t(0)) {
+            walk.FourUnder(insideTake, insideKeepBy, d + 4 * i);
+            continue;
+        }
+#endif
         const uint8_t coverage[4] = { fCoverFade[covers[i]], fCoverFade[covers[i + 1]],
             fCoverFade[covers[i + 2]], fCoverFade[covers[i + 3]] };
         walk.Four(coverage, d + 4 * i);
