@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "coverage_composite.h"
 #include "raster_rows.h"
@@ -55,7 +58,23 @@ void CoverageAccumulator::Covers(int32_t x, int32_t y, int32_t count, const uint
     const int32_t row = y - fArea.top;
     const int32_t column = x - fArea.left;
     uint8_t* bytes = fCoverage.get() + size_t(row) * size_t(fWidth) + column;
-    for (int32_t i = 0; i < count; i++) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Eight at a time, as below: (255 - byte) x cover fits 16 bits, and its product with 255
+    // shifted down 16 is the high half of that product.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    for (; i + 8 <= count; i += 8) {
+        const __m128i before = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)), zero);
+        const __m128i cover = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + i)), zero);
+        const __m128i room = _mm_mullo_epi16(_mm_sub_epi16(full, before), cover);
+        const __m128i blended = _mm_add_epi16(before, _mm_mulhi_epu16(room, full));
+        const __m128i whole = _mm_cmpeq_epi16(cover, full);
+        const __m128i after = _mm_or_si128(_mm_andnot_si128(whole, blended), _mm_and_si128(whole, full));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(after, after));
+    }
+#endif
+    for (; i < count; i++) {
         const int32_t cover = covers[i];
         // What the smooth renderer's blend of opaque white does to the byte.
         bytes[i] = cover == 255 ? 255 : uint8_t(bytes[i] + ((255 - bytes[i]) * 255 * cover >> 16));
