@@ -49,13 +49,15 @@ void* PlatAllocatePixels(size_t bytes)
 {
     // The size of the system's large pages on the machines the program runs on.
     constexpr size_t kLargePage = size_t(2) << 20;
+    // The widest vector loads the movie and image libraries make need their rows this aligned.
+    constexpr size_t kVectorAlign = 64;
+    void* block = nullptr;
     if (bytes < kLargePage)
-        return std::malloc(bytes == 0 ? 1 : bytes);
+        return posix_memalign(&block, kVectorAlign, bytes == 0 ? 1 : bytes) == 0 ? block : nullptr;
     // The last large page is whole where that costs at most a third more (a 1080p frame or
     // picture); otherwise its used part stays on small pages.
     const size_t rounded = (bytes + kLargePage - 1) & ~(kLargePage - 1);
     const size_t size = (rounded - bytes) * 3 <= bytes ? rounded : bytes;
-    void* block = nullptr;
     if (posix_memalign(&block, kLargePage, size) != 0)
         return nullptr;
     madvise(block, size & ~(kLargePage - 1), MADV_HUGEPAGE);

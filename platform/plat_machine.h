@@ -17,7 +17,8 @@ int64_t PlatAvailableMemory();
 void PlatKeepLargeBlocks();
 
 // A block of at least that many bytes for pixels, released with std::free; null when there is no
-// memory. A block of a large page or more starts on one and asks the system to back it with them
-// where it can: a frame then costs a few page faults on its first use instead of thousands, which
-// on the render threads' first frames took as long as the rendering.
+// memory. Every block starts on 64 bytes, as the movie library's vector code needs. A block of a
+// large page or more starts on one and asks the system to back it with them where it can: a
+// frame then costs a few page faults on its first use instead of thousands, which on the render
+// threads' first frames took as long as the rendering.
 void* PlatAllocatePixels(size_t bytes);

@@ -9,8 +9,9 @@ namespace {
 
 constexpr size_t kLargePage = size_t(2) << 20;
 
-// Every byte asked for is the caller's (the sanitiser sees any write past the block), and a
-// block of a large page or more starts on one, so that its pages can be large from the first.
+// Every byte asked for is the caller's (the sanitiser sees any write past the block), every block
+// suits the widest vector loads, and a block of a large page or more starts on one, so that its
+// pages can be large from the first.
 TEST(PlatAllocatePixels, GivesEveryByteAndLargeBlocksStartOnALargePage)
 {
     // A 1080p frame, a 1080p picture, just over one large page, small.
@@ -22,6 +23,7 @@ TEST(PlatAllocatePixels, GivesEveryByteAndLargeBlocksStartOnALargePage)
             std::memset(block, 0x5A, bytes);
             EXPECT_EQ(block[bytes - 1], 0x5A);
         }
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u);
         if (bytes >= kLargePage) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % kLargePage, 0u);
         }
