@@ -79,6 +79,53 @@ inline void SmoothCellGrid::Rows::Touch(int32_t ey, int32_t exA, int32_t exB) co
         last[r] = exB;
 }
 
+namespace {
+
+// p / d rounded down, with the remainder that leaves (0 to d - 1), as the cell store divides.
+struct FloorDivision {
+    int32_t quotient;
+    int32_t remainder;
+    FloorDivision(int32_t p, int32_t d)
+        : quotient(p / d)
+        , remainder(p % d)
+    {
+        if (remainder < 0) {
+            quotient--;
+            remainder += d;
+        }
+    }
+};
+
+// The whole steps of p / d, one after another: each the quotient rounded down, one more whenever
+// the remainders carried from the first division on come to a whole d, so that the steps add up
+// exactly.
+class CarriedSteps {
+public:
+    CarriedSteps(int32_t p, int32_t d, int32_t carried)
+        : fStep(p, d)
+        , fCarried(carried - d)
+        , fDivisor(d)
+    {
+    }
+    int32_t Next()
+    {
+        int32_t step = fStep.quotient;
+        fCarried += fStep.remainder;
+        if (fCarried >= 0) {
+            fCarried -= fDivisor;
+            step++;
+        }
+        return step;
+    }
+
+private:
+    FloorDivision fStep;
+    int32_t fCarried;
+    int32_t fDivisor;
+};
+
+} // namespace
+
 // The cells of one row from x1 to x2 (24.8), the edge rising or falling from y1 to y2 within the
 // row (0..256). The steps, divisions and their rounding are the cell store's own; the store
 // divides in 64 bits, but within the grid's box every product fits in 32 and the quotients and
@@ -109,32 +156,16 @@ inline void SmoothCellGrid::Rows::Horizontal(int32_t ey, int32_t x1, int32_t y1,
         incr = -1;
         dx = -dx;
     }
-    int32_t delta = p / dx;
-    int32_t mod = p % dx;
-    if (mod < 0) {
-        delta--;
-        mod += dx;
-    }
+    const FloorDivision start(p, dx);
+    int32_t delta = start.quotient;
     row[ex1 - left].cover += delta;
     row[ex1 - left].area += (fx1 + first) * delta;
     ex1 += incr;
     y1 += delta;
     if (ex1 != ex2) {
-        p = kScale * (y2 - y1 + delta);
-        int32_t lift = p / dx;
-        int32_t rem = p % dx;
-        if (rem < 0) {
-            lift--;
-            rem += dx;
-        }
-        mod -= dx;
+        CarriedSteps steps(kScale * (y2 - y1 + delta), dx, start.remainder);
         while (ex1 != ex2) {
-            delta = lift;
-            mod += rem;
-            if (mod >= 0) {
-                mod -= dx;
-                delta++;
-            }
+            delta = steps.Next();
             row[ex1 - left].cover += delta;
             row[ex1 - left].area += kScale * delta;
             y1 += delta;
@@ -200,32 +231,14 @@ void SmoothCellGrid::Rows::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) 
         incr = -1;
         dy = -dy;
     }
-    int32_t delta = p / dy;
-    int32_t mod = p % dy;
-    if (mod < 0) {
-        delta--;
-        mod += dy;
-    }
-    int32_t xFrom = x1 + delta;
+    const FloorDivision start(p, dy);
+    int32_t xFrom = x1 + start.quotient;
     Horizontal(ey, x1, fy1, xFrom, first);
     ey += incr;
     if (ey != ey2) {
-        p = kScale * dx;
-        int32_t lift = p / dy;
-        int32_t rem = p % dy;
-        if (rem < 0) {
-            lift--;
-            rem += dy;
-        }
-        mod -= dy;
+        CarriedSteps steps(kScale * dx, dy, start.remainder);
         while (ey != ey2) {
-            delta = lift;
-            mod += rem;
-            if (mod >= 0) {
-                mod -= dy;
-                delta++;
-            }
-            const int32_t xTo = xFrom + delta;
+            const int32_t xTo = xFrom + steps.Next();
             Horizontal(ey, xFrom, kScale - first, xTo, first);
             xFrom = xTo;
             ey += incr;
