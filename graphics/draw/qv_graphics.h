@@ -58,7 +58,8 @@ protected:
 
 // A run of covers cut to the columns of a width x height target; false when nothing of it lies
 // on the target.
-bool ClipCoverRun(int32_t width, int32_t height, int32_t& x, int32_t y, int32_t& count, const uint8_t*& covers);
+bool ClipCoverRun(
+    int32_t width, int32_t height, int32_t& x, int32_t y, int32_t& count, const uint8_t*& covers);
 
 struct DrawBounds {
     float minX;

@@ -149,7 +149,8 @@ void SmoothCoverageSink::CoverRow(int32_t x, int32_t y, int32_t count, const uin
         [this](int32_t runX, int32_t runY, int32_t n, const uint8_t* run) { Covers(runX, runY, n, run); });
 }
 
-bool ClipCoverRun(int32_t width, int32_t height, int32_t& x, int32_t y, int32_t& count, const uint8_t*& covers)
+bool ClipCoverRun(
+    int32_t width, int32_t height, int32_t& x, int32_t y, int32_t& count, const uint8_t*& covers)
 {
     if (y < 0 || y >= height)
         return false;

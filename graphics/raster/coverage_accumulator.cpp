@@ -65,8 +65,10 @@ void CoverageAccumulator::Covers(int32_t x, int32_t y, int32_t count, const uint
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
     for (; i + 8 <= count; i += 8) {
-        const __m128i before = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)), zero);
-        const __m128i cover = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + i)), zero);
+        const __m128i before
+            = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i)), zero);
+        const __m128i cover
+            = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + i)), zero);
         const __m128i room = _mm_mullo_epi16(_mm_sub_epi16(full, before), cover);
         const __m128i blended = _mm_add_epi16(before, _mm_mulhi_epu16(room, full));
         const __m128i whole = _mm_cmpeq_epi16(cover, full);

@@ -128,8 +128,10 @@ struct CoverageRow {
     {
         const __m128i zero = _mm_setzero_si128();
         const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-        const __m128i low = _mm_add_epi16(take, DivideBy255(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), keepBy)));
-        const __m128i high = _mm_add_epi16(take, DivideBy255(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), keepBy)));
+        const __m128i low
+            = _mm_add_epi16(take, DivideBy255(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), keepBy)));
+        const __m128i high
+            = _mm_add_epi16(take, DivideBy255(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), keepBy)));
         __m128i out = _mm_packus_epi16(low, high);
         if (!mergeAlpha) {
             const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));

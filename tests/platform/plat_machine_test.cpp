@@ -15,7 +15,8 @@ constexpr size_t kLargePage = size_t(2) << 20;
 TEST(PlatAllocatePixels, GivesEveryByteAndLargeBlocksStartOnALargePage)
 {
     // A 1080p frame, a 1080p picture, just over one large page, small.
-    for (const size_t bytes : { size_t(1920) * 1080 * 4, size_t(3110400), kLargePage + 4096, size_t(64), size_t(0) }) {
+    for (const size_t bytes :
+        { size_t(1920) * 1080 * 4, size_t(3110400), kLargePage + 4096, size_t(64), size_t(0) }) {
         SCOPED_TRACE(bytes);
         auto* block = static_cast<uint8_t*>(PlatAllocatePixels(bytes));
         ASSERT_NE(block, nullptr);
