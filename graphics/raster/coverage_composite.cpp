@@ -5,9 +5,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "coverage_composite_wide.h"
 #include "raster_alpha.h"
 #include "raster_overlap.h"
 #include "raster_rows.h"
+#include "wide_vector_unit.h"
 
 namespace {
 
@@ -250,7 +252,7 @@ void CoverageRunComposite::FadedRun(const uint8_t* covers, int32_t count, uint8_
         = CoverageRow::DivideBy255(_mm_mullo_epi16(_mm_set1_epi64x(int64_t(fColourLanes)), inside));
     const __m128i insideKeepBy = _mm_sub_epi16(_mm_set1_epi16(255), inside);
 #endif
-    int32_t i = 0;
+    int32_t i = HasWideVectorUnit() ? WideFadedRun(fColourLanes, fMergeAlpha, fCoverFade, covers, count, d) : 0;
     for (; i + 4 <= count; i += 4) {
         uint32_t four;
         std::memcpy(&four, covers + i, sizeof four);
@@ -318,7 +320,8 @@ void CoverageRunComposite::Mask(const uint8_t* mask, int32_t count, uint8_t* d) 
         four(k);
         four(k + 4);
     };
-    int32_t i = 0;
+    int32_t i
+        = HasWideVectorUnit() ? WideMask(fColourLanes, fMergeAlpha, fFaded ? fFade : nullptr, mask, count, d) : 0;
     // An outline's rows are mostly clear between its two sides: 32 bytes at a time there, then
     // eight.
     for (; i + 32 <= count; i += 32) {

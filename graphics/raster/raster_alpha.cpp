@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include "wide_vector_unit.h"
+#if defined(CELVANE_WIDE_VECTORS)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -86,6 +90,42 @@ __m128i DivideFour(__m128i four)
 } // namespace
 #endif
 
+#if defined(CELVANE_WIDE_VECTORS)
+namespace {
+
+// DivideFour's arithmetic on eight pixels at a time, for the processors that have the wider unit:
+// the same single-precision operations, so the same bits. Answers how many pixels of the row it
+// took, a multiple of eight.
+CELVANE_WIDE_TARGET int32_t DivideEights(uint8_t* p, int32_t width)
+{
+    const __m256i byteMask = _mm256_set1_epi32(0xff);
+    const __m256i ceiling = _mm256_set1_epi32(255);
+    const __m256i none = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi8(-1);
+    const __m256 numerator = _mm256_set1_ps(255.0f);
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8, p += 32) {
+        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(eight, none), _mm256_cmpeq_epi8(eight, full));
+        if ((uint32_t(_mm256_movemask_epi8(ends)) & 0x88888888u) == 0x88888888u)
+            continue;
+        const __m256i alpha = _mm256_srli_epi32(eight, 24);
+        const __m256 scale = _mm256_div_ps(numerator, _mm256_cvtepi32_ps(alpha));
+        __m256i out = _mm256_slli_epi32(alpha, 24);
+        for (int shift = 0; shift < 24; shift += 8) {
+            const __m256i v = _mm256_and_si256(_mm256_srl_epi32(eight, _mm_cvtsi32_si128(shift)), byteMask);
+            const __m256i d = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(v), scale));
+            out = _mm256_or_si256(out, _mm256_sll_epi32(_mm256_min_epi32(d, ceiling), _mm_cvtsi32_si128(shift)));
+        }
+        const __m256i clear = _mm256_cmpeq_epi32(alpha, none);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(out, eight, clear));
+    }
+    return x;
+}
+
+} // namespace
+#endif
+
 void UnpremultiplyRaster(const QV_PixelBuffer& raster)
 {
     if (!Is32BitWithPixels(raster))
@@ -108,9 +148,18 @@ void UnpremultiplyRaster(const QV_PixelBuffer& raster)
     // The arithmetic stands in for the table only once the table is what it computes.
     const bool computed = BlendTablesBuilt() && endsKeep;
 #endif
+#if defined(CELVANE_WIDE_VECTORS)
+    const bool eights = computed && HasWideVectorUnit();
+#endif
     for (int32_t y = 0; y < raster.height; y++) {
         uint8_t* p = RasterRow(raster, y);
         int32_t x = 0;
+#if defined(CELVANE_WIDE_VECTORS)
+        if (eights) {
+            x = DivideEights(p, raster.width);
+            p += 4 * x;
+        }
+#endif
 #if defined(__SSE2__)
         // Four pixels at a time, passed over while every alpha is 0 or 255.
         for (; computed && x + 4 <= raster.width; x += 4, p += 16) {

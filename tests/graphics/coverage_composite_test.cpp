@@ -11,12 +11,24 @@
 #include "raster_alpha.h"
 #include "raster_blit.h"
 #include "raster_rows.h"
+#include "wide_vector_unit.h"
 
 namespace {
 
 class CoverageComposite : public ::testing::Test {
 protected:
     void SetUp() override { BuildBlendTables(); }
+};
+
+// The blends that have a wider form on some processors, run in each form this processor has.
+class CoverageCompositeForms : public CoverageComposite, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        CoverageComposite::SetUp();
+        gWideVectorsAllowed = GetParam();
+    }
+    void TearDown() override { gWideVectorsAllowed = true; }
 };
 
 uint32_t Next(uint32_t& state)
@@ -118,7 +130,7 @@ TEST_F(CoverageComposite, MatchesColouringThenTheAlphaComposite)
 // Every coverage over destinations of random bytes and every kind of alpha, through the walk of a
 // mask row that blends several pixels at once, opaque and faded: byte for byte what colouring the
 // mask, fading it and the plain alpha composite give.
-TEST_F(CoverageComposite, MaskRowsMatchTheAlphaCompositeAtEveryCoverage)
+TEST_P(CoverageCompositeForms, MaskRowsMatchTheAlphaCompositeAtEveryCoverage)
 {
     const rgb_color color { 7, 250, 128, 255 };
     uint32_t state = 3;
@@ -168,7 +180,7 @@ TEST_F(CoverageComposite, OtherDepthsDoNothing)
 // drawing it in opaque white into a clear mask and compositing the mask gives, at full opacity and
 // faded: a shape of curved and straight edges, whole and cut by every edge of the raster, over
 // destinations of every alpha.
-TEST_F(CoverageComposite, RunsFromTheRasteriserMatchTheMaskComposite)
+TEST_P(CoverageCompositeForms, RunsFromTheRasteriserMatchTheMaskComposite)
 {
     struct Sink final : SmoothCoverageSink {
         Sink(OwnedRaster& destination, const CoverageRunComposite& run)
@@ -183,28 +195,29 @@ TEST_F(CoverageComposite, RunsFromTheRasteriserMatchTheMaskComposite)
         OwnedRaster& destination;
         const CoverageRunComposite& run;
     };
-    const auto addBlob = [](QV_Graphics& g, float cx, float cy) {
+    // r is half the blob's width; a wide one has runs of eight and more whole covers.
+    const auto addBlob = [](QV_Graphics& g, float cx, float cy, float r) {
         g.BeginShape();
-        g.AddCurve({ cx - 9, cy }, { cx - 9, cy - 12 }, { cx + 9, cy - 12 }, { cx + 9, cy });
-        g.AddLine(cx + 9, cy, cx + 2, cy + 7.3f);
-        g.AddLine(cx + 2, cy + 7.3f, cx - 9, cy);
+        g.AddCurve({ cx - r, cy }, { cx - r, cy - 12 }, { cx + r, cy - 12 }, { cx + r, cy });
+        g.AddLine(cx + r, cy, cx + 2, cy + 7.3f);
+        g.AddLine(cx + 2, cy + 7.3f, cx - r, cy);
         g.EndShape();
     };
     const rgb_color color { 12, 180, 240, 255 };
     uint32_t state = 11;
     for (const int32_t opacity : { 255, 254, 153, 1 })
         for (const bool merge : { true, false }) {
-            for (const auto& at :
-                { QV_Vector2 { 15.5f, 14.2f }, QV_Vector2 { 2.3f, 3.7f }, QV_Vector2 { 27.6f, 21.1f } }) {
-                SCOPED_TRACE(testing::Message()
-                    << "opacity " << opacity << " at " << at.x << "," << at.y << (merge ? " merge" : ""));
+            for (const auto& at : { QV_Vector3 { 15.5f, 14.2f, 9 }, QV_Vector3 { 2.3f, 3.7f, 9 },
+                     QV_Vector3 { 27.6f, 21.1f, 9 }, QV_Vector3 { 14.6f, 15.3f, 14 } }) {
+                SCOPED_TRACE(testing::Message() << "opacity " << opacity << " at " << at.x << "," << at.y << " half width "
+                                                << at.z << (merge ? " merge" : ""));
                 OwnedRaster mask(30, 24, 32);
                 OwnedRaster expected(30, 24, 32);
                 OwnedRaster actual(30, 24, 32);
                 FillAlike(expected, actual, state);
                 QV_Graphics masked;
                 DrawWhiteInto(masked, mask);
-                addBlob(masked, at.x, at.y);
+                addBlob(masked, at.x, at.y, at.z);
                 CompositeCoverage(mask.buffer, color, expected.buffer, 0, 0, merge, false, uint8_t(opacity));
 
                 QV_Graphics direct;
@@ -214,7 +227,7 @@ TEST_F(CoverageComposite, RunsFromTheRasteriserMatchTheMaskComposite)
                 const CoverageRunComposite run(color, merge, uint8_t(opacity));
                 Sink sink(actual, run);
                 direct.fSmoothSink = &sink;
-                addBlob(direct, at.x, at.y);
+                addBlob(direct, at.x, at.y, at.z);
                 for (int32_t y = 0; y < 24; y++) {
                     for (int32_t x = 0; x < 30; x++) {
                         ASSERT_EQ(actual.Get32(x, y), expected.Get32(x, y)) << x << "," << y;
@@ -230,7 +243,7 @@ TEST_F(CoverageComposite, RunsFromTheRasteriserMatchTheMaskComposite)
 // they must give the destination what stroking them one by one in opaque white into a clear mask
 // and compositing the mask gives: strokes inside the raster, across its edges and outside the
 // smaller destination, which sits `offset` pixels into the raster. The accumulator is empty after.
-TEST_F(CoverageComposite, GatheredStrokesMatchTheMaskComposite)
+TEST_P(CoverageCompositeForms, GatheredStrokesMatchTheMaskComposite)
 {
     const QV_Vector2 strokes[][4] = {
         { { 5.2f, 6.1f }, { 14.7f, 2.3f }, { 22.5f, 9.9f }, { 30.4f, 8.2f } },
@@ -298,3 +311,6 @@ TEST_F(CoverageComposite, GatheredStrokesMatchTheMaskComposite)
         for (int32_t x = 0; x < 34; x++)
             ASSERT_EQ(actual.Get32(x, y), expected.Get32(x, y)) << x << "," << y;
 }
+
+INSTANTIATE_TEST_SUITE_P(EachForm, CoverageCompositeForms, ::testing::Values(true, false),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Narrow"; });

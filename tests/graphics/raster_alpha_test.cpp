@@ -1,6 +1,7 @@
 #include "blend_tables.h"
 #include "owned_raster.h"
 #include "raster_alpha.h"
+#include "wide_vector_unit.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,14 @@ TEST(UnpremultiplyRaster, DividesColourByAlpha)
     EXPECT_EQ(r.Get32(2, 0), Pixel32(7, 254, 254, 254)) << "the single-precision table";
 }
 
-TEST(UnpremultiplyRaster, EveryAlphaAndColourGoesThroughTheTable)
+// In each form this processor has: four pixels a step, or eight where it has the wider unit.
+class UnpremultiplyForms : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { gWideVectorsAllowed = GetParam(); }
+    void TearDown() override { gWideVectorsAllowed = true; }
+};
+
+TEST_P(UnpremultiplyForms, EveryAlphaAndColourGoesThroughTheTable)
 {
     BuildBlendTables();
     OwnedRaster r(256, 256, 32);
@@ -86,3 +94,6 @@ TEST(UnpremultiplyRaster, EveryAlphaAndColourGoesThroughTheTable)
                 << "alpha " << a << " colour " << v;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachForm, UnpremultiplyForms, ::testing::Values(true, false),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Narrow"; });

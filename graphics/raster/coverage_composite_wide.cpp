@@ -1,0 +1,148 @@
+#include "coverage_composite_wide.h"
+
+#include <cstring>
+
+#include "wide_vector_unit.h"
+
+#if defined(CELVANE_WIDE_VECTORS)
+#include <immintrin.h>
+
+namespace {
+
+uint64_t Load64(const uint8_t* p)
+{
+    uint64_t value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// A product of two bytes in each 16-bit lane divided by 255, rounded down.
+CELVANE_WIDE_TARGET inline __m256i DivideBy255(__m256i lanes)
+{
+    const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(lanes, _mm256_set1_epi16(1)), _mm256_srli_epi16(lanes, 8));
+    return _mm256_srli_epi16(sum, 8);
+}
+
+// Eight pixels, their bytes spread over two vectors of 16-bit lanes the way the unpacks lay them
+// out: in each 128-bit half, the low vector holds that half's first two pixels, the high one its
+// last two.
+struct EightPixels {
+    uint64_t colourLanes;
+    bool mergeAlpha;
+
+    // Alpha from before unless the coverage merges into it.
+    CELVANE_WIDE_TARGET inline void Store(__m256i out, __m256i before, uint8_t* d) const
+    {
+        if (!mergeAlpha) {
+            const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+            out = _mm256_or_si256(_mm256_andnot_si256(alpha, out), _mm256_and_si256(alpha, before));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+    }
+
+    // Each channel colour x c / 255 + channel x (255 - c) / 255, each product rounded down, with
+    // the coverage c of its own pixel (eight bytes).
+    CELVANE_WIDE_TARGET inline void Blend(uint64_t coverage, uint8_t* d) const
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i full = _mm256_set1_epi16(255);
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256i bytes = _mm256_set1_epi64x(int64_t(coverage));
+        const char z = char(0x80);
+        // Each pixel's coverage in the low byte of its four lanes: pixels 0, 1 and 4, 5 for the
+        // low vector, 2, 3 and 6, 7 for the high.
+        const __m256i lowPick = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z, 4, z, 4, z, 4, z, 4,
+            z, 5, z, 5, z, 5, z, 5, z);
+        const __m256i highPick = _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z, 6, z, 6, z, 6, z,
+            6, z, 7, z, 7, z, 7, z, 7, z);
+        const __m256i colour = _mm256_set1_epi64x(int64_t(colourLanes));
+        const __m256i cover[2] = { _mm256_shuffle_epi8(bytes, lowPick), _mm256_shuffle_epi8(bytes, highPick) };
+        const __m256i before[2] = { _mm256_unpacklo_epi8(pixels, zero), _mm256_unpackhi_epi8(pixels, zero) };
+        __m256i after[2];
+        for (int i = 0; i < 2; i++) {
+            const __m256i take = _mm256_mullo_epi16(colour, cover[i]);
+            const __m256i keep = _mm256_mullo_epi16(before[i], _mm256_sub_epi16(full, cover[i]));
+            after[i] = _mm256_add_epi16(DivideBy255(take), DivideBy255(keep));
+        }
+        Store(_mm256_packus_epi16(after[0], after[1]), pixels, d);
+    }
+
+    // Eight pixels under one coverage: the colour's share (take) is the same for each, and each
+    // keeps its own times keepBy, 255 less the coverage.
+    CELVANE_WIDE_TARGET inline void BlendUnder(__m256i take, __m256i keepBy, uint8_t* d) const
+    {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        const __m256i low = _mm256_add_epi16(
+            take, DivideBy255(_mm256_mullo_epi16(_mm256_unpacklo_epi8(pixels, zero), keepBy)));
+        const __m256i high = _mm256_add_epi16(
+            take, DivideBy255(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pixels, zero), keepBy)));
+        Store(_mm256_packus_epi16(low, high), pixels, d);
+    }
+};
+
+uint64_t Through(const uint8_t* table, const uint8_t* bytes)
+{
+    uint64_t out = 0;
+    for (int i = 7; i >= 0; i--)
+        out = (out << 8) | table[bytes[i]];
+    return out;
+}
+
+} // namespace
+
+CELVANE_WIDE_TARGET int32_t WideFadedRun(uint64_t colourLanes, bool mergeAlpha, const uint8_t* coverFade,
+    const uint8_t* covers, int32_t count, uint8_t* d)
+{
+    const EightPixels walk { colourLanes, mergeAlpha };
+    const __m256i inside = _mm256_set1_epi16(coverFade[255]);
+    const __m256i insideTake
+        = DivideBy255(_mm256_mullo_epi16(_mm256_set1_epi64x(int64_t(colourLanes)), inside));
+    const __m256i insideKeepBy = _mm256_sub_epi16(_mm256_set1_epi16(255), inside);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const uint64_t eight = Load64(covers + i);
+        if (eight == 0)
+            continue;
+        if (eight == ~uint64_t(0))
+            walk.BlendUnder(insideTake, insideKeepBy, d + 4 * i);
+        else
+            walk.Blend(Through(coverFade, covers + i), d + 4 * i);
+    }
+    return i;
+}
+
+CELVANE_WIDE_TARGET int32_t WideMask(uint64_t colourLanes, bool mergeAlpha, const uint8_t* fade,
+    const uint8_t* mask, int32_t count, uint8_t* d)
+{
+    const EightPixels walk { colourLanes, mergeAlpha };
+    int32_t i = 0;
+    // An outline's rows are mostly clear between its two sides: 32 bytes at a time there.
+    for (; i + 8 <= count; i += 8) {
+        if (i % 32 == 0 && i + 32 <= count) {
+            const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i));
+            if (_mm256_testz_si256(block, block)) {
+                i += 24;
+                continue;
+            }
+        }
+        const uint64_t eight = Load64(mask + i);
+        if (eight != 0)
+            walk.Blend(fade ? Through(fade, mask + i) : eight, d + 4 * i);
+    }
+    return i;
+}
+
+#else
+
+int32_t WideFadedRun(uint64_t, bool, const uint8_t*, const uint8_t*, int32_t, uint8_t*)
+{
+    return 0;
+}
+
+int32_t WideMask(uint64_t, bool, const uint8_t*, const uint8_t*, int32_t, uint8_t*)
+{
+    return 0;
+}
+
+#endif
