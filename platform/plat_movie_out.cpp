@@ -24,6 +24,9 @@ namespace {
 
 // Row alignment of the converted pictures, as the movie library allocates its own frames.
 constexpr int kPictureAlign = 32;
+// Slices of an MPEG-4 frame, each encoded on a thread of its own (the encoder takes fewer on a
+// picture of few macroblock rows).
+constexpr int kMpeg4Slices = 4;
 
 // The encoder's first pixel format, or its first with alpha when alpha is wanted and it has one.
 AVPixelFormat ChoosePixelFormat(const AVCodec* codec, bool alpha)
@@ -220,13 +223,18 @@ int32_t PlatMovieOut::State::Open(const PlatMovieOutOptions& o)
     encoder->time_base = AVRational { 1, o.timeScale };
     encoder->framerate = AVRational { o.timeScale, o.frameDuration };
     encoder->sample_aspect_ratio = AVRational { 1, 1 };
-    // Frame threads where the encoder has them, as many as the processors; never slices. Cutting
-    // each frame into slices makes the bytes depend on the processor count, zero-fills a packet
-    // buffer of about 3 KB a macroblock (25 MB at 1920 x 1080) on the first frame and wakes its
-    // threads on every frame: measured on an export, the writing thread spends longer inside the
-    // encoder with slices than without, its threads competing with the render threads.
-    encoder->thread_count = 0;
-    encoder->thread_type = FF_THREAD_FRAME;
+    // Frame threads where the encoder has them, as many as the processors. Slices only for
+    // MPEG-4, whose encoder takes every frame in turn and so sets the pace of a whole export: a
+    // fixed number of them, so that the bytes never depend on the processor count. Its slice
+    // threads halve the writing thread's time inside the encoder; the render threads give way to
+    // them. Other encoders keep whole frames: their files stay as they were.
+    if (codec->id == AV_CODEC_ID_MPEG4) {
+        encoder->thread_count = kMpeg4Slices;
+        encoder->thread_type = FF_THREAD_SLICE;
+    } else {
+        encoder->thread_count = 0;
+        encoder->thread_type = FF_THREAD_FRAME;
+    }
     if (o.qscale > 0) {
         encoder->flags |= AV_CODEC_FLAG_QSCALE;
         encoder->global_quality = FF_QP2LAMBDA * o.qscale;

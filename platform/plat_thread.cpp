@@ -7,11 +7,9 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
-
 // On Linux the nice value is per thread when addressed by thread id. Raising
 // it needs no privilege; a failure leaves the thread at normal priority.
-void LowerCurrentThreadPriority()
+void PlatLowerThisThreadPriority()
 {
     const id_t tid = id_t(gettid());
     errno = 0;
@@ -20,8 +18,6 @@ void LowerCurrentThreadPriority()
         return;
     setpriority(PRIO_PROCESS, tid, std::min(nice + 5, 19));
 }
-
-} // namespace
 
 bool PlatStartThread(PlatThreadEntry entry, void* arg, PlatThreadPriority priority)
 {
@@ -32,7 +28,7 @@ bool PlatStartThread(PlatThreadEntry entry, void* arg, PlatThreadPriority priori
         // no window in which the starter must still find it.
         std::thread thread([entry, arg, priority] {
             if (priority == PlatThreadPriority::BelowNormal)
-                LowerCurrentThreadPriority();
+                PlatLowerThisThreadPriority();
             entry(arg);
         });
         thread.detach();

@@ -9,6 +9,7 @@
 
 #include "grouplayer.h"
 #include "plat_machine.h"
+#include "plat_thread.h"
 #include "qv_raster3d.h"
 #include "render_job.h"
 #include "render_settings.h"
@@ -353,6 +354,9 @@ bool FrameProducer::RenderPosition(
 
 void FrameProducer::Work(VornDoc* document, PlatMoviePictureMaker* maker)
 {
+    // The writer is the run's serial part (a movie's encoder takes every frame in turn); where
+    // processors are short, the render threads give way to it rather than slow it down.
+    PlatLowerThisThreadPriority();
     std::unique_ptr<VornDoc> copy(document ? document : fSnapshot.Read());
     RenderSettings settings;
     CopyRenderSettings(settings, *fSettings);
