@@ -206,6 +206,27 @@ struct MaskOfCover {
 
 constexpr MaskOfCover kMaskOfCover;
 
+// Every opacity's fade of a mask byte and of a cover, worked out once: each shape composites at
+// its own opacity, and a frame can have hundreds of them.
+struct FadeTables {
+    uint8_t fade[256][256];
+    uint8_t coverFade[256][256];
+    FadeTables()
+    {
+        for (int32_t opacity = 0; opacity < 256; opacity++) {
+            AlphaRangeRamp(0, 255, opacity, fade[opacity]);
+            for (int32_t c = 0; c < 256; c++)
+                coverFade[opacity][c] = fade[opacity][kMaskOfCover.value[c]];
+        }
+    }
+};
+
+const FadeTables& Fades()
+{
+    static const FadeTables tables;
+    return tables;
+}
+
 // The mask pixels the walk does not reach: rows above and below the overlap, columns beside it.
 void ClearOutside(const QV_PixelBuffer& mask, const RasterOverlap* overlap)
 {
@@ -228,22 +249,25 @@ CoverageRunComposite::CoverageRunComposite(rgb_color color, bool mergeAlpha, uin
     , fColourLanes(0)
     , fMergeAlpha(mergeAlpha)
     , fFaded(opacity < 255)
-    , fFade()
-    , fCoverFade()
+    , fFade(nullptr)
+    , fCoverFade(nullptr)
 {
     const CoverageRow row = CoverageRow::Of(color, mergeAlpha);
     fColour = row.colour;
     fColourLanes = row.colourLanes;
     if (!fFaded)
         return;
-    AlphaRangeRamp(0, 255, opacity, fFade);
-    for (int32_t c = 0; c < 256; c++)
-        fCoverFade[c] = fFade[kMaskOfCover.value[c]];
+    fFade = Fades().fade[opacity];
+    fCoverFade = Fades().coverFade[opacity];
 }
 
 // Nothing is stored outright: every pixel with any cover blends, four at a time.
 void CoverageRunComposite::FadedRun(const uint8_t* covers, int32_t count, uint8_t* d) const
 {
+    if (HasWideVectorUnit()) {
+        WideFadedRun(fColourLanes, fMergeAlpha, fCoverFade, covers, count, d);
+        return;
+    }
     const CoverageRow walk { fColour, fColourLanes, fMergeAlpha };
 #if defined(__SSE2__)
     // A shape's inside, most of a translucent fill, is whole covers: one coverage for all of it.
@@ -252,7 +276,7 @@ void CoverageRunComposite::FadedRun(const uint8_t* covers, int32_t count, uint8_
         = CoverageRow::DivideBy255(_mm_mullo_epi16(_mm_set1_epi64x(int64_t(fColourLanes)), inside));
     const __m128i insideKeepBy = _mm_sub_epi16(_mm_set1_epi16(255), inside);
 #endif
-    int32_t i = HasWideVectorUnit() ? WideFadedRun(fColourLanes, fMergeAlpha, fCoverFade, covers, count, d) : 0;
+    int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         uint32_t four;
         std::memcpy(&four, covers + i, sizeof four);
@@ -320,8 +344,11 @@ void CoverageRunComposite::Mask(const uint8_t* mask, int32_t count, uint8_t* d) 
         four(k);
         four(k + 4);
     };
-    int32_t i
-        = HasWideVectorUnit() ? WideMask(fColourLanes, fMergeAlpha, fFaded ? fFade : nullptr, mask, count, d) : 0;
+    if (HasWideVectorUnit()) {
+        WideMask(fColourLanes, fMergeAlpha, fFaded ? fFade : nullptr, mask, count, d);
+        return;
+    }
+    int32_t i = 0;
     // An outline's rows are mostly clear between its two sides: 32 bytes at a time there, then
     // eight.
     for (; i + 32 <= count; i += 32) {
@@ -349,10 +376,7 @@ void CompositeCoverage(const QV_PixelBuffer& mask, rgb_color color, const QV_Pix
     if (!overlaps)
         return;
     const CoverageRow walk = CoverageRow::Of(color, mergeAlpha);
-    uint8_t ramp[256];
-    if (opacity < 255)
-        AlphaRangeRamp(0, 255, opacity, ramp);
-    const uint8_t* fade = opacity < 255 ? ramp : nullptr;
+    const uint8_t* fade = opacity < 255 ? Fades().fade[opacity] : nullptr;
     for (int32_t row = 0; row < overlap.height; row++) {
         uint8_t* s = RasterPixel(mask, overlap.sourceX, overlap.sourceY + row);
         uint8_t* d = RasterPixel(destination, overlap.destinationX, overlap.destinationY + row);

@@ -37,6 +37,6 @@ private:
     bool fMergeAlpha;
     bool fFaded;
     // Below full opacity: each mask byte's faded coverage, and each cover's.
-    uint8_t fFade[256];
-    uint8_t fCoverFade[256];
+    const uint8_t* fFade;
+    const uint8_t* fCoverFade;
 };

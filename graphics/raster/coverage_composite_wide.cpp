@@ -44,9 +44,28 @@ struct EightPixels {
     // the coverage c of its own pixel (eight bytes).
     CELVANE_WIDE_TARGET inline void Blend(uint64_t coverage, uint8_t* d) const
     {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+        Store(Blended(coverage, pixels), pixels, d);
+    }
+
+    // The same for the first count (below eight) pixels at d, the only ones read or written.
+    CELVANE_WIDE_TARGET inline void BlendFirst(uint64_t coverage, uint8_t* d, int32_t count) const
+    {
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        int* at = reinterpret_cast<int*>(d);
+        const __m256i pixels = _mm256_maskload_epi32(at, lanes);
+        __m256i out = Blended(coverage, pixels);
+        if (!mergeAlpha) {
+            const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+            out = _mm256_or_si256(_mm256_andnot_si256(alpha, out), _mm256_and_si256(alpha, pixels));
+        }
+        _mm256_maskstore_epi32(at, lanes, out);
+    }
+
+    CELVANE_WIDE_TARGET inline __m256i Blended(uint64_t coverage, __m256i pixels) const
+    {
         const __m256i zero = _mm256_setzero_si256();
         const __m256i full = _mm256_set1_epi16(255);
-        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
         const __m256i bytes = _mm256_set1_epi64x(int64_t(coverage));
         const char z = char(0x80);
         // Each pixel's coverage in the low byte of its four lanes: pixels 0, 1 and 4, 5 for the
@@ -64,7 +83,7 @@ struct EightPixels {
             const __m256i keep = _mm256_mullo_epi16(before[i], _mm256_sub_epi16(full, cover[i]));
             after[i] = _mm256_add_epi16(DivideBy255(take), DivideBy255(keep));
         }
-        Store(_mm256_packus_epi16(after[0], after[1]), pixels, d);
+        return _mm256_packus_epi16(after[0], after[1]);
     }
 
     // Eight pixels under one coverage: the colour's share (take) is the same for each, and each
@@ -81,17 +100,29 @@ struct EightPixels {
     }
 };
 
+// Eight bytes, each through the table unless it is null.
 uint64_t Through(const uint8_t* table, const uint8_t* bytes)
 {
+    if (!table)
+        return Load64(bytes);
     uint64_t out = 0;
     for (int i = 7; i >= 0; i--)
         out = (out << 8) | table[bytes[i]];
     return out;
 }
 
+// The first count (below eight) bytes the same way, the rest 0.
+uint64_t FirstThrough(const uint8_t* table, const uint8_t* bytes, int32_t count)
+{
+    uint64_t out = 0;
+    for (int i = count - 1; i >= 0; i--)
+        out = (out << 8) | (table ? table[bytes[i]] : bytes[i]);
+    return out;
+}
+
 } // namespace
 
-CELVANE_WIDE_TARGET int32_t WideFadedRun(uint64_t colourLanes, bool mergeAlpha, const uint8_t* coverFade,
+CELVANE_WIDE_TARGET void WideFadedRun(uint64_t colourLanes, bool mergeAlpha, const uint8_t* coverFade,
     const uint8_t* covers, int32_t count, uint8_t* d)
 {
     const EightPixels walk { colourLanes, mergeAlpha };
@@ -109,10 +140,11 @@ CELVANE_WIDE_TARGET int32_t WideFadedRun(uint64_t colourLanes, bool mergeAlpha, 
         else
             walk.Blend(Through(coverFade, covers + i), d + 4 * i);
     }
-    return i;
+    if (i < count)
+        walk.BlendFirst(FirstThrough(coverFade, covers + i, count - i), d + 4 * i, count - i);
 }
 
-CELVANE_WIDE_TARGET int32_t WideMask(uint64_t colourLanes, bool mergeAlpha, const uint8_t* fade,
+CELVANE_WIDE_TARGET void WideMask(uint64_t colourLanes, bool mergeAlpha, const uint8_t* fade,
     const uint8_t* mask, int32_t count, uint8_t* d)
 {
     const EightPixels walk { colourLanes, mergeAlpha };
@@ -126,23 +158,17 @@ CELVANE_WIDE_TARGET int32_t WideMask(uint64_t colourLanes, bool mergeAlpha, cons
                 continue;
             }
         }
-        const uint64_t eight = Load64(mask + i);
-        if (eight != 0)
-            walk.Blend(fade ? Through(fade, mask + i) : eight, d + 4 * i);
+        if (Load64(mask + i) != 0)
+            walk.Blend(Through(fade, mask + i), d + 4 * i);
     }
-    return i;
+    if (i < count)
+        walk.BlendFirst(FirstThrough(fade, mask + i, count - i), d + 4 * i, count - i);
 }
 
 #else
 
-int32_t WideFadedRun(uint64_t, bool, const uint8_t*, const uint8_t*, int32_t, uint8_t*)
-{
-    return 0;
-}
+void WideFadedRun(uint64_t, bool, const uint8_t*, const uint8_t*, int32_t, uint8_t*) { }
 
-int32_t WideMask(uint64_t, bool, const uint8_t*, const uint8_t*, int32_t, uint8_t*)
-{
-    return 0;
-}
+void WideMask(uint64_t, bool, const uint8_t*, const uint8_t*, int32_t, uint8_t*) { }
 
 #endif
