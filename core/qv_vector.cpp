@@ -1,30 +1,6 @@
 #include "qv_vector.h"
 #include <cmath>
 
-float QV_Vector2::Mag() const
-{
-    return std::sqrt(x * x + y * y);
-}
-
-QV_Vector2 QV_Vector2::Norm() const
-{
-    QV_Vector2 v = *this;
-    v.NormMe();
-    return v;
-}
-
-void QV_Vector2::NormMe()
-{
-    float mag = Mag();
-    if (mag == 0) {
-        x = 0;
-        y = 1;
-        return;
-    }
-    x /= mag;
-    y /= mag;
-}
-
 void QV_Vector2::Rotate(float radians)
 {
     float c = std::cos(radians);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 // Axis selectors for the rotations of vectors and matrices.
@@ -30,6 +31,31 @@ struct QV_Vector2 {
     // Counter-clockwise when y points up.
     void Rotate(float radians);
 };
+
+// Inline: the strokes take a length and a direction at every step of every curve.
+inline float QV_Vector2::Mag() const
+{
+    return std::sqrt(x * x + y * y);
+}
+
+inline QV_Vector2 QV_Vector2::Norm() const
+{
+    QV_Vector2 v = *this;
+    v.NormMe();
+    return v;
+}
+
+inline void QV_Vector2::NormMe()
+{
+    float mag = Mag();
+    if (mag == 0) {
+        x = 0;
+        y = 1;
+        return;
+    }
+    x /= mag;
+    y /= mag;
+}
 
 // World coordinates. A plain value: copy it freely.
 struct QV_Vector3 {
