@@ -328,6 +328,10 @@ void CoverageRunComposite::Run(const uint8_t* covers, int32_t count, uint8_t* d)
 
 void CoverageRunComposite::Mask(const uint8_t* mask, int32_t count, uint8_t* d) const
 {
+    if (HasWideVectorUnit()) {
+        WideMask(fColourLanes, fMergeAlpha, fFaded ? fFade : nullptr, mask, count, d);
+        return;
+    }
     const CoverageRow walk { fColour, fColourLanes, fMergeAlpha };
     const auto four = [&](int32_t k) {
         if (!fFaded) {
@@ -344,10 +348,6 @@ void CoverageRunComposite::Mask(const uint8_t* mask, int32_t count, uint8_t* d) 
         four(k);
         four(k + 4);
     };
-    if (HasWideVectorUnit()) {
-        WideMask(fColourLanes, fMergeAlpha, fFaded ? fFade : nullptr, mask, count, d);
-        return;
-    }
     int32_t i = 0;
     // An outline's rows are mostly clear between its two sides: 32 bytes at a time there, then
     // eight.

@@ -19,7 +19,8 @@ uint64_t Load64(const uint8_t* p)
 // A product of two bytes in each 16-bit lane divided by 255, rounded down.
 CELVANE_WIDE_TARGET inline __m256i DivideBy255(__m256i lanes)
 {
-    const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(lanes, _mm256_set1_epi16(1)), _mm256_srli_epi16(lanes, 8));
+    const __m256i sum
+        = _mm256_add_epi16(_mm256_add_epi16(lanes, _mm256_set1_epi16(1)), _mm256_srli_epi16(lanes, 8));
     return _mm256_srli_epi16(sum, 8);
 }
 
@@ -31,13 +32,17 @@ struct EightPixels {
     bool mergeAlpha;
 
     // Alpha from before unless the coverage merges into it.
+    CELVANE_WIDE_TARGET inline __m256i WithAlpha(__m256i out, __m256i before) const
+    {
+        if (mergeAlpha)
+            return out;
+        const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+        return _mm256_or_si256(_mm256_andnot_si256(alpha, out), _mm256_and_si256(alpha, before));
+    }
+
     CELVANE_WIDE_TARGET inline void Store(__m256i out, __m256i before, uint8_t* d) const
     {
-        if (!mergeAlpha) {
-            const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
-            out = _mm256_or_si256(_mm256_andnot_si256(alpha, out), _mm256_and_si256(alpha, before));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), WithAlpha(out, before));
     }
 
     // Each channel colour x c / 255 + channel x (255 - c) / 255, each product rounded down, with
@@ -51,15 +56,11 @@ struct EightPixels {
     // The same for the first count (below eight) pixels at d, the only ones read or written.
     CELVANE_WIDE_TARGET inline void BlendFirst(uint64_t coverage, uint8_t* d, int32_t count) const
     {
-        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i lanes
+            = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         int* at = reinterpret_cast<int*>(d);
         const __m256i pixels = _mm256_maskload_epi32(at, lanes);
-        __m256i out = Blended(coverage, pixels);
-        if (!mergeAlpha) {
-            const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
-            out = _mm256_or_si256(_mm256_andnot_si256(alpha, out), _mm256_and_si256(alpha, pixels));
-        }
-        _mm256_maskstore_epi32(at, lanes, out);
+        _mm256_maskstore_epi32(at, lanes, WithAlpha(Blended(coverage, pixels), pixels));
     }
 
     CELVANE_WIDE_TARGET inline __m256i Blended(uint64_t coverage, __m256i pixels) const
@@ -70,12 +71,13 @@ struct EightPixels {
         const char z = char(0x80);
         // Each pixel's coverage in the low byte of its four lanes: pixels 0, 1 and 4, 5 for the
         // low vector, 2, 3 and 6, 7 for the high.
-        const __m256i lowPick = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z, 4, z, 4, z, 4, z, 4,
-            z, 5, z, 5, z, 5, z, 5, z);
-        const __m256i highPick = _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z, 6, z, 6, z, 6, z,
-            6, z, 7, z, 7, z, 7, z, 7, z);
+        const __m256i lowPick = _mm256_setr_epi8(
+            0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z, 4, z, 4, z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z);
+        const __m256i highPick = _mm256_setr_epi8(
+            2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z, 6, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z);
         const __m256i colour = _mm256_set1_epi64x(int64_t(colourLanes));
-        const __m256i cover[2] = { _mm256_shuffle_epi8(bytes, lowPick), _mm256_shuffle_epi8(bytes, highPick) };
+        const __m256i cover[2]
+            = { _mm256_shuffle_epi8(bytes, lowPick), _mm256_shuffle_epi8(bytes, highPick) };
         const __m256i before[2] = { _mm256_unpacklo_epi8(pixels, zero), _mm256_unpackhi_epi8(pixels, zero) };
         __m256i after[2];
         for (int i = 0; i < 2; i++) {

@@ -115,7 +115,8 @@ CELVANE_WIDE_TARGET int32_t DivideEights(uint8_t* p, int32_t width)
         for (int shift = 0; shift < 24; shift += 8) {
             const __m256i v = _mm256_and_si256(_mm256_srl_epi32(eight, _mm_cvtsi32_si128(shift)), byteMask);
             const __m256i d = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(v), scale));
-            out = _mm256_or_si256(out, _mm256_sll_epi32(_mm256_min_epi32(d, ceiling), _mm_cvtsi32_si128(shift)));
+            out = _mm256_or_si256(
+                out, _mm256_sll_epi32(_mm256_min_epi32(d, ceiling), _mm_cvtsi32_si128(shift)));
         }
         const __m256i clear = _mm256_cmpeq_epi32(alpha, none);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(out, eight, clear));

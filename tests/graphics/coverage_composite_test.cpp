@@ -209,8 +209,8 @@ TEST_P(CoverageCompositeForms, RunsFromTheRasteriserMatchTheMaskComposite)
         for (const bool merge : { true, false }) {
             for (const auto& at : { QV_Vector3 { 15.5f, 14.2f, 9 }, QV_Vector3 { 2.3f, 3.7f, 9 },
                      QV_Vector3 { 27.6f, 21.1f, 9 }, QV_Vector3 { 14.6f, 15.3f, 14 } }) {
-                SCOPED_TRACE(testing::Message() << "opacity " << opacity << " at " << at.x << "," << at.y << " half width "
-                                                << at.z << (merge ? " merge" : ""));
+                SCOPED_TRACE(testing::Message() << "opacity " << opacity << " at " << at.x << "," << at.y
+                                                << " half width " << at.z << (merge ? " merge" : ""));
                 OwnedRaster mask(30, 24, 32);
                 OwnedRaster expected(30, 24, 32);
                 OwnedRaster actual(30, 24, 32);
