@@ -285,7 +285,8 @@ void MainLayer::FrameFieldEntered(bool endField)
     // -1 for it) simply becomes the lowest frame.
     const int32_t lowest = endField ? fDoc->StartFrame() : 0;
     if (fStatusBar && (value > kLargestFrame || (value < lowest && !(gPrefs.smpte && value == -1)))) {
-        std::string text = Localize("/Windows/MainLayer/FrameOutOfReach=Frame %1 is out of reach (%2 to %3): %4 is taken instead.");
+        std::string text = Localize(
+            "/Windows/MainLayer/FrameOutOfReach=Frame %1 is out of reach (%2 to %3): %4 is taken instead.");
         const int32_t numbers[] = { value, lowest, kLargestFrame, std::clamp(value, lowest, kLargestFrame) };
         for (int32_t i = 0; i < 4; i++) {
             const std::string mark = "%" + std::to_string(i + 1);

@@ -591,7 +591,8 @@ void BatchWnd::Poll()
         HandleMessage(&done);
         // The list empties as the files are done; the end itself is told where the window
         // says where they go.
-        std::string note = Localize("/Windows/BatchRender/Finished=Batch export finished: %1 of %2 files written.");
+        std::string note
+            = Localize("/Windows/BatchRender/Finished=Batch export finished: %1 of %2 files written.");
         const int32_t counts[] = { written, written + int32_t(failures.size()) };
         for (int32_t i = 0; i < 2; i++) {
             const std::string mark = "%" + std::to_string(i + 1);

@@ -233,8 +233,9 @@ void DocWriter::Line(const QV_String& line)
 {
     if (fModuleEntries && ModuleLine(line))
         return;
-    if (fSignatures && fFunctionPending && (line == "Function{" || line == "Variable{" || line == "Class{"
-            || line == "Operator{" || line == "Define{" || line == "Code{" || line == "Module{"))
+    if (fSignatures && fFunctionPending
+        && (line == "Function{" || line == "Variable{" || line == "Class{" || line == "Operator{"
+            || line == "Define{" || line == "Code{" || line == "Module{"))
         FlushFunction();
     if (line == "Class{") {
         FinishPage();
@@ -330,16 +331,17 @@ void DocWriter::FlushFunction()
 {
     fFunctionPending = false;
     const QV_String key = fClassName + "." + fFunctionName;
-    Write(QV_String("\n\n\n\n\n<hr>\n<span class=function>") + ScriptSignature(fFunctionType, fFunctionName, fArguments)
-        + "</span>\n\n<p class=indented>\n" + Describe(key, "***function description") + "\n</p>\n\n");
+    Write(QV_String("\n\n\n\n\n<hr>\n<span class=function>")
+        + ScriptSignature(fFunctionType, fFunctionName, fArguments) + "</span>\n\n<p class=indented>\n"
+        + Describe(key, "***function description") + "\n</p>\n\n");
     if (fFunctionType == "void")
         Write("<span class=argument>Return value: none</span>\n");
     else
-        Write(QV_String("<span class=argument>Return value (") + fFunctionType + "): "
-            + Describe(key + ".return", "***description") + "</span>\n");
+        Write(QV_String("<span class=argument>Return value (") + fFunctionType
+            + "): " + Describe(key + ".return", "***description") + "</span>\n");
     for (const ScriptDocArgument& argument : fArguments)
-        Write(QV_String("<span class=argument>") + argument.name + " (" + argument.type + "): "
-            + Describe(key + "." + argument.name, "***argument description") + "</span>\n");
+        Write(QV_String("<span class=argument>") + argument.name + " (" + argument.type
+            + "): " + Describe(key + "." + argument.name, "***argument description") + "</span>\n");
 }
 
 QV_String DocWriter::Describe(const QV_String& key, const char* placeholder)
@@ -413,7 +415,8 @@ void DocWriter::FinishPage()
 
 } // namespace
 
-QV_String ScriptSignature(const QV_String& type, const QV_String& name, const std::vector<ScriptDocArgument>& arguments)
+QV_String ScriptSignature(
+    const QV_String& type, const QV_String& name, const std::vector<ScriptDocArgument>& arguments)
 {
     QV_String text = type + " " + name + "(";
     for (size_t i = 0; i < arguments.size(); i++) {

@@ -30,7 +30,8 @@ struct ScriptModuleEntry {
 };
 
 // "type name(argument, argument = default)", the arguments that Lua passes by itself left out.
-QV_String ScriptSignature(const QV_String& type, const QV_String& name, const std::vector<ScriptDocArgument>& arguments);
+QV_String ScriptSignature(
+    const QV_String& type, const QV_String& name, const std::vector<ScriptDocArgument>& arguments);
 
 struct ScriptDocsOptions {
     // Where the pages go; the structure file's folder when null.

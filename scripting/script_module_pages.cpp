@@ -32,7 +32,8 @@ public:
             return std::string("\n<hr>\n<span class=variable id=\"") + key.CString() + "\">" + key.CString()
                 + "</span>\n<p class=indented>\n" + Describe(key) + "\n</p>\n";
         std::string text = std::string("\n<hr>\n<span class=function id=\"") + key.CString() + "\">"
-            + ScriptSignature(entry.type.IsEmpty() ? QV_String("function") : entry.type, key, entry.arguments).CString()
+            + ScriptSignature(entry.type.IsEmpty() ? QV_String("function") : entry.type, key, entry.arguments)
+                  .CString()
             + "</span>\n<p class=indented>\n" + Describe(key) + "\n</p>\n";
         if (!entry.type.IsEmpty() && entry.type != "void")
             text += std::string("<span class=argument>Return value (") + entry.type.CString()
@@ -77,7 +78,8 @@ bool WriteModulePages(const QV_String& folder, const std::vector<ScriptModuleEnt
     const ScriptDescriptions& descriptions, std::vector<QV_String>* missing)
 {
     ModulePage page(descriptions, missing);
-    const char* const kBack = "<span class=subtitle><a href=\"index.html\">Scripting reference</a></span>\n</div>\n\n";
+    const char* const kBack
+        = "<span class=subtitle><a href=\"index.html\">Scripting reference</a></span>\n</div>\n\n";
     std::string functions = ReferencePageHead("Module Functions", "scripting.css") + kBack
         + "<p class=indented>\nThe functions the modules hold themselves, outside every class: call them "
           "with the module's name, as <code>QV.Clamp(x, 0, 1)</code> or <code>VORN.Redraw()</code>.\n</p>\n";
@@ -96,5 +98,6 @@ bool WriteModulePages(const QV_String& folder, const std::vector<ScriptModuleEnt
         text += page.Entry(entry);
     }
     const char* const kTail = "\n</body>\n\n</html>\n";
-    return WritePage(folder, "functions.html", functions + kTail) && WritePage(folder, "constants.html", constants + kTail);
+    return WritePage(folder, "functions.html", functions + kTail)
+        && WritePage(folder, "constants.html", constants + kTail);
 }

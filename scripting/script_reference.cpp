@@ -89,8 +89,9 @@ bool BuildScriptReference(const char* structurePath, const char* descriptionsPat
     // for the user's own settings would be the user's alone.
     std::error_code ignored;
     std::filesystem::permissions(classes.CString(),
-        std::filesystem::perms::owner_all | std::filesystem::perms::group_read | std::filesystem::perms::group_exec
-            | std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+        std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+            | std::filesystem::perms::group_exec | std::filesystem::perms::others_read
+            | std::filesystem::perms::others_exec,
         ignored);
     ScriptReferenceReport local;
     ScriptReferenceReport& out = report ? *report : local;

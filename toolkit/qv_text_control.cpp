@@ -347,8 +347,8 @@ void QV_TextControl::MouseDown(int32_t x, int32_t y, int32_t, int32_t, QV_Messag
     const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch())
                             .count();
-    const bool again = fClicks > 0 && now - fLastPressMs <= kMultiClickMs && std::abs(x - fLastMouseX) <= kClickSlop
-        && std::abs(y - fLastMouseY) <= kClickSlop;
+    const bool again = fClicks > 0 && now - fLastPressMs <= kMultiClickMs
+        && std::abs(x - fLastMouseX) <= kClickSlop && std::abs(y - fLastMouseY) <= kClickSlop;
     fClicks = again ? fClicks + 1 : 1;
     fLastPressMs = now;
     fLastMouseX = x;
@@ -389,7 +389,8 @@ void QV_TextControl::MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Mess
         return;
     if (fLeftDown) {
         // A selection made by the press stays until the pointer really moves away.
-        if (fPressSelected && std::abs(x - fLastMouseX) <= kClickSlop && std::abs(y - fLastMouseY) <= kClickSlop)
+        if (fPressSelected && std::abs(x - fLastMouseX) <= kClickSlop
+            && std::abs(y - fLastMouseY) <= kClickSlop)
             return;
         if (fPressSelected)
             fAnchor = HitTest(fLastMouseX, fLastMouseY);

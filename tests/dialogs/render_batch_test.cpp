@@ -10,7 +10,6 @@
 
 #include "app_prefs.h"
 #include "batch_wnd.h"
-#include "qv_static_text.h"
 #include "dialog_hooks.h"
 #include "export_formats.h"
 #include "export_test_support.h"
@@ -20,6 +19,7 @@
 #include "qv_button.h"
 #include "qv_keys.h"
 #include "qv_menu.h"
+#include "qv_static_text.h"
 #include "qv_text_control.h"
 #include "qv_text_list.h"
 #include "render_wnd.h"

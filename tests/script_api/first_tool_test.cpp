@@ -56,8 +56,8 @@ protected:
 };
 
 // A click at (0.25, 0.1) on a 240-pixel-high document: ten peaked points on one closed, filled
-// curve, the tips 24 pixels (2 * PixelToDoc(24), 48 / 240 units) from the click and the first straight above it,
-// the inner corners half as far; undo takes the whole star back.
+// curve, the tips 24 pixels (2 * PixelToDoc(24), 48 / 240 units) from the click and the first straight above
+// it, the inner corners half as far; undo takes the whole star back.
 TEST_F(FirstTool, AClickDrawsAFilledStarAroundTheMouseAndUndoRemovesIt)
 {
     const Result run = RunScriptHarness("--app " + Path("app") + " --doc " + Path("in.celv")

@@ -104,8 +104,8 @@ std::set<std::string> CallbackNames()
     const std::regex begin(R"re(BeginScriptCall\([^,]*,([^)]*)\))re");
     const std::regex global(R"re(LookUp\(nullptr, "([A-Za-z]+)"\))re");
     const std::regex literal("\"([A-Za-z]+)\"");
-    for (const char* source : { "/scripting/script.cpp", "/scripting/qv/qv_simple_dialog.cpp",
-             "/scripting/qv_lua_context.cpp" }) {
+    for (const char* source :
+        { "/scripting/script.cpp", "/scripting/qv/qv_simple_dialog.cpp", "/scripting/qv_lua_context.cpp" }) {
         const std::string text = Read(std::string(CELVANE_SOURCE_DIR) + source);
         EXPECT_FALSE(text.empty()) << source;
         for (const std::regex* pattern : { &call, &global }) {
@@ -125,8 +125,8 @@ TEST_F(ScriptReference, EveryCallbackModuleFunctionAndConstantHasAnEntry)
 {
     const fs::path reference = folder / "ref";
     ScriptReferenceReport report;
-    ASSERT_TRUE(BuildScriptReference(SCRIPT_STRUCTURE, CELVANE_SOURCE_DIR "/scripting/script_descriptions.txt",
-        reference.c_str(), &report));
+    ASSERT_TRUE(BuildScriptReference(SCRIPT_STRUCTURE,
+        CELVANE_SOURCE_DIR "/scripting/script_descriptions.txt", reference.c_str(), &report));
     EXPECT_TRUE(report.missing.empty());
 
     // The hand-written pages: a callback's entry is an anchor named after it.
@@ -171,8 +171,10 @@ walk("QV.", QV); walk("QV.GUI.", QV.GUI); walk("VORN.", VORN)
     EXPECT_EQ(unlisted, "") << "reachable from a script without an entry in the reference";
 
     // The classes folder is readable by every user, as the rest of the installation.
-    EXPECT_EQ(fs::status(reference / "classes").permissions() & fs::perms::others_read, fs::perms::others_read);
-    EXPECT_EQ(fs::status(reference / "classes").permissions() & fs::perms::others_exec, fs::perms::others_exec);
+    EXPECT_EQ(
+        fs::status(reference / "classes").permissions() & fs::perms::others_read, fs::perms::others_read);
+    EXPECT_EQ(
+        fs::status(reference / "classes").permissions() & fs::perms::others_exec, fs::perms::others_exec);
 }
 
 // The menu-script page's example, saved in a sub-folder of the menu folder, is an item of that

@@ -252,8 +252,9 @@ TEST_F(ScriptDocs, TheReferenceMergesDescriptionsAndListsWhatIsMissingOrStale)
     std::set<std::string> missing;
     for (const QV_String& key : report.missing)
         missing.insert(key.CString());
-    EXPECT_EQ(missing, (std::set<std::string> { "Vector2.Length.label", "Vector2.Clear", "Base", "Base.Count",
-                           "Base.Count.return", "QV.FOO" }));
+    EXPECT_EQ(missing,
+        (std::set<std::string> {
+            "Vector2.Length.label", "Vector2.Clear", "Base", "Base.Count", "Base.Count.return", "QV.FOO" }));
     ASSERT_EQ(report.unused.size(), 1u);
     EXPECT_EQ(std::string(report.unused[0].CString()), "Vector2.Gone");
 
