@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "app_prefs.h"
 #include "audiolayer.h"
@@ -280,6 +281,21 @@ void MainLayer::FrameFieldEntered(bool endField)
     if (!field)
         return;
     const int32_t value = gPrefs.smpte ? fDoc->TimecodeToFrame(field->Value()) : field->IntValue();
+    // A number the field cannot reach is not taken silently; unreadable text (a timecode gives
+    // -1 for it) simply becomes the lowest frame.
+    const int32_t lowest = endField ? fDoc->StartFrame() : 0;
+    if (fStatusBar && (value > kLargestFrame || (value < lowest && !(gPrefs.smpte && value == -1)))) {
+        std::string text = Localize(
+            "/Windows/MainLayer/FrameOutOfReach=Frame %1 is out of reach (%2 to %3): %4 is taken instead.");
+        const int32_t numbers[] = { value, lowest, kLargestFrame, std::clamp(value, lowest, kLargestFrame) };
+        for (int32_t i = 0; i < 4; i++) {
+            const std::string mark = "%" + std::to_string(i + 1);
+            const size_t at = text.find(mark);
+            if (at != std::string::npos)
+                text.replace(at, mark.size(), std::to_string(numbers[i]));
+        }
+        fStatusBar->SetLeftText(text.c_str());
+    }
     if (!endField) {
         fDoc->SetCurFrame(std::clamp(value, 0, kLargestFrame));
         PostMessage(MSG_FRAME_CHANGED);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "app_prefs.h"
@@ -72,6 +73,12 @@ VornDoc* ReadProject(const char* path)
     return document;
 }
 
+const char* WhereFilesGo()
+{
+    return Localize("/Windows/BatchRender/OutputFilesInSameFolder=(Output files "
+                    "will be placed in the same folder as the project file.)");
+}
+
 } // namespace
 
 bool* BatchOptionFlag(RenderSettings& s, int32_t index)
@@ -131,8 +138,8 @@ BatchWnd::BatchWnd(VornWnd* mainWindow, int32_t left, int32_t top, int32_t right
         hint->ResetSize(font->StringWidth(hint->fLabel.CString()) + 4, ScaledMetric20());
     }
     content->AddChild(hint);
-    content->AddChild(new QV_StaticText(Localize("/Windows/BatchRender/OutputFilesInSameFolder=(Output files "
-                                                 "will be placed in the same folder as the project file.)")));
+    fNote = new QV_StaticText(WhereFilesGo());
+    content->AddChild(fNote);
 
     content->PushH(ALIGN_CENTER, 8);
     fStartField = new QV_TextControl(64, "", kBatchOptionChanged, FIELD_UINT);
@@ -343,6 +350,16 @@ void BatchWnd::KeyDown(int32_t key, int32_t modifiers)
     QV_Wnd::KeyDown(key, modifiers);
 }
 
+void BatchWnd::ShowNote(const char* text)
+{
+    if (fNote->fLabel == text)
+        return;
+    fNote->fLabel = text;
+    // A label keeps no background of its own: the whole layer is drawn again.
+    fLayer->Draw();
+    fLayer->Flush();
+}
+
 void BatchWnd::StartPauseContinue()
 {
     if (fState == 1 || fState == 2) {
@@ -386,7 +403,9 @@ void BatchWnd::StartPauseContinue()
             fThreadEnded = false;
             fFirstDone = false;
             fFailures.clear();
+            fWritten = 0;
         }
+        ShowNote(WhereFilesGo());
         fStartButton->fLabel = Localize("/Windows/BatchRender/Pause=Pause");
         if (!fWorker.Start([this] { RenderThread(); }, PlatThreadPriority::BelowNormal)) {
             fState = 0;
@@ -449,9 +468,12 @@ void BatchWnd::RenderThread()
     bool completed = false;
     std::vector<QV_String> failures;
     Clock::time_point lastLabel = Clock::now();
+    int32_t written = 0;
     auto fileDone = [&](const char* failure) {
         if (failure)
             failures.push_back(failure);
+        else
+            written++;
         run.reset();
         delete document;
         document = nullptr;
@@ -527,6 +549,7 @@ void BatchWnd::RenderThread()
     delete document;
     std::lock_guard<std::mutex> guard(fShared);
     fFailures.insert(fFailures.end(), failures.begin(), failures.end());
+    fWritten += written;
     fThreadEnded = completed;
 }
 
@@ -534,6 +557,7 @@ void BatchWnd::Poll()
 {
     bool firstDone = false;
     bool ended = false;
+    int32_t written = 0;
     QV_String label;
     bool labelChanged = false;
     std::vector<QV_String> failures;
@@ -547,6 +571,8 @@ void BatchWnd::Poll()
         if (ended) {
             fThreadEnded = false;
             failures.swap(fFailures);
+            written = fWritten;
+            fWritten = 0;
         }
     }
     if (labelChanged && !firstDone && fList->CountItems() > 0) {
@@ -563,6 +589,18 @@ void BatchWnd::Poll()
     if (ended) {
         QV_Message done(kBatchDone);
         HandleMessage(&done);
+        // The list empties as the files are done; the end itself is told where the window
+        // says where they go.
+        std::string note
+            = Localize("/Windows/BatchRender/Finished=Batch export finished: %1 of %2 files written.");
+        const int32_t counts[] = { written, written + int32_t(failures.size()) };
+        for (int32_t i = 0; i < 2; i++) {
+            const std::string mark = "%" + std::to_string(i + 1);
+            const size_t at = note.find(mark);
+            if (at != std::string::npos)
+                note.replace(at, mark.size(), std::to_string(counts[i]));
+        }
+        ShowNote(note.c_str());
         if (!failures.empty()) {
             QV_String lines;
             for (const QV_String& failure : failures) {

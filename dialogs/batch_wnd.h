@@ -17,6 +17,7 @@ class QV_CheckBox;
 class QV_Menu;
 class QV_PopupMenu;
 class QV_TextControl;
+class QV_StaticText;
 class QV_TextList;
 class VornWnd;
 
@@ -69,6 +70,8 @@ public:
     QV_PopupMenu* fFormat;
     QV_Menu* fFormatMenu;
     QV_CheckBox* fOptions[kOptionCount];
+    // Says where the files go, and once a batch has ended, how many it wrote.
+    QV_StaticText* fNote;
 
     // Between the worker and the interface thread.
     std::mutex fShared;
@@ -77,6 +80,7 @@ public:
     QV_String fRowLabel;
     bool fThreadEnded;
     std::vector<QV_String> fFailures;
+    int32_t fWritten = 0;
 
 private:
     void StartPauseContinue();
@@ -84,6 +88,7 @@ private:
     void Poll();
     void RenderThread();
     RenderSettings& Target();
+    void ShowNote(const char* text);
 };
 
 // Row 0's label while its project renders: "name - 50%" halfway through the range.

@@ -18,6 +18,7 @@
 #include "qv_button.h"
 #include "qv_check_box.h"
 #include "qv_color_swatch.h"
+#include "qv_dynamic_text.h"
 #include "qv_font.h"
 #include "qv_graphics.h"
 #include "qv_layout_view.h"
@@ -228,6 +229,9 @@ QV_LayoutView* LayerDlog::BuildGeneralPage()
     fFaceCamera = Check(row, "/Dialogs/LayerSettings/GeneralTab/RotateToFaceCamera=Rotate to face camera");
     fHsvImage = Check(row, "/Dialogs/LayerSettings/GeneralTab/UseHSVModifierImage=Use HSV modifier image", LD_HSV_IMAGE);
     fScript = Check(row, "/Dialogs/LayerSettings/GeneralTab/UseEmbeddedScriptFile=Embedded script file", LD_SCRIPT);
+    // Which file the ticked box runs; a fixed width, so that a long name leaves the page as it is.
+    fScriptFile = new QV_DynamicText("", 180, QV_DynamicText::kAlignLeft);
+    row->AddChild(fScriptFile, ALIGN_LEFT);
     row->Pop();
     row->PushV(ALIGN_TOP, 4);
     fScaleCompensation = Check(row, "/Dialogs/LayerSettings/GeneralTab/ScaleCompensation=Scale compensation");

@@ -16,6 +16,7 @@ class QV_Box;
 class QV_Button;
 class QV_CheckBox;
 class QV_ColorSwatch;
+class QV_DynamicText;
 class QV_LayoutView;
 class QV_PopupMenu;
 class QV_RadioButton;
@@ -113,6 +114,8 @@ public:
     QV_CheckBox* fFaceCamera;
     QV_CheckBox* fHsvImage;
     QV_CheckBox* fScript;
+    // The name of the script file, beside the box that runs it.
+    QV_DynamicText* fScriptFile;
     QV_CheckBox* fScaleCompensation;
     QV_CheckBox* fCameraImmune;
     QV_CheckBox* fDofImmune;
@@ -251,6 +254,7 @@ private:
     // The steps of HandleMessage for a file chosen (path) or to be chosen (null): the HSV
     // image or the layer script, the layer's picture or movie, the switch data.
     void OptionalFileChosen(bool hsv, const QV_String* path);
+    void ShowScriptFile();
     void SourceImageChosen(const QV_String* path);
     void SwitchDataChosen(const QV_String* path);
 };

@@ -20,6 +20,7 @@
 #include "qv_app.h"
 #include "qv_check_box.h"
 #include "qv_color_swatch.h"
+#include "qv_dynamic_text.h"
 #include "qv_menu.h"
 #include "qv_message.h"
 #include "qv_popup_menu.h"
@@ -154,6 +155,7 @@ void LayerDlog::LoadGeneral()
     fHsvImage->SetValue(!fHsvPath.IsEmpty());
     fScriptPath = fLayer->fLayerScript;
     fScript->SetValue(!fScriptPath.IsEmpty());
+    ShowScriptFile();
     if (QV_Menu* menu = fBlendMode->Menu()) {
         menu->UncheckAll();
         menu->SetChecked(LD_BLEND_FIRST + fLayer->BlendingMode(), true);
@@ -747,6 +749,11 @@ void LayerDlog::HandleMessage(QV_Message* message)
     QV_Dialog::HandleMessage(message);
 }
 
+void LayerDlog::ShowScriptFile()
+{
+    fScriptFile->SetValue(fScript->Value() ? fScriptPath.FileName().CString() : "");
+}
+
 void LayerDlog::OptionalFileChosen(bool hsv, const QV_String* path)
 {
     QV_Path& chosen = hsv ? fHsvPath : fScriptPath;
@@ -770,6 +777,8 @@ void LayerDlog::OptionalFileChosen(bool hsv, const QV_String* path)
                 "Lua Files", "*.lua");
         }
     }
+    if (!hsv)
+        ShowScriptFile();
 }
 
 void LayerDlog::SourceImageChosen(const QV_String* path)

@@ -161,13 +161,14 @@ void QV_LuaConsole::Print(const char* text, rgb_color color)
             PlatPostWakeUp(window);
         return;
     }
-    const bool opened = OpenWindow();
-    bool error = IsErrorColor(color);
+    OpenWindow();
+    bool error = false;
     TakePending(error);
     AddText(text, color);
     ScrollWindowToEnd();
-    if (opened || error)
-        RaiseWindow();
+    // Whatever was printed is meant to be read: a console that the main window covers comes
+    // up again (without taking the keyboard).
+    RaiseWindow();
 }
 
 void QV_LuaConsole::Print(const char* text, uint32_t color)
@@ -180,8 +181,7 @@ void QV_LuaConsole::FlushPending()
     bool error = false;
     if (OnInterfaceThread() && TakePending(error)) {
         ScrollWindowToEnd();
-        if (error)
-            RaiseWindow();
+        RaiseWindow();
     }
 }
 

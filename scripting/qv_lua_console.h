@@ -68,6 +68,8 @@ public:
     void KeyDown(int32_t key, int32_t modifiers) override;
     void KeyUp(int32_t key, int32_t modifiers) override;
 
+    // Appends the line; a line the window cuts widens the window to show it whole, up to three
+    // quarters of the screen, beyond which the view scrolls across.
     void AddLine(const char* text, rgb_color color);
     // The last line at the bottom, the lines from their left edge.
     void ScrollToEnd();

@@ -1,9 +1,13 @@
 // The console window itself; the routing of prints is in qv_lua_console.cpp.
+#include <algorithm>
+
 #include "console_layer.h"
 #include "console_view.h"
 #include "follow_flags.h"
+#include "interface_fonts.h"
 #include "qv_app.h"
 #include "qv_dc.h"
+#include "qv_font.h"
 #include "qv_lua_console.h"
 #include "qv_scroll_bar.h"
 #include "qv_scrolling_view.h"
@@ -14,6 +18,8 @@ namespace {
 constexpr int32_t kToolWindow = 5;
 constexpr int32_t kClientWidth = 400;
 constexpr int32_t kClientHeight = 128;
+// Room beside a line for the vertical scroll bar and a little air.
+constexpr int32_t kLineMargin = 24;
 // Far beyond any range: the bar takes its end.
 constexpr int32_t kToTheEnd = 1000000;
 constexpr int32_t kAllSides = FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM;
@@ -75,8 +81,17 @@ void QV_LuaConsole::SizeLimits(QV_Point& minimum, QV_Point& maximum)
 
 void QV_LuaConsole::AddLine(const char* text, rgb_color color)
 {
-    if (fConsoleView)
-        fConsoleView->AddLine(text, color);
+    if (!fConsoleView)
+        return;
+    fConsoleView->AddLine(text, color);
+    if (!gWidgetFont || !text)
+        return;
+    const QV_Rect bounds = Bounds();
+    const QV_Rect area = UsableScreenRect();
+    const int32_t widest = (area.right - area.left + 1) * 3 / 4;
+    const int32_t wanted = std::min(gWidgetFont->StringWidth(text) + kLineMargin, widest);
+    if (wanted > bounds.right - bounds.left + 1)
+        ResizeTo(wanted, bounds.bottom - bounds.top + 1);
 }
 
 void QV_LuaConsole::ScrollToEnd()

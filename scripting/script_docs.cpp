@@ -36,6 +36,12 @@ QV_String ScriptType(const QV_String& type)
     return QV_String(text.c_str());
 }
 
+// Lua hands the state to a binding by itself; a script never passes it.
+bool PassedByLua(const QV_String& type)
+{
+    return type == "lua_State" || type == "lua_State*";
+}
+
 class DocWriter {
 public:
     DocWriter(const char* structurePath, const ScriptDocsOptions& options)
@@ -43,6 +49,9 @@ public:
         , fPages(options.pages)
         , fDescriptions(options.descriptions)
         , fMissing(options.missing)
+        , fTitle(options.title ? options.title : "Vorn Scripting")
+        , fSignatures(options.signatures)
+        , fModuleEntries(options.moduleEntries)
     {
     }
     ~DocWriter() { FinishPage(); }
@@ -50,6 +59,12 @@ public:
     void Line(const QV_String& line);
 
 private:
+    // Follows the nesting of the structure's blocks and gathers the modules' own functions
+    // and constants; true when the line belonged to one of those.
+    bool ModuleLine(const QV_String& line);
+    void CodeLine(const QV_String& line);
+    QV_String ModulePath() const;
+    void FlushFunction();
     void Write(const char* text)
     {
         if (fPageOpen)
@@ -77,10 +92,151 @@ private:
     QV_String fFunctionName, fFunctionType;
     QV_String fVariableName, fVariableType;
     QV_String fArgumentName, fArgumentType;
+
+    QV_String fTitle;
+    bool fSignatures;
+    std::vector<ScriptModuleEntry>* fModuleEntries;
+    // The open blocks, innermost last: M module, C class, F function, A argument, D define,
+    // K code, o anything else.
+    std::string fStack;
+    std::vector<QV_String> fModules;
+    // The module entry being read, open while the stack is at least this deep.
+    size_t fEntryDepth = 0;
+    ScriptModuleEntry fEntry;
+    // The function whose page entry waits for its arguments (signatures only).
+    bool fFunctionPending = false;
+    std::vector<ScriptDocArgument> fArguments;
 };
+
+QV_String DocWriter::ModulePath() const
+{
+    QV_String path;
+    for (const QV_String& name : fModules) {
+        if (!path.IsEmpty())
+            path.Append(".");
+        path.Append(name);
+    }
+    return path;
+}
+
+// A module function written in Lua: "QV.GUI.Name = function(a, b)".
+void DocWriter::CodeLine(const QV_String& line)
+{
+    const std::string text(line.CString() ? line.CString() : "");
+    const size_t equals = text.find(" = function(");
+    const size_t close = text.find(')', equals);
+    const size_t dot = text.rfind('.', equals);
+    if (equals == std::string::npos || close == std::string::npos || dot == std::string::npos || dot == 0)
+        return;
+    ScriptModuleEntry entry;
+    entry.module = text.substr(0, dot).c_str();
+    entry.name = text.substr(dot + 1, equals - dot - 1).c_str();
+    if (entry.module != ModulePath() || entry.name.IsEmpty())
+        return;
+    std::string list = text.substr(equals + 12, close - equals - 12);
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        std::string name = list.substr(0, comma);
+        while (!name.empty() && name.front() == ' ')
+            name.erase(0, 1);
+        entry.arguments.push_back({ QV_String(name.c_str()), QV_String(), QV_String() });
+        list = comma == std::string::npos ? std::string() : list.substr(comma + 1);
+    }
+    fModuleEntries->push_back(entry);
+}
+
+bool DocWriter::ModuleLine(const QV_String& line)
+{
+    const char* text = line.CString() ? line.CString() : "";
+    const int32_t length = line.Length();
+    if (!fStack.empty() && fStack.back() == 'K') {
+        if (line == "}," || line == "}")
+            fStack.pop_back();
+        else
+            CodeLine(line);
+        return true;
+    }
+    const bool inEntry = fEntryDepth > 0;
+    if (length > 0 && text[0] == '}') {
+        if (!fStack.empty()) {
+            if (fStack.back() == 'M')
+                fModules.pop_back();
+            fStack.pop_back();
+        }
+        if (inEntry && fStack.size() < fEntryDepth) {
+            fModuleEntries->push_back(fEntry);
+            fEntryDepth = 0;
+        }
+        return inEntry;
+    }
+    if (length > 0 && text[length - 1] == '{') {
+        const bool atModule = !fStack.empty() && fStack.back() == 'M';
+        char kind = 'o';
+        if (line == "Module{")
+            kind = 'M';
+        else if (line == "Class{")
+            kind = 'C';
+        else if (line == "Function{")
+            kind = 'F';
+        else if (line == "Declaration{")
+            kind = 'A';
+        else if (line == "Define{")
+            kind = 'D';
+        else if (line == "Code{")
+            kind = 'K';
+        fStack.push_back(kind);
+        if (kind == 'M') {
+            fModules.emplace_back();
+            if (fFunctionPending)
+                FlushFunction();
+            return true;
+        }
+        if (!inEntry && atModule && (kind == 'F' || kind == 'D')) {
+            fEntryDepth = fStack.size();
+            fEntry = ScriptModuleEntry {};
+            fEntry.module = ModulePath();
+            fEntry.constant = kind == 'D';
+            return true;
+        }
+        return inEntry || kind == 'K';
+    }
+    const int32_t space = line.FindChar(' ');
+    QV_String word;
+    for (int32_t i = 0; i < space; i++)
+        word.Append(text[i]);
+    const QV_String value = ExtractQuotedText(line);
+    const char top = fStack.empty() ? 0 : fStack.back();
+    // The module's own lines are no class's.
+    if (top == 'M') {
+        if (word == "name")
+            fModules.back() = value;
+        return true;
+    }
+    if (!inEntry)
+        return false;
+    if (top == 'F' && word == "lname" && fEntry.name.IsEmpty())
+        fEntry.name = value;
+    else if (top == 'D' && (word == "lname" || (word == "name" && fEntry.name.IsEmpty())))
+        fEntry.name = value;
+    else if (top == 'F' && word == "type")
+        fEntry.type = ScriptType(value);
+    else if (top == 'A' && word == "type")
+        fArgumentType = ScriptType(value);
+    else if (top == 'A' && word == "name" && !value.IsEmpty() && !PassedByLua(fArgumentType))
+        fEntry.arguments.push_back({ value, fArgumentType, QV_String() });
+    else if (top == 'A' && word == "def" && !value.IsEmpty() && !fEntry.arguments.empty())
+        fEntry.arguments.back().def = value;
+    return true;
+}
 
 void DocWriter::Line(const QV_String& line)
 {
+    if (fModuleEntries && ModuleLine(line))
+        return;
+    if (fSignatures && fFunctionPending
+        && (line == "Function{" || line == "Variable{" || line == "Class{" || line == "Operator{"
+            || line == "Define{" || line == "Code{" || line == "Module{"))
+        FlushFunction();
     if (line == "Class{") {
         FinishPage();
         fBlock = kClassBlock;
@@ -140,21 +296,52 @@ void DocWriter::Field(const QV_String& word, const QV_String& value)
         if (fBlock == kVariableBlock) {
             fVariableName = value;
             WriteVariable();
+        } else if (fBlock == kDeclarationBlock && fSignatures && fFunctionPending) {
+            if (!PassedByLua(fArgumentType))
+                fArguments.push_back({ value, fArgumentType, QV_String() });
         } else if (fBlock == kDeclarationBlock) {
             fArgumentName = value;
             Write(QV_String("<span class=argument>") + fArgumentName + " (" + fArgumentType + "): "
                 + Describe(fClassName + "." + fFunctionName + "." + fArgumentName, "***argument description")
                 + "</span>\n");
         }
+    } else if (word == "def") {
+        if (fBlock == kDeclarationBlock && fSignatures && fFunctionPending && !fArguments.empty())
+            fArguments.back().def = value;
     } else if (word == "lname") {
         if (fBlock == kClassBlock) {
             fClassName = value;
         } else if (fBlock == kFunctionBlock && fFunctionName.IsEmpty()) {
             fFunctionName = value;
-            if (value != "new" && value != "delete")
+            if (value == "new" || value == "delete")
+                return;
+            if (fSignatures) {
+                fFunctionPending = true;
+                fArguments.clear();
+            } else {
                 WriteFunction();
+            }
         }
     }
+}
+
+// The function's entry once its arguments are known: heading, description, result, then each
+// argument, as the generator's own pages order them.
+void DocWriter::FlushFunction()
+{
+    fFunctionPending = false;
+    const QV_String key = fClassName + "." + fFunctionName;
+    Write(QV_String("\n\n\n\n\n<hr>\n<span class=function>")
+        + ScriptSignature(fFunctionType, fFunctionName, fArguments) + "</span>\n\n<p class=indented>\n"
+        + Describe(key, "***function description") + "\n</p>\n\n");
+    if (fFunctionType == "void")
+        Write("<span class=argument>Return value: none</span>\n");
+    else
+        Write(QV_String("<span class=argument>Return value (") + fFunctionType
+            + "): " + Describe(key + ".return", "***description") + "</span>\n");
+    for (const ScriptDocArgument& argument : fArguments)
+        Write(QV_String("<span class=argument>") + argument.name + " (" + argument.type
+            + "): " + Describe(key + "." + argument.name, "***argument description") + "</span>\n");
 }
 
 QV_String DocWriter::Describe(const QV_String& key, const char* placeholder)
@@ -202,7 +389,7 @@ void DocWriter::OpenPage()
         fPages->push_back(path);
     Write("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html>\n\n<head>\n");
     Write("\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n");
-    Write("\t<title>Vorn Scripting</title>\n");
+    Write(QV_String("\t<title>") + fTitle + "</title>\n");
     Write("\t<link rel=stylesheet type=\"text/css\" href=\"../scripting.css\">\n");
     Write("</head>\n\n<body>\n\n<div id=masthead>\n");
     Write(QV_String("<h1>Class: ") + fClassName + "</h1>\n");
@@ -217,6 +404,8 @@ void DocWriter::OpenPage()
 
 void DocWriter::FinishPage()
 {
+    if (fFunctionPending)
+        FlushFunction();
     if (!fPageOpen)
         return;
     Write("\n</body>\n\n</html>\n");
@@ -225,6 +414,22 @@ void DocWriter::FinishPage()
 }
 
 } // namespace
+
+QV_String ScriptSignature(
+    const QV_String& type, const QV_String& name, const std::vector<ScriptDocArgument>& arguments)
+{
+    QV_String text = type + " " + name + "(";
+    for (size_t i = 0; i < arguments.size(); i++) {
+        if (i > 0)
+            text.Append(", ");
+        text.Append(arguments[i].name);
+        const QV_String& def = arguments[i].def;
+        if (!def.IsEmpty())
+            text.Append(QV_String(" = ") + (def == "NULL" || def == "nullptr" ? QV_String("nil") : def));
+    }
+    text.Append(")");
+    return text;
+}
 
 void GenerateScriptDocs(const char* structurePath, std::vector<QV_String>* pages)
 {

@@ -14,6 +14,25 @@ void GenerateScriptDocs(const char* structurePath, std::vector<QV_String>* pages
 
 class ScriptDescriptions;
 
+// One argument of a function as the structure file gives it; def is its default value, empty
+// when the script must give it.
+struct ScriptDocArgument {
+    QV_String name, type, def;
+};
+
+// A function or a constant of a module itself (QV.Beep, VORN.LT_VECTOR), not of a class.
+struct ScriptModuleEntry {
+    QV_String module; // "QV", "QV.GUI", "VORN"
+    QV_String name;
+    bool constant = false;
+    QV_String type; // a function's result type
+    std::vector<ScriptDocArgument> arguments;
+};
+
+// "type name(argument, argument = default)", the arguments that Lua passes by itself left out.
+QV_String ScriptSignature(
+    const QV_String& type, const QV_String& name, const std::vector<ScriptDocArgument>& arguments);
+
 struct ScriptDocsOptions {
     // Where the pages go; the structure file's folder when null.
     const char* folder = nullptr;
@@ -23,5 +42,12 @@ struct ScriptDocsOptions {
     // one keeps its placeholder and, with missing, has its key appended there.
     const ScriptDescriptions* descriptions = nullptr;
     std::vector<QV_String>* missing = nullptr;
+    // The title of every page; "Vorn Scripting" when null.
+    const char* title = nullptr;
+    // Each function's heading names its arguments in its parentheses.
+    bool signatures = false;
+    // The modules' own functions and constants are gathered here instead of being written on
+    // the page of the class before them.
+    std::vector<ScriptModuleEntry>* moduleEntries = nullptr;
 };
 void GenerateScriptDocs(const char* structurePath, const ScriptDocsOptions& options);

@@ -1,6 +1,7 @@
 #include "script_reference.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "plat_folders.h"
@@ -8,6 +9,7 @@
 #include "qv_path.h"
 #include "script_descriptions.h"
 #include "script_docs.h"
+#include "script_module_pages.h"
 
 namespace {
 
@@ -40,17 +42,23 @@ bool WriteIndex(const QV_String& folder, const std::vector<QV_String>& pages)
         classes.emplace_back(title.CString() ? title.CString() : "", path.substr(path.find_last_of('/') + 1));
     }
     std::sort(classes.begin(), classes.end());
-    std::string text = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html>\n\n<head>\n"
-                       "\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
-                       "\t<title>Celvane Scripting Reference</title>\n"
-                       "\t<link rel=stylesheet type=\"text/css\" href=\"scripting.css\">\n"
-                       "</head>\n\n<body>\n\n<div id=masthead>\n<h1>Scripting Reference</h1>\n</div>\n\n"
-                       "<p class=indented>\nTool scripts, menu scripts and layer scripts are written in Lua 5.1. "
-                       "They reach the program through three modules: <b>QV</b> (vectors, colours, "
-                       "strings and other basic types), <b>QV.GUI</b> (the dialogs and controls a script "
-                       "can show) and <b>VORN</b> (the document, its layers, meshes and the view). New to "
-                       "scripting? Start with <a href=\"first_tool.html\">your first tool</a>.\n</p>\n\n"
-                       "<h2>Classes</h2>\n<ul class=classes>\n";
+    std::string text = ReferencePageHead("Scripting Reference", "scripting.css")
+        + "</div>\n\n"
+          "<p class=indented>\nTool scripts, menu scripts and layer scripts are written in Lua 5.1. "
+          "They reach the program through three modules: <b>QV</b> (vectors, colours, "
+          "strings and other basic types), <b>QV.GUI</b> (the dialogs and controls a script "
+          "can show) and <b>VORN</b> (the document, its layers, meshes and the view). New to "
+          "scripting? Start with <a href=\"first_tool.html\">your first tool</a>.\n</p>\n\n"
+          "<h2>Kinds of script</h2>\n<ul class=classes>\n"
+          "<li><a href=\"first_tool.html\">Your first tool</a></li>\n"
+          "<li><a href=\"tool_callbacks.html\">Tool scripts: the callbacks</a></li>\n"
+          "<li><a href=\"menu_scripts.html\">Menu scripts</a></li>\n"
+          "<li><a href=\"layer_scripts.html\">Layer scripts</a></li>\n"
+          "<li><a href=\"units.html\">Units, frames and keys</a></li>\n"
+          "</ul>\n\n<h2>Modules</h2>\n<ul class=classes>\n"
+          "<li><a href=\"functions.html\">Module functions</a></li>\n"
+          "<li><a href=\"constants.html\">Constants</a></li>\n"
+          "</ul>\n\n<h2>Classes</h2>\n<ul class=classes>\n";
     for (const auto& [title, file] : classes)
         text += "<li><a href=\"classes/" + file + "\">" + title + "</a></li>\n";
     text += "</ul>\n\n</body>\n\n</html>\n";
@@ -77,6 +85,14 @@ bool BuildScriptReference(const char* structurePath, const char* descriptionsPat
     classes.Append("classes");
     if (!PlatMakeFolders(classes.CString()))
         return false;
+    // Pages every user of the installation reads, as the folders around them; a folder made
+    // for the user's own settings would be the user's alone.
+    std::error_code ignored;
+    std::filesystem::permissions(classes.CString(),
+        std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+            | std::filesystem::perms::group_exec | std::filesystem::perms::others_read
+            | std::filesystem::perms::others_exec,
+        ignored);
     ScriptReferenceReport local;
     ScriptReferenceReport& out = report ? *report : local;
     ScriptDocsOptions options;
@@ -84,8 +100,27 @@ bool BuildScriptReference(const char* structurePath, const char* descriptionsPat
     options.pages = &out.pages;
     options.descriptions = &descriptions;
     options.missing = &out.missing;
+    options.title = "Celvane Scripting Reference";
+    options.signatures = true;
+    std::vector<ScriptModuleEntry> moduleEntries;
+    options.moduleEntries = &moduleEntries;
     GenerateScriptDocs(structurePath, options);
     if (out.pages.empty())
+        return false;
+    // Registered by the module's own code rather than its package file, so the structure
+    // file does not know it; listed before the Lua function that calls it.
+    ScriptModuleEntry registerDialog;
+    registerDialog.module = "QV.GUI";
+    registerDialog.name = "SimpleDialogRegister";
+    registerDialog.type = "void";
+    registerDialog.arguments.push_back({ QV_String("dialog"), QV_String("QV_SimpleDialog"), QV_String() });
+    for (auto at = moduleEntries.begin(); at != moduleEntries.end(); ++at) {
+        if (at->module == "QV.GUI" && !at->constant && at->name == "SimpleDialog") {
+            moduleEntries.insert(at, registerDialog);
+            break;
+        }
+    }
+    if (!WriteModulePages(QV_String(folder), moduleEntries, descriptions, &out.missing))
         return false;
     out.unused = descriptions.UnusedKeys();
     return WriteIndex(QV_String(folder), out.pages);

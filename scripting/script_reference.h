@@ -5,9 +5,10 @@
 #include "qv_string.h"
 
 // The scripting reference shipped in the application folder: the documentation generator's
-// class pages with the writers' descriptions merged in, written to FOLDER/classes/, and an
-// index page of the classes, FOLDER/index.html, beside the hand-written pages (the first
-// tool, the style sheet) that the build copies there.
+// class pages with the writers' descriptions merged in and each function's arguments in its
+// heading, written to FOLDER/classes/; the modules' own functions and constants on pages of
+// their own; and an index page, FOLDER/index.html, beside the hand-written pages (the kinds of
+// script, units, the style sheet) that the build copies there. Every page has one title.
 struct ScriptReferenceReport {
     std::vector<QV_String> pages;
     // Keys of entries that still show their placeholder.

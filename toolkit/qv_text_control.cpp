@@ -1,6 +1,7 @@
 #include "qv_text_control.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,11 @@
 #include "text_chars.h"
 
 namespace {
+
+// How close in time and place presses must follow each other to count as one double or triple
+// click.
+constexpr int64_t kMultiClickMs = 500;
+constexpr int32_t kClickSlop = 4;
 
 bool IsDigit(uint32_t code)
 {
@@ -153,6 +159,7 @@ bool QV_TextControl::WantsReturn()
 void QV_TextControl::FocusChanged(bool focused)
 {
     fBlinkPhase = 0;
+    fFocusArrived = focused;
     SelectAll();
     if (focused) {
         gFocusedTextControl = this;
@@ -244,6 +251,7 @@ void QV_TextControl::KeyDown(int32_t key, int32_t modifiers)
 {
     if (!fEnabled)
         return;
+    fFocusArrived = false;
     if (modifiers & (MODIFIER_CTRL | MODIFIER_ALT)) {
         const int32_t low = std::min(fCaret, fAnchor);
         const int32_t high = std::max(fCaret, fAnchor);
@@ -336,11 +344,43 @@ void QV_TextControl::MouseDown(int32_t x, int32_t y, int32_t, int32_t, QV_Messag
 {
     if (!fEnabled)
         return;
-    fCaret = fAnchor = HitTest(x, y);
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    const bool again = fClicks > 0 && now - fLastPressMs <= kMultiClickMs
+        && std::abs(x - fLastMouseX) <= kClickSlop && std::abs(y - fLastMouseY) <= kClickSlop;
+    fClicks = again ? fClicks + 1 : 1;
+    fLastPressMs = now;
     fLastMouseX = x;
     fLastMouseY = y;
     fBlinkPhase = 0;
+    const bool focusArrived = fFocusArrived;
+    fFocusArrived = false;
+    fPressSelected = true;
+    // A note's click places the caret where it lands: its text is too long to retype.
+    if (fClicks >= 3 || (focusArrived && fClicks == 1 && fFieldType != FIELD_MULTILINE)) {
+        fCaret = fText.Length();
+        fAnchor = 0;
+    } else if (fClicks == 2) {
+        SelectWordAt(HitTest(x, y));
+    } else {
+        fCaret = fAnchor = HitTest(x, y);
+        fPressSelected = false;
+    }
     Redraw(true);
+}
+
+void QV_TextControl::SelectWordAt(int32_t position)
+{
+    const char* text = fText.CString() ? fText.CString() : "";
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    int32_t start = position, end = position;
+    while (start > 0 && !blank(text[start - 1]))
+        start--;
+    while (end < fText.Length() && !blank(text[end]))
+        end++;
+    fAnchor = start;
+    fCaret = end;
 }
 
 void QV_TextControl::MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message* message)
@@ -348,6 +388,13 @@ void QV_TextControl::MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Mess
     if (!fEnabled)
         return;
     if (fLeftDown) {
+        // A selection made by the press stays until the pointer really moves away.
+        if (fPressSelected && std::abs(x - fLastMouseX) <= kClickSlop
+            && std::abs(y - fLastMouseY) <= kClickSlop)
+            return;
+        if (fPressSelected)
+            fAnchor = HitTest(fLastMouseX, fLastMouseY);
+        fPressSelected = false;
         fCaret = HitTest(x, y);
         Redraw(true);
     } else if (fRightDown) {

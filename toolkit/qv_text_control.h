@@ -66,6 +66,15 @@ public:
     QV_String fCommittedText;
 
 private:
+    // Presses that follow each other closely count up: the second selects the word under the
+    // pointer, the third the whole text. A press that gives a one-line field the keyboard
+    // selects its whole text too, so that typing replaces it.
+    int64_t fLastPressMs = 0;
+    int32_t fClicks = 0;
+    bool fFocusArrived = false;
+    bool fPressSelected = false;
+    void SelectWordAt(int32_t position);
+
     // One wrapped line of a multi-line field: bytes [start, end).
     struct Line {
         int32_t start;

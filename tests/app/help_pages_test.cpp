@@ -106,8 +106,11 @@ TEST_F(HelpPagesTest, EachCommandOpensItsPageOrNamesTheMissingOne)
 TEST(ShippedHelpPages, ThePagesAndWhatTheyLinkToAreInstalled)
 {
     const std::filesystem::path help = std::filesystem::path(CELVANE_APP).parent_path() / "Help";
-    for (const char* page : { "user_guide.html", "quick_start.html", "scripting/index.html", "scripting/first_tool.html",
-             "scripting/classes/scriptinterface.html" }) {
+    for (const char* page : { "user_guide.html", "quick_start.html", "scripting/index.html",
+             "scripting/first_tool.html", "scripting/classes/scriptinterface.html",
+             "scripting/menu_scripts.html", "scripting/layer_scripts.html", "scripting/tool_callbacks.html",
+             "scripting/units.html", "scripting/functions.html", "scripting/constants.html",
+             "scripting/classes/qv_anglewidget.html" }) {
         SCOPED_TRACE(page);
         ASSERT_TRUE(std::filesystem::exists(help / page));
         std::ifstream in(help / page);

@@ -1,5 +1,7 @@
 // The menu bar's Scripts menu over the installation's menu scripts: where it sits, its
 // sub-menus and commands, a command running its script, and the rebuild after a reload.
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -126,6 +128,36 @@ TEST_F(ScriptsMenuTest, AnItemRunsItsScriptAndAReloadBuildsTheMenuAgain)
             label = menu->fSubmenus[k]->ItemLabel(CMD_MENU_SCRIPT_FIRST + centre).CString();
     }
     EXPECT_EQ(label, "Centre Origin on Points");
+}
+
+// A reload (Alt+F5's) reads the scripts folder again: a menu folder made since the start is a
+// sub-menu of Scripts at once, its script an item.
+TEST_F(ScriptsMenuTest, AReloadTakesAMenuFolderMadeSinceTheStart)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(::testing::TempDir()) / "scripts_menu_reload";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "menu");
+    ScriptRegistry& registry = *fApp->fScriptRegistry;
+    registry.fScriptsFolder = folder.c_str();
+    registry.LoadScripts();
+    QV_Message any(MSG_DOCUMENT_CHANGED);
+    fWindow->fMainLayer->HandleMessage(&any);
+    ASSERT_NE(Menu(), nullptr);
+    EXPECT_EQ(Menu()->fCount, 0);
+
+    fs::create_directories(folder / "menu/Extra");
+    std::ofstream(folder / "menu/Extra/hello.lua")
+        << "Hello = {}\nScriptName = \"Hello\"\nfunction Hello:UILabel() return \"Say Hello\" end\n";
+    registry.LoadScripts();
+    fWindow->fMainLayer->HandleMessage(&any);
+    QV_Menu* menu = Menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->fCount, 1);
+    EXPECT_EQ(std::string(menu->fLabels[0].CString()), "Extra");
+    ASSERT_NE(menu->fSubmenus[0], nullptr);
+    EXPECT_EQ(std::string(menu->fSubmenus[0]->ItemLabel(CMD_MENU_SCRIPT_FIRST).CString()), "Say Hello");
+    fs::remove_all(folder);
 }
 
 } // namespace

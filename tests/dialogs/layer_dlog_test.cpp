@@ -23,6 +23,7 @@
 #include "particlelayer.h"
 #include "qv_check_box.h"
 #include "qv_color_swatch.h"
+#include "qv_dynamic_text.h"
 #include "qv_menu.h"
 #include "qv_message.h"
 #include "qv_popup_menu.h"
@@ -385,6 +386,7 @@ TEST_F(LayerDlogTest, WidgetsFollowTheirSwitches)
 }
 
 // A file of the wrong kind leaves the box off and the path empty; unchecking forgets the file.
+// The chosen script file is named beside its box.
 TEST_F(LayerDlogTest, HsvImageAndScriptTakeOnlyFilesOfTheirKind)
 {
     auto* layer = Add(new MeshLayer, "V");
@@ -402,17 +404,22 @@ TEST_F(LayerDlogTest, HsvImageAndScriptTakeOnlyFilesOfTheirKind)
     dialog.Send(LD_HSV_IMAGE);
     EXPECT_TRUE(dialog.fHsvImage->Value());
 
+    EXPECT_EQ(std::string(dialog.fScriptFile->fText.CString()), "");
     dialog.fScript->SetValue(true);
     dialog.fAnswer = "/tmp/wobble.lua";
     dialog.Send(LD_SCRIPT);
     EXPECT_TRUE(dialog.fScript->Value());
+    EXPECT_EQ(std::string(dialog.fScriptFile->fText.CString()), "wobble.lua");
     Ok();
     EXPECT_STREQ(layer->HsvImage().CString(), "/tmp/tint.png");
     EXPECT_STREQ(layer->fLayerScript.CString(), "/tmp/wobble.lua");
 
+    // The dialog opened again names the layer's script file; unticked, it names none.
     TestDlog& again = Open(layer);
+    EXPECT_EQ(std::string(again.fScriptFile->fText.CString()), "wobble.lua");
     again.fScript->SetValue(false);
     again.Send(LD_SCRIPT);
+    EXPECT_EQ(std::string(again.fScriptFile->fText.CString()), "");
     Ok();
     EXPECT_TRUE(layer->fLayerScript.IsEmpty());
     EXPECT_STREQ(layer->HsvImage().CString(), "/tmp/tint.png");

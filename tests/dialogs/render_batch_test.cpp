@@ -19,6 +19,7 @@
 #include "qv_button.h"
 #include "qv_keys.h"
 #include "qv_menu.h"
+#include "qv_static_text.h"
 #include "qv_text_control.h"
 #include "qv_text_list.h"
 #include "render_wnd.h"
@@ -248,6 +249,8 @@ TEST_F(ExportWindowTest, BatchRowsStartPauseDeleteAndProgressLabel)
     batch->FileDropped(second.c_str(), 0, 0, 0);
     ASSERT_TRUE(PumpUntil([&] { return !batch->Running(); })) << "the batch never ended";
     EXPECT_EQ(batch->fList->CountItems(), 0);
+    // The emptied list is not all: the window says the batch has finished.
+    EXPECT_STREQ(batch->fNote->fLabel.CString(), "Batch export finished: 2 of 2 files written.");
     EXPECT_STREQ(batch->fStartButton->fLabel.CString(), "Start");
     EXPECT_FALSE(batch->fStartButton->IsEnabled());
     EXPECT_EQ(CountFiles(folder, ".png"), 12);

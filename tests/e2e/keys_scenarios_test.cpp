@@ -208,17 +208,21 @@ TEST_F(KeysScenarios, FrameFieldAndStepButtons)
         KeysTo(kKeys, "Return");
     };
     const ScreenBox status { window.x + window.width - 200, window.y + 50, 195, 16 };
+    const ScreenBox said { window.x + 5, window.y + 50, 400, 16 };
     enter("3000");
     const std::string typed3000
         = ShotWhen("typed3000", [&](const std::string& shot) { return BoxDiffers(atZero, shot, field) > 0; });
     EXPECT_GT(BoxDiffers(atZero, typed3000, field), 0);
-    // 5000 shows as 3000 does, in the field and in the status bar (once the Return is taken).
+    // 5000 shows as 3000 does, in the field and in the status bar's frame (once the Return is
+    // taken), and the status bar's left side says the frame was out of reach.
     enter("5000");
     const std::string typed5000 = ShotWhen("typed5000", [&](const std::string& shot) {
-        return BoxDiffers(typed3000, shot, field) == 0 && BoxDiffers(typed3000, shot, status) == 0;
+        return BoxDiffers(typed3000, shot, field) == 0 && BoxDiffers(typed3000, shot, status) == 0
+            && BoxDiffers(typed3000, shot, said) > 0;
     });
     EXPECT_EQ(BoxDiffers(typed3000, typed5000, field), 0);
     EXPECT_EQ(BoxDiffers(typed3000, typed5000, status), 0);
+    EXPECT_GT(BoxDiffers(typed3000, typed5000, said), 0);
     enter("-4");
     const std::string typedMinus
         = ShotWhen("typed-4", [&](const std::string& shot) { return BoxDiffers(atZero, shot, field) == 0; });
@@ -229,6 +233,26 @@ TEST_F(KeysScenarios, FrameFieldAndStepButtons)
     EXPECT_EQ(MarkerSettlesAt(1, window, "stepped"), 1);
     ClickIn(kKeys, kJumpToEndX, kBarY);
     EXPECT_EQ(MarkerSettlesAt(24, window, "end"), 24);
+    EXPECT_EQ(Quit(kKeys), 0) << Output();
+}
+
+// A triple-click in the frame field selects its text, so the digits typed next replace it (12
+// becomes 7, not 127).
+TEST_F(KeysScenarios, ATripleClickInTheFrameFieldSelectsItsText)
+{
+    ScreenBox window;
+    ASSERT_NO_FATAL_FAILURE(OpenKeyed(window));
+    ClickIn(kKeys, kFrameFieldX, kBarY);
+    KeysTo(kKeys, "ctrl+a");
+    TypeTo(kKeys, "12");
+    KeysTo(kKeys, "Return");
+    ASSERT_EQ(MarkerSettlesAt(12, window, "twelve"), 12);
+
+    PointerTo(window.x + kFrameFieldX, window.y + kBarY);
+    ClickHere("1", 3, 40);
+    TypeTo(kKeys, "7");
+    KeysTo(kKeys, "Return");
+    EXPECT_EQ(MarkerSettlesAt(7, window, "seven"), 7);
     EXPECT_EQ(Quit(kKeys), 0) << Output();
 }
 

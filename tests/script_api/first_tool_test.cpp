@@ -56,8 +56,8 @@ protected:
 };
 
 // A click at (0.25, 0.1) on a 240-pixel-high document: ten peaked points on one closed, filled
-// curve, the tips PixelToDoc(24) (24 / 240) from the click and the first straight above it,
-// the inner corners half as far; undo takes the whole star back.
+// curve, the tips 24 pixels (2 * PixelToDoc(24), 48 / 240 units) from the click and the first straight above
+// it, the inner corners half as far; undo takes the whole star back.
 TEST_F(FirstTool, AClickDrawsAFilledStarAroundTheMouseAndUndoRemovesIt)
 {
     const Result run = RunScriptHarness("--app " + Path("app") + " --doc " + Path("in.celv")
@@ -74,7 +74,7 @@ TEST_F(FirstTool, AClickDrawsAFilledStarAroundTheMouseAndUndoRemovesIt)
     M_Curve* curve = mesh->GetCurve(0);
     EXPECT_TRUE(curve->fClosed);
     ASSERT_EQ(curve->GetNumPoints(), 10);
-    const double outer = 24.0 / 240.0;
+    const double outer = 48.0 / 240.0;
     for (int32_t i = 0; i < 10; i++) {
         const QV_Vector2 pos = mesh->GetPoint(i)->fPos;
         const double dx = pos.x - 0.25, dy = pos.y - 0.1;

@@ -1,4 +1,5 @@
 // The console window on SDL's dummy video driver: real windows, layers and views, no screen.
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -125,6 +126,26 @@ TEST_F(ConsoleWindowTest, ShowsTheLastOf128LinesAtTheBottomInItsColour)
     EXPECT_GT(CountColour(clip.bottom - h + 1, clip.bottom, ColorFromValue(kDarkRed)), 0);
     EXPECT_EQ(CountColour(clip.top, clip.bottom - h, ColorFromValue(kDarkRed)), 0);
     EXPECT_GT(CountColour(clip.top, clip.bottom - h, ColorFromValue(kBlack)), 0);
+}
+
+// A line the 400-pixel window would cut widens the window to show it whole; a line wider than
+// three quarters of the screen stops the window there and scrolls across instead.
+TEST_F(ConsoleWindowTest, AWideLineWidensTheWindowUpToThreeQuartersOfTheScreen)
+{
+    QV_LuaConsole::Print("short", kBlack);
+    EXPECT_EQ(Console()->Bounds().right + 1, 400);
+    const QV_Rect area = UsableScreenRect();
+    const int32_t widest = (area.right - area.left + 1) * 3 / 4;
+    std::string explanation = "Centre Origin on Points: layer";
+    while (gWidgetFont->StringWidth(explanation.c_str()) + 24 < std::min(widest, 560))
+        explanation += " and more";
+    const int32_t wanted = gWidgetFont->StringWidth(explanation.c_str()) + 24;
+    QV_LuaConsole::Print(("first line\n" + explanation).c_str(), kBlack);
+    EXPECT_EQ(Console()->Bounds().right + 1, std::min(wanted, widest));
+    EXPECT_EQ(Console()->Bounds().bottom + 1, 128) << "only the width follows the lines";
+    QV_LuaConsole::Print(std::string(400, 'W').c_str(), kBlack);
+    EXPECT_EQ(Console()->Bounds().right + 1, widest);
+    EXPECT_TRUE(Console()->fScrollingView->fHScroll->IsEnabled());
 }
 
 TEST_F(ConsoleWindowTest, AWideLineWidensTheViewForGood)

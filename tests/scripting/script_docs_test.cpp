@@ -241,12 +241,20 @@ TEST_F(ScriptDocs, TheReferenceMergesDescriptionsAndListsWhatIsMissingOrStale)
         EXPECT_NE(page.find(text), std::string::npos) << text;
     EXPECT_EQ(page.find("class...***"), std::string::npos);
     EXPECT_EQ(page.find("***variable description"), std::string::npos);
+    // The reference names the arguments in the heading, leaves the module's constant off the
+    // class page and lists it on the constants page, and titles every page alike.
+    EXPECT_NE(page.find("<span class=function>float Length(label)</span>"), std::string::npos);
+    EXPECT_EQ(page.find("FOO"), std::string::npos);
+    EXPECT_NE(Read(folder / "ref/constants.html").find("<span class=variable id=\"QV.FOO\">QV.FOO</span>"),
+        std::string::npos);
+    EXPECT_NE(page.find("<title>Celvane Scripting Reference</title>"), std::string::npos);
 
     std::set<std::string> missing;
     for (const QV_String& key : report.missing)
         missing.insert(key.CString());
-    EXPECT_EQ(missing, (std::set<std::string> { "Vector2.Length.label", "Vector2.Clear", "Base", "Base.Count",
-                           "Base.Count.return" }));
+    EXPECT_EQ(missing,
+        (std::set<std::string> {
+            "Vector2.Length.label", "Vector2.Clear", "Base", "Base.Count", "Base.Count.return", "QV.FOO" }));
     ASSERT_EQ(report.unused.size(), 1u);
     EXPECT_EQ(std::string(report.unused[0].CString()), "Vector2.Gone");
 

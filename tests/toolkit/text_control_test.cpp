@@ -1,5 +1,7 @@
 // The text field: filters, caret and selection over whole characters,
 // clipboard keys, wheel steps, number texts and commits.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "qv_keys.h"
@@ -242,4 +244,35 @@ TEST_F(TextControlTest, MultiLineFieldsWrapAndKeepReturn)
     // every line at the end.
     EXPECT_EQ(field->HitTest(0, 4), 0);
     EXPECT_EQ(field->HitTest(0, 79), field->fText.Length());
+}
+
+// A press that gives a one-line field the keyboard selects its text, as do three presses in
+// quick succession on a field that has it, so that digits typed next replace it; two select the
+// word under the pointer. A note's first click only places the caret.
+TEST_F(TextControlTest, ThePressThatFocusesAndATripleClickSelectTheText)
+{
+    auto* field = Field(FIELD_INT, "36");
+    field->MouseDown(field->Size().x - 4, 5, 1, 0, nullptr);
+    field->MouseUp(field->Size().x - 4, 5, 1, 0, nullptr);
+    Type(field, "48");
+    EXPECT_STREQ(field->Value(), "48") << "the press that focused the field selected its text";
+
+    field->MouseDown(3, 5, 1, 0, nullptr);
+    EXPECT_EQ(field->fCaret, field->fAnchor) << "a later single press places the caret";
+    field->KeyDown(KEY_END, 0);
+    for (int i = 0; i < 3; i++)
+        field->MouseDown(field->Size().x - 4, 5, 1, 0, nullptr);
+    Type(field, "7");
+    EXPECT_STREQ(field->Value(), "7");
+
+    auto* words = Field(FIELD_TEXT, "walk cycle");
+    words->KeyDown(KEY_HOME, 0);
+    words->MouseDown(3, 5, 1, 0, nullptr);
+    words->MouseDown(3, 5, 1, 0, nullptr);
+    EXPECT_EQ(std::min(words->fCaret, words->fAnchor), 0);
+    EXPECT_EQ(std::max(words->fCaret, words->fAnchor), 4);
+
+    auto* note = Field(FIELD_MULTILINE, "Meet at frame 12");
+    note->MouseDown(3, 5, 1, 0, nullptr);
+    EXPECT_EQ(note->fCaret, note->fAnchor);
 }

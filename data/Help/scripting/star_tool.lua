@@ -24,7 +24,7 @@ function MY_Star:OnMouseDown(si, mouse)
     si.document:SetDirty()
 
     -- Sizes are given in pixels and turned into document units.
-    local outer = si:PixelToDoc(24)
+    local outer = 2 * si:PixelToDoc(24)
     local inner = outer / 2
     local frame = si.layerFrame
 
