@@ -61,7 +61,8 @@ std::vector<std::string> ListSwatchFiles(const char* folder)
             break;
         QV_Path path(folder);
         path.Append(name.c_str());
-        if (QV_Path(name.c_str()).MediaType() == "image" && PlatKindOfFile(path.CString()) == PlatFileKind::kRegular)
+        if (QV_Path(name.c_str()).MediaType() == "image"
+            && PlatKindOfFile(path.CString()) == PlatFileKind::kRegular)
             names.push_back(name);
     }
     return names;

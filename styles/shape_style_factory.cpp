@@ -77,7 +77,8 @@ constexpr EffectKind kKinds[] = {
     { Make<SS_Texture>, MakeDialog<SS_Texture, SS_TextureDlog>, kNotOffered },
     { Make<SS_Sketchy>, MakeDialog<SS_Sketchy, SS_SketchyDlog>, kNotOffered },
     { Make<SS_AngledPen>, MakeDialog<SS_AngledPen, SS_AngledPenDlog>, kNotOffered },
-    { Make<SS_Gradient2>, MakeDialog<SS_Gradient2, SS_Gradient2Dlog>, { "Gradient", "Gradient", kOfferedForBoth } },
+    { Make<SS_Gradient2>, MakeDialog<SS_Gradient2, SS_Gradient2Dlog>,
+        { "Gradient", "Gradient", kOfferedForBoth } },
     { Make<SS_Texture2>, MakeDialog<SS_Texture2, SS_Texture2Dlog>,
         { "ImageTexture", "Image Texture", kOfferedForBoth } },
 };
@@ -112,7 +113,8 @@ StyleDlog* NewStyleDialog(M_ShapeStyle* style, const StyleDlogArgs& args)
 void ShapeEffect::Edit(
     rgb_color sampleColor, rgb_color backgroundColor, float lineWidth, QV_Wnd* window, StyleDocument* doc)
 {
-    StyleDlog* dialog = NewStyleDialog(this, StyleDlogArgs { window, doc, sampleColor, backgroundColor, lineWidth });
+    StyleDlog* dialog
+        = NewStyleDialog(this, StyleDlogArgs { window, doc, sampleColor, backgroundColor, lineWidth });
     if (dialog)
         RunStyleDialog(dialog, doc);
 }
