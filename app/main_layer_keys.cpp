@@ -34,6 +34,7 @@
 #include "shell_panel.h"
 #include "status_bar.h"
 #include "timeline_marks.h"
+#include "view_fit.h"
 #include "vorn_view.h"
 #include "vorn_wnd.h"
 #include "vorndoc.h"
@@ -301,7 +302,7 @@ bool MainLayer::NavigationKey(int32_t key, int32_t modifiers)
         return true;
     case KEY_HOME:
         if (canvas)
-            canvas->ResetView(2);
+            canvas->ResetView(kFitDocumentFrame);
         return true;
     case KEY_TAB:
         if (modifiers == 0)
@@ -309,7 +310,7 @@ bool MainLayer::NavigationKey(int32_t key, int32_t modifiers)
         return true;
     case KEY_ESCAPE:
         if (canvas)
-            canvas->ResetView((modifiers & MODIFIER_SHIFT) ? 1 : 0);
+            canvas->ResetView((modifiers & MODIFIER_SHIFT) ? kFitSelectedPoints : kFitLayerPoints);
         return true;
     case KEY_RETURN:
         PostMessage(CMD_SELECT_NONE);

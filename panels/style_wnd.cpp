@@ -22,6 +22,7 @@
 #include "qv_message.h"
 #include "qv_popup_menu.h"
 #include "qv_text_control.h"
+#include "qv_wnd_kind.h"
 #include "shape_style_factory.h"
 #include "style_dialog.h"
 #include "style_panel_refs.h"
@@ -62,8 +63,8 @@ M_Style* StyleWnd::SelectedDocumentStyle()
 }
 
 StyleWnd::StyleWnd(VornWnd* owner, VornDoc* document)
-    : ShellPanel(PanelKind::Style, owner, Localize("/Windows/Style/Title=Style"), true, 5, "StyleWnd", 600, 32,
-        600 + gStylePanelWidth, 288)
+    : ShellPanel(PanelKind::Style, owner, Localize("/Windows/Style/Title=Style"), true, kToolWindow,
+        "StyleWnd", 600, 32, 600 + gStylePanelWidth, 288)
     , fShape(nullptr)
     , fStyle(nullptr)
     , fLayout(nullptr)

@@ -7,11 +7,11 @@
 #include "qv_lua_console.h"
 #include "qv_scroll_bar.h"
 #include "qv_scrolling_view.h"
+#include "qv_wnd_kind.h"
 #include "script_console.h"
 
 namespace {
 
-constexpr int32_t kToolWindow = 5;
 constexpr int32_t kClientWidth = 400;
 constexpr int32_t kClientHeight = 128;
 // Far beyond any range: the bar takes its end.
