@@ -48,7 +48,7 @@ struct CommandTargets {
 
 M_Skeleton* SkeletonOf(VornLayer* layer)
 {
-    if (!layer || (layer->LayerType() != LT_BONE && layer->LayerType() != LT_SWITCH))
+    if (!layer || !layer->IsBoneType())
         return nullptr;
     auto* bones = dynamic_cast<BoneLayer*>(layer);
     return bones ? bones->Skeleton() : nullptr;

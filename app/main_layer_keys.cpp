@@ -131,7 +131,7 @@ uint32_t EditorHas(MainLayer& main)
         { NEEDS_ONE_SELECTED_BONE, selectedBones == 1 },
         { NEEDS_POINTS_OR_BONES, points > 0 || bones > 0 },
         { NEEDS_SELECTED_POINTS_OR_BONES, selectedPoints > 0 || selectedBones > 0 },
-        { NEEDS_BONE_PARENT, parent && (parent->LayerType() == LT_BONE || parent->LayerType() == LT_SWITCH) },
+        { NEEDS_BONE_PARENT, parent && parent->IsBoneType() },
         { NEEDS_FRAME_NOT_ZERO, frame != 0 },
         { NEEDS_FRAME_AFTER_ZERO, frame > 0 },
         { NEEDS_GRID_SHOWN, gToggles.gridShown },
