@@ -19,6 +19,7 @@
 #include "qv_message.h"
 #include "qv_scrolling_view.h"
 #include "qv_string.h"
+#include "qv_wnd_kind.h"
 #include "resource_images.h"
 #include "script.h"
 #include "script_registry.h"
@@ -268,7 +269,7 @@ void AboutLayer::DrawCredits()
 }
 
 AboutWnd::AboutWnd(QV_Wnd* owner, int32_t seconds)
-    : QV_Wnd(4, gApp ? gApp->fName.CString() : "Celvane", false, owner, 0, 0, 399, 469)
+    : QV_Wnd(kBorderlessPopup, gApp ? gApp->fName.CString() : "Celvane", false, owner, 0, 0, 399, 469)
     , fLayer(new AboutLayer(seconds))
 {
     const QV_Rect frame = fLayer->Frame();

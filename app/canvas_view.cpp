@@ -16,6 +16,7 @@
 #include "script_events.h"
 #include "script_interface.h"
 #include "shadow_frame.h"
+#include "view_fit.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
 
@@ -128,7 +129,7 @@ void CanvasView::Draw()
         fGraphics.Clear(gPrefs.colBack);
         if (fNeedsFit) {
             fNeedsFit = false;
-            ResetView(2);
+            ResetView(kFitDocumentFrame);
         } else {
             DrawMe();
         }

@@ -13,6 +13,7 @@
 #include "script.h"
 #include "script_events.h"
 #include "script_interface.h"
+#include "view_fit.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
 
@@ -338,16 +339,16 @@ void CanvasView::ResetView(int32_t mode)
     const float aspect = float(fDoc->Width()) / float(fDoc->Height());
     float left = -aspect, right = aspect, bottom = -1, top = 1;
     VornLayer* layer = fDoc->GetSelectedLayer();
-    if (mode < 2 && layer && layer->LayerType() == LT_VECTOR) {
+    if (mode < kFitDocumentFrame && layer && layer->LayerType() == LT_VECTOR) {
         M_Mesh* mesh = static_cast<MeshLayer*>(layer)->Mesh();
         if (mesh->GetNumPoints() >= 2) {
             QV_Matrix m;
             layer->GetFullTransform(fDoc->CurFrame(), m, fDoc);
-            for (int32_t pass = mode; pass >= 0; pass--) {
+            for (int32_t pass = mode; pass >= kFitLayerPoints; pass--) {
                 int32_t count = 0;
                 for (int32_t i = 0; i < mesh->GetNumPoints(); i++) {
                     M_Point* point = mesh->GetPoint(i);
-                    if (!point || (pass == 1 && !point->fSelected))
+                    if (!point || (pass == kFitSelectedPoints && !point->fSelected))
                         continue;
                     QV_Vector2 p = point->fPos;
                     m.Transform(p);

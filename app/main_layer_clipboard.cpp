@@ -32,7 +32,7 @@ M_Mesh* CurrentMesh(VornDoc* doc)
 M_Skeleton* CurrentSkeleton(VornDoc* doc)
 {
     VornLayer* layer = doc ? doc->GetSelectedLayer() : nullptr;
-    if (!layer || (layer->LayerType() != LT_BONE && layer->LayerType() != LT_SWITCH))
+    if (!layer || !layer->IsBoneType())
         return nullptr;
     auto* bones = dynamic_cast<BoneLayer*>(layer);
     return bones ? bones->Skeleton() : nullptr;

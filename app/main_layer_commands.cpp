@@ -31,6 +31,7 @@
 #include "shell_panel.h"
 #include "status_bar.h"
 #include "timeline_marks.h"
+#include "view_fit.h"
 #include "vorn_view.h"
 #include "vorn_wnd.h"
 #include "vorndoc.h"
@@ -47,7 +48,7 @@ struct CommandTargets {
 
 M_Skeleton* SkeletonOf(VornLayer* layer)
 {
-    if (!layer || (layer->LayerType() != LT_BONE && layer->LayerType() != LT_SWITCH))
+    if (!layer || !layer->IsBoneType())
         return nullptr;
     auto* bones = dynamic_cast<BoneLayer*>(layer);
     return bones ? bones->Skeleton() : nullptr;
@@ -395,7 +396,7 @@ void ResetBoneCommand(CommandCall& c)
 void ResetView(CommandCall& c)
 {
     if (VornView* view = c.layer->CurrentScriptView())
-        view->ResetView(2);
+        view->ResetView(kFitDocumentFrame);
 }
 
 void CanvasCommand(CommandCall& c)

@@ -34,6 +34,7 @@
 #include "shell_panel.h"
 #include "status_bar.h"
 #include "timeline_marks.h"
+#include "view_fit.h"
 #include "vorn_view.h"
 #include "vorn_wnd.h"
 #include "vorndoc.h"
@@ -130,7 +131,7 @@ uint32_t EditorHas(MainLayer& main)
         { NEEDS_ONE_SELECTED_BONE, selectedBones == 1 },
         { NEEDS_POINTS_OR_BONES, points > 0 || bones > 0 },
         { NEEDS_SELECTED_POINTS_OR_BONES, selectedPoints > 0 || selectedBones > 0 },
-        { NEEDS_BONE_PARENT, parent && (parent->LayerType() == LT_BONE || parent->LayerType() == LT_SWITCH) },
+        { NEEDS_BONE_PARENT, parent && parent->IsBoneType() },
         { NEEDS_FRAME_NOT_ZERO, frame != 0 },
         { NEEDS_FRAME_AFTER_ZERO, frame > 0 },
         { NEEDS_GRID_SHOWN, gToggles.gridShown },
@@ -301,7 +302,7 @@ bool MainLayer::NavigationKey(int32_t key, int32_t modifiers)
         return true;
     case KEY_HOME:
         if (canvas)
-            canvas->ResetView(2);
+            canvas->ResetView(kFitDocumentFrame);
         return true;
     case KEY_TAB:
         if (modifiers == 0)
@@ -309,7 +310,7 @@ bool MainLayer::NavigationKey(int32_t key, int32_t modifiers)
         return true;
     case KEY_ESCAPE:
         if (canvas)
-            canvas->ResetView((modifiers & MODIFIER_SHIFT) ? 1 : 0);
+            canvas->ResetView((modifiers & MODIFIER_SHIFT) ? kFitSelectedPoints : kFitLayerPoints);
         return true;
     case KEY_RETURN:
         PostMessage(CMD_SELECT_NONE);

@@ -24,6 +24,7 @@
 #include "qv_layout_view.h"
 #include "qv_lua_console.h"
 #include "qv_message.h"
+#include "qv_wnd_kind.h"
 #include "script.h"
 #include "script_docs.h"
 #include "script_registry.h"
@@ -53,7 +54,7 @@ const char* MessagePath(QV_Message* message, QV_String& path)
 } // namespace
 
 VornWnd::VornWnd(const char* commandLine)
-    : QV_Wnd(0, AppTitle(), true, nullptr, 32, 32, 287, 159)
+    : QV_Wnd(kNormalWindow, AppTitle(), true, nullptr, 32, 32, 287, 159)
     , fCommandLinePath(commandLine ? commandLine : "")
     , fMainLayer(nullptr)
     , fLayerWnd(nullptr)

@@ -8,14 +8,15 @@
 #include "follow_flags.h"
 #include "help_pages.h"
 #include "interface_fonts.h"
+#include "message_ids.h"
+#include "qv_alert.h"
+#include "qv_app.h"
 #include "qv_font.h"
+#include "qv_graphics.h"
+#include "qv_wnd_kind.h"
+#include "resource_images.h"
 #include "shell_open.h"
 #include "web_addresses.h"
-#include "message_ids.h"
-#include "qv_app.h"
-#include "qv_graphics.h"
-#include "resource_images.h"
-#include "qv_alert.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ void WelcomeLayer::MouseDown(int32_t x, int32_t y, int32_t, int32_t, QV_Message*
 }
 
 WelcomeWnd::WelcomeWnd(QV_Wnd* owner)
-    : QV_Wnd(4, gApp ? gApp->fName.CString() : "Celvane", false, owner, 0, 0, 409, 479)
+    : QV_Wnd(kBorderlessPopup, gApp ? gApp->fName.CString() : "Celvane", false, owner, 0, 0, 409, 479)
     , fLayer(new WelcomeLayer)
 {
     const QV_Rect frame = fLayer->Frame();

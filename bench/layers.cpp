@@ -15,6 +15,7 @@
 #include "qv_layer.h"
 #include "qv_scrolling_view.h"
 #include "qv_wnd.h"
+#include "qv_wnd_kind.h"
 #include "vorndoc.h"
 
 namespace {
@@ -57,7 +58,7 @@ void LayerTreeDraw(benchmark::State& state)
     {
         VornDoc doc;
         FillDocument(doc, int32_t(state.range(0)));
-        auto* window = new QV_Wnd(0, "bench", false, nullptr, 0, 0, 239, 599);
+        auto* window = new QV_Wnd(kNormalWindow, "bench", false, nullptr, 0, 0, 239, 599);
         auto* layer = new QV_Layer(FOLLOW_LEFT | FOLLOW_TOP);
         layer->ResizeTo(240, 600);
         auto* scroller = new QV_ScrollingView(240, 600, FOLLOW_LEFT | FOLLOW_TOP);

@@ -99,9 +99,9 @@ void LargeBlur(benchmark::State& state)
     const int32_t index = static_cast<int32_t>(state.range(0));
     const float radius = static_cast<float>(state.range(1)) / kHeight;
     std::unique_ptr<M_ShapeStyle> style;
-    if (index == 0)
+    if (index == kStyleShaded)
         style.reset(new SS_Shaded(0, 10.0f / kHeight, radius, rgb_color { 0, 0, 0, 255 }));
-    else if (index == 2)
+    else if (index == kStyleSoftEdge)
         style.reset(new SS_Soft(radius));
     else {
         auto* halo = new SS_Halo();
@@ -129,10 +129,14 @@ void LargeBlur(benchmark::State& state)
 } // namespace
 
 BENCHMARK(LargeBlur)
-    ->ArgsProduct({ { 0, 2, 4 }, { 64, 256, 1000, 4000 } })
+    ->ArgsProduct({ { kStyleShaded, kStyleSoftEdge, kStyleHalo }, { 64, 256, 1000, 4000 } })
     ->ArgNames({ "style", "radius" })
     ->Unit(benchmark::kMillisecond);
 
-// Style indices: 0 shaded, 1 splotchy, 2 soft edge, 3 spots, 4 halo, 5 gradient, 7 sketchy,
-// 8 angled pen, 9 multi-stop gradient. The textures need an image file and are left out.
-BENCHMARK(ApplyEffect)->DenseRange(0, 5)->Arg(7)->Arg(8)->Arg(9)->Unit(benchmark::kMillisecond);
+// Every kind but the textures, which need an image file.
+BENCHMARK(ApplyEffect)
+    ->DenseRange(kStyleShaded, kStyleGradient)
+    ->Arg(kStyleSketchy)
+    ->Arg(kStyleAngledPen)
+    ->Arg(kStyleGradient2)
+    ->Unit(benchmark::kMillisecond);

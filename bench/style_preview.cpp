@@ -46,4 +46,4 @@ void Preview(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Preview)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(Preview)->DenseRange(0, kStyleKindCount - 1)->Unit(benchmark::kMillisecond);

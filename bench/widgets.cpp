@@ -14,15 +14,16 @@
 
 #include "file_dialogs.h"
 #include "interface_fonts.h"
-#include "qv_color_picker.h"
-#include "qv_color_swatch.h"
-#include "qv_text_list.h"
 #include "plat_video.h"
 #include "plat_window.h"
+#include "qv_color_picker.h"
+#include "qv_color_swatch.h"
 #include "qv_keys.h"
 #include "qv_layer.h"
 #include "qv_text_control.h"
+#include "qv_text_list.h"
 #include "qv_wnd.h"
+#include "qv_wnd_kind.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ struct FieldWindow {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         started = PlatVideoStart();
         CreateInterfaceFonts();
-        window = new QV_Wnd(0, "bench", false, nullptr, 0, 0, width - 1, height - 1);
+        window = new QV_Wnd(kNormalWindow, "bench", false, nullptr, 0, 0, width - 1, height - 1);
         layer = new QV_Layer(FOLLOW_LEFT | FOLLOW_TOP);
         layer->ResizeTo(width, height);
         field = new QV_TextControl(200, "typing", 1, FIELD_TEXT);

@@ -19,6 +19,7 @@
 #include "qv_message.h"
 #include "qv_static_text.h"
 #include "qv_text_control.h"
+#include "qv_wnd_kind.h"
 #include "resource_images.h"
 #include "vorn_wnd.h"
 #include "vorndoc.h"
@@ -485,7 +486,7 @@ bool ActionLayer::RunCommand(int32_t what)
 // ActionWnd
 
 ActionWnd::ActionWnd(VornDoc* document, QV_Wnd* owner)
-    : QV_Wnd(5, Localize("/Windows/Actions/Title=Actions"), true, owner, 32, 32, 287, 159)
+    : QV_Wnd(kToolWindow, Localize("/Windows/Actions/Title=Actions"), true, owner, 32, 32, 287, 159)
     , fDocument(nullptr)
     , fLayer(nullptr)
     , fOptionsMenu(nullptr)

@@ -18,6 +18,7 @@
 #include "qv_layer.h"
 #include "qv_message.h"
 #include "qv_progress_bar.h"
+#include "qv_wnd_kind.h"
 #include "render_settings.h"
 #include "shell_open.h"
 #include "view_fill.h"
@@ -126,7 +127,7 @@ void AnimView::MouseUp(int32_t, int32_t, int32_t, int32_t, QV_Message*)
 
 AnimWnd::AnimWnd(VornDoc* source, RenderSettings* settings, VornWnd* mainWindow, int32_t left, int32_t top,
     int32_t right, int32_t bottom)
-    : QV_Wnd(0, source ? source->Name().CString() : "", true, nullptr, left, top, right, bottom)
+    : QV_Wnd(kNormalWindow, source ? source->Name().CString() : "", true, nullptr, left, top, right, bottom)
     , fClosing(false)
     , fTimer(0)
     , fCopy(CopyDocument(source))

@@ -36,6 +36,7 @@
 #include "qv_static_text.h"
 #include "qv_text_control.h"
 #include "qv_text_list.h"
+#include "qv_wnd_kind.h"
 #include "vorn_wnd.h"
 #include "vorndoc.h"
 
@@ -115,7 +116,8 @@ void BatchLayer::Draw()
 }
 
 BatchWnd::BatchWnd(VornWnd* mainWindow, int32_t left, int32_t top, int32_t right, int32_t bottom)
-    : QV_Wnd(0, Localize("/Windows/BatchRender/Title=Celvane Batch Export"), false, nullptr, left, top, right, bottom)
+    : QV_Wnd(kNormalWindow, Localize("/Windows/BatchRender/Title=Celvane Batch Export"), false, nullptr, left,
+        top, right, bottom)
     , fMainWindow(mainWindow)
     , fState(0)
     , fLayer(nullptr)

@@ -23,6 +23,7 @@
 #include "qv_message.h"
 #include "qv_popup_menu.h"
 #include "qv_raster3d.h"
+#include "qv_wnd_kind.h"
 #include "render_job.h"
 #include "render_settings.h"
 #include "vorn_wnd.h"
@@ -317,8 +318,9 @@ void RenderLayer::Draw()
 }
 
 RenderWnd::RenderWnd(VornDoc* document, bool isRender, VornWnd* owner)
-    : QV_Wnd(5, Localize(isRender ? "/Windows/Render/Render=Render..." : "/Windows/Render/Preview=Preview..."), false,
-          owner, 32, 32, 287, 159)
+    : QV_Wnd(kToolWindow,
+        Localize(isRender ? "/Windows/Render/Render=Render..." : "/Windows/Render/Preview=Preview..."), false,
+        owner, 32, 32, 287, 159)
     , fDoc(document)
     , fDone(false)
     , fIsRender(isRender)

@@ -281,7 +281,7 @@ void HideChannelsDlog::ExchangeData(bool apply)
         }
         for (int32_t i = 0; i < kMaxChannels; i++) {
             const int32_t index = fChannelIDs[i] - CHANNEL_FIRST;
-            if (fChecks[i] && index >= 0 && index < 64)
+            if (fChecks[i] && index >= 0 && index < kChannelSwitchCount)
                 fChecks[i]->SetValue(gChannelSwitches[index]);
         }
         return;
@@ -289,7 +289,7 @@ void HideChannelsDlog::ExchangeData(bool apply)
     gPrefs.defaultInterp = InterpModeForItem(menu ? menu->FirstCheckedMsg() : 0);
     for (int32_t i = 0; i < kMaxChannels; i++) {
         const int32_t index = fChannelIDs[i] - CHANNEL_FIRST;
-        if (fChecks[i] && index >= 0 && index < 64)
+        if (fChecks[i] && index >= 0 && index < kChannelSwitchCount)
             gChannelSwitches[index] = fChecks[i]->Value();
     }
 }

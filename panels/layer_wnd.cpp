@@ -37,6 +37,7 @@
 #include "qv_message.h"
 #include "qv_path.h"
 #include "qv_scrolling_view.h"
+#include "qv_wnd_kind.h"
 #include "resource_images.h"
 #include "switchlayer.h"
 #include "vorn_wnd.h"
@@ -154,8 +155,8 @@ QV_String DuplicateName(const char* name)
 }
 
 LayerWnd::LayerWnd(VornWnd* owner, VornDoc* document)
-    : ShellPanel(PanelKind::Layers, owner, Localize("/Windows/Layers/Title=Layers"), true, 5, "LayerWnd", 600, 450,
-        820, 706)
+    : ShellPanel(PanelKind::Layers, owner, Localize("/Windows/Layers/Title=Layers"), true, kToolWindow,
+        "LayerWnd", 600, 450, 820, 706)
     , fNewMenu(nullptr)
     , fNewButton(nullptr)
     , fDuplicateButton(nullptr)

@@ -28,6 +28,7 @@
 #include "qv_message.h"
 #include "qv_movie_reader.h"
 #include "qv_scrolling_view.h"
+#include "qv_wnd_kind.h"
 #include "resource_images.h"
 #include "screen_limits.h"
 #include "shell_hooks.h"
@@ -390,7 +391,7 @@ QV_Path LibraryRoot()
 }
 
 LibraryWnd::LibraryWnd(QV_Wnd* owner)
-    : QV_Wnd(5, Localize("/Windows/Library/Title=Content Library"), true, owner, 32, 32, 287, 159)
+    : QV_Wnd(kToolWindow, Localize("/Windows/Library/Title=Content Library"), true, owner, 32, 32, 287, 159)
     , fLayer(nullptr)
     , fCrumbCount(0)
 {

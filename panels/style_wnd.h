@@ -29,6 +29,9 @@ extern QV_Menu* gSwatchMenu;
 
 // The Style panel: fill, outline, colours, width and effects of the selected shape of the current
 // vector layer, or of new shapes while none is selected, and a picture to pick colours from.
+// Its chapters: the shown shape and the messages (style_wnd.cpp), the widgets and their two
+// layouts (style_wnd_layout.cpp), the edits of the shown shape (style_wnd_edits.cpp) and the
+// swatch picture (style_wnd_swatches.cpp).
 class StyleWnd : public ShellPanel {
 public:
     StyleWnd(VornWnd* owner, VornDoc* document);
@@ -50,7 +53,8 @@ public:
     static M_Shape* NewShapeProperties();
     static M_Style* SelectedDocumentStyle();
 
-    // The picture: a press, a move with the buttons held, a release (panel coordinates).
+    // The swatch picture (style_wnd_swatches.cpp). A press, a move with the buttons held, a
+    // release (panel coordinates).
     void PickerPress(int32_t x, int32_t y, bool left, bool right, int32_t modifiers);
     void PickerMove(int32_t x, int32_t y, bool left, bool right, int32_t modifiers);
     void PickerRelease();
@@ -92,18 +96,23 @@ public:
     int32_t fLineEffectIndex;
 
 private:
+    // The widgets (style_wnd_layout.cpp).
     void BuildLayout(bool advanced);
     // The rows above the swatches: one setting a row, or the advanced layout's shape, name,
     // fill, line and effect rows.
     void LayOutSimple(QV_LayoutView* layout);
     void LayOutAdvanced(QV_LayoutView* layout, const char* swatches);
     void SwitchLayout();
+
+    // The shown shape and the messages (style_wnd.cpp).
     void Refresh();
     void Notify(int32_t what);
     // False when the shown shape went away meanwhile (the defaults are then shown).
     bool PrepareUndo();
     bool KeepShownShape(bool refill);
     int32_t DocHeight() const;
+
+    // The edits (style_wnd_edits.cpp).
     void SetWidth();
     void SetColor(bool line);
     void EditEffect(int32_t slot);
@@ -112,13 +121,19 @@ private:
     void Paste();
     void Reset();
     void ChooseShape(int32_t what);
-    // The steps of HandleMessage: the name field, the fill and line check boxes, the swatch
-    // picture, and the id ranges of the shape popup, the effect kinds and the swatches (true
-    // when the id was one of them).
+
+    // The steps of HandleMessage: the name field, the fill and line check boxes, and the id
+    // ranges of the shape popup, the effect kinds and the swatches (true when the id was one of
+    // them).
     void RenameShape();
     void SwitchFillOrLine(bool line);
-    void SwatchImage(QV_Message* message);
     bool HandleRangedMessage(int32_t what);
+
+    // The swatch picture (style_wnd_swatches.cpp): the swatches folder's menu, rebuilt by every
+    // panel, the swatch checked in it, the custom image and a pick at a point.
+    void BuildSwatchMenu();
+    void LoadCheckedSwatch();
+    void SwatchImage(QV_Message* message);
     void PickAt(int32_t x, int32_t y, bool left, bool right, int32_t modifiers);
 
 protected:
@@ -126,5 +141,6 @@ protected:
     virtual void RunEffectDialog(class M_ShapeStyle* effect, rgb_color color, float width);
 };
 
-// The swatches folder's picture files, sorted by name, at most 100.
+// The swatches folder's picture files, the first 100 in the platform's folder listing order
+// (by name, case aside).
 std::vector<std::string> ListSwatchFiles(const char* folder);

@@ -26,6 +26,7 @@
 #include "qv_sound_clip.h"
 #include "qv_tab_view.h"
 #include "qv_tool_tip.h"
+#include "qv_wnd_kind.h"
 #include "resource_images.h"
 #include "timeline_marks.h"
 #include "timeline_wnd.h"
@@ -34,7 +35,7 @@
 #include "vornlayer.h"
 
 TimelineDialogs gTimelineDialogs;
-bool gChannelSwitches[64];
+bool gChannelSwitches[kChannelSwitchCount];
 
 namespace {
 
@@ -50,7 +51,7 @@ void ReadChannelSwitches()
     ResetChannelSwitches();
     if (!gApp)
         return;
-    for (int32_t i = 0; i < 64; i++) {
+    for (int32_t i = 0; i < kChannelSwitchCount; i++) {
         char key[32];
         std::snprintf(key, sizeof(key), "channel_on_%d", int(i));
         QV_String text;
@@ -64,7 +65,7 @@ void WriteChannelSwitches()
 {
     if (!gApp)
         return;
-    for (int32_t i = 0; i < 64; i++) {
+    for (int32_t i = 0; i < kChannelSwitchCount; i++) {
         char key[32];
         std::snprintf(key, sizeof(key), "channel_on_%d", int(i));
         gApp->fUserSettings.AddBool(key, gChannelSwitches[i]);
@@ -85,7 +86,7 @@ bool HasSound(VornLayer* layer)
 bool ChannelSwitchedOn(int32_t channelID)
 {
     const int32_t index = channelID - CHANNEL_LAYER_T;
-    return index < 0 || index >= 64 || gChannelSwitches[index];
+    return index < 0 || index >= kChannelSwitchCount || gChannelSwitches[index];
 }
 
 // The channels the timeline leaves out until they are switched on.
@@ -141,8 +142,8 @@ void TimelineUpdateSelectedChannels()
 }
 
 TimelineWnd::TimelineWnd(VornWnd* owner, VornDoc* document)
-    : ShellPanel(PanelKind::Timeline, owner, Localize("/Windows/Timeline/Title=Timeline"), true, 5, "TimelineWnd", 32,
-          450, 287, 680)
+    : ShellPanel(PanelKind::Timeline, owner, Localize("/Windows/Timeline/Title=Timeline"), true, kToolWindow,
+        "TimelineWnd", 32, 450, 287, 680)
     , fShownFrame(0)
     , fPreviousShownFrame(0)
     , fTabBar(nullptr)

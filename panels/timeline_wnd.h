@@ -43,7 +43,8 @@ extern TimelineDialogs gTimelineDialogs;
 // The channel switches ("channel_on_" + index in the user settings), index = channel id -
 // 10000, edited in the timeline's Settings dialog. A row shows only while its switch is on
 // (ids without a switch always are), and then by its keys.
-extern bool gChannelSwitches[64];
+constexpr int32_t kChannelSwitchCount = 64;
+extern bool gChannelSwitches[kChannelSwitchCount];
 void ResetChannelSwitches();
 bool ChannelSwitchedOn(int32_t channelID);
 

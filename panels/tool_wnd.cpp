@@ -11,6 +11,7 @@
 #include "qv_graphics.h"
 #include "qv_message.h"
 #include "qv_tool_bar.h"
+#include "qv_wnd_kind.h"
 #include "script.h"
 #include "script_interface.h"
 #include "script_registry.h"
@@ -71,7 +72,8 @@ QV_String ToolButtonLabel(const ToolScript& tool)
 }
 
 ToolWnd::ToolWnd(VornWnd* owner, VornDoc* document)
-    : ShellPanel(PanelKind::Tools, owner, Localize("/Windows/Tools/Title=Tools"), false, 6, "ToolWnd", 32, 32, 132, 332)
+    : ShellPanel(PanelKind::Tools, owner, Localize("/Windows/Tools/Title=Tools"), false, kToolWindowNoClose,
+        "ToolWnd", 32, 32, 132, 332)
     , fGeneration(0)
 {
     SetDocument(document);

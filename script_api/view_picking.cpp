@@ -214,8 +214,7 @@ int32_t PickSkeletonBone(XGraphics& graphics, VornDoc* doc, VornLayer* layer, bo
 {
     if (!doc || !layer || !graphics.fTarget.pixels)
         return -1;
-    const int32_t type = layer->LayerType();
-    if (type != LT_BONE && type != LT_SWITCH)
+    if (!layer->IsBoneType())
         return -1;
     M_Skeleton* skeleton = static_cast<BoneLayer*>(layer)->Skeleton();
     const int32_t frame = doc->CurFrame();

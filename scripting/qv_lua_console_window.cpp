@@ -11,11 +11,11 @@
 #include "qv_lua_console.h"
 #include "qv_scroll_bar.h"
 #include "qv_scrolling_view.h"
+#include "qv_wnd_kind.h"
 #include "script_console.h"
 
 namespace {
 
-constexpr int32_t kToolWindow = 5;
 constexpr int32_t kClientWidth = 400;
 constexpr int32_t kClientHeight = 128;
 // Room beside a line for the vertical scroll bar and a little air.

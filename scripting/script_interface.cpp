@@ -91,8 +91,7 @@ M_Skeleton* ScriptInterface::Skeleton() const
 {
     if (!fLayer)
         return nullptr;
-    const int32_t type = fLayer->LayerType();
-    if (type != LT_BONE && type != LT_SWITCH)
+    if (!fLayer->IsBoneType())
         return nullptr;
     auto* group = dynamic_cast<GroupLayer*>(fLayer);
     auto* bones = group ? dynamic_cast<SkeletonBones*>(group->fBoneParent) : nullptr;

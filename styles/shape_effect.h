@@ -5,8 +5,9 @@
 #include "m_shapestyle.h"
 
 // What every effect kind has alike: its style index, fixed when it is made, and its edit dialog,
-// which the style dialogs pick by that index (style_dialogs.cpp). A kind adds only its own values,
-// its record and its drawing (ApplyEffect, or Apply for effects that work on the shape image alone).
+// which the kind's row in the factory's table gives by that index (shape_style_factory.cpp). A
+// kind adds only its own values, its record and its drawing (ApplyEffect, or Apply for effects
+// that work on the shape image alone).
 class ShapeEffect : public M_ShapeStyle {
 public:
     int32_t StyleType() override;

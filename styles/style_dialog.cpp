@@ -1,6 +1,7 @@
 #include "style_dialog.h"
 
 #include <cmath>
+#include <string>
 
 #include "animchannel.h"
 #include "interface_colors.h"
@@ -29,14 +30,19 @@ constexpr int32_t kSampleInset = 32;
 // Control points of a quarter ellipse lie this fraction of the box's side from its ends.
 constexpr float kQuarterHandle = 9.0f / 32.0f;
 
-QV_Menu* BuildStyleMenu(const char* title, const char* const keys[6])
+// "<plain>", a separator, then every kind the menu offers, in style index order.
+QV_Menu* BuildStyleMenu(const char* title, const char* keyFolder, uint32_t offeredIn)
 {
     auto* menu = new QV_Menu(Localize(title));
-    menu->AddItem(Localize(keys[0]), 0, kNoShapeStyleId, 0);
+    menu->AddItem(Localize((std::string(keyFolder) + "Plain=<plain>").c_str()), 0, kNoShapeStyleId, 0);
     menu->AddItem(nullptr, 0, 0, 0);
-    const int32_t kinds[5] = { kStyleShaded, kStyleSoftEdge, kStyleHalo, kStyleGradient2, kStyleTexture2 };
-    for (int32_t i = 0; i < 5; ++i)
-        menu->AddItem(Localize(keys[i + 1]), 0, kFirstShapeStyleId + kinds[i], 0);
+    for (int32_t index = 0; index < kStyleKindCount; ++index) {
+        const EffectMenuItem item = ShapeStyleMenuItem(index);
+        if ((item.menus & offeredIn) == 0)
+            continue;
+        const std::string key = std::string(keyFolder) + item.name + "=" + item.label;
+        menu->AddItem(Localize(key.c_str()), 0, kFirstShapeStyleId + index, 0);
+    }
     menu->SetChecked(kNoShapeStyleId, true);
     return menu;
 }
@@ -69,18 +75,12 @@ void DrawSampleShape(XGraphics& graphics, int32_t w, int32_t h, float lineWidth)
 
 QV_Menu* BuildFillStyleMenu()
 {
-    static const char* const keys[6] = { "/Menus/FillStyle/Plain=<plain>", "/Menus/FillStyle/Shaded=Shaded",
-        "/Menus/FillStyle/SoftEdge=Soft Edge", "/Menus/FillStyle/Halo=Halo", "/Menus/FillStyle/Gradient=Gradient",
-        "/Menus/FillStyle/ImageTexture=Image Texture" };
-    return BuildStyleMenu("Fill Style", keys);
+    return BuildStyleMenu("Fill Style", "/Menus/FillStyle/", kOfferedForFill);
 }
 
 QV_Menu* BuildLineStyleMenu()
 {
-    static const char* const keys[6] = { "/Menus/LineStyle/Plain=<plain>", "/Menus/LineStyle/Shaded=Shaded",
-        "/Menus/LineStyle/SoftEdge=Soft Edge", "/Menus/LineStyle/Halo=Halo", "/Menus/LineStyle/Gradient=Gradient",
-        "/Menus/LineStyle/ImageTexture=Image Texture" };
-    return BuildStyleMenu("Line Style", keys);
+    return BuildStyleMenu("Line Style", "/Menus/LineStyle/", kOfferedForLine);
 }
 
 void RenderStylePreview(M_ShapeStyle* style, StyleDocument* doc, rgb_color sampleColor, rgb_color backgroundColor,

@@ -20,7 +20,8 @@ constexpr int32_t kStyleChanged = 10200;
 constexpr int32_t kStyleChangedToo = 10201;
 
 // The menus the style panel offers for a fill slot and for the line slot: "<plain>" (kNoShapeStyleId),
-// a separator, then the five effect kinds a user picks from, with "<plain>" checked.
+// a separator, then the effect kinds whose row in the factory's table offers them there (each
+// kind's type id its message), with "<plain>" checked.
 QV_Menu* BuildFillStyleMenu();
 QV_Menu* BuildLineStyleMenu();
 
@@ -29,6 +30,15 @@ QV_Menu* BuildLineStyleMenu();
 // sampleImage and workImage are allocated at 180 x 180 when empty.
 void RenderStylePreview(M_ShapeStyle* style, StyleDocument* doc, rgb_color sampleColor, rgb_color backgroundColor,
     float lineWidth, QV_BaseImage& sampleImage, QV_BaseImage& workImage, const QV_PixelBuffer& target);
+
+// The arguments every kind's dialog is built with.
+struct StyleDlogArgs {
+    QV_Wnd* window;
+    StyleDocument* doc;
+    rgb_color sampleColor;
+    rgb_color backgroundColor;
+    float lineWidth;
+};
 
 // The frame an edit of the channel keys at: the active action's while one is edited.
 int32_t ChannelKeyFrame(AnimChannel& channel);

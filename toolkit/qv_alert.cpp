@@ -16,6 +16,7 @@
 #include "qv_message.h"
 #include "qv_static_picture.h"
 #include "qv_static_text.h"
+#include "qv_wnd_kind.h"
 #include "resource_images.h"
 
 namespace {
@@ -145,7 +146,7 @@ void AlertLayer::Draw()
 
 AlertWnd::AlertWnd(QV_Wnd* parent, int32_t kind, const char* line1, const char* line2, const char* line3,
     const char* label1, const char* label2, const char* label3)
-    : QV_Wnd(2, gApp ? gApp->fName.CString() : "", false, parent, 64, 64, 128, 128)
+    : QV_Wnd(kDialogWindow, gApp ? gApp->fName.CString() : "", false, parent, 64, 64, 128, 128)
     , fAlertLayer(new AlertLayer(kind, line1, line2, line3, label1, label2, label3))
 {
     fAlertLayer->Layout();

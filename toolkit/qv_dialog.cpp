@@ -12,6 +12,7 @@
 #include "qv_message.h"
 #include "qv_popup_dialog.h"
 #include "qv_text_control.h"
+#include "qv_wnd_kind.h"
 
 void PressButton(QV_View* button)
 {
@@ -273,7 +274,7 @@ bool QV_Dialog::TabNavigation()
 
 QV_DialogWnd::QV_DialogWnd(
     QV_Dialog* dialog, const char* title, QV_Wnd* parent, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
-    : QV_Wnd(2, title, false, parent, x1, y1, x2, y2)
+    : QV_Wnd(kDialogWindow, title, false, parent, x1, y1, x2, y2)
     , fDialog(dialog)
 {
     AddLayer(dialog);
@@ -306,7 +307,7 @@ void QV_DialogWnd::HandleMessage(QV_Message* message)
 
 QV_ModelessDialogWnd::QV_ModelessDialogWnd(
     QV_Dialog* dialog, const char* title, QV_Wnd* parent, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
-    : QV_Wnd(5, title, false, parent, x1, y1, x2, y2)
+    : QV_Wnd(kToolWindow, title, false, parent, x1, y1, x2, y2)
     , fDialog(dialog)
 {
     AddLayer(dialog);

@@ -10,6 +10,7 @@
 #include "qv_app.h"
 #include "qv_cursor.h"
 #include "qv_layer.h"
+#include "qv_wnd_kind.h"
 
 QV_ArrayList gWindowList;
 PlatWindow* gTabletWindow = nullptr;
@@ -24,13 +25,13 @@ constexpr int32_t kFirstTimerCapacity = 4;
 uint32_t FlagsOfKind(int32_t kind, bool resizable)
 {
     switch (kind) {
-    case 3:
-    case 4:
+    case kFramedPopup:
+    case kBorderlessPopup:
         // Popups have no caption and never a sizing frame; the window
         // manager gives a borderless window no thin frame either.
         return kPlatWindowBorderless | kPlatWindowSkipTaskbar;
-    case 5:
-    case 6:
+    case kToolWindow:
+    case kToolWindowNoClose:
         return kPlatWindowUtility | (resizable ? uint32_t(kPlatWindowResizable) : 0u);
     default:
         return resizable ? uint32_t(kPlatWindowResizable) : 0u;
@@ -84,7 +85,7 @@ QV_Wnd::QV_Wnd(int32_t kind, const char* title, bool resizable, QV_Wnd* parent, 
     , fParent(parent)
     , fFirstShow(true)
     , fResizable(resizable)
-    , fKind(kind == 1 && gApp ? 0 : kind)
+    , fKind(kind == kNormalWindowNoApp && gApp ? int32_t(kNormalWindow) : kind)
     , fHwnd(nullptr)
     , fLayerCount(0)
     , fLayers {}
@@ -111,8 +112,8 @@ QV_Wnd::QV_Wnd(int32_t kind, const char* title, bool resizable, QV_Wnd* parent, 
     const int32_t width = std::max(1, x2 - x1 + 1);
     const int32_t height = std::max(1, y2 - y1 + 1);
     fHwnd = PlatWindowCreate(title, x1, y1, width, height, FlagsOfKind(fKind, resizable));
-    if (fKind == 6)
-        fKind = 5;
+    if (fKind == kToolWindowNoClose)
+        fKind = kToolWindow;
     if (!fHwnd)
         return;
     PlatWindowSetHandler(fHwnd, &QV_Wnd::WndProc, this);

@@ -8,6 +8,7 @@
 #include "qv_message.h"
 #include "qv_view.h"
 #include "qv_wnd.h"
+#include "qv_wnd_kind.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ void QV_Wnd::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV
 
 bool QV_Wnd::PassesKeyOn(int32_t key, int32_t modifiers, int32_t layersBefore) const
 {
-    if (fKind != 5 || !fParent)
+    if (fKind != kToolWindow || !fParent)
         return false;
     // A key that closed popups (a menu with its open submenus) was theirs.
     const bool closedPopup = fLayerCount < layersBefore;

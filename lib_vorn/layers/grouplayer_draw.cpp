@@ -6,11 +6,10 @@
 #include "meshlayer_draw_colors.h"
 #include "model_prefs.h"
 #include "pushed_transform.h"
+#include "view_quality.h"
 #include "xgraphics.h"
 
 namespace {
-
-constexpr int32_t kQualityMaskPreview = 64;
 
 // Output passes and onion skins keep their mode through the current layer.
 bool KeepsModeThroughCurrent(int32_t mode)
@@ -41,7 +40,7 @@ void GroupLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch
     if (drawMode == DRAW_ONION_CURRENT && currentLayer == this)
         drawMode = DRAW_ONION;
 
-    const bool masked = (fQualityFlags & ViewQualityFlags() & kQualityMaskPreview)
+    const bool masked = (fQualityFlags & ViewQualityFlags() & kQualityMasking)
         && (fGroupMask == GROUP_MASK_SHOW_ALL || fGroupMask == GROUP_MASK_HIDE_ALL);
     if (masked)
         graphics->PushMask(fGroupMask == GROUP_MASK_SHOW_ALL);

@@ -14,15 +14,16 @@
 #include "render_settings.h"
 #include "resource_images.h"
 #include "supersample.h"
+#include "view_quality.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
 
 namespace {
 
-constexpr int32_t kQualitySmoothing = 0x100;
-constexpr int32_t kQualityMaskPreview = 0x40;
-constexpr int32_t kQualityTextures = 0x30;
-constexpr int32_t kQualitySmoothTexture = 0x20;
+constexpr int32_t kQualitySmoothing = kQualitySmoothLines;
+constexpr int32_t kQualityMaskPreview = kQualityMasking;
+constexpr int32_t kQualityTextures = kQualityPictures | kQualitySmoothTextures;
+constexpr int32_t kQualitySmoothTexture = kQualitySmoothTextures;
 
 // One corner of the picture rectangle at texture position (u, v).
 struct Corner {

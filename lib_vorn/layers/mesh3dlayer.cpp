@@ -25,6 +25,7 @@
 #include "record_lines.h"
 #include "render_settings.h"
 #include "supersample.h"
+#include "view_quality.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
 
@@ -38,10 +39,7 @@ constexpr int32_t kCheckEdgeOffset = 78;
 constexpr int32_t kCheckResetZ = 79;
 constexpr int32_t kCheckMesh = 83;
 
-constexpr int32_t kQualityMarkers = 2;
-constexpr int32_t kQualityShaded = 4;
-constexpr int32_t kQualityTextures = 16 | 32;
-constexpr int32_t kQualityMaskPreview = 64;
+constexpr int32_t kQualityTextures = kQualityPictures | kQualitySmoothTextures;
 constexpr int32_t kMaxSubdivision = 5;
 
 bool BoneToolIsCurrent(const VornDoc& doc)
@@ -381,7 +379,7 @@ void Mesh3DLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32
     if (drawMode == DRAW_EDIT || drawMode == DRAW_ONION || drawMode == DRAW_ONION_CURRENT) {
         if (drawMode != DRAW_EDIT)
             return;
-        if (quality & kQualityMarkers) {
+        if (quality & kQualityOverlays) {
             graphics->SetColorStruct(EditorColObj());
             QV_Matrix inverse = layer;
             inverse.Invert();
@@ -400,8 +398,8 @@ void Mesh3DLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32
     if (fResetZ)
         raster->ClearDepth();
     graphics->SetFillMode(
-        (quality & kQualityMaskPreview) ? FillModeFor(*this, graphics) : int32_t(QV_Graphics::kFillPlain));
-    if (quality & kQualityShaded) {
+        (quality & kQualityMasking) ? FillModeFor(*this, graphics) : int32_t(QV_Graphics::kFillPlain));
+    if (quality & kQualityFills) {
         QV_Matrix view;
         graphics->BuildViewMatrix(view, false);
         DrawFaces(doc, raster, view, layer, bones,

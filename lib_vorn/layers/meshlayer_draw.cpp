@@ -11,13 +11,11 @@
 #include "meshlayer_draw_colors.h"
 #include "model_prefs.h"
 #include "pushed_transform.h"
+#include "view_quality.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
 
 namespace {
-
-constexpr int32_t kQualitySmoothLines = 0x100;
-constexpr int32_t kQualityMaskPreview = 0x40;
 
 // The masking mode the preview follows: a group without a mask leaves its sub-layers to the
 // group's own place in the mask above it.
@@ -106,7 +104,7 @@ void MeshLayer::DrawShapes(
 {
     if (!graphics)
         return;
-    if ((fQualityFlags & ViewQualityFlags()) & kQualityMaskPreview) {
+    if ((fQualityFlags & ViewQualityFlags()) & kQualityMasking) {
         const int32_t masking = PreviewMaskingMode(*this);
         if (masking == MM_CLEAR_ADD_MASK)
             graphics->ClearMask();

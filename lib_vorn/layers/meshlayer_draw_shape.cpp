@@ -23,17 +23,11 @@
 #include "shape_pixels.h"
 #include "shape_render_style.h"
 #include "style_adapters.h"
+#include "view_quality.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
 
 namespace {
-
-constexpr int32_t kQualityFills = 4;
-constexpr int32_t kQualityOutlines = 8;
-constexpr int32_t kQualityTransparency = 0x80;
-constexpr int32_t kQualitySmoothLines = 0x100;
-constexpr int32_t kQualityBrushes = 0x200;
-constexpr int32_t kQualityEffectHandles = 0x400;
 
 // Alpha of the highlight drawn over the first selected shape.
 constexpr uint8_t kHighlightAlpha = 64;

@@ -56,9 +56,8 @@ QV_Matrix ParticleLayer::Placement(const ParticleState& p) const
 void ParticleLayer::EvaluateTemplate(ParticleState& p, int32_t startFrame)
 {
     VornLayer* layer = p.fTemplate;
-    const int32_t type = layer->LayerType();
     M_Skeleton* skeleton = nullptr;
-    if (type == LT_BONE || type == LT_SWITCH)
+    if (layer->IsBoneType())
         skeleton = static_cast<BoneLayer*>(layer)->Skeleton();
     // The template stands one frame before the particle's and takes the particle's own dynamics,
     // so that the step to the particle's frame is a single forward step from its own state.

@@ -354,8 +354,7 @@ BoneParent* VornLayer::ParentBones() const
 {
     if (!fParent)
         return nullptr;
-    const int32_t type = fParent->LayerType();
-    if (type != LT_BONE && type != LT_SWITCH)
+    if (!fParent->IsBoneType())
         return nullptr;
     return fParent->fBoneParent;
 }

@@ -9,6 +9,7 @@
 #include "raster_fill.h"
 #include "render_job.h"
 #include "render_settings.h"
+#include "view_quality.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
 #include "xgraphics.h"
@@ -17,7 +18,8 @@ namespace {
 
 // The editor options a quick preview draws with: fills, outlines, transparency and the other
 // content options, without the editing overlays.
-constexpr int32_t kQuickPreviewQualityFlags = 1516;
+constexpr int32_t kQuickPreviewQualityFlags = kQualityFills | kQualityOutlines | kQualitySmoothTextures
+    | kQualityMasking | kQualityTransparency | kQualitySmoothLines | kQualityEffectHandles;
 
 } // namespace
 

@@ -28,6 +28,7 @@
 #include "script.h"
 #include "script_registry.h"
 #include "shell_hooks.h"
+#include "view_fit.h"
 #include "vorn_module.h"
 #include "vorndoc.h"
 
@@ -232,7 +233,7 @@ TEST_F(CanvasTest, ResetViewFitsPointsSelectionOrFrame)
     EXPECT_FLOAT_EQ(view->fGraphics.fZoom, 0.9f);
     M_Mesh& mesh = *layer->Mesh();
     // Fewer than two points: the frame.
-    view->ResetView(0);
+    view->ResetView(kFitLayerPoints);
     EXPECT_FLOAT_EQ(view->fGraphics.fZoom, 0.9f);
     AddCurve(mesh, { { 0, 0 }, { 0.5f, 0.25f }, { 1, -0.25f } });
     ASSERT_EQ(mesh.GetNumPoints(), 3);
@@ -355,7 +356,7 @@ TEST_F(CanvasTest, OrbitPitchStopsShortOfAQuarterTurn)
     EXPECT_NEAR(doc.fOutsideDistance[doc.fViewSlot], distance * 1.5f, 1e-4);
     // A flat document has no outside view to orbit.
     doc.fAllow3D = false;
-    view->ResetView(2);
+    view->ResetView(kFitDocumentFrame);
     view->OrbitDown(QV_Point { 100, 50 });
     EXPECT_FALSE(doc.IsOutsideViewEnabled());
 }

@@ -7,6 +7,7 @@
 #include "generic_progress.h"
 #include "plat_simulate.h"
 #include "qv_progress_bar.h"
+#include "qv_wnd_kind.h"
 #include "window_test_support.h"
 
 namespace {
@@ -20,7 +21,7 @@ public:
 class ClosingWindow : public QV_Wnd {
 public:
     ClosingWindow()
-        : QV_Wnd(0, "work", true, nullptr, 100, 100, 599, 399)
+        : QV_Wnd(kNormalWindow, "work", true, nullptr, 100, 100, 599, 399)
     {
     }
     bool QuitRequested() override

@@ -19,6 +19,7 @@
 #include "qv_message.h"
 #include "qv_qt_movie_writer.h"
 #include "qv_wnd.h"
+#include "qv_wnd_kind.h"
 #include "scoped_env.h"
 #include "timeline_marks.h"
 #include "vorndoc.h"
@@ -138,7 +139,7 @@ protected:
             return;
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         ASSERT_TRUE(PlatVideoStart()) << PlatVideoError();
-        fWindow = new QV_Wnd(0, "work", true, nullptr, 100, 100, 599, 399);
+        fWindow = new QV_Wnd(kNormalWindow, "work", true, nullptr, 100, 100, 599, 399);
         fWindow->Show();
         // A longer range, so that the timer meets the pane.
         PlayRangeStart = 0;

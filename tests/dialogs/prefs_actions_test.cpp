@@ -18,6 +18,7 @@
 #include "qv_popup_menu.h"
 #include "qv_tab_view.h"
 #include "qv_text_control.h"
+#include "qv_wnd_kind.h"
 #include "resource_images.h"
 #include "vorndoc.h"
 #include "window_test_support.h"
@@ -355,7 +356,7 @@ TEST_F(ActionsTest, TheMainWindowIsToldOfTheFrameAndTheActions)
 {
     struct Owner : public QV_Wnd {
         Owner()
-            : QV_Wnd(0, "owner", false, nullptr, 0, 0, 99, 99)
+            : QV_Wnd(kNormalWindow, "owner", false, nullptr, 0, 0, 99, 99)
         {
         }
         void HandleMessage(QV_Message* message) override { seen.push_back(message->fWhat); }

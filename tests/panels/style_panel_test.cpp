@@ -137,8 +137,8 @@ TEST_F(StylePanelTest, AfterTheShapeIsDeselectedTheDefaultsHoldItsStyle)
     EXPECT_TRUE(SameColor(shape->fMyStyle.fFillCol.value, red));
     EXPECT_EQ(doc.fUndoLevel, 1);
     panel->fEffect1Popup->Menu()->UncheckAll();
-    panel->fEffect1Popup->Menu()->SetChecked(10205, true);
-    panel->PostMessage(10205);
+    panel->fEffect1Popup->Menu()->SetChecked(kFirstShapeStyleId + kStyleSoftEdge, true);
+    panel->PostMessage(kFirstShapeStyleId + kStyleSoftEdge);
     ASSERT_NE(shape->fMyStyle.fEffects[0], nullptr);
 
     shape->fSelected = false;
@@ -153,21 +153,21 @@ TEST_F(StylePanelTest, ChoosingAnEffectCreatesItAndOpensItsDialog)
 {
     QV_Menu* menu = panel->fEffect1Popup->Menu();
     menu->UncheckAll();
-    menu->SetChecked(10203, true);
-    panel->PostMessage(10203);
+    menu->SetChecked(kFirstShapeStyleId + kStyleShaded, true);
+    panel->PostMessage(kFirstShapeStyleId + kStyleShaded);
     M_ShapeStyle* effect = gNewShapeDefaults->fMyStyle.fEffects[0];
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->StyleType(), kStyleShaded);
     EXPECT_EQ(panel->dialogs, 1);
     EXPECT_EQ(panel->lastType, kStyleShaded);
     // The same item again changes nothing.
-    panel->PostMessage(10203);
+    panel->PostMessage(kFirstShapeStyleId + kStyleShaded);
     EXPECT_EQ(gNewShapeDefaults->fMyStyle.fEffects[0], effect);
     EXPECT_EQ(panel->dialogs, 1);
     // The plain item takes it away.
     menu->UncheckAll();
-    menu->SetChecked(10202, true);
-    panel->PostMessage(10202);
+    menu->SetChecked(kNoShapeStyleId, true);
+    panel->PostMessage(kNoShapeStyleId);
     EXPECT_EQ(gNewShapeDefaults->fMyStyle.fEffects[0], nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "qv_lua_console.h"
 #include "qv_scroll_bar.h"
 #include "qv_scrolling_view.h"
+#include "qv_wnd_kind.h"
 #include "script_console.h"
 #include "window_test_support.h"
 
@@ -67,7 +68,7 @@ TEST_F(ConsoleWindowTest, OpensOnTheFirstPrintAtTheLowerLeftAndReopensEmptyOnceC
     ASSERT_NE(Console(), nullptr);
     QV_LuaConsole* first = Console();
     ASSERT_NE(first->fHwnd, nullptr);
-    EXPECT_EQ(first->fKind, 5);
+    EXPECT_EQ(first->fKind, kToolWindow);
     const QV_Rect bounds = first->Bounds();
     EXPECT_EQ(bounds.right + 1, 400);
     EXPECT_EQ(bounds.bottom + 1, 128);

@@ -18,6 +18,7 @@ extern "C" {
 #include "qv_handler.h"
 #include "qv_lua_context.h"
 #include "qv_module.h"
+#include "qv_wnd_kind.h"
 #include "script_test_support.h"
 
 // Stands in for the user while modal loops run, so no display is needed: a hidden window's
@@ -30,7 +31,7 @@ public:
     explicit ModalDriver(std::vector<Step> steps)
         : fSteps(std::move(steps))
     {
-        fClock = new QV_Wnd(0, "driver", false, nullptr, 0, 0, 9, 9);
+        fClock = new QV_Wnd(kNormalWindow, "driver", false, nullptr, 0, 0, 9, 9);
         fClock->AddTimer(0.02f, this, 1);
     }
     ~ModalDriver() override { PlatWindowDestroy(fClock->fHwnd); }

@@ -30,12 +30,12 @@ std::unique_ptr<M_ShapeStyle> Make(int32_t typeId)
 
 TEST_F(ShapeStyleFactory, EveryEffectIdMakesItsKindAndNothingElseMakesAny)
 {
-    for (int32_t id = 10203; id <= 10213; id++) {
-        std::unique_ptr<M_ShapeStyle> style = Make(id);
-        ASSERT_NE(style, nullptr) << id;
-        EXPECT_EQ(style->StyleType(), id - 10203);
+    for (int32_t index = kStyleShaded; index <= kStyleTexture2; index++) {
+        std::unique_ptr<M_ShapeStyle> style = Make(kFirstShapeStyleId + index);
+        ASSERT_NE(style, nullptr) << index;
+        EXPECT_EQ(style->StyleType(), index);
     }
-    for (int32_t id : { 10202, 10214, 0, -1, 10203 + 11, INT32_MIN, INT32_MAX })
+    for (int32_t id : { kNoShapeStyleId, kFirstShapeStyleId + kStyleKindCount, 0, -1, INT32_MIN, INT32_MAX })
         EXPECT_EQ(CreateShapeStyle(id), nullptr) << id;
 }
 
@@ -172,8 +172,8 @@ bool ReadStyle(M_Style& style, const std::string& text)
 TEST_F(ShapeStyleFactory, StyleRecordsCarryTheirEffects)
 {
     M_Style style(0);
-    style.fEffects[0] = CreateShapeStyle(10205);
-    style.fEffects[2] = CreateShapeStyle(10212);
+    style.fEffects[0] = CreateShapeStyle(kFirstShapeStyleId + kStyleSoftEdge);
+    style.fEffects[2] = CreateShapeStyle(kFirstShapeStyleId + kStyleGradient2);
     static_cast<SS_Soft*>(style.fEffects[0])->fRadius.SetValue(0, 0.5f);
     const std::string text = StyleText(style);
 

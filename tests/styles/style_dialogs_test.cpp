@@ -26,8 +26,18 @@
 #include "qv_stopwatch.h"
 #include "qv_text_control.h"
 #include "shape_style_factory.h"
+#include "ss_angledpen_dlog.h"
+#include "ss_gradient2_dlog.h"
+#include "ss_gradient_dlog.h"
+#include "ss_halo_dlog.h"
+#include "ss_shaded_dlog.h"
+#include "ss_sketchy_dlog.h"
+#include "ss_soft_dlog.h"
+#include "ss_splotchy_dlog.h"
+#include "ss_spots_dlog.h"
+#include "ss_texture2_dlog.h"
+#include "ss_texture_dlog.h"
 #include "style_adapters.h"
-#include "style_dialogs.h"
 #include "style_test_support.h"
 #include "vorndoc.h"
 
@@ -160,14 +170,16 @@ TEST_F(StyleDialogTest, MenusOfferPlainAndTheFiveKindsWithPlainChecked)
         SCOPED_TRACE(c.title);
         std::unique_ptr<QV_Menu> menu(c.menu);
         const char* labels[7] = { "<plain>", "", "Shaded", "Soft Edge", "Halo", "Gradient", "Image Texture" };
-        const int32_t messages[7] = { 10202, 0, 10203, 10205, 10207, 10212, 10213 };
+        const int32_t messages[7] = { kNoShapeStyleId, 0, kFirstShapeStyleId + kStyleShaded,
+            kFirstShapeStyleId + kStyleSoftEdge, kFirstShapeStyleId + kStyleHalo,
+            kFirstShapeStyleId + kStyleGradient2, kFirstShapeStyleId + kStyleTexture2 };
         ASSERT_EQ(menu->CountItems(), 7);
         for (int32_t i = 0; i < 7; ++i) {
             EXPECT_EQ(menu->fLabels[i], labels[i]);
             EXPECT_EQ(menu->fMessages[i], messages[i]);
             EXPECT_EQ(menu->fShortcuts[i], 0);
         }
-        EXPECT_EQ(menu->FirstCheckedMsg(), 10202);
+        EXPECT_EQ(menu->FirstCheckedMsg(), kNoShapeStyleId);
     }
 }
 

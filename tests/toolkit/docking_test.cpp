@@ -8,6 +8,7 @@
 #include "qv_docking_view.h"
 #include "qv_docking_wnd.h"
 #include "qv_keys.h"
+#include "qv_wnd_kind.h"
 #include "tabbing_layer.h"
 #include "window_test_support.h"
 
@@ -60,7 +61,7 @@ public:
 class MainWindow : public QV_Wnd {
 public:
     MainWindow()
-        : QV_Wnd(0, "main", true, nullptr, 0, 0, 399, 299)
+        : QV_Wnd(kNormalWindow, "main", true, nullptr, 0, 0, 399, 299)
     {
     }
     void HandleMessage(QV_Message* message) override { received.push_back(message->fWhat); }
@@ -119,7 +120,7 @@ TEST_F(DockingTest, FloatingOpensAToolWindowAtTheDefaultPlaceAndRemembersItsShap
     EXPECT_EQ(panel->fDockLayer, nullptr);
     QV_DockingWnd* window = panel->fFloatWindow;
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->fKind, 5);
+    EXPECT_EQ(window->fKind, kToolWindow);
     EXPECT_TRUE(window->fResizable);
     EXPECT_EQ(window->fParent, fMain);
     EXPECT_EQ(PlatWindowOwner(window->fHwnd), fMain->fHwnd);

@@ -13,6 +13,7 @@
 #include "qv_message.h"
 #include "qv_view.h"
 #include "qv_wnd.h"
+#include "qv_wnd_kind.h"
 #include "raster_fill.h"
 
 namespace {
@@ -79,7 +80,7 @@ public:
 class ProbeWindow : public QV_Wnd {
 public:
     ProbeWindow()
-        : QV_Wnd(0, "probe", true, nullptr, 0, 0, 199, 149)
+        : QV_Wnd(kNormalWindow, "probe", true, nullptr, 0, 0, 199, 149)
     {
     }
     void HandleMessage(QV_Message* message) override { received.push_back(message->fWhat); }
@@ -532,7 +533,7 @@ public:
 TEST_F(LayerViewTest, AWindowWithoutParentHandsMessagesToTheApplication)
 {
     ListeningApp app;
-    auto* window = new QV_Wnd(0, "plain", false, nullptr, 0, 0, 49, 49);
+    auto* window = new QV_Wnd(kNormalWindow, "plain", false, nullptr, 0, 0, 49, 49);
     auto* layer = new QV_Layer(0);
     auto* view = new Passive(0, 0, 9, 9);
     layer->AddView(view);

@@ -13,6 +13,7 @@
 #include "qv_entry.h"
 #include "qv_layer.h"
 #include "qv_wnd.h"
+#include "qv_wnd_kind.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class WindowedApp : public QV_App {
 public:
     void Startup(const char*) override
     {
-        fWindow = new QV_Wnd(0, "run loop", true, nullptr, 10, 10, 329, 249);
+        fWindow = new QV_Wnd(kNormalWindow, "run loop", true, nullptr, 10, 10, 329, 249);
         ASSERT_NE(fWindow->fHwnd, nullptr);
         auto* layer = new QuitOnRepaintLayer;
         layer->ResizeTo(320, 240);

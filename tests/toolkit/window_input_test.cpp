@@ -11,6 +11,7 @@
 #include "qv_cursor.h"
 #include "qv_keys.h"
 #include "qv_view.h"
+#include "qv_wnd_kind.h"
 #include "window_test_support.h"
 
 namespace {
@@ -247,7 +248,7 @@ TEST_F(WindowInputTest, APressInAnOwnedWindowFirstLetsGoOfEverythingInItsParent)
 TEST_F(WindowInputTest, ToolWindowsPassKeysOnUnlessAFieldOrAClosingPopupKeepsThem)
 {
     QV_Wnd* tool = MakeWindow(6, fWindow, 400, 100, 100, 100);
-    EXPECT_EQ(tool->fKind, 5);
+    EXPECT_EQ(tool->fKind, kToolWindow);
     auto* toolLayer = new RecordingLayer("tool", 0, 0, 99, 99);
     tool->AddLayer(toolLayer);
     auto send = [&](int32_t key, int32_t modifiers) {

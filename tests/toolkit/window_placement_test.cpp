@@ -8,6 +8,7 @@
 #include "plat_window.h"
 #include "qv_dc.h"
 #include "qv_view.h"
+#include "qv_wnd_kind.h"
 #include "window_test_support.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 class OpeningWindow : public QV_Wnd {
 public:
     OpeningWindow(int32_t x, int32_t y, int32_t width, int32_t height)
-        : QV_Wnd(0, "placed", true, nullptr, x, y, x + width - 1, y + height - 1)
+        : QV_Wnd(kNormalWindow, "placed", true, nullptr, x, y, x + width - 1, y + height - 1)
     {
     }
     void Opened() override

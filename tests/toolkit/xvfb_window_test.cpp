@@ -23,6 +23,7 @@
 #include "qv_random.h"
 #include "qv_view.h"
 #include "qv_wnd.h"
+#include "qv_wnd_kind.h"
 #include "scoped_env.h"
 #include "toolkit_startup.h"
 #include "xvfb_session.h"
@@ -137,7 +138,7 @@ TEST_F(XvfbWindowTest, TypingCopyingAndTheScreenShowWhatTheToolkitDid)
 {
     EXPECT_FALSE(gTabletPresent); // Xvfb has no pen
 
-    auto* window = new QV_Wnd(0, "Celvane typing", false, nullptr, 0, 0, 399, 299);
+    auto* window = new QV_Wnd(kNormalWindow, "Celvane typing", false, nullptr, 0, 0, 399, 299);
     ASSERT_NE(window->fHwnd, nullptr);
     auto* layer = new QV_Layer(FOLLOW_LEFT | FOLLOW_TOP);
     layer->ResizeTo(400, 300);

@@ -4,7 +4,8 @@
 // what the style panel passes: for the fill slots 0 and 1 the fill colour, the document's
 // background and width 0; for the line slot 2 the line colour, the background and the line
 // width in pixels. Shapes count from 0. With --kind the slot first gets a new effect of that
-// type id (10203 to 10213; 10202 empties it), as the style panel does after its menu.
+// type id (kFirstShapeStyleId + its style index; kNoShapeStyleId empties it), as the style
+// panel does after its menu.
 // OK saves OUT and prints OK; Cancel prints CANCEL and writes nothing. Bad arguments, a missing
 // layer or shape and an empty slot say so and exit 1.
 //
@@ -29,8 +30,10 @@
 #include "qv_check_box.h"
 #include "qv_text_control.h"
 #include "shape_style_factory.h"
+#include "ss_gradient2_dlog.h"
+#include "ss_shaded_dlog.h"
 #include "style_adapters.h"
-#include "style_dialogs.h"
+#include "texture_dlog.h"
 #include "toolkit_startup.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
@@ -98,7 +101,8 @@ int main(int argc, char** argv)
                 return std::string("--slot takes 0, 1 or 2");
         } else if (option == "--kind") {
             if (!ParseWholeNumber(value, kNoShapeStyleId, kFirstShapeStyleId + kStyleKindCount - 1, kind))
-                return std::string("--kind takes a type id from 10202 to 10213");
+                return "--kind takes a type id from " + std::to_string(kNoShapeStyleId) + " to "
+                    + std::to_string(kFirstShapeStyleId + kStyleKindCount - 1);
         } else
             return "unknown option " + option;
         return std::string();

@@ -27,6 +27,7 @@
 #include "qv_static_text.h"
 #include "qv_text_control.h"
 #include "qv_wnd.h"
+#include "qv_wnd_kind.h"
 #include "resource_images.h"
 #include "shell_open.h"
 #include "toolkit_startup.h"
@@ -260,7 +261,7 @@ public:
 class DemoWnd : public QV_Wnd {
 public:
     DemoWnd(DemoLayer* layer, int32_t width, int32_t height)
-        : QV_Wnd(0, "Widgets", false, nullptr, 0, 0, width - 1, height - 1)
+        : QV_Wnd(kNormalWindow, "Widgets", false, nullptr, 0, 0, width - 1, height - 1)
         , fDemo(layer)
     {
     }

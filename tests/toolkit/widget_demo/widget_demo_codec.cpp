@@ -24,6 +24,7 @@
 #include "qv_qt_movie_writer.h"
 #include "qv_slider.h"
 #include "qv_wnd.h"
+#include "qv_wnd_kind.h"
 #include "toolkit_startup.h"
 #include "widget_demo_codec.h"
 
@@ -164,7 +165,7 @@ int RunCodecDemo(int argc, char** argv)
     int status = 0;
     {
         QV_App app;
-        auto* window = new QV_Wnd(0, "Movie", false, nullptr, 0, 0, 319, 199);
+        auto* window = new QV_Wnd(kNormalWindow, "Movie", false, nullptr, 0, 0, 319, 199);
         if (!window->fHwnd) {
             std::fprintf(stderr, "widget_demo: no window\n");
             return 1;

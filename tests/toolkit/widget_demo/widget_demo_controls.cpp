@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chooser_folder_list.h"
 #include "file_dialogs.h"
 #include "interface_colors.h"
 #include "plat_pump.h"
@@ -16,10 +17,9 @@
 #include "qv_app.h"
 #include "qv_button.h"
 #include "qv_color_swatch.h"
+#include "qv_dialog.h"
 #include "qv_dynamic_text.h"
 #include "qv_graphics.h"
-#include "chooser_folder_list.h"
-#include "qv_dialog.h"
 #include "qv_layout_view.h"
 #include "qv_menu.h"
 #include "qv_message.h"
@@ -31,6 +31,7 @@
 #include "qv_text_control.h"
 #include "qv_text_list.h"
 #include "qv_wnd.h"
+#include "qv_wnd_kind.h"
 #include "toolkit_startup.h"
 #include "widget_demo_controls.h"
 
@@ -316,7 +317,7 @@ public:
 class ControlsWnd : public QV_Wnd {
 public:
     ControlsWnd(int32_t width, int32_t height)
-        : QV_Wnd(0, "Controls", false, nullptr, 0, 0, width - 1, height - 1)
+        : QV_Wnd(kNormalWindow, "Controls", false, nullptr, 0, 0, width - 1, height - 1)
     {
     }
 };

@@ -25,6 +25,7 @@
 #include "qv_tab_view.h"
 #include "qv_tool_bar.h"
 #include "qv_wnd.h"
+#include "qv_wnd_kind.h"
 #include "toolkit_startup.h"
 
 int RunMenusDemo();
@@ -316,7 +317,7 @@ int RunMenusDemo()
     {
         QV_App app;
         auto* layer = new MenusLayer;
-        auto* window = new QV_Wnd(0, "Menus", false, nullptr, 0, 0, kWidth - 1, kHeight - 1);
+        auto* window = new QV_Wnd(kNormalWindow, "Menus", false, nullptr, 0, 0, kWidth - 1, kHeight - 1);
         if (!window->fHwnd) {
             std::fprintf(stderr, "widget_demo: no window\n");
             return 1;

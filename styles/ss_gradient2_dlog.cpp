@@ -1,24 +1,18 @@
-// The multi-stop gradient's dialog with its stop bar, and the texture dialogs.
+#include "ss_gradient2_dlog.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "file_dialogs.h"
 #include "gradient_stop.h"
-#include "image_format_registry.h"
 #include "interface_colors.h"
-#include "qv_alert.h"
 #include "qv_app.h"
-#include "qv_button.h"
-#include "qv_check_box.h"
 #include "qv_color_swatch.h"
 #include "qv_graphics.h"
 #include "qv_keys.h"
 #include "qv_menu.h"
 #include "qv_message.h"
-#include "qv_path.h"
 #include "qv_popup_menu.h"
 #include "qv_static_text.h"
-#include "style_dialogs.h"
 #include "style_document.h"
 
 namespace {
@@ -330,119 +324,4 @@ void SS_Gradient2Dlog::KeyDown(int32_t key, int32_t modifiers)
         StyleDlog::HandleMessage(&changed);
         return;
     }
-}
-
-// ---- Textures ----
-
-TextureDlog::TextureDlog(const StyleDlogArgs& args, const char* titleKey, TextureSource* source, M_ShapeStyle* copy,
-    const char* const keys[4])
-    : StyleDlog(args.window, titleKey, args.doc, args.sampleColor, args.backgroundColor, args.lineWidth, copy)
-    , fSource(source)
-    , fCopySource(nullptr)
-    , fKeys(keys)
-    , fChoose(nullptr)
-    , fTile(nullptr)
-    , fSecond(nullptr)
-{
-}
-
-void TextureDlog::BuildWidgets(QV_LayoutView* column)
-{
-    fChoose = new QV_Button(Localize(fKeys[0]), kChooseImage, 64, false, 3);
-    column->AddChild(fChoose, ALIGN_CENTER);
-    column->AddChild(new QV_StaticText(Localize(fKeys[1])));
-    fTile = new QV_RadioButton(Localize(fKeys[2]), kFirstMode);
-    column->AddChild(fTile, ALIGN_LEFT, 16);
-    fSecond = new QV_RadioButton(Localize(fKeys[3]), kSecondMode);
-    column->AddChild(fSecond, ALIGN_LEFT, 16);
-}
-
-void TextureDlog::ExchangeData(bool apply)
-{
-    StyleDlog::ExchangeData(apply);
-    if (!fCopySource->fPath.IsEmpty()) {
-        fChoose->fLabel = fCopySource->fPath.FileName();
-        fChoose->Redraw(true);
-    }
-    if (!apply) {
-        fTile->SetValue(fCopySource->fFillMode == 0);
-        fSecond->SetValue(fCopySource->fFillMode != 0);
-        return;
-    }
-    fCopySource->fFillMode = fTile->Value() ? 0 : 1;
-}
-
-void TextureDlog::CommitStyle()
-{
-    fCopySource->Drop();
-    fSource->fPath = fCopySource->fPath;
-    fSource->fFillMode = fCopySource->fFillMode;
-    fSource->Drop();
-}
-
-void TextureDlog::ShowRefusedPath(const char* path)
-{
-    QV_String line = "Cannot use the file ";
-    line.Append(path);
-    Alert(fWindow, ALERT_WARNING, line.CString(), "A document cannot store a path that holds a double quote.",
-        "Rename the file or its folder.", Localize("/Strings/OK=OK"), nullptr, nullptr);
-}
-
-void TextureDlog::HandleMessage(QV_Message* message)
-{
-    const int32_t what = message ? message->fWhat : 0;
-    QV_Message changed(kStyleChanged);
-    if (what == kChooseImage) {
-        const char* path = nullptr;
-        if (!message->FindString("path", &path)) {
-            const QV_String filter = ImageOpenFilter.IsEmpty() ? QV_String("*.*") : ImageOpenFilter;
-            RunOpenFileDialog("Open", this, fWindow, kChooseImage, "Images", filter.CString());
-            return;
-        }
-        if (!fCopySource->SetPath(path)) {
-            ShowRefusedPath(path);
-            return;
-        }
-        StyleDlog::HandleMessage(&changed);
-        return;
-    }
-    if (what == kFirstMode || what == kSecondMode) {
-        (what == kFirstMode ? fSecond : fTile)->SetValue(false);
-        StyleDlog::HandleMessage(&changed);
-        return;
-    }
-    StyleDlog::HandleMessage(message);
-}
-
-namespace {
-
-const char* const kTextureKeys[4] = { "/Dialogs/Styles/Texture/SelectImage=Select Texture...",
-    "/Dialogs/Styles/Texture/FillMode=Fill mode:", "/Dialogs/Styles/Texture/Tile=Tile",
-    "/Dialogs/Styles/Texture/Stretch=Stretch" };
-const char* const kTexture2Keys[4] = { "/Dialogs/Styles/Texture2/SelectImage=Select Texture...",
-    "/Dialogs/Styles/Texture2/FillMode=Fill mode:", "/Dialogs/Styles/Texture2/Tile=Tile",
-    "/Dialogs/Styles/Texture2/DontRepeat=Don't Repeat" };
-
-void TakeSource(TextureSource& source, TextureSource& copy)
-{
-    source.Drop();
-    copy.fPath = source.fPath;
-    copy.fFillMode = source.fFillMode;
-    copy.Drop();
-}
-
-} // namespace
-
-SS_TextureDlog::SS_TextureDlog(const StyleDlogArgs& args, SS_Texture* style)
-    : TextureDlog(args, "/Dialogs/Styles/Texture/Title=Texture", &style->fSource, &fCopy, kTextureKeys)
-{
-    fCopySource = &fCopy.fSource;
-    TakeSource(style->fSource, fCopy.fSource);
-}
-
-SS_Texture2Dlog::SS_Texture2Dlog(const StyleDlogArgs& args, SS_Texture2* style)
-    : TextureDlog(args, "/Dialogs/Styles/Texture2/Title=Texture", &style->fSource, &fCopy, kTexture2Keys)
-{
-    fCopySource = &fCopy.fSource;
-    TakeSource(style->fSource, fCopy.fSource);
 }

@@ -1,0 +1,74 @@
+#include "style_dialog_fields.h"
+
+#include "animchannel.h"
+#include "m_shapestyle.h"
+#include "qv_angle_widget.h"
+#include "qv_app.h"
+#include "qv_check_box.h"
+#include "qv_color_swatch.h"
+#include "qv_dialog.h"
+#include "qv_layout_view.h"
+#include "qv_static_text.h"
+#include "qv_text_control.h"
+#include "style_dialog.h"
+#include "style_document.h"
+
+void SetChannelsToFrame(M_ShapeStyle& style, int32_t frame)
+{
+    const int32_t count = style.CountChannels();
+    for (int32_t i = 0; i < count; ++i)
+        if (AnimChannel* channel = style.Channel(i))
+            channel->SetCurFrame(frame);
+}
+
+int32_t LayerFrame(StyleDocument* doc)
+{
+    return doc ? doc->CurrentLayerFrame() : 0;
+}
+
+void AddLabel(QV_LayoutView* column, const char* key)
+{
+    column->AddChild(new QV_StaticText(Localize(key)));
+}
+
+QV_AngleWidget* AddAngle(QV_LayoutView* column, const char* key)
+{
+    AddLabel(column, key);
+    auto* angle = new QV_AngleWidget(kStyleChanged);
+    column->AddChild(angle);
+    return angle;
+}
+
+QV_ColorSwatch* AddSwatch(QV_LayoutView* column, const char* key, rgb_color color, int32_t message)
+{
+    AddLabel(column, key);
+    auto* swatch = new QV_ColorSwatch(true, color, message);
+    column->AddChild(swatch);
+    return swatch;
+}
+
+QV_CheckBox* AddCheck(QV_LayoutView* column, const char* key)
+{
+    auto* box = new QV_CheckBox(Localize(key), kStyleChanged);
+    column->AddChild(box);
+    return box;
+}
+
+void ShowPixels(QV_TextControl* field, float fraction, float height, int32_t least)
+{
+    int32_t pixels = RoundPixels(fraction * height);
+    if (pixels < least)
+        pixels = least;
+    field->SetValue(pixels);
+}
+
+float FieldFraction(QV_TextControl* field, float height)
+{
+    return field->FloatValue() / height;
+}
+
+bool InRange(QV_TextControl* field, float low, float high, bool& valid)
+{
+    valid = QV_Dialog::ValidateFloat(field, low, high) && valid;
+    return valid;
+}
