@@ -61,8 +61,8 @@ TEST_P(MovieStreamFrames, EveryFrameIsThePictureFfmpegShowsAtItsIndex)
     REQUIRE_MEDIA_TOOLS();
     gQuickTimePresent = true;
     const StreamCase& c = GetParam();
-    const std::string source = "-f lavfi -i testsrc=size=" + std::to_string(c.width) + "x" + std::to_string(c.height)
-        + ":rate=25 -frames:v 36 ";
+    const std::string source = "-f lavfi -i testsrc=size=" + std::to_string(c.width) + "x"
+        + std::to_string(c.height) + ":rate=25 -frames:v 36 ";
     std::string movie = fFolder / c.name;
     if (c.cut) {
         const std::string whole = fFolder / ("whole_" + std::string(c.name));
@@ -71,8 +71,10 @@ TEST_P(MovieStreamFrames, EveryFrameIsThePictureFfmpegShowsAtItsIndex)
     } else
         ASSERT_TRUE(Ffmpeg(source + c.encode + " '" + movie + "'"));
     const std::string raw = fFolder / "ref.bgra";
-    ASSERT_TRUE(Ffmpeg("-i '" + movie + "' -fps_mode passthrough -sws_flags bicubic+accurate_rnd+full_chroma_int "
-        "-f rawvideo -pix_fmt bgra '" + raw + "'"));
+    ASSERT_TRUE(Ffmpeg("-i '" + movie
+        + "' -fps_mode passthrough -sws_flags bicubic+accurate_rnd+full_chroma_int "
+          "-f rawvideo -pix_fmt bgra '"
+        + raw + "'"));
     const std::vector<uint8_t> ref = ReadBytes(raw);
     const size_t pictureBytes = size_t(c.width) * c.height * 4;
     const int32_t count = int32_t(ref.size() / pictureBytes);
@@ -109,7 +111,8 @@ TEST_P(MovieStreamFrames, EveryFrameIsThePictureFfmpegShowsAtItsIndex)
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, MovieStreamFrames,
-    ::testing::Values(StreamCase { "ps_gop12_b.mpg", 352, 288, "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -f vob", nullptr },
+    ::testing::Values(
+        StreamCase { "ps_gop12_b.mpg", 352, 288, "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -f vob", nullptr },
         StreamCase { "ps_gop30.mpg", 352, 288, "-c:v mpeg2video -g 30 -bf 0 -q:v 3 -f vob", nullptr },
         StreamCase { "ps_intra.mpg", 352, 288, "-c:v mpeg2video -g 1 -q:v 3 -f vob", nullptr },
         StreamCase { "ps_gop12_sd.mpg", 720, 576, "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -f vob", nullptr },
