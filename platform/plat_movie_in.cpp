@@ -96,7 +96,8 @@ bool PlatMovieIn::State::CountFrames()
                 times.push_back(packet->pts != AV_NOPTS_VALUE ? packet->pts : int64_t(times.size()));
             }
             const int64_t keyTime = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            if (indexless && (packet->flags & AV_PKT_FLAG_KEY) && packet->pos >= 0 && keyTime != AV_NOPTS_VALUE)
+            if (indexless && (packet->flags & AV_PKT_FLAG_KEY) && packet->pos >= 0
+                && keyTime != AV_NOPTS_VALUE)
                 keys.push_back({ keyTime, packet->pos });
         }
         av_packet_unref(packet);
@@ -127,6 +128,9 @@ bool PlatMovieIn::State::CountPictures()
     if (!Rewind())
         return false;
     bool allTimed = true;
+    // Only which pictures come out counts here, not what they look like.
+    decoder->skip_idct = AVDISCARD_ALL;
+    decoder->skip_loop_filter = AVDISCARD_ALL;
     while (DecodeNext()) {
         const int64_t t = frame->best_effort_timestamp;
         if (t == AV_NOPTS_VALUE)
@@ -134,6 +138,8 @@ bool PlatMovieIn::State::CountPictures()
         times.push_back(t != AV_NOPTS_VALUE ? t : int64_t(times.size()));
         av_frame_unref(frame);
     }
+    decoder->skip_idct = AVDISCARD_DEFAULT;
+    decoder->skip_loop_filter = AVDISCARD_DEFAULT;
     std::sort(times.begin(), times.end());
     timed = allTimed && std::adjacent_find(times.begin(), times.end()) == times.end();
     return Rewind();

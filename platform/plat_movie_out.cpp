@@ -227,14 +227,18 @@ struct PlatMovieOut::State {
 int32_t PlatMovieOut::State::Open(const PlatMovieOutOptions& o)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name(o.encoder);
-    if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
+    if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) {
+        failure = std::string("there is no video encoder named \"") + o.encoder + "\"";
         return -1;
+    }
     if (avformat_alloc_output_context2(&format, nullptr, o.container, nullptr) < 0 || !format)
         return -1;
     // A container without a tag for the codec would declare the frames as something they are not
     // (AVI calls them uncompressed), and no reader could play them.
-    if (avformat_query_codec(format->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+    if (avformat_query_codec(format->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0) {
+        failure = std::string("a ") + o.container + " movie cannot hold " + o.encoder + " frames";
         return -2;
+    }
     encoder = avcodec_alloc_context3(codec);
     frame = av_frame_alloc();
     packet = av_packet_alloc();
@@ -275,8 +279,11 @@ int32_t PlatMovieOut::State::Open(const PlatMovieOutOptions& o)
     if (format->oformat->flags & AVFMT_GLOBALHEADER)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // An encoder that will not take these frames is the caller's "incompatible compression".
-    if (avcodec_open2(encoder, codec, nullptr) < 0)
+    if (avcodec_open2(encoder, codec, nullptr) < 0) {
+        failure = std::string(o.encoder) + " does not take frames of " + std::to_string(width) + " x "
+            + std::to_string(height) + " pixels";
         return -2;
+    }
     if (avcodec_parameters_from_context(stream->codecpar, encoder) < 0)
         return -1;
     stream->time_base = encoder->time_base;
@@ -584,7 +591,8 @@ bool PlatMoviePictureMaker::Make(const uint8_t* top, ptrdiff_t rowBytes, PlatMov
         frame->width = fState->width;
         frame->height = fState->height;
     }
-    return TakeWritableMemory(frame, fState->pictures.get()) && ConvertInto(fState->scaler, top, rowBytes, frame, fState->widened);
+    return TakeWritableMemory(frame, fState->pictures.get())
+        && ConvertInto(fState->scaler, top, rowBytes, frame, fState->widened);
 }
 
 std::unique_ptr<PlatMoviePictureMaker> PlatMovieOut::MakePictureMaker() const
