@@ -141,7 +141,10 @@ bool PlatMovieIn::State::CountPictures()
     decoder->skip_idct = AVDISCARD_DEFAULT;
     decoder->skip_loop_filter = AVDISCARD_DEFAULT;
     std::sort(times.begin(), times.end());
-    timed = allTimed && std::adjacent_find(times.begin(), times.end()) == times.end();
+    // Without key places such a stream is only entered at its start: its seeks by time land
+    // roughly.
+    timed = allTimed && std::adjacent_find(times.begin(), times.end()) == times.end()
+        && (byKeyPlaces || !(format->iformat->flags & AVFMT_TS_DISCONT));
     return Rewind();
 }
 

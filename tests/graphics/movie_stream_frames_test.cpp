@@ -26,6 +26,7 @@ struct StreamCase {
     const char* encode;
     // When set, the movie the test reads is cut from the encoded one with these arguments.
     const char* cut;
+    int rate = 25;
 };
 
 void PrintTo(const StreamCase& c, std::ostream* os)
@@ -62,7 +63,7 @@ TEST_P(MovieStreamFrames, EveryFrameIsThePictureFfmpegShowsAtItsIndex)
     gQuickTimePresent = true;
     const StreamCase& c = GetParam();
     const std::string source = "-f lavfi -i testsrc=size=" + std::to_string(c.width) + "x"
-        + std::to_string(c.height) + ":rate=25 -frames:v 36 ";
+        + std::to_string(c.height) + ":rate=" + std::to_string(c.rate) + " -frames:v 36 ";
     std::string movie = fFolder / c.name;
     if (c.cut) {
         const std::string whole = fFolder / ("whole_" + std::string(c.name));
@@ -113,6 +114,7 @@ TEST_P(MovieStreamFrames, EveryFrameIsThePictureFfmpegShowsAtItsIndex)
 INSTANTIATE_TEST_SUITE_P(Streams, MovieStreamFrames,
     ::testing::Values(
         StreamCase { "ps_gop12_b.mpg", 352, 288, "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -f vob", nullptr },
+        StreamCase { "ps_gop12_30fps.mpg", 352, 288, "-c:v mpeg2video -g 12 -bf 2 -f vob", nullptr, 30 },
         StreamCase { "ps_gop30.mpg", 352, 288, "-c:v mpeg2video -g 30 -bf 0 -q:v 3 -f vob", nullptr },
         StreamCase { "ps_intra.mpg", 352, 288, "-c:v mpeg2video -g 1 -q:v 3 -f vob", nullptr },
         StreamCase { "ps_gop12_sd.mpg", 720, 576, "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -f vob", nullptr },
