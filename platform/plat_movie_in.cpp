@@ -26,8 +26,17 @@ struct PlatMovieIn::State {
     int32_t width = 0;
     int32_t height = 0;
     double frameRate = -1;
-    // Presentation times of the video packets, in ascending order.
+    // Presentation times of the pictures, in ascending order.
     std::vector<int64_t> times;
+    // Where the key pictures' packets start in the file, in file order, with their times: the
+    // places a stream without an index of its own is entered at (program and transport streams,
+    // whose seeks by time land only roughly).
+    struct KeyPlace {
+        int64_t time;
+        int64_t pos;
+    };
+    std::vector<KeyPlace> keys;
+    bool byKeyPlaces = false;
     // Every packet carried its own distinct presentation time, so that a picture's time names
     // its frame and a seek can be judged by it. Streams that time only some pictures (MPEG
     // program streams) are read by counting pictures from the start instead.
@@ -50,6 +59,14 @@ struct PlatMovieIn::State {
     }
 
     bool CountFrames();
+    // Counts the pictures the decoder shows, with their times: for streams whose packets are not
+    // one picture each (pictures an edit list hides, pictures of a cut stream that refer to
+    // pictures before the cut).
+    bool CountPictures();
+    // Seeks for the picture of that time from the last key place at or before it, or an earlier
+    // one, decoding it into frame: false when none of them leads to it.
+    bool SeekPictureFromKeys(int64_t target, int64_t time);
+    bool SeekBytes(int64_t pos);
     bool Seek(int64_t time);
     // Back to the stream's first picture; next is then 0.
     bool Rewind();
@@ -65,15 +82,30 @@ struct PlatMovieIn::State {
 
 bool PlatMovieIn::State::CountFrames()
 {
+    const int flags = format->iformat->flags;
+    const bool indexless = (flags & AVFMT_TS_DISCONT) && !(flags & AVFMT_NO_BYTE_SEEK);
+    bool hidden = false;
     while (av_read_frame(format, packet) >= 0) {
         if (packet->stream_index == stream) {
-            if (packet->pts == AV_NOPTS_VALUE)
-                timed = false;
-            // Untimed packets only need a place for the count; their times are never used.
-            times.push_back(packet->pts != AV_NOPTS_VALUE ? packet->pts : int64_t(times.size()));
+            if (packet->flags & AV_PKT_FLAG_DISCARD)
+                hidden = true;
+            else {
+                if (packet->pts == AV_NOPTS_VALUE)
+                    timed = false;
+                // Untimed packets only need a place for the count; their times are never used.
+                times.push_back(packet->pts != AV_NOPTS_VALUE ? packet->pts : int64_t(times.size()));
+            }
+            const int64_t keyTime = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (indexless && (packet->flags & AV_PKT_FLAG_KEY) && packet->pos >= 0
+                && keyTime != AV_NOPTS_VALUE)
+                keys.push_back({ keyTime, packet->pos });
         }
         av_packet_unref(packet);
     }
+    byKeyPlaces = indexless && !keys.empty();
+    // A packet is not always a picture there: only the decoder knows which ones are shown.
+    if (indexless || hidden)
+        return CountPictures();
     std::sort(times.begin(), times.end());
     if (std::adjacent_find(times.begin(), times.end()) != times.end())
         timed = false;
@@ -89,19 +121,45 @@ bool PlatMovieIn::State::CountFrames()
     return Rewind();
 }
 
+bool PlatMovieIn::State::CountPictures()
+{
+    times.clear();
+    timed = false;
+    if (!Rewind())
+        return false;
+    bool allTimed = true;
+    // Only which pictures come out counts here, not what they look like.
+    decoder->skip_idct = AVDISCARD_ALL;
+    decoder->skip_loop_filter = AVDISCARD_ALL;
+    while (DecodeNext()) {
+        const int64_t t = frame->best_effort_timestamp;
+        if (t == AV_NOPTS_VALUE)
+            allTimed = false;
+        times.push_back(t != AV_NOPTS_VALUE ? t : int64_t(times.size()));
+        av_frame_unref(frame);
+    }
+    decoder->skip_idct = AVDISCARD_DEFAULT;
+    decoder->skip_loop_filter = AVDISCARD_DEFAULT;
+    std::sort(times.begin(), times.end());
+    // Without key places such a stream is only entered at its start: its seeks by time land
+    // roughly.
+    timed = allTimed && std::adjacent_find(times.begin(), times.end()) == times.end()
+        && (byKeyPlaces || !(format->iformat->flags & AVFMT_TS_DISCONT));
+    return Rewind();
+}
+
 bool PlatMovieIn::State::Rewind()
 {
     next = -1;
     bool rewound = false;
-    if (timed)
-        rewound = Seek(times.empty() ? 0 : times.front());
-    else if (!(format->iformat->flags & AVFMT_NO_BYTE_SEEK)) {
+    const bool byteSeek = !(format->iformat->flags & AVFMT_NO_BYTE_SEEK);
+    if (byteSeek && (byKeyPlaces || !timed)) {
         // Files without an index (program and transport streams) seek by time only roughly and
         // may land pictures past the start; from their first byte every picture comes in order.
-        avcodec_flush_buffers(decoder);
-        flushed = false;
-        rewound = avformat_seek_file(format, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) >= 0;
-    } else {
+        rewound = SeekBytes(0);
+    } else if (timed)
+        rewound = Seek(times.empty() ? 0 : times.front());
+    else {
         const int64_t start = format->streams[stream]->start_time;
         rewound = Seek(start != AV_NOPTS_VALUE ? start : 0);
     }
@@ -110,9 +168,44 @@ bool PlatMovieIn::State::Rewind()
     return rewound;
 }
 
+bool PlatMovieIn::State::SeekBytes(int64_t pos)
+{
+    avcodec_flush_buffers(decoder);
+    flushed = false;
+    return avformat_seek_file(format, -1, INT64_MIN, pos, INT64_MAX, AVSEEK_FLAG_BYTE) >= 0;
+}
+
+bool PlatMovieIn::State::SeekPictureFromKeys(int64_t target, int64_t time)
+{
+    size_t k = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].time <= time)
+            k = i;
+    }
+    // Pictures shown before their group's key picture, and those that refer to a group before
+    // it, come only from an earlier key place.
+    for (;; --k) {
+        if (!SeekBytes(keys[k].pos))
+            return false;
+        next = -1;
+        while (DecodeNext()) {
+            const int64_t t = frame->best_effort_timestamp;
+            if (t == target)
+                return true;
+            av_frame_unref(frame);
+            if (t != AV_NOPTS_VALUE && t > target)
+                break;
+        }
+        if (k == 0)
+            return false;
+    }
+}
+
 bool PlatMovieIn::State::SeekPicture(int64_t n)
 {
     const int64_t target = times[size_t(n)] + shift;
+    if (byKeyPlaces)
+        return SeekPictureFromKeys(target, times[size_t(n)]);
     // A key frame's packet may come after pictures shown before it (B-frames of an open group
     // of pictures), so a seek can land past the wanted picture: the seek goes further back
     // until it does not, and gives up at the first frame.

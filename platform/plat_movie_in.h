@@ -4,10 +4,12 @@
 #include <memory>
 
 // A movie file opened for reading the pictures of its first video stream; frame n is the stream's
-// n-th picture, wherever the stream starts. Opening reads the whole file once, so that the frame
-// count is exact; a frame after the last one read is decoded on. Any other frame is reached by
-// seeking to the key frame at or before it when every picture carries its time, and otherwise
-// (MPEG program streams) by decoding from the stream's first picture.
+// n-th picture, wherever the stream starts; pictures the stream does not show (hidden by an edit
+// list, or referring to pictures cut away) are not frames. Opening reads the whole file once, so
+// that the frame count is exact: program and transport streams, and streams with hidden pictures,
+// are decoded for it. A frame after the last one read is decoded on. Any other frame is reached by
+// seeking to the key frame at or before it when every picture carries its time (by its byte place
+// in streams without an index), and otherwise by decoding from the stream's first picture.
 class PlatMovieIn {
 public:
     PlatMovieIn();
@@ -27,7 +29,7 @@ public:
     int32_t Height() const;
     // Frames per second from the stream's timing; -1 when it gives none.
     double FrameRate() const;
-    // Video packets in the file; may be 0.
+    // Pictures the stream shows; may be 0.
     int64_t FrameCount() const;
 
     // Decodes frame n (presentation order, 0-based) into the frame buffer; false when the frame

@@ -72,11 +72,36 @@ bool TakeWritableMemory(AVFrame* frame, AVBufferPool* pool)
         >= 0;
 }
 
-// The B, G, R, A frame into the frame's picture memory.
-bool ConvertInto(SwsContext* scaler, const uint8_t* top, ptrdiff_t rowBytes, AVFrame* frame)
+// The B, G, R, A frame into the frame's picture memory. Converting a picture of odd width, the
+// scaler pairs the last column with the pixel after it (for chroma shared by two columns) and so
+// reads past the row: what lies there (the next row, or memory nobody wrote after the last) made
+// the last column's colours, and the movie's bytes, differ from run to run. It converts a copy
+// with the last pixel repeated instead, kept in widened for the next frame.
+bool ConvertInto(SwsContext* scaler, const uint8_t* top, ptrdiff_t rowBytes, AVFrame* frame,
+    std::unique_ptr<uint8_t[]>& widened)
 {
-    const uint8_t* planes[4] = { top, nullptr, nullptr, nullptr };
-    const int strides[4] = { int(rowBytes), 0, 0, 0 };
+    const uint8_t* source = top;
+    ptrdiff_t stride = rowBytes;
+    if (frame->width & 1) {
+        const size_t row = size_t(frame->width) * 4;
+        const size_t wide = row + 4;
+        // Slack past the last row for a scaler that reads ahead in wide steps.
+        constexpr size_t kSlack = 64;
+        if (!widened)
+            widened.reset(new (std::nothrow) uint8_t[wide * size_t(frame->height) + kSlack]());
+        if (!widened)
+            return false;
+        for (int32_t y = 0; y < frame->height; ++y) {
+            const uint8_t* from = top + ptrdiff_t(y) * rowBytes;
+            uint8_t* to = widened.get() + size_t(y) * wide;
+            std::memcpy(to, from, row);
+            std::memcpy(to + row, from + row - 4, 4);
+        }
+        source = widened.get();
+        stride = ptrdiff_t(wide);
+    }
+    const uint8_t* planes[4] = { source, nullptr, nullptr, nullptr };
+    const int strides[4] = { int(stride), 0, 0, 0 };
     return sws_scale(scaler, planes, strides, 0, frame->height, frame->data, frame->linesize) == frame->height;
 }
 
@@ -129,6 +154,8 @@ struct PlatMovieOut::State {
     AVCodecContext* encoder = nullptr;
     AVStream* stream = nullptr;
     SwsContext* scaler = nullptr;
+    // The frame with its last column repeated, for a picture of odd width.
+    std::unique_ptr<uint8_t[]> widened;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     int32_t width = 0;
@@ -200,14 +227,18 @@ struct PlatMovieOut::State {
 int32_t PlatMovieOut::State::Open(const PlatMovieOutOptions& o)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name(o.encoder);
-    if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
+    if (!codec || codec->type != AVMEDIA_TYPE_VIDEO) {
+        failure = std::string("there is no video encoder named \"") + o.encoder + "\"";
         return -1;
+    }
     if (avformat_alloc_output_context2(&format, nullptr, o.container, nullptr) < 0 || !format)
         return -1;
     // A container without a tag for the codec would declare the frames as something they are not
     // (AVI calls them uncompressed), and no reader could play them.
-    if (avformat_query_codec(format->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+    if (avformat_query_codec(format->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0) {
+        failure = std::string("a ") + o.container + " movie cannot hold " + o.encoder + " frames";
         return -2;
+    }
     encoder = avcodec_alloc_context3(codec);
     frame = av_frame_alloc();
     packet = av_packet_alloc();
@@ -248,8 +279,11 @@ int32_t PlatMovieOut::State::Open(const PlatMovieOutOptions& o)
     if (format->oformat->flags & AVFMT_GLOBALHEADER)
         encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     // An encoder that will not take these frames is the caller's "incompatible compression".
-    if (avcodec_open2(encoder, codec, nullptr) < 0)
+    if (avcodec_open2(encoder, codec, nullptr) < 0) {
+        failure = std::string(o.encoder) + " does not take frames of " + std::to_string(width) + " x "
+            + std::to_string(height) + " pixels";
         return -2;
+    }
     if (avcodec_parameters_from_context(stream->codecpar, encoder) < 0)
         return -1;
     stream->time_base = encoder->time_base;
@@ -341,7 +375,7 @@ bool PlatMovieOut::State::Encode(const uint8_t* top, ptrdiff_t rowBytes)
         return false;
     if (stored)
         return Store(top, rowBytes);
-    if (!TakeWritableMemory(frame, pictures.get()) || !ConvertInto(scaler, top, rowBytes, frame)) {
+    if (!TakeWritableMemory(frame, pictures.get()) || !ConvertInto(scaler, top, rowBytes, frame, widened)) {
         failed = true;
         return false;
     }
@@ -530,6 +564,7 @@ struct PlatMoviePictureMaker::State {
     int32_t width = 0;
     int32_t height = 0;
     PicturePool pictures;
+    std::unique_ptr<uint8_t[]> widened;
     ~State() { sws_freeContext(scaler); }
 };
 
@@ -556,7 +591,8 @@ bool PlatMoviePictureMaker::Make(const uint8_t* top, ptrdiff_t rowBytes, PlatMov
         frame->width = fState->width;
         frame->height = fState->height;
     }
-    return TakeWritableMemory(frame, fState->pictures.get()) && ConvertInto(fState->scaler, top, rowBytes, frame);
+    return TakeWritableMemory(frame, fState->pictures.get())
+        && ConvertInto(fState->scaler, top, rowBytes, frame, fState->widened);
 }
 
 std::unique_ptr<PlatMoviePictureMaker> PlatMovieOut::MakePictureMaker() const

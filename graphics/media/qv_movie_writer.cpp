@@ -1,13 +1,38 @@
 #include "qv_movie_writer.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "codec_choice.h"
 #include "media_presence.h"
 #include "plat_files.h"
 #include "qv_avi_writer.h"
 #include "qv_path.h"
 #include "qv_pixelbuffer.h"
 #include "qv_qt_movie_writer.h"
+
+namespace {
+
+// Why the AVI writer failed: for a codec that only the MOV dialog offers, where it can be had.
+QV_String AviRefusal(const char* reason)
+{
+    const char* encoder = gAviOptions.fEncoder.CString();
+    const CodecOffer* offers = nullptr;
+    for (int32_t i = 0, n = CodecOffers(kMovieKindAvi, offers); i < n; ++i) {
+        if (std::strcmp(offers[i].fEncoder, encoder) == 0)
+            return QV_String(reason);
+    }
+    for (int32_t i = 0, n = CodecOffers(kMovieKindQuickTime, offers); i < n; ++i) {
+        if (std::strcmp(offers[i].fEncoder, encoder) == 0) {
+            QV_String refusal(offers[i].fLabel);
+            refusal.Append(" is offered for MOV movies, not for AVI");
+            return refusal;
+        }
+    }
+    return QV_String(reason);
+}
+
+} // namespace
 
 QV_String MovieFileExtension(int32_t kind)
 {
@@ -39,7 +64,7 @@ int32_t QV_MovieWriter::Open(const QV_PixelBuffer& frame, const char* path, floa
         if (status == 0)
             fAvi = std::move(avi);
         else
-            fFailure = avi->fMovie.Failure().c_str();
+            fFailure = AviRefusal(avi->fMovie.Failure().c_str());
         return status;
     }
     if (kind == kMovieKindQuickTime && gQuickTimePresent) {

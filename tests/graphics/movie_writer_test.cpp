@@ -453,6 +453,7 @@ TEST_F(MovieWriterTest, AviRefusesACodecItCannotName)
     OwnedRaster frame(64, 48, 32);
     QV_MovieWriter writer;
     EXPECT_EQ(writer.Open(frame.buffer, (fFolder / "out.avi").c_str(), 24, 5, 0, nullptr, true), -2);
+    EXPECT_STREQ(writer.Failure().CString(), "Run-length is offered for MOV movies, not for AVI");
     EXPECT_TRUE(fFolder.Names().empty());
 }
 

@@ -970,6 +970,35 @@ TEST(RenderFramesTool, WritesMoviesWithAndWithoutSound)
     EXPECT_EQ(WEXITSTATUS(noValue.status), 2);
 }
 
+// A codec that cannot be had is refused with the reason, naming it, and no movie is left.
+TEST(RenderFramesTool, RefusedCodecsSayWhy)
+{
+    REQUIRE_MEDIA_TOOLS();
+    ScratchFolder folder;
+    const std::string fixture = std::string(CELVANE_TEST_DATA) + "/vorndoc/new_document.txt";
+    struct Case {
+        const char* out;
+        const char* codec;
+        const char* said;
+    };
+    const Case cases[] = {
+        { "x.mov", "nonsense",
+            "unknown codec nonsense for a MOV movie: the codecs are mp4v (mpeg4), jpeg (mjpeg), png, rle "
+            "(qtrle)" },
+        { "x.avi", "nonsense", "there is no video encoder named \"nonsense\"" },
+        { "x.avi", "rle", "Run-length is offered for MOV movies, not for AVI" },
+        { "x.avi", "pcm_s16le", "there is no video encoder named \"pcm_s16le\"" },
+    };
+    for (const Case& c : cases) {
+        const std::string out = folder / c.out;
+        CommandResult run = RenderFrames("'" + fixture + "' 0 1 '" + out + "' 16 16 --codec " + c.codec);
+        EXPECT_EQ(WEXITSTATUS(run.status), 1) << c.out << " " << c.codec;
+        EXPECT_NE(run.output.find(c.said), std::string::npos)
+            << c.out << " " << c.codec << ": " << run.output;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.out << " " << c.codec;
+    }
+}
+
 // Without --sound, a document's audio layers are mixed over the rendered range into the movie.
 TEST(RenderFramesTool, MoviesCarryTheDocumentsMixedAudio)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <strings.h>
 
@@ -32,17 +33,37 @@ constexpr CodecName kCodecNames[] = {
 };
 
 // The four-character code (padded with spaces) and the encoder of a codec name; the encoder is
-// the name itself when no code matches.
-void ResolveCodec(const char* name, char code[5], const char*& encoder)
+// the name itself when no code matches. Answers whether one matched.
+bool ResolveCodec(const char* name, char code[5], const char*& encoder)
 {
     std::snprintf(code, 5, "%-4.4s", name);
     encoder = name;
+    bool known = false;
     for (const CodecName& c : kCodecNames) {
         if (strcasecmp(c.code, code) == 0 || strcasecmp(c.encoder, name) == 0) {
             std::snprintf(code, 5, "%s", c.code);
             encoder = c.encoder;
+            known = true;
         }
     }
+    return known;
+}
+
+// "mp4v (mpeg4), jpeg (mjpeg), png, rle (qtrle)".
+std::string CodecList()
+{
+    std::string list;
+    for (const CodecName& c : kCodecNames) {
+        std::string code = c.code;
+        while (!code.empty() && code.back() == ' ')
+            code.pop_back();
+        if (!list.empty())
+            list += ", ";
+        list += code;
+        if (code != c.encoder)
+            list += std::string(" (") + c.encoder + ")";
+    }
+    return list;
 }
 
 int32_t KindOf(const char* path)
@@ -73,7 +94,13 @@ int RenderMovie(VornDoc& doc, int32_t first, int32_t last, const char* path, con
     if (codec) {
         char code[5];
         const char* encoder = nullptr;
-        ResolveCodec(codec, code, encoder);
+        const bool known = ResolveCodec(codec, code, encoder);
+        // An AVI takes any encoder by name, and says so when there is none; a MOV names its codec
+        // by code, and an unknown code would quietly become another codec.
+        if (kind == kMovieKindQuickTime && !known) {
+            std::printf("unknown codec %s for a MOV movie: the codecs are %s\n", codec, CodecList().c_str());
+            return 1;
+        }
         if (kind == kMovieKindAvi) {
             gAviOptions = AviCompression();
             gAviOptions.fEncoder = encoder;
@@ -94,10 +121,12 @@ int RenderMovie(VornDoc& doc, int32_t first, int32_t last, const char* path, con
     QV_MovieWriter writer;
     const int32_t opened = writer.Open(frame, path, doc.Fps(), last - first + 1, kind, nullptr, true);
     if (opened != 0) {
+        const QV_String why = writer.Failure();
         if (opened == -2)
-            std::printf("the compression does not accept the frames of %s\n", path);
+            std::printf("the compression does not accept the frames of %s%s%s\n", path,
+                why.IsEmpty() ? "" : ": ", why.CString());
         else
-            std::printf("cannot open the movie %s: %s\n", path, writer.Failure().CString());
+            std::printf("cannot open the movie %s: %s\n", path, why.CString());
         return 1;
     }
     MovieWriterPair pair { writer.fAvi.get(), writer.fQt.get() };
