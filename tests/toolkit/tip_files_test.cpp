@@ -202,10 +202,12 @@ TEST_F(TipFilesTest, AnOpenerThatFailsLateIsToldOfWhenItEnds)
     ShellOpen("/nowhere/late notes.txt");
     EXPECT_EQ(closer.alerts, 0);
     const uint32_t start = PlatTickCount();
-    while (closer.alerts == 0 && PlatTickCount() - start < 60000)
+    const std::string told = "Failed to open the file:\n/nowhere/late notes.txt\nNo program opened it: open it by hand.\n";
+    // With an application the missing alert icon is told of first, by an alert of its own.
+    while (closer.text.find(told) == std::string::npos && PlatTickCount() - start < 60000)
         PlatPumpMessageWithin(20);
-    EXPECT_EQ(closer.alerts, 1);
-    EXPECT_EQ(closer.text, "Failed to open the file:\n/nowhere/late notes.txt\nNo program opened it: open it by hand.\n");
+    EXPECT_NE(closer.text.find(told), std::string::npos) << closer.text;
+    EXPECT_EQ(closer.text.find("Failed to open"), closer.text.rfind("Failed to open")) << closer.text;
     app.fMainWindow = nullptr;
 }
 
