@@ -1,6 +1,7 @@
 #include "app_prefs.h"
 
 #include <cstring>
+#include <string>
 
 #include "image_format_registry.h"
 #include "media_presence.h"
@@ -151,12 +152,12 @@ char Rotate(char c, int32_t by)
 
 void RotateText(QV_String& text, int32_t by)
 {
-    QV_String result;
-    const char* bytes = text.CString();
-    const size_t length = std::strlen(bytes);
-    for (size_t i = 0; i < length; i++)
-        result.Append(Rotate(bytes[i], by));
-    text = result;
+    // Rotated in a buffer of its final size: appending a byte at a time costs the square of the
+    // length, minutes for a pasted megabyte.
+    std::string result(text.CString());
+    for (char& c : result)
+        c = Rotate(c, by);
+    text = result.c_str();
 }
 
 } // namespace

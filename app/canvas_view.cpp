@@ -9,6 +9,7 @@
 #include "dither.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "layer_script_host.h"
 #include "main_layer.h"
 #include "particle_work.h"
 #include "qv_layer.h"
@@ -195,6 +196,7 @@ void CanvasView::DrawMe()
     VornLayer* current = fDoc ? fDoc->GetSelectedLayer() : nullptr;
     // Particle layers inside particles share one budget over the whole view.
     ParticleWork::BeginFrame();
+    LayerScriptFrameStarts();
     if (fDoc) {
         DrawLayers(current);
         DrawTracing();

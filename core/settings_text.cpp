@@ -1,5 +1,7 @@
 #include "settings_text.h"
 
+#include <cstdio>
+
 #include "number_text.h"
 #include "qv_iostream.h"
 #include "qv_message.h"
@@ -14,6 +16,13 @@ void ReadSettingsText(QV_IoStream& stream, QV_Message& message)
         if (!stream.ReadQuoted(name) || !stream.ReadQuotedToLastOnLine(value)) {
             if (!stream.SkipLine())
                 break;
+            continue;
+        }
+        // No field holds a text that long: a value pasted or written by mistake is left out,
+        // named in the log, and the other settings are read as usual.
+        if (name.Length() > kMaxSettingLength || value.Length() > kMaxSettingLength) {
+            std::fprintf(stderr, "Celvane: the setting \"%.64s\" is longer than %d bytes; it is left out.\n",
+                name.CString(), int(kMaxSettingLength));
             continue;
         }
         if (name == "what") {

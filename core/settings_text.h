@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class QV_IoStream;
 class QV_Message;
 
@@ -8,8 +10,12 @@ class QV_Message;
 // white space may stand between the tokens. A value runs to the last quote of its line, so it
 // may hold quotes as they stand. The name "what" carries the record's id.
 
-// Adds the entries read to the record. A quoted text may have any length; a malformed entry
-// is skipped up to the end of its line and reading goes on after it.
+// The longest name or value a setting may have: more than any path or field of the program.
+constexpr int32_t kMaxSettingLength = 65536;
+
+// Adds the entries read to the record. A malformed entry is skipped up to the end of its line and
+// reading goes on after it; an entry whose name or value is longer than kMaxSettingLength is
+// left out with a line on standard error naming it.
 void ReadSettingsText(QV_IoStream& stream, QV_Message& message);
 // Entries that cannot be read back are left out: a name holding a double quote, or a value
 // holding both a double quote and a line end.

@@ -314,7 +314,8 @@ bool AnimWnd::QuitRequested()
         return false;
     if (fFinished || !fWorker.Running())
         return true;
-    const int32_t answer = Alert(this, ALERT_WARNING,
+    // A render that ends while the question is up leaves nothing to ask about: the quit goes on.
+    const int32_t answer = AlertUntil(this, [this] { return fFinished || !fWorker.Running(); }, 1, ALERT_WARNING,
         Localize("/Windows/Animation/RenderingInProgress=Rendering in progress."),
         Localize("/Windows/Animation/AreYouSure=Are you sure you want to quit?"), nullptr,
         Localize("/Strings/No=No"), Localize("/Strings/Yes=Yes"), nullptr);

@@ -678,7 +678,9 @@ bool BatchWnd::QuitRequested()
         return false;
     if (!fWorker.Running())
         return true;
-    return Alert(this, ALERT_WARNING, Localize("/Windows/BatchRender/RenderInProgress=Rendering in progress."),
+    // A render that ends while the question is up leaves nothing to ask about: the quit goes on.
+    return AlertUntil(this, [this] { return !fWorker.Running(); }, 1, ALERT_WARNING,
+               Localize("/Windows/BatchRender/RenderInProgress=Rendering in progress."),
                Localize("/Windows/BatchRender/AreYouSure=Are you sure you want to quit?"), nullptr,
                Localize("/Strings/No=No"), Localize("/Strings/Yes=Yes"), nullptr)
         == 1;

@@ -67,11 +67,12 @@ std::vector<char*> ArgVector(const std::vector<std::string>& args)
 
 } // namespace
 
-bool PlatStartProgram(const std::vector<std::string>& args, uint32_t waitMs)
+PlatStarted PlatStartWatchedProgram(const std::vector<std::string>& args, uint32_t waitMs, int64_t& running)
 {
     ReapFinished();
+    running = -1;
     if (args.empty())
-        return false;
+        return PlatStarted::kFailed;
     std::vector<char*> argv = ArgVector(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -80,21 +81,44 @@ bool PlatStartProgram(const std::vector<std::string>& args, uint32_t waitMs)
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
-        return false;
+        return PlatStarted::kFailed;
     for (uint32_t waited = 0;; waited += 5) {
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0)
-            return false;
+        const int ended = PlatProgramEnded(pid);
+        if (ended != 0)
+            return ended > 0 ? PlatStarted::kSucceeded : PlatStarted::kFailed;
         if (waited >= waitMs) {
-            gRunningChildren.push_back(pid);
-            return true;
+            running = pid;
+            return PlatStarted::kRunning;
         }
         const timespec pause = { 0, 5 * 1000 * 1000 };
         nanosleep(&pause, nullptr);
     }
+}
+
+int PlatProgramEnded(int64_t id)
+{
+    int status = 0;
+    const pid_t done = waitpid(pid_t(id), &status, WNOHANG);
+    if (done == 0)
+        return 0;
+    if (done != pid_t(id))
+        return -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : -1;
+}
+
+void PlatForgetProgram(int64_t id)
+{
+    if (id > 0)
+        gRunningChildren.push_back(pid_t(id));
+}
+
+bool PlatStartProgram(const std::vector<std::string>& args, uint32_t waitMs)
+{
+    int64_t running = -1;
+    const PlatStarted started = PlatStartWatchedProgram(args, waitMs, running);
+    if (started == PlatStarted::kRunning)
+        gRunningChildren.push_back(pid_t(running));
+    return started != PlatStarted::kFailed;
 }
 
 int PlatLaunchProgram(const std::vector<std::string>& args, const std::string& input)

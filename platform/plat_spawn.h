@@ -9,6 +9,17 @@
 // a later call); false when it could not start, failed or was killed.
 bool PlatStartProgram(const std::vector<std::string>& args, uint32_t waitMs);
 
+// As PlatStartProgram, but a program still running after waitMs is not taken for a success: its
+// id is handed back in `running`, and the caller watches it with PlatProgramEnded to its end.
+enum class PlatStarted { kSucceeded, kFailed, kRunning };
+PlatStarted PlatStartWatchedProgram(const std::vector<std::string>& args, uint32_t waitMs, int64_t& running);
+// Without waiting: 0 while the watched program runs, 1 once it has exited with status 0, -1 once
+// it failed or was killed (the answer for an id no longer watched). An ended program is
+// collected by the call that first sees it end.
+int PlatProgramEnded(int64_t id);
+// Stops watching the program: it is collected once it ends, like one PlatStartProgram left.
+void PlatForgetProgram(int64_t id);
+
 // Starts the program at that path (args[0], not looked up on the PATH) with these arguments,
 // directly, and hands it the input on its standard input, which then ends. Does not wait for it.
 // 0 when it runs, or the system's error number when it could not be started (ENOENT for a missing

@@ -2,6 +2,7 @@
 
 #include "audiolayer.h"
 #include "imagelayer.h"
+#include "layer_script_runner.h"
 #include "mesh3dlayer.h"
 #include "particlelayer.h"
 #include "qv_message.h"
@@ -16,6 +17,8 @@ namespace vornsi {
 void UpdateUI(ScriptInterface* self)
 {
     (void)self;
+    if (RefusedInLayerScript("UpdateUI"))
+        return;
     ScriptAppServices& services = ScriptServices();
     if (services.HasMainWindow())
         services.SendToMainWindow(MSG_DOCUMENT_CHANGED);

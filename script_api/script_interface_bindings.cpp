@@ -12,6 +12,7 @@ extern "C" {
 #include "binding_conventions.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
+#include "layer_script_runner.h"
 #include "meshlayer.h"
 #include "qv_vector.h"
 #include "script_interface.h"
@@ -42,6 +43,8 @@ namespace vornsi {
 
 void SetCurFrame(ScriptInterface* self, int frame)
 {
+    if (RefusedInLayerScript("SetCurFrame"))
+        return;
     self->fFrame = frame;
     if (self->fDoc)
         self->fDoc->SetCurFrame(frame);
@@ -54,7 +57,7 @@ void SetCurFrame(ScriptInterface* self, int frame)
 void SetSelLayer(ScriptInterface* self, lua_State* state, VornLayer* layer)
 {
     if (layer && !BelongsTo(layer, self->fDoc))
-        VornRaiseArgumentError(state, "SetSelLayer", 2, "VornLayer");
+        VornRaiseLayerNotInDocument(state, "SetSelLayer", 2);
     self->fLayer = layer;
     if (self->fDoc && layer)
         self->fDoc->SetSelLayer(layer);
@@ -63,25 +66,33 @@ void SetSelLayer(ScriptInterface* self, lua_State* state, VornLayer* layer)
 VornLayer* DuplicateLayer(ScriptInterface* self, lua_State* state, VornLayer* layer)
 {
     if (layer && !BelongsTo(layer, self->fDoc))
-        VornRaiseArgumentError(state, "DuplicateLayer", 2, "VornLayer");
+        VornRaiseLayerNotInDocument(state, "DuplicateLayer", 2);
+    if (RefusedInLayerScript("DuplicateLayer"))
+        return nullptr;
     return self->DuplicateLayer(layer);
 }
 
 void PlaceLayerInGroup(ScriptInterface* self, lua_State* state, VornLayer* layer, VornLayer* group, bool append)
 {
-    if (!layer || !BelongsTo(layer, self->fDoc))
+    if (!layer)
         VornRaiseArgumentError(state, "PlaceLayerInGroup", 2, "VornLayer");
-    if (!group || !BelongsTo(group, self->fDoc))
+    if (!BelongsTo(layer, self->fDoc))
+        VornRaiseLayerNotInDocument(state, "PlaceLayerInGroup", 2);
+    if (!group)
         VornRaiseArgumentError(state, "PlaceLayerInGroup", 3, "VornLayer");
+    if (!BelongsTo(group, self->fDoc))
+        VornRaiseLayerNotInDocument(state, "PlaceLayerInGroup", 3);
     self->PlaceLayerInGroup(layer, group, append);
 }
 
 void PlaceLayerBehindAnother(ScriptInterface* self, lua_State* state, VornLayer* layer, VornLayer* other)
 {
-    if (!layer || !BelongsTo(layer, self->fDoc))
+    if (!layer)
         VornRaiseArgumentError(state, "PlaceLayerBehindAnother", 2, "VornLayer");
+    if (!BelongsTo(layer, self->fDoc))
+        VornRaiseLayerNotInDocument(state, "PlaceLayerBehindAnother", 2);
     if (other && !BelongsTo(other, self->fDoc))
-        VornRaiseArgumentError(state, "PlaceLayerBehindAnother", 3, "VornLayer");
+        VornRaiseLayerNotInDocument(state, "PlaceLayerBehindAnother", 3);
     self->PlaceLayerBehindAnother(layer, other);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 #include "tolua++.h"
@@ -15,4 +16,13 @@ extern "C" {
     lua_State* state, const char* function, int index, const char* type)
 {
     QV_LuaRaiseArgumentError(state, function, index, type);
+}
+
+// Raises the error of a binding whose layer argument at the index is a layer, but not one of the
+// document's: never one, or taken out of it since.
+[[noreturn]] inline void VornRaiseLayerNotInDocument(lua_State* state, const char* function, int index)
+{
+    luaL_error(state, "error in function '%s'. argument #%d is a layer that is not, or no longer, in the document",
+        function, index);
+    __builtin_unreachable();
 }

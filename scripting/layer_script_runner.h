@@ -1,5 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+
 #include "layer_script_host.h"
 
 class QV_LuaContext;
@@ -8,6 +14,13 @@ class QV_LuaContext;
 // its LayerScript, or begins and makes its call, as two steps; the host lock is held across
 // both, so a rendering thread's layer never sees another thread's LayerScript or call in
 // between. Installs itself as the layers' host for its life.
+//
+// The layer scripts of one frame share the host's time budget: loading their files, running
+// them and the collections between them all count. Once it is spent the frame is finished
+// without the rest, each skipped layer named in the console. A script stopped for time or
+// memory is not run again, for any layer, until its file changes. A script's error, and each
+// call refused to it, is one console line until its file changes, however many layers and
+// frames meet it.
 class LayerScriptRunner : public LayerScriptHost {
 public:
     explicit LayerScriptRunner(QV_LuaContext& host);
@@ -18,7 +31,43 @@ public:
     int32_t BeginFunctionCall(const char* globalName) override;
     bool CallScript(VornDoc* doc, VornLayer* layer) override;
     void CollectGarbageStep() override;
+    bool MayRun(VornLayer* layer) override;
+    void RefusedNested(VornLayer* layer) override;
+    void FrameStarts() override;
+
+    // Prints the line unless it was printed for the layer's script file, as it is now.
+    void ReportOnce(VornLayer* layer, const char* line);
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Charge {
+        Clock::time_point fStart;
+        int64_t fModalAtStart;
+        // What other layers' scripts had spent of the frame's budget before the step.
+        int64_t fOthersSpent;
+    };
+    // Starts a step that counts against the frame's budget (the host's lock held), handing the
+    // host what the frame has spent so far; Settle adds the step's time and says whether a
+    // stopped step was stopped for its own sake (its own time or memory), not for what the
+    // steps before it spent.
+    Charge Begin();
+    bool Settle(const Charge& charge);
+    // A frame no one announced ends when layer scripts have not run for a while.
+    void RollFrameLocked();
+
     QV_LuaContext& fHost;
+    std::mutex fStateLock;
+    int64_t fSpentNanos;
+    // The layer whose script made the last step, and what its steps spent since it became it.
+    const VornLayer* fLayer;
+    int64_t fLayerSpent;
+    Clock::time_point fLastEnd;
+    std::set<const VornLayer*> fSkipped;
+    std::set<std::string> fStopped;
+    std::set<std::string> fReported;
 };
+
+// Inside a layer script, a call that would make the frame being made again (setting the frame,
+// redrawing, reading a document, duplicating a layer) is refused: true after the one console
+// line naming the call. False outside layer scripts.
+bool RefusedInLayerScript(const char* call);

@@ -30,7 +30,11 @@ bool PushRefusal(lua_State* state, const char* path, const char* prefix = "")
 // a path is looked at before the call; anything else (a file handle, none) goes straight on.
 int GuardedOpener(lua_State* state)
 {
-    if (lua_type(state, 1) == LUA_TSTRING && PushRefusal(state, lua_tostring(state, 1))) {
+    // Without a path, dofile and loadfile read the terminal, which would freeze the program.
+    const bool noPath = lua_isnoneornil(state, 1) && lua_toboolean(state, lua_upvalueindex(3));
+    if (noPath)
+        lua_pushliteral(state, "scripts have no standard input: name a file");
+    if (noPath || (lua_type(state, 1) == LUA_TSTRING && PushRefusal(state, lua_tostring(state, 1)))) {
         if (lua_tointeger(state, lua_upvalueindex(2)) == kRaise)
             return lua_error(state);
         lua_pushnil(state);
@@ -44,7 +48,7 @@ int GuardedOpener(lua_State* state)
 }
 
 // Replaces table[name] (the table at index) by the guard around it.
-void Guard(lua_State* state, int table, const char* name, Refusal refusal)
+void Guard(lua_State* state, int table, const char* name, Refusal refusal, bool needsPath = false)
 {
     lua_getfield(state, table, name);
     if (!lua_isfunction(state, -1)) {
@@ -52,7 +56,8 @@ void Guard(lua_State* state, int table, const char* name, Refusal refusal)
         return;
     }
     lua_pushinteger(state, refusal);
-    lua_pushcclosure(state, GuardedOpener, 2);
+    lua_pushboolean(state, needsPath);
+    lua_pushcclosure(state, GuardedOpener, 3);
     lua_setfield(state, table, name);
 }
 
@@ -144,6 +149,11 @@ void GuardSearchers(lua_State* state, int package)
 void GuardLuaFileOpeners(lua_State* state)
 {
     const int top = lua_gettop(state);
+    // A script's standard input is empty: io.read, io.lines and io.stdin waiting on the terminal
+    // would freeze the program's window.
+    luaL_dostring(state, "local empty = io and io.open('/dev/null', 'r')\n"
+                         "if empty then io.input(empty) io.stdin = empty end");
+    lua_settop(state, top);
     lua_getglobal(state, "io");
     if (lua_istable(state, -1)) {
         const int io = lua_gettop(state);
@@ -153,8 +163,8 @@ void GuardLuaFileOpeners(lua_State* state)
         Guard(state, io, "output", kRaise);
     }
     lua_settop(state, top);
-    Guard(state, LUA_GLOBALSINDEX, "dofile", kRaise);
-    Guard(state, LUA_GLOBALSINDEX, "loadfile", kReturnNil);
+    Guard(state, LUA_GLOBALSINDEX, "dofile", kRaise, true);
+    Guard(state, LUA_GLOBALSINDEX, "loadfile", kReturnNil, true);
     lua_getglobal(state, "package");
     if (lua_istable(state, -1)) {
         const int package = lua_gettop(state);

@@ -6,6 +6,8 @@ struct lua_State;
 // loadfile, require and package.loadlib) from opening a FIFO, a device or a folder: reading or
 // writing one would block the program for ever. Such a path is refused in the function's own
 // way (nil and the reason where the function returns failures, a Lua error where it raises
-// them), with the reason in words: "PATH is not a regular file" or "PATH is a folder".
+// them), with the reason in words: "PATH is not a regular file" or "PATH is a folder". Scripts
+// have no standard input either: io.read, io.lines and io.stdin read an empty file, and dofile
+// and loadfile without a path are refused.
 // After the libraries open.
 void GuardLuaFileOpeners(lua_State* state);

@@ -181,14 +181,25 @@ LuaLimits::Watch LuaLimits::Arm()
     fWatch.fArmed = true;
     fWatch.fEnforced = true;
     fWatch.fExpired = false;
-    fWatch.fStart = std::chrono::steady_clock::now();
+    if (outer.fArmed) {
+        // A fresh budget for every nested call would let a chain of nested calls run for ever.
+        fWatch.fStart = outer.fStart;
+        fWatch.fModalAtStart = outer.fModalAtStart;
+        fWatch.fShared = outer.fShared;
+        return outer;
+    }
+    fWatch.fShared = fCarriedShared;
+    fWatch.fStart = std::chrono::steady_clock::now() - std::chrono::nanoseconds(fCarriedNanos);
     fWatch.fModalAtStart = QV_ModalWaitNanos();
+    fCarriedNanos = 0;
+    fCarriedShared = false;
     return outer;
 }
 
 bool LuaLimits::Disarm(const Watch& outer)
 {
     const bool expired = fWatch.fExpired;
+    fStoppedShared = fWatch.fShared;
     fWatch = outer;
     return expired;
 }
@@ -241,7 +252,8 @@ QV_String LuaLimits::StoppedLine(const char* name, bool outOfTime) const
 {
     char line[256];
     if (outOfTime) {
-        std::snprintf(line, sizeof line, "%s: stopped, it ran longer than %g seconds%s%s", name, fBudgetMs / 1000.0,
+        std::snprintf(line, sizeof line, "%s: stopped, %s longer than %g seconds%s%s", name,
+            fStoppedShared ? "the layer scripts of this frame ran" : "it ran", fBudgetMs / 1000.0,
             fStoppedAt.IsEmpty() ? "" : " at ", fStoppedAt.CString());
     } else {
         std::snprintf(line, sizeof line, "%s: stopped, not enough memory", name);

@@ -51,10 +51,13 @@ public:
         bool fArmed = false;
         bool fEnforced = false;
         bool fExpired = false;
+        // Whether the budget is shared with the calls before it (the layer scripts of a frame).
+        bool fShared = false;
         std::chrono::steady_clock::time_point fStart;
         int64_t fModalAtStart = 0;
     };
-    // Starts the budget and the memory ceiling of a call; returns the outer call's watch.
+    // Starts the budget and the memory ceiling of a call; returns the outer call's watch. A
+    // call made inside another runs on what is left of the outer call's budget.
     Watch Arm();
     // Ends the call's watch; true when its budget ran out (and then the location is in
     // StoppedAt()).
@@ -64,11 +67,18 @@ public:
     void RestoreCeiling(bool enforced);
 
     int32_t fBudgetMs;
+    // Time already spent of the next outermost call's budget (by the calls it shares it with);
+    // taken by that call's Arm.
+    int64_t fCarriedNanos = 0;
+    // Whether other calls spent part of what is carried: a stop then names the shared budget.
+    bool fCarriedShared = false;
     size_t fMemoryLimit;
     size_t fUsed;
     Watch fWatch;
-    // The script's file and line where the budget stopped it, or empty.
+    // The script's file and line where the budget stopped it, or empty; whether the ended
+    // call's budget was shared.
     QV_String fStoppedAt;
+    bool fStoppedShared = false;
 
     // Whether this call's budget ran out; records where when it did.
     bool CheckBudget(lua_State* state);

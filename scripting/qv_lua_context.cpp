@@ -88,6 +88,7 @@ int CollectAll(lua_State* state)
 char gStepKey;
 char gCollectKey;
 char gHandlerKey;
+char gKeptChunksKey;
 
 // The host's own pushes around a call are not the script's: the memory ceiling is lifted for
 // them (a push refused outside a protected call would end the program).
@@ -306,6 +307,66 @@ int32_t QV_LuaContext::DoFile(const char* path)
     return result;
 }
 
+int32_t QV_LuaContext::DoKeptFile(const char* path, const char* version, QV_String& error)
+{
+    std::lock_guard<std::recursive_mutex> guard(fLock);
+    CeilingLift lift(fLimits);
+    QV_LuaConsole::FlushPending();
+    const int top = lua_gettop(fState);
+    error = "";
+    const std::string problem = PlatRegularFileProblem(path ? path : "");
+    if (!lua_checkstack(fState, kCallSlots)) {
+        lua_settop(fState, top);
+        return kScriptFailed;
+    }
+    if (!problem.empty()) {
+        error = problem.c_str();
+        return kScriptFailed;
+    }
+    // Kept chunks: chunks[path] is the function, chunks[version key] says which version it is.
+    lua_pushlightuserdata(fState, &gKeptChunksKey);
+    lua_rawget(fState, LUA_REGISTRYINDEX);
+    if (!lua_istable(fState, -1)) {
+        lua_pop(fState, 1);
+        lua_newtable(fState);
+        lua_pushlightuserdata(fState, &gKeptChunksKey);
+        lua_pushvalue(fState, -2);
+        lua_rawset(fState, LUA_REGISTRYINDEX);
+    }
+    const int chunks = lua_gettop(fState);
+    const std::string versionKey = std::string(path ? path : "") + '\n' + (version ? version : "");
+    lua_pushstring(fState, path ? path : "");
+    lua_rawget(fState, chunks);
+    lua_pushlstring(fState, versionKey.data(), versionKey.size());
+    lua_rawget(fState, chunks);
+    const bool kept = lua_isfunction(fState, -2) && lua_toboolean(fState, -1);
+    lua_pop(fState, 1);
+    int32_t result = kScriptOK;
+    if (!kept) {
+        lua_pop(fState, 1);
+        if (luaL_loadfile(fState, path ? path : "") != 0) {
+            if (lua_isstring(fState, -1))
+                error = lua_tostring(fState, -1);
+            lua_settop(fState, top);
+            return kScriptFailed;
+        }
+        // One version per file: the one before is garbage now.
+        lua_pushstring(fState, path ? path : "");
+        lua_pushvalue(fState, -2);
+        lua_rawset(fState, chunks);
+        lua_pushlstring(fState, versionKey.data(), versionKey.size());
+        lua_pushboolean(fState, 1);
+        lua_rawset(fState, chunks);
+    }
+    if (ProtectedCall(0, LUA_MULTRET, 0, path ? path : "") != 0) {
+        if (!fLastCallStopped && lua_isstring(fState, -1))
+            error = lua_tostring(fState, -1);
+        result = kScriptFailed;
+    }
+    lua_settop(fState, top);
+    return result;
+}
+
 int32_t QV_LuaContext::GetScriptName(QV_String& name)
 {
     std::lock_guard<std::recursive_mutex> guard(fLock);
@@ -457,6 +518,24 @@ void QV_LuaContext::CallScript()
         return;
     RunCall(0);
     RestoreTop();
+}
+
+bool QV_LuaContext::CallScriptCatching(QV_String& error)
+{
+    error = "";
+    if (fDepth < 1)
+        return true;
+    const int status = ProtectedCall(fArgCount, 0, 0, fCallNames[fDepth - 1]);
+    if (status != 0 && !fLastCallStopped && lua_isstring(fState, -1))
+        error = lua_tostring(fState, -1);
+    RestoreTop();
+    return status == 0;
+}
+
+void QV_LuaContext::NameCall(const char* name)
+{
+    if (fDepth > 0)
+        std::snprintf(fCallNames[fDepth - 1], kCallNameSize, "%s", name ? name : "");
 }
 
 int32_t QV_LuaContext::CallScriptBool(bool& result)

@@ -34,6 +34,9 @@ public:
 
     // 0, or -5 after printing the Lua error; the stack is left as it was.
     int32_t DoFile(const char* path);
+    // As DoFile, the error given back instead of printed, and the file compiled once for as
+    // long as its version (any text naming it: size and time) stays the same.
+    int32_t DoKeptFile(const char* path, const char* version, QV_String& error);
     int32_t GetScriptName(QV_String& name);
     // Assigns the global LayerScript to the given global name: 0, -4 or -5.
     int32_t BindLayerScript(const char* functionName);
@@ -45,6 +48,11 @@ public:
     bool PushObject(void* object, const char* typeName);
     bool PushNumber(double value);
     void CallScript();
+    // As CallScript, the error not handed to _ALERT: false when the call failed, with the
+    // error's text (empty when the limits stopped the call, which printed its own line).
+    bool CallScriptCatching(QV_String& error);
+    // The name the prepared call's console lines give it (a layer script's file).
+    void NameCall(const char* name);
     // On -10 the out value keeps what it held.
     int32_t CallScriptBool(bool& result);
     int32_t CallScriptString(QV_String& result);

@@ -1,6 +1,7 @@
 #include "script_app_services.h"
 
 #include "channelinfo.h"
+#include "layer_script_runner.h"
 #include "shell_messages.h"
 
 namespace {
@@ -18,6 +19,8 @@ void InstallScriptAppServices(ScriptAppServices* services) { gServices = service
 
 void ScriptRedraw()
 {
+    if (RefusedInLayerScript("Redraw"))
+        return;
     ScriptAppServices& services = ScriptServices();
     if (services.HasMainWindow())
         services.SendToMainWindow(MSG_REDRAW_VIEWS);

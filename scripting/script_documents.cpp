@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "layer_script_runner.h"
 #include "qv_filestream.h"
 #include "qv_path.h"
 #include "vorndoc.h"
@@ -23,7 +24,7 @@ std::vector<VornDoc*>& LiveDocuments()
 
 VornDoc* ScriptInterface::LoadDocument(const char* path)
 {
-    if (!path)
+    if (!path || RefusedInLayerScript("LoadDocument"))
         return nullptr;
     QV_FileStream stream;
     if (stream.Open(path, true) != 0)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interpsetting.h"
+#include "layer_script_host.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -132,7 +133,8 @@ int32_t ScriptInterface::CreateShape(bool fill, int32_t frame, bool redraw)
         return -1;
     gOpenOutline = false;
     // The redraw's checkerboard preview of the selection tells whether the outline closes.
-    if (redraw)
+    // A layer script's frame is being drawn already.
+    if (redraw && !RunningLayerScript())
         ScriptRedraw();
     if (frame < 0)
         frame = fFrame + fLayer->TotalTimingOffset();

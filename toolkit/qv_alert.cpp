@@ -155,8 +155,20 @@ AlertWnd::AlertWnd(QV_Wnd* parent, int32_t kind, const char* line1, const char* 
     AddLayer(fAlertLayer);
 }
 
+namespace {
+
+// The timer message of an alert that looks whether it is over.
+constexpr int32_t kAlertLookOver = 0x416c4f76;
+
+} // namespace
+
 void AlertWnd::HandleMessage(QV_Message* message)
 {
+    if (message && message->fWhat == kAlertLookOver) {
+        if (fOver && fOver())
+            EndModal(true, fOverAnswer);
+        return;
+    }
     if (message && message->fWhat <= -1 && message->fWhat >= -3) {
         EndModal(true, -1 - message->fWhat);
         return;
@@ -167,10 +179,24 @@ void AlertWnd::HandleMessage(QV_Message* message)
 int32_t Alert(QV_Wnd* parent, int32_t kind, const char* line1, const char* line2, const char* line3,
     const char* label1, const char* label2, const char* label3)
 {
+    return AlertUntil(parent, nullptr, 0, kind, line1, line2, line3, label1, label2, label3);
+}
+
+int32_t AlertUntil(QV_Wnd* parent, const std::function<bool()>& over, int32_t answer, int32_t kind,
+    const char* line1, const char* line2, const char* line3, const char* label1, const char* label2,
+    const char* label3)
+{
+    if (over && over())
+        return answer;
     auto* window = new AlertWnd(parent, kind, line1, line2, line3, label1, label2, label3);
     if (!window->fHwnd) {
         delete window;
         return 0;
+    }
+    if (over) {
+        window->fOver = over;
+        window->fOverAnswer = answer;
+        window->AddTimer(0.2f, window, kAlertLookOver);
     }
     window->Center();
     PlatBeep();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "qv_layer.h"
 #include "qv_string.h"
@@ -16,6 +17,12 @@ constexpr int32_t ALERT_QUESTION = 2;
 // label may be null.
 int32_t Alert(QV_Wnd* parent, int32_t kind, const char* line1, const char* line2, const char* line3,
     const char* label1, const char* label2, const char* label3);
+
+// As Alert, but a question about something that may end meanwhile (a render): once `over` holds
+// (looked at a few times a second) the alert goes by itself and returns `answer`.
+int32_t AlertUntil(QV_Wnd* parent, const std::function<bool()>& over, int32_t answer, int32_t kind,
+    const char* line1, const char* line2, const char* line3, const char* label1, const char* label2,
+    const char* label3);
 
 // Return presses the first button, Escape the last one, and the first
 // letter of a label its button, unless two labels share it.
@@ -46,6 +53,9 @@ public:
     void HandleMessage(QV_Message* message) override;
 
     AlertLayer* fAlertLayer;
+    // What ends the alert by itself, and the answer it then gives; empty for none.
+    std::function<bool()> fOver;
+    int32_t fOverAnswer = 0;
 };
 
 // The name of the icon image of a kind, or null for a kind without one.

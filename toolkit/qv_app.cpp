@@ -23,9 +23,19 @@ namespace {
 
 constexpr int32_t kFirstImageCapacity = 4;
 
-// The system asks the program to quit: the same as the quit command, so the main window decides
-// (and, with a changed document, asks) as it does for the menu's Quit.
+// A quit the system asked for and the main loop has not passed on yet.
+bool gQuitSignalled = false;
+
+// The system asks the program to quit. A modal loop that is up ends as cancelled (every one, down
+// to the main loop), and the main loop then passes the request on as the quit command.
 void SystemQuitRequest()
+{
+    gQuitSignalled = true;
+}
+
+// The quit command, so the main window decides (and, with a changed document, asks) as it does
+// for the menu's Quit.
+void PassOnQuitRequest()
 {
     if (!gApp)
         return;
@@ -117,11 +127,18 @@ void QV_App::Run()
     LoadFonts();
     LoadColors();
 
+    // Start-up may wait in an alert: a quit asked for meanwhile ends it and the run.
+    PlatSetQuitRequestHandler(SystemQuitRequest);
     Startup(gLongCommandLine.CString());
 
     if (!fQuitting) {
-        PlatSetQuitRequestHandler(SystemQuitRequest);
         for (;;) {
+            if (gQuitSignalled) {
+                gQuitSignalled = false;
+                PassOnQuitRequest();
+                if (fQuitting)
+                    break;
+            }
             const int32_t result = PlatPumpMessage();
             if (result == 0)
                 break;
@@ -136,7 +153,9 @@ void QV_App::Run()
     } else {
         // The quit posted inside Startup belongs to this run, not to a later loop.
         PlatClearQuit();
+        PlatSetQuitRequestHandler(nullptr);
     }
+    gQuitSignalled = false;
 
     Shutdown();
     SaveColors();
@@ -156,6 +175,11 @@ void QV_App::WriteSettings(const QV_Message& settings, const QV_Path& path, bool
     if (!settings.WriteFile(path.CString(), &reason, ownerOnly))
         std::fprintf(stderr, "Celvane: the settings could not be saved to \"%s\": %s\n", path.CString(),
             reason.CString());
+}
+
+bool QV_QuitSignalled()
+{
+    return gQuitSignalled;
 }
 
 void QV_App::Quit()

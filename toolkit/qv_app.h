@@ -81,6 +81,10 @@ private:
 
 // The one application object; set by its constructor, null again once it is destroyed.
 extern QV_App* gApp;
+
+// Whether the system asked the program to quit (a caught SIGTERM or SIGINT) while QV_App::Run
+// runs, and the main loop has not yet passed it on: every modal loop ends as cancelled meanwhile.
+bool QV_QuitSignalled();
 // The command line: the arguments joined with single spaces, trimmed.
 extern QV_String gCommandLine;
 // The absolute form of the untrimmed command line when it names an existing

@@ -1,8 +1,11 @@
 // The nested loop of modal windows.
+#include "message_ids.h"
 #include "modal_wait.h"
 #include "plat_mutex.h"
 #include "plat_pump.h"
 #include "plat_window.h"
+#include "qv_app.h"
+#include "qv_message.h"
 #include "qv_wnd.h"
 
 int32_t QV_Wnd::RunModal()
@@ -35,6 +38,15 @@ int32_t QV_Wnd::RunModal()
     Show();
     QV_ModalWaitScope waiting;
     while (!watch.Gone() && !fModalDone) {
+        // The system's quit leaves no window waiting for an answer: each loop ends as cancelled
+        // (a dialog hears its Cancel), and the main loop then quits.
+        if (QV_QuitSignalled()) {
+            QV_Message cancel(MSG_CANCEL);
+            HandleMessage(&cancel);
+            if (!watch.Gone() && !fModalDone)
+                EndModal(true, MSG_CANCEL);
+            break;
+        }
         // 0: a quit, which ends this loop only; -1: nothing can arrive.
         if (PlatPumpMessage() <= 0)
             break;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "frame_limits.h"
+#include "layer_script_host.h"
 #include "m_style.h"
 #include "model_prefs.h"
 #include "vorndoc.h"
@@ -56,6 +57,7 @@ void VornDoc::SetCurFrame(int32_t frame)
 {
     frame = std::clamp(frame, -kMaxDocumentFrame, kMaxDocumentFrame);
     fCurFrame = frame;
+    LayerScriptFrameStarts();
     fCameraTrack.SetCurFrame(frame);
     fCameraZoom.SetCurFrame(frame);
     fCameraRoll.SetCurFrame(frame);

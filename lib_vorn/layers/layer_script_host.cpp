@@ -3,6 +3,7 @@
 namespace {
 
 LayerScriptHost* gLayerScriptHost = nullptr;
+thread_local VornLayer* tRunningLayer = nullptr;
 
 } // namespace
 
@@ -16,4 +17,26 @@ void SetLayerScriptHost(LayerScriptHost* host)
 LayerScriptHost* GetLayerScriptHost()
 {
     return gLayerScriptHost;
+}
+
+void LayerScriptFrameStarts()
+{
+    if (gLayerScriptHost)
+        gLayerScriptHost->FrameStarts();
+}
+
+VornLayer* RunningLayerScript()
+{
+    return tRunningLayer;
+}
+
+LayerScriptRunning::LayerScriptRunning(VornLayer* layer)
+    : fOuter(tRunningLayer)
+{
+    tRunningLayer = layer;
+}
+
+LayerScriptRunning::~LayerScriptRunning()
+{
+    tRunningLayer = fOuter;
 }

@@ -328,6 +328,15 @@ void VornLayer::RunLayerScript()
     LayerScriptHost* host = GetLayerScriptHost();
     if (fLayerScript.IsEmpty() || !host)
         return;
+    // A script that sets the frame, duplicates a layer or reads a document would otherwise run
+    // every layer's script again from inside its own, without end.
+    if (RunningLayerScript()) {
+        host->RefusedNested(this);
+        return;
+    }
+    if (!host->MayRun(this))
+        return;
+    const LayerScriptRunning running(this);
     gLayerScriptRuns.fetch_add(1, std::memory_order_relaxed);
     if (!fLayerScriptLoaded) {
         fLayerScriptLoaded = true;

@@ -107,6 +107,22 @@ TEST(SettingsText, LongValuesNoLongerLoseTheEntriesAfterThem)
 // A value's own quotes are written as they stand and read back up to the last quote of the
 // line; only a value holding a quote and a line end, which could not be told apart from the
 // entries after it, is left out.
+// A megabyte pasted into a setting (an upload password): it is left out, named on standard error,
+// and the entries around it are read; the longest value kept is read whole.
+TEST(SettingsText, AValueLongerThanAnyFieldIsLeftOutAndTheRestKept)
+{
+    QV_Message message;
+    const std::string longest(size_t(kMaxSettingLength), 'k');
+    testing::internal::CaptureStderr();
+    ReadText(message, "\"a\"\t\"1\"\n\"YTP\"\t\"" + std::string(1 << 20, 'p') + "\"\n\"b\"\t\"" + longest
+            + "\"\n\"" + std::string(size_t(kMaxSettingLength) + 1, 'n') + "\"\t\"3\"\n\"c\"\t\"4\"\n");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Entries(message), "a=1;b=" + longest + ";c=4;");
+    EXPECT_NE(log.find("Celvane: the setting \"YTP\" is longer than 65536 bytes; it is left out.\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Celvane: the setting \"nnnn"), std::string::npos) << log;
+}
+
 TEST(SettingsText, ValuesHoldingQuotesAreWrittenAsTheyStand)
 {
     ScratchFolder folder;

@@ -120,6 +120,57 @@ TEST_F(LayerScripts, AStoppedScriptIsNotCalledAtTheNextRedraw)
     EXPECT_TRUE(layer->fLayerScriptFunction.IsEmpty());
 }
 
+// Six layers naming one looping script, and three more naming scripts of their own that loop:
+// the frame's layer scripts share one budget, the script stopped once is not run again for any
+// layer, and the layers skipped for the frame are named once each.
+TEST_F(LayerScripts, TheLayerScriptsOfAFrameShareOneBudget)
+{
+    host.SetTimeBudget(200);
+    const std::string loop = Script("loop_layer.lua", "function LayerScript(si)\n  Calls = (Calls or 0) + 1\n  while true do end\nend");
+    std::vector<MeshLayer*> layers;
+    for (int i = 0; i < 6; i++)
+        layers.push_back(AddLayer(loop));
+    for (int i = 0; i < 3; i++) {
+        const std::string own = Script(("own_loop_" + std::to_string(i) + ".lua").c_str(),
+            "function LayerScript(si)\n  Own = (Own or 0) + 1\n  while true do end\nend");
+        layers.push_back(AddLayer(own));
+    }
+    const size_t before = captured.lines.size();
+    doc.SetCurFrame(1);
+    QV_LuaConsole::FlushPending();
+    EXPECT_EQ(Number("Calls"), 1);
+    EXPECT_EQ(Number("Own or 0"), 0);
+    std::string lines;
+    for (size_t i = before; i < captured.lines.size(); i++)
+        lines += captured.lines[i].text + "\n";
+    EXPECT_NE(lines.find("loop_layer.lua: stopped, it ran longer than 0.2 seconds"), std::string::npos) << lines;
+    size_t skipped = 0;
+    for (size_t at = lines.find("skipped at frame 1: the layer scripts of this frame ran longer than 0.2 seconds");
+         at != std::string::npos; at = lines.find("skipped at frame 1", at + 1))
+        skipped++;
+    EXPECT_EQ(skipped, 3u) << lines;
+    EXPECT_EQ(captured.lines.size(), before + 4) << lines;
+    // The next frame has a budget of its own: the first script of its own runs out of it; the
+    // shared one is not run again.
+    doc.SetCurFrame(2);
+    EXPECT_EQ(Number("Calls"), 1);
+    EXPECT_EQ(Number("Own"), 1);
+}
+
+// A script that fails at every call, on eight layers over twenty frames: one console line.
+TEST_F(LayerScripts, AFailingScriptSaysSoOnceUntilItChanges)
+{
+    const std::string path = Script("failing_layer.lua", "function LayerScript(si) error('broken') end");
+    for (int i = 0; i < 8; i++)
+        AddLayer(path);
+    const size_t before = captured.lines.size();
+    for (int frame = 0; frame < 20; frame++)
+        doc.SetCurFrame(frame);
+    QV_LuaConsole::FlushPending();
+    ASSERT_EQ(captured.lines.size(), before + 1);
+    EXPECT_NE(captured.lines.back().text.find("failing_layer.lua:1:"), std::string::npos) << captured.lines.back().text;
+}
+
 TEST_F(LayerScripts, TheRecordNamesTheScriptsLayerAndTheSelectedLayersFrame)
 {
     const std::string path = Script("probe_layer.lua", "function LayerScript(si) probe(si) end");

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "../core/scratch_folder.h"
 #include "script_test_support.h"
@@ -64,3 +65,23 @@ TEST_F(LuaFileGuard, RegularFilesAndNewFilesStillOpen)
 }
 
 } // namespace
+
+// Standard input holding a typed line (it could as well be a terminal nobody types at): a script
+// reads nothing of it, whichever way it asks.
+TEST_F(LuaFileGuard, ScriptsReadNothingFromStandardInput)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "typed\n", 6), 6);
+    const int saved = dup(0);
+    dup2(fds[0], 0);
+    EXPECT_EQ(Output("print(io.read())"), "nil");
+    EXPECT_EQ(Output("print(io.stdin:read('*l'))"), "nil");
+    EXPECT_EQ(Output("for line in io.lines() do print(line) end print('end')"), "end");
+    EXPECT_EQ(Output("print(loadfile())"), "nil\tscripts have no standard input: name a file");
+    EXPECT_EQ(Output("print(pcall(dofile))"), "false\tscripts have no standard input: name a file");
+    dup2(saved, 0);
+    close(saved);
+    close(fds[0]);
+    close(fds[1]);
+}

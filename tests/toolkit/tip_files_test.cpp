@@ -185,6 +185,32 @@ TEST_F(TipFilesTest, FailedOpeningsNameWhatCouldNotBeOpened)
         "/nowhere/notes.txt\n/nowhere/notes.txt\n/nowhere/Manual.PDF\n" + fRoot.File(kUserFolder) + "/.temp.html\n");
 }
 
+// An opener that fails only after five seconds: the program goes on meanwhile (the call returns
+// at once), and the failure is told, naming the file, once the opener has ended.
+TEST_F(TipFilesTest, AnOpenerThatFailsLateIsToldOfWhenItEnds)
+{
+    const std::string bin = fRoot.File("bin");
+    std::filesystem::create_directories(bin);
+    PutFile("bin/xdg-open", "#!/bin/sh\nsleep 5\nexit 3\n");
+    chmod((bin + "/xdg-open").c_str(), 0755);
+    const ScopedEnv path("PATH", (bin + ":" + getenv("PATH")).c_str());
+    QV_App app;
+    MakeLayer();
+    app.fMainWindow = fWindow;
+    AlertCloser closer;
+    fWindow->AddTimer(0.05f, &closer, 1);
+    ShellOpen("/nowhere/late notes.txt");
+    EXPECT_EQ(closer.alerts, 0);
+    const uint32_t start = PlatTickCount();
+    const std::string told = "Failed to open the file:\n/nowhere/late notes.txt\nNo program opened it: open it by hand.\n";
+    // With an application the missing alert icon is told of first, by an alert of its own.
+    while (closer.text.find(told) == std::string::npos && PlatTickCount() - start < 60000)
+        PlatPumpMessageWithin(20);
+    EXPECT_NE(closer.text.find(told), std::string::npos) << closer.text;
+    EXPECT_EQ(closer.text.find("Failed to open"), closer.text.rfind("Failed to open")) << closer.text;
+    app.fMainWindow = nullptr;
+}
+
 TEST_F(TipFilesTest, MovingRestartsTheDelayAndAGoneWindowLeavesTheTipIdle)
 {
     MakeLayer(300, 200);

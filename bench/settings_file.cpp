@@ -1,0 +1,54 @@
+// The user settings at start-up and at quitting, with and without a 1 MB upload password: what
+// the program does with the file before its event loop (reading it, applying the preferences,
+// unscrambling the upload texts) and after it (scrambling them, writing the file). A password
+// that long should cost no more than its bytes.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app_prefs.h"
+#include "qv_message.h"
+
+namespace {
+
+std::string SettingsFile(int64_t passwordBytes)
+{
+    const std::string path = (std::filesystem::temp_directory_path()
+        / ("celvane_bench_settings_" + std::to_string(passwordBytes) + ".txt")).string();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "\"VornVersion\"\t\"20090526\"\n\"WelcomeScreen\"\t\"FALSE\"\n\"YTU\"\t\"JRLO\"\n";
+    if (passwordBytes > 0)
+        out << "\"YTP\"\t\"" << std::string(size_t(passwordBytes), 'k') << "\"\n";
+    return path;
+}
+
+void BM_SettingsAtStart(benchmark::State& state)
+{
+    const std::string path = SettingsFile(state.range(0));
+    for (auto _ : state) {
+        QV_Message settings;
+        settings.ReadFile(path.c_str());
+        ReadPreferences(settings);
+        benchmark::DoNotOptimize(gPrefs.ytp.Length());
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_SettingsAtStart)->Arg(0)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SettingsAtQuit(benchmark::State& state)
+{
+    const std::string path = SettingsFile(0);
+    gPrefs.ytp = std::string(size_t(state.range(0)), 'k').c_str();
+    for (auto _ : state) {
+        QV_Message settings;
+        WritePreferences(settings);
+        benchmark::DoNotOptimize(settings.WriteFile(path.c_str(), nullptr, true));
+    }
+    gPrefs.ytp = "";
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_SettingsAtQuit)->Arg(0)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
