@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "m_curve.h"
 #include "m_mesh.h"
@@ -29,11 +30,19 @@ void DefaultAlert(const char* line1, const char* line2, const char* line3)
 }
 
 // A file that gave no paths, or paths that nothing painted, says what the reader takes: most
-// PostScript is outside the operators it knows, and a silent empty import looks like a fault.
-void TellWhatWasNotRead(bool gotPoints, bool gotShapes)
+// PostScript is outside the operators it knows, and a silent empty import looks like a fault. So
+// does a drawing of which only some paths were painted: the rest are named as skipped.
+void TellWhatWasNotRead(bool gotPoints, bool gotShapes, bool unpainted)
 {
-    if (!gEPSAlert || (gotPoints && gotShapes))
+    if (!gEPSAlert)
         return;
+    if (gotPoints && gotShapes) {
+        if (unpainted)
+            gEPSAlert(Localize("/File/ImportEPS/Skipped1=Part of this drawing was skipped: paths painted"),
+                Localize("/File/ImportEPS/Skipped2=by operators Celvane does not read came in as curves"),
+                Localize("/File/ImportEPS/Skipped3=without shapes (it reads f, s, b and p after a path)."));
+        return;
+    }
     if (!gotPoints) {
         gEPSAlert(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."),
             Localize("/File/ImportEPS/Nothing2=Celvane reads the paths of Illustrator files (version 8 or earlier) and of EPS"),
@@ -109,7 +118,10 @@ bool NextToken(ByteReader& in, std::string& token)
             inString = true;
         else if (c == ')')
             inString = false;
-        if (!inString && IsSpace(c) && !token.empty() && IsAlpha(token.back()))
+        // The even-odd painting operators (f*, b*, B*, W*) end their token as the letters do.
+        if (!inString && IsSpace(c) && !token.empty()
+            && (IsAlpha(token.back())
+                || (token.size() >= 2 && token.back() == '*' && IsAlpha(token[token.size() - 2]))))
             break;
         token += c;
     }
@@ -178,12 +190,18 @@ public:
             delete fGroupShape;
     }
     void Token(const std::string& token);
+    // Whether the file ends with paths drawn but left without a paint Celvane reads.
+    bool Unpainted() const;
 
 private:
     void Comment(const std::string& lower);
     bool Operator(const std::string& token, const std::string& lower);
     void Paint(char op);
     void Cubic(QV_Vector2 q[3]);
+    void MoveTo(float x, float y);
+    void CloseSubpath();
+    void Rectangle(const float* v);
+    bool Drawing() const { return fB.fFirstPoint >= 0 && fMesh->GetNumPoints() > fB.fFirstPoint; }
     void CMYK(RGB& colour, const float* v, int32_t n);
     RGB& Target(char written, char strokeLetter) { return written == strokeLetter ? fStroke : fFill; }
 
@@ -200,7 +218,40 @@ private:
     int32_t fDepth = 0;
     M_Shape* fGroupShape = nullptr;
     bool fGroupAdded = false;
+    // Subpaths closed ("h"), drawn whole ("re") or ended by a move and not yet painted: the next
+    // paint takes them all, as the one path the file builds up.
+    std::vector<int32_t> fClosed;
 };
+
+// A new subpath: the one drawn so far stays in the path, closed, for the next paint to take.
+void Reader::MoveTo(float x, float y)
+{
+    if (Drawing())
+        CloseSubpath();
+    fB.MoveTo(x, y);
+}
+
+void Reader::CloseSubpath()
+{
+    const int32_t curve = fB.ClosePath();
+    if (curve >= 0)
+        fClosed.push_back(curve);
+}
+
+// x y width height re: a closed subpath of its own.
+void Reader::Rectangle(const float* v)
+{
+    MoveTo(v[0], v[1]);
+    fB.LineTo(v[0] + v[2], v[1]);
+    fB.LineTo(v[0] + v[2], v[1] + v[3]);
+    fB.LineTo(v[0], v[1] + v[3]);
+    CloseSubpath();
+}
+
+bool Reader::Unpainted() const
+{
+    return !fClosed.empty() || Drawing();
+}
 
 void Reader::Comment(const std::string& lower)
 {
@@ -294,8 +345,22 @@ void Reader::Paint(char op)
         shape->fHasOutline = true;
         break;
     }
-    M_Curve* c = curve >= 0 ? fMesh->GetCurve(curve) : nullptr;
-    if (!c) {
+    std::vector<int32_t> curves;
+    curves.swap(fClosed);
+    if (curve >= 0)
+        curves.push_back(curve);
+    bool edges = false;
+    for (const int32_t index : curves) {
+        M_Curve* c = fMesh->GetCurve(index);
+        if (!c)
+            continue;
+        // The builder never shares points between curves: an open curve dangles along its length.
+        const uint8_t flags = c->fClosed ? 0 : 1;
+        for (int32_t s = 0; s < c->GetNumSegments(); s++)
+            shape->AddEdge(index, s, flags);
+        edges = true;
+    }
+    if (!edges) {
         if (isNew)
             delete shape;
         else if (!fGroupAdded) {
@@ -304,10 +369,6 @@ void Reader::Paint(char op)
         }
         return;
     }
-    // The builder never shares points between curves: an open curve dangles along its length.
-    const uint8_t flags = c->fClosed ? 0 : 1;
-    for (int32_t s = 0; s < c->GetNumSegments(); s++)
-        shape->AddEdge(curve, s, flags);
     if (isNew || !fGroupAdded) {
         fMesh->AddShape(shape);
         if (fDepth > 0) {
@@ -330,7 +391,17 @@ bool Reader::Operator(const std::string& t, const std::string& lower)
         const std::string op = lower.substr(n - 2);
         if (op == "mo") {
             if (scan(2) >= 2)
-                fB.MoveTo(v[0], v[1]);
+                MoveTo(v[0], v[1]);
+            return true;
+        }
+        if (op == "re") {
+            if (scan(4) >= 4)
+                Rectangle(v);
+            return true;
+        }
+        if (op == "rg") {
+            if (scan(3) >= 3)
+                (t.compare(n - 2, 2, "RG") == 0 ? fStroke : fFill) = RGB { v[0], v[1], v[2] };
             return true;
         }
         if (op == "li") {
@@ -368,7 +439,7 @@ bool Reader::Operator(const std::string& t, const std::string& lower)
         switch (lower[n - 1]) {
         case 'm':
             if (scan(2) >= 2)
-                fB.MoveTo(v[0], v[1]);
+                MoveTo(v[0], v[1]);
             return true;
         case 'l':
             if (scan(2) >= 2)
@@ -422,7 +493,8 @@ void Reader::Token(const std::string& token)
     }
     if (!fInBody)
         return;
-    if (lower == "b" || lower == "f" || lower == "p" || lower == "s") {
+    // Shapes fill even-odd whichever rule the file asks for.
+    if (lower == "b" || lower == "f" || lower == "p" || lower == "s" || lower == "f*" || lower == "b*") {
         Paint(token[0]);
         return;
     }
@@ -431,6 +503,11 @@ void Reader::Token(const std::string& token)
             fB.EndPath();
         else
             fB.ClosePath();
+        fClosed.clear();
+        return;
+    }
+    if (token == "h") {
+        CloseSubpath();
         return;
     }
     if (token == "*u") {
@@ -470,7 +547,7 @@ void Reader::Token(const std::string& token)
     }
     if (EndsWith(lower, "moveto")) {
         if (std::sscanf(token.c_str(), "%f %f", &v[0], &v[1]) == 2)
-            fB.MoveTo(v[0], v[1]);
+            MoveTo(v[0], v[1]);
         return;
     }
     if (EndsWith(lower, "lineto")) {
@@ -496,6 +573,7 @@ void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, 
     const int32_t pointsBefore = mesh->GetNumPoints();
     const int32_t shapesBefore = mesh->fNumShapes;
     bool alerted = false;
+    bool unpainted = false;
     ByteReader in(stream);
     {
         Reader reader(builder, docHeight);
@@ -524,11 +602,12 @@ void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, 
             if (progress && length > 0)
                 progress(0, float(double(in.Read()) / double(length)));
         }
+        unpainted = reader.Unpainted();
     }
     mesh->fCleanup = true;
     mesh->RemoveDegenerates();
     if (!alerted)
-        TellWhatWasNotRead(mesh->GetNumPoints() > pointsBefore, mesh->fNumShapes > shapesBefore);
+        TellWhatWasNotRead(mesh->GetNumPoints() > pointsBefore, mesh->fNumShapes > shapesBefore, unpainted);
 }
 
 void ReadEPSIntoMesh(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportProgress progress)

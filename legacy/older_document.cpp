@@ -32,6 +32,7 @@ VornDoc::VornDoc(const char* path)
     QV_FileStream stream;
     if (stream.Open(fPath.CString(), true) != 0) {
         fError = true;
+        fErrorText = "The file could not be opened again to be converted.";
         return;
     }
     Read(&stream);
@@ -129,50 +130,75 @@ void PickCurrentLayer(VornDoc& doc, int32_t selected)
 
 bool VornDoc::Read(QV_IoStream* s)
 {
-    char word[kWordSize];
-    if (!ReadWord(s, word) || !Is(word, kHeader)) {
+    // Where and why reading stopped, as the current reader says it of newer documents.
+    const auto fail = [this, s](const QV_String& why) {
         fError = true;
-        return false;
-    }
-    int32_t selected = -1;
-    const auto fail = [this] {
-        fError = true;
+        fErrorText = "Read error at line ";
+        fErrorText.AppendInt(s->LineNumber());
+        fErrorText.Append(": ");
+        fErrorText.Append(why);
+        fErrorText.Append(".");
         return false;
     };
+    const auto quoted = [](const char* before, const char* name, const char* after) {
+        QV_String text(before);
+        text.Append("\"");
+        text.Append(name);
+        text.Append("\"");
+        text.Append(after);
+        return text;
+    };
+    char word[kWordSize];
+    if (!ReadWord(s, word) || !Is(word, kHeader))
+        return fail("the file does not begin with the document header");
+    int32_t selected = -1;
     bool versioned = false;
     while (ReadWord(s, word)) {
         if (word[0] == '#') {
             if (!s->SkipLine())
-                return fail();
+                return fail("a comment line does not end");
         } else if (!versioned && !Is(word, "version")) {
             // The program sends a file here only when its first line after the header says it is
             // older: any other file is not one this converter may open.
-            return fail();
+            return fail(quoted("the document's first word is ", word, ", not its version"));
         } else if (Is(word, "version")) {
             if (!s->ReadInt(fVersion) || fVersion > 10 || fVersion < 8)
-                return fail();
+                return fail("the version is not 8, 9 or 10");
             versioned = true;
             s->fVersion = fVersion;
             if (fVersion < 9)
                 fAllow3D = fDepthSort = false;
         } else if (Is(word, "selected_layer")) {
             if (!s->ReadInt(selected))
-                return fail();
+                return fail("the selected layer is not a number");
         } else if (Is(word, "layer")) {
+            const int32_t begun = s->LineNumber();
             int32_t type;
             if (!s->ReadInt(type))
-                return fail();
+                return fail("a layer's type is not a number");
+            if (fLayers.size() >= kMaxLayers) {
+                QV_String why("the document holds more than ");
+                why.AppendInt(int32_t(kMaxLayers));
+                why.Append(" layers");
+                return fail(why);
+            }
             std::unique_ptr<VornLayer> layer = MakeOlderLayer(type);
-            if (!layer->ReadRecord(s, 0) || fLayers.size() >= kMaxLayers)
-                return fail();
+            if (!layer->ReadRecord(s, 0)) {
+                QV_String why("the layer of type ");
+                why.AppendInt(type);
+                why.Append(" begun at line ");
+                why.AppendInt(begun);
+                why.Append(" is damaged or cut short");
+                return fail(why);
+            }
             fLayers.push_back(std::move(layer));
         } else if (ReadDocumentValue(*this, s, word) == Taken::kFailed) {
-            return fail();
+            return fail(quoted("the value of ", word, " is damaged or cut short"));
         }
         // Any other word is skipped by itself.
     }
     if (!versioned)
-        return fail();
+        return fail("the document has no version line");
     PickCurrentLayer(*this, selected);
     return true;
 }
@@ -257,8 +283,11 @@ int32_t VornDoc::WriteCurrentFormat(QV_IoStream* s)
 bool ConvertOlderDocument(const char* path, QV_MemStream* out)
 {
     auto doc = std::make_unique<VornDoc>(path);
-    if (doc->fError)
+    if (doc->fError) {
+        if (out)
+            out->SetError(doc->fErrorText.CString());
         return false;
+    }
     doc->WriteCurrentFormat(out);
     return true;
 }

@@ -29,6 +29,8 @@ public:
     int32_t AnimDuration() const;
 
     bool fError = false;
+    // Why it could not be read: the line where reading stopped and what was wrong there.
+    QV_String fErrorText;
     int32_t fVersion = 10;
     QV_Path fPath;
     VornLayer* fCurrentLayer = nullptr;
@@ -53,7 +55,8 @@ public:
 };
 
 // Converts the older document at the path into version 11 text written to out (an open memory
-// stream). False when the file cannot be read as an older document.
+// stream). False when the file cannot be read as an older document; out's error then says at
+// which line and why.
 bool ConvertOlderDocument(const char* path, QV_MemStream* out);
 
 } // namespace vorn_v4

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <jerror.h>
 
@@ -52,12 +53,23 @@ const char* const kReaderMessages[] = {
     "the picture's width or height is 0 or too large", // 1040
 };
 
-// The library's message, kept as the reason of the file being read instead of printed.
+// The library's message, kept as the reason of the file being read instead of printed. The JPEG
+// decoder's own messages name neither the format nor, in words a user knows, what is wrong.
 extern "C" void NoteCodecMessage(j_common_ptr codec)
 {
     char text[JMSG_LENGTH_MAX];
     (*codec->err->format_message)(codec, text);
-    AddImageReadNote(text);
+    const int code = codec->err->msg_code;
+    if (!codec->is_decompressor || code >= codec->err->first_addon_message) {
+        AddImageReadNote(text);
+        return;
+    }
+    if (code == JERR_INPUT_EMPTY)
+        AddImageReadNote("the JPEG file is empty");
+    else if (code == JERR_INPUT_EOF || code == JWRN_JPEG_EOF)
+        AddImageReadNote("the JPEG file ends before its picture does");
+    else
+        AddImageReadNote(("the JPEG picture is damaged (" + std::string(text) + ")").c_str());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <png.h>
 #include <zlib.h>
@@ -36,10 +37,21 @@ void ReleasePngContext(PngReadContext* context)
     free(context);
 }
 
-// The library's reason for refusing a file is kept for the caller, not printed.
+// The library's reason for refusing a file, in words that name the format: a cut file is only a
+// "Read Error" to the library.
+void NotePngReason(png_const_charp message)
+{
+    const std::string text = message ? message : "";
+    if (text == "Read Error")
+        AddImageReadNote("the PNG file ends before its picture does");
+    else
+        AddImageReadNote(("the PNG picture is damaged (" + text + ")").c_str());
+}
+
+// The reason is kept for the caller, not printed; the jump leaves no object of this frame alive.
 void NotePngError(png_structp png, png_const_charp message)
 {
-    AddImageReadNote(message);
+    NotePngReason(message);
     png_longjmp(png, 1);
 }
 

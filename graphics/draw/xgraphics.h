@@ -44,6 +44,11 @@ public:
     // The vertices are world points, or centred view units when inViewUnits; the list is
     // rewritten. Nothing is drawn when a world vertex lies behind the eye.
     void DrawTexturedPolygon(RasterPolygon& list, bool inViewUnits);
+    // The texture drawn texel for pixel with its top-left texel's box corner at pixel (left, top),
+    // mirrored as asked, through the same spans as DrawTexturedPolygon: a texel is sampled at its
+    // centre, never between texels. False (nothing drawn) for a kind other than 9 or 11, a texture
+    // of another pixel size or a placement beyond the reach of 16.16 positions.
+    bool DrawTexelsAt(int32_t left, int32_t top, bool mirrorX, bool mirrorY, uint8_t kind);
     // Filtered 32-bit texel at 16.16 texel coordinates.
     rgb_color SampleBilinear(int32_t u, int32_t v) const;
 

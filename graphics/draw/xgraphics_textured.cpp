@@ -98,6 +98,48 @@ void XGraphics::DrawTexturedPolygon(RasterPolygon& list, bool inViewUnits)
         });
 }
 
+bool XGraphics::DrawTexelsAt(int32_t left, int32_t top, bool mirrorX, bool mirrorY, uint8_t kind)
+{
+    if (!fTarget.pixels || (kind != kRasterTextureSkip && kind != kRasterTextureFiltered))
+        return false;
+    if (!fTexture.pixels || !fTextureRows || fTexture.width <= 0 || fTexture.height <= 0
+        || fTexture.bytesPerPixel != fTarget.bytesPerPixel)
+        return false;
+    constexpr int64_t kReach = 0x7FFF;
+    const int64_t right = int64_t(left) + fTexture.width;
+    if (left < -kReach || right > kReach || fTexture.width > kReach || fTexture.height > kReach)
+        return false;
+    RasterVertex corners[2] {};
+    corners[0].x = float(left);
+    corners[0].y = float(top);
+    corners[1].x = float(right);
+    corners[1].y = float(int64_t(top) + fTexture.height);
+    PolygonBox box;
+    for (int32_t i = 0; i < 2; i++) {
+        corners[i].z = ScaleDepth(0);
+        box.Add(corners[i], i, true);
+    }
+    if (!box.Meets(fTarget.width, fTarget.height))
+        return true;
+    box.WidenBounds(fPolygonBounds, true);
+    // The lanes run from the first texel to the last in whole steps: span columns are the pixels
+    // whose centres lie inside the edges, one for each texel.
+    const int32_t last = (fTexture.width - 1) << 16;
+    for (int32_t j = 0; j < fTexture.height; j++) {
+        const int64_t row = int64_t(top) + j;
+        if (row < 0 || row >= fTarget.height)
+            continue;
+        RasterEdge a {}, b {};
+        a.x = int32_t(left) * 65536;
+        b.x = int32_t(right) * 65536;
+        a.u = mirrorX ? last : 0;
+        b.u = mirrorX ? 0 : last;
+        a.v = b.v = (mirrorY ? fTexture.height - 1 - j : j) << 16;
+        TexturedSpan(int32_t(row), a, b, kind);
+    }
+    return true;
+}
+
 void XGraphics::TexturedSpan(int32_t row, RasterEdge& left, RasterEdge& right, uint8_t kind)
 {
     ClampLane(left.u, fTexture.width);

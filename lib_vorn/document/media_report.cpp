@@ -17,6 +17,17 @@ std::set<std::pair<std::string, std::string>>& Reported()
 
 } // namespace
 
+namespace {
+
+// True the first time the file and text come together.
+bool FirstReport(const std::string& path, const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(gReportedLock);
+    return Reported().insert({ path, text }).second;
+}
+
+} // namespace
+
 void ReportUnreadableFile(const char* kind, const std::string& path, const std::string& reason)
 {
     std::string why = reason;
@@ -25,14 +36,20 @@ void ReportUnreadableFile(const char* kind, const std::string& path, const std::
         while (!why.empty() && (why[0] == ':' || why[0] == ' '))
             why.erase(0, 1);
     }
-    {
-        std::lock_guard<std::mutex> guard(gReportedLock);
-        if (!Reported().insert({ path, why }).second)
-            return;
-    }
+    if (!FirstReport(path, why))
+        return;
     std::string line = std::string("The ") + (kind ? kind : "file") + " " + path + " could not be read";
     if (!why.empty())
         line += ": " + why;
     line += ".";
+    ConsolePrint(line.c_str(), rgb_color { 255, 0, 0, 255 });
+}
+
+void ReportPartlyReadFile(const char* kind, const std::string& path, const std::string& what)
+{
+    if (!FirstReport(path, what))
+        return;
+    const std::string line
+        = std::string("The ") + (kind ? kind : "file") + " " + path + " was read in part: " + what + ".";
     ConsolePrint(line.c_str(), rgb_color { 255, 0, 0, 255 });
 }

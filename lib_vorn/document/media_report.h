@@ -8,3 +8,7 @@
 // that fails to load its picture at every redraw says it once. kind is "picture", "movie",
 // "model" and the like; a reason that starts with the path has it taken off.
 void ReportUnreadableFile(const char* kind, const std::string& path, const std::string& reason);
+
+// Prints "The KIND PATH was read in part: WHAT." on the console, once per file and text for the
+// whole process, for a file whose use lacks something the user would see missing.
+void ReportPartlyReadFile(const char* kind, const std::string& path, const std::string& what);

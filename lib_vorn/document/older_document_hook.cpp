@@ -12,9 +12,25 @@ void SetOlderDocumentConverter(OlderDocumentConverter converter) { gConverter.st
 
 OlderDocumentConverter GetOlderDocumentConverter() { return gConverter.load(); }
 
+namespace {
+
+constexpr const char* kOlderFileText = "This appears to be an older Vorn file, but it couldn't be opened.";
+
+} // namespace
+
+QV_String OlderFileDamage(const char* converterReason)
+{
+    QV_String text(kOlderFileText);
+    if (converterReason && *converterReason) {
+        text.Append(" ");
+        text.Append(converterReason);
+    }
+    return text;
+}
+
 QV_String OlderFileRefusal(const char* readerReason)
 {
-    QV_String text("This appears to be an older Vorn file, but it couldn't be opened.");
+    QV_String text(kOlderFileText);
     if (readerReason && *readerReason) {
         // The reason's line numbers count lines of the converted text, which the user never
         // sees: it says so.

@@ -17,3 +17,8 @@ OlderDocumentConverter GetOlderDocumentConverter();
 // the reader's reason when the converter's text was refused (a value the converter carried over
 // that this version cannot use). readerReason may be null or empty.
 QV_String OlderFileRefusal(const char* readerReason);
+
+// What the user is told when the converter could not read an older file: the older-file message
+// followed by the converter's reason (the line where it stopped and why). converterReason may be
+// null or empty.
+QV_String OlderFileDamage(const char* converterReason);

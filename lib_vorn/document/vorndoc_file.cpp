@@ -275,7 +275,7 @@ bool VornDoc::ReadConverted(QV_FileStream* stream)
     const OlderDocumentConverter convert = GetOlderDocumentConverter();
     QV_MemStream converted;
     if (!convert || converted.Open(0) != 0 || !convert(stream->Path().CString(), &converted)) {
-        SetErrorText(stream, OlderFileRefusal(nullptr).CString());
+        SetErrorText(stream, OlderFileDamage(converted.fError.CString()).CString());
         return DOC_FAIL(stream);
     }
     converted.Rewind();

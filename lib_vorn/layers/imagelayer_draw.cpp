@@ -14,6 +14,7 @@
 #include "render_settings.h"
 #include "resource_images.h"
 #include "supersample.h"
+#include "texel_placement.h"
 #include "view_quality.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
@@ -86,22 +87,9 @@ bool ScreenPixel(const QV_Graphics& graphics, const QV_Vector2& p, float margin,
     return true;
 }
 
-// Whether the picture's texels fall one on each pixel: its corners on whole pixels, its sides
-// along the rows and columns (mirrored or not) and as long as the texture is wide and high.
-bool TexelForPixel(const QV_Graphics& graphics, float w, float h, float margin, const QV_PixelBuffer& texture)
+int32_t RasterExtent(const QV_Graphics& graphics)
 {
-    QV_Vector2 c[3];
-    const QV_Vector2 corners[3] = { { -w / 2, h / 2 }, { w / 2, h / 2 }, { -w / 2, -h / 2 } };
-    for (int32_t i = 0; i < 3; i++) {
-        if (!ScreenPixel(graphics, corners[i], margin, 1.0f, c[i]))
-            return false;
-    }
-    constexpr float kSlack = 1e-3f;
-    const auto whole = [](float v) { return std::fabs(v - std::round(v)) < kSlack; };
-    const auto near = [](float a, float b) { return std::fabs(a - b) < kSlack; };
-    return whole(c[0].x) && whole(c[0].y) && near(c[1].y, c[0].y) && near(c[2].x, c[0].x)
-        && near(std::fabs(c[1].x - c[0].x), float(texture.width))
-        && near(std::fabs(c[2].y - c[0].y), float(texture.height));
+    return std::max(graphics.fTarget.width, graphics.fTarget.height);
 }
 
 } // namespace
@@ -170,22 +158,30 @@ void ImageLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_
         QV_Matrix inverse = layerMatrix;
         inverse.Invert();
         const uint8_t kind = (quality & kQualitySmoothTexture) ? kRasterTextureFiltered : kRasterTextureSkip;
-        ForEachPiece(grid, 0.05f, w, h, [&](const Corner* corners, int32_t count) {
-            RasterPolygon polygon {};
-            polygon.kind = kind;
-            polygon.count = count;
-            for (int32_t i = 0; i < count; i++) {
-                QV_Vector2 p { corners[i].x, corners[i].y };
-                if (bones)
-                    WarpPoint(bones, layerMatrix, inverse, p);
-                RasterVertex& v = polygon.vertices[i];
-                v.x = p.x;
-                v.y = p.y;
-                v.u = corners[i].u;
-                v.v = corners[i].v;
-            }
-            graphics->DrawTexturedPolygon(polygon, false);
-        });
+        // At 100 % on whole pixels each texel has its pixel: the polygon walk would sample between them.
+        TexelPlacement exact;
+        const bool texelForPixel = !bones
+            && FindTexelPlacement(graphics->CurrentTransform(), w, h, 0, RasterExtent(*graphics),
+                fImage.buffer.width, fImage.buffer.height, exact)
+            && graphics->DrawTexelsAt(exact.left, exact.top, exact.mirrorX, exact.mirrorY, kind);
+        if (!texelForPixel) {
+            ForEachPiece(grid, 0.05f, w, h, [&](const Corner* corners, int32_t count) {
+                RasterPolygon polygon {};
+                polygon.kind = kind;
+                polygon.count = count;
+                for (int32_t i = 0; i < count; i++) {
+                    QV_Vector2 p { corners[i].x, corners[i].y };
+                    if (bones)
+                        WarpPoint(bones, layerMatrix, inverse, p);
+                    RasterVertex& v = polygon.vertices[i];
+                    v.x = p.x;
+                    v.y = p.y;
+                    v.u = corners[i].u;
+                    v.v = corners[i].v;
+                }
+                graphics->DrawTexturedPolygon(polygon, false);
+            });
+        }
         graphics->SetTexture(nullptr);
     }
     graphics->SetFillMode(QV_Graphics::kFillPlain);
@@ -214,14 +210,20 @@ void ImageLayer::RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* t
     const float w = fShapeWidth, h = fShapeHeight;
     const BoneParent* bones = WarpingBones(doc);
     const bool grid = bones || (doc && doc->fAllow3D && TiltedInDepth(*graphics, w, h));
-    // A picture that lands texel for pixel gains nothing from supersampling but its blur.
-    QV_PixelBuffer big;
-    const int32_t k = !grid && texture && TexelForPixel(*graphics, w, h, float(margin), *texture)
-        ? 1
-        : BeginSupersample(settings, *target, big);
-    QV_PixelBuffer& out = k > 1 ? big : *target;
     if (!StepMovie())
         return;
+    // A picture that lands texel for pixel is the file itself: sampling or supersampling could
+    // only blur it.
+    TexelPlacement exact;
+    if (!bones && texture && texture->bytesPerPixel == 4
+        && FindTexelPlacement(graphics->CurrentTransform(), w, h, margin, RasterExtent(*graphics),
+            texture->width, texture->height, exact)) {
+        BlendTexelsAt(*target, *texture, exact);
+        return;
+    }
+    QV_PixelBuffer big;
+    const int32_t k = BeginSupersample(settings, *target, big);
+    QV_PixelBuffer& out = k > 1 ? big : *target;
 
     QV_Raster raster;
     raster.SetRaster(out, nullptr);

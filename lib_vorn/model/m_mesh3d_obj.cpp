@@ -1,8 +1,8 @@
 // OBJ models and their MTL material libraries: points, texture points, faces (polygons become
 // fans of quads closed by a triangle), material libraries and selection, diffuse colour and
-// diffuse texture map. Whatever cannot be used is skipped; a model that gives nothing to draw
-// is named on the console with the reason, and a file that cannot be read to its end (a line
-// over a megabyte, a read error) is left out, with the line's number on the console.
+// diffuse texture map. Whatever cannot be used is skipped; a model that gives nothing to draw,
+// or loses faces or its material library, is named on the console with the reason, and a file that cannot be
+// read to its end (a line over a megabyte, a read error) is left out, with the line's number on the console.
 
 #include <algorithm>
 #include <cerrno>
@@ -178,7 +178,18 @@ void EmitFace(std::vector<std::unique_ptr<M_Face3D>>& faces, int32_t numP, const
     faces.push_back(std::move(face));
 }
 
-void ReadFaceLine(const std::string& line, std::vector<std::unique_ptr<M_Face3D>>& faces, int32_t material)
+// A negative OBJ index counts back from the last point read so far (-1 is that point); it becomes
+// the 1-based index it stands for, or 0 (no point) when it reaches before the first.
+int32_t ResolveRelative(int32_t index, size_t readSoFar)
+{
+    if (index >= 0)
+        return index;
+    const int64_t absolute = int64_t(readSoFar) + int64_t(index) + 1;
+    return absolute >= 1 && absolute <= INT32_MAX ? int32_t(absolute) : 0;
+}
+
+void ReadFaceLine(const std::string& line, std::vector<std::unique_ptr<M_Face3D>>& faces, int32_t material,
+    size_t points, size_t texturePoints)
 {
     const std::string rest = Trim(std::string_view(line).substr(1));
     Corner corners[4];
@@ -198,8 +209,13 @@ void ReadFaceLine(const std::string& line, std::vector<std::unique_ptr<M_Face3D>
         if (!ReadIndex(token.c_str(), corner.p))
             break;
         const size_t slash = token.find('/');
-        if (slash != std::string::npos && !ReadIndex(token.c_str() + slash + 1, corner.t))
-            corner.t = -1;
+        if (slash != std::string::npos) {
+            if (ReadIndex(token.c_str() + slash + 1, corner.t))
+                corner.t = ResolveRelative(corner.t, texturePoints);
+            else
+                corner.t = -1;
+        }
+        corner.p = ResolveRelative(corner.p, points);
         corners[numP++] = corner;
         if (numP == 4) {
             EmitFace(faces, 4, corners, material);
@@ -243,6 +259,24 @@ struct ModelContents {
     }
 };
 
+// The faces naming a point the model does not have (index 0, beyond its points, or counting back
+// past its first): they cannot be drawn, and a model missing some of its faces looks like a
+// wrong model unless the user is told.
+size_t FacesWithoutTheirPoints(const std::vector<std::unique_ptr<M_Face3D>>& faces, size_t points)
+{
+    size_t count = 0;
+    for (const auto& face : faces) {
+        const int32_t corners[4] = { face->p1, face->p2, face->p3, face->p4 };
+        for (int32_t i = 0; i < face->numP && i < 4; i++) {
+            if (corners[i] < 0 || size_t(corners[i]) >= points) {
+                count++;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 void M_Mesh3D::ImportOBJ(const char* path)
@@ -280,12 +314,16 @@ void M_Mesh3D::ImportOBJ(const char* path)
             if (std::sscanf(line.c_str(), "%*s %f %f", &u, &v) == 2)
                 fTexturePoints.push_back({ Finite(u), Finite(1 - v) });
         } else if (keyword == "f") {
-            ReadFaceLine(line, fFaces, material);
+            ReadFaceLine(line, fFaces, material, fPoints.size(), fTexturePoints.size());
         } else if (keyword == "mtllib") {
             const std::string name = AfterKeyword(line);
             const std::string library = folders.FindBeside(name.c_str(), file.c_str());
-            if (!library.empty() && libraries.insert(library).second)
+            if (!library.empty() && libraries.insert(library).second) {
+                if (PlatKindOfFile(library) == PlatFileKind::kMissing)
+                    ReportPartlyReadFile("model", file,
+                        "its material library " + name + " is missing, so its faces are drawn in white");
                 ImportMTL(library.c_str(), folders);
+            }
         } else if (keyword == "usemtl") {
             const std::string name = AfterKeyword(line);
             for (size_t i = 0; i < fMaterials.size(); i++) {
@@ -301,6 +339,11 @@ void M_Mesh3D::ImportOBJ(const char* path)
         Empty();
     else if (fFaces.empty())
         ReportUnreadableFile("model", file, contents.WhyNothingDrawable(fPoints.size()));
+    else if (const size_t lost = FacesWithoutTheirPoints(fFaces, fPoints.size()))
+        ReportPartlyReadFile("model", file,
+            std::to_string(lost) + " of its " + std::to_string(fFaces.size())
+                + " faces name vertices it does not have (0, or beyond its " + std::to_string(fPoints.size())
+                + "), and are not drawn");
 }
 
 void M_Mesh3D::ImportMTL(const char* path)

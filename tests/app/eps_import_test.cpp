@@ -171,6 +171,51 @@ TEST_F(EPSTest, ImportsThatGiveNothingSayWhatIsRead)
     }
 }
 
+// A drawing written as a cairo export writes it: short names defined in the prolog, colours with
+// rg, rectangles with re, and filled paths closed with h, the current point moved back to their
+// start and then filled, or filled even-odd with f*.
+TEST_F(EPSTest, CairoStyleFillsAndRectanglesArePainted)
+{
+    const std::string prolog = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 80\n%%EndComments\n"
+                               "%%BeginProlog\n/m { moveto } bind def\n/l { lineto } bind def\n"
+                               "/h { closepath } bind def\n/f { fill } bind def\n/f* { eofill } bind def\n"
+                               "/rg { setrgbcolor } bind def\n%%EndProlog\n%%BeginSetup\n%%EndSetup\n"
+                               "%%Page: 1 1\n%%EndPageSetup\nq 0 0 100 80 rectclip q\n";
+    Read(prolog
+        + "1 g\n0 0 100 80 re f\n"
+          "0.580392 0 0.827451 rg\n10 10 m 40 10 l 40 30 l 10 30 l h\n10 10 m f\n"
+          "0 0.5 0 rg\n50 10 m 90 10 l 90 70 l h\n60 20 m 80 20 l 80 40 l h\n60 20 m f*\n"
+          "0 g\n0.5 w\n50 5 m 50 8 l S\nQ Q\nshowpage\n%%Trailer\n%%EOF\n");
+    EXPECT_TRUE(gAlerts.empty()) << gAlerts[0];
+    ASSERT_EQ(mesh.GetNumShapes(), 4);
+    struct Expected {
+        int r, g, b;
+        bool fill;
+        int32_t edges;
+    };
+    const Expected expected[] = { { 255, 255, 255, true, 4 }, { 147, 0, 211, true, 4 },
+        { 0, 127, 0, true, 6 }, { 0, 0, 0, false, 1 } };
+    for (int32_t i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        const M_Shape* shape = mesh.GetShape(i);
+        EXPECT_EQ(shape->fHasFill, expected[i].fill);
+        EXPECT_EQ(shape->GetNumEdges(), expected[i].edges);
+        if (expected[i].fill) {
+            EXPECT_EQ(Fill(i).r, expected[i].r);
+            EXPECT_EQ(Fill(i).g, expected[i].g);
+            EXPECT_EQ(Fill(i).b, expected[i].b);
+        }
+    }
+
+    // A path the file paints with an operator the reader does not know is said to be skipped.
+    gAlerts.clear();
+    mesh.Empty();
+    Read(prolog + "0 0 100 80 re f\n10 10 m 40 10 l 40 30 l h\n10 10 m\n/Pattern cs /p1 scn\nfill\n");
+    EXPECT_EQ(mesh.GetNumShapes(), 1);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(gAlerts[0].rfind("Part of this drawing was skipped", 0), 0u) << gAlerts[0];
+}
+
 TEST_F(EPSTest, MalformedInputNeitherCrashesNorDrawsFromNothing)
 {
     const char* cases[] = {

@@ -106,6 +106,13 @@ TEST_F(ImageFileTest, RefusedPicturesSayWhy)
     WriteBytes(fFolder / "odd.bmp", { 'B', 'M', 50, 0, 0, 0, 0, 0, 0, 0, 34, 0, 0, 0, 20, 0, 0, 0, 1, 0, 0, 0, 1, 0,
                                         0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
     WriteBytes(fFolder / "text.gif", { 'h', 'e', 'l', 'l', 'o' });
+    // A PNG cut in its picture data, and a JPEG of no bytes at all.
+    ASSERT_EQ(
+        RunCommand(convert + " -size 64x64 xc:gray +noise Random '" + (fFolder / "cut.png") + "'").status, 0);
+    std::vector<uint8_t> png = ReadBytes(fFolder / "cut.png");
+    png.resize(png.size() / 2);
+    WriteBytes(fFolder / "cut.png", png);
+    WriteBytes(fFolder / "empty.jpg", {});
     const std::string unsupported = "pictures of this kind are not supported";
     struct Case {
         const char* name;
@@ -119,6 +126,8 @@ TEST_F(ImageFileTest, RefusedPicturesSayWhy)
         { "picture.jp2", unsupported },
         { "odd.bmp", "the BMP header is damaged or of a kind that is not supported" },
         { "text.gif", "this is not a GIF file" },
+        { "cut.png", "the PNG file ends before its picture does" },
+        { "empty.jpg", "the JPEG file is empty" },
         { "missing.png", fFolder / "missing.png" + ": No such file or directory" },
     };
     for (const Case& c : cases) {

@@ -205,10 +205,12 @@ TEST_F(OlderReading, TheReaderOpensOlderFilesThroughTheConverter)
     // The document is the older file's until it is saved.
     EXPECT_EQ(doc->fVersion, 9);
 
-    // A file that does not convert gives the older-file message; a converted text that the
-    // reader refuses gives it with the reader's reason.
+    // A file that does not convert gives the older-file message with the line where reading
+    // stopped and why; a converted text that the reader refuses gives it with the reader's reason.
     EXPECT_FALSE(ReadCurrent(folder.Write("bad.vorn", OlderDocument(10, "layer 1\ncMesh\nsparkle\n")), &error));
-    EXPECT_EQ(error, kOlderFileText);
+    EXPECT_EQ(error,
+        std::string(kOlderFileText)
+            + " Read error at line 5: the layer of type 1 begun at line 3 is damaged or cut short.");
     const std::string refused = std::string(kOlderFileText) + " Its converted text was refused: Read error at line ";
     const char* const values[] = { "dimensions 0 0\n", "dimensions -5 240\n", "fps 0\n", "fps 1e-7\n",
         "layer 6\nname \"sparks\"\nnum_particles -1\nend_layer\n" };

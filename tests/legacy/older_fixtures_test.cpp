@@ -197,5 +197,7 @@ TEST_F(OlderFixtures, DamagedCopiesFailCleanly)
     const std::string cut = folder.Write("cut.vorn", original.substr(0, original.find("end_cMesh")));
     std::string output;
     EXPECT_EQ(RunTool(std::string(CELVANE_DOC_ROUNDTRIP) + " " + cut + " " + folder.File("out.celv"), &output), 1);
-    EXPECT_EQ(output, std::string(kOlderFileText) + "\n");
+    EXPECT_EQ(output,
+        std::string(kOlderFileText)
+            + " Read error at line 32: the layer of type 3 begun at line 12 is damaged or cut short.\n");
 }

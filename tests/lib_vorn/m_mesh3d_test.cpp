@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -161,11 +162,13 @@ TEST(Mesh3D, ObjFacesTextureCoordinatesAndMaterials)
         { "two corners", "f 1 2\n", {} },
         { "word after two", "f 1 2 x 4\n", {} },
         { "word after three", "f 1 2 3 x\n", { { 3, 0, 1, 2, -2, -2, -2, -2, -2, -1 } } },
-        { "relative", "f -1 -2 -3\n", { { 3, -2, -3, -4, -2, -2, -2, -2, -2, -1 } } },
+        // Relative corners count back from the last point and texture point read so far.
+        { "relative", "f -1/-1 -2 -3\n", { { 3, 6, 5, 4, -2, 0, -2, -2, -2, -1 } } },
         { "materials", "f 1 2 3\nmtllib skin.mtl\nusemtl grey\nf 1 2 3\nusemtl none\nf 1 2 3\n",
             { { 3, 0, 1, 2, -2, -2, -2, -2, -2, -1 }, { 3, 0, 1, 2, -2, -2, -2, -2, -2, 1 },
                 { 3, 0, 1, 2, -2, -2, -2, -2, -2, 1 } } },
-        { "tabs and no last line end", "f\t1\t2\t3\nf 2 3 4", { { 3, 0, 1, 2, -2, -2, -2, -2, -2, -1 }, { 3, 1, 2, 3, -2, -2, -2, -2, -2, -1 } } },
+        { "tabs and no last line end", "f\t1\t2\t3\nf 2 3 4",
+            { { 3, 0, 1, 2, -2, -2, -2, -2, -2, -1 }, { 3, 1, 2, 3, -2, -2, -2, -2, -2, -1 } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,6 +345,47 @@ TEST(Mesh3D, ModelsWithNothingToDrawSayWhy)
         ASSERT_EQ(console.lines.size(), 1u);
         EXPECT_EQ(console.lines[0].rfind("The model " + path + " could not be read: ", 0), 0u) << console.lines[0];
         EXPECT_NE(console.lines[0].find(c.reason), std::string::npos) << console.lines[0];
+    }
+}
+
+// Faces that name points the model lacks and a material library that is not there are said once
+// a model, with what is lost; a model whose faces and libraries are all there says nothing.
+TEST(Mesh3D, FacesWithoutTheirPointsAndMissingLibrariesAreSaid)
+{
+    MediaFolder folder;
+    folder.Write("here.mtl", "newmtl red\nKd 1 0 0\n");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> said; // after "The model PATH was read in part: "
+    };
+    const std::string points = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+    const Case cases[] = {
+        { "whole.obj", points + "mtllib here.mtl\nusemtl red\nf 1 2 3\nf -1 -2 -3 -4\n", {} },
+        { "zero.obj", points + "f 1 2 3\nf 0 1 2\n",
+            { "1 of its 2 faces name vertices it does not have (0, or beyond its 4), and are not drawn." } },
+        { "beyond.obj", points + "f 1 2 3\nf 2 3 5\nf 1 2 3 9 4\n",
+            { "3 of its 4 faces name vertices it does not have (0, or beyond its 4), and are not drawn." } },
+        { "back too far.obj", points + "f -1 -2 -5\nf 1 2 3\n",
+            { "1 of its 2 faces name vertices it does not have (0, or beyond its 4), and are not drawn." } },
+        { "no library.obj", points + "mtllib gone.mtl\nusemtl red\nf 1 2 3\n",
+            { "its material library gone.mtl is missing, so its faces are drawn in white." } },
+    };
+    ConsoleCapture console;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.lines.clear();
+        const std::string path = folder.Write(c.name, c.text);
+        M_Mesh3D mesh;
+        mesh.ImportOBJ(path.c_str());
+        mesh.ImportOBJ(path.c_str());
+        std::vector<std::string> said;
+        for (const std::string& line : console.lines) {
+            const std::string head = "The model " + path + " was read in part: ";
+            EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+            said.push_back(line.substr(std::min(head.size(), line.size())));
+        }
+        EXPECT_EQ(said, c.said);
     }
 }
 

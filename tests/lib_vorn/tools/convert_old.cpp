@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     }
     QV_MemStream text;
     if (text.Open(0) != 0 || !vorn_v4::ConvertOlderDocument(argv[1], &text)) {
-        std::fprintf(stderr, "%s\n", OlderFileRefusal(nullptr).CString());
+        std::fprintf(stderr, "%s\n", OlderFileDamage(text.fError.CString()).CString());
         return 1;
     }
     std::vector<char> bytes(size_t(text.Size()));
