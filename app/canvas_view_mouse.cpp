@@ -104,6 +104,9 @@ void CanvasView::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifie
 
 void CanvasView::MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message* message)
 {
+    // However often a move's handling asks for the canvas (a tool's redraw, the selection it
+    // changes, the views it pans), it is drawn once, after it.
+    CanvasDrawingHeld drawing;
     if (fDoc)
         fDoc->SetCurrentView(this);
     fModifiers = modifiers;
@@ -162,6 +165,7 @@ void CanvasView::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers
 
 void CanvasView::MouseWheel(float distance, int32_t x, int32_t y, int32_t modifiers, QV_Message* message)
 {
+    CanvasDrawingHeld drawing;
     (void)x;
     (void)y;
     (void)message;

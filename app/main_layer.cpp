@@ -347,6 +347,11 @@ void MainLayer::HandleMessage(QV_Message* message)
     // A script reload brings its own messages here; the Scripts menu follows it.
     if (fScriptsMenu)
         fScriptsMenu->Refresh(Registry(), this);
+    // Every edit ends in a message here: the first time the undo memory's budget dropped old
+    // levels, the status bar says so.
+    if (fDoc && fStatusBar && fDoc->TakeUndoBudgetNotice())
+        fStatusBar->SetLeftText(
+            Localize("/Windows/MainLayer/UndoBudget=The oldest undo steps were let go to keep memory free"));
     if (!message || HandleCommand(message) || HandlePlayback(message))
         return;
     const int32_t what = message->fWhat;

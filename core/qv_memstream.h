@@ -20,6 +20,8 @@ public:
     // it cannot be allocated. The error text is kept.
     int32_t Open(int32_t initialCapacity);
     int32_t Capacity() const { return fCapacity; }
+    // The buffer's bytes, null while closed: what was written lies before Position().
+    const char* Data() const { return fBuffer; }
 
     bool IsFile() const override;
     bool IsOpen() const override;

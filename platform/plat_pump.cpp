@@ -201,6 +201,32 @@ void EchoInput(const PlatEvent& event)
     [[maybe_unused]] const ssize_t written = write(fd, kind, std::strlen(kind));
 }
 
+// Moves queued right behind a move of the pointer (of the same window, buttons and device, with
+// nothing between) leave only the latest position: a handler slower than the hand then sees where
+// the pointer is, not where it was a backlog ago. Presses, releases and keys keep their order, and
+// the move before each is delivered. Every move taken still echoes.
+void MergeQueuedMotion(SDL_Event& motion)
+{
+    if (motion.type != SDL_MOUSEMOTION)
+        return;
+    SDL_Event next;
+    while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1
+        && next.type == SDL_MOUSEMOTION && next.motion.windowID == motion.motion.windowID
+        && next.motion.which == motion.motion.which && next.motion.state == motion.motion.state) {
+        if (SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEMOTION) != 1)
+            break;
+        // A simulated move's modifiers wait in order: the one passed over takes its own along.
+        if (motion.motion.which == kPlatSimulatedMouse)
+            PlatPopSimulatedModifiers();
+        PlatEvent merged;
+        merged.type = PlatEventType::MouseMoved;
+        EchoInput(merged);
+        next.motion.xrel += motion.motion.xrel;
+        next.motion.yrel += motion.motion.yrel;
+        motion = next;
+    }
+}
+
 // A window event: its window's id and what became of the window; 0 for what no window takes.
 int TranslateWindowEvent(const SDL_Event& sdl, uint32_t& windowId, PlatEvent& event)
 {
@@ -493,6 +519,7 @@ int32_t PlatPumpMessageWithin(uint32_t timeoutMs)
                 AskToQuit();
                 return 1;
             }
+            MergeQueuedMotion(sdl);
             if (Dispatch(sdl))
                 return 1;
             continue;

@@ -610,6 +610,17 @@ void QV_Menu::KeyDown(int32_t key, int32_t modifiers)
         window->KeyDown(key, modifiers);
 }
 
+bool QV_Menu::HasShortcut(int32_t key, int32_t modifiers) const
+{
+    const int32_t upper = (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;
+    const int32_t wanted = modifiers & ~MODIFIER_CTRL;
+    for (int32_t i = 0; i < fCount; ++i) {
+        if (fShortcuts[i] != 0 && fShortcuts[i] == upper && fModifiers[i] == wanted)
+            return true;
+    }
+    return false;
+}
+
 void QV_Menu::HandleShortcut(int32_t key, int32_t modifiers)
 {
     const int32_t upper = (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;

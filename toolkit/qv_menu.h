@@ -70,6 +70,8 @@ public:
     // The open submenus below first, deepest first, then this menu.
     void CloseWithSubmenus();
     void HandleShortcut(int32_t key, int32_t modifiers);
+    // Whether an item has this shortcut, enabled or not.
+    bool HasShortcut(int32_t key, int32_t modifiers) const;
 
     // In the menu's own coordinates.
     QV_Rect ItemRect(int32_t index) const;

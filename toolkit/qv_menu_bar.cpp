@@ -5,6 +5,7 @@
 #include "interface_fonts.h"
 #include "qv_font.h"
 #include "qv_graphics.h"
+#include "qv_keys.h"
 #include "qv_layer.h"
 #include "qv_menu.h"
 #include "qv_wnd.h"
@@ -156,6 +157,17 @@ void QV_MenuBar::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers
     // sliding to another title or clicking its own title closes it.
     if (!menu->fWindow)
         fOpenIndex = -1;
+}
+
+bool QV_MenuBar::HasShortcut(int32_t key, int32_t modifiers) const
+{
+    if (!(modifiers & MODIFIER_CTRL))
+        return false;
+    for (int32_t i = 0; i < fMenuCount; ++i) {
+        if (fMenus[i]->HasShortcut(key, modifiers))
+            return true;
+    }
+    return false;
 }
 
 void QV_MenuBar::KeyDown(int32_t key, int32_t modifiers)

@@ -20,6 +20,8 @@ public:
     void MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message* message) override;
     void MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message) override;
     void KeyDown(int32_t key, int32_t modifiers) override;
+    // Whether a Ctrl key is a menu item's shortcut, enabled or not.
+    bool HasShortcut(int32_t key, int32_t modifiers) const;
     void DrawWidget(QV_Graphics* graphics) override;
 
     // The bar owns the menu and becomes its target and owner bar. False (and

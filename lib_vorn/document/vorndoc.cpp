@@ -50,16 +50,12 @@ void BackToMainTimeline(VornLayer* layer, int32_t frame)
 VornDoc::VornDoc()
     : fRedoStream(nullptr)
 {
-    for (int32_t i = 0; i < kUndoLevels; i++)
-        fUndoStreams[i] = nullptr;
     Reset();
 }
 
 VornDoc::~VornDoc()
 {
     QV_ScriptObjectsGone(this, sizeof(*this));
-    for (int32_t i = 0; i < kUndoLevels; i++)
-        delete fUndoStreams[i];
     delete fRedoStream;
     for (int32_t i = fStyles.fCount - 1; i >= 0; i--)
         delete static_cast<M_Style*>(fStyles.fItems[i]);
@@ -109,7 +105,9 @@ void VornDoc::Reset()
     for (int32_t level = 0; level < kUndoLevels; level++) {
         for (int32_t i = 0; i < kUndoObjects; i++)
             fUndoObjects[level][i] = nullptr;
+        fUndoSnapshots[level].Clear();
     }
+    fUndoBudgetNotice = 0;
     delete fRedoStream;
     fRedoStream = new (std::nothrow) QV_MemStream;
     if (fRedoStream) {

@@ -13,6 +13,7 @@
 #include "qv_path.h"
 #include "qv_string.h"
 #include "qv_vector.h"
+#include "undo_snapshot.h"
 
 class M_Mesh;
 class M_Style;
@@ -37,6 +38,8 @@ class VornDoc {
 public:
     static constexpr int32_t kUndoLevels = 32;
     static constexpr int32_t kUndoObjects = 256;
+    // What the undo levels may keep between them before the oldest go.
+    static constexpr size_t kUndoBudget = size_t(256) << 20;
     static constexpr int32_t kViewSlots = 4;
     // The focus of a new document; a stored focus that cannot be used is replaced by it.
     static constexpr float kDefaultFocusDistance = 2;
@@ -63,12 +66,17 @@ public:
     // Into a freshly reset document. False (and fReadFailed) on failure.
     bool Read(QV_IoStream* stream);
 
-    // Undo history (vorndoc_undo.cpp). Null clears it; the level streams stay for reuse.
+    // Undo history (vorndoc_undo.cpp). Null clears it, giving back the snapshots' memory.
     void PrepUndo(VornLayer* layer);
     void PrepMultiUndo();
     void Undo();
     void Redo();
     bool CanRedo() const;
+    // The memory the undo levels keep now.
+    size_t UndoBytes() const;
+    // True once after the budget first made an edit drop the oldest levels early (the editor
+    // says so once).
+    bool TakeUndoBudgetNotice();
 
     // Layers.
     bool AddLayer(VornLayer* layer);
@@ -202,7 +210,10 @@ public:
     QV_ArrayList fSelectedLayers;
     int32_t fUndoLevel;
     VornLayer* fUndoObjects[kUndoLevels][kUndoObjects];
-    QV_MemStream* fUndoStreams[kUndoLevels];
+    // The pieces the levels' snapshots share, then the snapshots (destroyed before the pieces).
+    UndoPieces fUndoPieces;
+    UndoSnapshot fUndoSnapshots[kUndoLevels];
+    // Where a snapshot is written and read as text: large only while an edit, undo or redo runs.
     QV_MemStream* fRedoStream;
     QV_View* fCurrentView;
     int32_t fViewSlot;
@@ -230,12 +241,23 @@ private:
     void SelectReadLayer(int32_t selected);
     // A file of the older generation, read through the converter its reader installs.
     bool ReadConverted(QV_FileStream* stream);
-    // Level 0 goes; the others move down one level, the freed stream lands on level 31.
+    // Level 0 goes, its snapshot freed; the others move down one level.
     void DropOldestUndoLevel();
+    // The snapshots of levels from `first` up are let go (levels no redo can reach).
+    void ForgetLevelsFrom(int32_t first);
+    // The oldest levels go until the levels keep no more than the budget (the newest stays).
+    void KeepUndoBudget();
     // A new level naming the layers; the redo levels above it go.
     void PrepLevel(VornLayer* const* objects, int32_t count);
     void WriteSnapshot(int32_t level, QV_MemStream* stream);
     void ReadSnapshot(int32_t level, QV_MemStream* stream);
+    // The present state of a level's layers and the camera, kept as a snapshot.
+    bool KeepPresent(int32_t level, UndoSnapshot& snapshot);
+    // The redo stream back to its small size.
+    void ShrinkRedoStream();
+
+    // 0 until the budget drops a level, 1 until the editor is told, 2 after.
+    int32_t fUndoBudgetNotice = 0;
 };
 
 // Destroys and frees a document.

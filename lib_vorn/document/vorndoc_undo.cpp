@@ -1,8 +1,9 @@
-// The undo history: up to 32 levels, each a text snapshot of the saved layers' records and the
-// camera channels in a memory stream that is kept and reused.
+// The undo history: up to 32 levels, each the text snapshot of the saved layers' records and the
+// camera channels, kept as pieces shared between the levels (undo_snapshot.h). The text is
+// written and read through the redo stream, which is large only while that runs.
 
 #include <algorithm>
-#include <new>
+#include <utility>
 
 #include "format_version.h"
 #include "pose_follow.h"
@@ -12,19 +13,53 @@
 
 namespace {
 
-constexpr int32_t kLevelCapacity = 2048;
+constexpr int32_t kScratchCapacity = 2048;
 
 } // namespace
 
 void VornDoc::DropOldestUndoLevel()
 {
-    QV_MemStream* oldest = fUndoStreams[0];
+    UndoSnapshot oldest = std::move(fUndoSnapshots[0]);
     for (int32_t level = 1; level < kUndoLevels; level++) {
         std::copy(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, fUndoObjects[level - 1]);
-        fUndoStreams[level - 1] = fUndoStreams[level];
+        fUndoSnapshots[level - 1] = std::move(fUndoSnapshots[level]);
     }
-    fUndoStreams[kUndoLevels - 1] = oldest;
+    fUndoSnapshots[kUndoLevels - 1] = UndoSnapshot();
     std::fill(fUndoObjects[kUndoLevels - 1], fUndoObjects[kUndoLevels - 1] + kUndoObjects, nullptr);
+}
+
+void VornDoc::ForgetLevelsFrom(int32_t first)
+{
+    for (int32_t level = std::max(first, 0); level < kUndoLevels; level++) {
+        std::fill(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, nullptr);
+        fUndoSnapshots[level].Clear();
+    }
+}
+
+size_t VornDoc::UndoBytes() const
+{
+    size_t bytes = fUndoPieces.Bytes();
+    for (const UndoSnapshot& snapshot : fUndoSnapshots)
+        bytes += snapshot.ListBytes();
+    return bytes;
+}
+
+void VornDoc::KeepUndoBudget()
+{
+    while (fUndoLevel > 1 && UndoBytes() > kUndoBudget) {
+        DropOldestUndoLevel();
+        fUndoLevel--;
+        if (fUndoBudgetNotice == 0)
+            fUndoBudgetNotice = 1;
+    }
+}
+
+bool VornDoc::TakeUndoBudgetNotice()
+{
+    if (fUndoBudgetNotice != 1)
+        return false;
+    fUndoBudgetNotice = 2;
+    return true;
 }
 
 void VornDoc::WriteSnapshot(int32_t level, QV_MemStream* stream)
@@ -62,12 +97,28 @@ void VornDoc::ReadSnapshot(int32_t level, QV_MemStream* stream)
     fCameraPanTilt.ReadRecord(stream, false);
 }
 
+bool VornDoc::KeepPresent(int32_t level, UndoSnapshot& snapshot)
+{
+    WriteSnapshot(level, fRedoStream);
+    const bool kept = fRedoStream->Data()
+        && snapshot.Keep(fRedoStream->Data(), static_cast<size_t>(fRedoStream->Position()), fUndoPieces);
+    if (!kept)
+        snapshot.Clear();
+    return kept;
+}
+
+void VornDoc::ShrinkRedoStream()
+{
+    if (fRedoStream->Capacity() > kScratchCapacity)
+        fRedoStream->Open(kScratchCapacity);
+    fRedoStream->fVersion = kCurrentFormatVersion;
+}
+
 void VornDoc::PrepUndo(VornLayer* layer)
 {
     if (!layer) {
         fUndoLevel = 0;
-        for (int32_t level = 0; level < kUndoLevels; level++)
-            std::fill(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, nullptr);
+        ForgetLevelsFrom(0);
         return;
     }
     VornLayer* objects[1] = { layer };
@@ -99,26 +150,25 @@ void VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
         fUndoLevel = kUndoLevels - 1;
     }
     const int32_t level = fUndoLevel;
-    if (!fUndoStreams[level]) {
-        QV_MemStream* stream = new (std::nothrow) QV_MemStream;
-        if (!stream || stream->Open(kLevelCapacity) != 0) {
-            // Without memory for a snapshot the edit simply cannot be undone.
-            delete stream;
-            return;
-        }
-        fUndoStreams[level] = stream;
-    }
-    for (int32_t l = level; l < kUndoLevels; l++)
-        std::fill(fUndoObjects[l], fUndoObjects[l] + kUndoObjects, nullptr);
+    if (!fRedoStream)
+        return;
+    ForgetLevelsFrom(level);
     for (int32_t i = 0; i < count; i++)
         fUndoObjects[level][i] = objects[i];
-    WriteSnapshot(level, fUndoStreams[level]);
+    const bool kept = KeepPresent(level, fUndoSnapshots[level]);
+    ShrinkRedoStream();
+    if (!kept) {
+        // Without memory for a snapshot the edit simply cannot be undone.
+        std::fill(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, nullptr);
+        return;
+    }
     fUndoLevel = level + 1;
+    KeepUndoBudget();
 }
 
 void VornDoc::Undo()
 {
-    if (fUndoLevel < 1 || !fRedoStream)
+    if (fUndoLevel < 1 || !fRedoStream || fUndoSnapshots[fUndoLevel - 1].IsEmpty())
         return;
     const int32_t L = fUndoLevel;
     const int32_t k = L - 1;
@@ -152,18 +202,23 @@ void VornDoc::Undo()
         }
     }
 
+    // The state undone shares all but what the edit changed with the level's own pieces.
+    UndoSnapshot redo;
+    KeepPresent(k, redo);
+    if (!fUndoSnapshots[k].Restore(*fRedoStream)) {
+        ShrinkRedoStream();
+        return;
+    }
     fUndoLevel = k;
-    WriteSnapshot(k, fRedoStream);
-    ReadSnapshot(k, fUndoStreams[k]);
-    std::swap(fUndoStreams[k], fRedoStream);
+    ReadSnapshot(k, fRedoStream);
+    ShrinkRedoStream();
+    fUndoSnapshots[k] = std::move(redo);
     fSelLayer = fUndoObjects[k][0];
     fDirty = true;
     DepthSort();
 
-    if (above >= 0) {
-        for (int32_t level = above; level < kUndoLevels; level++)
-            std::fill(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, nullptr);
-    }
+    if (above >= 0)
+        ForgetLevelsFrom(above);
     if (below >= 0) {
         for (int32_t i = 0; i <= below; i++) {
             DropOldestUndoLevel();
@@ -176,12 +231,18 @@ void VornDoc::Undo()
 void VornDoc::Redo()
 {
     const int32_t L = fUndoLevel;
-    if (L >= kUndoLevels || !fUndoStreams[L] || !fRedoStream)
+    if (L >= kUndoLevels || fUndoSnapshots[L].IsEmpty() || !fRedoStream)
         return;
+    UndoSnapshot undo;
+    KeepPresent(L, undo);
+    if (!fUndoSnapshots[L].Restore(*fRedoStream)) {
+        ShrinkRedoStream();
+        return;
+    }
     fUndoLevel = L + 1;
-    WriteSnapshot(L, fRedoStream);
-    ReadSnapshot(L, fUndoStreams[L]);
-    std::swap(fUndoStreams[L], fRedoStream);
+    ReadSnapshot(L, fRedoStream);
+    ShrinkRedoStream();
+    fUndoSnapshots[L] = std::move(undo);
     fSelLayer = fUndoObjects[L][0];
     fDirty = true;
     DepthSort();
@@ -190,5 +251,5 @@ void VornDoc::Redo()
 
 bool VornDoc::CanRedo() const
 {
-    return fUndoLevel < kUndoLevels && fUndoStreams[fUndoLevel] && fUndoObjects[fUndoLevel][0];
+    return fUndoLevel < kUndoLevels && !fUndoSnapshots[fUndoLevel].IsEmpty() && fUndoObjects[fUndoLevel][0];
 }

@@ -146,6 +146,50 @@ TEST_F(PlatInputTest, MouseEventsCarryButtonsNotchesAndModifiers)
     EXPECT_EQ(fEvents[3].event.x, 5);
 }
 
+// A handler slower than the hand gets where the pointer is now: moves waiting behind a move come
+// out as the last of them, with its modifiers, while presses, releases and keys keep their place
+// and the move before each still comes first.
+TEST_F(PlatInputTest, WaitingMovesLeaveTheLatestAndEverythingElseKeepsItsPlace)
+{
+    PumpPending();
+    fEvents.clear();
+    ASSERT_TRUE(PlatSimulateMouseMove(fWindow, 1, 1, 0));
+    ASSERT_TRUE(PlatSimulateMouseMove(fWindow, 2, 2, kPlatShift));
+    ASSERT_TRUE(PlatSimulateMouseButton(fWindow, 2, 2, kPlatLeftButton, true, 0));
+    ASSERT_TRUE(PlatSimulateMouseMove(fWindow, 3, 3, 0));
+    ASSERT_TRUE(PlatSimulateMouseMove(fWindow, 4, 4, kPlatAlt));
+    ASSERT_TRUE(PlatSimulateMouseMove(fWindow, 5, 6, kPlatCtrl));
+    ASSERT_TRUE(PlatSimulateKey(fWindow, 'a', true, 0));
+    ASSERT_TRUE(PlatSimulateMouseMove(fWindow, 7, 8, 0));
+    ASSERT_TRUE(PlatSimulateMouseButton(fWindow, 7, 8, kPlatLeftButton, false, kPlatShift));
+    ASSERT_TRUE(PlatSimulateMouseMove(fWindow, 9, 9, 0));
+    PumpPending();
+    std::vector<std::string> seen;
+    for (const Seen& s : fEvents) {
+        const PlatEvent& e = s.event;
+        const std::string at = std::to_string(e.x) + "," + std::to_string(e.y) + "/" + std::to_string(e.modifiers);
+        switch (e.type) {
+        case PlatEventType::MouseMoved:
+            seen.push_back("move " + at);
+            break;
+        case PlatEventType::MouseDown:
+            seen.push_back("down " + at);
+            break;
+        case PlatEventType::MouseUp:
+            seen.push_back("up " + at);
+            break;
+        case PlatEventType::KeyDown:
+            seen.push_back("key");
+            break;
+        default:
+            break;
+        }
+    }
+    const std::string shift = std::to_string(kPlatShift), ctrl = std::to_string(kPlatCtrl);
+    EXPECT_EQ(seen, (Strings { "move 2,2/" + shift, "down 2,2/0", "move 5,6/" + ctrl, "key", "move 7,8/0",
+                        "up 7,8/" + shift, "move 9,9/0" }));
+}
+
 // A progress pane handles one waiting window event between its steps: the input it leaves
 // waiting keeps its order, so a pointer's leave never comes after its later moves.
 TEST_F(PlatInputTest, HandlingOneWindowEventKeepsTheInputInOrder)

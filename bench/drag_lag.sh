@@ -1,0 +1,151 @@
+#!/bin/sh
+# How far the canvas falls behind a hand dragging with Translate Points, and how long an undo and
+# a redo of that drag take, on a document of many shapes:
+#   bench/drag_lag.sh BUILD_DIR SHAPES [TRIES]
+# writes a document of that many blobs (blob_scene.h, through bench_open_document), opens it in
+# celvane under an Xvfb of its own, selects every point and picks Translate Points. Each try then
+# presses in the middle of the window and
+#   - moves once and releases: "one motion step" runs from the taking of the move to the taking
+#     of the release (the program takes it only once the move was handled and drawn);
+#   - moves 30 times at 60 Hz and releases: "canvas behind" runs from the last move's sending to
+#     the taking of the release;
+# and then Ctrl+Z, Ctrl+Shift+Z and, once the history is undone, a Ctrl+Z with nothing left to
+# undo are each timed from the key's sending to the taking of a one-pixel move sent right after.
+# The program echoes every input it takes (CELVANE_INPUT_ECHO). It prints the median of TRIES
+# (default 3) of each figure, and the program's resident memory growth per drag.
+set -eu
+build=$(cd "$1" && pwd)
+shapes=$2
+tries=${3:-3}
+work=$(mktemp -d)
+app=
+server=
+trap 'kill $app $server 2>/dev/null || true; rm -rf "$work"' EXIT
+doc="$work/blobs$shapes.vorn"
+CELVANE_OPEN_BLOBS_DOC="$doc" CELVANE_OPEN_BLOBS_COUNT="$shapes" \
+    "$build/bench/bench_open_document" --benchmark_filter=Blobs >/dev/null 2>&1
+display=:$((290 + $$ % 100))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+server=$!
+until DISPLAY=$display xdpyinfo >/dev/null 2>&1; do sleep 0.1; done
+mkdir -p "$work/home" "$work/config/Drelmor/Celvane Pomra"
+printf '"VornVersion" "20090526"\n"WelcomeScreen" "FALSE"\n"LibraryWnd_Open" "FALSE"\n' \
+    >"$work/config/Drelmor/Celvane Pomra/Celvane Pomra6.0.user.settings"
+input=$work/input.log
+: >"$input"
+DISPLAY=$display HOME=$work/home XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy \
+    CELVANE_INPUT_ECHO=$input "$build/app/celvane" "$doc" >"$work/out.txt" 2>&1 &
+app=$!
+title="blobs$shapes.vorn - Celvane"
+until DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do sleep 0.1; done
+window=$(DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" | head -1)
+DISPLAY=$display xdotool windowfocus --sync "$window" 2>/dev/null || true
+eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
+cx=$((X + WIDTH / 2))
+cy=$((Y + HEIGHT / 2))
+
+x() { DISPLAY=$display xdotool "$@"; }
+now() { date +%s.%N; }
+count() { grep -c "^$1\$" "$input" || true; }
+# Waits until more than N lines of the kind were taken; prints the time it saw them.
+taken() {
+    until [ "$(count "$1")" -gt "$2" ]; do sleep 0.005; done
+    now
+}
+# Whatever was sent has been taken: a one-pixel move is, once the program got to it.
+settle() {
+    before=$(count move)
+    x mousemove $cx $((cy + 1)) mousemove $cx $cy
+    taken move $((before + 1)) >/dev/null
+}
+tap() {
+    before=$(count keyup)
+    x key "$1"
+    taken keyup "$before" >/dev/null
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+rss() { awk '/^VmRSS/ { print $2 }' "/proc/$app/status"; }
+
+# The program answers moves once the document is shown.
+settle
+tap ctrl+a
+tap t
+settle
+
+# A press on the middle, handled: a move of a pixel is taken after it.
+press() {
+    downs=$(count down)
+    moves=$(count move)
+    x mousemove $cx $cy mousedown 1
+    taken down "$downs" >/dev/null
+    x mousemove $((cx + 1)) $cy
+    taken move "$moves" >/dev/null
+}
+
+# The time a key takes: from its sending to the taking of a move sent right after it.
+key_time() {
+    before=$(count move)
+    sent=$(now)
+    x key "$1" mousemove $cx $((cy + 1))
+    done_at=$(taken move "$before")
+    x mousemove $cx $cy
+    taken move $((before + 1)) >/dev/null
+    echo "$done_at - $sent" | bc
+}
+
+: >"$work/step"
+: >"$work/behind"
+: >"$work/undo"
+: >"$work/redo"
+: >"$work/empty"
+rss0=$(rss)
+drags=0
+i=0
+while [ "$i" -lt "$tries" ]; do
+    i=$((i + 1))
+    press
+    ups=$(count up)
+    moves=$(count move)
+    x mousemove $((cx + 5)) $((cy + 3))
+    started=$(taken move "$moves")
+    x mouseup 1
+    done_at=$(taken up "$ups")
+    echo "$done_at - $started" | bc >>"$work/step"
+    settle
+
+    press
+    ups=$(count up)
+    # Thirty moves 1/60 s apart, in one run of the sender.
+    moves=""
+    k=1
+    while [ "$k" -le 30 ]; do
+        moves="$moves mousemove $((cx - k * 4)) $((cy - k * 2)) sleep 0.0167"
+        k=$((k + 1))
+    done
+    # shellcheck disable=SC2086
+    x $moves
+    sent=$(now)
+    x mouseup 1
+    done_at=$(taken up "$ups")
+    echo "$done_at - $sent" | bc >>"$work/behind"
+    settle
+    drags=$((drags + 2))
+
+    key_time ctrl+z >>"$work/undo"
+    key_time ctrl+shift+z >>"$work/redo"
+done
+rss1=$(rss)
+# Every level undone, then one undo more.
+n=0
+while [ "$n" -lt $((drags + 2)) ]; do
+    key_time ctrl+z >/dev/null
+    n=$((n + 1))
+done
+key_time ctrl+z >>"$work/empty"
+
+echo "$shapes shapes, median of $tries:" \
+    "one motion step $(median <"$work/step") s," \
+    "canvas behind after 30 moves at 60 Hz $(median <"$work/behind") s," \
+    "Ctrl+Z $(median <"$work/undo") s, Ctrl+Shift+Z $(median <"$work/redo") s," \
+    "Ctrl+Z with nothing to undo $(median <"$work/empty") s," \
+    "resident memory $(echo "scale=1; ($rss1 - $rss0) / 1024 / $drags" | bc) MB more per drag"

@@ -1,0 +1,166 @@
+#include "undo_snapshot.h"
+
+#include <array>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "qv_memstream.h"
+
+namespace {
+
+// Pieces of 2 KiB to 64 KiB, about 6 KiB on average: small enough that an edit keeps little
+// more, large enough that a snapshot's list of them stays a fraction of its text.
+constexpr size_t kMinPiece = 2048;
+constexpr size_t kMaxPiece = 65536;
+constexpr uint64_t kCutMask = 0xFFFull << 52;
+
+constexpr uint64_t SplitMix(uint64_t& state)
+{
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// A random number for every byte value: the rolling hash of the last 64 bytes is the sum of
+// theirs, each shifted by its distance.
+constexpr std::array<uint64_t, 256> MakeGear()
+{
+    std::array<uint64_t, 256> gear {};
+    uint64_t state = 0x43656C76616E65ull;
+    for (uint64_t& value : gear)
+        value = SplitMix(state);
+    return gear;
+}
+
+constexpr std::array<uint64_t, 256> kGear = MakeGear();
+
+// The length of the piece starting at data.
+size_t PieceLength(const unsigned char* data, size_t left)
+{
+    if (left <= kMinPiece)
+        return left;
+    const size_t end = left < kMaxPiece ? left : kMaxPiece;
+    uint64_t hash = 0;
+    // The bytes before the shortest piece's end still weigh in the hash there.
+    for (size_t i = kMinPiece - 64; i < kMinPiece; i++)
+        hash = (hash << 1) + kGear[data[i]];
+    for (size_t i = kMinPiece; i < end; i++) {
+        hash = (hash << 1) + kGear[data[i]];
+        if ((hash & kCutMask) == 0)
+            return i + 1;
+    }
+    return end;
+}
+
+uint64_t Mix(uint64_t a, uint64_t b)
+{
+    const __uint128_t product = static_cast<__uint128_t>(a ^ 0xA0761D6478BD642Full) * (b ^ 0xE7037ED1A0B428DBull);
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+uint64_t HashOf(const char* data, size_t size)
+{
+    uint64_t hash = size;
+    size_t i = 0;
+    for (; i + 16 <= size; i += 16) {
+        uint64_t a, b;
+        std::memcpy(&a, data + i, 8);
+        std::memcpy(&b, data + i + 8, 8);
+        hash = Mix(hash ^ a, b);
+    }
+    uint64_t tail[2] = { 0, 0 };
+    std::memcpy(tail, data + i, size - i);
+    return Mix(hash ^ tail[0], tail[1] ^ size);
+}
+
+} // namespace
+
+struct UndoPieces::Piece {
+    Piece(const char* data, size_t size, std::shared_ptr<size_t> live)
+        : bytes(data, size)
+        , live(std::move(live))
+    {
+        *this->live += size;
+    }
+    ~Piece() { *live -= bytes.size(); }
+    Piece(const Piece&) = delete;
+    Piece& operator=(const Piece&) = delete;
+
+    std::string bytes;
+    std::shared_ptr<size_t> live;
+};
+
+UndoPieces::UndoPieces()
+    : fLive(std::make_shared<size_t>(0))
+    , fSweepAt(4096)
+{
+}
+
+std::shared_ptr<const UndoPieces::Piece> UndoPieces::Share(const char* data, size_t size)
+{
+    try {
+        const uint64_t hash = HashOf(data, size);
+        std::weak_ptr<const Piece>& slot = fIndex[hash];
+        if (std::shared_ptr<const Piece> kept = slot.lock()) {
+            if (kept->bytes.size() == size && std::memcmp(kept->bytes.data(), data, size) == 0)
+                return kept;
+        }
+        // Another piece of the same hash stays with its levels, found no more.
+        auto piece = std::make_shared<const Piece>(data, size, fLive);
+        slot = piece;
+        if (fIndex.size() >= fSweepAt) {
+            std::erase_if(fIndex, [](const auto& entry) { return entry.second.expired(); });
+            fSweepAt = std::max<size_t>(4096, fIndex.size() * 2);
+        }
+        return piece;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+bool UndoSnapshot::Keep(const char* data, size_t size, UndoPieces& pieces)
+{
+    Clear();
+    try {
+        fPieces.reserve(size / (kMinPiece * 2) + 1);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+        for (size_t at = 0; at < size;) {
+            const size_t length = PieceLength(bytes + at, size - at);
+            std::shared_ptr<const UndoPieces::Piece> piece = pieces.Share(data + at, length);
+            if (!piece) {
+                Clear();
+                return false;
+            }
+            fPieces.push_back(std::move(piece));
+            at += length;
+        }
+    } catch (const std::bad_alloc&) {
+        Clear();
+        return false;
+    }
+    fPieces.shrink_to_fit();
+    fSize = size;
+    return true;
+}
+
+bool UndoSnapshot::Restore(QV_MemStream& stream) const
+{
+    // Room for the whole text at once: no doubling copies of a large layer's record.
+    if (fSize > 0x7FFFFF00u || stream.Open(static_cast<int32_t>(fSize) + 16) != 0)
+        return false;
+    for (const auto& piece : fPieces) {
+        const auto length = static_cast<int32_t>(piece->bytes.size());
+        if (stream.WriteBytes(piece->bytes.data(), length) != length)
+            return false;
+    }
+    stream.Rewind();
+    return true;
+}
+
+void UndoSnapshot::Clear()
+{
+    std::vector<std::shared_ptr<const UndoPieces::Piece>>().swap(fPieces);
+    fSize = 0;
+}

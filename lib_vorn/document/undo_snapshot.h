@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QV_MemStream;
+
+// The pieces the undo levels of one document keep their snapshots in. A snapshot's text is cut
+// where the text itself says (a rolling hash of the bytes before each place), so that an edit
+// moves no cut beyond the piece it falls in; a piece is kept once however many levels hold it.
+// A one-point edit of a layer of thousands of shapes thus keeps a piece or two more, not the
+// layer's whole record again.
+class UndoPieces {
+public:
+    struct Piece;
+
+    UndoPieces();
+    UndoPieces(const UndoPieces&) = delete;
+    UndoPieces& operator=(const UndoPieces&) = delete;
+
+    // The bytes of every piece some level still holds.
+    size_t Bytes() const { return *fLive; }
+
+    // The piece of these bytes: one already kept when there is one, else a new one; null when
+    // memory runs out.
+    std::shared_ptr<const Piece> Share(const char* data, size_t size);
+
+private:
+    // Pieces by the hash of their bytes; levels own them, this only finds them again.
+    std::unordered_map<uint64_t, std::weak_ptr<const Piece>> fIndex;
+    std::shared_ptr<size_t> fLive;
+    size_t fSweepAt;
+};
+
+// One undo level's snapshot: the text it was given, as a list of shared pieces.
+class UndoSnapshot {
+public:
+    // Keeps the first `size` bytes of the data; false, holding nothing, when memory runs out.
+    bool Keep(const char* data, size_t size, UndoPieces& pieces);
+    // The kept text into a freshly opened stream, rewound; false when the stream cannot hold it.
+    bool Restore(QV_MemStream& stream) const;
+    // Lets go of the pieces (the memory of those no other level holds goes back).
+    void Clear();
+    bool IsEmpty() const { return fPieces.empty(); }
+    size_t Size() const { return fSize; }
+    // What this snapshot costs besides its pieces: the list naming them.
+    size_t ListBytes() const { return fPieces.capacity() * sizeof(fPieces[0]); }
+
+private:
+    std::vector<std::shared_ptr<const UndoPieces::Piece>> fPieces;
+    size_t fSize = 0;
+};

@@ -1,0 +1,218 @@
+// The undo levels' kept snapshots: exact round trips on documents of every layer kind, pieces
+// shared between levels, the memory given back, and the budget that drops the oldest levels.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "m_mesh.h"
+#include "m_point.h"
+#include "mesh_test_support.h"
+#include "meshlayer.h"
+#include "notelayer.h"
+#include "qv_memstream.h"
+#include "undo_snapshot.h"
+#include "vorn_test_support.h"
+#include "vorndoc.h"
+#include "vornlayer.h"
+
+namespace {
+
+std::string DocText(VornDoc& doc)
+{
+    QV_MemStream stream;
+    stream.Open(0);
+    doc.Write("", &stream);
+    std::string text(stream.Data(), size_t(stream.Position()));
+    // The time of writing is no part of the document.
+    const size_t created = text.find("### Created:");
+    if (created != std::string::npos)
+        text.erase(created, text.find('\n', created) - created);
+    return text;
+}
+
+std::string FileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every regression document of the reader (each layer kind, bones, keys out of order, nesting,
+// particles, sound) and the content library's (shapes, styles, bones).
+std::vector<std::filesystem::path> VariedDocuments()
+{
+    std::vector<std::filesystem::path> paths;
+    const std::filesystem::path seeds(CELVANE_DOCUMENT_SEEDS);
+    for (const auto& entry : std::filesystem::directory_iterator(seeds))
+        paths.push_back(entry.path());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(seeds / "../../../../data/Library")) {
+        if (entry.path().extension() == ".celv")
+            paths.push_back(entry.path());
+    }
+    return paths;
+}
+
+// A vector layer of closed rings of eight points, each filled and outlined.
+MeshLayer* AddRings(VornDoc& doc, int32_t rings)
+{
+    auto* layer = new MeshLayer;
+    layer->fMesh.fCleanup = false;
+    for (int32_t r = 0; r < rings; r++) {
+        const float x = float(r % 50) / 25.0f - 1, y = float(r / 50) / 25.0f - 1;
+        std::vector<QV_Vector2> ring;
+        for (int32_t k = 0; k < 8; k++)
+            ring.push_back(QV_Vector2 { x + 0.01f * float(k % 3), y + 0.01f * float(k / 3) + 0.001f * float(r % 7) });
+        const int32_t curve = AddCurve(layer->fMesh, ring, true);
+        std::vector<std::pair<int32_t, int32_t>> edges;
+        for (int32_t k = 0; k < 8; k++)
+            edges.push_back({ curve, k });
+        AddShape(layer->fMesh, edges, true, true);
+    }
+    layer->fMesh.fCleanup = true;
+    doc.AddLayer(layer);
+    return layer;
+}
+
+// An edit that touches what every kind has, and the points of a vector layer.
+void EditLayer(VornLayer* layer)
+{
+    layer->fTranslation.SetValue(7, QV_Vector3 { 0.25f, -0.5f, 0 });
+    layer->fAlpha.SetValue(3, 0.5f);
+    layer->SetName("edited");
+    if (auto* mesh = dynamic_cast<MeshLayer*>(layer)) {
+        for (int32_t i = 0; i < mesh->fMesh.fNumPoints; i += 3) {
+            M_Point* point = mesh->fMesh.fPoints[i];
+            point->SetPos(QV_Vector2 { point->fPos.x + 0.1f, point->fPos.y }, 0);
+        }
+    }
+}
+
+} // namespace
+
+// Undo gives back exactly the document before the edit and redo exactly the edited one, on
+// documents of every layer kind, for each top-level layer, twice over.
+TEST(UndoSnapshot, UndoAndRedoGiveBackExactlyTheDocument)
+{
+    int32_t documents = 0;
+    for (const std::filesystem::path& path : VariedDocuments()) {
+        SCOPED_TRACE(path.filename().string());
+        QV_MemStream in;
+        FillStream(in, FileText(path));
+        VornDoc doc;
+        if (!doc.Read(&in) || doc.CountLayers() == 0)
+            continue;
+        documents++;
+        for (int32_t i = 0; i < doc.CountLayers() && i < 4; i++) {
+            VornLayer* layer = doc.Layer(i);
+            doc.SetSelLayer(layer);
+            const std::string before = DocText(doc);
+            doc.PrepUndo(layer);
+            EditLayer(layer);
+            doc.fCameraZoom.SetValue(5, 2.5f);
+            const std::string edited = DocText(doc);
+            ASSERT_NE(before, edited);
+            for (int32_t pass = 0; pass < 2; pass++) {
+                doc.Undo();
+                EXPECT_EQ(DocText(doc), before);
+                ASSERT_TRUE(doc.CanRedo());
+                doc.Redo();
+                EXPECT_EQ(DocText(doc), edited);
+            }
+            doc.Undo();
+            EXPECT_EQ(DocText(doc), before);
+            doc.PrepUndo(nullptr);
+        }
+    }
+    EXPECT_GT(documents, 12);
+}
+
+// A one-point edit of a large layer keeps a piece or two more, not the layer's record again; undo
+// and redo keep no more than the edits did, and clearing the history gives it all back.
+TEST(UndoSnapshot, LevelsShareWhatTheEditLeftAlone)
+{
+    VornDoc doc;
+    MeshLayer* layer = AddRings(doc, 2000);
+    doc.SetSelLayer(layer);
+    doc.PrepUndo(layer);
+    const size_t first = doc.UndoBytes();
+    ASSERT_GT(first, size_t(500000));
+    for (int32_t i = 1; i <= 20; i++) {
+        M_Point* point = layer->fMesh.fPoints[(i * 977) % layer->fMesh.fNumPoints];
+        point->SetPos(QV_Vector2 { point->fPos.x + 0.01f, point->fPos.y }, 0);
+        doc.PrepUndo(layer);
+    }
+    const size_t edited = doc.UndoBytes();
+    EXPECT_LT(edited - first, first / 4) << "twenty edits kept " << edited - first << " bytes more";
+    for (int32_t i = 0; i < 10; i++)
+        doc.Undo();
+    for (int32_t i = 0; i < 5; i++)
+        doc.Redo();
+    EXPECT_LT(doc.UndoBytes(), edited + first / 8);
+    doc.PrepUndo(nullptr);
+    EXPECT_EQ(doc.UndoBytes(), 0u);
+}
+
+// Levels beyond the budget go oldest first, as the 33rd level drops the first; the newest still
+// undoes exactly and the notice comes once.
+TEST(UndoSnapshot, TheBudgetDropsTheOldestLevelsAndSaysSoOnce)
+{
+    VornDoc doc;
+    auto* note = new NoteLayer;
+    doc.AddLayer(note);
+    doc.SetSelLayer(note);
+    std::mt19937 random(7);
+    std::string text(40u << 20, 'a');
+    std::vector<std::string> kept;
+    EXPECT_FALSE(doc.TakeUndoBudgetNotice());
+    for (int32_t edit = 0; edit < 8; edit++) {
+        // Letters no piece of another level shares.
+        for (char& c : text)
+            c = char('a' + random() % 26);
+        note->SetNoteText(text.c_str());
+        kept.push_back(text);
+        doc.PrepUndo(note);
+        EXPECT_LE(doc.UndoBytes(), VornDoc::kUndoBudget);
+    }
+    EXPECT_LT(doc.fUndoLevel, 8);
+    EXPECT_GE(doc.fUndoLevel, 5);
+    EXPECT_TRUE(doc.TakeUndoBudgetNotice());
+    EXPECT_FALSE(doc.TakeUndoBudgetNotice());
+    note->SetNoteText("changed");
+    const int32_t levels = doc.fUndoLevel;
+    for (int32_t i = 1; i <= levels; i++) {
+        doc.Undo();
+        EXPECT_TRUE(note->NoteText() == kept[kept.size() - size_t(i)].c_str()) << "level " << i;
+    }
+    doc.Undo();
+    EXPECT_EQ(doc.fUndoLevel, 0);
+}
+
+// A snapshot keeps any text exactly, whatever its length and however its pieces fall.
+TEST(UndoSnapshot, TextsOfEveryLengthComeBackWhole)
+{
+    UndoPieces pieces;
+    std::mt19937 random(11);
+    for (size_t size : { size_t(0), size_t(1), size_t(2047), size_t(2048), size_t(70000), size_t(1) << 20 }) {
+        std::string text(size, '\0');
+        for (char& c : text)
+            c = char(random() % 4 == 0 ? '\n' : ' ' + random() % 90);
+        UndoSnapshot snapshot;
+        ASSERT_TRUE(snapshot.Keep(text.data(), text.size(), pieces));
+        EXPECT_EQ(snapshot.Size(), size);
+        QV_MemStream stream;
+        ASSERT_TRUE(snapshot.Restore(stream));
+        EXPECT_EQ(std::string(stream.Data(), size_t(stream.Size())), text) << size;
+        // The same text again shares every piece.
+        const size_t bytes = pieces.Bytes();
+        UndoSnapshot again;
+        ASSERT_TRUE(again.Keep(text.data(), text.size(), pieces));
+        EXPECT_EQ(pieces.Bytes(), bytes);
+    }
+}
