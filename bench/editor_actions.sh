@@ -10,8 +10,8 @@
 # and the second once it has acted and shown the frame. The same two taps alone, without an
 # action, are timed first and printed as the floor of every figure.
 #
-# The canvas is found by its frame guides on a screenshot, and the swatches of a fresh home's
-# Style panel by the panel's red swatch, as the first-animation scenario finds them.
+# The swatch is found by the Style panel's red on a screenshot, as the first-animation scenario
+# finds it.
 set -eu
 . "$(dirname "$0")/editor_session.sh"
 build=$(cd "$1" && pwd)
@@ -38,27 +38,20 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 shot=$work/screen.png
 DISPLAY=$display import -window root "$shot"
-# The frame guides' box: the canvas's middle is the document's.
-guides=$(convert "$shot" -fill white -opaque 'rgb(152,152,203)' -fill black +opaque white -format '%@' info:)
-guide_w=${guides%%x*}
-rest=${guides#*x}
-guide_h=${rest%%+*}
-rest=${rest#*+}
-guide_x=${rest%%+*}
-guide_y=${rest#*+}
-cx=$((guide_x + guide_w / 2))
-cy=$((guide_y + guide_h / 2))
-# Outside the frame, inside the canvas: no shape there.
-ex=$((guide_x + 4))
-ey=$((guide_y + guide_h + 12))
-# The red swatch: the reddest spot right of the canvas.
-red=$(convert "$shot" -crop "$((1280 - guide_x - guide_w))x1024+$((guide_x + guide_w))+0" +repage -fuzz 6% \
+# The canvas of a fresh home at 1280 x 1024 spans about 112..1046 by 76..740: a click in its
+# middle lands on shapes, one in its lower left corner, outside the frame, on none.
+cx=580
+cy=410
+ex=130
+ey=725
+# The red swatch: the reddest spot of the panels right of the canvas.
+red=$(convert "$shot" -crop 230x1024+1050+0 +repage -fuzz 6% \
     -fill white -opaque 'rgb(255,0,0)' -fill black +opaque white -format '%@' info:)
 red_w=${red%%x*}
 rest=${red#*x}
 red_h=${rest%%+*}
 rest=${rest#*+}
-sx=$((guide_x + guide_w + ${rest%%+*} + 1))
+sx=$((1050 + ${rest%%+*} + 1))
 sy=$((${rest#*+} + red_h / 2))
 [ "$red_w" -gt 0 ] || { echo "no red swatch on the screen" >&2; exit 1; }
 
