@@ -86,6 +86,7 @@ CanvasView::CanvasView(
     , fShowTracing(false)
     , fTracingLayer(new ImageLayer)
     , fDrawBorder(border)
+    , fDrawThreads(0)
 {
     MoveTo(left, top);
     ResizeTo(right - left + 1, bottom - top + 1);
@@ -230,6 +231,21 @@ void CanvasView::DrawMe()
 
 void CanvasView::DrawLayers(VornLayer* current)
 {
+    const int32_t threads = CanvasBands::Threads(fDrawThreads, fOffscreen.buffer.height);
+    if (threads < 2 || !CanvasBands::DrawsInBands(fDoc)) {
+        DrawLayersInto(current, fGraphics, &fScratchImage.buffer);
+        return;
+    }
+    CanvasBands::BringToFrame(fDoc);
+    const int32_t quality = fQualityFlags;
+    fBands.Draw(fGraphics, threads, [this, current, quality](XGraphics& band) {
+        ScopedViewQualityFlags flags(quality);
+        DrawLayersInto(current, band, nullptr);
+    });
+}
+
+void CanvasView::DrawLayersInto(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch)
+{
     int32_t code = DRAW_BELOW;
     for (int32_t i = 0; i < fDoc->CountLayers(); i++) {
         VornLayer* layer = fDoc->LayerByDepth(i);
@@ -240,7 +256,7 @@ void CanvasView::DrawLayers(VornLayer* current)
         if (layer == current && !layer->IsGroupType())
             code = DRAW_CURRENT;
         if (Drawable(layer, current) && layer->fVisibility.value)
-            layer->Draw(fDoc, &fGraphics, &fScratchImage.buffer, code, current, nullptr);
+            layer->Draw(fDoc, &graphics, scratch, code, current, nullptr);
         if (layer == current)
             code = DRAW_ABOVE;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "canvas_bands.h"
 #include "qv_baseimage.h"
 #include "qv_path.h"
 #include "qv_view.h"
@@ -107,9 +108,14 @@ public:
     QV_BaseImage fScreenImage;
     XGraphics fGraphics;
     QV_BaseImage fScratchImage;
+    // The threads the layers are drawn on when the document allows bands (CanvasBands): 0 for
+    // the usable processors, as the render job takes them.
+    int32_t fDrawThreads;
 
 private:
+    // The layers in depth order, on as many bands as the document allows.
     void DrawLayers(VornLayer* current);
+    void DrawLayersInto(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch);
     void DrawTracing();
     void DrawGrid(VornLayer* current);
     void DrawToolOverlay();
@@ -120,6 +126,8 @@ private:
     void FillMouseEvent(int32_t x, int32_t y, int32_t modifiers, QV_Message* message);
     bool SpaceHeld() const;
     void CameraMatrix(QV_Matrix& out) const;
+
+    CanvasBands fBands;
 };
 
 // While one lives, canvas views put off their drawing and each one asked draws once when the

@@ -1,6 +1,6 @@
 // The canvas at 1280 x 720 over 10 vector layers of 20 filled, outlined shapes, the current
-// layer's overlays on: a full redraw, and one step of a tool drag (the tool's callback, which
-// records its arguments, and the redraw it asks for).
+// layer's overlays on: a full redraw (on one thread and in bands), and one step of a tool drag
+// (the tool's callback, which records its arguments, and the redraw it asks for).
 #include <filesystem>
 #include <fstream>
 
@@ -43,13 +43,15 @@ struct Canvas {
     std::unique_ptr<CanvasView> view;
 };
 
+// On one thread, and in bands on the usable processors (0).
 void BM_CanvasDrawMe(benchmark::State& state)
 {
     Canvas canvas;
+    canvas.view->fDrawThreads = int32_t(state.range(0));
     for (auto _ : state)
         canvas.view->DrawMe();
 }
-BENCHMARK(BM_CanvasDrawMe)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasDrawMe)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasToolDragStep(benchmark::State& state)
 {

@@ -8,6 +8,7 @@
 # screen per shown frame, and the processor time of the program (and of the X server) as a share
 # of one core (/proc/PID/stat, all threads).
 set -eu
+. "$(dirname "$0")/editor_session.sh"
 build=$(cd "$1" && pwd)
 shapes=$2
 seconds=${3:-10}
@@ -16,43 +17,15 @@ app=
 server=
 trap 'kill $app $server 2>/dev/null || true; rm -rf "$work"' EXIT
 doc="$work/blobs$shapes.vorn"
-CELVANE_OPEN_BLOBS_DOC="$doc" CELVANE_OPEN_BLOBS_COUNT="$shapes" \
-    "$build/bench/bench_open_document" --benchmark_filter=Blobs >/dev/null 2>&1
-display=:$((190 + $$ % 100))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-server=$!
-until DISPLAY=$display xdpyinfo >/dev/null 2>&1; do sleep 0.1; done
-mkdir -p "$work/home" "$work/config/Drelmor/Celvane Pomra"
-printf '"VornVersion" "20090526"\n"WelcomeScreen" "FALSE"\n"LibraryWnd_Open" "FALSE"\n' \
-    >"$work/config/Drelmor/Celvane Pomra/Celvane Pomra6.0.user.settings"
-input=$work/input.log
-frames=$work/frames.log
-: >"$input"
-: >"$frames"
-DISPLAY=$display HOME=$work/home XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy \
-    CELVANE_INPUT_ECHO=$input CELVANE_FRAME_ECHO=$frames "$build/app/celvane" "$doc" >"$work/out.txt" 2>&1 &
-app=$!
-title="blobs$shapes.vorn - Celvane"
-until DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do sleep 0.1; done
-window=$(DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" | head -1)
-DISPLAY=$display xdotool windowfocus --sync "$window" 2>/dev/null || true
+blobs_document "$build" "$shapes" "$doc"
+start_editor "$build" "$doc" ":$((190 + $$ % 100))"
 
-# A key is sent once the one before it was taken.
-keyups() { grep -c '^keyup$' "$input" || true; }
-tap() {
-    before=$(keyups)
-    DISPLAY=$display xdotool key "$1"
-    until [ "$(keyups)" -gt "$before" ]; do sleep 0.05; done
-}
 tap Right
 tap space
 until [ -s "$frames" ]; do sleep 0.1; done
 sleep 1
 
-# Processor time in clock ticks (user and system of all threads) of the program, and of the X
-# server that takes its pushes.
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-now() { date +%s.%N; }
+# The processor time of the program, and of the X server that takes its pushes.
 shown() { wc -l <"$frames"; }
 pushes() { tail -n 1 "$frames" | awk '{ print $3 }'; }
 t0=$(now); c0=$(ticks $app); x0=$(ticks $server); f0=$(shown); p0=$(pushes)

@@ -12,7 +12,7 @@
 
 using namespace qv_graphics;
 
-bool gOddShapeFlag = false;
+std::atomic<bool> gOddShapeFlag { false };
 
 QV_Graphics::QV_Graphics()
     : fTarget()
@@ -276,6 +276,12 @@ void QV_Graphics::SetClipRect(int32_t left, int32_t top, int32_t right, int32_t 
     r.Normalize();
     fClipRect = r;
     SubRaster(fClipRect, fClipView);
+}
+
+void QV_Graphics::SetBand(int32_t top, int32_t bottom)
+{
+    fBandTop = top;
+    fBandBottom = bottom;
 }
 
 void QV_Graphics::ResetClip()

@@ -4,6 +4,7 @@
 #include "qv_pixelbuffer.h"
 #include "qv_rect.h"
 #include "qv_vector.h"
+#include <atomic>
 #include <cstdint>
 
 class QV_Font;
@@ -69,8 +70,9 @@ struct DrawBounds {
 };
 
 // Raised by the checkerboard fill when a shape's outline does not close; the shape editors clear
-// it before a preview and read it afterwards.
-extern bool gOddShapeFlag;
+// it before a preview and read it afterwards. Contexts drawing bands of one canvas on their own
+// threads may raise it together.
+extern std::atomic<bool> gOddShapeFlag;
 
 // The drawing context: every layer, view, widget and renderer draws into a QV_PixelBuffer through
 // one of these. A world point (x, y) becomes (x, y, 0, 1), is multiplied by the current matrix and
@@ -134,6 +136,14 @@ public:
     // Corners in current-matrix coordinates.
     void SetClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void ResetClip();
+    // The rows of the target this context writes, top to bottom (the whole target by default).
+    // Unlike the clip, a band leaves every shape and line worked out as for the whole target
+    // and keeps only its pixels within the rows: contexts over bands of one target that draw the
+    // same things together write exactly what one context writes. Honoured by the fills, lines,
+    // spans and markers, aliased and smooth; the images, texts, brushes, 3D polygons and effects
+    // write every row.
+    void SetBand(int32_t top, int32_t bottom);
+    bool InBand(int32_t y) const { return y >= fBandTop && y <= fBandBottom; }
     void SetFillMode(int32_t mode);
     void SetLineNoise(int32_t amplitude, int32_t wavelength, int32_t seed);
     void ResetBounds();
@@ -263,6 +273,8 @@ public:
     int32_t fPenWidth;
     QV_Font* fFont;
     QV_Rect fClipRect;
+    int32_t fBandTop = 0;
+    int32_t fBandBottom = INT32_MAX;
     bool fSmoothing;
     int32_t fFillMode;
     float fBezierTolerance;

@@ -3,6 +3,7 @@
 #include "qv_graphics.h"
 #include "qv_graphics_internal.h"
 #include "qv_noise.h"
+#include <cmath>
 #include <cstdlib>
 
 using namespace qv_graphics;
@@ -88,6 +89,16 @@ void QV_Graphics::FlattenCurve(const QV_Vector2* p)
             return;
         if (p[0].y > bottom && p[1].y > bottom && p[2].y > bottom && p[3].y > bottom)
             return;
+        // The curve lies within its points' hull: beyond the band by more than a smoothed edge's
+        // rows and the noise's reach, none of its rows is the band's.
+        if (!fTrackBounds) {
+            const float reach = 4.0f + (fLineNoise ? 2.0f * std::fabs(float(fNoiseAmplitude)) : 0.0f);
+            const float low = float(fBandTop) - reach, high = float(fBandBottom) + reach;
+            if (p[0].y < low && p[1].y < low && p[2].y < low && p[3].y < low)
+                return;
+            if (p[0].y > high && p[1].y > high && p[2].y > high && p[3].y > high)
+                return;
+        }
     }
     WalkCurveSegments(p, &QV_Graphics::AddEdge);
 }
@@ -264,6 +275,12 @@ void QV_Graphics::StrokeWideCurve(const QV_Vector2* p, float startWidth, float e
         maxY = y > maxY ? y : maxY;
     }
     if (!(minX <= float(fTarget.width) && minY <= float(fTarget.height) && maxX >= 0 && maxY >= 0))
+        return;
+    // The stroke stays within half its width and the noise's reach of its points' hull: beyond
+    // the band by more, it leaves the band untouched.
+    const float reach = 4.0f + (startWidth > endWidth ? startWidth : endWidth) * 0.5f
+        + (fLineNoise ? 2.0f * std::fabs(float(fNoiseAmplitude)) : 0.0f);
+    if (!fTrackBounds && (maxY < float(fBandTop) - reach || minY > float(fBandBottom) + reach))
         return;
     int32_t n = CurveSteps(p);
     if (n < 0)

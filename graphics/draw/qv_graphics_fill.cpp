@@ -245,6 +245,9 @@ void QV_Graphics::AddEdge(float x0, float y0, float x1, float y1)
     int32_t start = startEdge >= 0 ? TruncToInt(startEdge) + 1 : TruncToInt(startEdge);
     if (start < fClipRect.top - 1)
         start = fClipRect.top - 1;
+    // Each row's crossing stands on its own: a band needs only its rows and the one above.
+    if (start < fBandTop - 1)
+        start = fBandTop - 1;
     const float endEdge = ybot + 0.5f;
     int32_t end = TruncToInt(endEdge);
     if (endEdge < 0)
@@ -255,7 +258,8 @@ void QV_Graphics::AddEdge(float x0, float y0, float x1, float y1)
     const float dy = ybot - ytop;
     const float lowX = x0 < x1 ? x0 : x1;
     const float highX = x0 < x1 ? x1 : x0;
-    for (int32_t i = start; i < end && i <= fClipRect.bottom && i < fRowCount && i < height; i++) {
+    const int32_t last = fClipRect.bottom < fBandBottom ? fClipRect.bottom : fBandBottom;
+    for (int32_t i = start; i < end && i <= last && i < fRowCount && i < height; i++) {
         if (i < fFirstRow)
             fFirstRow = i;
         if (i > fLastRow)
@@ -434,6 +438,10 @@ bool QV_Graphics::ClipFillRows()
         fFirstRow = fClipRect.top;
     if (fLastRow > fClipRect.bottom)
         fLastRow = fClipRect.bottom;
+    if (fFirstRow < fBandTop)
+        fFirstRow = fBandTop;
+    if (fLastRow > fBandBottom)
+        fLastRow = fBandBottom;
     if (fLastRow > fRowCount - 1)
         fLastRow = fRowCount - 1;
     return fFirstRow <= fLastRow && fFirstRow >= 0;

@@ -140,7 +140,7 @@ void QV_Graphics::DrawScreenLine(float x0, float y0, float x1, float y1)
 
 void QV_Graphics::WritePixel(int32_t x, int32_t y)
 {
-    if (!fTarget.pixels || !Inside(fClipRect, x, y))
+    if (!fTarget.pixels || !Inside(fClipRect, x, y) || !InBand(y))
         return;
     uint8_t* p = RasterPixel(fTarget, x, y);
     switch (PixelSize()) {
@@ -257,6 +257,8 @@ void QV_Graphics::BlendCoverage(int32_t x, int32_t y, int32_t coverage)
         return;
     x = ClampInt(x, fClipRect.left, fClipRect.right);
     y = ClampInt(y, fClipRect.top, fClipRect.bottom);
+    if (!InBand(y))
+        return;
     const uint32_t packed
         = uint32_t(fColor.r) | uint32_t(fColor.g) << 8 | uint32_t(fColor.b) << 16 | alpha << 24;
     BlendPixelAt(fTarget, RasterPixel(fTarget, x, y), packed);
@@ -282,6 +284,10 @@ void QV_Graphics::DrawSmoothLine(float x0, float y0, float x1, float y1)
     x1 = ClampFloat(x1, left, right);
     y0 = ClampFloat(y0, top, bottom);
     y1 = ClampFloat(y1, top, bottom);
+    // The walk covers the rows of its ends and one beyond each: a line wholly outside the band
+    // by more leaves it untouched.
+    if ((y0 < y1 ? y1 : y0) + 3 < float(fBandTop) || (y0 < y1 ? y0 : y1) - 3 > float(fBandBottom))
+        return;
     const int32_t size = PixelSize();
     if (size != 1 && size != 2 && size != 4)
         return;
@@ -369,7 +375,7 @@ bool ClipRun(
 
 void QV_Graphics::DrawHSpan(int32_t xa, int32_t xb, int32_t y)
 {
-    if (!fTarget.pixels
+    if (!fTarget.pixels || !InBand(y)
         || !ClipRun(y, fClipRect.top, fClipRect.bottom, xa, xb, fClipRect.left, fClipRect.right))
         return;
     uint8_t* p = RasterPixel(fTarget, xa, y);
@@ -408,7 +414,7 @@ void InvertPixel(const QV_PixelBuffer& raster, uint8_t* p)
 
 void QV_Graphics::InvertDottedHLine(int32_t xa, int32_t y, int32_t xb)
 {
-    if (!fTarget.pixels
+    if (!fTarget.pixels || !InBand(y)
         || !ClipRun(y, fClipRect.top, fClipRect.bottom, xa, xb, fClipRect.left, fClipRect.right))
         return;
     const int32_t count = (xb - xa) / 2 + 1;

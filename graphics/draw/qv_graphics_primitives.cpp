@@ -92,6 +92,11 @@ void QV_Graphics::FillRect(int32_t left, int32_t top, int32_t right, int32_t bot
         QV_Rect r { RoundHalfAway(a.x), RoundHalfAway(a.y), RoundHalfAway(b.x), RoundHalfAway(b.y) };
         if (!r.Intersect(fClipRect))
             return;
+        r.Normalize();
+        r.top = r.top > fBandTop ? r.top : fBandTop;
+        r.bottom = r.bottom < fBandBottom ? r.bottom : fBandBottom;
+        if (r.top > r.bottom)
+            return;
         QV_PixelBuffer view;
         if (SubRaster(r, view) == QV_RESULT_OK)
             FillRaster(view, fColor);

@@ -177,7 +177,8 @@ void QV_Graphics::SweepToSink()
         for (auto span = scanline.begin(); spans > 0; --spans, ++span) {
             int32_t x = span->x, count = span->len;
             const uint8_t* covers = span->covers;
-            if (ClipCoverRun(fTarget.width, fTarget.height, x, scanline.y(), count, covers))
+            if (InBand(scanline.y())
+                && ClipCoverRun(fTarget.width, fTarget.height, x, scanline.y(), count, covers))
                 fSmoothSink->Covers(x, scanline.y(), count, covers);
         }
     }
@@ -193,6 +194,8 @@ void QV_Graphics::RenderSmoothShape()
         return;
     }
     agg::renderer_base<QV_AggPixelFormat> base(*fAggPixelFormat);
+    base.clip_box(
+        0, fBandTop, fTarget.width - 1, fBandBottom < fTarget.height - 1 ? fBandBottom : fTarget.height - 1);
     agg::render_scanlines_aa_solid(
         *fAggRasterizer, *fAggScanline, base, agg::rgba8(fColor.r, fColor.g, fColor.b, fColor.a));
     fAggRasterizer->reset();
@@ -246,11 +249,13 @@ bool QV_Graphics::FillSmallSmoothPolygon(const QV_Vector2* points, int32_t count
     fCellGrid->Edges(corners, count);
     if (fSmoothSink) {
         fCellGrid->Sweep([this](int32_t x, int32_t y, int32_t n, const uint8_t* covers) {
-            if (ClipCoverRun(fTarget.width, fTarget.height, x, y, n, covers))
+            if (InBand(y) && ClipCoverRun(fTarget.width, fTarget.height, x, y, n, covers))
                 fSmoothSink->CoverRow(x, y, n, covers);
         });
     } else {
         agg::renderer_base<QV_AggPixelFormat> base(*fAggPixelFormat);
+        base.clip_box(
+        0, fBandTop, fTarget.width - 1, fBandBottom < fTarget.height - 1 ? fBandBottom : fTarget.height - 1);
         const agg::rgba8 color(fColor.r, fColor.g, fColor.b, fColor.a);
         const auto blend = [&base, &color](int32_t x, int32_t y, int32_t n, const uint8_t* covers) {
             base.blend_solid_hspan(x, y, n, color, covers);

@@ -41,6 +41,9 @@ public:
     // masking-preview fill mode and draws every shape; DrawShape draws one (the view's shape
     // picking uses it too), with highlight only for the second drawing of the first selected
     // shape.
+    // The fill mode the editor draws the shapes in under the view's quality flags: the masking
+    // preview's, else plain.
+    int32_t EditorFillMode() const;
     void DrawShapes(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t drawMode,
         RenderSettings* settings);
     void DrawShape(int32_t index, VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,

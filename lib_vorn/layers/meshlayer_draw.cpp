@@ -99,19 +99,25 @@ void MeshLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,
     graphics->SetSmoothing(savedSmoothing);
 }
 
+int32_t MeshLayer::EditorFillMode() const
+{
+    if ((fQualityFlags & ViewQualityFlags()) & kQualityMasking)
+        return MaskingFillFlags(PreviewMaskingMode(*this));
+    return QV_Graphics::kFillPlain;
+}
+
 void MeshLayer::DrawShapes(
     VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t drawMode, RenderSettings* settings)
 {
     if (!graphics)
         return;
-    if ((fQualityFlags & ViewQualityFlags()) & kQualityMasking) {
-        const int32_t masking = PreviewMaskingMode(*this);
-        if (masking == MM_CLEAR_ADD_MASK)
-            graphics->ClearMask();
-        fEditorFillMode = MaskingFillFlags(masking);
-    } else {
-        fEditorFillMode = QV_Graphics::kFillPlain;
-    }
+    const bool maskPreview = (fQualityFlags & ViewQualityFlags()) & kQualityMasking;
+    if (maskPreview && PreviewMaskingMode(*this) == MM_CLEAR_ADD_MASK)
+        graphics->ClearMask();
+    // Written only when it changes: canvas bands drawing the layer at once only read it.
+    const int32_t fillMode = EditorFillMode();
+    if (fEditorFillMode != fillMode)
+        fEditorFillMode = fillMode;
     // Without a mask the graphics keeps only the solid and checkerboard bits.
     graphics->SetFillMode(fEditorFillMode);
     for (int32_t i = 0; i < fMesh.fNumShapes; i++)

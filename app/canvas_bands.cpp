@@ -1,0 +1,184 @@
+#include "canvas_bands.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "grouplayer.h"
+#include "layer_kinds.h"
+#include "m_shape.h"
+#include "m_style.h"
+#include "meshlayer.h"
+#include "plat_machine.h"
+#include "shape_render_style.h"
+#include "vorndoc.h"
+
+namespace {
+
+// Below this many rows a band costs more in walking every shape again than it saves.
+constexpr int32_t kRowsPerBand = 16;
+
+// Whether one of the shape's styles draws with a brush (its tinted copy is written at every
+// draw) or with an effect (a preview reads the pixels around the shape).
+bool ShapeDrawsAlone(M_Shape* shape)
+{
+    M_Style* styles[3];
+    const int32_t count = ShapeEffectStyles(shape, styles);
+    for (int32_t i = 0; i < count; i++) {
+        if (styles[i]->fBrush)
+            return true;
+        for (const M_ShapeStyle* effect : styles[i]->fEffects) {
+            if (effect)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool LayerDrawsInBands(VornLayer* layer)
+{
+    if (!layer->fLayerScript.IsEmpty())
+        return false;
+    switch (layer->LayerType()) {
+    case LT_AUDIO:
+        return true;
+    case LT_VECTOR: {
+        M_Mesh& mesh = static_cast<MeshLayer*>(layer)->fMesh;
+        for (int32_t i = 0; i < mesh.fNumShapes; i++) {
+            if (ShapeDrawsAlone(mesh.fShapes[i]))
+                return false;
+        }
+        return true;
+    }
+    case LT_GROUP: {
+        auto* group = static_cast<GroupLayer*>(layer);
+        // A group's mask is read and written across the rows; without one the masking modes
+        // leave the pixels alone.
+        if (group->RenderGroupMask() != GROUP_MASK_NONE)
+            return false;
+        for (int32_t i = 0; i < group->CountLayers(); i++) {
+            if (!LayerDrawsInBands(group->Layer(i)))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void BringLayerToFrame(VornLayer* layer, VornDoc* doc)
+{
+    layer->UpdateToDocFrame(doc);
+    if (layer->LayerType() == LT_VECTOR) {
+        // Set here, the bands only read it.
+        auto* mesh = static_cast<MeshLayer*>(layer);
+        const int32_t fillMode = mesh->EditorFillMode();
+        if (mesh->fEditorFillMode != fillMode)
+            mesh->fEditorFillMode = fillMode;
+    }
+    if (layer->IsGroupType()) {
+        auto* group = static_cast<GroupLayer*>(layer);
+        for (int32_t i = 0; i < group->CountLayers(); i++)
+            BringLayerToFrame(group->Layer(i), doc);
+    }
+}
+
+} // namespace
+
+CanvasBands::~CanvasBands() = default;
+
+bool CanvasBands::DrawsInBands(VornDoc* doc)
+{
+    if (!doc)
+        return false;
+    for (int32_t i = 0; i < doc->CountLayers(); i++) {
+        VornLayer* layer = doc->Layer(i);
+        if (layer && !LayerDrawsInBands(layer))
+            return false;
+    }
+    return true;
+}
+
+void CanvasBands::BringToFrame(VornDoc* doc)
+{
+    for (int32_t i = 0; i < doc->CountLayers(); i++) {
+        if (VornLayer* layer = doc->Layer(i))
+            BringLayerToFrame(layer, doc);
+    }
+}
+
+int32_t CanvasBands::Threads(int32_t asked, int32_t rows)
+{
+    if (asked > 0)
+        return asked;
+    return std::clamp(std::min(PlatUsableProcessors(), rows / kRowsPerBand), 1, 64);
+}
+
+void CanvasBands::CopyDrawingState(const XGraphics& from, XGraphics& to)
+{
+    to.SetAntialiasing(from.fAntialias);
+    to.SetColorStruct(from.fColor);
+    to.SetPenWidth(from.fPenWidth);
+    to.SetSmoothing(from.fSmoothing);
+    to.SetBezierTolerance(from.fBezierTolerance);
+    to.SetFont(from.fFont);
+    to.SetFillMode(from.fFillMode);
+    to.fCurveSteps = from.fCurveSteps;
+    to.fLineNoise = from.fLineNoise;
+    to.fNoiseAmplitude = from.fNoiseAmplitude;
+    to.fNoiseWavelength = from.fNoiseWavelength;
+    to.fNoiseSeed = from.fNoiseSeed;
+    to.fOutlineFills = from.fOutlineFills;
+    to.fSmoothTexture = from.fSmoothTexture;
+}
+
+void CanvasBands::PrepareBand(XGraphics& g, const XGraphics& model, int32_t top, int32_t bottom)
+{
+    g.SetRaster(&model.fTarget);
+    g.fViewMode = model.fViewMode;
+    g.fPanX = model.fPanX;
+    g.fPanY = model.fPanY;
+    g.fZoom = model.fZoom;
+    g.fRotation = model.fRotation;
+    g.BeginDraw();
+    g.fMatrixDepth = model.fMatrixDepth;
+    std::copy(model.fMatrices, model.fMatrices + model.fMatrixDepth + 1, g.fMatrices);
+    g.fAxisAligned = model.fAxisAligned;
+    g.fTrackBounds = false;
+    CopyDrawingState(model, g);
+    g.SetBand(top, bottom);
+}
+
+void CanvasBands::Draw(XGraphics& model, int32_t threads, const std::function<void(XGraphics&)>& draw)
+{
+    const int32_t rows = model.fTarget.height;
+    threads = std::clamp(threads, 1, std::max(rows, 1));
+    while (int32_t(fBands.size()) < threads)
+        fBands.push_back(std::make_unique<XGraphics>());
+    for (int32_t i = 0; i < threads; i++) {
+        const int32_t top = int32_t(int64_t(rows) * i / threads);
+        const int32_t bottom = int32_t(int64_t(rows) * (i + 1) / threads) - 1;
+        PrepareBand(*fBands[size_t(i)], model, top, bottom);
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(threads - 1));
+    for (int32_t i = 1; i < threads; i++) {
+        XGraphics* band = fBands[size_t(i)].get();
+        try {
+            workers.emplace_back([band, &draw] { draw(*band); });
+        } catch (...) {
+            // No thread to be had: this thread draws the band once the others are done.
+            workers.emplace_back();
+        }
+    }
+    draw(*fBands[0]);
+    for (int32_t i = 1; i < threads; i++) {
+        std::thread& worker = workers[size_t(i - 1)];
+        if (worker.joinable())
+            worker.join();
+        else
+            draw(*fBands[size_t(i)]);
+    }
+    // What follows the layers starts from the state they leave, as on one thread.
+    CopyDrawingState(*fBands[0], model);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "xgraphics.h"
+
+class VornDoc;
+
+// Draws the layers of a canvas frame in horizontal bands of its image, each band on a thread of
+// its own through a graphics context of its own, all reading the one document. Every context
+// works out every shape for the whole image and writes only its band's rows (QV_Graphics::
+// SetBand), so the image comes out exactly as one context drawing it alone would leave it.
+//
+// The layers' drawing must then only read the document: a frame draws in bands when
+// DrawsInBands says so, after BringToFrame has done on the caller's thread what drawing a layer
+// would otherwise write (each layer's frame). A document whose drawing writes more (layer
+// scripts, bones, particles) or whose pixels depend on their neighbours' (group masks,
+// effects, brushes) draws on one thread.
+class CanvasBands {
+public:
+    CanvasBands() = default;
+    ~CanvasBands();
+    CanvasBands(const CanvasBands&) = delete;
+    CanvasBands& operator=(const CanvasBands&) = delete;
+
+    // Whether the document's layers, as they stand, may be drawn in bands.
+    static bool DrawsInBands(VornDoc* doc);
+    // Brings every layer to the document's frame, as drawing it would.
+    static void BringToFrame(VornDoc* doc);
+    // The threads a frame of that many rows is drawn on when `asked` is 0: the usable processors,
+    // at most one per 16 rows; else `asked`.
+    static int32_t Threads(int32_t asked, int32_t rows);
+
+    // Draws on `threads` bands of the model's target (the caller's thread draws the first):
+    // each band's context takes the model's target, view, matrix and drawing state, then `draw`
+    // runs with it on its thread; the model then takes the drawing state the bands end with. The layers that
+    // draw in bands need no scratch image: only the effects' previews, which draw alone, use one.
+    void Draw(XGraphics& model, int32_t threads, const std::function<void(XGraphics&)>& draw);
+
+private:
+    // Colour, pen, smoothing, fill mode, noise and the rest a layer's drawing sets and leaves.
+    static void CopyDrawingState(const XGraphics& from, XGraphics& to);
+    // The band's context made ready for drawing rows top to bottom like the model.
+    static void PrepareBand(XGraphics& band, const XGraphics& model, int32_t top, int32_t bottom);
+
+    std::vector<std::unique_ptr<XGraphics>> fBands;
+};

@@ -1,0 +1,48 @@
+# What the benchmarks that drive the program under Xvfb share; sourced, not run:
+#   . "$(dirname "$0")/editor_session.sh"
+#   blobs_document BUILD_DIR SHAPES DOC   writes a document of that many blobs (blob_scene.h,
+#                                         through bench_open_document: 24 frames at 24 fps)
+#   start_editor BUILD_DIR DOC DISPLAY    starts an Xvfb of its own on DISPLAY and celvane on the
+#                                         document in a fresh home, waits for its window and
+#                                         focuses it; sets app, server, window, input (the file
+#                                         CELVANE_INPUT_ECHO fills) and frames (CELVANE_FRAME_ECHO)
+#   tap KEY                               sends a key once the one before it was taken
+#   now, ticks PID                        the time, and a process's processor ticks
+# The caller makes the folder `work` (mktemp -d) and removes it, with app and server, on exit.
+
+blobs_document() {
+    CELVANE_OPEN_BLOBS_DOC="$3" CELVANE_OPEN_BLOBS_COUNT="$2" \
+        "$1/bench/bench_open_document" --benchmark_filter=Blobs >/dev/null 2>&1
+}
+
+start_editor() {
+    display=$3
+    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    server=$!
+    until DISPLAY=$display xdpyinfo >/dev/null 2>&1; do sleep 0.1; done
+    mkdir -p "$work/home" "$work/config/Drelmor/Celvane Pomra"
+    printf '"VornVersion" "20090526"\n"WelcomeScreen" "FALSE"\n"LibraryWnd_Open" "FALSE"\n' \
+        >"$work/config/Drelmor/Celvane Pomra/Celvane Pomra6.0.user.settings"
+    input=$work/input.log
+    frames=$work/frames.log
+    : >"$input"
+    : >"$frames"
+    DISPLAY=$display HOME=$work/home XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy \
+        CELVANE_INPUT_ECHO=$input CELVANE_FRAME_ECHO=$frames "$1/app/celvane" "$2" >"$work/out.txt" 2>&1 &
+    app=$!
+    title="$(basename "$2") - Celvane"
+    until DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do sleep 0.1; done
+    window=$(DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" | head -1)
+    DISPLAY=$display xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+keyups() { grep -c '^keyup$' "$input" || true; }
+tap() {
+    before=$(keyups)
+    DISPLAY=$display xdotool key "$1"
+    until [ "$(keyups)" -gt "$before" ]; do sleep 0.05; done
+}
+
+now() { date +%s.%N; }
+# Processor time in clock ticks (user and system of all threads).
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

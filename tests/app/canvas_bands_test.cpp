@@ -1,0 +1,218 @@
+// The canvas drawn in bands on several threads leaves exactly the pixels it leaves drawn on one,
+// and documents whose drawing writes to them or reads neighbouring pixels stay on one thread.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../lib_vorn/mesh_test_support.h"
+#include "../lib_vorn/own_style_support.h"
+#include "app_prefs.h"
+#include "bonelayer.h"
+#include "canvas_bands.h"
+#include "canvas_view.h"
+#include "grouplayer.h"
+#include "imagelayer.h"
+#include "m_bone.h"
+#include "m_skeleton.h"
+#include "meshlayer.h"
+#include "notelayer.h"
+#include "particlelayer.h"
+#include "switchlayer.h"
+#include "vorndoc.h"
+
+namespace {
+
+constexpr int32_t kSmoothLinesAndTransparency = 0x100 | 0x80;
+
+float Unit(uint32_t& state)
+{
+    state = state * 1664525u + 1013904223u;
+    return float(state >> 8) / float(1u << 24);
+}
+
+// A closed blob of six points, translucent fill and outline, some of them off the canvas.
+void AddBlob(M_Mesh& mesh, uint32_t& seed, bool selected)
+{
+    const float x = -2.4f + 4.8f * Unit(seed), y = -1.2f + 2.4f * Unit(seed),
+                size = 0.05f + 0.4f * Unit(seed);
+    std::vector<QV_Vector2> points;
+    for (int32_t i = 0; i < 6; i++) {
+        const float angle = float(i) * 1.0471976f, r = size * (0.6f + 0.8f * Unit(seed));
+        points.push_back(QV_Vector2 { x + r * std::cos(angle), y + r * std::sin(angle) });
+    }
+    const int32_t curve = AddCurve(mesh, points, true);
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    for (int32_t s = 0; s < 6; s++)
+        edges.emplace_back(curve, s);
+    M_Shape* shape = mesh.GetShape(AddShape(mesh, edges, true, true));
+    const auto channel = [&seed] { return uint8_t(255 * Unit(seed)); };
+    DefineOwnStyle(shape->fMyStyle,
+        rgb_color { channel(), channel(), channel(), uint8_t(40 + channel() / 2) },
+        rgb_color { channel(), channel(), channel(), uint8_t(80 + channel() / 2) },
+        0.002f + 0.03f * Unit(seed));
+    shape->fSelected = selected;
+}
+
+MeshLayer* AddBlobLayer(GroupLayer* group, VornDoc& doc, int32_t shapes, uint32_t seed, bool selected = false)
+{
+    auto* layer = new MeshLayer;
+    for (int32_t i = 0; i < shapes; i++)
+        AddBlob(layer->fMesh, seed, selected && i % 3 == 0);
+    if (group)
+        group->AddLayer(layer);
+    else
+        doc.AddLayer(layer);
+    return layer;
+}
+
+// Vector layers in and out of a group, translucent, noisy, with their construction lines shown,
+// the current one with selected shapes between them. Answers the current layer.
+MeshLayer* BuildBlobs(VornDoc& doc)
+{
+    doc.SetShape(400, 200);
+    auto* group = new GroupLayer;
+    doc.AddLayer(group);
+    AddBlobLayer(group, doc, 30, 11);
+    MeshLayer* noisy = AddBlobLayer(group, doc, 20, 22);
+    noisy->fNoisyLines = noisy->fNoisyShapes = true;
+    noisy->fNoiseAmp = 0.02f;
+    // Without a group mask the masking modes leave the pixels alone.
+    noisy->SetMaskingMode(MM_ADD_MASK);
+    MeshLayer* current = AddBlobLayer(nullptr, doc, 40, 33, true);
+    MeshLayer* above = AddBlobLayer(nullptr, doc, 30, 44);
+    above->fQualityFlags |= QUALITY_EDIT_OVERLAYS;
+    above->fAlpha.SetValue(0, 0.5f);
+    doc.SetSelLayer(current);
+    doc.DepthSort();
+    return current;
+}
+
+// The canvas's pixels drawn on that many threads (its quality flags widened by `quality`),
+// zoomed in, turned and moved.
+std::vector<uint8_t> Drawn(VornDoc& doc, int32_t threads, int32_t quality = 0)
+{
+    CanvasView view(&doc, 0, false, 0, 0, 239, 130);
+    view.Draw();
+    view.fQualityFlags |= quality;
+    view.fGraphics.fZoom = 1.3f;
+    view.fGraphics.fRotation = 0.3f;
+    view.fGraphics.fPanX = 0.2f;
+    view.fGraphics.fPanY = -0.1f;
+    view.fDrawThreads = threads;
+    view.DrawMe();
+    const QV_PixelBuffer& image = view.fOffscreen.buffer;
+    std::vector<uint8_t> pixels;
+    for (int32_t y = 0; y < image.height; y++) {
+        const uint8_t* row = image.pixels + ptrdiff_t(y) * image.rowBytes;
+        pixels.insert(pixels.end(), row, row + image.width * 4);
+    }
+    return pixels;
+}
+
+class CanvasBandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetPreferences();
+        gPrefs.markZero = false;
+        for (int32_t& frame : OnionSkinFrames)
+            frame = kOnionSkinOff;
+    }
+    void TearDown() override { ResetPreferences(); }
+};
+
+// Drawn on one thread and on several, with the editor's quality flags and with smooth lines and
+// transparency besides.
+void ExpectSameOnEveryThreadCount(VornDoc& doc)
+{
+    for (int32_t quality : { 0, kSmoothLinesAndTransparency }) {
+        SCOPED_TRACE(quality);
+        const std::vector<uint8_t> alone = Drawn(doc, 1, quality);
+        for (int32_t threads : { 2, 7, 13 }) {
+            SCOPED_TRACE(threads);
+            EXPECT_TRUE(Drawn(doc, threads, quality) == alone);
+        }
+    }
+}
+
+TEST_F(CanvasBandsTest, VectorLayersDrawInBandsAsOnOneThread)
+{
+    VornDoc doc;
+    BuildBlobs(doc);
+    ASSERT_TRUE(CanvasBands::DrawsInBands(&doc));
+    ExpectSameOnEveryThreadCount(doc);
+    // At another frame, where the layers are brought to it on the caller's thread first.
+    doc.SetCurFrame(5);
+    ExpectSameOnEveryThreadCount(doc);
+    // A canvas taller than one band per processor takes the processors.
+    EXPECT_EQ(CanvasBands::Threads(3, 1000), 3);
+    EXPECT_GE(CanvasBands::Threads(0, 1000), 1);
+    EXPECT_EQ(CanvasBands::Threads(0, 20), 1);
+}
+
+// Whatever writes to the document while drawing (scripts, bones, particles, switches) or reads
+// the pixels around a shape (group masks, effect previews) keeps the frame on one thread, as do the
+// layer kinds whose drawing was not made band-aware (images, notes): the pixels stay the same.
+TEST_F(CanvasBandsTest, WhatMustDrawAloneKeepsOneThread)
+{
+    const std::vector<std::pair<const char*, std::function<void(VornDoc&, MeshLayer*)>>> cases = {
+        { "layer script", [](VornDoc&, MeshLayer* layer) { layer->fLayerScript = "moves.lua"; } },
+        { "group mask",
+            [](VornDoc& doc, MeshLayer*) {
+                static_cast<GroupLayer*>(doc.Layer(0))->fGroupMask = GROUP_MASK_SHOW_ALL;
+            } },
+        { "bones",
+            [](VornDoc& doc, MeshLayer*) {
+                auto* bones = new BoneLayer;
+                M_Bone* bone = bones->Skeleton()->AddBone(0);
+                bone->fParent = -1;
+                bone->fLength = 0.6f;
+                bone->fAnimPos.SetValue(0, QV_Vector2 { -0.3f, 0.2f });
+                bone->fPos = QV_Vector2 { -0.3f, 0.2f };
+                uint32_t seed = 55;
+                auto* bound = new MeshLayer;
+                for (int32_t i = 0; i < 10; i++)
+                    AddBlob(bound->fMesh, seed, false);
+                bones->AddLayer(bound);
+                doc.AddLayer(bones);
+            } },
+        { "particles",
+            [](VornDoc& doc, MeshLayer*) {
+                auto* sparks = new ParticleLayer;
+                AddBlobLayer(sparks, doc, 2, 66);
+                sparks->SetNumParticles(12, 10);
+                sparks->SetRandomSeed(99);
+                doc.AddLayer(sparks);
+            } },
+        { "switch",
+            [](VornDoc& doc, MeshLayer*) {
+                auto* mouths = new SwitchLayer;
+                AddBlobLayer(mouths, doc, 5, 77);
+                doc.AddLayer(mouths);
+            } },
+        { "image",
+            [](VornDoc& doc, MeshLayer*) {
+                auto* picture = new ImageLayer;
+                picture->SetSourceImage(CELVANE_TEST_DATA "/golden/qv_graphics_scene.png");
+                doc.AddLayer(picture);
+            } },
+        { "note", [](VornDoc& doc, MeshLayer*) { doc.AddLayer(new NoteLayer); } },
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        VornDoc doc;
+        MeshLayer* current = BuildBlobs(doc);
+        change(doc, current);
+        doc.DepthSort();
+        EXPECT_FALSE(CanvasBands::DrawsInBands(&doc));
+        const std::vector<uint8_t> alone = Drawn(doc, 1);
+        EXPECT_TRUE(Drawn(doc, 7) == alone);
+    }
+}
+
+} // namespace
