@@ -3,7 +3,7 @@
 # a redo of that drag take, on a document of many shapes:
 #   bench/drag_lag.sh BUILD_DIR SHAPES [TRIES]
 # writes a document of that many blobs (blob_scene.h, through bench_open_document), opens it in
-# celvane under an Xvfb of its own, selects every point and picks Translate Points. Each try then
+# celvane under an Xvfb of its own (editor_session.sh), selects every point and picks Translate Points. Each try then
 # presses in the middle of the window and
 #   - moves once and releases: "one motion step" runs from the taking of the move to the taking
 #     of the release (the program takes it only once the move was handled and drawn);
@@ -14,6 +14,7 @@
 # The program echoes every input it takes (CELVANE_INPUT_ECHO). It prints the median of TRIES
 # (default 3) of each figure, and the program's resident memory growth per drag.
 set -eu
+. "$(dirname "$0")/editor_session.sh"
 build=$(cd "$1" && pwd)
 shapes=$2
 tries=${3:-3}
@@ -22,30 +23,13 @@ app=
 server=
 trap 'kill $app $server 2>/dev/null || true; rm -rf "$work"' EXIT
 doc="$work/blobs$shapes.vorn"
-CELVANE_OPEN_BLOBS_DOC="$doc" CELVANE_OPEN_BLOBS_COUNT="$shapes" \
-    "$build/bench/bench_open_document" --benchmark_filter=Blobs >/dev/null 2>&1
-display=:$((290 + $$ % 100))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-server=$!
-until DISPLAY=$display xdpyinfo >/dev/null 2>&1; do sleep 0.1; done
-mkdir -p "$work/home" "$work/config/Drelmor/Celvane Pomra"
-printf '"VornVersion" "20090526"\n"WelcomeScreen" "FALSE"\n"LibraryWnd_Open" "FALSE"\n' \
-    >"$work/config/Drelmor/Celvane Pomra/Celvane Pomra6.0.user.settings"
-input=$work/input.log
-: >"$input"
-DISPLAY=$display HOME=$work/home XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy \
-    CELVANE_INPUT_ECHO=$input "$build/app/celvane" "$doc" >"$work/out.txt" 2>&1 &
-app=$!
-title="blobs$shapes.vorn - Celvane"
-until DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do sleep 0.1; done
-window=$(DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" | head -1)
-DISPLAY=$display xdotool windowfocus --sync "$window" 2>/dev/null || true
+blobs_document "$build" "$shapes" "$doc"
+start_editor "$build" "$doc" ":$((290 + $$ % 100))"
 eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
 cx=$((X + WIDTH / 2))
 cy=$((Y + HEIGHT / 2))
 
 x() { DISPLAY=$display xdotool "$@"; }
-now() { date +%s.%N; }
 count() { grep -c "^$1\$" "$input" || true; }
 # Waits until more than N lines of the kind were taken; prints the time it saw them.
 taken() {
@@ -57,11 +41,6 @@ settle() {
     before=$(count move)
     x mousemove $cx $((cy + 1)) mousemove $cx $cy
     taken move $((before + 1)) >/dev/null
-}
-tap() {
-    before=$(count keyup)
-    x key "$1"
-    taken keyup "$before" >/dev/null
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 rss() { awk '/^VmRSS/ { print $2 }' "/proc/$app/status"; }
