@@ -1,5 +1,8 @@
 // Where the keyboard goes under a window manager: a dialog that opens has it in its field without
-// a click, and Window > Lua Console brings a covered console back to the front with it.
+// a click, Window > Lua Console brings a covered console back to the front with it, and a dialog
+// closed with Return hands it back to the main window.
+#include <csignal>
+
 #include "desktop_scenario.h"
 
 namespace {
@@ -14,6 +17,8 @@ constexpr int kFileMenu = 0;
 constexpr int kBatchExportItem = 15;
 constexpr int kWindowMenu = 7;
 constexpr int kLuaConsoleItem = 6;
+constexpr int kEditMenu = 1;
+constexpr int kPreferencesItem = 13;
 // The New Layer menu's Note item (its separator counts).
 constexpr int kNoteItem = 8;
 
@@ -102,6 +107,29 @@ TEST_F(KeyboardFocusScenarios, WindowLuaConsoleBringsAnOpenConsoleToTheFront)
     KeysTo(kBatch, "Escape");
     EXPECT_TRUE(WaitForNoTitle(kBatch));
     KeysTo(kUntitled, "ctrl+q");
+    EXPECT_EQ(WaitForExit(), 0) << Output();
+}
+
+// Preferences closed with Return gives the keyboard back to the main window: Ctrl+O typed next,
+// with no click, opens the chooser, and what is typed then goes into its field, not to the canvas.
+TEST_F(KeyboardFocusScenarios, CtrlOAfterPreferencesClosedWithReturnOpensTheChooser)
+{
+    Start();
+    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+    Canvas();
+    ChooseFromMenu(kEditMenu, kPreferencesItem);
+    ASSERT_TRUE(WaitForTitle("Preferences")) << Output();
+    EXPECT_TRUE(WaitUntil([&] { return ActiveWindowName() == "Preferences"; })) << ActiveWindowName();
+    KeyToActive("Return");
+    ASSERT_TRUE(WaitForNoTitle("Preferences")) << Output();
+    EXPECT_TRUE(WaitUntil([&] { return ActiveWindowName() == kUntitled; })) << ActiveWindowName();
+    KeyToActive("ctrl+o");
+    ASSERT_TRUE(WaitForTitle("Open")) << Output();
+    EXPECT_TRUE(WaitUntil([&] { return ActiveWindowName() == "Open"; })) << ActiveWindowName();
+    KeyToActive("Escape");
+    ASSERT_TRUE(WaitForNoTitle("Open")) << Output();
+    // Open closed the document before its chooser: the program is ended as the desktop would.
+    kill(fPid, SIGTERM);
     EXPECT_EQ(WaitForExit(), 0) << Output();
 }
 
