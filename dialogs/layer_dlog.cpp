@@ -229,8 +229,9 @@ QV_LayoutView* LayerDlog::BuildGeneralPage()
     fFaceCamera = Check(row, "/Dialogs/LayerSettings/GeneralTab/RotateToFaceCamera=Rotate to face camera");
     fHsvImage = Check(row, "/Dialogs/LayerSettings/GeneralTab/UseHSVModifierImage=Use HSV modifier image", LD_HSV_IMAGE);
     fScript = Check(row, "/Dialogs/LayerSettings/GeneralTab/UseEmbeddedScriptFile=Embedded script file", LD_SCRIPT);
-    // Which file the ticked box runs; a fixed width, so that a long name leaves the page as it is.
-    fScriptFile = new QV_DynamicText("", 180, QV_DynamicText::kAlignLeft);
+    // Which file the ticked box runs; a fixed width no wider than the boxes of its column, so that
+    // the page and the dialog keep their size whatever the name.
+    fScriptFile = new QV_DynamicText("", 150, QV_DynamicText::kAlignLeft);
     row->AddChild(fScriptFile, ALIGN_LEFT);
     row->Pop();
     row->PushV(ALIGN_TOP, 4);
