@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "qv_color.h"
+#include "view_quality.h"
 
 // The application's preferences as the model sees them: read by their settings key each time
 // they are needed, so a change in the preferences dialog takes effect on the next use. The
@@ -28,9 +29,8 @@ float ModelPrefFloat(const char* key, float fallback);
 bool ModelPrefBool(const char* key, bool fallback);
 rgb_color ModelPrefColor(const char* key, rgb_color fallback);
 
-// "QualityFlags" as the application holds it after reading: the stored default 1646 with the
-// bits 0x101 cleared and 0x21E set.
-constexpr int32_t kDefaultViewQualityFlags = 1662;
+// "QualityFlags" as the application holds it after reading the stored default.
+constexpr int32_t kDefaultViewQualityFlags = (kStoredQualityFlags & ~kQualityClearedOnRead) | kQualitySetOnRead;
 // The view quality flags of the editor (bit 2 editing overlays, 4 fills, 8 outlines, ...), or
 // those of a ScopedViewQualityFlags alive on the calling thread.
 int32_t ViewQualityFlags();

@@ -87,7 +87,7 @@ int32_t GatherSources(QV_ArrayList& layers, Source* sources)
     for (int32_t i = 0; i < layers.fCount && count < kMaxSources; i++) {
         // Audio layers and the movie layers that carry a sound track: both are audio layers.
         VornLayer* layer = static_cast<VornLayer*>(layers.fItems[i]);
-        if (!layer->fVisible || layer->IsEditOnly())
+        if (!layer->fVisible || LeftOutOfOutput(layer))
             continue;
         if (layer->LayerType() == LT_IMAGE)
             OpenMovie(static_cast<ImageLayer*>(layer));

@@ -54,7 +54,7 @@ void AudioLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_
     RenderSettings*)
 {
     UpdateToDocFrame(doc);
-    if (drawMode == DRAW_ONION || drawMode == DRAW_ONION_CURRENT)
+    if (IsOnionPass(drawMode))
         return;
     RunLayerScript();
     if (drawMode == DRAW_SWF) {

@@ -118,8 +118,11 @@ public:
     BoneParent* fBoneParent;
 
 protected:
-    // Whether a sub-layer is drawn in a pass of this mode (isCurrent: it is the current layer).
-    static bool SubLayerDrawn(VornLayer* layer, int32_t mode, bool isCurrent);
+    // A sub-layer's step of a pass other than the edit pass: drawn when the pass shows it (its
+    // visibility on or it is the current layer), and the mode turned to DRAW_CURRENT for it when
+    // it is the current layer and to DRAW_ABOVE after it, unless the pass keeps its mode.
+    static void DrawSubLayer(VornLayer* layer, VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,
+        int32_t& drawMode, VornLayer* currentLayer, RenderSettings* settings);
     // What group kinds add to the group's editor drawing (grouplayer_draw.cpp): after the layer
     // script ran; the edit pass of the layer itself as the current layer (the origin marker);
     // and after the edit pass of a sub-layer that is the current layer.

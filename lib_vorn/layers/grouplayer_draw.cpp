@@ -9,25 +9,17 @@
 #include "view_quality.h"
 #include "xgraphics.h"
 
-namespace {
-
-// Output passes and onion skins keep their mode through the current layer.
-bool KeepsModeThroughCurrent(int32_t mode)
+void GroupLayer::DrawSubLayer(VornLayer* layer, VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,
+    int32_t& drawMode, VornLayer* currentLayer, RenderSettings* settings)
 {
-    return mode == DRAW_QUICK_PREVIEW || mode == DRAW_SWF || mode == DRAW_ONION || mode == DRAW_ONION_CURRENT;
-}
-
-} // namespace
-
-bool GroupLayer::SubLayerDrawn(VornLayer* layer, int32_t mode, bool isCurrent)
-{
-    if (!layer->fVisible)
-        return false;
-    if (layer->IsRenderOnly() && mode != DRAW_SWF && mode != DRAW_QUICK_PREVIEW && !isCurrent)
-        return false;
-    if (layer->IsEditOnly() && (mode == DRAW_QUICK_PREVIEW || mode == DRAW_SWF))
-        return false;
-    return layer->fVisibility.value || isCurrent;
+    const bool isCurrent = layer == currentLayer;
+    // A current group-like layer keeps the mode: none of its sub-layers is the current layer.
+    if (isCurrent && !KeepsModeThroughCurrent(drawMode) && !layer->IsGroupType())
+        drawMode = DRAW_CURRENT;
+    if (ShownInPass(layer, drawMode, isCurrent) && (layer->fVisibility.value || isCurrent))
+        layer->Draw(doc, graphics, scratch, drawMode, currentLayer, settings);
+    if (isCurrent && !KeepsModeThroughCurrent(drawMode))
+        drawMode = DRAW_ABOVE;
 }
 
 void GroupLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode,
@@ -64,13 +56,7 @@ void GroupLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch
             bottom->SetMaskingMode(MM_ADD_MASK);
         for (int32_t i = 0; i < fDepthLayers.fCount; i++) {
             VornLayer* layer = static_cast<VornLayer*>(fDepthLayers.fItems[i]);
-            const bool isCurrent = layer == currentLayer;
-            if (isCurrent && !KeepsModeThroughCurrent(drawMode) && !layer->IsGroupType())
-                drawMode = DRAW_CURRENT;
-            if (SubLayerDrawn(layer, drawMode, isCurrent))
-                layer->Draw(doc, graphics, scratch, drawMode, currentLayer, settings);
-            if (isCurrent && !KeepsModeThroughCurrent(drawMode))
-                drawMode = DRAW_ABOVE;
+            DrawSubLayer(layer, doc, graphics, scratch, drawMode, currentLayer, settings);
         }
         if (bottomDefinesMask)
             bottom->SetMaskingMode(MM_MASKED);

@@ -91,7 +91,7 @@ void GroupLayer::RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* t
     VornLayer* layer = static_cast<VornLayer*>(fDepthLayers.fItems[item]);
     // A render-only sub-layer is not moved along by the group's frame changes.
     layer->UpdateToDocFrame(doc);
-    if (!layer->fVisible || !layer->fVisibility.value || layer->fEditOnly)
+    if (!RenderedNow(layer))
         return;
 
     // Hiding everything, the bottom masked layer defines the visible area.

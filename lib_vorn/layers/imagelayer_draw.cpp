@@ -21,10 +21,8 @@
 
 namespace {
 
-constexpr int32_t kQualitySmoothing = kQualitySmoothLines;
-constexpr int32_t kQualityMaskPreview = kQualityMasking;
+// Either bit shows the picture: smooth sampling asks for it as well.
 constexpr int32_t kQualityTextures = kQualityPictures | kQualitySmoothTextures;
-constexpr int32_t kQualitySmoothTexture = kQualitySmoothTextures;
 
 // One corner of the picture rectangle at texture position (u, v).
 struct Corner {
@@ -123,11 +121,11 @@ void ImageLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_
     const int32_t quality = fQualityFlags & ViewQualityFlags();
     const float w = fShapeWidth, h = fShapeHeight;
 
-    if (drawMode == DRAW_EDIT || drawMode == DRAW_ONION || drawMode == DRAW_ONION_CURRENT) {
+    if (drawMode == DRAW_EDIT || IsOnionPass(drawMode)) {
         if (!ShowsEditOverlays())
             return;
         const bool smoothing = graphics->fSmoothing;
-        graphics->SetSmoothing((quality & kQualitySmoothing) != 0);
+        graphics->SetSmoothing((quality & kQualitySmoothLines) != 0);
         graphics->SetColorStruct(EditorColObj());
         graphics->DrawLine(-w / 2, -h / 2, w / 2, -h / 2);
         graphics->DrawLine(w / 2, -h / 2, w / 2, h / 2);
@@ -144,7 +142,7 @@ void ImageLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_
     }
 
     int32_t fillMode = QV_Graphics::kFillPlain;
-    if (quality & kQualityMaskPreview) {
+    if (quality & kQualityMasking) {
         const GroupLayer* parent = Parent();
         const int32_t masking
             = parent && parent->fGroupMask == GROUP_MASK_NONE ? parent->MaskingMode() : MaskingMode();
@@ -157,7 +155,7 @@ void ImageLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_
         const bool grid = bones || (doc && doc->fAllow3D && TiltedInDepth(*graphics, w, h));
         QV_Matrix inverse = layerMatrix;
         inverse.Invert();
-        const uint8_t kind = (quality & kQualitySmoothTexture) ? kRasterTextureFiltered : kRasterTextureSkip;
+        const uint8_t kind = (quality & kQualitySmoothTextures) ? kRasterTextureFiltered : kRasterTextureSkip;
         // At 100 % on whole pixels each texel has its pixel: the polygon walk would sample between them.
         TexelPlacement exact;
         const bool texelForPixel = !bones

@@ -22,16 +22,17 @@ template <class Kind> VornLayer* Make()
 
 // By type code: row i has code i.
 constexpr LayerKind kLayerKinds[] = {
-    { LT_UNKNOWN, nullptr, nullptr, false, false, Make<MeshLayer> },
-    { LT_VECTOR, "### mesh layer values", "mesh_type", false, true, Make<MeshLayer> },
-    { LT_IMAGE, "### image layer values", "image_type", false, true, Make<ImageLayer> },
-    { LT_GROUP, "### group layer values", "group_type", true, false, Make<GroupLayer> },
-    { LT_BONE, "### bone layer values", "bone_type", true, false, Make<BoneLayer> },
-    { LT_SWITCH, "### switch layer values", "switch_type", true, false, Make<SwitchLayer> },
-    { LT_PARTICLE, "### particle layer values", "particle_type", true, false, Make<ParticleLayer> },
-    { LT_NOTE, "### note layer values", "note_type", false, false, Make<NoteLayer> },
-    { LT_3D, "### mesh3d layer values", "mesh3d_type", false, true, Make<Mesh3DLayer> },
-    { LT_AUDIO, "### audio layer values", "audio_type", false, false, Make<AudioLayer> },
+    { LT_UNKNOWN, nullptr, nullptr, false, false, true, Make<MeshLayer> },
+    { LT_VECTOR, "### mesh layer values", "mesh_type", false, true, true, Make<MeshLayer> },
+    { LT_IMAGE, "### image layer values", "image_type", false, true, true, Make<ImageLayer> },
+    { LT_GROUP, "### group layer values", "group_type", true, false, true, Make<GroupLayer> },
+    { LT_BONE, "### bone layer values", "bone_type", true, false, true, Make<BoneLayer> },
+    { LT_SWITCH, "### switch layer values", "switch_type", true, false, true, Make<SwitchLayer> },
+    { LT_PARTICLE, "### particle layer values", "particle_type", true, false, true, Make<ParticleLayer> },
+    // A new note is edit-only, but renders once its "Don't render" is cleared.
+    { LT_NOTE, "### note layer values", "note_type", false, false, true, Make<NoteLayer> },
+    { LT_3D, "### mesh3d layer values", "mesh3d_type", false, true, true, Make<Mesh3DLayer> },
+    { LT_AUDIO, "### audio layer values", "audio_type", false, false, true, Make<AudioLayer> },
 };
 
 constexpr bool InCodeOrder()

@@ -19,8 +19,8 @@ constexpr int32_t LT_AUDIO = 9;
 
 // What the program knows of one layer kind beside its class. The rows stand in layer_kinds.cpp,
 // one per type code from 0 up, and everything that asks "which kind is this code" asks them:
-// the factory, the record writer, the layers panel and timeline icons, the group test, picking
-// and the depth of field.
+// the factory, the record writer, the layers panel and timeline icons, the group test, picking,
+// the depth of field and the passes that leave a layer out of the output.
 struct LayerKind {
     int32_t code;
     // The comment line of the kind's record, before its own values.
@@ -31,6 +31,9 @@ struct LayerKind {
     bool groupLike;
     // Blurred by the document's depth of field by its distance from the camera.
     bool depthOfField;
+    // Shown by renders, SWF movies and quick previews; false for a kind only the editor shows
+    // (a guide), whatever the layer's own "Don't render" says.
+    bool rendered;
     // A new layer of the kind; null when memory runs out.
     VornLayer* (*make)();
 };

@@ -376,7 +376,7 @@ void Mesh3DLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32
     PushedTransform pushed(graphics, layer);
     const int32_t quality = ViewQualityFlags() & fQualityFlags;
 
-    if (drawMode == DRAW_EDIT || drawMode == DRAW_ONION || drawMode == DRAW_ONION_CURRENT) {
+    if (drawMode == DRAW_EDIT || IsOnionPass(drawMode)) {
         if (drawMode != DRAW_EDIT)
             return;
         if (quality & kQualityOverlays) {

@@ -73,7 +73,7 @@ void MeshLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,
         break;
     }
 
-    if (mode != DRAW_CURRENT && mode != DRAW_QUICK_PREVIEW && mode != DRAW_SWF) {
+    if (mode != DRAW_CURRENT && !IsOutputPass(mode)) {
         const int32_t quality = fQualityFlags & ViewQualityFlags();
         const bool overlays = ShowsEditOverlays();
         if (overlays || mode == DRAW_ONION) {

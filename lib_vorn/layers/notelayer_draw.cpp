@@ -74,7 +74,7 @@ void NoteLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_t
     VornLayer* currentLayer, RenderSettings*)
 {
     UpdateToDocFrame(doc);
-    if (drawMode == DRAW_ONION || drawMode == DRAW_ONION_CURRENT || !graphics)
+    if (IsOnionPass(drawMode) || !graphics)
         return;
     RunLayerScript();
     PushedTransform layerTransform(graphics);

@@ -17,30 +17,6 @@
 #include "vorndoc.h"
 #include "xgraphics.h"
 
-namespace {
-
-bool KeepsModeThroughCurrent(int32_t mode)
-{
-    return mode == DRAW_QUICK_PREVIEW || mode == DRAW_ONION || mode == DRAW_ONION_CURRENT;
-}
-
-bool FinalPass(int32_t mode)
-{
-    return mode == DRAW_SWF || mode == DRAW_QUICK_PREVIEW;
-}
-
-// Whether a template or edited sub-layer may be drawn at all in this pass.
-bool LayerShown(VornLayer* layer, int32_t mode, bool isCurrent)
-{
-    if (!layer->fVisible)
-        return false;
-    if (layer->IsRenderOnly() && !FinalPass(mode) && !isCurrent)
-        return false;
-    return !(layer->IsEditOnly() && FinalPass(mode));
-}
-
-} // namespace
-
 QV_Matrix ParticleLayer::Placement(const ParticleState& p) const
 {
     const float angle = fOrient ? std::atan2(-p.fVelocity.x, p.fVelocity.y) : 0.0f;
@@ -80,7 +56,7 @@ bool ParticleLayer::ParticleDrawn(const ParticleState& p, bool atFrameZero, bool
 {
     if (!p.fTemplate || (!p.fActive && !atFrameZero) || (previewOnly && !p.fPreview))
         return false;
-    return LayerShown(p.fTemplate, mode, p.fTemplate == currentLayer)
+    return ShownInPass(p.fTemplate, mode, p.fTemplate == currentLayer)
         && p.fTemplate->fVisibility.GetValue(p.fTemplateFrame);
 }
 
@@ -126,15 +102,9 @@ void ParticleLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scra
         DrawEditPass(doc, graphics, scratch, drawMode, currentLayer, settings, false);
     } else if (VornLayer* edited = EditedSubLayer(currentLayer)) {
         // A template being edited shows alone and unplaced.
-        const bool isCurrent = edited == currentLayer;
         edited->SetCurFrame(DocumentFrame());
         edited->fParticleMatrix.Identity();
-        if (isCurrent && !KeepsModeThroughCurrent(drawMode) && !edited->IsGroupType())
-            drawMode = DRAW_CURRENT;
-        if (LayerShown(edited, drawMode, isCurrent) && (edited->fVisibility.value || isCurrent))
-            edited->Draw(doc, graphics, scratch, drawMode, currentLayer, settings);
-        if (isCurrent && !KeepsModeThroughCurrent(drawMode))
-            drawMode = DRAW_ABOVE;
+        DrawSubLayer(edited, doc, graphics, scratch, drawMode, currentLayer, settings);
     } else if (!ParticleWork::Nested() || ParticleWork::Take(fNumParticles + ParticleWork::LevelCost(this))) {
         PushFreeFloating(graphics, doc);
         // Drawing swings each particle's own template dynamics: a later seeding must start anew.
@@ -235,7 +205,7 @@ void ParticleLayer::RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer
         if (!p.fTemplate || !p.fActive || (settings->fReducedParticles && !p.fPreview))
             continue;
         VornLayer* layer = p.fTemplate;
-        if (!layer->fVisible || layer->fEditOnly || !layer->fVisibility.GetValue(p.fTemplateFrame))
+        if (!layer->fVisible || LeftOutOfOutput(layer) || !layer->fVisibility.GetValue(p.fTemplateFrame))
             continue;
         if (!ParticleWork::Take(ParticleWork::kDrawCost))
             break;

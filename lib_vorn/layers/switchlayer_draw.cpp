@@ -12,16 +12,6 @@
 #include "vorndoc.h"
 #include "xgraphics.h"
 
-namespace {
-
-bool KeepsModeThroughCurrent(int32_t mode)
-{
-    // Unlike a group, the switch turns its current sub-layer current in SWF passes too.
-    return mode == DRAW_QUICK_PREVIEW || mode == DRAW_ONION || mode == DRAW_ONION_CURRENT;
-}
-
-} // namespace
-
 void SwitchLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode,
     VornLayer* currentLayer, RenderSettings* settings)
 {
@@ -57,13 +47,7 @@ void SwitchLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratc
                 DrawAfterCurrentSubLayer(doc, graphics, shown);
         }
     } else if (shown) {
-        const bool isCurrent = shown == currentLayer;
-        if (isCurrent && !KeepsModeThroughCurrent(drawMode) && !shown->IsGroupType())
-            drawMode = DRAW_CURRENT;
-        if (SubLayerDrawn(shown, drawMode, isCurrent))
-            shown->Draw(doc, graphics, scratch, drawMode, currentLayer, settings);
-        if (isCurrent && !KeepsModeThroughCurrent(drawMode))
-            drawMode = DRAW_ABOVE;
+        DrawSubLayer(shown, doc, graphics, scratch, drawMode, currentLayer, settings);
     }
 
     layerTransform.Restore();
@@ -84,7 +68,7 @@ void SwitchLayer::RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* 
     if (!target || !settings || !layer)
         return;
     layer->UpdateToDocFrame(doc);
-    if (!layer->fVisible || !layer->fVisibility.value || layer->fEditOnly)
+    if (!RenderedNow(layer))
         return;
 
     QV_BaseImage image;

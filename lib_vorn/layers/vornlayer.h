@@ -9,6 +9,7 @@
 #include "animval.h"
 #include "animvec3.h"
 #include "composite_modes.h"
+#include "draw_modes.h"
 #include "layer_kinds.h"
 #include "qv_arraylist.h"
 #include "qv_baseimage.h"
@@ -40,17 +41,6 @@ constexpr int32_t MM_CLEAR_ADD_MASK = 6;
 int32_t MaskingFillFlags(int32_t maskingMode);
 // MaskingFillFlags, after clearing graphics' mask for MM_CLEAR_ADD_MASK.
 int32_t BeginMaskedFill(int32_t maskingMode, XGraphics* graphics);
-
-// Draw modes that Draw receives (by reference: group-like layers change it for their
-// sub-layers and the caller sees the change).
-constexpr int32_t DRAW_BELOW = 0;
-constexpr int32_t DRAW_CURRENT = 1;
-constexpr int32_t DRAW_EDIT = 2;
-constexpr int32_t DRAW_ABOVE = 3;
-constexpr int32_t DRAW_QUICK_PREVIEW = 4;
-constexpr int32_t DRAW_SWF = 5;
-constexpr int32_t DRAW_ONION = 8;
-constexpr int32_t DRAW_ONION_CURRENT = 9;
 
 // Bit of fQualityFlags (and of the view's quality flags): construction curves and editing
 // overlays.
@@ -96,6 +86,12 @@ public:
     // Applies the layer effects to the layer image.
     virtual void FinishRender(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* output, QV_BaseImage* layerImage,
         QV_PixelBuffer* scratch, RenderSettings* settings);
+    // Fades a finished layer image (straight alpha) by the layer's opacity, once, where the
+    // opacity belongs: in the layer's own image, except for a top-level layer written to a
+    // layered file, whose image stays whole because its layer record carries the opacity; that
+    // one's image takes it only on its way into the frame's merged image (intoMergedFrame).
+    // Without layer effects no opacity is applied.
+    void ApplyOpacity(QV_PixelBuffer& image, const RenderSettings* settings, bool intoMergedFrame);
     // Whether the SWF export may define the layer once.
     virtual bool IsFlatAndStatic();
     virtual int32_t AnimDuration();

@@ -220,7 +220,6 @@ void VornLayer::FinishRender(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*,
         ApplyAutoShading(image, *scratch, RoundEffect(occlusion * frameHeight));
 
     const float blur = fBlur.value * m + DepthOfFieldAmount(this, doc);
-    const int32_t opacity = AlphaByte(fAlpha.value);
 
     if (fHsvImageCache.buffer.pixels)
         ApplyHsvModulation(image, fHsvImageCache.buffer);
@@ -242,8 +241,16 @@ void VornLayer::FinishRender(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*,
     if (blur > 1e-6f)
         BoxBlurRGBA(image, RoundEffect(blur * frameHeight));
     UnpremultiplyRaster(image);
-    // A top-level layer written to a layered file carries its opacity in its layer record.
-    if (opacity < 255 && (fParent || !settings || !settings->fPSDWriter))
+    ApplyOpacity(image, settings, false);
+}
+
+void VornLayer::ApplyOpacity(QV_PixelBuffer& image, const RenderSettings* settings, bool intoMergedFrame)
+{
+    if (settings && !settings->fLayerEffects)
+        return;
+    const bool recordCarriesIt = !fParent && settings && settings->fPSDWriter;
+    const int32_t opacity = AlphaByte(fAlpha.value);
+    if (recordCarriesIt == intoMergedFrame && opacity < 255)
         RemapAlphaRange(image, 0, 255, opacity);
 }
 

@@ -2,10 +2,8 @@
 // raster pass with the layer image finished and composited after the last item.
 
 #include "composite_modes.h"
-#include "layer_effects.h"
 #include "model_prefs.h"
 #include "qv_psdwriter.h"
-#include "raster_alpha.h"
 #include "raster_fill.h"
 #include "render_job.h"
 #include "render_settings.h"
@@ -14,20 +12,11 @@
 #include "vornlayer.h"
 #include "xgraphics.h"
 
-namespace {
-
-// The editor options a quick preview draws with: fills, outlines, transparency and the other
-// content options, without the editing overlays.
-constexpr int32_t kQuickPreviewQualityFlags = kQualityFills | kQualityOutlines | kQualitySmoothTextures
-    | kQualityMasking | kQualityTransparency | kQualitySmoothLines | kQualityEffectHandles;
-
-} // namespace
-
 VornLayer* RenderJob::RenderedLayerAt(int32_t depthIndex)
 {
     // An index outside the depth list is reported by the document and passed over.
     VornLayer* layer = fSettings->fDoc->LayerByDepth(depthIndex);
-    if (!layer || !layer->fVisible || !layer->fVisibility.value || layer->IsEditOnly())
+    if (!layer || !RenderedNow(layer))
         return nullptr;
     return layer;
 }
@@ -122,12 +111,8 @@ void RenderJob::FinishLayerImage(VornLayer* layer)
         const QV_Rect rect { margin, margin, margin + output.width - 1, margin + output.height - 1 };
         if (fLayerImage.GetSubPixelBuffer(rect, frame) == 0)
             s.fPSDWriter->WriteLayerImage(frame);
-        // The file's layer carries the opacity in its record; the frame (the file's merged image)
-        // takes it here, as any other render would.
-        const int32_t opacity = AlphaByte(layer->fAlpha.value);
-        if (s.fLayerEffects && opacity < 255)
-            RemapAlphaRange(layerRaster, 0, 255, opacity);
     }
+    layer->ApplyOpacity(layerRaster, fSettings, true);
     // Without layer effects, blend modes are left out too.
     CompositeRasterMode(
         s.fLayerEffects ? layer->BlendingMode() : BM_NORMAL, layerRaster, output, -margin, -margin, true);

@@ -5,6 +5,8 @@
 
 #include "drawing_support.h"
 #include "layer_test_support.h"
+#include "particlelayer.h"
+#include "switchlayer.h"
 
 namespace {
 
@@ -89,6 +91,39 @@ TEST(GroupLayerDraw, ModeTurnsAtTheCurrentLayer)
         EXPECT_EQ(canvas.Draw(mode, c.groupCurrent ? static_cast<VornLayer*>(canvas.group) : canvas.subs[1]),
             c.drawn);
         EXPECT_EQ(mode, c.after);
+    }
+}
+
+TEST(GroupLayerDraw, SwitchAndParticleTurnTheModeAtTheirCurrentSubLayerAsAGroupDoes)
+{
+    struct Case {
+        int32_t mode;
+        int32_t drawnIn;
+        int32_t switchAfter;
+    };
+    // An output pass keeps its mode: drawn in the editor's manner, the current layer would be
+    // missing from the movie.
+    const Case cases[] = {
+        { DRAW_BELOW, DRAW_CURRENT, DRAW_ABOVE },
+        { DRAW_QUICK_PREVIEW, DRAW_QUICK_PREVIEW, DRAW_QUICK_PREVIEW },
+        { DRAW_SWF, DRAW_SWF, DRAW_SWF },
+    };
+    for (const bool particle : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (particle ? "particle " : "switch ") << c.mode);
+            EditorCanvas canvas;
+            GroupLayer* parent = particle ? static_cast<GroupLayer*>(new ParticleLayer) : new SwitchLayer;
+            canvas.doc.AddLayer(parent);
+            std::vector<DrawCall> log;
+            RecordingLayer* current = new RecordingLayer(&log, "b");
+            parent->AddLayer(current);
+            int32_t mode = c.mode;
+            parent->Draw(&canvas.doc, &canvas.graphics, nullptr, mode, current, nullptr);
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_EQ(log[0].mode, c.drawnIn);
+            // The particle layer hands its caller back the mode it was given.
+            EXPECT_EQ(mode, particle ? c.mode : c.switchAfter);
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "render_settings.h"
 #include "swf.h"
 #include "swf_check.h"
+#include "switchlayer.h"
 #include "vorndoc.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,23 @@ TEST_F(MeshLayerSwfTest, OpacityOfEnclosingGroupsReachesTheLayer)
             ASSERT_EQ(shapes[i].fFills.size(), 1u);
             EXPECT_EQ(shapes[i].fFills[0].fRgba[3], BlendMulTable[255][i == 0 ? 128 : 64]) << i;
         }
+    }
+}
+
+TEST_F(MeshLayerSwfTest, SelectedLayerInsideAGroupOrSwitchIsExportedAsAnyOther)
+{
+    for (const bool inSwitch : { false, true }) {
+        SCOPED_TRACE(inSwitch ? "switch" : "group");
+        NewSquareLayer(false);
+        GroupLayer* parent = inSwitch ? new SwitchLayer() : new GroupLayer();
+        doc.AddLayer(parent);
+        parent->AddLayer(layer);
+        doc.SetSelLayer(layer);
+        const SwfReadMovie movie = Export(1);
+        ASSERT_EQ(Shapes(movie.fTags).size(), 1u);
+        EXPECT_EQ(Places(SwfFrames(movie.fTags)[0]).size(), 1u);
+        // The layer goes with the next round's layers.
+        doc.fSelLayer = nullptr;
     }
 }
 
