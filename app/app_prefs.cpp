@@ -170,7 +170,7 @@ void ResetPreferences()
     gPrefs.colInac = { 203, 152, 152, 255 };
     gPrefs.colFill = { 255, 255, 255, 255 };
     gPrefs.colLine = { 0, 0, 0, 255 };
-    gPrefs.qualityFlags = 1646;
+    gPrefs.qualityFlags = kStoredQualityFlags;
     gPrefs.preferredFormat = ImageFormatRegistry::CountWriters() + 1 + (gQuickTimePresent ? 1 : 0);
     gPrefs.autoLockKeys = true;
     gPrefs.scaleCompensation = true;
@@ -259,8 +259,7 @@ void ReadPreferences(const QV_Message& settings)
         const PrefEntry& entry = entries[i];
         VisitValue(entry, [&](auto& value) { FindSetting(settings, entry.key, value); });
     }
-    // Preview, draft and outline-only drawing are never kept across runs.
-    gPrefs.qualityFlags = (gPrefs.qualityFlags & ~257) | 542;
+    gPrefs.qualityFlags = (gPrefs.qualityFlags & ~kQualityClearedOnRead) | kQualitySetOnRead;
     gPrefs.gapFilling = false;
     if (!IsReadableFile(gPrefs.previousExportedMovie.CString()))
         gPrefs.previousExportedMovie = "";

@@ -275,8 +275,8 @@ void CanvasView::DrawTracing()
     }
     if (fDoc->IsOutsideViewEnabled())
         return;
-    ScopedViewQualityFlags tracing(fQualityFlags | 0x30);
-    int32_t code = 4;
+    ScopedViewQualityFlags tracing(fQualityFlags | kQualityPictures | kQualitySmoothTextures);
+    int32_t code = DRAW_QUICK_PREVIEW;
     fTracingLayer->Draw(fDoc, &fGraphics, &fScratchImage.buffer, code, nullptr, nullptr);
 }
 

@@ -430,10 +430,10 @@ void MainLayer::FileDropped(const char* path, int32_t, int32_t, int32_t)
 
 void MainLayer::ReloadScripts()
 {
-    gPrefs.qualityFlags &= ~(0x200 | 0x400);
+    gPrefs.qualityFlags &= ~(kQualityBrushes | kQualityEffectHandles);
     for (QV_View* view : fCanvasViews) {
         if (auto* canvas = dynamic_cast<CanvasView*>(view))
-            canvas->fQualityFlags &= ~0x200;
+            canvas->fQualityFlags &= ~kQualityBrushes;
     }
     SelectTool(nullptr);
     if (QV_LuaConsole* console = QV_LuaConsole::Current()) {

@@ -21,8 +21,6 @@
 
 namespace {
 
-// The quick preview's quality: textures, masks and smoothing without the slow effects.
-constexpr int32_t kPreDrawQualityFlags = 1516;
 constexpr int kSwfCompressionLevel = 6;
 
 } // namespace
@@ -111,7 +109,7 @@ void ExportRun::PreDraw()
     const int32_t remembered = fDocument->CurFrame();
     fDocument->SetCurFrame(fSettings.fStartFrame);
     {
-        ScopedViewQualityFlags quality(kPreDrawQualityFlags);
+        ScopedViewQualityFlags quality(kQuickPreviewQualityFlags);
         QV_BaseImage scratch;
         XGraphics graphics;
         if (scratch.Allocate(pixels.width, pixels.height, 32) == 0 && graphics.SetRaster(&scratch.buffer) == 0) {

@@ -89,7 +89,7 @@ void LayerPreview::Draw()
     if (fLayer && fGraphics->SetRaster(&fImage.buffer) == 0) {
         // The preview is a finished picture: no editing overlays, full quality.
         const int32_t quality = gPrefs.qualityFlags;
-        gPrefs.qualityFlags = 2028;
+        gPrefs.qualityFlags = kQuickPreviewQualityFlags | kQualityBrushes;
         fGraphics->SetAntialiasing(true);
         fGraphics->fViewMode = QV_Graphics::kViewCentered;
         fGraphics->BeginDraw();

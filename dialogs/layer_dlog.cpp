@@ -160,7 +160,7 @@ LayerDlog::LayerDlog(QV_Wnd* owner, VornDoc* document, VornLayer* layer)
         fDepthSortPage = BuildDepthSortPage();
         fTabs->AddTab(Localize("/Dialogs/LayerSettings/DepthSort=Depth Sort"), fDepthSortPage);
     }
-    if (fType == LT_BONE || fType == LT_SWITCH) {
+    if (fLayer && fLayer->IsBoneType()) {
         fBonesPage = BuildBonesPage();
         fTabs->AddTab(Localize("/Dialogs/LayerSettings/Bones=Bones"), fBonesPage);
     }

@@ -19,9 +19,6 @@
 
 namespace {
 
-// The view quality of a mesh preview: a quick preview, whatever the canvas uses.
-constexpr int32_t kPreviewQualityFlags = 1516;
-constexpr int32_t kQuickPreviewDrawMode = 4;
 
 rgb_color Opaque(uint8_t value) { return rgb_color { value, value, value, 255 }; }
 
@@ -125,11 +122,12 @@ void QV_MeshPreview::Paint()
     fGraphics.SetColorStruct(ModelPrefColor("VornColBack", rgb_color { 255, 255, 255, 255 }));
     fGraphics.FillRect(0, 0, width, height);
     {
-        ScopedViewQualityFlags quality(kPreviewQualityFlags);
-        fGraphics.fViewMode = 2;
+        // A quick preview's drawing, whatever the canvas uses.
+        ScopedViewQualityFlags quality(kQuickPreviewQualityFlags);
+        fGraphics.fViewMode = QV_Graphics::kViewCentered;
         fGraphics.BeginDraw();
         fGraphics.SetBezierTolerance(2.0f);
-        int32_t drawMode = kQuickPreviewDrawMode;
+        int32_t drawMode = DRAW_QUICK_PREVIEW;
         fMeshLayer->Draw(&fDoc, &fGraphics, &fImage.buffer, drawMode, nullptr, nullptr);
         fGraphics.EndDraw();
     }
