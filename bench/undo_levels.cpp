@@ -1,7 +1,7 @@
 // The undo history on the blob scene of 1,000, 5,000 and 30,000 translucent blobs: a one-point
 // edit (the level it prepares and the move), an undo and a redo, each timed on its own, and the
 // memory the history keeps per edit once it holds a few levels (the heap in use after eight
-// more edits, less before, over eight).
+// more edits, less before, over eight), and the size of one level's snapshot.
 #include <malloc.h>
 
 #include <cstdint>
