@@ -348,11 +348,13 @@ void MainLayer::KeyForTool(int32_t key, int32_t modifiers)
     event.Fill(canvas, key, modifiers);
     fCurrentTool->OnKeyDown(&record, &event);
     // A key may edit the document (Return making a shape, Delete, a nudge) without the tool
-    // drawing again, as its mouse callbacks do. A menu command's shortcut is drawn by its
-    // command when that changes something: an undo with nothing to undo draws nothing.
+    // drawing again, as its mouse callbacks do. A menu command's shortcut is drawn, and the
+    // panels told, by its command when that changes something: an undo with nothing to undo
+    // does nothing.
     auto* menus = dynamic_cast<QV_MenuBar*>(fMainView);
-    if (!menus || !menus->HasShortcut(key, modifiers))
-        canvas->DrawMe();
+    if (menus && menus->HasShortcut(key, modifiers))
+        return;
+    canvas->DrawMe();
     PostMessage(MSG_DOCUMENT_CHANGED);
 }
 

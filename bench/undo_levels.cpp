@@ -1,7 +1,7 @@
 // The undo history on the blob scene of 1,000, 5,000 and 30,000 translucent blobs: a one-point
 // edit (the level it prepares and the move), an undo and a redo, each timed on its own, and the
 // memory the history keeps per edit once it holds a few levels (the heap in use after eight
-// more edits, less before, over eight).
+// more edits, less before, over eight), and the size of one level's snapshot.
 #include <malloc.h>
 
 #include <cstdint>
@@ -56,6 +56,7 @@ void BM_UndoOnePointEdit(benchmark::State& state)
     for (int32_t i = 0; i < 8; i++)
         Edit(scene.doc, *scene.layer, step++);
     state.counters["MB_per_edit"] = double(HeapInUse() - before) / 8 / (1 << 20);
+    state.counters["MB_snapshot"] = double(scene.doc.fUndoSnapshots[0].Size()) / (1 << 20);
     for (auto _ : state)
         Edit(scene.doc, *scene.layer, step++);
 }

@@ -80,9 +80,10 @@ public:
     void WriteText(const char* text);
     void WriteSpace();
     void WriteNewline();
-    void WriteIndent();
-    void WriteInt(int32_t value);
-    void WriteFloat(float value);
+    // The undo history's stream writes these in a form of its own.
+    virtual void WriteIndent();
+    virtual void WriteInt(int32_t value);
+    virtual void WriteFloat(float value);
     // No escaping: a text holding a double quote cannot be read back.
     void WriteQuoted(const char* text);
     // On a file stream a path inside the stream file's folder is written relative to it;

@@ -123,25 +123,38 @@ std::shared_ptr<const UndoPieces::Piece> UndoPieces::Share(const char* data, siz
 bool UndoSnapshot::Keep(const char* data, size_t size, UndoPieces& pieces)
 {
     Clear();
+    size_t taken = 0;
+    if (!Cut(data, size, true, pieces, taken))
+        return false;
+    fPieces.shrink_to_fit();
+    return true;
+}
+
+bool UndoSnapshot::Cut(const char* data, size_t size, bool last, UndoPieces& pieces, size_t& taken)
+{
+    taken = 0;
     try {
-        fPieces.reserve(size / (kMinPiece * 2) + 1);
+        fPieces.reserve(fPieces.size() + size / (kMinPiece * 2) + 1);
         const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-        for (size_t at = 0; at < size;) {
-            const size_t length = PieceLength(bytes + at, size - at);
-            std::shared_ptr<const UndoPieces::Piece> piece = pieces.Share(data + at, length);
+        while (taken < size) {
+            const size_t left = size - taken;
+            const size_t length = PieceLength(bytes + taken, left);
+            // A piece that ends where the data does may go on in bytes still to come.
+            if (!last && length == left && left < kMaxPiece)
+                break;
+            std::shared_ptr<const UndoPieces::Piece> piece = pieces.Share(data + taken, length);
             if (!piece) {
                 Clear();
                 return false;
             }
             fPieces.push_back(std::move(piece));
-            at += length;
+            taken += length;
+            fSize += length;
         }
     } catch (const std::bad_alloc&) {
         Clear();
         return false;
     }
-    fPieces.shrink_to_fit();
-    fSize = size;
     return true;
 }
 
@@ -157,6 +170,16 @@ bool UndoSnapshot::Restore(QV_MemStream& stream) const
     }
     stream.Rewind();
     return true;
+}
+
+const char* UndoSnapshot::PieceData(size_t i) const
+{
+    return fPieces[i]->bytes.data();
+}
+
+size_t UndoSnapshot::PieceSize(size_t i) const
+{
+    return fPieces[i]->bytes.size();
 }
 
 void UndoSnapshot::Clear()

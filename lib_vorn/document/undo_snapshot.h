@@ -40,11 +40,19 @@ class UndoSnapshot {
 public:
     // Keeps the first `size` bytes of the data; false, holding nothing, when memory runs out.
     bool Keep(const char* data, size_t size, UndoPieces& pieces);
+    // The same cut as the text arrives: each call cuts what pieces the data settles and says
+    // how many bytes they took (all of them when the data is the last), the rest to be handed
+    // over again with more after it. False, holding nothing, when memory runs out.
+    bool Cut(const char* data, size_t size, bool last, UndoPieces& pieces, size_t& taken);
     // The kept text into a freshly opened stream, rewound; false when the stream cannot hold it.
     bool Restore(QV_MemStream& stream) const;
     // Lets go of the pieces (the memory of those no other level holds goes back).
     void Clear();
     bool IsEmpty() const { return fPieces.empty(); }
+    size_t PieceCount() const { return fPieces.size(); }
+    // The bytes of a piece, in order.
+    const char* PieceData(size_t i) const;
+    size_t PieceSize(size_t i) const;
     size_t Size() const { return fSize; }
     // What this snapshot costs besides its pieces: the list naming them.
     size_t ListBytes() const { return fPieces.capacity() * sizeof(fPieces[0]); }

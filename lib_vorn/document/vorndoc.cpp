@@ -109,7 +109,7 @@ void VornDoc::Reset()
     }
     fUndoBudgetNotice = 0;
     delete fRedoStream;
-    fRedoStream = new (std::nothrow) QV_MemStream;
+    fRedoStream = new (std::nothrow) UndoReader;
     if (fRedoStream) {
         fRedoStream->Open(kRedoCapacity);
         fRedoStream->fVersion = kCurrentFormatVersion;

@@ -14,6 +14,7 @@
 #include "qv_string.h"
 #include "qv_vector.h"
 #include "undo_snapshot.h"
+#include "undo_stream.h"
 
 class M_Mesh;
 class M_Style;
@@ -214,7 +215,7 @@ public:
     UndoPieces fUndoPieces;
     UndoSnapshot fUndoSnapshots[kUndoLevels];
     // Where a snapshot is written and read as text: large only while an edit, undo or redo runs.
-    QV_MemStream* fRedoStream;
+    UndoReader* fRedoStream;
     QV_View* fCurrentView;
     int32_t fViewSlot;
     QV_View* fSlotViews[kViewSlots];
@@ -249,8 +250,8 @@ private:
     void KeepUndoBudget();
     // A new level naming the layers; the redo levels above it go.
     void PrepLevel(VornLayer* const* objects, int32_t count);
-    void WriteSnapshot(int32_t level, QV_MemStream* stream);
-    void ReadSnapshot(int32_t level, QV_MemStream* stream);
+    void WriteSnapshot(int32_t level, QV_IoStream* stream);
+    void ReadSnapshot(int32_t level, UndoReader* stream);
     // The present state of a level's layers and the camera, kept as a snapshot.
     bool KeepPresent(int32_t level, UndoSnapshot& snapshot);
     // The redo stream back to its small size.

@@ -1,6 +1,7 @@
-// The undo history: up to 32 levels, each the text snapshot of the saved layers' records and the
-// camera channels, kept as pieces shared between the levels (undo_snapshot.h). The text is
-// written and read through the redo stream, which is large only while that runs.
+// The undo history: up to 32 levels, each the snapshot of the saved layers' records and the
+// camera channels in the undo streams' compact form (undo_stream.h), kept as pieces shared
+// between the levels (undo_snapshot.h). A level is cut into its pieces as it is written, and read
+// back through the redo stream, which is large only while that runs.
 
 #include <algorithm>
 #include <utility>
@@ -62,9 +63,8 @@ bool VornDoc::TakeUndoBudgetNotice()
     return true;
 }
 
-void VornDoc::WriteSnapshot(int32_t level, QV_MemStream* stream)
+void VornDoc::WriteSnapshot(int32_t level, QV_IoStream* stream)
 {
-    stream->Rewind();
     stream->fVersion = kCurrentFormatVersion;
     for (int32_t i = 0; i < kUndoObjects; i++) {
         if (fUndoObjects[level][i])
@@ -76,9 +76,8 @@ void VornDoc::WriteSnapshot(int32_t level, QV_MemStream* stream)
     fCameraPanTilt.WriteRecord(stream, true);
 }
 
-void VornDoc::ReadSnapshot(int32_t level, QV_MemStream* stream)
+void VornDoc::ReadSnapshot(int32_t level, UndoReader* stream)
 {
-    stream->Rewind();
     stream->fVersion = kCurrentFormatVersion;
     for (int32_t i = 0; i < kUndoObjects; i++) {
         VornLayer* layer = fUndoObjects[level][i];
@@ -99,16 +98,14 @@ void VornDoc::ReadSnapshot(int32_t level, QV_MemStream* stream)
 
 bool VornDoc::KeepPresent(int32_t level, UndoSnapshot& snapshot)
 {
-    WriteSnapshot(level, fRedoStream);
-    const bool kept = fRedoStream->Data()
-        && snapshot.Keep(fRedoStream->Data(), static_cast<size_t>(fRedoStream->Position()), fUndoPieces);
-    if (!kept)
-        snapshot.Clear();
-    return kept;
+    UndoWriter writer(snapshot, fUndoPieces);
+    WriteSnapshot(level, &writer);
+    return writer.Finish();
 }
 
 void VornDoc::ShrinkRedoStream()
 {
+    fRedoStream->Finish();
     if (fRedoStream->Capacity() > kScratchCapacity)
         fRedoStream->Open(kScratchCapacity);
     fRedoStream->fVersion = kCurrentFormatVersion;
@@ -205,7 +202,7 @@ void VornDoc::Undo()
     // The state undone shares all but what the edit changed with the level's own pieces.
     UndoSnapshot redo;
     KeepPresent(k, redo);
-    if (!fUndoSnapshots[k].Restore(*fRedoStream)) {
+    if (!fRedoStream->Start(fUndoSnapshots[k])) {
         ShrinkRedoStream();
         return;
     }
@@ -235,7 +232,7 @@ void VornDoc::Redo()
         return;
     UndoSnapshot undo;
     KeepPresent(L, undo);
-    if (!fUndoSnapshots[L].Restore(*fRedoStream)) {
+    if (!fRedoStream->Start(fUndoSnapshots[L])) {
         ShrinkRedoStream();
         return;
     }

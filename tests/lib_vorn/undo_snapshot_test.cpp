@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include "m_mesh.h"
 #include "m_point.h"
+#include "m_shape.h"
 #include "mesh_test_support.h"
 #include "meshlayer.h"
 #include "notelayer.h"
@@ -157,6 +159,52 @@ TEST(UndoSnapshot, LevelsShareWhatTheEditLeftAlone)
     EXPECT_LT(doc.UndoBytes(), edited + first / 8);
     doc.PrepUndo(nullptr);
     EXPECT_EQ(doc.UndoBytes(), 0u);
+}
+
+// Values a saved document would round to six decimals come back from an undo and a redo with
+// every bit: points, their keys, the camera, a shape's line width and the layer's transform.
+TEST(UndoSnapshot, UndoGivesBackTheBitsOfEveryValue)
+{
+    VornDoc doc;
+    MeshLayer* layer = AddRings(doc, 3);
+    doc.SetSelLayer(layer);
+    const float fine[] = { 0.12345678f, -1e-7f, 3.0000002f, 16777216.0f, 1.0f / 3.0f };
+    M_Mesh& mesh = layer->fMesh;
+    for (int32_t i = 0; i < mesh.fNumPoints; i++) {
+        M_Point* point = mesh.fPoints[i];
+        point->fAnimPos.SetValue(0, QV_Vector2 { fine[i % 5], fine[(i + 1) % 5] });
+        point->fAnimPos.SetValue(12, QV_Vector2 { fine[(i + 2) % 5], -fine[i % 5] });
+    }
+    mesh.fShapes[1]->fMyStyle.fLineWidth = 0.0123456789f;
+    layer->fTranslation.SetValue(4, QV_Vector3 { fine[0], fine[1], fine[4] });
+    doc.fCameraZoom.SetValue(0, fine[4]);
+    auto values = [&] {
+        std::vector<float> all;
+        for (int32_t i = 0; i < mesh.fNumPoints; i++) {
+            for (int32_t frame : { 0, 5, 12 }) {
+                const QV_Vector2 v = mesh.fPoints[i]->fAnimPos.GetValue(frame);
+                all.insert(all.end(), { v.x, v.y });
+            }
+        }
+        const QV_Vector3 t = layer->fTranslation.GetValue(4);
+        all.insert(all.end(), { mesh.fShapes[1]->fMyStyle.fLineWidth, t.x, t.y, t.z, doc.fCameraZoom.GetValue(0) });
+        return all;
+    };
+    auto same = [](const std::vector<float>& a, const std::vector<float>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    };
+    const std::vector<float> before = values();
+    doc.PrepUndo(layer);
+    mesh.fPoints[0]->SetPos(QV_Vector2 { 0.5f, 0.5f }, 0);
+    layer->fTranslation.SetValue(4, QV_Vector3 { 1, 2, 3 });
+    doc.fCameraZoom.SetValue(0, 2);
+    const std::vector<float> edited = values();
+    doc.Undo();
+    EXPECT_TRUE(same(values(), before));
+    doc.Redo();
+    EXPECT_TRUE(same(values(), edited));
+    doc.Undo();
+    EXPECT_TRUE(same(values(), before));
 }
 
 // Levels beyond the budget go oldest first, as the 33rd level drops the first; the newest still

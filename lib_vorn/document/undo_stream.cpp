@@ -1,0 +1,455 @@
+#include "undo_stream.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "number_text.h"
+#include "text_scan.h"
+#include "undo_snapshot.h"
+
+namespace {
+
+// Markers: an integer of 1 to 5 bytes, then a float of 1 to 5. 0xF6 to 0xFF never occur in UTF-8.
+constexpr unsigned char kIntMark = 0xF5;
+constexpr unsigned char kFloatMark = 0xFA;
+constexpr int32_t kMaxBits = 5;
+constexpr int32_t kMaxNumber = kMaxBits + 1;
+
+// Bigger than the largest piece, so that a drain always cuts one.
+constexpr int32_t kWindow = 256 << 10;
+// What the reader's window holds past the position before a read: more than any word or number.
+constexpr int32_t kAhead = 64 << 10;
+
+// The bits seven to a byte after the marker, as few bytes as they need.
+int32_t Encode(unsigned char mark, uint32_t bits, char* out)
+{
+    int32_t n = 0;
+    do {
+        out[1 + n++] = static_cast<char>(0x80 | (bits & 0x7F));
+        bits >>= 7;
+    } while (bits != 0);
+    out[0] = static_cast<char>(mark + n);
+    return n + 1;
+}
+
+// Small magnitudes of either sign take few bytes.
+uint32_t ZigZag(int32_t value)
+{
+    return (static_cast<uint32_t>(value) << 1) ^ static_cast<uint32_t>(value >> 31);
+}
+
+int32_t UnZigZag(uint32_t bits)
+{
+    return static_cast<int32_t>((bits >> 1) ^ (0u - (bits & 1)));
+}
+
+// The float's bits turned round, so that the values a record is full of (0, 1, 0.5, whole
+// numbers), whose low mantissa bits are zero, take few bytes.
+uint32_t Reversed(uint32_t bits)
+{
+    bits = ((bits >> 1) & 0x55555555u) | ((bits & 0x55555555u) << 1);
+    bits = ((bits >> 2) & 0x33333333u) | ((bits & 0x33333333u) << 2);
+    bits = ((bits >> 4) & 0x0F0F0F0Fu) | ((bits & 0x0F0F0F0Fu) << 4);
+    bits = ((bits >> 8) & 0x00FF00FFu) | ((bits & 0x00FF00FFu) << 8);
+    return (bits >> 16) | (bits << 16);
+}
+
+float FloatOf(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+} // namespace
+
+UndoWriter::UndoWriter(UndoSnapshot& snapshot, UndoPieces& pieces)
+    : fSnapshot(snapshot)
+    , fPieces(pieces)
+    , fWindow(static_cast<char*>(std::malloc(kWindow)))
+    , fCapacity(fWindow ? kWindow : 0)
+    , fUsed(0)
+    , fFailed(!fWindow)
+{
+    fSnapshot.Clear();
+}
+
+UndoWriter::~UndoWriter()
+{
+    std::free(fWindow);
+}
+
+bool UndoWriter::IsOpen() const
+{
+    return true;
+}
+
+bool UndoWriter::Drain(int32_t count)
+{
+    size_t taken = 0;
+    if (!fSnapshot.Cut(fWindow, size_t(fUsed), false, fPieces, taken))
+        return false;
+    std::memmove(fWindow, fWindow + taken, size_t(fUsed) - taken);
+    fUsed -= static_cast<int32_t>(taken);
+    if (fCapacity - fUsed >= count)
+        return true;
+    // One write larger than the window (a long text): the window grows to hold it.
+    int64_t capacity = fCapacity;
+    while (capacity - fUsed < count)
+        capacity *= 2;
+    if (capacity > INT32_MAX)
+        return false;
+    auto* grown = static_cast<char*>(std::realloc(fWindow, size_t(capacity)));
+    if (!grown)
+        return false;
+    fWindow = grown;
+    fCapacity = static_cast<int32_t>(capacity);
+    return true;
+}
+
+int32_t UndoWriter::WriteBytes(const void* data, int32_t count)
+{
+    if (fFailed || fReading || !data || count <= 0)
+        return 0;
+    if (fCapacity - fUsed < count && !Drain(count)) {
+        fFailed = true;
+        fSnapshot.Clear();
+        return 0;
+    }
+    std::memcpy(fWindow + fUsed, data, size_t(count));
+    fUsed += count;
+    return count;
+}
+
+bool UndoWriter::Finish()
+{
+    size_t taken = 0;
+    if (fFailed || !fSnapshot.Cut(fWindow, size_t(fUsed), true, fPieces, taken)) {
+        fSnapshot.Clear();
+        return false;
+    }
+    fUsed = 0;
+    return true;
+}
+
+void UndoWriter::WriteIndent()
+{
+}
+
+void UndoWriter::WriteInt(int32_t value)
+{
+    if (fReading)
+        return;
+    char bytes[kMaxNumber];
+    WriteBytes(bytes, Encode(kIntMark, ZigZag(value), bytes));
+}
+
+void UndoWriter::WriteFloat(float value)
+{
+    if (fReading)
+        return;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char bytes[kMaxNumber];
+    WriteBytes(bytes, Encode(kFloatMark, Reversed(bits), bytes));
+}
+
+bool UndoReader::Start(const UndoSnapshot& snapshot)
+{
+    Finish();
+    if (Open(kWindow) != 0)
+        return false;
+    fSource = &snapshot;
+    Fill(kAhead);
+    return true;
+}
+
+void UndoReader::Finish()
+{
+    fSource = nullptr;
+    fNextPiece = 0;
+    fBase = 0;
+    fMarkAt = 0;
+    fMarked = false;
+    fLength = 0;
+    fPosition = 0;
+}
+
+void UndoReader::Fill(int32_t ahead)
+{
+    if (!fSource || !fBuffer || fLength - fPosition >= ahead || fNextPiece >= fSource->PieceCount())
+        return;
+    // What was read goes, unless a saved position may come back to it.
+    const int32_t keep = fMarked ? static_cast<int32_t>(std::clamp<int64_t>(fMarkAt - fBase, 0, fPosition)) : fPosition;
+    if (keep > 0) {
+        std::memmove(fBuffer, fBuffer + keep, size_t(fLength - keep));
+        fLength -= keep;
+        fPosition -= keep;
+        fBase += keep;
+    }
+    // Twice what is asked for, so that the bytes left are moved to the front once per so much
+    // read, not once per piece.
+    const int64_t wanted = std::max<int64_t>(int64_t(ahead), 2 * int64_t(kAhead));
+    while (fLength - fPosition < wanted && fNextPiece < fSource->PieceCount()) {
+        const size_t size = fSource->PieceSize(fNextPiece);
+        const int64_t needed = int64_t(fLength) + int64_t(size) + 2;
+        if (needed > fCapacity) {
+            int64_t capacity = std::max<int64_t>(int64_t(fCapacity) * 2, needed);
+            if (capacity > INT32_MAX)
+                return;
+            auto* grown = static_cast<char*>(std::realloc(fBuffer, size_t(capacity)));
+            if (!grown)
+                return;
+            fBuffer = grown;
+            fCapacity = static_cast<int32_t>(capacity);
+        }
+        std::memcpy(fBuffer + fLength, fSource->PieceData(fNextPiece), size);
+        fLength += static_cast<int32_t>(size);
+        fNextPiece++;
+    }
+}
+
+void UndoReader::FillPast(char a, char b, int32_t from)
+{
+    int32_t scanned = from;
+    for (;;) {
+        for (int32_t at = fPosition + scanned; at < fLength; at++) {
+            if (fBuffer[at] == a || fBuffer[at] == b)
+                return;
+        }
+        scanned = std::max(fLength - fPosition, scanned);
+        if (!fSource || fNextPiece >= fSource->PieceCount())
+            return;
+        const int32_t before = fLength - fPosition;
+        // Doubling, so that a long text is moved a few times, not once per piece.
+        Fill(int32_t(std::min<int64_t>(int64_t(before) * 2 + kAhead, INT32_MAX / 2)));
+        if (fLength - fPosition == before)
+            return;
+    }
+}
+
+void UndoReader::Rewind()
+{
+    if (!fSource) {
+        QV_MemStream::Rewind();
+        return;
+    }
+    fNextPiece = 0;
+    fBase = 0;
+    fLength = 0;
+    fPosition = 0;
+    Fill(kAhead);
+}
+
+void UndoReader::MoveTo(int64_t target)
+{
+    if (target < fBase)
+        Rewind();
+    if (target > fBase + fLength) {
+        fPosition = fLength;
+        Fill(static_cast<int32_t>(std::min<int64_t>(target - (fBase + fPosition), INT32_MAX / 2)));
+    }
+    fPosition = static_cast<int32_t>(std::min<int64_t>(target - fBase, fLength));
+}
+
+int32_t UndoReader::Size()
+{
+    return fSource ? static_cast<int32_t>(fSource->Size()) : QV_MemStream::Size();
+}
+
+int32_t UndoReader::Position()
+{
+    return fSource ? static_cast<int32_t>(fBase + fPosition) : QV_MemStream::Position();
+}
+
+void UndoReader::Seek(int32_t offset)
+{
+    if (!fSource) {
+        QV_MemStream::Seek(offset);
+        return;
+    }
+    const int64_t size = int64_t(fSource->Size());
+    if (size == 0)
+        return;
+    // As on the whole text: at or past the end lands on the last byte.
+    MoveTo(std::clamp<int64_t>(offset, 0, size - 1));
+}
+
+bool UndoReader::AtEnd()
+{
+    Fill(1);
+    return QV_MemStream::AtEnd();
+}
+
+void UndoReader::SavePosition()
+{
+    if (!fSource) {
+        QV_MemStream::SavePosition();
+        return;
+    }
+    fMarkAt = fBase + fPosition;
+    fMarked = true;
+}
+
+void UndoReader::RestorePosition()
+{
+    if (!fSource) {
+        QV_MemStream::RestorePosition();
+        return;
+    }
+    MoveTo(fMarked ? fMarkAt : 0);
+}
+
+int32_t UndoReader::ReadBytes(void* buffer, int32_t count)
+{
+    Fill(count);
+    return QV_MemStream::ReadBytes(buffer, count);
+}
+
+bool UndoReader::SkipLine()
+{
+    FillPast('\r', '\n', 0);
+    return QV_MemStream::SkipLine();
+}
+
+bool UndoReader::SkipPast(char c)
+{
+    FillPast(c, c, 0);
+    return QV_MemStream::SkipPast(c);
+}
+
+bool UndoReader::ReadChar(char& c)
+{
+    Fill(1);
+    return QV_MemStream::ReadChar(c);
+}
+
+bool UndoReader::ReadQuoted(QV_String& text)
+{
+    Fill(kAhead);
+    while (fPosition < fLength && IsScanSpace(fBuffer[fPosition])) {
+        fPosition++;
+        Fill(kAhead);
+    }
+    if (fPosition < fLength && fBuffer[fPosition] == '"')
+        FillPast('"', '"', 1);
+    return QV_MemStream::ReadQuoted(text);
+}
+
+bool UndoReader::ReadLine(int32_t max, char* buffer)
+{
+    FillPast('\r', '\n', 0);
+    return QV_MemStream::ReadLine(max, buffer);
+}
+
+UndoReader::Token UndoReader::TakeNumber(uint32_t& bits)
+{
+    Fill(kAhead);
+    int32_t at = fPosition;
+    while (at < fLength && IsScanSpace(fBuffer[at]))
+        at++;
+    if (at >= fLength)
+        return Token::kNone;
+    const auto mark = static_cast<unsigned char>(fBuffer[at]);
+    if (mark <= kIntMark)
+        return Token::kNone;
+    const Token token = mark <= kFloatMark ? Token::kInt : Token::kFloat;
+    const int32_t n = mark - (token == Token::kInt ? kIntMark : kFloatMark);
+    if (fLength - at < n + 1)
+        return Token::kNone;
+    bits = 0;
+    for (int32_t i = n; i >= 1; i--)
+        bits = (bits << 7) | (static_cast<unsigned char>(fBuffer[at + i]) & 0x7F);
+    fPosition = at + n + 1;
+    if (token == Token::kInt)
+        bits = static_cast<uint32_t>(UnZigZag(bits));
+    else
+        bits = Reversed(bits);
+    return token;
+}
+
+bool UndoReader::ReadInt(int32_t& value)
+{
+    uint32_t bits;
+    switch (TakeNumber(bits)) {
+    case Token::kInt:
+        value = static_cast<int32_t>(bits);
+        return true;
+    case Token::kFloat: {
+        // As its text reads: a whole number, or nothing an integer could be.
+        char text[64];
+        FormatStoredFloat(text, FloatOf(bits));
+        const char* end = nullptr;
+        int32_t parsed;
+        if (!ParseInt32Prefix(text, parsed, &end) || *end != 0)
+            return false;
+        value = parsed;
+        return true;
+    }
+    case Token::kNone:
+        break;
+    }
+    return QV_MemStream::ReadInt(value);
+}
+
+bool UndoReader::ReadFloat(float& value)
+{
+    uint32_t bits;
+    switch (TakeNumber(bits)) {
+    case Token::kInt:
+        value = static_cast<float>(static_cast<int32_t>(bits));
+        return true;
+    case Token::kFloat:
+        value = FloatOf(bits);
+        return true;
+    case Token::kNone:
+        break;
+    }
+    return QV_MemStream::ReadFloat(value);
+}
+
+UndoReader::WordRead UndoReader::CollectNumberWord()
+{
+    uint32_t bits;
+    const Token token = TakeNumber(bits);
+    if (token == Token::kNone)
+        return WordRead::kNoNumber;
+    int32_t n = token == Token::kInt ? FormatInt32(fScratch, static_cast<int32_t>(bits))
+                                     : FormatStoredFloat(fScratch, FloatOf(bits));
+    // What follows the number without a space belongs to the same word.
+    while (fPosition < fLength && n < 255 && !IsScanSpace(fBuffer[fPosition]))
+        fScratch[n++] = fBuffer[fPosition++];
+    fScratch[n] = 0;
+    return n == 255 && fPosition < fLength ? WordRead::kFailed : WordRead::kRead;
+}
+
+bool UndoReader::ReadBool(bool& value)
+{
+    const WordRead read = CollectNumberWord();
+    if (read == WordRead::kNoNumber)
+        return QV_MemStream::ReadBool(value);
+    if (read == WordRead::kFailed)
+        return false;
+    const bool isTrue = std::strncmp(fScratch, "true", 4) == 0 || fScratch[0] == '1';
+    const bool isFalse = std::strncmp(fScratch, "false", 5) == 0 || fScratch[0] == '0';
+    if (!isTrue && !isFalse)
+        return false;
+    value = isTrue;
+    return true;
+}
+
+bool UndoReader::ReadWord(int32_t max, char* buffer)
+{
+    if (!buffer || max <= 0)
+        return false;
+    const WordRead read = CollectNumberWord();
+    if (read == WordRead::kNoNumber)
+        return QV_MemStream::ReadWord(max, buffer);
+    if (read == WordRead::kFailed)
+        return false;
+    if (max < 256)
+        fScratch[max - 1] = 0;
+    std::strcpy(buffer, fScratch);
+    return true;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+
+#include "qv_iostream.h"
+#include "qv_memstream.h"
+
+class UndoPieces;
+class UndoSnapshot;
+
+// The form the undo levels keep the layers' records in. Records go through these streams as they
+// go to a document, with two differences that make a level quick to write, small to keep and
+// exact to read back: numbers are a few bytes holding the value's own bits (a float reads back
+// as it was, not as its six-decimal text), and lines carry no indentation.
+//
+// A number is a marker byte that never occurs in UTF-8 text, saying its kind and length, and
+// then its bits seven to a byte, every byte with its top bit set: no byte of it is white space,
+// a quote or a bracket to the readers that skip through text.
+
+// Writes a snapshot straight into its pieces as the records arrive, through a small window that
+// is used over and over, so that a large layer's record is never held whole.
+class UndoWriter : public QV_IoStream {
+public:
+    UndoWriter(UndoSnapshot& snapshot, UndoPieces& pieces);
+    ~UndoWriter() override;
+
+    bool IsOpen() const override;
+    int32_t WriteBytes(const void* data, int32_t count) override;
+    void WriteIndent() override;
+    void WriteInt(int32_t value) override;
+    void WriteFloat(float value) override;
+
+    // Cuts the rest into pieces; false, the snapshot empty, when memory ran out on the way.
+    bool Finish();
+
+private:
+    // Cuts what the window settles and moves the rest to its front, making room for `count`.
+    bool Drain(int32_t count);
+
+    UndoSnapshot& fSnapshot;
+    UndoPieces& fPieces;
+    char* fWindow;
+    int32_t fCapacity;
+    int32_t fUsed;
+    bool fFailed;
+};
+
+// Reads a snapshot back from its pieces through a window that slides over them, so that a large
+// layer's record is never put together whole. A word read where a number was written (a flag
+// kept as 0 or 1, say) reads as the number's text would have.
+class UndoReader : public QV_MemStream {
+public:
+    // Reads the snapshot from its start; false when there is no memory for the window. The
+    // snapshot must outlive the reading.
+    bool Start(const UndoSnapshot& snapshot);
+    // Lets go of the snapshot and the window.
+    void Finish();
+
+    void Rewind() override;
+    int32_t Size() override;
+    int32_t Position() override;
+    void Seek(int32_t offset) override;
+    bool AtEnd() override;
+    void SavePosition() override;
+    void RestorePosition() override;
+    int32_t ReadBytes(void* buffer, int32_t count) override;
+    bool SkipLine() override;
+    bool SkipPast(char c) override;
+    bool ReadChar(char& c) override;
+    bool ReadInt(int32_t& value) override;
+    bool ReadFloat(float& value) override;
+    bool ReadBool(bool& value) override;
+    bool ReadWord(int32_t max, char* buffer) override;
+    using QV_MemStream::ReadQuoted;
+    bool ReadQuoted(QV_String& text) override;
+    bool ReadLine(int32_t max, char* buffer) override;
+
+private:
+    enum class Token { kNone, kInt, kFloat };
+    enum class WordRead { kNoNumber, kRead, kFailed };
+    // Makes the window hold `ahead` bytes past the position, or all that is left.
+    void Fill(int32_t ahead);
+    // Puts the position at that byte of the snapshot, reading the pieces again from the first
+    // when it lies before the window.
+    void MoveTo(int64_t target);
+    // Fills until the window holds either byte at `from` bytes past the position or later, or
+    // all that is left.
+    void FillPast(char a, char b, int32_t from);
+    // Skips white space, then takes the number there, if one is: its kind and bits.
+    Token TakeNumber(uint32_t& bits);
+    // The word starting with a number, the number written out as its text, into fScratch:
+    // nothing taken when no number comes next, failed where a word of text is too long.
+    WordRead CollectNumberWord();
+
+    const UndoSnapshot* fSource = nullptr;
+    // The next piece to come into the window, and where the window starts in the snapshot.
+    size_t fNextPiece = 0;
+    int64_t fBase = 0;
+    // A saved position (in the snapshot) keeps the window from sliding past it.
+    int64_t fMarkAt = 0;
+    bool fMarked = false;
+};

@@ -1,0 +1,169 @@
+// The undo levels' compact form: numbers come back with their bits, words and flags read where a
+// number was written read as its text, and texts of any length come back across the pieces.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "undo_snapshot.h"
+#include "undo_stream.h"
+
+namespace {
+
+uint32_t Bits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Writes through a writer into a snapshot, then reads it back from the start.
+struct Kept {
+    UndoPieces pieces;
+    UndoSnapshot snapshot;
+    UndoReader reader;
+
+    template <class Write> explicit Kept(Write write)
+    {
+        UndoWriter writer(snapshot, pieces);
+        write(writer);
+        EXPECT_TRUE(writer.Finish());
+        EXPECT_TRUE(reader.Start(snapshot));
+    }
+};
+
+} // namespace
+
+TEST(UndoStream, NumbersComeBackWithTheirBits)
+{
+    const int32_t ints[] = { 0, 1, -1, 63, 64, -64, 8191, 123456789, INT32_MAX, INT32_MIN };
+    const float floats[] = { 0.0f, -0.0f, 1.0f, 0.5f, 0.1f, 0.12345678f, 1e-7f, 16777217.0f, -123456.789f, FLT_MAX,
+        -FLT_MIN, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN() };
+    Kept kept([&](UndoWriter& s) {
+        for (int32_t value : ints) {
+            s.WriteInt(value);
+            s.WriteSpace();
+        }
+        for (float value : floats) {
+            s.WriteIndent();
+            s.WriteFloat(value);
+            s.WriteNewline();
+        }
+    });
+    for (int32_t value : ints) {
+        int32_t read = 0;
+        ASSERT_TRUE(kept.reader.ReadInt(read));
+        EXPECT_EQ(read, value);
+    }
+    for (float value : floats) {
+        float read = 0;
+        ASSERT_TRUE(kept.reader.ReadFloat(read));
+        EXPECT_EQ(Bits(read), Bits(value)) << value;
+    }
+    int32_t more;
+    EXPECT_FALSE(kept.reader.ReadInt(more));
+    EXPECT_TRUE(kept.reader.AtEnd());
+}
+
+// Readers that take a flag or a word where the writer put a number see the number's text.
+TEST(UndoStream, ANumberReadAsAWordReadsAsItsText)
+{
+    Kept kept([](UndoWriter& s) {
+        s.WriteInt(1);
+        s.WriteSpace();
+        s.WriteInt(0);
+        s.WriteSpace();
+        s.WriteInt(7);
+        s.WriteSpace();
+        s.WriteFloat(2.5f);
+        s.WriteSpace();
+        s.WriteInt(-12);
+        s.WriteText("px true");
+        s.WriteSpace();
+        s.WriteFloat(3.0f);
+        s.WriteSpace();
+        s.WriteFloat(3.25f);
+        s.WriteSpace();
+        s.WriteInt(9);
+    });
+    UndoReader& r = kept.reader;
+    bool flag = false;
+    EXPECT_TRUE(r.ReadBool(flag));
+    EXPECT_TRUE(flag);
+    EXPECT_TRUE(r.ReadBool(flag));
+    EXPECT_FALSE(flag);
+    EXPECT_FALSE(r.ReadBool(flag));
+    char word[256];
+    ASSERT_TRUE(r.ReadWord(256, word));
+    EXPECT_STREQ(word, "2.5");
+    ASSERT_TRUE(r.ReadWord(256, word));
+    EXPECT_STREQ(word, "-12px");
+    EXPECT_TRUE(r.ReadBool(flag));
+    EXPECT_TRUE(flag);
+    // A whole float reads as an integer, as "3" does; "3.25" does not.
+    int32_t value = 0;
+    EXPECT_TRUE(r.ReadInt(value));
+    EXPECT_EQ(value, 3);
+    EXPECT_FALSE(r.ReadInt(value));
+    float number = 0;
+    EXPECT_TRUE(r.ReadFloat(number));
+    EXPECT_EQ(number, 9.0f);
+}
+
+// Long texts, lines and numbers across the pieces' edges read back whole, and a position saved
+// before a long stretch is still there to go back to.
+TEST(UndoStream, TextsLongerThanThePiecesReadBackWhole)
+{
+    std::string longText(3u << 20, 'x');
+    for (size_t i = 0; i < longText.size(); i += 997)
+        longText[i] = char('a' + i % 26);
+    Kept kept([&](UndoWriter& s) {
+        for (int32_t i = 0; i < 50000; i++) {
+            s.WriteInt(i);
+            s.WriteSpace();
+            s.WriteFloat(float(i) / 7.0f);
+            s.WriteNewline();
+        }
+        s.WriteQuoted(longText.c_str());
+        s.WriteNewline();
+        s.WriteText(longText.c_str());
+        s.WriteNewline();
+        s.WriteText("end");
+        s.WriteNewline();
+    });
+    UndoReader& r = kept.reader;
+    EXPECT_EQ(size_t(r.Size()), kept.snapshot.Size());
+    EXPECT_GT(kept.snapshot.PieceCount(), size_t(10));
+    r.SavePosition();
+    for (int32_t i = 0; i < 50000; i++) {
+        int32_t value = -1;
+        float number = -1;
+        ASSERT_TRUE(r.ReadInt(value) && r.ReadFloat(number)) << i;
+        ASSERT_EQ(value, i);
+        ASSERT_EQ(Bits(number), Bits(float(i) / 7.0f));
+    }
+    const int32_t atText = r.Position();
+    EXPECT_EQ(r.LineNumber(), 50000);
+    EXPECT_EQ(r.Position(), atText);
+    QV_String text;
+    ASSERT_TRUE(r.ReadQuoted(text));
+    EXPECT_TRUE(text == longText.c_str());
+    ASSERT_TRUE(r.SkipLine());
+    ASSERT_TRUE(r.SkipPast('\n'));
+    char word[256];
+    ASSERT_TRUE(r.ReadWord(256, word));
+    EXPECT_STREQ(word, "end");
+    r.RestorePosition();
+    int32_t first = -1;
+    ASSERT_TRUE(r.ReadInt(first));
+    EXPECT_EQ(first, 0);
+    r.Seek(atText);
+    ASSERT_TRUE(r.ReadQuoted(text));
+    EXPECT_EQ(size_t(text.Length()), longText.size());
+}
