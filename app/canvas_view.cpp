@@ -122,13 +122,19 @@ ToolScript* CanvasView::CurrentTool() const
 void CanvasView::Draw()
 {
     const QV_Point size = Size();
+    bool resized = false;
     if (size.x > 0 && size.y > 0
         && (!fOffscreen.buffer.pixels || fOffscreen.buffer.width != size.x || fOffscreen.buffer.height != size.y)) {
-        if (fOffscreen.Allocate(size.x, size.y, 32) == 0)
+        if (fOffscreen.Allocate(size.x, size.y, 32) == 0) {
             fGraphics.SetRaster(&fOffscreen.buffer);
+            resized = true;
+        }
     }
     if (fOffscreen.buffer.pixels) {
-        fGraphics.Clear(gPrefs.colBack);
+        // While drawing is held the picture stays as it is until its drawing comes: a cleared
+        // canvas would reach the screen meanwhile.
+        if (gDrawingHeld == 0 || resized)
+            fGraphics.Clear(gPrefs.colBack);
         if (fNeedsFit) {
             fNeedsFit = false;
             ResetView(kFitDocumentFrame);

@@ -117,13 +117,14 @@ struct CommandCall {
         doc->SetCurFrame(frame);
         Changed();
     }
+    // Once, whether the points or the bones changed: a layer has a mesh or a skeleton, never
+    // both, and a second round would draw the canvas and walk the timeline's rows again for the
+    // same selection.
     void AfterSelection()
     {
-        for (int32_t pass = 0; pass < 2; pass++) {
-            layer->RefreshViews();
-            ScriptServices().UpdateSelectedChannels();
-            layer->PostMessage(MSG_UPDATE_CONTROLS);
-        }
+        layer->RefreshViews();
+        ScriptServices().UpdateSelectedChannels();
+        layer->PostMessage(MSG_UPDATE_CONTROLS);
     }
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 
 #include "app_folders.h"
 #include "app_prefs.h"
@@ -201,10 +202,17 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers)
         return;
     const bool ctrl = (modifiers & MODIFIER_CTRL) != 0;
     const bool alt = (modifiers & MODIFIER_ALT) != 0;
+    // A character typed without Ctrl or Alt may make a tool current and is then handed to the
+    // current tool, each asking for the canvas: it is drawn once, after both. No timeline or
+    // navigation key is such a character, so no dialog opens while the drawing waits.
+    std::optional<CanvasDrawingHeld> drawing;
+    if (key > 0 && !ctrl && !alt)
+        drawing.emplace();
     ToolShortcut(key, ctrl, alt);
     if (AltKeyForTimeline(key, alt) || NavigationKey(key, modifiers))
         return;
     KeyForTool(key, modifiers);
+    drawing.reset();
     QV_Layer::KeyDown(key, modifiers);
 }
 

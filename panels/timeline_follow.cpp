@@ -9,18 +9,19 @@
 
 namespace {
 
-// FNV-1a over the bytes of each value mixed in.
+// Mixes each value in as whole 64-bit words: the rows of a large mesh hand it millions of
+// channels and keys per walk, and a byte at a time made the walk several times slower than
+// reading the keys themselves.
 class Digest {
 public:
     template <typename T>
     void Mix(const T& value)
     {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        for (unsigned char byte : bytes) {
-            fHash ^= byte;
-            fHash *= 1099511628211ull;
-        }
+        static_assert(sizeof(T) <= sizeof(uint64_t));
+        uint64_t word = 0;
+        std::memcpy(&word, &value, sizeof(T));
+        fHash = (fHash ^ word) * 0x9E3779B97F4A7C15ull;
+        fHash ^= fHash >> 29;
     }
     uint64_t Value() const { return fHash; }
 

@@ -278,6 +278,12 @@ TEST_F(DrawTools, EachToolEditsTheDocumentAndUndoGivesItBack)
                 EXPECT_EQ(MeshOf(after)->GetNumShapes(), 0);
                 EXPECT_EQ(MeshOf(after)->GetNumPoints(), 4);
             } },
+        { "select shape: a click just outside the outline, within reach of it, picks the shape", kRectangle,
+            "--tool QV_SelectShape --drag 0.505,0.1 0.505,0.1 --key delete",
+            [](VornDoc&, VornDoc& after) { EXPECT_EQ(MeshOf(after)->GetNumShapes(), 0); } },
+        { "select shape: a click beyond the shape's reach picks nothing", kRectangle,
+            "--tool QV_SelectShape --drag 0.6,0.6 0.6,0.6 --key delete",
+            [](VornDoc&, VornDoc& after) { EXPECT_EQ(MeshOf(after)->GetNumShapes(), 1); } },
     };
     for (const ToolCase& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -262,14 +262,29 @@ function CelUtil.ShapeContains(mesh, shape, pos)
     return inside
 end
 
+-- True when the position lies within reach of the shape's box: its outline, and so its fill,
+-- lies within the box of its edges' curves.
+local function NearShape(shape, pos, reach, low, high)
+    shape:ShapeBounds(low, high)
+    return pos.x >= low.x - reach and pos.x <= high.x + reach and pos.y >= low.y - reach
+        and pos.y <= high.y + reach
+end
+
 -- The top-most visible shape under the mouse (inside a filled shape or on an outline), or -1.
+-- The edge under the mouse is looked for among all curves only once a shape near the mouse
+-- needs it: on a mesh of many shapes most are far from any click.
 function CelUtil.PickShape(si, mesh, mouse)
-    local edgeCurve, edgeSegment = CelUtil.PickEdge(si, mesh, mouse)
+    local reach = CelUtil.PixelsToLayer(si, mouse, CelUtil.PICK_PIXELS) * 1.01
+    local low, high = CelUtil.Vec(), CelUtil.Vec()
+    local edgeCurve, edgeSegment
     for i = mesh:CountShapes() - 1, 0, -1 do
         local shape = mesh:Shape(i)
-        if not shape.fHidden then
+        if not shape.fHidden and NearShape(shape, mouse.vec, reach, low, high) then
             if shape.fHasFill and CelUtil.ShapeContains(mesh, shape, mouse.vec) then
                 return i
+            end
+            if edgeCurve == nil then
+                edgeCurve, edgeSegment = CelUtil.PickEdge(si, mesh, mouse)
             end
             if edgeCurve >= 0 then
                 for e = 0, shape:CountEdges() - 1 do
@@ -314,6 +329,10 @@ end
 -- Welds the one selected point onto the nearest other point within the pick distance; true
 -- when it did.
 function CelUtil.WeldSelected(si, mesh, mouse)
+    -- Counted by the host first: a drag of many points welds nothing and need not list them.
+    if si:CountSelectedPoints(true) ~= 1 then
+        return false
+    end
     local selected = CelUtil.SelectedPoints(mesh)
     if #selected ~= 1 then
         return false
