@@ -22,6 +22,8 @@ enum ViewQualityBit : int32_t {
     kQualityEffectHandles = 0x400,
 };
 
+constexpr int32_t kAllQualityBits = (kQualityEffectHandles << 1) - 1;
+
 // The drawing options of a quick preview and of the pictures drawn like one: the content with
 // transparency, masks and smoothing, without the editing overlays and the brushes.
 constexpr int32_t kQuickPreviewQualityFlags = kQualityFills | kQualityOutlines | kQualitySmoothTextures

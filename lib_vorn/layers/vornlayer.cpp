@@ -27,7 +27,8 @@ constexpr float kDefaultOffset = 0.0333333f;
 constexpr float kDefaultSoftness = 0.0166667f;
 constexpr float kDefaultShadingBlur = 0.0666667f;
 constexpr rgb_color kEffectShade = { 0, 0, 0, 128 };
-constexpr int32_t kDefaultQualityFlags = 0x7FE;
+// A new layer lets the view decide every drawing option.
+constexpr int32_t kDefaultQualityFlags = kAllQualityBits & ~kQualityUnused;
 
 // Layer scripts are bound to globals "LS_<n>"; a counter keeps the names unique for the whole
 // run, which a 64-bit address printed with "%u" would not. Render threads bring private

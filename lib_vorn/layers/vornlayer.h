@@ -17,6 +17,7 @@
 #include "qv_path.h"
 #include "qv_string.h"
 #include "qv_vector.h"
+#include "view_quality.h"
 
 class BoneParent;
 class GroupLayer;
@@ -44,7 +45,7 @@ int32_t BeginMaskedFill(int32_t maskingMode, XGraphics* graphics);
 
 // Bit of fQualityFlags (and of the view's quality flags): construction curves and editing
 // overlays.
-constexpr int32_t QUALITY_EDIT_OVERLAYS = 2;
+constexpr int32_t QUALITY_EDIT_OVERLAYS = kQualityOverlays;
 
 // The base of every layer kind: name, type, flags, place in the layer tree, the layer's own
 // frame and timing offset, origin and parent bone, the 34 keyframed layer channels, the action
