@@ -124,11 +124,15 @@ void CanvasView::Draw()
     const QV_Point size = Size();
     if (size.x > 0 && size.y > 0
         && (!fOffscreen.buffer.pixels || fOffscreen.buffer.width != size.x || fOffscreen.buffer.height != size.y)) {
-        if (fOffscreen.Allocate(size.x, size.y, 32) == 0)
+        if (fOffscreen.Allocate(size.x, size.y, 32) == 0) {
             fGraphics.SetRaster(&fOffscreen.buffer);
+            // A fresh image shows the background until its drawing, which may be put off.
+            fGraphics.Clear(gPrefs.colBack);
+        }
     }
     if (fOffscreen.buffer.pixels) {
-        fGraphics.Clear(gPrefs.colBack);
+        // DrawMe clears what it draws over: cleared here, a drawing put off would leave the
+        // refresh that follows a blank canvas to push.
         if (fNeedsFit) {
             fNeedsFit = false;
             ResetView(kFitDocumentFrame);
@@ -141,6 +145,10 @@ void CanvasView::Draw()
 
 void CanvasView::Refresh()
 {
+    // A drawing put off ends in a refresh of its own: pushed now, the screen would show the
+    // picture before the change and then again after it.
+    if (std::find(gDrawingPutOff.begin(), gDrawingPutOff.end(), this) != gDrawingPutOff.end())
+        return;
     QV_Layer* layer = HoldingLayer();
     if (!layer || !fOffscreen.buffer.pixels || !layer->fImage.buffer.pixels)
         return;

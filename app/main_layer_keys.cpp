@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 
 #include "app_folders.h"
 #include "app_prefs.h"
@@ -197,6 +198,10 @@ void MainLayer::UpdateMenus()
 
 void MainLayer::KeyDown(int32_t key, int32_t modifiers)
 {
+    // The key's own handling (the tool's callback and the canvas's redraw after it) draws the
+    // canvas once. A menu's shortcut is let go first: its command may open a dialog that redraws
+    // the canvas while it runs.
+    std::optional<CanvasDrawingHeld> drawing(std::in_place);
     if (SpaceKeyDown(key) || KeyForFocusedWidget(key, modifiers))
         return;
     const bool ctrl = (modifiers & MODIFIER_CTRL) != 0;
@@ -205,6 +210,7 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers)
     if (AltKeyForTimeline(key, alt) || NavigationKey(key, modifiers))
         return;
     KeyForTool(key, modifiers);
+    drawing.reset();
     QV_Layer::KeyDown(key, modifiers);
 }
 
@@ -374,6 +380,7 @@ void MainLayer::KeyUp(int32_t key, int32_t modifiers)
                 fSpaceHeld = false;
                 return;
             }
+            CanvasDrawingHeld drawing;
             ScriptInterface record(fDoc, canvas);
             KeyEvent event;
             event.Fill(canvas, kSpace, modifiers);
