@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "app_prefs.h"
@@ -207,20 +208,20 @@ void CanvasView::DrawMe()
     ParticleWork::BeginFrame();
     LayerScriptFrameStarts();
     if (fDoc) {
-        DrawLayers(current);
+        int32_t threads = CanvasBands::Threads(fDrawThreads, fOffscreen.buffer.height);
+        if (threads > 1 && !CanvasBands::DrawsInBands(fDoc))
+            threads = 1;
+        if (threads > 1)
+            CanvasBands::BringToFrame(fDoc);
+        InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
+            DrawLayersInto(current, graphics, scratch);
+        });
         DrawTracing();
         DrawGrid(current);
         if (current) {
-            VornLayer* top = current;
-            while (top->Parent())
-                top = top->Parent();
-            for (int32_t i = 0; i < fDoc->CountLayers(); i++) {
-                VornLayer* layer = fDoc->Layer(i);
-                if (layer && (layer == current || layer == top)) {
-                    int32_t code = DRAW_EDIT;
-                    layer->Draw(fDoc, &fGraphics, &fScratchImage.buffer, code, current, nullptr);
-                }
-            }
+            InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
+                DrawEditPass(current, graphics, scratch);
+            });
             DrawToolOverlay();
         }
         fGraphics.SetSmoothing(false);
@@ -237,19 +238,31 @@ void CanvasView::DrawMe()
     Refresh();
 }
 
-void CanvasView::DrawLayers(VornLayer* current)
+void CanvasView::InBands(int32_t threads, const std::function<void(XGraphics&, QV_PixelBuffer*)>& draw)
 {
-    const int32_t threads = CanvasBands::Threads(fDrawThreads, fOffscreen.buffer.height);
-    if (threads < 2 || !CanvasBands::DrawsInBands(fDoc)) {
-        DrawLayersInto(current, fGraphics, &fScratchImage.buffer);
+    if (threads < 2) {
+        draw(fGraphics, &fScratchImage.buffer);
         return;
     }
-    CanvasBands::BringToFrame(fDoc);
     const int32_t quality = fQualityFlags;
-    fBands.Draw(fGraphics, threads, [this, current, quality](XGraphics& band) {
+    fBands.Draw(fGraphics, threads, [quality, &draw](XGraphics& band) {
         ScopedViewQualityFlags flags(quality);
-        DrawLayersInto(current, band, nullptr);
+        draw(band, nullptr);
     });
+}
+
+void CanvasView::DrawEditPass(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch)
+{
+    VornLayer* top = current;
+    while (top->Parent())
+        top = top->Parent();
+    for (int32_t i = 0; i < fDoc->CountLayers(); i++) {
+        VornLayer* layer = fDoc->Layer(i);
+        if (layer && (layer == current || layer == top)) {
+            int32_t code = DRAW_EDIT;
+            layer->Draw(fDoc, &graphics, scratch, code, current, nullptr);
+        }
+    }
 }
 
 void CanvasView::DrawLayersInto(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch)

@@ -1,0 +1,116 @@
+#include "shape_band_cull.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "animval.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "xgraphics.h"
+
+namespace {
+
+// Rows beyond the bound every drawing of a path may touch: smoothed edges, the rounding of pen
+// widths and the steps of a flattened curve.
+constexpr float kSlack = 6.0f;
+
+} // namespace
+
+ShapeBandCull::ShapeBandCull(const XGraphics& graphics)
+{
+    const bool banded = graphics.fBandTop > 0 || graphics.fBandBottom < graphics.fTarget.height - 1;
+    if (!banded || graphics.fTrackBounds)
+        return;
+    const QV_Matrix& m = graphics.fMatrices[graphics.fMatrixDepth];
+    float o[4] = { 0, 0, 0, 1 }, x[4] = { 1, 0, 0, 1 }, y[4] = { 0, 1, 0, 1 };
+    m.Transform4(o);
+    m.Transform4(x);
+    m.Transform4(y);
+    // Only where every point divides by the same positive w is a row a plane's linear function.
+    if (!(o[3] > 0) || x[3] != o[3] || y[3] != o[3])
+        return;
+    fA = (x[1] - o[1]) / o[3];
+    fB = (y[1] - o[1]) / o[3];
+    fC = o[1] / o[3];
+    fStretch = std::sqrt(fA * fA + fB * fB);
+    if (!std::isfinite(fA) || !std::isfinite(fB) || !std::isfinite(fC))
+        return;
+    fTop = float(graphics.fBandTop);
+    fBottom = float(graphics.fBandBottom);
+    fActive = true;
+}
+
+bool ShapeBandCull::MissesRows(float top, float bottom, float reach) const
+{
+    if (!fActive)
+        return false;
+    reach += kSlack;
+    return bottom + reach < fTop || top - reach > fBottom;
+}
+
+bool ShapeBandCull::SegmentRows(M_Curve& curve, int32_t s, float& top, float& bottom, float& widest) const
+{
+    const int32_t n = curve.fNumPoints;
+    const int32_t next = (s + 1) % n;
+    const M_Point* a = curve.GetPoint(s);
+    const M_Point* b = curve.GetPoint(next);
+    const AnimVal* ca = curve.fCurvature.fSlots ? curve.fCurvature.fSlots[s] : nullptr;
+    const AnimVal* cb = curve.fCurvature.fSlots ? curve.fCurvature.fSlots[next] : nullptr;
+    if (!a || !b || !ca || !cb)
+        return false;
+    const float chord = std::hypot(b->fPos.x - a->fPos.x, b->fPos.y - a->fPos.y);
+    const float handle = chord * std::max(std::fabs(ca->value), std::fabs(cb->value)) * fStretch;
+    const float ya = Row(a->fPos.x, a->fPos.y), yb = Row(b->fPos.x, b->fPos.y);
+    if (!std::isfinite(handle) || !std::isfinite(ya) || !std::isfinite(yb))
+        return false;
+    top = std::min(top, std::min(ya, yb) - handle);
+    bottom = std::max(bottom, std::max(ya, yb) + handle);
+    // A negative width is none of the point's own: the line's width holds there.
+    widest = std::max(widest, std::max(a->fWidth.value, b->fWidth.value));
+    return true;
+}
+
+bool ShapeBandCull::Misses(
+    M_Mesh& mesh, const M_Shape& shape, float lineWidth, float pixelsPerWidth, float extraPixels) const
+{
+    if (!fActive)
+        return false;
+    float top = INFINITY, bottom = -INFINITY;
+    float widest = std::fabs(lineWidth);
+    for (int32_t e = 0; e < shape.fNumEdges; e++) {
+        const int32_t index = shape.fEdgeCurves[e];
+        M_Curve* curve = index >= 0 && index < mesh.fNumCurves ? mesh.fCurves[index] : nullptr;
+        const int32_t s = shape.fEdgeSegments[e];
+        // Nothing of such an edge is drawn.
+        if (!curve || curve->fNumPoints < 2 || s < 0 || s >= curve->fNumPoints)
+            continue;
+        if (!SegmentRows(*curve, s, top, bottom, widest))
+            return false;
+    }
+    // No edge to draw: nothing reaches any band.
+    if (top > bottom)
+        return true;
+    const float reach = widest * std::fabs(pixelsPerWidth) + std::fabs(extraPixels);
+    if (!std::isfinite(reach))
+        return false;
+    return MissesRows(top, bottom, reach);
+}
+
+bool ShapeBandCull::MissesSegment(M_Curve& curve, int32_t s, float reachPixels) const
+{
+    if (!fActive || curve.fNumPoints < 2 || s < 0 || s >= curve.fNumPoints)
+        return false;
+    float top = INFINITY, bottom = -INFINITY, widest = 0;
+    return SegmentRows(curve, s, top, bottom, widest) && MissesRows(top, bottom, reachPixels);
+}
+
+bool ShapeBandCull::MissesPoint(float x, float y, float reachPixels) const
+{
+    if (!fActive)
+        return false;
+    const float row = Row(x, y);
+    return std::isfinite(row) && MissesRows(row, row, reachPixels);
+}
