@@ -53,15 +53,21 @@ bool ShapeBandCull::MissesRows(float top, float bottom, float reach) const
 
 bool ShapeBandCull::SegmentRows(M_Curve& curve, int32_t s, float& top, float& bottom, float& widest) const
 {
+    // The points straight from the mesh's table: this runs for every edge in every band.
+    const M_Mesh* mesh = curve.fMesh;
     const int32_t n = curve.fNumPoints;
     const int32_t next = (s + 1) % n;
-    const M_Point* a = curve.GetPoint(s);
-    const M_Point* b = curve.GetPoint(next);
+    const int32_t ia = curve.fPointIDs[s], ib = curve.fPointIDs[next];
+    if (!mesh || ia < 0 || ia >= mesh->fNumPoints || ib < 0 || ib >= mesh->fNumPoints)
+        return false;
+    const M_Point* a = mesh->fPoints[ia];
+    const M_Point* b = mesh->fPoints[ib];
     const AnimVal* ca = curve.fCurvature.fSlots ? curve.fCurvature.fSlots[s] : nullptr;
     const AnimVal* cb = curve.fCurvature.fSlots ? curve.fCurvature.fSlots[next] : nullptr;
     if (!a || !b || !ca || !cb)
         return false;
-    const float chord = std::hypot(b->fPos.x - a->fPos.x, b->fPos.y - a->fPos.y);
+    // Never shorter than the chord, and cheaper than its length.
+    const float chord = std::fabs(b->fPos.x - a->fPos.x) + std::fabs(b->fPos.y - a->fPos.y);
     const float handle = chord * std::max(std::fabs(ca->value), std::fabs(cb->value)) * fStretch;
     const float ya = Row(a->fPos.x, a->fPos.y), yb = Row(b->fPos.x, b->fPos.y);
     if (!std::isfinite(handle) || !std::isfinite(ya) || !std::isfinite(yb))
