@@ -28,8 +28,11 @@ public:
 
     // Whether the document's layers, as they stand, may be drawn in bands.
     static bool DrawsInBands(VornDoc* doc);
-    // Brings every layer to the document's frame, as drawing it would.
+    // Brings every layer to the document's frame, as drawing it would, and bounds the vector
+    // layers' shapes for the bands (ShapeBandCull); ForgetFrame drops those bounds once the
+    // bands are done, before anything moves the points.
     static void BringToFrame(VornDoc* doc);
+    static void ForgetFrame(VornDoc* doc);
     // The threads a frame of that many rows is drawn on when `asked` is 0: the usable processors,
     // at most one per 16 rows; else `asked`.
     static int32_t Threads(int32_t asked, int32_t rows);

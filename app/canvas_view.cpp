@@ -222,8 +222,11 @@ void CanvasView::DrawMe()
             InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
                 DrawEditPass(current, graphics, scratch);
             });
-            DrawToolOverlay();
         }
+        if (threads > 1)
+            CanvasBands::ForgetFrame(fDoc);
+        if (current)
+            DrawToolOverlay();
         fGraphics.SetSmoothing(false);
         DrawOnionSkins(current);
         const float aspect = float(fDoc->Width()) / float(fDoc->Height());

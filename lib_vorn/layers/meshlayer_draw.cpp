@@ -136,10 +136,13 @@ void MeshLayer::DrawCurveOverlay(int32_t drawMode, XGraphics* graphics)
     graphics->SetColorStruct(drawMode == DRAW_EDIT ? EditorColObj() : EditorColInac());
     const ShapeBandCull band(*graphics);
     const float noise = graphics->fLineNoise ? 2.0f * std::fabs(float(graphics->fNoiseAmplitude)) : 0.0f;
+    const bool boxed = fCurveBoxes.size() == size_t(fMesh.fNumCurves);
     for (int32_t c = 0; c < fMesh.fNumCurves; c++) {
         M_Curve* curve = fMesh.fCurves[c];
         // A lone point has no segment to outline.
         if (curve->GetNumPoints() < 2)
+            continue;
+        if (boxed && band.MissesBox(fCurveBoxes[size_t(c)], 0, 0, noise))
             continue;
         const int32_t segments = curve->GetNumSegments();
         for (int32_t s = 0; s < segments; s++) {

@@ -427,8 +427,12 @@ void MeshLayer::DrawShape(int32_t index, VornDoc* doc, XGraphics* graphics, QV_P
     MeasureView(d);
     // Full widths, where half would do, and the noise both ways: the bound stays generous.
     const ShapeBandCull band(*graphics);
+    const float pixelsPerWidth = d.docHeight * d.scale;
+    const float noise = 2.0f * float(std::abs(d.noiseAmplitude));
+    const bool boxed = fShapeBoxes.size() == size_t(fMesh.fNumShapes);
     if (band.Active()
-        && band.Misses(fMesh, *shape, d.style.fLineWidth, d.docHeight * d.scale, 2.0f * float(std::abs(d.noiseAmplitude)))) {
+        && (boxed ? band.MissesBox(fShapeBoxes[size_t(index)], d.style.fLineWidth, pixelsPerWidth, noise)
+                  : band.Misses(fMesh, *shape, d.style.fLineWidth, pixelsPerWidth, noise))) {
         graphics->SetSmoothing(savedSmoothing);
         return;
     }

@@ -5,7 +5,15 @@
 class M_Curve;
 class M_Mesh;
 class M_Shape;
+class MeshLayer;
 class XGraphics;
+
+// Bounds in layer units of what a shape or curve draws (control points included) and the widest
+// of its points' own line widths; `known` false where they could not be worked out.
+struct BandBox {
+    float left, top, right, bottom, widest;
+    bool known;
+};
 
 // Whether a shape leaves anything in the rows a band of the canvas draws. A frame drawn in bands
 // (each band a graphics of its own over the same shapes) would otherwise work out every shape's
@@ -24,6 +32,12 @@ public:
     // its points' own widths, in `pixelsPerWidth` screen pixels a unit, and `extraPixels` more
     // (the noise's reach).
     bool Misses(M_Mesh& mesh, const M_Shape& shape, float lineWidth, float pixelsPerWidth, float extraPixels) const;
+    // Works out the layer's shape and curve boxes once for the bands about to draw it, from its
+    // points as they stand; Forget drops them once the bands are done.
+    static void Measure(MeshLayer& layer);
+    static void Forget(MeshLayer& layer);
+    // True when what lies in the box, stroked as Misses says, misses the band.
+    bool MissesBox(const BandBox& box, float lineWidth, float pixelsPerWidth, float extraPixels) const;
     // True when a segment of the curve, drawn up to `reachPixels` beyond its path, misses the band.
     bool MissesSegment(M_Curve& curve, int32_t s, float reachPixels) const;
     // True when a mark `reachPixels` around a layer point misses the band.
