@@ -11,8 +11,9 @@ class VornDoc;
 
 // Draws the layers of a canvas frame in horizontal bands of its image, each band on a thread of
 // its own through a graphics context of its own, all reading the one document. Every context
-// works out every shape for the whole image and writes only its band's rows (QV_Graphics::
-// SetBand), so the image comes out exactly as one context drawing it alone would leave it.
+// skips the shapes whose bounds miss its rows (ShapeBandCull), works out the others for the
+// whole image and writes only its band's rows (QV_Graphics::SetBand), so the image comes out
+// exactly as one context drawing it alone would leave it.
 //
 // The layers' drawing must then only read the document: a frame draws in bands when
 // DrawsInBands says so, after BringToFrame has done on the caller's thread what drawing a layer
