@@ -9,6 +9,7 @@
 #include "m_style.h"
 #include "meshlayer.h"
 #include "plat_machine.h"
+#include "shape_band_cull.h"
 #include "shape_render_style.h"
 #include "vorndoc.h"
 
@@ -75,6 +76,8 @@ void BringLayerToFrame(VornLayer* layer, VornDoc* doc)
         const int32_t fillMode = mesh->EditorFillMode();
         if (mesh->fEditorFillMode != fillMode)
             mesh->fEditorFillMode = fillMode;
+        // Once here, where every band would otherwise bound every shape for itself.
+        ShapeBandCull::Measure(*mesh);
     }
     if (layer->IsGroupType()) {
         auto* group = static_cast<GroupLayer*>(layer);
@@ -83,9 +86,28 @@ void BringLayerToFrame(VornLayer* layer, VornDoc* doc)
     }
 }
 
+void ForgetLayerFrame(VornLayer* layer)
+{
+    if (layer->LayerType() == LT_VECTOR)
+        ShapeBandCull::Forget(*static_cast<MeshLayer*>(layer));
+    if (layer->IsGroupType()) {
+        auto* group = static_cast<GroupLayer*>(layer);
+        for (int32_t i = 0; i < group->CountLayers(); i++)
+            ForgetLayerFrame(group->Layer(i));
+    }
+}
+
 } // namespace
 
 CanvasBands::~CanvasBands() = default;
+
+void CanvasBands::ForgetFrame(VornDoc* doc)
+{
+    for (int32_t i = 0; i < doc->CountLayers(); i++) {
+        if (VornLayer* layer = doc->Layer(i))
+            ForgetLayerFrame(layer);
+    }
+}
 
 bool CanvasBands::DrawsInBands(VornDoc* doc)
 {

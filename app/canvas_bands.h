@@ -11,8 +11,9 @@ class VornDoc;
 
 // Draws the layers of a canvas frame in horizontal bands of its image, each band on a thread of
 // its own through a graphics context of its own, all reading the one document. Every context
-// works out every shape for the whole image and writes only its band's rows (QV_Graphics::
-// SetBand), so the image comes out exactly as one context drawing it alone would leave it.
+// skips the shapes whose bounds miss its rows (ShapeBandCull), works out the others for the
+// whole image and writes only its band's rows (QV_Graphics::SetBand), so the image comes out
+// exactly as one context drawing it alone would leave it.
 //
 // The layers' drawing must then only read the document: a frame draws in bands when
 // DrawsInBands says so, after BringToFrame has done on the caller's thread what drawing a layer
@@ -28,8 +29,11 @@ public:
 
     // Whether the document's layers, as they stand, may be drawn in bands.
     static bool DrawsInBands(VornDoc* doc);
-    // Brings every layer to the document's frame, as drawing it would.
+    // Brings every layer to the document's frame, as drawing it would, and bounds the vector
+    // layers' shapes for the bands (ShapeBandCull); ForgetFrame drops those bounds once the
+    // bands are done, before anything moves the points.
     static void BringToFrame(VornDoc* doc);
+    static void ForgetFrame(VornDoc* doc);
     // The threads a frame of that many rows is drawn on when `asked` is 0: the usable processors,
     // at most one per 16 rows; else `asked`.
     static int32_t Threads(int32_t asked, int32_t rows);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "app_prefs.h"
@@ -122,19 +123,17 @@ ToolScript* CanvasView::CurrentTool() const
 void CanvasView::Draw()
 {
     const QV_Point size = Size();
-    bool resized = false;
     if (size.x > 0 && size.y > 0
         && (!fOffscreen.buffer.pixels || fOffscreen.buffer.width != size.x || fOffscreen.buffer.height != size.y)) {
         if (fOffscreen.Allocate(size.x, size.y, 32) == 0) {
             fGraphics.SetRaster(&fOffscreen.buffer);
-            resized = true;
+            // A fresh image shows the background until its drawing, which may be put off.
+            fGraphics.Clear(gPrefs.colBack);
         }
     }
     if (fOffscreen.buffer.pixels) {
-        // While drawing is held the picture stays as it is until its drawing comes: a cleared
-        // canvas would reach the screen meanwhile.
-        if (gDrawingHeld == 0 || resized)
-            fGraphics.Clear(gPrefs.colBack);
+        // DrawMe clears what it draws over: cleared here, a drawing put off would leave the
+        // refresh that follows a blank canvas to push.
         if (fNeedsFit) {
             fNeedsFit = false;
             ResetView(kFitDocumentFrame);
@@ -147,6 +146,10 @@ void CanvasView::Draw()
 
 void CanvasView::Refresh()
 {
+    // A drawing put off ends in a refresh of its own: pushed now, the screen would show the
+    // picture before the change and then again after it.
+    if (std::find(gDrawingPutOff.begin(), gDrawingPutOff.end(), this) != gDrawingPutOff.end())
+        return;
     QV_Layer* layer = HoldingLayer();
     if (!layer || !fOffscreen.buffer.pixels || !layer->fImage.buffer.pixels)
         return;
@@ -205,22 +208,25 @@ void CanvasView::DrawMe()
     ParticleWork::BeginFrame();
     LayerScriptFrameStarts();
     if (fDoc) {
-        DrawLayers(current);
+        int32_t threads = CanvasBands::Threads(fDrawThreads, fOffscreen.buffer.height);
+        if (threads > 1 && !CanvasBands::DrawsInBands(fDoc))
+            threads = 1;
+        if (threads > 1)
+            CanvasBands::BringToFrame(fDoc);
+        InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
+            DrawLayersInto(current, graphics, scratch);
+        });
         DrawTracing();
         DrawGrid(current);
         if (current) {
-            VornLayer* top = current;
-            while (top->Parent())
-                top = top->Parent();
-            for (int32_t i = 0; i < fDoc->CountLayers(); i++) {
-                VornLayer* layer = fDoc->Layer(i);
-                if (layer && (layer == current || layer == top)) {
-                    int32_t code = DRAW_EDIT;
-                    layer->Draw(fDoc, &fGraphics, &fScratchImage.buffer, code, current, nullptr);
-                }
-            }
-            DrawToolOverlay();
+            InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
+                DrawEditPass(current, graphics, scratch);
+            });
         }
+        if (threads > 1)
+            CanvasBands::ForgetFrame(fDoc);
+        if (current)
+            DrawToolOverlay();
         fGraphics.SetSmoothing(false);
         DrawOnionSkins(current);
         const float aspect = float(fDoc->Width()) / float(fDoc->Height());
@@ -235,19 +241,31 @@ void CanvasView::DrawMe()
     Refresh();
 }
 
-void CanvasView::DrawLayers(VornLayer* current)
+void CanvasView::InBands(int32_t threads, const std::function<void(XGraphics&, QV_PixelBuffer*)>& draw)
 {
-    const int32_t threads = CanvasBands::Threads(fDrawThreads, fOffscreen.buffer.height);
-    if (threads < 2 || !CanvasBands::DrawsInBands(fDoc)) {
-        DrawLayersInto(current, fGraphics, &fScratchImage.buffer);
+    if (threads < 2) {
+        draw(fGraphics, &fScratchImage.buffer);
         return;
     }
-    CanvasBands::BringToFrame(fDoc);
     const int32_t quality = fQualityFlags;
-    fBands.Draw(fGraphics, threads, [this, current, quality](XGraphics& band) {
+    fBands.Draw(fGraphics, threads, [quality, &draw](XGraphics& band) {
         ScopedViewQualityFlags flags(quality);
-        DrawLayersInto(current, band, nullptr);
+        draw(band, nullptr);
     });
+}
+
+void CanvasView::DrawEditPass(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch)
+{
+    VornLayer* top = current;
+    while (top->Parent())
+        top = top->Parent();
+    for (int32_t i = 0; i < fDoc->CountLayers(); i++) {
+        VornLayer* layer = fDoc->Layer(i);
+        if (layer && (layer == current || layer == top)) {
+            int32_t code = DRAW_EDIT;
+            layer->Draw(fDoc, &graphics, scratch, code, current, nullptr);
+        }
+    }
 }
 
 void CanvasView::DrawLayersInto(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch)

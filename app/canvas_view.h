@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "canvas_bands.h"
 #include "qv_baseimage.h"
@@ -113,9 +114,14 @@ public:
     int32_t fDrawThreads;
 
 private:
-    // The layers in depth order, on as many bands as the document allows.
-    void DrawLayers(VornLayer* current);
+    // Runs `draw` on the canvas's graphics with its scratch image, or on that many bands
+    // (CanvasBands) without one.
+    void InBands(int32_t threads, const std::function<void(XGraphics&, QV_PixelBuffer*)>& draw);
+    // The layers in depth order.
     void DrawLayersInto(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch);
+    // The current layer's outlines and point markers (and its top-level group's), over the
+    // layers, the tracing and the grid.
+    void DrawEditPass(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch);
     void DrawTracing();
     void DrawGrid(VornLayer* current);
     void DrawToolOverlay();

@@ -70,6 +70,8 @@ void CanvasView::FillMouseEvent(int32_t x, int32_t y, int32_t modifiers, QV_Mess
 
 void CanvasView::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message)
 {
+    // As for a move: the tool's press may ask for the canvas more than once.
+    CanvasDrawingHeld drawing;
     if (fDoc)
         fDoc->SetCurrentView(this);
     fModifiers = modifiers;
@@ -136,6 +138,7 @@ void CanvasView::MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message*
 void CanvasView::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message)
 {
     (void)button;
+    CanvasDrawingHeld drawing;
     if (fDoc)
         fDoc->SetCurrentView(this);
     fModifiers = modifiers;

@@ -198,6 +198,10 @@ void MainLayer::UpdateMenus()
 
 void MainLayer::KeyDown(int32_t key, int32_t modifiers)
 {
+    // The key's own handling (the tool's callback and the canvas's redraw after it) draws the
+    // canvas once. A menu's shortcut is let go first: its command may open a dialog that redraws
+    // the canvas while it runs.
+    std::optional<CanvasDrawingHeld> drawing(std::in_place);
     if (SpaceKeyDown(key) || KeyForFocusedWidget(key, modifiers))
         return;
     const bool ctrl = (modifiers & MODIFIER_CTRL) != 0;
@@ -384,6 +388,7 @@ void MainLayer::KeyUp(int32_t key, int32_t modifiers)
                 fSpaceHeld = false;
                 return;
             }
+            CanvasDrawingHeld drawing;
             ScriptInterface record(fDoc, canvas);
             KeyEvent event;
             event.Fill(canvas, kSpace, modifiers);

@@ -7,6 +7,7 @@
 
 #include "app_prefs.h"
 #include "audiolayer.h"
+#include "canvas_view.h"
 #include "channelinfo.h"
 #include "command_ids.h"
 #include "imagelayer.h"
@@ -210,6 +211,8 @@ void MainLayer::FrameChanged()
     // All a shown frame changes in the window (canvas, timeline, fields, status) reaches the
     // screen in one push.
     std::optional<QV_HeldPresents> held(std::in_place, fWindow);
+    // However many of the parts below ask for the canvas, it is drawn once, before the push.
+    std::optional<CanvasDrawingHeld> drawing(std::in_place);
     RefreshViews();
     if (fMainWindow && fMainWindow->fTimelineWnd)
         fMainWindow->fTimelineWnd->SetFrame(frame, fPlaying);
@@ -239,6 +242,7 @@ void MainLayer::FrameChanged()
         ScriptInterface record(fDoc, CurrentScriptView());
         fCurrentTool->UpdateWidgets(&record);
     }
+    drawing.reset();
     held.reset();
     if (fPlaying)
         EchoShownFrame(frame, fMeasuredRate, fWindow ? PlatWindowPushCount(fWindow->fHwnd) : 0);

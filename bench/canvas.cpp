@@ -1,13 +1,17 @@
 // The canvas at 1280 x 720 over 10 vector layers of 20 filled, outlined shapes, the current
 // layer's overlays on: a full redraw (on one thread and in bands), and one step of a tool drag
-// (the tool's callback, which records its arguments, and the redraw it asks for).
+// (the tool's callback, which records its arguments, and the redraw it asks for). Besides, the
+// blob scene of the editor benchmarks as a drag or a played frame redraws it, with the processor
+// time of all threads per frame beside the wall time.
 #include <filesystem>
 #include <fstream>
 
 #include <benchmark/benchmark.h>
 
 #include "app_prefs.h"
+#include "blob_scene.h"
 #include "canvas_view.h"
+#include "m_point.h"
 #include "qv_message.h"
 #include "render_scene.h"
 #include "script.h"
@@ -52,6 +56,30 @@ void BM_CanvasDrawMe(benchmark::State& state)
         canvas.view->DrawMe();
 }
 BENCHMARK(BM_CanvasDrawMe)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// That many blobs in a canvas of 1280 x 1024, their layer current with every point selected, on
+// one thread (1) and on the usable processors (0).
+void BM_CanvasBlobs(benchmark::State& state)
+{
+    ResetPreferences();
+    VornDoc doc;
+    MeshLayer* layer = blob_scene::BuildScene(doc, true, int32_t(state.range(0)));
+    doc.SetSelLayer(layer);
+    for (int32_t i = 0; i < layer->fMesh.fNumPoints; i++)
+        layer->fMesh.fPoints[i]->fSelected = true;
+    CanvasView view(&doc, 0, false, 0, 0, 1279, 1023);
+    view.Draw();
+    view.fDrawThreads = int32_t(state.range(1));
+    for (auto _ : state)
+        view.DrawMe();
+}
+BENCHMARK(BM_CanvasBlobs)
+    ->Args({ 5000, 1 })
+    ->Args({ 5000, 0 })
+    ->Args({ 30000, 0 })
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CanvasToolDragStep(benchmark::State& state)
 {

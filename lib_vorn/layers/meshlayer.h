@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "m_mesh.h"
 #include "qv_arraylist.h"
 #include "qv_matrix.h"
 #include "qv_baseimage.h"
 #include "qv_path.h"
+#include "shape_band_cull.h"
 #include "shape_mask_note.h"
 #include "shape_seams.h"
 #include "vornlayer.h"
@@ -82,6 +84,10 @@ public:
     M_Mesh fMesh;
     // Graphics fill mode of the shapes in the editor view.
     int32_t fEditorFillMode;
+    // Each shape's and curve's bounds in layer units while a canvas frame is drawn in bands
+    // (ShapeBandCull), else empty.
+    std::vector<BandBox> fShapeBoxes;
+    std::vector<BandBox> fCurveBoxes;
     // Cached static test: -1 not tested, 0 no, 1 yes.
     int32_t fStaticState;
     bool fNoisyShapes;

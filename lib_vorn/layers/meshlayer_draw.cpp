@@ -2,6 +2,8 @@
 // curve outlines, the point markers and the origin marker. The shapes themselves are drawn in
 // meshlayer_draw_shape.cpp; the colours come from meshlayer_draw_colors.h.
 
+#include <cmath>
+
 #include "bone_tool_preview.h"
 #include "grouplayer.h"
 #include "m_curve.h"
@@ -11,6 +13,7 @@
 #include "meshlayer_draw_colors.h"
 #include "model_prefs.h"
 #include "pushed_transform.h"
+#include "shape_band_cull.h"
 #include "view_quality.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
@@ -131,13 +134,20 @@ void MeshLayer::DrawCurveOverlay(int32_t drawMode, XGraphics* graphics)
         return;
     graphics->SetPenWidth(1);
     graphics->SetColorStruct(drawMode == DRAW_EDIT ? EditorColObj() : EditorColInac());
+    const ShapeBandCull band(*graphics);
+    const float noise = graphics->fLineNoise ? 2.0f * std::fabs(float(graphics->fNoiseAmplitude)) : 0.0f;
+    const bool boxed = fCurveBoxes.size() == size_t(fMesh.fNumCurves);
     for (int32_t c = 0; c < fMesh.fNumCurves; c++) {
         M_Curve* curve = fMesh.fCurves[c];
         // A lone point has no segment to outline.
         if (curve->GetNumPoints() < 2)
             continue;
+        if (boxed && band.MissesBox(fCurveBoxes[size_t(c)], 0, 0, noise))
+            continue;
         const int32_t segments = curve->GetNumSegments();
         for (int32_t s = 0; s < segments; s++) {
+            if (band.MissesSegment(*curve, s, noise))
+                continue;
             QV_Vector2 b[4];
             curve->GetSegmentBezier(s, b);
             graphics->DrawCurve(b);
@@ -152,8 +162,13 @@ void MeshLayer::DrawPointOverlay(XGraphics* graphics, int32_t drawMode)
     const rgb_color inactive = EditorColInac();
     const rgb_color object = EditorColObj();
     const rgb_color selected = EditorColSel();
+    // The fat marker's half size and a pixel's rounding either way.
+    constexpr float kMarkerReach = 4.0f;
+    const ShapeBandCull band(*graphics);
     for (int32_t i = 0; i < fMesh.fNumPoints; i++) {
         const M_Point* point = fMesh.fPoints[i];
+        if (band.MissesPoint(point->fPos.x, point->fPos.y, kMarkerReach))
+            continue;
         if (drawMode == DRAW_EDIT && point->fSelected) {
             graphics->SetColorStruct(selected);
             graphics->DrawFatMarker(point->fPos.x, point->fPos.y, 3);

@@ -19,6 +19,7 @@
 #include "raster_alpha.h"
 #include "raster_fill.h"
 #include "render_settings.h"
+#include "shape_band_cull.h"
 #include "shape_edges.h"
 #include "shape_pixels.h"
 #include "shape_render_style.h"
@@ -424,6 +425,17 @@ void MeshLayer::DrawShape(int32_t index, VornDoc* doc, XGraphics* graphics, QV_P
     const bool savedSmoothing = graphics->fSmoothing;
     graphics->SetSmoothing((d.quality & kQualitySmoothLines) != 0);
     MeasureView(d);
+    // Full widths, where half would do, and the noise both ways: the bound stays generous.
+    const ShapeBandCull band(*graphics);
+    const float pixelsPerWidth = d.docHeight * d.scale;
+    const float noise = 2.0f * float(std::abs(d.noiseAmplitude));
+    const bool boxed = fShapeBoxes.size() == size_t(fMesh.fNumShapes);
+    if (band.Active()
+        && (boxed ? band.MissesBox(fShapeBoxes[size_t(index)], d.style.fLineWidth, pixelsPerWidth, noise)
+                  : band.Misses(fMesh, *shape, d.style.fLineWidth, pixelsPerWidth, noise))) {
+        graphics->SetSmoothing(savedSmoothing);
+        return;
+    }
     if ((d.quality & kQualityFills) && shape->fHasFill && d.style.fFillColor.a > 0)
         DrawFillPass(d);
     if ((d.quality & kQualityOutlines) && d.style.fLineWidth > 1e-6f && d.style.fLineColor.a > 0)

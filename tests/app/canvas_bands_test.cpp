@@ -18,6 +18,8 @@
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "m_bone.h"
+#include "m_curve.h"
+#include "m_point.h"
 #include "m_skeleton.h"
 #include "meshlayer.h"
 #include "notelayer.h"
@@ -149,6 +151,28 @@ TEST_F(CanvasBandsTest, VectorLayersDrawInBandsAsOnOneThread)
     // At another frame, where the layers are brought to it on the caller's thread first.
     doc.SetCurFrame(5);
     ExpectSameOnEveryThreadCount(doc);
+}
+
+// A band skips the shapes it cannot reach: points wider than their line and curves bulging far
+// beyond their points still reach across the bands' edges.
+TEST_F(CanvasBandsTest, ShapesReachingBeyondTheirPointsDrawInEveryBandTheyTouch)
+{
+    VornDoc doc;
+    MeshLayer* current = BuildBlobs(doc);
+    M_Mesh& mesh = current->fMesh;
+    for (int32_t i = 0; i < mesh.fNumPoints; i += 3)
+        mesh.fPoints[i]->fWidth.SetValue(0, 0.4f);
+    for (int32_t c = 0; c < mesh.fNumCurves; c++) {
+        M_Curve* curve = mesh.fCurves[c];
+        for (int32_t i = 0; i < curve->fNumPoints; i += 2)
+            curve->fCurvature[i]->SetValue(0, i % 4 == 0 ? 4.0f : -3.0f);
+    }
+    ASSERT_TRUE(CanvasBands::DrawsInBands(&doc));
+    ExpectSameOnEveryThreadCount(doc);
+}
+
+TEST_F(CanvasBandsTest, ThreadsFollowTheCanvasHeight)
+{
     // A canvas taller than one band per processor takes the processors.
     EXPECT_EQ(CanvasBands::Threads(3, 1000), 3);
     EXPECT_GE(CanvasBands::Threads(0, 1000), 1);

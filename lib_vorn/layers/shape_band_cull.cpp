@@ -1,0 +1,211 @@
+#include "shape_band_cull.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "animval.h"
+#include "m_curve.h"
+#include "m_mesh.h"
+#include "m_point.h"
+#include "m_shape.h"
+#include "meshlayer.h"
+#include "xgraphics.h"
+
+namespace {
+
+// Rows beyond the bound every drawing of a path may touch: smoothed edges, the rounding of pen
+// widths and the steps of a flattened curve.
+constexpr float kSlack = 6.0f;
+
+} // namespace
+
+ShapeBandCull::ShapeBandCull(const XGraphics& graphics)
+{
+    const bool banded = graphics.fBandTop > 0 || graphics.fBandBottom < graphics.fTarget.height - 1;
+    if (!banded || graphics.fTrackBounds)
+        return;
+    const QV_Matrix& m = graphics.fMatrices[graphics.fMatrixDepth];
+    float o[4] = { 0, 0, 0, 1 }, x[4] = { 1, 0, 0, 1 }, y[4] = { 0, 1, 0, 1 };
+    m.Transform4(o);
+    m.Transform4(x);
+    m.Transform4(y);
+    // Only where every point divides by the same positive w is a row a plane's linear function.
+    if (!(o[3] > 0) || x[3] != o[3] || y[3] != o[3])
+        return;
+    fA = (x[1] - o[1]) / o[3];
+    fB = (y[1] - o[1]) / o[3];
+    fC = o[1] / o[3];
+    fStretch = std::sqrt(fA * fA + fB * fB);
+    if (!std::isfinite(fA) || !std::isfinite(fB) || !std::isfinite(fC))
+        return;
+    fTop = float(graphics.fBandTop);
+    fBottom = float(graphics.fBandBottom);
+    fActive = true;
+}
+
+bool ShapeBandCull::MissesRows(float top, float bottom, float reach) const
+{
+    if (!fActive)
+        return false;
+    reach += kSlack;
+    return bottom + reach < fTop || top - reach > fBottom;
+}
+
+bool ShapeBandCull::SegmentRows(M_Curve& curve, int32_t s, float& top, float& bottom, float& widest) const
+{
+    // The points straight from the mesh's table: this runs for every edge in every band.
+    const M_Mesh* mesh = curve.fMesh;
+    const int32_t n = curve.fNumPoints;
+    const int32_t next = (s + 1) % n;
+    const int32_t ia = curve.fPointIDs[s], ib = curve.fPointIDs[next];
+    if (!mesh || ia < 0 || ia >= mesh->fNumPoints || ib < 0 || ib >= mesh->fNumPoints)
+        return false;
+    const M_Point* a = mesh->fPoints[ia];
+    const M_Point* b = mesh->fPoints[ib];
+    const AnimVal* ca = curve.fCurvature.fSlots ? curve.fCurvature.fSlots[s] : nullptr;
+    const AnimVal* cb = curve.fCurvature.fSlots ? curve.fCurvature.fSlots[next] : nullptr;
+    if (!a || !b || !ca || !cb)
+        return false;
+    // Never shorter than the chord, and cheaper than its length.
+    const float chord = std::fabs(b->fPos.x - a->fPos.x) + std::fabs(b->fPos.y - a->fPos.y);
+    const float handle = chord * std::max(std::fabs(ca->value), std::fabs(cb->value)) * fStretch;
+    const float ya = Row(a->fPos.x, a->fPos.y), yb = Row(b->fPos.x, b->fPos.y);
+    if (!std::isfinite(handle) || !std::isfinite(ya) || !std::isfinite(yb))
+        return false;
+    top = std::min(top, std::min(ya, yb) - handle);
+    bottom = std::max(bottom, std::max(ya, yb) + handle);
+    // A negative width is none of the point's own: the line's width holds there.
+    widest = std::max(widest, std::max(a->fWidth.value, b->fWidth.value));
+    return true;
+}
+
+bool ShapeBandCull::Misses(
+    M_Mesh& mesh, const M_Shape& shape, float lineWidth, float pixelsPerWidth, float extraPixels) const
+{
+    if (!fActive)
+        return false;
+    float top = INFINITY, bottom = -INFINITY;
+    float widest = std::fabs(lineWidth);
+    for (int32_t e = 0; e < shape.fNumEdges; e++) {
+        const int32_t index = shape.fEdgeCurves[e];
+        M_Curve* curve = index >= 0 && index < mesh.fNumCurves ? mesh.fCurves[index] : nullptr;
+        const int32_t s = shape.fEdgeSegments[e];
+        // Nothing of such an edge is drawn.
+        if (!curve || curve->fNumPoints < 2 || s < 0 || s >= curve->fNumPoints)
+            continue;
+        if (!SegmentRows(*curve, s, top, bottom, widest))
+            return false;
+    }
+    // No edge to draw: nothing reaches any band.
+    if (top > bottom)
+        return true;
+    const float reach = widest * std::fabs(pixelsPerWidth) + std::fabs(extraPixels);
+    if (!std::isfinite(reach))
+        return false;
+    return MissesRows(top, bottom, reach);
+}
+
+bool ShapeBandCull::MissesSegment(M_Curve& curve, int32_t s, float reachPixels) const
+{
+    if (!fActive || curve.fNumPoints < 2 || s < 0 || s >= curve.fNumPoints)
+        return false;
+    float top = INFINITY, bottom = -INFINITY, widest = 0;
+    return SegmentRows(curve, s, top, bottom, widest) && MissesRows(top, bottom, reachPixels);
+}
+
+bool ShapeBandCull::MissesPoint(float x, float y, float reachPixels) const
+{
+    if (!fActive)
+        return false;
+    const float row = Row(x, y);
+    return std::isfinite(row) && MissesRows(row, row, reachPixels);
+}
+
+namespace {
+
+// Widens the box by segment s of the curve (two points or more, s one of its).
+bool IncludeSegment(M_Curve& curve, int32_t s, BandBox& box)
+{
+    const M_Mesh* mesh = curve.fMesh;
+    const int32_t n = curve.fNumPoints;
+    const int32_t next = (s + 1) % n;
+    const int32_t ia = curve.fPointIDs[s], ib = curve.fPointIDs[next];
+    if (!mesh || ia < 0 || ia >= mesh->fNumPoints || ib < 0 || ib >= mesh->fNumPoints)
+        return false;
+    const M_Point* a = mesh->fPoints[ia];
+    const M_Point* b = mesh->fPoints[ib];
+    const AnimVal* ca = curve.fCurvature.fSlots ? curve.fCurvature.fSlots[s] : nullptr;
+    const AnimVal* cb = curve.fCurvature.fSlots ? curve.fCurvature.fSlots[next] : nullptr;
+    if (!a || !b || !ca || !cb)
+        return false;
+    const float chord = std::fabs(b->fPos.x - a->fPos.x) + std::fabs(b->fPos.y - a->fPos.y);
+    const float handle = chord * std::max(std::fabs(ca->value), std::fabs(cb->value));
+    if (!std::isfinite(handle) || !std::isfinite(a->fPos.x) || !std::isfinite(a->fPos.y)
+        || !std::isfinite(b->fPos.x) || !std::isfinite(b->fPos.y))
+        return false;
+    box.left = std::min(box.left, std::min(a->fPos.x, b->fPos.x) - handle);
+    box.right = std::max(box.right, std::max(a->fPos.x, b->fPos.x) + handle);
+    box.top = std::min(box.top, std::min(a->fPos.y, b->fPos.y) - handle);
+    box.bottom = std::max(box.bottom, std::max(a->fPos.y, b->fPos.y) + handle);
+    box.widest = std::max(box.widest, std::max(a->fWidth.value, b->fWidth.value));
+    return true;
+}
+
+BandBox EmptyBox()
+{
+    return BandBox { INFINITY, INFINITY, -INFINITY, -INFINITY, 0, true };
+}
+
+} // namespace
+
+void ShapeBandCull::Measure(MeshLayer& layer)
+{
+    M_Mesh& mesh = layer.fMesh;
+    layer.fCurveBoxes.assign(size_t(std::max(mesh.fNumCurves, 0)), EmptyBox());
+    for (int32_t c = 0; c < mesh.fNumCurves; c++) {
+        M_Curve* curve = mesh.fCurves[c];
+        BandBox& box = layer.fCurveBoxes[size_t(c)];
+        for (int32_t s = 0; curve && curve->fNumPoints >= 2 && s < curve->fNumPoints && box.known; s++)
+            box.known = IncludeSegment(*curve, s, box);
+    }
+    layer.fShapeBoxes.assign(size_t(std::max(mesh.fNumShapes, 0)), EmptyBox());
+    for (int32_t i = 0; i < mesh.fNumShapes; i++) {
+        const M_Shape* shape = mesh.fShapes[i];
+        BandBox& box = layer.fShapeBoxes[size_t(i)];
+        for (int32_t e = 0; shape && e < shape->fNumEdges && box.known; e++) {
+            const int32_t index = shape->fEdgeCurves[e];
+            M_Curve* curve = index >= 0 && index < mesh.fNumCurves ? mesh.fCurves[index] : nullptr;
+            const int32_t s = shape->fEdgeSegments[e];
+            if (curve && curve->fNumPoints >= 2 && s >= 0 && s < curve->fNumPoints)
+                box.known = IncludeSegment(*curve, s, box);
+        }
+    }
+}
+
+void ShapeBandCull::Forget(MeshLayer& layer)
+{
+    layer.fCurveBoxes.clear();
+    layer.fShapeBoxes.clear();
+}
+
+bool ShapeBandCull::MissesBox(const BandBox& box, float lineWidth, float pixelsPerWidth, float extraPixels) const
+{
+    if (!fActive || !box.known)
+        return false;
+    // Nothing to draw.
+    if (box.left > box.right || box.top > box.bottom)
+        return true;
+    float top = INFINITY, bottom = -INFINITY;
+    for (const float x : { box.left, box.right }) {
+        for (const float y : { box.top, box.bottom }) {
+            const float row = Row(x, y);
+            top = std::min(top, row);
+            bottom = std::max(bottom, row);
+        }
+    }
+    const float reach = std::max(std::fabs(lineWidth), box.widest) * std::fabs(pixelsPerWidth) + std::fabs(extraPixels);
+    if (!std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(reach))
+        return false;
+    return MissesRows(top, bottom, reach);
+}
