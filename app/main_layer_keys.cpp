@@ -198,20 +198,14 @@ void MainLayer::UpdateMenus()
 
 void MainLayer::KeyDown(int32_t key, int32_t modifiers)
 {
-    // The key's own handling (the tool's callback and the canvas's redraw after it) draws the
-    // canvas once. A menu's shortcut is let go first: its command may open a dialog that redraws
-    // the canvas while it runs.
+    // The key's own handling (a tool made current by its key, the tool's callback and the
+    // canvas's redraw after them) draws the canvas once. A menu's shortcut is let go first: its
+    // command may open a dialog that redraws the canvas while it runs.
     std::optional<CanvasDrawingHeld> drawing(std::in_place);
     if (SpaceKeyDown(key) || KeyForFocusedWidget(key, modifiers))
         return;
     const bool ctrl = (modifiers & MODIFIER_CTRL) != 0;
     const bool alt = (modifiers & MODIFIER_ALT) != 0;
-    // A character typed without Ctrl or Alt may make a tool current and is then handed to the
-    // current tool, each asking for the canvas: it is drawn once, after both. No timeline or
-    // navigation key is such a character, so no dialog opens while the drawing waits.
-    std::optional<CanvasDrawingHeld> drawing;
-    if (key > 0 && !ctrl && !alt)
-        drawing.emplace();
     ToolShortcut(key, ctrl, alt);
     if (AltKeyForTimeline(key, alt) || NavigationKey(key, modifiers))
         return;
