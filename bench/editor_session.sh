@@ -2,10 +2,12 @@
 #   . "$(dirname "$0")/editor_session.sh"
 #   blobs_document BUILD_DIR SHAPES DOC   writes a document of that many blobs (blob_scene.h,
 #                                         through bench_open_document: 24 frames at 24 fps)
-#   start_editor BUILD_DIR DOC DISPLAY    starts an Xvfb of its own on DISPLAY and celvane on the
-#                                         document in a fresh home, waits for its window and
-#                                         focuses it; sets app, server, window, input (the file
-#                                         CELVANE_INPUT_ECHO fills) and frames (CELVANE_FRAME_ECHO)
+#   start_editor BUILD_DIR DOC DISPLAY    starts an Xvfb of its own on DISPLAY (its screen
+#                                         CELVANE_BENCH_SCREEN, 1920x1080x24 unless set) and
+#                                         celvane on the document in a fresh home, waits for its
+#                                         window and focuses it; sets app, server, window, input
+#                                         (the file CELVANE_INPUT_ECHO fills) and frames
+#                                         (CELVANE_FRAME_ECHO)
 #   tap KEY                               sends a key once the one before it was taken
 #   now, ticks PID                        the time, and a process's processor ticks
 # The caller makes the folder `work` (mktemp -d) and removes it, with app and server, on exit.
@@ -17,7 +19,7 @@ blobs_document() {
 
 start_editor() {
     display=$3
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb "$display" -screen 0 "${CELVANE_BENCH_SCREEN:-1920x1080x24}" -nolisten tcp >/dev/null 2>&1 &
     server=$!
     until DISPLAY=$display xdpyinfo >/dev/null 2>&1; do sleep 0.1; done
     mkdir -p "$work/home" "$work/config/Drelmor/Celvane Pomra"
