@@ -29,6 +29,24 @@ private:
     uint64_t fHash = 14695981039346656037ull;
 };
 
+void MixKeys(Digest& digest, const AnimChannel& channel, const InterpSetting& defaults)
+{
+    const int32_t keys = channel.CountKeys();
+    digest.Mix(keys);
+    for (int32_t k = 0; k < keys; k++) {
+        digest.Mix(channel.GetKeyWhen(k));
+        InterpSetting setting = defaults;
+        channel.GetKeyInterpByID(k, setting);
+        digest.Mix(setting.interpMode);
+        digest.Mix(setting.val1);
+        digest.Mix(setting.val2);
+        if (setting.interpMode == INTERP_POSE) {
+            const AnimChannel* action = channel.PoseAction(setting);
+            digest.Mix(action ? action->Duration() : -1);
+        }
+    }
+}
+
 } // namespace
 
 uint64_t TimelineWnd::KeySignature() const
@@ -44,34 +62,37 @@ uint64_t TimelineWnd::WalkRowsSigned(const RowVisit& visit) const
     if (!layer)
         return digest.Value();
     digest.Mix(TimingOffset());
-    const int32_t rows = std::min(layer->CountChannels(), kMaxRows);
+    const int32_t count = layer->CountChannels();
+    const int32_t rows = std::min(count, kMaxRows);
     digest.Mix(rows);
     const InterpSetting defaults = DefaultInterpSetting();
+    // A channel's keys go into the digest once: a row of the selection repeats channels of the
+    // row before it, in its order, and the last row, All Channels, lists every row's. With every
+    // point of a large mesh selected, reading those keys again was most of the walk.
+    std::vector<AnimChannel*> previous;
     layer->WalkRows(rows, fDocument,
         [&](int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels) {
             if (visit)
                 visit(row, info, channels);
             digest.Mix(info.fID);
             digest.Mix(info.fSubChannels);
+            // Its channels and their count are all the earlier rows' own, already mixed in.
+            if (info.fID == CHANNEL_LAYER_ALL && row == count - 1)
+                return;
+            size_t seen = info.fSelectionOnly ? 0 : previous.size();
             for (AnimChannel* channel : channels) {
                 digest.Mix(channel);
                 if (!channel)
                     continue;
-                const int32_t keys = channel->CountKeys();
-                digest.Mix(keys);
-                for (int32_t k = 0; k < keys; k++) {
-                    digest.Mix(channel->GetKeyWhen(k));
-                    InterpSetting setting = defaults;
-                    channel->GetKeyInterpByID(k, setting);
-                    digest.Mix(setting.interpMode);
-                    digest.Mix(setting.val1);
-                    digest.Mix(setting.val2);
-                    if (setting.interpMode == INTERP_POSE) {
-                        const AnimChannel* action = channel->PoseAction(setting);
-                        digest.Mix(action ? action->Duration() : -1);
-                    }
+                while (seen < previous.size() && previous[seen] != channel)
+                    seen++;
+                if (seen < previous.size()) {
+                    seen++;
+                    continue;
                 }
+                MixKeys(digest, *channel, defaults);
             }
+            previous = channels;
         });
     return digest.Value();
 }

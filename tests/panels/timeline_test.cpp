@@ -11,6 +11,7 @@
 #include "channelinfo.h"
 #include "command_ids.h"
 #include "interface_fonts.h"
+#include "m_point.h"
 #include "meshlayer.h"
 #include "panel_ids.h"
 #include "qv_layer.h"
@@ -388,6 +389,37 @@ TEST_F(TimelineTest, FollowKeysRebuildsOnlyWhenTheKeysChanged)
     }
     EXPECT_FALSE(t.Mark(CHANNEL_LAYER_T, 30) & KEY_MARK);
     EXPECT_FALSE(t.Mark(CHANNEL_LAYER_T, 24) & KEY_MARK);
+}
+
+// With every point selected the Selected rows repeat the Point Motion row's channels and All
+// Channels repeats every row's: a key on a repeated channel and a point leaving the selection
+// still reach every row that shows them.
+TEST_F(TimelineTest, FollowKeysSeesRowsThatRepeatChannels)
+{
+    layer->fMesh.AddLonePoint(QV_Vector2(0.1f, 0.2f), 0);
+    layer->fMesh.AppendPoint(QV_Vector2(0.3f, 0.2f), 0);
+    layer->fMesh.AppendPoint(QV_Vector2(0.5f, 0.2f), 0);
+    for (int32_t i = 0; i < layer->fMesh.fNumPoints; i++)
+        layer->fMesh.GetPoint(i)->fSelected = true;
+    Timeline& t = Panel();
+    ASSERT_FALSE(t.Mark(CHANNEL_POINT_SEL, 10) & KEY_MARK);
+    layer->fMesh.GetPoint(2)->SetPos(QV_Vector2(0.6f, 0.6f), 10);
+    t.FollowKeys();
+    for (int32_t id : { CHANNEL_POINT, CHANNEL_POINT_SEL, CHANNEL_LAYER_ALL })
+        EXPECT_TRUE(t.Mark(id, 10) & KEY_MARK) << id;
+
+    layer->fMesh.GetPoint(2)->fSelected = false;
+    t.FollowKeys();
+    EXPECT_FALSE(t.Mark(CHANNEL_POINT_SEL, 10) & KEY_MARK);
+    EXPECT_TRUE(t.Mark(CHANNEL_POINT, 10) & KEY_MARK);
+
+    // A key on a channel the walk met before, in a row of its own, is a change too.
+    layer->fMesh.GetPoint(2)->fSelected = true;
+    t.FollowKeys();
+    layer->fMesh.GetPoint(1)->SetPos(QV_Vector2(0.4f, 0.4f), 20);
+    t.FollowKeys();
+    for (int32_t id : { CHANNEL_POINT, CHANNEL_POINT_SEL, CHANNEL_LAYER_ALL })
+        EXPECT_TRUE(t.Mark(id, 20) & KEY_MARK) << id;
 }
 
 TEST_F(TimelineTest, RulerPlayRangeFrameRangeAndTiming)
