@@ -18,6 +18,39 @@ namespace {
 // widths and the steps of a flattened curve.
 constexpr float kSlack = 6.0f;
 
+// Segment s of a curve (two points or more, s one of its) as its ends, how far its control
+// points may lie from them (the chord times the larger curvature, in layer units) and the wider
+// of its ends' own line widths.
+struct SegmentHull {
+    QV_Vector2 a, b;
+    float handle, widest;
+};
+
+// The points straight from the mesh's table: this runs for every edge in every band.
+bool HullOf(M_Curve& curve, int32_t s, SegmentHull& hull)
+{
+    const M_Mesh* mesh = curve.fMesh;
+    const int32_t n = curve.fNumPoints;
+    const int32_t next = (s + 1) % n;
+    const int32_t ia = curve.fPointIDs[s], ib = curve.fPointIDs[next];
+    if (!mesh || ia < 0 || ia >= mesh->fNumPoints || ib < 0 || ib >= mesh->fNumPoints)
+        return false;
+    const M_Point* a = mesh->fPoints[ia];
+    const M_Point* b = mesh->fPoints[ib];
+    const AnimVal* ca = curve.fCurvature.fSlots ? curve.fCurvature.fSlots[s] : nullptr;
+    const AnimVal* cb = curve.fCurvature.fSlots ? curve.fCurvature.fSlots[next] : nullptr;
+    if (!a || !b || !ca || !cb)
+        return false;
+    hull.a = a->fPos;
+    hull.b = b->fPos;
+    // Never shorter than the chord, and cheaper than its length.
+    const float chord = std::fabs(b->fPos.x - a->fPos.x) + std::fabs(b->fPos.y - a->fPos.y);
+    hull.handle = chord * std::max(std::fabs(ca->value), std::fabs(cb->value));
+    // A negative width is none of the point's own: the line's width holds there.
+    hull.widest = std::max(a->fWidth.value, b->fWidth.value);
+    return true;
+}
+
 } // namespace
 
 ShapeBandCull::ShapeBandCull(const XGraphics& graphics)
@@ -54,29 +87,16 @@ bool ShapeBandCull::MissesRows(float top, float bottom, float reach) const
 
 bool ShapeBandCull::SegmentRows(M_Curve& curve, int32_t s, float& top, float& bottom, float& widest) const
 {
-    // The points straight from the mesh's table: this runs for every edge in every band.
-    const M_Mesh* mesh = curve.fMesh;
-    const int32_t n = curve.fNumPoints;
-    const int32_t next = (s + 1) % n;
-    const int32_t ia = curve.fPointIDs[s], ib = curve.fPointIDs[next];
-    if (!mesh || ia < 0 || ia >= mesh->fNumPoints || ib < 0 || ib >= mesh->fNumPoints)
+    SegmentHull hull;
+    if (!HullOf(curve, s, hull))
         return false;
-    const M_Point* a = mesh->fPoints[ia];
-    const M_Point* b = mesh->fPoints[ib];
-    const AnimVal* ca = curve.fCurvature.fSlots ? curve.fCurvature.fSlots[s] : nullptr;
-    const AnimVal* cb = curve.fCurvature.fSlots ? curve.fCurvature.fSlots[next] : nullptr;
-    if (!a || !b || !ca || !cb)
-        return false;
-    // Never shorter than the chord, and cheaper than its length.
-    const float chord = std::fabs(b->fPos.x - a->fPos.x) + std::fabs(b->fPos.y - a->fPos.y);
-    const float handle = chord * std::max(std::fabs(ca->value), std::fabs(cb->value)) * fStretch;
-    const float ya = Row(a->fPos.x, a->fPos.y), yb = Row(b->fPos.x, b->fPos.y);
+    const float handle = hull.handle * fStretch;
+    const float ya = Row(hull.a.x, hull.a.y), yb = Row(hull.b.x, hull.b.y);
     if (!std::isfinite(handle) || !std::isfinite(ya) || !std::isfinite(yb))
         return false;
     top = std::min(top, std::min(ya, yb) - handle);
     bottom = std::max(bottom, std::max(ya, yb) + handle);
-    // A negative width is none of the point's own: the line's width holds there.
-    widest = std::max(widest, std::max(a->fWidth.value, b->fWidth.value));
+    widest = std::max(widest, hull.widest);
     return true;
 }
 
@@ -127,28 +147,19 @@ namespace {
 // Widens the box by segment s of the curve (two points or more, s one of its).
 bool IncludeSegment(M_Curve& curve, int32_t s, BandBox& box)
 {
-    const M_Mesh* mesh = curve.fMesh;
-    const int32_t n = curve.fNumPoints;
-    const int32_t next = (s + 1) % n;
-    const int32_t ia = curve.fPointIDs[s], ib = curve.fPointIDs[next];
-    if (!mesh || ia < 0 || ia >= mesh->fNumPoints || ib < 0 || ib >= mesh->fNumPoints)
+    SegmentHull hull;
+    if (!HullOf(curve, s, hull))
         return false;
-    const M_Point* a = mesh->fPoints[ia];
-    const M_Point* b = mesh->fPoints[ib];
-    const AnimVal* ca = curve.fCurvature.fSlots ? curve.fCurvature.fSlots[s] : nullptr;
-    const AnimVal* cb = curve.fCurvature.fSlots ? curve.fCurvature.fSlots[next] : nullptr;
-    if (!a || !b || !ca || !cb)
+    const QV_Vector2 a = hull.a, b = hull.b;
+    const float handle = hull.handle;
+    if (!std::isfinite(handle) || !std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x)
+        || !std::isfinite(b.y))
         return false;
-    const float chord = std::fabs(b->fPos.x - a->fPos.x) + std::fabs(b->fPos.y - a->fPos.y);
-    const float handle = chord * std::max(std::fabs(ca->value), std::fabs(cb->value));
-    if (!std::isfinite(handle) || !std::isfinite(a->fPos.x) || !std::isfinite(a->fPos.y)
-        || !std::isfinite(b->fPos.x) || !std::isfinite(b->fPos.y))
-        return false;
-    box.left = std::min(box.left, std::min(a->fPos.x, b->fPos.x) - handle);
-    box.right = std::max(box.right, std::max(a->fPos.x, b->fPos.x) + handle);
-    box.top = std::min(box.top, std::min(a->fPos.y, b->fPos.y) - handle);
-    box.bottom = std::max(box.bottom, std::max(a->fPos.y, b->fPos.y) + handle);
-    box.widest = std::max(box.widest, std::max(a->fWidth.value, b->fWidth.value));
+    box.left = std::min(box.left, std::min(a.x, b.x) - handle);
+    box.right = std::max(box.right, std::max(a.x, b.x) + handle);
+    box.top = std::min(box.top, std::min(a.y, b.y) - handle);
+    box.bottom = std::max(box.bottom, std::max(a.y, b.y) + handle);
+    box.widest = std::max(box.widest, hull.widest);
     return true;
 }
 
