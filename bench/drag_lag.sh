@@ -15,16 +15,9 @@
 # (default 3) of each figure, and the program's resident memory growth per drag.
 set -eu
 . "$(dirname "$0")/editor_session.sh"
-build=$(cd "$1" && pwd)
 shapes=$2
 tries=${3:-3}
-work=$(mktemp -d)
-app=
-server=
-trap 'kill $app $server 2>/dev/null || true; rm -rf "$work"' EXIT
-doc="$work/blobs$shapes.vorn"
-blobs_document "$build" "$shapes" "$doc"
-start_editor "$build" "$doc" ":$((290 + $$ % 100))"
+open_blobs "$1" "$shapes" ":$((290 + $$ % 100))"
 eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
 cx=$((X + WIDTH / 2))
 cy=$((Y + HEIGHT / 2))

@@ -14,18 +14,11 @@
 # finds it.
 set -eu
 . "$(dirname "$0")/editor_session.sh"
-build=$(cd "$1" && pwd)
 shapes=$2
 tries=${3:-3}
-work=$(mktemp -d)
-app=
-server=
-trap 'kill $app $server 2>/dev/null || true; rm -rf "$work"' EXIT
-doc="$work/blobs$shapes.vorn"
-blobs_document "$build" "$shapes" "$doc"
 # The clicks below are placed for the panels of this screen.
 CELVANE_BENCH_SCREEN=1280x1024x24
-start_editor "$build" "$doc" ":$((150 + $$ % 100))"
+open_blobs "$1" "$shapes" ":$((150 + $$ % 100))"
 
 # Waits for the program to take the input of the last tap, then times from `start` until it takes
 # a second tap.

@@ -8,9 +8,11 @@
 #                                         window and focuses it; sets app, server, window, input
 #                                         (the file CELVANE_INPUT_ECHO fills) and frames
 #                                         (CELVANE_FRAME_ECHO)
+#   open_blobs BUILD_DIR SHAPES DISPLAY   both of the above in a folder `work` of its own, which
+#                                         goes, with app and server, when the script exits; sets
+#                                         build (the absolute BUILD_DIR) and doc as well
 #   tap KEY                               sends a key once the one before it was taken
 #   now, ticks PID                        the time, and a process's processor ticks
-# The caller makes the folder `work` (mktemp -d) and removes it, with app and server, on exit.
 
 blobs_document() {
     CELVANE_OPEN_BLOBS_DOC="$3" CELVANE_OPEN_BLOBS_COUNT="$2" \
@@ -36,6 +38,17 @@ start_editor() {
     until DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do sleep 0.1; done
     window=$(DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" | head -1)
     DISPLAY=$display xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+open_blobs() {
+    build=$(cd "$1" && pwd)
+    work=$(mktemp -d)
+    app=
+    server=
+    trap 'kill $app $server 2>/dev/null || true; rm -rf "$work"' EXIT
+    doc="$work/blobs$2.vorn"
+    blobs_document "$build" "$2" "$doc"
+    start_editor "$build" "$doc" "$3"
 }
 
 keyups() { grep -c '^keyup$' "$input" || true; }

@@ -9,16 +9,9 @@
 # of one core (/proc/PID/stat, all threads).
 set -eu
 . "$(dirname "$0")/editor_session.sh"
-build=$(cd "$1" && pwd)
 shapes=$2
 seconds=${3:-10}
-work=$(mktemp -d)
-app=
-server=
-trap 'kill $app $server 2>/dev/null || true; rm -rf "$work"' EXIT
-doc="$work/blobs$shapes.vorn"
-blobs_document "$build" "$shapes" "$doc"
-start_editor "$build" "$doc" ":$((190 + $$ % 100))"
+open_blobs "$1" "$shapes" ":$((190 + $$ % 100))"
 
 tap Right
 tap space
