@@ -8,6 +8,7 @@
 #include "m_point.h"
 #include "main_layer.h"
 #include "meshlayer.h"
+#include "panel_updates_held.h"
 #include "qv_keys.h"
 #include "qv_message.h"
 #include "script.h"
@@ -72,6 +73,7 @@ void CanvasView::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifie
 {
     // As for a move: the tool's press may ask for the canvas more than once.
     CanvasDrawingHeld drawing;
+    PanelUpdatesHeld panels;
     if (fDoc)
         fDoc->SetCurrentView(this);
     fModifiers = modifiers;
@@ -109,6 +111,7 @@ void CanvasView::MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message*
     // However often a move's handling asks for the canvas (a tool's redraw, the selection it
     // changes, the views it pans), it is drawn once, after it.
     CanvasDrawingHeld drawing;
+    PanelUpdatesHeld panels;
     if (fDoc)
         fDoc->SetCurrentView(this);
     fModifiers = modifiers;
@@ -139,6 +142,7 @@ void CanvasView::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers
 {
     (void)button;
     CanvasDrawingHeld drawing;
+    PanelUpdatesHeld panels;
     if (fDoc)
         fDoc->SetCurrentView(this);
     fModifiers = modifiers;

@@ -13,6 +13,7 @@
 #include "m_skeleton.h"
 #include "main_layer.h"
 #include "meshlayer.h"
+#include "panel_updates_held.h"
 #include "message_ids.h"
 #include "periphery_commands.h"
 #include "qv_app.h"
@@ -765,6 +766,9 @@ void MainLayer::ResetBones(bool selectedOnly)
 
 bool MainLayer::HandleCommand(QV_Message* message)
 {
+    // An undo tells the timeline of the restored layer three times over (the panels refreshed,
+    // the document changed, the controls updated); it walks the layer's keys once, after.
+    PanelUpdatesHeld panels;
     const int32_t what = message->fWhat;
     for (const CommandRange& range : kCommandRanges) {
         if (what >= range.first && what <= range.last)

@@ -15,6 +15,7 @@
 #include "imagelayer.h"
 #include "m_brush.h"
 #include "main_layer.h"
+#include "panel_updates_held.h"
 #include "plat_window.h"
 #include "qv_alert.h"
 #include "qv_app.h"
@@ -202,6 +203,7 @@ void MainLayer::KeyDown(int32_t key, int32_t modifiers)
     // canvas's redraw after them) draws the canvas once. A menu's shortcut is let go first: its
     // command may open a dialog that redraws the canvas while it runs.
     std::optional<CanvasDrawingHeld> drawing(std::in_place);
+    PanelUpdatesHeld panels;
     if (SpaceKeyDown(key) || KeyForFocusedWidget(key, modifiers))
         return;
     const bool ctrl = (modifiers & MODIFIER_CTRL) != 0;

@@ -14,6 +14,7 @@
 #include "m_mesh.h"
 #include "main_layer.h"
 #include "meshlayer.h"
+#include "panel_updates_held.h"
 #include "plat_time.h"
 #include "plat_window.h"
 #include "qv_app.h"
@@ -213,6 +214,7 @@ void MainLayer::FrameChanged()
     std::optional<QV_HeldPresents> held(std::in_place, fWindow);
     // However many of the parts below ask for the canvas, it is drawn once, before the push.
     std::optional<CanvasDrawingHeld> drawing(std::in_place);
+    PanelUpdatesHeld panels;
     RefreshViews();
     if (fMainWindow && fMainWindow->fTimelineWnd)
         fMainWindow->fTimelineWnd->SetFrame(frame, fPlaying);

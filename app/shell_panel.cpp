@@ -4,6 +4,7 @@
 #include "command_ids.h"
 #include "follow_flags.h"
 #include "interface_colors.h"
+#include "panel_updates_held.h"
 #include "qv_app.h"
 #include "qv_graphics.h"
 #include "qv_message.h"
@@ -18,6 +19,11 @@ ShellPanel::ShellPanel(PanelKind kind, VornWnd* owner, const char* title, bool p
     , fMainWindow(owner)
     , fDocument(nullptr)
 {
+}
+
+ShellPanel::~ShellPanel()
+{
+    PanelUpdatesHeld::Forget(this);
 }
 
 void ShellPanel::SetDocument(VornDoc* document)

@@ -14,6 +14,7 @@ class ShellPanel : public QV_DockingView {
 public:
     ShellPanel(PanelKind kind, VornWnd* owner, const char* title, bool persist, int32_t floatKind,
         const char* settingsName, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    ~ShellPanel() override;
 
     // The document the panel shows (null when none).
     virtual void SetDocument(VornDoc* document);
@@ -26,6 +27,8 @@ public:
     // The document's keys may have changed (a tool, a script, a dialog): the timeline redraws
     // the rows whose keys did; other panels show no keys.
     virtual void FollowKeys() { }
+    // The work the panel put off while a PanelUpdatesHeld lived, done once it is gone.
+    virtual void DoPutOffUpdates() { }
     // The style panel refills its widgets after a frame change when its colours are animated.
     virtual void RefreshAnimated() { }
     // Notifications and playback commands (MSG_UPDATE_CONTROLS to CMD_STEP_FORWARD) are the filled panels' to

@@ -4,6 +4,7 @@
 #include "animchannel.h"
 #include "channelinfo.h"
 #include "interpsetting.h"
+#include "panel_updates_held.h"
 #include "timeline_wnd.h"
 #include "vornlayer.h"
 
@@ -99,8 +100,40 @@ uint64_t TimelineWnd::WalkRowsSigned(const RowVisit& visit) const
 
 void TimelineWnd::FollowKeys()
 {
-    if (!fDocument || KeySignature() == fKeySignature)
+    AskRows(RowsDue::FollowKeys);
+}
+
+void TimelineWnd::AskRows(RowsDue work)
+{
+    fRowsDue = std::max(fRowsDue, work);
+    if (PanelUpdatesHeld::Holding())
+        PanelUpdatesHeld::PutOff(this);
+    else
+        DoPutOffUpdates();
+}
+
+void TimelineWnd::SettleRows()
+{
+    if (fRowsDue != RowsDue::None)
+        DoPutOffUpdates();
+}
+
+void TimelineWnd::DoPutOffUpdates()
+{
+    const RowsDue work = fRowsDue;
+    fRowsDue = RowsDue::None;
+    switch (work) {
+    case RowsDue::None:
         return;
-    RebuildRows(true);
+    case RowsDue::FollowKeys:
+        if (!fDocument || KeySignature() == fKeySignature)
+            return;
+        RebuildRows(true);
+        break;
+    case RowsDue::KeepSelection:
+    case RowsDue::DropSelection:
+        RebuildRows(work == RowsDue::KeepSelection);
+        break;
+    }
     Redraw();
 }

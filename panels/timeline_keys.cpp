@@ -50,6 +50,9 @@ void TimelineWnd::HandleMessage(QV_Message* message)
     if (!message)
         return;
     const int32_t what = message->fWhat;
+    // What else the timeline is told reads or marks the rows: they show the document first.
+    if (what != MSG_DOCUMENT_CHANGED)
+        SettleRows();
     if (what >= CHANNEL_FIRST && what <= CHANNEL_LAST) {
         SelectChannelKey(what);
         return;
@@ -80,8 +83,7 @@ void TimelineWnd::HandleMessage(QV_Message* message)
         GoToKey(true);
         return;
     case MSG_DOCUMENT_CHANGED:
-        RebuildRows(false);
-        Redraw();
+        AskRows(RowsDue::DropSelection);
         return;
     case CMD_CLEAR_ONION_SKINS:
         Redraw();

@@ -432,11 +432,17 @@ void TimelineWnd::RebuildRows(bool keepSelection)
         fRowCount = std::min(layer->CountChannels(), kMaxRows);
     // The keys' signature comes from the same walk of the rows.
     const InterpSetting defaults = DefaultInterpSetting();
+    const int32_t count = layer ? layer->CountChannels() : 0;
+    std::vector<AnimChannel*> earlier;
     fKeySignature = WalkRowsSigned(
         [&](int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels) {
             fRows[row] = info;
+            if (row == count - 1 && info.fID == CHANNEL_LAYER_ALL && channels == earlier
+                && MergeEarlierRows(row))
+                return;
             for (AnimChannel* channel : channels)
                 AddChannelKeys(row, channel, defaults);
+            earlier.insert(earlier.end(), channels.begin(), channels.end());
         });
     ComputeAudioWave();
     UpdateScrollBars();
@@ -446,7 +452,7 @@ void TimelineWnd::AddChannelKeys(int32_t row, AnimChannel* channel, const Interp
 {
     if (!channel || row < 0 || row >= kMaxRows)
         return;
-    const int64_t offset = fRows[row].fID >= CHANNEL_CAMERA_TRACK ? 0 : -int64_t(TimingOffset());
+    const int64_t offset = RowOffset(row);
     const int64_t end = offset + channel->Duration();
     if (int64_t(fTableLength) <= end)
         ResizeFrameTables(end + 48);
@@ -482,6 +488,46 @@ void TimelineWnd::AddChannelKeys(int32_t row, AnimChannel* channel, const Interp
             t.extents[f] = action ? ClampFrame(f64 + action->Duration() - 1) : int32_t(f64);
         }
     }
+}
+
+int64_t TimelineWnd::RowOffset(int32_t row) const
+{
+    return fRows[row].fID >= CHANNEL_CAMERA_TRACK ? 0 : -int64_t(TimingOffset());
+}
+
+bool TimelineWnd::MergeEarlierRows(int32_t row)
+{
+    // A channel shifted to before the first frame counts as two keys even where none of its
+    // marks stays: a count no merge of marks reproduces, so those rows add their channels again.
+    const int64_t offset = RowOffset(row);
+    if (offset < 0)
+        return false;
+    for (int32_t r = 0; r < row; r++) {
+        if (RowOffset(r) != offset)
+            return false;
+    }
+    RowTables& all = fTables[row];
+    const auto length = size_t(fTableLength);
+    for (int32_t r = 0; r < row; r++) {
+        const RowTables& t = fTables[r];
+        for (size_t f = 0; f < length; f++) {
+            const uint8_t mark = t.marks[f];
+            if (!(mark & KEY_MARK))
+                continue;
+            if (!(all.marks[f] & KEY_MARK))
+                all.keyCount++;
+            all.marks[f] |= mark & uint8_t(KEY_MARK | KEY_CYCLE | KEY_REFERENCE);
+            // Keys of one mode keep it; keys of several show as smooth, in whatever order met.
+            if (all.modes[f] == KEY_NO_MODE)
+                all.modes[f] = t.modes[f];
+            else if (all.modes[f] != t.modes[f])
+                all.modes[f] = INTERP_SMOOTH;
+            // The last cycle or pose key met writes the extent, as it would channel by channel.
+            if (mark & (KEY_CYCLE | KEY_REFERENCE))
+                all.extents[f] = t.extents[f];
+        }
+    }
+    return true;
 }
 
 bool TimelineWnd::ResizeFrameTables(int64_t length)
@@ -693,6 +739,7 @@ void TimelineWnd::SelectChannelKey(int32_t channelID)
 
 void TimelineWnd::UpdateSelectedChannels()
 {
+    SettleRows();
     for (int32_t row = 0; row < kMaxRows; row++) {
         if (fRows[row].fSelectionOnly)
             ClearRowTables(row, false);

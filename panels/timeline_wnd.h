@@ -92,8 +92,18 @@ public:
     void SelectChannelKey(int32_t channelID);
     void UpdateSelectedChannels() override;
     void RebuildRows(bool keepSelection);
-    // Rebuilds and redraws the rows when the current layer's keys differ from those they show.
+    // Rebuilds and redraws the rows when the current layer's keys differ from those they show;
+    // while panel updates are held, once they are let go.
     void FollowKeys() override;
+    // What the rows still have to do for the changes told while panel updates were held, the
+    // stronger covering the weaker: check the keys, rebuild keeping the key selection, rebuild
+    // dropping it.
+    enum class RowsDue : uint8_t { None, FollowKeys, KeepSelection, DropSelection };
+    // Does the work at once, or, while panel updates are held, once they are let go.
+    void AskRows(RowsDue work);
+    void DoPutOffUpdates() override;
+    // Does the work asked and not yet done, before the rows are read or marked.
+    void SettleRows();
     // A digest of what the rows show of the current layer's keys: frames, modes, extents.
     uint64_t KeySignature() const;
     using RowVisit = std::function<void(int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels)>;
@@ -102,6 +112,11 @@ public:
     uint64_t WalkRowsSigned(const RowVisit& visit) const;
     // The key interpolation a key without its own takes (a preference: asked once for all keys).
     void AddChannelKeys(int32_t row, AnimChannel* channel, const InterpSetting& defaults);
+    // What a row's channel frames are shifted by in the tables.
+    int64_t RowOffset(int32_t row) const;
+    // Marks All Channels, the row, from the tables of the rows before it, whose channels it lists
+    // in their order, where that gives what adding each channel again would; false where not.
+    bool MergeEarlierRows(int32_t row);
     // False when the tables could not grow; they keep their length then.
     bool ResizeFrameTables(int64_t length);
     void VisibleFrames(int32_t& first, int32_t& last);
@@ -210,6 +225,7 @@ public:
     int32_t fRowCount;
     // KeySignature of the keys the rows were last built from.
     uint64_t fKeySignature = 0;
+    RowsDue fRowsDue = RowsDue::None;
     ChannelInfo fRows[kMaxRows];
     RowTables fTables[kMaxRows];
     std::vector<float> fAudioWave;

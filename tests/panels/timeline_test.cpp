@@ -14,6 +14,7 @@
 #include "m_point.h"
 #include "meshlayer.h"
 #include "panel_ids.h"
+#include "panel_updates_held.h"
 #include "qv_layer.h"
 #include "qv_message.h"
 #include "qv_tab_view.h"
@@ -420,6 +421,124 @@ TEST_F(TimelineTest, FollowKeysSeesRowsThatRepeatChannels)
     t.FollowKeys();
     for (int32_t id : { CHANNEL_POINT, CHANNEL_POINT_SEL, CHANNEL_LAYER_ALL })
         EXPECT_TRUE(t.Mark(id, 20) & KEY_MARK) << id;
+}
+
+// The keys two panels show, row by row, whatever keys either has selected.
+void ExpectSameRows(const TimelineWnd& a, const TimelineWnd& b)
+{
+    ASSERT_EQ(a.fRowCount, b.fRowCount);
+    ASSERT_EQ(a.FrameTableLength(), b.FrameTableLength());
+    for (int32_t row = 0; row < a.fRowCount; row++) {
+        EXPECT_EQ(a.fRows[row].fID, b.fRows[row].fID);
+        EXPECT_EQ(a.fRows[row].fSubChannels, b.fRows[row].fSubChannels) << a.fRows[row].fID;
+        for (int32_t f = 0; f < a.FrameTableLength(); f++) {
+            const auto keys = uint8_t(~(KEY_SELECTED | KEY_COPIED));
+            ASSERT_EQ(a.fTables[row].marks[size_t(f)] & keys, b.fTables[row].marks[size_t(f)] & keys)
+                << a.fRows[row].fID << " at " << f;
+        }
+        EXPECT_EQ(a.fTables[row].modes, b.fTables[row].modes) << a.fRows[row].fID;
+        EXPECT_EQ(a.fTables[row].extents, b.fTables[row].extents) << a.fRows[row].fID;
+        EXPECT_EQ(a.fTables[row].keyCount, b.fTables[row].keyCount) << a.fRows[row].fID;
+    }
+}
+
+// Within one event's handling the panel is told of a change several times over: while panel
+// updates are held it does nothing, and when the last hold goes its rows are what a panel built
+// from the document at once shows.
+TEST_F(TimelineTest, HeldChangesReachTheRowsOnceTheHoldEnds)
+{
+    Key(layer, 10);
+    Timeline& t = Panel();
+    QV_Message changed(MSG_DOCUMENT_CHANGED);
+    for (const bool documentChanged : { false, true }) {
+        SCOPED_TRACE(documentChanged ? "document changed" : "keys followed");
+        t.Select(CHANNEL_LAYER_T, 10);
+        const int32_t frame = documentChanged ? 30 : 24;
+        {
+            PanelUpdatesHeld outer;
+            {
+                PanelUpdatesHeld inner;
+                Key(layer, frame, 3);
+                t.FollowKeys();
+                if (documentChanged)
+                    t.HandleMessage(&changed);
+                t.FollowKeys();
+            }
+            EXPECT_FALSE(t.Mark(CHANNEL_LAYER_T, frame) & KEY_MARK) << "an inner hold ending";
+        }
+        EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, frame) & KEY_MARK);
+        EXPECT_EQ(bool(t.Mark(CHANNEL_LAYER_T, 10) & KEY_SELECTED), !documentChanged)
+            << "only a document change drops the key selection";
+        ExpectSameRows(t, Timeline(&doc));
+    }
+
+    // Without a hold a document change reaches the rows at once.
+    Key(layer, 40, 4);
+    t.HandleMessage(&changed);
+    EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, 40) & KEY_MARK);
+}
+
+// A command the panel is given while a change waits (its key commands, a channel's key) reads
+// and marks rows that show the document, and the waiting change does not undo what it marked.
+TEST_F(TimelineTest, CommandsWithinAHoldSeeTheRowsSettled)
+{
+    Key(layer, 10);
+    Timeline& t = Panel();
+    {
+        PanelUpdatesHeld held;
+        Key(layer, 24, 3);
+        QV_Message changed(MSG_DOCUMENT_CHANGED);
+        t.HandleMessage(&changed);
+        QV_Message selectAll(CMD_SELECT_ALL_KEYFRAMES);
+        t.HandleMessage(&selectAll);
+        EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, 24) & KEY_SELECTED);
+        t.FollowKeys();
+    }
+    EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, 24) & KEY_SELECTED) << "the change was done before the command";
+}
+
+// All Channels lists every other row's channels; built from those rows' tables it must come out
+// as adding its channels one by one does: marks, the mode of keys of several modes, the extent of
+// the last cycle key met, the key count, with the layer shifted either way in time.
+TEST_F(TimelineTest, AllChannelsIsWhatAddingEveryChannelGives)
+{
+    layer->fMesh.AddLonePoint(QV_Vector2(0.1f, 0.2f), 0);
+    layer->fMesh.AppendPoint(QV_Vector2(0.3f, 0.2f), 0);
+    layer->fMesh.GetPoint(1)->fSelected = true;
+    layer->fMesh.GetPoint(1)->SetPos(QV_Vector2(0.4f, 0.4f), 20);
+    layer->fMesh.GetPoint(1)->fAnimPos.SetKeyInterp(20, INTERP_CYCLE, 8, -1);
+    layer->fMesh.GetPoint(0)->SetPos(QV_Vector2(0.2f, 0.1f), 12);
+    layer->fMesh.GetPoint(0)->fAnimPos.SetKeyInterp(12, INTERP_STEP, 0, 0);
+    Key(layer, 12);
+    layer->fTranslation.SetKeyInterp(12, INTERP_STEP, 0, 0);
+    Key(layer, 20);
+    layer->fTranslation.SetKeyInterp(20, INTERP_CYCLE, 5, -1);
+    layer->fScale.SetValue(20, QV_Vector3 { 2, 2, 2 });
+    layer->fScale.SetKeyInterp(20, INTERP_LINEAR, 0, 0);
+    layer->fScale.SetValue(33, QV_Vector3 { 1, 1, 1 });
+    layer->fScale.SetKeyInterp(33, INTERP_CYCLE, 0, 4);
+    for (const int32_t offset : { 0, -3, 5 }) {
+        SCOPED_TRACE(offset);
+        layer->SetTimingOffset(offset);
+        Timeline t(&doc);
+        const int32_t all = t.Row(CHANNEL_LAYER_ALL);
+        ASSERT_GE(all, 0);
+        const TimelineWnd::RowTables built = t.fTables[all];
+        TimelineWnd::RowTables& added = t.fTables[all];
+        std::fill(added.marks.begin(), added.marks.end(), uint8_t(0));
+        std::fill(added.modes.begin(), added.modes.end(), KEY_NO_MODE);
+        added.keyCount = 0;
+        for (AnimChannel* channel : t.RowChannels(all))
+            t.AddChannelKeys(all, channel, DefaultInterpSetting());
+        EXPECT_EQ(built.marks, added.marks);
+        EXPECT_EQ(built.modes, added.modes);
+        EXPECT_EQ(built.extents, added.extents);
+        EXPECT_EQ(built.keyCount, added.keyCount);
+        const int32_t at12 = 12 - offset;
+        if (at12 >= 0) {
+            EXPECT_EQ(built.modes[size_t(at12)], INTERP_STEP);
+        }
+    }
 }
 
 TEST_F(TimelineTest, RulerPlayRangeFrameRangeAndTiming)
