@@ -116,6 +116,19 @@ public:
     ShapeMaskNote fMaskNote;
 
 private:
+    // What the point, curvature and effect rows count, taken in one pass over the mesh.
+    struct RowCounts {
+        uint32_t walk = 0;
+        M_Shape* selectedShape = nullptr;
+        int32_t selectedPoints = 0;
+        int32_t curvatures = 0;
+        int32_t selectedCurvatures = 0;
+        int32_t effectChannels = 0;
+    };
+    // Counted again unless a walk of the rows counted them already.
+    const RowCounts& CountRowContents();
+
+    RowCounts fRowCounts;
     void BindPointsToBones(int32_t docFrame, int32_t layerFrame);
     void ExportSWFShape(int32_t index, VornDoc* doc, XGraphics* graphics, RenderSettings* settings,
         const QV_Vector2& q, float lineScale, bool mirrored);

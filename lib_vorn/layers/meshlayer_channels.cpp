@@ -173,6 +173,35 @@ int32_t MeshLayer::CountChannels()
     return kMeshRows + VornLayer::CountChannels();
 }
 
+const MeshLayer::RowCounts& MeshLayer::CountRowContents()
+{
+    const uint32_t walk = RowWalk();
+    if (fRowCounts.walk == walk)
+        return fRowCounts;
+    // Every point and shape is read once for all the counts: a walk of a large mesh's rows asked
+    // for them row by row, and All Channels asked every row again.
+    RowCounts counts;
+    counts.walk = walk;
+    M_Mesh& mesh = fMesh;
+    for (int32_t i = 0; i < mesh.fNumPoints; i++) {
+        M_Point* point = mesh.fPoints[i];
+        const int32_t curves = point->GetNumCurves();
+        counts.curvatures += curves;
+        if (point->fSelected) {
+            counts.selectedPoints++;
+            counts.selectedCurvatures += curves;
+        }
+    }
+    for (int32_t s = 0; s < mesh.fNumShapes; s++) {
+        M_Shape* shape = mesh.fShapes[s];
+        counts.effectChannels += CountEffectChannels(shape);
+        if (!counts.selectedShape && shape->fSelected)
+            counts.selectedShape = shape;
+    }
+    fRowCounts = counts;
+    return fRowCounts;
+}
+
 void MeshLayer::GetChannelInfo(int32_t row, ChannelInfo& info)
 {
     if (row >= kMeshRows || row < 0) {
@@ -187,7 +216,9 @@ void MeshLayer::GetChannelInfo(int32_t row, ChannelInfo& info)
     info.fSingleChannel = look.single;
     info.fSeparator = look.separator;
     M_Mesh& mesh = fMesh;
-    M_Shape* selectedShape = FirstSelectedShape(mesh);
+    // Within a walk of every row the counts are taken once; a row asked alone counts its own.
+    const RowCounts* counts = RowWalk() != 0 ? &CountRowContents() : nullptr;
+    M_Shape* selectedShape = counts ? counts->selectedShape : FirstSelectedShape(mesh);
     switch (row) {
     case 0:
     case 12:
@@ -195,11 +226,14 @@ void MeshLayer::GetChannelInfo(int32_t row, ChannelInfo& info)
         break;
     case 1:
     case 13:
-        info.fSubChannels = CountPoints(mesh, true);
+        info.fSubChannels = counts ? counts->selectedPoints : CountPoints(mesh, true);
         break;
     case 2:
     case 3:
-        info.fSubChannels = CountCurvatures(mesh, row == 3);
+        if (counts)
+            info.fSubChannels = row == 3 ? counts->selectedCurvatures : counts->curvatures;
+        else
+            info.fSubChannels = CountCurvatures(mesh, row == 3);
         break;
     case 4:
     case 10:
@@ -221,13 +255,15 @@ void MeshLayer::GetChannelInfo(int32_t row, ChannelInfo& info)
     case 7:
         info.fSubChannels = selectedShape ? 3 : 0;
         break;
-    case 8: {
-        int32_t n = 0;
+    case 8:
+        if (counts) {
+            info.fSubChannels = counts->effectChannels;
+            break;
+        }
+        info.fSubChannels = 0;
         for (int32_t s = 0; s < mesh.fNumShapes; s++)
-            n += CountEffectChannels(mesh.fShapes[s]);
-        info.fSubChannels = n;
+            info.fSubChannels += CountEffectChannels(mesh.fShapes[s]);
         break;
-    }
     case 9:
         info.fSubChannels = selectedShape ? CountEffectChannels(selectedShape) : 0;
         break;

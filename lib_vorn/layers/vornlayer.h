@@ -326,6 +326,9 @@ public:
 protected:
     // The base rows of the channel table; kinds hand their rows past their own to these.
     static constexpr int32_t kBaseChannelRows = 20;
+    // While WalkRows runs, the walk under way (a number no earlier walk had), else 0: nothing
+    // changes the layer during a walk, so what its rows count of it may be counted once per walk.
+    uint32_t RowWalk() const { return fRowWalkDepth > 0 ? fRowWalk : 0; }
 
 private:
     // A full transform made while a FullTransformScope was open.
@@ -350,6 +353,10 @@ private:
     KeptTransform fKept[2];
     int32_t fKeptNext = 0;
     int32_t fKeepScopes = 0;
+    // Opened for the time a walk of every row runs (RowWalk).
+    class RowWalkScope;
+    uint32_t fRowWalk = 0;
+    int32_t fRowWalkDepth = 0;
 };
 
 // How many layer script calls began in this run: a script may move any layer, so what was

@@ -69,6 +69,22 @@ static_assert(sizeof kBaseRows / sizeof kBaseRows[0] == 20, "one entry per base 
 
 } // namespace
 
+class VornLayer::RowWalkScope {
+public:
+    explicit RowWalkScope(VornLayer& layer)
+        : fLayer(layer)
+    {
+        if (fLayer.fRowWalkDepth++ == 0)
+            fLayer.fRowWalk = fLayer.fRowWalk == UINT32_MAX ? 1 : fLayer.fRowWalk + 1;
+    }
+    ~RowWalkScope() { fLayer.fRowWalkDepth--; }
+    RowWalkScope(const RowWalkScope&) = delete;
+    RowWalkScope& operator=(const RowWalkScope&) = delete;
+
+private:
+    VornLayer& fLayer;
+};
+
 int32_t VornLayer::CountChannels()
 {
     return kBaseChannelRows;
@@ -91,6 +107,7 @@ void VornLayer::GetChannelInfo(int32_t row, ChannelInfo& info)
     if (row != kAllChannelsRow)
         return;
     // Every row of the kind's whole table but this one.
+    RowWalkScope walk(*this);
     ChannelInfo other;
     const int32_t rows = CountChannels() - 1;
     int32_t total = 0;
@@ -181,6 +198,7 @@ void VornLayer::GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChanne
         return;
     }
     // The rows of the kind's whole table one after the other, as GetChannel numbers them.
+    RowWalkScope walk(*this);
     std::vector<AnimChannel*> part;
     const int32_t rows = CountChannels() - 1;
     for (int32_t i = 0; i < rows; i++) {
@@ -200,6 +218,7 @@ void VornLayer::GetRowInfoAndChannels(
 void VornLayer::WalkRows(int32_t rows, VornDoc* doc,
     const std::function<void(int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels)>& visit)
 {
+    RowWalkScope walk(*this);
     const int32_t count = CountChannels();
     rows = std::min(rows, count);
     ChannelInfo info;
