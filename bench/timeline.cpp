@@ -122,6 +122,20 @@ void BM_RebuildRowsOfShapes(benchmark::State& state)
 }
 BENCHMARK(BM_RebuildRowsOfShapes)->Arg(300)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// Every point selected, as after Select All: the selection rows repeat every point's channels
+// and All Channels every row's, the rows an undo of a drag rebuilds.
+void BM_RebuildRowsOfSelectedShapes(benchmark::State& state)
+{
+    BlobDocument blobs(int32_t(state.range(0)), false);
+    for (int32_t i = 0; i < blobs.layer->fMesh.fNumPoints; i++)
+        blobs.layer->fMesh.fPoints[i]->fSelected = true;
+    TimelineWnd timeline(nullptr, &blobs.doc);
+    for (auto _ : state)
+        timeline.RebuildRows(false);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RebuildRowsOfSelectedShapes)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond)->Complexity();
+
 // The selected layer is tested afresh at every asking, and being still, to its last channel.
 void BM_IsFlatAndStaticOfShapes(benchmark::State& state)
 {

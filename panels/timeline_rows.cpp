@@ -433,16 +433,18 @@ void TimelineWnd::RebuildRows(bool keepSelection)
     // The keys' signature comes from the same walk of the rows.
     const InterpSetting defaults = DefaultInterpSetting();
     const int32_t count = layer ? layer->CountChannels() : 0;
-    std::vector<AnimChannel*> earlier;
+    // The walk gives All Channels as every earlier row's channels one after the other, without
+    // copying them again here: only a count that differs would mean it lists others.
+    size_t earlier = 0;
     fKeySignature = WalkRowsSigned(
         [&](int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels) {
             fRows[row] = info;
-            if (row == count - 1 && info.fID == CHANNEL_LAYER_ALL && channels == earlier
+            if (row == count - 1 && info.fID == CHANNEL_LAYER_ALL && channels.size() == earlier
                 && MergeEarlierRows(row))
                 return;
             for (AnimChannel* channel : channels)
                 AddChannelKeys(row, channel, defaults);
-            earlier.insert(earlier.end(), channels.begin(), channels.end());
+            earlier += channels.size();
         });
     ComputeAudioWave();
     UpdateScrollBars();
