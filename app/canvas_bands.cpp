@@ -76,8 +76,9 @@ void BringLayerToFrame(VornLayer* layer, VornDoc* doc)
         const int32_t fillMode = mesh->EditorFillMode();
         if (mesh->fEditorFillMode != fillMode)
             mesh->fEditorFillMode = fillMode;
-        // Once here, where every band would otherwise bound every shape for itself.
-        ShapeBandCull::Measure(*mesh);
+        // Once here, on the processors the bands draw on, where every band would otherwise bound
+        // every shape for itself.
+        ShapeBandCull::Measure(*mesh, PlatUsableProcessors());
     }
     if (layer->IsGroupType()) {
         auto* group = static_cast<GroupLayer*>(layer);

@@ -3,6 +3,7 @@
 #include "app_prefs.h"
 #include "audiolayer.h"
 #include "bonelayer.h"
+#include "canvas_view.h"
 #include "command_ids.h"
 #include "command_needs.h"
 #include "grouplayer.h"
@@ -177,6 +178,9 @@ void UndoRedo(CommandCall& c)
     const bool undo = c.what == CMD_UNDO;
     if (!c.doc || (undo ? c.doc->fUndoLevel < 1 : !c.doc->CanRedo()))
         return;
+    // The panels' refresh and the change that follows both draw the canvas: once is enough for
+    // a document that takes long to draw.
+    CanvasDrawingHeld drawing;
     // The tracks name layers that the restored document replaces.
     if (c.layer->fMixer)
         c.layer->fMixer->fTrackCount = 0;

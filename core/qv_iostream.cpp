@@ -34,6 +34,16 @@ bool QV_IoStream::IsFile() const
     return false;
 }
 
+std::unique_ptr<QV_IoStream> QV_IoStream::NewBranch() const
+{
+    return nullptr;
+}
+
+bool QV_IoStream::AppendBranch(QV_IoStream&)
+{
+    return false;
+}
+
 bool QV_IoStream::IsOpen() const
 {
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "qv_color.h"
 #include "qv_rect.h"
@@ -84,6 +85,12 @@ public:
     virtual void WriteIndent();
     virtual void WriteInt(int32_t value);
     virtual void WriteFloat(float value);
+    // A stream of this one's form that keeps what is written to it in memory, so that parts of a
+    // large record can be written on other threads and then appended in order; null where a
+    // record is written in order only (files and texts).
+    virtual std::unique_ptr<QV_IoStream> NewBranch() const;
+    // Writes what a branch of this stream kept after what this stream holds; false when it could not.
+    virtual bool AppendBranch(QV_IoStream& branch);
     // No escaping: a text holding a double quote cannot be read back.
     void WriteQuoted(const char* text);
     // On a file stream a path inside the stream file's folder is written relative to it;

@@ -65,6 +65,11 @@ NoiseNumbering::~NoiseNumbering()
     gNextNumber = fWasNext;
 }
 
+bool NoiseNumbering::Active()
+{
+    return gNumbering;
+}
+
 void NoiseNumbering::Number(AnimChannel& channel)
 {
     // Every channel record a document reads passes here: the kind's code, not a cast, tells.

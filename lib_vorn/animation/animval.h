@@ -57,6 +57,9 @@ public:
     // Gives a float channel its number when a numbering is under way on this thread; any other
     // channel is left alone.
     static void Number(AnimChannel& channel);
+    // Whether a numbering is under way on this thread: channels written elsewhere meanwhile
+    // would not be numbered in their order.
+    static bool Active();
 
 private:
     bool fWasActive;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "number_text.h"
 #include "text_scan.h"
@@ -53,6 +54,18 @@ uint32_t Reversed(uint32_t bits)
     bits = ((bits >> 4) & 0x0F0F0F0Fu) | ((bits & 0x0F0F0F0Fu) << 4);
     bits = ((bits >> 8) & 0x00FF00FFu) | ((bits & 0x00FF00FFu) << 8);
     return (bits >> 16) | (bits << 16);
+}
+
+int32_t EncodeInt(int32_t value, char* out)
+{
+    return Encode(kIntMark, ZigZag(value), out);
+}
+
+int32_t EncodeFloat(float value, char* out)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return Encode(kFloatMark, Reversed(bits), out);
 }
 
 float FloatOf(uint32_t bits)
@@ -133,26 +146,86 @@ bool UndoWriter::Finish()
     return true;
 }
 
+std::unique_ptr<QV_IoStream> UndoWriter::NewBranch() const
+{
+    auto branch = std::make_unique<UndoBranch>();
+    branch->fVersion = fVersion;
+    branch->fIndent = fIndent;
+    return branch;
+}
+
+bool UndoWriter::AppendBranch(QV_IoStream& branch)
+{
+    auto* part = dynamic_cast<UndoBranch*>(&branch);
+    if (!part || part->Failed()) {
+        fFailed = true;
+        fSnapshot.Clear();
+        return false;
+    }
+    // In window-sized runs: the window grows only for a single write larger than itself.
+    const std::vector<char>& bytes = part->Bytes();
+    for (size_t at = 0; at < bytes.size() && !fFailed;) {
+        const auto count = static_cast<int32_t>(std::min(bytes.size() - at, size_t(kWindow / 2)));
+        WriteBytes(bytes.data() + at, count);
+        at += size_t(count);
+    }
+    return !fFailed;
+}
+
 void UndoWriter::WriteIndent()
 {
 }
 
 void UndoWriter::WriteInt(int32_t value)
 {
-    if (fReading)
-        return;
     char bytes[kMaxNumber];
-    WriteBytes(bytes, Encode(kIntMark, ZigZag(value), bytes));
+    if (!fReading)
+        WriteBytes(bytes, EncodeInt(value, bytes));
 }
 
 void UndoWriter::WriteFloat(float value)
 {
-    if (fReading)
-        return;
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
     char bytes[kMaxNumber];
-    WriteBytes(bytes, Encode(kFloatMark, Reversed(bits), bytes));
+    if (!fReading)
+        WriteBytes(bytes, EncodeFloat(value, bytes));
+}
+
+bool UndoBranch::IsOpen() const
+{
+    return true;
+}
+
+int32_t UndoBranch::WriteBytes(const void* data, int32_t count)
+{
+    if (fFailed || fReading || !data || count <= 0)
+        return 0;
+    try {
+        const char* bytes = static_cast<const char*>(data);
+        fBytes.insert(fBytes.end(), bytes, bytes + count);
+    } catch (const std::bad_alloc&) {
+        fFailed = true;
+        std::vector<char>().swap(fBytes);
+        return 0;
+    }
+    return count;
+}
+
+void UndoBranch::WriteIndent()
+{
+}
+
+void UndoBranch::WriteInt(int32_t value)
+{
+    char bytes[kMaxNumber];
+    if (!fReading)
+        WriteBytes(bytes, EncodeInt(value, bytes));
+}
+
+void UndoBranch::WriteFloat(float value)
+{
+    char bytes[kMaxNumber];
+    if (!fReading)
+        WriteBytes(bytes, EncodeFloat(value, bytes));
 }
 
 bool UndoReader::Start(const UndoSnapshot& snapshot)

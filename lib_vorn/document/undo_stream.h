@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "qv_iostream.h"
 #include "qv_memstream.h"
@@ -30,6 +32,9 @@ public:
     void WriteInt(int32_t value) override;
     void WriteFloat(float value) override;
 
+    std::unique_ptr<QV_IoStream> NewBranch() const override;
+    bool AppendBranch(QV_IoStream& branch) override;
+
     // Cuts the rest into pieces; false, the snapshot empty, when memory ran out on the way.
     bool Finish();
 
@@ -43,6 +48,25 @@ private:
     int32_t fCapacity;
     int32_t fUsed;
     bool fFailed;
+};
+
+// A part of a snapshot written on a thread of its own, in the writer's form, kept in memory until
+// the writer it branched from appends it: the pieces are cut, and shared, on the writer's thread.
+class UndoBranch : public QV_IoStream {
+public:
+    bool IsOpen() const override;
+    int32_t WriteBytes(const void* data, int32_t count) override;
+    void WriteIndent() override;
+    void WriteInt(int32_t value) override;
+    void WriteFloat(float value) override;
+
+    const std::vector<char>& Bytes() const { return fBytes; }
+    // True when memory ran out on the way: what was kept is not the part.
+    bool Failed() const { return fFailed; }
+
+private:
+    std::vector<char> fBytes;
+    bool fFailed = false;
 };
 
 // Reads a snapshot back from its pieces through a window that slides over them, so that a large

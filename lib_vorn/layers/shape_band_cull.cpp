@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "animval.h"
 #include "m_curve.h"
@@ -170,28 +172,61 @@ BandBox EmptyBox()
 
 } // namespace
 
-void ShapeBandCull::Measure(MeshLayer& layer)
+namespace {
+
+// Below this many curves or shapes a thread costs more to start than it saves.
+constexpr int32_t kItemsPerThread = 2048;
+
+// Calls measure(first, end) over 0..count in as many ranges as threads, each on a thread of its
+// own but the first; a thread that cannot be had leaves its range to this one.
+template <typename Measure>
+void InRanges(int32_t count, int32_t threads, const Measure& measure)
 {
-    M_Mesh& mesh = layer.fMesh;
-    layer.fCurveBoxes.assign(size_t(std::max(mesh.fNumCurves, 0)), EmptyBox());
-    for (int32_t c = 0; c < mesh.fNumCurves; c++) {
-        M_Curve* curve = mesh.fCurves[c];
-        BandBox& box = layer.fCurveBoxes[size_t(c)];
-        for (int32_t s = 0; curve && curve->fNumPoints >= 2 && s < curve->fNumPoints && box.known; s++)
-            box.known = IncludeSegment(*curve, s, box);
-    }
-    layer.fShapeBoxes.assign(size_t(std::max(mesh.fNumShapes, 0)), EmptyBox());
-    for (int32_t i = 0; i < mesh.fNumShapes; i++) {
-        const M_Shape* shape = mesh.fShapes[i];
-        BandBox& box = layer.fShapeBoxes[size_t(i)];
-        for (int32_t e = 0; shape && e < shape->fNumEdges && box.known; e++) {
-            const int32_t index = shape->fEdgeCurves[e];
-            M_Curve* curve = index >= 0 && index < mesh.fNumCurves ? mesh.fCurves[index] : nullptr;
-            const int32_t s = shape->fEdgeSegments[e];
-            if (curve && curve->fNumPoints >= 2 && s >= 0 && s < curve->fNumPoints)
-                box.known = IncludeSegment(*curve, s, box);
+    threads = std::clamp(std::min(threads, count / kItemsPerThread), 1, 64);
+    auto first = [count, threads](int32_t i) { return int32_t(int64_t(count) * i / threads); };
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(threads));
+    for (int32_t i = 1; i < threads; i++) {
+        try {
+            workers.emplace_back([&measure, a = first(i), b = first(i + 1)] { measure(a, b); });
+        } catch (...) {
+            measure(first(i), first(i + 1));
         }
     }
+    measure(0, first(1));
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+} // namespace
+
+void ShapeBandCull::Measure(MeshLayer& layer, int32_t threads)
+{
+    M_Mesh& mesh = layer.fMesh;
+    // Each range writes its own boxes and only reads the mesh.
+    layer.fCurveBoxes.assign(size_t(std::max(mesh.fNumCurves, 0)), EmptyBox());
+    InRanges(mesh.fNumCurves, threads, [&mesh, &layer](int32_t first, int32_t end) {
+        for (int32_t c = first; c < end; c++) {
+            M_Curve* curve = mesh.fCurves[c];
+            BandBox& box = layer.fCurveBoxes[size_t(c)];
+            for (int32_t s = 0; curve && curve->fNumPoints >= 2 && s < curve->fNumPoints && box.known; s++)
+                box.known = IncludeSegment(*curve, s, box);
+        }
+    });
+    layer.fShapeBoxes.assign(size_t(std::max(mesh.fNumShapes, 0)), EmptyBox());
+    InRanges(mesh.fNumShapes, threads, [&mesh, &layer](int32_t first, int32_t end) {
+        for (int32_t i = first; i < end; i++) {
+            const M_Shape* shape = mesh.fShapes[i];
+            BandBox& box = layer.fShapeBoxes[size_t(i)];
+            for (int32_t e = 0; shape && e < shape->fNumEdges && box.known; e++) {
+                const int32_t index = shape->fEdgeCurves[e];
+                M_Curve* curve = index >= 0 && index < mesh.fNumCurves ? mesh.fCurves[index] : nullptr;
+                const int32_t s = shape->fEdgeSegments[e];
+                if (curve && curve->fNumPoints >= 2 && s >= 0 && s < curve->fNumPoints)
+                    box.known = IncludeSegment(*curve, s, box);
+            }
+        }
+    });
 }
 
 void ShapeBandCull::Forget(MeshLayer& layer)

@@ -33,8 +33,8 @@ public:
     // (the noise's reach).
     bool Misses(M_Mesh& mesh, const M_Shape& shape, float lineWidth, float pixelsPerWidth, float extraPixels) const;
     // Works out the layer's shape and curve boxes once for the bands about to draw it, from its
-    // points as they stand; Forget drops them once the bands are done.
-    static void Measure(MeshLayer& layer);
+    // points as they stand, on up to `threads` threads; Forget drops them once the bands are done.
+    static void Measure(MeshLayer& layer, int32_t threads = 1);
     static void Forget(MeshLayer& layer);
     // True when what lies in the box, stroked as Misses says, misses the band.
     bool MissesBox(const BandBox& box, float lineWidth, float pixelsPerWidth, float extraPixels) const;

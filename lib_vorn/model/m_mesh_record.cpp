@@ -12,6 +12,7 @@
 #include "m_shape.h"
 #include "qv_iostream.h"
 #include "record_limits.h"
+#include "record_ranges.h"
 #include "record_lines.h"
 #include "style_panel_refs.h"
 
@@ -227,14 +228,12 @@ void M_Mesh::WriteRecord(QV_IoStream* stream)
 
     WriteSectionHead(stream, "points ", fNumPoints);
     stream->fIndent++;
-    for (int32_t i = 0; i < fNumPoints; i++)
-        fPoints[i]->WriteRecord(stream);
+    WriteRecordsInRanges(stream, fNumPoints, [this](QV_IoStream* into, int32_t i) { fPoints[i]->WriteRecord(into); });
     stream->fIndent--;
 
     WriteSectionHead(stream, "curves ", fNumCurves);
     stream->fIndent++;
-    for (int32_t i = 0; i < fNumCurves; i++)
-        fCurves[i]->WriteRecord(stream);
+    WriteRecordsInRanges(stream, fNumCurves, [this](QV_IoStream* into, int32_t i) { fCurves[i]->WriteRecord(into); });
     stream->fIndent--;
 
     // A file never keeps a shape that draws nothing; the document drops it too.
@@ -246,8 +245,7 @@ void M_Mesh::WriteRecord(QV_IoStream* stream)
     }
     WriteSectionHead(stream, "shapes ", fNumShapes);
     stream->fIndent++;
-    for (int32_t i = 0; i < fNumShapes; i++)
-        fShapes[i]->WriteRecord(stream);
+    WriteRecordsInRanges(stream, fNumShapes, [this](QV_IoStream* into, int32_t i) { fShapes[i]->WriteRecord(into); });
     stream->fIndent--;
 
     WriteSectionHead(stream, "groups ", fNumGroups);

@@ -24,6 +24,7 @@
 #include "meshlayer.h"
 #include "notelayer.h"
 #include "particlelayer.h"
+#include "shape_band_cull.h"
 #include "switchlayer.h"
 #include "vorndoc.h"
 
@@ -169,6 +170,38 @@ TEST_F(CanvasBandsTest, ShapesReachingBeyondTheirPointsDrawInEveryBandTheyTouch)
     }
     ASSERT_TRUE(CanvasBands::DrawsInBands(&doc));
     ExpectSameOnEveryThreadCount(doc);
+}
+
+// The bounds the bands skip shapes by are worked out in ranges on several threads for a layer of
+// many shapes: every box comes out as one thread makes it, an edge left unbounded included.
+TEST_F(CanvasBandsTest, BoundsMeasuredOnManyThreadsAreThoseOfOne)
+{
+    VornDoc doc;
+    MeshLayer* layer = AddBlobLayer(nullptr, doc, 6200, 55);
+    M_Mesh& mesh = layer->fMesh;
+    AnimVal*& slot = mesh.fCurves[4321]->fCurvature.fSlots[2];
+    AnimVal* const kept = slot;
+    slot = nullptr;
+    const auto boxes = [layer](int32_t threads) {
+        ShapeBandCull::Measure(*layer, threads);
+        std::vector<BandBox> all(layer->fCurveBoxes);
+        all.insert(all.end(), layer->fShapeBoxes.begin(), layer->fShapeBoxes.end());
+        return all;
+    };
+    const std::vector<BandBox> one = boxes(1);
+    ASSERT_EQ(one.size(), size_t(mesh.fNumCurves + mesh.fNumShapes));
+    EXPECT_FALSE(one[4321].known);
+    for (const int32_t threads : { 2, 3, 8, 64 }) {
+        const std::vector<BandBox> many = boxes(threads);
+        ASSERT_EQ(many.size(), one.size());
+        for (size_t i = 0; i < one.size(); i++) {
+            const BandBox &a = one[i], &b = many[i];
+            ASSERT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom
+                && a.widest == b.widest && a.known == b.known)
+                << threads << " threads, box " << i;
+        }
+    }
+    slot = kept;
 }
 
 TEST_F(CanvasBandsTest, ThreadsFollowTheCanvasHeight)

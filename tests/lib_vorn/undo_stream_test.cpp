@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <limits>
 #include <string>
 
+#include "format_version.h"
+#include "mesh_test_support.h"
 #include "undo_snapshot.h"
 #include "undo_stream.h"
 
@@ -37,7 +40,65 @@ struct Kept {
     }
 };
 
+// A writer that never branches: the record goes through it in order on this thread.
+class InOrder : public UndoWriter {
+public:
+    using UndoWriter::UndoWriter;
+    std::unique_ptr<QV_IoStream> NewBranch() const override { return nullptr; }
+};
+
+template <class Writer> std::string SnapshotBytes(M_Mesh& mesh)
+{
+    UndoPieces pieces;
+    UndoSnapshot snapshot;
+    Writer writer(snapshot, pieces);
+    writer.fVersion = kCurrentFormatVersion;
+    mesh.WriteRecord(&writer);
+    EXPECT_TRUE(writer.Finish());
+    std::string bytes;
+    for (size_t i = 0; i < snapshot.PieceCount(); i++)
+        bytes.append(snapshot.PieceData(i), snapshot.PieceSize(i));
+    return bytes;
+}
+
+// Where two long texts part (a diff of megabytes would take gtest minutes).
+size_t FirstDifference(const std::string& a, const std::string& b)
+{
+    return size_t(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+}
+
 } // namespace
+
+// A mesh of so many points that its record is written in runs on several threads (on a machine
+// of several processors) gives the bytes one thread writes, and reads back to the same record.
+TEST(UndoStream, ARecordWrittenInRunsIsTheOneWrittenInOrder)
+{
+    M_Mesh mesh;
+    for (int32_t c = 0; c < 2100; c++) {
+        std::vector<QV_Vector2> ring;
+        for (int32_t i = 0; i < 6; i++)
+            ring.push_back(QV_Vector2 { float(c % 40) + 0.3f * float(i), float(c / 40) - 0.1f * float(i * i) });
+        const int32_t curve = AddCurve(mesh, ring, true);
+        mesh.fPoints[mesh.fNumPoints - 1]->fWidth.SetValue(c % 7, 0.01f * float(c));
+        AddShape(mesh, { { curve, 0 }, { curve, 1 }, { curve, 2 }, { curve, 3 }, { curve, 4 }, { curve, 5 } },
+            true, c % 2 == 0, c % 3 == 0 ? ("shape " + std::to_string(c)).c_str() : "");
+    }
+    const std::string inRuns = SnapshotBytes<UndoWriter>(mesh), inOrder = SnapshotBytes<InOrder>(mesh);
+    ASSERT_TRUE(inRuns == inOrder) << "from byte " << FirstDifference(inRuns, inOrder) << " of " << inOrder.size();
+
+    UndoPieces pieces;
+    UndoSnapshot snapshot;
+    ASSERT_TRUE(snapshot.Keep(inRuns.data(), inRuns.size(), pieces));
+    UndoReader reader;
+    ASSERT_TRUE(reader.Start(snapshot));
+    reader.fVersion = kCurrentFormatVersion;
+    M_Mesh copy;
+    ASSERT_TRUE(copy.ReadRecord(&reader, false)) << reader.fError.CString();
+    const std::string back = MeshRecord(copy), before = MeshRecord(mesh);
+    const size_t at = FirstDifference(back, before);
+    EXPECT_TRUE(back == before) << "from byte " << at << ":\n" << back.substr(at, 200) << "\n----\n"
+                                << before.substr(at, 200);
+}
 
 TEST(UndoStream, NumbersComeBackWithTheirBits)
 {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class QV_IoStream;
+
+// Writes the records of items 0..count-1 of a long list, in that order. Where the stream can
+// branch (an undo snapshot) and the list is long, runs of the items are written on threads of
+// their own into branches that are then appended in order: the bytes are those one thread
+// writes, and the record of a layer of hundreds of thousands of points takes a fraction of the
+// time. `write` must then only read what other items' writes touch.
+void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<void(QV_IoStream*, int32_t)>& write);
