@@ -1,7 +1,9 @@
 #include "app_prefs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "image_format_registry.h"
 #include "media_presence.h"
@@ -78,15 +80,29 @@ const PrefEntry* Table(int32_t& count)
     return entries;
 }
 
+bool KeyBefore(const PrefEntry* entry, const char* key)
+{
+    return std::strcmp(entry->key, key) < 0;
+}
+
+// The model asks for "DefaultInterp" for every key a document makes, thousands of times in one
+// read of a large layer: the entries are bisected in key order, sorted once.
 const PrefEntry* Find(const char* key)
 {
-    int32_t count = 0;
-    const PrefEntry* entries = Table(count);
-    for (int32_t i = 0; i < count; i++) {
-        if (std::strcmp(entries[i].key, key) == 0)
-            return &entries[i];
-    }
-    return nullptr;
+    static const std::vector<const PrefEntry*> byKey = [] {
+        int32_t count = 0;
+        const PrefEntry* entries = Table(count);
+        std::vector<const PrefEntry*> sorted;
+        for (int32_t i = 0; i < count; i++)
+            sorted.push_back(&entries[i]);
+        std::sort(sorted.begin(), sorted.end(),
+            [](const PrefEntry* a, const PrefEntry* b) { return std::strcmp(a->key, b->key) < 0; });
+        return sorted;
+    }();
+    const auto found = std::lower_bound(byKey.begin(), byKey.end(), key, KeyBefore);
+    if (found == byKey.end() || std::strcmp((*found)->key, key) != 0)
+        return nullptr;
+    return *found;
 }
 
 // A file the movie export wrote and that is still there to be read.

@@ -321,14 +321,17 @@ void QV_IoStream::WriteText(const char* text)
     WriteBytes(text, static_cast<int32_t>(std::strlen(text)));
 }
 
+// A record writes one of these between every two numbers: no measuring of the text.
 void QV_IoStream::WriteSpace()
 {
-    WriteText(" ");
+    if (!fReading)
+        WriteBytes(" ", 1);
 }
 
 void QV_IoStream::WriteNewline()
 {
-    WriteText("\n");
+    if (!fReading)
+        WriteBytes("\n", 1);
 }
 
 void QV_IoStream::WriteIndent()

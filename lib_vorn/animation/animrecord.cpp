@@ -167,11 +167,11 @@ void WriteChannelRecord(AnimChannel& channel, QV_IoStream* stream, bool withActi
     }
 
     stream->WriteIndent();
-    stream->WriteText("[");
+    RecordText(stream, "[");
     stream->WriteNewline();
     stream->fIndent++;
     stream->WriteIndent();
-    stream->WriteText("keys ");
+    RecordText(stream, "keys ");
     stream->WriteInt(channel.fKeyCount);
     stream->WriteNewline();
     stream->fIndent++;
@@ -180,7 +180,7 @@ void WriteChannelRecord(AnimChannel& channel, QV_IoStream* stream, bool withActi
     Outdent(stream);
     if (withActions && animatedAction) {
         stream->WriteIndent();
-        stream->WriteText("actions ");
+        RecordText(stream, "actions ");
         stream->WriteInt(channel.fActions.fCount);
         stream->WriteNewline();
         stream->fIndent++;
@@ -195,7 +195,7 @@ void WriteChannelRecord(AnimChannel& channel, QV_IoStream* stream, bool withActi
     }
     Outdent(stream);
     stream->WriteIndent();
-    stream->WriteText("]");
+    RecordText(stream, "]");
     stream->WriteNewline();
 }
 

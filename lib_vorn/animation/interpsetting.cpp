@@ -5,9 +5,32 @@
 
 #include "model_prefs.h"
 
+namespace {
+
+thread_local bool tModeHeld = false;
+thread_local int32_t tHeldMode = INTERP_SMOOTH;
+
+} // namespace
+
 int32_t DefaultInterpMode()
 {
+    if (tModeHeld)
+        return tHeldMode;
     return ModelPrefInt("DefaultInterp", INTERP_SMOOTH);
+}
+
+ScopedDefaultInterp::ScopedDefaultInterp()
+    : fHadMode(tModeHeld)
+    , fPrevious(tHeldMode)
+{
+    tHeldMode = DefaultInterpMode();
+    tModeHeld = true;
+}
+
+ScopedDefaultInterp::~ScopedDefaultInterp()
+{
+    tModeHeld = fHadMode;
+    tHeldMode = fPrevious;
 }
 
 InterpSetting DefaultInterpSetting()

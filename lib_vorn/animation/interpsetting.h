@@ -33,6 +33,21 @@ int32_t DefaultInterpMode();
 // without a key answer.
 InterpSetting DefaultInterpSetting();
 
+// Holds the "DefaultInterp" of the moment for the calling thread while it lives. Reading a large
+// record makes a key for every channel of every object it builds, and no preference can change
+// before the read returns: the preference is asked once, not once per key. Nests.
+class ScopedDefaultInterp {
+public:
+    ScopedDefaultInterp();
+    ~ScopedDefaultInterp();
+    ScopedDefaultInterp(const ScopedDefaultInterp&) = delete;
+    ScopedDefaultInterp& operator=(const ScopedDefaultInterp&) = delete;
+
+private:
+    bool fHadMode;
+    int32_t fPrevious;
+};
+
 // A float parameter taken as a frame or index: halves go away from zero. Values beyond the
 // int32 range saturate and NaN gives 0, since parameters come from documents.
 int32_t RoundParam(float value);

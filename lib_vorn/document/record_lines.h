@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "qv_iostream.h"
@@ -7,6 +8,22 @@
 
 // The keyword lines of the layer records. Written lines stand at the stream's indent: a keyword,
 // one blank, the value, a line feed.
+
+// A word of the record written as it stands, its length known where it is written: a large
+// layer's record holds millions of them, and none needs measuring.
+template <size_t N> inline void RecordText(QV_IoStream* s, const char (&text)[N])
+{
+    if (!s->fReading)
+        s->WriteBytes(text, int32_t(N - 1));
+}
+
+inline void RecordFlag(QV_IoStream* s, bool value)
+{
+    if (value)
+        RecordText(s, "true");
+    else
+        RecordText(s, "false");
+}
 
 inline void RecordLine(QV_IoStream* s, const char* text)
 {
@@ -25,7 +42,7 @@ inline void RecordKeyword(QV_IoStream* s, const char* keyword)
 inline void RecordBoolLine(QV_IoStream* s, const char* keyword, bool value)
 {
     RecordKeyword(s, keyword);
-    s->WriteText(value ? "true" : "false");
+    RecordFlag(s, value);
     s->WriteNewline();
 }
 

@@ -61,11 +61,17 @@ int32_t EncodeInt(int32_t value, char* out)
     return Encode(kIntMark, ZigZag(value), out);
 }
 
-int32_t EncodeFloat(float value, char* out)
+// What a float is kept as: its bits turned round.
+uint32_t FloatCode(float value)
 {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    return Encode(kFloatMark, Reversed(bits), out);
+    return Reversed(bits);
+}
+
+int32_t EncodeFloat(float value, char* out)
+{
+    return Encode(kFloatMark, FloatCode(value), out);
 }
 
 float FloatOf(uint32_t bits)
@@ -176,18 +182,27 @@ void UndoWriter::WriteIndent()
 {
 }
 
+void UndoWriter::WriteNumber(unsigned char mark, uint32_t bits)
+{
+    if (fReading || fFailed)
+        return;
+    // A record is mostly numbers: they are encoded in place while the window has room.
+    if (fCapacity - fUsed >= kMaxNumber) {
+        fUsed += Encode(mark, bits, fWindow + fUsed);
+        return;
+    }
+    char bytes[kMaxNumber];
+    WriteBytes(bytes, Encode(mark, bits, bytes));
+}
+
 void UndoWriter::WriteInt(int32_t value)
 {
-    char bytes[kMaxNumber];
-    if (!fReading)
-        WriteBytes(bytes, EncodeInt(value, bytes));
+    WriteNumber(kIntMark, ZigZag(value));
 }
 
 void UndoWriter::WriteFloat(float value)
 {
-    char bytes[kMaxNumber];
-    if (!fReading)
-        WriteBytes(bytes, EncodeFloat(value, bytes));
+    WriteNumber(kFloatMark, FloatCode(value));
 }
 
 bool UndoBranch::IsOpen() const
@@ -497,15 +512,41 @@ UndoReader::WordRead UndoReader::CollectNumberWord()
     return n == 255 && fPosition < fLength ? WordRead::kFailed : WordRead::kRead;
 }
 
+bool UndoReader::TakeTextWord(const char*& word, int32_t& length)
+{
+    // The window was filled by the look for a number that came first.
+    while (fPosition < fLength && IsScanSpace(fBuffer[fPosition]))
+        fPosition++;
+    if (fPosition >= fLength)
+        return false;
+    const int32_t start = fPosition;
+    while (fPosition < fLength && fPosition - start < 255 && !IsScanSpace(fBuffer[fPosition]))
+        fPosition++;
+    word = fBuffer + start;
+    length = fPosition - start;
+    return !(length == 255 && fPosition < fLength);
+}
+
 bool UndoReader::ReadBool(bool& value)
 {
-    const WordRead read = CollectNumberWord();
-    if (read == WordRead::kNoNumber)
-        return QV_MemStream::ReadBool(value);
-    if (read == WordRead::kFailed)
+    const char* word = fScratch;
+    int32_t length;
+    switch (CollectNumberWord()) {
+    case WordRead::kNoNumber:
+        if (!TakeTextWord(word, length))
+            return false;
+        break;
+    case WordRead::kFailed:
         return false;
-    const bool isTrue = std::strncmp(fScratch, "true", 4) == 0 || fScratch[0] == '1';
-    const bool isFalse = std::strncmp(fScratch, "false", 5) == 0 || fScratch[0] == '0';
+    case WordRead::kRead:
+        length = static_cast<int32_t>(std::strlen(fScratch));
+        break;
+    }
+    auto startsWith = [word, length](const char* prefix, int32_t size) {
+        return length >= size && std::memcmp(word, prefix, size_t(size)) == 0;
+    };
+    const bool isTrue = startsWith("true", 4) || startsWith("1", 1);
+    const bool isFalse = startsWith("false", 5) || startsWith("0", 1);
     if (!isTrue && !isFalse)
         return false;
     value = isTrue;
@@ -516,13 +557,22 @@ bool UndoReader::ReadWord(int32_t max, char* buffer)
 {
     if (!buffer || max <= 0)
         return false;
-    const WordRead read = CollectNumberWord();
-    if (read == WordRead::kNoNumber)
-        return QV_MemStream::ReadWord(max, buffer);
-    if (read == WordRead::kFailed)
+    const char* word = fScratch;
+    int32_t length;
+    switch (CollectNumberWord()) {
+    case WordRead::kNoNumber:
+        // Straight from the window: the keywords of every channel record pass through here.
+        if (!TakeTextWord(word, length))
+            return false;
+        break;
+    case WordRead::kFailed:
         return false;
-    if (max < 256)
-        fScratch[max - 1] = 0;
-    std::strcpy(buffer, fScratch);
+    case WordRead::kRead:
+        length = static_cast<int32_t>(std::strlen(fScratch));
+        break;
+    }
+    const int32_t kept = std::min(length, max - 1);
+    std::memcpy(buffer, word, size_t(kept));
+    buffer[kept] = 0;
     return true;
 }

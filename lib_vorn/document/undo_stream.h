@@ -41,6 +41,8 @@ public:
 private:
     // Cuts what the window settles and moves the rest to its front, making room for `count`.
     bool Drain(int32_t count);
+    // A number as its marker and bits.
+    void WriteNumber(unsigned char mark, uint32_t bits);
 
     UndoSnapshot& fSnapshot;
     UndoPieces& fPieces;
@@ -115,6 +117,9 @@ private:
     // The word starting with a number, the number written out as its text, into fScratch:
     // nothing taken when no number comes next, failed where a word of text is too long.
     WordRead CollectNumberWord();
+    // The word of text at the position, where it lies in the window: false with none before the
+    // end, or where it runs longer than a word can.
+    bool TakeTextWord(const char*& word, int32_t& length);
 
     const UndoSnapshot* fSource = nullptr;
     // The next piece to come into the window, and where the window starts in the snapshot.

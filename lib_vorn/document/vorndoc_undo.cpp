@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "format_version.h"
+#include "interpsetting.h"
 #include "pose_follow.h"
 #include "qv_memstream.h"
 #include "vorndoc.h"
@@ -78,6 +79,7 @@ void VornDoc::WriteSnapshot(int32_t level, QV_IoStream* stream)
 
 void VornDoc::ReadSnapshot(int32_t level, UndoReader* stream)
 {
+    const ScopedDefaultInterp keyDefaults;
     stream->fVersion = kCurrentFormatVersion;
     for (int32_t i = 0; i < kUndoObjects; i++) {
         VornLayer* layer = fUndoObjects[level][i];

@@ -8,6 +8,7 @@
 #include "m_vec2.h"
 #include "qv_iostream.h"
 #include "record_limits.h"
+#include "record_lines.h"
 #include "script_object_record.h"
 
 namespace {
@@ -354,14 +355,14 @@ void M_Curve::WriteRecord(QV_IoStream* stream)
     stream->WriteIndent();
     stream->WriteInt(fNumPoints);
     stream->WriteSpace();
-    stream->WriteText(fClosed ? "true" : "false");
+    RecordFlag(stream, fClosed);
     stream->WriteNewline();
     stream->fIndent++;
     for (int32_t i = 0; i < fNumPoints; i++) {
         stream->WriteIndent();
         stream->WriteInt(fPointIDs[i]);
         stream->WriteSpace();
-        stream->WriteText(fSegmentOn[i] ? "true" : "false");
+        RecordFlag(stream, fSegmentOn[i]);
         stream->WriteNewline();
         fCurvature[i]->WriteRecord(stream, true);
     }

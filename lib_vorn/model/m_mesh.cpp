@@ -45,6 +45,10 @@ template <class T> int32_t IndexOf(T* const* items, int32_t count, const T* item
 {
     if (!item)
         return -1;
+    // Most often the one just appended, as a path is built point by point: an object stands in
+    // its list once, so the last slot answers without a walk of the whole list.
+    if (count > 0 && items[count - 1] == item)
+        return count - 1;
     for (int32_t i = 0; i < count; i++) {
         if (items[i] == item)
             return i;

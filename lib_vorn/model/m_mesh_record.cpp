@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "animrecord.h"
+#include "interpsetting.h"
 #include "m_curve.h"
 #include "m_point.h"
 #include "m_pointgroup.h"
@@ -145,6 +146,7 @@ void M_Mesh::DiscardFrom(int32_t points, int32_t curves, int32_t shapes, int32_t
 
 bool M_Mesh::ReadRecord(QV_IoStream* stream, bool noCleanup)
 {
+    const ScopedDefaultInterp keyDefaults;
     const int32_t p0 = fNumPoints, c0 = fNumCurves, s0 = fNumShapes, g0 = fNumGroups;
     // Objects read so far in each section. A repeated section is read to the same places as the
     // first, replacing its objects.

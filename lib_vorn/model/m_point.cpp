@@ -7,6 +7,7 @@
 #include "m_mesh.h"
 #include "qv_iostream.h"
 #include "record_limits.h"
+#include "record_lines.h"
 #include "script_object_record.h"
 
 namespace {
@@ -198,13 +199,13 @@ void M_Point::WriteRecord(QV_IoStream* stream)
     stream->WriteInt(fParent);
     stream->WriteNewline();
     stream->WriteIndent();
-    stream->WriteText(fSelected ? "true" : "false");
+    RecordFlag(stream, fSelected);
     stream->WriteNewline();
     stream->WriteIndent();
     stream->WriteInt(fNumCurves);
     stream->WriteNewline();
     stream->WriteIndent();
-    stream->WriteText("\t");
+    RecordText(stream, "\t");
     for (int32_t j = 0; j < fNumCurves; j++) {
         stream->WriteInt(fCurveIDs[j]);
         stream->WriteSpace();

@@ -14,6 +14,7 @@
 #include "qv_iostream.h"
 #include "qv_memstream.h"
 #include "record_limits.h"
+#include "record_lines.h"
 #include "script_object_record.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr int32_t kStyleCopyBuffer = 128;
 
 void WriteBool(QV_IoStream* stream, bool value)
 {
-    stream->WriteText(value ? "true" : "false");
+    RecordFlag(stream, value);
     stream->WriteSpace();
 }
 
@@ -473,7 +474,7 @@ void M_Shape::WriteRecord(QV_IoStream* stream)
     stream->WriteNewline();
     for (int32_t i = 0; i < fNumEdges; i++) {
         stream->WriteIndent();
-        stream->WriteText("\t");
+        RecordText(stream, "\t");
         stream->WriteInt(fEdgeCurves[i]);
         stream->WriteSpace();
         stream->WriteInt(fEdgeSegments[i]);

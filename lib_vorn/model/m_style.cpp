@@ -2,6 +2,7 @@
 
 #include "m_brush.h"
 #include "m_shapestyle.h"
+#include "record_lines.h"
 #include "shape_style_makers.h"
 #include "qv_iostream.h"
 #include "qv_memstream.h"
@@ -18,7 +19,7 @@ constexpr float kDefaultBrushSpacing = 0.25f;
 void WriteBoolLine(QV_IoStream* stream, bool value)
 {
     stream->WriteIndent();
-    stream->WriteText(value ? "true" : "false");
+    RecordFlag(stream, value);
     stream->WriteNewline();
 }
 
@@ -136,7 +137,7 @@ void M_Style::WriteRecord(QV_IoStream* stream)
     WriteBoolLine(stream, fDefineFillCol);
     fFillCol.WriteRecord(stream, true);
     stream->WriteIndent();
-    stream->WriteText(fDefineLineWidth ? "true" : "false");
+    RecordFlag(stream, fDefineLineWidth);
     stream->WriteSpace();
     stream->WriteFloat(fLineWidth);
     stream->WriteNewline();
@@ -162,7 +163,7 @@ void M_Style::WriteRecord(QV_IoStream* stream)
         stream->WriteInt(effect->StyleType());
         stream->WriteNewline();
         stream->WriteIndent();
-        stream->WriteText("\t");
+        RecordText(stream, "\t");
         effect->WriteRecord(stream);
         stream->WriteNewline();
     }

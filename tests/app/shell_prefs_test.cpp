@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "animval.h"
 #include "app_prefs.h"
 #include "image_format_registry.h"
 #include "media_presence.h"
@@ -187,6 +188,44 @@ TEST_F(ShellPrefsTest, TheModelReadsThePreferencesByKey)
     EXPECT_EQ(ModelPrefColor("VornColSel", rgb_color {}).b, 3);
     EXPECT_TRUE(ModelPrefBool("HideControlledBones", false));
     EXPECT_EQ(ModelPrefInt("NoSuchKey", 17), 17);
+}
+
+// Keys are found however the table orders them: its first and last, neighbours, and names that
+// only resemble a key.
+TEST_F(ShellPrefsTest, EveryKeyIsFoundAndNoOtherName)
+{
+    ShellPrefSource source;
+    SetModelPrefSource(&source);
+    gPrefs.colBack = { 9, 8, 7, 6 };
+    gPrefs.welcomeScreen = false;
+    gPrefs.projEnd = 99;
+    gPrefs.projEnable3D = false;
+    gPrefs.insertTextCenterH = false;
+    EXPECT_EQ(ModelPrefColor("VornColBack", rgb_color {}).r, 9);
+    EXPECT_FALSE(ModelPrefBool("WelcomeScreen", true));
+    EXPECT_EQ(ModelPrefInt("ProjEnd", 0), 99);
+    EXPECT_FALSE(ModelPrefBool("ProjEnable3D", true));
+    EXPECT_FALSE(ModelPrefBool("InsertText_CenterH", true));
+    EXPECT_FLOAT_EQ(ModelPrefFloat("ProjFPS", 0), 24.0f);
+    for (const char* name : { "", "AAA", "zzz", "Proj", "DefaultInterpX", "defaultinterp", "ProjEnd ", "YTU" })
+        EXPECT_EQ(ModelPrefInt(name, -5), -5) << '"' << name << '"';
+    // A key of another kind is not read as an integer.
+    EXPECT_EQ(ModelPrefInt("ProjFPS", -5), -5);
+}
+
+// A key made after the default interpolation changes in the dialog takes the new mode at once.
+TEST_F(ShellPrefsTest, ANewKeyTakesTheDefaultInterpolationOfTheMoment)
+{
+    ShellPrefSource source;
+    SetModelPrefSource(&source);
+    AnimVal channel;
+    for (int32_t mode : { INTERP_LINEAR, INTERP_STEP, INTERP_SMOOTH }) {
+        gPrefs.defaultInterp = mode;
+        const int32_t frame = 5 + mode * 10;
+        channel.SetValue(frame, 1.0f);
+        ASSERT_TRUE(channel.HasKey(frame));
+        EXPECT_EQ(channel.GetKeyInterpMode(frame), mode);
+    }
 }
 
 } // namespace

@@ -174,6 +174,22 @@ TEST(MMeshRecord, ErrorTexts)
     EXPECT_TRUE(SlotsAreTidy(mesh));
 }
 
+// A record from before widths had keys gives the width the key a new one gets: the default
+// interpolation of the moment.
+TEST(MMeshRecord, AnUnkeyedWidthTakesTheDefaultInterpolation)
+{
+    for (int32_t mode : { INTERP_STEP, INTERP_LINEAR }) {
+        PrefOverride prefs({ { "DefaultInterp", mode } });
+        M_Mesh mesh;
+        ASSERT_TRUE(ReadMesh(mesh, "[ points 1 [ keys 1 0 1 0.1 0.5 1 2 ] 3.5 -2 false 0 ]", true, 12).ok);
+        ASSERT_EQ(mesh.fNumPoints, 1);
+        AnimVal& width = mesh.fPoints[0]->fWidth;
+        EXPECT_FLOAT_EQ(width.GetValue(0), 3.5f);
+        EXPECT_EQ(width.fKeyInterps[0].interpMode, mode);
+        EXPECT_EQ(mesh.fPoints[0]->fAnimPos.fKeyInterps[0].interpMode, INTERP_SMOOTH);
+    }
+}
+
 TEST(MMeshRecord, ShapeNamesBecomeUnique)
 {
     M_Mesh mesh;

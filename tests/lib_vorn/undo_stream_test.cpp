@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
 #include "format_version.h"
 #include "mesh_test_support.h"
+#include "qv_memstream.h"
 #include "undo_snapshot.h"
 #include "undo_stream.h"
 
@@ -227,4 +229,37 @@ TEST(UndoStream, TextsLongerThanThePiecesReadBackWhole)
     r.Seek(atText);
     ASSERT_TRUE(r.ReadQuoted(text));
     EXPECT_EQ(size_t(text.Length()), longText.size());
+}
+
+// Words and flags of text read from a level exactly as from the same text in memory: the
+// keywords, flags that only begin like one, words at and past the longest a word may be, a word
+// cut to a small buffer, and the last word of the text and the end after it.
+TEST(UndoStream, WordsOfTextReadAsFromPlainText)
+{
+    const std::string longest(254, 'w');
+    const std::string text = "[\n\tkeys \t]\r\ntrue falsey 1x 0 t yes " + longest + " " + longest + "ww "
+        + longest + "w tiny-word-cut \n\n end";
+    Kept kept([&](UndoWriter& s) { s.WriteText(text.c_str()); });
+    QV_MemStream plain;
+    ASSERT_EQ(plain.Open(0), 0);
+    plain.WriteBytes(text.data(), int32_t(text.size()));
+    plain.Rewind();
+    // Each read in turn: a flag (0), or a word into a buffer of that many bytes.
+    const int32_t reads[] = { 256, 256, 256, 0, 0, 0, 0, 0, 0, 256, 256, 256, 256, 6, 256, 256 };
+    for (size_t i = 0; i < std::size(reads); i++) {
+        SCOPED_TRACE(testing::Message() << "read " << i << ", at byte " << plain.Position());
+        if (reads[i] == 0) {
+            bool expected = false, read = false;
+            const bool plainRead = plain.ReadBool(expected);
+            ASSERT_EQ(kept.reader.ReadBool(read), plainRead);
+            if (plainRead)
+                EXPECT_EQ(read, expected);
+        } else {
+            char expected[256] = "unset", read[256] = "unset";
+            ASSERT_EQ(kept.reader.ReadWord(reads[i], read), plain.ReadWord(reads[i], expected));
+            EXPECT_STREQ(read, expected);
+        }
+        EXPECT_EQ(kept.reader.Position(), plain.Position());
+    }
+    EXPECT_TRUE(kept.reader.AtEnd());
 }

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "channelinfo.h"
 #include "grouplayer.h"
 #include "layerfactory.h"
 #include "m_point.h"
 #include "meshlayer.h"
 #include "mesh_test_support.h"
+#include "vorn_test_support.h"
 #include "vorndoc.h"
 
 namespace {
@@ -134,6 +137,42 @@ TEST(Undo, ValuesARecordLeavesOutGoBackToTheirDefaults)
             EXPECT_TRUE(group->IsLayerOrderingEnabled());
         }
     }
+}
+
+// Keys of every interpolation on the points' positions and widths and on the curvatures come
+// back as they were, while new keys would take another mode.
+TEST(Undo, KeysOfEveryInterpolationComeBackAsTheyWere)
+{
+    PrefOverride prefs({ { "DefaultInterp", INTERP_STEP } });
+    VornDoc doc;
+    MeshLayer* layer = AddVector(doc);
+    M_Mesh& mesh = layer->fMesh;
+    AddCurve(mesh, { { 0, 0 }, { 1, 0 }, { 2, 1 } });
+    for (int32_t mode = INTERP_LINEAR; mode <= INTERP_EASE_OUT; mode++) {
+        const int32_t frame = 1 + mode;
+        const float val1 = 0.25f * float(mode), val2 = 1.0f / float(3 + mode);
+        for (int32_t p = 0; p < mesh.fNumPoints; p++) {
+            M_Point* point = mesh.fPoints[p];
+            point->SetPos({ float(mode), float(p) }, frame);
+            point->fAnimPos.SetKeyInterp(frame, mode, val1, val2);
+            point->fWidth.SetValue(frame, float(2 + mode));
+            point->fWidth.SetKeyInterp(frame, (mode + 1) % (INTERP_EASE_OUT + 1), val2, val1);
+        }
+        mesh.fCurves[0]->SetCurvature(1, 0.1f * float(mode), frame);
+        mesh.fCurves[0]->fCurvature[1]->SetKeyInterp(frame, mode, val1, val2);
+    }
+    const std::string before = MeshRecord(mesh);
+    doc.PrepUndo(layer);
+    for (int32_t p = 0; p < mesh.fNumPoints; p++)
+        mesh.fPoints[p]->fAnimPos.DeleteKey(4);
+    mesh.fPoints[0]->SetPos({ 9, 9 }, 0);
+    const std::string after = MeshRecord(mesh);
+    ASSERT_NE(after, before);
+
+    doc.Undo();
+    EXPECT_EQ(MeshRecord(mesh), before);
+    doc.Redo();
+    EXPECT_EQ(MeshRecord(mesh), after);
 }
 
 TEST(Undo, ANewLevelDropsTheRedoLevels)
