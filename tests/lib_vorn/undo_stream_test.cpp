@@ -252,8 +252,9 @@ TEST(UndoStream, WordsOfTextReadAsFromPlainText)
             bool expected = false, read = false;
             const bool plainRead = plain.ReadBool(expected);
             ASSERT_EQ(kept.reader.ReadBool(read), plainRead);
-            if (plainRead)
+            if (plainRead) {
                 EXPECT_EQ(read, expected);
+            }
         } else {
             char expected[256] = "unset", read[256] = "unset";
             ASSERT_EQ(kept.reader.ReadWord(reads[i], read), plain.ReadWord(reads[i], expected));
