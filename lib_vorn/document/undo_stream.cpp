@@ -527,21 +527,28 @@ bool UndoReader::TakeTextWord(const char*& word, int32_t& length)
     return !(length == 255 && fPosition < fLength);
 }
 
-bool UndoReader::ReadBool(bool& value)
+bool UndoReader::NextWord(const char*& word, int32_t& length)
 {
-    const char* word = fScratch;
-    int32_t length;
     switch (CollectNumberWord()) {
     case WordRead::kNoNumber:
-        if (!TakeTextWord(word, length))
-            return false;
-        break;
+        // Straight from the window: the keywords of every channel record pass through here.
+        return TakeTextWord(word, length);
     case WordRead::kFailed:
         return false;
     case WordRead::kRead:
-        length = static_cast<int32_t>(std::strlen(fScratch));
         break;
     }
+    word = fScratch;
+    length = static_cast<int32_t>(std::strlen(fScratch));
+    return true;
+}
+
+bool UndoReader::ReadBool(bool& value)
+{
+    const char* word = nullptr;
+    int32_t length = 0;
+    if (!NextWord(word, length))
+        return false;
     auto startsWith = [word, length](const char* prefix, int32_t size) {
         return length >= size && std::memcmp(word, prefix, size_t(size)) == 0;
     };
@@ -557,20 +564,10 @@ bool UndoReader::ReadWord(int32_t max, char* buffer)
 {
     if (!buffer || max <= 0)
         return false;
-    const char* word = fScratch;
-    int32_t length;
-    switch (CollectNumberWord()) {
-    case WordRead::kNoNumber:
-        // Straight from the window: the keywords of every channel record pass through here.
-        if (!TakeTextWord(word, length))
-            return false;
-        break;
-    case WordRead::kFailed:
+    const char* word = nullptr;
+    int32_t length = 0;
+    if (!NextWord(word, length))
         return false;
-    case WordRead::kRead:
-        length = static_cast<int32_t>(std::strlen(fScratch));
-        break;
-    }
     const int32_t kept = std::min(length, max - 1);
     std::memcpy(buffer, word, size_t(kept));
     buffer[kept] = 0;

@@ -120,6 +120,8 @@ private:
     // The word of text at the position, where it lies in the window: false with none before the
     // end, or where it runs longer than a word can.
     bool TakeTextWord(const char*& word, int32_t& length);
+    // The next word, a number's as its text: in the window or in fScratch, valid until the next read.
+    bool NextWord(const char*& word, int32_t& length);
 
     const UndoSnapshot* fSource = nullptr;
     // The next piece to come into the window, and where the window starts in the snapshot.
