@@ -44,6 +44,15 @@ bool QV_IoStream::AppendBranch(QV_IoStream&)
     return false;
 }
 
+void QV_IoStream::MarkRun(int32_t)
+{
+}
+
+bool QV_IoStream::SplitRuns(int32_t, std::vector<QV_StreamRun>&)
+{
+    return false;
+}
+
 bool QV_IoStream::IsOpen() const
 {
     return false;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "qv_color.h"
 #include "qv_rect.h"
@@ -15,6 +16,15 @@
 //
 // Every read returns true on success and writes its output only then; what a failed read
 // consumed stays consumed. Every write does nothing while fReading is set.
+class QV_IoStream;
+
+// A run of a list's records that reads on its own: the list's first item in it, and a reader
+// standing at its start.
+struct QV_StreamRun {
+    int32_t firstItem;
+    std::unique_ptr<QV_IoStream> reader;
+};
+
 class QV_IoStream {
 public:
     QV_IoStream();
@@ -91,6 +101,14 @@ public:
     virtual std::unique_ptr<QV_IoStream> NewBranch() const;
     // Writes what a branch of this stream kept after what this stream holds; false when it could not.
     virtual bool AppendBranch(QV_IoStream& branch);
+    // Notes that the records of a list's items from `item` on start here, so that a reader can
+    // take them in the same runs: 0 begins a list, the list's count ends it. Nothing where a
+    // record is read in order only.
+    virtual void MarkRun(int32_t item);
+    // Where the `count` items at the position were written in runs, a reader of each run in order
+    // (each sees its run's bytes only) and this stream moved past the list; false, nothing
+    // moved, where they were not.
+    virtual bool SplitRuns(int32_t count, std::vector<QV_StreamRun>& runs);
     // No escaping: a text holding a double quote cannot be read back.
     void WriteQuoted(const char* text);
     // On a file stream a path inside the stream file's folder is written relative to it;

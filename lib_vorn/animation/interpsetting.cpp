@@ -27,6 +27,14 @@ ScopedDefaultInterp::ScopedDefaultInterp()
     tModeHeld = true;
 }
 
+ScopedDefaultInterp::ScopedDefaultInterp(int32_t mode)
+    : fHadMode(tModeHeld)
+    , fPrevious(tHeldMode)
+{
+    tHeldMode = mode;
+    tModeHeld = true;
+}
+
 ScopedDefaultInterp::~ScopedDefaultInterp()
 {
     tModeHeld = fHadMode;

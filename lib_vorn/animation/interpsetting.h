@@ -39,6 +39,8 @@ InterpSetting DefaultInterpSetting();
 class ScopedDefaultInterp {
 public:
     ScopedDefaultInterp();
+    // Holds the mode given: another thread's, for a read it shares out.
+    explicit ScopedDefaultInterp(int32_t mode);
     ~ScopedDefaultInterp();
     ScopedDefaultInterp(const ScopedDefaultInterp&) = delete;
     ScopedDefaultInterp& operator=(const ScopedDefaultInterp&) = delete;

@@ -1,5 +1,6 @@
 #include "undo_snapshot.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -186,4 +187,33 @@ void UndoSnapshot::Clear()
 {
     std::vector<std::shared_ptr<const UndoPieces::Piece>>().swap(fPieces);
     fSize = 0;
+    std::vector<RunMark>().swap(fRuns);
+    fRunsLost = false;
+}
+
+void UndoSnapshot::MarkRun(const RunMark& mark)
+{
+    if (fRunsLost)
+        return;
+    try {
+        fRuns.push_back(mark);
+    } catch (const std::bad_alloc&) {
+        std::vector<RunMark>().swap(fRuns);
+        fRunsLost = true;
+    }
+}
+
+std::vector<UndoSnapshot::RunMark> UndoSnapshot::RunsFrom(size_t listAt) const
+{
+    // Lists are written one after another, so their marks lie in the order of their starts.
+    auto first = std::lower_bound(fRuns.begin(), fRuns.end(), listAt,
+        [](const RunMark& mark, size_t at) { return mark.listAt < at; });
+    auto last = first;
+    while (last != fRuns.end() && last->listAt == listAt)
+        ++last;
+    try {
+        return std::vector<RunMark>(first, last);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }

@@ -54,10 +54,29 @@ public:
     const char* PieceData(size_t i) const;
     size_t PieceSize(size_t i) const;
     size_t Size() const { return fSize; }
-    // What this snapshot costs besides its pieces: the list naming them.
-    size_t ListBytes() const { return fPieces.capacity() * sizeof(fPieces[0]); }
+    // What this snapshot costs besides its pieces: the lists naming them and its runs.
+    size_t ListBytes() const
+    {
+        return fPieces.capacity() * sizeof(fPieces[0]) + fRuns.capacity() * sizeof(fRuns[0]);
+    }
+
+    // Where a list of records written in runs on several threads had a run begin: the list's
+    // start, the run's first item (the list's count marks its end) and the run's start.
+    struct RunMark {
+        size_t listAt;
+        int32_t item;
+        size_t at;
+    };
+    // Marks are noted in the order written; a mark that finds no memory drops every mark, and
+    // the lists read in order.
+    void MarkRun(const RunMark& mark);
+    // The marks of the list that starts at `listAt`, in the order written; none when it was
+    // written in order.
+    std::vector<RunMark> RunsFrom(size_t listAt) const;
 
 private:
     std::vector<std::shared_ptr<const UndoPieces::Piece>> fPieces;
     size_t fSize = 0;
+    std::vector<RunMark> fRuns;
+    bool fRunsLost = false;
 };

@@ -90,6 +90,7 @@ UndoWriter::UndoWriter(UndoSnapshot& snapshot, UndoPieces& pieces)
     , fCapacity(fWindow ? kWindow : 0)
     , fUsed(0)
     , fFailed(!fWindow)
+    , fListAt(0)
 {
     fSnapshot.Clear();
 }
@@ -178,6 +179,16 @@ bool UndoWriter::AppendBranch(QV_IoStream& branch)
     return !fFailed;
 }
 
+void UndoWriter::MarkRun(int32_t item)
+{
+    if (fFailed || fReading)
+        return;
+    const size_t at = fSnapshot.Size() + size_t(fUsed);
+    if (item == 0)
+        fListAt = at;
+    fSnapshot.MarkRun(UndoSnapshot::RunMark { fListAt, item, at });
+}
+
 void UndoWriter::WriteIndent()
 {
 }
@@ -245,18 +256,28 @@ void UndoBranch::WriteFloat(float value)
 
 bool UndoReader::Start(const UndoSnapshot& snapshot)
 {
+    return StartRun(snapshot, 0, int64_t(snapshot.Size()));
+}
+
+bool UndoReader::StartRun(const UndoSnapshot& snapshot, int64_t from, int64_t to)
+{
     Finish();
-    if (Open(kWindow) != 0)
+    if (from < 0 || from > to || to > int64_t(snapshot.Size()) || Open(kWindow) != 0)
         return false;
     fSource = &snapshot;
-    Fill(kAhead);
+    fStart = from;
+    fEnd = to;
+    JumpTo(from);
     return true;
 }
 
 void UndoReader::Finish()
 {
     fSource = nullptr;
+    fStart = 0;
+    fEnd = 0;
     fNextPiece = 0;
+    fPieceStart = 0;
     fBase = 0;
     fMarkAt = 0;
     fMarked = false;
@@ -264,9 +285,30 @@ void UndoReader::Finish()
     fPosition = 0;
 }
 
+bool UndoReader::MoreToCome() const
+{
+    return fSource && fNextPiece < fSource->PieceCount() && fBase + fLength < fEnd;
+}
+
+void UndoReader::JumpTo(int64_t target)
+{
+    fLength = 0;
+    fPosition = 0;
+    fBase = target;
+    if (target < fPieceStart) {
+        fNextPiece = 0;
+        fPieceStart = 0;
+    }
+    while (fNextPiece < fSource->PieceCount() && fPieceStart + int64_t(fSource->PieceSize(fNextPiece)) <= target) {
+        fPieceStart += int64_t(fSource->PieceSize(fNextPiece));
+        fNextPiece++;
+    }
+    Fill(kAhead);
+}
+
 void UndoReader::Fill(int32_t ahead)
 {
-    if (!fSource || !fBuffer || fLength - fPosition >= ahead || fNextPiece >= fSource->PieceCount())
+    if (!fBuffer || fLength - fPosition >= ahead || !MoreToCome())
         return;
     // What was read goes, unless a saved position may come back to it.
     const int32_t keep = fMarked ? static_cast<int32_t>(std::clamp<int64_t>(fMarkAt - fBase, 0, fPosition)) : fPosition;
@@ -279,9 +321,12 @@ void UndoReader::Fill(int32_t ahead)
     // Twice what is asked for, so that the bytes left are moved to the front once per so much
     // read, not once per piece.
     const int64_t wanted = std::max<int64_t>(int64_t(ahead), 2 * int64_t(kAhead));
-    while (fLength - fPosition < wanted && fNextPiece < fSource->PieceCount()) {
-        const size_t size = fSource->PieceSize(fNextPiece);
-        const int64_t needed = int64_t(fLength) + int64_t(size) + 2;
+    while (fLength - fPosition < wanted && MoreToCome()) {
+        // The piece from where the window ends, up to the end of what is read.
+        const auto size = int64_t(fSource->PieceSize(fNextPiece));
+        const int64_t offset = fBase + fLength - fPieceStart;
+        const int64_t count = std::min(size - offset, fEnd - (fBase + fLength));
+        const int64_t needed = int64_t(fLength) + count + 2;
         if (needed > fCapacity) {
             int64_t capacity = std::max<int64_t>(int64_t(fCapacity) * 2, needed);
             if (capacity > INT32_MAX)
@@ -292,9 +337,12 @@ void UndoReader::Fill(int32_t ahead)
             fBuffer = grown;
             fCapacity = static_cast<int32_t>(capacity);
         }
-        std::memcpy(fBuffer + fLength, fSource->PieceData(fNextPiece), size);
-        fLength += static_cast<int32_t>(size);
-        fNextPiece++;
+        std::memcpy(fBuffer + fLength, fSource->PieceData(fNextPiece) + offset, size_t(count));
+        fLength += static_cast<int32_t>(count);
+        if (offset + count == size) {
+            fPieceStart += size;
+            fNextPiece++;
+        }
     }
 }
 
@@ -307,7 +355,7 @@ void UndoReader::FillPast(char a, char b, int32_t from)
                 return;
         }
         scanned = std::max(fLength - fPosition, scanned);
-        if (!fSource || fNextPiece >= fSource->PieceCount())
+        if (!MoreToCome())
             return;
         const int32_t before = fLength - fPosition;
         // Doubling, so that a long text is moved a few times, not once per piece.
@@ -323,17 +371,16 @@ void UndoReader::Rewind()
         QV_MemStream::Rewind();
         return;
     }
-    fNextPiece = 0;
-    fBase = 0;
-    fLength = 0;
-    fPosition = 0;
-    Fill(kAhead);
+    JumpTo(fStart);
 }
 
 void UndoReader::MoveTo(int64_t target)
 {
-    if (target < fBase)
-        Rewind();
+    target = std::clamp(target, fStart, fEnd);
+    // A saved position keeps the bytes from it in the window; else what lies between is skipped.
+    const int64_t keepFrom = fMarked ? std::clamp(fMarkAt, fStart, target) : target;
+    if (keepFrom < fBase || target > fBase + fLength)
+        JumpTo(keepFrom);
     if (target > fBase + fLength) {
         fPosition = fLength;
         Fill(static_cast<int32_t>(std::min<int64_t>(target - (fBase + fPosition), INT32_MAX / 2)));
@@ -343,7 +390,7 @@ void UndoReader::MoveTo(int64_t target)
 
 int32_t UndoReader::Size()
 {
-    return fSource ? static_cast<int32_t>(fSource->Size()) : QV_MemStream::Size();
+    return fSource ? static_cast<int32_t>(fEnd) : QV_MemStream::Size();
 }
 
 int32_t UndoReader::Position()
@@ -357,11 +404,10 @@ void UndoReader::Seek(int32_t offset)
         QV_MemStream::Seek(offset);
         return;
     }
-    const int64_t size = int64_t(fSource->Size());
-    if (size == 0)
+    if (fEnd == fStart)
         return;
     // As on the whole text: at or past the end lands on the last byte.
-    MoveTo(std::clamp<int64_t>(offset, 0, size - 1));
+    MoveTo(std::clamp<int64_t>(offset, fStart, fEnd - 1));
 }
 
 bool UndoReader::AtEnd()
@@ -571,5 +617,41 @@ bool UndoReader::ReadWord(int32_t max, char* buffer)
     const int32_t kept = std::min(length, max - 1);
     std::memcpy(buffer, word, size_t(kept));
     buffer[kept] = 0;
+    return true;
+}
+
+bool UndoReader::SplitRuns(int32_t count, std::vector<QV_StreamRun>& runs)
+{
+    runs.clear();
+    if (!fSource)
+        return false;
+    // The list starts at its first record: past the line end of the count before it.
+    Fill(kAhead);
+    int32_t at = fPosition;
+    while (at < fLength && IsScanSpace(fBuffer[at]))
+        at++;
+    const std::vector<UndoSnapshot::RunMark> marks = fSource->RunsFrom(size_t(fBase + at));
+    if (marks.size() < 3 || marks.front().item != 0 || marks.back().item != count
+        || int64_t(marks.back().at) > fEnd)
+        return false;
+    for (size_t i = 1; i < marks.size(); i++) {
+        if (marks[i].item <= marks[i - 1].item || marks[i].at < marks[i - 1].at)
+            return false;
+    }
+    try {
+        for (size_t i = 0; i + 1 < marks.size(); i++) {
+            auto reader = std::make_unique<UndoReader>();
+            reader->fVersion = fVersion;
+            if (!reader->StartRun(*fSource, int64_t(marks[i].at), int64_t(marks[i + 1].at))) {
+                runs.clear();
+                return false;
+            }
+            runs.push_back(QV_StreamRun { marks[i].item, std::move(reader) });
+        }
+    } catch (const std::bad_alloc&) {
+        runs.clear();
+        return false;
+    }
+    MoveTo(int64_t(marks.back().at));
     return true;
 }

@@ -34,6 +34,7 @@ public:
 
     std::unique_ptr<QV_IoStream> NewBranch() const override;
     bool AppendBranch(QV_IoStream& branch) override;
+    void MarkRun(int32_t item) override;
 
     // Cuts the rest into pieces; false, the snapshot empty, when memory ran out on the way.
     bool Finish();
@@ -50,6 +51,8 @@ private:
     int32_t fCapacity;
     int32_t fUsed;
     bool fFailed;
+    // Where the list being written in runs starts.
+    size_t fListAt;
 };
 
 // A part of a snapshot written on a thread of its own, in the writer's form, kept in memory until
@@ -79,6 +82,8 @@ public:
     // Reads the snapshot from its start; false when there is no memory for the window. The
     // snapshot must outlive the reading.
     bool Start(const UndoSnapshot& snapshot);
+    // Reads the bytes from..to of the snapshot only, as Start does the whole.
+    bool StartRun(const UndoSnapshot& snapshot, int64_t from, int64_t to);
     // Lets go of the snapshot and the window.
     void Finish();
 
@@ -100,12 +105,17 @@ public:
     using QV_MemStream::ReadQuoted;
     bool ReadQuoted(QV_String& text) override;
     bool ReadLine(int32_t max, char* buffer) override;
+    bool SplitRuns(int32_t count, std::vector<QV_StreamRun>& runs) override;
 
 private:
     enum class Token { kNone, kInt, kFloat };
     enum class WordRead { kNoNumber, kRead, kFailed };
     // Makes the window hold `ahead` bytes past the position, or all that is left.
     void Fill(int32_t ahead);
+    // Whether bytes remain to come into the window.
+    bool MoreToCome() const;
+    // Starts the window afresh at that byte, skipping the pieces before it unread.
+    void JumpTo(int64_t target);
     // Puts the position at that byte of the snapshot, reading the pieces again from the first
     // when it lies before the window.
     void MoveTo(int64_t target);
@@ -124,8 +134,13 @@ private:
     bool NextWord(const char*& word, int32_t& length);
 
     const UndoSnapshot* fSource = nullptr;
-    // The next piece to come into the window, and where the window starts in the snapshot.
+    // The bytes of the snapshot read: all of it, or one run of a list.
+    int64_t fStart = 0;
+    int64_t fEnd = 0;
+    // The next piece to come into the window and where it starts, and where the window starts,
+    // in the snapshot.
     size_t fNextPiece = 0;
+    int64_t fPieceStart = 0;
     int64_t fBase = 0;
     // A saved position (in the snapshot) keeps the window from sliding past it.
     int64_t fMarkAt = 0;

@@ -84,9 +84,10 @@ template <class T> struct MeshSection {
     int32_t itemCheck;
 };
 
-// A section's count, then that many objects (made by make, read by readOne) into the slots from
-// base on; done counts those in place, and an earlier section of the same kind is replaced.
-// 0, or the check that failed.
+// A section's count, then that many objects (made by make, read by readOne from the stream it is
+// given) into the slots from base on; done counts the slots filled, and an earlier section of the
+// same kind is replaced. A large section kept in runs reads on several threads. 0, or the check
+// that failed.
 template <class T, class Make, class ReadOne>
 int32_t ReadSection(QV_IoStream* stream, M_Mesh& mesh, const MeshSection<T>& section, int32_t base, int32_t& done,
     Make make, ReadOne readOne)
@@ -98,15 +99,16 @@ int32_t ReadSection(QV_IoStream* stream, M_Mesh& mesh, const MeshSection<T>& sec
     DeleteSlots(mesh.*section.slots, base, base + done);
     done = 0;
     (mesh.*section.resize)(capacity);
-    for (int32_t i = 0; i < count; i++) {
+    T** slots = mesh.*section.slots;
+    // The slots an unfinished read leaves stay null: a failure empties them all alike.
+    done = count;
+    const bool read = ReadRecordsInRanges(stream, count, [&](QV_IoStream* from, int32_t i) {
         T* item = make();
         item->fMesh = &mesh;
-        (mesh.*section.slots)[base + i] = item;
-        done = i + 1;
-        if (!readOne(item))
-            return section.itemCheck;
-    }
-    return 0;
+        slots[base + i] = item;
+        return readOne(from, item);
+    });
+    return read ? 0 : section.itemCheck;
 }
 
 constexpr MeshSection<M_Point> kPointSection { &M_Mesh::fPoints, &M_Mesh::fPointCapacity, &M_Mesh::ResizePoints,
@@ -168,10 +170,10 @@ bool M_Mesh::ReadRecord(QV_IoStream* stream, bool noCleanup)
         int32_t failed = 0;
         if (std::strcmp(word, "points") == 0) {
             failed = ReadSection(stream, *this, kPointSection, p0, points, [] { return new M_Point(0); },
-                [&](M_Point* point) { return point->ReadRecord(stream, c0); });
+                [c0](QV_IoStream* from, M_Point* point) { return point->ReadRecord(from, c0); });
         } else if (std::strcmp(word, "curves") == 0) {
             failed = ReadSection(stream, *this, kCurveSection, c0, curves, [] { return new M_Curve; },
-                [&](M_Curve* curve) { return curve->ReadRecord(stream, p0); });
+                [p0](QV_IoStream* from, M_Curve* curve) { return curve->ReadRecord(from, p0); });
         } else if (std::strcmp(word, "shapes") == 0) {
             // The edges reach the points and curves read so far while this section is read.
             fNumPoints = p0 + points;
@@ -182,14 +184,14 @@ bool M_Mesh::ReadRecord(QV_IoStream* stream, bool noCleanup)
             if (stream->IsFile() || stream->fVersion < kFirstVersionWithEdgeFlags)
                 MarkDanglingPoints(false);
             failed = ReadSection(stream, *this, kShapeSection, s0, shapes, [] { return new M_Shape(0); },
-                [&](M_Shape* shape) { return shape->ReadRecord(stream, c0); });
+                [c0](QV_IoStream* from, M_Shape* shape) { return shape->ReadRecord(from, c0); });
             if (failed)
                 return fail(failed);
             fNumPoints = p0;
             fNumCurves = c0;
         } else if (std::strcmp(word, "groups") == 0) {
             failed = ReadSection(stream, *this, kGroupSection, g0, groups, [] { return new M_PointGroup; },
-                [&](M_PointGroup* group) { return group->ReadRecord(stream, p0); });
+                [p0](QV_IoStream* from, M_PointGroup* group) { return group->ReadRecord(from, p0); });
         } else {
             UnknownKeywordError(stream, word);
             return fail(kCheckWord);

@@ -14,6 +14,7 @@
 
 #include "format_version.h"
 #include "mesh_test_support.h"
+#include "plat_machine.h"
 #include "qv_memstream.h"
 #include "undo_snapshot.h"
 #include "undo_stream.h"
@@ -63,6 +64,56 @@ template <class Writer> std::string SnapshotBytes(M_Mesh& mesh)
     return bytes;
 }
 
+// 2,100 closed six-point curves with their shapes, widths keyed: 12,600 points, so many that the
+// points are written in runs on a machine of several processors.
+void MakeLargeMesh(M_Mesh& mesh)
+{
+    for (int32_t c = 0; c < 2100; c++) {
+        std::vector<QV_Vector2> ring;
+        for (int32_t i = 0; i < 6; i++)
+            ring.push_back(QV_Vector2 { float(c % 40) + 0.3f * float(i), float(c / 40) - 0.1f * float(i * i) });
+        const int32_t curve = AddCurve(mesh, ring, true);
+        mesh.fPoints[mesh.fNumPoints - 1]->fWidth.SetValue(c % 7, 0.01f * float(c));
+        AddShape(mesh, { { curve, 0 }, { curve, 1 }, { curve, 2 }, { curve, 3 }, { curve, 4 }, { curve, 5 } },
+            true, c % 2 == 0, c % 3 == 0 ? ("shape " + std::to_string(c)).c_str() : "");
+    }
+}
+
+// A mesh of one triangle, for reading a record into a mesh that already holds objects.
+void MakeTriangle(M_Mesh& mesh)
+{
+    const int32_t curve = AddCurve(mesh, { { 5, 5 }, { 6, 5 }, { 5, 6 } }, true);
+    AddShape(mesh, { { curve, 0 }, { curve, 1 }, { curve, 2 } });
+}
+
+// A writer that says a list's runs begin `shift` items away from where they do.
+class MisMarking : public UndoWriter {
+public:
+    MisMarking(UndoSnapshot& snapshot, UndoPieces& pieces, int32_t count, int32_t shift)
+        : UndoWriter(snapshot, pieces)
+        , fCount(count)
+        , fShift(shift)
+    {
+    }
+    void MarkRun(int32_t item) override { UndoWriter::MarkRun(item == 0 || item == fCount ? item : item + fShift); }
+
+private:
+    int32_t fCount;
+    int32_t fShift;
+};
+
+// A reader that counts the lists it reads in runs.
+class RunCounting : public UndoReader {
+public:
+    bool SplitRuns(int32_t count, std::vector<QV_StreamRun>& runs) override
+    {
+        const bool split = UndoReader::SplitRuns(count, runs);
+        fSplits += split ? 1 : 0;
+        return split;
+    }
+    int32_t fSplits = 0;
+};
+
 // Where two long texts part (a diff of megabytes would take gtest minutes).
 size_t FirstDifference(const std::string& a, const std::string& b)
 {
@@ -76,15 +127,7 @@ size_t FirstDifference(const std::string& a, const std::string& b)
 TEST(UndoStream, ARecordWrittenInRunsIsTheOneWrittenInOrder)
 {
     M_Mesh mesh;
-    for (int32_t c = 0; c < 2100; c++) {
-        std::vector<QV_Vector2> ring;
-        for (int32_t i = 0; i < 6; i++)
-            ring.push_back(QV_Vector2 { float(c % 40) + 0.3f * float(i), float(c / 40) - 0.1f * float(i * i) });
-        const int32_t curve = AddCurve(mesh, ring, true);
-        mesh.fPoints[mesh.fNumPoints - 1]->fWidth.SetValue(c % 7, 0.01f * float(c));
-        AddShape(mesh, { { curve, 0 }, { curve, 1 }, { curve, 2 }, { curve, 3 }, { curve, 4 }, { curve, 5 } },
-            true, c % 2 == 0, c % 3 == 0 ? ("shape " + std::to_string(c)).c_str() : "");
-    }
+    MakeLargeMesh(mesh);
     const std::string inRuns = SnapshotBytes<UndoWriter>(mesh), inOrder = SnapshotBytes<InOrder>(mesh);
     ASSERT_TRUE(inRuns == inOrder) << "from byte " << FirstDifference(inRuns, inOrder) << " of " << inOrder.size();
 
@@ -100,6 +143,136 @@ TEST(UndoStream, ARecordWrittenInRunsIsTheOneWrittenInOrder)
     const size_t at = FirstDifference(back, before);
     EXPECT_TRUE(back == before) << "from byte " << at << ":\n" << back.substr(at, 200) << "\n----\n"
                                 << before.substr(at, 200);
+}
+
+// A level whose points were written in runs reads them in the same runs, on threads of their own,
+// into a mesh that already holds objects as into an empty one: the objects are those an in-order
+// read makes, and the reading goes on after the record.
+TEST(UndoStream, ARecordKeptInRunsReadsBackInRuns)
+{
+    if (PlatUsableProcessors() < 2)
+        GTEST_SKIP() << "one processor: records are written in order";
+    M_Mesh mesh;
+    MakeLargeMesh(mesh);
+    UndoPieces pieces;
+    UndoSnapshot snapshot;
+    {
+        UndoWriter writer(snapshot, pieces);
+        writer.fVersion = kCurrentFormatVersion;
+        mesh.WriteRecord(&writer);
+        writer.WriteInt(4242);
+        writer.WriteNewline();
+        ASSERT_TRUE(writer.Finish());
+    }
+    std::string bytes;
+    for (size_t i = 0; i < snapshot.PieceCount(); i++)
+        bytes.append(snapshot.PieceData(i), snapshot.PieceSize(i));
+    UndoSnapshot unmarked;
+    ASSERT_TRUE(unmarked.Keep(bytes.data(), bytes.size(), pieces));
+
+    for (const bool prefilled : { false, true }) {
+        SCOPED_TRACE(prefilled ? "into a mesh holding a triangle" : "into an empty mesh");
+        M_Mesh inRuns, inOrder;
+        if (prefilled) {
+            MakeTriangle(inRuns);
+            MakeTriangle(inOrder);
+        }
+        RunCounting runs, order;
+        ASSERT_TRUE(runs.Start(snapshot) && order.Start(unmarked));
+        runs.fVersion = order.fVersion = kCurrentFormatVersion;
+        ASSERT_TRUE(inRuns.ReadRecord(&runs, false)) << runs.fError.CString();
+        ASSERT_TRUE(inOrder.ReadRecord(&order, false)) << order.fError.CString();
+        EXPECT_EQ(runs.fSplits, 1);
+        EXPECT_EQ(order.fSplits, 0);
+        EXPECT_TRUE(SlotsAreTidy(inRuns));
+        const std::string a = MeshRecord(inRuns), b = MeshRecord(inOrder);
+        EXPECT_TRUE(a == b) << "from byte " << FirstDifference(a, b);
+        int32_t after = 0;
+        EXPECT_TRUE(runs.ReadInt(after));
+        EXPECT_EQ(after, 4242);
+    }
+}
+
+// Runs whose marks disagree with the records in them (a run said to begin an item early or late)
+// fail the read with an error and leave the mesh as it was.
+TEST(UndoStream, RunsThatDisagreeWithTheirRecordsFailTheRead)
+{
+    if (PlatUsableProcessors() < 2)
+        GTEST_SKIP() << "one processor: records are written in order";
+    M_Mesh mesh;
+    MakeLargeMesh(mesh);
+    for (const int32_t shift : { 1, -1 }) {
+        SCOPED_TRACE(shift);
+        UndoPieces pieces;
+        UndoSnapshot snapshot;
+        MisMarking writer(snapshot, pieces, mesh.fNumPoints, shift);
+        writer.fVersion = kCurrentFormatVersion;
+        mesh.WriteRecord(&writer);
+        ASSERT_TRUE(writer.Finish());
+        M_Mesh into;
+        MakeTriangle(into);
+        const std::string before = MeshRecord(into);
+        RunCounting reader;
+        ASSERT_TRUE(reader.Start(snapshot));
+        reader.fVersion = kCurrentFormatVersion;
+        EXPECT_FALSE(into.ReadRecord(&reader, false));
+        EXPECT_EQ(reader.fSplits, 1);
+        EXPECT_FALSE(reader.fError.IsEmpty());
+        EXPECT_TRUE(SlotsAreTidy(into));
+        EXPECT_EQ(MeshRecord(into), before);
+    }
+}
+
+// A reader of part of a level sees that part only, across pieces: its size is the part's end, it
+// rewinds to the part's start and reads nothing past it. A reader of the whole moves far ahead
+// without reading what lies between, and back to a saved position.
+TEST(UndoStream, AReaderOfARunSeesItsBytesOnly)
+{
+    Kept kept([](UndoWriter& s) {
+        for (int32_t i = 0; i < 60000; i++) {
+            s.WriteInt(i);
+            s.WriteSpace();
+        }
+    });
+    UndoReader& whole = kept.reader;
+    ASSERT_GT(kept.snapshot.PieceCount(), size_t(5));
+    int32_t value = -1, from = 0, to = 0;
+    for (int32_t i = 0; i < 30000; i++) {
+        if (i == 20000)
+            from = whole.Position();
+        ASSERT_TRUE(whole.ReadInt(value));
+    }
+    to = whole.Position();
+
+    UndoReader run;
+    ASSERT_TRUE(run.StartRun(kept.snapshot, from, to));
+    EXPECT_EQ(run.Size(), to);
+    for (const bool again : { false, true }) {
+        SCOPED_TRACE(again ? "after a rewind" : "from the start");
+        for (int32_t i = 20000; i < 30000; i++) {
+            ASSERT_TRUE(run.ReadInt(value));
+            ASSERT_EQ(value, i);
+        }
+        EXPECT_FALSE(run.ReadInt(value));
+        EXPECT_TRUE(run.AtEnd());
+        run.Rewind();
+    }
+    EXPECT_FALSE(run.StartRun(kept.snapshot, to, from));
+    EXPECT_FALSE(run.StartRun(kept.snapshot, 0, int64_t(kept.snapshot.Size()) + 1));
+
+    whole.Rewind();
+    whole.Seek(from);
+    ASSERT_TRUE(whole.ReadInt(value));
+    EXPECT_EQ(value, 20000);
+    whole.Rewind();
+    ASSERT_TRUE(whole.ReadInt(value));
+    whole.SavePosition();
+    whole.Seek(to);
+    ASSERT_TRUE(whole.ReadInt(value));
+    EXPECT_EQ(value, 30000);
+    whole.RestorePosition();
+    ASSERT_TRUE(whole.ReadInt(value));
+    EXPECT_EQ(value, 1);
 }
 
 TEST(UndoStream, NumbersComeBackWithTheirBits)
