@@ -44,6 +44,10 @@ bool QV_IoStream::AppendBranch(QV_IoStream&)
     return false;
 }
 
+void QV_IoStream::SettleBranch()
+{
+}
+
 void QV_IoStream::MarkRun(int32_t)
 {
 }

@@ -99,6 +99,9 @@ public:
     // large record can be written on other threads and then appended in order; null where a
     // record is written in order only (files and texts).
     virtual std::unique_ptr<QV_IoStream> NewBranch() const;
+    // Called on a branch's own thread once its part is written: work the append would do on
+    // the writing thread is done there.
+    virtual void SettleBranch();
     // Writes what a branch of this stream kept after what this stream holds; false when it could not.
     virtual bool AppendBranch(QV_IoStream& branch);
     // Notes that the records of a list's items from `item` on start here, so that a reader can

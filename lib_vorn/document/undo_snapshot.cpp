@@ -101,8 +101,12 @@ UndoPieces::UndoPieces()
 
 std::shared_ptr<const UndoPieces::Piece> UndoPieces::Share(const char* data, size_t size)
 {
+    return Share(data, size, HashOf(data, size));
+}
+
+std::shared_ptr<const UndoPieces::Piece> UndoPieces::Share(const char* data, size_t size, uint64_t hash)
+{
     try {
-        const uint64_t hash = HashOf(data, size);
         std::weak_ptr<const Piece>& slot = fIndex[hash];
         if (std::shared_ptr<const Piece> kept = slot.lock()) {
             if (kept->bytes.size() == size && std::memcmp(kept->bytes.data(), data, size) == 0)
@@ -151,6 +155,45 @@ bool UndoSnapshot::Cut(const char* data, size_t size, bool last, UndoPieces& pie
             fPieces.push_back(std::move(piece));
             taken += length;
             fSize += length;
+        }
+    } catch (const std::bad_alloc&) {
+        Clear();
+        return false;
+    }
+    return true;
+}
+
+bool UndoSnapshot::PlanCut(const char* data, size_t size, std::vector<UndoPieceCut>& cuts)
+{
+    cuts.clear();
+    try {
+        cuts.reserve(size / (kMinPiece * 2) + 1);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+        for (size_t taken = 0; taken < size;) {
+            const size_t length = PieceLength(bytes + taken, size - taken);
+            cuts.push_back(UndoPieceCut { length, HashOf(data + taken, length) });
+            taken += length;
+        }
+    } catch (const std::bad_alloc&) {
+        cuts.clear();
+        return false;
+    }
+    return true;
+}
+
+bool UndoSnapshot::KeepPlanned(const char* data, const std::vector<UndoPieceCut>& cuts, UndoPieces& pieces)
+{
+    try {
+        fPieces.reserve(fPieces.size() + cuts.size());
+        for (const UndoPieceCut& cut : cuts) {
+            std::shared_ptr<const UndoPieces::Piece> piece = pieces.Share(data, cut.length, cut.hash);
+            if (!piece) {
+                Clear();
+                return false;
+            }
+            fPieces.push_back(std::move(piece));
+            data += cut.length;
+            fSize += cut.length;
         }
     } catch (const std::bad_alloc&) {
         Clear();

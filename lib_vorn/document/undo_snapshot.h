@@ -8,6 +8,12 @@
 
 class QV_MemStream;
 
+// A piece of a text cut before it is kept: its length, and the hash it is found again by.
+struct UndoPieceCut {
+    size_t length;
+    uint64_t hash;
+};
+
 // The pieces the undo levels of one document keep their snapshots in. A snapshot's text is cut
 // where the text itself says (a rolling hash of the bytes before each place), so that an edit
 // moves no cut beyond the piece it falls in; a piece is kept once however many levels hold it.
@@ -27,6 +33,8 @@ public:
     // The piece of these bytes: one already kept when there is one, else a new one; null when
     // memory runs out.
     std::shared_ptr<const Piece> Share(const char* data, size_t size);
+    // The same, the bytes' hash worked out already.
+    std::shared_ptr<const Piece> Share(const char* data, size_t size, uint64_t hash);
 
 private:
     // Pieces by the hash of their bytes; levels own them, this only finds them again.
@@ -44,6 +52,13 @@ public:
     // how many bytes they took (all of them when the data is the last), the rest to be handed
     // over again with more after it. False, holding nothing, when memory runs out.
     bool Cut(const char* data, size_t size, bool last, UndoPieces& pieces, size_t& taken);
+    // How the whole of these bytes is cut, as Cut would from their first byte, with each
+    // piece's hash: the work of a cut that needs no snapshot, for any thread to do. False when
+    // memory runs out.
+    static bool PlanCut(const char* data, size_t size, std::vector<UndoPieceCut>& cuts);
+    // Keeps the bytes after those held, cut as planned; false, holding nothing, when memory runs
+    // out.
+    bool KeepPlanned(const char* data, const std::vector<UndoPieceCut>& cuts, UndoPieces& pieces);
     // The kept text into a freshly opened stream, rewound; false when the stream cannot hold it.
     bool Restore(QV_MemStream& stream) const;
     // Lets go of the pieces (the memory of those no other level holds goes back).

@@ -169,8 +169,23 @@ bool UndoWriter::AppendBranch(QV_IoStream& branch)
         fSnapshot.Clear();
         return false;
     }
-    // In window-sized runs: the window grows only for a single write larger than itself.
     const std::vector<char>& bytes = part->Bytes();
+    size_t planned = 0;
+    for (const UndoPieceCut& cut : part->Cuts())
+        planned += cut.length;
+    if (!bytes.empty() && planned == bytes.size()) {
+        // Cut on the branch's thread: the window's bytes end a piece where the part begins.
+        size_t taken = 0;
+        if (!fSnapshot.Cut(fWindow, size_t(fUsed), true, fPieces, taken)
+            || !fSnapshot.KeepPlanned(bytes.data(), part->Cuts(), fPieces)) {
+            fFailed = true;
+            fSnapshot.Clear();
+            return false;
+        }
+        fUsed = 0;
+        return true;
+    }
+    // In window-sized runs: the window grows only for a single write larger than itself.
     for (size_t at = 0; at < bytes.size() && !fFailed;) {
         const auto count = static_cast<int32_t>(std::min(bytes.size() - at, size_t(kWindow / 2)));
         WriteBytes(bytes.data() + at, count);
@@ -238,6 +253,13 @@ int32_t UndoBranch::WriteBytes(const void* data, int32_t count)
 
 void UndoBranch::WriteIndent()
 {
+}
+
+void UndoBranch::SettleBranch()
+{
+    // Without a plan the writer cuts the part itself.
+    if (!fFailed)
+        UndoSnapshot::PlanCut(fBytes.data(), fBytes.size(), fCuts);
 }
 
 void UndoBranch::WriteInt(int32_t value)

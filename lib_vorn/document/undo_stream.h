@@ -7,8 +7,7 @@
 #include "qv_iostream.h"
 #include "qv_memstream.h"
 
-class UndoPieces;
-class UndoSnapshot;
+#include "undo_snapshot.h"
 
 // The form the undo levels keep the layers' records in. Records go through these streams as they
 // go to a document, with two differences that make a level quick to write, small to keep and
@@ -64,13 +63,18 @@ public:
     void WriteIndent() override;
     void WriteInt(int32_t value) override;
     void WriteFloat(float value) override;
+    // Cuts the part into pieces, for the writer to keep as they are.
+    void SettleBranch() override;
 
     const std::vector<char>& Bytes() const { return fBytes; }
     // True when memory ran out on the way: what was kept is not the part.
     bool Failed() const { return fFailed; }
+    // The pieces of the whole part, once settled; none when it was not.
+    const std::vector<UndoPieceCut>& Cuts() const { return fCuts; }
 
 private:
     std::vector<char> fBytes;
+    std::vector<UndoPieceCut> fCuts;
     bool fFailed = false;
 };
 

@@ -51,6 +51,8 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
     const auto writeRun = [&write, &first](QV_IoStream* into, int32_t run) {
         for (int32_t i = first(run); i < first(run + 1); i++)
             write(into, i);
+        if (run > 0)
+            into->SettleBranch();
     };
     std::vector<std::thread> workers;
     std::vector<int32_t> left;

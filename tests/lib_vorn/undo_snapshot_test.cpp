@@ -262,5 +262,14 @@ TEST(UndoSnapshot, TextsOfEveryLengthComeBackWhole)
         UndoSnapshot again;
         ASSERT_TRUE(again.Keep(text.data(), text.size(), pieces));
         EXPECT_EQ(pieces.Bytes(), bytes);
+        // Cut ahead, as a part written on a thread of its own is: the very same pieces.
+        std::vector<UndoPieceCut> cuts;
+        ASSERT_TRUE(UndoSnapshot::PlanCut(text.data(), text.size(), cuts));
+        UndoSnapshot planned;
+        ASSERT_TRUE(planned.KeepPlanned(text.data(), cuts, pieces));
+        ASSERT_EQ(planned.PieceCount(), snapshot.PieceCount());
+        for (size_t i = 0; i < planned.PieceCount(); i++)
+            EXPECT_EQ(planned.PieceData(i), snapshot.PieceData(i)) << "piece " << i << " of " << size;
+        EXPECT_EQ(pieces.Bytes(), bytes);
     }
 }
