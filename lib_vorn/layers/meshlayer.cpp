@@ -2,6 +2,7 @@
 
 #include "bone_parent.h"
 #include "document_path.h"
+#include "each_range.h"
 #include "m_curve.h"
 #include "m_point.h"
 #include "m_shape.h"
@@ -65,31 +66,38 @@ void MeshLayer::SetCurFrame(int32_t frame)
 {
     VornLayer::SetCurFrame(frame);
     const int32_t f = fCurFrame;
-    for (int32_t c = 0; c < fMesh.fNumCurves; c++) {
-        M_Curve* curve = fMesh.fCurves[c];
-        for (int32_t i = 0; i < curve->fNumPoints; i++)
-            curve->fCurvature[i]->SetCurFrame(f);
-    }
+    // Each object's channels are worked out from their own keys: a large mesh's share out.
+    ForEachRange(fMesh.fNumCurves, kObjectsPerRun, [this, f](int32_t first, int32_t end) {
+        for (int32_t c = first; c < end; c++) {
+            M_Curve* curve = fMesh.fCurves[c];
+            for (int32_t i = 0; i < curve->fNumPoints; i++)
+                curve->fCurvature[i]->SetCurFrame(f);
+        }
+    });
     BindPointsToBones(frame, f);
-    for (int32_t s = 0; s < fMesh.fNumShapes; s++) {
-        M_Shape* shape = fMesh.fShapes[s];
-        shape->fMyStyle.fFillCol.SetCurFrame(f);
-        shape->fMyStyle.fLineCol.SetCurFrame(f);
-        shape->fEffectScale.SetCurFrame(f);
-        shape->fEffectRotation.SetCurFrame(f);
-        shape->fEffectOffset.SetCurFrame(f);
-    }
+    ForEachRange(fMesh.fNumShapes, kObjectsPerRun, [this, f](int32_t first, int32_t end) {
+        for (int32_t s = first; s < end; s++) {
+            M_Shape* shape = fMesh.fShapes[s];
+            shape->fMyStyle.fFillCol.SetCurFrame(f);
+            shape->fMyStyle.fLineCol.SetCurFrame(f);
+            shape->fEffectScale.SetCurFrame(f);
+            shape->fEffectRotation.SetCurFrame(f);
+            shape->fEffectOffset.SetCurFrame(f);
+        }
+    });
     RunLayerScript();
 }
 
 void MeshLayer::BindPointsToBones(int32_t docFrame, int32_t layerFrame)
 {
-    for (int32_t i = 0; i < fMesh.fNumPoints; i++) {
-        M_Point* point = fMesh.fPoints[i];
-        point->fAnimPos.SetCurFrame(layerFrame);
-        point->fPos = point->fAnimPos.value;
-        point->fWidth.SetCurFrame(layerFrame);
-    }
+    ForEachRange(fMesh.fNumPoints, kObjectsPerRun, [this, layerFrame](int32_t first, int32_t end) {
+        for (int32_t i = first; i < end; i++) {
+            M_Point* point = fMesh.fPoints[i];
+            point->fAnimPos.SetCurFrame(layerFrame);
+            point->fPos = point->fAnimPos.value;
+            point->fWidth.SetCurFrame(layerFrame);
+        }
+    });
     // Document frame 0 shows the skeleton's rest pose: points stay where they are animated.
     // A layer carried by one bone as a whole moves through its transform instead.
     BoneParent* bones = fLayerParentBone == -1 ? ParentBones() : nullptr;

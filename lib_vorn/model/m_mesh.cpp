@@ -1,12 +1,14 @@
 #include "m_mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "console_sink.h"
+#include "each_range.h"
 #include "m_curve.h"
 #include "m_point.h"
 #include "m_pointgroup.h"
@@ -225,8 +227,35 @@ void M_Mesh::RemoveDegenerates()
     fCleaning = true;
     // A curve deleted for having one point leaves that point on no curve: the rounds go on until
     // one of them finds nothing.
-    while (RemoveDegeneratesOnce()) { }
+    while (HasDegenerates() && RemoveDegeneratesOnce()) { }
     fCleaning = false;
+}
+
+bool M_Mesh::HasDegenerates() const
+{
+    std::atomic<bool> found { false };
+    const auto look = [&found](int32_t count, const auto& degenerate) {
+        ForEachRange(count, kObjectsPerRun, [&found, &degenerate](int32_t first, int32_t end) {
+            for (int32_t i = first; i < end && !found.load(std::memory_order_relaxed); i++) {
+                if (degenerate(i))
+                    found = true;
+            }
+        });
+    };
+    look(fNumPoints, [this](int32_t i) { return fPoints[i]->fNumCurves == 0; });
+    look(fNumCurves, [this](int32_t i) { return fCurves[i]->fNumPoints < 2; });
+    look(fNumShapes, [this](int32_t i) {
+        const M_Shape* shape = fShapes[i];
+        return (shape->fHasFill && shape->fNumEdges < 2) || shape->fNumEdges == 0;
+    });
+    for (int32_t i = 0; i < fNumGroups && !found; i++) {
+        const M_PointGroup* group = fGroups[i];
+        bool degenerate = group->fNumIndices == 0;
+        for (int32_t j = 0; j < group->fNumIndices && !degenerate; j++)
+            degenerate = group->fPointIndices[j] < 0 || group->fPointIndices[j] >= fNumPoints;
+        found = degenerate;
+    }
+    return found;
 }
 
 bool M_Mesh::RemoveDegeneratesOnce()
@@ -433,18 +462,20 @@ void M_Mesh::MarkStrand(int32_t curveIndex, int32_t position, uint8_t* walked)
 void M_Mesh::MarkDanglingPoints(bool fromUnselected)
 {
     std::vector<uint8_t> seeds(size_t(fNumPoints), 0);
-    for (int32_t i = 0; i < fNumPoints; i++) {
-        M_Point* point = fPoints[i];
-        bool seed = fromUnselected && !point->fSelected;
-        if (!seed && point->fNumCurves == 1) {
-            const int32_t k = point->fCurveIDs[0];
-            const int32_t p = point->fCurvePositions[0];
-            if (k >= 0 && k < fNumCurves && !fCurves[k]->fClosed)
-                seed = p == 0 || p == fCurves[k]->fNumPoints - 1;
+    ForEachRange(fNumPoints, kObjectsPerRun, [this, fromUnselected, &seeds](int32_t first, int32_t end) {
+        for (int32_t i = first; i < end; i++) {
+            M_Point* point = fPoints[i];
+            bool seed = fromUnselected && !point->fSelected;
+            if (!seed && point->fNumCurves == 1) {
+                const int32_t k = point->fCurveIDs[0];
+                const int32_t p = point->fCurvePositions[0];
+                if (k >= 0 && k < fNumCurves && !fCurves[k]->fClosed)
+                    seed = p == 0 || p == fCurves[k]->fNumPoints - 1;
+            }
+            seeds[size_t(i)] = seed ? 1 : 0;
+            point->fDangling = seed;
         }
-        seeds[size_t(i)] = seed ? 1 : 0;
-        point->fDangling = seed;
-    }
+    });
     // A walk marks the whole strand it runs along, so a point on a single curve that an earlier
     // walk reached has nothing left to add: only walks that can reach new points are taken.
     std::vector<uint8_t> walked(size_t(fNumPoints), 0);
@@ -487,41 +518,62 @@ void M_Mesh::MakeShapeNamesUnique()
 
 bool M_Mesh::LinksAreConsistent() const
 {
-    int64_t entries = 0;
-    for (int32_t c = 0; c < fNumCurves; c++) {
-        const M_Curve* curve = fCurves[c];
-        if (!curve)
-            return false;
-        for (int32_t q = 0; q < curve->fNumPoints; q++) {
-            const int32_t id = curve->fPointIDs[q];
-            if (id < 0 || id >= fNumPoints || !fPoints[id])
-                return false;
+    std::atomic<bool> consistent { true };
+    std::atomic<int64_t> entries { 0 };
+    ForEachRange(fNumCurves, kObjectsPerRun, [&](int32_t first, int32_t end) {
+        int64_t counted = 0;
+        for (int32_t c = first; c < end && consistent.load(std::memory_order_relaxed); c++) {
+            const M_Curve* curve = fCurves[c];
+            if (!curve) {
+                consistent = false;
+                return;
+            }
+            for (int32_t q = 0; q < curve->fNumPoints; q++) {
+                const int32_t id = curve->fPointIDs[q];
+                if (id < 0 || id >= fNumPoints || !fPoints[id]) {
+                    consistent = false;
+                    return;
+                }
+            }
+            counted += curve->fNumPoints;
         }
-        entries += curve->fNumPoints;
-    }
+        entries += counted;
+    });
+    if (!consistent)
+        return false;
     // Every membership names an entry that names its point back, and no point holds one twice:
     // then memberships and entries pair up one to one exactly when there are as many of each.
-    int64_t memberships = 0;
-    std::vector<int64_t> pairs;
-    for (int32_t i = 0; i < fNumPoints; i++) {
-        const M_Point* point = fPoints[i];
-        if (!point)
-            return false;
-        pairs.clear();
-        for (int32_t j = 0; j < point->fNumCurves; j++) {
-            const int32_t k = point->fCurveIDs[j];
-            const int32_t p = point->fCurvePositions[j];
-            if (k < 0 || k >= fNumCurves || p < 0 || p >= fCurves[k]->fNumPoints
-                || fCurves[k]->fPointIDs[p] != i)
-                return false;
-            pairs.push_back(int64_t(k) << 32 | uint32_t(p));
+    std::atomic<int64_t> memberships { 0 };
+    ForEachRange(fNumPoints, kObjectsPerRun, [&](int32_t first, int32_t end) {
+        int64_t counted = 0;
+        std::vector<int64_t> pairs;
+        for (int32_t i = first; i < end && consistent.load(std::memory_order_relaxed); i++) {
+            const M_Point* point = fPoints[i];
+            if (!point) {
+                consistent = false;
+                return;
+            }
+            pairs.clear();
+            for (int32_t j = 0; j < point->fNumCurves; j++) {
+                const int32_t k = point->fCurveIDs[j];
+                const int32_t p = point->fCurvePositions[j];
+                if (k < 0 || k >= fNumCurves || p < 0 || p >= fCurves[k]->fNumPoints
+                    || fCurves[k]->fPointIDs[p] != i) {
+                    consistent = false;
+                    return;
+                }
+                pairs.push_back(int64_t(k) << 32 | uint32_t(p));
+            }
+            std::sort(pairs.begin(), pairs.end());
+            if (std::adjacent_find(pairs.begin(), pairs.end()) != pairs.end()) {
+                consistent = false;
+                return;
+            }
+            counted += point->fNumCurves;
         }
-        std::sort(pairs.begin(), pairs.end());
-        if (std::adjacent_find(pairs.begin(), pairs.end()) != pairs.end())
-            return false;
-        memberships += point->fNumCurves;
-    }
-    return memberships == entries;
+        memberships += counted;
+    });
+    return consistent && memberships == entries;
 }
 
 void M_Mesh::AddGroup(const char* name)

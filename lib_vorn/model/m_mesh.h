@@ -139,6 +139,10 @@ private:
     void MoveMemberships(int32_t a, int32_t b, int32_t keep);
     // One round of the four clean-up passes; true when it deleted anything.
     bool RemoveDegeneratesOnce();
+    // Whether any object is one RemoveDegeneratesOnce deletes: a large mesh's look shares out.
+    bool HasDegenerates() const;
+    // Drops the edges of every shape that name no segment.
+    void RemoveInvalidEdges();
     // Deletes what a failed read made past the counts it started from.
     void DiscardFrom(int32_t points, int32_t curves, int32_t shapes, int32_t groups);
     // Walks of MarkDanglingPoints along one curve from a position, both ways.

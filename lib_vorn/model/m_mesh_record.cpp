@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "animrecord.h"
+#include "each_range.h"
 #include "interpsetting.h"
 #include "m_curve.h"
 #include "m_point.h"
@@ -209,8 +210,7 @@ bool M_Mesh::ReadRecord(QV_IoStream* stream, bool noCleanup)
     if (!LinksAreConsistent())
         return fail(kCheckLinks);
     // Drawing takes an edge's segment as valid: edges that name none go, pasted or not.
-    for (int32_t s = 0; s < fNumShapes; s++)
-        fShapes[s]->RemoveInvalidEdges();
+    RemoveInvalidEdges();
     if (!noCleanup) {
         RemoveDegenerates();
         MarkDanglingPoints(false);
@@ -219,10 +219,18 @@ bool M_Mesh::ReadRecord(QV_IoStream* stream, bool noCleanup)
     return true;
 }
 
+void M_Mesh::RemoveInvalidEdges()
+{
+    // Each shape's edges are its own; the curves they name are only read.
+    ForEachRange(fNumShapes, kObjectsPerRun, [this](int32_t first, int32_t end) {
+        for (int32_t s = first; s < end; s++)
+            fShapes[s]->RemoveInvalidEdges();
+    });
+}
+
 void M_Mesh::WriteRecord(QV_IoStream* stream)
 {
-    for (int32_t s = 0; s < fNumShapes; s++)
-        fShapes[s]->RemoveInvalidEdges();
+    RemoveInvalidEdges();
     RemoveDegenerates();
 
     stream->WriteIndent();

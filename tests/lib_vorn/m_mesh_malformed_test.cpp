@@ -150,3 +150,32 @@ TEST(MMeshMalformed, ZeroEdgeShapeThenAddEdgeGrowsSafely)
 }
 
 } // namespace
+
+// The checks that share a large mesh's objects out among threads look at the last ones too: a
+// broken link there is found, and so is a shape of no edges.
+TEST(MMeshMalformed, ALargeMeshIsCheckedToItsLastObject)
+{
+    M_Mesh mesh;
+    mesh.fCleanup = false;
+    for (int32_t c = 0; c < 5000; c++) {
+        AddCurve(mesh, { { float(c), 0 }, { float(c), 1 }, { float(c), 2 } });
+        AddShape(mesh, { { c, 0 }, { c, 1 } }, false, true);
+    }
+    ASSERT_TRUE(mesh.LinksAreConsistent());
+    M_Point* last = mesh.fPoints[mesh.fNumPoints - 1];
+    last->fCurvePositions[0] = 1;
+    EXPECT_FALSE(mesh.LinksAreConsistent()) << "a membership its curve does not name back";
+    last->fCurvePositions[0] = 2;
+    M_Curve* lastCurve = mesh.fCurves[mesh.fNumCurves - 1];
+    lastCurve->fPointIDs[2] = mesh.fNumPoints;
+    EXPECT_FALSE(mesh.LinksAreConsistent()) << "a curve entry that names no point";
+    lastCurve->fPointIDs[2] = mesh.fNumPoints - 1;
+    EXPECT_TRUE(mesh.LinksAreConsistent());
+
+    AddShape(mesh, {}, false, true);
+    mesh.fCleanup = true;
+    mesh.RemoveDegenerates();
+    EXPECT_EQ(mesh.fNumShapes, 5000);
+    EXPECT_EQ(mesh.fNumPoints, 15000);
+    EXPECT_TRUE(SlotsAreTidy(mesh));
+}
