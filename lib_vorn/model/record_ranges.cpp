@@ -9,6 +9,7 @@
 #include "interpsetting.h"
 #include "plat_machine.h"
 #include "qv_iostream.h"
+#include "text_scan.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ bool OnlyBlankLeft(QV_IoStream* stream)
 {
     char c;
     while (stream->ReadChar(c)) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+        if (!IsScanSpace(static_cast<unsigned char>(c)))
             return false;
     }
     return true;
