@@ -48,14 +48,39 @@ void MixKeys(Digest& digest, const AnimChannel& channel, const InterpSetting& de
     }
 }
 
+const AnimChannel& Working(const AnimChannel& channel)
+{
+    const AnimChannel* working = &channel;
+    while (working->fActiveAction)
+        working = working->fActiveAction;
+    return *working;
+}
+
 } // namespace
+
+bool SameKeys(const AnimChannel& a, const AnimChannel& b)
+{
+    const AnimChannel& x = Working(a);
+    const AnimChannel& y = Working(b);
+    const int32_t n = x.fKeyCount;
+    if (n != y.fKeyCount)
+        return false;
+    for (int32_t k = 0; k < n; k++) {
+        const InterpSetting& s = x.fKeyInterps[k];
+        const InterpSetting& t = y.fKeyInterps[k];
+        if (x.fKeyFrames[k] != y.fKeyFrames[k] || s.interpMode != t.interpMode || s.interpMode == INTERP_POSE
+            || s.val1 != t.val1 || s.val2 != t.val2)
+            return false;
+    }
+    return true;
+}
 
 uint64_t TimelineWnd::KeySignature() const
 {
-    return WalkRowsSigned(nullptr);
+    return WalkRowsSigned(nullptr, false);
 }
 
-uint64_t TimelineWnd::WalkRowsSigned(const RowVisit& visit) const
+uint64_t TimelineWnd::WalkRowsSigned(const RowVisit& visit, bool listAllChannels) const
 {
     Digest digest;
     VornLayer* layer = fDocument ? CurrentLayer() : nullptr;
@@ -71,30 +96,53 @@ uint64_t TimelineWnd::WalkRowsSigned(const RowVisit& visit) const
     // row before it, in its order, and the last row, All Channels, lists every row's. With every
     // point of a large mesh selected, reading those keys again was most of the walk.
     std::vector<AnimChannel*> previous;
-    layer->WalkRows(rows, fDocument,
-        [&](int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels) {
-            if (visit)
-                visit(row, info, channels);
-            digest.Mix(info.fID);
-            digest.Mix(info.fSubChannels);
-            // Its channels and their count are all the earlier rows' own, already mixed in.
-            if (info.fID == CHANNEL_LAYER_ALL && row == count - 1)
-                return;
-            size_t seen = info.fSelectionOnly ? 0 : previous.size();
-            for (AnimChannel* channel : channels) {
-                digest.Mix(channel);
-                if (!channel)
-                    continue;
-                while (seen < previous.size() && previous[seen] != channel)
-                    seen++;
-                if (seen < previous.size()) {
-                    seen++;
-                    continue;
-                }
-                MixKeys(digest, *channel, defaults);
-            }
-            previous = channels;
-        });
+    const auto visitRow
+        = [&](int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels) {
+              const bool allRow = info.fID == CHANNEL_LAYER_ALL && row == count - 1;
+              const bool same = !allRow && row > 0 && channels == previous;
+              if (visit)
+                  visit(row, info, channels, same);
+              digest.Mix(info.fID);
+              digest.Mix(info.fSubChannels);
+              // Its channels and their count are all the earlier rows' own, already mixed in.
+              if (allRow)
+                  return;
+              size_t seen = info.fSelectionOnly ? 0 : previous.size();
+              const AnimChannel* lastMixed = nullptr;
+              for (AnimChannel* channel : channels) {
+                  digest.Mix(channel);
+                  if (!channel)
+                      continue;
+                  while (seen < previous.size() && previous[seen] != channel)
+                      seen++;
+                  if (seen < previous.size()) {
+                      seen++;
+                      continue;
+                  }
+                  // Keys as those mixed last stand as one word no key count can be.
+                  if (lastMixed && SameKeys(*channel, *lastMixed))
+                      digest.Mix(int32_t(-1));
+                  else
+                      MixKeys(digest, *channel, defaults);
+                  lastMixed = channel;
+              }
+              if (!same)
+                  previous = channels;
+          };
+    // All Channels lists every channel of the layer again, a copy of millions of pointers on a
+    // large mesh: a visit that needs none of them gets the row without its channels.
+    const bool lastApart = !listAllChannels && rows == count && count > 0;
+    layer->WalkRows(lastApart ? rows - 1 : rows, fDocument, visitRow);
+    if (lastApart) {
+        ChannelInfo info;
+        std::vector<AnimChannel*> channels;
+        layer->GetChannelInfo(count - 1, info);
+        if (info.fID != CHANNEL_LAYER_ALL) {
+            info.Reset();
+            layer->GetRowInfoAndChannels(count - 1, fDocument, info, channels);
+        }
+        visitRow(count - 1, info, channels);
+    }
     return digest.Value();
 }
 

@@ -434,18 +434,34 @@ void TimelineWnd::RebuildRows(bool keepSelection)
     const InterpSetting defaults = DefaultInterpSetting();
     const int32_t count = layer ? layer->CountChannels() : 0;
     // The walk gives All Channels as every earlier row's channels one after the other, without
-    // copying them again here: only a count that differs would mean it lists others.
+    // copying them again here: only a count that differs would mean it lists others. Without a
+    // timing offset every row lies at the same offset and the merge always serves, so the walk
+    // need not list them at all.
+    const bool listAll = TimingOffset() != 0;
     size_t earlier = 0;
     fKeySignature = WalkRowsSigned(
-        [&](int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels) {
+        [&](int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels,
+            bool sameAsRowBefore) {
             fRows[row] = info;
-            if (row == count - 1 && info.fID == CHANNEL_LAYER_ALL && channels.size() == earlier
+            if (row == count - 1 && info.fID == CHANNEL_LAYER_ALL && (!listAll || channels.size() == earlier)
                 && MergeEarlierRows(row))
                 return;
-            for (AnimChannel* channel : channels)
-                AddChannelKeys(row, channel, defaults);
             earlier += channels.size();
-        });
+            if (sameAsRowBefore && row > 0 && row < kMaxRows && RowOffset(row) == RowOffset(row - 1)) {
+                RepeatRowBefore(row);
+                return;
+            }
+            // A channel keyed as the one added before it changes nothing in the row: with every
+            // point of a large mesh selected, nearly all hold the same lone key at frame 0.
+            const AnimChannel* last = nullptr;
+            for (AnimChannel* channel : channels) {
+                if (!channel || (last && SameKeys(*channel, *last)))
+                    continue;
+                AddChannelKeys(row, channel, defaults);
+                last = channel;
+            }
+        },
+        listAll);
     ComputeAudioWave();
     UpdateScrollBars();
 }
@@ -530,6 +546,23 @@ bool TimelineWnd::MergeEarlierRows(int32_t row)
         }
     }
     return true;
+}
+
+void TimelineWnd::RepeatRowBefore(int32_t row)
+{
+    const RowTables& before = fTables[row - 1];
+    RowTables& t = fTables[row];
+    constexpr auto kKeyBits = uint8_t(KEY_MARK | KEY_CYCLE | KEY_REFERENCE);
+    const auto length = size_t(fTableLength);
+    for (size_t f = 0; f < length; f++) {
+        const uint8_t mark = before.marks[f];
+        t.marks[f] = uint8_t((t.marks[f] & ~kKeyBits) | (mark & kKeyBits));
+        t.modes[f] = before.modes[f];
+        // Extents mean something only under a cycle or pose mark; elsewhere they stay as they were.
+        if (mark & (KEY_CYCLE | KEY_REFERENCE))
+            t.extents[f] = before.extents[f];
+    }
+    t.keyCount = before.keyCount;
 }
 
 bool TimelineWnd::ResizeFrameTables(int64_t length)

@@ -52,6 +52,11 @@ bool ChannelSwitchedOn(int32_t channelID);
 int32_t RulerLabelStep(int32_t frameWidth);
 // The header label of the second boundary at frame: "hh:mm:ss:00" with SMPTE, else seconds.
 QV_String SecondsLabel(int32_t frame, float fps, bool smpte);
+// Whether two channels show the same keys (those of the action each may be editing): frames
+// and interpolation settings. A pose key plays an action of its own channel, so keys with one
+// are never the same as another's.
+bool SameKeys(const AnimChannel& a, const AnimChannel& b);
+
 // The image of frame h when a stretch takes the grabbed end a to b around the fixed end c.
 int32_t StretchedFrame(int32_t a, int32_t b, int32_t c, int32_t h);
 
@@ -106,10 +111,14 @@ public:
     void SettleRows();
     // A digest of what the rows show of the current layer's keys: frames, modes, extents.
     uint64_t KeySignature() const;
-    using RowVisit = std::function<void(int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels)>;
+    // sameAsRowBefore: the channels are those of the row before, in its order (a selection row
+    // while everything is selected).
+    using RowVisit = std::function<void(int32_t row, const ChannelInfo& info,
+        const std::vector<AnimChannel*>& channels, bool sameAsRowBefore)>;
     // Walks the current layer's rows once (VornLayer::WalkRows), giving each to the visit when
-    // there is one, and returns their KeySignature.
-    uint64_t WalkRowsSigned(const RowVisit& visit) const;
+    // there is one, and returns their KeySignature. All Channels comes with its channels only
+    // when listAllChannels is set.
+    uint64_t WalkRowsSigned(const RowVisit& visit, bool listAllChannels) const;
     // The key interpolation a key without its own takes (a preference: asked once for all keys).
     void AddChannelKeys(int32_t row, AnimChannel* channel, const InterpSetting& defaults);
     // What a row's channel frames are shifted by in the tables.
@@ -117,6 +126,9 @@ public:
     // Marks All Channels, the row, from the tables of the rows before it, whose channels it lists
     // in their order, where that gives what adding each channel again would; false where not.
     bool MergeEarlierRows(int32_t row);
+    // Gives the row the keys of the row before it, whose channels it lists in their order at the
+    // same offset: what adding each channel again would give.
+    void RepeatRowBefore(int32_t row);
     // False when the tables could not grow; they keep their length then.
     bool ResizeFrameTables(int64_t length);
     void VisibleFrames(int32_t& first, int32_t& last);

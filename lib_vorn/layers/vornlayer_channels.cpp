@@ -211,6 +211,8 @@ void VornLayer::GetRowInfoAndChannels(
     int32_t row, VornDoc* doc, ChannelInfo& info, std::vector<AnimChannel*>& channels)
 {
     GetChannelInfo(row, info);
+    // A large mesh's rows hold hundreds of thousands of channels: room for them all at once.
+    channels.reserve(size_t(std::max(info.fSubChannels, 0)));
     GetRowChannels(row, doc, channels);
     channels.resize(size_t(std::max(info.fSubChannels, 0)), nullptr);
 }
@@ -235,7 +237,8 @@ void VornLayer::WalkRows(int32_t rows, VornDoc* doc,
             }
         }
         GetRowInfoAndChannels(row, doc, info, channels);
-        if (row < count - 1)
+        // A walk that stops short of All Channels keeps no copy of every channel for it.
+        if (row < count - 1 && rows == count)
             before.insert(before.end(), channels.begin(), channels.end());
         visit(row, info, channels);
     }

@@ -541,6 +541,105 @@ TEST_F(TimelineTest, AllChannelsIsWhatAddingEveryChannelGives)
     }
 }
 
+// A mesh of that many points on one curve, mostly keyed at frame 0 alone as a drag of a large
+// selection leaves them, with runs of points alike and others keyed at several frames in other
+// modes: steps, cycles of both kinds, a pose of an action, curvatures and widths.
+void BuildMixedKeys(MeshLayer* layer, int32_t points, int32_t selectEvery)
+{
+    M_Mesh& mesh = layer->fMesh;
+    mesh.AddLonePoint(QV_Vector2(0, 0), 0);
+    for (int32_t i = 1; i < points; i++)
+        mesh.AppendPoint(QV_Vector2(0.001f * float(i), 0.5f), 0);
+    for (int32_t i = 0; i < points; i++) {
+        M_Point* point = mesh.GetPoint(i);
+        point->fSelected = selectEvery > 0 && i % selectEvery == 0;
+        if (i % 7 == 3) {
+            point->SetPos(QV_Vector2(0.2f, 0.1f), 12);
+            point->fAnimPos.SetKeyInterp(12, INTERP_STEP, 0, 0);
+        }
+        if (i % 11 == 5) {
+            point->SetPos(QV_Vector2(0.3f, 0.1f), 20);
+            point->fAnimPos.SetKeyInterp(20, i % 2 ? INTERP_CYCLE : INTERP_LINEAR, 8, -1);
+        }
+        if (i % 13 == 6) {
+            point->SetPos(QV_Vector2(0.3f, 0.2f), 33);
+            point->fAnimPos.SetKeyInterp(33, INTERP_CYCLE, 0, 4);
+        }
+        if (i % 17 == 2)
+            point->SetCurvature(0.9f, 15);
+        if (i % 19 == 4)
+            point->fWidth.SetValue(9, 2.0f);
+    }
+    // Two points alike but for the pose key's action, which plays for a different length.
+    for (int32_t i : { 1, 2 }) {
+        AnimVec2& channel = mesh.GetPoint(i)->fAnimPos;
+        channel.ActivateAction("wave");
+        channel.SetValue(4 * i, QV_Vector2(0.5f, 0.5f));
+        channel.fActiveAction = nullptr;
+        channel.ActivateAction("");
+        channel.InsertActionReference(40, "wave");
+    }
+}
+
+// Every row, taken as a whole or from the row before it, marks what adding each of its channels
+// one by one marks, on small and large meshes, with all, some or none of the points selected.
+TEST_F(TimelineTest, EveryRowIsWhatAddingEachChannelGives)
+{
+    struct Case {
+        int32_t points;
+        int32_t selectEvery;
+        int32_t offset;
+    };
+    const Case cases[] = {
+        { 9, 1, 0 },
+        { 9, 3, 0 },
+        { 9, 0, -3 },
+        { 3000, 1, 0 },
+        { 3000, 1, 5 },
+        { 3000, 1, -3 },
+        { 3000, 4, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << c.points << " points, every " << c.selectEvery << " selected, offset " << c.offset);
+        VornDoc mixed;
+        auto* mesh = new MeshLayer;
+        mixed.AddLayer(mesh);
+        mixed.SetSelLayer(mesh);
+        BuildMixedKeys(mesh, c.points, c.selectEvery);
+        mesh->SetTimingOffset(c.offset);
+        Timeline t(&mixed);
+        t.Select(CHANNEL_POINT_SEL, 0);
+        t.RebuildRows(true);
+        ASSERT_TRUE(t.Mark(CHANNEL_POINT_SEL, 0) & KEY_SELECTED);
+        EXPECT_EQ(t.KeySignature(), t.fKeySignature);
+        for (int32_t row = 0; row < t.fRowCount; row++) {
+            SCOPED_TRACE(t.fRows[row].fID);
+            const TimelineWnd::RowTables built = t.fTables[row];
+            TimelineWnd::RowTables& added = t.fTables[row];
+            for (uint8_t& mark : added.marks)
+                mark &= uint8_t(KEY_SELECTED | KEY_COPIED);
+            std::fill(added.modes.begin(), added.modes.end(), KEY_NO_MODE);
+            added.keyCount = 0;
+            for (AnimChannel* channel : t.RowChannels(row))
+                t.AddChannelKeys(row, channel, DefaultInterpSetting());
+            ASSERT_EQ(built.marks, added.marks);
+            EXPECT_EQ(built.modes, added.modes);
+            EXPECT_EQ(built.extents, added.extents);
+            EXPECT_EQ(built.keyCount, added.keyCount);
+        }
+        // A change to a point keyed as the one before it still tells in the keys' digest.
+        M_Mesh& points = mesh->fMesh;
+        int32_t alike = c.points - 1;
+        while (alike > 1
+            && (points.GetPoint(alike)->fAnimPos.CountKeys() != 1
+                || points.GetPoint(alike - 1)->fAnimPos.CountKeys() != 1))
+            alike--;
+        points.GetPoint(alike)->fAnimPos.SetKeyInterp(0, INTERP_LINEAR, 0, 0);
+        EXPECT_NE(t.KeySignature(), t.fKeySignature);
+    }
+}
+
 TEST_F(TimelineTest, RulerPlayRangeFrameRangeAndTiming)
 {
     Timeline& t = Panel();
