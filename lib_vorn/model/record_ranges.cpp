@@ -2,20 +2,16 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "animval.h"
+#include "each_range.h"
 #include "interpsetting.h"
 #include "plat_machine.h"
 #include "qv_iostream.h"
 #include "text_scan.h"
 
 namespace {
-
-// Below this many items a run costs more in starting its thread and copying its bytes than it
-// saves.
-constexpr int32_t kItemsPerThread = 4096;
 
 bool OnlyBlankLeft(QV_IoStream* stream)
 {
@@ -31,7 +27,7 @@ bool OnlyBlankLeft(QV_IoStream* stream)
 
 void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<void(QV_IoStream*, int32_t)>& write)
 {
-    const int32_t threads = std::clamp(std::min(PlatUsableProcessors(), count / kItemsPerThread), 1, 64);
+    const int32_t threads = std::clamp(std::min(PlatUsableProcessors(), count / kObjectsPerRun), 1, 64);
     // A numbering under way counts the channels in the order written, on this thread only.
     std::vector<std::unique_ptr<QV_IoStream>> branches;
     if (threads > 1 && !NoiseNumbering::Active()) {
@@ -49,29 +45,14 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
     }
     const auto runs = int32_t(branches.size()) + 1;
     const auto first = [count, runs](int32_t run) { return int32_t(int64_t(count) * run / runs); };
-    const auto writeRun = [&write, &first](QV_IoStream* into, int32_t run) {
+    stream->MarkRun(0);
+    ForEachRun(runs, [&](int32_t run) {
+        QV_IoStream* into = run == 0 ? stream : branches[size_t(run - 1)].get();
         for (int32_t i = first(run); i < first(run + 1); i++)
             write(into, i);
         if (run > 0)
             into->SettleBranch();
-    };
-    std::vector<std::thread> workers;
-    std::vector<int32_t> left;
-    for (int32_t run = 1; run < runs; run++) {
-        QV_IoStream* branch = branches[size_t(run - 1)].get();
-        try {
-            workers.emplace_back([&writeRun, branch, run] { writeRun(branch, run); });
-        } catch (...) {
-            // No thread to be had: written here once the first run is.
-            left.push_back(run);
-        }
-    }
-    stream->MarkRun(0);
-    writeRun(stream, 0);
-    for (const int32_t run : left)
-        writeRun(branches[size_t(run - 1)].get(), run);
-    for (std::thread& worker : workers)
-        worker.join();
+    });
     for (int32_t run = 1; run < runs; run++) {
         stream->MarkRun(first(run));
         if (!stream->AppendBranch(*branches[size_t(run - 1)]))
@@ -83,7 +64,7 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
 bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<bool(QV_IoStream*, int32_t)>& read)
 {
     std::vector<QV_StreamRun> runs;
-    if (count < 2 * kItemsPerThread || NoiseNumbering::Active() || !stream->SplitRuns(count, runs)) {
+    if (count < 2 * kObjectsPerRun || NoiseNumbering::Active() || !stream->SplitRuns(count, runs)) {
         for (int32_t i = 0; i < count; i++) {
             if (!read(stream, i))
                 return false;
@@ -93,12 +74,12 @@ bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function
     // New keys take the default of the moment, which other threads ask of this one.
     const int32_t interp = DefaultInterpMode();
     std::vector<char> complete(runs.size(), 0);
-    const auto readRun = [&](size_t run) {
+    ForEachRun(int32_t(runs.size()), [&](int32_t run) {
         const ScopedDefaultInterp keyDefaults(interp);
-        QV_IoStream* from = runs[run].reader.get();
-        const int32_t end = run + 1 < runs.size() ? runs[run + 1].firstItem : count;
+        QV_IoStream* from = runs[size_t(run)].reader.get();
+        const int32_t end = size_t(run) + 1 < runs.size() ? runs[size_t(run) + 1].firstItem : count;
         try {
-            for (int32_t i = runs[run].firstItem; i < end; i++) {
+            for (int32_t i = runs[size_t(run)].firstItem; i < end; i++) {
                 if (!read(from, i))
                     return;
             }
@@ -107,22 +88,8 @@ bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function
             return;
         }
         // A run read to its end, not one that holds more than its items.
-        complete[run] = OnlyBlankLeft(from) ? 1 : 0;
-    };
-    std::vector<std::thread> workers;
-    std::vector<size_t> left;
-    for (size_t run = 1; run < runs.size(); run++) {
-        try {
-            workers.emplace_back(readRun, run);
-        } catch (...) {
-            left.push_back(run);
-        }
-    }
-    readRun(0);
-    for (const size_t run : left)
-        readRun(run);
-    for (std::thread& worker : workers)
-        worker.join();
+        complete[size_t(run)] = OnlyBlankLeft(from) ? 1 : 0;
+    });
     for (size_t run = 0; run < runs.size(); run++) {
         if (complete[run])
             continue;

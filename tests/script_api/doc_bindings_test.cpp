@@ -177,6 +177,33 @@ TEST_F(DocBindings, LayerKeptAcrossUndoIsStale)
     EXPECT_NE(Run("return sub.fAlpha").find("invalid 'self'"), std::string::npos);
 }
 
+// Undo empties the mesh before it reads the level back: every point, channel, curve and shape a
+// script kept from it is stale, while the mesh read back answers.
+TEST_F(DocBindings, MeshObjectsKeptAcrossUndoAreStale)
+{
+    M_Mesh& mesh = one->fMesh;
+    mesh.fCleanup = false;
+    for (int i = 0; i < 3000; i++) {
+        mesh.AddLonePoint(QV_Vector2 { float(i), 0 }, 0);
+        mesh.AppendPoint(QV_Vector2 { float(i), 1 }, 0);
+        mesh.AppendPoint(QV_Vector2 { float(i) + 0.5f, 1 }, 0);
+    }
+    mesh.fCleanup = true;
+    ASSERT_EQ(Run("doc:PrepUndo(doc:Layer(0))\n"
+                  "local mesh = si:Mesh()\n"
+                  "first, last = mesh:Point(0), mesh:Point(mesh:CountPoints() - 1)\n"
+                  "width, curve = last.fWidth, mesh:Curve(1500)\n"
+                  "for i = 0, mesh:CountPoints() - 1 do mesh:Point(i).fSelected = true end"),
+        "");
+    doc.Undo();
+    ASSERT_EQ(mesh.fNumPoints, 9000);
+    EXPECT_NE(Run("return first.fSelected").find("invalid 'self'"), std::string::npos);
+    EXPECT_NE(Run("return last:IsEndpoint()").find("invalid 'self' in function 'IsEndpoint'"), std::string::npos);
+    EXPECT_NE(Run("return width:CountKeys()").find("invalid 'self'"), std::string::npos);
+    EXPECT_NE(Run("return curve.fClosed").find("invalid 'self'"), std::string::npos);
+    EXPECT_EQ(Run("assert(si:Mesh():Point(8999).fPos.x == 2999.5)"), "");
+}
+
 // The record stays empty while no script holds a model object, and empties when one is gone.
 TEST_F(DocBindings, RecordFollowsTheObjectsHandedOut)
 {
