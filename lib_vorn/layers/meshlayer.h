@@ -88,6 +88,9 @@ public:
     // (ShapeBandCull), else empty.
     std::vector<BandBox> fShapeBoxes;
     std::vector<BandBox> fCurveBoxes;
+    // Each point's position at the same time, side by side: every band looks at every point's
+    // row for the point markers, and reaches far fewer of the points themselves this way.
+    std::vector<QV_Vector2> fPointSpots;
     // Cached static test: -1 not tested, 0 no, 1 yes.
     int32_t fStaticState;
     bool fNoisyShapes;
