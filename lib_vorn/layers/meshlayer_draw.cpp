@@ -150,6 +150,10 @@ void MeshLayer::DrawCurveOverlay(int32_t drawMode, XGraphics* graphics)
         for (int32_t s = 0; s < segments; s++) {
             if (!held && band.MissesSegment(*curve, s, noise))
                 continue;
+            if (const QV_Vector2* known = fSegmentBeziers.Find(fMesh, c, s)) {
+                graphics->DrawCurve(known);
+                continue;
+            }
             QV_Vector2 b[4];
             curve->GetSegmentBezier(s, b);
             graphics->DrawCurve(b);

@@ -217,6 +217,9 @@ void ShapeBandCull::Measure(MeshLayer& layer, int32_t threads)
                 box.known = IncludeSegment(*curve, s, box);
         }
     });
+    layer.fSegmentBeziers.Plan(mesh);
+    InRanges(mesh.fNumCurves, threads,
+        [&mesh, &layer](int32_t first, int32_t end) { layer.fSegmentBeziers.Work(mesh, first, end); });
     layer.fPointSpots.resize(size_t(std::max(mesh.fNumPoints, 0)));
     InRanges(mesh.fNumPoints, threads, [&mesh, &layer](int32_t first, int32_t end) {
         for (int32_t i = first; i < end; i++) {
@@ -245,6 +248,7 @@ void ShapeBandCull::Forget(MeshLayer& layer)
     layer.fCurveBoxes.clear();
     layer.fShapeBoxes.clear();
     layer.fPointSpots.clear();
+    layer.fSegmentBeziers.Clear();
 }
 
 bool ShapeBandCull::BoxRows(const BandBox& box, float& top, float& bottom) const

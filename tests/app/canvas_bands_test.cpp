@@ -173,6 +173,23 @@ TEST_F(CanvasBandsTest, ShapesReachingBeyondTheirPointsDrawInEveryBandTheyTouch)
     ExpectSameOnEveryThreadCount(doc);
 }
 
+// What a banded frame works out once for its bands (bounds, point positions, segments' control
+// points) goes with the frame: points moved and curves bent after one draw as freshly drawn.
+TEST_F(CanvasBandsTest, ShapesChangedAfterABandedFrameDrawAsOnOneThread)
+{
+    VornDoc doc;
+    MeshLayer* current = BuildBlobs(doc);
+    (void)Drawn(doc, 7);
+    EXPECT_TRUE(current->fShapeBoxes.empty() && current->fPointSpots.empty());
+    M_Mesh& mesh = current->fMesh;
+    for (int32_t i = 0; i < mesh.fNumPoints; i += 2)
+        mesh.fPoints[i]->fPos = QV_Vector2 { mesh.fPoints[i]->fPos.x + 0.07f, mesh.fPoints[i]->fPos.y - 0.05f };
+    for (int32_t c = 0; c < mesh.fNumCurves; c += 3)
+        mesh.fCurves[c]->fCurvature[1]->SetValue(0, 1.5f);
+    const std::vector<uint8_t> alone = Drawn(doc, 1);
+    EXPECT_TRUE(Drawn(doc, 7) == alone);
+}
+
 // The bounds the bands skip shapes by are worked out in ranges on several threads for a layer of
 // many shapes: every box comes out as one thread makes it, an edge left unbounded included.
 TEST_F(CanvasBandsTest, BoundsMeasuredOnManyThreadsAreThoseOfOne)
