@@ -1,5 +1,7 @@
 #include "canvas_bands.h"
 
+#include "canvas_bands_rows.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -172,15 +174,21 @@ void CanvasBands::PrepareBand(XGraphics& g, const XGraphics& model, int32_t top,
     g.SetBand(top, bottom);
 }
 
+void CanvasBands::Balance(VornDoc* doc, const XGraphics& model, int32_t threads)
+{
+    fRows = BalancedBandRows(doc, model, threads);
+}
+
 void CanvasBands::Draw(XGraphics& model, int32_t threads, const std::function<void(XGraphics&)>& draw)
 {
     const int32_t rows = model.fTarget.height;
     threads = std::clamp(threads, 1, std::max(rows, 1));
     while (int32_t(fBands.size()) < threads)
         fBands.push_back(std::make_unique<XGraphics>());
+    const bool balanced = fRows.size() == size_t(threads) + 1 && fRows.back() == rows;
     for (int32_t i = 0; i < threads; i++) {
-        const int32_t top = int32_t(int64_t(rows) * i / threads);
-        const int32_t bottom = int32_t(int64_t(rows) * (i + 1) / threads) - 1;
+        const int32_t top = balanced ? fRows[size_t(i)] : int32_t(int64_t(rows) * i / threads);
+        const int32_t bottom = (balanced ? fRows[size_t(i) + 1] : int32_t(int64_t(rows) * (i + 1) / threads)) - 1;
         PrepareBand(*fBands[size_t(i)], model, top, bottom);
     }
     std::vector<std::thread> workers;

@@ -38,6 +38,11 @@ public:
     // at most one per 16 rows; else `asked`.
     static int32_t Threads(int32_t asked, int32_t rows);
 
+    // Splits the model's rows for the next frame's bands by how much of the document's drawing
+    // lies in them (BalancedBandRows), from the bounds BringToFrame measured; without it, or when
+    // the threads or the rows differ, the bands are of equal height.
+    void Balance(VornDoc* doc, const XGraphics& model, int32_t threads);
+
     // Draws on `threads` bands of the model's target (the caller's thread draws the first):
     // each band's context takes the model's target, view, matrix and drawing state, then `draw`
     // runs with it on its thread; the model then takes the drawing state the bands end with. The layers that
@@ -51,4 +56,6 @@ private:
     static void PrepareBand(XGraphics& band, const XGraphics& model, int32_t top, int32_t bottom);
 
     std::vector<std::unique_ptr<XGraphics>> fBands;
+    // The first row of each band and then the image's height, or empty.
+    std::vector<int32_t> fRows;
 };

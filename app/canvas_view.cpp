@@ -211,8 +211,10 @@ void CanvasView::DrawMe()
         int32_t threads = CanvasBands::Threads(fDrawThreads, fOffscreen.buffer.height);
         if (threads > 1 && !CanvasBands::DrawsInBands(fDoc))
             threads = 1;
-        if (threads > 1)
+        if (threads > 1) {
             CanvasBands::BringToFrame(fDoc);
+            fBands.Balance(fDoc, fGraphics, threads);
+        }
         InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
             DrawLayersInto(current, graphics, scratch);
         });

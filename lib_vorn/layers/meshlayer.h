@@ -8,6 +8,7 @@
 #include "qv_matrix.h"
 #include "qv_baseimage.h"
 #include "qv_path.h"
+#include "segment_beziers.h"
 #include "shape_band_cull.h"
 #include "shape_mask_note.h"
 #include "shape_seams.h"
@@ -88,6 +89,12 @@ public:
     // (ShapeBandCull), else empty.
     std::vector<BandBox> fShapeBoxes;
     std::vector<BandBox> fCurveBoxes;
+    // Each point's position at the same time, side by side: every band looks at every point's
+    // row for the point markers, and reaches far fewer of the points themselves this way.
+    std::vector<QV_Vector2> fPointSpots;
+    // Each segment's control points at the same time, which the fill, the outline and the curve
+    // overlay of every band would otherwise each work out again.
+    SegmentBeziers fSegmentBeziers;
     // Cached static test: -1 not tested, 0 no, 1 yes.
     int32_t fStaticState;
     bool fNoisyShapes;

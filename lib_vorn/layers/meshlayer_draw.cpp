@@ -144,10 +144,16 @@ void MeshLayer::DrawCurveOverlay(int32_t drawMode, XGraphics* graphics)
             continue;
         if (boxed && band.MissesBox(fCurveBoxes[size_t(c)], 0, 0, noise))
             continue;
+        // Most curves lie wholly in a band: their segments need no look each.
+        const bool held = boxed && band.HoldsBox(fCurveBoxes[size_t(c)], noise);
         const int32_t segments = curve->GetNumSegments();
         for (int32_t s = 0; s < segments; s++) {
-            if (band.MissesSegment(*curve, s, noise))
+            if (!held && band.MissesSegment(*curve, s, noise))
                 continue;
+            if (const QV_Vector2* known = fSegmentBeziers.Find(fMesh, c, s)) {
+                graphics->DrawCurve(known);
+                continue;
+            }
             QV_Vector2 b[4];
             curve->GetSegmentBezier(s, b);
             graphics->DrawCurve(b);
@@ -165,9 +171,12 @@ void MeshLayer::DrawPointOverlay(XGraphics* graphics, int32_t drawMode)
     // The fat marker's half size and a pixel's rounding either way.
     constexpr float kMarkerReach = 4.0f;
     const ShapeBandCull band(*graphics);
+    const bool spotted = band.Active() && fPointSpots.size() == size_t(fMesh.fNumPoints);
     for (int32_t i = 0; i < fMesh.fNumPoints; i++) {
+        if (spotted && band.MissesPoint(fPointSpots[size_t(i)].x, fPointSpots[size_t(i)].y, kMarkerReach))
+            continue;
         const M_Point* point = fMesh.fPoints[i];
-        if (band.MissesPoint(point->fPos.x, point->fPos.y, kMarkerReach))
+        if (!spotted && band.MissesPoint(point->fPos.x, point->fPos.y, kMarkerReach))
             continue;
         if (drawMode == DRAW_EDIT && point->fSelected) {
             graphics->SetColorStruct(selected);

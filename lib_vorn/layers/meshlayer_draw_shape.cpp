@@ -250,7 +250,8 @@ void DrawFillPass(ShapeDraw& d)
         graphics->fTrackBounds = true;
     }
     graphics->BeginShape();
-    AddShapeFillPath(*graphics, layer.fMesh, d.shape, layer.fCurFrame, d.fillHandle ? &bounds : nullptr);
+    AddShapeFillPath(
+        *graphics, layer.fMesh, d.shape, layer.fCurFrame, d.fillHandle ? &bounds : nullptr, &layer.fSegmentBeziers);
     QV_Rect rect;
     if (d.fillHandle) {
         ScaleAboutCentre(bounds, d.enlargement);
@@ -328,7 +329,10 @@ void StrokeEdge(ShapeDraw& d, int32_t e, rgb_color colour, bool excludeFromMask,
     graphics->SetColorStruct(colour);
     graphics->SetPenWidth(std::max(1, RoundShapePixels(d.scale * widthUnits)));
     QV_Vector2 b[4];
-    curve->GetSegmentBezier(s, b);
+    if (const QV_Vector2* known = layer.fSegmentBeziers.Find(layer.fMesh, shape.fEdgeCurves[e], s))
+        std::copy(known, known + 4, b);
+    else
+        curve->GetSegmentBezier(s, b);
     float startScale = d.scale;
     float endScale = d.scale;
     if (layer.fScaleCompensation) {

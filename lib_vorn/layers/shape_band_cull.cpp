@@ -60,23 +60,27 @@ ShapeBandCull::ShapeBandCull(const XGraphics& graphics)
     const bool banded = graphics.fBandTop > 0 || graphics.fBandBottom < graphics.fTarget.height - 1;
     if (!banded || graphics.fTrackBounds)
         return;
-    const QV_Matrix& m = graphics.fMatrices[graphics.fMatrixDepth];
+    if (!RowFunction(graphics.fMatrices[graphics.fMatrixDepth], fA, fB, fC))
+        return;
+    fStretch = std::sqrt(fA * fA + fB * fB);
+    fTop = float(graphics.fBandTop);
+    fBottom = float(graphics.fBandBottom);
+    fActive = true;
+}
+
+bool ShapeBandCull::RowFunction(const QV_Matrix& m, float& a, float& b, float& c)
+{
     float o[4] = { 0, 0, 0, 1 }, x[4] = { 1, 0, 0, 1 }, y[4] = { 0, 1, 0, 1 };
     m.Transform4(o);
     m.Transform4(x);
     m.Transform4(y);
     // Only where every point divides by the same positive w is a row a plane's linear function.
     if (!(o[3] > 0) || x[3] != o[3] || y[3] != o[3])
-        return;
-    fA = (x[1] - o[1]) / o[3];
-    fB = (y[1] - o[1]) / o[3];
-    fC = o[1] / o[3];
-    fStretch = std::sqrt(fA * fA + fB * fB);
-    if (!std::isfinite(fA) || !std::isfinite(fB) || !std::isfinite(fC))
-        return;
-    fTop = float(graphics.fBandTop);
-    fBottom = float(graphics.fBandBottom);
-    fActive = true;
+        return false;
+    a = (x[1] - o[1]) / o[3];
+    b = (y[1] - o[1]) / o[3];
+    c = o[1] / o[3];
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
 }
 
 bool ShapeBandCull::MissesRows(float top, float bottom, float reach) const
@@ -213,6 +217,16 @@ void ShapeBandCull::Measure(MeshLayer& layer, int32_t threads)
                 box.known = IncludeSegment(*curve, s, box);
         }
     });
+    layer.fSegmentBeziers.Plan(mesh);
+    InRanges(mesh.fNumCurves, threads,
+        [&mesh, &layer](int32_t first, int32_t end) { layer.fSegmentBeziers.Work(mesh, first, end); });
+    layer.fPointSpots.resize(size_t(std::max(mesh.fNumPoints, 0)));
+    InRanges(mesh.fNumPoints, threads, [&mesh, &layer](int32_t first, int32_t end) {
+        for (int32_t i = first; i < end; i++) {
+            const M_Point* point = mesh.fPoints[i];
+            layer.fPointSpots[size_t(i)] = point ? point->fPos : QV_Vector2 { NAN, NAN };
+        }
+    });
     layer.fShapeBoxes.assign(size_t(std::max(mesh.fNumShapes, 0)), EmptyBox());
     InRanges(mesh.fNumShapes, threads, [&mesh, &layer](int32_t first, int32_t end) {
         for (int32_t i = first; i < end; i++) {
@@ -233,6 +247,22 @@ void ShapeBandCull::Forget(MeshLayer& layer)
 {
     layer.fCurveBoxes.clear();
     layer.fShapeBoxes.clear();
+    layer.fPointSpots.clear();
+    layer.fSegmentBeziers.Clear();
+}
+
+bool ShapeBandCull::BoxRows(const BandBox& box, float& top, float& bottom) const
+{
+    top = INFINITY;
+    bottom = -INFINITY;
+    for (const float x : { box.left, box.right }) {
+        for (const float y : { box.top, box.bottom }) {
+            const float row = Row(x, y);
+            top = std::min(top, row);
+            bottom = std::max(bottom, row);
+        }
+    }
+    return std::isfinite(top) && std::isfinite(bottom);
 }
 
 bool ShapeBandCull::MissesBox(const BandBox& box, float lineWidth, float pixelsPerWidth, float extraPixels) const
@@ -242,16 +272,22 @@ bool ShapeBandCull::MissesBox(const BandBox& box, float lineWidth, float pixelsP
     // Nothing to draw.
     if (box.left > box.right || box.top > box.bottom)
         return true;
-    float top = INFINITY, bottom = -INFINITY;
-    for (const float x : { box.left, box.right }) {
-        for (const float y : { box.top, box.bottom }) {
-            const float row = Row(x, y);
-            top = std::min(top, row);
-            bottom = std::max(bottom, row);
-        }
-    }
+    float top, bottom;
     const float reach = std::max(std::fabs(lineWidth), box.widest) * std::fabs(pixelsPerWidth) + std::fabs(extraPixels);
-    if (!std::isfinite(top) || !std::isfinite(bottom) || !std::isfinite(reach))
+    if (!BoxRows(box, top, bottom) || !std::isfinite(reach))
         return false;
     return MissesRows(top, bottom, reach);
+}
+
+bool ShapeBandCull::HoldsBox(const BandBox& box, float reachPixels) const
+{
+    // The box holds every segment's hull, and its corners' rows span at least the rows of any
+    // point within it: a segment's rows lie within the box's.
+    if (!fActive || !box.known || box.left > box.right || box.top > box.bottom)
+        return false;
+    float top, bottom;
+    if (!BoxRows(box, top, bottom))
+        return false;
+    const float reach = reachPixels + kSlack;
+    return top >= fTop - reach && bottom <= fBottom + reach;
 }

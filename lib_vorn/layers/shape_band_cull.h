@@ -6,6 +6,7 @@ class M_Curve;
 class M_Mesh;
 class M_Shape;
 class MeshLayer;
+class QV_Matrix;
 class XGraphics;
 
 // Bounds in layer units of what a shape or curve draws (control points included) and the widest
@@ -32,18 +33,24 @@ public:
     // its points' own widths, in `pixelsPerWidth` screen pixels a unit, and `extraPixels` more
     // (the noise's reach).
     bool Misses(M_Mesh& mesh, const M_Shape& shape, float lineWidth, float pixelsPerWidth, float extraPixels) const;
-    // Works out the layer's shape and curve boxes once for the bands about to draw it, from its
+    // Works out the layer's shape and curve boxes (and its points' spots) once for the bands about to draw it, from its
     // points as they stand, on up to `threads` threads; Forget drops them once the bands are done.
     static void Measure(MeshLayer& layer, int32_t threads = 1);
     static void Forget(MeshLayer& layer);
     // True when what lies in the box, stroked as Misses says, misses the band.
     bool MissesBox(const BandBox& box, float lineWidth, float pixelsPerWidth, float extraPixels) const;
+    // True when everything in the box, drawn up to `reachPixels` beyond it, lies near enough the
+    // band that no part of it misses: MissesSegment is false for each of its segments.
+    bool HoldsBox(const BandBox& box, float reachPixels) const;
     // True when a segment of the curve, drawn up to `reachPixels` beyond its path, misses the band.
     bool MissesSegment(M_Curve& curve, int32_t s, float reachPixels) const;
     // True when a mark `reachPixels` around a layer point misses the band.
     bool MissesPoint(float x, float y, float reachPixels) const;
     // True when rows top..bottom (screen pixels, as drawn) miss the band by more than `reach`.
     bool MissesRows(float top, float bottom, float reach) const;
+    // The screen row of a layer point through the matrix is a * x + b * y + c; false where the
+    // matrix projects, so that rows follow no such plane's function.
+    static bool RowFunction(const QV_Matrix& matrix, float& a, float& b, float& c);
     // The screen row of a layer point, valid only when Active.
     float Row(float x, float y) const { return fA * x + fB * y + fC; }
     bool Active() const { return fActive; }
@@ -52,6 +59,8 @@ private:
     // Widens top..bottom by the rows of segment s of the curve (two points or more, s one of
     // its), and widest by its ends' own line widths; false when they cannot be bounded.
     bool SegmentRows(M_Curve& curve, int32_t s, float& top, float& bottom, float& widest) const;
+    // The rows the box's corners land on; false where one is not finite.
+    bool BoxRows(const BandBox& box, float& top, float& bottom) const;
 
     bool fActive = false;
     // Screen row = fA * x + fB * y + fC; fStretch is the most a layer unit spans in rows.

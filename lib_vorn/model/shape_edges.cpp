@@ -8,6 +8,7 @@
 #include "meshlayer.h"
 #include "qv_bbox.h"
 #include "qv_graphics.h"
+#include "segment_beziers.h"
 
 M_Curve* DrawableSegment(M_Mesh& mesh, int32_t curveIndex, int32_t segment, bool report)
 {
@@ -41,8 +42,8 @@ float PointLineWidth(const M_Point& point, float lineWidth)
     return point.fWidth.value < 0 ? lineWidth : point.fWidth.value;
 }
 
-void AddShapeFillPath(
-    QV_Graphics& graphics, M_Mesh& mesh, const M_Shape& shape, int32_t frame, QV_BBox* bounds)
+void AddShapeFillPath(QV_Graphics& graphics, M_Mesh& mesh, const M_Shape& shape, int32_t frame, QV_BBox* bounds,
+    const SegmentBeziers* known)
 {
     for (int32_t e = 0; e < shape.fNumEdges; e++) {
         if (shape.fEdgeFlags[e] & kEdgeDangling)
@@ -52,8 +53,12 @@ void AddShapeFillPath(
         if (!curve || !FillableSegment(curve, s))
             continue;
         QV_Vector2 b[4];
-        curve->GetSegmentBezier(s, b);
-        graphics.AddCurve(b[0], b[1], b[2], b[3]);
+        if (const QV_Vector2* k = known ? known->Find(mesh, shape.fEdgeCurves[e], s) : nullptr) {
+            graphics.AddCurve(k[0], k[1], k[2], k[3]);
+        } else {
+            curve->GetSegmentBezier(s, b);
+            graphics.AddCurve(b[0], b[1], b[2], b[3]);
+        }
         if (bounds) {
             curve->GetSegmentBezierAtFrame(frame, s, b);
             for (const QV_Vector2& p : b)

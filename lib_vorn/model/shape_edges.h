@@ -8,6 +8,7 @@ class M_Point;
 class M_Shape;
 class MeshLayer;
 class QV_Graphics;
+class SegmentBeziers;
 struct QV_BBox;
 
 // The curve of a shape edge when its segment can be drawn at all: the curve exists, has two
@@ -31,9 +32,9 @@ float PointLineWidth(const M_Point& point, float lineWidth);
 // Adds the fill outline of the shape to the path begun in the graphics: every edge not flagged
 // as on an open strand whose segment can be filled, from the points' current positions. With
 // `bounds`, the control points of those segments at the frame (without bone deformation) are
-// added to it.
-void AddShapeFillPath(
-    QV_Graphics& graphics, M_Mesh& mesh, const M_Shape& shape, int32_t frame, QV_BBox* bounds);
+// added to it. The segments' control points come from `known` where it has them.
+void AddShapeFillPath(QV_Graphics& graphics, M_Mesh& mesh, const M_Shape& shape, int32_t frame, QV_BBox* bounds,
+    const SegmentBeziers* known = nullptr);
 
 // The layer hangs off a bone or switch layer without being bound to one bone, and some edge of
 // the shape has an end point bound to a single bone: its effects then reach further.

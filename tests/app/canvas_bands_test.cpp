@@ -14,6 +14,7 @@
 #include "app_prefs.h"
 #include "bonelayer.h"
 #include "canvas_bands.h"
+#include "canvas_bands_rows.h"
 #include "canvas_view.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
@@ -172,6 +173,23 @@ TEST_F(CanvasBandsTest, ShapesReachingBeyondTheirPointsDrawInEveryBandTheyTouch)
     ExpectSameOnEveryThreadCount(doc);
 }
 
+// What a banded frame works out once for its bands (bounds, point positions, segments' control
+// points) goes with the frame: points moved and curves bent after one draw as freshly drawn.
+TEST_F(CanvasBandsTest, ShapesChangedAfterABandedFrameDrawAsOnOneThread)
+{
+    VornDoc doc;
+    MeshLayer* current = BuildBlobs(doc);
+    (void)Drawn(doc, 7);
+    EXPECT_TRUE(current->fShapeBoxes.empty() && current->fPointSpots.empty());
+    M_Mesh& mesh = current->fMesh;
+    for (int32_t i = 0; i < mesh.fNumPoints; i += 2)
+        mesh.fPoints[i]->fPos = QV_Vector2 { mesh.fPoints[i]->fPos.x + 0.07f, mesh.fPoints[i]->fPos.y - 0.05f };
+    for (int32_t c = 0; c < mesh.fNumCurves; c += 3)
+        mesh.fCurves[c]->fCurvature[1]->SetValue(0, 1.5f);
+    const std::vector<uint8_t> alone = Drawn(doc, 1);
+    EXPECT_TRUE(Drawn(doc, 7) == alone);
+}
+
 // The bounds the bands skip shapes by are worked out in ranges on several threads for a layer of
 // many shapes: every box comes out as one thread makes it, an edge left unbounded included.
 TEST_F(CanvasBandsTest, BoundsMeasuredOnManyThreadsAreThoseOfOne)
@@ -202,6 +220,45 @@ TEST_F(CanvasBandsTest, BoundsMeasuredOnManyThreadsAreThoseOfOne)
         }
     }
     slot = kept;
+}
+
+// The bands split the rows by where the shapes lie: shapes crowded into the bottom of the canvas
+// leave the bands over its empty top tall and those over the shapes short, every band keeping a
+// row at least.
+TEST_F(CanvasBandsTest, BandsAreShortWhereTheShapesCrowd)
+{
+    VornDoc doc;
+    doc.SetShape(400, 200);
+    MeshLayer* layer = AddBlobLayer(nullptr, doc, 200, 66);
+    for (int32_t i = 0; i < layer->fMesh.fNumPoints; i++) {
+        QV_Vector2& p = layer->fMesh.fPoints[i]->fPos;
+        p.y = -0.6f + 0.1f * p.y;
+    }
+    CanvasView view(&doc, 0, false, 0, 0, 239, 399);
+    view.Draw();
+    const int32_t rows = view.fOffscreen.buffer.height;
+    QV_Point crowd;
+    view.fGraphics.WorldToScreen(QV_Vector2 { 0, -0.6f }, crowd);
+    ASSERT_TRUE(crowd.y > 0 && crowd.y < rows);
+    EXPECT_TRUE(BalancedBandRows(&doc, view.fGraphics, 4).empty()) << "nothing measured";
+    CanvasBands::BringToFrame(&doc);
+    for (const int32_t threads : { 2, 4, 8, rows }) {
+        SCOPED_TRACE(threads);
+        const std::vector<int32_t> tops = BalancedBandRows(&doc, view.fGraphics, threads);
+        ASSERT_EQ(tops.size(), size_t(threads) + 1);
+        EXPECT_EQ(tops.front(), 0);
+        EXPECT_EQ(tops.back(), rows);
+        for (int32_t i = 0; i < threads; i++)
+            EXPECT_LT(tops[size_t(i)], tops[size_t(i) + 1]);
+        if (threads == 4 || threads == 8) {
+            int32_t band = 0;
+            while (tops[size_t(band) + 1] <= crowd.y)
+                band++;
+            EXPECT_LT(2 * (tops[size_t(band) + 1] - tops[size_t(band)]), rows / threads);
+        }
+    }
+    CanvasBands::ForgetFrame(&doc);
+    EXPECT_TRUE(layer->fShapeBoxes.empty() && layer->fPointSpots.empty());
 }
 
 TEST_F(CanvasBandsTest, ThreadsFollowTheCanvasHeight)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class VornDoc;
+class XGraphics;
+
+// Where a canvas frame drawn in bands splits its rows. Rows of equal height leave the bands
+// over the document's middle with most of the shapes and the ones over the empty margins idle,
+// and the frame waits on the busiest band; these rows give every band about as much of the
+// shapes and outlines as the others. Where a band's rows lie changes no pixel: each band works
+// out every shape for the whole image and writes only its rows.
+//
+// Reads the bounds ShapeBandCull::Measure left on the vector layers (CanvasBands::BringToFrame):
+// answers threads + 1 rows, the first row of each band and then the image's height, or nothing
+// where no shape is bounded, which leaves the rows in equal bands.
+std::vector<int32_t> BalancedBandRows(VornDoc* doc, const XGraphics& model, int32_t threads);
