@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "animval.h"
+#include "each_range.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -181,25 +181,13 @@ namespace {
 // Below this many curves or shapes a thread costs more to start than it saves.
 constexpr int32_t kItemsPerThread = 2048;
 
-// Calls measure(first, end) over 0..count in as many ranges as threads, each on a thread of its
-// own but the first; a thread that cannot be had leaves its range to this one.
+// Calls measure(first, end) over 0..count in as many ranges as threads (ForEachRun).
 template <typename Measure>
 void InRanges(int32_t count, int32_t threads, const Measure& measure)
 {
     threads = std::clamp(std::min(threads, count / kItemsPerThread), 1, 64);
     auto first = [count, threads](int32_t i) { return int32_t(int64_t(count) * i / threads); };
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(threads));
-    for (int32_t i = 1; i < threads; i++) {
-        try {
-            workers.emplace_back([&measure, a = first(i), b = first(i + 1)] { measure(a, b); });
-        } catch (...) {
-            measure(first(i), first(i + 1));
-        }
-    }
-    measure(0, first(1));
-    for (std::thread& worker : workers)
-        worker.join();
+    ForEachRun(threads, [&measure, &first](int32_t run) { measure(first(run), first(run + 1)); });
 }
 
 } // namespace
