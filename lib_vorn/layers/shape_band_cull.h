@@ -6,7 +6,7 @@ class M_Curve;
 class M_Mesh;
 class M_Shape;
 class MeshLayer;
-class QV_Matrix;
+struct QV_Matrix;
 class XGraphics;
 
 // Bounds in layer units of what a shape or curve draws (control points included) and the widest
