@@ -189,17 +189,18 @@ function CelUtil.SelectPointsInBox(mesh, a, b, mode)
     return found
 end
 
--- The point under the mouse, or -1.
+-- The point under the mouse (of equally near ones the lowest index), or -1. The mesh finds the
+-- nearest point itself: a loop here would hand every point of the mesh to the script.
 function CelUtil.PickPoint(si, mesh, mouse)
-    local tolerance = CelUtil.PixelsToLayer(si, mouse, CelUtil.PICK_PIXELS)
-    local best, bestDistance = -1, tolerance
-    for i = 0, mesh:CountPoints() - 1 do
-        local distance = CelUtil.Distance(mesh:Point(i).fPos, mouse.vec)
-        if distance <= bestDistance then
-            best, bestDistance = i, distance
-        end
+    local nearest = mesh:ClosestPoint(mouse.vec)
+    if nearest < 0 then
+        return -1
     end
-    return best
+    local tolerance = CelUtil.PixelsToLayer(si, mouse, CelUtil.PICK_PIXELS)
+    if CelUtil.Distance(mesh:Point(nearest).fPos, mouse.vec) > tolerance then
+        return -1
+    end
+    return nearest
 end
 
 -- The edge under the mouse: curve, segment and the nearest position on it; -1, -1 for none.
