@@ -1,6 +1,7 @@
 #include "undo_stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -21,6 +22,11 @@ constexpr int32_t kMaxNumber = kMaxBits + 1;
 constexpr int32_t kWindow = 256 << 10;
 // What the reader's window holds past the position before a read: more than any word or number.
 constexpr int32_t kAhead = 64 << 10;
+// A branch is a share of a large list: it starts as large as the largest branch appended so far,
+// which spares it copying itself over as it doubles (pages it never writes cost nothing).
+constexpr size_t kFirstBranchBytes = 256 << 10;
+constexpr size_t kMostBranchBytes = size_t(64) << 20;
+std::atomic<size_t> gLargestBranch { 0 };
 
 // The bits seven to a byte after the marker, as few bytes as they need.
 int32_t Encode(unsigned char mark, uint32_t bits, char* out)
@@ -169,15 +175,18 @@ bool UndoWriter::AppendBranch(QV_IoStream& branch)
         fSnapshot.Clear();
         return false;
     }
-    const std::vector<char>& bytes = part->Bytes();
+    const char* bytes = part->Data();
+    const size_t size = part->Size();
     size_t planned = 0;
     for (const UndoPieceCut& cut : part->Cuts())
         planned += cut.length;
-    if (!bytes.empty() && planned == bytes.size()) {
+    if (size > gLargestBranch.load(std::memory_order_relaxed))
+        gLargestBranch.store(size, std::memory_order_relaxed);
+    if (size > 0 && planned == size) {
         // Cut on the branch's thread: the window's bytes end a piece where the part begins.
         size_t taken = 0;
         if (!fSnapshot.Cut(fWindow, size_t(fUsed), true, fPieces, taken)
-            || !fSnapshot.KeepPlanned(bytes.data(), part->Cuts(), fPieces)) {
+            || !fSnapshot.KeepPlanned(bytes, part->Cuts(), fPieces)) {
             fFailed = true;
             fSnapshot.Clear();
             return false;
@@ -186,9 +195,9 @@ bool UndoWriter::AppendBranch(QV_IoStream& branch)
         return true;
     }
     // In window-sized runs: the window grows only for a single write larger than itself.
-    for (size_t at = 0; at < bytes.size() && !fFailed;) {
-        const auto count = static_cast<int32_t>(std::min(bytes.size() - at, size_t(kWindow / 2)));
-        WriteBytes(bytes.data() + at, count);
+    for (size_t at = 0; at < size && !fFailed;) {
+        const auto count = static_cast<int32_t>(std::min(size - at, size_t(kWindow / 2)));
+        WriteBytes(bytes + at, count);
         at += size_t(count);
     }
     return !fFailed;
@@ -236,18 +245,34 @@ bool UndoBranch::IsOpen() const
     return true;
 }
 
+bool UndoBranch::MakeRoom(size_t count)
+{
+    if (fFailed)
+        return false;
+    if (fCapacity - fSize >= count)
+        return true;
+    const size_t first = std::min(gLargestBranch.load(std::memory_order_relaxed), kMostBranchBytes);
+    const size_t capacity = std::max({ fCapacity * 2, fSize + count, kFirstBranchBytes, first + first / 8 });
+    std::unique_ptr<char[]> grown(new (std::nothrow) char[capacity]);
+    if (!grown) {
+        fFailed = true;
+        fBytes.reset();
+        fSize = fCapacity = 0;
+        return false;
+    }
+    if (fSize > 0)
+        std::memcpy(grown.get(), fBytes.get(), fSize);
+    fBytes = std::move(grown);
+    fCapacity = capacity;
+    return true;
+}
+
 int32_t UndoBranch::WriteBytes(const void* data, int32_t count)
 {
-    if (fFailed || fReading || !data || count <= 0)
+    if (fReading || !data || count <= 0 || !MakeRoom(size_t(count)))
         return 0;
-    try {
-        const char* bytes = static_cast<const char*>(data);
-        fBytes.insert(fBytes.end(), bytes, bytes + count);
-    } catch (const std::bad_alloc&) {
-        fFailed = true;
-        std::vector<char>().swap(fBytes);
-        return 0;
-    }
+    std::memcpy(fBytes.get() + fSize, data, size_t(count));
+    fSize += size_t(count);
     return count;
 }
 
@@ -259,21 +284,19 @@ void UndoBranch::SettleBranch()
 {
     // Without a plan the writer cuts the part itself.
     if (!fFailed)
-        UndoSnapshot::PlanCut(fBytes.data(), fBytes.size(), fCuts);
+        UndoSnapshot::PlanCut(fBytes.get(), fSize, fCuts);
 }
 
 void UndoBranch::WriteInt(int32_t value)
 {
-    char bytes[kMaxNumber];
-    if (!fReading)
-        WriteBytes(bytes, EncodeInt(value, bytes));
+    if (!fReading && MakeRoom(kMaxNumber))
+        fSize += size_t(EncodeInt(value, fBytes.get() + fSize));
 }
 
 void UndoBranch::WriteFloat(float value)
 {
-    char bytes[kMaxNumber];
-    if (!fReading)
-        WriteBytes(bytes, EncodeFloat(value, bytes));
+    if (!fReading && MakeRoom(kMaxNumber))
+        fSize += size_t(EncodeFloat(value, fBytes.get() + fSize));
 }
 
 bool UndoReader::Start(const UndoSnapshot& snapshot)

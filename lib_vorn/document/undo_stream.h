@@ -66,14 +66,21 @@ public:
     // Cuts the part into pieces, for the writer to keep as they are.
     void SettleBranch() override;
 
-    const std::vector<char>& Bytes() const { return fBytes; }
+    const char* Data() const { return fBytes.get(); }
+    size_t Size() const { return fSize; }
     // True when memory ran out on the way: what was kept is not the part.
     bool Failed() const { return fFailed; }
     // The pieces of the whole part, once settled; none when it was not.
     const std::vector<UndoPieceCut>& Cuts() const { return fCuts; }
 
 private:
-    std::vector<char> fBytes;
+    // Room for `count` bytes more; false, the part failed, when memory ran out.
+    bool MakeRoom(size_t count);
+
+    // Grown by doubling and never cleared: a part is megabytes of a few bytes at a time.
+    std::unique_ptr<char[]> fBytes;
+    size_t fSize = 0;
+    size_t fCapacity = 0;
     std::vector<UndoPieceCut> fCuts;
     bool fFailed = false;
 };
