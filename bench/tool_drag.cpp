@@ -1,8 +1,8 @@
 // A tool drag over a large vector layer on the road script_harness takes: every mouse move
 // builds a fresh ScriptInterface and calls the tool's OnMouseMoved through the registry, with a
 // canvas without a window. The tool counts the selection again and snaps the pointer to the
-// grid, as drawing tools do on each move. A second benchmark drags the installation's translate
-// tool over 5,000 selected points.
+// grid, as drawing tools do on each move. Two more take the installation's translate tool: a
+// drag over 5,000 selected points, and a press on 5,000 and on 240,000.
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -77,75 +77,121 @@ void BM_ToolDragMove(benchmark::State& state)
 }
 BENCHMARK(BM_ToolDragMove)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
-// The installation's translate tool (QV_TranslatePoints) dragged over 5,000 selected points:
-// one iteration is one OnMouseMoved. The scripts come from $CELVANE_APP_FOLDER, else from the
-// source tree's data folder.
-void BM_TranslatePointsDrag(benchmark::State& state)
-{
-    const char* app = std::getenv("CELVANE_APP_FOLDER");
-    QV_Message settings;
-    ScriptRegistry registry(&settings, OpenVornModule);
-    registry.fScriptsFolder = app ? app : CELVANE_DATA_FOLDER;
-    registry.fScriptsFolder.Append("scripts");
-    registry.LoadScripts();
-    ToolScript* tool = nullptr;
-    for (int32_t i = 0; i < registry.CountTools(); i++) {
-        if (registry.ToolAt(i)->fTableName == "QV_TranslatePoints")
-            tool = registry.ToolAt(i);
+// The installation's translate tool (QV_TranslatePoints) over closed rings of 50 points, every
+// point selected. The scripts come from $CELVANE_APP_FOLDER, else from the source tree's data
+// folder.
+struct TranslateScene {
+    explicit TranslateScene(int32_t points)
+        : registry(&settings, OpenVornModule)
+        , layer(new MeshLayer)
+        , view(&doc)
+        , event(&view)
+    {
+        const char* app = std::getenv("CELVANE_APP_FOLDER");
+        registry.fScriptsFolder = app ? app : CELVANE_DATA_FOLDER;
+        registry.fScriptsFolder.Append("scripts");
+        registry.LoadScripts();
+        for (int32_t i = 0; i < registry.CountTools(); i++) {
+            if (registry.ToolAt(i)->fTableName == "QV_TranslatePoints")
+                tool = registry.ToolAt(i);
+        }
+        doc.SetShape(640, 480);
+        doc.AddLayer(layer);
+        doc.SetSelLayer(layer);
+        M_Mesh* mesh = layer->Mesh();
+        // Built without the clean-up after each point, which would make the building quadratic.
+        mesh->fCleanup = false;
+        const int32_t rings = points / 50;
+        const int32_t side = int32_t(std::ceil(std::sqrt(float(rings))));
+        for (int32_t ring = 0; ring < rings; ring++) {
+            const float cx = 2.0f * float(ring % side) / float(side) - 0.9f;
+            const float cy = 2.0f * float(ring / side) / float(side) - 0.9f;
+            const float radius = 0.8f / float(side);
+            for (int32_t k = 0; k < 50; k++) {
+                const float a = float(k) * 6.2831853f / 50;
+                const QV_Vector2 p { cx + radius * std::cos(a), cy + radius * std::sin(a) };
+                if (k == 0)
+                    mesh->AddLonePoint(p, 0);
+                else
+                    mesh->AppendPoint(p, 0);
+            }
+            mesh->GetCurve(mesh->GetNumCurves() - 1)->fClosed = true;
+        }
+        mesh->fCleanup = true;
+        for (int32_t i = 0; i < mesh->GetNumPoints(); i++)
+            mesh->GetPoint(i)->fSelected = true;
+        Place(0, 0);
+        event.startPt = event.pt;
+        event.startVec = event.vec;
     }
 
-    VornDoc doc;
-    doc.SetShape(640, 480);
-    auto* layer = new MeshLayer;
-    doc.AddLayer(layer);
-    doc.SetSelLayer(layer);
-    M_Mesh* mesh = layer->Mesh();
-    constexpr int32_t kPoints = 5000;
-    // Closed rings of 50 points, every point selected.
-    for (int32_t ring = 0; ring < kPoints / 50; ring++) {
-        const float cx = float(ring % 10) / 5.0f - 0.9f, cy = float(ring / 10) / 5.0f - 0.9f;
-        for (int32_t k = 0; k < 50; k++) {
-            const float a = float(k) * 6.2831853f / 50;
-            const QV_Vector2 p { cx + 0.08f * std::cos(a), cy + 0.08f * std::sin(a) };
-            if (k == 0)
-                mesh->AddLonePoint(p, 0);
-            else
-                mesh->AppendPoint(p, 0);
-        }
-        mesh->GetCurve(mesh->GetNumCurves() - 1)->fClosed = true;
-    }
-    for (int32_t i = 0; i < mesh->GetNumPoints(); i++)
-        mesh->GetPoint(i)->fSelected = true;
-    HeadlessView view(&doc);
-    MouseEvent event(&view);
-    auto place = [&](float x, float y) {
+    void Place(float x, float y)
+    {
         event.pt = view.DocToPixel(x, y);
         event.vec = QV_Vector2 { x, y };
-    };
-    if (!tool) {
+    }
+
+    QV_Message settings;
+    ScriptRegistry registry;
+    ToolScript* tool = nullptr;
+    VornDoc doc;
+    MeshLayer* layer;
+    HeadlessView view;
+    MouseEvent event;
+};
+
+// One iteration is one OnMouseMoved of a drag over 5,000 points.
+void BM_TranslatePointsDrag(benchmark::State& state)
+{
+    TranslateScene scene(5000);
+    if (!scene.tool) {
         state.SkipWithError("no QV_TranslatePoints among the scripts");
         for (auto _ : state) {
         }
         return;
     }
-    place(0, 0);
-    event.startPt = event.pt;
-    event.startVec = event.vec;
     {
-        ScriptInterface record(&doc, &view);
-        tool->OnMouseDown(&record, &event);
+        ScriptInterface record(&scene.doc, &scene.view);
+        scene.tool->OnMouseDown(&record, &scene.event);
     }
     int32_t step = 0;
     for (auto _ : state) {
-        place(float(step % 200) / 400.0f, float(step % 100) / 400.0f);
-        ScriptInterface record(&doc, &view);
-        tool->OnMouseMoved(&record, &event);
+        scene.Place(float(step % 200) / 400.0f, float(step % 100) / 400.0f);
+        ScriptInterface record(&scene.doc, &scene.view);
+        scene.tool->OnMouseMoved(&record, &scene.event);
         step++;
     }
-    ScriptInterface record(&doc, &view);
-    tool->OnMouseUp(&record, &event);
-    state.counters["points"] = mesh->GetNumPoints();
+    ScriptInterface record(&scene.doc, &scene.view);
+    scene.tool->OnMouseUp(&record, &scene.event);
+    state.counters["points"] = scene.layer->Mesh()->GetNumPoints();
 }
 BENCHMARK(BM_TranslatePointsDrag)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// One iteration is one press of the tool (it picks the point under the mouse and prepares the
+// undo level and the drag) on as many points as the argument; the release is not timed.
+void BM_TranslatePointsPress(benchmark::State& state)
+{
+    TranslateScene scene(int32_t(state.range(0)));
+    if (!scene.tool) {
+        state.SkipWithError("no QV_TranslatePoints among the scripts");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    for (auto _ : state) {
+        {
+            ScriptInterface record(&scene.doc, &scene.view);
+            scene.tool->OnMouseDown(&record, &scene.event);
+        }
+        state.PauseTiming();
+        {
+            ScriptInterface record(&scene.doc, &scene.view);
+            scene.tool->OnMouseUp(&record, &scene.event);
+        }
+        state.ResumeTiming();
+    }
+    state.counters["points"] = scene.layer->Mesh()->GetNumPoints();
+}
+BENCHMARK(BM_TranslatePointsPress)->Arg(5000)->Arg(240000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
