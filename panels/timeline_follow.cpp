@@ -1,52 +1,15 @@
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
 
 #include "animchannel.h"
 #include "channelinfo.h"
 #include "interpsetting.h"
 #include "panel_updates_held.h"
+#include "timeline_row_keys.h"
 #include "timeline_wnd.h"
 #include "vornlayer.h"
 
 namespace {
-
-// Mixes each value in as whole 64-bit words: the rows of a large mesh hand it millions of
-// channels and keys per walk, and a byte at a time made the walk several times slower than
-// reading the keys themselves.
-class Digest {
-public:
-    template <typename T>
-    void Mix(const T& value)
-    {
-        static_assert(sizeof(T) <= sizeof(uint64_t));
-        uint64_t word = 0;
-        std::memcpy(&word, &value, sizeof(T));
-        fHash = (fHash ^ word) * 0x9E3779B97F4A7C15ull;
-        fHash ^= fHash >> 29;
-    }
-    uint64_t Value() const { return fHash; }
-
-private:
-    uint64_t fHash = 14695981039346656037ull;
-};
-
-void MixKeys(Digest& digest, const AnimChannel& channel, const InterpSetting& defaults)
-{
-    const int32_t keys = channel.CountKeys();
-    digest.Mix(keys);
-    for (int32_t k = 0; k < keys; k++) {
-        digest.Mix(channel.GetKeyWhen(k));
-        InterpSetting setting = defaults;
-        channel.GetKeyInterpByID(k, setting);
-        digest.Mix(setting.interpMode);
-        digest.Mix(setting.val1);
-        digest.Mix(setting.val2);
-        if (setting.interpMode == INTERP_POSE) {
-            const AnimChannel* action = channel.PoseAction(setting);
-            digest.Mix(action ? action->Duration() : -1);
-        }
-    }
-}
 
 const AnimChannel& Working(const AnimChannel& channel)
 {
@@ -91,57 +54,57 @@ uint64_t TimelineWnd::WalkRowsSigned(const RowVisit& visit, bool listAllChannels
     const int32_t count = layer->CountChannels();
     const int32_t rows = std::min(count, kMaxRows);
     digest.Mix(rows);
-    const InterpSetting defaults = DefaultInterpSetting();
-    // A channel's keys go into the digest once: a row of the selection repeats channels of the
-    // row before it, in its order, and the last row, All Channels, lists every row's. With every
-    // point of a large mesh selected, reading those keys again was most of the walk.
-    std::vector<AnimChannel*> previous;
-    const auto visitRow
-        = [&](int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels) {
-              const bool allRow = info.fID == CHANNEL_LAYER_ALL && row == count - 1;
-              const bool same = !allRow && row > 0 && channels == previous;
-              if (visit)
-                  visit(row, info, channels, same);
-              digest.Mix(info.fID);
-              digest.Mix(info.fSubChannels);
-              // Its channels and their count are all the earlier rows' own, already mixed in.
-              if (allRow)
-                  return;
-              size_t seen = info.fSelectionOnly ? 0 : previous.size();
-              const AnimChannel* lastMixed = nullptr;
-              for (AnimChannel* channel : channels) {
-                  digest.Mix(channel);
-                  if (!channel)
-                      continue;
-                  while (seen < previous.size() && previous[seen] != channel)
-                      seen++;
-                  if (seen < previous.size()) {
-                      seen++;
-                      continue;
-                  }
-                  // Keys as those mixed last stand as one word no key count can be.
-                  if (lastMixed && SameKeys(*channel, *lastMixed))
-                      digest.Mix(int32_t(-1));
-                  else
-                      MixKeys(digest, *channel, defaults);
-                  lastMixed = channel;
-              }
-              if (!same)
-                  previous = channels;
-          };
+    // Every row is listed first and their keys read together, in one sharing out of the work.
+    struct WalkedRow {
+        ChannelInfo info;
+        // In fRowLists, where the walk listed them.
+        const std::vector<AnimChannel*>* channels = nullptr;
+        bool allRow = false;
+        // A row of the selection lists the channels of the row before it while everything is
+        // selected: what they show is what was read for that row.
+        bool same = false;
+        // Its RowKeys; past the rows read for a row not read.
+        size_t keys = SIZE_MAX;
+    };
+    std::vector<WalkedRow> walked;
+    walked.reserve(size_t(rows));
+    std::vector<const std::vector<AnimChannel*>*> toRead;
     // All Channels lists every channel of the layer again, a copy of millions of pointers on a
     // large mesh: a visit that needs none of them gets the row without its channels.
-    const bool lastApart = !listAllChannels && rows == count && count > 0;
-    layer->WalkRows(lastApart ? rows - 1 : rows, fDocument, visitRow);
-    if (lastApart) {
-        ChannelInfo info;
-        std::vector<AnimChannel*> channels;
-        layer->GetChannelInfo(count - 1, info);
-        if (info.fID != CHANNEL_LAYER_ALL) {
-            info.Reset();
-            layer->GetRowInfoAndChannels(count - 1, fDocument, info, channels);
+    layer->WalkRows(
+        rows, fDocument,
+        [&](int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels) {
+            WalkedRow& w = walked.emplace_back();
+            w.info = info;
+            w.channels = &channels;
+            w.allRow = info.fID == CHANNEL_LAYER_ALL && row == count - 1;
+            w.same = !w.allRow && row > 0 && channels == *walked[size_t(row) - 1].channels;
+        },
+        listAllChannels, &fRowLists);
+    // All Channels' channels are all the earlier rows' own, already in the digest: they are read
+    // only for a visit that lists them.
+    for (size_t row = 0; row < walked.size(); row++) {
+        WalkedRow& w = walked[row];
+        if (w.same) {
+            w.keys = walked[row - 1].keys;
+        } else if (!w.allRow || (visit && !w.channels->empty())) {
+            w.keys = toRead.size();
+            toRead.push_back(w.channels);
         }
-        visitRow(count - 1, info, channels);
+    }
+    std::vector<RowKeys> keys;
+    ReadRowKeys(toRead, DefaultInterpSetting(), keys);
+    keys.emplace_back();
+    for (WalkedRow& w : walked)
+        w.keys = std::min(w.keys, keys.size() - 1);
+    for (size_t row = 0; row < walked.size(); row++) {
+        const WalkedRow& w = walked[row];
+        digest.Mix(w.info.fID);
+        digest.Mix(w.info.fSubChannels);
+        if (!w.allRow)
+            digest.Mix(keys[w.keys].digest);
+        if (visit)
+            visit(int32_t(row), w.info, *w.channels, w.same, keys[w.keys].unlike);
     }
     return digest.Value();
 }

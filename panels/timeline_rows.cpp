@@ -441,7 +441,7 @@ void TimelineWnd::RebuildRows(bool keepSelection)
     size_t earlier = 0;
     fKeySignature = WalkRowsSigned(
         [&](int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels,
-            bool sameAsRowBefore) {
+            bool sameAsRowBefore, const std::vector<AnimChannel*>& unlike) {
             fRows[row] = info;
             if (row == count - 1 && info.fID == CHANNEL_LAYER_ALL && (!listAll || channels.size() == earlier)
                 && MergeEarlierRows(row))
@@ -451,15 +451,10 @@ void TimelineWnd::RebuildRows(bool keepSelection)
                 RepeatRowBefore(row);
                 return;
             }
-            // A channel keyed as the one added before it changes nothing in the row: with every
-            // point of a large mesh selected, nearly all hold the same lone key at frame 0.
-            const AnimChannel* last = nullptr;
-            for (AnimChannel* channel : channels) {
-                if (!channel || (last && SameKeys(*channel, *last)))
-                    continue;
+            // A channel keyed as the one before it changes nothing in the row: with every point of
+            // a large mesh selected, nearly all hold the same lone key at frame 0.
+            for (AnimChannel* channel : unlike)
                 AddChannelKeys(row, channel, defaults);
-                last = channel;
-            }
         },
         listAll);
     ComputeAudioWave();

@@ -112,9 +112,10 @@ public:
     // A digest of what the rows show of the current layer's keys: frames, modes, extents.
     uint64_t KeySignature() const;
     // sameAsRowBefore: the channels are those of the row before, in its order (a selection row
-    // while everything is selected).
+    // while everything is selected). unlike: the channels whose keys adding every channel of the
+    // row adds (RowKeys).
     using RowVisit = std::function<void(int32_t row, const ChannelInfo& info,
-        const std::vector<AnimChannel*>& channels, bool sameAsRowBefore)>;
+        const std::vector<AnimChannel*>& channels, bool sameAsRowBefore, const std::vector<AnimChannel*>& unlike)>;
     // Walks the current layer's rows once (VornLayer::WalkRows), giving each to the visit when
     // there is one, and returns their KeySignature. All Channels comes with its channels only
     // when listAllChannels is set.
@@ -237,6 +238,9 @@ public:
     int32_t fRowCount;
     // KeySignature of the keys the rows were last built from.
     uint64_t fKeySignature = 0;
+    // Each row's channels as the last walk listed them (WalkRowsSigned): the lists keep their
+    // room for the next walk, since memory handed out afresh costs more than the listing.
+    mutable std::vector<std::vector<AnimChannel*>> fRowLists;
     RowsDue fRowsDue = RowsDue::None;
     ChannelInfo fRows[kMaxRows];
     RowTables fTables[kMaxRows];

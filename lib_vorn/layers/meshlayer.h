@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "m_mesh.h"
+#include "mesh_point_rows.h"
 #include "qv_arraylist.h"
 #include "qv_matrix.h"
 #include "qv_baseimage.h"
@@ -136,6 +137,14 @@ private:
     const RowCounts& CountRowContents();
 
     RowCounts fRowCounts;
+    // Hands the walk under way the point row (0-3, 12, 13), listed with all the others at the
+    // walk's first asking; false outside a walk, or when the walk had that row already.
+    bool TakeWalkPointRow(int32_t row, std::vector<AnimChannel*>& channels);
+    // What each range of the points gives the point rows, counted for fRowCounts.
+    std::vector<PointRowCounts> fPointRanges;
+    PointRowLists fPointRows;
+    uint32_t fPointRowsWalk = 0;
+    bool fPointRowTaken[kPointRowCount] = {};
     void BindPointsToBones(int32_t docFrame, int32_t layerFrame);
     void ExportSWFShape(int32_t index, VornDoc* doc, XGraphics* graphics, RenderSettings* settings,
         const QV_Vector2& q, float lineScale, bool mirrored);

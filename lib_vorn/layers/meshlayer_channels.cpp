@@ -2,6 +2,9 @@
 // line colours, shape effect transforms and effects, line widths, each for all elements and for
 // the selection.
 
+#include <algorithm>
+#include <iterator>
+
 #include "animchannel.h"
 #include "channelinfo.h"
 #include "console_sink.h"
@@ -9,6 +12,7 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "m_shapestyle.h"
+#include "mesh_point_rows.h"
 #include "meshlayer.h"
 #include "style_panel_refs.h"
 
@@ -183,15 +187,11 @@ const MeshLayer::RowCounts& MeshLayer::CountRowContents()
     RowCounts counts;
     counts.walk = walk;
     M_Mesh& mesh = fMesh;
-    for (int32_t i = 0; i < mesh.fNumPoints; i++) {
-        M_Point* point = mesh.fPoints[i];
-        const int32_t curves = point->GetNumCurves();
-        counts.curvatures += curves;
-        if (point->fSelected) {
-            counts.selectedPoints++;
-            counts.selectedCurvatures += curves;
-        }
-    }
+    CountPointRows(mesh, fPointRanges);
+    const PointRowCounts points = SumPointRows(fPointRanges);
+    counts.selectedPoints = points.selectedPoints;
+    counts.curvatures = points.curvatures;
+    counts.selectedCurvatures = points.selectedCurvatures;
     for (int32_t s = 0; s < mesh.fNumShapes; s++) {
         M_Shape* shape = mesh.fShapes[s];
         counts.effectChannels += CountEffectChannels(shape);
@@ -200,6 +200,29 @@ const MeshLayer::RowCounts& MeshLayer::CountRowContents()
     }
     fRowCounts = counts;
     return fRowCounts;
+}
+
+bool MeshLayer::TakeWalkPointRow(int32_t row, std::vector<AnimChannel*>& channels)
+{
+    const uint32_t walk = RowWalk();
+    if (walk == 0)
+        return false;
+    // Every point row of the walk is listed in one pass over the points, at the first asking.
+    if (fPointRowsWalk != walk) {
+        CountRowContents();
+        GatherPointRows(fMesh, fPointRanges, fPointRows);
+        fPointRowsWalk = walk;
+        std::fill(std::begin(fPointRowTaken), std::end(fPointRowTaken), false);
+    }
+    const int32_t slot = row >= kMeshRows - 2 ? kWidthRow + row - (kMeshRows - 2) : row;
+    // A row listed again within the walk (All Channels lists every row) is listed afresh.
+    if (fPointRowTaken[slot])
+        return false;
+    fPointRowTaken[slot] = true;
+    // Copied, not handed over: the layer's lists keep their room for the next walk.
+    const std::vector<AnimChannel*>& list = fPointRows.rows[slot];
+    channels.assign(list.begin(), list.end());
+    return true;
 }
 
 void MeshLayer::GetChannelInfo(int32_t row, ChannelInfo& info)
@@ -352,6 +375,8 @@ void MeshLayer::GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChanne
     case 1:
     case 12:
     case 13:
+        if (TakeWalkPointRow(row, channels))
+            break;
         for (int32_t i = 0; i < mesh.fNumPoints; i++) {
             M_Point* point = mesh.fPoints[i];
             if (!selected || point->fSelected)
@@ -360,6 +385,8 @@ void MeshLayer::GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChanne
         break;
     case 2:
     case 3:
+        if (TakeWalkPointRow(row, channels))
+            break;
         for (int32_t i = 0; i < mesh.fNumPoints; i++) {
             M_Point* point = mesh.fPoints[i];
             if (selected && !point->fSelected)

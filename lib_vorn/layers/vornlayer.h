@@ -112,10 +112,15 @@ public:
     void GetRowInfoAndChannels(int32_t row, VornDoc* doc, ChannelInfo& info, std::vector<AnimChannel*>& channels);
     // GetRowInfoAndChannels for every row from the first up to rows (CountChannels at most), in
     // order; the last row, "All Channels", is put together from the rows before it instead of
-    // walking them all again. The visit may change neither the info nor the channels it is given.
+    // walking them all again, or comes without its channels (a copy of millions of pointers on a
+    // large mesh) unless listAllChannels. With lists, row r is listed into (*lists)[r], lists a
+    // caller keeps from walk to walk: a large mesh's rows then keep their room, where memory
+    // handed out afresh costs more than the listing. The visit may change neither the info nor the
+    // channels it is given.
     void WalkRows(int32_t rows, VornDoc* doc,
         const std::function<void(int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels)>&
-            visit);
+            visit,
+        bool listAllChannels = true, std::vector<std::vector<AnimChannel*>>* lists = nullptr);
 
     // Brings the layer to the document's frame unless it is there already. Layers inside a
     // particle layer are left alone: the particles drive them.

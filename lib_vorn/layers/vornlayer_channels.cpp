@@ -218,27 +218,35 @@ void VornLayer::GetRowInfoAndChannels(
 }
 
 void VornLayer::WalkRows(int32_t rows, VornDoc* doc,
-    const std::function<void(int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels)>& visit)
+    const std::function<void(int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels)>& visit,
+    bool listAllChannels, std::vector<std::vector<AnimChannel*>>* lists)
 {
     RowWalkScope walk(*this);
     const int32_t count = CountChannels();
-    rows = std::min(rows, count);
+    rows = std::max(std::min(rows, count), 0);
+    if (lists && lists->size() < size_t(rows))
+        lists->resize(size_t(rows));
     ChannelInfo info;
-    std::vector<AnimChannel*> channels;
-    std::vector<AnimChannel*> before;
+    std::vector<AnimChannel*> ownRow;
+    std::vector<AnimChannel*> ownAll;
+    std::vector<AnimChannel*>& before = lists && rows == count ? (*lists)[size_t(count - 1)] : ownAll;
+    before.clear();
     for (int32_t row = 0; row < rows; row++) {
+        std::vector<AnimChannel*>& channels = lists ? (*lists)[size_t(row)] : ownRow;
         info.Reset();
         if (row == count - 1) {
             GetChannelInfo(row, info);
             if (info.fID == CHANNEL_LAYER_ALL) {
-                before.resize(size_t(std::max(info.fSubChannels, 0)), nullptr);
+                if (listAllChannels)
+                    before.resize(size_t(std::max(info.fSubChannels, 0)), nullptr);
                 visit(row, info, before);
                 continue;
             }
         }
         GetRowInfoAndChannels(row, doc, info, channels);
-        // A walk that stops short of All Channels keeps no copy of every channel for it.
-        if (row < count - 1 && rows == count)
+        // A walk that stops short of All Channels, or does not list its channels, keeps no copy of
+        // every channel for it.
+        if (listAllChannels && row < count - 1 && rows == count)
             before.insert(before.end(), channels.begin(), channels.end());
         visit(row, info, channels);
     }

@@ -32,12 +32,35 @@ template <typename Work> void ForEachRun(int32_t runs, const Work& work)
         worker.join();
 }
 
+// How many ranges ForEachRange shares count items out in: as many as there are usable processors,
+// each of at least minPerRun items, and one at least.
+inline int32_t CountRanges(int32_t count, int32_t minPerRun)
+{
+    return std::clamp(std::min(PlatUsableProcessors(), count / std::max(minPerRun, 1)), 1, 64);
+}
+
+// The first item of the range of that number when count items are shared out in ranges; the
+// range after the last starts at count.
+inline int32_t RangeStart(int32_t count, int32_t ranges, int32_t range)
+{
+    return int32_t(int64_t(count) * range / std::max(ranges, 1));
+}
+
+// Calls work(range, first, end) for the ranges 0..ranges-1 of the items 0..count-1 (ForEachRun).
+// For passes that keep a result per range and put them together in range order afterwards; the
+// caller counts the ranges once (CountRanges), so that every pass over the same items agrees.
+template <typename Work> void ForEachNumberedRange(int32_t count, int32_t ranges, const Work& work)
+{
+    ForEachRun(ranges, [&work, count, ranges](int32_t range) {
+        work(range, RangeStart(count, ranges, range), RangeStart(count, ranges, range + 1));
+    });
+}
+
 // Calls work(first, end) over the items 0..count-1 in as many runs as there are usable
 // processors, each of at least minPerRun items (ForEachRun). For passes over a large mesh's
 // objects where each item's work touches that item only.
 template <typename Work> void ForEachRange(int32_t count, int32_t minPerRun, const Work& work)
 {
-    const int32_t runs = std::clamp(std::min(PlatUsableProcessors(), count / std::max(minPerRun, 1)), 1, 64);
-    const auto first = [count, runs](int32_t run) { return int32_t(int64_t(count) * run / runs); };
-    ForEachRun(runs, [&work, &first](int32_t run) { work(first(run), first(run + 1)); });
+    ForEachNumberedRange(count, CountRanges(count, minPerRun),
+        [&work](int32_t, int32_t first, int32_t end) { work(first, end); });
 }

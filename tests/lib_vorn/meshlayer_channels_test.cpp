@@ -6,6 +6,7 @@
 
 #include "bonelayer.h"
 #include "channelinfo.h"
+#include "each_range.h"
 #include "layerfactory.h"
 #include "m_bone.h"
 #include "m_curve.h"
@@ -214,6 +215,53 @@ TEST(MeshLayerChannels, EveryKindsRowWalkFindsWhatEachLookUpFinds)
             EXPECT_EQ(RowsOfWalkRows(*layer, asked), expected) << type;
             const auto first = RowsOfWalkRows(*layer, asked, 3);
             EXPECT_EQ(first, decltype(expected)(expected.begin(), expected.begin() + 3)) << type;
+        }
+    }
+}
+
+// A mesh past two runs of kObjectsPerRun points, some of them on two curves, some selected: the
+// walk lists its point rows on several threads, into lists kept from an earlier walk of another
+// mesh or not, and finds what listing each row alone finds.
+TEST(MeshLayerChannels, ALargeMeshsWalkListsWhatEachRowAloneLists)
+{
+    VornDoc doc;
+    auto* layer = new MeshLayer;
+    doc.AddLayer(layer);
+    M_Mesh& mesh = layer->fMesh;
+    for (int32_t ring = 0; mesh.fNumPoints < 2 * kObjectsPerRun + 500; ring++) {
+        const auto x = float(ring);
+        AddCurve(mesh, { { x, 0 }, { x + 0.5f, 0 }, { x + 0.5f, 0.5f }, { x, 0.5f } }, ring % 2 == 0);
+    }
+    // Open curves ending on a point of a closed ring in the first range and in a later one.
+    for (const int32_t onto : { 1, 2 * kObjectsPerRun + 1 }) {
+        AddCurve(mesh, { { -1, 0 }, { -1, 1 } });
+        ASSERT_TRUE(mesh.WeldPoints(mesh.fNumPoints - 1, onto, 0));
+        ASSERT_EQ(mesh.fPoints[onto]->GetNumCurves(), 2);
+    }
+    for (int32_t i = 0; i < mesh.fNumPoints; i++)
+        mesh.fPoints[i]->fSelected = i % 3 != 1;
+    std::vector<std::vector<AnimChannel*>> kept;
+    {
+        VornDoc small;
+        auto* other = new MeshLayer;
+        small.AddLayer(other);
+        AddCurve(other->fMesh, { { 0, 0 }, { 1, 0 } });
+        other->WalkRows(
+            other->CountChannels(), &small,
+            [](int32_t, const ChannelInfo&, const std::vector<AnimChannel*>&) {}, true, &kept);
+    }
+    const auto expected = RowsInOneWalk(*layer, &doc);
+    EXPECT_EQ(RowsOfWalkRows(*layer, &doc), expected);
+    for (const bool listAll : { true, false }) {
+        layer->WalkRows(
+            layer->CountChannels(), &doc,
+            [](int32_t, const ChannelInfo&, const std::vector<AnimChannel*>&) {}, listAll, &kept);
+        ASSERT_EQ(kept.size(), expected.size());
+        for (size_t row = 0; row + 1 < expected.size(); row++)
+            EXPECT_EQ(kept[row], expected[row]) << row;
+        EXPECT_EQ(kept.back().empty(), !listAll);
+        if (listAll) {
+            EXPECT_EQ(kept.back(), expected.back());
         }
     }
 }

@@ -582,7 +582,8 @@ void BuildMixedKeys(MeshLayer* layer, int32_t points, int32_t selectEvery)
 }
 
 // Every row, taken as a whole or from the row before it, marks what adding each of its channels
-// one by one marks, on small and large meshes, with all, some or none of the points selected.
+// one by one marks, on small and large meshes (large enough to be read on several threads), with
+// all, some or none of the points selected.
 TEST_F(TimelineTest, EveryRowIsWhatAddingEachChannelGives)
 {
     struct Case {
@@ -598,6 +599,9 @@ TEST_F(TimelineTest, EveryRowIsWhatAddingEachChannelGives)
         { 3000, 1, 5 },
         { 3000, 1, -3 },
         { 3000, 4, 0 },
+        // Past two runs of kObjectsPerRun: the rows are listed and read on several threads.
+        { 9000, 1, 0 },
+        { 9000, 4, -3 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
