@@ -6,15 +6,20 @@
 #include <vector>
 
 #include "plat_machine.h"
+#include "run_pool.h"
 
 // Below this many objects a pass over a mesh's objects is done on one thread: starting others
 // costs more than it saves.
 constexpr int32_t kObjectsPerRun = 4096;
 
-// Calls work(run) for the runs 0..runs-1, every run but the first on a thread of its own, and
-// returns once all are done; a thread that cannot be had leaves its run to this one.
+// Calls work(run) for the runs 0..runs-1, the first on this thread and the others on the run
+// pool's threads (run_pool.h), or each on a thread of its own when the pool is taken, and returns
+// once all are done; a thread that cannot be had leaves its run to this one.
 template <typename Work> void ForEachRun(int32_t runs, const Work& work)
 {
+    const auto call = [](const void* context, int32_t run) { (*static_cast<const Work*>(context))(run); };
+    if (RunOnPool(runs, call, &work))
+        return;
     std::vector<std::thread> workers;
     std::vector<int32_t> left;
     for (int32_t run = 1; run < runs; run++) {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+// The threads the passes over a large mesh share their runs out to. Starting a thread for each
+// run cost more than many of those passes (a few milliseconds for eight on a busy machine), and a
+// thread started afresh takes its memory from pages the system has yet to hand it, where a
+// thread that stays keeps reusing what it freed. The threads start at the first use and wait for
+// work for as long as the program runs.
+//
+// Runs run(context, 1) .. run(context, runs - 1) on the pool's threads and run(context, 0) on the
+// calling thread, which takes any run no pool thread has started yet once its own is done, and
+// returns once all are done. False, with nothing run, when the pool cannot take the work: it is
+// at work for another caller, the caller is one of its threads, or its threads cannot be had.
+// The caller then runs the work its own way.
+bool RunOnPool(int32_t runs, void (*run)(const void* context, int32_t index), const void* context);

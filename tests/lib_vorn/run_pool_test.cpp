@@ -1,0 +1,60 @@
+// The runs a pass shares out: every run is done exactly once and the first on the caller's
+// thread, however many runs and however quickly jobs follow each other, when a run itself shares
+// out work, and when two threads share out at once (one of them then runs on threads of its own).
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "each_range.h"
+
+namespace {
+
+// Runs a job of `runs` runs; true when each ran once and run 0 ran on this thread.
+bool EachRunOnce(int32_t runs)
+{
+    std::vector<std::atomic<int32_t>> done(static_cast<size_t>(runs));
+    std::atomic<bool> firstHere { false };
+    const std::thread::id caller = std::this_thread::get_id();
+    ForEachRun(runs, [&](int32_t run) {
+        done[size_t(run)].fetch_add(1);
+        if (run == 0)
+            firstHere = std::this_thread::get_id() == caller;
+    });
+    for (const std::atomic<int32_t>& count : done) {
+        if (count.load() != 1)
+            return false;
+    }
+    return firstHere.load();
+}
+
+TEST(RunPool, EveryRunIsDoneOnceAndTheFirstOnTheCaller)
+{
+    for (const int32_t runs : { 1, 2, 3, 8, 64, 200 })
+        EXPECT_TRUE(EachRunOnce(runs)) << runs << " runs";
+    // Jobs in quick succession: a thread that wakes late must not take a run of the next job.
+    for (int32_t job = 0; job < 2000; job++)
+        ASSERT_TRUE(EachRunOnce(2 + job % 9)) << "job " << job;
+}
+
+TEST(RunPool, ARunThatSharesOutWorkAndTwoCallersAtOnceFinish)
+{
+    std::atomic<int32_t> inner { 0 };
+    ForEachRun(6, [&](int32_t) { ForEachRun(4, [&](int32_t) { inner.fetch_add(1); }); });
+    EXPECT_EQ(inner.load(), 24);
+
+    std::atomic<bool> bothFine { true };
+    auto share = [&] {
+        for (int32_t job = 0; job < 300; job++) {
+            if (!EachRunOnce(5))
+                bothFine = false;
+        }
+    };
+    std::thread other(share);
+    share();
+    other.join();
+    EXPECT_TRUE(bothFine.load());
+}
+
+} // namespace
