@@ -34,6 +34,18 @@ QV_ScriptObjectGoneHook gHook = nullptr;
 QV_ScriptObjectsGoneHook gBatchHook = nullptr;
 thread_local QV_ScriptObjectBatch* tBatch = nullptr;
 
+// Entries added since the record began, and the extent this thread last cleared with the
+// count of additions it saw then. An object's members report after the object itself: while no
+// entry was added since, none can lie in the object's extent, and the member's report needs no
+// lock. Only entries added on another thread since could, and the count shows them.
+std::atomic<uint64_t> gAdditions { 0 };
+struct Cleared {
+    uintptr_t begin = 0;
+    uintptr_t end = 0;
+    uint64_t additions = 0;
+};
+thread_local Cleared tCleared;
+
 // A batch's block: small enough for the cache, large enough that the hook's fetches per call
 // are nothing beside its lookups per object.
 constexpr size_t kBatchBlock = 2048;
@@ -169,6 +181,9 @@ void Gone(const void* begin, size_t size)
     if (size == 0)
         return;
     const uintptr_t first = reinterpret_cast<uintptr_t>(begin);
+    if (first >= tCleared.begin && first - tCleared.begin + size <= tCleared.end - tCleared.begin
+        && gAdditions.load(std::memory_order_acquire) == tCleared.additions)
+        return;
     QV_ScriptObjectBatch* const batch = tBatch;
     Taken taken;
     auto take = [&](const Entry* entries, size_t count) {
@@ -184,6 +199,7 @@ void Gone(const void* begin, size_t size)
         if (!gRecord)
             return;
         TakeRange(first, size, take);
+        tCleared = { first, first + size, gAdditions.load(std::memory_order_relaxed) };
         AfterRemoval();
         hook = gHook;
         batchHook = gBatchHook;
@@ -262,6 +278,7 @@ void QV_ScriptObjectRecordAdd(void* context, void* object, const char* typeName)
         return;
     Mark(AddressOf(entry));
     entries.insert(at, entry);
+    gAdditions.fetch_add(1, std::memory_order_release);
     gRecord->count++;
     qv_script_record::gEntries.store(gRecord->count, std::memory_order_release);
 }

@@ -50,6 +50,32 @@ TEST(ScriptObjectRecord, ReportsTheDestroyedExtentOnce)
     QV_ScriptObjectRecordSetHook(nullptr);
 }
 
+// Once an object's extent is cleared, its members' reports find nothing more there, but an
+// entry added in the extent since, on this thread or another, is found.
+TEST(ScriptObjectRecord, AnEntryAddedInAClearedExtentIsFound)
+{
+    QV_ScriptObjectRecordSetHook(NoteGone);
+    gGone.clear();
+    char block[256];
+    char state[] = "S";
+    const size_t before = QV_ScriptObjectRecordCount();
+    QV_ScriptObjectRecordAdd(state, block, "Owner");
+    QV_ScriptObjectRecordAdd(state, block + 200, "Beside");
+    QV_ScriptObjectsGone(block, 128);
+    QV_ScriptObjectsGone(block + 16, 16);
+    EXPECT_EQ(gGone, (std::vector<std::string> { "S:Owner" }));
+
+    std::thread([&] { QV_ScriptObjectRecordAdd(state, block + 32, "Theirs"); }).join();
+    QV_ScriptObjectsGone(block + 32, 16);
+    QV_ScriptObjectRecordAdd(state, block + 64, "Ours");
+    QV_ScriptObjectsGone(block + 64, 16);
+    EXPECT_EQ(gGone, (std::vector<std::string> { "S:Owner", "S:Theirs", "S:Ours" }));
+
+    QV_ScriptObjectsGone(block, sizeof(block));
+    EXPECT_EQ(QV_ScriptObjectRecordCount(), before);
+    QV_ScriptObjectRecordSetHook(nullptr);
+}
+
 // Addresses far from the heap, which the record never reads: pages kAlias bytes apart share a
 // bit of the filter.
 constexpr uintptr_t kBase = uintptr_t(0x7e00) << 32;
