@@ -73,14 +73,14 @@ struct Host {
     QV_LuaContext context;
 };
 
-// Points of a mesh of their own, allocated apart from the ones measured, kept by a script.
-std::unique_ptr<M_Mesh> HoldElsewhere(lua_State* state)
+// Points of a mesh of their own, allocated apart from the ones measured, whatever the case, so
+// that the cases differ only in the record.
+std::unique_ptr<M_Mesh> Elsewhere()
 {
     auto mesh = std::make_unique<M_Mesh>();
     mesh->AddLonePoint(QV_Vector2 { 0, 0 }, 0);
     for (int32_t i = 1; i < kElsewhere; i++)
         mesh->AppendPoint(QV_Vector2 { float(i), 0 }, 0);
-    HandToScript(state, mesh->fPoints, mesh->fNumPoints, "elsewhere");
     return mesh;
 }
 
@@ -89,9 +89,9 @@ void BM_EmptyMesh(benchmark::State& state)
     Host host;
     lua_State* lua = host.context.fState;
     const Held held = Held(state.range(0));
-    std::unique_ptr<M_Mesh> elsewhere;
+    std::unique_ptr<M_Mesh> elsewhere = Elsewhere();
     if (held == kAFewElsewhere)
-        elsewhere = HoldElsewhere(lua);
+        HandToScript(lua, elsewhere->fPoints, elsewhere->fNumPoints, "elsewhere");
     const size_t before = QV_ScriptObjectRecordCount();
     size_t entries = 0;
     for (auto _ : state) {
@@ -127,9 +127,9 @@ void BM_DestroyPoints(benchmark::State& state)
 {
     constexpr int32_t kPoints = 100000;
     Host host;
-    std::unique_ptr<M_Mesh> elsewhere;
+    std::unique_ptr<M_Mesh> elsewhere = Elsewhere();
     if (state.range(0) != 0)
-        elsewhere = HoldElsewhere(host.context.fState);
+        HandToScript(host.context.fState, elsewhere->fPoints, elsewhere->fNumPoints, "elsewhere");
     std::vector<M_Point*> points(kPoints);
     for (auto _ : state) {
         state.PauseTiming();
