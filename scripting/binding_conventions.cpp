@@ -1,7 +1,9 @@
 #include "binding_conventions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -218,6 +220,116 @@ void PushModule(lua_State* state, const char* moduleName)
     lua_pushnil(state);
 }
 
+// Removes the object's key from the table at the index; what it was is left on the stack.
+void TakeKey(lua_State* state, int table, void* object)
+{
+    lua_pushlightuserdata(state, object);
+    lua_rawget(state, table);
+    if (lua_isnil(state, -1))
+        return;
+    // Only a key that is there: setting an absent one to nil would add a dead key to the table.
+    lua_pushlightuserdata(state, object);
+    lua_pushnil(state);
+    lua_rawset(state, table);
+}
+
+// The userdata cache of each type met, kept on the stack while objects are emptied.
+class UserdataCaches {
+public:
+    // Pushes the key the caches are found under and the shared cache; each type's cache is
+    // pushed when the type is first met.
+    explicit UserdataCaches(lua_State* state)
+        : fState(state)
+        , fCapacity(lua_checkstack(state, int(kCached) + 8) ? kCached : 0)
+    {
+        lua_pushstring(state, "tolua_ubox");
+        fKey = lua_gettop(state);
+        lua_getfield(state, LUA_REGISTRYINDEX, "tolua_ubox");
+        fShared = lua_istable(state, -1) ? lua_gettop(state) : 0;
+    }
+
+    // The index of the type's cache, or 0 when the type has none. A type met when every slot is
+    // taken is looked up afresh each time, its cache left on top for the caller to pop.
+    int Of(const char* typeName, bool& onTop)
+    {
+        onTop = false;
+        for (size_t i = 0; i < fCount; i++) {
+            if (fTypes[i] == typeName)
+                return fIndexes[i];
+        }
+        const int index = Fetch(typeName);
+        if (fCount == fCapacity) {
+            onTop = index != 0;
+            return index;
+        }
+        fTypes[fCount] = typeName;
+        fIndexes[fCount++] = index;
+        return index;
+    }
+
+private:
+    static constexpr size_t kCached = 16;
+
+    // The cache found in the type's metatable, else the shared one; pushed when found.
+    int Fetch(const char* typeName)
+    {
+        luaL_getmetatable(fState, typeName);
+        if (!lua_istable(fState, -1)) {
+            lua_pop(fState, 1);
+            return 0;
+        }
+        lua_pushvalue(fState, fKey);
+        lua_rawget(fState, -2);
+        lua_remove(fState, -2);
+        if (!lua_istable(fState, -1)) {
+            lua_pop(fState, 1);
+            if (!fShared)
+                return 0;
+            lua_pushvalue(fState, fShared);
+        }
+        return lua_gettop(fState);
+    }
+
+    lua_State* fState;
+    size_t fCapacity;
+    int fKey = 0;
+    int fShared = 0;
+    const char* fTypes[kCached] = {};
+    int fIndexes[kCached] = {};
+    size_t fCount = 0;
+};
+
+// Empties the userdata of the entries of the state among the gone and makes Lua forget them:
+// the caches, the script's own objects and Lua's. Every table is fetched once per call (each
+// type's cache once per type), so that a mesh of many objects costs a few raw lookups each.
+void EmptyObjectsOf(lua_State* state, const QV_ScriptObjectGone* gone, size_t count)
+{
+    const int top = lua_gettop(state);
+    UserdataCaches caches(state);
+    lua_getfield(state, LUA_REGISTRYINDEX, kScriptOwned);
+    const int owned = lua_istable(state, -1) ? lua_gettop(state) : 0;
+    lua_getfield(state, LUA_REGISTRYINDEX, "tolua_gc");
+    const int collected = lua_istable(state, -1) ? lua_gettop(state) : 0;
+    for (size_t i = 0; i < count; i++) {
+        if (gone[i].context != state || !gone[i].object)
+            continue;
+        bool onTop;
+        if (const int cache = caches.Of(gone[i].typeName, onTop)) {
+            TakeKey(state, cache, gone[i].object);
+            if (lua_type(state, -1) == LUA_TUSERDATA)
+                *static_cast<void**>(lua_touserdata(state, -1)) = nullptr;
+            lua_pop(state, onTop ? 2 : 1);
+        }
+        for (const int table : { owned, collected }) {
+            if (table) {
+                TakeKey(state, table, gone[i].object);
+                lua_pop(state, 1);
+            }
+        }
+    }
+    lua_settop(state, top);
+}
+
 } // namespace
 
 static void InvalidateGoneObject(void* context, void* object, const char* typeName)
@@ -225,9 +337,25 @@ static void InvalidateGoneObject(void* context, void* object, const char* typeNa
     QV_LuaInvalidateObject(static_cast<lua_State*>(context), object, typeName);
 }
 
+// The states come in any order, though nearly always all of one; each is done in a pass of its own.
+static void InvalidateGoneObjects(const QV_ScriptObjectGone* gone, size_t count)
+{
+    std::vector<void*> states;
+    void* last = nullptr;
+    for (size_t i = 0; i < count; i++) {
+        if (gone[i].context == last)
+            continue;
+        last = gone[i].context;
+        if (std::find(states.begin(), states.end(), last) == states.end())
+            states.push_back(last);
+    }
+    for (void* state : states)
+        EmptyObjectsOf(static_cast<lua_State*>(state), gone, count);
+}
+
 void QV_LuaGuardOwnership(lua_State* state, const char* moduleName)
 {
-    QV_ScriptObjectRecordSetHook(InvalidateGoneObject);
+    QV_ScriptObjectRecordSetHook(InvalidateGoneObject, InvalidateGoneObjects);
     const int top = lua_gettop(state);
     PushModule(state, moduleName);
     if (lua_istable(state, -1)) {
@@ -281,34 +409,8 @@ void QV_LuaInvalidateObject(lua_State* state, void* object, const char* typeName
 {
     if (!state || !object)
         return;
-    const int top = lua_gettop(state);
-    luaL_getmetatable(state, typeName);
-    if (lua_istable(state, -1)) {
-        const int metatable = lua_gettop(state);
-        lua_pushstring(state, "tolua_ubox");
-        lua_rawget(state, metatable);
-        if (!lua_istable(state, -1)) {
-            lua_pop(state, 1);
-            lua_getfield(state, LUA_REGISTRYINDEX, "tolua_ubox");
-        }
-        if (lua_istable(state, -1)) {
-            lua_pushlightuserdata(state, object);
-            lua_rawget(state, -2);
-            if (lua_type(state, -1) == LUA_TUSERDATA)
-                *static_cast<void**>(lua_touserdata(state, -1)) = nullptr;
-            lua_pop(state, 1);
-            lua_pushlightuserdata(state, object);
-            lua_pushnil(state);
-            lua_rawset(state, -3);
-        }
-    }
-    lua_settop(state, top);
-    SetInTable(state, kScriptOwned, object, false);
-    PushRegistryTable(state, "tolua_gc");
-    lua_pushlightuserdata(state, object);
-    lua_pushnil(state);
-    lua_rawset(state, -3);
-    lua_settop(state, top);
+    const QV_ScriptObjectGone one { object, typeName, state };
+    EmptyObjectsOf(state, &one, 1);
 }
 
 void QV_LuaPushObject(lua_State* state, void* object, const char* typeName)

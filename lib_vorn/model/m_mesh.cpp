@@ -111,6 +111,8 @@ M_Mesh::~M_Mesh()
 
 void M_Mesh::Empty()
 {
+    // The script objects of a whole mesh are emptied in one pass at the end, not one by one.
+    QV_ScriptObjectBatch scriptObjects;
     for (int32_t i = 0; i < fShapeCapacity; i++) {
         if (fShapes[i] && fShapes[i] == gNewShapeProperties)
             gNewShapeProperties = nullptr;

@@ -1,4 +1,7 @@
+#include <optional>
+
 #include "probe_binding.h"
+#include "script_object_record.h"
 #include "script_test_support.h"
 
 namespace {
@@ -193,6 +196,37 @@ TEST_F(BindingConventions, GettersAndSettersReachedThroughTheClassTableCheckThei
     for (const Case& c : cases)
         EXPECT_EQ(ErrorText(c.code), c.text) << c.code;
     EXPECT_EQ(Number("Rect.left"), 5);
+}
+
+// Destroying an object empties every script object in its extent, its own and its first
+// member's (of another type, at the same address), whether each is emptied as it goes or in a
+// batch by the batch's end; an object beside it stays usable.
+TEST_F(BindingConventions, ADestroyedObjectEmptiesItsMembersToo)
+{
+    for (const bool batched : { false, true }) {
+        SCOPED_TRACE(batched);
+        auto* pair = new ProbePair;
+        ProbeObject beside;
+        QV_LuaPushObject(host.fState, pair, "ProbePair");
+        lua_setglobal(host.fState, "Pair");
+        QV_LuaPushObject(host.fState, &pair->first, "ProbeObject");
+        lua_setglobal(host.fState, "First");
+        QV_LuaPushObject(host.fState, &beside, "ProbeObject");
+        lua_setglobal(host.fState, "Beside");
+        ASSERT_EQ(ErrorText("Pair.second = 1; First.value = 2; Beside.value = 3"), "no error");
+        const size_t held = QV_ScriptObjectRecordCount();
+        {
+            std::optional<QV_ScriptObjectBatch> batch;
+            if (batched)
+                batch.emplace();
+            delete pair;
+        }
+        EXPECT_EQ(QV_ScriptObjectRecordCount(), held - 2);
+        EXPECT_EQ(ErrorText("return Pair.second"), "invalid 'self' in accessing variable 'second'");
+        EXPECT_EQ(ErrorText("return First.value"), "invalid 'self' in accessing variable 'value'");
+        EXPECT_EQ(ErrorText("Beside.value = Beside.value + 1"), "no error");
+        EXPECT_EQ(beside.value, 4);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "probe_binding.h"
 
+#include "script_object_record.h"
+
 int ProbeObject::live = 0;
 int ProbeObject::deletions = 0;
 const char* ProbeObject::lastText = nullptr;
@@ -11,6 +13,7 @@ ProbeObject::ProbeObject()
 
 ProbeObject::~ProbeObject()
 {
+    QV_ScriptObjectsGone(this, sizeof(*this));
     live--;
     deletions++;
 }
@@ -20,6 +23,11 @@ int ProbeObject::Defaults(int n, bool flag, const char* text)
     lastFlag = flag;
     lastText = text;
     return n;
+}
+
+ProbePair::~ProbePair()
+{
+    QV_ScriptObjectsGone(this, sizeof(*this));
 }
 
 ProbeObject* ApplicationObject()

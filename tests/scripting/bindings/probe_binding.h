@@ -1,7 +1,8 @@
 #pragma once
 
 // A small class bound only for the tests of the binding conventions: parameters with defaults,
-// and objects whose deletions are counted.
+// and objects whose deletions are counted. Like the model's classes, both report their extent
+// to the record of script objects when destroyed.
 
 extern "C" {
 #include <lua.h>
@@ -23,6 +24,14 @@ struct ProbeObject {
     static int live;
     static int deletions;
     static const char* lastText;
+};
+
+// An object whose first member is an object of another type, at the same address.
+struct ProbePair {
+    ~ProbePair();
+
+    ProbeObject first;
+    int second = 0;
 };
 
 // An object that the application owns.
