@@ -175,8 +175,8 @@ bool UndoWriter::AppendBranch(QV_IoStream& branch)
         fSnapshot.Clear();
         return false;
     }
-    const char* bytes = part->Data();
-    const size_t size = part->Size();
+    const char* bytes = part->Bytes();
+    const size_t size = part->ByteCount();
     size_t planned = 0;
     for (const UndoPieceCut& cut : part->Cuts())
         planned += cut.length;

@@ -66,8 +66,8 @@ public:
     // Cuts the part into pieces, for the writer to keep as they are.
     void SettleBranch() override;
 
-    const char* Data() const { return fBytes.get(); }
-    size_t Size() const { return fSize; }
+    const char* Bytes() const { return fBytes.get(); }
+    size_t ByteCount() const { return fSize; }
     // True when memory ran out on the way: what was kept is not the part.
     bool Failed() const { return fFailed; }
     // The pieces of the whole part, once settled; none when it was not.
