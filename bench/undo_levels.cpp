@@ -86,4 +86,28 @@ void BM_Redo(benchmark::State& state)
 }
 BENCHMARK(BM_Redo)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// An edit that moves every point (a drag of the whole selection), then undo and redo in turn, as
+// a user compares before and after: each iteration one undo and one redo.
+void BM_UndoRedoOfAWholeMove(benchmark::State& state)
+{
+    Scene scene(int32_t(state.range(0)));
+    scene.doc.PrepUndo(scene.layer);
+    for (int32_t i = 0; i < scene.layer->fMesh.fNumPoints; i++) {
+        M_Point* point = scene.layer->fMesh.fPoints[i];
+        point->SetPos(point->fPos + QV_Vector2(0.01f, -0.005f), 0);
+    }
+    for (auto _ : state) {
+        scene.doc.Undo();
+        scene.doc.Redo();
+    }
+    state.counters["levels"] = scene.doc.fUndoLevel;
+}
+BENCHMARK(BM_UndoRedoOfAWholeMove)
+    ->Arg(5000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(6)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
 } // namespace

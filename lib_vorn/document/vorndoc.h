@@ -214,6 +214,10 @@ public:
     // The pieces the levels' snapshots share, then the snapshots (destroyed before the pieces).
     UndoPieces fUndoPieces;
     UndoSnapshot fUndoSnapshots[kUndoLevels];
+    // The snapshot an undo or redo last read back, held until the next snapshot of the present
+    // is kept: that one shares all but what changed since, and finds those pieces here instead
+    // of copying the layer's whole record into fresh memory again.
+    UndoSnapshot fRestored;
     // Where a snapshot is written and read as text: large only while an edit, undo or redo runs.
     UndoReader* fRedoStream;
     QV_View* fCurrentView;

@@ -102,7 +102,9 @@ bool VornDoc::KeepPresent(int32_t level, UndoSnapshot& snapshot)
 {
     UndoWriter writer(snapshot, fUndoPieces);
     WriteSnapshot(level, &writer);
-    return writer.Finish();
+    const bool kept = writer.Finish();
+    fRestored.Clear();
+    return kept;
 }
 
 void VornDoc::ShrinkRedoStream()
@@ -118,6 +120,7 @@ void VornDoc::PrepUndo(VornLayer* layer)
     if (!layer) {
         fUndoLevel = 0;
         ForgetLevelsFrom(0);
+        fRestored.Clear();
         return;
     }
     VornLayer* objects[1] = { layer };
@@ -211,6 +214,7 @@ void VornDoc::Undo()
     fUndoLevel = k;
     ReadSnapshot(k, fRedoStream);
     ShrinkRedoStream();
+    fRestored = std::move(fUndoSnapshots[k]);
     fUndoSnapshots[k] = std::move(redo);
     fSelLayer = fUndoObjects[k][0];
     fDirty = true;
@@ -241,6 +245,7 @@ void VornDoc::Redo()
     fUndoLevel = L + 1;
     ReadSnapshot(L, fRedoStream);
     ShrinkRedoStream();
+    fRestored = std::move(fUndoSnapshots[L]);
     fUndoSnapshots[L] = std::move(undo);
     fSelLayer = fUndoObjects[L][0];
     fDirty = true;
