@@ -78,18 +78,50 @@ uint64_t HashOf(const char* data, size_t size)
 
 } // namespace
 
+struct UndoPieces::Block {
+    Block(size_t capacity, std::shared_ptr<size_t> live)
+        : capacity(capacity)
+        , live(std::move(live))
+    {
+        *this->live += capacity;
+    }
+    ~Block() { *live -= capacity; }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+
+    std::unique_ptr<char[]> bytes;
+    size_t capacity;
+    std::shared_ptr<size_t> live;
+};
+
+// A piece's bytes are a copy of its own, or lie in a block it holds (and counts nothing itself).
 struct UndoPieces::Piece {
     Piece(const char* data, size_t size, std::shared_ptr<size_t> live)
-        : bytes(data, size)
+        : own(data, size)
+        , data(own.data())
+        , size(size)
         , live(std::move(live))
     {
         *this->live += size;
     }
-    ~Piece() { *live -= bytes.size(); }
+    Piece(std::shared_ptr<const Block> block, const char* data, size_t size)
+        : data(data)
+        , size(size)
+        , block(std::move(block))
+    {
+    }
+    ~Piece()
+    {
+        if (live)
+            *live -= size;
+    }
     Piece(const Piece&) = delete;
     Piece& operator=(const Piece&) = delete;
 
-    std::string bytes;
+    std::string own;
+    const char* data;
+    size_t size;
+    std::shared_ptr<const Block> block;
     std::shared_ptr<size_t> live;
 };
 
@@ -106,14 +138,44 @@ std::shared_ptr<const UndoPieces::Piece> UndoPieces::Share(const char* data, siz
 
 std::shared_ptr<const UndoPieces::Piece> UndoPieces::Share(const char* data, size_t size, uint64_t hash)
 {
+    return Make(nullptr, data, size, hash);
+}
+
+std::shared_ptr<const UndoPieces::Piece> UndoPieces::ShareIn(const std::shared_ptr<const Block>& block, const char* data, size_t size, uint64_t hash)
+{
+    return Make(block, data, size, hash);
+}
+
+bool UndoPieces::Holds(const char* data, size_t size, uint64_t hash) const
+{
+    const auto found = fIndex.find(hash);
+    if (found == fIndex.end())
+        return false;
+    const std::shared_ptr<const Piece> kept = found->second.lock();
+    return kept && kept->size == size && std::memcmp(kept->data, data, size) == 0;
+}
+
+std::shared_ptr<const UndoPieces::Block> UndoPieces::Adopt(std::unique_ptr<char[]>& bytes, size_t capacity)
+{
+    try {
+        auto block = std::make_shared<Block>(capacity, fLive);
+        block->bytes = std::move(bytes);
+        return block;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::shared_ptr<const UndoPieces::Piece> UndoPieces::Make(const std::shared_ptr<const Block>& block, const char* data, size_t size, uint64_t hash)
+{
     try {
         std::weak_ptr<const Piece>& slot = fIndex[hash];
         if (std::shared_ptr<const Piece> kept = slot.lock()) {
-            if (kept->bytes.size() == size && std::memcmp(kept->bytes.data(), data, size) == 0)
+            if (kept->size == size && std::memcmp(kept->data, data, size) == 0)
                 return kept;
         }
         // Another piece of the same hash stays with its levels, found no more.
-        auto piece = std::make_shared<const Piece>(data, size, fLive);
+        auto piece = block ? std::make_shared<const Piece>(block, data, size) : std::make_shared<const Piece>(data, size, fLive);
         slot = piece;
         if (fIndex.size() >= fSweepAt) {
             std::erase_if(fIndex, [](const auto& entry) { return entry.second.expired(); });
@@ -183,10 +245,16 @@ bool UndoSnapshot::PlanCut(const char* data, size_t size, std::vector<UndoPieceC
 
 bool UndoSnapshot::KeepPlanned(const char* data, const std::vector<UndoPieceCut>& cuts, UndoPieces& pieces)
 {
+    return KeepPlanned(nullptr, data, cuts, pieces);
+}
+
+bool UndoSnapshot::KeepPlanned(const std::shared_ptr<const UndoPieces::Block>& block, const char* data,
+    const std::vector<UndoPieceCut>& cuts, UndoPieces& pieces)
+{
     try {
         fPieces.reserve(fPieces.size() + cuts.size());
         for (const UndoPieceCut& cut : cuts) {
-            std::shared_ptr<const UndoPieces::Piece> piece = pieces.Share(data, cut.length, cut.hash);
+            std::shared_ptr<const UndoPieces::Piece> piece = pieces.ShareIn(block, data, cut.length, cut.hash);
             if (!piece) {
                 Clear();
                 return false;
@@ -208,8 +276,8 @@ bool UndoSnapshot::Restore(QV_MemStream& stream) const
     if (fSize > 0x7FFFFF00u || stream.Open(static_cast<int32_t>(fSize) + 16) != 0)
         return false;
     for (const auto& piece : fPieces) {
-        const auto length = static_cast<int32_t>(piece->bytes.size());
-        if (stream.WriteBytes(piece->bytes.data(), length) != length)
+        const auto length = static_cast<int32_t>(piece->size);
+        if (stream.WriteBytes(piece->data, length) != length)
             return false;
     }
     stream.Rewind();
@@ -218,12 +286,12 @@ bool UndoSnapshot::Restore(QV_MemStream& stream) const
 
 const char* UndoSnapshot::PieceData(size_t i) const
 {
-    return fPieces[i]->bytes.data();
+    return fPieces[i]->data;
 }
 
 size_t UndoSnapshot::PieceSize(size_t i) const
 {
-    return fPieces[i]->bytes.size();
+    return fPieces[i]->size;
 }
 
 void UndoSnapshot::Clear()

@@ -22,6 +22,7 @@ struct UndoPieceCut {
 class UndoPieces {
 public:
     struct Piece;
+    struct Block;
 
     UndoPieces();
     UndoPieces(const UndoPieces&) = delete;
@@ -35,8 +36,19 @@ public:
     std::shared_ptr<const Piece> Share(const char* data, size_t size);
     // The same, the bytes' hash worked out already.
     std::shared_ptr<const Piece> Share(const char* data, size_t size, uint64_t hash);
+    // The same, but a new piece keeps its bytes where they lie, in the block (which it holds),
+    // instead of a copy of its own.
+    std::shared_ptr<const Piece> ShareIn(const std::shared_ptr<const Block>& block, const char* data, size_t size, uint64_t hash);
+    // Whether a piece of these bytes is kept already.
+    bool Holds(const char* data, size_t size, uint64_t hash) const;
+    // Bytes written whole elsewhere, taken over for new pieces to lie in without a copy: all
+    // `capacity` of them count as kept while any piece holds the block. Null, the bytes left
+    // where they were, when memory runs out.
+    std::shared_ptr<const Block> Adopt(std::unique_ptr<char[]>& bytes, size_t capacity);
 
 private:
+    std::shared_ptr<const Piece> Make(const std::shared_ptr<const Block>& block, const char* data, size_t size, uint64_t hash);
+
     // Pieces by the hash of their bytes; levels own them, this only finds them again.
     std::unordered_map<uint64_t, std::weak_ptr<const Piece>> fIndex;
     std::shared_ptr<size_t> fLive;
@@ -59,6 +71,9 @@ public:
     // Keeps the bytes after those held, cut as planned; false, holding nothing, when memory runs
     // out.
     bool KeepPlanned(const char* data, const std::vector<UndoPieceCut>& cuts, UndoPieces& pieces);
+    // The same, the new pieces lying in the block that holds the data (null: copies).
+    bool KeepPlanned(const std::shared_ptr<const UndoPieces::Block>& block, const char* data,
+        const std::vector<UndoPieceCut>& cuts, UndoPieces& pieces);
     // The kept text into a freshly opened stream, rewound; false when the stream cannot hold it.
     bool Restore(QV_MemStream& stream) const;
     // Lets go of the pieces (the memory of those no other level holds goes back).

@@ -185,8 +185,13 @@ bool UndoWriter::AppendBranch(QV_IoStream& branch)
     if (size > 0 && planned == size) {
         // Cut on the branch's thread: the window's bytes end a piece where the part begins.
         size_t taken = 0;
-        if (!fSnapshot.Cut(fWindow, size_t(fUsed), true, fPieces, taken)
-            || !fSnapshot.KeepPlanned(bytes, part->Cuts(), fPieces)) {
+        if (!fSnapshot.Cut(fWindow, size_t(fUsed), true, fPieces, taken)) {
+            fFailed = true;
+            fSnapshot.Clear();
+            return false;
+        }
+        const std::shared_ptr<const UndoPieces::Block> block = AdoptedBytes(*part);
+        if (!fSnapshot.KeepPlanned(block, bytes, part->Cuts(), fPieces)) {
             fFailed = true;
             fSnapshot.Clear();
             return false;
@@ -201,6 +206,24 @@ bool UndoWriter::AppendBranch(QV_IoStream& branch)
         at += size_t(count);
     }
     return !fFailed;
+}
+
+std::shared_ptr<const UndoPieces::Block> UndoWriter::AdoptedBytes(UndoBranch& part)
+{
+    // A part that is mostly new (a whole layer moved, say) gives its pieces its own memory
+    // instead of a copy of megabytes into fresh pages; one that is mostly kept already (an edit
+    // of a few points), or small in memory made for a larger one, is copied, so that the little
+    // it adds does not hold the whole memory.
+    size_t fresh = 0;
+    const char* at = part.Bytes();
+    for (const UndoPieceCut& cut : part.Cuts()) {
+        if (!fPieces.Holds(at, cut.length, cut.hash))
+            fresh += cut.length;
+        at += cut.length;
+    }
+    if (fresh * 2 < part.ByteCapacity())
+        return nullptr;
+    return part.AdoptInto(fPieces);
 }
 
 void UndoWriter::MarkRun(int32_t item)
@@ -278,6 +301,14 @@ int32_t UndoBranch::WriteBytes(const void* data, int32_t count)
 
 void UndoBranch::WriteIndent()
 {
+}
+
+std::shared_ptr<const UndoPieces::Block> UndoBranch::AdoptInto(UndoPieces& pieces)
+{
+    std::shared_ptr<const UndoPieces::Block> block = pieces.Adopt(fBytes, fCapacity);
+    if (block)
+        fSize = fCapacity = 0;
+    return block;
 }
 
 void UndoBranch::SettleBranch()

@@ -18,6 +18,8 @@
 // then its bits seven to a byte, every byte with its top bit set: no byte of it is white space,
 // a quote or a bracket to the readers that skip through text.
 
+class UndoBranch;
+
 // Writes a snapshot straight into its pieces as the records arrive, through a small window that
 // is used over and over, so that a large layer's record is never held whole.
 class UndoWriter : public QV_IoStream {
@@ -43,6 +45,9 @@ private:
     bool Drain(int32_t count);
     // A number as its marker and bits.
     void WriteNumber(unsigned char mark, uint32_t bits);
+    // The part's memory, taken over for its new pieces to lie in, when that is worth it; null
+    // for a copy of each.
+    std::shared_ptr<const UndoPieces::Block> AdoptedBytes(UndoBranch& part);
 
     UndoSnapshot& fSnapshot;
     UndoPieces& fPieces;
@@ -68,10 +73,15 @@ public:
 
     const char* Bytes() const { return fBytes.get(); }
     size_t ByteCount() const { return fSize; }
+    // The memory the bytes take, their count and the room after them.
+    size_t ByteCapacity() const { return fCapacity; }
     // True when memory ran out on the way: what was kept is not the part.
     bool Failed() const { return fFailed; }
     // The pieces of the whole part, once settled; none when it was not.
     const std::vector<UndoPieceCut>& Cuts() const { return fCuts; }
+    // The bytes' memory, taken over by the pieces for new ones to lie in (UndoPieces::Adopt);
+    // null, the part as it was, when memory runs out. The bytes stay where they are.
+    std::shared_ptr<const UndoPieces::Block> AdoptInto(UndoPieces& pieces);
 
 private:
     // Room for `count` bytes more; false, the part failed, when memory ran out.

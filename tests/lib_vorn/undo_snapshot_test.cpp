@@ -161,6 +161,43 @@ TEST(UndoSnapshot, LevelsShareWhatTheEditLeftAlone)
     EXPECT_EQ(doc.UndoBytes(), 0u);
 }
 
+// Edits that move every point of a large layer keep each level in about its own size, whether the
+// level's parts are copied or keep the memory they were written in, and every level comes back
+// exactly; levels dropped give their memory back.
+TEST(UndoSnapshot, LevelsOfALayerChangedThroughoutKeepAboutTheirSizeAndComeBack)
+{
+    VornDoc doc;
+    MeshLayer* layer = AddRings(doc, 2000);
+    doc.SetSelLayer(layer);
+    std::vector<std::string> states;
+    constexpr int32_t kEdits = 6;
+    for (int32_t edit = 0; edit < kEdits; edit++) {
+        states.push_back(DocText(doc));
+        doc.PrepUndo(layer);
+        for (int32_t i = 0; i < layer->fMesh.fNumPoints; i++) {
+            M_Point* point = layer->fMesh.fPoints[i];
+            point->SetPos(QV_Vector2 { point->fPos.x + 0.003f, point->fPos.y - 0.002f }, 0);
+        }
+    }
+    const std::string last = DocText(doc);
+    const size_t level = doc.fUndoSnapshots[0].Size();
+    ASSERT_GT(level, size_t(500000));
+    EXPECT_LT(doc.UndoBytes(), level * kEdits * 3 / 2);
+    for (int32_t edit = kEdits - 1; edit >= 0; edit--) {
+        doc.Undo();
+        ASSERT_EQ(DocText(doc), states[size_t(edit)]) << "level " << edit;
+    }
+    for (int32_t edit = 1; edit < kEdits; edit++) {
+        doc.Redo();
+        ASSERT_EQ(DocText(doc), states[size_t(edit)]) << "level " << edit;
+    }
+    doc.Redo();
+    EXPECT_EQ(DocText(doc), last);
+    EXPECT_LT(doc.UndoBytes(), level * (kEdits + 1) * 3 / 2);
+    doc.PrepUndo(nullptr);
+    EXPECT_EQ(doc.UndoBytes(), 0u);
+}
+
 // Values a saved document would round to six decimals come back from an undo and a redo with
 // every bit: points, their keys, the camera, a shape's line width and the layer's transform.
 TEST(UndoSnapshot, UndoGivesBackTheBitsOfEveryValue)
