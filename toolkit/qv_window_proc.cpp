@@ -207,7 +207,7 @@ void QV_Wnd::HandlePointerEvent(const PlatEvent& event)
     case PlatEventType::MouseDown: {
         QV_Message record;
         FillMouseRecord(record, event.x, event.y, modifiers, CurrentPressure());
-        MouseDown(event.x, event.y, event.button, modifiers, &record);
+        MouseDown(event.x, event.y, event.button, modifiers, &record, &event.time);
         PlatCaptureMouse(true);
         break;
     }

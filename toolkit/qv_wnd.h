@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "plat_time.h"
 #include "qv_arraylist.h"
 #include "qv_handler.h"
 #include "qv_rect.h"
@@ -125,8 +126,11 @@ public:
     const char* PasteText();
 
     // Input (qv_wnd_input.cpp), called by the window procedure. Points are
-    // client coordinates.
-    void MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message);
+    // client coordinates. A press is timed by when it happened, which a slow
+    // handler of the input before may have left far behind; without that
+    // time (a press the program makes itself) it happens now.
+    void MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message,
+        const PlatEventTime* when = nullptr);
     void MouseMoved(int32_t modifiers, QV_Message* message, int32_t x, int32_t y);
     void MouseWheel(float distance, int32_t modifiers, QV_Message* message, int32_t x, int32_t y);
     void MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message);
@@ -161,7 +165,7 @@ public:
     int32_t fClickY;
     bool fHasClick;
     float fClickAge;
-    uint32_t fClickTick;
+    PlatEventTime fClickTime;
     int32_t fModifiers;
     QV_Rect fBounds;
     QV_Cursor* fCursor;

@@ -56,15 +56,17 @@ int32_t SystemCharacterCode(int32_t code)
 
 } // namespace
 
-void QV_Wnd::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message)
+void QV_Wnd::MouseDown(
+    int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message, const PlatEventTime* when)
 {
+    const PlatEventTime pressed = when ? *when : PlatEventTimeNow();
     Watch watch(this);
     if (QV_Wnd* parent = fParent) {
         // A press anywhere in an owned window lets go of everything in its
         // parent: open menus and popups close, pressed widgets release.
         Watch parentWatch(parent);
         QV_Message outside;
-        parent->MouseDown(-100, -100, 1, 0, &outside);
+        parent->MouseDown(-100, -100, 1, 0, &outside, &pressed);
         if (watch.Gone())
             return;
         if (!parentWatch.Gone()) {
@@ -87,15 +89,14 @@ void QV_Wnd::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, 
 
     fModifiers = modifiers;
     bool doubleClick = false;
-    const uint32_t now = PlatTickCount();
     if (fHasClick) {
-        fClickAge = static_cast<float>(now - fClickTick) / 1000.0f;
+        fClickAge = PlatSecondsBetween(fClickTime, pressed);
         doubleClick = fClickAge < kDoubleClickSeconds && std::abs(x - fClickX) < kDoubleClickDistance
             && std::abs(y - fClickY) < kDoubleClickDistance;
     }
     if (message)
         message->AddBool("doubleclick", doubleClick);
-    fClickTick = now;
+    fClickTime = pressed;
     fClickAge = 0;
     fHasClick = true;
     fClickX = fMouseX = x;
