@@ -214,7 +214,7 @@ void QV_Wnd::HandlePointerEvent(const PlatEvent& event)
     case PlatEventType::MouseUp: {
         QV_Message record;
         FillMouseRecord(record, event.x, event.y, modifiers, 0.0f);
-        MouseUp(event.x, event.y, event.button, modifiers, &record);
+        MouseUp(event.x, event.y, event.button, modifiers, &record, &event.time);
         PlatCaptureMouse(false);
         break;
     }

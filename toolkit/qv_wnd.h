@@ -133,7 +133,8 @@ public:
         const PlatEventTime* when = nullptr);
     void MouseMoved(int32_t modifiers, QV_Message* message, int32_t x, int32_t y);
     void MouseWheel(float distance, int32_t modifiers, QV_Message* message, int32_t x, int32_t y);
-    void MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message);
+    void MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message,
+        const PlatEventTime* when = nullptr);
     // One typed character as the system reports it, before translation.
     void CharTyped(int32_t code, int32_t modifiers);
 
@@ -165,7 +166,10 @@ public:
     int32_t fClickY;
     bool fHasClick;
     float fClickAge;
+    // When the latest press and release happened: while one is handled, the one at hand.
+    // Widgets that tell double clicks of their own time them by these.
     PlatEventTime fClickTime;
+    PlatEventTime fReleaseTime;
     int32_t fModifiers;
     QV_Rect fBounds;
     QV_Cursor* fCursor;

@@ -185,8 +185,10 @@ void QV_Wnd::MouseWheel(float distance, int32_t modifiers, QV_Message* message, 
     }
 }
 
-void QV_Wnd::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message)
+void QV_Wnd::MouseUp(
+    int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message, const PlatEventTime* when)
 {
+    fReleaseTime = when ? *when : PlatEventTimeNow();
     fMouseX = x;
     fMouseY = y;
     fModifiers = modifiers;
