@@ -114,8 +114,7 @@ void ActionList::MouseDown(int32_t x, int32_t y, int32_t button, int32_t, QV_Mes
     if (row < 0)
         return;
     // Timed by when the presses happened: the program may get to the second long after.
-    QV_Wnd* window = Window();
-    const PlatEventTime pressed = window ? window->fClickTime : PlatEventTimeNow();
+    const PlatEventTime pressed = QV_PressTime(Window());
     if (row == fSelItem && fClicked && PlatSecondsBetween(fClickTime, pressed) < kDoubleClickSeconds) {
         fDoubleClick = true;
         return;

@@ -275,8 +275,7 @@ void FolderView::MouseDown(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
         Item(i)->selected = false;
     const int32_t index = ItemAt(x, y);
     // Timed by when the presses happened: the program may get to the second long after.
-    QV_Wnd* window = Window();
-    const PlatEventTime pressed = window ? window->fClickTime : PlatEventTimeNow();
+    const PlatEventTime pressed = QV_PressTime(Window());
     if (index >= 0 && index == fPressed && PlatSecondsBetween(fPressTime, pressed) < kDoubleClickSeconds)
         fDoubleClick = true;
     if (index >= 0)

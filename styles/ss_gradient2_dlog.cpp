@@ -248,7 +248,7 @@ void SS_Gradient2Dlog::MouseDown(int32_t x, int32_t y, int32_t button, int32_t m
         fColor->SetValue(hit->fColor.value);
         fColor->Enable(true);
         // Timed by when the presses happened: the program may get to the second long after.
-        const PlatEventTime pressed = fWindow ? fWindow->fClickTime : PlatEventTimeNow();
+        const PlatEventTime pressed = QV_PressTime(fWindow);
         if (hit != fLastPressed || PlatSecondsBetween(fFirstPress, pressed) > kDoubleClickSeconds)
             fPressCount = 0;
         fPressCount++;
@@ -298,7 +298,7 @@ void SS_Gradient2Dlog::MouseUp(int32_t x, int32_t y, int32_t button, int32_t mod
         return;
     }
     fDragStop = nullptr;
-    const PlatEventTime released = fWindow ? fWindow->fReleaseTime : PlatEventTimeNow();
+    const PlatEventTime released = QV_ReleaseTime(fWindow);
     if (fPressCount == 2 && PlatSecondsBetween(fFirstPress, released) < kDoubleClickSeconds) {
         OpenStopPicker();
         QV_Message changed(kStopColor);

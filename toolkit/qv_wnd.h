@@ -167,7 +167,7 @@ public:
     bool fHasClick;
     float fClickAge;
     // When the latest press and release happened: while one is handled, the one at hand.
-    // Widgets that tell double clicks of their own time them by these.
+    // Widgets that tell double clicks of their own time them by these (QV_PressTime).
     PlatEventTime fClickTime;
     PlatEventTime fReleaseTime;
     int32_t fModifiers;
@@ -242,3 +242,9 @@ extern bool gCursorsDisabled;
 QV_Wnd* WindowOfHandle(PlatWindow* handle);
 // Starts reading the tablet for the window's sake; false when it cannot.
 bool OpenTabletContext(PlatWindow* window);
+
+// When the press or release at hand happened, for widgets that tell double clicks of their own:
+// the window's time of it, which a slow handler before it cannot move; without a window, now on
+// the stopwatches' clock.
+PlatEventTime QV_PressTime(const QV_Wnd* window);
+PlatEventTime QV_ReleaseTime(const QV_Wnd* window);

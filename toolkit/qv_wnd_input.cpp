@@ -6,6 +6,7 @@
 #include "qv_keys.h"
 #include "qv_layer.h"
 #include "qv_message.h"
+#include "qv_stopwatch.h"
 #include "qv_view.h"
 #include "qv_wnd.h"
 #include "qv_wnd_kind.h"
@@ -248,4 +249,14 @@ void QV_Wnd::CharTyped(int32_t code, int32_t modifiers)
     }
     if (const int32_t key = SystemCharacterCode(character))
         KeyDown(key, modifiers);
+}
+
+PlatEventTime QV_PressTime(const QV_Wnd* window)
+{
+    return window ? window->fClickTime : PlatEventTime { QV_StopwatchTicks(), 0, false };
+}
+
+PlatEventTime QV_ReleaseTime(const QV_Wnd* window)
+{
+    return window ? window->fReleaseTime : PlatEventTime { QV_StopwatchTicks(), 0, false };
 }
