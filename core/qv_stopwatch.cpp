@@ -16,6 +16,11 @@ float SecondsSince(uint32_t start)
 
 } // namespace
 
+uint32_t QV_StopwatchTicks()
+{
+    return gTickSource.load(std::memory_order_relaxed)();
+}
+
 void QV_SetStopwatchTickSource(QV_TickSource source)
 {
     gTickSource.store(source ? source : PlatTickCount, std::memory_order_relaxed);

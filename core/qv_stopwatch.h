@@ -19,6 +19,9 @@ public:
 
 using QV_TickSource = uint32_t (*)();
 
+// The tick count that every stopwatch reads, now.
+uint32_t QV_StopwatchTicks();
+
 // Replaces the tick count that every stopwatch reads (null restores the
 // system's). For tests that have to cross the wrap of the counter.
 void QV_SetStopwatchTickSource(QV_TickSource source);

@@ -59,6 +59,7 @@ ActionList::ActionList(VornDoc* document)
     : QV_TextList(kActionUpdateButtons, FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM)
     , fDocument(document)
     , fDoubleClick(false)
+    , fClicked(false)
     , fActiveImage(GetResourceImage("active_action"))
 {
 }
@@ -112,11 +113,14 @@ void ActionList::MouseDown(int32_t x, int32_t y, int32_t button, int32_t, QV_Mes
     const int32_t row = fEnabled ? RowAt(x, y) : -1;
     if (row < 0)
         return;
-    if (row == fSelItem && fClickWatch.running && fClickWatch.Elapsed() < kDoubleClickSeconds) {
+    // Timed by when the presses happened: the program may get to the second long after.
+    const PlatEventTime pressed = QV_PressTime(Window());
+    if (row == fSelItem && fClicked && PlatSecondsBetween(fClickTime, pressed) < kDoubleClickSeconds) {
         fDoubleClick = true;
         return;
     }
-    fClickWatch.Start();
+    fClickTime = pressed;
+    fClicked = true;
     SetSelItem(row);
     PostMessage(kActionUpdateButtons);
     if (button == 2)

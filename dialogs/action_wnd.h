@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "dialog_ids.h"
+#include "plat_time.h"
 #include "qv_arraylist.h"
 #include "qv_dialog.h"
 #include "qv_layer.h"
-#include "qv_stopwatch.h"
 #include "qv_string.h"
 #include "qv_text_list.h"
 #include "qv_wnd.h"
@@ -44,7 +44,9 @@ public:
 
     VornDoc* fDocument;
     bool fDoubleClick;
-    QV_Stopwatch fClickWatch;
+    // When the last press that was no double click happened.
+    PlatEventTime fClickTime;
+    bool fClicked;
     QV_PixelBuffer* fActiveImage;
 
 protected:

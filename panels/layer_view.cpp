@@ -191,6 +191,7 @@ LayerView::LayerView(QV_ScrollingView* scroller)
     , fLastX(0)
     , fLastY(0)
     , fPressedLayer(nullptr)
+    , fClicked(false)
     , fPanel(nullptr)
 {
     const int32_t line = LineHeightOf(StandardFont());
@@ -516,13 +517,16 @@ void LayerView::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifier
         return;
     }
 
-    if (wasCurrent && fClock.running && fClock.Elapsed() < 0.5f) {
+    // Timed by when the presses happened: the program may get to the second long after.
+    const PlatEventTime pressed = QV_PressTime(Window());
+    if (wasCurrent && fClicked && PlatSecondsBetween(fClickTime, pressed) < 0.5f) {
         fOpenSettings = true;
         fPressed = false;
-        fClock.Stop();
+        fClicked = false;
         return;
     }
-    fClock.Start();
+    fClickTime = pressed;
+    fClicked = true;
     fPressed = true;
     fMoved = false;
     fLastX = x;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "qv_stopwatch.h"
+#include "plat_time.h"
 #include "qv_view.h"
 
 class LayerWnd;
@@ -46,7 +46,9 @@ public:
     int32_t fLastX;
     int32_t fLastY;
     VornLayer* fPressedLayer;
-    QV_Stopwatch fClock;
+    // When the last press that opened no settings happened.
+    PlatEventTime fClickTime;
+    bool fClicked;
     QV_PixelBuffer* fEyeImage;
     QV_PixelBuffer* fExpandedImage;
     QV_PixelBuffer* fCollapsedImage;

@@ -43,7 +43,7 @@ constexpr int32_t kZoomOut = 9303;
 constexpr int32_t kZoomIn = 9304;
 constexpr int32_t kCrumbFirst = 9310;
 constexpr int32_t kCrumbLast = 9399;
-constexpr uint32_t kDoubleClickMs = 500;
+constexpr float kDoubleClickSeconds = 0.5f;
 
 LibraryWnd* gLibraryWnd = nullptr;
 // The window went with the main window at quit: it was open, and is to open at the next start.
@@ -169,7 +169,6 @@ FolderView::FolderView(QV_ScrollingView* scroller, const char* root)
     , fCellHeight(64)
     , fColumns(1)
     , fPressed(-1)
-    , fPressTick(0)
     , fDoubleClick(false)
 {
     int32_t size = 64;
@@ -275,13 +274,14 @@ void FolderView::MouseDown(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
     for (int32_t i = 0; i < fItems.fCount; i++)
         Item(i)->selected = false;
     const int32_t index = ItemAt(x, y);
-    const uint32_t now = PlatTickCount();
-    if (index >= 0 && index == fPressed && now - fPressTick < kDoubleClickMs)
+    // Timed by when the presses happened: the program may get to the second long after.
+    const PlatEventTime pressed = QV_PressTime(Window());
+    if (index >= 0 && index == fPressed && PlatSecondsBetween(fPressTime, pressed) < kDoubleClickSeconds)
         fDoubleClick = true;
     if (index >= 0)
         Item(index)->selected = true;
     fPressed = index;
-    fPressTick = now;
+    fPressTime = pressed;
     Draw();
     Refresh();
 }

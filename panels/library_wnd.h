@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "library_model.h"
+#include "plat_time.h"
 #include "qv_arraylist.h"
 #include "qv_baseimage.h"
 #include "qv_layer.h"
@@ -54,7 +55,7 @@ public:
     int32_t fCellHeight;
     int32_t fColumns;
     int32_t fPressed;
-    uint32_t fPressTick;
+    PlatEventTime fPressTime;
     bool fDoubleClick;
     QV_ArrayList fItems; // owned LibraryItem
 };

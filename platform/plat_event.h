@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "plat_time.h"
+
 // One input or window event, translated from the system's into plain values.
 // Coordinates are client coordinates of the event's window.
 enum class PlatEventType {
@@ -93,4 +95,6 @@ struct PlatEvent {
     int32_t key = 0;
     uint32_t timerId = 0;
     std::string text;
+    // MouseDown, MouseUp: when the button went down or up.
+    PlatEventTime time;
 };

@@ -141,6 +141,16 @@ int32_t CharOfKey(const SDL_Keysym& keysym)
     return 0;
 }
 
+// When a button went down or up. SDL's stamp is when SDL read the event, which it carries over
+// to the tick clock; the X server's time, where known, is when it happened.
+PlatEventTime TimeOfButton(const SDL_Event& sdl)
+{
+    PlatEventTime time;
+    time.ticks = PlatTickCount() - (SDL_GetTicks() - sdl.button.timestamp);
+    time.hasServerTime = X11PressTime(sdl, time.serverTime);
+    return time;
+}
+
 // Input that a disabled window does not get.
 bool IsInput(PlatEventType type)
 {
@@ -326,6 +336,7 @@ int Translate(const SDL_Event& sdl, uint32_t& windowId, PlatEvent* events)
         event.x = sdl.button.x;
         event.y = sdl.button.y;
         event.modifiers = MouseModifiers(sdl.button.which);
+        event.time = TimeOfButton(sdl);
         return event.button != 0 ? 1 : 0;
     case SDL_MOUSEWHEEL:
         windowId = sdl.wheel.windowID;

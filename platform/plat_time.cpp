@@ -18,3 +18,17 @@ void PlatSleep(uint32_t ms)
     while (nanosleep(&ts, &ts) != 0) {
     }
 }
+
+PlatEventTime PlatEventTimeNow()
+{
+    PlatEventTime now;
+    now.ticks = PlatTickCount();
+    return now;
+}
+
+float PlatSecondsBetween(const PlatEventTime& earlier, const PlatEventTime& later)
+{
+    const bool server = earlier.hasServerTime && later.hasServerTime;
+    const uint32_t ms = server ? later.serverTime - earlier.serverTime : later.ticks - earlier.ticks;
+    return static_cast<float>(ms) / 1000.0f;
+}

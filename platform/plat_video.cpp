@@ -37,6 +37,7 @@ bool PlatVideoStart()
         return false;
     }
     PlatRegisterWakeUpEvent();
+    X11StartNotingPressTimes();
     gVideoError.clear();
     gVideoRunning = true;
     return true;
@@ -51,6 +52,7 @@ void PlatVideoStop()
     X11StopClipboardServer();
     PlatReleaseSystemCursors();
     PlatClearSimulatedModifiers();
+    X11StopNotingPressTimes();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     gVideoRunning = false;
 }

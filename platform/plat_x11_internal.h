@@ -12,6 +12,7 @@
 // macros (they clash with names of ours such as Expose).
 typedef struct _XDisplay Display;
 struct PlatWindow;
+union SDL_Event;
 
 // True when the video layer runs on X11.
 bool X11InUse();
@@ -19,6 +20,14 @@ bool X11InUse();
 // window that has just closed); called before video starts, so that SDL's
 // handlers pass those errors on to it.
 void X11FilterErrors();
+// Notes the server's time of every press and release of a mouse button, for the button event SDL
+// makes of it (SDL stamps its events when it reads them, which a busy program makes late). Started
+// once video runs, stopped before it stops.
+void X11StartNotingPressTimes();
+void X11StopNotingPressTimes();
+// The server's time of the X event that SDL made this button event of; false when none was noted
+// (another video driver, a press the program made itself).
+bool X11PressTime(const SDL_Event& button, uint32_t& serverTime);
 // True when the window's X window no longer exists (destroyed by another client).
 bool X11WindowGone(PlatWindow* window);
 // SDL's connection of the window, or null.

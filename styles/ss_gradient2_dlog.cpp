@@ -13,6 +13,7 @@
 #include "qv_message.h"
 #include "qv_popup_menu.h"
 #include "qv_static_text.h"
+#include "qv_wnd.h"
 #include "style_document.h"
 
 namespace {
@@ -246,12 +247,14 @@ void SS_Gradient2Dlog::MouseDown(int32_t x, int32_t y, int32_t button, int32_t m
         hit->fSelected = true;
         fColor->SetValue(hit->fColor.value);
         fColor->Enable(true);
-        if (hit != fLastPressed || fStopwatch.Elapsed() > kDoubleClickSeconds)
+        // Timed by when the presses happened: the program may get to the second long after.
+        const PlatEventTime pressed = QV_PressTime(fWindow);
+        if (hit != fLastPressed || PlatSecondsBetween(fFirstPress, pressed) > kDoubleClickSeconds)
             fPressCount = 0;
         fPressCount++;
         fLastPressed = hit;
         if (fPressCount == 1)
-            fStopwatch.Start();
+            fFirstPress = pressed;
     } else {
         const float t = PositionAt(x);
         added = new GradientStop(t, ColourBytes(fCopy.ColourAt(t)));
@@ -295,7 +298,8 @@ void SS_Gradient2Dlog::MouseUp(int32_t x, int32_t y, int32_t button, int32_t mod
         return;
     }
     fDragStop = nullptr;
-    if (fPressCount == 2 && fStopwatch.Elapsed() < kDoubleClickSeconds) {
+    const PlatEventTime released = QV_ReleaseTime(fWindow);
+    if (fPressCount == 2 && PlatSecondsBetween(fFirstPress, released) < kDoubleClickSeconds) {
         OpenStopPicker();
         QV_Message changed(kStopColor);
         HandleMessage(&changed);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "qv_stopwatch.h"
+#include "plat_time.h"
 #include "ss_gradient2.h"
 #include "style_dialog.h"
 
@@ -63,5 +63,6 @@ public:
     GradientStop* fDragStop;
     GradientStop* fLastPressed;
     int32_t fPressCount;
-    QV_Stopwatch fStopwatch;
+    // When the first of the presses counted happened.
+    PlatEventTime fFirstPress;
 };

@@ -1,7 +1,6 @@
 #include "qv_text_control.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +22,7 @@ namespace {
 
 // How close in time and place presses must follow each other to count as one double or triple
 // click.
-constexpr int64_t kMultiClickMs = 500;
+constexpr float kMultiClickSeconds = 0.5f;
 constexpr int32_t kClickSlop = 4;
 
 bool IsDigit(uint32_t code)
@@ -344,13 +343,12 @@ void QV_TextControl::MouseDown(int32_t x, int32_t y, int32_t, int32_t, QV_Messag
 {
     if (!fEnabled)
         return;
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
-    const bool again = fClicks > 0 && now - fLastPressMs <= kMultiClickMs
+    // Timed by when the presses happened: the program may get to the next long after.
+    const PlatEventTime pressed = QV_PressTime(Window());
+    const bool again = fClicks > 0 && PlatSecondsBetween(fLastPress, pressed) <= kMultiClickSeconds
         && std::abs(x - fLastMouseX) <= kClickSlop && std::abs(y - fLastMouseY) <= kClickSlop;
     fClicks = again ? fClicks + 1 : 1;
-    fLastPressMs = now;
+    fLastPress = pressed;
     fLastMouseX = x;
     fLastMouseY = y;
     fBlinkPhase = 0;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "plat_time.h"
 #include "qv_base_widget.h"
 
 class QV_Font;
@@ -69,7 +70,7 @@ private:
     // Presses that follow each other closely count up: the second selects the word under the
     // pointer, the third the whole text. A press that gives a one-line field the keyboard
     // selects its whole text too, so that typing replaces it.
-    int64_t fLastPressMs = 0;
+    PlatEventTime fLastPress;
     int32_t fClicks = 0;
     bool fFocusArrived = false;
     bool fPressSelected = false;

@@ -207,14 +207,14 @@ void QV_Wnd::HandlePointerEvent(const PlatEvent& event)
     case PlatEventType::MouseDown: {
         QV_Message record;
         FillMouseRecord(record, event.x, event.y, modifiers, CurrentPressure());
-        MouseDown(event.x, event.y, event.button, modifiers, &record);
+        MouseDown(event.x, event.y, event.button, modifiers, &record, &event.time);
         PlatCaptureMouse(true);
         break;
     }
     case PlatEventType::MouseUp: {
         QV_Message record;
         FillMouseRecord(record, event.x, event.y, modifiers, 0.0f);
-        MouseUp(event.x, event.y, event.button, modifiers, &record);
+        MouseUp(event.x, event.y, event.button, modifiers, &record, &event.time);
         PlatCaptureMouse(false);
         break;
     }

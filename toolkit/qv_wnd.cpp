@@ -100,7 +100,6 @@ QV_Wnd::QV_Wnd(int32_t kind, const char* title, bool resizable, QV_Wnd* parent, 
     , fClickY(0)
     , fHasClick(false)
     , fClickAge(0)
-    , fClickTick(0)
     , fModifiers(0)
     , fBounds()
     , fCursor(nullptr)

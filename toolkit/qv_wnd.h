@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "plat_time.h"
 #include "qv_arraylist.h"
 #include "qv_handler.h"
 #include "qv_rect.h"
@@ -125,11 +126,15 @@ public:
     const char* PasteText();
 
     // Input (qv_wnd_input.cpp), called by the window procedure. Points are
-    // client coordinates.
-    void MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message);
+    // client coordinates. A press is timed by when it happened, which a slow
+    // handler of the input before may have left far behind; without that
+    // time (a press the program makes itself) it happens now.
+    void MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message,
+        const PlatEventTime* when = nullptr);
     void MouseMoved(int32_t modifiers, QV_Message* message, int32_t x, int32_t y);
     void MouseWheel(float distance, int32_t modifiers, QV_Message* message, int32_t x, int32_t y);
-    void MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message);
+    void MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message,
+        const PlatEventTime* when = nullptr);
     // One typed character as the system reports it, before translation.
     void CharTyped(int32_t code, int32_t modifiers);
 
@@ -161,7 +166,10 @@ public:
     int32_t fClickY;
     bool fHasClick;
     float fClickAge;
-    uint32_t fClickTick;
+    // When the latest press and release happened: while one is handled, the one at hand.
+    // Widgets that tell double clicks of their own time them by these (QV_PressTime).
+    PlatEventTime fClickTime;
+    PlatEventTime fReleaseTime;
     int32_t fModifiers;
     QV_Rect fBounds;
     QV_Cursor* fCursor;
@@ -234,3 +242,9 @@ extern bool gCursorsDisabled;
 QV_Wnd* WindowOfHandle(PlatWindow* handle);
 // Starts reading the tablet for the window's sake; false when it cannot.
 bool OpenTabletContext(PlatWindow* window);
+
+// When the press or release at hand happened, for widgets that tell double clicks of their own:
+// the window's time of it, which a slow handler before it cannot move; without a window, now on
+// the stopwatches' clock.
+PlatEventTime QV_PressTime(const QV_Wnd* window);
+PlatEventTime QV_ReleaseTime(const QV_Wnd* window);

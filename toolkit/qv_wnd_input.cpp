@@ -6,6 +6,7 @@
 #include "qv_keys.h"
 #include "qv_layer.h"
 #include "qv_message.h"
+#include "qv_stopwatch.h"
 #include "qv_view.h"
 #include "qv_wnd.h"
 #include "qv_wnd_kind.h"
@@ -56,15 +57,17 @@ int32_t SystemCharacterCode(int32_t code)
 
 } // namespace
 
-void QV_Wnd::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message)
+void QV_Wnd::MouseDown(
+    int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message, const PlatEventTime* when)
 {
+    const PlatEventTime pressed = when ? *when : PlatEventTimeNow();
     Watch watch(this);
     if (QV_Wnd* parent = fParent) {
         // A press anywhere in an owned window lets go of everything in its
         // parent: open menus and popups close, pressed widgets release.
         Watch parentWatch(parent);
         QV_Message outside;
-        parent->MouseDown(-100, -100, 1, 0, &outside);
+        parent->MouseDown(-100, -100, 1, 0, &outside, &pressed);
         if (watch.Gone())
             return;
         if (!parentWatch.Gone()) {
@@ -87,15 +90,14 @@ void QV_Wnd::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, 
 
     fModifiers = modifiers;
     bool doubleClick = false;
-    const uint32_t now = PlatTickCount();
     if (fHasClick) {
-        fClickAge = static_cast<float>(now - fClickTick) / 1000.0f;
+        fClickAge = PlatSecondsBetween(fClickTime, pressed);
         doubleClick = fClickAge < kDoubleClickSeconds && std::abs(x - fClickX) < kDoubleClickDistance
             && std::abs(y - fClickY) < kDoubleClickDistance;
     }
     if (message)
         message->AddBool("doubleclick", doubleClick);
-    fClickTick = now;
+    fClickTime = pressed;
     fClickAge = 0;
     fHasClick = true;
     fClickX = fMouseX = x;
@@ -184,8 +186,10 @@ void QV_Wnd::MouseWheel(float distance, int32_t modifiers, QV_Message* message, 
     }
 }
 
-void QV_Wnd::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message)
+void QV_Wnd::MouseUp(
+    int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message, const PlatEventTime* when)
 {
+    fReleaseTime = when ? *when : PlatEventTimeNow();
     fMouseX = x;
     fMouseY = y;
     fModifiers = modifiers;
@@ -245,4 +249,14 @@ void QV_Wnd::CharTyped(int32_t code, int32_t modifiers)
     }
     if (const int32_t key = SystemCharacterCode(character))
         KeyDown(key, modifiers);
+}
+
+PlatEventTime QV_PressTime(const QV_Wnd* window)
+{
+    return window ? window->fClickTime : PlatEventTime { QV_StopwatchTicks(), 0, false };
+}
+
+PlatEventTime QV_ReleaseTime(const QV_Wnd* window)
+{
+    return window ? window->fReleaseTime : PlatEventTime { QV_StopwatchTicks(), 0, false };
 }

@@ -167,12 +167,21 @@ TEST_F(ImportObjectTest, LibraryDoubleClickImportsTheDocument)
     FolderView* grid = library->fLayer->fFolderView;
     grid->Scan(fFolder.Path().c_str());
     ASSERT_EQ(grid->CountItems(), 1);
-    // The first cell's top-left is at (8, 8); two presses within half a second make a double click.
-    grid->MouseDown(20, 20, 1, 0, nullptr);
-    grid->MouseUp(20, 20, 1, 0, nullptr);
+    // The first cell's top-left is at (8, 8); two presses within half a second make a double
+    // click, timed by when they happened (the window's time of the press at hand), however
+    // soon or late they are handled.
+    QV_Wnd* window = grid->Window();
+    ASSERT_NE(window, nullptr);
+    const auto click = [&](uint32_t ms) {
+        window->fClickTime = { ms, 0, false };
+        grid->MouseDown(20, 20, 1, 0, nullptr);
+        grid->MouseUp(20, 20, 1, 0, nullptr);
+    };
+    click(1000);
     EXPECT_EQ(LayerNames(), (std::vector<std::string> { "Layer 1" })) << "a single click imports nothing";
-    grid->MouseDown(20, 20, 1, 0, nullptr);
-    grid->MouseUp(20, 20, 1, 0, nullptr);
+    click(1600);
+    EXPECT_EQ(LayerNames(), (std::vector<std::string> { "Layer 1" })) << "0.6 s apart";
+    click(1720);
     EXPECT_TRUE(fWindow->alerts.empty());
     EXPECT_EQ(LayerNames(), (std::vector<std::string> { "Layer 1", "Prop" }));
     delete library;

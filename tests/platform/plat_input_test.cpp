@@ -146,6 +146,42 @@ TEST_F(PlatInputTest, MouseEventsCarryButtonsNotchesAndModifiers)
     EXPECT_EQ(fEvents[3].event.x, 5);
 }
 
+// A press read late, behind a slow handler, still tells when it came.
+TEST_F(PlatInputTest, PressesAndReleasesTellWhenTheyCameNotWhenTheyWereRead)
+{
+    PumpPending();
+    fEvents.clear();
+    const uint32_t before = PlatTickCount();
+    ASSERT_TRUE(PlatSimulateMouseButton(fWindow, 3, 4, kPlatLeftButton, true, 0));
+    ASSERT_TRUE(PlatSimulateMouseButton(fWindow, 3, 4, kPlatLeftButton, false, 0));
+    const uint32_t after = PlatTickCount();
+    PlatSleep(600);
+    PumpPending();
+    ASSERT_EQ(fEvents.size(), 2u);
+    for (const Seen& seen : fEvents) {
+        // A millisecond either way: the queue's clock and the tick count round apart.
+        EXPECT_LE(int32_t(before - seen.event.time.ticks), 1);
+        EXPECT_LE(int32_t(seen.event.time.ticks - after), 1);
+        EXPECT_FALSE(seen.event.time.hasServerTime); // no X server behind the dummy driver
+    }
+}
+
+TEST(PlatEventTimeTest, TheServersClockDecidesOnlyWhenBothEventsHaveItsTime)
+{
+    struct Case {
+        PlatEventTime earlier, later;
+        float seconds;
+    } cases[] = {
+        { { 1000, 5000, true }, { 1900, 5120, true }, 0.12f },
+        { { 1000, 0xFFFFFF9Cu, true }, { 1000, 0x64, true }, 0.2f }, // across the wrap
+        { { 1000, 5000, true }, { 1600, 0, false }, 0.6f },
+        { { 1000, 0, false }, { 1250, 5000, true }, 0.25f },
+        { { 0xFFFFFF9Cu, 0, false }, { 0x64, 0, false }, 0.2f },
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(PlatSecondsBetween(c.earlier, c.later), c.seconds) << c.seconds;
+}
+
 // A handler slower than the hand gets where the pointer is now: moves waiting behind a move come
 // out as the last of them, with its modifiers, while presses, releases and keys keep their place
 // and the move before each still comes first.

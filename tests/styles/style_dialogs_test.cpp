@@ -23,7 +23,6 @@
 #include "qv_keys.h"
 #include "qv_menu.h"
 #include "qv_popup_menu.h"
-#include "qv_stopwatch.h"
 #include "qv_text_control.h"
 #include "shape_style_factory.h"
 #include "ss_angledpen_dlog.h"
@@ -84,11 +83,8 @@ struct ModalDriver : public QV_Handler {
 };
 ModalDriver* gDriver = nullptr;
 
+// When the stop bar's presses and releases happen, in milliseconds.
 uint32_t TickNow = 0;
-uint32_t FakeTicks()
-{
-    return TickNow;
-}
 
 class StyleDialogTest : public WidgetTest {
 protected:
@@ -112,7 +108,6 @@ protected:
             PlatWindowDestroy(fDialogWindow->fHwnd);
         fDialogWindow = nullptr;
         PumpPending();
-        QV_SetStopwatchTickSource(nullptr);
         ImageFormatRegistry::Free();
         WidgetTest::TearDown();
     }
@@ -477,8 +472,17 @@ protected:
             out.push_back(d->fCopy.Stop(i)->fPosition.value);
         return out;
     }
-    void Press(SS_Gradient2Dlog* d, int32_t x, int32_t modifiers = 0) { d->MouseDown(x, fRow, 1, modifiers, nullptr); }
-    void Release(SS_Gradient2Dlog* d, int32_t x) { d->MouseUp(x, fRow, 1, 0, nullptr); }
+    // A press or release that happened at TickNow, as the window hands it over.
+    void Press(SS_Gradient2Dlog* d, int32_t x, int32_t modifiers = 0)
+    {
+        d->fWindow->fClickTime = { TickNow, 0, false };
+        d->MouseDown(x, fRow, 1, modifiers, nullptr);
+    }
+    void Release(SS_Gradient2Dlog* d, int32_t x)
+    {
+        d->fWindow->fReleaseTime = { TickNow, 0, false };
+        d->MouseUp(x, fRow, 1, 0, nullptr);
+    }
 
     std::unique_ptr<EditDocument> fDoc;
     int32_t fLeft = 0;
@@ -582,7 +586,6 @@ TEST_F(StopBarTest, DeleteKeepsTwoStopsAndEndsTheDragOfARemovedStop)
 
 TEST_F(StopBarTest, ASecondPressReleasedWithinASecondOpensThePicker)
 {
-    QV_SetStopwatchTickSource(FakeTicks);
     TickNow = 1000;
     SS_Gradient2 style;
     auto* d = OpenBar(style);

@@ -271,6 +271,17 @@ TEST_F(TextControlTest, ThePressThatFocusesAndATripleClickSelectTheText)
     words->MouseDown(3, 5, 1, 0, nullptr);
     EXPECT_EQ(std::min(words->fCaret, words->fAnchor), 0);
     EXPECT_EQ(std::max(words->fCaret, words->fAnchor), 4);
+    // Presses count by when they happened, as the window hands them over, however soon or late
+    // they are handled.
+    ASSERT_EQ(words->Window(), fWindow);
+    for (const uint32_t ms : { 100000u, 100600u }) {
+        fWindow->fClickTime = { ms, 0, false };
+        words->MouseDown(3, 5, 1, 0, nullptr);
+    }
+    EXPECT_EQ(words->fCaret, words->fAnchor) << "0.6 s apart";
+    fWindow->fClickTime = { 100720, 0, false };
+    words->MouseDown(3, 5, 1, 0, nullptr);
+    EXPECT_EQ(std::max(words->fCaret, words->fAnchor), 4) << "0.12 s apart";
 
     auto* note = Field(FIELD_MULTILINE, "Meet at frame 12");
     note->MouseDown(3, 5, 1, 0, nullptr);

@@ -169,13 +169,73 @@ TEST_F(WindowInputTest, DoubleClicksNeedHalfASecondAndThreePixelsWhateverTheButt
         { 100, 17, 16, kPlatMiddleButton, "TRUE" },
     };
     for (const Case& c : cases) {
-        fWindow->fClickTick = PlatTickCount() - c.ms;
+        fWindow->fClickTime.ticks = PlatTickCount() - c.ms;
         PlatSimulateMouseButton(fWindow->fHwnd, c.x, c.y, c.button, true, 0);
         PumpPending();
         EXPECT_EQ(fMain->Field("doubleclick"), c.expected) << c.ms << " ms at " << c.x << "," << c.y;
         EXPECT_EQ(fWindow->fClickX, c.x);
         PlatSimulateMouseButton(fWindow->fHwnd, c.x, c.y, c.button, false, 0);
         PumpPending();
+    }
+}
+
+// The platform hands presses over with when they happened; a handler may have kept the window
+// busy long after that.
+TEST_F(WindowInputTest, DoubleClicksAreTimedByWhenThePressesHappenedNotWhenTheyWereHandled)
+{
+    struct SlowLayer : RecordingLayer {
+        using RecordingLayer::RecordingLayer;
+        void MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message) override
+        {
+            RecordingLayer::MouseDown(x, y, button, modifiers, message);
+            if (fSleepMs)
+                PlatSleep(fSleepMs);
+        }
+        uint32_t fSleepMs = 0;
+    };
+    auto* slow = new SlowLayer("slow", 0, 0, 199, 149);
+    fWindow->AddLayer(slow);
+    constexpr uint32_t kNone = 1; // the event has no server time
+    struct Case {
+        uint32_t firstServer, secondServer; // kNone: none
+        uint32_t ticksApart;
+        uint32_t firstHandlingMs;
+        const char* expected;
+    } cases[] = {
+        // Pressed 0.12 s apart; the first press's handling took 0.7 s.
+        { 5000, 5120, 120, 700, "TRUE" },
+        // The program read both presses together, late: the server's times decide.
+        { 5000, 5120, 900, 0, "TRUE" },
+        { 5000, 5600, 0, 0, "FALSE" }, // 0.6 s apart, though handled at once
+        { 0xFFFFFFC0u, 0x28, 900, 0, "TRUE" }, // across the wrap of the server's clock
+        // Without the server's time of both, the tick clock decides, never the two mixed.
+        { 5000, kNone, 120, 0, "TRUE" },
+        { kNone, 5000, 600, 0, "FALSE" },
+        { kNone, kNone, 120, 700, "TRUE" },
+    };
+    int32_t x = 10;
+    for (const Case& c : cases) {
+        PlatEvent event;
+        event.button = kPlatLeftButton;
+        event.x = event.y = x;
+        event.time.ticks = PlatTickCount() - 10000;
+        event.time.serverTime = c.firstServer;
+        event.time.hasServerTime = c.firstServer != kNone;
+        slow->fSleepMs = c.firstHandlingMs;
+        std::string doubleClick;
+        for (int press = 0; press < 2; ++press) {
+            event.type = PlatEventType::MouseDown;
+            QV_Wnd::WndProc(fWindow, fWindow->fHwnd, event);
+            doubleClick = slow->Field("doubleclick");
+            event.type = PlatEventType::MouseUp;
+            QV_Wnd::WndProc(fWindow, fWindow->fHwnd, event);
+            slow->fSleepMs = 0;
+            event.time.ticks += c.ticksApart;
+            event.time.serverTime = c.secondServer;
+            event.time.hasServerTime = c.secondServer != kNone;
+        }
+        EXPECT_EQ(doubleClick, c.expected) << c.firstServer << " to " << c.secondServer;
+        x += 10; // no case's first press is a double click with the case before
     }
 }
 

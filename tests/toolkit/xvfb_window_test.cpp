@@ -19,6 +19,7 @@
 #include "qv_graphics.h"
 #include "qv_keys.h"
 #include "qv_layer.h"
+#include "qv_message.h"
 #include "qv_platform_image.h"
 #include "qv_random.h"
 #include "qv_view.h"
@@ -71,6 +72,27 @@ public:
     std::string text;
     int clicks = 0;
     int copies = 0;
+};
+
+// Notes whether each press was a double click; the first takes 0.7 s to handle, as a press on a
+// large document may.
+class SlowPressView : public QV_View {
+public:
+    SlowPressView()
+        : QV_View(0)
+    {
+        ResizeTo(400, 300);
+    }
+    void MouseDown(int32_t, int32_t, int32_t, int32_t, QV_Message* message) override
+    {
+        bool doubleClick = false;
+        if (message)
+            message->FindBool("doubleclick", doubleClick);
+        presses.push_back(doubleClick);
+        if (presses.size() == 1)
+            PlatSleep(700);
+    }
+    std::vector<bool> presses;
 };
 
 // Reads a PNG file into 0xAARRGGBB pixels; false when it is not one.
@@ -236,5 +258,26 @@ TEST_F(XvfbWindowTest, TypingCopyingAndTheScreenShowWhatTheToolkitDid)
     EXPECT_STREQ(pasted, "\xC3\xA9t\xC3\xA9");
 
     PlatBeep(); // rings the server's bell, and nothing goes wrong
+    PlatWindowDestroy(window->fHwnd);
+}
+
+// The second press of a double click waits in the queue while the first is handled; the X
+// server's times of the two say how quick the hand was.
+TEST_F(XvfbWindowTest, TwoQuickClicksAreADoubleClickThoughTheFirstTookLongToHandle)
+{
+    auto* window = new QV_Wnd(kNormalWindow, "Celvane clicks", false, nullptr, 0, 0, 399, 299);
+    ASSERT_NE(window->fHwnd, nullptr);
+    auto* layer = new QV_Layer(FOLLOW_LEFT | FOLLOW_TOP);
+    layer->ResizeTo(400, 300);
+    auto* view = new SlowPressView;
+    layer->AddView(view);
+    window->AddLayer(layer);
+    window->Center();
+    window->Show();
+    ASSERT_TRUE(PumpUntil([] { return WindowShown("^Celvane clicks$"); }));
+    ASSERT_EQ(Run({ "xdotool", "mousemove", "--sync", "500", "350" }), 0);
+    ASSERT_EQ(Run({ "xdotool", "click", "--repeat", "2", "--delay", "120", "1" }), 0);
+    ASSERT_TRUE(PumpUntil([&] { return view->presses.size() == 2; })) << view->presses.size();
+    EXPECT_EQ(view->presses, (std::vector<bool> { false, true }));
     PlatWindowDestroy(window->fHwnd);
 }
