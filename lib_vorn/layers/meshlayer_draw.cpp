@@ -14,6 +14,7 @@
 #include "model_prefs.h"
 #include "pushed_transform.h"
 #include "shape_band_cull.h"
+#include "shape_band_skip.h"
 #include "view_quality.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
@@ -123,8 +124,11 @@ void MeshLayer::DrawShapes(
         fEditorFillMode = fillMode;
     // Without a mask the graphics keeps only the solid and checkerboard bits.
     graphics->SetFillMode(fEditorFillMode);
-    for (int32_t i = 0; i < fMesh.fNumShapes; i++)
-        DrawShape(i, doc, graphics, scratch, drawMode, false, settings);
+    const ShapeBandSkip skip(*this, doc, *graphics);
+    for (int32_t i = 0; i < fMesh.fNumShapes; i++) {
+        if (!skip.Skips(i))
+            DrawShape(i, doc, graphics, scratch, drawMode, false, settings);
+    }
     graphics->SetFillMode(QV_Graphics::kFillPlain);
 }
 

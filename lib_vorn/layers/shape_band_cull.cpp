@@ -12,6 +12,7 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "meshlayer.h"
+#include "shape_render_style.h"
 #include "xgraphics.h"
 
 namespace {
@@ -226,6 +227,17 @@ void ShapeBandCull::Measure(MeshLayer& layer, int32_t threads)
                 const int32_t s = shape->fEdgeSegments[e];
                 if (curve && curve->fNumPoints >= 2 && s >= 0 && s < curve->fNumPoints)
                     box.known = IncludeSegment(*curve, s, box);
+            }
+            // The line's own width too, so that a band can pass over the shape before working
+            // out its styles (ShapeBandSkip); a width no bound can hold leaves the shape to them.
+            if (shape && box.known) {
+                ShapeRenderStyle style;
+                ResolveShapeRenderStyle(mesh.fShapes[i], style, ShapeBrushUse::kEditor);
+                const float width = std::fabs(style.fLineWidth);
+                if (std::isfinite(width))
+                    box.widest = std::max(box.widest, width);
+                else
+                    box.known = false;
             }
         }
     });

@@ -10,7 +10,8 @@ struct QV_Matrix;
 class XGraphics;
 
 // Bounds in layer units of what a shape or curve draws (control points included) and the widest
-// of its points' own line widths; `known` false where they could not be worked out.
+// of its points' own line widths (a shape's, of its line's width too); `known` false where they
+// could not be worked out.
 struct BandBox {
     float left, top, right, bottom, widest;
     bool known;

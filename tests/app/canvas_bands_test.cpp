@@ -187,6 +187,18 @@ TEST_F(CanvasBandsTest, ShapesReachingBeyondTheirPointsDrawInEveryBandTheyTouch)
     ExpectSameOnEveryThreadCount(doc);
 }
 
+// Lines far wider than their points' own widths reach bands well beyond their points.
+TEST_F(CanvasBandsTest, LinesWiderThanTheirPointsDrawInEveryBandTheyReach)
+{
+    VornDoc doc;
+    MeshLayer* current = BuildBlobs(doc);
+    M_Mesh& mesh = current->fMesh;
+    for (int32_t i = 1; i < mesh.fNumShapes; i += 3)
+        mesh.fShapes[i]->fMyStyle.fLineWidth = 0.6f;
+    ASSERT_TRUE(CanvasBands::DrawsInBands(&doc));
+    ExpectSameOnEveryThreadCount(doc);
+}
+
 // What a banded frame works out once for its bands (bounds, point positions, segments' control
 // points) goes with the frame: points moved and curves bent after one draw as freshly drawn.
 TEST_F(CanvasBandsTest, ShapesChangedAfterABandedFrameDrawAsOnOneThread)
