@@ -152,9 +152,12 @@ void MeshLayer::DrawCurveOverlay(int32_t drawMode, XGraphics* graphics)
         const bool held = boxed && band.HoldsBox(fCurveBoxes[size_t(c)], noise);
         const int32_t segments = curve->GetNumSegments();
         for (int32_t s = 0; s < segments; s++) {
-            if (!held && band.MissesSegment(*curve, s, noise))
+            // The control points worked out for the frame bound the segment more cheaply than its
+            // points and curvatures do.
+            const QV_Vector2* known = fSegmentBeziers.Find(fMesh, c, s);
+            if (!held && (known ? band.MissesBezier(known, noise) : band.MissesSegment(*curve, s, noise)))
                 continue;
-            if (const QV_Vector2* known = fSegmentBeziers.Find(fMesh, c, s)) {
+            if (known) {
                 graphics->DrawCurve(known);
                 continue;
             }

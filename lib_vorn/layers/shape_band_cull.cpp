@@ -133,6 +133,19 @@ bool ShapeBandCull::Misses(
     return MissesRows(top, bottom, reach);
 }
 
+bool ShapeBandCull::MissesBezier(const QV_Vector2* controls, float reachPixels) const
+{
+    if (!fActive)
+        return false;
+    float top = INFINITY, bottom = -INFINITY;
+    for (int32_t i = 0; i < 4; i++) {
+        const float row = Row(controls[i].x, controls[i].y);
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+    }
+    return std::isfinite(top) && std::isfinite(bottom) && MissesRows(top, bottom, reachPixels);
+}
+
 bool ShapeBandCull::MissesSegment(M_Curve& curve, int32_t s, float reachPixels) const
 {
     if (!fActive || curve.fNumPoints < 2 || s < 0 || s >= curve.fNumPoints)
