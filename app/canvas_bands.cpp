@@ -3,8 +3,8 @@
 #include "canvas_bands_rows.h"
 
 #include <algorithm>
-#include <thread>
 
+#include "each_range.h"
 #include "grouplayer.h"
 #include "layer_kinds.h"
 #include "m_shape.h"
@@ -191,25 +191,9 @@ void CanvasBands::Draw(XGraphics& model, int32_t threads, const std::function<vo
         const int32_t bottom = (balanced ? fRows[size_t(i) + 1] : int32_t(int64_t(rows) * (i + 1) / threads)) - 1;
         PrepareBand(*fBands[size_t(i)], model, top, bottom);
     }
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(threads - 1));
-    for (int32_t i = 1; i < threads; i++) {
-        XGraphics* band = fBands[size_t(i)].get();
-        try {
-            workers.emplace_back([band, &draw] { draw(*band); });
-        } catch (...) {
-            // No thread to be had: this thread draws the band once the others are done.
-            workers.emplace_back();
-        }
-    }
-    draw(*fBands[0]);
-    for (int32_t i = 1; i < threads; i++) {
-        std::thread& worker = workers[size_t(i - 1)];
-        if (worker.joinable())
-            worker.join();
-        else
-            draw(*fBands[size_t(i)]);
-    }
+    // On threads that stay from frame to frame: a thread started afresh for every band of every
+    // frame cost more than a band of a few shapes takes to draw.
+    ForEachRun(threads, [this, &draw](int32_t band) { draw(*fBands[size_t(band)]); });
     // What follows the layers starts from the state they leave, as on one thread.
     CopyDrawingState(*fBands[0], model);
 }

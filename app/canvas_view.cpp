@@ -215,15 +215,24 @@ void CanvasView::DrawMe()
             CanvasBands::BringToFrame(fDoc);
             fBands.Balance(fDoc, fGraphics, threads);
         }
-        InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
-            DrawLayersInto(current, graphics, scratch);
-        });
-        DrawTracing();
-        DrawGrid(current);
-        if (current) {
+        if (current && !DrawsBetweenPasses(current)) {
+            // Each band goes on to its overlay as soon as its own layers are done, rather than
+            // every band waiting for the slowest band's layers.
             InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
+                DrawLayersInto(current, graphics, scratch);
                 DrawEditPass(current, graphics, scratch);
             });
+        } else {
+            InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
+                DrawLayersInto(current, graphics, scratch);
+            });
+            DrawTracing();
+            DrawGrid(current);
+            if (current) {
+                InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
+                    DrawEditPass(current, graphics, scratch);
+                });
+            }
         }
         if (threads > 1)
             CanvasBands::ForgetFrame(fDoc);
@@ -286,6 +295,11 @@ void CanvasView::DrawLayersInto(VornLayer* current, XGraphics& graphics, QV_Pixe
         if (layer == current)
             code = DRAW_ABOVE;
     }
+}
+
+bool CanvasView::DrawsBetweenPasses(VornLayer* current) const
+{
+    return (fShowTracing && !fTracingPath.IsEmpty()) || (gToggles.gridShown && current);
 }
 
 void CanvasView::DrawTracing()

@@ -122,6 +122,9 @@ private:
     // The current layer's outlines and point markers (and its top-level group's), over the
     // layers, the tracing and the grid.
     void DrawEditPass(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch);
+    // Whether the tracing or the grid go between the layers and the edit pass: without them
+    // each band draws both passes at once.
+    bool DrawsBetweenPasses(VornLayer* current) const;
     void DrawTracing();
     void DrawGrid(VornLayer* current);
     void DrawToolOverlay();

@@ -14,6 +14,7 @@
 #include "model_prefs.h"
 #include "pushed_transform.h"
 #include "shape_band_cull.h"
+#include "shape_band_skip.h"
 #include "view_quality.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
@@ -123,8 +124,11 @@ void MeshLayer::DrawShapes(
         fEditorFillMode = fillMode;
     // Without a mask the graphics keeps only the solid and checkerboard bits.
     graphics->SetFillMode(fEditorFillMode);
-    for (int32_t i = 0; i < fMesh.fNumShapes; i++)
-        DrawShape(i, doc, graphics, scratch, drawMode, false, settings);
+    const ShapeBandSkip skip(*this, doc, *graphics);
+    for (int32_t i = 0; i < fMesh.fNumShapes; i++) {
+        if (!skip.Skips(i))
+            DrawShape(i, doc, graphics, scratch, drawMode, false, settings);
+    }
     graphics->SetFillMode(QV_Graphics::kFillPlain);
 }
 
@@ -148,9 +152,12 @@ void MeshLayer::DrawCurveOverlay(int32_t drawMode, XGraphics* graphics)
         const bool held = boxed && band.HoldsBox(fCurveBoxes[size_t(c)], noise);
         const int32_t segments = curve->GetNumSegments();
         for (int32_t s = 0; s < segments; s++) {
-            if (!held && band.MissesSegment(*curve, s, noise))
+            // The control points worked out for the frame bound the segment more cheaply than its
+            // points and curvatures do.
+            const QV_Vector2* known = fSegmentBeziers.Find(fMesh, c, s);
+            if (!held && (known ? band.MissesBezier(known, noise) : band.MissesSegment(*curve, s, noise)))
                 continue;
-            if (const QV_Vector2* known = fSegmentBeziers.Find(fMesh, c, s)) {
+            if (known) {
                 graphics->DrawCurve(known);
                 continue;
             }

@@ -20,6 +20,7 @@
 #include "raster_fill.h"
 #include "render_settings.h"
 #include "shape_band_cull.h"
+#include "shape_band_skip.h"
 #include "shape_edges.h"
 #include "shape_pixels.h"
 #include "shape_render_style.h"
@@ -213,14 +214,14 @@ void PrepareBrush(ShapeDraw& d)
 void MeasureView(ShapeDraw& d)
 {
     const MeshLayer& layer = d.layer;
-    XGraphics* graphics = d.graphics;
-    d.docHeight = d.doc && d.doc->fHeight > 0 ? float(d.doc->fHeight) : float(graphics->Height());
-    d.rasterRatio = d.docHeight > 0 ? graphics->Height() / d.docHeight : 1.0f;
-    d.scale = d.rasterRatio * (layer.fScaleCompensation ? graphics->CurrentScale(false, 0, 0) : graphics->fZoom);
+    const ShapeViewMeasure view = MeasureShapeView(layer, d.doc, *d.graphics);
+    d.docHeight = view.docHeight;
+    d.rasterRatio = view.rasterRatio;
+    d.scale = view.scale;
     d.transparency = (d.quality & kQualityTransparency) != 0;
     d.opacity = layer.fAlpha.value;
-    d.noiseAmplitude = RoundShapePixels(layer.fNoiseAmp * d.docHeight * d.scale);
-    d.noiseWavelength = std::max(1, RoundShapePixels(layer.fNoiseScale * d.docHeight * d.scale));
+    d.noiseAmplitude = view.noiseAmplitude;
+    d.noiseWavelength = view.noiseWavelength;
     d.noiseSeed = layer.fAnimatedNoise ? layer.fCurFrame : 0;
 }
 

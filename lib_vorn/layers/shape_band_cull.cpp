@@ -12,6 +12,7 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "meshlayer.h"
+#include "shape_render_style.h"
 #include "xgraphics.h"
 
 namespace {
@@ -132,6 +133,19 @@ bool ShapeBandCull::Misses(
     return MissesRows(top, bottom, reach);
 }
 
+bool ShapeBandCull::MissesBezier(const QV_Vector2* controls, float reachPixels) const
+{
+    if (!fActive)
+        return false;
+    float top = INFINITY, bottom = -INFINITY;
+    for (int32_t i = 0; i < 4; i++) {
+        const float row = Row(controls[i].x, controls[i].y);
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+    }
+    return std::isfinite(top) && std::isfinite(bottom) && MissesRows(top, bottom, reachPixels);
+}
+
 bool ShapeBandCull::MissesSegment(M_Curve& curve, int32_t s, float reachPixels) const
 {
     if (!fActive || curve.fNumPoints < 2 || s < 0 || s >= curve.fNumPoints)
@@ -226,6 +240,17 @@ void ShapeBandCull::Measure(MeshLayer& layer, int32_t threads)
                 const int32_t s = shape->fEdgeSegments[e];
                 if (curve && curve->fNumPoints >= 2 && s >= 0 && s < curve->fNumPoints)
                     box.known = IncludeSegment(*curve, s, box);
+            }
+            // The line's own width too, so that a band can pass over the shape before working
+            // out its styles (ShapeBandSkip); a width no bound can hold leaves the shape to them.
+            if (shape && box.known) {
+                ShapeRenderStyle style;
+                ResolveShapeRenderStyle(mesh.fShapes[i], style, ShapeBrushUse::kEditor);
+                const float width = std::fabs(style.fLineWidth);
+                if (std::isfinite(width))
+                    box.widest = std::max(box.widest, width);
+                else
+                    box.known = false;
             }
         }
     });

@@ -7,10 +7,12 @@ class M_Mesh;
 class M_Shape;
 class MeshLayer;
 struct QV_Matrix;
+struct QV_Vector2;
 class XGraphics;
 
 // Bounds in layer units of what a shape or curve draws (control points included) and the widest
-// of its points' own line widths; `known` false where they could not be worked out.
+// of its points' own line widths (a shape's, of its line's width too); `known` false where they
+// could not be worked out.
 struct BandBox {
     float left, top, right, bottom, widest;
     bool known;
@@ -44,6 +46,8 @@ public:
     bool HoldsBox(const BandBox& box, float reachPixels) const;
     // True when a segment of the curve, drawn up to `reachPixels` beyond its path, misses the band.
     bool MissesSegment(M_Curve& curve, int32_t s, float reachPixels) const;
+    // The same for a segment given by its control points in layer units, which hold it.
+    bool MissesBezier(const QV_Vector2* controls, float reachPixels) const;
     // True when a mark `reachPixels` around a layer point misses the band.
     bool MissesPoint(float x, float y, float reachPixels) const;
     // True when rows top..bottom (screen pixels, as drawn) miss the band by more than `reach`.

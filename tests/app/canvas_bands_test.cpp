@@ -155,6 +155,20 @@ TEST_F(CanvasBandsTest, VectorLayersDrawInBandsAsOnOneThread)
     ExpectSameOnEveryThreadCount(doc);
 }
 
+// With the grid between the layers and the current layer's overlay, the bands draw the layers,
+// the grid goes over them on the caller's thread, and the bands draw the overlay over it.
+TEST_F(CanvasBandsTest, TheGridBetweenLayersAndOverlayDrawsAsOnOneThread)
+{
+    VornDoc doc;
+    BuildBlobs(doc);
+    gToggles.gridShown = true;
+    gToggles.gridSize = 7;
+    const std::vector<uint8_t> alone = Drawn(doc, 1);
+    EXPECT_TRUE(Drawn(doc, 7) == alone);
+    gToggles.gridShown = false;
+    EXPECT_FALSE(Drawn(doc, 1) == alone);
+}
+
 // A band skips the shapes it cannot reach: points wider than their line and curves bulging far
 // beyond their points still reach across the bands' edges.
 TEST_F(CanvasBandsTest, ShapesReachingBeyondTheirPointsDrawInEveryBandTheyTouch)
@@ -169,6 +183,18 @@ TEST_F(CanvasBandsTest, ShapesReachingBeyondTheirPointsDrawInEveryBandTheyTouch)
         for (int32_t i = 0; i < curve->fNumPoints; i += 2)
             curve->fCurvature[i]->SetValue(0, i % 4 == 0 ? 4.0f : -3.0f);
     }
+    ASSERT_TRUE(CanvasBands::DrawsInBands(&doc));
+    ExpectSameOnEveryThreadCount(doc);
+}
+
+// Lines far wider than their points' own widths reach bands well beyond their points.
+TEST_F(CanvasBandsTest, LinesWiderThanTheirPointsDrawInEveryBandTheyReach)
+{
+    VornDoc doc;
+    MeshLayer* current = BuildBlobs(doc);
+    M_Mesh& mesh = current->fMesh;
+    for (int32_t i = 1; i < mesh.fNumShapes; i += 3)
+        mesh.fShapes[i]->fMyStyle.fLineWidth = 0.6f;
     ASSERT_TRUE(CanvasBands::DrawsInBands(&doc));
     ExpectSameOnEveryThreadCount(doc);
 }
