@@ -45,6 +45,12 @@ void PlatKeepLargeBlocks()
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
+int64_t PlatHeapBytesInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return int64_t(info.uordblks + info.hblkhd);
+}
+
 void* PlatAllocatePixels(size_t bytes)
 {
     // The size of the system's large pages on the machines the program runs on.

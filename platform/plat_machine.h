@@ -16,6 +16,9 @@ int64_t PlatAvailableMemory();
 // the start of a program.
 void PlatKeepLargeBlocks();
 
+// The bytes the program's heaps have handed out and not had back, over all its threads' heaps.
+int64_t PlatHeapBytesInUse();
+
 // A block of at least that many bytes for pixels, released with std::free; null when there is no
 // memory. Every block starts on 64 bytes, as the movie library's vector code needs. A block of a
 // large page or more starts on one and asks the system to back it with them where it can: a

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "plat_machine.h"
 
@@ -15,6 +17,7 @@ thread_local bool tPoolThread = false;
 class RunPool {
 public:
     bool Run(int32_t runs, void (*run)(const void*, int32_t), const void* context);
+    void Warm(int64_t bytesPerThread);
 
 private:
     // Starts the threads, under fLock; how many could be had.
@@ -24,6 +27,9 @@ private:
     // never takes a run of a later job with the work of an earlier one.
     int32_t Claim(uint32_t job, int32_t runs);
     void Finish();
+    // Takes, touches and gives back `bytes` of this thread's heap; false when a job later than
+    // `job` came first.
+    bool TouchHeap(int64_t bytes, uint32_t job) const;
 
     std::mutex fLock;
     std::condition_variable fWake;
@@ -38,6 +44,9 @@ private:
     std::atomic<uint64_t> fNext { 0 };
     // Runs other than the caller's first not yet done.
     std::atomic<int32_t> fLeft { 0 };
+    // The latest request to warm the threads' heaps, and its size per thread, under fLock.
+    uint32_t fWarmRequest = 0;
+    int64_t fWarmBytes = 0;
 };
 
 bool RunPool::Run(int32_t runs, void (*run)(const void*, int32_t), const void* context)
@@ -89,22 +98,50 @@ int32_t RunPool::Start()
     return started;
 }
 
+void RunPool::Warm(int64_t bytesPerThread)
+{
+    {
+        const std::lock_guard<std::mutex> guard(fLock);
+        if (fThreads < 0)
+            fThreads = Start();
+        fWarmRequest++;
+        fWarmBytes = bytesPerThread;
+    }
+    fWake.notify_all();
+}
+
 void RunPool::Serve()
 {
     tPoolThread = true;
     uint32_t seen = 0;
+    uint32_t warmSeen = 0;
     for (;;) {
         uint32_t job;
         int32_t runs;
         void (*run)(const void*, int32_t);
         const void* context;
+        bool warming = false;
+        uint32_t warm = 0;
+        int64_t warmBytes = 0;
         {
             std::unique_lock<std::mutex> lock(fLock);
-            fWake.wait(lock, [this, seen] { return fJob != seen; });
+            fWake.wait(lock, [this, seen, warmSeen] { return fJob != seen || fWarmRequest != warmSeen; });
+            // A job waiting goes first; the warming follows it, from the start again if the job
+            // cut it short (what it touched already costs nothing the second time).
+            if (fJob == seen) {
+                warming = true;
+                warm = fWarmRequest;
+                warmBytes = fWarmBytes;
+            }
             seen = job = fJob;
             runs = fRuns;
             run = fRun;
             context = fContext;
+        }
+        if (warming) {
+            if (TouchHeap(warmBytes, job))
+                warmSeen = warm;
+            continue;
         }
         for (int32_t index; (index = Claim(job, runs)) >= 0;) {
             run(context, index);
@@ -125,6 +162,38 @@ int32_t RunPool::Claim(uint32_t job, int32_t runs)
     }
 }
 
+bool RunPool::TouchHeap(int64_t bytes, uint32_t job) const
+{
+    // Blocks well under the size the heap maps on its own, so they come from this thread's heap.
+    constexpr int64_t kBlock = int64_t(1) << 20;
+    // No system has smaller pages.
+    constexpr int64_t kPage = 4096;
+    std::vector<void*> blocks;
+    bool whole = true;
+    for (int64_t held = 0; held < bytes; held += kBlock) {
+        if (uint32_t(fNext.load(std::memory_order_acquire) >> 32) != job) {
+            whole = false;
+            break;
+        }
+        void* block = std::malloc(size_t(kBlock));
+        if (!block)
+            break;
+        // Written through volatile, or the compiler drops stores to memory freed unread.
+        auto* bytesOf = static_cast<volatile char*>(block);
+        for (int64_t at = 0; at < kBlock; at += kPage)
+            bytesOf[at] = 0;
+        try {
+            blocks.push_back(block);
+        } catch (...) {
+            std::free(block);
+            break;
+        }
+    }
+    for (void* block : blocks)
+        std::free(block);
+    return whole;
+}
+
 void RunPool::Finish()
 {
     if (fLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
@@ -135,9 +204,24 @@ void RunPool::Finish()
 
 } // namespace
 
-bool RunOnPool(int32_t runs, void (*run)(const void* context, int32_t index), const void* context)
+namespace {
+
+RunPool& ThePool()
 {
     // Never destroyed: its threads wait on it until the program ends.
     static RunPool* const pool = new RunPool;
-    return pool->Run(runs, run, context);
+    return *pool;
+}
+
+} // namespace
+
+bool RunOnPool(int32_t runs, void (*run)(const void* context, int32_t index), const void* context)
+{
+    return ThePool().Run(runs, run, context);
+}
+
+void WarmPoolHeaps(int64_t bytesPerThread)
+{
+    if (bytesPerThread > 0)
+        ThePool().Warm(bytesPerThread);
 }

@@ -1,13 +1,18 @@
 // The runs a pass shares out: every run is done exactly once and the first on the caller's
 // thread, however many runs and however quickly jobs follow each other, when a run itself shares
 // out work, and when two threads share out at once (one of them then runs on threads of its own).
+// The pool's threads warming their heaps still take the runs of every job that comes.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "each_range.h"
+#include "plat_machine.h"
+#include "run_pool.h"
 
 namespace {
 
@@ -55,6 +60,38 @@ TEST(RunPool, ARunThatSharesOutWorkAndTwoCallersAtOnceFinish)
     share();
     other.join();
     EXPECT_TRUE(bothFine.load());
+}
+
+// True when at least two threads were inside runs of one job at once: each run waits for a
+// second (for a bounded time, so that a pool that left every run to the caller fails rather than
+// hangs).
+bool RunsShared(int32_t runs)
+{
+    std::atomic<int32_t> inside { 0 };
+    std::atomic<bool> met { false };
+    ForEachRun(runs, [&](int32_t) {
+        inside.fetch_add(1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (inside.load() < 2 && !met.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        if (inside.load() >= 2)
+            met = true;
+        inside.fetch_sub(1);
+    });
+    return met.load();
+}
+
+TEST(RunPool, ItsThreadsTakeRunsWhileAndAfterWarmingTheirHeaps)
+{
+    const int32_t runs = std::max(PlatUsableProcessors(), 2);
+    WarmPoolHeaps(int64_t(32) << 20);
+    EXPECT_TRUE(RunsShared(runs)) << "during the warming";
+    for (int32_t round = 0; round < 40; round++) {
+        if (round % 8 == 0)
+            WarmPoolHeaps(int64_t(1) << 20);
+        ASSERT_TRUE(RunsShared(runs)) << "round " << round;
+        ASSERT_TRUE(EachRunOnce(2 + round % 9)) << "round " << round;
+    }
 }
 
 } // namespace
