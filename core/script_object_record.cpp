@@ -33,6 +33,8 @@ Record* gRecord = nullptr;
 QV_ScriptObjectGoneHook gHook = nullptr;
 QV_ScriptObjectsGoneHook gBatchHook = nullptr;
 thread_local QV_ScriptObjectBatch* tBatch = nullptr;
+// Its address tells a thread from the others.
+thread_local char tThreadTag;
 
 // Entries added since the record began, and the extent this thread last cleared with the
 // count of additions it saw then. An object's members report after the object itself: while no
@@ -194,6 +196,7 @@ void Gone(const void* begin, size_t size)
     };
     QV_ScriptObjectGoneHook hook;
     QV_ScriptObjectsGoneHook batchHook;
+    bool batchFull = false;
     {
         std::lock_guard<std::mutex> guard(gLock);
         if (!gRecord)
@@ -203,11 +206,13 @@ void Gone(const void* begin, size_t size)
         AfterRemoval();
         hook = gHook;
         batchHook = gBatchHook;
+        batchFull = batch && batch->fGone.size() >= kBatchBlock;
     }
     // Outside the lock: emptying a script object may free others, whose destructors report too.
+    // A batch joined from another thread is emptied only on its own.
     if (!batch)
         Deliver(taken.Data(), taken.Size(), hook, batchHook);
-    else if (batch->fGone.size() >= kBatchBlock)
+    else if (batchFull && batch->OwnedHere())
         batch->EmptyGathered();
 }
 
@@ -215,6 +220,7 @@ void Gone(const void* begin, size_t size)
 
 QV_ScriptObjectBatch::QV_ScriptObjectBatch()
     : fOutermost(tBatch == nullptr)
+    , fOwner(&tThreadTag)
 {
     if (fOutermost)
         tBatch = this;
@@ -240,13 +246,14 @@ void QV_ScriptObjectBatch::Gather(const QV_ScriptObjectGone* gone, size_t count)
 void QV_ScriptObjectBatch::EmptyGathered()
 {
     // The hook may destroy objects that gather meanwhile: they go to the spare block.
+    // Under the lock, as threads joined to the batch gather into it.
     std::vector<QV_ScriptObjectGone> full;
-    full.swap(fGone);
-    fGone.swap(fSpare);
     QV_ScriptObjectGoneHook hook;
     QV_ScriptObjectsGoneHook batchHook;
     {
         std::lock_guard<std::mutex> guard(gLock);
+        full.swap(fGone);
+        fGone.swap(fSpare);
         hook = gHook;
         batchHook = gBatchHook;
     }
@@ -254,6 +261,22 @@ void QV_ScriptObjectBatch::EmptyGathered()
     full.clear();
     if (fSpare.capacity() < full.capacity())
         fSpare.swap(full);
+}
+
+bool QV_ScriptObjectBatch::OwnedHere() const
+{
+    return fOwner == &tThreadTag;
+}
+
+QV_ScriptObjectBatchJoin::QV_ScriptObjectBatchJoin(QV_ScriptObjectBatch& batch)
+    : fPrevious(tBatch)
+{
+    tBatch = &batch;
+}
+
+QV_ScriptObjectBatchJoin::~QV_ScriptObjectBatchJoin()
+{
+    tBatch = fPrevious;
 }
 
 void QV_ScriptObjectRecordSetHook(QV_ScriptObjectGoneHook hook, QV_ScriptObjectsGoneHook batchHook)

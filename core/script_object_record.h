@@ -65,12 +65,34 @@ private:
     // Without the lock: the gathered objects go to the hook.
     void EmptyGathered();
 
+    friend class QV_ScriptObjectBatchJoin;
+
+    // Whether the batch was made on the calling thread.
+    bool OwnedHere() const;
+
     bool fOutermost;
+    // Tells the thread that made the batch.
+    const void* fOwner;
     // The objects destroyed and not yet emptied. They are emptied whenever a block fills, so
     // that a whole mesh's pass through one small block the cache keeps, instead of an array
     // that grows through memory never touched before.
     std::vector<QV_ScriptObjectGone> fGone;
     std::vector<QV_ScriptObjectGone> fSpare;
+};
+
+// While one lives, the objects destroyed on its thread are gathered into a batch of another
+// thread, which empties their script objects on its own thread by the end of its life: for a
+// mesh destroyed on several threads at once, since script objects may only be emptied where the
+// scripts run. The batch outlives the join.
+class QV_ScriptObjectBatchJoin {
+public:
+    explicit QV_ScriptObjectBatchJoin(QV_ScriptObjectBatch& batch);
+    ~QV_ScriptObjectBatchJoin();
+    QV_ScriptObjectBatchJoin(const QV_ScriptObjectBatchJoin&) = delete;
+    QV_ScriptObjectBatchJoin& operator=(const QV_ScriptObjectBatchJoin&) = delete;
+
+private:
+    QV_ScriptObjectBatch* fPrevious;
 };
 
 namespace qv_script_record {

@@ -43,6 +43,22 @@ template <class T> void DeleteAll(T** items, int32_t capacity)
     }
 }
 
+// In the ranges a large mesh's records are kept and read back in for undo (record_ranges.h):
+// the objects of one range were made on one thread, from its own heap, so the threads deleting
+// them here seldom wait on each other's heaps. The script objects of what goes are emptied by
+// the batch, on the calling thread.
+template <class T> void DeleteAllInRanges(T** items, int32_t count, int32_t capacity, QV_ScriptObjectBatch& batch)
+{
+    ForEachRange(count, kObjectsPerRun, [items, &batch](int32_t first, int32_t end) {
+        const QV_ScriptObjectBatchJoin join(batch);
+        for (int32_t i = first; i < end; i++) {
+            delete items[i];
+            items[i] = nullptr;
+        }
+    });
+    DeleteAll(items + count, capacity - count);
+}
+
 template <class T> int32_t IndexOf(T* const* items, int32_t count, const T* item)
 {
     if (!item)
@@ -95,6 +111,7 @@ M_Mesh::M_Mesh()
     , fNumGroups(0)
     , fGroupCapacity(kInitialListCapacity)
     , fGroups(new M_PointGroup*[kInitialListCapacity]())
+    , fReadInRanges(false)
     , fCleaning(false)
 {
 }
@@ -117,11 +134,18 @@ void M_Mesh::Empty()
         if (fShapes[i] && fShapes[i] == gNewShapeProperties)
             gNewShapeProperties = nullptr;
     }
-    DeleteAll(fPoints, fPointCapacity);
-    DeleteAll(fCurves, fCurveCapacity);
-    DeleteAll(fShapes, fShapeCapacity);
+    if (fReadInRanges) {
+        DeleteAllInRanges(fPoints, fNumPoints, fPointCapacity, scriptObjects);
+        DeleteAllInRanges(fCurves, fNumCurves, fCurveCapacity, scriptObjects);
+        DeleteAllInRanges(fShapes, fNumShapes, fShapeCapacity, scriptObjects);
+    } else {
+        DeleteAll(fPoints, fPointCapacity);
+        DeleteAll(fCurves, fCurveCapacity);
+        DeleteAll(fShapes, fShapeCapacity);
+    }
     DeleteAll(fGroups, fGroupCapacity);
     fNumPoints = fNumCurves = fNumShapes = fNumGroups = 0;
+    fReadInRanges = false;
 }
 
 M_Point* M_Mesh::GetPoint(int32_t index)

@@ -131,6 +131,10 @@ public:
     int32_t fNumGroups;
     int32_t fGroupCapacity;
     M_PointGroup** fGroups;
+    // Whether the points were last read into the empty mesh on several threads, each range of
+    // them from its thread's own heap: only then do several threads delete them faster than one,
+    // rather than all waiting on the one heap they came from.
+    bool fReadInRanges;
 
 private:
     // A new selected point keyed at the frame, appended to the points.

@@ -91,7 +91,7 @@ template <class T> struct MeshSection {
 // that failed.
 template <class T, class Make, class ReadOne>
 int32_t ReadSection(QV_IoStream* stream, M_Mesh& mesh, const MeshSection<T>& section, int32_t base, int32_t& done,
-    Make make, ReadOne readOne)
+    Make make, ReadOne readOne, bool* inRuns = nullptr)
 {
     int32_t count, capacity;
     if (!stream->ReadInt(count) || !RecordCountFits(stream, count, section.minBytes)
@@ -108,7 +108,7 @@ int32_t ReadSection(QV_IoStream* stream, M_Mesh& mesh, const MeshSection<T>& sec
         item->fMesh = &mesh;
         slots[base + i] = item;
         return readOne(from, item);
-    });
+    }, inRuns);
     return read ? 0 : section.itemCheck;
 }
 
@@ -170,8 +170,12 @@ bool M_Mesh::ReadRecord(QV_IoStream* stream, bool noCleanup)
 
         int32_t failed = 0;
         if (std::strcmp(word, "points") == 0) {
+            bool inRuns = false;
             failed = ReadSection(stream, *this, kPointSection, p0, points, [] { return new M_Point(0); },
-                [c0](QV_IoStream* from, M_Point* point) { return point->ReadRecord(from, c0); });
+                [c0](QV_IoStream* from, M_Point* point) { return point->ReadRecord(from, c0); }, &inRuns);
+            // Points added to a mesh that holds some stay with how the mesh was made.
+            if (p0 == 0)
+                fReadInRanges = inRuns;
         } else if (std::strcmp(word, "curves") == 0) {
             failed = ReadSection(stream, *this, kCurveSection, c0, curves, [] { return new M_Curve; },
                 [p0](QV_IoStream* from, M_Curve* curve) { return curve->ReadRecord(from, p0); });

@@ -61,10 +61,14 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
     stream->MarkRun(count);
 }
 
-bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<bool(QV_IoStream*, int32_t)>& read)
+bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<bool(QV_IoStream*, int32_t)>& read,
+    bool* inRuns)
 {
     std::vector<QV_StreamRun> runs;
-    if (count < 2 * kObjectsPerRun || NoiseNumbering::Active() || !stream->SplitRuns(count, runs)) {
+    const bool split = count >= 2 * kObjectsPerRun && !NoiseNumbering::Active() && stream->SplitRuns(count, runs);
+    if (inRuns)
+        *inRuns = split;
+    if (!split) {
         for (int32_t i = 0; i < count; i++) {
             if (!read(stream, i))
                 return false;

@@ -16,4 +16,6 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
 // the runs they were written in, each run on a thread of its own, else in order. `read` must then
 // only touch its own item and read what no other item's read changes. False when an item's read
 // failed (the first failure's error is the stream's); in order, the items after it are not read.
-bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<bool(QV_IoStream*, int32_t)>& read);
+// inRuns, when given, tells whether the items were read on several threads.
+bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<bool(QV_IoStream*, int32_t)>& read,
+    bool* inRuns = nullptr);

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "format_version.h"
 #include "mesh_test_support.h"
 #include "script_object_record.h"
+#include "undo_snapshot.h"
+#include "undo_stream.h"
 
 namespace {
 
@@ -32,9 +35,26 @@ void Record(void* object, const char* type)
     QV_ScriptObjectRecordAdd(gState, object, type);
 }
 
+// The mesh read back from an undo snapshot of itself, as an undo reads a layer: a large one on
+// several threads.
+void ReadBack(M_Mesh& mesh)
+{
+    UndoPieces pieces;
+    UndoSnapshot snapshot;
+    UndoWriter writer(snapshot, pieces);
+    writer.fVersion = kCurrentFormatVersion;
+    mesh.WriteRecord(&writer);
+    ASSERT_TRUE(writer.Finish());
+    UndoReader reader;
+    ASSERT_TRUE(reader.Start(snapshot));
+    reader.fVersion = kCurrentFormatVersion;
+    mesh.Empty();
+    ASSERT_TRUE(mesh.ReadRecord(&reader, true)) << reader.fError.CString();
+}
+
 // Closed curves of four points, each with a shape on it, every object and some of their members
-// handed to a script.
-void FillRecorded(M_Mesh& mesh, int32_t squares)
+// handed to a script; read back from an undo snapshot first where asked.
+void FillRecorded(M_Mesh& mesh, int32_t squares, bool readBack)
 {
     mesh.fCleanup = false;
     for (int32_t s = 0; s < squares; s++) {
@@ -43,6 +63,8 @@ void FillRecorded(M_Mesh& mesh, int32_t squares)
         AddShape(mesh, { { c, 0 }, { c, 1 }, { c, 2 }, { c, 3 } });
     }
     mesh.fCleanup = true;
+    if (readBack)
+        ReadBack(mesh);
     mesh.AddGroup("group");
     for (int32_t i = 0; i < mesh.fNumPoints; i++) {
         Record(mesh.fPoints[i], "M_Point");
@@ -58,21 +80,23 @@ void FillRecorded(M_Mesh& mesh, int32_t squares)
     Record(mesh.fGroups[0], "M_PointGroup");
 }
 
-// Emptying a mesh, small or large, reaches the hook once for every object a script holds (its
-// members included), on the emptying thread, and for nothing else.
+// Emptying a mesh, small or large, made here or read back on several threads (and then emptied
+// on several), reaches the hook once for every object a script holds (its members included), on
+// the emptying thread, and for nothing else.
 TEST(MMeshEmpty, EveryHeldObjectIsReportedOnceOnTheEmptyingThread)
 {
     gTestThread = std::this_thread::get_id();
     QV_ScriptObjectRecordSetHook(NoteGone);
-    for (const int32_t squares : { 3, 6000 }) {
-        SCOPED_TRACE(squares);
+    for (const auto& [squares, readBack] : { std::pair { 3, false }, { 6000, false }, { 6000, true } }) {
+        SCOPED_TRACE(testing::Message() << squares << (readBack ? " read back" : ""));
         gSeen.clear();
         M_Mesh other;
         AddCurve(other, { { 0, 0 }, { 1, 0 } });
         Record(other.fPoints[0], "M_Point");
         const size_t before = QV_ScriptObjectRecordCount();
         M_Mesh mesh;
-        FillRecorded(mesh, squares);
+        FillRecorded(mesh, squares, readBack);
+        EXPECT_EQ(mesh.fReadInRanges, readBack);
         const size_t held = QV_ScriptObjectRecordCount() - before;
         ASSERT_EQ(held, size_t(4 * 2 * squares + 4 * squares + 1));
 
