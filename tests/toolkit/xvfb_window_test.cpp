@@ -144,6 +144,22 @@ protected:
         }
         return true;
     }
+    // A 400 x 300 window of the title holding the view alone, centred and shown; null when it
+    // did not show.
+    static QV_Wnd* ShowWindowWith(const char* title, QV_View* view)
+    {
+        auto* window = new QV_Wnd(kNormalWindow, title, false, nullptr, 0, 0, 399, 299);
+        if (!window->fHwnd)
+            return nullptr;
+        auto* layer = new QV_Layer(FOLLOW_LEFT | FOLLOW_TOP);
+        layer->ResizeTo(400, 300);
+        layer->AddView(view);
+        window->AddLayer(layer);
+        window->Center();
+        window->Show();
+        const std::string shown = std::string("^") + title + "$";
+        return PumpUntil([&] { return WindowShown(shown); }) ? window : nullptr;
+    }
     // A tool run while the window keeps answering.
     int Run(const std::vector<std::string>& args, const std::string& output = "")
     {
@@ -160,17 +176,11 @@ TEST_F(XvfbWindowTest, TypingCopyingAndTheScreenShowWhatTheToolkitDid)
 {
     EXPECT_FALSE(gTabletPresent); // Xvfb has no pen
 
-    auto* window = new QV_Wnd(kNormalWindow, "Celvane typing", false, nullptr, 0, 0, 399, 299);
-    ASSERT_NE(window->fHwnd, nullptr);
-    auto* layer = new QV_Layer(FOLLOW_LEFT | FOLLOW_TOP);
-    layer->ResizeTo(400, 300);
     auto* field = new TypingField;
-    layer->AddView(field);
-    window->AddLayer(layer);
     // On a 1024 x 738 screen without panels the middle is (311, 218).
-    window->Center();
-    window->Show();
-    ASSERT_TRUE(PumpUntil([] { return WindowShown("^Celvane typing$"); }));
+    QV_Wnd* window = ShowWindowWith("Celvane typing", field);
+    ASSERT_NE(window, nullptr);
+    QV_Layer* layer = field->OwnerLayer();
     int32_t x = 0;
     int32_t y = 0;
     PlatWindowClientPosition(window->fHwnd, x, y);
@@ -265,16 +275,9 @@ TEST_F(XvfbWindowTest, TypingCopyingAndTheScreenShowWhatTheToolkitDid)
 // server's times of the two say how quick the hand was.
 TEST_F(XvfbWindowTest, TwoQuickClicksAreADoubleClickThoughTheFirstTookLongToHandle)
 {
-    auto* window = new QV_Wnd(kNormalWindow, "Celvane clicks", false, nullptr, 0, 0, 399, 299);
-    ASSERT_NE(window->fHwnd, nullptr);
-    auto* layer = new QV_Layer(FOLLOW_LEFT | FOLLOW_TOP);
-    layer->ResizeTo(400, 300);
     auto* view = new SlowPressView;
-    layer->AddView(view);
-    window->AddLayer(layer);
-    window->Center();
-    window->Show();
-    ASSERT_TRUE(PumpUntil([] { return WindowShown("^Celvane clicks$"); }));
+    QV_Wnd* window = ShowWindowWith("Celvane clicks", view);
+    ASSERT_NE(window, nullptr);
     ASSERT_EQ(Run({ "xdotool", "mousemove", "--sync", "500", "350" }), 0);
     ASSERT_EQ(Run({ "xdotool", "click", "--repeat", "2", "--delay", "120", "1" }), 0);
     ASSERT_TRUE(PumpUntil([&] { return view->presses.size() == 2; })) << view->presses.size();
