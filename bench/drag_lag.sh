@@ -12,7 +12,8 @@
 # and then Ctrl+Z, Ctrl+Shift+Z and, once the history is undone, a Ctrl+Z with nothing left to
 # undo are each timed from the key's sending to the taking of a one-pixel move sent right after.
 # The program echoes every input it takes (CELVANE_INPUT_ECHO). It prints the median of TRIES
-# (default 3) of each figure, and the program's resident memory growth per drag.
+# (default 3) of each figure, the first try's Ctrl+Z alone (the first undo since the opening),
+# the program's resident memory once it has opened the document and its growth per drag.
 set -eu
 . "$(dirname "$0")/editor_session.sh"
 shapes=$2
@@ -118,6 +119,8 @@ key_time ctrl+z >>"$work/empty"
 echo "$shapes shapes, median of $tries:" \
     "one motion step $(median <"$work/step") s," \
     "canvas behind after 30 moves at 60 Hz $(median <"$work/behind") s," \
-    "Ctrl+Z $(median <"$work/undo") s, Ctrl+Shift+Z $(median <"$work/redo") s," \
+    "Ctrl+Z $(median <"$work/undo") s (the first $(head -n 1 "$work/undo") s)," \
+    "Ctrl+Shift+Z $(median <"$work/redo") s," \
     "Ctrl+Z with nothing to undo $(median <"$work/empty") s," \
-    "resident memory $(echo "scale=1; ($rss1 - $rss0) / 1024 / $drags" | bc) MB more per drag"
+    "resident memory $(echo "scale=1; $rss0 / 1024" | bc) MB once opened," \
+    "$(echo "scale=1; ($rss1 - $rss0) / 1024 / $drags" | bc) MB more per drag"
