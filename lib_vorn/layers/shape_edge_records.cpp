@@ -12,6 +12,9 @@ namespace {
 
 // Below this many shapes a thread costs more to start than it saves.
 constexpr int32_t kShapesPerRun = 256;
+// A layer of fewer shapes is left to the bands: recorded on few threads ahead of them, its
+// shapes would cost more than the bands working them out each, side by side.
+constexpr int32_t kFewestShapes = 4 * kShapesPerRun;
 
 } // namespace
 
@@ -68,7 +71,7 @@ void ShapeEdgeRecords::Record(MeshLayer& layer, VornDoc* doc, const XGraphics& g
     const int32_t count = std::max(layer.fMesh.fNumShapes, 0);
     // Smooth filling keeps curves rather than edges, tracked bounds must see every shape, and
     // the recording contexts have no mask levels to fill through.
-    if (graphics.fAntialias || graphics.fTrackBounds || graphics.fMaskDepth != 0)
+    if (count < kFewestShapes || graphics.fAntialias || graphics.fTrackBounds || graphics.fMaskDepth != 0)
         return;
     fSlots.resize(size_t(count));
     const int32_t runs = std::clamp(std::min(threads, count / kShapesPerRun), 1, 64);

@@ -75,7 +75,7 @@ MeshLayer* AddBlobLayer(GroupLayer* group, VornDoc& doc, int32_t shapes, uint32_
 }
 
 // Vector layers in and out of a group, translucent, noisy, with their construction lines shown,
-// the current one with selected shapes between them. Answers the current layer.
+// the current one, of many shapes, with selected shapes between them. Answers the current layer.
 MeshLayer* BuildBlobs(VornDoc& doc)
 {
     doc.SetShape(400, 200);
@@ -87,7 +87,8 @@ MeshLayer* BuildBlobs(VornDoc& doc)
     noisy->fNoiseAmp = 0.02f;
     // Without a group mask the masking modes leave the pixels alone.
     noisy->SetMaskingMode(MM_ADD_MASK);
-    MeshLayer* current = AddBlobLayer(nullptr, doc, 40, 33, true);
+    // Enough shapes that the bands share their edges worked out once (ShapeEdgeRecords).
+    MeshLayer* current = AddBlobLayer(nullptr, doc, 1100, 33, true);
     MeshLayer* above = AddBlobLayer(nullptr, doc, 30, 44);
     above->fQualityFlags |= QUALITY_EDIT_OVERLAYS;
     above->fAlpha.SetValue(0, 0.5f);
