@@ -74,7 +74,9 @@ void ShapeEdgeRecords::Record(MeshLayer& layer, VornDoc* doc, const XGraphics& g
     if (count < kFewestShapes || graphics.fAntialias || graphics.fTrackBounds || graphics.fMaskDepth != 0)
         return;
     fSlots.resize(size_t(count));
-    const int32_t runs = std::clamp(std::min(threads, count / kShapesPerRun), 1, 64);
+    // More runs than threads, claimed as threads come free: a thread slowed by other work then
+    // holds back the bands by a short run.
+    const int32_t runs = std::clamp(std::min(4 * threads, count / kShapesPerRun), 1, 64);
     while (int32_t(fRecorders.size()) < runs)
         fRecorders.push_back(std::make_unique<XGraphics>());
     if (int32_t(fRuns.size()) < runs)
