@@ -3,6 +3,7 @@
 #include "canvas_bands_rows.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "each_range.h"
 #include "grouplayer.h"
@@ -91,8 +92,10 @@ void BringLayerToFrame(VornLayer* layer, VornDoc* doc)
 
 void ForgetLayerFrame(VornLayer* layer)
 {
-    if (layer->LayerType() == LT_VECTOR)
+    if (layer->LayerType() == LT_VECTOR) {
         ShapeBandCull::Forget(*static_cast<MeshLayer*>(layer));
+        static_cast<MeshLayer*>(layer)->fShapeEdges.Forget();
+    }
     if (layer->IsGroupType()) {
         auto* group = static_cast<GroupLayer*>(layer);
         for (int32_t i = 0; i < group->CountLayers(); i++)
@@ -139,44 +142,27 @@ int32_t CanvasBands::Threads(int32_t asked, int32_t rows)
     return std::clamp(std::min(PlatUsableProcessors(), rows / kRowsPerBand), 1, 64);
 }
 
-void CanvasBands::CopyDrawingState(const XGraphics& from, XGraphics& to)
-{
-    to.SetAntialiasing(from.fAntialias);
-    to.SetColorStruct(from.fColor);
-    to.SetPenWidth(from.fPenWidth);
-    to.SetSmoothing(from.fSmoothing);
-    to.SetBezierTolerance(from.fBezierTolerance);
-    to.SetFont(from.fFont);
-    to.SetFillMode(from.fFillMode);
-    to.fCurveSteps = from.fCurveSteps;
-    to.fLineNoise = from.fLineNoise;
-    to.fNoiseAmplitude = from.fNoiseAmplitude;
-    to.fNoiseWavelength = from.fNoiseWavelength;
-    to.fNoiseSeed = from.fNoiseSeed;
-    to.fOutlineFills = from.fOutlineFills;
-    to.fSmoothTexture = from.fSmoothTexture;
-}
-
 void CanvasBands::PrepareBand(XGraphics& g, const XGraphics& model, int32_t top, int32_t bottom)
 {
-    g.SetRaster(&model.fTarget);
-    g.fViewMode = model.fViewMode;
-    g.fPanX = model.fPanX;
-    g.fPanY = model.fPanY;
-    g.fZoom = model.fZoom;
-    g.fRotation = model.fRotation;
-    g.BeginDraw();
-    g.fMatrixDepth = model.fMatrixDepth;
-    std::copy(model.fMatrices, model.fMatrices + model.fMatrixDepth + 1, g.fMatrices);
-    g.fAxisAligned = model.fAxisAligned;
-    g.fTrackBounds = false;
-    CopyDrawingState(model, g);
+    g.TakeSetup(model);
     g.SetBand(top, bottom);
 }
 
 void CanvasBands::Balance(VornDoc* doc, const XGraphics& model, int32_t threads)
 {
     fRows = BalancedBandRows(doc, model, threads);
+}
+
+void CanvasBands::Record(const XGraphics& model, const std::function<void(XGraphics&)>& draw)
+{
+    if (!fRecorder)
+        fRecorder = std::make_unique<XGraphics>();
+    fRecorder->TakeSetup(model);
+    // No rows: whatever else the layers draw on the way leaves the target alone.
+    fRecorder->SetBand(INT32_MAX, INT32_MAX - 1);
+    fRecorder->fRecordShapeThreads = PlatUsableProcessors();
+    draw(*fRecorder);
+    fRecorder->fRecordShapeThreads = 0;
 }
 
 void CanvasBands::Draw(XGraphics& model, int32_t threads, const std::function<void(XGraphics&)>& draw)
@@ -195,5 +181,5 @@ void CanvasBands::Draw(XGraphics& model, int32_t threads, const std::function<vo
     // frame cost more than a band of a few shapes takes to draw.
     ForEachRun(threads, [this, &draw](int32_t band) { draw(*fBands[size_t(band)]); });
     // What follows the layers starts from the state they leave, as on one thread.
-    CopyDrawingState(*fBands[0], model);
+    model.TakeDrawingState(*fBands[0]);
 }

@@ -49,13 +49,18 @@ public:
     // draw in bands need no scratch image: only the effects' previews, which draw alone, use one.
     void Draw(XGraphics& model, int32_t threads, const std::function<void(XGraphics&)>& draw);
 
+    // Runs `draw` once through a context like the model's that draws nothing: the vector layers
+    // it reaches record their shapes' edges there, on all the usable processors, for the bands'
+    // next Draw of the same layers to fill (ShapeEdgeRecords) instead of each working them out.
+    // ForgetFrame lets the records go.
+    void Record(const XGraphics& model, const std::function<void(XGraphics&)>& draw);
+
 private:
-    // Colour, pen, smoothing, fill mode, noise and the rest a layer's drawing sets and leaves.
-    static void CopyDrawingState(const XGraphics& from, XGraphics& to);
     // The band's context made ready for drawing rows top to bottom like the model.
     static void PrepareBand(XGraphics& band, const XGraphics& model, int32_t top, int32_t bottom);
 
     std::vector<std::unique_ptr<XGraphics>> fBands;
+    std::unique_ptr<XGraphics> fRecorder;
     // The first row of each band and then the image's height, or empty.
     std::vector<int32_t> fRows;
 };

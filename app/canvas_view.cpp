@@ -214,6 +214,9 @@ void CanvasView::DrawMe()
         if (threads > 1) {
             CanvasBands::BringToFrame(fDoc);
             fBands.Balance(fDoc, fGraphics, threads);
+            // The shapes' edges once for all the bands that reach them.
+            fBands.Record(fGraphics,
+                [this, current](XGraphics& graphics) { DrawLayersInto(current, graphics, nullptr); });
         }
         if (current && !DrawsBetweenPasses(current)) {
             // Each band goes on to its overlay as soon as its own layers are done, rather than

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class QV_Font;
+class EdgeRecording;
 namespace qv_graphics {
 struct Projected;
 }
@@ -340,6 +341,9 @@ public:
     QV_AggScanline* fAggScanline;
     // While set, smooth fills hand their coverage here and leave the target as it is.
     SmoothCoverageSink* fSmoothSink;
+    // While set, shapes are recorded there (their edges and the state they are filled in) rather
+    // than filled; nothing is drawn.
+    EdgeRecording* fEdgeRecording = nullptr;
     // Straight edges given in world coordinates while smooth filling is on, kept so that a shape
     // that must fall back to the scan-line filler (its curves cross the near plane) loses none.
     int32_t fSmoothLineCount;

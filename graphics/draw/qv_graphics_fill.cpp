@@ -1,5 +1,6 @@
 // Shape filling: edges projected through the current matrix, cut at the near plane and recorded
 // as per-row crossings, then filled by the even-odd rule in the current fill mode.
+#include "edge_recording.h"
 #include "pixel_blend.h"
 #include "qv_graphics.h"
 #include "qv_graphics_internal.h"
@@ -47,6 +48,12 @@ template <typename T> bool GrowArray(T*& items, int32_t& capacity, int32_t first
 
 void QV_Graphics::BeginShape()
 {
+    if (fEdgeRecording) {
+        fNearPointCount = 0;
+        fShapeClipped = false;
+        fEdgeRecording->BeginShape(*this);
+        return;
+    }
     const int32_t height = fTarget.pixels ? fTarget.height : 0;
     if ((!fRows || fRowCount < height) && height > 0) {
         FreeRows();
@@ -210,6 +217,10 @@ void QV_Graphics::AddCurve(
 
 void QV_Graphics::AddEdge(float x0, float y0, float x1, float y1)
 {
+    if (fEdgeRecording) {
+        fEdgeRecording->AddEdge(x0, y0, x1, y1);
+        return;
+    }
     if (fAntialias) {
         AggAddEdge(x0, y0, x1, y1);
         // Covers handed to a sink come from the shape renderer, which never asks whether the
@@ -290,7 +301,7 @@ void QV_Graphics::AddEdge(float x0, float y0, float x1, float y1)
 
 void QV_Graphics::FillPolyline(const QV_Vector2* points, int32_t count)
 {
-    if (FillSmallSmoothPolygon(points, count))
+    if (!fEdgeRecording && FillSmallSmoothPolygon(points, count))
         return;
     BeginShape();
     for (int32_t i = 0; i + 1 < count; i++)
@@ -382,6 +393,10 @@ bool QV_Graphics::EndSmoothShapeBehindEye()
 
 bool QV_Graphics::EndShape()
 {
+    if (fEdgeRecording) {
+        fEdgeRecording->EndShape(*this);
+        return true;
+    }
     if (fAntialias && fRecordingCurves) {
         ChainSegments();
         fRecordingCurves = false;

@@ -2,6 +2,8 @@
 
 #include "texture_rows.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 XGraphics::XGraphics()
@@ -32,6 +34,41 @@ void XGraphics::BeginDraw()
         fRaster3D->AttachTarget(fTarget);
         fRaster3D->ClearDepth();
     }
+}
+
+void XGraphics::TakeSetup(const XGraphics& model)
+{
+    SetRaster(&model.fTarget);
+    fViewMode = model.fViewMode;
+    fPanX = model.fPanX;
+    fPanY = model.fPanY;
+    fZoom = model.fZoom;
+    fRotation = model.fRotation;
+    BeginDraw();
+    fMatrixDepth = model.fMatrixDepth;
+    std::copy(model.fMatrices, model.fMatrices + model.fMatrixDepth + 1, fMatrices);
+    fAxisAligned = model.fAxisAligned;
+    fTrackBounds = false;
+    TakeDrawingState(model);
+    SetBand(0, INT32_MAX);
+}
+
+void XGraphics::TakeDrawingState(const XGraphics& model)
+{
+    SetAntialiasing(model.fAntialias);
+    SetColorStruct(model.fColor);
+    SetPenWidth(model.fPenWidth);
+    SetSmoothing(model.fSmoothing);
+    SetBezierTolerance(model.fBezierTolerance);
+    SetFont(model.fFont);
+    SetFillMode(model.fFillMode);
+    fCurveSteps = model.fCurveSteps;
+    fLineNoise = model.fLineNoise;
+    fNoiseAmplitude = model.fNoiseAmplitude;
+    fNoiseWavelength = model.fNoiseWavelength;
+    fNoiseSeed = model.fNoiseSeed;
+    fOutlineFills = model.fOutlineFills;
+    fSmoothTexture = model.fSmoothTexture;
 }
 
 QV_Raster3D* XGraphics::Raster3D()

@@ -24,6 +24,12 @@ public:
     // The base BeginDraw, then an empty depth buffer when the 3D rasteriser exists.
     void BeginDraw() override;
 
+    // Made ready to draw on the model's target what the model would draw from here: its target,
+    // view, matrices and drawing state, over the whole target, tracking no bounds.
+    void TakeSetup(const XGraphics& model);
+    // The colour, pen, smoothing, fill mode, noise and the rest a drawing sets and leaves.
+    void TakeDrawingState(const XGraphics& model);
+
     // The 3D rasteriser, made, attached and cleared on the first call; later calls re-attach it
     // to the target and keep its depths.
     QV_Raster3D* Raster3D();
@@ -74,6 +80,9 @@ public:
     // current frame, which the render job removes after the frame.
     SwfMovie* fSWFTarget = nullptr;
     QV_ArrayList fSWFItems;
+    // While above 0, the vector layers drawn through this context draw nothing: they record their
+    // shapes' edges for the canvas bands about to draw them, on that many threads.
+    int32_t fRecordShapeThreads = 0;
     // Where a final render gathers an outline's strokes before compositing them onto its target.
     CoverageAccumulator fOutlineCoverage;
 

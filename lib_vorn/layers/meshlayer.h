@@ -11,6 +11,7 @@
 #include "qv_path.h"
 #include "segment_beziers.h"
 #include "shape_band_cull.h"
+#include "shape_edge_records.h"
 #include "shape_mask_note.h"
 #include "shape_seams.h"
 #include "vornlayer.h"
@@ -96,6 +97,8 @@ public:
     // Each segment's control points at the same time, which the fill, the outline and the curve
     // overlay of every band would otherwise each work out again.
     SegmentBeziers fSegmentBeziers;
+    // Each shape's edges worked out once for the bands of a canvas frame.
+    ShapeEdgeRecords fShapeEdges;
     // Cached static test: -1 not tested, 0 no, 1 yes.
     int32_t fStaticState;
     bool fNoisyShapes;

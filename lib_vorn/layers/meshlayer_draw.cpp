@@ -54,19 +54,22 @@ void MeshLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,
     GetLayerTransform(fCurFrame - TotalTimingOffset(), transform, doc);
     graphics->ApplyMatrix(transform);
 
+    // Recording the shapes for the bands draws nothing else.
+    const bool recording = graphics->fRecordShapeThreads > 0;
     switch (mode) {
     case DRAW_QUICK_PREVIEW:
         DrawShapes(doc, graphics, scratch, mode, settings);
         break;
     case DRAW_SWF:
-        ExportSWF(doc, graphics, settings);
+        if (!recording)
+            ExportSWF(doc, graphics, settings);
         break;
     case DRAW_EDIT:
     case DRAW_ONION:
         break;
     default:
         DrawShapes(doc, graphics, scratch, mode, settings);
-        if (isCurrent) {
+        if (isCurrent && !recording) {
             for (int32_t i = 0; i < fMesh.fNumShapes; i++) {
                 if (fMesh.fShapes[i]->fSelected) {
                     DrawShape(i, doc, graphics, scratch, mode, true, settings);
@@ -77,7 +80,7 @@ void MeshLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,
         break;
     }
 
-    if (mode != DRAW_CURRENT && !IsOutputPass(mode)) {
+    if (mode != DRAW_CURRENT && !IsOutputPass(mode) && !recording) {
         const int32_t quality = fQualityFlags & ViewQualityFlags();
         const bool overlays = ShowsEditOverlays();
         if (overlays || mode == DRAW_ONION) {
@@ -115,6 +118,10 @@ void MeshLayer::DrawShapes(
 {
     if (!graphics)
         return;
+    if (graphics->fRecordShapeThreads > 0) {
+        fShapeEdges.Record(*this, doc, *graphics, drawMode, settings, graphics->fRecordShapeThreads);
+        return;
+    }
     const bool maskPreview = (fQualityFlags & ViewQualityFlags()) & kQualityMasking;
     if (maskPreview && PreviewMaskingMode(*this) == MM_CLEAR_ADD_MASK)
         graphics->ClearMask();
@@ -125,9 +132,11 @@ void MeshLayer::DrawShapes(
     // Without a mask the graphics keeps only the solid and checkerboard bits.
     graphics->SetFillMode(fEditorFillMode);
     const ShapeBandSkip skip(*this, doc, *graphics);
+    const bool recorded = fShapeEdges.Serves(*graphics, drawMode, settings, fMesh.fNumShapes);
     for (int32_t i = 0; i < fMesh.fNumShapes; i++) {
-        if (!skip.Skips(i))
-            DrawShape(i, doc, graphics, scratch, drawMode, false, settings);
+        if (skip.Skips(i) || (recorded && fShapeEdges.Replay(i, *graphics)))
+            continue;
+        DrawShape(i, doc, graphics, scratch, drawMode, false, settings);
     }
     graphics->SetFillMode(QV_Graphics::kFillPlain);
 }

@@ -75,7 +75,7 @@ MeshLayer* AddBlobLayer(GroupLayer* group, VornDoc& doc, int32_t shapes, uint32_
 }
 
 // Vector layers in and out of a group, translucent, noisy, with their construction lines shown,
-// the current one with selected shapes between them. Answers the current layer.
+// the current one, of many shapes, with selected shapes between them. Answers the current layer.
 MeshLayer* BuildBlobs(VornDoc& doc)
 {
     doc.SetShape(400, 200);
@@ -87,7 +87,8 @@ MeshLayer* BuildBlobs(VornDoc& doc)
     noisy->fNoiseAmp = 0.02f;
     // Without a group mask the masking modes leave the pixels alone.
     noisy->SetMaskingMode(MM_ADD_MASK);
-    MeshLayer* current = AddBlobLayer(nullptr, doc, 40, 33, true);
+    // Enough shapes that the bands share their edges worked out once (ShapeEdgeRecords).
+    MeshLayer* current = AddBlobLayer(nullptr, doc, 1100, 33, true);
     MeshLayer* above = AddBlobLayer(nullptr, doc, 30, 44);
     above->fQualityFlags |= QUALITY_EDIT_OVERLAYS;
     above->fAlpha.SetValue(0, 0.5f);
@@ -96,12 +97,10 @@ MeshLayer* BuildBlobs(VornDoc& doc)
     return current;
 }
 
-// The canvas's pixels drawn on that many threads (its quality flags widened by `quality`),
+// The view's canvas drawn on that many threads (its quality flags widened by `quality`),
 // zoomed in, turned and moved.
-std::vector<uint8_t> Drawn(VornDoc& doc, int32_t threads, int32_t quality = 0)
+std::vector<uint8_t> DrawnBy(CanvasView& view, int32_t threads, int32_t quality = 0)
 {
-    CanvasView view(&doc, 0, false, 0, 0, 239, 130);
-    view.Draw();
     view.fQualityFlags |= quality;
     view.fGraphics.fZoom = 1.3f;
     view.fGraphics.fRotation = 0.3f;
@@ -116,6 +115,13 @@ std::vector<uint8_t> Drawn(VornDoc& doc, int32_t threads, int32_t quality = 0)
         pixels.insert(pixels.end(), row, row + image.width * 4);
     }
     return pixels;
+}
+
+std::vector<uint8_t> Drawn(VornDoc& doc, int32_t threads, int32_t quality = 0)
+{
+    CanvasView view(&doc, 0, false, 0, 0, 239, 130);
+    view.Draw();
+    return DrawnBy(view, threads, quality);
 }
 
 class CanvasBandsTest : public ::testing::Test {
@@ -214,6 +220,64 @@ TEST_F(CanvasBandsTest, ShapesChangedAfterABandedFrameDrawAsOnOneThread)
         mesh.fCurves[c]->fCurvature[1]->SetValue(0, 1.5f);
     const std::vector<uint8_t> alone = Drawn(doc, 1);
     EXPECT_TRUE(Drawn(doc, 7) == alone);
+}
+
+// Each shape's edges, worked out once for the bands of a frame, are worked out again for the
+// next: a view drawing in bands again after its shapes changed (moved, hidden, restyled, turned
+// noisy, added) draws what a fresh view draws on one thread.
+TEST_F(CanvasBandsTest, ShapesChangedBetweenTwoBandedFramesOfAViewDrawAsOnOneThread)
+{
+    const std::vector<std::pair<const char*, std::function<void(MeshLayer&)>>> changes = {
+        { "points moved",
+            [](MeshLayer& layer) {
+                M_Mesh& mesh = layer.fMesh;
+                for (int32_t i = 0; i < mesh.fNumPoints; i += 3)
+                    mesh.fPoints[i]->fPos.y += 0.2f;
+            } },
+        { "shapes hidden",
+            [](MeshLayer& layer) {
+                for (int32_t i = 0; i < layer.fMesh.fNumShapes; i += 2)
+                    layer.fMesh.fShapes[i]->fHidden = true;
+            } },
+        { "fills and lines restyled",
+            [](MeshLayer& layer) {
+                for (int32_t i = 0; i < layer.fMesh.fNumShapes; i++) {
+                    M_Shape* shape = layer.fMesh.fShapes[i];
+                    if (i % 2)
+                        shape->fHasFill = false;
+                    else
+                        shape->fMyStyle.fLineWidth *= 3;
+                }
+            } },
+        { "lines turned noisy",
+            [](MeshLayer& layer) {
+                layer.fNoisyLines = layer.fNoisyShapes = true;
+                layer.fNoiseAmp = 0.03f;
+            } },
+        { "shapes added",
+            [](MeshLayer& layer) {
+                uint32_t seed = 88;
+                for (int32_t i = 0; i < 5; i++)
+                    AddBlob(layer.fMesh, seed, false);
+            } },
+        { "shapes removed",
+            [](MeshLayer& layer) {
+                for (int32_t i = layer.fMesh.fNumShapes - 1; i >= 0; i -= 3)
+                    layer.fMesh.DeleteShape(i);
+            } },
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        VornDoc doc;
+        MeshLayer* current = BuildBlobs(doc);
+        CanvasView view(&doc, 0, false, 0, 0, 239, 130);
+        view.Draw();
+        const std::vector<uint8_t> before = DrawnBy(view, 7);
+        change(*current);
+        const std::vector<uint8_t> after = DrawnBy(view, 7);
+        EXPECT_FALSE(after == before);
+        EXPECT_TRUE(after == Drawn(doc, 1));
+    }
 }
 
 // The bounds the bands skip shapes by are worked out in ranges on several threads for a layer of

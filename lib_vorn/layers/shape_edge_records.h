@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "edge_recording.h"
+#include "qv_matrix.h"
+#include "qv_rect.h"
+
+class MeshLayer;
+class RenderSettings;
+class VornDoc;
+class XGraphics;
+
+// Each shape of a vector layer as the screen edges its fill and outline strokes are filled
+// with, worked out once for all the bands of a canvas frame. Every band reaching a shape would
+// otherwise project and flatten its curves and build its strokes' outlines again, to keep only
+// its own rows of them; a band now fills the recorded edges (EdgeRecording), which gives the
+// same pixels.
+//
+// Record runs before the bands, from the context the layer's shapes are drawn through, on
+// threads of its own; the bands only read the records, and only while the context they draw
+// the layer through is the one recorded from (Serves). Forget lets them go once the frame is
+// drawn, keeping the memory for the next frame. A shape whose drawing a replay would not repeat
+// exactly (EdgeRecording::Faithful), or that drew more than shapes, has no record: the band
+// draws it itself.
+class ShapeEdgeRecords {
+public:
+    ShapeEdgeRecords();
+    ~ShapeEdgeRecords();
+    ShapeEdgeRecords(const ShapeEdgeRecords&) = delete;
+    ShapeEdgeRecords& operator=(const ShapeEdgeRecords&) = delete;
+
+    // Records every shape of the layer as MeshLayer::DrawShape would draw it through the
+    // graphics, as it stands, on up to `threads` threads.
+    void Record(MeshLayer& layer, VornDoc* doc, const XGraphics& graphics, int32_t drawMode,
+        RenderSettings* settings, int32_t threads);
+    // Whether the records hold what drawing the layer's `shapes` shapes through the graphics
+    // would draw.
+    bool Serves(
+        const XGraphics& graphics, int32_t drawMode, const RenderSettings* settings, int32_t shapes) const;
+    // Fills the shape's recorded edges into the graphics, leaving it in the state drawing the
+    // shape would; false, having drawn nothing, where the shape has no record.
+    bool Replay(int32_t index, XGraphics& graphics) const;
+    void Forget();
+
+private:
+    // What the shapes' edges and looks depend on in the context they are drawn through.
+    struct Setup {
+        QV_Matrix matrix;
+        int32_t width, height, bytesPerPixel;
+        QV_Rect clip;
+        float tolerance, zoom;
+        int32_t curveSteps, maskDepth, drawMode, quality;
+        bool antialias, trackBounds, smoothing, lineNoise;
+        int32_t noiseAmplitude, noiseWavelength, noiseSeed;
+        const RenderSettings* settings;
+        int32_t shapes;
+    };
+    static Setup SetupOf(
+        const XGraphics& graphics, int32_t drawMode, const RenderSettings* settings, int32_t shapes);
+    static bool SameSetup(const Setup& a, const Setup& b);
+
+    // A shape's recorded fills and the state its drawing leaves behind.
+    struct Slot {
+        int32_t run, first, end;
+        bool faithful;
+        rgb_color color;
+        int32_t fillMode, penWidth;
+        bool lineNoise;
+        int32_t noiseAmplitude, noiseWavelength, noiseSeed;
+    };
+
+    bool fValid = false;
+    Setup fSetup {};
+    std::vector<Slot> fSlots;
+    // One recording and one recording context per thread, kept from frame to frame.
+    std::vector<EdgeRecording> fRuns;
+    std::vector<std::unique_ptr<XGraphics>> fRecorders;
+};
