@@ -26,16 +26,17 @@ namespace {
 
 // The first edit and undo of a large document keep and read its layers on the pool's threads,
 // whose heaps would then grow page by page while the user waits (a fresh page costs a page fault
-// on its first use). They are readied now, while the user looks at the document, for about what
-// the document took to read: its layer read back and the snapshots of the present an edit and
-// an undo keep.
+// on its first use). They are readied now, while the user looks at the document, for twice what
+// the document took to read: its layer read back, the snapshots of the present an edit and an
+// undo keep, and the canvas's edges of its shapes, which the first frames work out on the same
+// threads.
 void WarmHeapsFor(int64_t documentBytes)
 {
     // Below this a heap's growth costs too little to be worth memory taken in advance.
     constexpr int64_t kLeastPerThread = int64_t(2) << 20;
     // Well inside what a heap keeps at its top without giving it back.
     constexpr int64_t kMostPerThread = int64_t(48) << 20;
-    const int64_t perThread = std::min(documentBytes * 3 / 2 / PlatUsableProcessors(), kMostPerThread);
+    const int64_t perThread = std::min(documentBytes * 2 / PlatUsableProcessors(), kMostPerThread);
     if (perThread >= kLeastPerThread)
         WarmPoolHeaps(perThread);
 }
