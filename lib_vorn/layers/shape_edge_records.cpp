@@ -82,15 +82,14 @@ void ShapeEdgeRecords::Record(MeshLayer& layer, VornDoc* doc, const XGraphics& g
     if (int32_t(fRuns.size()) < runs)
         fRuns.resize(size_t(runs));
     const int32_t quality = ViewQualityFlags();
-    auto first = [count, runs](int32_t run) { return int32_t(int64_t(count) * run / runs); };
-    ForEachRun(runs, [&](int32_t run) {
+    ForEachNumberedRange(count, runs, [&](int32_t run, int32_t first, int32_t end) {
         ScopedViewQualityFlags flags(quality);
         XGraphics& recorder = *fRecorders[size_t(run)];
         EdgeRecording& recording = fRuns[size_t(run)];
         recorder.TakeSetup(graphics);
         recording.Clear();
         recorder.fEdgeRecording = &recording;
-        for (int32_t i = first(run); i < first(run + 1); i++) {
+        for (int32_t i = first; i < end; i++) {
             Slot& slot = fSlots[size_t(i)];
             slot.run = run;
             slot.first = recording.ShapeCount();
