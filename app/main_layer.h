@@ -187,9 +187,14 @@ public:
     uint32_t fPlayTimer = 0;
     // Seconds between playback ticks.
     float fPlayPeriod = 0;
+    // Frames the document advanced (skipped ones included) and their rate, which keeps time.
     int32_t fFramesPlayed = 0;
     int32_t fFramesToSkip = 0;
     float fMeasuredRate = 0;
+    // Pictures actually shown and their rate, which the status bar gives: on a slow canvas they
+    // fall behind the frames the clock moves through.
+    int32_t fPicturesShown = 0;
+    float fShownRate = 0;
     QV_Stopwatch fPlayClock;
     // Made by the first UpdateAudioTracks that finds an audio layer; owned.
     QV_SoundMixer* fMixer = nullptr;

@@ -234,7 +234,7 @@ void MainLayer::FrameChanged()
     if (fStatusBar) {
         char text[96];
         if (fPlaying)
-            std::snprintf(text, sizeof(text), "%d%s", int(RoundHalfAway(fMeasuredRate)),
+            std::snprintf(text, sizeof(text), "%d%s", int(RoundHalfAway(fShownRate)),
                 Localize("/Windows/MainLayer/FramesPerSecond= fps"));
         else
             std::snprintf(text, sizeof(text), "%s%d", Localize("/Windows/MainLayer/Frame=Frame: "), int(frame));
@@ -247,7 +247,7 @@ void MainLayer::FrameChanged()
     drawing.reset();
     held.reset();
     if (fPlaying)
-        EchoShownFrame(frame, fMeasuredRate, fWindow ? PlatWindowPushCount(fWindow->fHwnd) : 0);
+        EchoShownFrame(frame, fShownRate, fWindow ? PlatWindowPushCount(fWindow->fHwnd) : 0);
 }
 
 void MainLayer::MarkTrackingKeys(int32_t frame)
@@ -367,6 +367,8 @@ void MainLayer::StartPlayback()
     fFramesPlayed = 0;
     fFramesToSkip = 0;
     fMeasuredRate = fps;
+    fPicturesShown = 0;
+    fShownRate = fps;
     fEndFrame = fDoc->EndFrame();
     // Ticks come twice a frame so that a late frame is caught up soon; slow rates need no
     // such care and never sleep.
@@ -417,6 +419,7 @@ void MainLayer::StopPlayback()
     HoldStaticAnswer(false);
     fPlayClock.Stop();
     fMeasuredRate = fDoc ? fDoc->Fps() : 0;
+    fShownRate = fMeasuredRate;
     // The frame shown last is announced once more without sounding it.
     fQuietFrameChange = true;
     PostMessage(MSG_DOCUMENT_CHANGED);
@@ -465,6 +468,8 @@ void MainLayer::PlaybackTick()
         fFramesToSkip = 0;
         fPlayClock.Start();
         fMeasuredRate = fps;
+        fPicturesShown = 0;
+        fShownRate = fps;
     }
 
     if (fMixer) {
@@ -484,14 +489,21 @@ void MainLayer::PlaybackTick()
     PostMessage(MSG_FRAME_CHANGED);
 
     fFramesPlayed++;
+    fPicturesShown++;
     fFramesToSkip = 0;
     const float elapsed = fPlayClock.Elapsed();
     fMeasuredRate = elapsed > 0 ? float(fFramesPlayed) / elapsed : fps;
+    // Pictures are paced to the document's rate, so a first tick that comes early says no more.
+    fShownRate = elapsed > 0 ? std::min(fps, float(fPicturesShown) / elapsed) : fps;
     const int32_t wait = int32_t(1000.0f / fps - (elapsed - t0) * 1000.0f);
     if (wait > 0 && fps > 11)
         gPlaybackSleep(uint32_t(wait));
-    else if (wait <= 0)
-        fFramesToSkip = std::max(0, RoundHalfAway(-double(wait) / 1000.0 * fps));
+    else if (wait <= 0) {
+        // Skipped by the whole clock, not this tick alone: time spent between ticks is caught
+        // up too, so a slow canvas shows fewer pictures while the frames keep the sound's time.
+        const int32_t behind = RoundHalfAway(double(elapsed) * fps) - fFramesPlayed;
+        fFramesToSkip = std::max({ 0, RoundHalfAway(-double(wait) / 1000.0 * fps), behind });
+    }
     if (leftZero)
         PostMessage(MSG_DOCUMENT_CHANGED);
 }

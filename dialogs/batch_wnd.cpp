@@ -406,6 +406,7 @@ void BatchWnd::StartPauseContinue()
             fFirstDone = false;
             fFailures.clear();
             fWritten = 0;
+            fPicturesWritten = 0;
         }
         ShowNote(WhereFilesGo());
         fStartButton->fLabel = Localize("/Windows/BatchRender/Pause=Pause");
@@ -471,11 +472,14 @@ void BatchWnd::RenderThread()
     std::vector<QV_String> failures;
     Clock::time_point lastLabel = Clock::now();
     int32_t written = 0;
+    int32_t pictures = 0;
     auto fileDone = [&](const char* failure) {
         if (failure)
             failures.push_back(failure);
-        else
+        else {
             written++;
+            pictures += run ? run->FrameCount() : 0;
+        }
         run.reset();
         delete document;
         document = nullptr;
@@ -552,6 +556,7 @@ void BatchWnd::RenderThread()
     std::lock_guard<std::mutex> guard(fShared);
     fFailures.insert(fFailures.end(), failures.begin(), failures.end());
     fWritten += written;
+    fPicturesWritten += pictures;
     fThreadEnded = completed;
 }
 
@@ -560,6 +565,7 @@ void BatchWnd::Poll()
     bool firstDone = false;
     bool ended = false;
     int32_t written = 0;
+    int32_t pictures = 0;
     QV_String label;
     bool labelChanged = false;
     std::vector<QV_String> failures;
@@ -575,6 +581,8 @@ void BatchWnd::Poll()
             failures.swap(fFailures);
             written = fWritten;
             fWritten = 0;
+            pictures = fPicturesWritten;
+            fPicturesWritten = 0;
         }
     }
     if (labelChanged && !firstDone && fList->CountItems() > 0) {
@@ -592,11 +600,11 @@ void BatchWnd::Poll()
         QV_Message done(kBatchDone);
         HandleMessage(&done);
         // The list empties as the files are done; the end itself is told where the window
-        // says where they go.
-        std::string note
-            = Localize("/Windows/BatchRender/Finished=Batch export finished: %1 of %2 files written.");
-        const int32_t counts[] = { written, written + int32_t(failures.size()) };
-        for (int32_t i = 0; i < 2; i++) {
+        // says where they go. A document of 24 frames writes 24 pictures, so both are counted.
+        std::string note = Localize("/Windows/BatchRender/Finished=Batch export finished: %1 of %2 "
+                                    "documents exported, %3 pictures written.");
+        const int32_t counts[] = { written, written + int32_t(failures.size()), pictures };
+        for (int32_t i = 0; i < 3; i++) {
             const std::string mark = "%" + std::to_string(i + 1);
             const size_t at = note.find(mark);
             if (at != std::string::npos)

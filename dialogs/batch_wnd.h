@@ -80,7 +80,9 @@ public:
     QV_String fRowLabel;
     bool fThreadEnded;
     std::vector<QV_String> fFailures;
+    // Documents exported whole, and the pictures (files or movie frames) they wrote.
     int32_t fWritten = 0;
+    int32_t fPicturesWritten = 0;
 
 private:
     void StartPauseContinue();

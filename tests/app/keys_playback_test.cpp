@@ -3,6 +3,7 @@
 // main window is recorded.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -557,13 +558,19 @@ TEST_F(KeysAndPlayback, TicksKeepTimeAndSkipLateFrames)
     EXPECT_EQ(fLayer->fFramesToSkip, 2);
     Send(MSG_PLAY_TICK);
     EXPECT_EQ(fDoc->CurFrame(), 6);
-    const std::string status = fLayer->fStatusBar->fRightText.CString();
-    EXPECT_EQ(status.substr(status.size() - 4), " fps") << status;
+    // The status gives the pictures shown, 2 in 0.343 s, not the 12 fps the frames keep.
+    EXPECT_EQ(fLayer->fStatusBar->fRightText, "6 fps");
+    // The clock, not each tick alone, decides the skip: time lost between ticks is caught up.
+    gFakeTicks += 500;
+    Send(MSG_PLAY_TICK);
+    EXPECT_EQ(fLayer->fFramesToSkip, int(std::lround(fLayer->fPlayClock.Elapsed() * 12)) - fLayer->fFramesPlayed);
+    EXPECT_GT(fLayer->fFramesToSkip, 2);
 
     // Without frame skipping every frame is shown.
     gToggles.allowFrameSkipping = false;
+    const int32_t before = fDoc->CurFrame();
     Send(MSG_PLAY_TICK);
-    EXPECT_EQ(fDoc->CurFrame(), 7);
+    EXPECT_EQ(fDoc->CurFrame(), before + 1);
     Send(CMD_STOP);
     EXPECT_FALSE(fLayer->fPlaying);
 

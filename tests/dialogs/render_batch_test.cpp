@@ -250,7 +250,7 @@ TEST_F(ExportWindowTest, BatchRowsStartPauseDeleteAndProgressLabel)
     ASSERT_TRUE(PumpUntil([&] { return !batch->Running(); })) << "the batch never ended";
     EXPECT_EQ(batch->fList->CountItems(), 0);
     // The emptied list is not all: the window says the batch has finished.
-    EXPECT_STREQ(batch->fNote->fLabel.CString(), "Batch export finished: 2 of 2 files written.");
+    EXPECT_STREQ(batch->fNote->fLabel.CString(), "Batch export finished: 2 of 2 documents exported, 16 pictures written.");
     EXPECT_STREQ(batch->fStartButton->fLabel.CString(), "Start");
     EXPECT_FALSE(batch->fStartButton->IsEnabled());
     EXPECT_EQ(CountFiles(folder, ".png"), 12);
