@@ -215,6 +215,8 @@ private:
     // A name PostScript defines (or the file defined in its terms); false for one that means
     // nothing to the reader.
     bool Named(EPSName meaning, const std::string& token, const std::string& word);
+    // A token of the drawing, with the file's values put in for their names.
+    void Obey(const std::string& token);
     void Paint(char op);
     // A cubic through points already in the file's default coordinates.
     void Cubic(QV_Vector2 q[3]);
@@ -723,10 +725,10 @@ void Reader::Token(const std::string& token)
 {
     if (token.empty())
         return;
-    std::string lower = token;
-    for (char& c : lower)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (lower[0] == '%') {
+    if (token[0] == '%') {
+        std::string lower = token;
+        for (char& c : lower)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
         Comment(lower);
         return;
     }
@@ -735,6 +737,14 @@ void Reader::Token(const std::string& token)
         return;
     if (!fInBody)
         return;
+    Obey(fDefinitions.Expand(token));
+}
+
+void Reader::Obey(const std::string& token)
+{
+    std::string lower = token;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     const std::string word = EPSOperatorWord(token);
     // A file's name for one operator means that operator (its rg may be setrgbcolor, its M
     // moveto); a longer procedure of the file's own leaves the name to the reader's rules.

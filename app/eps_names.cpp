@@ -348,13 +348,31 @@ void EPSDefinitions::Collect(const std::string& text)
     fState = State::AwaitDef;
 }
 
+bool IsNumber(const std::string& word)
+{
+    char* end = nullptr;
+    std::strtod(word.c_str(), &end);
+    return end != word.c_str() && *end == '\0';
+}
+
 void EPSDefinitions::Finish()
 {
     fState = State::Idle;
     std::vector<std::string> words;
+    std::string numbers;
+    bool onlyNumbers = true;
     for (const std::string& word : Words(fBody))
-        if (word != "bind" && word != "def" && word != "exec")
+        if (word != "bind" && word != "def" && word != "exec") {
             words.push_back(word);
+            onlyNumbers = onlyNumbers && IsNumber(word);
+            numbers += (numbers.empty() ? "" : " ") + word;
+        }
+    fValues.erase(fName);
+    if (onlyNumbers && !words.empty() && fBody.find('[') == std::string::npos) {
+        fValues[fName] = numbers;
+        fMeanings[fName] = EPSName::Harmless;
+        return;
+    }
     EPSName meaning = EPSName::Unread;
     if (words.size() == 1) {
         // A name for another: the operator's meaning, or the meaning the file gave that name.
@@ -384,6 +402,39 @@ void EPSDefinitions::Abandon()
     fState = State::Idle;
     fBody.clear();
     fDepth = 0;
+}
+
+std::string EPSDefinitions::Expand(const std::string& token) const
+{
+    if (fValues.empty())
+        return token;
+    std::string out;
+    std::string word;
+    bool literal = false; // a /name is the name itself, not its value
+    int32_t inString = 0;
+    auto flush = [&]() {
+        const auto found = word.empty() || literal ? fValues.end() : fValues.find(word);
+        out += found == fValues.end() ? word : found->second;
+        word.clear();
+        literal = false;
+    };
+    for (const char c : token) {
+        if (c == '(')
+            inString++;
+        else if (c == ')' && inString > 0)
+            inString--;
+        const bool delimiter = IsSpace(c) || c == '{' || c == '}' || c == '[' || c == ']' || c == '/' || c == '('
+            || c == ')';
+        if (inString > 0 || delimiter) {
+            flush();
+            out += c;
+            literal = inString == 0 && c == '/';
+            continue;
+        }
+        word += c;
+    }
+    flush();
+    return out;
 }
 
 EPSName EPSDefinitions::Meaning(const std::string& word) const

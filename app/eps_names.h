@@ -58,6 +58,9 @@ public:
     void Abandon();
     // What the file's own definition of the name means; Unknown when it defines none.
     EPSName Meaning(const std::string& word) const;
+    // The token with the names of procedures that only hold numbers (/LineColour {0 0 1} def)
+    // replaced by their numbers, as running them would leave them for the operator after.
+    std::string Expand(const std::string& token) const;
 
 private:
     enum class State : uint8_t { Idle, Named, Body, AwaitDef };
@@ -71,6 +74,7 @@ private:
     int32_t fDepth = 0;
     int64_t fCollected = 0;
     std::map<std::string, EPSName> fMeanings;
+    std::map<std::string, std::string> fValues;
 };
 
 // The name a token ends with, without the braces of a procedure around it.
