@@ -704,6 +704,14 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
         return true;
     case EPSName::Harmless:
         return true;
+    case EPSName::Dash: {
+        // [] 0 setdash is the solid line; any number in the array makes dashes.
+        const size_t open = t.find('[');
+        const size_t close = open == std::string::npos ? open : t.find(']', open);
+        if (close != std::string::npos && t.find_first_not_of(" \t\r\n", open + 1) < close)
+            fLeftOut.Note(meaning, word);
+        return true;
+    }
     case EPSName::Clip:
         // A rectangle around the whole bounding box (as cairo clips every page) clips nothing.
         if (EPSOperands(t, v, 4) && ClipsNothing(v))

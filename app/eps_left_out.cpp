@@ -32,6 +32,9 @@ void EPSLeftOut::Note(EPSName meaning, const std::string& word)
     case EPSName::Clip:
         fClipping = true;
         return;
+    case EPSName::Dash:
+        fDashes = true;
+        return;
     case EPSName::Unread:
         break;
     default:
@@ -55,6 +58,8 @@ std::string EPSLeftOut::Kinds(bool unpainted) const
         Join(list, Localize("/File/ImportEPS/LeftText=text"));
     if (fClipping)
         Join(list, Localize("/File/ImportEPS/LeftClipping=clipping"));
+    if (fDashes)
+        Join(list, Localize("/File/ImportEPS/LeftDashes=dashed lines (drawn solid)"));
     if (unpainted)
         Join(list, Localize("/File/ImportEPS/LeftUnpainted=paths painted by operators it does not read"));
     return list;

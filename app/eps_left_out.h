@@ -11,9 +11,9 @@
 // once, at the end, with whatever else the import has to say.
 class EPSLeftOut {
 public:
-    // The word as the file wrote it, with what it means (Image, Text, Clip or Unread).
+    // The word as the file wrote it, with what it means (Image, Text, Clip, Dash or Unread).
     void Note(EPSName meaning, const std::string& word);
-    bool Any() const { return fImages || fText || fClipping || !fNames.empty(); }
+    bool Any() const { return fImages || fText || fClipping || fDashes || !fNames.empty(); }
 
     // The alert for an import that read nothing, read paths but painted none, or painted some
     // (unpainted: paths left that no operator it reads painted). Nothing when all was read.
@@ -27,6 +27,7 @@ private:
     bool fImages = false;
     bool fText = false;
     bool fClipping = false;
+    bool fDashes = false;
     std::vector<std::string> fNames;
     int32_t fMoreNames = 0;
 };

@@ -2,9 +2,7 @@
 
 #include "eps_names.h"
 
-#include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -74,7 +72,7 @@ const Entry kNames[] = {
     { "setlinecap", EPSName::Harmless },
     { "setlinejoin", EPSName::Harmless },
     { "setmiterlimit", EPSName::Harmless },
-    { "setdash", EPSName::Harmless },
+    { "setdash", EPSName::Dash },
     { "setflat", EPSName::Harmless },
     { "setstrokeadjust", EPSName::Harmless },
     { "setoverprint", EPSName::Harmless },
@@ -102,7 +100,7 @@ const Entry kShortNames[] = {
     { "M", EPSName::Harmless },
     { "J", EPSName::Harmless },
     { "j", EPSName::Harmless },
-    { "d", EPSName::Harmless },
+    { "d", EPSName::Dash },
     { "i", EPSName::Harmless },
     { "u", EPSName::Harmless },
     { "U", EPSName::Harmless },

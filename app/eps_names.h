@@ -29,7 +29,8 @@ enum class EPSName : uint8_t {
     Translate,
     Scale,
     Rotate,
-    Harmless, // state that changes nothing the reader draws (caps, dashes, fonts, the stack)
+    Harmless, // state that changes nothing the reader draws (caps, joins, fonts, the stack)
+    Dash, // a dash pattern: solid lines are drawn, so a pattern that is not empty is left out
     Image,
     Text,
     Clip,

@@ -400,6 +400,7 @@ TEST_F(EPSTest, WhatIsLeftOutIsSaidOnce)
         { "a picture", box + path + "gsave 10 10 scale 2 2 8 [2 0 0 2 0 0] {<00ff>} image grestore\n",
             { "images" } },
         { "a clipping path", box + "0 0 50 50 rectclip\n" + path, { "clipping" } },
+        { "dashes", box + "[4 2] 0 setdash 10 10 moveto 50 10 lineto stroke\n", { "dashed lines" } },
         { "a clip around the page", box + "0 0 100 100 rectclip 1 setlinejoin [] 0 setdash\n" + path, {} },
         { "a procedure of the file's",
             box + "/Box {newpath 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto closepath fill} bind def\n"
