@@ -155,15 +155,23 @@ int32_t CurveSteps(const QV_Vector2& from, const QV_Vector2* q)
     return 1;
 }
 
+// A coordinate as a float: one past a float's range is held at its edge rather than converted
+// out of range.
+float Narrow(double v)
+{
+    constexpr double kEdge = 1e30;
+    return float(v > kEdge ? kEdge : v < -kEdge ? -kEdge : v);
+}
+
 // The page's transform, from the user space a file draws in to its default coordinates:
 // x' = a x + c y + e, y' = b x + d y + f.
 struct Affine {
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 
-    QV_Vector2 Apply(float x, float y) const { return { float(a * x + c * y + e), float(b * x + d * y + f) }; }
-    QV_Vector2 Linear(float x, float y) const { return { float(a * x + c * y), float(b * x + d * y) }; }
+    QV_Vector2 Apply(float x, float y) const { return { Narrow(a * x + c * y + e), Narrow(b * x + d * y + f) }; }
+    QV_Vector2 Linear(float x, float y) const { return { Narrow(a * x + c * y), Narrow(b * x + d * y) }; }
     // The lengths a line width of 1 covers: the square root of the area a unit square becomes.
-    float Size() const { return float(std::sqrt(std::fabs(a * d - b * c))); }
+    float Size() const { return Narrow(std::sqrt(std::fabs(a * d - b * c))); }
     // m applied to the points first, then this transform, as concat does.
     Affine After(const Affine& m) const
     {
