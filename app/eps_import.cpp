@@ -1,6 +1,8 @@
 // EPS and older Illustrator drawings as mesh curves and shapes. The files are PostScript, but
-// the drawings made by illustration programs use a small set of path and colour operators, so
-// those are picked out by name and everything else (prolog, procedures, text) passes by.
+// the drawings that programs write use a small set of path, colour and transform operators, so
+// those are picked out by name (or by the file's own one-operator names for them); what else
+// would have drawn (text, pictures, clipping, procedures the reader cannot follow) is said to
+// have been left out, and the rest (stack and dictionary work, line styles) passes by.
 
 #include "eps_import.h"
 
@@ -13,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "eps_left_out.h"
+#include "eps_names.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -27,31 +31,6 @@ namespace {
 void DefaultAlert(const char* line1, const char* line2, const char* line3)
 {
     Alert(nullptr, ALERT_WARNING, line1, line2, line3, Localize("/Strings/OK=OK"), nullptr, nullptr);
-}
-
-// A file that gave no paths, or paths that nothing painted, says what the reader takes: most
-// PostScript is outside the operators it knows, and a silent empty import looks like a fault. So
-// does a drawing of which only some paths were painted: the rest are named as skipped.
-void TellWhatWasNotRead(bool gotPoints, bool gotShapes, bool unpainted)
-{
-    if (!gEPSAlert)
-        return;
-    if (gotPoints && gotShapes) {
-        if (unpainted)
-            gEPSAlert(Localize("/File/ImportEPS/Skipped1=Part of this drawing was skipped: paths painted"),
-                Localize("/File/ImportEPS/Skipped2=by operators Celvane does not read came in as curves"),
-                Localize("/File/ImportEPS/Skipped3=without shapes (it reads f, s, b and p after a path)."));
-        return;
-    }
-    if (!gotPoints) {
-        gEPSAlert(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."),
-            Localize("/File/ImportEPS/Nothing2=Celvane reads the paths of Illustrator files (version 8 or earlier) and of EPS"),
-            Localize("/File/ImportEPS/Nothing3=files drawn with moveto, lineto and curveto or m, l and c, outside any prolog."));
-        return;
-    }
-    gEPSAlert(Localize("/File/ImportEPS/NoShapes1=The paths of this file were imported as curves without shapes:"),
-        Localize("/File/ImportEPS/NoShapes2=none of them is filled or stroked by an operator Celvane reads"),
-        Localize("/File/ImportEPS/NoShapes3=(f, s, b or p after the path, in either case)."));
 }
 
 constexpr int32_t kMaxToken = 255;
@@ -176,6 +155,48 @@ int32_t CurveSteps(const QV_Vector2& from, const QV_Vector2* q)
     return 1;
 }
 
+// A coordinate as a float: one past a float's range is held at its edge rather than converted
+// out of range.
+float Narrow(double v)
+{
+    constexpr double kEdge = 1e30;
+    return float(v > kEdge ? kEdge : v < -kEdge ? -kEdge : v);
+}
+
+// The page's transform, from the user space a file draws in to its default coordinates:
+// x' = a x + c y + e, y' = b x + d y + f.
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+    QV_Vector2 Apply(float x, float y) const { return { Narrow(a * x + c * y + e), Narrow(b * x + d * y + f) }; }
+    QV_Vector2 Linear(float x, float y) const { return { Narrow(a * x + c * y), Narrow(b * x + d * y) }; }
+    // The lengths a line width of 1 covers: the square root of the area a unit square becomes.
+    float Size() const { return Narrow(std::sqrt(std::fabs(a * d - b * c))); }
+    // m applied to the points first, then this transform, as concat does.
+    Affine After(const Affine& m) const
+    {
+        return Affine { m.a * a + m.b * c, m.a * b + m.b * d, m.c * a + m.d * c, m.c * b + m.d * d,
+            m.e * a + m.f * c + e, m.e * b + m.f * d + f };
+    }
+    bool Finite() const
+    {
+        return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(e)
+            && std::isfinite(f);
+    }
+};
+
+// What gsave keeps and grestore brings back.
+struct Graphics {
+    Affine ctm;
+    RGB fill;
+    RGB stroke;
+    float lineWidth = 0; // the file's width times the bounding box scale, in user space
+};
+
+// Saves past this depth are counted, not kept, so a file of nothing but gsave cannot grow the
+// stack with its length; their restores then take nothing back.
+constexpr int32_t kMaxSaves = 4096;
+
 class Reader {
 public:
     Reader(PathBuilder& builder, int32_t height)
@@ -192,18 +213,36 @@ public:
     void Token(const std::string& token);
     // Whether the file ends with paths drawn but left without a paint Celvane reads.
     bool Unpainted() const;
+    const EPSLeftOut& LeftOut() const { return fLeftOut; }
 
 private:
     void Comment(const std::string& lower);
+    // Illustrator's short operators and the painting letters; false for other tokens.
+    bool Native(const std::string& token, const std::string& lower);
     bool Operator(const std::string& token, const std::string& lower);
+    // A name PostScript defines (or the file defined in its terms); false for one that means
+    // nothing to the reader.
+    bool Named(EPSName meaning, const std::string& token, const std::string& word);
+    // A token of the drawing, with the file's values put in for their names.
+    void Obey(const std::string& token);
     void Paint(char op);
+    // A cubic through points already in the file's default coordinates.
     void Cubic(QV_Vector2 q[3]);
     void MoveTo(float x, float y);
+    void LineTo(float x, float y);
     void CloseSubpath();
     void Rectangle(const float* v);
+    void Transform(const Affine& m);
+    // Whether the rectangle x y width height holds the whole bounding box.
+    bool ClipsNothing(const float* v) const;
+    void Save();
+    void Restore();
     bool Drawing() const { return fB.fFirstPoint >= 0 && fMesh->GetNumPoints() > fB.fFirstPoint; }
-    void CMYK(RGB& colour, const float* v, int32_t n);
-    RGB& Target(char written, char strokeLetter) { return written == strokeLetter ? fStroke : fFill; }
+    bool CMYK(const float* v, int32_t n, RGB& colour) const;
+    // A colour for the fill or, written as the stroke operator, for the stroke alone.
+    void SetColour(bool stroke, const RGB& colour);
+    // PostScript's one current colour, which both fills and strokes.
+    void SetCurrentColour(const RGB& colour);
 
     PathBuilder& fB;
     M_Mesh* fMesh;
@@ -212,15 +251,21 @@ private:
     bool fProcessCMYK = false;
     bool fBlackOnly = false;
     float fScale = 1;
-    RGB fFill;
-    RGB fStroke;
-    float fLineWidth = 0;
+    bool fHaveBox = false;
+    float fBox[4] = {}; // the bounding box: llx, lly, urx, ury
+    Graphics fG;
+    std::vector<Graphics> fSaved;
+    int32_t fUnkeptSaves = 0;
+    // Until a file sets a stroke colour of its own, its one colour strokes as well as fills.
+    bool fStrokeOwn = false;
     int32_t fDepth = 0;
     M_Shape* fGroupShape = nullptr;
     bool fGroupAdded = false;
     // Subpaths closed ("h"), drawn whole ("re") or ended by a move and not yet painted: the next
     // paint takes them all, as the one path the file builds up.
     std::vector<int32_t> fClosed;
+    EPSDefinitions fDefinitions;
+    EPSLeftOut fLeftOut;
 };
 
 // A new subpath: the one drawn so far stays in the path, closed, for the next paint to take.
@@ -228,7 +273,14 @@ void Reader::MoveTo(float x, float y)
 {
     if (Drawing())
         CloseSubpath();
-    fB.MoveTo(x, y);
+    const QV_Vector2 p = fG.ctm.Apply(x, y);
+    fB.MoveTo(p.x, p.y);
+}
+
+void Reader::LineTo(float x, float y)
+{
+    const QV_Vector2 p = fG.ctm.Apply(x, y);
+    fB.LineTo(p.x, p.y);
 }
 
 void Reader::CloseSubpath()
@@ -242,10 +294,57 @@ void Reader::CloseSubpath()
 void Reader::Rectangle(const float* v)
 {
     MoveTo(v[0], v[1]);
-    fB.LineTo(v[0] + v[2], v[1]);
-    fB.LineTo(v[0] + v[2], v[1] + v[3]);
-    fB.LineTo(v[0], v[1] + v[3]);
+    LineTo(v[0] + v[2], v[1]);
+    LineTo(v[0] + v[2], v[1] + v[3]);
+    LineTo(v[0], v[1] + v[3]);
     CloseSubpath();
+}
+
+// A transform that would carry points off to infinity is not taken.
+void Reader::Transform(const Affine& m)
+{
+    const Affine next = fG.ctm.After(m);
+    if (m.Finite() && next.Finite())
+        fG.ctm = next;
+}
+
+bool Reader::ClipsNothing(const float* v) const
+{
+    if (!fHaveBox)
+        return false;
+    float low[2] = { 1e30f, 1e30f }, high[2] = { -1e30f, -1e30f };
+    const float xs[2] = { v[0], v[0] + v[2] }, ys[2] = { v[1], v[1] + v[3] };
+    for (const float x : xs)
+        for (const float y : ys) {
+            const QV_Vector2 p = fG.ctm.Apply(x, y);
+            low[0] = std::min(low[0], p.x);
+            low[1] = std::min(low[1], p.y);
+            high[0] = std::max(high[0], p.x);
+            high[1] = std::max(high[1], p.y);
+        }
+    // The box is whole points: a clip on the fractions inside it still clips nothing drawn.
+    return low[0] <= fBox[0] + 1 && low[1] <= fBox[1] + 1 && high[0] >= fBox[2] - 1 && high[1] >= fBox[3] - 1;
+}
+
+void Reader::Save()
+{
+    if (int32_t(fSaved.size()) >= kMaxSaves) {
+        fUnkeptSaves++;
+        return;
+    }
+    fSaved.push_back(fG);
+}
+
+void Reader::Restore()
+{
+    if (fUnkeptSaves > 0) {
+        fUnkeptSaves--;
+        return;
+    }
+    if (fSaved.empty())
+        return;
+    fG = fSaved.back();
+    fSaved.pop_back();
 }
 
 bool Reader::Unpainted() const
@@ -255,11 +354,15 @@ bool Reader::Unpainted() const
 
 void Reader::Comment(const std::string& lower)
 {
-    if (lower == "%%beginprolog" || lower == "%%endprolog" || lower == "%%beginsetup")
+    if (lower == "%%beginprolog" || lower == "%%endprolog" || lower == "%%beginsetup"
+        || lower == "%%beginpagesetup") {
         fInBody = false;
-    else if (lower == "%%endsetup")
+        fDefinitions.Abandon();
+    } else if (lower == "%%endsetup" || lower == "%%endpagesetup" || StartsWith(lower, "%%page:")) {
+        // A page is drawing whatever came before it: a prolog needs no setup section after it.
         fInBody = true;
-    else if (StartsWith(lower, "%%+ procset adobe_cmykcolor"))
+        fDefinitions.Abandon();
+    } else if (StartsWith(lower, "%%+ procset adobe_cmykcolor"))
         fProcessCMYK = true;
     else if (StartsWith(lower, "%%documentprocesscolors: cyan magenta yellow"))
         fProcessCMYK = true;
@@ -269,6 +372,11 @@ void Reader::Comment(const std::string& lower)
         long llx = 0, lly = 0, urx = 0, ury = 0;
         if (std::sscanf(lower.c_str(), "%*s %ld %ld %ld %ld", &llx, &lly, &urx, &ury) == 4) {
             // A box without height gives no scale: keep 1 rather than divide by 0.
+            fHaveBox = true;
+            fBox[0] = float(llx);
+            fBox[1] = float(lly);
+            fBox[2] = float(urx);
+            fBox[3] = float(ury);
             const double span = double(ury) - double(lly) + 1;
             if (span != 0)
                 fScale = float(double(fHeight) / span);
@@ -276,19 +384,43 @@ void Reader::Comment(const std::string& lower)
     }
 }
 
-void Reader::CMYK(RGB& colour, const float* v, int32_t n)
+bool Reader::CMYK(const float* v, int32_t n, RGB& colour) const
 {
     if (fProcessCMYK) {
         if (n >= 4)
             colour = FromCMYK(v[0], v[1], v[2], v[3]);
         else if (n >= 3)
             colour = RGB { v[0], v[1], v[2] };
+        else
+            return false;
     } else if (fBlackOnly) {
-        if (n >= 4)
-            colour = RGB { 1 - v[3], 1 - v[3], 1 - v[3] };
-    } else if (n >= 3) {
+        if (n < 4)
+            return false;
+        colour = RGB { 1 - v[3], 1 - v[3], 1 - v[3] };
+    } else {
+        if (n < 3)
+            return false;
         colour = RGB { 1 - v[0], 1 - v[1], 1 - v[2] };
     }
+    return true;
+}
+
+void Reader::SetColour(bool stroke, const RGB& colour)
+{
+    if (stroke) {
+        fG.stroke = colour;
+        fStrokeOwn = true;
+        return;
+    }
+    fG.fill = colour;
+    if (!fStrokeOwn)
+        fG.stroke = colour;
+}
+
+void Reader::SetCurrentColour(const RGB& colour)
+{
+    fG.fill = colour;
+    fG.stroke = colour;
 }
 
 void Reader::Cubic(QV_Vector2 q[3])
@@ -315,9 +447,8 @@ void Reader::Paint(char op)
         shape = new M_Shape(fB.fFrame);
         isNew = true;
     }
-    shape->fMyStyle.fFillCol.SetValue(fB.fFrame, Packed(fFill));
-    shape->fMyStyle.fLineCol.SetValue(fB.fFrame, Packed(fStroke));
-    shape->fMyStyle.fLineWidth = fLineWidth / float(fHeight);
+    shape->fMyStyle.fFillCol.SetValue(fB.fFrame, Packed(fG.fill));
+    shape->fMyStyle.fLineCol.SetValue(fB.fFrame, Packed(fG.stroke));
     int32_t curve = -1;
     switch (op) {
     case 'b':
@@ -345,6 +476,10 @@ void Reader::Paint(char op)
         shape->fHasOutline = true;
         break;
     }
+    // PostScript strokes a width of 0 as the thinnest line it can draw: one pixel of the
+    // document, not no line at all.
+    const float width = fG.lineWidth * fG.ctm.Size();
+    shape->fMyStyle.fLineWidth = (shape->fHasOutline ? std::max(width, 1.0f) : width) / float(fHeight);
     std::vector<int32_t> curves;
     curves.swap(fClosed);
     if (curve >= 0)
@@ -389,6 +524,11 @@ bool Reader::Operator(const std::string& t, const std::string& lower)
     };
     if (n >= 3 && IsSpace(t[n - 3])) {
         const std::string op = lower.substr(n - 2);
+        if (op == "cm") {
+            if (EPSOperands(t, v, 6))
+                Transform(Affine { v[0], v[1], v[2], v[3], v[4], v[5] });
+            return true;
+        }
         if (op == "mo") {
             if (scan(2) >= 2)
                 MoveTo(v[0], v[1]);
@@ -401,36 +541,31 @@ bool Reader::Operator(const std::string& t, const std::string& lower)
         }
         if (op == "rg") {
             if (scan(3) >= 3)
-                (t.compare(n - 2, 2, "RG") == 0 ? fStroke : fFill) = RGB { v[0], v[1], v[2] };
+                SetColour(t.compare(n - 2, 2, "RG") == 0, RGB { v[0], v[1], v[2] });
             return true;
         }
         if (op == "li") {
             if (scan(2) >= 2)
-                fB.LineTo(v[0], v[1]);
+                LineTo(v[0], v[1]);
             return true;
         }
         if (op == "cv") {
             if (scan(6) >= 6) {
-                QV_Vector2 q[3] = { { v[0], v[1] }, { v[2], v[3] }, { v[4], v[5] } };
+                QV_Vector2 q[3] = { fG.ctm.Apply(v[0], v[1]), fG.ctm.Apply(v[2], v[3]), fG.ctm.Apply(v[4], v[5]) };
                 Cubic(q);
             }
             return true;
         }
         if (op == "xa") {
-            RGB& target = t.compare(n - 2, 2, "XA") == 0 ? fStroke : fFill;
+            const bool stroke = t.compare(n - 2, 2, "XA") == 0;
             const int32_t got = scan(3);
-            if (got >= 3) {
-                if (fProcessCMYK && got >= 4)
-                    target = FromCMYK(v[0], v[1], v[2], v[3]);
-                else
-                    target = RGB { v[0], v[1], v[2] };
-            }
+            if (got >= 3)
+                SetColour(stroke, fProcessCMYK && got >= 4 ? FromCMYK(v[0], v[1], v[2], v[3]) : RGB { v[0], v[1], v[2] });
             return true;
         }
         if (op == "xx") {
-            RGB& target = t.compare(n - 2, 2, "XX") == 0 ? fStroke : fFill;
             if (scan(3) >= 3)
-                target = RGB { v[0], v[1], v[2] };
+                SetColour(t.compare(n - 2, 2, "XX") == 0, RGB { v[0], v[1], v[2] });
             return true;
         }
     }
@@ -443,11 +578,11 @@ bool Reader::Operator(const std::string& t, const std::string& lower)
             return true;
         case 'l':
             if (scan(2) >= 2)
-                fB.LineTo(v[0], v[1]);
+                LineTo(v[0], v[1]);
             return true;
         case 'c':
             if (scan(6) >= 6) {
-                QV_Vector2 q[3] = { { v[0], v[1] }, { v[2], v[3] }, { v[4], v[5] } };
+                QV_Vector2 q[3] = { fG.ctm.Apply(v[0], v[1]), fG.ctm.Apply(v[2], v[3]), fG.ctm.Apply(v[4], v[5]) };
                 Cubic(q);
             }
             return true;
@@ -455,23 +590,25 @@ bool Reader::Operator(const std::string& t, const std::string& lower)
         case 'y':
             if (scan(4) >= 4) {
                 static const uint8_t tags[2] = { 0, kPathTagOn };
-                const QV_Vector2 q[2] = { { v[0], v[1] }, { v[2], v[3] } };
+                const QV_Vector2 q[2] = { fG.ctm.Apply(v[0], v[1]), fG.ctm.Apply(v[2], v[3]) };
                 fB.CurveTo(q, 2, tags, 1);
             }
             return true;
         case 'k':
         case 'x': {
             const int32_t got = std::max(0, std::sscanf(t.c_str(), "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]));
-            CMYK(Target(written, written == 'K' ? 'K' : 'X'), v, got);
+            RGB colour;
+            if (CMYK(v, got, colour))
+                SetColour(written == 'K' || written == 'X', colour);
             return true;
         }
         case 'g':
             if (scan(1) >= 1)
-                Target(written, 'G') = RGB { v[0], v[0], v[0] };
+                SetColour(written == 'G', RGB { v[0], v[0], v[0] });
             return true;
         case 'w':
             if (scan(1) >= 1)
-                fLineWidth = fScale * v[0];
+                fG.lineWidth = fScale * v[0];
             return true;
         default:
             break;
@@ -480,23 +617,176 @@ bool Reader::Operator(const std::string& t, const std::string& lower)
     return false;
 }
 
+bool Reader::Named(EPSName meaning, const std::string& t, const std::string& word)
+{
+    float v[6] = {};
+    switch (meaning) {
+    case EPSName::MoveTo:
+        if (EPSOperands(t, v, 2))
+            MoveTo(v[0], v[1]);
+        return true;
+    case EPSName::RMoveTo:
+        if (EPSOperands(t, v, 2)) {
+            const QV_Vector2 to = fB.fCurrent + fG.ctm.Linear(v[0], v[1]);
+            if (Drawing())
+                CloseSubpath();
+            fB.MoveTo(to.x, to.y);
+        }
+        return true;
+    case EPSName::LineTo:
+        if (EPSOperands(t, v, 2))
+            LineTo(v[0], v[1]);
+        return true;
+    case EPSName::RLineTo:
+        if (EPSOperands(t, v, 2)) {
+            const QV_Vector2 to = fB.fCurrent + fG.ctm.Linear(v[0], v[1]);
+            fB.LineTo(to.x, to.y);
+        }
+        return true;
+    case EPSName::CurveTo:
+        if (EPSOperands(t, v, 6)) {
+            QV_Vector2 q[3] = { fG.ctm.Apply(v[0], v[1]), fG.ctm.Apply(v[2], v[3]), fG.ctm.Apply(v[4], v[5]) };
+            Cubic(q);
+        }
+        return true;
+    case EPSName::RCurveTo:
+        if (EPSOperands(t, v, 6)) {
+            const QV_Vector2 at = fB.fCurrent;
+            QV_Vector2 q[3] = { at + fG.ctm.Linear(v[0], v[1]), at + fG.ctm.Linear(v[2], v[3]),
+                at + fG.ctm.Linear(v[4], v[5]) };
+            Cubic(q);
+        }
+        return true;
+    case EPSName::ClosePath:
+        CloseSubpath();
+        return true;
+    case EPSName::NewPath:
+        fB.ClosePath();
+        fClosed.clear();
+        return true;
+    case EPSName::Fill:
+        Paint('f');
+        return true;
+    case EPSName::Stroke:
+        Paint('S');
+        return true;
+    case EPSName::SetRGBColor:
+        if (EPSOperands(t, v, 3))
+            SetCurrentColour(RGB { v[0], v[1], v[2] });
+        return true;
+    case EPSName::SetGray:
+        if (EPSOperands(t, v, 1))
+            SetCurrentColour(RGB { v[0], v[0], v[0] });
+        return true;
+    case EPSName::SetCMYKColor:
+        if (EPSOperands(t, v, 4))
+            SetCurrentColour(FromCMYK(v[0], v[1], v[2], v[3]));
+        return true;
+    case EPSName::SetLineWidth:
+        if (EPSOperands(t, v, 1))
+            fG.lineWidth = fScale * v[0];
+        return true;
+    case EPSName::GSave:
+        Save();
+        return true;
+    case EPSName::GRestore:
+        Restore();
+        return true;
+    case EPSName::Concat:
+        if (EPSOperands(t, v, 6))
+            Transform(Affine { v[0], v[1], v[2], v[3], v[4], v[5] });
+        return true;
+    case EPSName::Translate:
+        if (EPSOperands(t, v, 2))
+            Transform(Affine { 1, 0, 0, 1, v[0], v[1] });
+        return true;
+    case EPSName::Scale:
+        if (EPSOperands(t, v, 2))
+            Transform(Affine { v[0], 0, 0, v[1], 0, 0 });
+        return true;
+    case EPSName::Rotate:
+        if (EPSOperands(t, v, 1)) {
+            const double turn = double(v[0]) * 3.14159265358979323846 / 180.0;
+            Transform(Affine { std::cos(turn), std::sin(turn), -std::sin(turn), std::cos(turn), 0, 0 });
+        }
+        return true;
+    case EPSName::Harmless:
+        return true;
+    case EPSName::Dash: {
+        // [] 0 setdash is the solid line; any number in the array makes dashes.
+        const size_t open = t.find('[');
+        const size_t close = open == std::string::npos ? open : t.find(']', open);
+        if (close != std::string::npos && t.find_first_not_of(" \t\r\n", open + 1) < close)
+            fLeftOut.Note(meaning, word);
+        return true;
+    }
+    case EPSName::Clip:
+        // A rectangle around the whole bounding box (as cairo clips every page) clips nothing.
+        if (EPSOperands(t, v, 4) && ClipsNothing(v))
+            return true;
+        fLeftOut.Note(meaning, word);
+        return true;
+    case EPSName::Image:
+    case EPSName::Text:
+    case EPSName::Unread:
+        fLeftOut.Note(meaning, word);
+        return true;
+    case EPSName::Unknown:
+        break;
+    }
+    return false;
+}
+
 void Reader::Token(const std::string& token)
 {
     if (token.empty())
         return;
-    std::string lower = token;
-    for (char& c : lower)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (lower[0] == '%') {
+    if (token[0] == '%') {
+        std::string lower = token;
+        for (char& c : lower)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
         Comment(lower);
         return;
     }
+    // Definitions are read wherever they are, prolog included, and never obeyed as they pass.
+    if (fDefinitions.Token(token))
+        return;
     if (!fInBody)
         return;
+    Obey(fDefinitions.Expand(token));
+}
+
+void Reader::Obey(const std::string& token)
+{
+    std::string lower = token;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const std::string word = EPSOperatorWord(token);
+    // A file's name for one operator means that operator (its rg may be setrgbcolor, its M
+    // moveto); a longer procedure of the file's own leaves the name to the reader's rules.
+    const EPSName defined = fDefinitions.Meaning(word);
+    if (defined != EPSName::Unknown && defined != EPSName::Unread) {
+        Named(defined, token, word);
+        return;
+    }
+    if (Native(token, lower))
+        return;
+    EPSName meaning = LookUpEPSName(word);
+    if (meaning == EPSName::Unknown)
+        meaning = LookUpShortName(word);
+    if (meaning == EPSName::Unknown)
+        meaning = defined;
+    Named(meaning, token, word);
+}
+
+// The short operators of Illustrator (and of the page content of writers that borrow them),
+// read by the letters a token ends with.
+bool Reader::Native(const std::string& token, const std::string& lower)
+{
     // Shapes fill even-odd whichever rule the file asks for.
     if (lower == "b" || lower == "f" || lower == "p" || lower == "s" || lower == "f*" || lower == "b*") {
         Paint(token[0]);
-        return;
+        return true;
     }
     if (lower == "n") {
         if (token == "N")
@@ -504,15 +794,22 @@ void Reader::Token(const std::string& token)
         else
             fB.ClosePath();
         fClosed.clear();
-        return;
+        return true;
     }
     if (token == "h") {
         CloseSubpath();
-        return;
+        return true;
+    }
+    if (token == "q" || token == "Q") {
+        if (token == "q")
+            Save();
+        else
+            Restore();
+        return true;
     }
     if (token == "*u") {
         fDepth++;
-        return;
+        return true;
     }
     if (token == "*U") {
         fDepth--;
@@ -523,39 +820,20 @@ void Reader::Token(const std::string& token)
             fGroupShape = nullptr;
             fGroupAdded = false;
         }
-        return;
+        return true;
     }
     if (EndsWith(lower, "ln"))
-        return;
-    float v[6] = {};
+        return true;
     if (EndsWith(lower, " cmyk")) {
+        float v[4] = {};
         const int32_t got = std::sscanf(token.c_str(), "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]);
         if (got >= 4)
-            fFill = FromCMYK(v[0], v[1], v[2], v[3]);
+            SetColour(false, FromCMYK(v[0], v[1], v[2], v[3]));
         else if (got >= 3)
-            fFill = RGB { v[0], v[1], v[2] };
-        return;
+            SetColour(false, RGB { v[0], v[1], v[2] });
+        return true;
     }
-    if (EndsWith(lower, "rcurveto")) {
-        if (std::sscanf(token.c_str(), "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) == 6) {
-            const QV_Vector2 at = fB.fCurrent;
-            QV_Vector2 q[3] = { at + QV_Vector2 { v[0], v[1] }, at + QV_Vector2 { v[2], v[3] },
-                at + QV_Vector2 { v[4], v[5] } };
-            Cubic(q);
-        }
-        return;
-    }
-    if (EndsWith(lower, "moveto")) {
-        if (std::sscanf(token.c_str(), "%f %f", &v[0], &v[1]) == 2)
-            MoveTo(v[0], v[1]);
-        return;
-    }
-    if (EndsWith(lower, "lineto")) {
-        if (std::sscanf(token.c_str(), "%f %f", &v[0], &v[1]) == 2)
-            fB.LineTo(fB.fCurrent.x + v[0], fB.fCurrent.y + v[1]);
-        return;
-    }
-    Operator(token, lower);
+    return Operator(token, lower);
 }
 
 } // namespace
@@ -574,6 +852,7 @@ void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, 
     const int32_t shapesBefore = mesh->fNumShapes;
     bool alerted = false;
     bool unpainted = false;
+    EPSLeftOut leftOut;
     ByteReader in(stream);
     {
         Reader reader(builder, docHeight);
@@ -603,11 +882,12 @@ void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, 
                 progress(0, float(double(in.Read()) / double(length)));
         }
         unpainted = reader.Unpainted();
+        leftOut = reader.LeftOut();
     }
     mesh->fCleanup = true;
     mesh->RemoveDegenerates();
     if (!alerted)
-        TellWhatWasNotRead(mesh->GetNumPoints() > pointsBefore, mesh->fNumShapes > shapesBefore, unpainted);
+        leftOut.Tell(mesh->GetNumPoints() > pointsBefore, mesh->fNumShapes > shapesBefore, unpainted);
 }
 
 void ReadEPSIntoMesh(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportProgress progress)

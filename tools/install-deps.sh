@@ -21,6 +21,7 @@ test_pkgs=(
   imagemagick clang-14 libclang-rt-14-dev
   xvfb xauth xdotool xclip openbox desktop-file-utils shared-mime-info
   lua5.1 ffmpeg nodejs
+  ghostscript gnuplot-nox python3-cairo
 )
 
 want=("${run_pkgs[@]}")

@@ -2,12 +2,14 @@
 // the sections that are skipped, the files refused, and damaged input.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "eps_import.h"
 #include "m_curve.h"
 #include "m_mesh.h"
+#include "m_point.h"
 #include "m_shape.h"
 #include "path_builder.h"
 #include "qv_memstream.h"
@@ -16,7 +18,14 @@ namespace {
 
 std::vector<std::string> gAlerts;
 
-void RecordAlert(const char* line1, const char*, const char*) { gAlerts.push_back(line1 ? line1 : ""); }
+// The alert's three lines, one after the other.
+void RecordAlert(const char* line1, const char* line2, const char* line3)
+{
+    std::string said;
+    for (const char* line : { line1, line2, line3 })
+        said += std::string(line ? line : "") + "\n";
+    gAlerts.push_back(said);
+}
 
 class EPSTest : public ::testing::Test {
 protected:
@@ -152,7 +161,8 @@ TEST_F(EPSTest, ImportsThatGiveNothingSayWhatIsRead)
     const Case cases[] = {
         { "rectangles of a procedure", "%!PS-Adobe-3.0 EPSF-3.0\n/R {rectfill} def\n10 10 50 50 R\nshowpage\n",
             "Nothing could be imported" },
-        { "paths filled by name", "%!PS\nnewpath\n10 10 moveto\n50 0 rlineto\n0 50 rlineto\nclosepath\nfill\n",
+        { "paths filled by a procedure",
+            "%!PS\n/Fl {gsave fill grestore} def\nnewpath\n10 10 moveto\n50 0 rlineto\n0 50 rlineto\nclosepath\nFl\n",
             "The paths of this file were imported as curves without shapes" },
         { "an empty file", "", "Nothing could be imported" },
         { "a painted path", "10 20 m\n30 20 l\n30 40 l\nf\n", "" },
@@ -210,7 +220,7 @@ TEST_F(EPSTest, CairoStyleFillsAndRectanglesArePainted)
     // A path the file paints with an operator the reader does not know is said to be skipped.
     gAlerts.clear();
     mesh.Empty();
-    Read(prolog + "0 0 100 80 re f\n10 10 m 40 10 l 40 30 l h\n10 10 m\n/Pattern cs /p1 scn\nfill\n");
+    Read(prolog + "0 0 100 80 re f\n10 10 m 40 10 l 40 30 l h\n10 10 m\n/p1 sh\n");
     EXPECT_EQ(mesh.GetNumShapes(), 1);
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_EQ(gAlerts[0].rfind("Part of this drawing was skipped", 0), 0u) << gAlerts[0];
@@ -252,4 +262,183 @@ TEST_F(EPSTest, CurvesAndRelativeOperators)
     ASSERT_EQ(mesh.GetNumShapes(), 1);
     EXPECT_TRUE(mesh.GetCurve(0)->fClosed);
     EXPECT_GT(mesh.GetNumPoints(), 3);
+}
+
+namespace {
+
+// The points of the mesh in the file's units (the builder takes 4096 of them to a unit).
+std::vector<QV_Vector2> FilePoints(const M_Mesh& mesh)
+{
+    std::vector<QV_Vector2> points;
+    for (int32_t i = 0; i < mesh.fNumPoints; i++)
+        points.push_back(mesh.fPoints[i]->fPos * 4096.0f);
+    return points;
+}
+
+bool Has(const std::vector<QV_Vector2>& points, float x, float y)
+{
+    for (const QV_Vector2& p : points)
+        if (std::fabs(p.x - x) < 0.05f && std::fabs(p.y - y) < 0.05f)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Every long name means what PostScript makes it mean, whether the file writes it or names it
+// for itself; the short names keep Illustrator's meaning. Each file draws the same triangle
+// (20,20) (180,20) (100,180), or for the curves a shape ending on its apex.
+TEST_F(EPSTest, LongOperatorNamesAreAbsoluteAndTheirRFormsRelative)
+{
+    const char* cases[] = {
+        "20 20 moveto 180 20 lineto 100 180 lineto fill\n",
+        "20 20 moveto 160 0 rlineto -80 160 rlineto fill\n",
+        "5 5 moveto 15 15 rmoveto 160 0 rlineto -80 160 rlineto closepath fill\n",
+        "newpath 20 20 moveto 180 20 lineto 140 100 120 140 100 180 curveto closepath fill\n",
+        "20 20 moveto 180 20 lineto -40 80 -60 120 -80 160 rcurveto fill\n",
+        "20 20 m 180 20 l 100 180 l f\n",
+        "/M {moveto} bind def /L { lineto } bind def\n20 20 M 180 20 L 100 180 L fill\n",
+        "/R {rlineto} def\n/F {fill} def\n20 20 moveto 160 0 R -80 160 R F\n",
+        "1 0 0 -1 0 200 cm\n20 180 moveto 180 180 lineto 100 20 lineto fill\n",
+        "100 100 translate 0.5 0.5 scale\n-160 -160 moveto 160 -160 lineto 0 160 lineto fill\n",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        mesh.Empty();
+        gAlerts.clear();
+        Read(text);
+        const std::vector<QV_Vector2> points = FilePoints(mesh);
+        ASSERT_EQ(mesh.GetNumShapes(), 1);
+        EXPECT_TRUE(mesh.GetShape(0)->fHasFill);
+        EXPECT_TRUE(Has(points, 20, 20));
+        EXPECT_TRUE(Has(points, 180, 20));
+        EXPECT_TRUE(Has(points, 100, 180));
+        for (const QV_Vector2& p : points) {
+            EXPECT_GE(p.x, 19.9f);
+            EXPECT_LE(p.x, 180.1f);
+            EXPECT_GE(p.y, 19.9f);
+            EXPECT_LE(p.y, 180.1f);
+        }
+        EXPECT_TRUE(gAlerts.empty()) << gAlerts[0];
+    }
+}
+
+// PostScript has one current colour, which strokes as well as fills; Illustrator's upper-case
+// operators keep a stroke colour of their own, and once a file sets one its fills leave it be.
+TEST_F(EPSTest, TheCurrentColourStrokesUnlessTheFileSetsAStrokeColour)
+{
+    struct Case {
+        const char* text;
+        rgb_color fill, line;
+    };
+    const rgb_color red { 255, 0, 0, 255 }, green { 0, 153, 0, 255 }, blue { 0, 0, 255, 255 },
+        white { 255, 255, 255, 255 }, black { 0, 0, 0, 255 }, grey { 127, 127, 127, 255 };
+    const Case cases[] = {
+        { "0 0.6 0 setrgbcolor 4 setlinewidth 10 10 moveto 50 10 lineto 50 50 lineto stroke\n", green, green },
+        { "0 0.6 0 rg 4 w 10 10 m 50 10 l 50 50 l S\n", green, green },
+        { "0.5 setgray 10 10 m 50 10 l 50 50 l b\n", grey, grey },
+        { "0 1 1 0 setcmykcolor 10 10 m 50 10 l 50 50 l b\n", red, red },
+        { "1 0 0 RG 0 0 1 rg 10 10 m 50 10 l 50 50 l b\n", blue, red },
+        { "0 G 1 g 10 10 m 50 10 l 50 50 l b\n", white, black },
+        { "0 0 1 Xa 10 10 m 50 10 l 50 50 l b\n", blue, blue },
+        { "1 0 0 XA 0 0 1 Xa 10 10 m 50 10 l 50 50 l b\n", blue, red },
+        { "0 0 1 RG 0 0 0 1 setcmykcolor 10 10 m 50 10 l 50 50 l b\n", black, black },
+        { "/rg {setrgbcolor} bind def 1 0 0 RG 0 0 1 rg 10 10 m 50 10 l 50 50 l b\n", blue, blue },
+        { "/C0 {0 0 1} def C0 setrgbcolor 10 10 m 50 10 l 50 50 l b\n", blue, blue },
+        { "1 0 0 setrgbcolor gsave 0 0 1 setrgbcolor grestore 10 10 m 50 10 l 50 50 l b\n", red, red },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        mesh.Empty();
+        Read(c.text);
+        ASSERT_EQ(mesh.GetNumShapes(), 1);
+        const rgb_color fill = Fill(0);
+        const rgb_color line = mesh.GetShape(0)->fMyStyle.fLineCol.GetValue(0).AsColorStruct();
+        EXPECT_EQ(fill.r, c.fill.r);
+        EXPECT_EQ(fill.g, c.fill.g);
+        EXPECT_EQ(fill.b, c.fill.b);
+        EXPECT_EQ(line.r, c.line.r);
+        EXPECT_EQ(line.g, c.line.g);
+        EXPECT_EQ(line.b, c.line.b);
+    }
+}
+
+// The page's transform carries points and line widths, and grestore (or Q) takes it back.
+TEST_F(EPSTest, TransformsApplyUntilRestored)
+{
+    Read("q 1 0 0 -1 0 200 cm\n10 10 m 50 10 l 50 50 l f\nQ\n"
+         "gsave [0.1 0 0 0.1 0 0] concat 40 w 100 300 m 500 300 l S grestore\n"
+         "gsave 90 rotate 10 -60 m 20 -60 l S grestore\n"
+         "0 w 10 10 m 50 10 l S\n");
+    const std::vector<QV_Vector2> points = FilePoints(mesh);
+    ASSERT_EQ(mesh.GetNumShapes(), 4);
+    EXPECT_TRUE(Has(points, 10, 190));
+    EXPECT_TRUE(Has(points, 50, 150));
+    EXPECT_TRUE(Has(points, 10, 30));
+    EXPECT_TRUE(Has(points, 50, 30));
+    EXPECT_TRUE(Has(points, 10, 10));
+    EXPECT_TRUE(Has(points, 60, 10));
+    EXPECT_TRUE(Has(points, 60, 20));
+    EXPECT_FLOAT_EQ(mesh.GetShape(1)->fMyStyle.fLineWidth, 4.0f / 240);
+    // PostScript's width 0 is the thinnest line there is, not none.
+    EXPECT_FLOAT_EQ(mesh.GetShape(3)->fMyStyle.fLineWidth, 1.0f / 240);
+}
+
+// What would have drawn and was not imported is said once, by kind and by name; what draws
+// nothing (line styles, values, a clip around the whole page) is not.
+TEST_F(EPSTest, WhatIsLeftOutIsSaidOnce)
+{
+    const std::string box = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n";
+    const std::string path = "10 10 moveto 50 10 lineto 50 50 lineto fill\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<const char*> said; // empty: no alert
+    };
+    const Case cases[] = {
+        { "text", box + path + "/Helvetica findfont 12 scalefont setfont 10 60 moveto (Hi) show\n", { "text" } },
+        { "a picture", box + path + "gsave 10 10 scale 2 2 8 [2 0 0 2 0 0] {<00ff>} image grestore\n",
+            { "images" } },
+        { "a clipping path", box + "0 0 50 50 rectclip\n" + path, { "clipping" } },
+        { "dashes", box + "[4 2] 0 setdash 10 10 moveto 50 10 lineto stroke\n", { "dashed lines" } },
+        { "a clip around the page", box + "0 0 100 100 rectclip 1 setlinejoin [] 0 setdash\n" + path, {} },
+        { "a procedure of the file's",
+            box + "/Box {newpath 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto closepath fill} bind def\n"
+                + path + "10 60 20 20 Box\n",
+            { "the operators it does not read: Box" } },
+        { "operators past the list",
+            box + path + "1 2 3 4 5 6 7 arc 1 arcn 2 arct 3 arcto 4 rectfill 5 rectstroke 6 shfill 7 ufill\n",
+            { "arc, arcn, arct, arcto, rectfill, rectstroke and 2 more" } },
+        { "all of them in a file with nothing else",
+            box + "(Hi) show 1 1 8 [1 0 0 1 0 0] {<00>} image 0 0 50 50 rectclip 1 1 1 1 rectfill\n",
+            { "Nothing could be imported", "images, text, clipping", "rectfill" } },
+        { "a definition never called", box + "/Tri { 10 10 moveto 50 10 lineto 50 50 lineto fill } def\n",
+            { "Nothing could be imported" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gAlerts.clear();
+        mesh.Empty();
+        Read(c.text);
+        if (c.said.empty()) {
+            EXPECT_TRUE(gAlerts.empty()) << gAlerts[0];
+            continue;
+        }
+        ASSERT_EQ(gAlerts.size(), 1u);
+        for (const char* part : c.said)
+            EXPECT_NE(gAlerts[0].find(part), std::string::npos) << gAlerts[0];
+    }
+}
+
+// A page is drawing wherever it starts: a prolog needs no setup section before it.
+TEST_F(EPSTest, APageCommentStartsTheDrawing)
+{
+    Read("%%BeginProlog\n/m {moveto} def\n%%EndProlog\n%%Page: 1 1\n10 10 m 50 10 l 50 50 l f\n");
+    EXPECT_EQ(mesh.GetNumShapes(), 1);
+    mesh.Empty();
+    Read("%%BeginProlog\n%%EndProlog\n%%Page: 1 1\n%%BeginPageSetup\n0 0 m 9 0 l 9 9 l f\n%%EndPageSetup\n"
+         "10 10 m 50 10 l 50 50 l f\n");
+    ASSERT_EQ(mesh.GetNumShapes(), 1);
+    EXPECT_TRUE(Has(FilePoints(mesh), 50, 50));
+    EXPECT_FALSE(Has(FilePoints(mesh), 9, 9));
 }

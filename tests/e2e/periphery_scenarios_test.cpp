@@ -191,6 +191,35 @@ protected:
         box.y += within.y;
         return box;
     }
+    // Starts the program and picks File > Import > EPS File... for the file of the test's folder;
+    // the canvas.
+    ScreenBox StartAndImport(const char* name)
+    {
+        // Without the shipped library the import commands head the submenu.
+        fExtraEnv.push_back("CELVANE_APP_FOLDER=" + LinkedAppFolder("Library").string());
+        Start();
+        EXPECT_TRUE(WaitForTitle(kUntitled)) << Output();
+        ScreenBox window;
+        EXPECT_TRUE(WindowBox(kUntitled, window));
+        const ScreenBox canvas = Canvas();
+        EXPECT_GT(canvas.width, 200) << "no frame guides on the canvas";
+        int x = 0, y = 0, line = 0;
+        OpenMenu(window, 0, 10, x, y, line);
+        // The Import item opens its submenu beside the File menu; its sixth item is EPS File.
+        // The submenu opens once the pointer rested on its item: its items are there once what
+        // stood beside the menu changed.
+        const ScreenBox submenu { x + 240, y, 60, 6 * line };
+        const std::string closed = Screenshot("submenu-closed");
+        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y) }, "", nullptr);
+        ShotWhen("submenu-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, submenu) > 20; });
+        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x + 270), std::to_string(y) }, "", nullptr);
+        Click(x + 270, y + 5 * line);
+        EXPECT_TRUE(WaitForTitle("Import")) << Output();
+        KeysTo("Import", "ctrl+a");
+        TypeTo("Import", fRoot.File(name));
+        KeysTo("Import", "Return");
+        return canvas;
+    }
     // The rows of text in the box: bands of rows holding dark pixels.
     int TextRows(const std::string& shot, const ScreenBox& box)
     {
@@ -272,29 +301,7 @@ TEST_F(PeripheryMenus, ImportedEPSTriangleShowsRed)
     fRoot.Put("triangle.eps",
         "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 200\n%%+ procset Adobe_cmykcolor\n%%EndSetup\n"
         "0 1 1 0 k\n20 20 m\n180 20 l\n100 180 l\nf\n");
-    // Without the shipped library the import commands head the submenu.
-    fExtraEnv.push_back("CELVANE_APP_FOLDER=" + LinkedAppFolder("Library").string());
-    Start();
-    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
-    ScreenBox window;
-    ASSERT_TRUE(WindowBox(kUntitled, window));
-    const ScreenBox canvas = Canvas();
-    ASSERT_GT(canvas.width, 200) << "no frame guides on the canvas";
-    int x = 0, y = 0, line = 0;
-    OpenMenu(window, 0, 10, x, y, line);
-    // The Import item opens its submenu beside the File menu; its sixth item is EPS File.
-    // The submenu opens once the pointer rested on its item: its items are there once what
-    // stood beside the menu changed.
-    const ScreenBox submenu { x + 240, y, 60, 6 * line };
-    const std::string closed = Screenshot("submenu-closed");
-    RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y) }, "", nullptr);
-    ShotWhen("submenu-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, submenu) > 20; });
-    RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x + 270), std::to_string(y) }, "", nullptr);
-    Click(x + 270, y + 5 * line);
-    ASSERT_TRUE(WaitForTitle("Import")) << Output();
-    KeysTo("Import", "ctrl+a");
-    TypeTo("Import", fRoot.File("triangle.eps"));
-    KeysTo("Import", "Return");
+    const ScreenBox canvas = StartAndImport("triangle.eps");
     ASSERT_TRUE(WaitForNoTitle("Import"));
     ScreenBox red;
     ShotWhen("imported",
@@ -302,6 +309,38 @@ TEST_F(PeripheryMenus, ImportedEPSTriangleShowsRed)
     // The triangle fills most of the frame.
     EXPECT_GT(red.width, 200) << "red on the canvas";
     EXPECT_GT(red.height, 200);
+    EXPECT_EQ(QuitWithoutSaving(), 0) << Output();
+}
+
+// A page as cairo writes it, drawn upside down and set right by its first transform, coloured
+// through names its prolog gives PostScript's operators: the red band comes in at the top, the
+// stroke at the bottom green, and the text the import leaves out is said before the drawing shows.
+TEST_F(PeripheryMenus, ImportedCairoPageIsTheRightWayUpAndSaysWhatItLeftOut)
+{
+    fRoot.Put("page.eps",
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 200\n%%EndComments\n%%BeginProlog\n"
+        "/q { gsave } bind def\n/Q { grestore } bind def\n/cm { 6 array astore concat } bind def\n"
+        "/w { setlinewidth } bind def\n/m { moveto } bind def\n/l { lineto } bind def\n"
+        "/re { exch dup neg 3 1 roll 5 3 roll moveto 0 rlineto\n 0 exch rlineto 0 rlineto closepath } bind def\n"
+        "/S { stroke } bind def\n/f { fill } bind def\n/rg { setrgbcolor } bind def\n%%EndProlog\n"
+        "%%Page: 1 1\nq 0 0 200 200 rectclip\n1 0 0 -1 0 200 cm q\n1 0 0 rg\n10 10 180 60 re f\n"
+        "0 1 0 rg\n8 w\n20 180 m 180 180 l S\n10 120 m (Hi) show\nQ Q\nshowpage\n%%EOF\n");
+    const ScreenBox canvas = StartAndImport("page.eps");
+    ASSERT_TRUE(WaitForNoTitle("Import"));
+    ASSERT_TRUE(WaitForTitle(kAppName)) << "no alert about the text left out\n" << Output();
+    KeysTo(kAppName, "Return");
+    ASSERT_TRUE(WaitForNoTitle(kAppName));
+    ScreenBox red, green;
+    ShotWhen("imported", [&](const std::string& shot) {
+        red = ColourWithin(shot, canvas, "rgb(255,0,0)");
+        green = ColourWithin(shot, canvas, "rgb(0,255,0)");
+        return red.width > 0 && green.width > 0;
+    });
+    const int middle = canvas.y + canvas.height / 2;
+    EXPECT_GT(red.width, 200) << "red on the canvas";
+    EXPECT_LT(red.y + red.height, middle) << "the red band is not at the top";
+    EXPECT_GT(green.width, 150) << "the stroke is not green";
+    EXPECT_GT(green.y, middle) << "the stroke is not at the bottom";
     EXPECT_EQ(QuitWithoutSaving(), 0) << Output();
 }
 

@@ -1,0 +1,114 @@
+// What an EPS import left out, said once: a file that looks imported but lost its text, its
+// pictures or the shapes drawn by its own procedures would otherwise pass for a whole drawing.
+
+#include "eps_left_out.h"
+
+#include "eps_import.h"
+#include "qv_app.h"
+
+namespace {
+
+// Names beyond these are counted, not listed: the alert stays a few lines long.
+constexpr size_t kListedNames = 6;
+
+void Join(std::string& list, const char* item)
+{
+    if (!list.empty())
+        list += ", ";
+    list += item;
+}
+
+} // namespace
+
+void EPSLeftOut::Note(EPSName meaning, const std::string& word)
+{
+    switch (meaning) {
+    case EPSName::Image:
+        fImages = true;
+        return;
+    case EPSName::Text:
+        fText = true;
+        return;
+    case EPSName::Clip:
+        fClipping = true;
+        return;
+    case EPSName::Dash:
+        fDashes = true;
+        return;
+    case EPSName::Unread:
+        break;
+    default:
+        return;
+    }
+    for (const std::string& name : fNames)
+        if (name == word)
+            return;
+    if (fNames.size() < kListedNames)
+        fNames.push_back(word);
+    else
+        fMoreNames++;
+}
+
+std::string EPSLeftOut::Kinds(bool unpainted) const
+{
+    std::string list;
+    if (fImages)
+        Join(list, Localize("/File/ImportEPS/LeftImages=images"));
+    if (fText)
+        Join(list, Localize("/File/ImportEPS/LeftText=text"));
+    if (fClipping)
+        Join(list, Localize("/File/ImportEPS/LeftClipping=clipping"));
+    if (fDashes)
+        Join(list, Localize("/File/ImportEPS/LeftDashes=dashed lines (drawn solid)"));
+    if (unpainted)
+        Join(list, Localize("/File/ImportEPS/LeftUnpainted=paths painted by operators it does not read"));
+    return list;
+}
+
+std::string EPSLeftOut::Operators() const
+{
+    if (fNames.empty())
+        return std::string();
+    std::string names;
+    for (const std::string& name : fNames)
+        Join(names, name.c_str());
+    std::string line = Localize("/File/ImportEPS/LeftOperators=the operators it does not read: ") + names;
+    if (fMoreNames > 0)
+        line += " " + std::string(Localize("/File/ImportEPS/LeftMore=and")) + " " + std::to_string(fMoreNames) + " "
+            + Localize("/File/ImportEPS/LeftMoreNames=more");
+    return line;
+}
+
+void EPSLeftOut::Tell(bool gotPoints, bool gotShapes, bool unpainted) const
+{
+    if (!gEPSAlert)
+        return;
+    const std::string kinds = Kinds(gotShapes && unpainted);
+    const std::string operators = Operators();
+    // The kinds on one line, the operators on the next (or alone, when no kind was left out).
+    const std::string first = kinds.empty() ? operators : kinds;
+    const std::string second = kinds.empty() ? std::string() : operators;
+    if (!gotPoints) {
+        if (first.empty())
+            gEPSAlert(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."),
+                Localize("/File/ImportEPS/Nothing2=Celvane reads the paths of Illustrator files (version 8 or earlier) and of EPS"),
+                Localize("/File/ImportEPS/Nothing3=files drawn with moveto, lineto and curveto or m, l and c, outside any prolog."));
+        else
+            gEPSAlert(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."),
+                (Localize("/File/ImportEPS/NothingLeft=Celvane left out ") + first).c_str(), second.c_str());
+        return;
+    }
+    if (!gotShapes) {
+        gEPSAlert(Localize("/File/ImportEPS/NoShapes1=The paths of this file were imported as curves without shapes:"),
+            Localize("/File/ImportEPS/NoShapes2=none of them is filled or stroked by an operator Celvane reads"),
+            first.empty()
+                ? Localize("/File/ImportEPS/NoShapes3=(f, s, b or p, fill or stroke after the path).")
+                : (Localize("/File/ImportEPS/NoShapesLeft=and it left out ") + first + (second.empty() ? "" : "; ") + second)
+                      .c_str());
+        return;
+    }
+    if (first.empty())
+        return;
+    gEPSAlert(Localize("/File/ImportEPS/Skipped=Part of this drawing was skipped: Celvane left out"), first.c_str(),
+        second.c_str());
+}
