@@ -137,6 +137,27 @@ return function(value) return forUserdata(value, getmetatable(value)) end,
   setForUserdata
 )lua";
 
+// An error message longer than this is cut: a script's error object may describe itself in
+// hundreds of megabytes, which the console would take a minute to show.
+constexpr size_t kMaxErrorText = 2000;
+
+// Cuts the text on top of the stack to kMaxErrorText bytes, saying how much was left out.
+void CutErrorText(lua_State* state)
+{
+    size_t length = 0;
+    const char* text = lua_tolstring(state, -1, &length);
+    if (!text || length <= kMaxErrorText)
+        return;
+    size_t cut = kMaxErrorText;
+    // Not inside a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
+        cut--;
+    lua_pushlstring(state, text, cut);
+    lua_pushfstring(state, "... (%d bytes more)", int(length - cut > 2000000000 ? 2000000000 : length - cut));
+    lua_concat(state, 2);
+    lua_remove(state, -2);
+}
+
 } // namespace
 
 bool PushErrorText(lua_State* state, int index, const char* name)
@@ -147,6 +168,7 @@ bool PushErrorText(lua_State* state, int index, const char* name)
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
         lua_pushvalue(state, index);
         lua_tostring(state, -1);
+        CutErrorText(state);
         return true;
     }
     if (luaL_getmetafield(state, index, "__tostring")) {
@@ -154,8 +176,10 @@ bool PushErrorText(lua_State* state, int index, const char* name)
         const int status = LuaLimits::CallHooked(state, 1, 1);
         if (status != 0 && LuaLimits::IsStopError(state, -1))
             return false;
-        if (status == 0 && lua_type(state, -1) == LUA_TSTRING)
+        if (status == 0 && lua_type(state, -1) == LUA_TSTRING) {
+            CutErrorText(state);
             return true;
+        }
         lua_pop(state, 1);
     }
     lua_pushfstring(state, "%s: the script failed with a %s value instead of an error message", name ? name : "?",

@@ -55,6 +55,8 @@ TEST_F(HostLimits, ARunawayCallIsStoppedWithALineNamingItHoweverItHides)
         "string.gsub(string.rep('a', 3000), string.rep('a*', 12) .. 'b', '')",
         "for m in string.gmatch(string.rep('a', 3000), string.rep('a-', 12) .. 'b') do end",
         "QV.Snooze(1e300)",
+        // Sorting in C, many comparisons or long ones.
+        "local t = {} for i = 1, 1000000 do t[i] = -i end table.sort(t)",
         // Handlers and finalisers, which Lua runs with the hook off.
         "xpcall(function() while true do end end, function(e) while true do end end)",
         "xpcall(error, function(e) while true do end end)",
@@ -113,6 +115,22 @@ TEST_F(HostLimits, AnErrorValueThatIsNotTextGetsAConsoleLine)
         EXPECT_EQ(LastLine(), c.line);
         EXPECT_EQ(captured.lines.back().color, kScriptErrorColor);
         EXPECT_FALSE(host.LastCallStopped());
+        ExpectTheNextCallWorks();
+    }
+}
+
+TEST_F(HostLimits, ALongErrorIsCutInTheConsole)
+{
+    const char* values[] = {
+        "string.rep('x', 1000000)",
+        "setmetatable({}, { __tostring = function() return string.rep('y', 4 * 1024 * 1024) end })",
+    };
+    for (const char* value : values) {
+        Run((std::string("T = { Run = function() error(") + value + ") end }").c_str());
+        bool result = true;
+        EXPECT_EQ(CallRun(result), kScriptWrongResult) << value;
+        EXPECT_LT(LastLine().size(), 2100u) << value;
+        EXPECT_NE(LastLine().find("bytes more)"), std::string::npos) << LastLine().substr(0, 100);
         ExpectTheNextCallWorks();
     }
 }
@@ -199,6 +217,8 @@ TEST_F(HostLimits, ARunawayAllocationGetsNotEnoughMemoryAndTheMemoryComesBack)
         "local t = {} local i = 0 while true do i = i + 1 t[i] = string.rep('x', 1000) .. i end",
         "local s = string.rep('x', 64 * 1024 * 1024)",
         "local s = 'x' while true do s = s .. s end",
+        // Refused before anything is copied, however many times the one string is named.
+        "local long, t = string.rep('x', 1024 * 1024), {} for i = 1, 5000 do t[i] = long end table.concat(t)",
     };
     for (const char* body : bodies) {
         const std::string code = std::string("T = { Run = function()\n") + body + "\nend }";
