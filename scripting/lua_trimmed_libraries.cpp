@@ -205,9 +205,8 @@ int SearchLuaFile(lua_State* state)
         }
         lua_pushfstring(state, "\n\tno file '%s'", candidate);
         lua_remove(state, -2);
+        // The message so far and this line: one message again, at `tried`.
         lua_concat(state, 2);
-        lua_replace(state, tried);
-        lua_settop(state, tried);
     }
     lua_settop(state, tried);
     return 1;

@@ -42,8 +42,6 @@ std::string ReadAll(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A run that never ended would hang the suite: the limit only turns that into a failure.
-const std::string kLimit = "timeout -s KILL 120 ";
 // Short, so that the cases that spend the whole budget are quick.
 const std::string kBudget = "--budget 300 ";
 
@@ -128,7 +126,7 @@ TEST(BudgetEscapeLayerScripts, EveryWayPastTheBudgetEndsWithTheReasonOnce)
         const std::string doc = WriteHostileLayerDocument(folder.Path(), kind);
         const std::string saved = folder / kind.name + "_saved.celv";
         const Result run = RunScriptHarness(
-            kLimit + kBudget + "--doc '" + doc + "' --frame 3 --frame 4 --frame 5 --save '" + saved + "'");
+            kBudget + "--doc '" + doc + "' --frame 3 --frame 4 --frame 5 --save '" + saved + "'");
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(Count(run.output, kind.reason), 1u) << run.output.substr(0, 4000);
         EXPECT_LT(LongestLine(run.output), 4000u);
@@ -154,7 +152,7 @@ TEST(BudgetEscapeLayerScripts, TheStoppedVersionIsTheOneThatRan)
         "end\n",
         "", true };
     const std::string doc = WriteHostileLayerDocument(folder.Path(), kind);
-    const Result run = RunScriptHarness(kLimit + kBudget + "--doc '" + doc + "' --frame 3 --frame 4 --frame 5");
+    const Result run = RunScriptHarness(kBudget + "--doc '" + doc + "' --frame 3 --frame 4 --frame 5");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Count(run.output, "rewrites.lua: stopped, it ran longer than 0.3 seconds"), 1u) << run.output;
     EXPECT_EQ(Count(run.output, "the second text ran"), 1u) << run.output;

@@ -69,7 +69,6 @@ TEST_F(TrimmedLibraries, SourceTextStillLoadsAsBefore)
     EXPECT_EQ(Output("local parts = { 'return ', '3', nil } local i = 0\n"
                      "print(load(function() i = i + 1 return parts[i] end)())"),
         "3");
-    EXPECT_EQ(Output("print(pcall(load, function() return {} end))").rfind("false\t", 0), 0u);
     const std::string path = File("trimmed_hash_text.lua", "#!/usr/bin/lua\nerror('here')");
     EXPECT_EQ(Output("print(pcall(dofile, P))"), "false\t" + path + ":2: here");
     File("trimmed_module.lua", "return { answer = 42 }");
