@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include "lua_limits.h"
+#include "lua_print.h"
 #include "qv_lua_console.h"
 #include "qv_lua_context.h"
 
@@ -140,23 +141,7 @@ return function(value) return forUserdata(value, getmetatable(value)) end,
 // An error message longer than this is cut: a script's error object may describe itself in
 // hundreds of megabytes, which the console would take a minute to show.
 constexpr size_t kMaxErrorText = 2000;
-
-// Cuts the text on top of the stack to kMaxErrorText bytes, saying how much was left out.
-void CutErrorText(lua_State* state)
-{
-    size_t length = 0;
-    const char* text = lua_tolstring(state, -1, &length);
-    if (!text || length <= kMaxErrorText)
-        return;
-    size_t cut = kMaxErrorText;
-    // Not inside a UTF-8 sequence.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
-        cut--;
-    lua_pushlstring(state, text, cut);
-    lua_pushfstring(state, "... (%d bytes more)", int(length - cut > 2000000000 ? 2000000000 : length - cut));
-    lua_concat(state, 2);
-    lua_remove(state, -2);
-}
+constexpr int kMaxErrorLines = 40;
 
 } // namespace
 
@@ -168,7 +153,7 @@ bool PushErrorText(lua_State* state, int index, const char* name)
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
         lua_pushvalue(state, index);
         lua_tostring(state, -1);
-        CutErrorText(state);
+        CutTextOnTop(state, kMaxErrorText, kMaxErrorLines);
         return true;
     }
     if (luaL_getmetafield(state, index, "__tostring")) {
@@ -177,7 +162,7 @@ bool PushErrorText(lua_State* state, int index, const char* name)
         if (status != 0 && LuaLimits::IsStopError(state, -1))
             return false;
         if (status == 0 && lua_type(state, -1) == LUA_TSTRING) {
-            CutErrorText(state);
+            CutTextOnTop(state, kMaxErrorText, kMaxErrorLines);
             return true;
         }
         lua_pop(state, 1);

@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include "interface_colors.h"
+#include "lua_limits.h"
 #include "qv_lua_console.h"
 #include "qv_lua_context.h"
 
@@ -34,7 +35,37 @@ const char* PrintForm(lua_State* state, int index)
     }
 }
 
+// What one print or alert hands the console at most: more than the console window keeps.
+constexpr size_t kMaxPrintBytes = 16384;
+constexpr int kMaxPrintLines = 128;
+
 } // namespace
+
+void CutTextOnTop(lua_State* state, size_t maxBytes, int maxLines)
+{
+    size_t length = 0;
+    const char* text = lua_tolstring(state, -1, &length);
+    if (!text)
+        return;
+    size_t cut = length < maxBytes ? length : maxBytes;
+    int lines = 0;
+    for (size_t i = 0; i < cut; i++) {
+        if (text[i] == '\n' && ++lines >= maxLines) {
+            cut = i;
+            break;
+        }
+    }
+    if (cut == length)
+        return;
+    // Not inside a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
+        cut--;
+    const size_t left = length - cut;
+    lua_pushlstring(state, text, cut);
+    lua_pushfstring(state, "... (%d bytes more)", int(left > 2000000000 ? 2000000000 : left));
+    lua_concat(state, 2);
+    lua_remove(state, -2);
+}
 
 int LuaPrint(lua_State* state)
 {
@@ -51,7 +82,9 @@ int LuaPrint(lua_State* state)
         luaL_addstring(&text, form);
     }
     luaL_pushresult(&text);
+    CutTextOnTop(state, kMaxPrintBytes, kMaxPrintLines);
     QV_LuaConsole::Print(lua_tostring(state, -1), Text);
+    LuaLimits::StopIfSpent(state);
     return 0;
 }
 
@@ -59,8 +92,13 @@ int LuaAlert(lua_State* state)
 {
     const int count = lua_gettop(state);
     for (int i = 1; i <= count; i++) {
-        if (Printable(state, i))
-            QV_LuaConsole::Print(lua_tostring(state, i), kScriptErrorColor);
+        if (!Printable(state, i))
+            continue;
+        lua_pushvalue(state, i);
+        CutTextOnTop(state, kMaxPrintBytes, kMaxPrintLines);
+        QV_LuaConsole::Print(lua_tostring(state, -1), kScriptErrorColor);
+        lua_pop(state, 1);
+        LuaLimits::StopIfSpent(state);
     }
     return 0;
 }

@@ -135,6 +135,16 @@ TEST_F(HostLimits, ALongErrorIsCutInTheConsole)
     }
 }
 
+TEST_F(HostLimits, ALongPrintIsCutInTheConsole)
+{
+    const size_t before = captured.lines.size();
+    Run("print(string.rep('x\\n', 1000000))");
+    EXPECT_EQ(captured.lines.size(), before + 128);
+    EXPECT_EQ(LastLine(), "x... (1999745 bytes more)");
+    Run("_ALERT(string.rep('y', 100000))");
+    EXPECT_EQ(LastLine(), std::string(16384, 'y') + "... (83616 bytes more)");
+}
+
 // Finalisers keep what scripts expect of them: they run, see their object, and their errors reach
 // the call that collected.
 TEST_F(HostLimits, GuardedFinalisersStillRunAndReportTheirErrors)
