@@ -1,5 +1,7 @@
 #include "lua_print.h"
 
+#include <cstring>
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -20,15 +22,23 @@ bool Printable(lua_State* state, int index)
 
 // Strings and numbers in their Lua string form, booleans and nil by name as Lua's own print
 // writes them; null for the values print leaves out.
-const char* PrintForm(lua_State* state, int index)
+const char* PrintForm(lua_State* state, int index, size_t& length)
 {
+    const char* form = nullptr;
     switch (lua_type(state, index)) {
     case LUA_TSTRING:
     case LUA_TNUMBER:
-        return lua_tostring(state, index);
+        // Up to the first zero byte, as the console takes it.
+        form = lua_tolstring(state, index, &length);
+        if (const void* zero = std::memchr(form, 0, length))
+            length = size_t(static_cast<const char*>(zero) - form);
+        return form;
     case LUA_TBOOLEAN:
-        return lua_toboolean(state, index) ? "true" : "false";
+        form = lua_toboolean(state, index) ? "true" : "false";
+        length = std::strlen(form);
+        return form;
     case LUA_TNIL:
+        length = 3;
         return "nil";
     default:
         return nullptr;
@@ -41,7 +51,7 @@ constexpr int kMaxPrintLines = 128;
 
 } // namespace
 
-void CutTextOnTop(lua_State* state, size_t maxBytes, int maxLines)
+void CutTextOnTop(lua_State* state, size_t maxBytes, int maxLines, size_t alreadyLeftOut)
 {
     size_t length = 0;
     const char* text = lua_tolstring(state, -1, &length);
@@ -55,12 +65,12 @@ void CutTextOnTop(lua_State* state, size_t maxBytes, int maxLines)
             break;
         }
     }
-    if (cut == length)
+    if (cut == length && alreadyLeftOut == 0)
         return;
     // Not inside a UTF-8 sequence.
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
         cut--;
-    const size_t left = length - cut;
+    const size_t left = length - cut + alreadyLeftOut;
     lua_pushlstring(state, text, cut);
     lua_pushfstring(state, "... (%d bytes more)", int(left > 2000000000 ? 2000000000 : left));
     lua_concat(state, 2);
@@ -70,19 +80,28 @@ void CutTextOnTop(lua_State* state, size_t maxBytes, int maxLines)
 int LuaPrint(lua_State* state)
 {
     // Lua's own buffer: a memory error while joining unwinds past nothing that needs freeing.
+    // It copies byte by byte, so no more is put in than the console is given.
     const int count = lua_gettop(state);
     luaL_Buffer text;
     luaL_buffinit(state, &text);
+    size_t room = kMaxPrintBytes + 1;
+    size_t skipped = 0;
     for (int i = 1; i <= count; i++) {
-        const char* form = PrintForm(state, i);
+        size_t length = 0;
+        const char* form = PrintForm(state, i, length);
         if (!form)
             continue;
-        if (i > 1)
+        const size_t separator = i > 1 ? 1 : 0;
+        const size_t taken = length + separator < room ? length + separator : room;
+        skipped += length + separator - taken;
+        room -= taken;
+        if (separator && taken > 0)
             luaL_addchar(&text, '\t');
-        luaL_addstring(&text, form);
+        if (taken > separator)
+            luaL_addlstring(&text, form, taken - separator);
     }
     luaL_pushresult(&text);
-    CutTextOnTop(state, kMaxPrintBytes, kMaxPrintLines);
+    CutTextOnTop(state, kMaxPrintBytes, kMaxPrintLines, skipped);
     QV_LuaConsole::Print(lua_tostring(state, -1), Text);
     LuaLimits::StopIfSpent(state);
     return 0;

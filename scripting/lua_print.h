@@ -14,6 +14,7 @@ int LuaPrint(lua_State* state);
 int LuaAlert(lua_State* state);
 
 // Cuts the text on top of the stack after `maxBytes` bytes or `maxLines` lines, whichever comes
-// first, saying how many bytes were left out: the console takes a while for every line, and a
-// script could hand it hundreds of megabytes in one call.
-void CutTextOnTop(lua_State* state, size_t maxBytes, int maxLines);
+// first, saying how many bytes were left out (with those the caller left out before): the
+// console takes a while for every line, and a script could hand it hundreds of megabytes in one
+// call.
+void CutTextOnTop(lua_State* state, size_t maxBytes, int maxLines, size_t alreadyLeftOut = 0);
