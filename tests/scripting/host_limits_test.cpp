@@ -119,6 +119,25 @@ TEST_F(HostLimits, AnErrorValueThatIsNotTextGetsAConsoleLine)
     }
 }
 
+// Each of these instructions works in C for a while, copying a long string: the call is stopped
+// once the budget is spent, where the hook alone would look only hundreds of copies later.
+TEST_F(HostLimits, InstructionsThatCopyLongStringsAreStoppedToo)
+{
+    host.SetMemoryLimit(size_t(256) << 20);
+    const char* bodies[] = {
+        "local s = string.rep('x', 16 * 1024 * 1024) while true do local t = s:upper() end",
+        "local s = string.rep('x', 16 * 1024 * 1024) while true do local t = s .. 'a' end",
+        "local s = string.rep('x', 16 * 1024 * 1024) while true do local ok = pcall(string.upper, s) end",
+    };
+    for (const char* body : bodies) {
+        Run((std::string("T = { Run = function()\n") + body + "\nend }").c_str());
+        bool result = true;
+        EXPECT_EQ(CallRun(result), kScriptWrongResult) << body;
+        EXPECT_EQ(LastLine().rfind("T:Run: stopped, it ran longer than 0.15 seconds", 0), 0u) << LastLine();
+        ExpectTheNextCallWorks();
+    }
+}
+
 TEST_F(HostLimits, ALongErrorIsCutInTheConsole)
 {
     const char* values[] = {
