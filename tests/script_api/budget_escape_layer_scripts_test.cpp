@@ -114,6 +114,12 @@ const HostileLayerDocument kEscapes[] = {
         "bytes more)", true },
     { "alert", "function LayerScript(si)\n  QV.GUI.Alert(QV.GUI.ALERT_INFO, 'every draw')\nend\n",
         "QV.GUI.Alert refused: a layer script opens no windows", true },
+    { "dialog",
+        "function LayerScript(si)\n"
+        "  local d = QV.GUI.SimpleDialog('every draw', {})\n"
+        "  d:DoModeless() d:DoModal() d:delete()\n"
+        "end\n",
+        "DoModal refused: a layer script opens no windows", true },
     { "new_layer", "function LayerScript(si)\n  si:CreateNewLayer(VORN.LT_VECTOR)\nend\n",
         "CreateNewLayer refused: a layer script does not add layers", false },
 };
