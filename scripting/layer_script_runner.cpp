@@ -1,13 +1,12 @@
 #include "layer_script_runner.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "binding_conventions.h"
 #include "modal_wait.h"
 #include "qv_lua_console.h"
 #include "qv_lua_context.h"
+#include "script_file_version.h"
 #include "script_interface.h"
 #include "vornlayer.h"
 
@@ -22,27 +21,17 @@ LayerScriptRunner* gRunner = nullptr;
 constexpr auto kFrameGap = std::chrono::milliseconds(250);
 // Reported lines remembered at most; forgetting them all only means a line may show again.
 constexpr size_t kMaxReported = 4096;
+// The largest layer script file loaded: its text is compiled before the budget's hook can run,
+// and this much compiles in a small part of a second.
+constexpr size_t kMaxScriptFileSize = size_t(16) << 20;
 
-// The script file as it is now: a changed file is a new script.
-std::string Version(const char* path)
-{
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error)
-        return "?";
-    const auto time = std::filesystem::last_write_time(path, error);
-    if (error)
-        return "?";
-    char text[64];
-    std::snprintf(text, sizeof text, "%llu/%lld", static_cast<unsigned long long>(size),
-        static_cast<long long>(time.time_since_epoch().count()));
-    return text;
-}
+// Which text a layer's script key names: what the layer's bound function was loaded from, or for
+// a layer that has not loaded it yet, the file as it is now.
+thread_local std::string tLoadedKey;
 
-std::string ScriptKey(const VornLayer* layer)
+std::string FileKey(const char* path, const std::string& version)
 {
-    const char* path = layer->fLayerScript.CString();
-    return std::string(path) + '\n' + Version(path);
+    return std::string(path ? path : "") + '\n' + version;
 }
 
 } // namespace
@@ -112,23 +101,37 @@ int32_t LayerScriptRunner::DoFile(const char* path)
 {
     fHost.Lock();
     VornLayer* layer = RunningLayerScript();
-    const std::string version = Version(path ? path : "");
+    // The text is read once and that text runs: what is recorded of the run (stopped, its
+    // errors) is recorded against it, however the script changes its file meanwhile.
+    std::string text;
+    std::string problem;
     QV_String error;
-    const Charge charge = Begin();
-    const int32_t result = fHost.DoKeptFile(path, version.c_str(), error);
-    const bool stopped = result != 0 && fHost.LastCallStopped();
-    const bool ownFault = Settle(charge);
+    int32_t result = kScriptFailed;
+    bool stopped = false;
+    bool ownFault = false;
+    std::string key;
+    if (ReadScriptText(path, kMaxScriptFileSize, text, problem)) {
+        const std::string version = ScriptTextVersion(text);
+        key = FileKey(path, version);
+        const Charge charge = Begin();
+        result = fHost.DoKeptText(path, text, version, error);
+        stopped = result != 0 && fHost.LastCallStopped();
+        ownFault = Settle(charge);
+    } else {
+        error = problem.c_str();
+    }
+    tLoadedKey = key;
     if (result == 0) {
         tPendingBinds++;
     } else {
         fHost.Unlock();
         if (layer && stopped && ownFault) {
             std::lock_guard<std::mutex> guard(fStateLock);
-            fStopped.insert(ScriptKey(layer));
+            fStopped.insert(key);
         }
         if (!error.IsEmpty()) {
             if (layer)
-                ReportOnce(layer, error.CString());
+                ReportOnceFor(key.empty() ? ScriptKey(layer) : key, error.CString());
             else
                 QV_LuaConsole::Print(error.CString(), kScriptErrorColor);
         }
@@ -139,6 +142,10 @@ int32_t LayerScriptRunner::DoFile(const char* path)
 int32_t LayerScriptRunner::BindLayerScript(const char* globalName)
 {
     const int32_t result = fHost.BindLayerScript(globalName);
+    if (result == 0 && globalName && !tLoadedKey.empty()) {
+        std::lock_guard<std::mutex> guard(fStateLock);
+        fBoundKeys[globalName] = tLoadedKey;
+    }
     if (tPendingBinds > 0) {
         tPendingBinds--;
         fHost.Unlock();
@@ -159,6 +166,7 @@ bool LayerScriptRunner::CallScript(VornDoc* doc, VornLayer* layer)
     record->fLayer = layer;
     fHost.PushObject(record, "ScriptInterface");
     // Read under the lock the call holds: another thread's call may follow at once.
+    const std::string key = layer ? ScriptKey(layer) : std::string();
     fHost.Lock();
     if (layer)
         fHost.NameCall(layer->fLayerScript.CString());
@@ -172,12 +180,12 @@ bool LayerScriptRunner::CallScript(VornDoc* doc, VornLayer* layer)
     fHost.Unlock();
     DeleteScriptInterface(record);
     if (layer && !error.IsEmpty())
-        ReportOnce(layer, error.CString());
+        ReportOnceFor(key, error.CString());
     if (!stopped || !ownFault)
         return true;
     if (layer) {
         std::lock_guard<std::mutex> guard(fStateLock);
-        fStopped.insert(ScriptKey(layer));
+        fStopped.insert(key);
     }
     return false;
 }
@@ -243,9 +251,26 @@ void LayerScriptRunner::FrameStarts()
     fSkipped.clear();
 }
 
+std::string LayerScriptRunner::ScriptKey(const VornLayer* layer)
+{
+    const char* path = layer->fLayerScript.CString();
+    if (layer->fLayerScriptLoaded && !layer->fLayerScriptFunction.IsEmpty()) {
+        std::lock_guard<std::mutex> guard(fStateLock);
+        auto bound = fBoundKeys.find(layer->fLayerScriptFunction.CString());
+        if (bound != fBoundKeys.end())
+            return bound->second;
+    }
+    return FileKey(path, ScriptFileVersion(path));
+}
+
 void LayerScriptRunner::ReportOnce(VornLayer* layer, const char* line)
 {
-    const std::string key = ScriptKey(layer) + '\n' + line;
+    ReportOnceFor(ScriptKey(layer), line);
+}
+
+void LayerScriptRunner::ReportOnceFor(const std::string& scriptKey, const char* line)
+{
+    const std::string key = scriptKey + '\n' + line;
     {
         std::lock_guard<std::mutex> guard(fStateLock);
         if (fReported.size() >= kMaxReported)
@@ -256,14 +281,14 @@ void LayerScriptRunner::ReportOnce(VornLayer* layer, const char* line)
     QV_LuaConsole::Print(line, kScriptErrorColor);
 }
 
-bool RefusedInLayerScript(const char* call)
+bool RefusedInLayerScript(const char* call, const char* reason)
 {
     VornLayer* layer = RunningLayerScript();
     if (!layer)
         return false;
     char line[512];
-    std::snprintf(line, sizeof line, "%s: %s refused: a layer script runs while its frame is being made",
-        layer->fLayerScript.CString(), call);
+    std::snprintf(line, sizeof line, "%s: %s refused: %s", layer->fLayerScript.CString(), call,
+        reason ? reason : "a layer script runs while its frame is being made");
     if (gRunner)
         gRunner->ReportOnce(layer, line);
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <cstdint>
 #include <mutex>
 #include <set>
@@ -18,7 +19,9 @@ class QV_LuaContext;
 // The layer scripts of one frame share the host's time budget: loading their files, running
 // them and the collections between them all count. Once it is spent the frame is finished
 // without the rest, each skipped layer named in the console. A script stopped for time or
-// memory is not run again, for any layer, until its file changes. A script's error, and each
+// memory is not run again, for any layer, until its file changes; what is recorded is the text
+// that ran, so a script that rewrote its own file before it was stopped leaves the new text free
+// to run. A script's error, and each
 // call refused to it, is one console line until its file changes, however many layers and
 // frames meet it.
 class LayerScriptRunner : public LayerScriptHost {
@@ -54,6 +57,10 @@ private:
     bool Settle(const Charge& charge);
     // A frame no one announced ends when layer scripts have not run for a while.
     void RollFrameLocked();
+    // What the layer's script is known by: its file and the version of the text its bound
+    // function was loaded from, or of the file as it is now when it has none yet.
+    std::string ScriptKey(const VornLayer* layer);
+    void ReportOnceFor(const std::string& scriptKey, const char* line);
 
     QV_LuaContext& fHost;
     std::mutex fStateLock;
@@ -64,10 +71,14 @@ private:
     Clock::time_point fLastEnd;
     std::set<const VornLayer*> fSkipped;
     std::set<std::string> fStopped;
+    // The script key of each bound LayerScript function, by its global name.
+    std::map<std::string, std::string> fBoundKeys;
     std::set<std::string> fReported;
 };
 
 // Inside a layer script, a call that would make the frame being made again (setting the frame,
 // redrawing, reading a document, duplicating a layer) is refused: true after the one console
-// line naming the call. False outside layer scripts.
-bool RefusedInLayerScript(const char* call);
+// line naming the call. False outside layer scripts. With a reason, the line gives that reason
+// instead (calls a layer script may never make: starting programs, opening windows, adding
+// layers).
+bool RefusedInLayerScript(const char* call, const char* reason = nullptr);

@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include "lua_limits.h"
+#include "lua_print.h"
 #include "qv_lua_console.h"
 #include "qv_lua_context.h"
 
@@ -137,6 +138,11 @@ return function(value) return forUserdata(value, getmetatable(value)) end,
   setForUserdata
 )lua";
 
+// An error message longer than this is cut: a script's error object may describe itself in
+// hundreds of megabytes, which the console would take a minute to show.
+constexpr size_t kMaxErrorText = 2000;
+constexpr int kMaxErrorLines = 40;
+
 } // namespace
 
 bool PushErrorText(lua_State* state, int index, const char* name)
@@ -147,6 +153,7 @@ bool PushErrorText(lua_State* state, int index, const char* name)
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {
         lua_pushvalue(state, index);
         lua_tostring(state, -1);
+        CutTextOnTop(state, kMaxErrorText, kMaxErrorLines);
         return true;
     }
     if (luaL_getmetafield(state, index, "__tostring")) {
@@ -154,8 +161,10 @@ bool PushErrorText(lua_State* state, int index, const char* name)
         const int status = LuaLimits::CallHooked(state, 1, 1);
         if (status != 0 && LuaLimits::IsStopError(state, -1))
             return false;
-        if (status == 0 && lua_type(state, -1) == LUA_TSTRING)
+        if (status == 0 && lua_type(state, -1) == LUA_TSTRING) {
+            CutTextOnTop(state, kMaxErrorText, kMaxErrorLines);
             return true;
+        }
         lua_pop(state, 1);
     }
     lua_pushfstring(state, "%s: the script failed with a %s value instead of an error message", name ? name : "?",

@@ -14,5 +14,6 @@ void InstallHandlerGuards(lua_State* state);
 
 // Pushes a message for the error value at the index: a string or number as it is, a value whose
 // __tostring gives a string that string (run under the hook), anything else a line naming its
-// type. False when the call ran out of time while converting: then the stop error is pushed.
+// type; a text longer than 2000 bytes or 40 lines is cut there, the bytes left out counted.
+// False when the call ran out of time while converting: then the stop error is pushed.
 bool PushErrorText(lua_State* state, int index, const char* name);

@@ -13,8 +13,13 @@ extern "C" {
 namespace {
 
 // Instructions between two looks at the clock: often enough to stop within a fraction of a
-// second, rarely enough to cost nothing measurable.
-constexpr int kCheckEvery = 1000;
+// second even when each instruction copies a long string in C (a concatenation whose result
+// Lua already holds allocates nothing, so the allocator's looks never see it), rarely enough
+// to cost a few percent at most.
+constexpr int kCheckEvery = 100;
+// Bytes a call may take between two looks at the clock by the allocator: copying that many
+// takes a small part of a millisecond.
+constexpr size_t kLookEveryBytes = size_t(4) << 20;
 
 // The error a stopped call raises. Not a string, so that the handler _ALERT prints nothing for
 // it: the host prints one line of its own, naming the call.
@@ -35,8 +40,20 @@ void* Allocate(void* data, void* block, size_t oldSize, size_t newSize)
         limits->fUsed -= oldSize;
         return nullptr;
     }
-    if (newSize > oldSize && limits->fWatch.fEnforced && limits->fUsed - oldSize + newSize > limits->fMemoryLimit)
-        return nullptr;
+    if (newSize > oldSize && limits->fWatch.fEnforced) {
+        if (limits->fUsed - oldSize + newSize > limits->fMemoryLimit)
+            return nullptr;
+        // Work in C that allocates as it goes (joining, copying or converting long strings)
+        // can run far longer between two of the hook's looks than the instructions it takes.
+        // Once the budget is spent it gets no more memory, and the call ends as a stopped one.
+        limits->fGrownSinceLook += newSize - oldSize;
+        if (limits->fGrownSinceLook >= kLookEveryBytes) {
+            limits->fGrownSinceLook = 0;
+            limits->LookAtClock();
+        }
+        if (limits->fWatch.fExpired)
+            return nullptr;
+    }
     void* moved = std::realloc(block, newSize);
     if (!moved) {
         // Lua counts on a block never failing to shrink; the old one serves.
@@ -238,6 +255,15 @@ bool LuaLimits::CheckBudget(lua_State* state)
         }
     }
     return true;
+}
+
+void LuaLimits::LookAtClock()
+{
+    if (!fWatch.fArmed || fWatch.fExpired || RanNanos() < int64_t(fBudgetMs) * 1000000)
+        return;
+    // No state to read the script's line from here.
+    fWatch.fExpired = true;
+    fStoppedAt = "";
 }
 
 int64_t LuaLimits::RanNanos() const

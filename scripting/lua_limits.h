@@ -82,6 +82,10 @@ public:
 
     // Whether this call's budget ran out; records where when it did.
     bool CheckBudget(lua_State* state);
+    // Marks the call's budget spent when it has run out, without a state to say where (the
+    // allocator's look, after every few megabytes the call takes).
+    void LookAtClock();
+    size_t fGrownSinceLook = 0;
     // The line the console shows for a call the limits stopped.
     QV_String StoppedLine(const char* name, bool outOfTime) const;
 

@@ -16,9 +16,12 @@ extern "C" {
 #include "binding_conventions.h"
 #include "console_model_sink.h"
 #include "lua_file_guard.h"
+#include "lua_bounded_tables.h"
 #include "lua_guards.h"
 #include "lua_patterns.h"
 #include "lua_print.h"
+#include "lua_program_guard.h"
+#include "lua_trimmed_libraries.h"
 #include "plat_files.h"
 #include "qv_arraylist.h"
 #include "qv_lua_console.h"
@@ -138,9 +141,12 @@ QV_LuaContext::QV_LuaContext()
     AttachConsoleToModel();
     fState = fLimits.NewState();
     luaL_openlibs(fState);
+    TrimScriptLibraries(fState);
     GuardLuaFileOpeners(fState);
     LuaLimits::GuardHook(fState);
     InstallBoundedStringFunctions(fState);
+    InstallBoundedTableFunctions(fState);
+    GuardProgramStarts(fState);
     InstallHandlerGuards(fState);
     lua_register(fState, "_ALERT", LuaAlert);
     lua_register(fState, "print", LuaPrint);
@@ -298,7 +304,7 @@ int32_t QV_LuaContext::DoFile(const char* path)
     } else if (!problem.empty()) {
         QV_LuaConsole::Print(problem.c_str(), kScriptErrorColor);
         result = kScriptFailed;
-    } else if (luaL_loadfile(fState, path ? path : "") != 0
+    } else if (LoadScriptFile(fState, path ? path : "") != 0
         || ProtectedCall(0, LUA_MULTRET, 0, path ? path : "") != 0) {
         PrintLuaError(fState, -1);
         result = kScriptFailed;
@@ -307,20 +313,16 @@ int32_t QV_LuaContext::DoFile(const char* path)
     return result;
 }
 
-int32_t QV_LuaContext::DoKeptFile(const char* path, const char* version, QV_String& error)
+int32_t QV_LuaContext::DoKeptText(
+    const char* path, const std::string& text, const std::string& version, QV_String& error)
 {
     std::lock_guard<std::recursive_mutex> guard(fLock);
     CeilingLift lift(fLimits);
     QV_LuaConsole::FlushPending();
     const int top = lua_gettop(fState);
     error = "";
-    const std::string problem = PlatRegularFileProblem(path ? path : "");
     if (!lua_checkstack(fState, kCallSlots)) {
         lua_settop(fState, top);
-        return kScriptFailed;
-    }
-    if (!problem.empty()) {
-        error = problem.c_str();
         return kScriptFailed;
     }
     // Kept chunks: chunks[path] is the function, chunks[version key] says which version it is.
@@ -334,7 +336,7 @@ int32_t QV_LuaContext::DoKeptFile(const char* path, const char* version, QV_Stri
         lua_rawset(fState, LUA_REGISTRYINDEX);
     }
     const int chunks = lua_gettop(fState);
-    const std::string versionKey = std::string(path ? path : "") + '\n' + (version ? version : "");
+    const std::string versionKey = std::string(path ? path : "") + '\n' + version;
     lua_pushstring(fState, path ? path : "");
     lua_rawget(fState, chunks);
     lua_pushlstring(fState, versionKey.data(), versionKey.size());
@@ -344,7 +346,8 @@ int32_t QV_LuaContext::DoKeptFile(const char* path, const char* version, QV_Stri
     int32_t result = kScriptOK;
     if (!kept) {
         lua_pop(fState, 1);
-        if (luaL_loadfile(fState, path ? path : "") != 0) {
+        const std::string chunkName = std::string("@") + (path ? path : "");
+        if (LoadScriptText(fState, text.data(), text.size(), chunkName.c_str()) != 0) {
             if (lua_isstring(fState, -1))
                 error = lua_tostring(fState, -1);
             lua_settop(fState, top);

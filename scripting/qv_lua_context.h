@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "lua_limits.h"
 #include "qv_string.h"
@@ -34,9 +35,10 @@ public:
 
     // 0, or -5 after printing the Lua error; the stack is left as it was.
     int32_t DoFile(const char* path);
-    // As DoFile, the error given back instead of printed, and the file compiled once for as
-    // long as its version (any text naming it: size and time) stays the same.
-    int32_t DoKeptFile(const char* path, const char* version, QV_String& error);
+    // Runs the text read from the file at path, as DoFile, the error given back instead of
+    // printed; the text is compiled once for as long as its version (ScriptTextVersion) stays
+    // the same.
+    int32_t DoKeptText(const char* path, const std::string& text, const std::string& version, QV_String& error);
     int32_t GetScriptName(QV_String& name);
     // Assigns the global LayerScript to the given global name: 0, -4 or -5.
     int32_t BindLayerScript(const char* functionName);

@@ -2,6 +2,8 @@
 
 #include "script_interface.h"
 
+#include "layer_script_runner.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,7 +62,7 @@ QV_String NextName(const char* name)
 
 VornLayer* ScriptInterface::CreateNewLayer(int32_t type)
 {
-    if (!fDoc)
+    if (!fDoc || RefusedInLayerScript("CreateNewLayer", "a layer script does not add layers"))
         return nullptr;
     VornLayer* current = fDoc->GetSelectedLayer();
     GroupLayer* parent = current ? current->Parent() : nullptr;

@@ -10,6 +10,8 @@ extern "C" {
 
 #include "binding_conventions.h"
 #include "follow_flags.h"
+#include "layer_script_runner.h"
+#include "message_ids.h"
 #include "qv_alert.h"
 #include "qv_angle_widget.h"
 #include "qv_app.h"
@@ -46,6 +48,10 @@ void HandOver(lua_State* state, QV_Dialog* dialog)
     if (auto* simple = dynamic_cast<QV_SimpleDialog*>(dialog))
         simple->NoteState(state);
 }
+
+// A layer script runs while its frame is being made, at every redraw: a window it opened would
+// hold that frame, and the next one would open it again.
+constexpr char kNoWindows[] = "a layer script opens no windows";
 
 QV_Wnd* MainWindow()
 {
@@ -149,12 +155,16 @@ void Pop(QV_LayoutView* self, lua_State* state)
 
 int32_t DoModal(QV_SimpleDialog* self, lua_State* state)
 {
+    if (RefusedInLayerScript("DoModal", kNoWindows))
+        return MSG_CANCEL;
     HandOver(state, self);
     return self->DoModal();
 }
 
 void DoModeless(QV_SimpleDialog* self, lua_State* state)
 {
+    if (RefusedInLayerScript("DoModeless", kNoWindows))
+        return;
     HandOver(state, self);
     self->DoModeless();
 }
@@ -242,5 +252,8 @@ QV_Button* QVGUI_ImageButton(const char* image, const char* label, bool toggle, 
 int32_t QVGUI_Alert(int32_t kind, const char* text1, const char* text2, const char* text3,
     const char* button1, const char* button2, const char* button3)
 {
+    // Its wait would hold the frame without counting against its budget, at every redraw.
+    if (RefusedInLayerScript("QV.GUI.Alert", kNoWindows))
+        return -1;
     return Alert(MainWindow(), kind, text1, text2, text3, button1, button2, button3);
 }

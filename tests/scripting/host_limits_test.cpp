@@ -55,6 +55,8 @@ TEST_F(HostLimits, ARunawayCallIsStoppedWithALineNamingItHoweverItHides)
         "string.gsub(string.rep('a', 3000), string.rep('a*', 12) .. 'b', '')",
         "for m in string.gmatch(string.rep('a', 3000), string.rep('a-', 12) .. 'b') do end",
         "QV.Snooze(1e300)",
+        // Sorting in C, many comparisons or long ones.
+        "local t = {} for i = 1, 1000000 do t[i] = -i end table.sort(t)",
         // Handlers and finalisers, which Lua runs with the hook off.
         "xpcall(function() while true do end end, function(e) while true do end end)",
         "xpcall(error, function(e) while true do end end)",
@@ -115,6 +117,51 @@ TEST_F(HostLimits, AnErrorValueThatIsNotTextGetsAConsoleLine)
         EXPECT_FALSE(host.LastCallStopped());
         ExpectTheNextCallWorks();
     }
+}
+
+// Each of these instructions works in C for a while, copying a long string: the call is stopped
+// once the budget is spent, where the hook alone would look only hundreds of copies later.
+TEST_F(HostLimits, InstructionsThatCopyLongStringsAreStoppedToo)
+{
+    host.SetMemoryLimit(size_t(256) << 20);
+    const char* bodies[] = {
+        "local s = string.rep('x', 16 * 1024 * 1024) while true do local t = s:upper() end",
+        "local s = string.rep('x', 16 * 1024 * 1024) while true do local t = s .. 'a' end",
+        "local s = string.rep('x', 16 * 1024 * 1024) while true do local ok = pcall(string.upper, s) end",
+    };
+    for (const char* body : bodies) {
+        Run((std::string("T = { Run = function()\n") + body + "\nend }").c_str());
+        bool result = true;
+        EXPECT_EQ(CallRun(result), kScriptWrongResult) << body;
+        EXPECT_EQ(LastLine().rfind("T:Run: stopped, it ran longer than 0.15 seconds", 0), 0u) << LastLine();
+        ExpectTheNextCallWorks();
+    }
+}
+
+TEST_F(HostLimits, ALongErrorIsCutInTheConsole)
+{
+    const char* values[] = {
+        "string.rep('x', 1000000)",
+        "setmetatable({}, { __tostring = function() return string.rep('y', 4 * 1024 * 1024) end })",
+    };
+    for (const char* value : values) {
+        Run((std::string("T = { Run = function() error(") + value + ") end }").c_str());
+        bool result = true;
+        EXPECT_EQ(CallRun(result), kScriptWrongResult) << value;
+        EXPECT_LT(LastLine().size(), 2100u) << value;
+        EXPECT_NE(LastLine().find("bytes more)"), std::string::npos) << LastLine().substr(0, 100);
+        ExpectTheNextCallWorks();
+    }
+}
+
+TEST_F(HostLimits, ALongPrintIsCutInTheConsole)
+{
+    const size_t before = captured.lines.size();
+    Run("print(string.rep('x\\n', 1000000))");
+    EXPECT_EQ(captured.lines.size(), before + 128);
+    EXPECT_EQ(LastLine(), "x... (1999745 bytes more)");
+    Run("_ALERT(string.rep('y', 100000))");
+    EXPECT_EQ(LastLine(), std::string(16384, 'y') + "... (83616 bytes more)");
 }
 
 // Finalisers keep what scripts expect of them: they run, see their object, and their errors reach
@@ -199,6 +246,8 @@ TEST_F(HostLimits, ARunawayAllocationGetsNotEnoughMemoryAndTheMemoryComesBack)
         "local t = {} local i = 0 while true do i = i + 1 t[i] = string.rep('x', 1000) .. i end",
         "local s = string.rep('x', 64 * 1024 * 1024)",
         "local s = 'x' while true do s = s .. s end",
+        // Refused before anything is copied, however many times the one string is named.
+        "local long, t = string.rep('x', 1024 * 1024), {} for i = 1, 5000 do t[i] = long end table.concat(t)",
     };
     for (const char* body : bodies) {
         const std::string code = std::string("T = { Run = function()\n") + body + "\nend }";

@@ -1,0 +1,120 @@
+#include "script_file_version.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+#include "plat_files.h"
+
+namespace {
+
+// What the file system says of a file: the same stamp, the same text (a rewrite changes the
+// time or, within the clock's grain, at least usually the size or the inode).
+struct Stamp {
+    dev_t fDevice = 0;
+    ino_t fInode = 0;
+    off_t fSize = -1;
+    int64_t fChanged = 0;
+    int64_t fModified = 0;
+    bool operator==(const Stamp& other) const
+    {
+        return fDevice == other.fDevice && fInode == other.fInode && fSize == other.fSize
+            && fChanged == other.fChanged && fModified == other.fModified;
+    }
+};
+
+struct Known {
+    Stamp fStamp;
+    std::string fVersion;
+};
+
+std::mutex gKnownLock;
+std::map<std::string, Known> gKnown;
+// Paths remembered at most; forgetting means only reading a file once more.
+constexpr size_t kMaxKnown = 1024;
+// Versions of larger files are not worked out: such a file is no script anyone runs.
+constexpr size_t kMaxVersionedSize = size_t(256) << 20;
+
+bool StampOf(const char* path, Stamp& stamp)
+{
+    struct stat info {};
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    stamp.fDevice = info.st_dev;
+    stamp.fInode = info.st_ino;
+    stamp.fSize = info.st_size;
+    stamp.fChanged = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    stamp.fModified = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return true;
+}
+
+} // namespace
+
+std::string ScriptTextVersion(const std::string& text)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char version[48];
+    std::snprintf(version, sizeof version, "%zu/%016llx", text.size(), static_cast<unsigned long long>(hash));
+    return version;
+}
+
+bool ReadScriptText(const char* path, size_t limit, std::string& text, std::string& problem)
+{
+    text.clear();
+    std::FILE* file = PlatOpenForReading(path ? path : "", &problem);
+    if (!file)
+        return false;
+    char buffer[65536];
+    size_t got = 0;
+    bool tooLarge = false;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (text.size() + got > limit) {
+            tooLarge = true;
+            break;
+        }
+        text.append(buffer, got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (tooLarge) {
+        problem = std::string(path) + ": the script file is larger than a script may hold";
+        text.clear();
+        return false;
+    }
+    if (failed) {
+        problem = std::string(path) + ": the script file could not be read";
+        text.clear();
+        return false;
+    }
+    return true;
+}
+
+std::string ScriptFileVersion(const char* path)
+{
+    Stamp stamp;
+    if (!path || !StampOf(path, stamp))
+        return "?";
+    {
+        std::lock_guard<std::mutex> guard(gKnownLock);
+        auto found = gKnown.find(path);
+        if (found != gKnown.end() && found->second.fStamp == stamp)
+            return found->second.fVersion;
+    }
+    std::string text;
+    std::string problem;
+    if (!ReadScriptText(path, kMaxVersionedSize, text, problem))
+        return "?";
+    const std::string version = ScriptTextVersion(text);
+    std::lock_guard<std::mutex> guard(gKnownLock);
+    if (gKnown.size() >= kMaxKnown)
+        gKnown.clear();
+    gKnown[path] = Known { stamp, version };
+    return version;
+}
