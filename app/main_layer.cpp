@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app_folders.h"
 #include "app_prefs.h"
@@ -347,11 +348,10 @@ void MainLayer::HandleMessage(QV_Message* message)
     // A script reload brings its own messages here; the Scripts menu follows it.
     if (fScriptsMenu)
         fScriptsMenu->Refresh(Registry(), this);
-    // Every edit ends in a message here: the first time the undo memory's budget dropped old
-    // levels, the status bar says so.
-    if (fDoc && fStatusBar && fDoc->TakeUndoBudgetNotice())
-        fStatusBar->SetLeftText(
-            Localize("/Windows/MainLayer/UndoBudget=The oldest undo steps were let go to keep memory free"));
+    // Every edit, undo and redo ends in a message here: what the history could not keep, or a
+    // step that could not be taken, the status bar says.
+    if (fDoc && fStatusBar)
+        ShowUndoNotice();
     if (!message || HandleCommand(message) || HandlePlayback(message))
         return;
     const int32_t what = message->fWhat;
@@ -363,6 +363,39 @@ void MainLayer::HandleMessage(QV_Message* message)
         || what == CMD_FRAME_FIELD || what == CMD_END_FRAME_FIELD;
     if (!playback)
         PassOn(message);
+}
+
+void MainLayer::ShowUndoNotice()
+{
+    std::string text;
+    switch (fDoc->TakeUndoNotice()) {
+    case VornDoc::UndoNotice::kNone:
+        return;
+    case VornDoc::UndoNotice::kBudget:
+        text = fDoc->UndoLevelsLeft() == 1
+            ? Localize("/Windows/MainLayer/UndoBudgetOne=The oldest undo steps were let go to keep memory free: "
+                       "1 step can be undone")
+            : Localize("/Windows/MainLayer/UndoBudgetSteps=The oldest undo steps were let go to keep memory free: "
+                       "%1 steps can be undone");
+        break;
+    case VornDoc::UndoNotice::kHistoryCleared:
+        text = Localize("/Windows/MainLayer/UndoCleared=The undo history was cleared: it cannot follow this change");
+        break;
+    case VornDoc::UndoNotice::kStepsLost:
+        text = Localize("/Windows/MainLayer/UndoStepsLost=Undo steps of layers no longer in the document were let go: "
+                        "%1 steps can be undone");
+        break;
+    case VornDoc::UndoNotice::kUndoFailed:
+        text = Localize("/Windows/MainLayer/UndoFailed=Could not undo (not enough memory): the document is as it was");
+        break;
+    case VornDoc::UndoNotice::kRedoFailed:
+        text = Localize("/Windows/MainLayer/RedoFailed=Could not redo (not enough memory): the document is as it was");
+        break;
+    }
+    const size_t at = text.find("%1");
+    if (at != std::string::npos)
+        text.replace(at, 2, std::to_string(fDoc->UndoLevelsLeft()));
+    fStatusBar->SetLeftText(text.c_str());
 }
 
 void MainLayer::SetDocument(VornDoc* document)

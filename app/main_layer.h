@@ -105,6 +105,8 @@ public:
     bool UpdateAudioForFrame(int32_t frame);
 
     void SetDocument(VornDoc* document);
+    // What the undo history has to say since it was last asked, in the status bar.
+    void ShowUndoNotice();
     void ClearDocument();
     void RefreshPanels();
     void RefreshViews();

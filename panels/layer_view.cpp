@@ -643,7 +643,8 @@ void LayerView::Drop()
         fDoc->SetDirty();
         Post(MSG_REFRESH_PANELS);
         Post(MSG_UPDATE_CONTROLS);
-        fDoc->PrepUndo(nullptr);
+        // The levels name layers by their place no longer theirs: the history goes, said so.
+        fDoc->ForgetUndo();
     }
 }
 

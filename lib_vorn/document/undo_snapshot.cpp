@@ -300,6 +300,7 @@ void UndoSnapshot::Clear()
     fSize = 0;
     std::vector<RunMark>().swap(fRuns);
     fRunsLost = false;
+    std::vector<uint64_t>().swap(fSubLayers);
 }
 
 void UndoSnapshot::MarkRun(const RunMark& mark)

@@ -87,8 +87,13 @@ public:
     // What this snapshot costs besides its pieces: the lists naming them and its runs.
     size_t ListBytes() const
     {
-        return fPieces.capacity() * sizeof(fPieces[0]) + fRuns.capacity() * sizeof(fRuns[0]);
+        return fPieces.capacity() * sizeof(fPieces[0]) + fRuns.capacity() * sizeof(fRuns[0])
+            + fSubLayers.capacity() * sizeof(fSubLayers[0]);
     }
+    // The serials of the sub-layers whose records the text holds, in the order it holds them:
+    // reading it back puts each record into that sub-layer again (GroupLayer::SubLayersKept).
+    std::vector<uint64_t>& SubLayers() { return fSubLayers; }
+    const std::vector<uint64_t>& SubLayers() const { return fSubLayers; }
 
     // Where a list of records written in runs on several threads had a run begin: the list's
     // start, the run's first item (the list's count marks its end) and the run's start.
@@ -109,4 +114,5 @@ private:
     size_t fSize = 0;
     std::vector<RunMark> fRuns;
     bool fRunsLost = false;
+    std::vector<uint64_t> fSubLayers;
 };

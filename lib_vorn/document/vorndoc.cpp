@@ -107,7 +107,8 @@ void VornDoc::Reset()
             fUndoObjects[level][i] = nullptr;
         fUndoSnapshots[level].Clear();
     }
-    fUndoBudgetNotice = 0;
+    fUndoNotice = UndoNotice::kNone;
+    fUndoBudgetSaid = false;
     delete fRedoStream;
     fRedoStream = new (std::nothrow) UndoReader;
     if (fRedoStream) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "animval.h"
 #include "animvec2.h"
@@ -70,14 +71,22 @@ public:
     // Undo history (vorndoc_undo.cpp). Null clears it, giving back the snapshots' memory.
     void PrepUndo(VornLayer* layer);
     void PrepMultiUndo();
-    void Undo();
-    void Redo();
+    // Both leave the document as it was, and say so (TakeUndoNotice), when the step cannot be
+    // taken: false then.
+    bool Undo();
+    bool Redo();
     bool CanRedo() const;
+    // Clears the history as PrepUndo(nullptr) does, for an edit the history cannot follow (layers
+    // restacked); when there was a step to undo or redo, the editor says they went.
+    void ForgetUndo();
     // The memory the undo levels keep now.
     size_t UndoBytes() const;
-    // True once after the budget first made an edit drop the oldest levels early (the editor
-    // says so once).
-    bool TakeUndoBudgetNotice();
+    // What the editor should say about the history since it last asked, once: the budget first
+    // made an edit drop the oldest levels early (UndoLevelsLeft is how many steps remain), the
+    // history or some of its steps went, or an undo or redo could not be taken.
+    enum class UndoNotice : int32_t { kNone, kBudget, kHistoryCleared, kStepsLost, kUndoFailed, kRedoFailed };
+    UndoNotice TakeUndoNotice();
+    int32_t UndoLevelsLeft() const { return fUndoLevel; }
 
     // Layers.
     bool AddLayer(VornLayer* layer);
@@ -255,14 +264,26 @@ private:
     // A new level naming the layers; the redo levels above it go.
     void PrepLevel(VornLayer* const* objects, int32_t count);
     void WriteSnapshot(int32_t level, QV_IoStream* stream);
-    void ReadSnapshot(int32_t level, UndoReader* stream);
-    // The present state of a level's layers and the camera, kept as a snapshot.
+    // False when a record fails to read (the layers it reached hold part of the snapshot).
+    bool ReadSnapshot(int32_t level, UndoReader* stream, const std::vector<uint64_t>& subLayers);
+    // The present state of a level's layers and the camera, kept as a snapshot (with the
+    // serials of the sub-layers it holds); false, the snapshot empty, when memory runs out.
     bool KeepPresent(int32_t level, UndoSnapshot& snapshot);
     // The redo stream back to its small size.
     void ShrinkRedoStream();
+    // Undo and redo: the level's snapshot read over its layers, the present kept in its place,
+    // and undoLevel the level after. False, the layers as they were, when it cannot be done.
+    bool StepThrough(int32_t level, int32_t undoLevel);
+    // Reads a kept snapshot over the level's layers; false when a record fails to read.
+    bool ReadKept(int32_t level, const UndoSnapshot& snapshot);
+    // The levels naming one of these layers, no longer alive, go: below the current level with
+    // every level older than them, from the current level up with every redo level.
+    void ForgetLevelsNaming(const std::vector<VornLayer*>& gone);
+    void SetUndoNotice(UndoNotice notice);
 
-    // 0 until the budget drops a level, 1 until the editor is told, 2 after.
-    int32_t fUndoBudgetNotice = 0;
+    UndoNotice fUndoNotice = UndoNotice::kNone;
+    // Whether the budget's dropping was said already (once per document).
+    bool fUndoBudgetSaid = false;
 };
 
 // Destroys and frees a document.

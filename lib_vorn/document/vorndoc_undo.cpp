@@ -4,9 +4,11 @@
 // back through the redo stream, which is large only while that runs.
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "format_version.h"
+#include "grouplayer.h"
 #include "interpsetting.h"
 #include "pose_follow.h"
 #include "qv_memstream.h"
@@ -48,20 +50,36 @@ size_t VornDoc::UndoBytes() const
 
 void VornDoc::KeepUndoBudget()
 {
+    bool dropped = false;
     while (fUndoLevel > 1 && UndoBytes() > kUndoBudget) {
         DropOldestUndoLevel();
         fUndoLevel--;
-        if (fUndoBudgetNotice == 0)
-            fUndoBudgetNotice = 1;
+        dropped = true;
+    }
+    if (dropped && !fUndoBudgetSaid) {
+        fUndoBudgetSaid = true;
+        SetUndoNotice(UndoNotice::kBudget);
     }
 }
 
-bool VornDoc::TakeUndoBudgetNotice()
+void VornDoc::SetUndoNotice(UndoNotice notice)
 {
-    if (fUndoBudgetNotice != 1)
-        return false;
-    fUndoBudgetNotice = 2;
-    return true;
+    fUndoNotice = notice;
+}
+
+VornDoc::UndoNotice VornDoc::TakeUndoNotice()
+{
+    const UndoNotice notice = fUndoNotice;
+    fUndoNotice = UndoNotice::kNone;
+    return notice;
+}
+
+void VornDoc::ForgetUndo()
+{
+    const bool had = (fUndoLevel > 0 && !fUndoSnapshots[fUndoLevel - 1].IsEmpty()) || CanRedo();
+    PrepUndo(nullptr);
+    if (had)
+        SetUndoNotice(UndoNotice::kHistoryCleared);
 }
 
 void VornDoc::WriteSnapshot(int32_t level, QV_IoStream* stream)
@@ -77,9 +95,10 @@ void VornDoc::WriteSnapshot(int32_t level, QV_IoStream* stream)
     fCameraPanTilt.WriteRecord(stream, true);
 }
 
-void VornDoc::ReadSnapshot(int32_t level, UndoReader* stream)
+bool VornDoc::ReadSnapshot(int32_t level, UndoReader* stream, const std::vector<uint64_t>& subLayers)
 {
     const ScopedDefaultInterp keyDefaults;
+    const GroupLayer::SubLayersKept kept(subLayers);
     stream->fVersion = kCurrentFormatVersion;
     for (int32_t i = 0; i < kUndoObjects; i++) {
         VornLayer* layer = fUndoObjects[level][i];
@@ -87,22 +106,30 @@ void VornDoc::ReadSnapshot(int32_t level, UndoReader* stream)
             continue;
         const QV_String pose(layer->CurrentPose());
         layer->SetCurFrame(0);
-        layer->ReadRecord(stream);
+        const bool read = layer->ReadRecord(stream);
         if (!pose.IsEmpty())
             layer->ActivatePose(pose.CString(), false);
         layer->SetCurFrame(fCurFrame);
+        if (!read)
+            return false;
     }
-    fCameraTrack.ReadRecord(stream, false);
-    fCameraZoom.ReadRecord(stream, false);
-    fCameraRoll.ReadRecord(stream, false);
-    fCameraPanTilt.ReadRecord(stream, false);
+    return fCameraTrack.ReadRecord(stream, false) && fCameraZoom.ReadRecord(stream, false)
+        && fCameraRoll.ReadRecord(stream, false) && fCameraPanTilt.ReadRecord(stream, false);
 }
 
 bool VornDoc::KeepPresent(int32_t level, UndoSnapshot& snapshot)
 {
     UndoWriter writer(snapshot, fUndoPieces);
     WriteSnapshot(level, &writer);
-    const bool kept = writer.Finish();
+    bool kept = writer.Finish();
+    std::vector<uint64_t>& subLayers = snapshot.SubLayers();
+    subLayers.clear();
+    for (int32_t i = 0; i < kUndoObjects && kept; i++) {
+        if (fUndoObjects[level][i])
+            kept = GroupLayer::ListSubLayers(fUndoObjects[level][i], subLayers);
+    }
+    if (!kept)
+        snapshot.Clear();
     fRestored.Clear();
     return kept;
 }
@@ -168,89 +195,167 @@ void VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
     KeepUndoBudget();
 }
 
-void VornDoc::Undo()
+namespace {
+
+// A layer under the layers of a level, and whether it is still there after a reading.
+struct UnderLayer {
+    uint64_t serial;
+    VornLayer* layer;
+    bool live;
+};
+
+bool ListUnder(VornLayer* layer, std::vector<UnderLayer>& under)
 {
-    if (fUndoLevel < 1 || !fRedoStream || fUndoSnapshots[fUndoLevel - 1].IsEmpty())
+    auto* group = dynamic_cast<GroupLayer*>(layer);
+    for (int32_t i = 0; group && i < group->fLayers.fCount; i++) {
+        auto* sub = static_cast<VornLayer*>(group->fLayers.fItems[i]);
+        try {
+            under.push_back({ sub->fSerial, sub, false });
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (!ListUnder(sub, under))
+            return false;
+    }
+    return true;
+}
+
+// Marks the layers of the list (sorted by serial) still under this one; takes no memory.
+void MarkLive(VornLayer* layer, std::vector<UnderLayer>& under)
+{
+    auto* group = dynamic_cast<GroupLayer*>(layer);
+    for (int32_t i = 0; group && i < group->fLayers.fCount; i++) {
+        auto* sub = static_cast<VornLayer*>(group->fLayers.fItems[i]);
+        const auto found = std::lower_bound(under.begin(), under.end(), sub->fSerial,
+            [](const UnderLayer& item, uint64_t serial) { return item.serial < serial; });
+        if (found != under.end() && found->serial == sub->fSerial && found->layer == sub)
+            found->live = true;
+        MarkLive(sub, under);
+    }
+}
+
+} // namespace
+
+bool VornDoc::ReadKept(int32_t level, const UndoSnapshot& snapshot)
+{
+    const bool read = fRedoStream->Start(snapshot) && ReadSnapshot(level, fRedoStream, snapshot.SubLayers());
+    ShrinkRedoStream();
+    return read;
+}
+
+void VornDoc::ForgetLevelsNaming(const std::vector<VornLayer*>& gone)
+{
+    if (gone.empty())
         return;
-    const int32_t L = fUndoLevel;
-    const int32_t k = L - 1;
-    // Restoring a group re-creates its sub-layers: any other level naming one of them would
-    // later write into freed memory.
-    auto dependsOn = [this, k](int32_t other) {
-        for (int32_t i = 0; i < kUndoObjects; i++) {
-            VornLayer* layer = fUndoObjects[other][i];
-            if (!layer)
-                continue;
-            for (int32_t j = 0; j < kUndoObjects; j++) {
-                VornLayer* restored = fUndoObjects[k][j];
-                if (restored && restored->ContainsLayer(layer))
-                    return true;
-            }
+    for (VornLayer* layer : gone) {
+        fSelectedLayers.Remove(layer);
+        if (fSteadyLayer == layer)
+            fSteadyLayer = nullptr;
+    }
+    const auto names = [this, &gone](int32_t level) {
+        for (int32_t i = 0; i < kUndoObjects && fUndoObjects[level][i]; i++) {
+            if (std::find(gone.begin(), gone.end(), fUndoObjects[level][i]) != gone.end())
+                return true;
         }
         return false;
     };
-    int32_t below = -1;
-    for (int32_t level = k - 1; level >= 0; level--) {
-        if (dependsOn(level)) {
-            below = level;
+    bool lost = false;
+    for (int32_t level = fUndoLevel; level < kUndoLevels; level++) {
+        if (names(level)) {
+            ForgetLevelsFrom(level);
+            lost = true;
             break;
         }
     }
-    int32_t above = -1;
-    for (int32_t level = L; level < kUndoLevels; level++) {
-        if (dependsOn(level)) {
-            above = level;
+    for (int32_t level = fUndoLevel - 1; level >= 0; level--) {
+        if (names(level)) {
+            for (int32_t i = 0; i <= level; i++) {
+                DropOldestUndoLevel();
+                fUndoLevel--;
+            }
+            lost = true;
             break;
         }
     }
-
-    // The state undone shares all but what the edit changed with the level's own pieces.
-    UndoSnapshot redo;
-    KeepPresent(k, redo);
-    if (!fRedoStream->Start(fUndoSnapshots[k])) {
-        ShrinkRedoStream();
-        return;
-    }
-    fUndoLevel = k;
-    ReadSnapshot(k, fRedoStream);
-    ShrinkRedoStream();
-    fRestored = std::move(fUndoSnapshots[k]);
-    fUndoSnapshots[k] = std::move(redo);
-    fSelLayer = fUndoObjects[k][0];
-    fDirty = true;
-    DepthSort();
-
-    if (above >= 0)
-        ForgetLevelsFrom(above);
-    if (below >= 0) {
-        for (int32_t i = 0; i <= below; i++) {
-            DropOldestUndoLevel();
-            fUndoLevel--;
-        }
-    }
-    ResolveStyleRefs(nullptr);
+    if (lost)
+        SetUndoNotice(UndoNotice::kStepsLost);
 }
 
-void VornDoc::Redo()
+bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
+{
+    const UndoNotice failed = undoLevel < level + 1 ? UndoNotice::kUndoFailed : UndoNotice::kRedoFailed;
+    // The layers under the level's layers: a group's reading takes its sub-layers back into the
+    // objects the other levels name, but one the snapshot does not hold goes.
+    std::vector<UnderLayer> under;
+    bool listed = true;
+    for (int32_t i = 0; i < kUndoObjects && listed; i++) {
+        if (fUndoObjects[level][i])
+            listed = ListUnder(fUndoObjects[level][i], under);
+    }
+    // The state left shares all but what the edit changed with the level's own pieces.
+    UndoSnapshot present;
+    if (!listed || !KeepPresent(level, present)) {
+        ShrinkRedoStream();
+        SetUndoNotice(failed);
+        return false;
+    }
+    std::sort(under.begin(), under.end(),
+        [](const UnderLayer& a, const UnderLayer& b) { return a.serial < b.serial; });
+
+    const bool read = ReadKept(level, fUndoSnapshots[level]);
+    if (!read) {
+        // What was there goes back, record for record, into the same layers.
+        if (!ReadKept(level, present))
+            fDirty = true;
+        SetUndoNotice(failed);
+    } else {
+        fUndoLevel = undoLevel;
+        fRestored = std::move(fUndoSnapshots[level]);
+        fUndoSnapshots[level] = std::move(present);
+        fSelLayer = fUndoObjects[level][0];
+        fDirty = true;
+    }
+    DepthSort();
+
+    for (int32_t i = 0; i < kUndoObjects; i++) {
+        if (fUndoObjects[level][i])
+            MarkLive(fUndoObjects[level][i], under);
+    }
+    std::vector<VornLayer*> gone;
+    for (const UnderLayer& item : under) {
+        if (item.live)
+            continue;
+        try {
+            gone.push_back(item.layer);
+        } catch (const std::bad_alloc&) {
+            // Without the list the levels naming them cannot be told from the rest.
+            fUndoLevel = 0;
+            ForgetLevelsFrom(0);
+            SetUndoNotice(UndoNotice::kHistoryCleared);
+            gone.clear();
+            break;
+        }
+    }
+    ForgetLevelsNaming(gone);
+    if (!read)
+        SetUndoNotice(failed);
+    ResolveStyleRefs(nullptr);
+    return read;
+}
+
+bool VornDoc::Undo()
+{
+    if (fUndoLevel < 1 || !fRedoStream || fUndoSnapshots[fUndoLevel - 1].IsEmpty())
+        return false;
+    return StepThrough(fUndoLevel - 1, fUndoLevel - 1);
+}
+
+bool VornDoc::Redo()
 {
     const int32_t L = fUndoLevel;
     if (L >= kUndoLevels || fUndoSnapshots[L].IsEmpty() || !fRedoStream)
-        return;
-    UndoSnapshot undo;
-    KeepPresent(L, undo);
-    if (!fRedoStream->Start(fUndoSnapshots[L])) {
-        ShrinkRedoStream();
-        return;
-    }
-    fUndoLevel = L + 1;
-    ReadSnapshot(L, fRedoStream);
-    ShrinkRedoStream();
-    fRestored = std::move(fUndoSnapshots[L]);
-    fUndoSnapshots[L] = std::move(undo);
-    fSelLayer = fUndoObjects[L][0];
-    fDirty = true;
-    DepthSort();
-    ResolveStyleRefs(nullptr);
+        return false;
+    return StepThrough(L, L + 1);
 }
 
 bool VornDoc::CanRedo() const

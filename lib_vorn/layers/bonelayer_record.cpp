@@ -58,6 +58,7 @@ bool BoneLayer::ReadRecord(QV_IoStream* stream)
     fSkeleton.DeleteAllBones();
     const bool read = ReadLayerRecord(this, stream, kSource, kErrorWord,
         [&](const char* word) { return ReadBoneKeyword(stream, word, kGroupCodes, kErrorSkeleton); });
+    EndReading(read);
     fLoading = false;
     if (!read)
         return false;

@@ -50,6 +50,8 @@ GroupLayer::~GroupLayer()
 {
     for (int32_t i = fLayers.fCount - 1; i >= 0; i--)
         delete static_cast<VornLayer*>(fLayers.fItems[i]);
+    for (int32_t i = fSpareLayers.fCount - 1; i >= 0; i--)
+        delete static_cast<VornLayer*>(fSpareLayers.fItems[i]);
 }
 
 int32_t GroupLayer::LayerType()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "animstring.h"
 #include "qv_arraylist.h"
@@ -34,6 +35,26 @@ constexpr int32_t GROUP_MASK_HIDE_ALL = 2;
 // names the sub-layer drawn at drawing position i.
 class GroupLayer : public VornLayer {
 public:
+    // While one lives on a thread, a group record read there over a live group (undo) takes
+    // back, for each sub-layer record, the sub-layer of the serial listed for it, when the group
+    // still holds that one and it is of the record's kind: whatever names the sub-layer (an undo
+    // level, the selection) still names a live layer holding that record. The serials are listed
+    // in the order the records are read (ListSubLayers).
+    class SubLayersKept {
+    public:
+        explicit SubLayersKept(const std::vector<uint64_t>& serials);
+        ~SubLayersKept();
+        SubLayersKept(const SubLayersKept&) = delete;
+        SubLayersKept& operator=(const SubLayersKept&) = delete;
+
+    private:
+        const std::vector<uint64_t>* fOuter;
+        size_t fOuterNext;
+    };
+    // Appends the serials of every layer under this one, in the order its record holds them
+    // (depth first); false when memory runs out.
+    static bool ListSubLayers(VornLayer* layer, std::vector<uint64_t>& serials);
+
     GroupLayer();
     ~GroupLayer() override;
 
@@ -103,6 +124,8 @@ public:
 
     // Owned sub-layers, index 0 at the bottom.
     QV_ArrayList fLayers;
+    // The sub-layers set aside while a record is read over the group (null where taken back).
+    QV_ArrayList fSpareLayers;
     bool fExpanded;
     int32_t fGroupMask;
     bool fDepthSort;
@@ -140,12 +163,16 @@ protected:
     void WriteGroupValues(QV_IoStream* stream);
     // "### sub-layers", then each sub-layer as its type code and record.
     void WriteSubLayers(QV_IoStream* stream);
-    // Resets the common values a record may leave out and deletes every sub-layer, before a
+    // Resets the common values a record may leave out and sets every sub-layer aside, before a
     // record is read into the layer.
     void DiscardForReading();
-    // After "layer_type": the code, then the new sub-layer's record; appends the sub-layer. False
-    // on failure, with the sub-layer's own error text on the stream when it has one.
+    // After "layer_type": the code, then the sub-layer's record, read into the sub-layer set aside
+    // that it was written from (SubLayersKept) or else a new one; appends the sub-layer. False on
+    // failure, with the sub-layer's own error text on the stream when it has one.
     bool ReadSubLayer(QV_IoStream* stream);
+    // Once the record is read: the sub-layers set aside that it did not take back are deleted;
+    // when it failed they stay in the group, for a reading of what was there to find again.
+    void EndReading(bool read);
     // Once the record is read: the ordering flag, and the sub-layers' drawing order and frame.
     void SettleAfterReading();
     // One of the group keywords the codes name, its value read into this group ("layer_type":

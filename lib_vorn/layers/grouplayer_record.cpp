@@ -2,6 +2,8 @@
 // sub-layers, each as its type code and its own record.
 
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "grouplayer.h"
 #include "layer_record.h"
@@ -19,6 +21,11 @@ constexpr GroupKeywordCodes kGroupCodes { .expanded = 146, .groupMask = 158, .de
 constexpr int32_t kMaxNesting = 256;
 thread_local int32_t gNesting = 0;
 
+// The serials of the sub-layer records being read over live groups on this thread, and the one
+// the next record was written from (GroupLayer::SubLayersKept).
+thread_local const std::vector<uint64_t>* tKeptSerials = nullptr;
+thread_local size_t tKeptNext = 0;
+
 // Counts the groups being read on this thread (render threads read their own copies).
 class NestingLevel {
 public:
@@ -33,6 +40,38 @@ public:
 } // namespace
 
 bool GroupLayer::ReadingSubLayer() { return gNesting > 0; }
+
+GroupLayer::SubLayersKept::SubLayersKept(const std::vector<uint64_t>& serials)
+    : fOuter(tKeptSerials)
+    , fOuterNext(tKeptNext)
+{
+    tKeptSerials = &serials;
+    tKeptNext = 0;
+}
+
+GroupLayer::SubLayersKept::~SubLayersKept()
+{
+    tKeptSerials = fOuter;
+    tKeptNext = fOuterNext;
+}
+
+bool GroupLayer::ListSubLayers(VornLayer* layer, std::vector<uint64_t>& serials)
+{
+    auto* group = dynamic_cast<GroupLayer*>(layer);
+    if (!group)
+        return true;
+    for (int32_t i = 0; i < group->fLayers.fCount; i++) {
+        auto* sub = static_cast<VornLayer*>(group->fLayers.fItems[i]);
+        try {
+            serials.push_back(sub->fSerial);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (!ListSubLayers(sub, serials))
+            return false;
+    }
+    return true;
+}
 
 void GroupLayer::WriteRecord(QV_IoStream* s)
 {
@@ -73,10 +112,52 @@ void GroupLayer::WriteSubLayers(QV_IoStream* s)
 void GroupLayer::DiscardForReading()
 {
     ResetGenericValues(this);
-    for (int32_t i = fLayers.fCount - 1; i >= 0; i--)
-        delete static_cast<VornLayer*>(fLayers.fItems[i]);
+    // Set aside, not deleted: the record may hold them again (SubLayersKept). The lists trade
+    // their memory, so setting aside never fails.
+    std::swap(fLayers.fItems, fSpareLayers.fItems);
+    std::swap(fLayers.fCapacity, fSpareLayers.fCapacity);
+    fSpareLayers.fCount = fLayers.fCount;
     fLayers.fCount = 0;
     fDepthLayers.fCount = 0;
+}
+
+namespace {
+
+// The sub-layer set aside that the next record was written from, taken out of the list; null
+// when it is not there, is of another kind, or no serials are listed.
+VornLayer* TakeSpare(QV_ArrayList& spares, int32_t type, int32_t likelyAt)
+{
+    if (!tKeptSerials || tKeptNext >= tKeptSerials->size())
+        return nullptr;
+    const uint64_t serial = (*tKeptSerials)[tKeptNext++];
+    const auto matches = [&spares, serial, type](int32_t i) {
+        auto* layer = static_cast<VornLayer*>(spares.fItems[i]);
+        return layer && layer->fSerial == serial && layer->LayerType() == type;
+    };
+    int32_t at = likelyAt < spares.fCount && matches(likelyAt) ? likelyAt : -1;
+    for (int32_t i = 0; at < 0 && i < spares.fCount; i++) {
+        if (matches(i))
+            at = i;
+    }
+    if (at < 0)
+        return nullptr;
+    auto* layer = static_cast<VornLayer*>(spares.fItems[at]);
+    spares.fItems[at] = nullptr;
+    return layer;
+}
+
+} // namespace
+
+void GroupLayer::EndReading(bool read)
+{
+    for (int32_t i = 0; i < fSpareLayers.fCount; i++) {
+        auto* layer = static_cast<VornLayer*>(fSpareLayers.fItems[i]);
+        if (!layer)
+            continue;
+        if (read || fLayers.Append(layer) < 0)
+            delete layer;
+    }
+    fSpareLayers.fCount = 0;
 }
 
 bool GroupLayer::ReadSubLayer(QV_IoStream* stream)
@@ -97,11 +178,14 @@ bool GroupLayer::ReadSubLayer(QV_IoStream* stream)
         }
         return false;
     }
-    VornLayer* layer = LayerFactory(type);
+    VornLayer* kept = TakeSpare(fSpareLayers, type, fLayers.fCount);
+    VornLayer* layer = kept ? kept : LayerFactory(type);
     if (!layer)
         return false;
     if (!layer->ReadRecord(stream)) {
-        delete layer;
+        // A sub-layer taken back stays the group's, named as it was, for a reading to find again.
+        if (!kept || fSpareLayers.Append(kept) < 0)
+            delete layer;
         return false;
     }
     // Only taken in here: the drawing order and the frame are set once for the whole tree when
@@ -156,6 +240,7 @@ bool GroupLayer::ReadRecord(QV_IoStream* stream)
     fAnimatedLayerOrder = false;
     const bool read = ReadLayerRecord(this, stream, kSourceFile, kErrorWord,
         [&](const char* word) { return ReadGroupKeyword(stream, word, kGroupCodes); });
+    EndReading(read);
     fLoading = false;
     if (!read)
         return false;

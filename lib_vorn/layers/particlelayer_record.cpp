@@ -113,6 +113,7 @@ bool ParticleLayer::ReadRecord(QV_IoStream* stream)
     DiscardForReading();
     const bool read = ReadLayerRecord(
         this, stream, kSource, kErrorWord, [&](const char* word) { return ReadParticleKeyword(stream, word); });
+    EndReading(read);
     fReading = false;
     if (!read)
         return false;

@@ -81,6 +81,7 @@ bool SwitchLayer::ReadRecord(QV_IoStream* stream)
             return OwnKeyword(fSwitchValues.ReadRecord(stream, false), kErrorKeys);
         return ReadBoneKeyword(stream, word, kGroupCodes, kErrorSkeleton);
     });
+    EndReading(read);
     if (!read)
         return false;
     SettleBonesAfterReading();

@@ -35,6 +35,7 @@ constexpr int32_t kDefaultQualityFlags = kAllQualityBits & ~kQualityUnused;
 // documents to their frames too, so the counter is shared safely.
 std::atomic<uint32_t> gNextScriptSerial { 0 };
 std::atomic<uint64_t> gLayerScriptRuns { 0 };
+std::atomic<uint64_t> gLayerSerials { 0 };
 
 template <class Channel> void Bake(Channel& channel, int32_t frame)
 {
@@ -72,6 +73,7 @@ VornLayer::VornLayer()
     , fParent(nullptr)
     , fInMotionBlurPass(false)
     , fScriptSerial(0)
+    , fSerial(gLayerSerials.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     fScale.SetValue(0, QV_Vector3 { 1, 1, 1 });
     fVisibility.SetValue(0, true);

@@ -327,6 +327,9 @@ public:
     // The number behind fLayerScriptFunction: given once from a counter and kept for the
     // layer's life (0 until the script first loads).
     uint32_t fScriptSerial;
+    // Tells this layer from every other the program made, also one made later at the same
+    // address: the undo history finds sub-layers again by it.
+    const uint64_t fSerial;
 
 protected:
     // The base rows of the channel table; kinds hand their rows past their own to these.

@@ -1,7 +1,9 @@
 #include "record_ranges.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "animval.h"
@@ -12,6 +14,16 @@
 #include "text_scan.h"
 
 namespace {
+
+std::atomic<int64_t> gFailCountdown { 0 };
+
+// An item's read; throws as an allocation does when memory runs out, where a test asked.
+bool ReadItem(const std::function<bool(QV_IoStream*, int32_t)>& read, QV_IoStream* from, int32_t i)
+{
+    if (gFailCountdown.load(std::memory_order_relaxed) > 0 && gFailCountdown.fetch_sub(1) == 1)
+        throw std::bad_alloc();
+    return read(from, i);
+}
 
 bool OnlyBlankLeft(QV_IoStream* stream)
 {
@@ -69,9 +81,15 @@ bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function
     if (inRuns)
         *inRuns = split;
     if (!split) {
-        for (int32_t i = 0; i < count; i++) {
-            if (!read(stream, i))
-                return false;
+        try {
+            for (int32_t i = 0; i < count; i++) {
+                if (!ReadItem(read, stream, i))
+                    return false;
+            }
+        } catch (const std::bad_alloc&) {
+            if (stream->fError.IsEmpty())
+                stream->SetError("Not enough memory to read the records.");
+            return false;
         }
         return true;
     }
@@ -84,11 +102,13 @@ bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function
         const int32_t end = size_t(run) + 1 < runs.size() ? runs[size_t(run) + 1].firstItem : count;
         try {
             for (int32_t i = runs[size_t(run)].firstItem; i < end; i++) {
-                if (!read(from, i))
+                if (!ReadItem(read, from, i))
                     return;
             }
         } catch (...) {
             // Out of memory on a thread of its own: the run failed, the program goes on.
+            if (from->fError.IsEmpty())
+                from->SetError("Not enough memory to read the records.");
             return;
         }
         // A run read to its end, not one that holds more than its items.
@@ -102,4 +122,9 @@ bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function
         return false;
     }
     return true;
+}
+
+void FailRecordReadForTest(int64_t nth)
+{
+    gFailCountdown.store(std::max<int64_t>(nth, 0));
 }

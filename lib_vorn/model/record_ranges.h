@@ -19,3 +19,7 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
 // inRuns, when given, tells whether the items were read on several threads.
 bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<bool(QV_IoStream*, int32_t)>& read,
     bool* inRuns = nullptr);
+
+// For tests: the nth item read through ReadRecordsInRanges from now on (1 the next, on whichever
+// thread it is read) fails as when memory runs out; 0 takes a failure not yet met back.
+void FailRecordReadForTest(int64_t nth);

@@ -16,7 +16,7 @@ thread_local bool tPoolThread = false;
 
 class RunPool {
 public:
-    bool Run(int32_t runs, void (*run)(const void*, int32_t), const void* context);
+    PoolRun Run(int32_t runs, void (*run)(const void*, int32_t), const void* context);
     void Warm(int64_t bytesPerThread);
 
 private:
@@ -26,6 +26,8 @@ private:
     // The next run of the job numbered `job` not yet started, or -1: a thread that wakes late
     // never takes a run of a later job with the work of an earlier one.
     int32_t Claim(uint32_t job, int32_t runs);
+    // One run, whatever it throws.
+    void RunOne(void (*run)(const void*, int32_t), const void* context, int32_t index);
     void Finish();
     // Takes, touches and gives back `bytes` of this thread's heap; false when a job later than
     // `job` came first.
@@ -44,15 +46,17 @@ private:
     std::atomic<uint64_t> fNext { 0 };
     // Runs other than the caller's first not yet done.
     std::atomic<int32_t> fLeft { 0 };
+    // Whether a run of the job threw.
+    std::atomic<bool> fFailed { false };
     // The latest request to warm the threads' heaps, and its size per thread, under fLock.
     uint32_t fWarmRequest = 0;
     int64_t fWarmBytes = 0;
 };
 
-bool RunPool::Run(int32_t runs, void (*run)(const void*, int32_t), const void* context)
+PoolRun RunPool::Run(int32_t runs, void (*run)(const void*, int32_t), const void* context)
 {
     if (runs < 2 || tPoolThread || fBusy.exchange(true, std::memory_order_acquire))
-        return false;
+        return PoolRun::kRefused;
     uint32_t job = 0;
     {
         const std::lock_guard<std::mutex> guard(fLock);
@@ -60,27 +64,40 @@ bool RunPool::Run(int32_t runs, void (*run)(const void*, int32_t), const void* c
             fThreads = Start();
         if (fThreads == 0) {
             fBusy.store(false, std::memory_order_release);
-            return false;
+            return PoolRun::kRefused;
         }
         job = ++fJob;
         fRuns = runs;
         fRun = run;
         fContext = context;
         fLeft.store(runs - 1, std::memory_order_relaxed);
+        fFailed.store(false, std::memory_order_relaxed);
         fNext.store((uint64_t(job) << 32) | 1u, std::memory_order_release);
     }
     fWake.notify_all();
-    run(context, 0);
+    // The pool's threads work in the caller's frame: whatever a run here throws, the caller waits
+    // for them before it returns.
+    RunOne(run, context, 0);
     for (int32_t index; (index = Claim(job, runs)) >= 0;) {
-        run(context, index);
+        RunOne(run, context, index);
         Finish();
     }
     {
         std::unique_lock<std::mutex> lock(fLock);
         fDone.wait(lock, [this] { return fLeft.load(std::memory_order_acquire) == 0; });
     }
+    const bool failed = fFailed.load(std::memory_order_acquire);
     fBusy.store(false, std::memory_order_release);
-    return true;
+    return failed ? PoolRun::kFailed : PoolRun::kDone;
+}
+
+void RunPool::RunOne(void (*run)(const void*, int32_t), const void* context, int32_t index)
+{
+    try {
+        run(context, index);
+    } catch (...) {
+        fFailed.store(true, std::memory_order_release);
+    }
 }
 
 int32_t RunPool::Start()
@@ -144,7 +161,7 @@ void RunPool::Serve()
             continue;
         }
         for (int32_t index; (index = Claim(job, runs)) >= 0;) {
-            run(context, index);
+            RunOne(run, context, index);
             Finish();
         }
     }
@@ -215,7 +232,7 @@ RunPool& ThePool()
 
 } // namespace
 
-bool RunOnPool(int32_t runs, void (*run)(const void* context, int32_t index), const void* context)
+PoolRun RunOnPool(int32_t runs, void (*run)(const void* context, int32_t index), const void* context)
 {
     return ThePool().Run(runs, run, context);
 }

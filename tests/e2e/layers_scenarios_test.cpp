@@ -1,6 +1,10 @@
 // The Layers panel as a new user meets it: new layers from the New Layer menu, the eye box, a
 // drag in the tree, Duplicate, Delete, and the saved file holding the tree's order.
+#include <cstdio>
+
 #include "celvane_session.h"
+#include "interface_fonts.h"
+#include "qv_font.h"
 
 namespace {
 
@@ -115,6 +119,21 @@ protected:
         TypeTo("Layer Settings", text);
     }
     // The canvas's frame guides, found on the screen: the box inside them.
+    // The width of the dark text on the status bar's left side, or -1.
+    int StatusInkWidth(const std::string& shot)
+    {
+        const ScreenBox status { fWindow.x + 4, fWindow.y + 50, 900, 16 };
+        RunProgram({ "convert", shot, "-crop",
+                       std::to_string(status.width) + "x" + std::to_string(status.height) + "+"
+                           + std::to_string(status.x) + "+" + std::to_string(status.y),
+                       "+repage", "-fuzz", "10%", "-fill", "white", "+opaque", "black", "-fill", "black", "-opaque",
+                       "black", "-format", "%@", "info:" },
+            fRoot.File("ink.txt"), nullptr);
+        int width = 0, height = 0, x = 0, y = 0;
+        if (std::sscanf(fRoot.Get("ink.txt").c_str(), "%dx%d+%d+%d", &width, &height, &x, &y) != 4)
+            return -1;
+        return width;
+    }
     ScreenBox Canvas(const std::string& shot)
     {
         const ScreenBox frame = ColourBox(shot, "rgb(152,152,203)");
@@ -311,9 +330,20 @@ TEST_F(LayersScenarios, HeroIsNamedDrawnHiddenReorderedAndSaved)
     ShotWhen("hidden", [&](const std::string& shot) { return (filled = CountColour(shot, canvas, "white")) < 100; });
     EXPECT_LT(filled, 100);
 
-    // Layer 1 dragged above Hero; Hero selected again and duplicated: "Hero 2" above it.
+    // Layer 1 dragged above Hero; Hero selected again and duplicated: "Hero 2" above it. The undo
+    // history cannot follow the new order: it goes, and the status bar's left side says so.
     Drag(fNameX, RowY(1), fNameX, fFirst + 3);
     EXPECT_EQ(WaitForSelectedRow(fFirst, "dragged"), fFirst);
+    CreateInterfaceFonts();
+    const int cleared
+        = gWidgetFont->StringWidth("The undo history was cleared: it cannot follow this change");
+    int ink = -1;
+    ShotWhen("history-cleared", [&](const std::string& shot) {
+        ink = StatusInkWidth(shot);
+        return ink <= cleared && ink >= cleared - 8;
+    });
+    EXPECT_TRUE(ink <= cleared && ink >= cleared - 8)
+        << "the status bar's text is " << ink << " pixels wide, the notice " << cleared;
     Click(fNameX, RowY(1));
     EXPECT_EQ(WaitForSelectedRow(fFirst + kRow, "hero"), fFirst + kRow);
     Click(fNewX + 22, fNewY);

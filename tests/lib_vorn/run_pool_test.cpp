@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -92,6 +94,48 @@ TEST(RunPool, ItsThreadsTakeRunsWhileAndAfterWarmingTheirHeaps)
         ASSERT_TRUE(RunsShared(runs)) << "round " << round;
         ASSERT_TRUE(EachRunOnce(2 + round % 9)) << "round " << round;
     }
+}
+
+// A run that throws, on the caller's thread or on one of the pool's, comes back to the caller
+// as a failure once every other run is done, and the pool takes the next job as ever.
+TEST(RunPool, ARunThatThrowsComesBackAsAFailureAndThePoolGoesOn)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int32_t> done { 0 };
+    EXPECT_FALSE(ForEachRun(6, [&](int32_t run) {
+        if (run == 0)
+            throw std::runtime_error("caller's run");
+        done.fetch_add(1);
+    }));
+    EXPECT_EQ(done.load(), 5);
+    EXPECT_TRUE(EachRunOnce(6));
+
+    // The caller's run waits (for a bounded time) until the other one started elsewhere.
+    std::atomic<bool> thrownElsewhere { false };
+    std::atomic<bool> started { false };
+    const bool allDone = ForEachRun(2, [&](int32_t run) {
+        if (run == 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!started.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            return;
+        }
+        started = true;
+        if (std::this_thread::get_id() != caller) {
+            thrownElsewhere = true;
+            throw std::bad_alloc();
+        }
+    });
+    ASSERT_TRUE(thrownElsewhere.load());
+    EXPECT_FALSE(allDone);
+    // The pool itself serves the next job, not threads of the caller's own.
+    std::atomic<int32_t> pooled { 0 };
+    const auto count = [](const void* context, int32_t) {
+        static_cast<std::atomic<int32_t>*>(const_cast<void*>(context))->fetch_add(1);
+    };
+    EXPECT_EQ(RunOnPool(4, count, &pooled), PoolRun::kDone);
+    EXPECT_EQ(pooled.load(), 4);
+    EXPECT_TRUE(EachRunOnce(8));
 }
 
 } // namespace

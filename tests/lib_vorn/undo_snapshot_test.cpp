@@ -11,13 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "bonelayer.h"
+#include "grouplayer.h"
+#include "m_bone.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
 #include "mesh_test_support.h"
 #include "meshlayer.h"
 #include "notelayer.h"
+#include "plat_machine.h"
 #include "qv_memstream.h"
+#include "record_ranges.h"
 #include "undo_snapshot.h"
 #include "vorn_test_support.h"
 #include "vorndoc.h"
@@ -255,7 +260,7 @@ TEST(UndoSnapshot, TheBudgetDropsTheOldestLevelsAndSaysSoOnce)
     std::mt19937 random(7);
     std::string text(40u << 20, 'a');
     std::vector<std::string> kept;
-    EXPECT_FALSE(doc.TakeUndoBudgetNotice());
+    EXPECT_EQ(doc.TakeUndoNotice(), VornDoc::UndoNotice::kNone);
     for (int32_t edit = 0; edit < 8; edit++) {
         // Letters no piece of another level shares.
         for (char& c : text)
@@ -267,8 +272,13 @@ TEST(UndoSnapshot, TheBudgetDropsTheOldestLevelsAndSaysSoOnce)
     }
     EXPECT_LT(doc.fUndoLevel, 8);
     EXPECT_GE(doc.fUndoLevel, 5);
-    EXPECT_TRUE(doc.TakeUndoBudgetNotice());
-    EXPECT_FALSE(doc.TakeUndoBudgetNotice());
+    // Said once, with the steps left to undo.
+    EXPECT_EQ(doc.TakeUndoNotice(), VornDoc::UndoNotice::kBudget);
+    EXPECT_EQ(doc.UndoLevelsLeft(), doc.fUndoLevel);
+    EXPECT_EQ(doc.TakeUndoNotice(), VornDoc::UndoNotice::kNone);
+    doc.PrepUndo(note);
+    EXPECT_EQ(doc.TakeUndoNotice(), VornDoc::UndoNotice::kNone);
+    doc.Undo();
     note->SetNoteText("changed");
     const int32_t levels = doc.fUndoLevel;
     for (int32_t i = 1; i <= levels; i++) {
@@ -308,5 +318,133 @@ TEST(UndoSnapshot, TextsOfEveryLengthComeBackWhole)
         for (size_t i = 0; i < planned.PieceCount(); i++)
             EXPECT_EQ(planned.PieceData(i), snapshot.PieceData(i)) << "piece " << i << " of " << size;
         EXPECT_EQ(pieces.Bytes(), bytes);
+    }
+}
+
+namespace {
+
+// A small vector layer, for the layers inside groups.
+MeshLayer* SmallVector(int32_t seed)
+{
+    auto* layer = new MeshLayer;
+    AddCurve(layer->fMesh, { { 0, 0 }, { 0.1f * float(seed), 0.2f }, { 0.3f, 0.1f * float(seed) } });
+    return layer;
+}
+
+} // namespace
+
+// Twenty edits over a group, the layers inside it (one of them a group too) and a bone layer
+// with a layer inside, each edit of a group or the bone layer also changing a layer inside it:
+// each undo takes back one edit, giving back the document as it was saved before that edit, and
+// each redo the one after.
+TEST(UndoSnapshot, EachStepOverGroupsBonesAndTheLayersInsideThemUndoesOneEdit)
+{
+    VornDoc doc;
+    auto* group = new GroupLayer;
+    MeshLayer* first = SmallVector(1);
+    auto* nested = new GroupLayer;
+    MeshLayer* deep = SmallVector(2);
+    group->AddLayer(first);
+    group->AddLayer(nested);
+    nested->AddLayer(deep);
+    doc.AddLayer(group);
+    auto* bones = new BoneLayer;
+    M_Bone* bone = bones->Skeleton()->AddBone(0);
+    ASSERT_NE(bone, nullptr);
+    MeshLayer* bound = SmallVector(3);
+    bones->AddLayer(bound);
+    doc.AddLayer(bones);
+    MeshLayer* top = AddRings(doc, 2);
+
+    const std::vector<VornLayer*> edited = { first, group, deep, nested, bound, bones, first, deep, group, top,
+        bound, bones, nested, first, bones, group, deep, bound, top, bones };
+    ASSERT_EQ(edited.size(), 20u);
+    std::vector<std::string> saved { DocText(doc) };
+    for (size_t edit = 0; edit < edited.size(); edit++) {
+        VornLayer* layer = edited[edit];
+        doc.SetSelLayer(layer);
+        doc.PrepUndo(layer);
+        const float step = 0.05f * float(edit + 1);
+        layer->fTranslation.SetValue(int32_t(edit % 3) * 4, QV_Vector3 { step, -step, 0 });
+        if (layer == group || layer == nested)
+            (layer == group ? first : deep)->fAlpha.SetValue(2, 1 - step / 2);
+        if (layer == bones) {
+            bone->fAnimAngle.SetValue(int32_t(edit), step);
+            bound->fRotationZ.SetValue(0, step);
+        }
+        saved.push_back(DocText(doc));
+        ASSERT_NE(saved[edit + 1], saved[edit]) << "edit " << edit + 1;
+    }
+    for (size_t edit = edited.size(); edit >= 1; edit--) {
+        ASSERT_TRUE(doc.Undo()) << "undo of edit " << edit;
+        EXPECT_EQ(DocText(doc), saved[edit - 1]) << "undo of edit " << edit;
+    }
+    EXPECT_EQ(doc.fUndoLevel, 0);
+    EXPECT_EQ(doc.TakeUndoNotice(), VornDoc::UndoNotice::kNone);
+    for (size_t edit = 1; edit <= edited.size(); edit++) {
+        ASSERT_TRUE(doc.Redo()) << "redo of edit " << edit;
+        EXPECT_EQ(DocText(doc), saved[edit]) << "redo of edit " << edit;
+    }
+    EXPECT_FALSE(doc.CanRedo());
+    // The layers are those the document was built of, in their places.
+    EXPECT_EQ(group->Layer(0), first);
+    EXPECT_EQ(group->Layer(1), nested);
+    EXPECT_EQ(nested->Layer(0), deep);
+    EXPECT_EQ(bones->Layer(0), bound);
+}
+
+// An undo or redo whose reading back runs out of memory (a layer read on this thread, and one
+// large enough to be read in runs on the pool's threads; a layer inside a group) leaves the
+// document as it was, unchanged and unmarked, and says so; with memory again each step is taken,
+// the older levels of the layers inside the group included.
+TEST(UndoSnapshot, AStepWhoseReadingRunsOutOfMemoryLeavesTheDocumentAsItWas)
+{
+    for (const int32_t rings : { 3, 2000 }) {
+        SCOPED_TRACE(rings);
+        VornDoc doc;
+        MeshLayer* large = AddRings(doc, rings);
+        auto* group = new GroupLayer;
+        MeshLayer* inner = SmallVector(4);
+        group->AddLayer(inner);
+        doc.AddLayer(group);
+        std::vector<std::string> saved { DocText(doc) };
+        for (VornLayer* layer : std::vector<VornLayer*> { inner, group, large }) {
+            doc.PrepUndo(layer);
+            EditLayer(layer);
+            if (layer == group)
+                EditLayer(inner);
+            saved.push_back(DocText(doc));
+        }
+        doc.fDirty = false;
+        const auto failsAndTells = [&doc](bool undo, int32_t nth, const std::string& text) {
+            FailRecordReadForTest(nth);
+            EXPECT_FALSE(undo ? doc.Undo() : doc.Redo());
+            FailRecordReadForTest(0);
+            EXPECT_EQ(DocText(doc), text);
+            EXPECT_FALSE(doc.fDirty);
+            EXPECT_EQ(doc.TakeUndoNotice(), undo ? VornDoc::UndoNotice::kUndoFailed : VornDoc::UndoNotice::kRedoFailed);
+        };
+        // The large layer, its first item and one well inside it.
+        failsAndTells(true, 1, saved[3]);
+        failsAndTells(true, rings * 4, saved[3]);
+        EXPECT_EQ(doc.fUndoLevel, 3);
+        ASSERT_TRUE(doc.Undo());
+        EXPECT_EQ(DocText(doc), saved[2]);
+        if (rings > 1000 && PlatUsableProcessors() > 1) {
+            EXPECT_TRUE(large->fMesh.fReadInRanges);
+        }
+        doc.fDirty = false;
+        failsAndTells(false, 2, saved[2]);
+        // The group, failing inside the layer it holds.
+        failsAndTells(true, 2, saved[2]);
+        ASSERT_TRUE(doc.Undo());
+        EXPECT_EQ(DocText(doc), saved[1]);
+        EXPECT_EQ(group->Layer(0), inner);
+        ASSERT_TRUE(doc.Undo());
+        EXPECT_EQ(DocText(doc), saved[0]);
+        for (size_t step = 1; step <= 3; step++) {
+            ASSERT_TRUE(doc.Redo());
+            EXPECT_EQ(DocText(doc), saved[step]);
+        }
     }
 }

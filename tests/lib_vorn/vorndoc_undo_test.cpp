@@ -206,24 +206,86 @@ TEST(Undo, ActionEditingSurvivesUndo)
     EXPECT_NE(layer->fRotationZ.fActiveAction, nullptr);
 }
 
-TEST(Undo, RestoringAGroupDropsOlderLevelsNamingItsSubLayers)
+// A group's level reads its sub-layers back into the layers the older levels name: they still
+// undo, and whatever else names a sub-layer names a live one.
+TEST(Undo, RestoringAGroupKeepsItsSubLayersForTheOlderLevels)
 {
     VornDoc doc;
+    const int32_t kPlain = MeshLayer().fExtraLines;
     GroupLayer* group = new GroupLayer;
     MeshLayer* inner = new MeshLayer;
     group->AddLayer(inner);
     doc.AddLayer(group);
     MeshLayer* other = AddVector(doc);
     doc.PrepUndo(other);
+    other->fExtraLines = 1;
     doc.PrepUndo(inner);
+    inner->fExtraLines = 2;
     doc.PrepUndo(group);
+    group->Expand(true);
+    inner->fExtraLines = 3;
     doc.Undo();
-    // The levels of inner and below are gone: inner itself was replaced by the undo.
+    EXPECT_EQ(doc.fUndoLevel, 2);
+    ASSERT_EQ(group->CountLayers(), 1);
+    EXPECT_EQ(group->Layer(0), inner);
+    EXPECT_EQ(inner->fExtraLines, 2);
+    EXPECT_EQ(doc.TakeUndoNotice(), VornDoc::UndoNotice::kNone);
+    doc.Undo();
+    EXPECT_EQ(inner->fExtraLines, kPlain);
+    doc.Undo();
+    EXPECT_EQ(other->fExtraLines, kPlain);
     EXPECT_EQ(doc.fUndoLevel, 0);
+    for (int32_t i = 0; i < 3; i++)
+        EXPECT_TRUE(doc.Redo());
+    EXPECT_EQ(group->Layer(0), inner);
+    EXPECT_EQ(inner->fExtraLines, 3);
+    EXPECT_TRUE(group->IsExpanded());
+}
+
+// A sub-layer the group's snapshot does not hold goes when the group is restored: only the levels
+// that name it go with it, and the editor is told.
+TEST(Undo, OnlyTheLevelsOfASubLayerThatWentGoAndTheEditorIsTold)
+{
+    VornDoc doc;
+    const int32_t kPlain = MeshLayer().fExtraLines;
+    GroupLayer* group = new GroupLayer;
+    MeshLayer* inner = new MeshLayer;
+    group->AddLayer(inner);
+    doc.AddLayer(group);
+    doc.PrepUndo(inner);
+    inner->fExtraLines = 1;
+    doc.PrepUndo(group);
+    MeshLayer* added = new MeshLayer;
+    group->AddLayer(added);
+    doc.PrepUndo(added);
+    added->fExtraLines = 5;
+    EXPECT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.TakeUndoNotice(), VornDoc::UndoNotice::kNone);
+    EXPECT_TRUE(doc.Undo());
     EXPECT_EQ(group->CountLayers(), 1);
-    EXPECT_NE(group->Layer(0), nullptr);
-    doc.Redo();
+    EXPECT_EQ(doc.TakeUndoNotice(), VornDoc::UndoNotice::kStepsLost);
     EXPECT_EQ(doc.fUndoLevel, 1);
+    // The group's own redo is still there; the level of the layer that went is not.
+    EXPECT_TRUE(doc.Redo());
+    EXPECT_EQ(group->CountLayers(), 2);
+    EXPECT_FALSE(doc.CanRedo());
+    EXPECT_TRUE(doc.Undo());
+    EXPECT_TRUE(doc.Undo());
+    EXPECT_EQ(inner->fExtraLines, kPlain);
+}
+
+// Restacking clears the history and says so, once there was a step to lose.
+TEST(Undo, ForgettingTheHistorySaysSoOnlyWhenThereWasAny)
+{
+    VornDoc doc;
+    MeshLayer* layer = AddVector(doc);
+    doc.ForgetUndo();
+    EXPECT_EQ(doc.TakeUndoNotice(), VornDoc::UndoNotice::kNone);
+    doc.PrepUndo(layer);
+    doc.ForgetUndo();
+    EXPECT_EQ(doc.fUndoLevel, 0);
+    EXPECT_EQ(doc.TakeUndoNotice(), VornDoc::UndoNotice::kHistoryCleared);
+    EXPECT_EQ(doc.TakeUndoNotice(), VornDoc::UndoNotice::kNone);
 }
 
 TEST(Undo, CameraOnlyLevelWithNoSelection)

@@ -158,8 +158,9 @@ TEST_F(DocBindings, AssignedStyleOutlivesItsSource)
     EXPECT_NE(Run("return A.fLineWidth").find("invalid 'self'"), std::string::npos);
 }
 
-// A sub-layer kept across undo, which reads its group back as new layers, is stale.
-TEST_F(DocBindings, LayerKeptAcrossUndoIsStale)
+// A sub-layer kept across the undo of its group is the layer the group's record is read back
+// into; one the group's level did not hold goes with the undo and is stale.
+TEST_F(DocBindings, LayerKeptAcrossUndoOfItsGroup)
 {
     auto* group = new GroupLayer;
     group->SetName("Group");
@@ -168,13 +169,18 @@ TEST_F(DocBindings, LayerKeptAcrossUndoIsStale)
     group->AddLayer(inner);
     doc.AddLayer(group);
     ASSERT_EQ(Run("doc:PrepUndo(doc:Layer(2))"), "");
+    auto* added = new MeshLayer;
+    group->AddLayer(added);
     lua_State* state = Registry().fState;
     QV_LuaPushObject(state, inner, "VornLayer");
     lua_setglobal(state, "sub");
+    QV_LuaPushObject(state, added, "VornLayer");
+    lua_setglobal(state, "gone");
     ASSERT_EQ(Run("sub:SetName('Changed')"), "");
     doc.Undo();
-    EXPECT_NE(Run("return sub:Name()").find("invalid 'self' in function 'Name'"), std::string::npos);
-    EXPECT_NE(Run("return sub.fAlpha").find("invalid 'self'"), std::string::npos);
+    EXPECT_EQ(Run("assert(sub:Name() == 'Inner')"), "");
+    EXPECT_NE(Run("return gone:Name()").find("invalid 'self' in function 'Name'"), std::string::npos);
+    EXPECT_NE(Run("return gone.fAlpha").find("invalid 'self'"), std::string::npos);
 }
 
 // Undo empties the mesh before it reads the level back: every point, channel, curve and shape a
