@@ -87,7 +87,8 @@ protected:
     }
 
     // Three squares, each with a script: one turns its layer (a channel's value), one moves a
-    // point of its square, one widens its square's outline (a style).
+    // point of its square, one widens its square's outline (a style). Each sets what its frame
+    // gives, as a script run at every redraw must.
     std::string WriteDocument()
     {
         const char* scripts[][2] = {
@@ -95,8 +96,7 @@ protected:
                           "  si.layer.fRotationZ.value = math.rad(40) * math.sin(2 * math.pi * si.frame / 24)\n"
                           "end\n" },
             { "points.lua", "function LayerScript(si)\n"
-                            "  local p = si:Mesh():Point(0)\n"
-                            "  p.fPos.x = p.fPos.x - 0.04 * si.frame\n"
+                            "  si:Mesh():Point(0).fPos.x = -0.25 - 0.04 * si.frame\n"
                             "end\n" },
             { "style.lua", "function LayerScript(si)\n"
                            "  si:Mesh():Shape(0).fMyStyle.fLineWidth = 0.004 * si.frame\n"
