@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,7 +14,6 @@
 #include "../core/scratch_folder.h"
 #include "../lib_vorn/drawing_support.h"
 #include "anim_wnd.h"
-#include "app_prefs.h"
 #include "export_formats.h"
 #include "export_run.h"
 #include "export_test_support.h"
@@ -22,7 +22,6 @@
 #include "media_presence.h"
 #include "meshlayer.h"
 #include "plat_pump.h"
-#include "plat_window.h"
 #include "qv_avi_writer.h"
 #include "qv_filestream.h"
 #include "qv_message.h"
