@@ -459,4 +459,6 @@ void MainLayer::ReloadScripts()
     LoadBrushes(brushes.CString());
     PostMessage(CMD_TOOLS_PANEL);
     PostMessage(CMD_TOOLS_PANEL);
+    // The palette leaves its place and takes it again: the canvas it uncovered is drawn anew.
+    PostMessage(MSG_REDRAW_NOW);
 }

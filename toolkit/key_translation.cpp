@@ -40,6 +40,20 @@ int32_t KeyCodeFromVirtualKey(int32_t platformKey)
     return 0;
 }
 
+bool KeyTypesCharacter(int32_t platformKey)
+{
+    switch (KeyCodeFromVirtualKey(platformKey)) {
+    case 0:
+    case KEY_RETURN:
+    case KEY_ESCAPE:
+    case KEY_TAB:
+    case KEY_BACKSPACE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int32_t VirtualKeyCode(int32_t platformKey)
 {
     // The raw key codes of the original platform, which layers and scripts compare with.

@@ -7,6 +7,9 @@
 
 // The KEY_ code of a platform key (PlatKey); 0 for every other key.
 int32_t KeyCodeFromVirtualKey(int32_t platformKey);
+// Whether the key types a character: Return, Escape, Tab and Backspace, and
+// every key without a KEY_ code (letters, digits, the keypad) is taken as one.
+bool KeyTypesCharacter(int32_t platformKey);
 // The code a key release reports when KeyCodeFromVirtualKey gives 0: the raw
 // key code of the original platform. The upper-case letter for letter keys,
 // 16, 17 and 18 for Shift, Ctrl and Alt, 45 for Insert, 20 for Caps Lock, 96

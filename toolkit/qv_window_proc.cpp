@@ -19,11 +19,17 @@
 
 namespace {
 
-// Alt without Ctrl makes a key a system key: its press and release are not
-// delivered, only the characters it types (Ctrl with Alt is AltGr).
+// Alt without Ctrl makes a key a system key: the press and release of one that types a
+// character are not delivered, only the character (Ctrl with Alt is AltGr). A key that types
+// none (a function key, Delete, an arrow) is delivered itself, or Alt would take it away.
 bool IsSystemKey(int32_t modifiers)
 {
     return (modifiers & MODIFIER_ALT) && !(modifiers & MODIFIER_CTRL);
+}
+
+bool DeliversKey(int32_t platformKey, int32_t modifiers)
+{
+    return !IsSystemKey(modifiers) || !KeyTypesCharacter(platformKey);
 }
 
 // The record of a mouse event: position, modifiers, pressure.
@@ -156,13 +162,13 @@ void QV_Wnd::HandleKeyEvent(const PlatEvent& event)
     const int32_t modifiers = event.modifiers;
     switch (event.type) {
     case PlatEventType::KeyDown:
-        if (!IsSystemKey(modifiers)) {
+        if (DeliversKey(event.key, modifiers)) {
             if (const int32_t code = KeyCodeFromVirtualKey(event.key))
                 KeyDown(code, modifiers);
         }
         break;
     case PlatEventType::KeyUp:
-        if (!IsSystemKey(modifiers)) {
+        if (DeliversKey(event.key, modifiers)) {
             int32_t code = KeyCodeFromVirtualKey(event.key);
             if (code == 0)
                 code = VirtualKeyCode(event.key);

@@ -219,6 +219,14 @@ bool RenderJob::SetUpFrame()
     // dynamics) see every frame on the way; each step draws from its own frame's sequence, so a
     // render thread that passes over a frame another renders leaves the same state behind.
     const int32_t frameToRender = fFrame;
+    // A document standing past the frame (a copy of the open document, left where the editor
+    // stood) starts again at frame 0, as one read from its file stands: drawn where it stands,
+    // its layers would show the values their scripts set for that later frame, or none.
+    if (frameToRender >= 0 && doc->CurFrame() > frameToRender) {
+        fFrame = 0;
+        SeedFrame();
+        doc->SetCurFrame(0);
+    }
     for (int64_t frame = int64_t(doc->CurFrame()) + 1; frame <= frameToRender; frame++) {
         fFrame = int32_t(frame);
         SeedFrame();

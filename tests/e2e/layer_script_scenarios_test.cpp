@@ -2,6 +2,8 @@
 // what it does shows on the canvas.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "celvane_session.h"
@@ -83,6 +85,80 @@ TEST_F(LayerScriptScenarios, ALayerScriptMovesItsLayerAtEveryFrame)
         EXPECT_NEAR(square.x - before, step, 2.0);
     }
     EXPECT_EQ(Quit(kTitle), 0) << Output();
+}
+
+// A layer whose script turns it, moves one of its points and widens its outline, exported
+// through File > Export Animation (Ctrl+E, AVI, the codec dialog's default) from its last frame,
+// where the editor stands after playing: each movie frame is the one render_frames makes of that
+// frame, and the frames differ from one another.
+TEST_F(LayerScriptScenarios, AnExportedMovieShowsWhatTheScriptDoesAtEveryFrame)
+{
+    if (!HasProgram("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string script = fRoot.File("turn.lua");
+    std::ofstream(script) << "function LayerScript(si)\n"
+                             "  si.layer.fRotationZ.value = math.rad(40) * math.sin(2 * math.pi * si.frame / 12)\n"
+                             "  si:Mesh():Point(0).fPos.x = -0.4 - 0.03 * si.frame\n"
+                             "  si:Mesh():Shape(0).fMyStyle.fLineWidth = 0.005 * si.frame\n"
+                             "end\n";
+    const std::string document = fRoot.File("work/turn.celv");
+    {
+        VornDoc doc;
+        doc.SetShape(320, 240);
+        doc.SetStartFrame(1);
+        doc.SetEndFrame(12);
+        auto* layer = new MeshLayer;
+        doc.AddLayer(layer);
+        doc.SetSelLayer(layer);
+        AddRedSquare(doc, layer, QV_Vector2 { -0.4f, -0.4f }, QV_Vector2 { 0.4f, 0.4f });
+        ASSERT_TRUE(layer->SetLayerScript(script.c_str()));
+        doc.SetPath(document.c_str());
+        ASSERT_EQ(doc.Save(""), 0);
+    }
+    PutSettings("\"VornVersion\" \"20090526\"\n\"PreferredFormat\" \"5\"\n");
+    Start({ document });
+    const char* title = "turn.celv - Celvane";
+    ASSERT_TRUE(WaitForTitle(title)) << Output();
+    KeysTo(title, "shift+Right");
+    const std::string movie = fRoot.File("work/turn.avi");
+    KeysTo(title, "ctrl+e");
+    ASSERT_TRUE(WaitForTitle("Export Animation")) << Output();
+    KeysTo("Export Animation", "Return");
+    ASSERT_TRUE(WaitForTitle("Save As")) << Output();
+    KeysTo("Save As", "ctrl+a");
+    TypeTo("Save As", movie);
+    KeysTo("Save As", "Return");
+    ASSERT_TRUE(WaitForTitle("Compression")) << Output();
+    KeysTo("Compression", "Return");
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(movie); })) << Output();
+    ASSERT_TRUE(WaitForNoTitle("turn.celv")) << Output();
+    EXPECT_EQ(Quit(title), 0) << Output();
+
+    std::filesystem::create_directories(fRoot.File("movie"));
+    std::filesystem::create_directories(fRoot.File("tool"));
+    ASSERT_EQ(RunProgram({ "ffmpeg", "-nostdin", "-v", "error", "-i", movie, fRoot.File("movie/%04d.png") }, "",
+                  nullptr, 60000),
+        0);
+    ASSERT_EQ(RunProgram({ CELVANE_RENDER_FRAMES, document, "1", "12", fRoot.File("tool/shot.png") }, "", nullptr,
+                  120000),
+        0);
+    const auto differing = [&](const std::string& a, const std::string& b) {
+        RunProgram({ "sh", "-c", "compare -metric AE -fuzz 3% '" + a + "' '" + b + "' null: 2>'" + fRoot.File("ae.txt") + "'" },
+            "", nullptr);
+        return std::atol(fRoot.Get("ae.txt").c_str());
+    };
+    for (int frame = 1; frame <= 12; frame++) {
+        SCOPED_TRACE(frame);
+        char number[8];
+        std::snprintf(number, sizeof number, "%04d", frame);
+        // The pictures keep their transparency, which the movie fills with the background.
+        const std::string picture = fRoot.File(std::string("tool/shot") + number + ".png");
+        const std::string flat = picture + "-flat.png";
+        RunProgram({ "convert", picture, "-background", "white", "-flatten", flat }, "", nullptr);
+        EXPECT_LE(differing(flat, fRoot.File(std::string("movie/") + number + ".png")), 20);
+    }
+    EXPECT_GT(differing(fRoot.File("movie/0001.png"), fRoot.File("movie/0006.png")), 500);
+    EXPECT_GT(differing(fRoot.File("movie/0006.png"), fRoot.File("movie/0012.png")), 500);
 }
 
 } // namespace

@@ -390,8 +390,9 @@ TEST_F(RenderJobTest, TheDocumentOnlyMovesForward)
     std::vector<int32_t> frames;
     for (const ItemCall& call : layer->items)
         frames.push_back(call.docFrame);
-    // Frames 3 and 4 find the document already past them; it stays at 5.
-    EXPECT_EQ(frames, (std::vector<int32_t> { 5, 5, 5, 6 }));
+    // Frame 3 finds the document past it: it starts again at frame 0 and moves forward to 3,
+    // rather than drawing frames 3 and 4 as frame 5.
+    EXPECT_EQ(frames, (std::vector<int32_t> { 3, 4, 5, 6 }));
 }
 
 // ---- Output ----

@@ -79,7 +79,10 @@ TEST_F(WindowInputTest, KeysArriveAsTheirCodesAndThenAsTheCharactersTheyType)
         { "AltGr braces", 0, "{}", kPlatCtrl | kPlatAlt, { "123 6", "125 6" } },
         { "Alt+a", 0, "a", kPlatAlt, { "97 4" } },
         { "Alt+Return", kPlatKeyReturn, nullptr, kPlatAlt, { "-1 4" } },
-        { "Alt+Left", kPlatKeyLeft, nullptr, kPlatAlt, {} },
+        // Keys that type no character come through Alt themselves.
+        { "Alt+Left", kPlatKeyLeft, nullptr, kPlatAlt, { "-10 4" } },
+        { "Alt+F5", kPlatKeyF1 + 4, nullptr, kPlatAlt, { "-24 4" } },
+        { "Alt+Delete", kPlatKeyDelete, nullptr, kPlatAlt, { "-5 4" } },
         { "Left", kPlatKeyLeft, nullptr, 0, { "-10 0" } },
         { "Delete", kPlatKeyDelete, nullptr, 0, { "-5 0" } },
         { "F3", kPlatKeyF1 + 2, nullptr, 0, { "-22 0" } },
@@ -102,8 +105,10 @@ TEST_F(WindowInputTest, KeysArriveAsTheirCodesAndThenAsTheCharactersTheyType)
     for (int32_t key : { int32_t('c'), int32_t(kPlatKeyReturn), int32_t(kPlatKeyShift), int32_t('7') })
         PlatSimulateKey(fWindow->fHwnd, key, false, 0);
     PlatSimulateKey(fWindow->fHwnd, 'c', false, kPlatAlt); // a system key: not delivered
+    PlatSimulateKey(fWindow->fHwnd, kPlatKeyF1 + 4, false, kPlatAlt); // types nothing: delivered
     PumpPending();
-    EXPECT_EQ(gSeen, (Lines { "main keyup 67", "main keyup -1", "main keyup 16", "main keyup 55" }));
+    EXPECT_EQ(gSeen,
+        (Lines { "main keyup 67", "main keyup -1", "main keyup 16", "main keyup 55", "main keyup -24" }));
 
     // Keys without a table code or a character of their own: their press is no key code (the
     // keypad types its characters as text), their release is the raw key code.
