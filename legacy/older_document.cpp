@@ -140,10 +140,11 @@ bool VornDoc::Read(QV_IoStream* s)
         fErrorText.Append(".");
         return false;
     };
-    // A record that stops at the end of the file was cut there; one that stops earlier is damaged.
+    // A read that failed for want of data has gone on to the end of the file: the file was cut
+    // there. One that stopped earlier met a damaged value (at the end or not).
     const auto damage = [s](const QV_String& what) {
         QV_String why;
-        if (OnlySpaceLeft(s)) {
+        if (s->Position() >= s->Size()) {
             why = "the file ends inside ";
             why.Append(what);
         } else {

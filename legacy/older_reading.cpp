@@ -67,19 +67,6 @@ void JoinToDocumentFolder(QV_IoStream* stream, QV_String& path)
     path = joined;
 }
 
-bool OnlySpaceLeft(QV_IoStream* stream)
-{
-    const int32_t position = stream->Position();
-    char chunk[4096];
-    bool space = true;
-    for (int32_t got; space && (got = stream->ReadBytes(chunk, int32_t(sizeof chunk))) > 0;) {
-        for (int32_t i = 0; i < got && space; i++)
-            space = IsScanSpace(static_cast<unsigned char>(chunk[i]));
-    }
-    stream->Seek(position);
-    return space;
-}
-
 int32_t FirstBinaryLine(QV_IoStream* stream)
 {
     stream->Rewind();

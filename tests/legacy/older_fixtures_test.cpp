@@ -217,18 +217,18 @@ Outcome OpenDamaged(const std::string& path)
         return outcome;
     }
     outcome.line = std::atoi(error.c_str() + at + mark.size());
-    const size_t colon = error.find(": ", at);
-    outcome.reason = colon == std::string::npos ? "" : error.substr(colon + 2);
+    // The reason follows the number, after ": " or ". ".
+    const size_t after = error.find_first_not_of("0123456789", at + mark.size());
+    outcome.reason = after == std::string::npos ? "" : error.substr(std::min(after + 2, error.size()));
     EXPECT_FALSE(outcome.reason.empty()) << path << ": " << error;
     return outcome;
 }
 
 // Binary garbage, as from another file written over part of a document: its first bytes are
 // not text.
-const std::string kGarbage[] = {
-    std::string("\0\x01\xfe\xffPK\x03\x04 \x89PNG\r\n\x1a\n", 17),
-    std::string("\x7f" "ELF\x02\x01\x01 data after \x0e\x0f", 24),
-};
+constexpr char kZip[] = "\0\x01\xfe\xffPK\x03\x04 \x89PNG\r\n\x1a\n";
+constexpr char kElf[] = "\x7f" "ELF\x02\x01\x01 data after \x0e\x0f";
+const std::string kGarbage[] = { std::string(kZip, sizeof kZip - 1), std::string(kElf, sizeof kElf - 1) };
 
 } // namespace
 
@@ -249,6 +249,9 @@ TEST_F(OlderFixtures, EveryCutAndGarbageIsRefusedOrReadWhole)
         for (size_t kept = version + 1; kept <= lines.size(); kept++) {
             const std::string& last = lines[kept - 1];
             if (StartsWith(last, "layer ") && depth++ == 0)
+                topLayers++;
+            // A soundtrack opens as an audio layer of its own.
+            if (StartsWith(last, "soundtrack \"") && !StartsWith(last, "soundtrack \"\""))
                 topLayers++;
             if (StartsWith(last, "end_layer"))
                 depth--;
@@ -337,12 +340,12 @@ TEST_F(OlderFixtures, CutCurrentDocumentsAreRefusedOrReadWhole)
         const std::string trimmed = last.substr(last.find_first_not_of(" \t") == std::string::npos
                 ? last.size()
                 : last.find_first_not_of(" \t"));
+        if (StartsWith(last, "layer_type") && depth == 0)
+            topLayers++;
         if (StartsWith(trimmed, "{"))
             depth++;
         if (StartsWith(trimmed, "}"))
             depth--;
-        if (StartsWith(last, "layer_type"))
-            topLayers++;
         const std::string where = "cut after line " + std::to_string(kept);
         folder.Write("damaged.celv", Joined(lines, 0, kept));
         const Outcome cut = OpenDamaged(path);
