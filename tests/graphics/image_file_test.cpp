@@ -153,9 +153,10 @@ TEST_F(ImageFileTest, RefusedPicturesSayWhy)
 TEST_F(ImageFileTest, CutPicturesAreSaidAndDrawnAsFarAsRead)
 {
     REQUIRE_IMAGEMAGICK(convert, "convert");
+    // Tall enough that half of each file holds whole rows, whatever the reader's buffer.
     QV_BaseImage image;
-    FillNoise(image, 64, 64);
-    for (int32_t y = 0; y < 64; ++y)
+    FillNoise(image, 64, 256);
+    for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 64; ++x)
             image.buffer.pixels[y * image.buffer.rowBytes + x * 4 + 3] = 255;
     struct Writer {
@@ -201,12 +202,10 @@ TEST_F(ImageFileTest, CutPicturesAreSaidAndDrawnAsFarAsRead)
         ASSERT_EQ(status, 0) << failure.CString();
         EXPECT_STREQ(inPart.CString(), c.said);
         ASSERT_EQ(loaded.Width(), 64);
-        ASSERT_EQ(loaded.Height(), 64);
-        // The file's first rows (the top ones of a JPEG or PNG, the bottom ones of this Targa)
-        // come out as the whole file gives them.
-        const bool bottomUp = std::string(c.cut) == "cut.tga";
-        for (int32_t row = 0; row < 8; ++row) {
-            const int32_t y = bottomUp ? 63 - row : row;
+        ASSERT_EQ(loaded.Height(), 256);
+        // The file's first rows, the top ones in each of these files, come out as the whole file
+        // gives them.
+        for (int32_t y = 0; y < 8; ++y) {
             EXPECT_EQ(std::memcmp(loaded.buffer.pixels + y * loaded.buffer.rowBytes,
                           whole.buffer.pixels + y * whole.buffer.rowBytes, 64 * 4),
                 0)
