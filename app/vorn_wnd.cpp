@@ -41,8 +41,8 @@ VornWnd* gVornWnd = nullptr;
 
 namespace {
 
-constexpr const char* kOpenPattern = "*.celv;*.vorn;*.mov;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg";
-constexpr const char* kMoviePattern = "*.mov;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg";
+constexpr const char* kOpenPattern = "*.celv;*.vorn;*.mov;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.ts;*.m2ts;*.mts";
+constexpr const char* kMoviePattern = "*.mov;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg;*.ts;*.m2ts;*.mts";
 
 const char* MessagePath(QV_Message* message, QV_String& path)
 {

@@ -241,6 +241,38 @@ int32_t QV_IoStream::LineNumber()
     return line;
 }
 
+int32_t QV_IoStream::ReadErrorLine()
+{
+    const int32_t position = Position();
+    const auto byteAt = [this](int32_t at, char& c) {
+        Seek(at);
+        return ReadBytes(&c, 1) == 1;
+    };
+    char c = 0;
+    int32_t at = position;
+    // Right after a word it took: its line is the position's.
+    if (at == 0 || !byteAt(at - 1, c) || !IsScanSpace(static_cast<unsigned char>(c))) {
+        Seek(position);
+        return LineNumber();
+    }
+    Seek(position);
+    while (ReadBytes(&c, 1) == 1) {
+        if (!IsScanSpace(static_cast<unsigned char>(c))) {
+            Seek(Position() - 1);
+            const int32_t line = LineNumber();
+            Seek(position);
+            return line;
+        }
+    }
+    // Only white space is left: back to the last byte that is not.
+    while (at > 0 && byteAt(at - 1, c) && IsScanSpace(static_cast<unsigned char>(c)))
+        at--;
+    Seek(at);
+    const int32_t line = LineNumber();
+    Seek(position);
+    return line;
+}
+
 bool QV_IoStream::ReadVector2(QV_Vector2& v)
 {
     float x, y;

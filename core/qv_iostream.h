@@ -76,6 +76,10 @@ public:
     void SetError(const char* text);
     // 1 + the LF bytes before the current position; the position is kept.
     int32_t LineNumber();
+    // The line to name for a read that just failed, the position kept: that of the word the read
+    // took, or else of the next one, which it could not take; at the end of the data, the last
+    // line holding anything, where the data was cut.
+    int32_t ReadErrorLine();
 
     bool ReadVector2(QV_Vector2& v);
     bool ReadVector3(QV_Vector3& v);

@@ -134,11 +134,24 @@ bool VornDoc::Read(QV_IoStream* s)
     const auto fail = [this, s](const QV_String& why) {
         fError = true;
         fErrorText = "Read error at line ";
-        fErrorText.AppendInt(s->LineNumber());
+        fErrorText.AppendInt(s->ReadErrorLine());
         fErrorText.Append(": ");
         fErrorText.Append(why);
         fErrorText.Append(".");
         return false;
+    };
+    // A read that failed for want of data has gone on to the end of the file: the file was cut
+    // there. One that stopped earlier met a damaged value (at the end or not).
+    const auto damage = [s](const QV_String& what) {
+        QV_String why;
+        if (s->Position() >= s->Size()) {
+            why = "the file ends inside ";
+            why.Append(what);
+        } else {
+            why = what;
+            why.Append(" is damaged");
+        }
+        return why;
     };
     const auto quoted = [](const char* before, const char* name, const char* after) {
         QV_String text(before);
@@ -148,6 +161,15 @@ bool VornDoc::Read(QV_IoStream* s)
         text.Append(after);
         return text;
     };
+    // A word holding such bytes would end the document early or be skipped as an unknown one:
+    // either way what follows would be lost without a word.
+    if (const int32_t binary = FirstBinaryLine(s)) {
+        fError = true;
+        fErrorText = "Read error at line ";
+        fErrorText.AppendInt(binary);
+        fErrorText.Append(": the line holds bytes that are not text; the file is damaged.");
+        return false;
+    }
     char word[kWordSize];
     if (!ReadWord(s, word) || !Is(word, kHeader))
         return fail("the file does not begin with the document header");
@@ -184,16 +206,17 @@ bool VornDoc::Read(QV_IoStream* s)
             }
             std::unique_ptr<VornLayer> layer = MakeOlderLayer(type);
             if (!layer->ReadRecord(s, 0)) {
-                QV_String why("the layer of type ");
-                why.AppendInt(type);
-                why.Append(" begun at line ");
-                why.AppendInt(begun);
-                why.Append(" is damaged or cut short");
-                return fail(why);
+                QV_String what("the layer of type ");
+                what.AppendInt(type);
+                if (!layer->fName.IsEmpty())
+                    what.Append(quoted(" (", layer->fName.CString(), ")"));
+                what.Append(" begun at line ");
+                what.AppendInt(begun);
+                return fail(damage(what));
             }
             fLayers.push_back(std::move(layer));
         } else if (ReadDocumentValue(*this, s, word) == Taken::kFailed) {
-            return fail(quoted("the value of ", word, " is damaged or cut short"));
+            return fail(damage(quoted("the value of ", word, "")));
         }
         // Any other word is skipped by itself.
     }

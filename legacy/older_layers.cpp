@@ -125,9 +125,14 @@ bool VornLayer::ReadRecord(QV_IoStream* s, int32_t depth)
 {
     PrepareRecord();
     char word[kWordSize];
+    // A record the file ends inside is cut short: what it held after the cut, and the layers
+    // after it, are lost.
+    bool ended = false;
     while (ReadWord(s, word)) {
-        if (Is(word, "end_layer"))
+        if (Is(word, "end_layer")) {
+            ended = true;
             break;
+        }
         if (word[0] == '#') {
             if (!s->SkipLine())
                 return false;
@@ -139,6 +144,8 @@ bool VornLayer::ReadRecord(QV_IoStream* s, int32_t depth)
         if (!handled && !ReadBaseKeyword(word, s))
             return false;
     }
+    if (!ended)
+        return false;
     FinishRecord();
     return true;
 }

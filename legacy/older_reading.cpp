@@ -5,6 +5,7 @@
 #include "absolute_folder.h"
 #include "qv_filestream.h"
 #include "qv_iostream.h"
+#include "text_scan.h"
 
 namespace vorn_v4 {
 
@@ -64,6 +65,26 @@ void JoinToDocumentFolder(QV_IoStream* stream, QV_String& path)
         joined.Append('/');
     joined.Append(path);
     path = joined;
+}
+
+int32_t FirstBinaryLine(QV_IoStream* stream)
+{
+    stream->Rewind();
+    int32_t line = 1;
+    char chunk[4096];
+    for (int32_t got; (got = stream->ReadBytes(chunk, int32_t(sizeof chunk))) > 0;) {
+        for (int32_t i = 0; i < got; i++) {
+            const unsigned char c = static_cast<unsigned char>(chunk[i]);
+            if (c == '\n')
+                line++;
+            else if ((c < 0x20 && !IsScanSpace(c)) || c == 0x7f) {
+                stream->Rewind();
+                return line;
+            }
+        }
+    }
+    stream->Rewind();
+    return 0;
 }
 
 } // namespace vorn_v4

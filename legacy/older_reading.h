@@ -26,4 +26,8 @@ void JoinToDocumentFolder(QV_IoStream* stream, QV_String& path);
 // Shared by the switch data: a path the document names relative to the folder of its file.
 bool IsRelativePath(const char* path);
 
+// The line of the first byte that no text holds (a control byte other than the line ends, tabs
+// and form feeds), read from the start of the stream, which is rewound; 0 when every byte is text.
+int32_t FirstBinaryLine(QV_IoStream* stream);
+
 } // namespace vorn_v4

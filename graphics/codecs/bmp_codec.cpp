@@ -268,7 +268,7 @@ bool OpenBmp(
     const char* path, ImageSourceContext** outContext, int* outWidth, int* outHeight, bool* outHasAlpha)
 {
     return OpenSourceModule(
-        path, sizeof(BmpSource), BmpSource::Start, outContext, outWidth, outHeight, outHasAlpha);
+        path, "BMP", sizeof(BmpSource), BmpSource::Start, outContext, outWidth, outHeight, outHasAlpha);
 }
 
 bool WriteBmp(const QV_PixelBuffer& raster, const char* path, std::string* failure)

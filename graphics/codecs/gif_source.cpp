@@ -357,5 +357,5 @@ bool OpenGif(
     const char* path, ImageSourceContext** outContext, int* outWidth, int* outHeight, bool* outHasAlpha)
 {
     return OpenSourceModule(
-        path, sizeof(GifSource), GifSource::Start, outContext, outWidth, outHeight, outHasAlpha);
+        path, "GIF", sizeof(GifSource), GifSource::Start, outContext, outWidth, outHeight, outHasAlpha);
 }

@@ -127,6 +127,9 @@ std::string ImageLoadFailure(const char* path, int32_t status)
 {
     switch (status) {
     case kImageFileNoCodec:
+        if (IsUnreadMovieKind(path))
+            return std::string("movies of this kind are not read (Celvane reads ") + ReadMovieExtensions().CString()
+                + " movies)";
         return "pictures of this kind are not supported (Celvane reads JPEG, PNG, BMP, GIF and Targa pictures)";
     case QV_RESULT_NO_MEMORY:
         return "there is not enough memory for the picture";
@@ -148,12 +151,14 @@ std::string ImageLoadFailure(const char* path, int32_t status)
 
 } // namespace
 
-int32_t LoadImageFile(const char* path, QV_BaseImage& image, int32_t maxSize, QV_String* failure)
+int32_t LoadImageFile(const char* path, QV_BaseImage& image, int32_t maxSize, QV_String* failure, QV_String* inPart)
 {
     ClearImageReadNotes();
     const int32_t status = ReadImageFile(path, image, maxSize);
     if (status != QV_RESULT_OK && failure)
         *failure = ImageLoadFailure(path, status).c_str();
+    if (inPart)
+        *inPart = status == QV_RESULT_OK ? ImageReadInPart().c_str() : "";
     return status;
 }
 

@@ -17,8 +17,11 @@ constexpr int32_t kImageFileNoCodec = -8;
 // shrunk, keeping its aspect, to fit maxSize x maxSize.
 // 0, -8 no reader, -6 the file does not open, -5 decoding the rows failed, -1 out of memory.
 // On failure `failure`, when given, says why in words for the user: the kind of file is not
-// supported, or the reader's reason (nothing is printed).
-int32_t LoadImageFile(const char* path, QV_BaseImage& image, int32_t maxSize, QV_String* failure = nullptr);
+// supported, or the reader's reason (nothing is printed). A file that ends before its picture
+// does may still load, with the rows before the cut: `inPart`, when given, then says so, and is
+// empty for a file read whole.
+int32_t LoadImageFile(const char* path, QV_BaseImage& image, int32_t maxSize, QV_String* failure = nullptr,
+    QV_String* inPart = nullptr);
 
 // Writes the image with the writer of that global index (see ImageFormatRegistry) at quality 95.
 // 0, -7 the writer failed (the target is then untouched, and `failure`, when given, says why in

@@ -4,12 +4,14 @@ namespace {
 
 // One per thread: render threads load pictures of their own copies of a document.
 thread_local std::string gNotes;
+thread_local std::string gInPart;
 
 } // namespace
 
 void ClearImageReadNotes()
 {
     gNotes.clear();
+    gInPart.clear();
 }
 
 void AddImageReadNote(const char* text)
@@ -23,6 +25,19 @@ void AddImageReadNote(const char* text)
 const std::string& ImageReadNotes()
 {
     return gNotes;
+}
+
+void NoteImageReadInPart(const char* text)
+{
+    if (!text || !*text || !gInPart.empty())
+        return;
+    gInPart = text;
+    AddImageReadNote(text);
+}
+
+const std::string& ImageReadInPart()
+{
+    return gInPart;
 }
 
 std::string LastImageReadNote()

@@ -12,3 +12,8 @@ void AddImageReadNote(const char* text);
 const std::string& ImageReadNotes();
 // The last line said, without its line end; empty when none was.
 std::string LastImageReadNote();
+// Says, once per file, that the file ended before its picture did and that what came before is
+// the picture: the load succeeds, and the caller tells the user. Also added as a note.
+void NoteImageReadInPart(const char* text);
+// What was said of the last file read in part; empty when it was read whole.
+const std::string& ImageReadInPart();

@@ -51,6 +51,7 @@ const char* const kReaderMessages[] = {
     "%ux%d colour-mapped Targa picture",
     nullptr, nullptr,
     "the picture's width or height is 0 or too large", // 1040
+    "the file ends before its picture does", // 1041
 };
 
 // The library's message, kept as the reason of the file being read instead of printed. The JPEG
@@ -60,16 +61,36 @@ extern "C" void NoteCodecMessage(j_common_ptr codec)
     char text[JMSG_LENGTH_MAX];
     (*codec->err->format_message)(codec, text);
     const int code = codec->err->msg_code;
-    if (!codec->is_decompressor || code >= codec->err->first_addon_message) {
+    const char* format = reinterpret_cast<ImageErrorManager*>(codec->err)->format;
+    const std::string kind = std::string("the ") + (format ? format : "picture") + " file";
+    // The decoder goes on past the end of a cut JPEG file with the rest of the picture made up;
+    // the other readers' cut files end with an error.
+    if (code == JWRN_JPEG_EOF || code == kSourceEndsEarly)
+        NoteImageReadInPart((kind + " ends before its picture does").c_str());
+    else if (code == JERR_INPUT_EOF)
+        AddImageReadNote((kind + " ends before its picture does").c_str());
+    else if (code == JERR_INPUT_EMPTY)
+        AddImageReadNote((kind + " is empty").c_str());
+    else if (!codec->is_decompressor || code >= codec->err->first_addon_message)
         AddImageReadNote(text);
-        return;
-    }
-    if (code == JERR_INPUT_EMPTY)
-        AddImageReadNote("the JPEG file is empty");
-    else if (code == JERR_INPUT_EOF || code == JWRN_JPEG_EOF)
-        AddImageReadNote("the JPEG file ends before its picture does");
     else
         AddImageReadNote(("the JPEG picture is damaged (" + std::string(text) + ")").c_str());
+}
+
+// The library's own says only the first warning of a file: one about the file's end must be
+// said even after a harmless one.
+extern "C" void NoteCodecWarnings(j_common_ptr codec, int level)
+{
+    jpeg_error_mgr* err = codec->err;
+    ImageErrorManager* manager = reinterpret_cast<ImageErrorManager*>(err);
+    if (level < 0) {
+        if (err->num_warnings == 0 || err->msg_code != manager->lastWarning)
+            (*err->output_message)(codec);
+        manager->lastWarning = err->msg_code;
+        err->num_warnings++;
+    } else if (err->trace_level >= level) {
+        (*err->output_message)(codec);
+    }
 }
 
 } // namespace
@@ -86,6 +107,7 @@ void InstallImageErrorManager(ImageSourceContext* context)
     jpeg_std_error(&context->error.pub);
     context->error.pub.error_exit = JpegErrorExit;
     context->error.pub.output_message = NoteCodecMessage;
+    context->error.pub.emit_message = NoteCodecWarnings;
     context->error.pub.trace_level = 0;
     context->error.pub.addon_message_table = kReaderMessages;
     context->error.pub.first_addon_message = kFirstReaderMessage;
@@ -93,7 +115,7 @@ void InstallImageErrorManager(ImageSourceContext* context)
         = kFirstReaderMessage + int(sizeof kReaderMessages / sizeof kReaderMessages[0]) - 1;
 }
 
-ImageSourceContext* NewImageSourceContext(const char* path, bool decompressing)
+ImageSourceContext* NewImageSourceContext(const char* path, bool decompressing, const char* format)
 {
     ImageSourceContext* context = static_cast<ImageSourceContext*>(calloc(1, sizeof(ImageSourceContext)));
     if (!context)
@@ -106,6 +128,7 @@ ImageSourceContext* NewImageSourceContext(const char* path, bool decompressing)
     }
     context->decompressing = decompressing;
     InstallImageErrorManager(context);
+    context->error.format = format;
     if (decompressing)
         context->decompress.err = &context->error.pub;
     else
@@ -188,10 +211,10 @@ void ReleaseImageSourceContext(ImageSourceContext* context)
     free(context);
 }
 
-bool OpenSourceModule(const char* path, size_t moduleSize, SourceStartFunction start,
+bool OpenSourceModule(const char* path, const char* format, size_t moduleSize, SourceStartFunction start,
     ImageSourceContext** outContext, int* outWidth, int* outHeight, bool* outHasAlpha)
 {
-    ImageSourceContext* context = NewImageSourceContext(path, false);
+    ImageSourceContext* context = NewImageSourceContext(path, false, format);
     if (!context)
         return false;
     // Before the object exists: creating it can fail too, and destroying a zeroed object is safe.

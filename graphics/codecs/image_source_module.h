@@ -33,6 +33,10 @@ using SourceStartFunction = void (*)(j_compress_ptr codec, ImageSourceModule* mo
 struct ImageErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    // "JPEG", "BMP", ...: the messages name the kind of file being read.
+    const char* format;
+    // The code of the last warning said: each kind is said once in a row, not once per file.
+    int lastWarning;
 };
 
 struct ImageSourceContext {
@@ -49,6 +53,8 @@ struct ImageSourceContext {
 // Codes of the readers' own, raised through the library's error manager. The library has no
 // texts for them, so printed messages read "Bogus message code N".
 constexpr int kSourceBadImageSize = 1040;
+// A warning: the file ended before the picture did, and the rest of it is made up.
+constexpr int kSourceEndsEarly = 1041;
 
 // Largest memory the library may hand one context (whole-image arrays included); above it the
 // open fails instead of the process running out of memory.
@@ -60,9 +66,9 @@ extern "C" void JpegErrorExit(j_common_ptr codec);
 // Installs the standard error manager with JpegErrorExit, trace level 0.
 void InstallImageErrorManager(ImageSourceContext* context);
 
-// A zeroed context with the file open for reading and the error manager installed on the
-// decompress or compress object (not yet created); nullptr when either fails.
-ImageSourceContext* NewImageSourceContext(const char* path, bool decompressing);
+// A zeroed context with the file open for reading and the error manager, naming the format, installed
+// on the decompress or compress object (not yet created); nullptr when either fails.
+ImageSourceContext* NewImageSourceContext(const char* path, bool decompressing, const char* format);
 
 [[noreturn]] void RaiseCodecError(j_common_ptr codec, int code, int parm0 = 0);
 [[noreturn]] void RaiseSourceError(j_compress_ptr codec, int code, int parm0 = 0);
@@ -101,5 +107,5 @@ void ReleaseImageSourceContext(ImageSourceContext* context);
 // The common open of the BMP, GIF and Targa readers: opens the file, allocates a module record of
 // moduleSize bytes from the library's image pool, runs its start operation and realises the
 // whole-image arrays it requested. False, with nothing left allocated, on any failure.
-bool OpenSourceModule(const char* path, size_t moduleSize, SourceStartFunction start,
+bool OpenSourceModule(const char* path, const char* format, size_t moduleSize, SourceStartFunction start,
     ImageSourceContext** outContext, int* outWidth, int* outHeight, bool* outHasAlpha);

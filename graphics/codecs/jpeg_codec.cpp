@@ -12,7 +12,7 @@
 bool OpenJpeg(const char* path, int maxSize, ImageSourceContext** outContext, int* outWidth, int* outHeight,
     bool* outHasAlpha)
 {
-    ImageSourceContext* context = NewImageSourceContext(path, true);
+    ImageSourceContext* context = NewImageSourceContext(path, true, "JPEG");
     if (!context)
         return false;
     if (setjmp(context->error.jump)) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <png.h>
@@ -21,6 +22,10 @@ struct PngReadContext {
     png_infop endInfo;
     png_bytep* rows;
     bool rowsDone;
+    // Interlaced pictures come in several passes; the others row by row from the top.
+    int passes;
+    // Rows of a picture of one pass read whole: a cut file gives these.
+    png_uint_32 rowsRead;
     png_uint_32 width;
     png_uint_32 height;
 };
@@ -37,13 +42,15 @@ void ReleasePngContext(PngReadContext* context)
     free(context);
 }
 
+constexpr const char* kPngEndsEarly = "the PNG file ends before its picture does";
+
 // The library's reason for refusing a file, in words that name the format: a cut file is only a
 // "Read Error" to the library.
 void NotePngReason(png_const_charp message)
 {
     const std::string text = message ? message : "";
     if (text == "Read Error")
-        AddImageReadNote("the PNG file ends before its picture does");
+        AddImageReadNote(kPngEndsEarly);
     else
         AddImageReadNote(("the PNG picture is damaged (" + text + ")").c_str());
 }
@@ -110,7 +117,7 @@ bool OpenPng(const char* path, PngReadContext** outContext, int* outWidth, int* 
         png_set_palette_to_rgb(png);
     png_set_bgr(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    context->passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(width) * 4)
         png_error(png, "unexpected row layout");
@@ -141,12 +148,28 @@ bool ReadPngRows(PngReadContext* context, const QV_PixelBuffer& raster)
     for (png_uint_32 y = 0; y < context->height; ++y)
         context->rows[y] = raster.pixels + ptrdiff_t(y) * raster.rowBytes;
     if (setjmp(png_jmpbuf(context->png))) {
-        // Only trailing chunks can fail once every row is decoded; the image itself is whole.
+        // Only trailing chunks can fail once every row is decoded; the image itself is whole. A
+        // file cut in the rows of a picture of one pass gives the rows above the cut, the others
+        // staying transparent; an interlaced one has no whole rows to give.
         const bool whole = context->rowsDone;
+        const bool part = !whole && context->passes == 1 && context->rowsRead > 0
+            && LastImageReadNote() == kPngEndsEarly;
+        if (part) {
+            NoteImageReadInPart(kPngEndsEarly);
+            for (png_uint_32 y = context->rowsRead; y < context->height; ++y)
+                memset(context->rows[y], 0, size_t(context->width) * 4);
+        }
         ReleasePngContext(context);
-        return whole;
+        return whole || part;
     }
-    png_read_image(context->png, context->rows);
+    if (context->passes == 1) {
+        for (png_uint_32 y = 0; y < context->height; ++y) {
+            png_read_row(context->png, context->rows[y], nullptr);
+            context->rowsRead = y + 1;
+        }
+    } else {
+        png_read_image(context->png, context->rows);
+    }
     context->rowsDone = true;
     png_read_end(context->png, context->endInfo);
     ReleasePngContext(context);

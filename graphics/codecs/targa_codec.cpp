@@ -31,6 +31,8 @@ struct TargaSource {
     uint8_t pixelBytes[4];
     int blockCount;
     int dupCount;
+    // Set once the file ended: the warning is given once.
+    bool ended;
     // 256 entries, black beyond the file's own map: any index byte stays inside.
     JSAMPARRAY colormap;
     JDIMENSION (*getRow)(j_compress_ptr codec, ImageSourceModule* module);
@@ -51,10 +53,17 @@ struct TargaSource {
 
 void TargaSource::ReadPixel(TargaSource* source)
 {
-    // Bytes past the end of the file read as 0xFF: a short file still gives a defined picture.
+    // Bytes past the end of the file read as 0xFF: a short file still gives a defined picture,
+    // and the reader says that it was cut.
     FILE* file = source->pub.inputFile;
-    for (int i = 0; i < source->pixelSize; ++i)
-        source->pixelBytes[i] = uint8_t(getc(file));
+    for (int i = 0; i < source->pixelSize; ++i) {
+        const int c = getc(file);
+        if (c == EOF && !source->ended) {
+            source->ended = true;
+            SourceWarning(source->codec, kSourceEndsEarly);
+        }
+        source->pixelBytes[i] = uint8_t(c);
+    }
 }
 
 void TargaSource::ReadRlePixel(TargaSource* source)
@@ -260,7 +269,7 @@ bool OpenTarga(
     const char* path, ImageSourceContext** outContext, int* outWidth, int* outHeight, bool* outHasAlpha)
 {
     return OpenSourceModule(
-        path, sizeof(TargaSource), TargaSource::Start, outContext, outWidth, outHeight, outHasAlpha);
+        path, "Targa", sizeof(TargaSource), TargaSource::Start, outContext, outWidth, outHeight, outHasAlpha);
 }
 
 bool WriteTarga(const QV_PixelBuffer& raster, const char* path, std::string* failure)

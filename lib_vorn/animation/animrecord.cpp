@@ -242,7 +242,7 @@ void ChannelReadError(QV_IoStream* stream, const char* file, int32_t line)
     if (!stream->fError.IsEmpty())
         return;
     QV_String text("Read error at line ");
-    text.AppendInt(stream->LineNumber());
+    text.AppendInt(stream->ReadErrorLine());
     text.Append(". In code file ");
     text.Append(file);
     text.Append(", line ");

@@ -72,15 +72,16 @@ enum class RecordWord { kKeyword, kEnd, kUnreadable };
 
 // The next keyword of a record into word (size bytes): the opening word ("{" for layer records,
 // "[" for channels, meshes and skeletons) and comment lines ('#' to the end of the line) are
-// passed over; the closing word or the end of the text ends the record.
+// passed over; the closing word ends the record, and the end of the text leaves it unreadable.
 inline RecordWord NextRecordWord(QV_IoStream* stream, int32_t size, char* word, char open = '{', char close = '}')
 {
     for (;;) {
-        if (!stream->ReadWord(size, word))
+        // A word that reads as empty begins with a zero byte: binary data, which ends nothing.
+        if (!stream->ReadWord(size, word) || word[0] == 0)
             return RecordWord::kUnreadable;
         if (word[0] == open && word[1] == 0)
             continue;
-        if (word[0] == 0 || (word[0] == close && word[1] == 0))
+        if (word[0] == close && word[1] == 0)
             return RecordWord::kEnd;
         if (word[0] != '#')
             return RecordWord::kKeyword;

@@ -312,8 +312,16 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
     fVersion = -1;
     int32_t selected = -1;
     for (;;) {
-        if (!stream->ReadWord(kWordSize, word) || word[0] == 0)
+        if (!stream->ReadWord(kWordSize, word))
             break;
+        // A word that begins with a zero byte reads as empty: binary data, not the document's end.
+        if (word[0] == 0) {
+            QV_String text("Read error at line ");
+            text.AppendInt(stream->LineNumber());
+            text.Append(": the line holds bytes that are not text; the file is damaged.");
+            stream->SetError(text.CString());
+            return DOC_FAIL(stream);
+        }
         if (word[0] == '#') {
             stream->SkipLine();
             continue;
@@ -334,7 +342,7 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
     if (fVersion < 0) {
         // Every document says its version; a file without one was cut short or is no document.
         QV_String text("Read error at line ");
-        text.AppendInt(stream->LineNumber());
+        text.AppendInt(stream->ReadErrorLine());
         text.Append(": the document has no version line.");
         stream->SetError(text.CString());
         return DOC_FAIL(stream);

@@ -205,13 +205,18 @@ int32_t ImageLayer::LoadStillImage(QV_BaseImage& image)
 {
     const std::string path = FindMediaFile(fImagePath.CString(), fDoc);
     QV_String failure;
-    const int32_t status = LoadImageFile(path.c_str(), image, 0, &failure);
+    QV_String inPart;
+    const int32_t status = LoadImageFile(path.c_str(), image, 0, &failure, &inPart);
     // The placeholder shows that something is wrong; the console says which file and why.
     if (status != 0 && !path.empty()) {
         if (QV_Path(path.c_str()).MediaType() == "video")
             ReportUnreadableFile("movie", path, "no movie reader could open it");
         else
-            ReportUnreadableFile("picture", path, failure.CString());
+            ReportUnreadableFile(IsUnreadMovieKind(path.c_str()) ? "movie" : "picture", path, failure.CString());
+    }
+    if (status == 0 && !inPart.IsEmpty()) {
+        inPart.Append("; what it holds is drawn");
+        ReportPartlyReadFile("picture", path, inPart.CString());
     }
     if (status == 0 && fTracingImage)
         RemapAlphaRange(image.buffer, 0, 255, 128);

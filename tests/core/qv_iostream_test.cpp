@@ -346,6 +346,38 @@ TEST(QV_IoStream, LineNumberKeepsThePosition)
     EXPECT_STREQ(word, "four");
 }
 
+// A failed read is reported at the line of the word it stopped in or before, and at the end of
+// a cut file at its last line holding anything, not at the line the read went on to.
+TEST(QV_IoStream, ReadErrorLineNamesTheValuesOwnLine)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        int32_t line;
+    } cases[] = {
+        { "a word where a number belongs", "key 1\nother x\n", 2 },
+        { "a number missing at the end", "key 1\nother\n\n", 2 },
+        { "a word taken and refused", "key 1\nflag maybe\nnext\n", 2 },
+        { "blank lines before the word", "key 1\nother\n\n  x\n", 4 },
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        folder.Put("text.txt", c.text);
+        QV_FileStream file;
+        ASSERT_EQ(file.Open(folder.File("text.txt").c_str(), true), 0);
+        char word[256];
+        int32_t number = 0;
+        ASSERT_TRUE(file.ReadWord(256, word));
+        ASSERT_TRUE(file.ReadInt(number));
+        ASSERT_TRUE(file.ReadWord(256, word));
+        bool flag = false;
+        EXPECT_FALSE(std::strcmp(word, "flag") == 0 ? file.ReadBool(flag) : file.ReadInt(number)) << c.what;
+        const int32_t position = file.Position();
+        EXPECT_EQ(file.ReadErrorLine(), c.line) << c.what;
+        EXPECT_EQ(file.Position(), position) << c.what;
+    }
+}
+
 TEST(QV_IoStream, BaseStreamIsNeutral)
 {
     QV_IoStream stream;

@@ -95,6 +95,10 @@ TEST(QV_Path, MimeAndMediaTypes)
         { "a.mp4", "video/mpeg" },
         { "clip.M4V", "video/mpeg" },
         { "a.avi", "video/x-msvideo" },
+        { "a.ts", "video/mp2t" },
+        { "a.M2TS", "video/mp2t" },
+        { "a.mts", "video/mp2t" },
+        { "a.mkv", "application/octet-stream" },
         { "a.wav", "audio/x-wav" },
         { "a.au", "audio/basic" },
         { "a.snd", "audio/basic" },
@@ -117,6 +121,14 @@ TEST(QV_Path, MimeAndMediaTypes)
     for (const Case& c : cases)
         EXPECT_STREQ(MimeTypeForPath(c.path), c.mime) << c.path;
     EXPECT_STREQ(MimeTypeForPath(nullptr), "application/octet-stream");
+
+    // Movies of kinds no reader opens are told apart from other files; the others are listed.
+    for (const char* movie : { "a.mkv", "b.WEBM", "c.wmv", "d.flv" })
+        EXPECT_TRUE(IsUnreadMovieKind(movie)) << movie;
+    for (const char* other : { "a.mp4", "a.ts", "a.png", "mkv", "a.mkv/b", "" })
+        EXPECT_FALSE(IsUnreadMovieKind(other)) << other;
+    EXPECT_FALSE(IsUnreadMovieKind(nullptr));
+    EXPECT_EQ(ReadMovieExtensions(), ".mov, .qt, .mpg, .mpeg, .mp4, .m4v, .ts, .m2ts, .mts and .avi");
 
     EXPECT_EQ(QV_Path("/m/clip.M4V").MimeType(), "video/mpeg");
     EXPECT_EQ(QV_Path("/m/clip.M4V").MediaType(), "video");

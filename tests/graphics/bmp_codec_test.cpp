@@ -207,7 +207,7 @@ TEST_F(BmpCodecTest, AFileTooShortForItsRowsIsRefusedBeforeAnyBufferIsMade)
     layout.height = 4;
     SourceReadResult result = Read(MakeBmp(layout, { { 1, 2, 3, 4, 5, 6 }, { 1, 2, 3, 4, 5, 6 } }));
     EXPECT_FALSE(result.opened);
-    EXPECT_NE(result.messages.find("Premature end of input file"), std::string::npos) << result.messages;
+    EXPECT_NE(result.messages.find("the BMP file ends before its picture does"), std::string::npos) << result.messages;
 
     // A tiny file that claims 16000 x 16000 pixels: within the largest image, but no file of
     // 60 bytes holds them.
@@ -215,7 +215,7 @@ TEST_F(BmpCodecTest, AFileTooShortForItsRowsIsRefusedBeforeAnyBufferIsMade)
     layout.height = 16000;
     result = Read(MakeBmp(layout, { { 1, 2, 3, 4, 5, 6 } }));
     EXPECT_FALSE(result.opened);
-    EXPECT_NE(result.messages.find("Premature end of input file"), std::string::npos) << result.messages;
+    EXPECT_NE(result.messages.find("the BMP file ends before its picture does"), std::string::npos) << result.messages;
 }
 
 TEST_F(BmpCodecTest, WriteBmpOfThreeByTwoWritesPaddedBottomUpRows)

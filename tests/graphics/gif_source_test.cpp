@@ -241,7 +241,7 @@ TEST_F(GifSourceTest, RefusedFilesFailToOpenWithTheirCodes)
         { "minimum code size 12", MakeGif(badCodeSize, LiteralCodes({ 1 }, 4)), "the GIF's code size " },
         { "65535 x 65535", MakeGif(huge, LiteralCodes({ 1 }, 4)), "the picture's width or height is 0 or too large" },
         { "zero width", MakeGif(zero, LiteralCodes({ 1 }, 4)), "the picture's width or height is 0 or too large" },
-        { "cut in the image descriptor", cut, "Premature end of input file" },
+        { "cut in the image descriptor", cut, "the GIF file ends before its picture does" },
     };
     for (const Case& c : cases) {
         SourceReadResult result = Read(c.bytes);

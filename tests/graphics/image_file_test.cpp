@@ -106,13 +106,17 @@ TEST_F(ImageFileTest, RefusedPicturesSayWhy)
     WriteBytes(fFolder / "odd.bmp", { 'B', 'M', 50, 0, 0, 0, 0, 0, 0, 0, 34, 0, 0, 0, 20, 0, 0, 0, 1, 0, 0, 0, 1, 0,
                                         0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
     WriteBytes(fFolder / "text.gif", { 'h', 'e', 'l', 'l', 'o' });
-    // A PNG cut in its picture data, and a JPEG of no bytes at all.
-    ASSERT_EQ(
-        RunCommand(convert + " -size 64x64 xc:gray +noise Random '" + (fFolder / "cut.png") + "'").status, 0);
+    // An interlaced PNG cut in its picture data, and a JPEG of no bytes at all.
+    ASSERT_EQ(RunCommand(convert + " -size 64x64 xc:gray +noise Random -interlace PNG '" + (fFolder / "cut.png") + "'")
+                  .status,
+        0);
     std::vector<uint8_t> png = ReadBytes(fFolder / "cut.png");
     png.resize(png.size() / 2);
     WriteBytes(fFolder / "cut.png", png);
     WriteBytes(fFolder / "empty.jpg", {});
+    // Movies of kinds no movie reader opens.
+    for (const char* movie : { "clip.mkv", "clip.webm" })
+        WriteBytes(fFolder / movie, { 0x1a, 0x45, 0xdf, 0xa3 });
     const std::string unsupported = "pictures of this kind are not supported";
     struct Case {
         const char* name;
@@ -129,6 +133,9 @@ TEST_F(ImageFileTest, RefusedPicturesSayWhy)
         { "cut.png", "the PNG file ends before its picture does" },
         { "empty.jpg", "the JPEG file is empty" },
         { "missing.png", fFolder / "missing.png" + ": No such file or directory" },
+        { "clip.mkv", "movies of this kind are not read (Celvane reads .mov, .qt, .mpg, .mpeg, .mp4, .m4v, .ts, .m2ts, "
+                      ".mts and .avi movies)" },
+        { "clip.webm", "movies of this kind are not read" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,19 +148,74 @@ TEST_F(ImageFileTest, RefusedPicturesSayWhy)
     }
 }
 
-TEST_F(ImageFileTest, TruncatedPngFailsWithDecodeError)
+// A picture file cut short is said, once, naming its kind: it loads with the rows read before the
+// cut where its reader can give them, and is refused otherwise.
+TEST_F(ImageFileTest, CutPicturesAreSaidAndDrawnAsFarAsRead)
 {
+    REQUIRE_IMAGEMAGICK(convert, "convert");
+    // Tall enough that half of each file holds whole rows, whatever the reader's buffer.
     QV_BaseImage image;
-    FillNoise(image, 64, 64);
-    const std::string path = fFolder / "cut.png";
-    ASSERT_EQ(SaveImageFile(image, path.c_str(), PngWriterIndex), 0);
-    std::vector<uint8_t> bytes = ReadBytes(path);
-    bytes.resize(bytes.size() / 2);
-    WriteBytes(path, bytes);
-    QV_BaseImage loaded;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(LoadImageFile(path.c_str(), loaded, 0), kImageFileDecodeFailed);
-    testing::internal::GetCapturedStderr();
+    FillNoise(image, 64, 256);
+    for (int32_t y = 0; y < 256; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            image.buffer.pixels[y * image.buffer.rowBytes + x * 4 + 3] = 255;
+    struct Writer {
+        const char* name;
+        int32_t index;
+    };
+    for (const Writer& w : { Writer { "whole.jpg", JpegWriterIndex }, Writer { "whole.png", PngWriterIndex },
+             Writer { "whole.bmp", BmpWriterIndex }, Writer { "whole.tga", TargaWriterIndex } })
+        ASSERT_EQ(SaveImageFile(image, (fFolder / w.name).c_str(), w.index), 0) << w.name;
+    ASSERT_EQ(RunCommand(convert + " '" + (fFolder / "whole.png") + "' '" + (fFolder / "whole.gif") + "'").status, 0);
+
+    struct Case {
+        const char* whole;
+        const char* cut;
+        // Whether the rows before the cut are drawn; otherwise the file is refused.
+        bool drawn;
+        const char* said;
+    };
+    const Case cases[] = {
+        { "whole.jpg", "cut.jpg", true, "the JPEG file ends before its picture does" },
+        { "whole.png", "cut.png", true, "the PNG file ends before its picture does" },
+        { "whole.tga", "cut.tga", true, "the Targa file ends before its picture does" },
+        { "whole.bmp", "cut.bmp", false, "the BMP file ends before its picture does" },
+        { "whole.gif", "cut.gif", false, "the GIF file ends before its picture does" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cut);
+        QV_BaseImage whole;
+        ASSERT_EQ(LoadImageFile((fFolder / c.whole).c_str(), whole, 0), 0);
+        std::vector<uint8_t> bytes = ReadBytes(fFolder / c.whole);
+        bytes.resize(bytes.size() / 2);
+        WriteBytes(fFolder / c.cut, bytes);
+        QV_BaseImage loaded;
+        QV_String failure, inPart;
+        testing::internal::CaptureStderr();
+        const int32_t status = LoadImageFile((fFolder / c.cut).c_str(), loaded, 0, &failure, &inPart);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        if (!c.drawn) {
+            EXPECT_NE(status, 0);
+            EXPECT_STREQ(failure.CString(), c.said);
+            continue;
+        }
+        ASSERT_EQ(status, 0) << failure.CString();
+        EXPECT_STREQ(inPart.CString(), c.said);
+        ASSERT_EQ(loaded.Width(), 64);
+        ASSERT_EQ(loaded.Height(), 256);
+        // The file's first rows, the top ones in each of these files, come out as the whole file
+        // gives them.
+        for (int32_t y = 0; y < 8; ++y) {
+            EXPECT_EQ(std::memcmp(loaded.buffer.pixels + y * loaded.buffer.rowBytes,
+                          whole.buffer.pixels + y * whole.buffer.rowBytes, 64 * 4),
+                0)
+                << "row " << y;
+        }
+        // Read whole, the same loader says nothing of the kind.
+        QV_BaseImage again;
+        EXPECT_EQ(LoadImageFile((fFolder / c.whole).c_str(), again, 0, &failure, &inPart), 0);
+        EXPECT_STREQ(inPart.CString(), "");
+    }
 }
 
 TEST_F(ImageFileTest, TransparentPixelsTakeTheMeanColourOfTheirVisibleNeighbours)

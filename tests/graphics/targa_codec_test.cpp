@@ -176,7 +176,7 @@ TEST_F(TargaCodecTest, RefusedFilesFailToOpenWithTheirCodes)
                 s.height = 65535;
             },
             "the picture's width or height is 0 or too large" },
-        { "ID field cut", [](TgaLayout& s) { s.idLength = 255; }, "Premature end of input file" },
+        { "ID field cut", [](TgaLayout& s) { s.idLength = 255; }, "the Targa file ends before its picture does" },
     };
     for (const Case& c : cases) {
         TgaLayout layout;
@@ -190,7 +190,7 @@ TEST_F(TargaCodecTest, RefusedFilesFailToOpenWithTheirCodes)
     }
     SourceReadResult result = Read({ 0, 0, 2, 0, 0 });
     EXPECT_FALSE(result.opened);
-    EXPECT_NE(result.messages.find("Premature end of input file"), std::string::npos) << result.messages;
+    EXPECT_NE(result.messages.find("the Targa file ends before its picture does"), std::string::npos) << result.messages;
 }
 
 TEST_F(TargaCodecTest, ShortPixelDataReadsAsWhiteButACutPacketHeaderFails)
@@ -201,12 +201,15 @@ TEST_F(TargaCodecTest, ShortPixelDataReadsAsWhiteButACutPacketHeaderFails)
     ASSERT_TRUE(result.read) << result.messages;
     EXPECT_EQ(result.At(0, 0), (Rgba { 3, 2, 1, 0 }));
     EXPECT_EQ(result.At(1, 0), (Rgba { 255, 255, 255, 0 }));
+    // The cut is said, once.
+    EXPECT_EQ(result.messages, "the Targa file ends before its picture does\n");
+    EXPECT_EQ(ImageReadInPart(), "the Targa file ends before its picture does");
 
     layout.imageType = 10;
     result = Read(MakeTga(layout, { 0x80, 1, 2, 3 }));
     EXPECT_TRUE(result.opened);
     EXPECT_FALSE(result.read);
-    EXPECT_NE(result.messages.find("Premature end of input file"), std::string::npos) << result.messages;
+    EXPECT_NE(result.messages.find("the Targa file ends before its picture does"), std::string::npos) << result.messages;
 }
 
 TEST_F(TargaCodecTest, WriteTargaStoresATopDownThirtyTwoBitFileWithAlpha)

@@ -147,9 +147,8 @@ TEST(OlderDocument, LimitsAndDamage)
     EXPECT_TRUE(Converts(nested(256)));
     EXPECT_FALSE(Converts(nested(257)));
 
-    // A layer record may end with the file; a mesh block may not.
-    const std::string open = Convert(OlderDocument(10, "layer 1\nname \"Last\"\n"));
-    EXPECT_TRUE(HasTokens(open, "layer_type 1 { name \"Last\""));
+    // Neither a layer record nor a mesh block may end with the file: what followed is lost.
+    EXPECT_FALSE(Converts(OlderDocument(10, "layer 1\nname \"Last\"\n")));
     EXPECT_FALSE(Converts(OlderDocument(10, "layer 1\ncMesh\nnum_points 0\n")));
 
     const struct {
@@ -210,7 +209,7 @@ TEST_F(OlderReading, TheReaderOpensOlderFilesThroughTheConverter)
     EXPECT_FALSE(ReadCurrent(folder.Write("bad.vorn", OlderDocument(10, "layer 1\ncMesh\nsparkle\n")), &error));
     EXPECT_EQ(error,
         std::string(kOlderFileText)
-            + " Read error at line 5: the layer of type 1 begun at line 3 is damaged or cut short.");
+            + " Read error at line 5: the layer of type 1 begun at line 3 is damaged.");
     const std::string refused = std::string(kOlderFileText) + " Its converted text was refused: Read error at line ";
     const char* const values[] = { "dimensions 0 0\n", "dimensions -5 240\n", "fps 0\n", "fps 1e-7\n",
         "layer 6\nname \"sparks\"\nnum_particles -1\nend_layer\n" };

@@ -165,6 +165,205 @@ TEST_F(OlderFixtures, SurviveTheRoundTrip)
     EXPECT_FALSE(std::filesystem::exists(folder.File("zero.v11")));
 }
 
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, size_t from, size_t to)
+{
+    std::string text;
+    for (size_t i = from; i < to; i++)
+        text += lines[i];
+    return text;
+}
+
+bool StartsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
+
+// What a reading of a damaged copy must come to: refused at a line, with a reason, or read.
+struct Outcome {
+    bool read = false;
+    int line = 0;
+    std::string reason;
+    int layers = 0;
+};
+
+// Opens the file as the program does; a refusal must name a line and give a reason after it.
+Outcome OpenDamaged(const std::string& path)
+{
+    Outcome outcome;
+    QV_FileStream in;
+    EXPECT_EQ(in.Open(path.c_str(), true), 0) << path;
+    VornDoc doc(&in);
+    if (!doc.fReadFailed) {
+        outcome.read = true;
+        outcome.layers = doc.CountLayers();
+        return outcome;
+    }
+    const std::string error = in.fError.CString();
+    const std::string mark = "Read error at line ";
+    const size_t at = error.find(mark);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << path << ": no line named in: " << error;
+        return outcome;
+    }
+    outcome.line = std::atoi(error.c_str() + at + mark.size());
+    // The reason follows the number, after ": " or ". ".
+    const size_t after = error.find_first_not_of("0123456789", at + mark.size());
+    outcome.reason = after == std::string::npos ? "" : error.substr(std::min(after + 2, error.size()));
+    EXPECT_FALSE(outcome.reason.empty()) << path << ": " << error;
+    return outcome;
+}
+
+// Binary garbage, as from another file written over part of a document: its first bytes are
+// not text.
+constexpr char kZip[] = "\0\x01\xfe\xffPK\x03\x04 \x89PNG\r\n\x1a\n";
+constexpr char kElf[] = "\x7f" "ELF\x02\x01\x01 data after \x0e\x0f";
+const std::string kGarbage[] = { std::string(kZip, sizeof kZip - 1), std::string(kElf, sizeof kElf - 1) };
+
+} // namespace
+
+// A document cut after any of its lines, or with binary garbage after any of them, is refused
+// naming the line where it was cut or damaged and why, or reads whole: a cut copy reads only
+// when the cut falls between whole top-level records, and then holds every layer before it.
+TEST_F(OlderFixtures, EveryCutAndGarbageIsRefusedOrReadWhole)
+{
+    for (const Fixture& fixture : kFixtures) {
+        TempFolder folder;
+        const std::vector<std::string> lines = Lines(ReadFile(CopyFixture(folder, fixture.name)));
+        size_t version = 0;
+        while (version < lines.size() && !StartsWith(lines[version], "version"))
+            version++;
+        ASSERT_LT(version, lines.size()) << fixture.name;
+        const std::string path = folder.File("damaged.vorn");
+        int depth = 0, topLayers = 0, refusedCuts = 0;
+        for (size_t kept = version + 1; kept <= lines.size(); kept++) {
+            const std::string& last = lines[kept - 1];
+            if (StartsWith(last, "layer ") && depth++ == 0)
+                topLayers++;
+            // A soundtrack opens as an audio layer of its own.
+            if (StartsWith(last, "soundtrack \"") && !StartsWith(last, "soundtrack \"\""))
+                topLayers++;
+            if (StartsWith(last, "end_layer"))
+                depth--;
+            const std::string where = std::string(fixture.name) + " cut after line " + std::to_string(kept);
+            folder.Write("damaged.vorn", Joined(lines, 0, kept));
+            const Outcome cut = OpenDamaged(path);
+            if (cut.read) {
+                EXPECT_EQ(depth, 0) << where << " reads, inside a layer";
+                EXPECT_EQ(cut.layers, topLayers) << where;
+            } else {
+                refusedCuts++;
+                EXPECT_GE(cut.line, 1) << where;
+                EXPECT_LE(cut.line, int(kept)) << where << ": " << cut.reason;
+            }
+            for (const std::string& garbage : kGarbage) {
+                folder.Write("damaged.vorn", Joined(lines, 0, kept) + garbage + "\n" + Joined(lines, kept, lines.size()));
+                const Outcome damaged = OpenDamaged(path);
+                EXPECT_FALSE(damaged.read) << fixture.name << " with garbage after line " << kept;
+                EXPECT_EQ(damaged.line, int(kept) + 1) << fixture.name << " with garbage after line " << kept;
+            }
+        }
+        EXPECT_GT(refusedCuts, 0) << fixture.name;
+        // The whole file reads, with every top-level layer.
+        EXPECT_EQ(depth, 0) << fixture.name;
+    }
+}
+
+// The cases a user meets, in the words each reader gives them.
+TEST_F(OlderFixtures, DamagedCopiesNameTheirLineAndWhy)
+{
+    TempFolder folder;
+    const std::vector<std::string> lines = Lines(ReadFile(CopyFixture(folder, "triangle_v10")));
+    const std::string older = std::string(kOlderFileText) + " Read error at line ";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string said;
+    } cases[] = {
+        { "cut after the first layer line", Joined(lines, 0, 12),
+            older + "12: the file ends inside the layer of type 3 begun at line 12." },
+        { "cut after line 17", Joined(lines, 0, 17),
+            older + "17: the file ends inside the layer of type 3 (\"Masked\") begun at line 12." },
+        { "cut after line 30", Joined(lines, 0, 30),
+            older + "30: the file ends inside the layer of type 3 (\"Masked\") begun at line 12." },
+        { "cut inside the second layer", Joined(lines, 0, 43),
+            older + "43: the file ends inside the layer of type 1 (\"Triangle\") begun at line 39." },
+        { "garbage after the version line", Joined(lines, 0, 3) + kGarbage[0] + "\n" + Joined(lines, 3, lines.size()),
+            older + "4: the line holds bytes that are not text; the file is damaged." },
+        { "a damaged value on line 40", Joined(lines, 0, 39) + "name \"Triangle\" translation 2 0 x\n"
+                + Joined(lines, 41, lines.size()),
+            older + "40: the layer of type 1 (\"Triangle\") begun at line 39 is damaged." },
+        { "a value cut on the last line", Joined(lines, 0, 40) + "translation 2 0\n0 1 0\n",
+            older + "42: the file ends inside the layer of type 1 (\"Triangle\") begun at line 39." },
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.Write("damaged.vorn", c.text);
+        QV_FileStream in;
+        ASSERT_EQ(in.Open(path.c_str(), true), 0);
+        VornDoc doc(&in);
+        EXPECT_TRUE(doc.fReadFailed) << c.name;
+        EXPECT_EQ(std::string(in.fError.CString()), c.said) << c.name;
+        // The tools give the same answer and write nothing.
+        const std::string out = folder.File("out.v11");
+        std::string output;
+        EXPECT_EQ(RunTool(std::string(CELVANE_CONVERT_OLD) + " " + path + " " + out, &output), 1) << c.name;
+        EXPECT_EQ(output, c.said + "\n") << c.name;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
+        EXPECT_EQ(RunTool(std::string(CELVANE_RENDER_FRAMES) + " " + path + " 1 1 " + folder.File("f.png"), &output), 1)
+            << c.name;
+        EXPECT_NE(output.find(c.said), std::string::npos) << c.name << ": " << output;
+        EXPECT_FALSE(std::filesystem::exists(folder.File("f0001.png"))) << c.name;
+    }
+}
+
+// A current document cut after any line is refused or reads whole, as an older one is, and
+// binary garbage is refused at its line.
+TEST_F(OlderFixtures, CutCurrentDocumentsAreRefusedOrReadWhole)
+{
+    TempFolder folder;
+    const std::vector<std::string> lines
+        = Lines(Replace(ReadFile(Data("triangle_v10.v11")), "@DIR@", folder.Path()));
+    const std::string path = folder.File("damaged.celv");
+    int depth = 0, topLayers = 0, refused = 0;
+    for (size_t kept = 2; kept <= lines.size(); kept++) {
+        const std::string& last = lines[kept - 1];
+        const std::string trimmed = last.substr(last.find_first_not_of(" \t") == std::string::npos
+                ? last.size()
+                : last.find_first_not_of(" \t"));
+        if (StartsWith(last, "layer_type") && depth == 0)
+            topLayers++;
+        if (StartsWith(trimmed, "{"))
+            depth++;
+        if (StartsWith(trimmed, "}"))
+            depth--;
+        const std::string where = "cut after line " + std::to_string(kept);
+        folder.Write("damaged.celv", Joined(lines, 0, kept));
+        const Outcome cut = OpenDamaged(path);
+        if (cut.read) {
+            EXPECT_EQ(depth, 0) << where << " reads, inside a layer";
+            EXPECT_EQ(cut.layers, topLayers) << where;
+        } else {
+            refused++;
+            EXPECT_LE(cut.line, int(kept)) << where << ": " << cut.reason;
+        }
+        folder.Write("damaged.celv", Joined(lines, 0, kept) + kGarbage[0] + "\n" + Joined(lines, kept, lines.size()));
+        const Outcome damaged = OpenDamaged(path);
+        EXPECT_FALSE(damaged.read) << "garbage after line " << kept;
+        EXPECT_EQ(damaged.line, int(kept) + 1) << "garbage after line " << kept;
+    }
+    EXPECT_GT(refused, 0);
+}
+
 TEST_F(OlderFixtures, DamagedCopiesFailCleanly)
 {
     for (const Fixture& fixture : kFixtures) {
@@ -199,5 +398,5 @@ TEST_F(OlderFixtures, DamagedCopiesFailCleanly)
     EXPECT_EQ(RunTool(std::string(CELVANE_DOC_ROUNDTRIP) + " " + cut + " " + folder.File("out.celv"), &output), 1);
     EXPECT_EQ(output,
         std::string(kOlderFileText)
-            + " Read error at line 32: the layer of type 3 begun at line 12 is damaged or cut short.\n");
+            + " Read error at line 31: the file ends inside the layer of type 3 (\"Masked\") begun at line 12.\n");
 }

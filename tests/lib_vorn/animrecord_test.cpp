@@ -203,8 +203,9 @@ TEST(AnimRecord, BrokenRecordsAreReadErrors)
         std::string text;
         int32_t line;
     } cases[] = {
-        { "cut after one of two keys", "[\n\tkeys 2\n\t\t0 1 0.1 0.5 3\n", 4 },
-        { "no closing bracket", "[\n\tkeys 1\n\t\t0 1 0.1 0.5 3\n", 4 },
+        // Cut records are reported at their last line.
+        { "cut after one of two keys", "[\n\tkeys 2\n\t\t0 1 0.1 0.5 3\n", 3 },
+        { "no closing bracket", "[\n\tkeys 1\n\t\t0 1 0.1 0.5 3\n", 3 },
         { "missing count", "[\n\tkeys ]\n", 2 },
         { "negative count", "[\n\tkeys -1\n]\n", 2 },
         { "count beyond the record", "[\n\tkeys 2000000000\n\t\t0 1 0.1 0.5 3\n]\n", 2 },

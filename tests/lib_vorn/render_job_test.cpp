@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -980,15 +981,20 @@ TEST(RenderFramesTool, RefusedCodecsSayWhy)
     struct Case {
         const char* out;
         const char* codec;
-        const char* said;
+        std::string said;
     };
+    const std::string aviCodecs = "the codecs are uncompressed, mjpeg, mpeg4, png\n";
     const Case cases[] = {
         { "x.mov", "nonsense",
             "unknown codec nonsense for a MOV movie: the codecs are mp4v (mpeg4), jpeg (mjpeg), png, rle "
             "(qtrle)" },
-        { "x.avi", "nonsense", "there is no video encoder named \"nonsense\"" },
-        { "x.avi", "rle", "Run-length is offered for MOV movies, not for AVI" },
-        { "x.avi", "pcm_s16le", "there is no video encoder named \"pcm_s16le\"" },
+        { "x.mov", "libx264", "unknown codec libx264 for a MOV movie: " },
+        // An AVI takes the codecs its codec dialog offers, not every encoder there is.
+        { "x.avi", "nonsense", "unknown codec nonsense for an AVI movie: " + aviCodecs },
+        { "x.avi", "rle", "unknown codec rle for an AVI movie: " + aviCodecs },
+        { "x.avi", "libx264", "unknown codec libx264 for an AVI movie: " + aviCodecs },
+        { "x.avi", "ffv1", "unknown codec ffv1 for an AVI movie: " + aviCodecs },
+        { "x.avi", "pcm_s16le", "unknown codec pcm_s16le for an AVI movie: " + aviCodecs },
     };
     for (const Case& c : cases) {
         const std::string out = folder / c.out;
@@ -998,6 +1004,34 @@ TEST(RenderFramesTool, RefusedCodecsSayWhy)
             << c.out << " " << c.codec << ": " << run.output;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.out << " " << c.codec;
     }
+}
+
+// Each codec an AVI offers is taken by its name; a codec given for pictures or an SWF movie is
+// said to be ignored, and the frames are written.
+TEST(RenderFramesTool, CodecsAreTakenWhereOfferedAndIgnoredAloud)
+{
+    REQUIRE_MEDIA_TOOLS();
+    ScratchFolder folder;
+    const std::string fixture = std::string(CELVANE_TEST_DATA) + "/vorndoc/new_document.txt";
+    const struct {
+        const char* codec;
+        const char* probed;
+    } offered[] = { { "uncompressed", "rawvideo" }, { "MJPEG", "mjpeg" }, { "mpeg4", "mpeg4" }, { "png", "png" } };
+    for (const auto& c : offered) {
+        const std::string avi = folder / "offered.avi";
+        CommandResult run = RenderFrames("'" + fixture + "' 0 1 '" + avi + "' 16 16 --codec " + c.codec);
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << c.codec << ": " << run.output;
+        EXPECT_EQ(Probe(avi, "v:0", "codec_name"), c.probed) << c.codec;
+    }
+    for (const char* out : { "frame.png", "movie.swf" }) {
+        CommandResult run = RenderFrames("'" + fixture + "' 1 1 '" + (folder / out) + "' 16 16 --codec mjpeg");
+        EXPECT_EQ(WEXITSTATUS(run.status), 0) << out << ": " << run.output;
+        EXPECT_NE(run.output.find("the codec mjpeg is ignored: only AVI and MOV movies are written with a codec"),
+            std::string::npos)
+            << out << ": " << run.output;
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder / "frame0001.png"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "movie.swf"));
 }
 
 // Without --sound, a document's audio layers are mixed over the rendered range into the movie.
@@ -1053,4 +1087,88 @@ TEST(RenderFramesTool, TheExtensionChoosesTheWriter)
     }
     std::vector<std::string> names = folder.Names();
     EXPECT_EQ(names.size(), std::size(cases));
+}
+
+namespace {
+
+// The one image layer's document, naming the file.
+std::string ImageLayerDocument(const std::string& folder, const std::string& file)
+{
+    const std::string doc = folder + "/layer.celv";
+    std::ofstream(doc) << "application/x-vnd.qv_vorndoc\nversion 19\ndimensions 64 48\nframe_range 1 1\nfps 24\n"
+                          "layer_type 2\n{\n\tname \"Media\"\n\t### image layer values\n\timage \""
+                       << file << "\"\n}\n";
+    return doc;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        count++;
+    return count;
+}
+
+} // namespace
+
+// An image layer names what is wrong with its file once, as the kind of file it is: a picture
+// cut short is drawn as far as it goes, a movie of a kind that is not read is called a movie, and
+// a transport stream is read as a movie whatever its extension.
+TEST(RenderFramesTool, ImageLayersSayWhatTheirFilesAre)
+{
+    REQUIRE_MEDIA_TOOLS();
+    ScratchFolder folder;
+    ImageFormatRegistry::Init();
+    // Red on top, noise below, where most of the file's bytes go.
+    QV_BaseImage picture;
+    ASSERT_EQ(picture.Allocate(64, 48, 32), 0);
+    uint32_t seed = 5;
+    for (int32_t y = 0; y < 48; ++y) {
+        for (int32_t x = 0; x < 64; ++x) {
+            uint8_t* p = picture.buffer.pixels + y * picture.buffer.rowBytes + x * 4;
+            seed = seed * 1664525u + 1013904223u;
+            const bool top = y < 16;
+            p[0] = top ? 0 : uint8_t(seed >> 8);
+            p[1] = top ? 0 : uint8_t(seed >> 16);
+            p[2] = top ? 255 : uint8_t(seed >> 24);
+            p[3] = 255;
+        }
+    }
+    ASSERT_EQ(SaveImageFile(picture, (folder / "whole.jpg").c_str(), JpegWriterIndex), 0);
+    std::vector<uint8_t> jpeg = ReadBytes(folder / "whole.jpg");
+    jpeg.resize(jpeg.size() * 2 / 3);
+    WriteBytes(folder / "cut.jpg", jpeg);
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i color=c=red:s=64x48:d=1 -c:v ffv1 '" + (folder / "clip.mkv") + "'"));
+    for (const char* ts : { "clip.ts", "clip.m2ts", "clip.mpg" })
+        ASSERT_TRUE(Ffmpeg("-f lavfi -i color=c=red:s=64x48:d=1 -c:v mpeg2video -f mpegts '" + (folder / ts) + "'"));
+
+    const struct {
+        const char* file;
+        std::string said;
+    } cases[] = {
+        { "cut.jpg", "The picture " + (folder / "cut.jpg")
+                + " was read in part: the JPEG file ends before its picture does; what it holds is drawn.\n" },
+        { "clip.mkv", "The movie " + (folder / "clip.mkv")
+                + " could not be read: movies of this kind are not read (Celvane reads .mov, .qt, .mpg, .mpeg, .mp4, "
+                  ".m4v, .ts, .m2ts, .mts and .avi movies).\n" },
+        { "clip.ts", "" },
+        { "clip.m2ts", "" },
+        { "clip.mpg", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string doc = ImageLayerDocument(folder.Path(), c.file);
+        CommandResult run = RenderFrames("'" + doc + "' 1 1 '" + (folder / "frame.png") + "' --workers 2");
+        ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        EXPECT_EQ(run.output, c.said);
+        if (c.said.find("could not be read") != std::string::npos)
+            continue;
+        // The picture's top or the movie's first frame is drawn: red at the top of the frame.
+        QV_BaseImage frame;
+        ASSERT_EQ(LoadImageFile((folder / "frame0001.png").c_str(), frame, 0), 0);
+        const uint8_t* p = frame.buffer.pixels + 4 * frame.buffer.rowBytes + 32 * 4;
+        EXPECT_GT(p[2], 200);
+        EXPECT_LT(p[1], 60);
+        EXPECT_EQ(Occurrences(run.output, "The picture"), c.said.empty() ? 0u : 1u);
+    }
 }

@@ -189,7 +189,8 @@ TEST(LayerRecord, BadRecordsFailWithTheirMessages)
         const char* errorStart;
     };
     const Case cases[] = {
-        { "{\n\tname \"cut\"\n\tvisible true\n", "Read error at line 4. In code file lib_vorn/vornlayer" },
+        // A cut record is reported at the last line it holds.
+        { "{\n\tname \"cut\"\n\tvisible true\n", "Read error at line 3. In code file lib_vorn/vornlayer" },
         { "{\n\tvisible maybe\n}\n", "Read error at line 2. In code file lib_vorn/vornlayer" },
         { "{\n\torigin 1\n}\n", "Read error at line 3. In code file lib_vorn/vornlayer" },
         { "{\n\tname \"x\"\n\twobble 3\n}\n", "Unknown keyword: wobble at line 3" },

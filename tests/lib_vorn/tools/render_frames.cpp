@@ -137,6 +137,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    if (options.codec && !IsMoviePath(argv[4]))
+        std::fprintf(stderr, "the codec %s is ignored: only AVI and MOV movies are written with a codec\n",
+            options.codec);
+
     VornDoc* doc = ReadDocument(argv[1]);
     if (!doc)
         return 1;

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <strings.h>
 
+#include "codec_choice.h"
 #include "media_presence.h"
 #include "qv_avi_writer.h"
 #include "qv_baseimage.h"
@@ -20,48 +22,46 @@
 
 namespace {
 
-struct CodecName {
-    const char* code;
-    const char* encoder;
-};
-
-constexpr CodecName kCodecNames[] = {
-    { "mp4v", "mpeg4" },
-    { "jpeg", "mjpeg" },
-    { "png ", "png" },
-    { "rle ", "qtrle" },
-};
-
-// The four-character code (padded with spaces) and the encoder of a codec name; the encoder is
-// the name itself when no code matches. Answers whether one matched.
-bool ResolveCodec(const char* name, char code[5], const char*& encoder)
+// The offer of the movie kind that the name names: its encoder ("mjpeg"), for a MOV its code
+// ("jpeg", "rle"), for frames stored as they are "uncompressed"; null when the kind offers none.
+const CodecOffer* FindOffer(int32_t kind, const char* name)
 {
-    std::snprintf(code, 5, "%-4.4s", name);
-    encoder = name;
-    bool known = false;
-    for (const CodecName& c : kCodecNames) {
-        if (strcasecmp(c.code, code) == 0 || strcasecmp(c.encoder, name) == 0) {
-            std::snprintf(code, 5, "%s", c.code);
-            encoder = c.encoder;
-            known = true;
-        }
+    const CodecOffer* offers = nullptr;
+    const int32_t count = CodecOffers(kind, offers);
+    char padded[5];
+    std::snprintf(padded, sizeof padded, "%-4.4s", name);
+    for (int32_t i = 0; i < count; ++i) {
+        const CodecOffer& offer = offers[i];
+        const bool byEncoder
+            = offer.fEncoder[0] ? strcasecmp(offer.fEncoder, name) == 0 : strcasecmp(name, "uncompressed") == 0;
+        const bool byCode = offer.fCode != 0 && std::strlen(name) <= 4 && FourCharCode(padded) == offer.fCode;
+        if (byEncoder || byCode)
+            return &offer;
     }
-    return known;
+    return nullptr;
 }
 
-// "mp4v (mpeg4), jpeg (mjpeg), png, rle (qtrle)".
-std::string CodecList()
+// The names FindOffer takes, one per offer: "mp4v (mpeg4), jpeg (mjpeg), png, rle (qtrle)" for a
+// MOV, "uncompressed, mjpeg, mpeg4, png" for an AVI.
+std::string CodecList(int32_t kind)
 {
+    const CodecOffer* offers = nullptr;
+    const int32_t count = CodecOffers(kind, offers);
     std::string list;
-    for (const CodecName& c : kCodecNames) {
-        std::string code = c.code;
-        while (!code.empty() && code.back() == ' ')
-            code.pop_back();
+    for (int32_t i = 0; i < count; ++i) {
+        const CodecOffer& offer = offers[i];
+        std::string name = offer.fEncoder[0] ? offer.fEncoder : "uncompressed";
+        if (offer.fCode != 0) {
+            std::string code;
+            for (int shift = 24; shift >= 0; shift -= 8)
+                code += char((offer.fCode >> shift) & 0xFF);
+            while (!code.empty() && code.back() == ' ')
+                code.pop_back();
+            name = code == offer.fEncoder ? code : code + " (" + offer.fEncoder + ")";
+        }
         if (!list.empty())
             list += ", ";
-        list += code;
-        if (code != c.encoder)
-            list += std::string(" (") + c.encoder + ")";
+        list += name;
     }
     return list;
 }
@@ -92,23 +92,22 @@ int RenderMovie(VornDoc& doc, int32_t first, int32_t last, const char* path, con
     gQuickTimePresent = true;
     const int32_t kind = KindOf(path);
     if (codec) {
-        char code[5];
-        const char* encoder = nullptr;
-        const bool known = ResolveCodec(codec, code, encoder);
-        // An AVI takes any encoder by name, and says so when there is none; a MOV names its codec
-        // by code, and an unknown code would quietly become another codec.
-        if (kind == kMovieKindQuickTime && !known) {
-            std::printf("unknown codec %s for a MOV movie: the codecs are %s\n", codec, CodecList().c_str());
+        // Only the codecs the program's codec dialog offers for the kind: any other encoder would
+        // write a movie of a kind the program never makes.
+        const CodecOffer* offer = FindOffer(kind, codec);
+        if (!offer) {
+            std::printf("unknown codec %s for %s movie: the codecs are %s\n", codec,
+                kind == kMovieKindAvi ? "an AVI" : "a MOV", CodecList(kind).c_str());
             return 1;
         }
         if (kind == kMovieKindAvi) {
             gAviOptions = AviCompression();
-            gAviOptions.fEncoder = encoder;
+            gAviOptions.fEncoder = offer->fEncoder;
             gAviOptionsValid = true;
         } else {
             delete gQtSettings;
             gQtSettings = new QtCompression();
-            gQtSettings->fCodec = FourCharCode(code);
+            gQtSettings->fCodec = offer->fCode;
         }
     }
     QV_BaseImage image;

@@ -18,9 +18,10 @@ struct RenderOptions {
 bool IsMoviePath(const char* path);
 
 // Renders frames first to last of the document through the frame render job into one movie at
-// the document's frame rate: AVI or MOV by the path's extension, with the codec named (a
-// four-character code such as "mp4v", "jpeg", "png", "rle", or an encoder name; null for the
-// default), then adds the sound file as soundtrack (without one, the document's audio layers mixed over
+// the document's frame rate: AVI or MOV by the path's extension, with the codec named (one the
+// codec dialog offers for the kind, by its encoder name, by a MOV's four-character code such as
+// "mp4v", "jpeg", "png", "rle", or for an AVI as "uncompressed"; any other is refused with the
+// list; null for the default), then adds the sound file as soundtrack (without one, the document's audio layers mixed over
 // the rendered range, when it has any) and closes. Prints the failure and
 // answers 1 on any failure, else 0.
 // Renders on the options' number of threads.
