@@ -61,19 +61,28 @@ protected:
         EXPECT_EQ(doc.Save(""), 0);
         return fRoot.File("work/square.celv");
     }
-    // Select All and Cut in the main window, until the square's red has gone from the screen.
-    bool CutTheSquare(const std::string& title)
+    // A click on the canvas with the test scripts' recording tool, which draws a filled rectangle
+    // (a second shape) on the button's release; the program has handled it once the tool logged it.
+    bool ChangeTheDocument()
     {
-        const ScreenBox before = ColourBox(ShotWhen("square", [&](const std::string& shot) {
-            return ColourBox(shot, "rgb(255,0,0)").width > 50;
-        }), "rgb(255,0,0)");
-        if (before.width <= 50)
+        std::string shot;
+        const ScreenBox frame = WaitForFrameGuide("square", shot);
+        if (frame.width < 200 || RedInside(shot, frame) < 1000)
             return false;
-        KeysTo(title, "ctrl+a");
-        KeysTo(title, "ctrl+x");
-        const std::string cut
-            = ShotWhen("cut", [&](const std::string& shot) { return ColourBox(shot, "rgb(255,0,0)").width < 50; });
-        return ColourBox(cut, "rgb(255,0,0)").width < 50;
+        PointerTo(frame.x + frame.width / 4, frame.y + frame.height / 4);
+        InputAndWait({ "xdotool", "click", "1" }, "up");
+        return WaitUntil([&] { return fRoot.Get("tool.log").find("OnMouseUp") != std::string::npos; }, kPatienceMs);
+    }
+    // How many pixels of the box are the square's red.
+    int RedInside(const std::string& shot, const ScreenBox& box)
+    {
+        RunProgram({ "convert", shot, "-crop",
+                       std::to_string(box.width) + "x" + std::to_string(box.height) + "+" + std::to_string(box.x) + "+"
+                           + std::to_string(box.y),
+                       "+repage", "-fill", "black", "+opaque", "rgb(255,0,0)", "-fill", "white", "-opaque",
+                       "rgb(255,0,0)", "-format", "%[fx:int(mean*w*h+0.5)]", "info:" },
+            fRoot.File("red.txt"), nullptr);
+        return std::atoi(fRoot.Get("red.txt").c_str());
     }
 };
 
@@ -103,6 +112,7 @@ TEST_F(QuitSignalScenarios, TheStartUpReadErrorAlertEndsAndTheProgramQuits)
 // the copy is gone. Discard at a later start removes another copy unopened.
 TEST_F(QuitSignalScenarios, AChangedDocumentIsKeptAndOfferedAtTheNextStart)
 {
+    UseTestScripts();
     for (const int signal : { SIGTERM, SIGHUP }) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
         std::filesystem::remove_all(RecoveryFolder());
@@ -110,9 +120,10 @@ TEST_F(QuitSignalScenarios, AChangedDocumentIsKeptAndOfferedAtTheNextStart)
         const std::string doc = WriteSquare();
         const std::string original = Read(doc);
         ASSERT_NE(original.find("shapes 1"), std::string::npos) << original;
+        std::filesystem::remove(fRoot.File("tool.log"));
         Start({ doc });
         ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
-        ASSERT_TRUE(CutTheSquare(kSquare)) << Output();
+        ASSERT_TRUE(ChangeTheDocument()) << Output();
         int status = 0;
         EXPECT_LT(SecondsToEnd(signal, status), 10.0);
         EXPECT_EQ(status, 0) << Output();
@@ -120,7 +131,7 @@ TEST_F(QuitSignalScenarios, AChangedDocumentIsKeptAndOfferedAtTheNextStart)
         EXPECT_EQ(Read(doc), original);
         const std::vector<std::string> copies = FilesEnding(RecoveryFolder(), ".celv");
         ASSERT_EQ(copies.size(), 1u) << Output();
-        EXPECT_NE(Read(copies[0]).find("shapes 0"), std::string::npos) << Read(copies[0]);
+        EXPECT_NE(Read(copies[0]).find("shapes 2"), std::string::npos) << Read(copies[0]);
         // Nothing half-written beside the copy or the document.
         EXPECT_EQ(FilesEnding(RecoveryFolder(), ".tmp").size() + FilesEnding(fRoot.File("work"), ".tmp").size(), 0u);
 
@@ -133,14 +144,15 @@ TEST_F(QuitSignalScenarios, AChangedDocumentIsKeptAndOfferedAtTheNextStart)
         EXPECT_TRUE(FilesEnding(RecoveryFolder(), ".note").empty());
         EXPECT_EQ(Read(doc), original) << "the recovered document was written before the user saved it";
         ASSERT_TRUE(SaveBy(kSquare, "ctrl+s", doc));
-        EXPECT_NE(Read(doc).find("shapes 0"), std::string::npos);
+        EXPECT_NE(Read(doc).find("shapes 2"), std::string::npos);
         EXPECT_EQ(Quit(kSquare), 0) << Output();
     }
 
     // Kept again, then discarded at the next start; the start after that offers nothing.
+    std::filesystem::remove(fRoot.File("tool.log"));
     Start({ WriteSquare() });
     ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
-    ASSERT_TRUE(CutTheSquare(kSquare)) << Output();
+    ASSERT_TRUE(ChangeTheDocument()) << Output();
     EXPECT_EQ(Terminate(), 0) << Output();
     ASSERT_EQ(FilesEnding(RecoveryFolder(), ".celv").size(), 1u);
     Start();
@@ -159,11 +171,12 @@ TEST_F(QuitSignalScenarios, AChangedDocumentIsKeptAndOfferedAtTheNextStart)
 // kept.
 TEST_F(QuitSignalScenarios, TheSignalEndsTheSaveChangesQuestion)
 {
+    UseTestScripts();
     const std::string doc = WriteSquare();
     const std::string original = Read(doc);
     Start({ doc });
     ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
-    ASSERT_TRUE(CutTheSquare(kSquare)) << Output();
+    ASSERT_TRUE(ChangeTheDocument()) << Output();
     KeysTo(kSquare, "ctrl+q");
     ASSERT_TRUE(WaitForTitle(kAppName)) << Output();
     int status = 0;
