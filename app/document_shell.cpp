@@ -308,11 +308,11 @@ void DocumentShell::OfferRecoveredWork()
     if (!FindRecoveryCopy(copy))
         return;
     const QV_String what = copy.original.IsEmpty() ? copy.name : copy.original;
-    const QV_String when = QV_String(Localize("/Windows/Main/RecoveredWhen=Kept on")) + " " + KeptAtText(copy.keptAt)
-        + ".";
+    const QV_String when
+        = QV_String(Localize("/Windows/Main/RecoveredWhen=Kept on")) + " " + KeptAtText(copy.keptAt) + ".";
     const int32_t answer = ShowAlert(ALERT_QUESTION,
-        Localize("/Windows/Main/Recovered=Unsaved changes were kept when the program was ended:"), what.CString(),
-        when.CString(), Localize("/Windows/Main/RecoveredOpen=Open"),
+        Localize("/Windows/Main/Recovered=Unsaved changes were kept when the program was ended:"),
+        what.CString(), when.CString(), Localize("/Windows/Main/RecoveredOpen=Open"),
         Localize("/Windows/Main/RecoveredDiscard=Discard"), Localize("/Windows/Main/RecoveredLater=Later"));
     if (answer == 0)
         OpenRecovered(copy);
@@ -335,7 +335,8 @@ void DocumentShell::OpenRecovered(const RecoveryCopy& copy)
         }
         // Never readable again: it is not offered any more, and stays where the user can find it.
         std::remove(copy.notePath.CString());
-        ShowAlert(ALERT_WARNING, Localize("/Windows/Main/RecoveredUnreadable=The kept copy could not be opened:"),
+        ShowAlert(ALERT_WARNING,
+            Localize("/Windows/Main/RecoveredUnreadable=The kept copy could not be opened:"),
             copy.copyPath.CString(), reason.CString(), Localize("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }

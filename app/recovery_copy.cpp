@@ -82,8 +82,8 @@ bool KeepRecoveryCopy(VornDoc* document, QV_String& reason)
     }
     // Paths inside the document are written as they stand (absolute), so the copy names the same
     // pictures and sounds from its own folder.
-    document->Write((QV_String("Created in Vorn version ") + kAppVersion + ", kept when the program was ended")
-                        .CString(),
+    document->Write(
+        (QV_String("Created in Vorn version ") + kAppVersion + ", kept when the program was ended").CString(),
         &file);
     if (!file.Commit()) {
         reason = file.Failure();

@@ -57,7 +57,8 @@ BENCHMARK(BM_SettingsAtQuit)->Arg(0)->Arg(1 << 20)->Unit(benchmark::kMillisecond
 std::string ManyEntriesFile(int64_t entries)
 {
     const std::string path = (std::filesystem::temp_directory_path()
-        / ("celvane_bench_settings_entries_" + std::to_string(entries) + ".txt")).string();
+        / ("celvane_bench_settings_entries_" + std::to_string(entries) + ".txt"))
+                                 .string();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << "\"VornVersion\"\t\"20090526\"\n\"WelcomeScreen\"\t\"FALSE\"\n";
     for (int64_t i = 0; i < entries; i++)
@@ -79,6 +80,11 @@ void BM_SettingsOfManyEntries(benchmark::State& state)
     std::filesystem::remove(path);
     std::filesystem::remove(written);
 }
-BENCHMARK(BM_SettingsOfManyEntries)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SettingsOfManyEntries)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace

@@ -37,7 +37,8 @@ protected:
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
             const std::string name = entry.path().string();
-            if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+            if (name.size() > ending.size()
+                && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
                 found.push_back(name);
         }
         return found;
@@ -71,14 +72,15 @@ protected:
             return false;
         PointerTo(frame.x + frame.width / 4, frame.y + frame.height / 4);
         InputAndWait({ "xdotool", "click", "1" }, "up");
-        return WaitUntil([&] { return fRoot.Get("tool.log").find("OnMouseUp") != std::string::npos; }, kPatienceMs);
+        return WaitUntil(
+            [&] { return fRoot.Get("tool.log").find("OnMouseUp") != std::string::npos; }, kPatienceMs);
     }
     // How many pixels of the box are the square's red.
     int RedInside(const std::string& shot, const ScreenBox& box)
     {
         RunProgram({ "convert", shot, "-crop",
-                       std::to_string(box.width) + "x" + std::to_string(box.height) + "+" + std::to_string(box.x) + "+"
-                           + std::to_string(box.y),
+                       std::to_string(box.width) + "x" + std::to_string(box.height) + "+"
+                           + std::to_string(box.x) + "+" + std::to_string(box.y),
                        "+repage", "-fill", "black", "+opaque", "rgb(255,0,0)", "-fill", "white", "-opaque",
                        "rgb(255,0,0)", "-format", "%[fx:int(mean*w*h+0.5)]", "info:" },
             fRoot.File("red.txt"), nullptr);
@@ -133,7 +135,9 @@ TEST_F(QuitSignalScenarios, AChangedDocumentIsKeptAndOfferedAtTheNextStart)
         ASSERT_EQ(copies.size(), 1u) << Output();
         EXPECT_NE(Read(copies[0]).find("shapes 2"), std::string::npos) << Read(copies[0]);
         // Nothing half-written beside the copy or the document.
-        EXPECT_EQ(FilesEnding(RecoveryFolder(), ".tmp").size() + FilesEnding(fRoot.File("work"), ".tmp").size(), 0u);
+        EXPECT_EQ(
+            FilesEnding(RecoveryFolder(), ".tmp").size() + FilesEnding(fRoot.File("work"), ".tmp").size(),
+            0u);
 
         Start();
         ASSERT_TRUE(WaitForTitle(kAppName)) << Output();
