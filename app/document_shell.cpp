@@ -17,6 +17,7 @@
 #include "qv_filestream.h"
 #include "qv_message.h"
 #include "qv_movie_reader.h"
+#include "recovery_copy.h"
 #include "run_pool.h"
 #include "shell_hooks.h"
 #include "vorn_app.h"
@@ -289,6 +290,70 @@ bool DocumentShell::MayQuit()
     if (fDocument)
         return false;
     return ExportWindowsMayQuit();
+}
+
+void DocumentShell::KeepUnsavedWork()
+{
+    if (!fDocument || !fDocument->fDirty)
+        return;
+    QV_String reason;
+    if (!KeepRecoveryCopy(fDocument, reason))
+        std::fprintf(stderr, "Celvane: the unsaved changes to \"%s\" could not be kept: %s\n",
+            fDocument->Name().CString(), reason.CString());
+}
+
+void DocumentShell::OfferRecoveredWork()
+{
+    RecoveryCopy copy;
+    if (!FindRecoveryCopy(copy))
+        return;
+    const QV_String what = copy.original.IsEmpty() ? copy.name : copy.original;
+    const QV_String when
+        = QV_String(Localize("/Windows/Main/RecoveredWhen=Kept on")) + " " + KeptAtText(copy.keptAt) + ".";
+    const int32_t answer = ShowAlert(ALERT_QUESTION,
+        Localize("/Windows/Main/Recovered=Unsaved changes were kept when the program was ended:"),
+        what.CString(), when.CString(), Localize("/Windows/Main/RecoveredOpen=Open"),
+        Localize("/Windows/Main/RecoveredDiscard=Discard"), Localize("/Windows/Main/RecoveredLater=Later"));
+    if (answer == 0)
+        OpenRecovered(copy);
+    else if (answer == 1)
+        ForgetRecoveryCopy(copy);
+}
+
+void DocumentShell::OpenRecovered(const RecoveryCopy& copy)
+{
+    CloseDocument();
+    if (fDocument)
+        return;
+    bool opened = false;
+    QV_String reason;
+    VornDoc* document = ReadDocumentFile(copy.copyPath.CString(), opened, reason);
+    if (!document) {
+        if (!opened) {
+            UnreadableFileAlert(false, nullptr);
+            return;
+        }
+        // Never readable again: it is not offered any more, and stays where the user can find it.
+        std::remove(copy.notePath.CString());
+        ShowAlert(ALERT_WARNING,
+            Localize("/Windows/Main/RecoveredUnreadable=The kept copy could not be opened:"),
+            copy.copyPath.CString(), reason.CString(), Localize("/Strings/OK=OK"), nullptr, nullptr);
+        return;
+    }
+    document->fPath = copy.original;
+    document->fName = copy.name;
+    if (IsOlderGeneration(copy.version))
+        document->fVersion = copy.version;
+    // Not in its file yet: closing it asks, and only a save writes it there.
+    document->fDirty = true;
+    fDocument = document;
+    ShowTitle();
+    {
+        CanvasDrawingHeld held;
+        AttachDocument(fDocument);
+        ReselectTool();
+    }
+    ForgetRecoveryCopy(copy);
 }
 
 void DocumentShell::OpenStartupDocument(const char* path)

@@ -50,6 +50,14 @@ public:
     // the export and batch windows are asked. An export that may not stop keeps the program
     // running without the document: each export renders a copy of its own.
     bool MayQuit();
+    // The system ends the program: a changed document is kept as a recovery copy beside the
+    // settings (its own file is never written); a failure is told on the terminal.
+    void KeepUnsavedWork();
+    // At start: the copy kept last, offered with the document's name and when it was kept. Open
+    // shows it changed, under its own name and path, so that only the user's Save writes there;
+    // Discard removes it; Later (or an alert that could not be answered) keeps it for the next
+    // start.
+    void OfferRecoveredWork();
     // The start-up document opened as an untitled one.
     void OpenStartupDocument(const char* path);
     // A document read from a file, for Open and for Import: null when the file could not be
@@ -90,6 +98,7 @@ protected:
 
 private:
     void OpenMovie(const char* path);
+    void OpenRecovered(const struct RecoveryCopy& copy);
     // Saves to the document's path; a failure is shown and leaves the document modified.
     void WriteDocument();
     void ShowTitle();

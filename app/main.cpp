@@ -11,13 +11,21 @@
 #include "qv_entry.h"
 #include "vorn_app.h"
 
+namespace {
+
+constexpr uint32_t kQuitDeadlineMs = 6000;
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     PlatKeepLargeBlocks();
     PlatIgnoreFileSizeSignal();
-    // A termination signal is the quit command: the run ends by its normal path and the
-    // settings are written.
+    // A termination signal ends the run by its normal path, unsaved work kept aside and the
+    // settings written; a program held up on the way still ends within a few seconds, before the
+    // session's kill would take everything.
     PlatCatchQuitSignals();
+    PlatSetQuitDeadline(kQuitDeadlineMs);
     SetOlderDocumentConverter(vorn_v4::ConvertOlderDocument);
     gShellHooks.makeCanvasView = MakeCanvasView;
     gShellHooks.canvasCommand = CanvasCommand;

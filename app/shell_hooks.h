@@ -40,6 +40,9 @@ struct ShellHooks {
     void (*closeActions)(VornWnd* owner) = nullptr;
     // Export and batch windows, asked before the document closes at Quit; false keeps running.
     bool (*exportWindowsMayQuit)(VornWnd* owner) = nullptr;
+    // The system ends the program: every running export and batch render stops at once, its
+    // unfinished file removed, and its window goes.
+    void (*abandonExports)(VornWnd* owner) = nullptr;
     // Destroys the render and preview windows, then the export windows, that are still open (each
     // list from the newest): they must not outlive the main window they report to.
     void (*closeExtraWindows)(VornWnd* owner) = nullptr;

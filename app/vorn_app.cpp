@@ -10,6 +10,7 @@
 #include "m_brush.h"
 #include "message_ids.h"
 #include "model_prefs.h"
+#include "plat_mutex.h"
 #include "plat_window.h"
 #include "qv_cursor.h"
 #include "qv_message.h"
@@ -127,6 +128,17 @@ void Vorn::Startup(const char* commandLine)
         window->PostMessage(CMD_TIMELINE_PANEL);
         window->PostMessage(CMD_STYLE_PANEL);
         window->PostMessage(MSG_FRAME_CHANGED);
+    }
+
+    // Work kept when the program was last ended by the system, offered before anything else is
+    // asked.
+    if (!QV_QuitSignalled()) {
+        PlatMutexLock(window->fWndMutex);
+        QV_Wnd::Watch watch(window);
+        window->OfferRecoveredWork();
+        if (watch.Gone())
+            return;
+        PlatMutexUnlock(window->fWndMutex);
     }
 
     if (gPrefs.welcomeScreen && QV_String(Localize("/Strings/Locale=EN")) == "EN" && gShellHooks.showWelcomeScreen)

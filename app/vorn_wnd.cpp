@@ -249,6 +249,12 @@ bool VornWnd::HandleWindowCommand(QV_Message* message)
         if (QuitRequested() && gApp)
             gApp->Quit();
         return true;
+    case MSG_SESSION_END:
+        // Nothing can be asked any more: the work first, then what cannot finish.
+        KeepUnsavedWork();
+        if (gShellHooks.abandonExports)
+            gShellHooks.abandonExports(this);
+        return true;
     case CMD_ABOUT:
         if (gShellHooks.showAbout)
             gShellHooks.showAbout(this, 0);

@@ -1,7 +1,9 @@
 // The user settings at start-up and at quitting, with and without a 1 MB upload password: what
 // the program does with the file before its event loop (reading it, applying the preferences,
 // unscrambling the upload texts) and after it (scrambling them, writing the file). A password
-// that long should cost no more than its bytes.
+// that long should cost no more than its bytes, and a file of many entries no more than its
+// entries (BM_SettingsOfManyEntries: 100,000 and 1,000,000 short ones, as scripts' preferences
+// pile up, read at start and written at quitting).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -50,5 +52,39 @@ void BM_SettingsAtQuit(benchmark::State& state)
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_SettingsAtQuit)->Arg(0)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Entries of about 14 bytes each: 100,000 of them make a file of 1.4 MB.
+std::string ManyEntriesFile(int64_t entries)
+{
+    const std::string path = (std::filesystem::temp_directory_path()
+        / ("celvane_bench_settings_entries_" + std::to_string(entries) + ".txt"))
+                                 .string();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "\"VornVersion\"\t\"20090526\"\n\"WelcomeScreen\"\t\"FALSE\"\n";
+    for (int64_t i = 0; i < entries; i++)
+        out << "\"k" << i << "\"\t\"v\"\n";
+    return path;
+}
+
+void BM_SettingsOfManyEntries(benchmark::State& state)
+{
+    const std::string path = ManyEntriesFile(state.range(0));
+    const std::string written = path + ".out";
+    for (auto _ : state) {
+        QV_Message settings;
+        settings.ReadFile(path.c_str());
+        ReadPreferences(settings);
+        WritePreferences(settings);
+        benchmark::DoNotOptimize(settings.WriteFile(written.c_str(), nullptr, true));
+    }
+    std::filesystem::remove(path);
+    std::filesystem::remove(written);
+}
+BENCHMARK(BM_SettingsOfManyEntries)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace

@@ -16,6 +16,18 @@
 namespace {
 
 constexpr int32_t kInitialCapacity = 2;
+// Up to this many entries a name is found by comparing it with each: events and small records
+// never pay for an index.
+constexpr int32_t kMostUnindexed = 8;
+
+uint32_t NameHash(const char* name)
+{
+    // FNV-1a over the bytes.
+    uint32_t hash = 2166136261u;
+    for (const unsigned char* byte = reinterpret_cast<const unsigned char*>(name); *byte; ++byte)
+        hash = (hash ^ *byte) * 16777619u;
+    return hash;
+}
 const char* const kMeshName = "mesh";
 
 uint8_t ClampByte(int32_t value)
@@ -35,6 +47,7 @@ QV_Message::QV_Message(int32_t what)
     , fCapacity(kInitialCapacity)
     , fNames(new QV_String[kInitialCapacity])
     , fValues(new QV_MessageValue[kInitialCapacity])
+    , fSlotCount(0)
 {
 }
 
@@ -44,11 +57,42 @@ int32_t QV_Message::IndexOf(const char* name) const
 {
     if (!name)
         return -1;
-    for (int32_t i = 0; i < fCount; i++) {
-        if (fNames[i] == name)
-            return i;
+    if (fSlotCount == 0) {
+        for (int32_t i = 0; i < fCount; i++) {
+            if (fNames[i] == name)
+                return i;
+        }
+        return -1;
     }
-    return -1;
+    const uint32_t mask = uint32_t(fSlotCount) - 1;
+    for (uint32_t slot = NameHash(name) & mask;; slot = (slot + 1) & mask) {
+        const int32_t entry = fSlots[slot] - 1;
+        if (entry < 0)
+            return -1;
+        if (fNames[entry] == name)
+            return entry;
+    }
+}
+
+void QV_Message::Index(int32_t entry)
+{
+    const uint32_t mask = uint32_t(fSlotCount) - 1;
+    uint32_t slot = NameHash(fNames[entry].CString()) & mask;
+    while (fSlots[slot] != 0)
+        slot = (slot + 1) & mask;
+    fSlots[slot] = entry + 1;
+}
+
+void QV_Message::Reindex()
+{
+    // At most half full: a probe then ends after a couple of slots.
+    int32_t slots = 32;
+    while (int64_t(slots) < int64_t(fCapacity) * 2)
+        slots *= 2;
+    fSlots.reset(new int32_t[slots]());
+    fSlotCount = slots;
+    for (int32_t i = 0; i < fCount; i++)
+        Index(i);
 }
 
 int32_t QV_Message::Store(const char* name, const char* text, QV_Message* nested)
@@ -68,9 +112,14 @@ int32_t QV_Message::Store(const char* name, const char* text, QV_Message* nested
         Grow();
     }
     int32_t index = IndexOf(name);
-    if (index < 0)
+    if (index < 0) {
         index = fCount++;
-    fNames[index] = name;
+        fNames[index] = name;
+        if (fSlotCount > 0)
+            Index(index);
+        else if (fCount > kMostUnindexed)
+            Reindex();
+    }
     fValues[index].text = text;
     if (fValues[index].nested.get() != nested)
         fValues[index].nested.reset(nested);
@@ -90,6 +139,8 @@ void QV_Message::Grow()
     fNames = std::move(names);
     fValues = std::move(values);
     fCapacity = capacity;
+    if (fSlotCount > 0)
+        Reindex();
 }
 
 void QV_Message::RemoveAll()
@@ -97,6 +148,8 @@ void QV_Message::RemoveAll()
     for (int32_t i = 0; i < fCount; i++)
         fValues[i].nested.reset();
     fCount = 0;
+    fSlots.reset();
+    fSlotCount = 0;
 }
 
 int32_t QV_Message::AddString(const char* name, const char* text)

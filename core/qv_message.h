@@ -78,11 +78,19 @@ private:
     int32_t IndexOf(const char* name) const;
     int32_t Store(const char* name, const char* text, QV_Message* nested);
     void RemoveAll();
+    // The index of names: open addressing, each slot an entry index + 1 (0 empty), kept beside
+    // the entries once there are more than a few, so that a settings file of many entries is read
+    // and looked up in time linear in its size.
+    void Index(int32_t entry);
+    void Reindex();
 
     int32_t fCount;
     int32_t fCapacity;
     std::unique_ptr<QV_String[]> fNames;
     std::unique_ptr<QV_MessageValue[]> fValues;
+    // Empty (fSlotCount 0) while the entries are few enough to compare one by one.
+    std::unique_ptr<int32_t[]> fSlots;
+    int32_t fSlotCount;
 };
 
 struct QV_MessageValue {

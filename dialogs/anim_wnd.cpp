@@ -241,7 +241,9 @@ void AnimWnd::RenderThread()
     if (fRun->Failed())
         failure = fRun->FailureText();
     QV_String reason;
-    if (!fRun->Finish(true, reason) && failure.IsEmpty())
+    if (fAbandoned.load())
+        fRun->Abandon();
+    else if (!fRun->Finish(true, reason) && failure.IsEmpty())
         failure = reason;
     std::lock_guard<std::mutex> guard(fShared);
     fProgress = fRun->Progress();
@@ -325,6 +327,16 @@ bool AnimWnd::QuitRequested()
 void AnimWnd::StopRenderThread()
 {
     fWorker.Stop();
+}
+
+void AnimWnd::Abandon()
+{
+    fAbandoned.store(true);
+    StopRenderThread();
+    // A render that never started, or one whose worker had already ended.
+    if (fRun)
+        fRun->Abandon();
+    fHasOutput = false;
 }
 
 void AnimWnd::Closed()

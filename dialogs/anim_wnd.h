@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,9 @@ public:
     bool QuitRequested() override;
     void Closed() override;
     void StopRenderThread();
+    // The system ends the program: the render stops without finishing its file, which is removed,
+    // and nothing is opened when the window goes.
+    void Abandon();
 
     bool fClosing;
     uint32_t fTimer;
@@ -76,6 +80,8 @@ public:
     QV_String fFailure;
     // The output was begun (a movie opened or an SWF made): it is opened when the window goes.
     bool fHasOutput;
+    // Set before the worker is stopped by Abandon: it drops the file instead of finishing it.
+    std::atomic<bool> fAbandoned { false };
 
 private:
     void RenderThread();

@@ -546,10 +546,14 @@ void BatchWnd::RenderThread()
             lastLabel = Clock::now();
         }
     }
-    // Stopped mid-file: what was rendered is finished; the entry stays.
+    // Stopped mid-file: what was rendered is finished (dropped when the program is being ended);
+    // the entry stays.
     if (run) {
         QV_String reason;
-        run->Finish(true, reason);
+        if (fAbandoned.load())
+            run->Abandon();
+        else
+            run->Finish(true, reason);
         run.reset();
     }
     delete document;
@@ -692,6 +696,12 @@ bool BatchWnd::QuitRequested()
                Localize("/Windows/BatchRender/AreYouSure=Are you sure you want to quit?"), nullptr,
                Localize("/Strings/No=No"), Localize("/Strings/Yes=Yes"), nullptr)
         == 1;
+}
+
+void BatchWnd::Abandon()
+{
+    fAbandoned.store(true);
+    fWorker.Stop();
 }
 
 void BatchWnd::Closed()

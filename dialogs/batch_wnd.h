@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -50,6 +51,8 @@ public:
     void FileDropped(const char* path, int32_t x, int32_t y, int32_t modifiers) override;
     void ExchangeData(bool store);
     void RemoveFirstEntry();
+    // The system ends the program: the file being rendered is dropped, not finished.
+    void Abandon();
     // The entry count, read on the interface thread.
     int32_t CountEntries();
     bool Running() const { return fState != 0; }
@@ -61,6 +64,8 @@ public:
     RenderSettings fDefaults;
     std::vector<BatchEntry*> fEntries;
     RenderWorker fWorker;
+    // Set before the worker is stopped by Abandon.
+    std::atomic<bool> fAbandoned { false };
     BatchLayer* fLayer;
     QV_Button* fStartButton;
     QV_Button* fAddButton;

@@ -59,6 +59,7 @@ void InstallDialogHooks()
     InstallTimelineDialogs();
     gShellHooks.exportWindowsMayQuit = ExportWindowsMayQuit;
     gShellHooks.closeExtraWindows = CloseExtraWindows;
+    gShellHooks.abandonExports = AbandonExports;
     gShellHooks.documentClosed = DocumentClosed;
     gShellHooks.actionsOpen = ActionWndOpen;
     gShellHooks.closeActions = CloseActionWnd;

@@ -10,6 +10,7 @@
 #include "particlelayer.h"
 #include "qv_baseimage.h"
 #include "qv_pixelbuffer.h"
+#include "qv_psdwriter.h"
 #include "qv_raster3d.h"
 #include "raster_fill.h"
 #include "render_job.h"
@@ -232,6 +233,25 @@ QV_String ExportRun::WorkerNote() const
 int32_t ExportRun::OutputFrame() const
 {
     return fJob ? fJob->fFrame : fSettings.fStartFrame;
+}
+
+void ExportRun::Abandon()
+{
+    if (fFinished)
+        return;
+    fFinished = true;
+    // Gone before the job ends, which would otherwise complete the layered file.
+    delete fSettings.fPSDWriter;
+    fSettings.fPSDWriter = nullptr;
+    fJob.reset();
+    fWriter.Abandon();
+    fSettings.fMovieWriters = nullptr;
+    if (fSettings.fSWFMovie) {
+        destroySWFMovie(fSettings.fSWFMovie);
+        fSettings.fSWFMovie = nullptr;
+    }
+    delete fSettings.fRaster3D;
+    fSettings.fRaster3D = nullptr;
 }
 
 bool ExportRun::Finish(bool withSound, QV_String& reason)

@@ -63,6 +63,10 @@ public:
     // closed), the movie closed, the SWF saved. False with the reason when the file could not be
     // completed. Safe to call again.
     bool Finish(bool withSound, QV_String& reason);
+    // Ends the output without completing it: a movie, SWF or layered file under way is dropped with
+    // its temporary file and the target stays as it was (numbered pictures already written are
+    // whole and stay). Finish does nothing afterwards; safe to call again.
+    void Abandon();
     // The movie frames per second and count after halving.
     float Rate() const { return fRate; }
     int32_t FrameCount() const { return fFrameCount; }

@@ -142,3 +142,15 @@ bool ExportWindowsMayQuit(VornWnd*)
         PlatWindowDestroy(gBatchWnd->fHwnd);
     return true;
 }
+
+void AbandonExports(VornWnd*)
+{
+    for (AnimWnd* window : std::vector<AnimWnd*>(gExportWindows)) {
+        window->Abandon();
+        PlatWindowDestroy(window->fHwnd);
+    }
+    if (gBatchWnd) {
+        gBatchWnd->Abandon();
+        PlatWindowDestroy(gBatchWnd->fHwnd);
+    }
+}

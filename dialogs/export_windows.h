@@ -21,6 +21,9 @@ extern BatchWnd* gBatchWnd;
 bool HandleExportCommand(VornWnd* owner, int32_t command, const char* path);
 // Each running export and the batch window is asked; false keeps the program running.
 bool ExportWindowsMayQuit(VornWnd* owner);
+// The system ends the program: each export and the batch stop without finishing their files,
+// which are removed, and their windows go.
+void AbandonExports(VornWnd* owner);
 // Destroys the open render windows, then the export windows, each from the newest: the main
 // window is closing.
 void CloseExtraWindows(VornWnd* owner);

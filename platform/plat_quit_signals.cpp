@@ -3,17 +3,32 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <semaphore.h>
 #include <thread>
+#include <unistd.h>
 
 #include "plat_sdl_internal.h"
+#include "plat_time.h"
 
 namespace {
+
+constexpr int kQuitSignals[] = { SIGTERM, SIGINT, SIGHUP };
+
+// How much longer than the deadline a hold may keep the program.
+constexpr uint32_t kMostHeldMs = 25000;
 
 // Written by the signal handler: only lock-free atomics and sem_post are safe there.
 std::atomic<int> gQuitSignals { 0 };
 sem_t gWake;
 bool gCatching = false;
+bool gCaught[sizeof(kQuitSignals) / sizeof(kQuitSignals[0])] = {};
+
+// The deadline's state, between the interface thread, the waker and the watch.
+std::atomic<uint32_t> gDeadlineMs { 0 };
+std::atomic<bool> gReleased { false };
+std::atomic<int> gHolds { 0 };
+std::atomic<bool> gWatching { false };
 
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -25,12 +40,33 @@ void OnQuitSignal(int)
     errno = saved;
 }
 
+// From the first request on: ends a process that is still there when its time is up.
+void WatchTheDeadline(uint32_t deadlineMs)
+{
+    const uint32_t start = PlatTickCount();
+    for (;;) {
+        PlatSleep(50);
+        if (gReleased.load())
+            return;
+        const uint32_t waited = PlatTickCount() - start;
+        if (waited < deadlineMs || (gHolds.load() > 0 && waited < deadlineMs + kMostHeldMs))
+            continue;
+        std::fprintf(stderr, "Celvane: still running %u ms after being asked to quit; ending now.\n",
+            unsigned(waited));
+        std::fflush(stderr);
+        _exit(1);
+    }
+}
+
 // Wakes a pump that waits for events: an event the pump passes over, after which it looks at
-// the signals taken.
+// the signals taken. The first request also starts the deadline's watch.
 void WakeThePump()
 {
     for (;;) {
         while (sem_wait(&gWake) != 0 && errno == EINTR) { }
+        const uint32_t deadline = gDeadlineMs.load();
+        if (deadline > 0 && !gReleased.load() && !gWatching.exchange(true))
+            std::thread(WatchTheDeadline, deadline).detach();
         const uint32_t type = PlatWakeUpEventType();
         if (type != 0 && SDL_WasInit(SDL_INIT_EVENTS)) {
             SDL_Event event {};
@@ -49,6 +85,12 @@ bool Catch(int signal, void (*handler)(int))
     return sigaction(signal, &action, nullptr) == 0;
 }
 
+bool Ignored(int signal)
+{
+    struct sigaction now {};
+    return sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
 } // namespace
 
 bool PlatCatchQuitSignals()
@@ -59,13 +101,26 @@ bool PlatCatchQuitSignals()
         std::thread(WakeThePump).detach();
         gCatching = true;
     }
-    return Catch(SIGTERM, OnQuitSignal) && Catch(SIGINT, OnQuitSignal);
+    gReleased.store(false);
+    bool caught = true;
+    for (size_t i = 0; i < sizeof(kQuitSignals) / sizeof(kQuitSignals[0]); i++) {
+        // Asked for when the program started: nohup's hang-up, a background job's interrupt.
+        if (!gCaught[i] && Ignored(kQuitSignals[i]))
+            continue;
+        gCaught[i] = Catch(kQuitSignals[i], OnQuitSignal);
+        caught = gCaught[i] && caught;
+    }
+    return caught;
 }
 
 void PlatReleaseQuitSignals()
 {
-    Catch(SIGTERM, SIG_DFL);
-    Catch(SIGINT, SIG_DFL);
+    gReleased.store(true);
+    for (size_t i = 0; i < sizeof(kQuitSignals) / sizeof(kQuitSignals[0]); i++) {
+        if (gCaught[i])
+            Catch(kQuitSignals[i], SIG_DFL);
+        gCaught[i] = false;
+    }
 }
 
 bool PlatTakeQuitSignal()
@@ -76,4 +131,19 @@ bool PlatTakeQuitSignal()
             return true;
     }
     return false;
+}
+
+void PlatSetQuitDeadline(uint32_t ms)
+{
+    gDeadlineMs.store(ms);
+}
+
+PlatQuitDeadlineHold::PlatQuitDeadlineHold()
+{
+    gHolds.fetch_add(1);
+}
+
+PlatQuitDeadlineHold::~PlatQuitDeadlineHold()
+{
+    gHolds.fetch_sub(1);
 }

@@ -20,8 +20,11 @@ constexpr int32_t MSG_TIP_HIDE = -1005;
 constexpr int32_t MSG_OK = -1006;
 constexpr int32_t MSG_CANCEL = -1007;
 // The quit command: the main window asks QuitRequested and, when allowed,
-// ends the run (QV_App::Quit). A termination signal arrives as this too.
+// ends the run (QV_App::Quit).
 constexpr int32_t MSG_QUIT = -1008;
+// The system ends the program (a termination signal): the main window keeps what would be lost
+// and stops what cannot finish, asking nothing; the run ends right after, whatever it answers.
+constexpr int32_t MSG_SESSION_END = -1014;
 // The scroll bars of a scrolling view (and of a text list).
 constexpr int32_t MSG_VSCROLL = -1011;
 constexpr int32_t MSG_HSCROLL = -1012;

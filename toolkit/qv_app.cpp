@@ -23,32 +23,31 @@ namespace {
 
 constexpr int32_t kFirstImageCapacity = 4;
 
-// A quit the system asked for and the main loop has not passed on yet.
+// The system asked the program to end, in this run.
 bool gQuitSignalled = false;
 
-// The system asks the program to quit. A modal loop that is up ends as cancelled (every one, down
-// to the main loop), and the main loop then passes the request on as the quit command.
+// From the request to the end of the run every modal loop ends as cancelled at once (a question
+// asked on the way out too), and the main loop ends the run.
 void SystemQuitRequest()
 {
     gQuitSignalled = true;
 }
 
-// The quit command, so the main window decides (and, with a changed document, asks) as it does
-// for the menu's Quit.
-void PassOnQuitRequest()
+// The main window keeps what would be lost and stops what cannot finish; the run ends whatever
+// it does.
+void EndTheSession()
 {
     if (!gApp)
         return;
-    QV_Wnd* window = gApp->fMainWindow;
-    if (!window) {
-        gApp->Quit();
-        return;
+    if (QV_Wnd* window = gApp->fMainWindow) {
+        PlatMutexLock(window->fWndMutex);
+        QV_Wnd::Watch watch(window);
+        window->PostMessage(MSG_SESSION_END);
+        if (!watch.Gone())
+            PlatMutexUnlock(window->fWndMutex);
     }
-    PlatMutexLock(window->fWndMutex);
-    QV_Wnd::Watch watch(window);
-    window->PostMessage(MSG_QUIT);
-    if (!watch.Gone())
-        PlatMutexUnlock(window->fWndMutex);
+    if (!gApp->fQuitting)
+        gApp->Quit();
 }
 
 } // namespace
@@ -127,35 +126,28 @@ void QV_App::Run()
     LoadFonts();
     LoadColors();
 
-    // Start-up may wait in an alert: a quit asked for meanwhile ends it and the run.
+    // Start-up may wait in an alert: a quit asked for meanwhile ends it and the run. The request
+    // is heard until the settings are written, so that nothing on the way out waits for an answer.
     PlatSetQuitRequestHandler(SystemQuitRequest);
     Startup(gLongCommandLine.CString());
 
     if (!fQuitting) {
-        for (;;) {
-            if (gQuitSignalled) {
-                gQuitSignalled = false;
-                PassOnQuitRequest();
-                if (fQuitting)
-                    break;
-            }
+        while (!gQuitSignalled) {
             const int32_t result = PlatPumpMessage();
             if (result == 0)
                 break;
             if (result < 0) {
-                // Nothing can arrive any more: end the run as a quit would, so
-                // that the application still shuts down and saves its settings.
+                // Nothing can arrive any more: end the run as a quit would, so that the
+                // application still shuts down and saves its settings.
                 std::fprintf(stderr, "Celvane: the event queue failed; quitting.\n");
                 break;
             }
         }
-        PlatSetQuitRequestHandler(nullptr);
-    } else {
-        // The quit posted inside Startup belongs to this run, not to a later loop.
-        PlatClearQuit();
-        PlatSetQuitRequestHandler(nullptr);
     }
-    gQuitSignalled = false;
+    if (gQuitSignalled)
+        EndTheSession();
+    // A quit posted inside Startup or by the session's end belongs to this run, not to a later loop.
+    PlatClearQuit();
 
     Shutdown();
     SaveColors();
@@ -166,6 +158,8 @@ void QV_App::Run()
     if (fAppSettings.Count() > 0)
         PlatMakeFolders(fAppSettingsPath.Folder().CString());
     WriteSettings(fAppSettings, fAppSettingsPath, false);
+    PlatSetQuitRequestHandler(nullptr);
+    gQuitSignalled = false;
 }
 
 void QV_App::WriteSettings(const QV_Message& settings, const QV_Path& path, bool ownerOnly)

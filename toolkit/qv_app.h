@@ -25,9 +25,9 @@ public:
 
     // Reads the settings, loads texts, fonts and colours, calls Startup,
     // runs the message loop until a quit, calls Shutdown, saves colours and
-    // settings. While the loop runs, a termination signal (SIGTERM, SIGINT,
-    // once the program catches them) is the quit command MSG_QUIT sent to
-    // fMainWindow, or, without a main window, Quit.
+    // settings. A termination signal (SIGTERM, SIGINT, SIGHUP, once the
+    // program catches them) ends the run asking nothing: fMainWindow hears
+    // MSG_SESSION_END, then Quit.
     void Run();
     // Ends the run: the loop stops at its next message, or never starts when
     // called inside Startup.
@@ -82,8 +82,8 @@ private:
 // The one application object; set by its constructor, null again once it is destroyed.
 extern QV_App* gApp;
 
-// Whether the system asked the program to quit (a caught SIGTERM or SIGINT) while QV_App::Run
-// runs, and the main loop has not yet passed it on: every modal loop ends as cancelled meanwhile.
+// Whether the system asked the program to end (a caught SIGTERM, SIGINT or SIGHUP) in this run of
+// QV_App::Run: from then on every modal loop ends as cancelled.
 bool QV_QuitSignalled();
 // The command line: the arguments joined with single spaces, trimmed.
 extern QV_String gCommandLine;

@@ -123,6 +123,16 @@ std::string QV_MovieWriter::SoundtrackProblem(const char* path) const
     return "it is not a sound file that can be read, or it holds no samples for the movie's length";
 }
 
+void QV_MovieWriter::Abandon()
+{
+    if (fAvi)
+        fAvi->fMovie.Abandon();
+    if (fQt)
+        fQt->fMovie.Abandon();
+    fAvi.reset();
+    fQt.reset();
+}
+
 bool QV_MovieWriter::Close()
 {
     bool ok = true;

@@ -41,6 +41,9 @@ public:
     // Finishes and frees whichever writer is open; false when its movie could not be completed
     // (no file is then left). True when nothing was open; safe to call again.
     bool Close();
+    // Drops whichever writer is open without completing its movie: no file is left and the target
+    // stays as it was. Safe to call again.
+    void Abandon();
     // Why the last Open, a frame or Close failed, in the system's or the movie library's words;
     // empty when there is no reason to give.
     QV_String Failure() const;

@@ -116,5 +116,7 @@ TEST_P(QuitSignalTest, EndsTheRunAndWritesTheSettings)
     EXPECT_NE(text.find("\"VornWnd_location\""), std::string::npos) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalTest, ::testing::Values(SIGTERM, SIGINT),
-    [](const ::testing::TestParamInfo<int>& info) { return info.param == SIGTERM ? "Term" : "Int"; });
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+    [](const ::testing::TestParamInfo<int>& info) {
+        return info.param == SIGTERM ? "Term" : info.param == SIGINT ? "Int" : "Hup";
+    });

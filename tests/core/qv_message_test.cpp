@@ -35,6 +35,42 @@ TEST(QV_Message, CapacityDoubles)
     }
 }
 
+// Around and far past the size from which the names are indexed: every name is found, a name
+// added again replaces its value in its first place, and the entries keep their first order.
+TEST(QV_Message, ManyEntriesKeepTheirOrderAndEachNameItsPlace)
+{
+    for (const int32_t count : { 8, 9, 17, 5000 }) {
+        SCOPED_TRACE(count);
+        QV_Message message;
+        for (int32_t i = 0; i < count; i++)
+            message.AddInt(("k" + std::to_string(i)).c_str(), i);
+        for (int32_t i = 0; i < count; i += 3)
+            EXPECT_EQ(message.AddInt(("k" + std::to_string(i)).c_str(), -i), count);
+        ASSERT_EQ(message.Count(), count);
+        for (int32_t i = 0; i < count; i++) {
+            const std::string name = "k" + std::to_string(i);
+            EXPECT_EQ(message.NameAt(i), name.c_str());
+            int32_t value = 0;
+            ASSERT_TRUE(message.FindInt(name.c_str(), value)) << name;
+            EXPECT_EQ(value, i % 3 == 0 ? -i : i);
+        }
+        int32_t unchanged = 7;
+        EXPECT_FALSE(message.FindInt(("k" + std::to_string(count)).c_str(), unchanged));
+        EXPECT_FALSE(message.FindInt("K1", unchanged));
+        EXPECT_FALSE(message.FindInt("", unchanged));
+        EXPECT_EQ(unchanged, 7);
+        // A text taken from the record's own entry while it grows and is indexed again.
+        const char* text = nullptr;
+        ASSERT_TRUE(message.FindString("k1", &text));
+        while (message.Count() < message.Capacity())
+            message.AddString(("fill" + std::to_string(message.Count())).c_str(), "x");
+        message.AddString("copied", text);
+        QV_String copy;
+        ASSERT_TRUE(message.FindString("copied", copy));
+        EXPECT_EQ(copy, "1");
+    }
+}
+
 TEST(QV_Message, TextFromItsOwnEntrySurvivesGrowth)
 {
     QV_Message message;

@@ -193,3 +193,25 @@ TEST(SettingsText, UnwritableFileIsReportedWithItsReason)
     EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.settings")));
     EXPECT_NE(folder.Get("real.settings"), "old");
 }
+
+// Reading into a record of many entries drops them, index and all; a name given twice in the text
+// keeps its first place and its last value, however many entries come between.
+TEST(SettingsText, ReadingManyEntriesWithRepeatedNames)
+{
+    QV_Message message;
+    for (int32_t i = 0; i < 100; i++)
+        message.AddInt(("old" + std::to_string(i)).c_str(), i);
+    std::string text = "\"a\" \"1\"\n";
+    for (int32_t i = 0; i < 50; i++)
+        text += "\"n" + std::to_string(i) + "\" \"x\"\n";
+    text += "\"a\" \"2\"\n\"old5\" \"new\"\n";
+    ReadText(message, text);
+    ASSERT_EQ(message.Count(), 52);
+    EXPECT_EQ(Entries(message).substr(0, 12), "a=2;n0=x;n1=");
+    EXPECT_EQ(message.NameAt(51), "old5");
+    int32_t value = -1;
+    EXPECT_FALSE(message.FindInt("old6", value));
+    QV_String found;
+    ASSERT_TRUE(message.FindString("n49", found));
+    EXPECT_EQ(found, "x");
+}

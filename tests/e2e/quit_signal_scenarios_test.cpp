@@ -1,21 +1,90 @@
-// The system's quit request (SIGTERM, as at logout) wherever the program waits: in a chooser, in
-// an alert at start-up, and on documents whose layer scripts would freeze it. It ends the program
-// with its settings saved.
+// The system's quit request (SIGTERM, as at logout; SIGHUP, as when the terminal goes) wherever
+// the program waits: in a chooser, in an alert at start-up, in its question about a changed
+// document, during an export, and on documents whose layer scripts would freeze it. It ends the
+// program with its settings saved, a changed document kept aside and offered at the next start,
+// and no half-written movie left behind.
+#include <chrono>
 #include <csignal>
 
 #include "../script_api/hostile_layer_documents.h"
 #include "celvane_session.h"
+#include "red_square.h"
 
 namespace {
 
 const char* kUntitled = "Untitled.celv - Celvane";
+const char* kSquare = "square.celv - Celvane";
 
 class QuitSignalScenarios : public CelvaneSession {
 protected:
-    int Terminate()
+    int Terminate(int signal = SIGTERM)
     {
-        kill(fPid, SIGTERM);
+        kill(fPid, signal);
         return WaitForExit();
+    }
+    // The signal, then the seconds until the program has ended (-1 when it had to be killed).
+    double SecondsToEnd(int signal, int& status)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        status = Terminate(signal);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::string RecoveryFolder() const { return fRoot.File("config/Drelmor/Celvane Pomra/Recovered"); }
+    // The files of the folder with that ending.
+    static std::vector<std::string> FilesEnding(const std::string& folder, const std::string& ending)
+    {
+        std::vector<std::string> found;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+            const std::string name = entry.path().string();
+            if (name.size() > ending.size()
+                && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+                found.push_back(name);
+        }
+        return found;
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // work/square.celv: a 320 x 240 document whose one vector layer holds a red square.
+    std::string WriteSquare()
+    {
+        VornDoc doc;
+        doc.SetShape(320, 240);
+        auto* layer = new MeshLayer;
+        layer->SetName("Sheet");
+        doc.AddLayer(layer);
+        doc.SetSelLayer(layer);
+        AddRedSquare(doc, layer, QV_Vector2 { -0.5f, -0.5f }, QV_Vector2 { 0.5f, 0.5f });
+        doc.SetPath(fRoot.File("work/square.celv").c_str());
+        EXPECT_EQ(doc.Save(""), 0);
+        return fRoot.File("work/square.celv");
+    }
+    // A click on the canvas with the test scripts' recording tool, which draws a filled rectangle
+    // (a second shape) on the button's release; the program has handled it once the tool logged it.
+    bool ChangeTheDocument()
+    {
+        std::string shot;
+        const ScreenBox frame = WaitForFrameGuide("square", shot);
+        if (frame.width < 200 || RedInside(shot, frame) < 1000)
+            return false;
+        PointerTo(frame.x + frame.width / 4, frame.y + frame.height / 4);
+        InputAndWait({ "xdotool", "click", "1" }, "up");
+        return WaitUntil(
+            [&] { return fRoot.Get("tool.log").find("OnMouseUp") != std::string::npos; }, kPatienceMs);
+    }
+    // How many pixels of the box are the square's red.
+    int RedInside(const std::string& shot, const ScreenBox& box)
+    {
+        RunProgram({ "convert", shot, "-crop",
+                       std::to_string(box.width) + "x" + std::to_string(box.height) + "+"
+                           + std::to_string(box.x) + "+" + std::to_string(box.y),
+                       "+repage", "-fill", "black", "+opaque", "rgb(255,0,0)", "-fill", "white", "-opaque",
+                       "rgb(255,0,0)", "-format", "%[fx:int(mean*w*h+0.5)]", "info:" },
+            fRoot.File("red.txt"), nullptr);
+        return std::atoi(fRoot.Get("red.txt").c_str());
     }
 };
 
@@ -37,6 +106,122 @@ TEST_F(QuitSignalScenarios, TheStartUpReadErrorAlertEndsAndTheProgramQuits)
     ASSERT_TRUE(WaitForTitle(kAppName)) << Output();
     EXPECT_EQ(Terminate(), 0) << Output();
     EXPECT_EQ(Setting("QualityFlags"), "1662");
+}
+
+// A changed document, then the signal: the program ends within seconds, the document's own file is
+// untouched, and a copy with the change is kept beside the settings. The next start names it and
+// when it was kept; Open shows it changed under its own name, the user's save writes it there, and
+// the copy is gone. Discard at a later start removes another copy unopened.
+TEST_F(QuitSignalScenarios, AChangedDocumentIsKeptAndOfferedAtTheNextStart)
+{
+    UseTestScripts();
+    for (const int signal : { SIGTERM, SIGHUP }) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+        std::filesystem::remove_all(RecoveryFolder());
+        std::filesystem::remove(SettingsPath());
+        const std::string doc = WriteSquare();
+        const std::string original = Read(doc);
+        ASSERT_NE(original.find("shapes 1"), std::string::npos) << original;
+        std::filesystem::remove(fRoot.File("tool.log"));
+        Start({ doc });
+        ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
+        ASSERT_TRUE(ChangeTheDocument()) << Output();
+        int status = 0;
+        EXPECT_LT(SecondsToEnd(signal, status), 10.0);
+        EXPECT_EQ(status, 0) << Output();
+        EXPECT_NE(Setting("VornWnd_location"), "<absent>");
+        EXPECT_EQ(Read(doc), original);
+        const std::vector<std::string> copies = FilesEnding(RecoveryFolder(), ".celv");
+        ASSERT_EQ(copies.size(), 1u) << Output();
+        EXPECT_NE(Read(copies[0]).find("shapes 2"), std::string::npos) << Read(copies[0]);
+        // Nothing half-written beside the copy or the document.
+        EXPECT_EQ(
+            FilesEnding(RecoveryFolder(), ".tmp").size() + FilesEnding(fRoot.File("work"), ".tmp").size(),
+            0u);
+
+        Start();
+        ASSERT_TRUE(WaitForTitle(kAppName)) << Output();
+        const std::string offer = Screenshot("offer");
+        KeysTo(kAppName, "o");
+        ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
+        EXPECT_TRUE(FilesEnding(RecoveryFolder(), ".celv").empty());
+        EXPECT_TRUE(FilesEnding(RecoveryFolder(), ".note").empty());
+        EXPECT_EQ(Read(doc), original) << "the recovered document was written before the user saved it";
+        ASSERT_TRUE(SaveBy(kSquare, "ctrl+s", doc));
+        EXPECT_NE(Read(doc).find("shapes 2"), std::string::npos);
+        EXPECT_EQ(Quit(kSquare), 0) << Output();
+    }
+
+    // Kept again, then discarded at the next start; the start after that offers nothing.
+    std::filesystem::remove(fRoot.File("tool.log"));
+    Start({ WriteSquare() });
+    ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
+    ASSERT_TRUE(ChangeTheDocument()) << Output();
+    EXPECT_EQ(Terminate(), 0) << Output();
+    ASSERT_EQ(FilesEnding(RecoveryFolder(), ".celv").size(), 1u);
+    Start();
+    ASSERT_TRUE(WaitForTitle(kAppName)) << Output();
+    KeysTo(kAppName, "d");
+    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+    EXPECT_TRUE(FilesEnding(RecoveryFolder(), ".celv").empty());
+    EXPECT_EQ(Quit(kUntitled), 0) << Output();
+    Start();
+    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+    EXPECT_FALSE(WindowShown("^" + std::string(kAppName) + "$"));
+    EXPECT_EQ(Quit(kUntitled), 0) << Output();
+}
+
+// Ctrl+Q keeps its question; the signal while it is up ends the program all the same, the change
+// kept.
+TEST_F(QuitSignalScenarios, TheSignalEndsTheSaveChangesQuestion)
+{
+    UseTestScripts();
+    const std::string doc = WriteSquare();
+    const std::string original = Read(doc);
+    Start({ doc });
+    ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
+    ASSERT_TRUE(ChangeTheDocument()) << Output();
+    KeysTo(kSquare, "ctrl+q");
+    ASSERT_TRUE(WaitForTitle(kAppName)) << Output();
+    int status = 0;
+    EXPECT_LT(SecondsToEnd(SIGTERM, status), 10.0);
+    EXPECT_EQ(status, 0) << Output();
+    EXPECT_EQ(Read(doc), original);
+    EXPECT_EQ(FilesEnding(RecoveryFolder(), ".celv").size(), 1u);
+}
+
+// An export rendering, then the signal: the program ends, and neither the movie nor its temporary
+// file is left.
+TEST_F(QuitSignalScenarios, AnExportStopsAndLeavesNoPartialFile)
+{
+    PutSettings("\"VornVersion\" \"20090526\"\n\"ProjWidth\" \"640\"\n\"ProjHeight\" \"480\"\n\"ProjFPS\" "
+                "\"24.000000\"\n\"ProjStart\" \"1\"\n\"ProjEnd\" \"20000\"\n\"PreferredFormat\" \"5\"\n");
+    Start();
+    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+    const std::string movie = fRoot.File("work/long.avi");
+    KeysTo(kUntitled, "ctrl+e");
+    ASSERT_TRUE(WaitForTitle("Export Animation")) << Output();
+    KeysTo("Export Animation", "Return");
+    ASSERT_TRUE(WaitForTitle("Save As")) << Output();
+    KeysTo("Save As", "ctrl+a");
+    TypeTo("Save As", movie);
+    KeysTo("Save As", "Return");
+    ASSERT_TRUE(WaitForTitle("Compression")) << Output();
+    KeysTo("Compression", "Return");
+    ASSERT_TRUE(WaitForTitle("Untitled.celv")) << Output();
+    // Frames are being written into the temporary file beside the movie.
+    ASSERT_TRUE(WaitUntil([&] { return !FilesEnding(fRoot.File("work"), ".tmp").empty(); }, kPatienceMs))
+        << Output();
+    int status = 0;
+    EXPECT_LT(SecondsToEnd(SIGTERM, status), 10.0);
+    EXPECT_EQ(status, 0) << Output();
+    EXPECT_FALSE(std::filesystem::exists(movie));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(fRoot.File("work")))
+        left.push_back(entry.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
+    // Nothing was opened: the movie player would have been given the unfinished file.
+    EXPECT_FALSE(std::filesystem::exists(fRoot.File("opened.txt")));
 }
 
 // Scripts that set the frame, redraw or duplicate their layer, or loop: the window opens, takes

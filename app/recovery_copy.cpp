@@ -1,0 +1,145 @@
+#include "recovery_copy.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+#include "app_folders.h"
+#include "plat_folders.h"
+#include "plat_quit_signals.h"
+#include "qv_file_lister.h"
+#include "qv_filestream.h"
+#include "qv_message.h"
+#include "qv_path.h"
+#include "vorn_app.h"
+#include "vorndoc.h"
+
+namespace {
+
+constexpr const char* kCopyExtension = ".celv";
+constexpr const char* kNoteExtension = ".note";
+
+// Empty when the user has no settings folder: the application folder is never written.
+QV_String RecoveryFolder()
+{
+    if (PlatConfigFolder().empty())
+        return "";
+    QV_Path folder = UserAppDataFolder();
+    folder.Append("Recovered");
+    return folder;
+}
+
+bool EndsWith(const std::string& text, const char* end)
+{
+    const size_t n = std::strlen(end);
+    return text.size() > n && text.compare(text.size() - n, n, end) == 0;
+}
+
+bool ReadNote(const QV_String& notePath, RecoveryCopy& copy)
+{
+    QV_Message note;
+    note.ReadFile(notePath.CString());
+    QV_String kept;
+    if (!note.FindString("Name", copy.name) || !note.FindString("KeptAt", kept))
+        return false;
+    note.FindString("Original", copy.original);
+    note.FindInt("FormatVersion", copy.version);
+    copy.keptAt = std::strtoll(kept.CString(), nullptr, 10);
+    copy.notePath = notePath;
+    copy.copyPath = notePath.Left(notePath.Length() - int32_t(std::strlen(kNoteExtension))) + kCopyExtension;
+    return true;
+}
+
+} // namespace
+
+bool KeepRecoveryCopy(VornDoc* document, QV_String& reason)
+{
+    reason = "";
+    const QV_String folder = RecoveryFolder();
+    if (!document || folder.IsEmpty() || !PlatMakeFolders(folder.CString())) {
+        reason = "there is no settings folder to keep it in";
+        return false;
+    }
+    // Cut short, the copy would be worth nothing: the quit's deadline waits for it.
+    const PlatQuitDeadlineHold hold;
+    // Two programs ending together each keep their own.
+    const int64_t now = int64_t(std::time(nullptr));
+    char stem[64];
+    std::snprintf(stem, sizeof(stem), "%lld-%ld", static_cast<long long>(now), static_cast<long>(getpid()));
+    QV_Path base(folder);
+    base.Append(stem);
+    const QV_String copyPath = base + kCopyExtension;
+    const QV_String notePath = base + kNoteExtension;
+
+    QV_FileStream file;
+    file.SetOwnerOnly(true);
+    if (file.Open(copyPath.CString(), false) != 0) {
+        reason = file.Failure();
+        return false;
+    }
+    // Paths inside the document are written as they stand (absolute), so the copy names the same
+    // pictures and sounds from its own folder.
+    document->Write(
+        (QV_String("Created in Vorn version ") + kAppVersion + ", kept when the program was ended").CString(),
+        &file);
+    if (!file.Commit()) {
+        reason = file.Failure();
+        return false;
+    }
+    QV_Message note;
+    note.AddString("Name", document->Name().CString());
+    note.AddString("Original", document->Path().CString());
+    note.AddString("KeptAt", std::to_string(now).c_str());
+    note.AddInt("FormatVersion", document->fVersion);
+    if (!note.WriteFile(notePath.CString(), &reason, true)) {
+        std::remove(copyPath.CString());
+        return false;
+    }
+    return true;
+}
+
+bool FindRecoveryCopy(RecoveryCopy& copy)
+{
+    const QV_String folder = RecoveryFolder();
+    if (folder.IsEmpty())
+        return false;
+    bool found = false;
+    QV_FileLister lister(folder.CString());
+    while (const char* name = lister.NextFile()) {
+        if (!EndsWith(name, kNoteExtension))
+            continue;
+        QV_Path notePath(folder);
+        notePath.Append(name);
+        RecoveryCopy read;
+        if (!ReadNote(notePath, read))
+            continue;
+        if (access(read.copyPath.CString(), R_OK) != 0) {
+            std::remove(read.notePath.CString());
+            continue;
+        }
+        if (!found || read.keptAt >= copy.keptAt) {
+            copy = read;
+            found = true;
+        }
+    }
+    return found;
+}
+
+void ForgetRecoveryCopy(const RecoveryCopy& copy)
+{
+    std::remove(copy.notePath.CString());
+    std::remove(copy.copyPath.CString());
+}
+
+QV_String KeptAtText(int64_t seconds)
+{
+    const std::time_t when = std::time_t(seconds);
+    std::tm local {};
+    char text[64] = "";
+    if (localtime_r(&when, &local))
+        std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M", &local);
+    return text;
+}
