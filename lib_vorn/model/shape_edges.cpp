@@ -1,5 +1,7 @@
 #include "shape_edges.h"
 
+#include <cmath>
+
 #include "grouplayer.h"
 #include "m_curve.h"
 #include "m_mesh.h"
@@ -39,7 +41,12 @@ M_Curve* StrokedSegment(M_Mesh& mesh, int32_t curveIndex, int32_t segment)
 
 float PointLineWidth(const M_Point& point, float lineWidth)
 {
-    return point.fWidth.value < 0 ? lineWidth : point.fWidth.value;
+    const float width = point.fWidth.value;
+    if (width < 0)
+        return lineWidth;
+    // A width no stroke can have (from a script, an imported file or a damaged record) gives a
+    // zero-width end, not a stroke whose outline covers, or misses, the whole frame.
+    return std::isfinite(width) ? width : 0;
 }
 
 void AddShapeFillPath(QV_Graphics& graphics, M_Mesh& mesh, const M_Shape& shape, int32_t frame, QV_BBox* bounds,

@@ -1,5 +1,7 @@
 #include "shape_render_style.h"
 
+#include <cmath>
+
 #include "m_brush.h"
 #include "m_shape.h"
 #include "m_style.h"
@@ -48,8 +50,11 @@ void ResolveShapeRenderStyle(M_Shape* shape, ShapeRenderStyle& out, ShapeBrushUs
 {
     out.fFillColor = Definer(shape, [](M_Style* s) { return s->fDefineFillCol; })->fFillCol.value;
     out.fLineColor = Definer(shape, [](M_Style* s) { return s->fDefineLineCol; })->fLineCol.value;
-    out.fLineWidth
+    const float width
         = shape->fHasOutline ? Definer(shape, [](M_Style* s) { return s->fDefineLineWidth; })->fLineWidth : 0;
+    // Every drawing of the outline (render, canvas, bands, SWF) takes its width from here: a
+    // width that is not a finite number draws no outline rather than one without bounds.
+    out.fLineWidth = std::isfinite(width) ? width : 0;
     out.fBrushStyle = nullptr;
     out.fBrush = nullptr;
     for (M_Style* style : { &shape->fMyStyle, shape->fStyle2, shape->fStyle1 }) {

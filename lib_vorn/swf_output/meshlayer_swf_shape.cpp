@@ -12,6 +12,7 @@
 #include "meshlayer.h"
 #include "meshlayer_swf.h"
 #include "render_settings.h"
+#include "shape_edges.h"
 #include "shape_render_style.h"
 #include "swf.h"
 #include "swf_opacity.h"
@@ -225,8 +226,8 @@ void CollectSwfSegments(MeshLayer& layer, SwfShapeJob& job, RenderSettings* sett
             seg.fFlags |= kSwfSegmentHidden;
             job.fSpecial = true;
         }
-        seg.fW0 = p0 ? p0->fWidth.value : -1;
-        seg.fW1 = p1 ? p1->fWidth.value : -1;
+        seg.fW0 = p0 ? PointLineWidth(*p0, -1) : -1;
+        seg.fW1 = p1 ? PointLineWidth(*p1, -1) : -1;
         if ((seg.fW0 >= 0 || seg.fW1 >= 0) && variableAllowed) {
             job.fVariable = true;
             job.fSpecial = true;

@@ -151,3 +151,58 @@ TEST(RenderJobLayers, UnreadablePicturesAreNamedOnce)
 }
 
 } // namespace
+
+namespace {
+
+// An outline-only shape whose width is no width at all, or none a stroke can have (from a
+// script, an imported file or a damaged record), in its style or at its points, draws as no
+// outline: the background and the shapes around it come out as they would without it. Noisy
+// lines multiply the widths, so they take the same guarded width.
+TEST(RenderJobLayers, OutlinesWithoutAUsableWidthLeaveTheRestOfTheFrame)
+{
+    const float widths[] = { 0.0f, -0.05f, 1e-7f, 1e-5f, INFINITY, -INFINITY, NAN };
+    for (const bool atPoints : { false, true }) {
+        for (const bool noisy : { false, true }) {
+            for (const bool effects : { false, true }) {
+                for (const float width : widths) {
+                    SCOPED_TRACE(testing::Message() << "width " << width << (atPoints ? " at the points" : "")
+                                                    << (noisy ? ", noisy" : "") << (effects ? ", effects" : ""));
+                    ShapeBench bench(64, 48);
+                    bench.Shape(bench.Square(-1.2f, 0.5f, -0.2f, -0.5f), kFillRed, kLineBlue, 0.0f, true, false);
+                    M_Shape* outline = bench.Shape(
+                        bench.Square(0.2f, 0.5f, 1.2f, -0.5f), kFillRed, kLineBlue, width, false, true);
+                    if (atPoints) {
+                        outline->fMyStyle.fLineWidth = 0.01f;
+                        for (int32_t i = 4; i < 8; i++)
+                            bench.layer->fMesh.fPoints[i]->fWidth.SetValue(0, width);
+                    }
+                    bench.layer->fNoisyLines = noisy;
+                    bench.Ready();
+                    QV_BaseImage frame;
+                    ASSERT_EQ(frame.Allocate(64, 48, 32), 0);
+                    RenderSettings settings;
+                    settings.SetDefaults();
+                    settings.fDoc = &bench.doc;
+                    settings.fImage = &frame;
+                    settings.fShapeEffects = effects;
+                    settings.fLayerEffects = effects;
+                    RenderJob job;
+                    job.fSettings = &settings;
+                    while (job.RenderFrame()) { }
+                    ASSERT_EQ(job.LastStatus(), 0) << job.LastError().CString();
+                    for (const auto& [x, y] : { std::pair { 1, 1 }, std::pair { 1, 46 }, std::pair { 32, 24 },
+                             std::pair { 48, 24 }, std::pair { 62, 2 } }) {
+                        const Rgb white = PixelOf(frame, x, y);
+                        EXPECT_EQ(white.r + white.g + white.b + white.a, 4 * 255) << x << "," << y;
+                    }
+                    const Rgb red = PixelOf(frame, 16, 24);
+                    EXPECT_EQ(red.r, 220);
+                    EXPECT_EQ(red.g, 30);
+                    EXPECT_EQ(red.a, 255);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
