@@ -52,6 +52,10 @@ public:
     bool MayQuit();
     // The start-up document opened as an untitled one.
     void OpenStartupDocument(const char* path);
+    // The open document's layer scripts that may not run are named once on the console and,
+    // when the preference is to ask, in an alert whose Allow remembers them for the document
+    // and runs them.
+    void AskLayerScripts();
     // A document read from a file, for Open and for Import: null when the file could not be
     // opened (opened false) or its reader failed (opened true, the reader's first error in
     // reason). Nothing is shown: UnreadableFileAlert tells the user.
@@ -87,6 +91,8 @@ protected:
     // Forgets what closing a document leaves behind elsewhere (export template, new-shape
     // style references).
     virtual void DocumentClosed() {}
+    // The document's layer scripts were allowed: its views are drawn again with them.
+    virtual void LayerScriptsAllowed() {}
 
 private:
     void OpenMovie(const char* path);

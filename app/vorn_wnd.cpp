@@ -751,6 +751,11 @@ void VornWnd::RunSaveAsDialog()
         Localize("/Windows/Main/SaveAs=Save As"), this, this, CMD_SAVE_AS, name.CString(), folder.CString());
 }
 
+void VornWnd::LayerScriptsAllowed()
+{
+    PostMessage(MSG_REDRAW_VIEWS);
+}
+
 void VornWnd::RecentFilesChanged()
 {
     if (fMainLayer)

@@ -59,6 +59,7 @@ protected:
     void SelectToolByName(const char* name) override;
     bool ExportWindowsMayQuit() override;
     void DocumentClosed() override;
+    void LayerScriptsAllowed() override;
 
 private:
     void RunProjectSettings();

@@ -33,6 +33,7 @@ public:
     void CollectGarbageStep() override;
     bool MayRun(VornLayer* layer) override;
     void RefusedNested(VornLayer* layer) override;
+    void ScriptHeld(VornLayer* layer) override;
     void FrameStarts() override;
 
     // Prints the line unless it was printed for the layer's script file, as it is now.
@@ -71,3 +72,7 @@ private:
 // redrawing, reading a document, duplicating a layer) is refused: true after the one console
 // line naming the call. False outside layer scripts.
 bool RefusedInLayerScript(const char* call);
+
+// The console line for a layer script that was not run because its document's scripts are not
+// allowed.
+std::string HeldScriptLine(const char* script);
