@@ -222,7 +222,7 @@ void DocumentShell::OpenFile(const char* path)
         ReselectTool();
     }
     AddRecentFile(path);
-    AskLayerScripts();
+    AskLayerScriptsSoon();
 }
 
 void DocumentShell::AskLayerScripts()

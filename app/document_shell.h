@@ -93,6 +93,9 @@ protected:
     virtual void DocumentClosed() {}
     // The document's layer scripts were allowed: its views are drawn again with them.
     virtual void LayerScriptsAllowed() {}
+    // An opened document's scripts are asked about once the window is up and drawn; here, at
+    // once.
+    virtual void AskLayerScriptsSoon() { AskLayerScripts(); }
 
 private:
     void OpenMovie(const char* path);

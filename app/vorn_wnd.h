@@ -60,6 +60,7 @@ protected:
     bool ExportWindowsMayQuit() override;
     void DocumentClosed() override;
     void LayerScriptsAllowed() override;
+    void AskLayerScriptsSoon() override;
 
 private:
     void RunProjectSettings();
