@@ -215,6 +215,8 @@ void DocumentShell::OpenFile(const char* path)
     document->SetPath(path);
     fDocument = document;
     ShowTitle();
+    // Said before the first drawing, which meets the scripts held.
+    const bool ask = SayHeldLayerScripts();
     {
         // Every panel and the tool redraw the canvas on taking a document; once is enough.
         CanvasDrawingHeld held;
@@ -222,24 +224,43 @@ void DocumentShell::OpenFile(const char* path)
         ReselectTool();
     }
     AddRecentFile(path);
-    AskLayerScriptsSoon();
+    if (ask)
+        AskLayerScriptsSoon();
+}
+
+namespace {
+
+std::string ScriptList(const std::vector<std::string>& scripts)
+{
+    std::string names;
+    for (const std::string& script : scripts)
+        names += (names.empty() ? "" : ", ") + script;
+    return names;
+}
+
+} // namespace
+
+bool DocumentShell::SayHeldLayerScripts()
+{
+    if (!fDocument)
+        return false;
+    const std::vector<std::string> held = AnnounceHeldLayerScripts(fDocument);
+    if (held.empty())
+        return false;
+    const std::string line = "Layer scripts of \"" + std::string(fDocument->Name().CString())
+        + "\" not run until they are allowed: " + ScriptList(held);
+    QV_LuaConsole::Print(line.c_str(), kScriptErrorColor);
+    return SharedLayerScriptTrust().Policy() == LayerScriptPolicy::kAsk;
 }
 
 void DocumentShell::AskLayerScripts()
 {
-    if (!fDocument)
+    if (!fDocument || SharedLayerScriptTrust().Policy() != LayerScriptPolicy::kAsk)
         return;
-    const std::vector<std::string> held = AnnounceHeldLayerScripts(fDocument);
+    const std::vector<std::string> held = HeldLayerScripts(fDocument);
     if (held.empty())
         return;
-    std::string names;
-    for (const std::string& script : held)
-        names += (names.empty() ? "" : ", ") + script;
-    const std::string line = "Layer scripts of \"" + std::string(fDocument->Name().CString())
-        + "\" not run until they are allowed: " + names;
-    QV_LuaConsole::Print(line.c_str(), kScriptErrorColor);
-    if (SharedLayerScriptTrust().Policy() != LayerScriptPolicy::kAsk)
-        return;
+    const std::string names = ScriptList(held);
     const int32_t answer = ShowAlert(ALERT_WARNING,
         Localize("/Windows/Main/LayerScripts1=This document runs scripts, which can change your files and start "
                  "programs. Allow them only for a document from someone you trust."),

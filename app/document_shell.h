@@ -52,9 +52,11 @@ public:
     bool MayQuit();
     // The start-up document opened as an untitled one.
     void OpenStartupDocument(const char* path);
-    // The open document's layer scripts that may not run are named once on the console and,
-    // when the preference is to ask, in an alert whose Allow remembers them for the document
-    // and runs them.
+    // Names the open document's layer scripts that may not run, once, on the console; true when
+    // the user is to be asked about them.
+    bool SayHeldLayerScripts();
+    // Asks about the open document's layer scripts that may not run, when the preference is to
+    // ask, in an alert naming them whose Allow remembers them for the document and runs them.
     void AskLayerScripts();
     // A document read from a file, for Open and for Import: null when the file could not be
     // opened (opened false) or its reader failed (opened true, the reader's first error in

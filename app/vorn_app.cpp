@@ -145,6 +145,7 @@ void Vorn::Startup(const char* commandLine)
     fUserSettings.FindBool("LibraryWnd_Open", libraryOpen);
     if (libraryOpen && gShellHooks.toggleLibrary && !fQuitting)
         window->PostMessage(CMD_LIBRARY);
+    window->StartupDone();
 }
 
 void Vorn::Shutdown()

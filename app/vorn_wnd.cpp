@@ -761,7 +761,22 @@ void VornWnd::RunSaveAsDialog()
 
 void VornWnd::AskLayerScriptsSoon()
 {
+    // Asked inside the start-up's own modal windows, the question would stand before a window
+    // that is not shown yet.
+    if (!fStartupDone) {
+        fLayerScriptsToAsk = true;
+        return;
+    }
     PostMessage(kAskLayerScripts);
+}
+
+void VornWnd::StartupDone()
+{
+    fStartupDone = true;
+    if (fLayerScriptsToAsk) {
+        fLayerScriptsToAsk = false;
+        PostMessage(kAskLayerScripts);
+    }
 }
 
 void VornWnd::LayerScriptsAllowed()
