@@ -285,7 +285,8 @@ void ReadPreferences(const QV_Message& settings)
     UnscrambleSetting(gPrefs.ytu);
     UnscrambleSetting(gPrefs.ytp);
     // A value no build wrote asks, as a first start does.
-    if (gPrefs.layerScripts < int32_t(LayerScriptPolicy::kAsk) || gPrefs.layerScripts > int32_t(LayerScriptPolicy::kNever))
+    if (gPrefs.layerScripts < int32_t(LayerScriptPolicy::kAsk)
+        || gPrefs.layerScripts > int32_t(LayerScriptPolicy::kNever))
         gPrefs.layerScripts = int32_t(LayerScriptPolicy::kAsk);
     ApplyLayerScriptPreference();
 }

@@ -79,7 +79,8 @@ private:
         uint32_t a = fState[0], b = fState[1], c = fState[2], d = fState[3];
         uint32_t e = fState[4], f = fState[5], g = fState[6], h = fState[7];
         for (int i = 0; i < 64; i++) {
-            const uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRounds[i] + w[i];
+            const uint32_t t1
+                = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRounds[i] + w[i];
             const uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
             h = g;
             g = f;

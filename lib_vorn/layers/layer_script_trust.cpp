@@ -56,11 +56,20 @@ bool Unescaped(const std::string& text, std::string& out)
         if (++i == text.size())
             return false;
         switch (text[i]) {
-        case '\\': out += '\\'; break;
-        case 't': out += '\t'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        default: return false;
+        case '\\':
+            out += '\\';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        default:
+            return false;
         }
     }
     return true;
@@ -153,7 +162,7 @@ bool LayerScriptTrust::InTrustedFolderLocked(const std::string& resolvedScript) 
 
 std::string LayerScriptTrust::DigestLocked(const std::string& resolvedScript)
 {
-    struct stat info {};
+    struct stat info { };
     if (stat(resolvedScript.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         fSeen.erase(resolvedScript);
         return {};
@@ -267,7 +276,8 @@ bool LayerScriptTrust::WriteStoreLocked(std::string* failure)
     }
     PlatAtomicFile file;
     file.SetOwnerOnly(true);
-    const bool written = file.Open(fStorePath.c_str()) && file.Write(text.data(), text.size()) && file.Commit();
+    const bool written
+        = file.Open(fStorePath.c_str()) && file.Write(text.data(), text.size()) && file.Commit();
     if (!written && failure)
         *failure = file.Failure();
     return written;

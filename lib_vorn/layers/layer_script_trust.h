@@ -47,7 +47,8 @@ public:
         std::string* failure = nullptr);
     // Allows for the new path what is allowed for the old one (a document saved under a new
     // name keeps its scripts).
-    bool Carry(const std::string& oldPath, const std::string& newPath, const std::vector<std::string>& scripts);
+    bool Carry(
+        const std::string& oldPath, const std::string& newPath, const std::vector<std::string>& scripts);
 
     // True the first time the script is noted as held for the document, so that each is said
     // once.

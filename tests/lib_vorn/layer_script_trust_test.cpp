@@ -74,7 +74,7 @@ TEST(LayerScriptTrust, AllowedScriptsAreRememberedPerDocumentAndContent)
     EXPECT_TRUE(later.Allowed(f.folder.Path() + "/./doc.celv", f.folder.Path() + "/app/../one.lua"));
     EXPECT_FALSE(later.Allowed(f.Doc(), f.Script("two.lua")));
     // The store is the user's own.
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(stat(f.Store().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0077, 0u);
 }
@@ -87,7 +87,7 @@ TEST(LayerScriptTrust, ChangedScriptAsksAgain)
     ASSERT_TRUE(trust.Allowed(f.Doc(), f.Script("one.lua")));
 
     // Same size, and its modification time put back: the content tells.
-    struct stat before {};
+    struct stat before { };
     ASSERT_EQ(stat(f.Script("one.lua").c_str(), &before), 0);
     f.folder.Put("one.lua", "function LayerScript(m) os.exit() ");
     const struct timespec times[2] = { before.st_atim, before.st_mtim };
@@ -219,7 +219,8 @@ TEST(LayerScriptTrust, DocumentScriptsWaitForTheReadAndTheAllowance)
         VornDoc doc(&in);
         ASSERT_FALSE(doc.fReadFailed) << in.fError.CString();
         EXPECT_TRUE(host.calls.empty());
-        EXPECT_EQ(DocumentLayerScripts(&doc), (std::vector<std::string> { f.Script("two.lua"), f.Script("one.lua") }));
+        EXPECT_EQ(DocumentLayerScripts(&doc),
+            (std::vector<std::string> { f.Script("two.lua"), f.Script("one.lua") }));
         doc.SetCurFrame(1);
         EXPECT_FALSE(host.calls.empty());
     }
