@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image_format_registry.h"
+#include "layer_script_trust.h"
 #include "media_presence.h"
 #include "plat_files.h"
 #include "qv_memstream.h"
@@ -75,6 +76,7 @@ const PrefEntry* Table(int32_t& count)
         { "YTU", Kind::Text, &gPrefs.ytu },
         { "YTP", Kind::Text, &gPrefs.ytp },
         { "WelcomeScreen", Kind::Bool, &gPrefs.welcomeScreen },
+        { "LayerScripts", Kind::Int, &gPrefs.layerScripts },
     };
     count = int32_t(sizeof(entries) / sizeof(entries[0]));
     return entries;
@@ -226,6 +228,7 @@ void ResetPreferences()
     gPrefs.ytu = "";
     gPrefs.ytp = "";
     gPrefs.welcomeScreen = true;
+    gPrefs.layerScripts = int32_t(LayerScriptPolicy::kAsk);
 
     gToggles.gridShown = false;
     gToggles.gridSize = 20;
@@ -281,6 +284,16 @@ void ReadPreferences(const QV_Message& settings)
         gPrefs.previousExportedMovie = "";
     UnscrambleSetting(gPrefs.ytu);
     UnscrambleSetting(gPrefs.ytp);
+    // A value no build wrote asks, as a first start does.
+    if (gPrefs.layerScripts < int32_t(LayerScriptPolicy::kAsk)
+        || gPrefs.layerScripts > int32_t(LayerScriptPolicy::kNever))
+        gPrefs.layerScripts = int32_t(LayerScriptPolicy::kAsk);
+    ApplyLayerScriptPreference();
+}
+
+void ApplyLayerScriptPreference()
+{
+    SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy(gPrefs.layerScripts));
 }
 
 void WritePreferences(QV_Message& settings)

@@ -62,6 +62,8 @@ struct ShellPrefs {
     QV_String ytu;
     QV_String ytp;
     bool welcomeScreen;
+    // What a document's layer scripts may do: LayerScriptPolicy's values (ask, always, never).
+    int32_t layerScripts;
 };
 
 // Editor switches that no settings file keeps.
@@ -93,6 +95,8 @@ void ApplySettingsVersion(QV_Message& settings);
 // reading (quality bits, gap filling off, a vanished exported movie forgotten, the upload
 // texts unscrambled).
 void ReadPreferences(const QV_Message& settings);
+// The layer script preference handed to the layers' trust.
+void ApplyLayerScriptPreference();
 // Writes every key; the upload texts are stored scrambled, the variables keep plain text.
 void WritePreferences(QV_Message& settings);
 

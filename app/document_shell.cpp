@@ -9,12 +9,15 @@
 #include "canvas_view.h"
 #include "format_version.h"
 #include "imagelayer.h"
+#include "layer_script_trust.h"
 #include "meshlayer.h"
 #include "plat_files.h"
 #include "plat_machine.h"
 #include "qv_alert.h"
 #include "qv_app.h"
 #include "qv_filestream.h"
+#include "qv_lua_console.h"
+#include "qv_lua_context.h"
 #include "qv_message.h"
 #include "qv_movie_reader.h"
 #include "recovery_copy.h"
@@ -213,6 +216,8 @@ void DocumentShell::OpenFile(const char* path)
     document->SetPath(path);
     fDocument = document;
     ShowTitle();
+    // Said before the first drawing, which meets the scripts held.
+    const bool ask = SayHeldLayerScripts();
     {
         // Every panel and the tool redraw the canvas on taking a document; once is enough.
         CanvasDrawingHeld held;
@@ -220,6 +225,57 @@ void DocumentShell::OpenFile(const char* path)
         ReselectTool();
     }
     AddRecentFile(path);
+    if (ask)
+        AskLayerScriptsSoon();
+}
+
+namespace {
+
+std::string ScriptList(const std::vector<std::string>& scripts)
+{
+    std::string names;
+    for (const std::string& script : scripts)
+        names += (names.empty() ? "" : ", ") + script;
+    return names;
+}
+
+} // namespace
+
+bool DocumentShell::SayHeldLayerScripts()
+{
+    if (!fDocument)
+        return false;
+    const std::vector<std::string> held = AnnounceHeldLayerScripts(fDocument);
+    if (held.empty())
+        return false;
+    const std::string line = "Layer scripts of \"" + std::string(fDocument->Name().CString())
+        + "\" not run until they are allowed: " + ScriptList(held);
+    QV_LuaConsole::Print(line.c_str(), kScriptErrorColor);
+    return SharedLayerScriptTrust().Policy() == LayerScriptPolicy::kAsk;
+}
+
+void DocumentShell::AskLayerScripts()
+{
+    if (!fDocument || SharedLayerScriptTrust().Policy() != LayerScriptPolicy::kAsk)
+        return;
+    const std::vector<std::string> held = HeldLayerScripts(fDocument);
+    if (held.empty())
+        return;
+    const std::string names = ScriptList(held);
+    const int32_t answer = ShowAlert(ALERT_WARNING,
+        Localize("/Windows/Main/LayerScripts1=This document runs scripts, which can change your files and start "
+                 "programs. Allow them only for a document from someone you trust."),
+        names.c_str(),
+        Localize("/Windows/Main/LayerScripts2=Until allowed, its layers are drawn without their scripts."),
+        Localize("/Windows/Main/AllowScripts=Allow"), Localize("/Windows/Main/DontAllowScripts=Don't Allow"), nullptr);
+    if (answer != 0 || !fDocument)
+        return;
+    std::string failure;
+    if (!AllowDocumentLayerScripts(fDocument, &failure)) {
+        const std::string note = "The allowed layer scripts could not be remembered: " + failure;
+        QV_LuaConsole::Print(note.c_str(), kScriptErrorColor);
+    }
+    LayerScriptsAllowed();
 }
 
 VornDoc* DocumentShell::ReadDocumentFile(const char* path, bool& opened, QV_String& reason)
@@ -361,6 +417,8 @@ void DocumentShell::OpenStartupDocument(const char* path)
     OpenFile(path);
     if (!fDocument)
         return;
+    // The scripts allowed for the file stay allowed for the untitled copy.
+    SharedLayerScriptTrust().Carry(fDocument->fPath.CString(), "", DocumentLayerScripts(fDocument));
     fDocument->fPath = "";
     fDocument->fName = "Untitled.celv";
     ShowTitle();
@@ -437,6 +495,8 @@ void DocumentShell::SaveAs(const char* chosenPath)
     }
     const QV_Path oldPath = fDocument->fPath;
     const QV_String oldName = fDocument->fName;
+    // Saved under a new name, the document keeps the scripts allowed for it.
+    SharedLayerScriptTrust().Carry(oldPath.CString(), target.CString(), DocumentLayerScripts(fDocument));
     fDocument->SetPath(target.CString());
     fDocument->fDirty = false;
     WriteDocument();

@@ -60,6 +60,12 @@ public:
     void OfferRecoveredWork();
     // The start-up document opened as an untitled one.
     void OpenStartupDocument(const char* path);
+    // Names the open document's layer scripts that may not run, once, on the console; true when
+    // the user is to be asked about them.
+    bool SayHeldLayerScripts();
+    // Asks about the open document's layer scripts that may not run, when the preference is to
+    // ask, in an alert naming them whose Allow remembers them for the document and runs them.
+    void AskLayerScripts();
     // A document read from a file, for Open and for Import: null when the file could not be
     // opened (opened false) or its reader failed (opened true, the reader's first error in
     // reason). Nothing is shown: UnreadableFileAlert tells the user.
@@ -95,6 +101,11 @@ protected:
     // Forgets what closing a document leaves behind elsewhere (export template, new-shape
     // style references).
     virtual void DocumentClosed() {}
+    // The document's layer scripts were allowed: its views are drawn again with them.
+    virtual void LayerScriptsAllowed() {}
+    // An opened document's scripts are asked about once the window is up and drawn; here, at
+    // once.
+    virtual void AskLayerScriptsSoon() { AskLayerScripts(); }
 
 private:
     void OpenMovie(const char* path);

@@ -7,6 +7,7 @@
 #include "canvas_view.h"
 #include "command_ids.h"
 #include "layer_script_runner.h"
+#include "layer_script_trust.h"
 #include "m_brush.h"
 #include "message_ids.h"
 #include "model_prefs.h"
@@ -94,6 +95,12 @@ void Vorn::Startup(const char* commandLine)
     HResizeCursor = MakeCursor("curs_hresize");
     VResizeCursor = MakeCursor("curs_vresize");
 
+    // The installation's own scripts are trusted; a document's run once allowed, as the
+    // preference says, and what was allowed is kept beside the user settings.
+    SharedLayerScriptTrust().AddTrustedFolder(AppFolder().CString());
+    QV_Path allowed(UserSettingsPath().Folder().CString());
+    allowed.Append("AllowedLayerScripts.txt");
+    SharedLayerScriptTrust().SetStorePath(allowed.CString());
     ApplySettingsVersion(fUserSettings);
     ReadPreferences(fUserSettings);
     gCursorsDisabled = gPrefs.disableCursors;
@@ -150,6 +157,7 @@ void Vorn::Startup(const char* commandLine)
     fUserSettings.FindBool("LibraryWnd_Open", libraryOpen);
     if (libraryOpen && gShellHooks.toggleLibrary && !fQuitting)
         window->PostMessage(CMD_LIBRARY);
+    window->StartupDone();
 }
 
 void Vorn::Shutdown()

@@ -51,6 +51,10 @@ const char* MessagePath(QV_Message* message, QV_String& path)
     return nullptr;
 }
 
+// Posted by AskLayerScriptsSoon: the question comes from the main loop, not from inside the
+// opening of the window or of a document.
+constexpr int32_t kAskLayerScripts = 0x4c536173;
+
 } // namespace
 
 VornWnd::VornWnd(const char* commandLine)
@@ -168,6 +172,10 @@ void VornWnd::HandleMessage(QV_Message* message)
     if (!message)
         return;
     const int32_t what = message->fWhat;
+    if (what == kAskLayerScripts) {
+        AskLayerScripts();
+        return;
+    }
     QV_String pathText;
     const char* path = MessagePath(message, pathText);
     if (RouteRangedMessage(message) || RunCommandRow(what, path) || HandleWindowCommand(message)
@@ -755,6 +763,31 @@ void VornWnd::RunSaveAsDialog()
     const QV_String name = ProposedSaveName(fDocument->Name().CString());
     RunSaveFileDialog(
         Localize("/Windows/Main/SaveAs=Save As"), this, this, CMD_SAVE_AS, name.CString(), folder.CString());
+}
+
+void VornWnd::AskLayerScriptsSoon()
+{
+    // Asked inside the start-up's own modal windows, the question would stand before a window
+    // that is not shown yet.
+    if (!fStartupDone) {
+        fLayerScriptsToAsk = true;
+        return;
+    }
+    PostMessage(kAskLayerScripts);
+}
+
+void VornWnd::StartupDone()
+{
+    fStartupDone = true;
+    if (fLayerScriptsToAsk) {
+        fLayerScriptsToAsk = false;
+        PostMessage(kAskLayerScripts);
+    }
+}
+
+void VornWnd::LayerScriptsAllowed()
+{
+    PostMessage(MSG_REDRAW_VIEWS);
 }
 
 void VornWnd::RecentFilesChanged()

@@ -24,6 +24,9 @@ public:
     void HandleMessage(QV_Message* message) override;
     // The first showing: scripts, the main layer and the first document.
     void Opened() override;
+    // Start-up is over (the welcome screen included): a question about the first document's
+    // layer scripts, held until now, is asked from the main loop.
+    void StartupDone();
     bool QuitRequested() override;
     void Closed() override;
     void SizeLimits(QV_Point& minimum, QV_Point& maximum) override;
@@ -45,6 +48,8 @@ public:
     ShellPanel* fTimelineWnd;
     ShellPanel* fStyleWnd;
     ToolScript* fToolEntry;
+    bool fStartupDone = false;
+    bool fLayerScriptsToAsk = false;
 
 protected:
     QV_Message* Settings() override;
@@ -59,6 +64,8 @@ protected:
     void SelectToolByName(const char* name) override;
     bool ExportWindowsMayQuit() override;
     void DocumentClosed() override;
+    void LayerScriptsAllowed() override;
+    void AskLayerScriptsSoon() override;
 
 private:
     void RunProjectSettings();

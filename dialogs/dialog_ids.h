@@ -75,6 +75,10 @@ constexpr int32_t kPrefsInterpEaseInOut = 4204;
 constexpr int32_t kPrefsInterpNoisy = 4205;
 constexpr int32_t kPrefsInterpEaseIn = 4206;
 constexpr int32_t kPrefsInterpEaseOut = 4207;
+// The layer scripts popup: ask, always run, never run.
+constexpr int32_t kPrefsScriptsAsk = 4211;
+constexpr int32_t kPrefsScriptsAlways = 4212;
+constexpr int32_t kPrefsScriptsNever = 4213;
 
 // Copy Current Frame.
 constexpr int32_t kCopyFrameEntireDocument = 6701;

@@ -12,6 +12,7 @@
 #include "image_format_registry.h"
 #include "imagelayer.h"
 #include "layer_dlog.h"
+#include "layer_script_trust.h"
 #include "mesh3dlayer.h"
 #include "meshlayer.h"
 #include "notelayer.h"
@@ -394,8 +395,13 @@ void LayerDlog::StoreGeneral(int32_t F, int32_t E)
     l->SetImmuneToCamera(fCameraImmune->Value());
     l->SetImmuneToDof(fDofImmune->Value());
     l->SetHsvImage(fHsvImage->Value() ? fHsvPath.CString() : "");
+    // A script the user chose here is theirs to run in this document; one the document named
+    // before still waits to be allowed.
+    const QV_String script = fScript->Value() ? QV_String(fScriptPath.CString()) : QV_String("");
+    if (!script.IsEmpty() && script != l->fLayerScript.CString() && l->fDoc)
+        SharedLayerScriptTrust().Allow(l->fDoc->Path().CString(), { script.CString() });
     // A new script, or the same one edited since, is loaded afresh at its next use.
-    if (l->SetLayerScript(fScript->Value() ? fScriptPath.CString() : "")) {
+    if (l->SetLayerScript(script.CString())) {
         l->fLayerScriptLoaded = false;
         l->fLayerScriptFunction = "";
     }

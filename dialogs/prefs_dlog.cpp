@@ -4,6 +4,7 @@
 #include "command_ids.h"
 #include "dialog_ids.h"
 #include "interface_colors.h"
+#include "layer_script_trust.h"
 #include "main_layer.h"
 #include "qv_app.h"
 #include "qv_box.h"
@@ -61,6 +62,18 @@ const InterpRow kInterps[] = {
     { "/Dialogs/Preferences/Interpolation/EaseOut=Ease Out", kPrefsInterpEaseOut, 8 },
 };
 
+struct ScriptsRow {
+    const char* label;
+    int32_t message;
+    LayerScriptPolicy policy;
+};
+
+const ScriptsRow kScriptsRows[] = {
+    { "/Dialogs/Preferences/LayerScripts/Ask=Ask for each document", kPrefsScriptsAsk, LayerScriptPolicy::kAsk },
+    { "/Dialogs/Preferences/LayerScripts/Always=Always run them", kPrefsScriptsAlways, LayerScriptPolicy::kAlways },
+    { "/Dialogs/Preferences/LayerScripts/Never=Never run them", kPrefsScriptsNever, LayerScriptPolicy::kNever },
+};
+
 struct EditorColor {
     const char* label;
     rgb_color ShellPrefs::*pref;
@@ -114,6 +127,16 @@ PrefsDlog::PrefsDlog(QV_Wnd* owner)
         menu->AddItem(Localize(row.label), 0, row.message);
     fInterpPopup->SetMenu(menu);
     options->AddChild(fInterpPopup, ALIGN_CENTER);
+    options->Pop();
+    options->PushH(ALIGN_LEFT, 8);
+    options->AddChild(
+        new QV_StaticText(Localize("/Dialogs/Preferences/LayerScripts=Layer scripts of documents:")), ALIGN_CENTER);
+    fScriptsPopup = new QV_PopupMenu(180, true);
+    auto* scriptsMenu = new QV_Menu("LayerScripts");
+    for (const ScriptsRow& row : kScriptsRows)
+        scriptsMenu->AddItem(Localize(row.label), 0, row.message);
+    fScriptsPopup->SetMenu(scriptsMenu);
+    options->AddChild(fScriptsPopup, ALIGN_CENTER);
     options->Pop();
     fTabs->AddTab(Localize("/Dialogs/Preferences/Options=Options"), options);
     fTabs->AddTab(Localize("/Dialogs/Preferences/VideoUploads=Video Uploads"), BuildVideoUploadsTab());
@@ -273,9 +296,20 @@ void PrefsDlog::ExchangeData(bool apply)
             }
             menu->SetChecked(item, true);
         }
+        if (QV_Menu* scripts = fScriptsPopup->Menu()) {
+            scripts->UncheckAll();
+            int32_t item = kPrefsScriptsAsk;
+            for (const ScriptsRow& row : kScriptsRows) {
+                if (int32_t(row.policy) == gPrefs.layerScripts)
+                    item = row.message;
+            }
+            scripts->SetChecked(item, true);
+        }
         // Drawn anew: the popup shows the marked item's label, which was none until now.
-        if (fWindow)
+        if (fWindow) {
             fInterpPopup->Redraw(true);
+            fScriptsPopup->Redraw(true);
+        }
         for (int32_t i = 0; i < fColorCount; i++)
             fColors[i].swatch->SetValue(*fColors[i].variable);
         bool large = false;
@@ -293,6 +327,13 @@ void PrefsDlog::ExchangeData(bool apply)
         if (row.message == checked)
             gPrefs.defaultInterp = row.value;
     }
+    const int32_t scripts = fScriptsPopup->Menu() ? fScriptsPopup->Menu()->FirstCheckedMsg() : 0;
+    gPrefs.layerScripts = int32_t(LayerScriptPolicy::kAsk);
+    for (const ScriptsRow& row : kScriptsRows) {
+        if (row.message == scripts)
+            gPrefs.layerScripts = int32_t(row.policy);
+    }
+    ApplyLayerScriptPreference();
     if (QV_Message* settings = UserSettings())
         settings->AddBool("UseLargeFonts", fLargeFonts->Value());
     gPrefs.ytu = fUserName->Value();

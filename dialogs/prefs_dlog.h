@@ -20,7 +20,8 @@ constexpr int32_t kPrefsTabVideoUploads = 1;
 constexpr int32_t kPrefsTabEditorColors = 2;
 constexpr int32_t kPrefsTabGuiColors = 3;
 
-// The user's preferences: the option switches, the default interpolation, the video upload
+// The user's preferences: the option switches, the default interpolation, whether documents'
+// layer scripts run, the video upload
 // account, the editor colours and the interface colours. Colour changes take effect at once; Cancel gives every colour back
 // the value it had when the dialog opened.
 class PrefsDlog : public QV_Dialog {
@@ -44,6 +45,8 @@ public:
     QV_TabView* fTabs;
     QV_CheckBox* fChecks[kCheckCount];
     QV_PopupMenu* fInterpPopup;
+    // What documents' layer scripts may do.
+    QV_PopupMenu* fScriptsPopup;
     QV_CheckBox* fLargeFonts;
     QV_TextControl* fUserName;
     QV_TextControl* fPassword;

@@ -240,6 +240,16 @@ void LayerScriptRunner::RefusedNested(VornLayer* layer)
     ReportOnce(layer, line);
 }
 
+void LayerScriptRunner::ScriptHeld(VornLayer* layer)
+{
+    QV_LuaConsole::Print(HeldScriptLine(layer->fLayerScript.CString()).c_str(), kScriptErrorColor);
+}
+
+std::string HeldScriptLine(const char* script)
+{
+    return std::string(script) + ": layer script not run: this document's scripts run only once they are allowed";
+}
+
 void LayerScriptRunner::FrameStarts()
 {
     // A frame set from inside a layer script is refused; it never starts a fresh budget.

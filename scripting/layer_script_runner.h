@@ -36,6 +36,7 @@ public:
     void CollectGarbageStep() override;
     bool MayRun(VornLayer* layer) override;
     void RefusedNested(VornLayer* layer) override;
+    void ScriptHeld(VornLayer* layer) override;
     void FrameStarts() override;
 
     // Prints the line unless it was printed for the layer's script file, as it is now.
@@ -82,3 +83,7 @@ private:
 // instead (calls a layer script may never make: starting programs, opening windows, adding
 // layers).
 bool RefusedInLayerScript(const char* call, const char* reason = nullptr);
+
+// The console line for a layer script that was not run because its document's scripts are not
+// allowed.
+std::string HeldScriptLine(const char* script);

@@ -238,6 +238,9 @@ public:
     float fOutsideDistance[kViewSlots];
     QV_Vector3 fOutsideCenter[kViewSlots];
 
+    // Whether the document is still being read: none of its layer scripts may run yet.
+    bool IsBeingRead() const { return fReadingLayers; }
+
 private:
     // Set while Read adds the layers it reads: they are put in drawing order once, after the last,
     // where a sort at every one would cost a document of many layers the square of their number.

@@ -42,6 +42,9 @@ public:
     }
     // The layer's script was not run because another layer script was running on this thread.
     virtual void RefusedNested(VornLayer* layer) { (void)layer; }
+    // The layer's script is held: its document's scripts may not run (layer_script_trust.h).
+    // Called once for each document and script.
+    virtual void ScriptHeld(VornLayer* layer) { (void)layer; }
     // A new frame is being made: the layer scripts that run from now on share a fresh budget.
     virtual void FrameStarts() { }
 };

@@ -15,6 +15,7 @@
 #include "document_path.h"
 #include "grouplayer.h"
 #include "layer_script_host.h"
+#include "layer_script_trust.h"
 #include "model_prefs.h"
 #include "vorndoc.h"
 #include "script_object_record.h"
@@ -330,6 +331,9 @@ void VornLayer::RunLayerScript()
 {
     LayerScriptHost* host = GetLayerScriptHost();
     if (fLayerScript.IsEmpty() || !host)
+        return;
+    // Until the document's scripts are allowed the layer draws as one without a script.
+    if (!LayerScriptMayRun(this))
         return;
     // A script that sets the frame, duplicates a layer or reads a document would otherwise run
     // every layer's script again from inside its own, without end.

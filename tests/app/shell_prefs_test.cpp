@@ -5,6 +5,7 @@
 
 #include "animval.h"
 #include "app_prefs.h"
+#include "layer_script_trust.h"
 #include "image_format_registry.h"
 #include "media_presence.h"
 #include "model_prefs.h"
@@ -47,6 +48,25 @@ TEST_F(ShellPrefsTest, QualityFlagsKeepTheirDrawingBitsAndLoseThePreviewOnes)
         ReadOne("QualityFlags", c.stored);
         EXPECT_EQ(gPrefs.qualityFlags, c.read) << c.stored;
     }
+}
+
+// The layer scripts preference reaches the layers' trust; a value no build writes asks.
+TEST_F(ShellPrefsTest, LayerScriptsPreferenceSetsThePolicy)
+{
+    const struct {
+        const char* stored;
+        LayerScriptPolicy policy;
+    } cases[] = { { "1", LayerScriptPolicy::kAlways }, { "2", LayerScriptPolicy::kNever },
+        { "0", LayerScriptPolicy::kAsk }, { "3", LayerScriptPolicy::kAsk }, { "-1", LayerScriptPolicy::kAsk },
+        { "always", LayerScriptPolicy::kAsk } };
+    for (const auto& c : cases) {
+        ResetPreferences();
+        SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAlways);
+        ReadOne("LayerScripts", c.stored);
+        EXPECT_EQ(SharedLayerScriptTrust().Policy(), c.policy) << c.stored;
+        EXPECT_EQ(gPrefs.layerScripts, int32_t(c.policy)) << c.stored;
+    }
+    SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAsk);
 }
 
 TEST_F(ShellPrefsTest, GapFillingIsReadAndWrittenOff)

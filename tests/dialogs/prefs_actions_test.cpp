@@ -7,7 +7,9 @@
 #include "action_wnd.h"
 #include "app_prefs.h"
 #include "grouplayer.h"
+#include "dialog_ids.h"
 #include "interface_colors.h"
+#include "layer_script_trust.h"
 #include "meshlayer.h"
 #include "prefs_dlog.h"
 #include "qv_button.h"
@@ -104,6 +106,36 @@ TEST(PrefsDlog, InterpolationPopupStoresTheTableValue)
         dialog.ExchangeData(true);
         EXPECT_EQ(gPrefs.defaultInterp, c.result) << c.stored;
     }
+}
+
+// The layer scripts popup shows the preference and hands the chosen one to the layers' trust.
+TEST(PrefsDlog, LayerScriptsPopupSetsThePolicy)
+{
+    PrefsGuard guard;
+    struct Case {
+        int32_t stored;
+        int32_t shown;
+        int32_t chosen;
+        LayerScriptPolicy result;
+    };
+    const Case cases[] = {
+        { 0, kPrefsScriptsAsk, kPrefsScriptsNever, LayerScriptPolicy::kNever },
+        { 2, kPrefsScriptsNever, kPrefsScriptsAlways, LayerScriptPolicy::kAlways },
+        { 1, kPrefsScriptsAlways, kPrefsScriptsAsk, LayerScriptPolicy::kAsk },
+    };
+    for (const Case& c : cases) {
+        gPrefs.layerScripts = c.stored;
+        PrefsDlog dialog(nullptr);
+        dialog.ExchangeData(false);
+        QV_Menu* menu = dialog.fScriptsPopup->Menu();
+        EXPECT_EQ(menu->FirstCheckedMsg(), c.shown) << c.stored;
+        menu->UncheckAll();
+        menu->SetChecked(c.chosen, true);
+        dialog.ExchangeData(true);
+        EXPECT_EQ(gPrefs.layerScripts, int32_t(c.result));
+        EXPECT_EQ(SharedLayerScriptTrust().Policy(), c.result);
+    }
+    SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAsk);
 }
 
 TEST(PrefsDlog, ChecksFollowTheirPreferencesAndResetReloadsThem)

@@ -1,5 +1,5 @@
 // A layer script in the real program: it runs at every frame change and redraw of its layer, and
-// what it does shows on the canvas.
+// what it does shows on the canvas; a document's scripts run only once the user allows them.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +42,27 @@ protected:
         EXPECT_EQ(doc.Save(""), 0);
         return fRoot.File("walk.celv");
     }
+    // A document whose layer script, once run, writes "ran" into the marker file.
+    std::string WriteMarkerFixture()
+    {
+        std::ofstream(fRoot.File("marker.lua")) << "local f = io.open('" << Marker() << "', 'w')\n"
+                                                   "f:write('ran') f:close()\n"
+                                                   "function LayerScript(info) end\n";
+        VornDoc doc;
+        doc.SetShape(320, 240);
+        auto* layer = new MeshLayer;
+        doc.AddLayer(layer);
+        EXPECT_TRUE(layer->SetLayerScript(fRoot.File("marker.lua").c_str()));
+        doc.SetPath(fRoot.File("marker.celv").c_str());
+        EXPECT_EQ(doc.Save(""), 0);
+        return fRoot.File("marker.celv");
+    }
+    std::string Marker() const { return fRoot.File("marker.txt"); }
+    std::string AllowedStore() const { return fRoot.File("config/Drelmor/Celvane Pomra/AllowedLayerScripts.txt"); }
+    bool WaitForMarker()
+    {
+        return WaitUntil([&] { return std::filesystem::exists(Marker()); }, kPatienceMs, 20);
+    }
     // The box (screen pixels) of the square's red inside the frame guides; the interface has red
     // of its own elsewhere (the timeline's marker).
     ScreenBox SquareBox(const std::string& shot, const ScreenBox& frame)
@@ -65,6 +86,8 @@ protected:
 // height) at each frame.
 TEST_F(LayerScriptScenarios, ALayerScriptMovesItsLayerAtEveryFrame)
 {
+    // Documents' scripts run without asking.
+    PutSettings("\"VornVersion\" \"20090526\"\n\"LayerScripts\" \"1\"\n");
     Start({ WriteFixture() });
     ASSERT_TRUE(WaitForTitle(kTitle)) << Output();
     std::string shot;
@@ -115,7 +138,7 @@ TEST_F(LayerScriptScenarios, AnExportedMovieShowsWhatTheScriptDoesAtEveryFrame)
         doc.SetPath(document.c_str());
         ASSERT_EQ(doc.Save(""), 0);
     }
-    PutSettings("\"VornVersion\" \"20090526\"\n\"PreferredFormat\" \"5\"\n");
+    PutSettings("\"VornVersion\" \"20090526\"\n\"PreferredFormat\" \"5\"\n\"LayerScripts\" \"1\"\n");
     Start({ document });
     const char* title = "turn.celv - Celvane";
     ASSERT_TRUE(WaitForTitle(title)) << Output();
@@ -139,7 +162,7 @@ TEST_F(LayerScriptScenarios, AnExportedMovieShowsWhatTheScriptDoesAtEveryFrame)
     ASSERT_EQ(RunProgram({ "ffmpeg", "-nostdin", "-v", "error", "-i", movie, fRoot.File("movie/%04d.png") }, "",
                   nullptr, 60000),
         0);
-    ASSERT_EQ(RunProgram({ CELVANE_RENDER_FRAMES, document, "1", "12", fRoot.File("tool/shot.png") }, "", nullptr,
+    ASSERT_EQ(RunProgram({ CELVANE_RENDER_FRAMES, document, "1", "12", fRoot.File("tool/shot.png"), "--allow-scripts" }, "", nullptr,
                   120000),
         0);
     const auto differing = [&](const std::string& a, const std::string& b) {
@@ -159,6 +182,45 @@ TEST_F(LayerScriptScenarios, AnExportedMovieShowsWhatTheScriptDoesAtEveryFrame)
     }
     EXPECT_GT(differing(fRoot.File("movie/0001.png"), fRoot.File("movie/0006.png")), 500);
     EXPECT_GT(differing(fRoot.File("movie/0006.png"), fRoot.File("movie/0012.png")), 500);
+}
+
+// Opened, the document shows, but its script does not run until Allow in the alert naming it;
+// the allowance is kept, so the next opening runs it unasked, until the script file changes.
+TEST_F(LayerScriptScenarios, ADocumentsScriptRunsOnlyOnceAllowed)
+{
+    const std::string doc = WriteMarkerFixture();
+    const char* title = "marker.celv - Celvane";
+    Start({ doc });
+    ASSERT_TRUE(WaitForTitle(title)) << Output();
+    ASSERT_TRUE(WaitForTitle(kAppName)) << "no alert about the document's scripts: " << Output();
+    EXPECT_FALSE(std::filesystem::exists(Marker())) << "the script ran before it was allowed";
+    KeysTo(kAppName, "a");
+    ASSERT_TRUE(WaitForNoTitle(kAppName)) << Output();
+    EXPECT_TRUE(WaitForMarker()) << "Allow did not run the script: " << Output();
+    EXPECT_TRUE(std::filesystem::exists(AllowedStore()));
+    EXPECT_EQ(Quit(title), 0) << Output();
+
+    // Allowed before: it runs, and nothing asks first (the question would come before the run).
+    std::filesystem::remove(Marker());
+    Start({ doc });
+    ASSERT_TRUE(WaitForTitle(title)) << Output();
+    EXPECT_TRUE(WaitForMarker()) << Output();
+    ScreenBox alert;
+    EXPECT_FALSE(WindowBox(kAppName, alert)) << "asked again for an allowed script";
+    EXPECT_EQ(Quit(title), 0) << Output();
+
+    // The script changed: asked again; Don't Allow leaves it unrun.
+    std::filesystem::remove(Marker());
+    std::ofstream(fRoot.File("marker.lua"), std::ios::app) << "-- changed\n";
+    Start({ doc });
+    ASSERT_TRUE(WaitForTitle(title)) << Output();
+    ASSERT_TRUE(WaitForTitle(kAppName)) << "a changed script was not asked about: " << Output();
+    KeysTo(kAppName, "d");
+    ASSERT_TRUE(WaitForNoTitle(kAppName)) << Output();
+    // Frames drawn after the refusal run nothing either.
+    KeysTo(title, "Right Right");
+    EXPECT_EQ(Quit(title), 0) << Output();
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
 }
 
 } // namespace

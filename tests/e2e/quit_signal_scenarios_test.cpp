@@ -231,6 +231,8 @@ TEST_F(QuitSignalScenarios, DocumentsWhoseLayerScriptsWouldFreezeTheProgram)
     for (const HostileLayerDocument& kind : kHostileLayerDocuments) {
         SCOPED_TRACE(kind.name);
         const std::string doc = WriteHostileLayerDocument(fRoot.File(""), kind);
+        // Documents' scripts run without asking.
+        PutSettings("\"VornVersion\" \"20090526\"\n\"LayerScripts\" \"1\"\n");
         Start({ doc });
         const std::string title = std::string(kind.name) + ".celv - Celvane";
         ASSERT_TRUE(WaitForTitle(title)) << Output();

@@ -9,6 +9,7 @@
 #include "bone_parent.h"
 #include "grouplayer.h"
 #include "layer_script_host.h"
+#include "layer_script_trust.h"
 #include "model_prefs.h"
 #include "vorndoc.h"
 
@@ -64,11 +65,20 @@ private:
     int32_t fType;
 };
 
-// Records what a layer asks of the script host.
+// Records what a layer asks of the script host. Every document's scripts may run while it lives
+// unless a policy is given.
 class RecordingScriptHost : public LayerScriptHost {
 public:
-    RecordingScriptHost() { SetLayerScriptHost(this); }
-    ~RecordingScriptHost() override { SetLayerScriptHost(nullptr); }
+    explicit RecordingScriptHost(LayerScriptPolicy policy = LayerScriptPolicy::kAlways)
+    {
+        SetLayerScriptHost(this);
+        SharedLayerScriptTrust().SetPolicy(policy);
+    }
+    ~RecordingScriptHost() override
+    {
+        SetLayerScriptHost(nullptr);
+        SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAsk);
+    }
 
     int32_t DoFile(const char* path) override
     {
@@ -93,11 +103,13 @@ public:
         return callResult;
     }
     void CollectGarbageStep() override { calls.push_back("Collect"); }
+    void ScriptHeld(VornLayer* layer) override { held.push_back(layer->fLayerScript.CString()); }
 
     int32_t doFileResult = 0;
     int32_t bindResult = 0;
     bool callResult = true;
     std::vector<std::string> calls;
+    std::vector<std::string> held;
     VornDoc* callDoc = nullptr;
     VornLayer* callLayer = nullptr;
 };

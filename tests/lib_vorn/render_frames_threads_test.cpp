@@ -1,6 +1,7 @@
 // render_frames on several workers, where the render path meets what the threads share: the
 // placeholder of a picture that cannot be read, and the script host of layer scripts.
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -88,11 +89,11 @@ TEST(RenderFramesThreads, ALayerScriptMovesItsLayerAtEveryFrame)
     bench.doc.SetPath(doc.c_str());
     ASSERT_EQ(bench.doc.Save(nullptr), 0);
 
-    const std::string note = Render(folder, doc, 4, "walk", "");
+    const std::string note = Render(folder, doc, 4, "walk", "--allow-scripts");
     EXPECT_NE(note.find("Rendering on one thread: the document's layer scripts share one script state"),
         std::string::npos)
         << note;
-    Render(folder, doc, 4, "single", "--workers 1");
+    Render(folder, doc, 4, "single", "--workers 1 --allow-scripts");
     // At frame f the square spans x 20 + 6f to 44 + 6f.
     for (int frame = 0; frame <= 4; frame += 2) {
         SCOPED_TRACE(frame);
@@ -103,6 +104,43 @@ TEST(RenderFramesThreads, ALayerScriptMovesItsLayerAtEveryFrame)
         EXPECT_EQ(pixels.output, "220 0");
         EXPECT_EQ(Bytes(png), Bytes(Frame(folder / "single", frame)));
     }
+}
+
+// A document's layer scripts are its own code: without --allow-scripts none runs, not even the
+// file's first lines, and one line says so; with it they run.
+TEST(RenderFramesThreads, LayerScriptsRunOnlyWhenAllowed)
+{
+    ScratchFolder folder;
+    const std::string marker = folder / "marker.txt";
+    const std::string script = folder / "marker.lua";
+    {
+        std::ofstream(script) << "local f = io.open('" << marker << "', 'w') f:write('ran') f:close()\n"
+                                 "function LayerScript(info) end\n";
+    }
+    ShapeBench bench(32, 24);
+    bench.Shape(bench.Square(-0.5f, 0.5f, 0.5f, -0.5f), kFillRed, kLineBlue, 0.0f, true, false);
+    ASSERT_TRUE(bench.layer->SetLayerScript(script.c_str()));
+    bench.doc.SetEndFrame(2);
+    bench.Ready();
+    const std::string doc = folder / "marker.celv";
+    bench.doc.SetPath(doc.c_str());
+    ASSERT_EQ(bench.doc.Save(nullptr), 0);
+    ASSERT_FALSE(std::filesystem::exists(marker));
+
+    for (const char* options : { "", "--workers 1", "--workers 3" }) {
+        SCOPED_TRACE(options);
+        const std::string output = Render(folder, doc, 2, "held", options);
+        EXPECT_FALSE(std::filesystem::exists(marker));
+        size_t lines = 0;
+        for (size_t at = output.find(script); at != std::string::npos; at = output.find(script, at + 1))
+            lines++;
+        EXPECT_EQ(lines, 1u) << output;
+        EXPECT_NE(output.find("layer scripts not run (give --allow-scripts to run them): " + script), std::string::npos)
+            << output;
+    }
+    const std::string output = Render(folder, doc, 2, "allowed", "--allow-scripts");
+    EXPECT_EQ(Bytes(marker), "ran");
+    EXPECT_EQ(output.find("not run"), std::string::npos) << output;
 }
 
 } // namespace

@@ -29,7 +29,7 @@ TEST(HostileLayerScripts, RenderFramesEndsWithTheReasonOnce)
         SCOPED_TRACE(kind.name);
         const std::string doc = WriteHostileLayerDocument(folder.Path(), kind);
         const CommandResult run = RunCommand(kLimit + CELVANE_RENDER_FRAMES + " '" + doc + "' 0 9 '"
-            + (folder / kind.name) + ".png' 40 30");
+            + (folder / kind.name) + ".png' 40 30 --allow-scripts");
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.output;
         EXPECT_EQ(Count(run.output, kind.reason), 1u) << run.output;
         EXPECT_EQ(Count(run.output, "nested more than"), 0u) << run.output;
@@ -44,7 +44,8 @@ TEST(HostileLayerScripts, ScriptHarnessEndsWithTheReasonOnce)
         SCOPED_TRACE(kind.name);
         const std::string doc = WriteHostileLayerDocument(folder.Path(), kind);
         const std::string saved = folder / kind.name + "_saved.celv";
-        const Result run = RunScriptHarness("--doc '" + doc + "' --frame 3 --frame 4 --frame 5 --save '" + saved + "'");
+        const Result run = RunScriptHarness(
+            "--allow-scripts --doc '" + doc + "' --frame 3 --frame 4 --frame 5 --save '" + saved + "'");
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(Count(run.output, kind.reason), 1u) << run.output;
         // Nothing was duplicated: the group still holds its one layer.

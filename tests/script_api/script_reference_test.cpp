@@ -220,7 +220,7 @@ TEST_F(ScriptReference, TheLayerScriptPagesExampleRuns)
            "function Probe:Run(si)\n"
            "    print(string.format('%.4f', si.document:Layer(0).fTranslation.value.x))\nend\n";
 
-    const Result run = RunScriptHarness("--app " + Path("app") + " --doc " + Path("in.celv")
+    const Result run = RunScriptHarness("--allow-scripts --app " + Path("app") + " --doc " + Path("in.celv")
         + " --frame 12 --menu Probe --frame 36 --menu Probe --frame 48 --menu Probe");
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output, "0.1000\n-0.1000\n-0.0000\n");

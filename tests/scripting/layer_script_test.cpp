@@ -6,6 +6,7 @@
 #include "tolua++.h"
 
 #include "layer_script_runner.h"
+#include "layer_script_trust.h"
 #include "meshlayer.h"
 #include "script_interface.h"
 #include "script_test_support.h"
@@ -39,9 +40,11 @@ protected:
     {
         lua_register(host.fState, "probe", Probe);
         gSeen = Seen();
+        SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAlways);
     }
     ~LayerScripts() override
     {
+        SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAsk);
         for (const std::string& path : files)
             std::remove(path.c_str());
     }
@@ -231,3 +234,21 @@ TEST_F(LayerScripts, ARenderingThreadWaitsForInterfaceCalls)
 }
 
 } // namespace
+
+// A script its document may not run is not loaded, and the console says so once, whatever the
+// number of layers and frames that meet it.
+TEST_F(LayerScripts, AHeldScriptIsSaidOnceAndNotLoaded)
+{
+    SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kNever);
+    const std::string path = Script("held_layer.lua", "Held = true\nfunction LayerScript(si) probe(si) end");
+    for (int i = 0; i < 4; i++)
+        AddLayer(path);
+    const size_t before = captured.lines.size();
+    for (int frame = 0; frame < 10; frame++)
+        doc.SetCurFrame(frame);
+    QV_LuaConsole::FlushPending();
+    EXPECT_EQ(Number("Held and 1 or 0"), 0);
+    EXPECT_EQ(gSeen.calls, 0);
+    ASSERT_EQ(captured.lines.size(), before + 1);
+    EXPECT_EQ(captured.lines.back().text, HeldScriptLine(path.c_str()));
+}

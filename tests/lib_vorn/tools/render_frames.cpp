@@ -1,11 +1,12 @@
-// render_frames DOC FIRST LAST OUT.EXT [WIDTH HEIGHT] [--codec NAME] [--sound FILE] [--workers N]: reads the
+// render_frames DOC FIRST LAST OUT.EXT [WIDTH HEIGHT] [--codec NAME] [--sound FILE] [--workers N] [--allow-scripts]: reads the
 // document DOC and renders frames FIRST to LAST through the frame render job's numbered output
 // (OUT0001.EXT, ...), at the document's size unless WIDTH and HEIGHT are given. The extension
 // chooses the writer: png, jpg, bmp, tga or psd (a layered file per frame); avi and mov make one
 // movie instead (see render_movie.h), with the options --codec NAME and --sound FILE, and swf one
 // SWF movie (see render_swf.h); any other is refused. Frames render on N threads (--workers, default 0: as many as the
 // machine allows; one for a document with layer scripts, which run in the tool's one script host), the files alike. A failure prints the reader's or the job's error text and exits 1. The tests' way
-// to look at the renders of documents made outside the project; not installed.
+// to look at the renders of documents made outside the project; not installed. The document's
+// layer scripts run only with --allow-scripts; without it one line names those skipped.
 
 #include <cctype>
 #include <cstdio>
@@ -113,12 +114,14 @@ int main(int argc, char** argv)
     int32_t width = 0;
     int32_t height = 0;
     RenderOptions options;
+    TakeAllowScripts(argc, argv);
     const bool optionsRead = TakeRenderOptions(argc, argv, options);
     if (!optionsRead || (argc != 5 && argc != 7) || !ParseInt(argv[2], 0, 1000000, first)
         || !ParseInt(argv[3], 0, 1000000, last) || last < first
         || (argc == 7 && (!ParseInt(argv[5], 1, 30000, width) || !ParseInt(argv[6], 1, 30000, height)))) {
         std::fprintf(stderr,
-            "usage: render_frames DOC FIRST LAST OUT.EXT [WIDTH HEIGHT] [--codec NAME] [--sound FILE] [--workers N]\n");
+            "usage: render_frames DOC FIRST LAST OUT.EXT [WIDTH HEIGHT] [--codec NAME] [--sound FILE] [--workers N] "
+            "[--allow-scripts]\n");
         return 2;
     }
     // The image codecs and the shape effects as the application registers them at start-up.
@@ -144,6 +147,8 @@ int main(int argc, char** argv)
     VornDoc* doc = ReadDocument(argv[1]);
     if (!doc)
         return 1;
+    doc->SetPath(argv[1]);
+    SayHeldLayerScripts(doc);
     if (argc == 7 && !doc->SetShape(width, height)) {
         std::printf("cannot render at %d x %d\n", int(width), int(height));
         delete doc;

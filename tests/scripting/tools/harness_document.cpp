@@ -180,6 +180,7 @@ bool HarnessDocument::Open(const std::string& path)
         return false;
     }
     doc->SetPath(path.c_str());
+    SayHeldLayerScripts(doc);
     fView.reset();
     fDoc.reset(doc);
     fView = std::make_unique<HeadlessView>(fDoc.get());

@@ -1,4 +1,4 @@
-// script_harness [--colors] [--windows] [--app FOLDER] [--settings FILE] [--budget MS]
+// script_harness [--colors] [--windows] [--app FOLDER] [--settings FILE] [--budget MS] [--allow-scripts]
 //                 [--reload | --list | FILE.lua | DOCUMENT STEP]...
 // Makes the script registry (QV, QV.GUI and VORN open) and, given an application folder
 // (--app, else $CELVANE_APP_FOLDER), loads the scripts of its "scripts" folder. Then runs the
@@ -10,7 +10,8 @@
 // fonts are started, so that script dialogs and alerts open real windows. The document steps
 // (harness_document.h: --doc IN, --frame N, --layer NAME, --select I,J,... | none, --grid N,
 // --menu LABEL, --tool NAME, --drag X,Y X,Y... [--shift] [--ctrl] [--alt], --key K [modifiers],
-// --save OUT) work on one document, new until --doc. Exit status: 0 when every file ran,
+// --save OUT) work on one document, new until --doc; its layer scripts run only with
+// --allow-scripts, and without it one line on standard error names those skipped. Exit status: 0 when every file ran,
 // 2 when one failed (the others still run), 1 on bad usage or when a document step cannot run
 // (the later steps do not).
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "interface_fonts.h"
 #include "plat_atomic_file.h"
 #include "plat_video.h"
+#include "read_document.h"
 #include "qv_lua_console.h"
 #include "qv_message.h"
 #include "script.h"
@@ -61,7 +63,7 @@ int Usage(const char* problem)
 {
     std::fprintf(stderr,
         "script_harness: %s\nusage: script_harness [--colors] [--windows] [--app FOLDER] [--settings FILE] [--budget MS] "
-        "[--reload | --list | FILE.lua]...\n",
+        "[--allow-scripts] [--reload | --list | FILE.lua]...\n",
         problem);
     return 1;
 }
@@ -132,6 +134,7 @@ int main(int argc, char** argv)
         std::vector<std::string> arguments;
     };
     std::vector<Step> steps;
+    TakeAllowScripts(argc, argv);
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--colors") == 0) {
             colors = true;

@@ -1,0 +1,349 @@
+#include "layer_script_trust.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <system_error>
+
+#include "content_hash.h"
+#include "grouplayer.h"
+#include "layer_script_host.h"
+#include "plat_atomic_file.h"
+#include "plat_folders.h"
+#include "vorndoc.h"
+#include "vornlayer.h"
+
+namespace {
+
+constexpr const char* kStoreHeader = "# Layer scripts allowed for documents: digest, document, script";
+
+std::string Resolved(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    const std::string real = PlatRealFilePath(path);
+    return real.empty() ? path : real;
+}
+
+// Paths may hold any byte but NUL; the store's fields are separated by tabs and lines.
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool Unescaped(const std::string& text, std::string& out)
+{
+    out.clear();
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size())
+            return false;
+        switch (text[i]) {
+        case '\\':
+            out += '\\';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsDigest(const std::string& text)
+{
+    if (text.size() != 64)
+        return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+void CollectScripts(VornLayer* layer, std::vector<std::string>& scripts)
+{
+    if (!layer)
+        return;
+    if (!layer->fLayerScript.IsEmpty()) {
+        const std::string path = layer->fLayerScript.CString();
+        bool known = false;
+        for (const std::string& script : scripts)
+            known = known || script == path;
+        if (!known)
+            scripts.push_back(path);
+    }
+    if (!layer->IsGroupType())
+        return;
+    auto* group = static_cast<GroupLayer*>(layer);
+    for (int32_t i = 0; i < group->fLayers.fCount; i++)
+        CollectScripts(static_cast<VornLayer*>(group->fLayers.fItems[i]), scripts);
+}
+
+std::string DocumentPath(VornDoc* doc)
+{
+    return doc ? std::string(doc->Path().CString()) : std::string();
+}
+
+} // namespace
+
+LayerScriptTrust::LayerScriptTrust(std::string storePath)
+    : fStorePath(std::move(storePath))
+    , fPolicy(LayerScriptPolicy::kAsk)
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    ReadStoreLocked();
+}
+
+void LayerScriptTrust::SetStorePath(const std::string& storePath)
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    fStorePath = storePath;
+    ReadStoreLocked();
+}
+
+void LayerScriptTrust::SetPolicy(LayerScriptPolicy policy)
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    fPolicy = policy;
+}
+
+LayerScriptPolicy LayerScriptTrust::Policy() const
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    return fPolicy;
+}
+
+void LayerScriptTrust::AddTrustedFolder(const std::string& folder)
+{
+    std::error_code error;
+    std::string resolved = std::filesystem::canonical(folder, error).string();
+    if (error || resolved.empty())
+        return;
+    if (resolved.back() != '/')
+        resolved += '/';
+    std::lock_guard<std::mutex> guard(fLock);
+    fTrustedFolders.push_back(resolved);
+}
+
+bool LayerScriptTrust::InTrustedFolderLocked(const std::string& resolvedScript) const
+{
+    for (const std::string& folder : fTrustedFolders) {
+        if (resolvedScript.compare(0, folder.size(), folder) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string LayerScriptTrust::DigestLocked(const std::string& resolvedScript)
+{
+    struct stat info { };
+    if (stat(resolvedScript.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        fSeen.erase(resolvedScript);
+        return {};
+    }
+    Seen now;
+    now.size = int64_t(info.st_size);
+    now.modified = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    now.changed = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    now.inode = uint64_t(info.st_ino);
+    auto found = fSeen.find(resolvedScript);
+    if (found != fSeen.end() && found->second.size == now.size && found->second.modified == now.modified
+        && found->second.changed == now.changed && found->second.inode == now.inode)
+        return found->second.digest;
+    now.digest = FileContentHash(resolvedScript.c_str());
+    if (now.digest.empty()) {
+        fSeen.erase(resolvedScript);
+        return {};
+    }
+    fSeen[resolvedScript] = now;
+    return now.digest;
+}
+
+bool LayerScriptTrust::Allowed(const std::string& documentPath, const std::string& scriptPath)
+{
+    const std::string script = Resolved(scriptPath);
+    const std::string document = Resolved(documentPath);
+    std::lock_guard<std::mutex> guard(fLock);
+    if (InTrustedFolderLocked(script))
+        return true;
+    if (fPolicy != LayerScriptPolicy::kAsk)
+        return fPolicy == LayerScriptPolicy::kAlways;
+    const auto found = fAllowed.find(Entry { document, script });
+    if (found == fAllowed.end())
+        return false;
+    const std::string digest = DigestLocked(script);
+    return !digest.empty() && digest == found->second;
+}
+
+bool LayerScriptTrust::Allow(
+    const std::string& documentPath, const std::vector<std::string>& scripts, std::string* failure)
+{
+    const std::string document = Resolved(documentPath);
+    std::lock_guard<std::mutex> guard(fLock);
+    ReadStoreLocked();
+    for (const std::string& path : scripts) {
+        const std::string script = Resolved(path);
+        const std::string digest = DigestLocked(script);
+        if (!digest.empty())
+            fAllowed[Entry { document, script }] = digest;
+        // Should the file change again, the script is held and said anew.
+        fNoted.erase(Entry { document, script });
+    }
+    return WriteStoreLocked(failure);
+}
+
+bool LayerScriptTrust::Carry(
+    const std::string& oldPath, const std::string& newPath, const std::vector<std::string>& scripts)
+{
+    std::vector<std::string> allowed;
+    for (const std::string& script : scripts) {
+        if (Allowed(oldPath, script))
+            allowed.push_back(script);
+    }
+    return allowed.empty() || Allow(newPath, allowed);
+}
+
+bool LayerScriptTrust::NoteHeld(const std::string& documentPath, const std::string& scriptPath)
+{
+    const Entry entry { Resolved(documentPath), Resolved(scriptPath) };
+    std::lock_guard<std::mutex> guard(fLock);
+    return fNoted.insert(entry).second;
+}
+
+void LayerScriptTrust::ReadStoreLocked()
+{
+    if (fStorePath.empty())
+        return;
+    std::ifstream in(fStorePath);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t first = line.find('\t');
+        const size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const std::string digest = line.substr(0, first);
+        std::string document;
+        std::string script;
+        // A damaged line allows nothing; the rest of the store still counts.
+        if (!IsDigest(digest) || !Unescaped(line.substr(first + 1, second - first - 1), document)
+            || !Unescaped(line.substr(second + 1), script) || document.empty() || script.empty())
+            continue;
+        fAllowed.emplace(Entry { document, script }, digest);
+    }
+}
+
+bool LayerScriptTrust::WriteStoreLocked(std::string* failure)
+{
+    if (fStorePath.empty())
+        return true;
+    const std::string folder = std::filesystem::path(fStorePath).parent_path().string();
+    if (!folder.empty())
+        PlatMakeFolders(folder);
+    std::string text = std::string(kStoreHeader) + "\n";
+    for (const auto& [entry, digest] : fAllowed) {
+        // What a document never saved allows lasts for this run only.
+        if (entry.first.empty())
+            continue;
+        text += digest + "\t" + Escaped(entry.first) + "\t" + Escaped(entry.second) + "\n";
+    }
+    PlatAtomicFile file;
+    file.SetOwnerOnly(true);
+    const bool written
+        = file.Open(fStorePath.c_str()) && file.Write(text.data(), text.size()) && file.Commit();
+    if (!written && failure)
+        *failure = file.Failure();
+    return written;
+}
+
+LayerScriptTrust& SharedLayerScriptTrust()
+{
+    static LayerScriptTrust trust;
+    return trust;
+}
+
+bool LayerScriptMayRun(VornLayer* layer)
+{
+    // Nothing of a document runs before it is whole: a layer still being read has no document
+    // yet, or one that is still reading.
+    VornDoc* doc = layer ? layer->fDoc : nullptr;
+    if (!doc || doc->IsBeingRead())
+        return false;
+    const std::string script = layer->fLayerScript.CString();
+    const std::string document = DocumentPath(doc);
+    LayerScriptTrust& trust = SharedLayerScriptTrust();
+    if (trust.Allowed(document, script))
+        return true;
+    if (trust.NoteHeld(document, script)) {
+        if (LayerScriptHost* host = GetLayerScriptHost())
+            host->ScriptHeld(layer);
+    }
+    return false;
+}
+
+std::vector<std::string> DocumentLayerScripts(VornDoc* doc)
+{
+    std::vector<std::string> scripts;
+    if (!doc)
+        return scripts;
+    for (int32_t i = 0; i < doc->fLayers.fCount; i++)
+        CollectScripts(static_cast<VornLayer*>(doc->fLayers.fItems[i]), scripts);
+    return scripts;
+}
+
+std::vector<std::string> HeldLayerScripts(VornDoc* doc)
+{
+    std::vector<std::string> held;
+    const std::string document = DocumentPath(doc);
+    for (const std::string& script : DocumentLayerScripts(doc)) {
+        if (!SharedLayerScriptTrust().Allowed(document, script))
+            held.push_back(script);
+    }
+    return held;
+}
+
+std::vector<std::string> AnnounceHeldLayerScripts(VornDoc* doc)
+{
+    const std::vector<std::string> held = HeldLayerScripts(doc);
+    for (const std::string& script : held)
+        SharedLayerScriptTrust().NoteHeld(DocumentPath(doc), script);
+    return held;
+}
+
+bool AllowDocumentLayerScripts(VornDoc* doc, std::string* failure)
+{
+    if (!doc)
+        return true;
+    const bool stored = SharedLayerScriptTrust().Allow(DocumentPath(doc), HeldLayerScripts(doc), failure);
+    LayerScriptFrameStarts();
+    for (int32_t i = 0; i < doc->fLayers.fCount; i++)
+        static_cast<VornLayer*>(doc->fLayers.fItems[i])->SetCurFrame(doc->fCurFrame);
+    return stored;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class VornDoc;
+class VornLayer;
+
+// What the program does with the layer scripts a document names.
+enum class LayerScriptPolicy : int32_t {
+    kAsk = 0, // only the scripts the user allowed for that document, as their files were then
+    kAlways = 1,
+    kNever = 2,
+};
+
+// Which layer scripts may run. A document is untrusted input: the script files it names run
+// only when the policy says always, when they lie in a trusted folder (the installation's own),
+// or when the user allowed them for that document. An allowance names the document's path, the
+// script's path and a digest of the script's content, so a script file changed since asks
+// again; allowances are kept in a store file of the user's settings folder, shared with other
+// runs of the program. Safe to use from any thread.
+class LayerScriptTrust {
+public:
+    // The store is read now; an empty path keeps allowances for this run only.
+    explicit LayerScriptTrust(std::string storePath = std::string());
+
+    // Allowances are kept from now on in the file at the path, which is read now.
+    void SetStorePath(const std::string& storePath);
+    void SetPolicy(LayerScriptPolicy policy);
+    LayerScriptPolicy Policy() const;
+    // Scripts in the folder or below it run whatever the policy.
+    void AddTrustedFolder(const std::string& folder);
+
+    // Whether the script file, as it is now, may run for the document at the path (empty for a
+    // document never saved).
+    bool Allowed(const std::string& documentPath, const std::string& scriptPath);
+    // Allows the scripts, as their files are now, for the document: a script that cannot be
+    // read is not allowed. The store is read again and written with them at once (another run
+    // may have added to it); false with the reason when it cannot be written, the scripts then
+    // allowed for this run only. A document without a path is never written to the store.
+    bool Allow(const std::string& documentPath, const std::vector<std::string>& scripts,
+        std::string* failure = nullptr);
+    // Allows for the new path what is allowed for the old one (a document saved under a new
+    // name keeps its scripts).
+    bool Carry(
+        const std::string& oldPath, const std::string& newPath, const std::vector<std::string>& scripts);
+
+    // True the first time the script is noted as held for the document, so that each is said
+    // once.
+    bool NoteHeld(const std::string& documentPath, const std::string& scriptPath);
+
+private:
+    using Entry = std::pair<std::string, std::string>; // document, script (both as resolved)
+    struct Seen {
+        int64_t size = -1;
+        int64_t modified = 0;
+        int64_t changed = 0;
+        uint64_t inode = 0;
+        std::string digest;
+    };
+
+    bool InTrustedFolderLocked(const std::string& resolvedScript) const;
+    // The digest of the file as it is now, read again only when its size, times or inode
+    // changed; empty when it cannot be read.
+    std::string DigestLocked(const std::string& resolvedScript);
+    void ReadStoreLocked();
+    bool WriteStoreLocked(std::string* failure);
+
+    mutable std::mutex fLock;
+    std::string fStorePath;
+    LayerScriptPolicy fPolicy;
+    std::vector<std::string> fTrustedFolders;
+    std::map<Entry, std::string> fAllowed;
+    std::map<std::string, Seen> fSeen;
+    std::set<Entry> fNoted;
+};
+
+// The allowances layer scripts are run under, for the whole program. Until a program sets it up
+// the policy is kAsk with nothing allowed and no store, so no document's script runs.
+LayerScriptTrust& SharedLayerScriptTrust();
+
+// The one decision every way of running a layer script asks: whether the layer's script may be
+// loaded or called now. Never while its document is still being read, nor for a layer outside
+// a document; otherwise as the shared trust answers for the document's path. A held script is
+// said once on the script host's console (unless it was already named when the document opened).
+bool LayerScriptMayRun(VornLayer* layer);
+
+// The script files of the document's layers (sub-layers included), each once in layer order,
+// that may not run now.
+std::vector<std::string> HeldLayerScripts(VornDoc* doc);
+// The same, each noted as said, for the program or tool that names them when a document opens.
+std::vector<std::string> AnnounceHeldLayerScripts(VornDoc* doc);
+// Every script file the document's layers name, each once.
+std::vector<std::string> DocumentLayerScripts(VornDoc* doc);
+// Allows the document's held scripts in the shared trust and has every layer run its script at
+// the document's frame. False (with the reason) when the store could not be written.
+bool AllowDocumentLayerScripts(VornDoc* doc, std::string* failure = nullptr);

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../core/scratch_folder.h"
+#include "content_hash.h"
+#include "layer_script_trust.h"
+#include "layer_test_support.h"
+#include "meshlayer.h"
+#include "qv_memstream.h"
+#include "vorn_test_support.h"
+
+namespace {
+
+// A document, two scripts beside it, an installation folder with a script of its own, and the
+// store, all in one scratch folder.
+struct TrustFixture {
+    TrustFixture()
+    {
+        std::filesystem::create_directories(folder.File("app/scripts"));
+        folder.Put("doc.celv", "document");
+        folder.Put("one.lua", "function LayerScript(m) end");
+        folder.Put("two.lua", "function LayerScript(m) print(1) end");
+        folder.Put("app/scripts/own.lua", "function LayerScript(m) end");
+    }
+
+    std::string Doc() const { return folder.File("doc.celv"); }
+    std::string Script(const char* name) const { return folder.File(name); }
+    std::string Store() const { return folder.File("settings/AllowedLayerScripts.txt"); }
+
+    ScratchFolder folder;
+};
+
+} // namespace
+
+TEST(ContentHash, KnownDigests)
+{
+    EXPECT_EQ(ContentHash("", 0), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(ContentHash("abc", 3), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // Two blocks: the padding spills into a second one.
+    const char* twoBlocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    EXPECT_EQ(ContentHash(twoBlocks, 56), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    ScratchFolder folder;
+    folder.Put("abc", "abc");
+    EXPECT_EQ(FileContentHash(folder.File("abc").c_str()), ContentHash("abc", 3));
+    // Missing files, folders and pipes have no digest; a pipe is not waited on.
+    EXPECT_EQ(FileContentHash(folder.File("missing").c_str()), "");
+    EXPECT_EQ(FileContentHash(folder.Path().c_str()), "");
+    ASSERT_EQ(mkfifo(folder.File("pipe").c_str(), 0600), 0);
+    EXPECT_EQ(FileContentHash(folder.File("pipe").c_str()), "");
+}
+
+TEST(LayerScriptTrust, AllowedScriptsAreRememberedPerDocumentAndContent)
+{
+    TrustFixture f;
+    {
+        LayerScriptTrust trust(f.Store());
+        EXPECT_EQ(trust.Policy(), LayerScriptPolicy::kAsk);
+        EXPECT_FALSE(trust.Allowed(f.Doc(), f.Script("one.lua")));
+        std::string failure;
+        ASSERT_TRUE(trust.Allow(f.Doc(), { f.Script("one.lua") }, &failure)) << failure;
+        EXPECT_TRUE(trust.Allowed(f.Doc(), f.Script("one.lua")));
+        // Only what was allowed, and only for that document.
+        EXPECT_FALSE(trust.Allowed(f.Doc(), f.Script("two.lua")));
+        EXPECT_FALSE(trust.Allowed(f.folder.File("other.celv"), f.Script("one.lua")));
+        EXPECT_FALSE(trust.Allowed("", f.Script("one.lua")));
+    }
+    // A later run reads the store; the same files named another way are the same files.
+    LayerScriptTrust later(f.Store());
+    EXPECT_TRUE(later.Allowed(f.folder.Path() + "/./doc.celv", f.folder.Path() + "/app/../one.lua"));
+    EXPECT_FALSE(later.Allowed(f.Doc(), f.Script("two.lua")));
+    // The store is the user's own.
+    struct stat info { };
+    ASSERT_EQ(stat(f.Store().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0077, 0u);
+}
+
+TEST(LayerScriptTrust, ChangedScriptAsksAgain)
+{
+    TrustFixture f;
+    LayerScriptTrust trust(f.Store());
+    ASSERT_TRUE(trust.Allow(f.Doc(), { f.Script("one.lua") }));
+    ASSERT_TRUE(trust.Allowed(f.Doc(), f.Script("one.lua")));
+
+    // Same size, and its modification time put back: the content tells.
+    struct stat before { };
+    ASSERT_EQ(stat(f.Script("one.lua").c_str(), &before), 0);
+    f.folder.Put("one.lua", "function LayerScript(m) os.exit() ");
+    const struct timespec times[2] = { before.st_atim, before.st_mtim };
+    ASSERT_EQ(utimensat(AT_FDCWD, f.Script("one.lua").c_str(), times, 0), 0);
+    EXPECT_FALSE(trust.Allowed(f.Doc(), f.Script("one.lua")));
+    EXPECT_FALSE(LayerScriptTrust(f.Store()).Allowed(f.Doc(), f.Script("one.lua")));
+
+    // A file swapped in under the allowed name is a changed script too; allowing it again
+    // replaces what was allowed.
+    std::filesystem::rename(f.Script("two.lua"), f.Script("one.lua"));
+    EXPECT_FALSE(trust.Allowed(f.Doc(), f.Script("one.lua")));
+    ASSERT_TRUE(trust.Allow(f.Doc(), { f.Script("one.lua") }));
+    EXPECT_TRUE(trust.Allowed(f.Doc(), f.Script("one.lua")));
+    // A script that is gone is not allowed, nor can it be.
+    std::filesystem::remove(f.Script("one.lua"));
+    EXPECT_FALSE(trust.Allowed(f.Doc(), f.Script("one.lua")));
+    ASSERT_TRUE(trust.Allow(f.Doc(), { f.Script("one.lua") }));
+    EXPECT_FALSE(trust.Allowed(f.Doc(), f.Script("one.lua")));
+}
+
+TEST(LayerScriptTrust, PoliciesAndTheInstallationsFolders)
+{
+    TrustFixture f;
+    LayerScriptTrust trust(f.Store());
+    trust.AddTrustedFolder(f.folder.File("app"));
+    std::filesystem::create_symlink(f.Script("one.lua"), f.folder.File("app/scripts/link.lua"));
+    struct Case {
+        LayerScriptPolicy policy;
+        std::string script;
+        bool allowed;
+    };
+    const Case cases[] = {
+        { LayerScriptPolicy::kAsk, f.folder.File("app/scripts/own.lua"), true },
+        { LayerScriptPolicy::kNever, f.folder.File("app/scripts/own.lua"), true },
+        { LayerScriptPolicy::kAsk, f.Script("one.lua"), false },
+        { LayerScriptPolicy::kNever, f.Script("one.lua"), false },
+        { LayerScriptPolicy::kAlways, f.Script("one.lua"), true },
+        // Named through the installation's folder, the file lies elsewhere.
+        { LayerScriptPolicy::kAsk, f.folder.File("app/scripts/link.lua"), false },
+        { LayerScriptPolicy::kAsk, f.folder.File("app/scripts/../../one.lua"), false },
+        // A folder whose name begins as the installation's does is another folder.
+        { LayerScriptPolicy::kAsk, f.folder.File("appx/own.lua"), false },
+    };
+    std::filesystem::create_directories(f.folder.File("appx"));
+    f.folder.Put("appx/own.lua", "x");
+    for (const Case& c : cases) {
+        trust.SetPolicy(c.policy);
+        EXPECT_EQ(trust.Allowed(f.Doc(), c.script), c.allowed) << c.script << " policy " << int(c.policy);
+    }
+    // Never overrules what was allowed; ask honours it again.
+    trust.SetPolicy(LayerScriptPolicy::kAsk);
+    ASSERT_TRUE(trust.Allow(f.Doc(), { f.Script("one.lua") }));
+    trust.SetPolicy(LayerScriptPolicy::kNever);
+    EXPECT_FALSE(trust.Allowed(f.Doc(), f.Script("one.lua")));
+    trust.SetPolicy(LayerScriptPolicy::kAsk);
+    EXPECT_TRUE(trust.Allowed(f.Doc(), f.Script("one.lua")));
+}
+
+TEST(LayerScriptTrust, StoreSurvivesOddPathsDamageAndFailure)
+{
+    TrustFixture f;
+    // Names holding the store's separators.
+    f.folder.Put("odd\tname\\n\n.lua", "x");
+    f.folder.Put("doc\n2.celv", "document");
+    {
+        LayerScriptTrust trust(f.Store());
+        ASSERT_TRUE(trust.Allow(f.folder.File("doc\n2.celv"), { f.folder.File("odd\tname\\n\n.lua") }));
+    }
+    // Damaged lines allow nothing; the good ones still count.
+    {
+        std::ofstream out(f.Store(), std::ios::app);
+        out << "not a digest\t" << f.Doc() << "\t" << f.Script("one.lua") << "\n";
+        out << FileContentHash(f.Script("two.lua").c_str()) << "\t" << f.Doc() << "\n";
+        out << FileContentHash(f.Script("two.lua").c_str()) << "\t" << f.Doc() << "\t" << f.Script("two.lua")
+            << "\\q\n";
+    }
+    LayerScriptTrust later(f.Store());
+    EXPECT_TRUE(later.Allowed(f.folder.File("doc\n2.celv"), f.folder.File("odd\tname\\n\n.lua")));
+    EXPECT_FALSE(later.Allowed(f.Doc(), f.Script("one.lua")));
+    EXPECT_FALSE(later.Allowed(f.Doc(), f.Script("two.lua")));
+
+    // A store that cannot be written says why; the scripts are allowed for this run.
+    std::filesystem::create_directories(f.folder.File("blocked/AllowedLayerScripts.txt"));
+    LayerScriptTrust blocked(f.folder.File("blocked/AllowedLayerScripts.txt"));
+    std::string failure;
+    EXPECT_FALSE(blocked.Allow(f.Doc(), { f.Script("one.lua") }, &failure));
+    EXPECT_FALSE(failure.empty());
+    EXPECT_TRUE(blocked.Allowed(f.Doc(), f.Script("one.lua")));
+}
+
+TEST(LayerScriptTrust, CarriedToANewNameAndNotedOnce)
+{
+    TrustFixture f;
+    LayerScriptTrust trust(f.Store());
+    ASSERT_TRUE(trust.Allow(f.Doc(), { f.Script("one.lua") }));
+    const std::string copy = f.folder.File("copy.celv");
+    EXPECT_TRUE(trust.Carry(f.Doc(), copy, { f.Script("one.lua"), f.Script("two.lua") }));
+    EXPECT_TRUE(trust.Allowed(copy, f.Script("one.lua")));
+    EXPECT_FALSE(trust.Allowed(copy, f.Script("two.lua")));
+
+    EXPECT_TRUE(trust.NoteHeld(f.Doc(), f.Script("two.lua")));
+    EXPECT_FALSE(trust.NoteHeld(f.Doc(), f.Script("two.lua")));
+    EXPECT_TRUE(trust.NoteHeld(copy, f.Script("two.lua")));
+}
+
+// Reading a document runs none of its scripts; afterwards only an allowed script runs, and a
+// held one is said to the host once.
+TEST(LayerScriptTrust, DocumentScriptsWaitForTheReadAndTheAllowance)
+{
+    TrustFixture f;
+    QV_MemStream saved;
+    {
+        // Written without a script host: nothing runs.
+        VornDoc original;
+        auto* group = new GroupLayer;
+        original.AddLayer(group);
+        auto* inner = new MeshLayer;
+        group->AddLayer(inner);
+        inner->SetLayerScript(f.Script("one.lua").c_str());
+        group->SetLayerScript(f.Script("two.lua").c_str());
+        ASSERT_EQ(saved.Open(0), 0);
+        original.Write(nullptr, &saved);
+    }
+    {
+        // Even where every script may run, nothing runs while the document is being read.
+        RecordingScriptHost host(LayerScriptPolicy::kAlways);
+        QV_MemStream in;
+        FillStream(in, StreamText(saved));
+        VornDoc doc(&in);
+        ASSERT_FALSE(doc.fReadFailed) << in.fError.CString();
+        EXPECT_TRUE(host.calls.empty());
+        EXPECT_EQ(DocumentLayerScripts(&doc),
+            (std::vector<std::string> { f.Script("two.lua"), f.Script("one.lua") }));
+        doc.SetCurFrame(1);
+        EXPECT_FALSE(host.calls.empty());
+    }
+    RecordingScriptHost host(LayerScriptPolicy::kAsk);
+    VornDoc doc;
+    doc.SetPath(f.Doc().c_str());
+    VornLayer* layer = NewBaseLayer("scripted");
+    doc.AddLayer(layer);
+    layer->SetLayerScript(f.Script("two.lua").c_str());
+    for (int frame = 1; frame < 4; frame++)
+        layer->RunLayerScript();
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(host.held, std::vector<std::string> { f.Script("two.lua") });
+    EXPECT_EQ(HeldLayerScripts(&doc), std::vector<std::string> { f.Script("two.lua") });
+
+    ASSERT_TRUE(SharedLayerScriptTrust().Allow(f.Doc(), { f.Script("two.lua") }));
+    EXPECT_TRUE(HeldLayerScripts(&doc).empty());
+    layer->RunLayerScript();
+    ASSERT_FALSE(host.calls.empty());
+    EXPECT_EQ(host.calls[0], "DoFile " + f.Script("two.lua"));
+}
