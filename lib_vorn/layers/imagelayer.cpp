@@ -209,7 +209,7 @@ int32_t ImageLayer::LoadStillImage(QV_BaseImage& image)
     // The placeholder shows that something is wrong; the console says which file and why.
     if (status != 0 && !path.empty()) {
         if (QV_Path(path.c_str()).MediaType() == "video")
-            ReportUnreadableFile("movie", path, "no movie reader could open it");
+            ReportUnreadableFile("movie", path, fMovie.Failure() ? fMovie.Failure() : "no movie reader could open it");
         else
             ReportUnreadableFile("picture", path, failure.CString());
     }
