@@ -258,12 +258,15 @@ MainLayer::MainLayer(VornWnd* window, int32_t left, int32_t top, int32_t right, 
     BuildMenus();
     BuildBars();
     ClearDocument();
+    HandleMovieCount(nullptr);
 }
 
 MainLayer::~MainLayer()
 {
     if (fPlayTimer && fMainWindow)
         fMainWindow->RemoveTimer(fPlayTimer);
+    if (fMovieCountTimer && fMainWindow)
+        fMainWindow->RemoveTimer(fMovieCountTimer);
     delete fMixer;
     delete gResetMenu;
     gResetMenu = nullptr;
@@ -352,7 +355,7 @@ void MainLayer::HandleMessage(QV_Message* message)
     if (fDoc && fStatusBar && fDoc->TakeUndoBudgetNotice())
         fStatusBar->SetLeftText(
             Localize("/Windows/MainLayer/UndoBudget=The oldest undo steps were let go to keep memory free"));
-    if (!message || HandleCommand(message) || HandlePlayback(message))
+    if (!message || HandleMovieCount(message) || HandleCommand(message) || HandlePlayback(message))
         return;
     const int32_t what = message->fWhat;
     // The frame fields, playback and the notifications with an entry of their own stay here;

@@ -373,6 +373,13 @@ bool PlatMovieIn::TakeCount(PlatDecodedSound* sound)
 {
     if (!fCounter || !fCounter->finished.load(std::memory_order_acquire))
         return false;
+    return FinishCount(sound);
+}
+
+bool PlatMovieIn::FinishCount(PlatDecodedSound* sound)
+{
+    if (!fCounter)
+        return false;
     fCounter->thread.join();
     if (fCounter->counted)
         fState = std::move(fCounter->counted);

@@ -40,6 +40,8 @@ public:
     // which may be null), and answers true; false while it runs or when none was started. A
     // count that failed leaves the estimate.
     bool TakeCount(PlatDecodedSound* sound);
+    // Waits for the count to end, then takes it as TakeCount does.
+    bool FinishCount(PlatDecodedSound* sound);
     // Ends a count unfinished, keeping the estimate.
     void StopCounting();
     void Close();

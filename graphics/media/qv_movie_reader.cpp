@@ -67,6 +67,19 @@ bool QV_MovieReader::TakeCount(PlatDecodedSound* sound)
     return false;
 }
 
+bool QV_MovieReader::FinishCount(PlatDecodedSound* sound)
+{
+    if (fAvi && fAvi->fMovie.FinishCount(sound)) {
+        fAvi->TakeLength();
+        return true;
+    }
+    if (fQt && fQt->fMovie.FinishCount(sound)) {
+        fQt->TakeLength();
+        return true;
+    }
+    return false;
+}
+
 void QV_MovieReader::StopCounting()
 {
     if (fAvi)

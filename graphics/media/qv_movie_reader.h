@@ -29,6 +29,8 @@ public:
     // Once the count has ended, takes it (and the sound gathered, into sound when not null):
     // true when the length may have changed.
     bool TakeCount(PlatDecodedSound* sound);
+    // Waits for the count to end, then takes it as TakeCount does.
+    bool FinishCount(PlatDecodedSound* sound);
     // Ends the count unfinished, keeping the estimate.
     void StopCounting();
     // Why the last Open failed when that is known (the movie's index is missing or damaged);

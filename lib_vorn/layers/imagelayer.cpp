@@ -16,6 +16,7 @@
 #include "image_file.h"
 #include "media_path.h"
 #include "media_report.h"
+#include "plat_movie_in.h"
 #include "qv_path.h"
 #include "qv_app.h"
 #include "raster_alpha.h"
@@ -64,6 +65,9 @@ void ConvertDithered(const QV_PixelBuffer& source, const QV_PixelBuffer& destina
 
 } // namespace
 
+void (*ImageLayer::sMovieCountWoken)(void*) = nullptr;
+void* ImageLayer::sMovieCountContext = nullptr;
+
 ImageLayer::ImageLayer()
     : fIsMovie(false)
     , fIsAvi(false)
@@ -106,9 +110,15 @@ bool ImageLayer::SetSourceImage(const char* path)
     fImagePath.ToSlashes();
     fImage.Free();
     fShapeWidth = fShapeHeight = -1;
-    if (IsMovieLayer())
-        SetAudioFile(FindMediaFile(fImagePath.CString(), fDoc).c_str());
-    else if (!oldMovie.empty() && fAudioFile == oldMovie.c_str())
+    if (IsMovieLayer()) {
+        const std::string movie = FindMediaFile(fImagePath.CString(), fDoc);
+        if (SoundComesWithCount(movie.c_str())) {
+            fSound.reset();
+            fMaxAmplitude = -1;
+            fAudioFile = movie.c_str();
+        } else
+            SetAudioFile(movie.c_str());
+    } else if (!oldMovie.empty() && fAudioFile == oldMovie.c_str())
         // The old movie's sound track goes with it, also from the record the layer writes.
         SetAudioFile("");
     return true;
@@ -241,9 +251,19 @@ void ImageLayer::LoadMedia(int32_t depth)
         return;
     fImage.Free();
     const std::string path = FindMediaFile(fImagePath.CString(), fDoc);
-    if (!path.empty() && fMovie.Open(path.c_str())) {
+    MovieCountRequest request;
+    request.soundFrames = QV_SoundClip::kMaxFrames;
+    request.woken = sMovieCountWoken;
+    request.context = sMovieCountContext;
+    if (!path.empty() && fMovie.Open(path.c_str(), sMovieCountWoken ? &request : nullptr)) {
         // The movie's sound track is the layer's sound.
-        if (!Sound() || fAudioFile != path.c_str())
+        if (fMovie.Counting()) {
+            if (fAudioFile != path.c_str() || !Sound()) {
+                fSound.reset();
+                fMaxAmplitude = -1;
+                fAudioFile = path.c_str();
+            }
+        } else if (!Sound() || fAudioFile != path.c_str())
             SetAudioFile(path.c_str());
         fIsMovie = true;
         fMovieFps = fMovie.FrameRate() > 0 ? fMovie.FrameRate() : 30;
@@ -277,6 +297,43 @@ void ImageLayer::LoadMedia(int32_t depth)
             fShapeHeight = 2.0f * float(fImage.buffer.height) / docHeight;
         fShapeWidth = float(fImage.buffer.width) * fShapeHeight / float(fImage.buffer.height);
     }
+}
+
+bool ImageLayer::SoundComesWithCount(const char* path) const
+{
+    return sMovieCountWoken && path && *path && QV_Path(path).MediaType() == "video";
+}
+
+void ImageLayer::TakeCountedSound(PlatDecodedSound& sound)
+{
+    const std::string movie = FindMediaFile(fImagePath.CString(), fDoc);
+    if (movie.empty() || FindMediaFile(fAudioFile.CString(), fDoc) != movie || Sound())
+        return;
+    fMaxAmplitude = -1;
+    std::unique_ptr<QV_SoundClip> clip(new (std::nothrow) QV_SoundClip);
+    if (clip && clip->TakeDecoded(sound) == 0 && clip->HasSamples())
+        fSound = std::move(clip);
+}
+
+bool ImageLayer::TakeMovieCount()
+{
+    PlatDecodedSound sound;
+    if (!fMovie.TakeCount(&sound))
+        return false;
+    TakeCountedSound(sound);
+    // The picture shown was found by its estimated time: it is read again by its place.
+    fMovieFrame = kNoMovieFrame;
+    return true;
+}
+
+void ImageLayer::FinishMovieCount()
+{
+    if (!MovieCounting())
+        return;
+    PlatDecodedSound sound;
+    if (fMovie.FinishCount(&sound))
+        TakeCountedSound(sound);
+    fMovieFrame = kNoMovieFrame;
 }
 
 void ImageLayer::ReadMovieFrame(int32_t n)
