@@ -1,3 +1,4 @@
+#include "imagelayer.h"
 #include "main_layer.h"
 
 #include <algorithm>
@@ -267,6 +268,10 @@ MainLayer::~MainLayer()
         fMainWindow->RemoveTimer(fPlayTimer);
     if (fMovieCountTimer && fMainWindow)
         fMainWindow->RemoveTimer(fMovieCountTimer);
+    if (ImageLayer::sMovieCountContext == this) {
+        ImageLayer::sMovieCountStarted = nullptr;
+        ImageLayer::sMovieCountContext = nullptr;
+    }
     delete fMixer;
     delete gResetMenu;
     gResetMenu = nullptr;

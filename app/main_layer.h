@@ -88,7 +88,8 @@ public:
     bool HandlePlayback(QV_Message* message);
     // Movies counted on their own threads (main_layer_movie_count.cpp): while any is, a timer
     // shows how far in the status bar, which stops them when clicked; a count ended is taken
-    // and the views redrawn. True for the messages of that watch.
+    // and the views redrawn. True for the messages of that watch. A movie layer starts the
+    // watch when it opens a movie for counting (in a canvas draw).
     bool HandleMovieCount(QV_Message* message);
     void WatchMovieCounts();
     void MovieCountTick();

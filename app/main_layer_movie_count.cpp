@@ -43,6 +43,11 @@ void EchoCountTaken(int32_t frames)
     std::fflush(file);
 }
 
+void WatchFrom(void* layer)
+{
+    static_cast<MainLayer*>(layer)->WatchMovieCounts();
+}
+
 void WakeCountWindow(void*)
 {
     if (const uint32_t window = gCountWindow.load(std::memory_order_relaxed))
@@ -55,6 +60,8 @@ bool MainLayer::HandleMovieCount(QV_Message* message)
 {
     // From the layer's construction on, movies opened in the window are counted aside.
     ImageLayer::sMovieCountWoken = WakeCountWindow;
+    ImageLayer::sMovieCountStarted = WatchFrom;
+    ImageLayer::sMovieCountContext = this;
     if (fMainWindow && fMainWindow->fHwnd)
         gCountWindow.store(PlatWindowId(fMainWindow->fHwnd), std::memory_order_relaxed);
     if (!message)
@@ -75,7 +82,7 @@ bool MainLayer::HandleMovieCount(QV_Message* message)
                                               "length is the one its file gives, and its sound was not read"));
         return true;
     }
-    // Anything may have opened a movie (an import, a document opened, a first draw).
+    // Anything may have opened a movie (an import, a document opened).
     WatchMovieCounts();
     return false;
 }
@@ -91,7 +98,6 @@ void MainLayer::WatchMovieCounts()
             fMovieCountTimer = fMainWindow->AddTimer(0.2f, this, MSG_MOVIE_COUNT_TICK);
             if (fStatusBar)
                 fStatusBar->SetClickMessage(this, CMD_STOP_MOVIE_COUNT);
-            MovieCountTick();
             return;
         }
     }

@@ -2,7 +2,6 @@
 // pictures may differ; in the background when asked, gathering the sound on the way.
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -276,6 +275,9 @@ bool PlatMovieIn::State::ReadProvisional(int64_t n)
 
 void PlatMovieIn::Counter::Run()
 {
+    // The owner learns that a count runs (it may have started in the middle of a drawing).
+    if (woken)
+        woken(context);
     auto s = std::make_unique<State>();
     const char* failure = nullptr;
     std::unique_ptr<PlatSoundGather> gather;
@@ -305,21 +307,6 @@ void PlatMovieIn::Counter::Run()
         woken(context);
 }
 
-namespace {
-
-// Wakes the owner a few times a second while the count runs, so that its progress shows.
-void WakeWhileCounting(PlatMovieIn::Counter* c)
-{
-    while (!c->finished.load(std::memory_order_acquire) && !c->stop.load(std::memory_order_relaxed)) {
-        for (int i = 0; i < 5 && !c->finished.load(std::memory_order_acquire); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!c->finished.load(std::memory_order_acquire) && c->woken)
-            c->woken(c->context);
-    }
-}
-
-} // namespace
-
 bool PlatMovieIn::OpenCounting(const char* path, int64_t soundFrames, void (*woken)(void*), void* context)
 {
     Close();
@@ -341,11 +328,7 @@ bool PlatMovieIn::OpenCounting(const char* path, int64_t soundFrames, void (*wok
     c->fileSize = s->format->pb ? avio_size(s->format->pb) : 0;
     Counter* raw = c.get();
     try {
-        c->thread = std::thread([raw] {
-            std::thread waker(WakeWhileCounting, raw);
-            raw->Run();
-            waker.join();
-        });
+        c->thread = std::thread([raw] { raw->Run(); });
     } catch (...) {
         return false;
     }

@@ -29,8 +29,8 @@ public:
     // Opens as Open does but counts on a thread of its own, gathering at most soundFrames frames of
     // the file's sound on the way; until the count is taken, FrameCount is the stream's own estimate
     // and ReadFrame reads the next frame, frame 0, or the picture at a frame's estimated time.
-    // woken(context) is called on that thread as the count goes on (a few times a second) and
-    // when it ends; it must only post.
+    // woken(context) is called on that thread as the count starts and as it ends; it must only
+    // post.
     bool OpenCounting(const char* path, int64_t soundFrames, void (*woken)(void*), void* context);
     // The count runs on its thread, or ended and is not taken yet.
     bool Counting() const;

@@ -7,7 +7,7 @@ struct QV_PixelBuffer;
 
 // A movie opened for its first pictures whose frames are counted on a thread of their own
 // (PlatMovieIn::OpenCounting): the sound to gather on the way (at most soundFrames frames, none
-// when 0) and whom to wake, from that thread, as the count goes on and when it ends.
+// when 0) and whom to wake, from that thread, as the count starts and as it ends.
 struct MovieCountRequest {
     int64_t soundFrames = 0;
     void (*woken)(void*) = nullptr;

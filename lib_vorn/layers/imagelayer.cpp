@@ -66,6 +66,7 @@ void ConvertDithered(const QV_PixelBuffer& source, const QV_PixelBuffer& destina
 } // namespace
 
 void (*ImageLayer::sMovieCountWoken)(void*) = nullptr;
+void (*ImageLayer::sMovieCountStarted)(void*) = nullptr;
 void* ImageLayer::sMovieCountContext = nullptr;
 
 ImageLayer::ImageLayer()
@@ -258,6 +259,8 @@ void ImageLayer::LoadMedia(int32_t depth)
     if (!path.empty() && fMovie.Open(path.c_str(), sMovieCountWoken ? &request : nullptr)) {
         // The movie's sound track is the layer's sound.
         if (fMovie.Counting()) {
+            if (sMovieCountStarted)
+                sMovieCountStarted(sMovieCountContext);
             if (fAudioFile != path.c_str() || !Sound()) {
                 fSound.reset();
                 fMaxAmplitude = -1;
