@@ -1,4 +1,3 @@
-#include "imagelayer.h"
 #include "main_layer.h"
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "command_ids.h"
 #include "document_shell.h"
 #include "follow_flags.h"
+#include "imagelayer.h"
 #include "interface_colors.h"
 #include "interface_fonts.h"
 #include "plat_files.h"
