@@ -114,7 +114,7 @@ TEST_P(MovieCountAside, TheSoundGatheredIsTheSoundReadAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, MovieCountAside,
-    ::testing::Values(AsideCase { "stream.ts", "-c:v mpeg2video -g 12 -bf 2 -c:a mp2 -f mpegts" },
+    ::testing::Values(AsideCase { "transport.mpg", "-c:v mpeg2video -g 12 -bf 2 -c:a mp2 -f mpegts" },
         AsideCase { "program.mpg", "-c:v mpeg2video -g 12 -bf 2 -c:a mp2 -f vob" },
         AsideCase { "clip.mp4", "-c:v libx264 -g 12 -bf 2 -c:a aac" },
         AsideCase { "clip.avi", "-c:v mpeg4 -g 12 -bf 2 -c:a mp3" }),
