@@ -78,8 +78,9 @@ bool MainLayer::HandleMovieCount(QV_Message* message)
             static_cast<ImageLayer*>(movies.fItems[i])->StopMovieCount();
         MovieCountTick();
         if (fStatusBar)
-            fStatusBar->SetLeftText(Localize("/Windows/MainLayer/MovieCountStopped=Counting stopped: the movie's "
-                                              "length is the one its file gives, and its sound was not read"));
+            fStatusBar->SetLeftText(
+                Localize("/Windows/MainLayer/MovieCountStopped=Counting stopped: the movie's "
+                         "length is the one its file gives, and its sound was not read"));
         return true;
     }
     // Anything may have opened a movie (an import, a document opened).
@@ -122,7 +123,8 @@ void MainLayer::MovieCountTick()
     if (counting && fStatusBar) {
         std::string text = Localize(
             "/Windows/MainLayer/MovieCounting=Going through the movie %1: %2% (click here to stop)");
-        const int32_t percent = int32_t(std::lround(std::clamp(counting->MovieCountProgress(), 0.0f, 1.0f) * 100));
+        const int32_t percent
+            = int32_t(std::lround(std::clamp(counting->MovieCountProgress(), 0.0f, 1.0f) * 100));
         const std::pair<const char*, std::string> marks[]
             = { { "%1", counting->SourceImage().FileName().CString() }, { "%2", std::to_string(percent) } };
         for (const auto& [mark, value] : marks) {

@@ -121,7 +121,8 @@ bool PlatMovieIn::State::KeepDecodedEnds(const std::vector<int64_t>& packetTimes
             entered = Seek(from);
         if (!entered || !DecodeTimes(INT64_MAX, decoded) || Stopped())
             return false;
-        judged.insert(judged.end(), packetTimes.begin() + std::ptrdiff_t(std::max(last, second)), packetTimes.end());
+        judged.insert(
+            judged.end(), packetTimes.begin() + std::ptrdiff_t(std::max(last, second)), packetTimes.end());
     }
     std::sort(decoded.begin(), decoded.end());
     decoded.erase(std::unique(decoded.begin(), decoded.end()), decoded.end());
@@ -133,7 +134,8 @@ bool PlatMovieIn::State::KeepDecodedEnds(const std::vector<int64_t>& packetTimes
     kept.reserve(times.size());
     std::sort(judged.begin(), judged.end());
     for (int64_t t : times)
-        if (!std::binary_search(judged.begin(), judged.end(), t) || std::binary_search(decoded.begin(), decoded.end(), t))
+        if (!std::binary_search(judged.begin(), judged.end(), t)
+            || std::binary_search(decoded.begin(), decoded.end(), t))
             kept.push_back(t);
     times.swap(kept);
     return true;
@@ -172,11 +174,11 @@ bool PlatMovieIn::State::CountPictures()
     return Rewind();
 }
 
-
 bool PlatMovieIn::State::DropUndecodedTail()
 {
     const size_t from = keyPackets.size() > 1 ? keyPackets[keyPackets.size() - 2] : 0;
-    if (packetDts[from] == AV_NOPTS_VALUE || !std::is_sorted(packetDts.begin() + std::ptrdiff_t(from), packetDts.end()))
+    if (packetDts[from] == AV_NOPTS_VALUE
+        || !std::is_sorted(packetDts.begin() + std::ptrdiff_t(from), packetDts.end()))
         return false;
     avcodec_flush_buffers(decoder);
     if (av_seek_frame(format, stream, packetDts[from], AVSEEK_FLAG_BACKWARD) < 0)
@@ -205,7 +207,8 @@ bool PlatMovieIn::State::DropUndecodedTail()
         }
         if (packet->stream_index == stream && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
             if (packets < 0) {
-                const auto at = std::lower_bound(packetDts.begin() + std::ptrdiff_t(from), packetDts.end(), packet->dts);
+                const auto at = std::lower_bound(
+                    packetDts.begin() + std::ptrdiff_t(from), packetDts.end(), packet->dts);
                 if (at == packetDts.end() || *at != packet->dts) {
                     av_packet_unref(packet);
                     return false;
@@ -258,10 +261,11 @@ bool PlatMovieIn::State::ReadProvisional(int64_t n)
     // Until the pictures are counted, a frame is the picture shown at its time by the rate.
     if (frameRate <= 0)
         return false;
-    const int64_t target = start + av_rescale_q(int64_t(std::llround(double(n) / frameRate * AV_TIME_BASE)),
-                                       AVRational { 1, AV_TIME_BASE }, st->time_base);
-    const int64_t halfFrame = av_rescale_q(int64_t(0.5 / frameRate * AV_TIME_BASE), AVRational { 1, AV_TIME_BASE },
-        st->time_base);
+    const int64_t target = start
+        + av_rescale_q(int64_t(std::llround(double(n) / frameRate * AV_TIME_BASE)),
+            AVRational { 1, AV_TIME_BASE }, st->time_base);
+    const int64_t halfFrame = av_rescale_q(
+        int64_t(0.5 / frameRate * AV_TIME_BASE), AVRational { 1, AV_TIME_BASE }, st->time_base);
     if (!Seek(target))
         return false;
     while (DecodeNext()) {

@@ -178,7 +178,8 @@ bool HoldsAnIndex(const AVInputFormat* kind)
     if (!kind || !kind->name)
         return false;
     const char* name = kind->name;
-    return std::strncmp(name, "mov,", 4) == 0 || std::strcmp(name, "avi") == 0 || std::strcmp(name, "asf") == 0;
+    return std::strncmp(name, "mov,", 4) == 0 || std::strcmp(name, "avi") == 0
+        || std::strcmp(name, "asf") == 0;
 }
 
 // The container the file's first bytes name, or null; the file's name is no evidence.

@@ -10,9 +10,10 @@ struct PlatDecodedSound;
 // list, referring to pictures cut away, or cut short themselves) are not frames. Opening reads the
 // file's packets once, so that the frame count is exact; where packets and pictures may differ
 // (program streams, streams with hidden pictures or untimed packets) the stream is decoded for
-// it, and otherwise only its two ends are. A frame after the last one read is decoded on. Any other frame is reached by
-// seeking to the key frame at or before it when every picture carries its time (by its byte place
-// in streams without an index), and otherwise by decoding from the stream's first picture.
+// it, and otherwise only its two ends are. A frame after the last one read is decoded on. Any
+// other frame is reached by seeking to the key frame at or before it when every picture carries
+// its time (by its byte place in streams without an index), and otherwise by decoding from the
+// stream's first picture.
 class PlatMovieIn {
 public:
     PlatMovieIn();

@@ -121,7 +121,6 @@ struct PlatMovieIn::State {
     bool Convert();
 };
 
-
 // A count running on its own thread, with its own opening of the file.
 struct PlatMovieIn::Counter {
     std::string path;

@@ -136,7 +136,8 @@ bool PlatDecodeSound(const char* path, int64_t maxFrames, PlatDecodedSound& out)
         return false;
     PlatQuietMediaLog();
     AVFormatContext* format = nullptr;
-    if (PlatKindOfFile(path) != PlatFileKind::kRegular || avformat_open_input(&format, path, nullptr, nullptr) < 0)
+    if (PlatKindOfFile(path) != PlatFileKind::kRegular
+        || avformat_open_input(&format, path, nullptr, nullptr) < 0)
         return false;
     PlatSoundGather gather(maxFrames);
     AVPacket* packet = av_packet_alloc();

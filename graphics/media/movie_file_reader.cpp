@@ -6,8 +6,9 @@
 
 bool MovieFileReader::OpenMovie(const char* path, bool aviOnly, const MovieCountRequest* counting)
 {
-    const bool opened = counting ? fMovie.OpenCounting(path, counting->soundFrames, counting->woken, counting->context)
-                                 : fMovie.Open(path);
+    const bool opened = counting
+        ? fMovie.OpenCounting(path, counting->soundFrames, counting->woken, counting->context)
+        : fMovie.Open(path);
     if (!opened)
         return false;
     if ((aviOnly && !fMovie.IsAvi()) || fMovie.FrameCount() > INT_MAX) {

@@ -17,8 +17,8 @@
 #include "media_path.h"
 #include "media_report.h"
 #include "plat_movie_in.h"
-#include "qv_path.h"
 #include "qv_app.h"
+#include "qv_path.h"
 #include "raster_alpha.h"
 #include "raster_blit.h"
 #include "resource_images.h"
@@ -220,7 +220,8 @@ int32_t ImageLayer::LoadStillImage(QV_BaseImage& image)
     // The placeholder shows that something is wrong; the console says which file and why.
     if (status != 0 && !path.empty()) {
         if (QV_Path(path.c_str()).MediaType() == "video")
-            ReportUnreadableFile("movie", path, fMovie.Failure() ? fMovie.Failure() : "no movie reader could open it");
+            ReportUnreadableFile(
+                "movie", path, fMovie.Failure() ? fMovie.Failure() : "no movie reader could open it");
         else
             ReportUnreadableFile("picture", path, failure.CString());
     }

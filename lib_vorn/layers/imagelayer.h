@@ -88,7 +88,8 @@ public:
 
     // Set by the interactive program: a movie's pictures are then counted, and its sound read,
     // in one pass on a thread of its own while the layer shows its first picture; woken(context)
-    // is called from that thread as the count starts and as it ends (it must only post). Unset, a movie is counted and its sound read where it is opened.
+    // is called from that thread as the count starts and as it ends (it must only post). Unset,
+    // a movie is counted and its sound read where it is opened.
     static void (*sMovieCountWoken)(void*);
     // Called on the interface thread when a movie's count has started, so that the program
     // watches it; the context is handed to both.

@@ -33,9 +33,9 @@ TEST_F(MovieScenarios, ADocumentHoldingAMovieAnswersShowsItAndCountsItsPictures)
     // A transport stream with sound, named as the program takes such streams.
     const std::string movie = fRoot.File("work/clip.mpg");
     ASSERT_EQ(RunProgram({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                             "testsrc=size=640x480:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000",
-                             "-t", "40", "-c:v", "mpeg2video", "-g", "12", "-bf", "2", "-c:a", "mp2", "-f", "mpegts",
-                             movie },
+                             "testsrc=size=640x480:rate=25", "-f", "lavfi", "-i",
+                             "sine=frequency=440:sample_rate=48000", "-t", "40", "-c:v", "mpeg2video", "-g",
+                             "12", "-bf", "2", "-c:a", "mp2", "-f", "mpegts", movie },
                   "", nullptr, 120000),
         0);
     RunProgram({ "ffprobe", "-v", "quiet", "-count_frames", "-select_streams", "v:0", "-show_entries",
@@ -44,8 +44,9 @@ TEST_F(MovieScenarios, ADocumentHoldingAMovieAnswersShowsItAndCountsItsPictures)
     const int pictures = std::atoi(fRoot.Get("probe.txt").c_str());
     ASSERT_GT(pictures, 900);
     const std::string doc = fRoot.File("work/clip.vorn");
-    std::ofstream(doc) << "application/x-vnd.qv_vorndoc\nversion 19\ndimensions 640 480\nframe_range 1 24\nfps 25\n"
-                       << "layer_type 2\n{\nname \"clip\"\nimage \"" << movie << "\"\n}\n";
+    std::ofstream(doc)
+        << "application/x-vnd.qv_vorndoc\nversion 19\ndimensions 640 480\nframe_range 1 24\nfps 25\n"
+        << "layer_type 2\n{\nname \"clip\"\nimage \"" << movie << "\"\n}\n";
     const std::string counts = fRoot.File("counts.log");
     fExtraEnv.push_back("CELVANE_MOVIE_ECHO=" + counts);
 
@@ -54,9 +55,11 @@ TEST_F(MovieScenarios, ADocumentHoldingAMovieAnswersShowsItAndCountsItsPictures)
     ASSERT_TRUE(WaitForTitle(title)) << Output();
     // The window takes the pointer's moves as they come, whatever the count is doing.
     for (int step = 0; step < 5; step++)
-        EXPECT_TRUE(InputAndWait({ "xdotool", "mousemove", "--sync", std::to_string(400 + step * 7), "400" }, "move"));
+        EXPECT_TRUE(InputAndWait(
+            { "xdotool", "mousemove", "--sync", std::to_string(400 + step * 7), "400" }, "move"));
     // The canvas shows the movie's picture where the test source has its bars.
-    const std::string shot = ShotWhen("picture", [&](const std::string& s) { return Coloured(PixelText(s, 700, 300)); });
+    const std::string shot
+        = ShotWhen("picture", [&](const std::string& s) { return Coloured(PixelText(s, 700, 300)); });
     EXPECT_TRUE(Coloured(PixelText(shot, 700, 300))) << PixelText(shot, 700, 300);
     // The count ends with every picture ffmpeg decodes, none more.
     EXPECT_TRUE(WaitUntil([&] { return !fRoot.Get("counts.log").empty(); })) << Output();

@@ -42,8 +42,9 @@ protected:
     std::string MakeMovie(const AsideCase& c, int frames)
     {
         const std::string movie = fFolder / c.name;
-        if (!Ffmpeg("-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=frequency=300:sample_rate=44100 "
-                    "-frames:v "
+        if (!Ffmpeg(
+                "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=frequency=300:sample_rate=44100 "
+                "-frames:v "
                 + std::to_string(frames) + " -shortest " + c.encode + " '" + movie + "'"))
             return {};
         return movie;
@@ -130,8 +131,9 @@ TEST(MovieCountStopped, KeepsTheEstimateAndStillReads)
     gQuickTimePresent = true;
     ScratchFolder folder;
     const std::string movie = folder / "long.ts";
-    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=320x240:rate=25 -frames:v 750 -c:v mpeg2video -g 12 -f mpegts '"
-        + movie + "'"));
+    ASSERT_TRUE(
+        Ffmpeg("-f lavfi -i testsrc=size=320x240:rate=25 -frames:v 750 -c:v mpeg2video -g 12 -f mpegts '"
+            + movie + "'"));
     PlatMovieIn in;
     ASSERT_TRUE(in.OpenCounting(movie.c_str(), 0, nullptr, nullptr));
     in.StopCounting();

@@ -105,7 +105,8 @@ TEST(MovieIndex, AMovieWithoutItsIndexIsRefusedSayingSo)
     ScratchFolder folder;
     for (const char* name : { "clip.mp4", "clip.mov" }) {
         const std::string whole = folder / (std::string("whole_") + name);
-        ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=176x144:rate=25 -frames:v 50 -c:v mpeg4 '" + whole + "'"));
+        ASSERT_TRUE(
+            Ffmpeg("-f lavfi -i testsrc=size=176x144:rate=25 -frames:v 50 -c:v mpeg4 '" + whole + "'"));
         std::vector<uint8_t> bytes = ReadBytes(whole);
         bytes.resize(bytes.size() / 2);
         const std::string cut = folder / name;
