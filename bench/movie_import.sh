@@ -58,7 +58,8 @@ step=0
 longest=0
 first=
 counted=
-while [ -z "$counted" ] || [ -z "$first" ]; do
+# A program that never says it counted (one without the echo) is watched for 300 s at most.
+while { [ -z "$counted" ] || [ -z "$first" ]; } && [ "$(echo "$(now) - $shown < 300" | bc)" -eq 1 ]; do
     step=$((step + 1))
     before=$(taken)
     sent=$(now)
@@ -76,5 +77,6 @@ while [ -z "$counted" ] || [ -z "$first" ]; do
 done
 echo "$(basename "$movie"): $pictures pictures ($(sed -n 's/^counted //p' "$counts" | head -1) counted)," \
     "window shown $(echo "$shown - $start0" | bc) s after the start;" \
-    "from then: longest without answering $longest s, first picture $first s, full count $counted s;" \
+    "from then: longest without answering $longest s, first picture ${first:-none} s," \
+    "full count ${counted:-unknown} s;" \
     "ffprobe -count_frames $probe s"
