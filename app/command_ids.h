@@ -24,6 +24,10 @@ constexpr int32_t CMD_JUMP_TO_END = 1106;
 constexpr int32_t CMD_NEXT_KEYFRAME = 1107;
 // The playback timer.
 constexpr int32_t MSG_PLAY_TICK = 1108;
+// The timer that shows how far a movie's pictures are counted, and the status bar's click
+// that stops the count.
+constexpr int32_t MSG_MOVIE_COUNT_TICK = 1109;
+constexpr int32_t CMD_STOP_MOVIE_COUNT = 1110;
 
 // The frame fields of the playback bar.
 constexpr int32_t CMD_FRAME_FIELD = 3001;

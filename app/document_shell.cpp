@@ -314,7 +314,7 @@ void DocumentShell::OpenMovie(const char* path)
     QV_MovieReader reader;
     if (!reader.Open(path)) {
         ShowAlert(ALERT_WARNING, Localize("/Windows/Main/UnreadableMovie1=Could not open file."),
-            Localize("/Windows/Main/UnreadableMovie2=This movie file couldn't be opened."), nullptr,
+            Localize("/Windows/Main/UnreadableMovie2=This movie file couldn't be opened."), reader.Failure(),
             Localize("/Strings/OK=OK"), nullptr, nullptr);
         reader.Close();
         return;

@@ -13,6 +13,7 @@
 #include "command_ids.h"
 #include "document_shell.h"
 #include "follow_flags.h"
+#include "imagelayer.h"
 #include "interface_colors.h"
 #include "interface_fonts.h"
 #include "plat_files.h"
@@ -259,12 +260,19 @@ MainLayer::MainLayer(VornWnd* window, int32_t left, int32_t top, int32_t right, 
     BuildMenus();
     BuildBars();
     ClearDocument();
+    HandleMovieCount(nullptr);
 }
 
 MainLayer::~MainLayer()
 {
     if (fPlayTimer && fMainWindow)
         fMainWindow->RemoveTimer(fPlayTimer);
+    if (fMovieCountTimer && fMainWindow)
+        fMainWindow->RemoveTimer(fMovieCountTimer);
+    if (ImageLayer::sMovieCountContext == this) {
+        ImageLayer::sMovieCountStarted = nullptr;
+        ImageLayer::sMovieCountContext = nullptr;
+    }
     delete fMixer;
     delete gResetMenu;
     gResetMenu = nullptr;
@@ -352,7 +360,7 @@ void MainLayer::HandleMessage(QV_Message* message)
     // step that could not be taken, the status bar says.
     if (fDoc && fStatusBar)
         ShowUndoNotice();
-    if (!message || HandleCommand(message) || HandlePlayback(message))
+    if (!message || HandleMovieCount(message) || HandleCommand(message) || HandlePlayback(message))
         return;
     const int32_t what = message->fWhat;
     // The frame fields, playback and the notifications with an entry of their own stay here;

@@ -86,6 +86,13 @@ public:
     // Playback, the frame fields and the notifications (main_layer_playback.cpp);
     // false for the ids the layer leaves to the main window.
     bool HandlePlayback(QV_Message* message);
+    // Movies counted on their own threads (main_layer_movie_count.cpp): while any is, a timer
+    // shows how far in the status bar, which stops them when clicked; a count ended is taken
+    // and the views redrawn. True for the messages of that watch. A movie layer starts the
+    // watch when it opens a movie for counting (in a canvas draw).
+    bool HandleMovieCount(QV_Message* message);
+    void WatchMovieCounts();
+    void MovieCountTick();
     void UpdateControls();
     void FrameChanged();
     // The timeline marks the keys that the current movie layer's tracking points made at the
@@ -187,6 +194,7 @@ public:
     LibraryItems fLibraryItems;
     bool fPlaying;
     uint32_t fPlayTimer = 0;
+    uint32_t fMovieCountTimer = 0;
     // Seconds between playback ticks.
     float fPlayPeriod = 0;
     // Frames the document advanced (skipped ones included) and their rate, which keeps time.

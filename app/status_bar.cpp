@@ -5,6 +5,7 @@
 #include "interface_fonts.h"
 #include "qv_font.h"
 #include "qv_graphics.h"
+#include "qv_handler.h"
 #include "qv_static_text.h"
 #include "view_fill.h"
 
@@ -41,6 +42,18 @@ void StatusBar::SetRightText(const char* text)
     fRightText = text ? text : "";
     Draw();
     Refresh();
+}
+
+void StatusBar::MouseDown(int32_t, int32_t, int32_t, int32_t, QV_Message*)
+{
+    if (fClickHandler)
+        fClickHandler->PostMessage(fClickWhat);
+}
+
+void StatusBar::SetClickMessage(QV_Handler* handler, int32_t what)
+{
+    fClickHandler = handler;
+    fClickWhat = what;
 }
 
 void StatusBar::SetLeftText(const char* text)

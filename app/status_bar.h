@@ -13,6 +13,12 @@ public:
     void Draw() override;
     void SetRightText(const char* text);
     void SetLeftText(const char* text);
+    // A click sends the message to the handler when one is set (a long job's way to be stopped).
+    void MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message) override;
+    void SetClickMessage(QV_Handler* handler, int32_t what);
+
+    QV_Handler* fClickHandler = nullptr;
+    int32_t fClickWhat = 0;
 
     QV_String fLeftText;
     QV_String fRightText;

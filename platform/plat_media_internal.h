@@ -7,3 +7,50 @@ constexpr int64_t kPlatMaxPixels = int64_t(1) << 28;
 // The movie libraries report on stderr by default; bad input is answered by results here, so
 // only their fatal messages stay.
 void PlatQuietMediaLog();
+
+#include <memory>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct PlatDecodedSound;
+struct SwrContext;
+
+// Decodes the first audio stream of an open file from the packets handed to it, to interleaved
+// signed 16-bit samples, keeping at most maxFrames frames: the sound of a movie gathered on the
+// way through its pictures, or of a file read for its sound alone.
+class PlatSoundGather {
+public:
+    explicit PlatSoundGather(int64_t maxFrames);
+    ~PlatSoundGather();
+    PlatSoundGather(const PlatSoundGather&) = delete;
+    PlatSoundGather& operator=(const PlatSoundGather&) = delete;
+
+    // Takes the file's best audio stream; false when it has none that decodes.
+    bool Open(AVFormatContext* format);
+    // The stream taken, -1 before.
+    int Stream() const { return fStream; }
+    // As many frames as it keeps are decoded.
+    bool Full() const { return fFrames >= fMaxFrames; }
+    // A packet of the file: those of other streams are passed over. False once the samples
+    // cannot be held (the sound is then lost).
+    bool Feed(const AVPacket* packet);
+    // Drains the decoder; false, leaving out empty, when nothing decoded or the sound was lost.
+    bool Finish(PlatDecodedSound& out);
+
+private:
+    // Converts what the decoder has ready; false when the samples cannot be held.
+    bool Drain();
+
+    AVCodecContext* fDecoder = nullptr;
+    SwrContext* fResampler = nullptr;
+    AVFrame* fFrame = nullptr;
+    int fStream = -1;
+    int fChannels = 0;
+    int64_t fMaxFrames;
+    std::unique_ptr<int16_t[]> fSamples;
+    int64_t fCapacity = 0;
+    int64_t fFrames = 0;
+    bool fLost = false;
+};

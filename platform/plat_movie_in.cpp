@@ -7,146 +7,7 @@
 
 #include "plat_files.h"
 #include "plat_media_internal.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
-
-struct PlatMovieIn::State {
-    AVFormatContext* format = nullptr;
-    AVCodecContext* decoder = nullptr;
-    SwsContext* scaler = nullptr;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;
-    int stream = -1;
-    bool avi = false;
-    bool flushed = false;
-    int32_t width = 0;
-    int32_t height = 0;
-    double frameRate = -1;
-    // Presentation times of the pictures, in ascending order.
-    std::vector<int64_t> times;
-    // Where the key pictures' packets start in the file, in file order, with their times: the
-    // places a stream without an index of its own is entered at (program and transport streams,
-    // whose seeks by time land only roughly).
-    struct KeyPlace {
-        int64_t time;
-        int64_t pos;
-    };
-    std::vector<KeyPlace> keys;
-    bool byKeyPlaces = false;
-    // Every packet carried its own distinct presentation time, so that a picture's time names
-    // its frame and a seek can be judged by it. Streams that time only some pictures (MPEG
-    // program streams) are read by counting pictures from the start instead.
-    bool timed = true;
-    // Decoded pictures may carry times shifted from their packets' (AVI files with B-frames
-    // time pictures by the reordering delay): the first picture's shift, applied to all.
-    int64_t shift = 0;
-    // Index of the frame the next decoded picture is, -1 when unknown (after a seek or a
-    // failure).
-    int64_t next = -1;
-    std::unique_ptr<uint8_t[]> pixels;
-
-    ~State()
-    {
-        sws_freeContext(scaler);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&decoder);
-        avformat_close_input(&format);
-    }
-
-    bool CountFrames();
-    // Counts the pictures the decoder shows, with their times: for streams whose packets are not
-    // one picture each (pictures an edit list hides, pictures of a cut stream that refer to
-    // pictures before the cut).
-    bool CountPictures();
-    // Seeks for the picture of that time from the last key place at or before it, or an earlier
-    // one, decoding it into frame: false when none of them leads to it.
-    bool SeekPictureFromKeys(int64_t target, int64_t time);
-    bool SeekBytes(int64_t pos);
-    bool Seek(int64_t time);
-    // Back to the stream's first picture; next is then 0.
-    bool Rewind();
-    // Decodes and drops pictures until the next one is frame n (n >= next).
-    bool SkipTo(int64_t n);
-    // Seeks for frame n of a timed stream and decodes it into frame: false when the pictures
-    // decoded after the seeks do not include it.
-    bool SeekPicture(int64_t n);
-    // The next decoded picture into frame; false at the end of the stream or on an error.
-    bool DecodeNext();
-    bool Convert();
-};
-
-bool PlatMovieIn::State::CountFrames()
-{
-    const int flags = format->iformat->flags;
-    const bool indexless = (flags & AVFMT_TS_DISCONT) && !(flags & AVFMT_NO_BYTE_SEEK);
-    bool hidden = false;
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == stream) {
-            if (packet->flags & AV_PKT_FLAG_DISCARD)
-                hidden = true;
-            else {
-                if (packet->pts == AV_NOPTS_VALUE)
-                    timed = false;
-                // Untimed packets only need a place for the count; their times are never used.
-                times.push_back(packet->pts != AV_NOPTS_VALUE ? packet->pts : int64_t(times.size()));
-            }
-            const int64_t keyTime = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            if (indexless && (packet->flags & AV_PKT_FLAG_KEY) && packet->pos >= 0
-                && keyTime != AV_NOPTS_VALUE)
-                keys.push_back({ keyTime, packet->pos });
-        }
-        av_packet_unref(packet);
-    }
-    byKeyPlaces = indexless && !keys.empty();
-    // A packet is not always a picture there: only the decoder knows which ones are shown.
-    if (indexless || hidden)
-        return CountPictures();
-    std::sort(times.begin(), times.end());
-    if (std::adjacent_find(times.begin(), times.end()) != times.end())
-        timed = false;
-    if (!Rewind())
-        return false;
-    if (!timed || times.empty())
-        return true;
-    if (DecodeNext()) {
-        if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
-            shift = frame->best_effort_timestamp - times.front();
-        av_frame_unref(frame);
-    }
-    return Rewind();
-}
-
-bool PlatMovieIn::State::CountPictures()
-{
-    times.clear();
-    timed = false;
-    if (!Rewind())
-        return false;
-    bool allTimed = true;
-    // Only which pictures come out counts here, not what they look like.
-    decoder->skip_idct = AVDISCARD_ALL;
-    decoder->skip_loop_filter = AVDISCARD_ALL;
-    while (DecodeNext()) {
-        const int64_t t = frame->best_effort_timestamp;
-        if (t == AV_NOPTS_VALUE)
-            allTimed = false;
-        times.push_back(t != AV_NOPTS_VALUE ? t : int64_t(times.size()));
-        av_frame_unref(frame);
-    }
-    decoder->skip_idct = AVDISCARD_DEFAULT;
-    decoder->skip_loop_filter = AVDISCARD_DEFAULT;
-    std::sort(times.begin(), times.end());
-    // Without key places such a stream is only entered at its start: its seeks by time land
-    // roughly.
-    timed = allTimed && std::adjacent_find(times.begin(), times.end()) == times.end()
-        && (byKeyPlaces || !(format->iformat->flags & AVFMT_TS_DISCONT));
-    return Rewind();
-}
+#include "plat_movie_in_state.h"
 
 bool PlatMovieIn::State::Rewind()
 {
@@ -287,10 +148,19 @@ bool PlatMovieIn::State::Convert()
 }
 
 PlatMovieIn::PlatMovieIn() = default;
-PlatMovieIn::~PlatMovieIn() = default;
+
+const char* PlatMovieIn::Failure() const
+{
+    return fFailure;
+}
+PlatMovieIn::~PlatMovieIn()
+{
+    Close();
+}
 
 void PlatMovieIn::Close()
 {
+    StopCounting();
     fState.reset();
 }
 
@@ -299,47 +169,84 @@ bool PlatMovieIn::IsOpen() const
     return fState != nullptr;
 }
 
+namespace {
+
+// Containers whose pictures are found through an index the file holds (a header listing every
+// sample, or one written at the end): cut or damaged there, nothing of the movie can be found.
+bool HoldsAnIndex(const AVInputFormat* kind)
+{
+    if (!kind || !kind->name)
+        return false;
+    const char* name = kind->name;
+    return std::strncmp(name, "mov,", 4) == 0 || std::strcmp(name, "avi") == 0
+        || std::strcmp(name, "asf") == 0;
+}
+
+// The container the file's first bytes name, or null; the file's name is no evidence.
+const AVInputFormat* ProbeKind(const char* path)
+{
+    AVIOContext* io = nullptr;
+    if (avio_open(&io, path, AVIO_FLAG_READ) < 0)
+        return nullptr;
+    const AVInputFormat* kind = nullptr;
+    if (av_probe_input_buffer2(io, &kind, "", nullptr, 0, 0) < 0)
+        kind = nullptr;
+    avio_closep(&io);
+    return kind;
+}
+
+} // namespace
+
+bool PlatMovieIn::State::OpenStream(const char* path, const char*& failure)
+{
+    const bool opened = avformat_open_input(&format, path, nullptr, nullptr) >= 0
+        && avformat_find_stream_info(format, nullptr) >= 0;
+    const AVCodec* codec = nullptr;
+    if (opened)
+        stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (!opened || stream < 0 || !codec) {
+        const AVInputFormat* kind = format ? format->iformat : ProbeKind(path);
+        if (HoldsAnIndex(kind))
+            failure = "the movie's index is missing or damaged (the file may have been cut short)";
+        return false;
+    }
+    AVStream* st = format->streams[stream];
+    const AVCodecParameters* par = st->codecpar;
+    // Headers are outside data: the picture must fit a raster before anything is allocated.
+    if (par->width <= 0 || par->height <= 0 || int64_t(par->width) * par->height > kPlatMaxPixels)
+        return false;
+    width = par->width;
+    height = par->height;
+    decoder = avcodec_alloc_context3(codec);
+    packet = av_packet_alloc();
+    frame = av_frame_alloc();
+    if (!decoder || !packet || !frame)
+        return false;
+    if (avcodec_parameters_to_context(decoder, par) < 0 || avcodec_open2(decoder, codec, nullptr) < 0)
+        return false;
+    pixels.reset(new (std::nothrow) uint8_t[size_t(width) * size_t(height) * 4]);
+    if (!pixels)
+        return false;
+    std::memset(pixels.get(), 0, size_t(width) * size_t(height) * 4);
+    AVRational rate = st->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = st->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0)
+        frameRate = av_q2d(rate);
+    avi = std::strcmp(format->iformat->name, "avi") == 0;
+    return true;
+}
+
 bool PlatMovieIn::Open(const char* path)
 {
     Close();
+    fFailure = nullptr;
     // A FIFO or device named as a movie would block the reader for ever.
     if (!path || PlatKindOfFile(path) != PlatFileKind::kRegular)
         return false;
     PlatQuietMediaLog();
     auto s = std::make_unique<State>();
-    if (avformat_open_input(&s->format, path, nullptr, nullptr) < 0)
-        return false;
-    if (avformat_find_stream_info(s->format, nullptr) < 0)
-        return false;
-    const AVCodec* codec = nullptr;
-    s->stream = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (s->stream < 0 || !codec)
-        return false;
-    AVStream* st = s->format->streams[s->stream];
-    const AVCodecParameters* par = st->codecpar;
-    // Headers are outside data: the picture must fit a raster before anything is allocated.
-    if (par->width <= 0 || par->height <= 0 || int64_t(par->width) * par->height > kPlatMaxPixels)
-        return false;
-    s->width = par->width;
-    s->height = par->height;
-    s->decoder = avcodec_alloc_context3(codec);
-    s->packet = av_packet_alloc();
-    s->frame = av_frame_alloc();
-    if (!s->decoder || !s->packet || !s->frame)
-        return false;
-    if (avcodec_parameters_to_context(s->decoder, par) < 0 || avcodec_open2(s->decoder, codec, nullptr) < 0)
-        return false;
-    s->pixels.reset(new (std::nothrow) uint8_t[size_t(s->width) * size_t(s->height) * 4]);
-    if (!s->pixels)
-        return false;
-    std::memset(s->pixels.get(), 0, size_t(s->width) * size_t(s->height) * 4);
-    AVRational rate = st->avg_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0)
-        rate = st->r_frame_rate;
-    if (rate.num > 0 && rate.den > 0)
-        s->frameRate = av_q2d(rate);
-    s->avi = std::strcmp(s->format->iformat->name, "avi") == 0;
-    if (!s->CountFrames())
+    if (!s->OpenStream(path, fFailure) || !s->CountFrames())
         return false;
     fState = std::move(s);
     return true;
@@ -367,14 +274,22 @@ double PlatMovieIn::FrameRate() const
 
 int64_t PlatMovieIn::FrameCount() const
 {
-    return fState ? int64_t(fState->times.size()) : 0;
+    if (!fState)
+        return 0;
+    return fState->provisional ? fState->estimate : int64_t(fState->times.size());
 }
 
 bool PlatMovieIn::ReadFrame(int64_t n)
 {
-    if (!fState || n < 0 || n >= int64_t(fState->times.size()))
+    if (!fState || n < 0 || n >= FrameCount())
         return false;
     State& s = *fState;
+    if (s.provisional) {
+        const bool ok = s.ReadProvisional(n) && s.Convert();
+        av_frame_unref(s.frame);
+        s.next = ok ? n + 1 : -1;
+        return ok;
+    }
     // Decoding on is exact whenever the next picture's place is known; a timed stream seeks
     // for anything but the next frame, an untimed one counts from its start.
     bool found = false;

@@ -3,13 +3,17 @@
 #include <cstdint>
 #include <memory>
 
+struct PlatDecodedSound;
+
 // A movie file opened for reading the pictures of its first video stream; frame n is the stream's
 // n-th picture, wherever the stream starts; pictures the stream does not show (hidden by an edit
-// list, or referring to pictures cut away) are not frames. Opening reads the whole file once, so
-// that the frame count is exact: program and transport streams, and streams with hidden pictures,
-// are decoded for it. A frame after the last one read is decoded on. Any other frame is reached by
-// seeking to the key frame at or before it when every picture carries its time (by its byte place
-// in streams without an index), and otherwise by decoding from the stream's first picture.
+// list, referring to pictures cut away, or cut short themselves) are not frames. Opening reads the
+// file's packets once, so that the frame count is exact; where packets and pictures may differ
+// (program streams, streams with hidden pictures or untimed packets) the stream is decoded for
+// it, and otherwise only its two ends are. A frame after the last one read is decoded on. Any
+// other frame is reached by seeking to the key frame at or before it when every picture carries
+// its time (by its byte place in streams without an index), and otherwise by decoding from the
+// stream's first picture.
 class PlatMovieIn {
 public:
     PlatMovieIn();
@@ -20,6 +24,27 @@ public:
     // False, with nothing open, when the file holds no decodable video stream or its picture is
     // larger than any raster may be.
     bool Open(const char* path);
+    // Why the last Open failed, when the reason is known (a movie whose index is missing); null
+    // otherwise.
+    const char* Failure() const;
+    // Opens as Open does but counts on a thread of its own, gathering at most soundFrames frames of
+    // the file's sound on the way; until the count is taken, FrameCount is the stream's own estimate
+    // and ReadFrame reads the next frame, frame 0, or the picture at a frame's estimated time.
+    // woken(context) is called on that thread as the count starts and as it ends; it must only
+    // post.
+    bool OpenCounting(const char* path, int64_t soundFrames, void (*woken)(void*), void* context);
+    // The count runs on its thread, or ended and is not taken yet.
+    bool Counting() const;
+    // How far the count has come, 0 to 1.
+    float CountProgress() const;
+    // Once the count has ended: takes it, and the sound when one was gathered (into sound,
+    // which may be null), and answers true; false while it runs or when none was started. A
+    // count that failed leaves the estimate.
+    bool TakeCount(PlatDecodedSound* sound);
+    // Waits for the count to end, then takes it as TakeCount does.
+    bool FinishCount(PlatDecodedSound* sound);
+    // Ends a count unfinished, keeping the estimate.
+    void StopCounting();
     void Close();
     bool IsOpen() const;
     // The container is AVI.
@@ -41,9 +66,12 @@ public:
     ptrdiff_t RowBytes() const;
 
     struct State;
+    struct Counter;
 
 private:
     std::unique_ptr<State> fState;
+    std::unique_ptr<Counter> fCounter;
+    const char* fFailure = nullptr;
 };
 
 // A sound decoded to interleaved signed 16-bit samples.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -20,50 +21,6 @@ void PlatQuietMediaLog()
 
 namespace {
 
-struct SoundDecoder {
-    AVFormatContext* format = nullptr;
-    AVCodecContext* decoder = nullptr;
-    SwrContext* resampler = nullptr;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;
-    int stream = -1;
-
-    ~SoundDecoder()
-    {
-        swr_free(&resampler);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&decoder);
-        avformat_close_input(&format);
-    }
-
-    bool Open(const char* path)
-    {
-        if (PlatKindOfFile(path) != PlatFileKind::kRegular
-            || avformat_open_input(&format, path, nullptr, nullptr) < 0
-            || avformat_find_stream_info(format, nullptr) < 0)
-            return false;
-        const AVCodec* codec = nullptr;
-        stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-        if (stream < 0 || !codec)
-            return false;
-        decoder = avcodec_alloc_context3(codec);
-        packet = av_packet_alloc();
-        frame = av_frame_alloc();
-        if (!decoder || !packet || !frame
-            || avcodec_parameters_to_context(decoder, format->streams[stream]->codecpar) < 0
-            || avcodec_open2(decoder, codec, nullptr) < 0)
-            return false;
-        const int channels = decoder->ch_layout.nb_channels;
-        if (channels <= 0 || channels > 64 || decoder->sample_rate <= 0)
-            return false;
-        // Same rate and channels, only the sample format changes.
-        return swr_alloc_set_opts2(&resampler, &decoder->ch_layout, AV_SAMPLE_FMT_S16, decoder->sample_rate,
-                   &decoder->ch_layout, decoder->sample_fmt, decoder->sample_rate, 0, nullptr) >= 0
-            && swr_init(resampler) >= 0;
-    }
-};
-
 // Grows the sample block geometrically; false when the memory cannot be had.
 bool Reserve(std::unique_ptr<int16_t[]>& block, int64_t& capacity, int64_t needed, int64_t used)
 {
@@ -84,58 +41,119 @@ bool Reserve(std::unique_ptr<int16_t[]>& block, int64_t& capacity, int64_t neede
 
 } // namespace
 
+PlatSoundGather::PlatSoundGather(int64_t maxFrames)
+    : fMaxFrames(maxFrames)
+{
+}
+
+PlatSoundGather::~PlatSoundGather()
+{
+    swr_free(&fResampler);
+    av_frame_free(&fFrame);
+    avcodec_free_context(&fDecoder);
+}
+
+bool PlatSoundGather::Open(AVFormatContext* format)
+{
+    const AVCodec* codec = nullptr;
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (stream < 0 || !codec || fMaxFrames <= 0)
+        return false;
+    fDecoder = avcodec_alloc_context3(codec);
+    fFrame = av_frame_alloc();
+    if (!fDecoder || !fFrame || avcodec_parameters_to_context(fDecoder, format->streams[stream]->codecpar) < 0
+        || avcodec_open2(fDecoder, codec, nullptr) < 0)
+        return false;
+    fChannels = fDecoder->ch_layout.nb_channels;
+    if (fChannels <= 0 || fChannels > 64 || fDecoder->sample_rate <= 0)
+        return false;
+    // Same rate and channels, only the sample format changes.
+    if (swr_alloc_set_opts2(&fResampler, &fDecoder->ch_layout, AV_SAMPLE_FMT_S16, fDecoder->sample_rate,
+            &fDecoder->ch_layout, fDecoder->sample_fmt, fDecoder->sample_rate, 0, nullptr)
+            < 0
+        || swr_init(fResampler) < 0)
+        return false;
+    fStream = stream;
+    return true;
+}
+
+bool PlatSoundGather::Drain()
+{
+    while (!fLost && fFrames < fMaxFrames && avcodec_receive_frame(fDecoder, fFrame) == 0) {
+        const int64_t room = int64_t(swr_get_out_samples(fResampler, fFrame->nb_samples));
+        if (room < 0 || !Reserve(fSamples, fCapacity, (fFrames + room) * fChannels, fFrames * fChannels)) {
+            av_frame_unref(fFrame);
+            fLost = true;
+            break;
+        }
+        uint8_t* dest = reinterpret_cast<uint8_t*>(fSamples.get() + fFrames * fChannels);
+        const int made = swr_convert(fResampler, &dest, int(room),
+            const_cast<const uint8_t**>(fFrame->extended_data), fFrame->nb_samples);
+        av_frame_unref(fFrame);
+        if (made < 0)
+            fLost = true;
+        else
+            fFrames = std::min(fFrames + made, fMaxFrames);
+    }
+    return !fLost;
+}
+
+bool PlatSoundGather::Feed(const AVPacket* packet)
+{
+    if (fStream < 0 || fLost || packet->stream_index != fStream || fFrames >= fMaxFrames)
+        return !fLost;
+    // A packet the decoder will not take now is taken once its pictures are out.
+    while (avcodec_send_packet(fDecoder, packet) == AVERROR(EAGAIN)) {
+        if (!Drain())
+            return false;
+        if (fFrames >= fMaxFrames)
+            return true;
+    }
+    return Drain();
+}
+
+bool PlatSoundGather::Finish(PlatDecodedSound& out)
+{
+    out = PlatDecodedSound();
+    if (fStream < 0)
+        return false;
+    avcodec_send_packet(fDecoder, nullptr);
+    if (!Drain() || fFrames <= 0)
+        return false;
+    out.samples = std::move(fSamples);
+    out.frames = fFrames;
+    out.channels = fChannels;
+    out.sampleRate = fDecoder->sample_rate;
+    fFrames = 0;
+    fCapacity = 0;
+    return true;
+}
+
 bool PlatDecodeSound(const char* path, int64_t maxFrames, PlatDecodedSound& out)
 {
     out = PlatDecodedSound();
     if (!path || !*path || maxFrames <= 0)
         return false;
     PlatQuietMediaLog();
-    SoundDecoder d;
-    if (!d.Open(path))
+    AVFormatContext* format = nullptr;
+    if (PlatKindOfFile(path) != PlatFileKind::kRegular
+        || avformat_open_input(&format, path, nullptr, nullptr) < 0)
         return false;
-    const int channels = d.decoder->ch_layout.nb_channels;
-    std::unique_ptr<int16_t[]> samples;
-    int64_t capacity = 0;
-    int64_t frames = 0;
-    bool flushed = false;
-    bool full = false;
-    while (!full) {
-        const int got = avcodec_receive_frame(d.decoder, d.frame);
-        if (got == AVERROR(EAGAIN) && !flushed) {
-            if (av_read_frame(d.format, d.packet) < 0) {
-                flushed = true;
-                avcodec_send_packet(d.decoder, nullptr);
-            } else {
-                if (d.packet->stream_index == d.stream)
-                    avcodec_send_packet(d.decoder, d.packet);
-                av_packet_unref(d.packet);
-            }
-            continue;
+    PlatSoundGather gather(maxFrames);
+    AVPacket* packet = av_packet_alloc();
+    bool ok = packet && avformat_find_stream_info(format, nullptr) >= 0 && gather.Open(format);
+    if (ok) {
+        // Only the sound is read: the pictures' packets are not even parsed.
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            if (int(i) != gather.Stream())
+                format->streams[i]->discard = AVDISCARD_ALL;
+        while (ok && !gather.Full() && av_read_frame(format, packet) >= 0) {
+            ok = gather.Feed(packet);
+            av_packet_unref(packet);
         }
-        if (got < 0)
-            break;
-        const int64_t room = int64_t(swr_get_out_samples(d.resampler, d.frame->nb_samples));
-        if (room < 0 || !Reserve(samples, capacity, (frames + room) * channels, frames * channels)) {
-            av_frame_unref(d.frame);
-            return false;
-        }
-        uint8_t* dest = reinterpret_cast<uint8_t*>(samples.get() + frames * channels);
-        const int made = swr_convert(d.resampler, &dest, int(room),
-            const_cast<const uint8_t**>(d.frame->extended_data), d.frame->nb_samples);
-        av_frame_unref(d.frame);
-        if (made < 0)
-            return false;
-        frames += made;
-        if (frames >= maxFrames) {
-            frames = maxFrames;
-            full = true;
-        }
+        ok = ok && gather.Finish(out);
     }
-    if (frames <= 0)
-        return false;
-    out.samples = std::move(samples);
-    out.frames = frames;
-    out.channels = channels;
-    out.sampleRate = d.decoder->sample_rate;
-    return true;
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return ok;
 }

@@ -4,9 +4,12 @@
 
 #include "movie_frame.h"
 
-bool MovieFileReader::OpenMovie(const char* path, bool aviOnly)
+bool MovieFileReader::OpenMovie(const char* path, bool aviOnly, const MovieCountRequest* counting)
 {
-    if (!fMovie.Open(path))
+    const bool opened = counting
+        ? fMovie.OpenCounting(path, counting->soundFrames, counting->woken, counting->context)
+        : fMovie.Open(path);
+    if (!opened)
         return false;
     if ((aviOnly && !fMovie.IsAvi()) || fMovie.FrameCount() > INT_MAX) {
         fMovie.Close();

@@ -1,5 +1,8 @@
 #include "qv_avi_reader.h"
 
+#include <algorithm>
+#include <climits>
+
 QV_AviReader::QV_AviReader()
     : fDepth(0)
     , fRowBytes(0)
@@ -11,17 +14,22 @@ QV_AviReader::QV_AviReader()
 
 QV_AviReader::~QV_AviReader() = default;
 
-bool QV_AviReader::Open(const char* path)
+bool QV_AviReader::Open(const char* path, const MovieCountRequest* counting)
 {
     Close();
-    if (!OpenMovie(path, true))
+    if (!OpenMovie(path, true, counting))
         return false;
     fDepth = 32;
     fRowBytes = fWidth * 4;
     fStart = 0;
-    fLength = fMovie.FrameCount() > 0 ? int32_t(fMovie.FrameCount()) : 1;
-    fFrameRate = fMovie.FrameRate() > 0 ? float(fMovie.FrameRate()) : 0.0f;
+    TakeLength();
     return true;
+}
+
+void QV_AviReader::TakeLength()
+{
+    fLength = fMovie.FrameCount() > 0 ? int32_t(std::min<int64_t>(fMovie.FrameCount(), INT_MAX)) : 1;
+    fFrameRate = fMovie.FrameRate() > 0 ? float(fMovie.FrameRate()) : 0.0f;
 }
 
 void QV_AviReader::Close()

@@ -11,7 +11,9 @@ public:
     ~QV_AviReader();
 
     // False, with nothing open, for anything but an AVI file with a readable video stream.
-    bool Open(const char* path);
+    bool Open(const char* path, const MovieCountRequest* counting = nullptr);
+    // Takes the movie's length and rate again (once its frames are counted).
+    void TakeLength();
     void Close();
     // Frame n into the raster, converted to its pixel size; the raster is unchanged when the
     // frame cannot be read.

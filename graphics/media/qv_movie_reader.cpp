@@ -12,9 +12,10 @@ QV_MovieReader::~QV_MovieReader()
     Close();
 }
 
-bool QV_MovieReader::Open(const char* path)
+bool QV_MovieReader::Open(const char* path, const MovieCountRequest* counting)
 {
     Close();
+    fFailure = nullptr;
     if (!path)
         return false;
     const QV_Path p(path);
@@ -22,16 +23,69 @@ bool QV_MovieReader::Open(const char* path)
         return false;
     if (p.MimeType() == "video/x-msvideo") {
         auto avi = std::make_unique<QV_AviReader>();
-        if (avi->Open(path)) {
+        if (avi->Open(path, counting)) {
             fAvi = std::move(avi);
             return true;
         }
+        fFailure = avi->fMovie.Failure();
     }
     auto qt = std::make_unique<QV_QtMovieReader>();
-    if (!qt->Open(path))
+    if (!qt->Open(path, counting)) {
+        if (qt->fMovie.Failure())
+            fFailure = qt->fMovie.Failure();
         return false;
+    }
     fQt = std::move(qt);
     return true;
+}
+
+const char* QV_MovieReader::Failure() const
+{
+    return fFailure;
+}
+
+bool QV_MovieReader::Counting() const
+{
+    return fAvi ? fAvi->fMovie.Counting() : fQt && fQt->fMovie.Counting();
+}
+
+float QV_MovieReader::CountProgress() const
+{
+    return fAvi ? fAvi->fMovie.CountProgress() : fQt ? fQt->fMovie.CountProgress() : 1.0f;
+}
+
+bool QV_MovieReader::TakeCount(PlatDecodedSound* sound)
+{
+    if (fAvi && fAvi->fMovie.TakeCount(sound)) {
+        fAvi->TakeLength();
+        return true;
+    }
+    if (fQt && fQt->fMovie.TakeCount(sound)) {
+        fQt->TakeLength();
+        return true;
+    }
+    return false;
+}
+
+bool QV_MovieReader::FinishCount(PlatDecodedSound* sound)
+{
+    if (fAvi && fAvi->fMovie.FinishCount(sound)) {
+        fAvi->TakeLength();
+        return true;
+    }
+    if (fQt && fQt->fMovie.FinishCount(sound)) {
+        fQt->TakeLength();
+        return true;
+    }
+    return false;
+}
+
+void QV_MovieReader::StopCounting()
+{
+    if (fAvi)
+        fAvi->fMovie.StopCounting();
+    if (fQt)
+        fQt->fMovie.StopCounting();
 }
 
 void QV_MovieReader::Close()

@@ -2,8 +2,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "movie_file_reader.h"
+
 class QV_AviReader;
 class QV_QtMovieReader;
+struct PlatDecodedSound;
 struct QV_PixelBuffer;
 
 // Hides the kind of movie being read: AVI files go to the AVI reader, other videos (and AVI
@@ -17,7 +20,22 @@ public:
 
     // Closes what was open; true when a reader is open. Only paths whose media type is "video"
     // are tried.
-    bool Open(const char* path);
+    bool Open(const char* path, const MovieCountRequest* counting = nullptr);
+    // The frames are still being counted (after an Open with a counting request): FrameCount is
+    // the movie's own estimate until TakeCount.
+    bool Counting() const;
+    // How far the count has come, 0 to 1.
+    float CountProgress() const;
+    // Once the count has ended, takes it (and the sound gathered, into sound when not null):
+    // true when the length may have changed.
+    bool TakeCount(PlatDecodedSound* sound);
+    // Waits for the count to end, then takes it as TakeCount does.
+    bool FinishCount(PlatDecodedSound* sound);
+    // Ends the count unfinished, keeping the estimate.
+    void StopCounting();
+    // Why the last Open failed when that is known (the movie's index is missing or damaged);
+    // null otherwise.
+    const char* Failure() const;
     void Close();
     bool IsOpen() const;
 
@@ -31,4 +49,7 @@ public:
 
     std::unique_ptr<QV_AviReader> fAvi;
     std::unique_ptr<QV_QtMovieReader> fQt;
+
+private:
+    const char* fFailure = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "qv_qt_movie_reader.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "media_presence.h"
 
 QV_QtMovieReader::QV_QtMovieReader()
@@ -10,14 +13,19 @@ QV_QtMovieReader::QV_QtMovieReader()
 
 QV_QtMovieReader::~QV_QtMovieReader() = default;
 
-bool QV_QtMovieReader::Open(const char* path)
+bool QV_QtMovieReader::Open(const char* path, const MovieCountRequest* counting)
 {
     Close();
-    if (!gQuickTimePresent || !OpenMovie(path, false))
+    if (!gQuickTimePresent || !OpenMovie(path, false, counting))
         return false;
-    fFrameCount = fMovie.FrameCount() > 0 ? int32_t(fMovie.FrameCount()) : 1;
-    fFrameRate = fMovie.FrameCount() > 0 && fMovie.FrameRate() > 0 ? float(fMovie.FrameRate()) : -1.0f;
+    TakeLength();
     return true;
+}
+
+void QV_QtMovieReader::TakeLength()
+{
+    fFrameCount = fMovie.FrameCount() > 0 ? int32_t(std::min<int64_t>(fMovie.FrameCount(), INT_MAX)) : 1;
+    fFrameRate = fMovie.FrameCount() > 0 && fMovie.FrameRate() > 0 ? float(fMovie.FrameRate()) : -1.0f;
 }
 
 void QV_QtMovieReader::Close()

@@ -10,7 +10,9 @@ public:
     QV_QtMovieReader();
     ~QV_QtMovieReader();
 
-    bool Open(const char* path);
+    bool Open(const char* path, const MovieCountRequest* counting = nullptr);
+    // Takes the movie's length and rate again (once its frames are counted).
+    void TakeLength();
     void Close();
     void GetFrame(const QV_PixelBuffer& raster, int32_t n);
 

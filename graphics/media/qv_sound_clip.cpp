@@ -118,6 +118,14 @@ int32_t QV_SoundClip::LoadWithMovieLibraries(const char* path)
     PlatDecodedSound sound;
     if (!PlatDecodeSound(path, kMaxFrames, sound))
         return -6;
+    return TakeDecoded(sound);
+}
+
+int32_t QV_SoundClip::TakeDecoded(PlatDecodedSound& sound)
+{
+    Clear();
+    if (!sound.samples || sound.frames <= 0 || sound.channels <= 0 || sound.sampleRate <= 0)
+        return -6;
     if (sound.channels > kMaxChannels)
         return -6;
     const int64_t count = sound.frames * sound.channels;
@@ -133,6 +141,7 @@ int32_t QV_SoundClip::LoadWithMovieLibraries(const char* path)
     fInfo.format = SF_FORMAT_PCM_16;
     fSampleCount = count;
     fFramesRead = sound.frames;
+    sound = PlatDecodedSound();
     return 0;
 }
 

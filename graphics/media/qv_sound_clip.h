@@ -4,6 +4,8 @@
 
 #include <sndfile.h>
 
+struct PlatDecodedSound;
+
 // A whole sound file decoded into memory as interleaved float samples (frame 0 channel 0, frame
 // 0 channel 1, ...), nominally -1 .. 1. Audio layers hold one each; the mixer plays them and
 // scripts measure them over time windows. A clip without samples is valid and measures 0.
@@ -27,6 +29,9 @@ public:
     // whose 16-bit samples are stored as sample / 32767. 0 with samples; -6 when neither reads
     // the file; -1 when the samples cannot be held (the clip then stays empty).
     int32_t Load(const char* path);
+    // The samples of a sound decoded by the movie libraries (gathered while a movie's pictures
+    // were counted), taken as Load takes them; the decoded sound is emptied. 0 with samples.
+    int32_t TakeDecoded(PlatDecodedSound& sound);
     void Clear();
 
     bool HasSamples() const { return fSamples != nullptr; }

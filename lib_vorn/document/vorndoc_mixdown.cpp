@@ -74,11 +74,13 @@ void UpdateSource(Source& s, int32_t frame, double t, double fps)
 }
 
 // A movie's own frame rate, and with it the speed its sound plays at, is known once the movie is
-// open: a movie layer that has not been drawn yet opens it here.
+// open: a movie layer that has not been drawn yet opens it here. Its sound comes with the count of
+// its pictures, which the mix waits for.
 void OpenMovie(ImageLayer* layer)
 {
     if (layer->IsMovieLayer() && !layer->fMovie.IsOpen())
         layer->LoadMedia(32);
+    layer->FinishMovieCount();
 }
 
 int32_t GatherSources(QV_ArrayList& layers, Source* sources)

@@ -16,8 +16,9 @@
 #include "image_file.h"
 #include "media_path.h"
 #include "media_report.h"
-#include "qv_path.h"
+#include "plat_movie_in.h"
 #include "qv_app.h"
+#include "qv_path.h"
 #include "raster_alpha.h"
 #include "raster_blit.h"
 #include "resource_images.h"
@@ -64,6 +65,10 @@ void ConvertDithered(const QV_PixelBuffer& source, const QV_PixelBuffer& destina
 
 } // namespace
 
+void (*ImageLayer::sMovieCountWoken)(void*) = nullptr;
+void (*ImageLayer::sMovieCountStarted)(void*) = nullptr;
+void* ImageLayer::sMovieCountContext = nullptr;
+
 ImageLayer::ImageLayer()
     : fIsMovie(false)
     , fIsAvi(false)
@@ -106,9 +111,15 @@ bool ImageLayer::SetSourceImage(const char* path)
     fImagePath.ToSlashes();
     fImage.Free();
     fShapeWidth = fShapeHeight = -1;
-    if (IsMovieLayer())
-        SetAudioFile(FindMediaFile(fImagePath.CString(), fDoc).c_str());
-    else if (!oldMovie.empty() && fAudioFile == oldMovie.c_str())
+    if (IsMovieLayer()) {
+        const std::string movie = FindMediaFile(fImagePath.CString(), fDoc);
+        if (SoundComesWithCount(movie.c_str())) {
+            fSound.reset();
+            fMaxAmplitude = -1;
+            fAudioFile = movie.c_str();
+        } else
+            SetAudioFile(movie.c_str());
+    } else if (!oldMovie.empty() && fAudioFile == oldMovie.c_str())
         // The old movie's sound track goes with it, also from the record the layer writes.
         SetAudioFile("");
     return true;
@@ -210,7 +221,8 @@ int32_t ImageLayer::LoadStillImage(QV_BaseImage& image)
     // The placeholder shows that something is wrong; the console says which file and why.
     if (status != 0 && !path.empty()) {
         if (QV_Path(path.c_str()).MediaType() == "video")
-            ReportUnreadableFile("movie", path, "no movie reader could open it");
+            ReportUnreadableFile(
+                "movie", path, fMovie.Failure() ? fMovie.Failure() : "no movie reader could open it");
         else
             ReportUnreadableFile(IsUnreadMovieKind(path.c_str()) ? "movie" : "picture", path, failure.CString());
     }
@@ -246,9 +258,21 @@ void ImageLayer::LoadMedia(int32_t depth)
         return;
     fImage.Free();
     const std::string path = FindMediaFile(fImagePath.CString(), fDoc);
-    if (!path.empty() && fMovie.Open(path.c_str())) {
+    MovieCountRequest request;
+    request.soundFrames = QV_SoundClip::kMaxFrames;
+    request.woken = sMovieCountWoken;
+    request.context = sMovieCountContext;
+    if (!path.empty() && fMovie.Open(path.c_str(), sMovieCountWoken ? &request : nullptr)) {
         // The movie's sound track is the layer's sound.
-        if (!Sound() || fAudioFile != path.c_str())
+        if (fMovie.Counting()) {
+            if (sMovieCountStarted)
+                sMovieCountStarted(sMovieCountContext);
+            if (fAudioFile != path.c_str() || !Sound()) {
+                fSound.reset();
+                fMaxAmplitude = -1;
+                fAudioFile = path.c_str();
+            }
+        } else if (!Sound() || fAudioFile != path.c_str())
             SetAudioFile(path.c_str());
         fIsMovie = true;
         fMovieFps = fMovie.FrameRate() > 0 ? fMovie.FrameRate() : 30;
@@ -282,6 +306,43 @@ void ImageLayer::LoadMedia(int32_t depth)
             fShapeHeight = 2.0f * float(fImage.buffer.height) / docHeight;
         fShapeWidth = float(fImage.buffer.width) * fShapeHeight / float(fImage.buffer.height);
     }
+}
+
+bool ImageLayer::SoundComesWithCount(const char* path) const
+{
+    return sMovieCountWoken && path && *path && QV_Path(path).MediaType() == "video";
+}
+
+void ImageLayer::TakeCountedSound(PlatDecodedSound& sound)
+{
+    const std::string movie = FindMediaFile(fImagePath.CString(), fDoc);
+    if (movie.empty() || FindMediaFile(fAudioFile.CString(), fDoc) != movie || Sound())
+        return;
+    fMaxAmplitude = -1;
+    std::unique_ptr<QV_SoundClip> clip(new (std::nothrow) QV_SoundClip);
+    if (clip && clip->TakeDecoded(sound) == 0 && clip->HasSamples())
+        fSound = std::move(clip);
+}
+
+bool ImageLayer::TakeMovieCount()
+{
+    PlatDecodedSound sound;
+    if (!fMovie.TakeCount(&sound))
+        return false;
+    TakeCountedSound(sound);
+    // The picture shown was found by its estimated time: it is read again by its place.
+    fMovieFrame = kNoMovieFrame;
+    return true;
+}
+
+void ImageLayer::FinishMovieCount()
+{
+    if (!MovieCounting())
+        return;
+    PlatDecodedSound sound;
+    if (fMovie.FinishCount(&sound))
+        TakeCountedSound(sound);
+    fMovieFrame = kNoMovieFrame;
 }
 
 void ImageLayer::ReadMovieFrame(int32_t n)

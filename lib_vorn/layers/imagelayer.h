@@ -85,6 +85,26 @@ public:
     // Loads the picture (or opens the movie) at the depth needed, when it is not loaded at that
     // depth; sizes the shape. Draw and RenderItem call it; tests and tools may too.
     void LoadMedia(int32_t depth);
+
+    // Set by the interactive program: a movie's pictures are then counted, and its sound read,
+    // in one pass on a thread of its own while the layer shows its first picture; woken(context)
+    // is called from that thread as the count starts and as it ends (it must only post). Unset,
+    // a movie is counted and its sound read where it is opened.
+    static void (*sMovieCountWoken)(void*);
+    // Called on the interface thread when a movie's count has started, so that the program
+    // watches it; the context is handed to both.
+    static void (*sMovieCountStarted)(void*);
+    static void* sMovieCountContext;
+    // The movie's pictures are being counted: its length is an estimate until TakeMovieCount.
+    bool MovieCounting() const { return fMovie.Counting(); }
+    // 0 to 1.
+    float MovieCountProgress() const { return fMovie.CountProgress(); }
+    // Once the count has ended: takes the movie's length and its sound; true when taken.
+    bool TakeMovieCount();
+    // Waits for a count running to end and takes it.
+    void FinishMovieCount();
+    // Ends the count unfinished: the length stays the estimate and the sound unread.
+    void StopMovieCount() { fMovie.StopCounting(); }
     // Whether the skeleton of a bone or switch parent warps the picture.
     bool WarpedByBones() const;
 
@@ -118,6 +138,10 @@ public:
 private:
     // False when the current frame shows no movie frame (before the start, past the end).
     bool StepMovie();
+    // A movie's sound waits for the count of its pictures, which reads it on the way.
+    bool SoundComesWithCount(const char* path) const;
+    // The counted sound as the layer's own, when the layer's sound is the movie's.
+    void TakeCountedSound(PlatDecodedSound& sound);
     void ReadMovieFrame(int32_t n);
     void FillMissingImage(int32_t depth);
     void DrawTrackingPoints(XGraphics* graphics);

@@ -200,6 +200,9 @@ void ImageLayer::RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* t
     GetLayerTransform(DocFrameOf(fCurFrame), layerMatrix, doc);
     PushedTransform pushed(graphics, layerMatrix);
     LoadMedia(32);
+    // What is written out shows every picture in its place, with its sound: it waits for the
+    // count.
+    FinishMovieCount();
     const int32_t margin = (graphics->fTarget.width != target->width || graphics->fTarget.height != target->height)
             && settings
         ? settings->fMargin

@@ -82,6 +82,8 @@ bool ImageLayer::ReadRecord(QV_IoStream* stream)
             // A sound that cannot be decoded leaves the layer silent, never the document unread.
             if (path.IsEmpty())
                 fAudioFile = "";
+            else if (SoundComesWithCount(path.CString()))
+                fAudioFile = path;
             else
                 SetAudioFile(path.CString());
             return OwnKeyword(true, 0);

@@ -1,0 +1,82 @@
+#!/bin/sh
+# Opening a document that holds a long movie, against ffprobe counting the same movie's pictures:
+#   bench/movie_import.sh BUILD_DIR [MOVIE]
+# MOVIE is a 10-minute 720p MPEG-2 transport stream with sound made by ffmpeg's test sources
+# unless given (named .mpg: the program takes movies by their names) (the making takes minutes; CELVANE_MOVIE_KEEP names a file to keep it in and
+# to take it from next time). The document is opened in celvane under an Xvfb of its own; from
+# the moment its window shows, the pointer moves over it every 100 ms and each move is timed
+# until the program takes it (CELVANE_INPUT_ECHO). Printed: the longest the window did not
+# answer, the time to the first picture on the canvas (the canvas centre no longer its empty
+# colour) and to the full count (CELVANE_MOVIE_ECHO), each from the window showing, and the time
+# `ffprobe -count_frames` takes on the file.
+set -eu
+. "$(dirname "$0")/editor_session.sh"
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+app=
+server=
+trap 'kill $app $server 2>/dev/null || true; rm -rf "$work"' EXIT
+movie=${2:-${CELVANE_MOVIE_KEEP:-}}
+if [ -z "$movie" ] || [ ! -s "$movie" ]; then
+    target=${movie:-$work/long.mpg}
+    ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=1280x720:rate=25 \
+        -f lavfi -i sine=frequency=440:sample_rate=48000 -t 600 -c:v mpeg2video -q:v 4 -g 12 -bf 2 \
+        -c:a mp2 -b:a 192k -f mpegts "$target"
+    movie=$target
+fi
+movie=$(cd "$(dirname "$movie")" && pwd)/$(basename "$movie")
+
+probe0=$(now)
+pictures=$(ffprobe -v quiet -select_streams v:0 -count_frames -show_entries stream=nb_read_frames \
+    -of default=nw=1:nk=1 "$movie" | head -1)
+probe=$(echo "$(now) - $probe0" | bc)
+
+doc=$work/movie.vorn
+printf 'application/x-vnd.qv_vorndoc\nversion 19\ndimensions 1280 720\nframe_range 1 24\nfps 25\n' >"$doc"
+printf 'layer_type 2\n{\nname "movie"\nimage "%s"\n}\n' "$movie" >>"$doc"
+counts=$work/counts.log
+: >"$counts"
+export CELVANE_MOVIE_ECHO=$counts
+# The screen of the scenarios, whose canvas shows the movie's picture over (700, 300).
+export CELVANE_BENCH_SCREEN=1280x1024x24
+start0=$(now)
+start_editor "$build" "$doc" ":$((150 + $$ % 100))"
+shown=$(now)
+
+# The canvas shows a picture of the test source where it has a strong colour: the empty canvas
+# and its frame are greys.
+coloured() {
+    DISPLAY=$display import -window root -crop 1x1+700+300 txt:- 2>/dev/null | tail -n 1 \
+        | sed 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/' \
+        | awk '{ lo = $1; hi = $1; for (i = 2; i <= 3; i++) { if ($i < lo) lo = $i; if ($i > hi) hi = $i }
+                 exit !(hi - lo > 60) }'
+}
+taken() { grep -c '^move$' "$input" || true; }
+# One move at a time, each to another point, timed until the program takes it: the longest of
+# those waits is the longest the window did not answer (to within the 20 ms the wait polls at).
+step=0
+longest=0
+first=
+counted=
+# A program that never says it counted (one without the echo) is watched for 300 s at most.
+while { [ -z "$counted" ] || [ -z "$first" ]; } && [ "$(echo "$(now) - $shown < 300" | bc)" -eq 1 ]; do
+    step=$((step + 1))
+    before=$(taken)
+    sent=$(now)
+    DISPLAY=$display xdotool mousemove --window "$window" $((300 + step % 40 * 5)) 300
+    until [ "$(taken)" -gt "$before" ]; do sleep 0.02; done
+    waited=$(echo "$(now) - $sent" | bc)
+    longest=$(echo "if ($waited > $longest) $waited else $longest" | bc)
+    if [ -z "$first" ] && coloured; then
+        first=$(echo "$(now) - $shown" | bc)
+    fi
+    if [ -z "$counted" ] && [ -s "$counts" ]; then
+        counted=$(echo "$(now) - $shown" | bc)
+    fi
+    sleep 0.1
+done
+echo "$(basename "$movie"): $pictures pictures ($(sed -n 's/^counted //p' "$counts" | head -1) counted)," \
+    "window shown $(echo "$shown - $start0" | bc) s after the start;" \
+    "from then: longest without answering $longest s, first picture ${first:-none} s," \
+    "full count ${counted:-unknown} s;" \
+    "ffprobe -count_frames $probe s"

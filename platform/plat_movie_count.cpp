@@ -1,0 +1,386 @@
+// Counting a movie's pictures: once through its packets, decoding only where packets and
+// pictures may differ; in the background when asked, gathering the sound on the way.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "plat_files.h"
+#include "plat_media_internal.h"
+#include "plat_movie_in_state.h"
+
+bool PlatMovieIn::State::CountFrames()
+{
+    const int flags = format->iformat->flags;
+    const bool indexless = (flags & AVFMT_TS_DISCONT) && !(flags & AVFMT_NO_BYTE_SEEK);
+    bool hidden = false;
+    // The other streams' packets are not even parsed.
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if (int(i) != stream && (!sound || int(i) != sound->Stream()))
+            format->streams[i]->discard = AVDISCARD_ALL;
+    while (av_read_frame(format, packet) >= 0) {
+        NoteProgress();
+        if (Stopped()) {
+            av_packet_unref(packet);
+            return false;
+        }
+        if (sound && packet->stream_index == sound->Stream())
+            sound->Feed(packet);
+        if (packet->stream_index == stream) {
+            if (packet->flags & AV_PKT_FLAG_DISCARD)
+                hidden = true;
+            else {
+                if (packet->pts == AV_NOPTS_VALUE)
+                    timed = false;
+                // Untimed packets only need a place for the count; their times are never used.
+                times.push_back(packet->pts != AV_NOPTS_VALUE ? packet->pts : int64_t(times.size()));
+                packetDts.push_back(packet->dts);
+                if (packet->flags & AV_PKT_FLAG_KEY)
+                    keyPackets.push_back(times.size() - 1);
+            }
+            const int64_t keyTime = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (indexless && (packet->flags & AV_PKT_FLAG_KEY) && packet->pos >= 0
+                && keyTime != AV_NOPTS_VALUE)
+                keys.push_back({ keyTime, packet->pos });
+        }
+        av_packet_unref(packet);
+    }
+    byKeyPlaces = indexless && !keys.empty();
+    // The sound is gathered; the pictures' ends are decoded only when the packets are.
+    if (sound)
+        format->streams[sound->Stream()]->discard = AVDISCARD_ALL;
+    std::vector<int64_t> packetTimes = times;
+    std::sort(times.begin(), times.end());
+    if (std::adjacent_find(times.begin(), times.end()) != times.end())
+        timed = false;
+    // A file whose packets carry no times of their own is not entered by time either (an AVI
+    // file cut before its index seeks nowhere).
+    seeksByTime = timed || indexless;
+    // A packet is not always a picture there: only the decoder knows which ones are shown. Where
+    // every packet is timed apart from the others, the packets are the pictures except at the
+    // stream's ends (pictures referring to pictures cut away before, a picture cut short after),
+    // so only the ends are decoded; anything else is decoded whole.
+    if (hidden || (indexless && (!timed || !byKeyPlaces)))
+        return CountPictures();
+    if (!Rewind())
+        return false;
+    if (times.empty())
+        return true;
+    if (timed && !indexless && DecodeNext()) {
+        if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+            shift = frame->best_effort_timestamp - times.front();
+        av_frame_unref(frame);
+    }
+    // Only which pictures come out counts here, not what they look like.
+    decoder->skip_idct = AVDISCARD_ALL;
+    decoder->skip_loop_filter = AVDISCARD_ALL;
+    const bool kept = timed ? KeepDecodedEnds(packetTimes) : DropUndecodedTail();
+    decoder->skip_idct = AVDISCARD_DEFAULT;
+    decoder->skip_loop_filter = AVDISCARD_DEFAULT;
+    if (!kept)
+        return CountPictures();
+    return Rewind();
+}
+
+bool PlatMovieIn::State::DecodeTimes(int64_t until, std::vector<int64_t>& decoded)
+{
+    while (!Stopped() && DecodeNext()) {
+        const int64_t t = frame->best_effort_timestamp;
+        av_frame_unref(frame);
+        if (t == AV_NOPTS_VALUE)
+            return false;
+        decoded.push_back(t - shift);
+        if (t - shift >= until)
+            break;
+    }
+    return true;
+}
+
+bool PlatMovieIn::State::KeepDecodedEnds(const std::vector<int64_t>& packetTimes)
+{
+    std::vector<int64_t> decoded;
+    // The head: every picture of the packets before the second key packet comes out before
+    // that key picture does.
+    const size_t second = keyPackets.size() > 1 ? keyPackets[1] : packetTimes.size();
+    const int64_t headEnd = second < packetTimes.size() ? packetTimes[second] : INT64_MAX;
+    if (!Rewind() || !DecodeTimes(headEnd, decoded) || Stopped())
+        return false;
+    std::vector<int64_t> judged(packetTimes.begin(), packetTimes.begin() + std::ptrdiff_t(second));
+    // The tail: from the key packet before the last one on, so that pictures of the last group
+    // referring to the one before it decode as they do in order.
+    if (keyPackets.size() > 1 && second < packetTimes.size()) {
+        const size_t last = keyPackets.back();
+        const size_t before = keyPackets[keyPackets.size() - 2];
+        const int64_t from = packetTimes[before];
+        bool entered = false;
+        if (byKeyPlaces) {
+            for (size_t k = keys.size(); k-- > 0 && !entered;)
+                if (keys[k].time <= from)
+                    entered = SeekBytes(keys[k].pos);
+        } else
+            entered = Seek(from);
+        if (!entered || !DecodeTimes(INT64_MAX, decoded) || Stopped())
+            return false;
+        judged.insert(
+            judged.end(), packetTimes.begin() + std::ptrdiff_t(std::max(last, second)), packetTimes.end());
+    }
+    std::sort(decoded.begin(), decoded.end());
+    decoded.erase(std::unique(decoded.begin(), decoded.end()), decoded.end());
+    // A decoded picture no packet named: the packets are not the pictures after all.
+    for (int64_t t : decoded)
+        if (!std::binary_search(times.begin(), times.end(), t))
+            return false;
+    std::vector<int64_t> kept;
+    kept.reserve(times.size());
+    std::sort(judged.begin(), judged.end());
+    for (int64_t t : times)
+        if (!std::binary_search(judged.begin(), judged.end(), t)
+            || std::binary_search(decoded.begin(), decoded.end(), t))
+            kept.push_back(t);
+    times.swap(kept);
+    return true;
+}
+
+bool PlatMovieIn::State::CountPictures()
+{
+    times.clear();
+    timed = false;
+    shift = 0;
+    if (!Rewind())
+        return false;
+    bool allTimed = true;
+    // Only which pictures come out counts here, not what they look like.
+    decoder->skip_idct = AVDISCARD_ALL;
+    decoder->skip_loop_filter = AVDISCARD_ALL;
+    while (DecodeNext()) {
+        NoteProgress();
+        if (Stopped()) {
+            av_frame_unref(frame);
+            return false;
+        }
+        const int64_t t = frame->best_effort_timestamp;
+        if (t == AV_NOPTS_VALUE)
+            allTimed = false;
+        times.push_back(t != AV_NOPTS_VALUE ? t : int64_t(times.size()));
+        av_frame_unref(frame);
+    }
+    decoder->skip_idct = AVDISCARD_DEFAULT;
+    decoder->skip_loop_filter = AVDISCARD_DEFAULT;
+    std::sort(times.begin(), times.end());
+    // Without key places such a stream is only entered at its start: its seeks by time land
+    // roughly.
+    timed = allTimed && seeksByTime && std::adjacent_find(times.begin(), times.end()) == times.end()
+        && (byKeyPlaces || !(format->iformat->flags & AVFMT_TS_DISCONT));
+    return Rewind();
+}
+
+bool PlatMovieIn::State::DropUndecodedTail()
+{
+    const size_t from = keyPackets.size() > 1 ? keyPackets[keyPackets.size() - 2] : 0;
+    if (packetDts[from] == AV_NOPTS_VALUE
+        || !std::is_sorted(packetDts.begin() + std::ptrdiff_t(from), packetDts.end()))
+        return false;
+    avcodec_flush_buffers(decoder);
+    if (av_seek_frame(format, stream, packetDts[from], AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    // The packets from where the seek landed, and the pictures they give.
+    int64_t packets = -1;
+    int64_t pictures = 0;
+    bool drained = false;
+    while (!drained && !Stopped()) {
+        const int got = avcodec_receive_frame(decoder, frame);
+        if (got == 0) {
+            ++pictures;
+            av_frame_unref(frame);
+            continue;
+        }
+        if (got != AVERROR(EAGAIN))
+            break;
+        if (av_read_frame(format, packet) < 0) {
+            avcodec_send_packet(decoder, nullptr);
+            while (avcodec_receive_frame(decoder, frame) == 0) {
+                ++pictures;
+                av_frame_unref(frame);
+            }
+            drained = true;
+            continue;
+        }
+        if (packet->stream_index == stream && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
+            if (packets < 0) {
+                const auto at = std::lower_bound(
+                    packetDts.begin() + std::ptrdiff_t(from), packetDts.end(), packet->dts);
+                if (at == packetDts.end() || *at != packet->dts) {
+                    av_packet_unref(packet);
+                    return false;
+                }
+                packets = int64_t(packetDts.end() - at);
+            }
+            avcodec_send_packet(decoder, packet);
+        }
+        av_packet_unref(packet);
+    }
+    // Fewer pictures than packets may be the stream's end cut short or pictures of the group
+    // entered referring to the one before it: which, only decoding the whole stream tells.
+    return !Stopped() && packets > 0 && pictures == packets;
+}
+
+void PlatMovieIn::State::NoteProgress()
+{
+    if (bytesRead && format->pb)
+        bytesRead->store(avio_tell(format->pb), std::memory_order_relaxed);
+}
+
+int64_t PlatMovieIn::State::EstimatedFrames() const
+{
+    const AVStream* st = format->streams[stream];
+    if (st->nb_frames > 0)
+        return st->nb_frames;
+    double seconds = -1;
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        seconds = double(st->duration) * av_q2d(st->time_base);
+    else if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        seconds = double(format->duration) / AV_TIME_BASE;
+    if (seconds <= 0 || frameRate <= 0 || !std::isfinite(seconds * frameRate))
+        return 1;
+    return std::max<int64_t>(1, std::llround(std::min(seconds * frameRate, 1e9)));
+}
+
+bool PlatMovieIn::State::ReadProvisional(int64_t n)
+{
+    if (n == next && next >= 0)
+        return DecodeNext();
+    const AVStream* st = format->streams[stream];
+    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    const bool byteSeek = !(format->iformat->flags & AVFMT_NO_BYTE_SEEK);
+    if (n == 0) {
+        // Streams without an index come in order only from their first byte.
+        if (!(byteSeek && (format->iformat->flags & AVFMT_TS_DISCONT) ? SeekBytes(0) : Seek(start)))
+            return false;
+        return DecodeNext();
+    }
+    // Until the pictures are counted, a frame is the picture shown at its time by the rate.
+    if (frameRate <= 0)
+        return false;
+    const int64_t target = start
+        + av_rescale_q(int64_t(std::llround(double(n) / frameRate * AV_TIME_BASE)),
+            AVRational { 1, AV_TIME_BASE }, st->time_base);
+    const int64_t halfFrame = av_rescale_q(
+        int64_t(0.5 / frameRate * AV_TIME_BASE), AVRational { 1, AV_TIME_BASE }, st->time_base);
+    if (!Seek(target))
+        return false;
+    while (DecodeNext()) {
+        const int64_t t = frame->best_effort_timestamp;
+        if (t == AV_NOPTS_VALUE || t + halfFrame >= target)
+            return true;
+        av_frame_unref(frame);
+    }
+    return false;
+}
+
+void PlatMovieIn::Counter::Run()
+{
+    // The owner learns that a count runs (it may have started in the middle of a drawing).
+    if (woken)
+        woken(context);
+    auto s = std::make_unique<State>();
+    const char* failure = nullptr;
+    std::unique_ptr<PlatSoundGather> gather;
+    if (s->OpenStream(path.c_str(), failure)) {
+        if (soundFrames > 0) {
+            gather = std::make_unique<PlatSoundGather>(soundFrames);
+            if (!gather->Open(s->format))
+                gather.reset();
+        }
+        s->stop = &stop;
+        s->bytesRead = &bytesRead;
+        s->sound = gather.get();
+        if (s->CountFrames()) {
+            s->stop = nullptr;
+            s->bytesRead = nullptr;
+            s->sound = nullptr;
+            counted = std::move(s);
+            if (gather) {
+                sound = std::make_unique<PlatDecodedSound>();
+                if (!gather->Finish(*sound))
+                    sound.reset();
+            }
+        }
+    }
+    finished.store(true, std::memory_order_release);
+    if (woken)
+        woken(context);
+}
+
+bool PlatMovieIn::OpenCounting(const char* path, int64_t soundFrames, void (*woken)(void*), void* context)
+{
+    Close();
+    fFailure = nullptr;
+    if (!path || PlatKindOfFile(path) != PlatFileKind::kRegular)
+        return false;
+    PlatQuietMediaLog();
+    auto s = std::make_unique<State>();
+    if (!s->OpenStream(path, fFailure))
+        return false;
+    s->provisional = true;
+    s->estimate = s->EstimatedFrames();
+    s->timed = false;
+    auto c = std::make_unique<Counter>();
+    c->path = path;
+    c->soundFrames = soundFrames;
+    c->woken = woken;
+    c->context = context;
+    c->fileSize = s->format->pb ? avio_size(s->format->pb) : 0;
+    Counter* raw = c.get();
+    try {
+        c->thread = std::thread([raw] { raw->Run(); });
+    } catch (...) {
+        return false;
+    }
+    fState = std::move(s);
+    fCounter = std::move(c);
+    return true;
+}
+
+bool PlatMovieIn::Counting() const
+{
+    return fCounter != nullptr;
+}
+
+float PlatMovieIn::CountProgress() const
+{
+    if (!fCounter)
+        return 1;
+    if (fCounter->fileSize <= 0)
+        return 0;
+    const double f = double(fCounter->bytesRead.load(std::memory_order_relaxed)) / double(fCounter->fileSize);
+    return float(std::clamp(f, 0.0, 1.0));
+}
+
+bool PlatMovieIn::TakeCount(PlatDecodedSound* sound)
+{
+    if (!fCounter || !fCounter->finished.load(std::memory_order_acquire))
+        return false;
+    return FinishCount(sound);
+}
+
+bool PlatMovieIn::FinishCount(PlatDecodedSound* sound)
+{
+    if (!fCounter)
+        return false;
+    fCounter->thread.join();
+    if (fCounter->counted)
+        fState = std::move(fCounter->counted);
+    if (sound && fCounter->sound)
+        *sound = std::move(*fCounter->sound);
+    fCounter.reset();
+    return true;
+}
+
+void PlatMovieIn::StopCounting()
+{
+    if (!fCounter)
+        return;
+    fCounter->stop.store(true, std::memory_order_relaxed);
+    fCounter->thread.join();
+    fCounter.reset();
+}
