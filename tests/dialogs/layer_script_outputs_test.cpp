@@ -19,6 +19,7 @@
 #include "export_test_support.h"
 #include "image_format_registry.h"
 #include "layer_script_runner.h"
+#include "layer_script_trust.h"
 #include "media_presence.h"
 #include "meshlayer.h"
 #include "plat_pump.h"
@@ -76,9 +77,12 @@ protected:
         fPath = std::make_unique<ScopedEnv>("PATH", (fFolder.File("bin") + ":" + std::getenv("PATH")).c_str());
         fHost = std::make_unique<ScriptHost>();
         fDocument = WriteDocument();
+        // The document's scripts are the test's own.
+        SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAlways);
     }
     void TearDown() override
     {
+        SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAsk);
         delete gQtSettings;
         gQtSettings = nullptr;
         fHost.reset();
@@ -205,7 +209,7 @@ TEST_F(LayerScriptOutputsTest, MoviesBatchPicturesAndRenderFramesShowTheSameScri
 
     // render_frames, as the tests and the library's thumbnails use it.
     std::filesystem::create_directories(fFolder.File("tool"));
-    ASSERT_EQ(RunProgram({ CELVANE_RENDER_FRAMES, fDocument, "1", std::to_string(kFrames), fFolder.File("tool/shot.png") },
+    ASSERT_EQ(RunProgram({ CELVANE_RENDER_FRAMES, fDocument, "1", std::to_string(kFrames), fFolder.File("tool/shot.png"), "--allow-scripts" },
                   "", nullptr, 120000),
         0);
 

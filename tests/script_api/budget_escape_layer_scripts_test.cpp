@@ -43,7 +43,7 @@ std::string ReadAll(const std::string& path)
 }
 
 // Short, so that the cases that spend the whole budget are quick.
-const std::string kBudget = "--budget 300 ";
+const std::string kBudget = "--budget 300 --allow-scripts ";
 
 const HostileLayerDocument kEscapes[] = {
     { "loadlib",
