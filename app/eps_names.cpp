@@ -153,6 +153,12 @@ const Entry kShortNames[] = {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
+// PostScript's white space and delimiters: each ends a name.
+bool EndsName(char c)
+{
+    return IsSpace(c) || c == '{' || c == '}' || c == '[' || c == ']' || c == '(' || c == ')' || c == '/';
+}
+
 std::vector<std::string> Words(const std::string& text)
 {
     std::vector<std::string> words;
@@ -163,8 +169,7 @@ std::vector<std::string> Words(const std::string& text)
             inString++;
         else if (c == ')' && inString > 0)
             inString--;
-        const bool breaks = IsSpace(c) || c == '{' || c == '}' || c == '[' || c == ']' || c == '(' || c == ')'
-            || c == '/';
+        const bool breaks = EndsName(c);
         if (breaks || inString > 0) {
             if (!word.empty())
                 words.push_back(word);
@@ -421,8 +426,7 @@ std::string EPSDefinitions::Expand(const std::string& token) const
             inString++;
         else if (c == ')' && inString > 0)
             inString--;
-        const bool delimiter = IsSpace(c) || c == '{' || c == '}' || c == '[' || c == ']' || c == '/' || c == '('
-            || c == ')';
+        const bool delimiter = EndsName(c);
         if (inString > 0 || delimiter) {
             flush();
             out += c;

@@ -475,6 +475,36 @@ protected:
             box.width = 0;
         return box;
     }
+    // The width of the dark text inside the box of the picture (a status bar's), or -1.
+    int InkWidth(const std::string& picture, const ScreenBox& box)
+    {
+        RunProgram({ "convert", picture, "-crop",
+                       std::to_string(box.width) + "x" + std::to_string(box.height) + "+" + std::to_string(box.x)
+                           + "+" + std::to_string(box.y),
+                       "+repage", "-fuzz", "10%", "-fill", "white", "+opaque", "black", "-fill", "black", "-opaque",
+                       "black", "-format", "%@", "info:" },
+            fRoot.File("ink.txt"), nullptr);
+        int width = 0, height = 0, x = 0, y = 0;
+        if (std::sscanf(fRoot.Get("ink.txt").c_str(), "%dx%d+%d+%d", &width, &height, &x, &y) != 4)
+            return -1;
+        return width;
+    }
+    // Ctrl+E, OK with the format the settings prefer, the path typed in Save As.
+    // A start frame, when given, is typed into the dialog's first field.
+    void ExportAs(const std::string& path, const std::string& mainTitle, const std::string& start = "")
+    {
+        KeysTo(mainTitle, "ctrl+e");
+        ASSERT_TRUE(WaitForTitle("Export Animation")) << Output();
+        if (!start.empty()) {
+            KeysTo("Export Animation", "ctrl+a");
+            TypeTo("Export Animation", start);
+        }
+        KeysTo("Export Animation", "Return");
+        ASSERT_TRUE(WaitForTitle("Save As")) << Output();
+        KeysTo("Save As", "ctrl+a");
+        TypeTo("Save As", path);
+        KeysTo("Save As", "Return");
+    }
     // Colours a scenario finds the main window's parts by: the canvas's frame guide and the
     // palette's selected cell.
     static constexpr const char* kFrameGuide = "rgb(152,152,203)";

@@ -256,19 +256,7 @@ protected:
         Mouse({ "mouseup", "1" });
     }
     // The width of the status bar's dark text, or -1.
-    int StatusInkWidth(const std::string& shot)
-    {
-        RunProgram({ "convert", shot, "-crop",
-                       std::to_string(fStatus.width) + "x" + std::to_string(fStatus.height) + "+"
-                           + std::to_string(fStatus.x) + "+" + std::to_string(fStatus.y),
-                       "+repage", "-fuzz", "10%", "-fill", "white", "+opaque", "black", "-fill", "black", "-opaque",
-                       "black", "-format", "%@", "info:" },
-            fRoot.File("ink.txt"), nullptr);
-        int width = 0, height = 0, x = 0, y = 0;
-        if (std::sscanf(fRoot.Get("ink.txt").c_str(), "%dx%d+%d+%d", &width, &height, &x, &y) != 4)
-            return -1;
-        return width;
-    }
+    int StatusInkWidth(const std::string& shot) { return InkWidth(shot, fStatus); }
     // The pixel at a document position once the screen shows the colour there; the last seen.
     std::string SettledPixel(const std::string& name, double x, double y, const std::string& want)
     {

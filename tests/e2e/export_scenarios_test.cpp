@@ -57,21 +57,10 @@ protected:
         WriteProject(path, frames, soundtrack);
         Start({ path });
     }
-    // Ctrl+E, OK with the format the settings prefer, the path typed in Save As.
-    // A start frame, when given, is typed into the dialog's first field.
+    // The export from the untitled document unless another title is named.
     void ExportAs(const std::string& path, const char* mainTitle = kUntitled, const std::string& start = "")
     {
-        KeysTo(mainTitle, "ctrl+e");
-        ASSERT_TRUE(WaitForTitle("Export Animation")) << Output();
-        if (!start.empty()) {
-            KeysTo("Export Animation", "ctrl+a");
-            TypeTo("Export Animation", start);
-        }
-        KeysTo("Export Animation", "Return");
-        ASSERT_TRUE(WaitForTitle("Save As")) << Output();
-        KeysTo("Save As", "ctrl+a");
-        TypeTo("Save As", path);
-        KeysTo("Save As", "Return");
+        CelvaneSession::ExportAs(path, mainTitle, start);
     }
     // File > Batch Export... from the main window: the batch window's box in fBatch, and in
     // fBatchOpened its first picture, where Start is disabled and reads "Start".

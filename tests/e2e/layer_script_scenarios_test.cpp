@@ -144,13 +144,7 @@ TEST_F(LayerScriptScenarios, AnExportedMovieShowsWhatTheScriptDoesAtEveryFrame)
     ASSERT_TRUE(WaitForTitle(title)) << Output();
     KeysTo(title, "shift+Right");
     const std::string movie = fRoot.File("work/turn.avi");
-    KeysTo(title, "ctrl+e");
-    ASSERT_TRUE(WaitForTitle("Export Animation")) << Output();
-    KeysTo("Export Animation", "Return");
-    ASSERT_TRUE(WaitForTitle("Save As")) << Output();
-    KeysTo("Save As", "ctrl+a");
-    TypeTo("Save As", movie);
-    KeysTo("Save As", "Return");
+    ASSERT_NO_FATAL_FAILURE(ExportAs(movie, title));
     ASSERT_TRUE(WaitForTitle("Compression")) << Output();
     KeysTo("Compression", "Return");
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(movie); })) << Output();

@@ -122,17 +122,7 @@ protected:
     // The width of the dark text on the status bar's left side, or -1.
     int StatusInkWidth(const std::string& shot)
     {
-        const ScreenBox status { fWindow.x + 4, fWindow.y + 50, 900, 16 };
-        RunProgram({ "convert", shot, "-crop",
-                       std::to_string(status.width) + "x" + std::to_string(status.height) + "+"
-                           + std::to_string(status.x) + "+" + std::to_string(status.y),
-                       "+repage", "-fuzz", "10%", "-fill", "white", "+opaque", "black", "-fill", "black", "-opaque",
-                       "black", "-format", "%@", "info:" },
-            fRoot.File("ink.txt"), nullptr);
-        int width = 0, height = 0, x = 0, y = 0;
-        if (std::sscanf(fRoot.Get("ink.txt").c_str(), "%dx%d+%d+%d", &width, &height, &x, &y) != 4)
-            return -1;
-        return width;
+        return InkWidth(shot, ScreenBox { fWindow.x + 4, fWindow.y + 50, 900, 16 });
     }
     ScreenBox Canvas(const std::string& shot)
     {

@@ -199,13 +199,7 @@ TEST_F(QuitSignalScenarios, AnExportStopsAndLeavesNoPartialFile)
     Start();
     ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
     const std::string movie = fRoot.File("work/long.avi");
-    KeysTo(kUntitled, "ctrl+e");
-    ASSERT_TRUE(WaitForTitle("Export Animation")) << Output();
-    KeysTo("Export Animation", "Return");
-    ASSERT_TRUE(WaitForTitle("Save As")) << Output();
-    KeysTo("Save As", "ctrl+a");
-    TypeTo("Save As", movie);
-    KeysTo("Save As", "Return");
+    ASSERT_NO_FATAL_FAILURE(ExportAs(movie, kUntitled));
     ASSERT_TRUE(WaitForTitle("Compression")) << Output();
     KeysTo("Compression", "Return");
     ASSERT_TRUE(WaitForTitle("Untitled.celv")) << Output();
