@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "../core/scratch_folder.h"
 #include "grouplayer.h"
 #include "image_file.h"
 #include "image_format_registry.h"
@@ -441,8 +442,9 @@ TEST(LayerRender, AutoShadingDarkensNearTheEdgesOnly)
 
 TEST(LayerRender, TheHsvImageShiftsColoursAndAMissingOneChangesNothing)
 {
-    const char* folder = std::getenv("TMPDIR");
-    const std::string path = std::string(folder ? folder : "/tmp") + "/layer_render_hsv_test.png";
+    // A folder of its own: runs of the suite side by side must not share the picture.
+    const ScratchFolder folder;
+    const std::string path = folder.File("layer_render_hsv_test.png");
     {
         // Hue and saturation unchanged, lightness down by 64.
         QV_BaseImage modulation;
@@ -470,7 +472,7 @@ TEST(LayerRender, TheHsvImageShiftsColoursAndAMissingOneChangesNothing)
         SCOPED_TRACE(c.name);
         const bool present = c.present;
         RenderBench bench(kFrame, kFrame);
-        bench.doc.SetPath((std::string(folder ? folder : "/tmp") + "/scene.celv").c_str());
+        bench.doc.SetPath(folder.File("scene.celv").c_str());
         RectLayer* layer = AddRect(bench, 100, 100, 120, 120, { 255, 255, 255, 255 });
         ASSERT_TRUE(layer->SetHsvImage(c.hsv.c_str()));
         EXPECT_EQ(bench.Render(layer), present);

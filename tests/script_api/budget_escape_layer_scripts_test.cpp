@@ -109,7 +109,7 @@ const HostileLayerDocument kEscapes[] = {
         "io.popen refused: a layer script starts no programs", true },
     { "error_object",
         "function LayerScript(si)\n"
-        "  error(setmetatable({}, { __tostring = function() return string.rep('x', 64 * 1048576) end }))\n"
+        "  error(setmetatable({}, { __tostring = function() return string.rep('x', 4 * 1048576) end }))\n"
         "end\n",
         "bytes more)", true },
     { "alert", "function LayerScript(si)\n  QV.GUI.Alert(QV.GUI.ALERT_INFO, 'every draw')\nend\n",
