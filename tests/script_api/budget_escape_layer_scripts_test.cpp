@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include "harness_run.h"
@@ -140,6 +142,27 @@ TEST(BudgetEscapeLayerScripts, EveryWayPastTheBudgetEndsWithTheReasonOnce)
         const std::string text = ReadAll(saved);
         EXPECT_EQ(Count(text, "Layer 2"), 0u);
         EXPECT_EQ(Count(text, "Layer 7"), 0u);
+    }
+}
+
+// The same documents through render_frames, under the program's own budget.
+TEST(BudgetEscapeLayerScripts, RenderFramesEndsEveryWayWithTheReasonOnce)
+{
+    ScratchFolder folder;
+    for (const HostileLayerDocument& kind : kEscapes) {
+        SCOPED_TRACE(kind.name);
+        const std::string doc = WriteHostileLayerDocument(folder.Path(), kind);
+        // A run that never ended would hang the suite: the limit only turns that into a failure.
+        const CommandResult run = RunCommand(std::string("timeout -s KILL 300 ") + CELVANE_RENDER_FRAMES + " '" + doc
+            + "' 0 2 '" + (folder / kind.name) + ".png' 40 30 --allow-scripts");
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.output.substr(0, 4000);
+        // A case stopped for time is stopped by the program's 5 seconds here, in every frame
+        // whose layers spend them between them.
+        if (std::string(kind.reason).find("0.3 seconds") != std::string::npos)
+            EXPECT_GE(Count(run.output, "ran longer than 5 seconds"), 1u) << run.output.substr(0, 4000);
+        else
+            EXPECT_EQ(Count(run.output, kind.reason), 1u) << run.output.substr(0, 4000);
+        EXPECT_LT(LongestLine(run.output), 4000u);
     }
 }
 
