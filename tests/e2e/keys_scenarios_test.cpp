@@ -210,9 +210,12 @@ TEST_F(KeysScenarios, FrameFieldAndStepButtons)
     const ScreenBox status { window.x + window.width - 200, window.y + 50, 195, 16 };
     const ScreenBox said { window.x + 5, window.y + 50, 400, 16 };
     enter("3000");
-    const std::string typed3000
-        = ShotWhen("typed3000", [&](const std::string& shot) { return BoxDiffers(atZero, shot, field) > 0; });
+    // The field shows the digits as they are typed: the status bar's frame tells the Return taken.
+    const std::string typed3000 = ShotWhen("typed3000", [&](const std::string& shot) {
+        return BoxDiffers(atZero, shot, field) > 0 && BoxDiffers(atZero, shot, status) > 0;
+    });
     EXPECT_GT(BoxDiffers(atZero, typed3000, field), 0);
+    EXPECT_GT(BoxDiffers(atZero, typed3000, status), 0);
     // 5000 shows as 3000 does, in the field and in the status bar's frame (once the Return is
     // taken), and the status bar's left side says the frame was out of reach.
     enter("5000");
