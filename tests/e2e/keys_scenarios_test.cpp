@@ -1,6 +1,8 @@
 // The keyboard in the real program: arrows step, a space tap plays, Escape stops; the Edit menu
 // without a document; an older document opened, stepped and saved in the current format.
+#include <chrono>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "keyed_document.h"
@@ -396,9 +398,16 @@ TEST_F(OlderDocumentScenario, OpensStepsAndSavesInTheCurrentFormat)
     ASSERT_TRUE(WindowBox(title, box));
     const ScreenBox menu { box.x + 10, box.y + 20, 60, 100 };
     const std::string closed = Screenshot("file-closed");
-    ClickIn(title, 18, 9);
+    // The menu held open from its title and Save As chosen by releasing on it. A click would
+    // depend on the load: a release the program takes more than half a second after the press
+    // counts as a held press let go beside the items, which closes the menu.
+    PointerTo(box.x + 18, box.y + 9);
+    Press();
     ShotWhen("file-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, menu) > 20; });
-    ClickIn(title, 42, 115);
+    // Let go sooner, the release would only leave the menu open.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    MoveHeld(box.x + 42, box.y + 115);
+    Release();
     ASSERT_TRUE(WaitForTitle("Save As")) << Output();
     KeysTo("Save As", "ctrl+a");
     TypeTo("Save As", fRoot.File("wedge"));
