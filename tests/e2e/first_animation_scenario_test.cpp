@@ -20,6 +20,8 @@ const char* kSaved = "first.celv - Celvane";
 // The selected row of the Layers panel and the timeline's key icons.
 const char* kSelectedRow = "rgb(114,121,184)";
 const char* kKeyColour = "rgb(64,96,150)";
+// The line round each row of the Layers panel.
+const char* kRowOutline = "rgb(41,42,45)";
 // The New Layer menu's Bone item.
 constexpr int kBoneItem = 2;
 constexpr int kRowPitch = 22;
@@ -43,6 +45,13 @@ protected:
     bool SelectedRowAt(int fromX, int top)
     {
         return WaitUntil([&] { return SelectedRow(fromX).y == top; }, 60000);
+    }
+    // Until the Layers panel shows that many rows, told by the lower edge of the last one near
+    // the right end of the rows (where the New Layer menu does not reach); whether it did.
+    bool RowsShown(const ScreenBox& firstRow, int rows)
+    {
+        const ScreenBox edge { firstRow.x + firstRow.width - 20, firstRow.y + rows * kRowPitch - 4, 10, 4 };
+        return WaitUntil([&] { return ColourIn(edge, kRowOutline, "rows").width > 0; }, 60000);
     }
     // The number of pixels of the box of the screen near that colour.
     long CountNear(const ScreenBox& box, const std::string& colour, const std::string& name)
@@ -128,6 +137,9 @@ TEST_F(FirstAnimation, DrawFillRigKeyPlaySaveReopenAndExport)
     Click(newX, newY);
     ASSERT_GT(BoxSettles(beforeMenu, menuBox, 300, true), 300) << "the New Layer menu";
     Click(newX + 20, newY + 19 + kBoneItem * 15);
+    // The layer comes only once the chosen item has blinked and the menu has closed: until then
+    // the top row is still Layer 1's, selected, and a press where the menu lies is the menu's.
+    ASSERT_TRUE(RowsShown(firstRow, 2)) << "the bone layer above Layer 1";
     ASSERT_TRUE(SelectedRowAt(panelX, firstRow.y)) << "the bone layer on top";
     // Layer 1 dropped on the lower half of the bone layer's row goes into it, as its first row.
     Drag(nameX, firstRow.y + kRowPitch + 10, nameX, firstRow.y + 16);

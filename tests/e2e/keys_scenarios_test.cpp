@@ -1,6 +1,8 @@
 // The keyboard in the real program: arrows step, a space tap plays, Escape stops; the Edit menu
 // without a document; an older document opened, stepped and saved in the current format.
+#include <chrono>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "keyed_document.h"
@@ -210,9 +212,12 @@ TEST_F(KeysScenarios, FrameFieldAndStepButtons)
     const ScreenBox status { window.x + window.width - 200, window.y + 50, 195, 16 };
     const ScreenBox said { window.x + 5, window.y + 50, 400, 16 };
     enter("3000");
-    const std::string typed3000
-        = ShotWhen("typed3000", [&](const std::string& shot) { return BoxDiffers(atZero, shot, field) > 0; });
+    // The field shows the digits as they are typed: the status bar's frame tells the Return taken.
+    const std::string typed3000 = ShotWhen("typed3000", [&](const std::string& shot) {
+        return BoxDiffers(atZero, shot, field) > 0 && BoxDiffers(atZero, shot, status) > 0;
+    });
     EXPECT_GT(BoxDiffers(atZero, typed3000, field), 0);
+    EXPECT_GT(BoxDiffers(atZero, typed3000, status), 0);
     // 5000 shows as 3000 does, in the field and in the status bar's frame (once the Return is
     // taken), and the status bar's left side says the frame was out of reach.
     enter("5000");
@@ -393,9 +398,16 @@ TEST_F(OlderDocumentScenario, OpensStepsAndSavesInTheCurrentFormat)
     ASSERT_TRUE(WindowBox(title, box));
     const ScreenBox menu { box.x + 10, box.y + 20, 60, 100 };
     const std::string closed = Screenshot("file-closed");
-    ClickIn(title, 18, 9);
+    // The menu held open from its title and Save As chosen by releasing on it. A click would
+    // depend on the load: a release the program takes more than half a second after the press
+    // counts as a held press let go beside the items, which closes the menu.
+    PointerTo(box.x + 18, box.y + 9);
+    Press();
     ShotWhen("file-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, menu) > 20; });
-    ClickIn(title, 42, 115);
+    // Let go sooner, the release would only leave the menu open.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    MoveHeld(box.x + 42, box.y + 115);
+    Release();
     ASSERT_TRUE(WaitForTitle("Save As")) << Output();
     KeysTo("Save As", "ctrl+a");
     TypeTo("Save As", fRoot.File("wedge"));
