@@ -16,14 +16,6 @@
 
 namespace {
 
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        count++;
-    return count;
-}
-
 size_t LongestLine(const std::string& text)
 {
     size_t longest = 0;

@@ -19,3 +19,12 @@ inline Result RunScriptHarness(const std::string& arguments)
     const CommandResult run = RunCommand(std::string(SCRIPT_HARNESS) + " " + arguments);
     return Result { WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1, run.output };
 }
+
+// How many times the part stands in the text (a reason said once is counted once).
+inline size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        count++;
+    return count;
+}

@@ -11,14 +11,6 @@
 
 namespace {
 
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        count++;
-    return count;
-}
-
 // A run that never ended would hang the suite: the limit only turns that into a failure.
 const std::string kLimit = "timeout -s KILL 300 ";
 
