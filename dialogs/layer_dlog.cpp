@@ -10,6 +10,7 @@
 #include "imagelayer.h"
 #include "interface_colors.h"
 #include "interface_fonts.h"
+#include "layer_kinds.h"
 #include "plat_mutex.h"
 #include "qv_alert.h"
 #include "qv_angle_widget.h"
@@ -156,7 +157,7 @@ LayerDlog::LayerDlog(QV_Wnd* owner, VornDoc* document, VornLayer* layer)
         fVectorsPage = BuildVectorsPage();
         fTabs->AddTab(Localize("/Dialogs/LayerSettings/Vectors=Vectors"), fVectorsPage);
     }
-    if (fType == LT_GROUP || fType == LT_BONE) {
+    if (IsPlainGroupType(fType)) {
         fDepthSortPage = BuildDepthSortPage();
         fTabs->AddTab(Localize("/Dialogs/LayerSettings/DepthSort=Depth Sort"), fDepthSortPage);
     }
@@ -331,7 +332,7 @@ QV_LayoutView* LayerDlog::BuildMotionBlurPage()
 QV_LayoutView* LayerDlog::BuildMaskingPage()
 {
     QV_LayoutView* page = NewPage();
-    if (fType == LT_GROUP || fType == LT_BONE) {
+    if (IsPlainGroupType(fType)) {
         // Each radio group in a column of its own: a radio button turns off its siblings only.
         QV_LayoutView* column = BoxColumn(page, "/Dialogs/LayerSettings/MaskingTab/GroupMask=Group Mask");
         fNoGroupMask = Radio(column, "/Dialogs/LayerSettings/MaskingTab/NoMasking=No masking in this group");

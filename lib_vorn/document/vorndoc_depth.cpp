@@ -5,6 +5,7 @@
 
 #include "depth_order.h"
 #include "grouplayer.h"
+#include "layer_kinds.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
 
@@ -78,8 +79,7 @@ void VornDoc::DepthSort()
         QV_Vector3 p = PlacedOrigin(layer, fCurFrame, this);
         p = QV_Vector3 { p.x - eye.x, p.y - eye.y, p.z - eye.z };
         keys[size_t(i)] = fDistanceSort ? Length(p) : Dot(direction, p);
-        const int32_t type = layer->LayerType();
-        if (type == LT_GROUP || type == LT_BONE)
+        if (IsPlainGroupType(layer->LayerType()))
             static_cast<GroupLayer*>(layer)->DepthSort(this);
     }
     if (!fDepthSort)

@@ -11,6 +11,7 @@
 #include "channelinfo.h"
 #include "console_sink.h"
 #include "depth_order.h"
+#include "layer_kinds.h"
 #include "vorndoc.h"
 
 namespace {
@@ -225,8 +226,7 @@ void GroupLayer::DepthSort(VornDoc* doc)
         full.TransformAffine(p);
         p = QV_Vector3 { p.x - eye.x, p.y - eye.y, p.z - eye.z };
         keys[size_t(i)] = fDistanceSort ? std::sqrt(Dot(p, p)) : Dot(direction, p);
-        const int32_t type = layer->LayerType();
-        if (type == LT_GROUP || type == LT_BONE)
+        if (IsPlainGroupType(layer->LayerType()))
             static_cast<GroupLayer*>(layer)->DepthSort(doc);
     }
     if (fDepthSort) {
@@ -277,8 +277,7 @@ void GroupLayer::ApplyLayerOrdering()
 
 bool GroupLayer::IsLayerOrdered()
 {
-    const int32_t type = LayerType();
-    return !fDepthSort && fAnimatedLayerOrder && (type == LT_GROUP || type == LT_BONE)
+    return !fDepthSort && fAnimatedLayerOrder && IsPlainGroupType(LayerType())
         && fLayerOrdering.CountKeys() > 0;
 }
 

@@ -62,3 +62,8 @@ bool IsGroupLayerType(int32_t type)
     const LayerKind* kind = FindLayerKind(type);
     return kind && kind->groupLike;
 }
+
+bool IsPlainGroupType(int32_t type)
+{
+    return type == LT_GROUP || type == LT_BONE;
+}

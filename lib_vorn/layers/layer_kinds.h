@@ -46,3 +46,8 @@ int32_t LayerCodeLimit();
 
 // Holds sub-layers (GroupLayer and its kinds).
 bool IsGroupLayerType(int32_t type);
+
+// A group or a bone layer: a group whose sub-layers all draw, each in its place, so that its
+// depth sort, its animated layer order and its group mask apply. Switch and particle layers hold
+// sub-layers too, but show one of them or copies of them.
+bool IsPlainGroupType(int32_t type);

@@ -10,6 +10,7 @@
 #include "grouplayer.h"
 #include "image_file.h"
 #include "layer_effects.h"
+#include "layer_kinds.h"
 #include "media_path.h"
 #include "pushed_transform.h"
 #include "qv_raster3d.h"
@@ -120,8 +121,7 @@ void RenderMotionBlurSamples(VornLayer* layer, VornDoc* doc, XGraphics* graphics
 
 bool HasGroupMask(VornLayer* layer)
 {
-    const int32_t type = layer->LayerType();
-    return (type == LT_GROUP || type == LT_BONE)
+    return IsPlainGroupType(layer->LayerType())
         && static_cast<GroupLayer*>(layer)->fGroupMask != GROUP_MASK_NONE;
 }
 
