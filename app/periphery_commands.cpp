@@ -7,7 +7,6 @@
 #include "command_ids.h"
 #include "eps_import.h"
 #include "eps_parser.h"
-#include "file_dialogs.h"
 #include "main_layer.h"
 #include "meshlayer.h"
 #include "path_builder.h"
@@ -56,18 +55,10 @@ void ImportReport(int32_t step, float fraction)
 
 } // namespace
 
-void ImportDrawing(VornWnd* owner, int32_t command, const char* path)
+void ImportDrawing(VornWnd* owner, const char* path)
 {
-    if (!owner || !owner->fDocument)
+    if (!owner || !owner->fDocument || !path)
         return;
-    if (!path) {
-        const bool illustrator = command == CMD_IMPORT_ILLUSTRATOR;
-        RunOpenFileDialog(illustrator ? Localize("/Windows/Main/ImportIllustrator=Import Illustrator File")
-                                      : Localize("/Windows/Main/ImportEPS=Import EPS File"),
-            owner, owner, command, illustrator ? "Illustrator Files" : "EPS Files",
-            illustrator ? "*.ai;*.AI" : "*.eps;*.EPS;*.epsf;*.ps");
-        return;
-    }
     const TextProgress progress
         = OpenProgress(owner, Localize("/Windows/Main/ImportVectorFile=Import Vector File"));
     owner->fDocument->ImportEPS(path, progress ? ImportReport : nullptr);
@@ -102,7 +93,7 @@ bool HandlePeripheryCommand(VornWnd* owner, int32_t command, const char* path)
     switch (command) {
     case CMD_IMPORT_ILLUSTRATOR:
     case CMD_IMPORT_EPS:
-        ImportDrawing(owner, command, path);
+        ImportDrawing(owner, path);
         return true;
     case CMD_ABOUT_SCRIPTS:
         ShowAboutScripts(owner);
