@@ -220,14 +220,31 @@ private:
     // Illustrator's short operators and the painting letters; false for other tokens.
     bool Native(const std::string& token, const std::string& lower);
     bool Operator(const std::string& token, const std::string& lower);
+    // Illustrator's two-letter operators (cm, mo, re, rg, li, cv, xa, xx), op in lower case.
+    bool TwoLetterOperator(const std::string& token, const std::string& op);
+    // The one-letter operators (m, l, c, v, y, k, x, g, w), op in lower case and as written.
+    bool OneLetterOperator(const std::string& token, char op, char written);
     // A name PostScript defines (or the file defined in its terms); false for one that means
     // nothing to the reader.
     bool Named(EPSName meaning, const std::string& token, const std::string& word);
+    // The names that build and paint the path, and those that set colours, widths and the
+    // transform; false for the others.
+    bool NamedPath(EPSName meaning, const std::string& token);
+    bool NamedState(EPSName meaning, const std::string& token);
     // A token of the drawing, with the file's values put in for their names.
     void Obey(const std::string& token);
     void Paint(char op);
+    // The shape a paint gives its edges to: the open group's while it is still the mesh's, else
+    // a new one (isNew).
+    M_Shape* PaintedShape(bool& isNew);
+    // Ends the path as the operator paints it, fill, outline or both; the last curve or -1.
+    int32_t EndPaintedPath(char op, M_Shape* shape);
+    // Every closed subpath and the last curve as edges of the shape; false when none had one.
+    bool AddPathEdges(M_Shape* shape, int32_t curve);
     // A cubic through points already in the file's default coordinates.
     void Cubic(QV_Vector2 q[3]);
+    // A cubic through the points x1 y1 x2 y2 x3 y3 of the file's user space.
+    void CubicFrom(const float* v);
     void MoveTo(float x, float y);
     void LineTo(float x, float y);
     void CloseSubpath();
@@ -430,56 +447,54 @@ void Reader::Cubic(QV_Vector2 q[3])
     fB.CurveTo(q, 3, tags, steps);
 }
 
-void Reader::Paint(char op)
+void Reader::CubicFrom(const float* v)
 {
-    if (fMesh->GetNumPoints() < 2)
-        return;
-    M_Shape* shape = nullptr;
-    bool isNew = false;
+    QV_Vector2 q[3] = { fG.ctm.Apply(v[0], v[1]), fG.ctm.Apply(v[2], v[3]), fG.ctm.Apply(v[4], v[5]) };
+    Cubic(q);
+}
+
+M_Shape* Reader::PaintedShape(bool& isNew)
+{
+    isNew = false;
     // The group's shape may have gone with a clean-up of the mesh.
-    if (fDepth > 0 && fGroupShape && (!fGroupAdded || fMesh->GetShapeID(fGroupShape) >= 0)) {
-        shape = fGroupShape;
-    } else {
-        if (fDepth > 0 && fGroupShape && !fGroupAdded)
-            delete fGroupShape;
-        fGroupShape = nullptr;
-        fGroupAdded = false;
-        shape = new M_Shape(fB.fFrame);
-        isNew = true;
-    }
-    shape->fMyStyle.fFillCol.SetValue(fB.fFrame, Packed(fG.fill));
-    shape->fMyStyle.fLineCol.SetValue(fB.fFrame, Packed(fG.stroke));
-    int32_t curve = -1;
+    if (fDepth > 0 && fGroupShape && (!fGroupAdded || fMesh->GetShapeID(fGroupShape) >= 0))
+        return fGroupShape;
+    if (fDepth > 0 && fGroupShape && !fGroupAdded)
+        delete fGroupShape;
+    fGroupShape = nullptr;
+    fGroupAdded = false;
+    isNew = true;
+    return new M_Shape(fB.fFrame);
+}
+
+int32_t Reader::EndPaintedPath(char op, M_Shape* shape)
+{
     switch (op) {
     case 'b':
     case 'B':
-        curve = fB.ClosePath();
         shape->fHasFill = true;
         shape->fHasOutline = true;
-        break;
+        return fB.ClosePath();
     case 'f':
     case 'F':
     case 'p':
-        curve = fB.ClosePath();
         shape->fHasFill = true;
         shape->fHasOutline = false;
-        break;
+        return fB.ClosePath();
     case 'P':
     case 'S':
-        curve = fB.EndPath();
         shape->fHasFill = false;
         shape->fHasOutline = true;
-        break;
+        return fB.EndPath();
     default: // 's'
-        curve = fB.ClosePath();
         shape->fHasFill = false;
         shape->fHasOutline = true;
-        break;
+        return fB.ClosePath();
     }
-    // PostScript strokes a width of 0 as the thinnest line it can draw: one pixel of the
-    // document, not no line at all.
-    const float width = fG.lineWidth * fG.ctm.Size();
-    shape->fMyStyle.fLineWidth = (shape->fHasOutline ? std::max(width, 1.0f) : width) / float(fHeight);
+}
+
+bool Reader::AddPathEdges(M_Shape* shape, int32_t curve)
+{
     std::vector<int32_t> curves;
     curves.swap(fClosed);
     if (curve >= 0)
@@ -495,7 +510,23 @@ void Reader::Paint(char op)
             shape->AddEdge(index, s, flags);
         edges = true;
     }
-    if (!edges) {
+    return edges;
+}
+
+void Reader::Paint(char op)
+{
+    if (fMesh->GetNumPoints() < 2)
+        return;
+    bool isNew = false;
+    M_Shape* shape = PaintedShape(isNew);
+    shape->fMyStyle.fFillCol.SetValue(fB.fFrame, Packed(fG.fill));
+    shape->fMyStyle.fLineCol.SetValue(fB.fFrame, Packed(fG.stroke));
+    const int32_t curve = EndPaintedPath(op, shape);
+    // PostScript strokes a width of 0 as the thinnest line it can draw: one pixel of the
+    // document, not no line at all.
+    const float width = fG.lineWidth * fG.ctm.Size();
+    shape->fMyStyle.fLineWidth = (shape->fHasOutline ? std::max(width, 1.0f) : width) / float(fHeight);
+    if (!AddPathEdges(shape, curve)) {
         if (isNew)
             delete shape;
         else if (!fGroupAdded) {
@@ -513,111 +544,103 @@ void Reader::Paint(char op)
     }
 }
 
-bool Reader::Operator(const std::string& t, const std::string& lower)
+// The operands read from the token's start, up to six; an operator short of them is ignored.
+int32_t ScanOperands(const std::string& t, float* v)
+{
+    const int32_t got = std::sscanf(t.c_str(), "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    return got < 0 ? 0 : got;
+}
+
+bool Reader::TwoLetterOperator(const std::string& t, const std::string& op)
 {
     const size_t n = t.size();
     float v[6] = {};
-    // The operands read from the token's start; an operator short of them is ignored.
-    auto scan = [&](int32_t) {
-        const int32_t got = std::sscanf(t.c_str(), "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-        return got < 0 ? 0 : got;
-    };
-    if (n >= 3 && IsSpace(t[n - 3])) {
-        const std::string op = lower.substr(n - 2);
-        if (op == "cm") {
-            if (EPSOperands(t, v, 6))
-                Transform(Affine { v[0], v[1], v[2], v[3], v[4], v[5] });
-            return true;
-        }
-        if (op == "mo") {
-            if (scan(2) >= 2)
-                MoveTo(v[0], v[1]);
-            return true;
-        }
-        if (op == "re") {
-            if (scan(4) >= 4)
-                Rectangle(v);
-            return true;
-        }
-        if (op == "rg") {
-            if (scan(3) >= 3)
-                SetColour(t.compare(n - 2, 2, "RG") == 0, RGB { v[0], v[1], v[2] });
-            return true;
-        }
-        if (op == "li") {
-            if (scan(2) >= 2)
-                LineTo(v[0], v[1]);
-            return true;
-        }
-        if (op == "cv") {
-            if (scan(6) >= 6) {
-                QV_Vector2 q[3] = { fG.ctm.Apply(v[0], v[1]), fG.ctm.Apply(v[2], v[3]), fG.ctm.Apply(v[4], v[5]) };
-                Cubic(q);
-            }
-            return true;
-        }
-        if (op == "xa") {
-            const bool stroke = t.compare(n - 2, 2, "XA") == 0;
-            const int32_t got = scan(3);
-            if (got >= 3)
-                SetColour(stroke, fProcessCMYK && got >= 4 ? FromCMYK(v[0], v[1], v[2], v[3]) : RGB { v[0], v[1], v[2] });
-            return true;
-        }
-        if (op == "xx") {
-            if (scan(3) >= 3)
-                SetColour(t.compare(n - 2, 2, "XX") == 0, RGB { v[0], v[1], v[2] });
-            return true;
-        }
+    if (op == "cm") {
+        if (EPSOperands(t, v, 6))
+            Transform(Affine { v[0], v[1], v[2], v[3], v[4], v[5] });
+    } else if (op == "mo") {
+        if (ScanOperands(t, v) >= 2)
+            MoveTo(v[0], v[1]);
+    } else if (op == "re") {
+        if (ScanOperands(t, v) >= 4)
+            Rectangle(v);
+    } else if (op == "rg") {
+        if (ScanOperands(t, v) >= 3)
+            SetColour(t.compare(n - 2, 2, "RG") == 0, RGB { v[0], v[1], v[2] });
+    } else if (op == "li") {
+        if (ScanOperands(t, v) >= 2)
+            LineTo(v[0], v[1]);
+    } else if (op == "cv") {
+        if (ScanOperands(t, v) >= 6)
+            CubicFrom(v);
+    } else if (op == "xa") {
+        const bool stroke = t.compare(n - 2, 2, "XA") == 0;
+        const int32_t got = ScanOperands(t, v);
+        if (got >= 3)
+            SetColour(stroke, fProcessCMYK && got >= 4 ? FromCMYK(v[0], v[1], v[2], v[3]) : RGB { v[0], v[1], v[2] });
+    } else if (op == "xx") {
+        if (ScanOperands(t, v) >= 3)
+            SetColour(t.compare(n - 2, 2, "XX") == 0, RGB { v[0], v[1], v[2] });
+    } else {
+        return false;
     }
-    if (n >= 2 && IsSpace(t[n - 2])) {
-        const char written = t[n - 1];
-        switch (lower[n - 1]) {
-        case 'm':
-            if (scan(2) >= 2)
-                MoveTo(v[0], v[1]);
-            return true;
-        case 'l':
-            if (scan(2) >= 2)
-                LineTo(v[0], v[1]);
-            return true;
-        case 'c':
-            if (scan(6) >= 6) {
-                QV_Vector2 q[3] = { fG.ctm.Apply(v[0], v[1]), fG.ctm.Apply(v[2], v[3]), fG.ctm.Apply(v[4], v[5]) };
-                Cubic(q);
-            }
-            return true;
-        case 'v':
-        case 'y':
-            if (scan(4) >= 4) {
-                static const uint8_t tags[2] = { 0, kPathTagOn };
-                const QV_Vector2 q[2] = { fG.ctm.Apply(v[0], v[1]), fG.ctm.Apply(v[2], v[3]) };
-                fB.CurveTo(q, 2, tags, 1);
-            }
-            return true;
-        case 'k':
-        case 'x': {
-            const int32_t got = std::max(0, std::sscanf(t.c_str(), "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]));
-            RGB colour;
-            if (CMYK(v, got, colour))
-                SetColour(written == 'K' || written == 'X', colour);
-            return true;
-        }
-        case 'g':
-            if (scan(1) >= 1)
-                SetColour(written == 'G', RGB { v[0], v[0], v[0] });
-            return true;
-        case 'w':
-            if (scan(1) >= 1)
-                fG.lineWidth = fScale * v[0];
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
+    return true;
 }
 
-bool Reader::Named(EPSName meaning, const std::string& t, const std::string& word)
+bool Reader::OneLetterOperator(const std::string& t, char op, char written)
+{
+    float v[6] = {};
+    switch (op) {
+    case 'm':
+        if (ScanOperands(t, v) >= 2)
+            MoveTo(v[0], v[1]);
+        return true;
+    case 'l':
+        if (ScanOperands(t, v) >= 2)
+            LineTo(v[0], v[1]);
+        return true;
+    case 'c':
+        if (ScanOperands(t, v) >= 6)
+            CubicFrom(v);
+        return true;
+    case 'v':
+    case 'y':
+        if (ScanOperands(t, v) >= 4) {
+            static const uint8_t tags[2] = { 0, kPathTagOn };
+            const QV_Vector2 q[2] = { fG.ctm.Apply(v[0], v[1]), fG.ctm.Apply(v[2], v[3]) };
+            fB.CurveTo(q, 2, tags, 1);
+        }
+        return true;
+    case 'k':
+    case 'x': {
+        const int32_t got = std::max(0, std::sscanf(t.c_str(), "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]));
+        RGB colour;
+        if (CMYK(v, got, colour))
+            SetColour(written == 'K' || written == 'X', colour);
+        return true;
+    }
+    case 'g':
+        if (ScanOperands(t, v) >= 1)
+            SetColour(written == 'G', RGB { v[0], v[0], v[0] });
+        return true;
+    case 'w':
+        if (ScanOperands(t, v) >= 1)
+            fG.lineWidth = fScale * v[0];
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Reader::Operator(const std::string& t, const std::string& lower)
+{
+    const size_t n = t.size();
+    if (n >= 3 && IsSpace(t[n - 3]) && TwoLetterOperator(t, lower.substr(n - 2)))
+        return true;
+    return n >= 2 && IsSpace(t[n - 2]) && OneLetterOperator(t, lower[n - 1], t[n - 1]);
+}
+
+bool Reader::NamedPath(EPSName meaning, const std::string& t)
 {
     float v[6] = {};
     switch (meaning) {
@@ -644,10 +667,8 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
         }
         return true;
     case EPSName::CurveTo:
-        if (EPSOperands(t, v, 6)) {
-            QV_Vector2 q[3] = { fG.ctm.Apply(v[0], v[1]), fG.ctm.Apply(v[2], v[3]), fG.ctm.Apply(v[4], v[5]) };
-            Cubic(q);
-        }
+        if (EPSOperands(t, v, 6))
+            CubicFrom(v);
         return true;
     case EPSName::RCurveTo:
         if (EPSOperands(t, v, 6)) {
@@ -670,6 +691,15 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
     case EPSName::Stroke:
         Paint('S');
         return true;
+    default:
+        return false;
+    }
+}
+
+bool Reader::NamedState(EPSName meaning, const std::string& t)
+{
+    float v[6] = {};
+    switch (meaning) {
     case EPSName::SetRGBColor:
         if (EPSOperands(t, v, 3))
             SetCurrentColour(RGB { v[0], v[1], v[2] });
@@ -710,6 +740,17 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
             Transform(Affine { std::cos(turn), std::sin(turn), -std::sin(turn), std::cos(turn), 0, 0 });
         }
         return true;
+    default:
+        return false;
+    }
+}
+
+bool Reader::Named(EPSName meaning, const std::string& t, const std::string& word)
+{
+    if (NamedPath(meaning, t) || NamedState(meaning, t))
+        return true;
+    float v[6] = {};
+    switch (meaning) {
     case EPSName::Harmless:
         return true;
     case EPSName::Dash: {
@@ -731,10 +772,9 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
     case EPSName::Unread:
         fLeftOut.Note(meaning, word);
         return true;
-    case EPSName::Unknown:
-        break;
+    default:
+        return false;
     }
-    return false;
 }
 
 void Reader::Token(const std::string& token)
