@@ -475,13 +475,18 @@ bool CanvasCommand(QV_View* canvas, int32_t command, const char* path)
     auto* view = dynamic_cast<CanvasView*>(canvas);
     if (!view)
         return false;
-    // Front, top, right, back, bottom and left, as (pitch, yaw).
-    static const float kPresets[6][2] = { { 0, 0 }, { -kHalfPi, kPi }, { 0, kHalfPi }, { 0, kPi }, { kHalfPi, kPi },
-        { 0, -kHalfPi } };
-    if (command >= CMD_CAMERA_FRONT && command <= CMD_CAMERA_LEFT) {
-        view->SetCameraAngles(
-            kPresets[command - CMD_CAMERA_FRONT][0], kPresets[command - CMD_CAMERA_FRONT][1]);
-        return true;
+    // The camera views' commands, each with its (pitch, yaw).
+    static const struct {
+        int32_t command;
+        float pitch;
+        float yaw;
+    } kPresets[] = { { CMD_CAMERA_FRONT, 0, 0 }, { CMD_CAMERA_TOP, -kHalfPi, kPi }, { CMD_CAMERA_RIGHT, 0, kHalfPi },
+        { CMD_CAMERA_BACK, 0, kPi }, { CMD_CAMERA_BOTTOM, kHalfPi, kPi }, { CMD_CAMERA_LEFT, 0, -kHalfPi } };
+    for (const auto& preset : kPresets) {
+        if (preset.command == command) {
+            view->SetCameraAngles(preset.pitch, preset.yaw);
+            return true;
+        }
     }
     if (command == CMD_SHOW_TRACING_IMAGE) {
         view->fShowTracing = !view->fShowTracing;

@@ -181,12 +181,6 @@ void VornWnd::HandleMessage(QV_Message* message)
     if (RouteRangedMessage(message) || RunCommandRow(what, path) || HandleWindowCommand(message)
         || HandleRedrawMessage(what))
         return;
-    if (what >= CMD_RECENT_FIRST && what < CMD_RECENT_FIRST + kRecentFileCount) {
-        const QV_Path recent = fRecentFiles[what - CMD_RECENT_FIRST];
-        if (!recent.IsEmpty())
-            OpenFile(recent.CString());
-        return;
-    }
     if (gShellHooks.handleCommand && gShellHooks.handleCommand(this, what, path))
         return;
     if ((what > CMD_NEW && what <= CMD_RECENT_LAST) || (what >= MSG_REDRAW_VIEWS && what <= CMD_STEP_FORWARD))
@@ -230,29 +224,6 @@ bool VornWnd::RouteRangedMessage(QV_Message* message)
 bool VornWnd::HandleWindowCommand(QV_Message* message)
 {
     switch (message->fWhat) {
-    case CMD_TOOLS_PANEL:
-        TogglePanel(PanelKind::Tools);
-        return true;
-    case CMD_LAYERS_PANEL:
-        TogglePanel(PanelKind::Layers);
-        return true;
-    case CMD_TIMELINE_PANEL:
-        TogglePanel(PanelKind::Timeline);
-        return true;
-    case CMD_STYLE_PANEL:
-        TogglePanel(PanelKind::Style);
-        return true;
-    case CMD_LIBRARY:
-        if (gShellHooks.toggleLibrary)
-            gShellHooks.toggleLibrary(this);
-        return true;
-    case CMD_LUA_CONSOLE:
-        // An open console may be hidden behind other windows: it comes to the front.
-        if (QV_LuaConsole* open = QV_LuaConsole::Current())
-            open->Show();
-        else
-            QV_LuaConsole::Open();
-        return true;
     case MSG_QUIT:
         if (QuitRequested() && gApp)
             gApp->Quit();
@@ -262,10 +233,6 @@ bool VornWnd::HandleWindowCommand(QV_Message* message)
         KeepUnsavedWork();
         if (gShellHooks.abandonExports)
             gShellHooks.abandonExports(this);
-        return true;
-    case CMD_ABOUT:
-        if (gShellHooks.showAbout)
-            gShellHooks.showAbout(this, 0);
         return true;
     case CMD_PREFERENCES:
     case MSG_FRAME_CHANGED:
@@ -410,6 +377,13 @@ void VornWnd::OpenCommand(int32_t, const char* path)
         (QV_String(AppTitle()) + " Files").CString(), kOpenPattern);
 }
 
+void VornWnd::OpenRecentCommand(int32_t what, const char*)
+{
+    const QV_Path recent = fRecentFiles[what - CMD_RECENT_FIRST];
+    if (!recent.IsEmpty())
+        OpenFile(recent.CString());
+}
+
 void VornWnd::CloseCommand(int32_t, const char*)
 {
     CloseDocument();
@@ -549,16 +523,41 @@ void VornWnd::ScriptDocsCommand(int32_t, const char* path)
     RunOpenFileDialog("Select Structure File", this, this, CMD_SCRIPT_DOCS, nullptr, nullptr);
 }
 
-// The main window's commands, and what each needs to be enabled in the menus.
+void VornWnd::LibraryCommand(int32_t, const char*)
+{
+    if (gShellHooks.toggleLibrary)
+        gShellHooks.toggleLibrary(this);
+}
+
+void VornWnd::LuaConsoleCommand(int32_t, const char*)
+{
+    // An open console may be hidden behind other windows: it comes to the front.
+    if (QV_LuaConsole* open = QV_LuaConsole::Current())
+        open->Show();
+    else
+        QV_LuaConsole::Open();
+}
+
+void VornWnd::AboutCommand(int32_t, const char*)
+{
+    if (gShellHooks.showAbout)
+        gShellHooks.showAbout(this, 0);
+}
+
+// The main window's commands, and what each needs to be enabled in the menus. A row of a
+// numbered menu (Open Recent) answers `count` ids from its command on, and its handler tells
+// the items apart by the id.
 struct VornWnd::CommandRow {
     int32_t command;
     void (VornWnd::*run)(int32_t what, const char* path);
     uint32_t needs;
+    int32_t count = 1;
 };
 
 const VornWnd::CommandRow VornWnd::kCommandRows[] = {
     { CMD_NEW, &VornWnd::NewCommand, NEEDS_NOTHING },
     { CMD_OPEN, &VornWnd::OpenCommand, NEEDS_NOTHING },
+    { CMD_RECENT_FIRST, &VornWnd::OpenRecentCommand, NEEDS_NOTHING, kRecentFileCount },
     { CMD_CLOSE, &VornWnd::CloseCommand, NEEDS_DOCUMENT },
     { CMD_SAVE, &VornWnd::SaveCommand, NEEDS_DOCUMENT },
     { CMD_SAVE_AS, &VornWnd::SaveAsCommand, NEEDS_DOCUMENT },
@@ -587,12 +586,19 @@ const VornWnd::CommandRow VornWnd::kCommandRows[] = {
     { CMD_OPEN_CONTENT_LIBRARY, &VornWnd::HelpPageCommand, NEEDS_NOTHING },
     { CMD_SCRIPT_DOCS, &VornWnd::ScriptDocsCommand, NEEDS_NOTHING },
     { CMD_QUICK_START, &VornWnd::HelpPageCommand, NEEDS_NOTHING },
+    { CMD_ABOUT, &VornWnd::AboutCommand, NEEDS_NOTHING },
+    { CMD_TOOLS_PANEL, &VornWnd::PanelCommand<PanelKind::Tools>, NEEDS_NOTHING },
+    { CMD_LAYERS_PANEL, &VornWnd::PanelCommand<PanelKind::Layers>, NEEDS_NOTHING },
+    { CMD_TIMELINE_PANEL, &VornWnd::PanelCommand<PanelKind::Timeline>, NEEDS_NOTHING },
+    { CMD_STYLE_PANEL, &VornWnd::PanelCommand<PanelKind::Style>, NEEDS_NOTHING },
+    { CMD_LIBRARY, &VornWnd::LibraryCommand, NEEDS_NOTHING },
+    { CMD_LUA_CONSOLE, &VornWnd::LuaConsoleCommand, NEEDS_NOTHING },
 };
 
 bool VornWnd::RunCommandRow(int32_t what, const char* path)
 {
     for (const CommandRow& row : kCommandRows) {
-        if (row.command == what) {
+        if (what >= row.command && what < row.command + row.count) {
             (this->*row.run)(what, path);
             return true;
         }
@@ -602,8 +608,10 @@ bool VornWnd::RunCommandRow(int32_t what, const char* path)
 
 void VornWnd::EnableCommands(QV_MenuBar* bar, uint32_t have)
 {
-    for (const CommandRow& row : kCommandRows)
-        EnableByNeeds(bar, row.command, row.needs, have);
+    for (const CommandRow& row : kCommandRows) {
+        for (int32_t i = 0; i < row.count; i++)
+            EnableByNeeds(bar, row.command + i, row.needs, have);
+    }
 }
 
 void VornWnd::RunProjectSettings()

@@ -70,17 +70,18 @@ protected:
 private:
     void RunProjectSettings();
     // The groups of HandleMessage, each true when the message was one of its own: the id ranges
-    // of channels, tools and scripts; the rows of the window's command table; panels, windows
-    // and quitting; redraws and document changes.
+    // of channels, tools and scripts; the rows of the window's command table; quitting and the
+    // messages the main layer answers; redraws and document changes.
     bool RouteRangedMessage(QV_Message* message);
     bool RunCommandRow(int32_t what, const char* path);
     bool HandleWindowCommand(QV_Message* message);
     bool HandleRedrawMessage(int32_t what);
     // Every panel, the canvas and the later windows follow a changed document.
     void DocumentChangedEverywhere();
-    // The handlers of the command table's rows: files, dialogs, imports and pages.
+    // The handlers of the command table's rows: files, dialogs, imports, pages and windows.
     void NewCommand(int32_t what, const char* path);
     void OpenCommand(int32_t what, const char* path);
+    void OpenRecentCommand(int32_t what, const char* path);
     void CloseCommand(int32_t what, const char* path);
     void SaveCommand(int32_t what, const char* path);
     void SaveAsCommand(int32_t what, const char* path);
@@ -96,6 +97,10 @@ private:
     void HelpPageCommand(int32_t what, const char* path);
     void WelcomeScreenCommand(int32_t what, const char* path);
     void ScriptDocsCommand(int32_t what, const char* path);
+    template <PanelKind kind> void PanelCommand(int32_t, const char*) { TogglePanel(kind); }
+    void LibraryCommand(int32_t what, const char* path);
+    void LuaConsoleCommand(int32_t what, const char* path);
+    void AboutCommand(int32_t what, const char* path);
     // Hands the command to the windows built later.
     void Later(int32_t what, const char* path);
     // The movie or audio layer limit: true, after its alert, when reached.
