@@ -7,6 +7,7 @@
 
 #include "app_prefs.h"
 #include "canvas_view.h"
+#include "file_kinds.h"
 #include "format_version.h"
 #include "imagelayer.h"
 #include "layer_script_trust.h"
@@ -198,7 +199,7 @@ void DocumentShell::OpenFile(const char* path)
     CloseDocument();
     if (fDocument)
         return;
-    if (QV_Path(path).MediaType() == "video") {
+    if (MediaTypeOf(path) == "video") {
         OpenMovie(path);
         return;
     }

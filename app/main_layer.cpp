@@ -12,6 +12,7 @@
 #include "app_prefs.h"
 #include "command_ids.h"
 #include "document_shell.h"
+#include "file_kinds.h"
 #include "follow_flags.h"
 #include "imagelayer.h"
 #include "interface_colors.h"
@@ -186,11 +187,11 @@ void BuildLibraryMenuIn(QV_Menu* menu, const char* folder, LibraryItems& items, 
         QV_Path path(folder);
         path.Append(name);
         const QV_String extension = LowerExtensionOf(name);
-        const QV_String media = path.MediaType();
+        const QV_String media = MediaTypeOf(path);
         const bool candidate = extension == "celv" || extension == "vorn" || media == "video" || media == "audio"
             || media == "image";
         if (candidate) {
-            if (path.MimeType() == "image/png") {
+            if (MimeTypeOf(path) == "image/png") {
                 const QV_String base = path.WithoutExtension();
                 bool thumbnail = false;
                 for (const char* sibling : { ".celv", ".vorn", ".mov", ".jpg" }) {

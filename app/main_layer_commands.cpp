@@ -6,6 +6,7 @@
 #include "canvas_view.h"
 #include "command_ids.h"
 #include "command_needs.h"
+#include "file_kinds.h"
 #include "grouplayer.h"
 #include "m_bone.h"
 #include "m_mesh.h"
@@ -660,7 +661,7 @@ bool OpenLibraryItem(MainLayer* layer, int32_t what)
     const int32_t index = what - LibraryItems::kFirstMessage;
     if (index < int32_t(layer->fLibraryItems.paths.size())) {
         const QV_Path& path = layer->fLibraryItems.paths[size_t(index)];
-        const QV_String media = path.MediaType();
+        const QV_String media = MediaTypeOf(path);
         QV_Message import(media == "video" ? CMD_IMPORT_MOVIE
                 : media == "audio"         ? CMD_IMPORT_AUDIO
                 : media == "image"         ? CMD_IMPORT_IMAGE

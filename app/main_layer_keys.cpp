@@ -11,6 +11,7 @@
 #include "command_ids.h"
 #include "command_needs.h"
 #include "document_shell.h"
+#include "file_kinds.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "m_brush.h"
@@ -414,7 +415,7 @@ void MainLayer::FileDropped(const char* path, int32_t, int32_t, int32_t)
     if (fMainWindow && !fMainWindow->fLayerWnd)
         PostMessage(CMD_LAYERS_PANEL);
     const QV_Path file(path);
-    const QV_String media = file.MediaType();
+    const QV_String media = MediaTypeOf(file);
     auto passPath = [&](int32_t command) {
         QV_Message message(command);
         message.AddString("path", path);

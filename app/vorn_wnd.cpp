@@ -6,6 +6,7 @@
 #include "command_ids.h"
 #include "command_needs.h"
 #include "file_dialogs.h"
+#include "file_kinds.h"
 #include "grouplayer.h"
 #include "help_pages.h"
 #include "image_format_registry.h"
@@ -446,7 +447,7 @@ void VornWnd::ImportMediaCommand(int32_t what, const char* path)
     if (what != CMD_IMPORT_IMAGE && CountLimitReached(what))
         return;
     if (path) {
-        const QV_String media = QV_Path(path).MediaType();
+        const QV_String media = MediaTypeOf(path);
         if ((what == CMD_IMPORT_IMAGE && media == "image") || (what == CMD_IMPORT_MOVIE && media == "video")
             || what == CMD_IMPORT_AUDIO)
             Later(what, path);
@@ -481,7 +482,7 @@ void VornWnd::TracingImageCommand(int32_t, const char* path)
     if (!fDocument)
         return;
     if (path) {
-        if (QV_Path(path).MediaType() == "image" && fMainLayer && fMainLayer->fCurrentView
+        if (MediaTypeOf(path) == "image" && fMainLayer && fMainLayer->fCurrentView
             && gShellHooks.canvasCommand)
             gShellHooks.canvasCommand(fMainLayer->fCurrentView, CMD_TRACING_IMAGE_FILE, path);
         return;

@@ -23,16 +23,4 @@ public:
     // or the path is empty.
     void Append(const char* part);
     void Append(const QV_String& part);
-    QV_String MimeType() const;
-    QV_String MediaType() const;
 };
-
-// Looks the lower-cased text after the last '.' up in a fixed table; unknown or missing
-// extensions give "application/octet-stream". A null path counts as having no extension.
-const char* MimeTypeForPath(const char* path);
-
-// Whether the path's extension names a movie kind that none of the movie readers opens (Matroska,
-// WebM, Windows Media and the like), so that such a file is not taken for a picture.
-bool IsUnreadMovieKind(const char* path);
-// The extensions of the table's movie kinds, as ".mov, .qt, ... and .avi".
-QV_String ReadMovieExtensions();

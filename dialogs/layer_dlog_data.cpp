@@ -8,6 +8,7 @@
 #include "bonelayer.h"
 #include "command_ids.h"
 #include "dialog_ids.h"
+#include "file_kinds.h"
 #include "grouplayer.h"
 #include "image_format_registry.h"
 #include "imagelayer.h"
@@ -571,7 +572,7 @@ void LayerDlog::StoreKindPages(int32_t F)
 void LayerDlog::StoreImage()
 {
     auto* image = static_cast<ImageLayer*>(fLayer);
-    if (fImagePath.MediaType() == "video") {
+    if (MediaTypeOf(fImagePath) == "video") {
         // One movie plays in a document: any other layer holding one refuses a second.
         QV_ArrayList movies;
         fDocument->CollectMovieLayers(movies, nullptr);
@@ -598,7 +599,7 @@ void LayerDlog::StoreImage()
 void LayerDlog::StoreAudio(int32_t F)
 {
     auto* audio = static_cast<AudioLayer*>(fLayer);
-    if (fAudioPath.MediaType() == "audio") {
+    if (MediaTypeOf(fAudioPath) == "audio") {
         QV_ArrayList sounds;
         fDocument->CollectAudioLayers(sounds, nullptr);
         if (sounds.fCount > 2) {
@@ -659,8 +660,8 @@ void LayerDlog::GenerateLipSyncKeys(AudioLayer* audio, SwitchLayer* target)
 
 void LayerDlog::EnableImageOptions()
 {
-    const bool video = fImagePath.MediaType() == "video";
-    fAviAlpha->Enable(fImagePath.MimeType() == "video/x-msvideo");
+    const bool video = MediaTypeOf(fImagePath) == "video";
+    fAviAlpha->Enable(MimeTypeOf(fImagePath) == "video/x-msvideo");
     fLoopMovie->Enable(video);
     fMovieFps->Enable(video);
 }
@@ -766,7 +767,7 @@ void LayerDlog::OptionalFileChosen(bool hsv, const QV_String* path)
     QV_CheckBox* box = hsv ? fHsvImage : fScript;
     if (path) {
         chosen = *path;
-        const bool fits = hsv ? chosen.MediaType() == "image" : chosen.Extension() == "lua";
+        const bool fits = hsv ? MediaTypeOf(chosen) == "image" : chosen.Extension() == "lua";
         if (!fits)
             chosen = "";
         box->SetValue(fits);

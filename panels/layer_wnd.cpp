@@ -13,6 +13,7 @@
 #include "channelinfo.h"
 #include "command_ids.h"
 #include "file_dialogs.h"
+#include "file_kinds.h"
 #include "follow_flags.h"
 #include "format_version.h"
 #include "grouplayer.h"
@@ -557,7 +558,7 @@ void RunLayerImport(VornDoc* doc, LayerWnd* panel, QV_Handler* replyTo, QV_Wnd* 
         if (!doc)
             return;
         if (hasPath) {
-            if (QV_Path(path).MediaType() == "image" && panel)
+            if (MediaTypeOf(path) == "image" && panel)
                 LayerWnd::ImportImageLayer(panel, path);
         } else {
             RunOpenFileDialog(Localize("/Windows/Main/SelectImage=Select Image"), replyTo, owner,
@@ -576,7 +577,7 @@ void RunLayerImport(VornDoc* doc, LayerWnd* panel, QV_Handler* replyTo, QV_Wnd* 
             return;
         }
         if (hasPath) {
-            if (QV_Path(path).MediaType() == "video" && panel)
+            if (MediaTypeOf(path) == "video" && panel)
                 LayerWnd::ImportImageLayer(panel, path);
         } else {
             RunOpenFileDialog(Localize("/Windows/Main/SelectMovie=Select Movie"), replyTo, owner,

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "command_ids.h"
+#include "file_kinds.h"
 #include "plat_files.h"
 #include "qv_file_lister.h"
 #include "qv_path.h"
@@ -66,7 +67,7 @@ std::vector<LibraryEntry> ScanLibraryFolder(const std::string& folder)
         const std::string name = entry;
         const std::string path = Joined(folder, name);
         const std::string extension = ExtensionOf(name);
-        const QV_String media = QV_Path(path.c_str()).MediaType();
+        const QV_String media = MediaTypeOf(path.c_str());
         LibraryEntry item { path, name, LibraryKind::Folder };
         if (extension == "celv" || extension == "vorn")
             item.kind = LibraryKind::Document;
@@ -78,7 +79,7 @@ std::vector<LibraryEntry> ScanLibraryFolder(const std::string& folder)
             item.kind = LibraryKind::Image;
         else if (!extension.empty() || name.find('.') != std::string::npos || name == "textures")
             continue;
-        if (item.kind == LibraryKind::Image && QV_Path(path.c_str()).MimeType() == "image/png") {
+        if (item.kind == LibraryKind::Image && MimeTypeOf(path.c_str()) == "image/png") {
             const std::string stem = StemOf(path);
             bool thumbnail = false;
             for (const char* other : { ".celv", ".vorn", ".mov", ".jpg" })
@@ -95,7 +96,7 @@ std::vector<LibraryEntry> ScanLibraryFolder(const std::string& folder)
 
 std::string LibraryThumbnailPath(const LibraryEntry& entry)
 {
-    if (entry.kind == LibraryKind::Image && QV_Path(entry.path.c_str()).MimeType() == "image/png")
+    if (entry.kind == LibraryKind::Image && MimeTypeOf(entry.path.c_str()) == "image/png")
         return std::string();
     const std::string candidate = (entry.kind == LibraryKind::Folder ? entry.path : StemOf(entry.path)) + ".png";
     return Readable(candidate) ? candidate : std::string();

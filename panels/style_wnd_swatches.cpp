@@ -10,6 +10,7 @@
 
 #include "app_folders.h"
 #include "file_dialogs.h"
+#include "file_kinds.h"
 #include "image_file.h"
 #include "image_format_registry.h"
 #include "interface_colors.h"
@@ -61,7 +62,7 @@ std::vector<std::string> ListSwatchFiles(const char* folder)
             break;
         QV_Path path(folder);
         path.Append(name.c_str());
-        if (QV_Path(name.c_str()).MediaType() == "image"
+        if (MediaTypeOf(name.c_str()) == "image"
             && PlatKindOfFile(path.CString()) == PlatFileKind::kRegular)
             names.push_back(name);
     }

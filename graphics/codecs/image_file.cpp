@@ -7,10 +7,11 @@
 #include <string>
 
 #include "blend_tables.h"
+#include "file_kinds.h"
 #include "image_format_registry.h"
+#include "image_formats.h"
 #include "image_read_note.h"
 #include "plat_files.h"
-#include "qv_path.h"
 #include "raster_blit.h"
 #include "raster_scale.h"
 
@@ -130,7 +131,8 @@ std::string ImageLoadFailure(const char* path, int32_t status)
         if (IsUnreadMovieKind(path))
             return std::string("movies of this kind are not read (Celvane reads ") + ReadMovieExtensions().CString()
                 + " movies)";
-        return "pictures of this kind are not supported (Celvane reads JPEG, PNG, BMP, GIF and Targa pictures)";
+        return std::string("pictures of this kind are not supported (Celvane reads ") + ReadImageKinds().CString()
+            + " pictures)";
     case QV_RESULT_NO_MEMORY:
         return "there is not enough memory for the picture";
     default:

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
+#include "image_formats.h"
 #include "image_plugins.h"
 
 int32_t ImageFormatRegistry::fPluginCount = 0;
@@ -46,10 +48,7 @@ void ImageFormatRegistry::Init()
     for (int p = 0; p < kMaxPlugins; ++p) {
         ImagePlugin& plugin = fPlugins[p];
         plugin = ImagePlugin {};
-        if (p == 0)
-            InstallPlugin0(plugin);
-        else
-            InstallPlugin1(plugin);
+        InstallPlugin(p, plugin);
         plugin.fReaderCount = ClampCount(plugin.fReaderCountFunction());
         for (int r = 0; r < plugin.fReaderCount; ++r)
             plugin.fReaderMimeTypes[r] = CopyText(plugin.fReaderMimeFunction(r), ImagePlugin::kMimeSize);
@@ -84,9 +83,17 @@ void ImageFormatRegistry::Init()
             ImageOpenFilter.Append(extension ? extension : "");
         }
     }
-    if (!ImageOpenFilter.IsEmpty())
-        ImageOpenFilter.Append(";");
-    ImageOpenFilter.Append("*.jpeg");
+    // Then the further names of the kinds, as "jpeg".
+    for (const ImageFormat& format : ImageFormats()) {
+        for (size_t e = 1; e < std::size(format.extensions); ++e) {
+            if (!format.extensions[e])
+                continue;
+            if (!ImageOpenFilter.IsEmpty())
+                ImageOpenFilter.Append(";");
+            ImageOpenFilter.Append("*.");
+            ImageOpenFilter.Append(format.extensions[e]);
+        }
+    }
 }
 
 void ImageFormatRegistry::Free()

@@ -44,9 +44,10 @@ struct ImagePlugin {
     ImageWriteFunction WriteImage;
 };
 
-// The process-wide table of image file plug-ins: plug-in 0 (JPEG, BMP, GIF, Targa; writes JPEG,
-// BMP, Targa) and plug-in 1 (PNG). Filled once at start-up on the interface thread and read-only
-// until shutdown. A writer's global index counts the writers of plug-in 0, then of plug-in 1.
+// The process-wide table of image file plug-ins, made from the rows of image_formats.cpp:
+// plug-in 0 (JPEG, BMP, GIF, Targa; writes JPEG, BMP, Targa) and plug-in 1 (PNG). Filled once at
+// start-up on the interface thread and read-only until shutdown. A writer's global index counts
+// the writers of plug-in 0, then of plug-in 1.
 class ImageFormatRegistry {
 public:
     static constexpr int kMaxPlugins = 2;
@@ -73,5 +74,6 @@ extern int32_t TargaWriterIndex;
 extern int32_t PngWriterIndex;
 // The number the export code uses for the layered PSD file, which is not a registry writer.
 extern int32_t PsdFormatIndex;
-// "*.jpg;*.bmp;*.gif;*.tga;*.png;*.jpeg" with the compiled-in plug-ins: the file-open filter.
+// The file-open filter: every reader's extension, then the formats' further ones, as
+// "*.jpg;*.bmp;*.gif;*.tga;*.png;*.jpeg".
 extern QV_String ImageOpenFilter;

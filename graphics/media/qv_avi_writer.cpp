@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include "codec_dialog_hook.h"
+#include "file_kinds.h"
 #include "movie_frame.h"
 #include "plat_files.h"
 #include "qv_movie_writer.h"
@@ -94,7 +95,7 @@ bool QV_AviWriter::WritePicture(PlatMoviePicture& picture)
 
 bool QV_AviWriter::AddSoundtrack(const char* path)
 {
-    if (!fMovie.IsOpen() || !path || QV_Path(path).MimeType() != "audio/x-wav"
+    if (!fMovie.IsOpen() || !path || MimeTypeOf(path) != "audio/x-wav"
         || PlatKindOfFile(path) != PlatFileKind::kRegular)
         return false;
     SF_INFO info = SF_INFO();

@@ -1,5 +1,6 @@
 #include "qv_movie_reader.h"
 
+#include "file_kinds.h"
 #include "qv_avi_reader.h"
 #include "qv_path.h"
 #include "qv_pixelbuffer.h"
@@ -19,9 +20,9 @@ bool QV_MovieReader::Open(const char* path, const MovieCountRequest* counting)
     if (!path)
         return false;
     const QV_Path p(path);
-    if (p.MediaType() != "video")
+    if (MediaTypeOf(p) != "video")
         return false;
-    if (p.MimeType() == "video/x-msvideo") {
+    if (MimeTypeOf(p) == "video/x-msvideo") {
         auto avi = std::make_unique<QV_AviReader>();
         if (avi->Open(path, counting)) {
             fAvi = std::move(avi);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "codec_choice.h"
+#include "file_kinds.h"
 #include "media_presence.h"
 #include "plat_files.h"
 #include "qv_avi_writer.h"
@@ -118,7 +119,7 @@ std::string QV_MovieWriter::SoundtrackProblem(const char* path) const
     std::string problem = PlatRegularFileProblem(path);
     if (!problem.empty())
         return problem;
-    if (fAvi && QV_Path(path).MimeType() != "audio/x-wav")
+    if (fAvi && MimeTypeOf(path) != "audio/x-wav")
         return "an AVI movie takes WAV sounds only";
     return "it is not a sound file that can be read, or it holds no samples for the movie's length";
 }

@@ -8,6 +8,7 @@
 
 #include "channelinfo.h"
 #include "document_path.h"
+#include "file_kinds.h"
 #include "interpsetting.h"
 #include "meshlayer_draw_colors.h"
 #include "pushed_transform.h"
@@ -91,7 +92,7 @@ void AudioLayer::DrawTypeIcon(XGraphics* graphics)
 
 void AudioLayer::StartSwfSound(XGraphics* graphics)
 {
-    if (fCurFrame != 1 || !graphics || !graphics->fSWFTarget || !(fAudioFile.MimeType() == "audio/mpeg"))
+    if (fCurFrame != 1 || !graphics || !graphics->fSWFTarget || !(MimeTypeOf(fAudioFile) == "audio/mpeg"))
         return;
     SWFSoundStream stream = newSWFSoundStreamFromPath(fAudioFile.CString());
     if (!stream)

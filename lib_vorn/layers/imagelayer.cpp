@@ -12,6 +12,7 @@
 #include "console_sink.h"
 #include "dither.h"
 #include "document_path.h"
+#include "file_kinds.h"
 #include "grouplayer.h"
 #include "image_file.h"
 #include "media_path.h"
@@ -137,7 +138,7 @@ int32_t ImageLayer::PixelHeight() const
 
 bool ImageLayer::IsMovieLayer() const
 {
-    return fImagePath.MediaType() == "video";
+    return MediaTypeOf(fImagePath) == "video";
 }
 
 int32_t ImageLayer::MovieDuration()
@@ -220,7 +221,7 @@ int32_t ImageLayer::LoadStillImage(QV_BaseImage& image)
     const int32_t status = LoadImageFile(path.c_str(), image, 0, &failure, &inPart);
     // The placeholder shows that something is wrong; the console says which file and why.
     if (status != 0 && !path.empty()) {
-        if (QV_Path(path.c_str()).MediaType() == "video")
+        if (MediaTypeOf(path.c_str()) == "video")
             ReportUnreadableFile(
                 "movie", path, fMovie.Failure() ? fMovie.Failure() : "no movie reader could open it");
         else
@@ -278,7 +279,7 @@ void ImageLayer::LoadMedia(int32_t depth)
         fMovieFps = fMovie.FrameRate() > 0 ? fMovie.FrameRate() : 30;
         if (fInterpretedFps < 0)
             fInterpretedFps = fMovieFps;
-        if (QV_Path(path.c_str()).MimeType() == "video/x-msvideo")
+        if (MimeTypeOf(path.c_str()) == "video/x-msvideo")
             fIsAvi = true;
         fMovieFrame = kNoMovieFrame;
         const int32_t w = fMovie.Width() > 0 ? fMovie.Width() : 8;
@@ -310,7 +311,7 @@ void ImageLayer::LoadMedia(int32_t depth)
 
 bool ImageLayer::SoundComesWithCount(const char* path) const
 {
-    return sMovieCountWoken && path && *path && QV_Path(path).MediaType() == "video";
+    return sMovieCountWoken && path && *path && MediaTypeOf(path) == "video";
 }
 
 void ImageLayer::TakeCountedSound(PlatDecodedSound& sound)

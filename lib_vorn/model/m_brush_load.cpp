@@ -6,6 +6,7 @@
 #include <string>
 
 #include "colour_filters.h"
+#include "file_kinds.h"
 #include "image_file.h"
 #include "plat_files.h"
 #include "qv_path.h"
@@ -77,7 +78,7 @@ void LoadBrushes(const char* folder)
     for (const std::string& name : PlatListFolder(folder)) {
         QV_Path path(folder);
         path.Append(name.c_str());
-        if (path.MediaType() != "image")
+        if (MediaTypeOf(path) != "image")
             continue;
         M_Brush* brush = new M_Brush;
         if (brush->Load(path.CString()))

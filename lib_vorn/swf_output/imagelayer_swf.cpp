@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "file_kinds.h"
 #include "imagelayer.h"
 #include "media_path.h"
 #include "swf.h"
@@ -18,7 +19,7 @@ void ImageLayer::ExportSWFBitmap(VornDoc* doc, XGraphics* graphics)
         return;
     const float w = float(fImage.buffer.width), h = float(fImage.buffer.height);
     if (!fSWFClip) {
-        const QV_String type = fImagePath.MimeType();
+        const QV_String type = MimeTypeOf(fImagePath);
         std::string path = FindMediaFile(fImagePath.CString(), fDoc ? fDoc : doc);
         if (path.empty())
             path = fImagePath.CString();

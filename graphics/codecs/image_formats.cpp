@@ -1,0 +1,152 @@
+#include "image_formats.h"
+
+#include <cstddef>
+#include <iterator>
+#include <string>
+
+#include "bmp_codec.h"
+#include "gif_source.h"
+#include "image_format_registry.h"
+#include "jpeg_codec.h"
+#include "png_codec.h"
+#include "targa_codec.h"
+
+namespace {
+
+// The readers built on libjpeg's source form (JPEG, and BMP, GIF and Targa as its source
+// modules) keep no alpha: after a read every pixel is opaque.
+void SetOpaque(const QV_PixelBuffer& raster)
+{
+    if (!raster.pixels || raster.bytesPerPixel != 4)
+        return;
+    for (int32_t y = 0; y < raster.height; ++y) {
+        uint8_t* pixel = raster.pixels + ptrdiff_t(y) * raster.rowBytes;
+        for (int32_t x = 0; x < raster.width; ++x, pixel += 4)
+            pixel[3] = 255;
+    }
+}
+
+template <auto Open> bool OpenAtSize(const char* path, int maxSize, void** outContext, int* outWidth, int* outHeight, bool* outHasAlpha)
+{
+    ImageSourceContext* context = nullptr;
+    if (!Open(path, maxSize, &context, outWidth, outHeight, outHasAlpha))
+        return false;
+    *outContext = context;
+    return true;
+}
+
+template <auto Open, class Context>
+bool OpenWhole(const char* path, int, void** outContext, int* outWidth, int* outHeight, bool* outHasAlpha)
+{
+    Context* context = nullptr;
+    if (!Open(path, &context, outWidth, outHeight, outHasAlpha))
+        return false;
+    *outContext = context;
+    return true;
+}
+
+template <auto Read> bool ReadOpaque(void* context, const QV_PixelBuffer& raster)
+{
+    if (!Read(static_cast<ImageSourceContext*>(context), raster))
+        return false;
+    SetOpaque(raster);
+    return true;
+}
+
+bool ReadPng(void* context, const QV_PixelBuffer& raster)
+{
+    return ReadPngRows(static_cast<PngReadContext*>(context), raster);
+}
+
+void CloseSourceContext(void* context)
+{
+    CloseSource(static_cast<ImageSourceContext*>(context));
+}
+
+void ClosePngContext(void* context)
+{
+    ClosePng(static_cast<PngReadContext*>(context));
+}
+
+// BMP and Targa only for rasters of 4 bytes per pixel.
+template <auto Write> bool WriteFourBytes(const char* path, const QV_PixelBuffer& raster, int, std::string* failure)
+{
+    return raster.bytesPerPixel == 4 && Write(raster, path, failure);
+}
+
+bool WritePngFile(const char* path, const QV_PixelBuffer& raster, int, std::string* failure)
+{
+    return WritePng(path, raster, failure);
+}
+
+constexpr ImageFormat kImageFormats[] = {
+    { 0, "JPEG", "image/jpeg", { "jpg", "jpeg" }, OpenAtSize<OpenJpeg>, ReadOpaque<ReadJpegRows>,
+        CloseSourceContext, WriteJpeg },
+    { 1, "PNG", "image/png", { "png" }, OpenWhole<OpenPng, PngReadContext>, ReadPng, ClosePngContext,
+        WritePngFile },
+    { 0, "BMP", "image/x-bmp", { "bmp" }, OpenWhole<OpenBmp, ImageSourceContext>, ReadOpaque<ReadSourceRows>,
+        CloseSourceContext, WriteFourBytes<WriteBmp> },
+    { 0, "GIF", "image/gif", { "gif" }, OpenWhole<OpenGif, ImageSourceContext>, ReadOpaque<ReadSourceRows>,
+        CloseSourceContext, nullptr },
+    { 0, "Targa", "image/x-targa", { "tga" }, OpenWhole<OpenTarga, ImageSourceContext>,
+        ReadOpaque<ReadSourceRows>, CloseSourceContext, WriteFourBytes<WriteTarga> },
+};
+
+// The registry copies the texts into blocks of fixed size and keeps a few readers and writers
+// per plug-in: a row that does not fit fails the build.
+constexpr bool FitsTheRegistry()
+{
+    int readers[ImageFormatRegistry::kMaxPlugins] = {};
+    int writers[ImageFormatRegistry::kMaxPlugins] = {};
+    const auto fits = [](const char* text, int size) {
+        return text && int(std::char_traits<char>::length(text)) < size;
+    };
+    for (const ImageFormat& format : kImageFormats) {
+        if (format.plugin < 0 || format.plugin >= ImageFormatRegistry::kMaxPlugins)
+            return false;
+        if (++readers[format.plugin] > ImagePlugin::kMaxEntries
+            || (format.write && ++writers[format.plugin] > ImagePlugin::kMaxEntries))
+            return false;
+        if (!format.open || !format.readRows || !format.close)
+            return false;
+        if (!fits(format.mimeType, ImagePlugin::kMimeSize) || !fits(format.name, ImagePlugin::kNameSize)
+            || !fits(format.extensions[0], ImagePlugin::kExtensionSize))
+            return false;
+        for (const char* extension : format.extensions) {
+            if (extension && !fits(extension, ImagePlugin::kExtensionSize))
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(FitsTheRegistry(), "an image format row that the registry cannot hold");
+
+} // namespace
+
+std::span<const ImageFormat> ImageFormats()
+{
+    return kImageFormats;
+}
+
+const char* ImageMimeTypeForExtension(const QV_String& extension)
+{
+    for (const ImageFormat& format : kImageFormats) {
+        for (const char* name : format.extensions) {
+            if (name && extension == name)
+                return format.mimeType;
+        }
+    }
+    return nullptr;
+}
+
+QV_String ReadImageKinds()
+{
+    QV_String list;
+    const size_t count = std::size(kImageFormats);
+    for (size_t i = 0; i < count; i++) {
+        if (i > 0)
+            list.Append(i + 1 == count ? " and " : ", ");
+        list.Append(kImageFormats[i].name);
+    }
+    return list;
+}
