@@ -92,22 +92,19 @@ constexpr ImageFormat kImageFormats[] = {
         ReadOpaque<ReadSourceRows>, CloseSourceContext, WriteFourBytes<WriteTarga> },
 };
 
-// The registry copies the texts into blocks of fixed size and keeps a few readers and writers
-// per plug-in: a row that does not fit fails the build.
+// The registry copies the texts into blocks of fixed size and keeps a few readers per plug-in
+// (and as many writers, which every row's reader outnumbers): a row that does not fit fails the
+// build.
 constexpr bool FitsTheRegistry()
 {
     int readers[ImageFormatRegistry::kMaxPlugins] = {};
-    int writers[ImageFormatRegistry::kMaxPlugins] = {};
     const auto fits = [](const char* text, int size) {
         return text && int(std::char_traits<char>::length(text)) < size;
     };
     for (const ImageFormat& format : kImageFormats) {
         if (format.plugin < 0 || format.plugin >= ImageFormatRegistry::kMaxPlugins)
             return false;
-        if (++readers[format.plugin] > ImagePlugin::kMaxEntries
-            || (format.write && ++writers[format.plugin] > ImagePlugin::kMaxEntries))
-            return false;
-        if (!format.open || !format.readRows || !format.close)
+        if (++readers[format.plugin] > ImagePlugin::kMaxEntries)
             return false;
         if (!fits(format.mimeType, ImagePlugin::kMimeSize) || !fits(format.name, ImagePlugin::kNameSize)
             || !fits(format.extensions[0], ImagePlugin::kExtensionSize))

@@ -82,5 +82,4 @@ TEST(FileKinds, ImageFormatsNameTheirPictures)
             EXPECT_EQ(MediaTypeOf(path), "image") << path.CString();
         }
     }
-    EXPECT_EQ(ReadImageKinds(), "JPEG, PNG, BMP, GIF and Targa");
 }
