@@ -361,6 +361,28 @@ TEST_F(CanvasTest, OrbitPitchStopsShortOfAQuarterTurn)
     EXPECT_FALSE(doc.IsOutsideViewEnabled());
 }
 
+// Each of View > Camera View's items turns the outside view to its own side.
+TEST_F(CanvasTest, CameraViewItemsTurnToTheirSides)
+{
+    doc.fAllow3D = true;
+    AddVectorLayer();
+    MakeView();
+    const struct {
+        int32_t command;
+        float pitch;
+        float yaw;
+    } cases[] = { { CMD_CAMERA_FRONT, 0, 0 }, { CMD_CAMERA_TOP, -kPi / 2, kPi }, { CMD_CAMERA_RIGHT, 0, kPi / 2 },
+        { CMD_CAMERA_BACK, 0, kPi }, { CMD_CAMERA_BOTTOM, kPi / 2, kPi }, { CMD_CAMERA_LEFT, 0, -kPi / 2 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(CanvasCommand(view.get(), c.command, nullptr));
+        ASSERT_TRUE(doc.IsOutsideViewEnabled());
+        EXPECT_FLOAT_EQ(doc.fOutsidePitch[doc.fViewSlot], c.pitch);
+        EXPECT_FLOAT_EQ(doc.fOutsideYaw[doc.fViewSlot], c.yaw);
+    }
+    EXPECT_FALSE(CanvasCommand(view.get(), CMD_SHOW_GRID, nullptr));
+}
+
 TEST_F(CanvasTest, Point2VecThroughATranslatedRotatedLayer)
 {
     MeshLayer* layer = AddVectorLayer();

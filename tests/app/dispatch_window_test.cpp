@@ -163,6 +163,41 @@ TEST_F(WindowDispatchTest, AnObjModelWoundTheOtherWayIsPointedOutOnce)
     }
 }
 
+// The numbered Open Recent items open the file of their own place in the list, an empty place
+// nothing; About and Library reach their windows' hooks.
+TEST_F(WindowDispatchTest, OpenRecentItemsOpenTheirFileAndWindowItemsReachTheirWindows)
+{
+    ScratchFolder folder;
+    for (const char* name : { "first.celv", "last.celv" }) {
+        VornDoc doc;
+        doc.SetShape(320, 240);
+        doc.SetPath(folder.File(name).c_str());
+        ASSERT_EQ(doc.Save(""), 0);
+    }
+    fWindow->fRecentFiles[0] = folder.File("first.celv").c_str();
+    fWindow->fRecentFiles[kRecentFileCount - 2] = "";
+    fWindow->fRecentFiles[kRecentFileCount - 1] = folder.File("last.celv").c_str();
+    VornDoc* before = fWindow->fDocument;
+    Send(CMD_RECENT_FIRST + kRecentFileCount - 2);
+    EXPECT_EQ(fWindow->fDocument, before);
+    Send(CMD_RECENT_LAST);
+    ASSERT_NE(fWindow->fDocument, nullptr);
+    EXPECT_EQ(fWindow->fDocument->Path(), folder.File("last.celv").c_str());
+    EXPECT_TRUE(fAlerts->empty());
+
+    static int about = 0;
+    static int library = 0;
+    const ShellHooks kept = gShellHooks;
+    gShellHooks.showAbout = [](QV_Wnd*, int32_t) { about++; };
+    gShellHooks.toggleLibrary = [](VornWnd*) { library++; };
+    Send(CMD_ABOUT);
+    Send(CMD_LIBRARY);
+    Send(CMD_LIBRARY);
+    EXPECT_EQ(about, 1);
+    EXPECT_EQ(library, 2);
+    gShellHooks = kept;
+}
+
 // Window > Actions carries a check mark while its window is open, with or without a document.
 TEST_F(WindowDispatchTest, TheActionsItemIsCheckedWhileItsWindowIsOpen)
 {
