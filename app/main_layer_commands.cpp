@@ -93,6 +93,8 @@ struct CommandCall {
     int32_t what;
     QV_Message* message;
     CommandTargets t;
+    // Set by a handler whose message goes on to the main window too.
+    bool passOn = false;
 
     // The frames commands key at. Edits of selected points (Snap, Peak, Smooth) key at the
     // document's frame; Reset Points and Restart Audio key at the current layer's own frame, which
@@ -573,12 +575,79 @@ void AudioLevel(CommandCall& c)
     }
 }
 
+// The numbered ids the layer answers, each an item's place in a list made at run time: library
+// items, menu scripts, button tools and the current tool's option widgets.
+
+void OpenLibraryItem(CommandCall& c)
+{
+    MainLayer* layer = c.layer;
+    const int32_t index = c.what - LibraryItems::kFirstMessage;
+    if (index < int32_t(layer->fLibraryItems.paths.size())) {
+        const QV_Path& path = layer->fLibraryItems.paths[size_t(index)];
+        const QV_String media = MediaTypeOf(path);
+        QV_Message import(media == "video" ? CMD_IMPORT_MOVIE
+                : media == "audio"         ? CMD_IMPORT_AUDIO
+                : media == "image"         ? CMD_IMPORT_IMAGE
+                                           : CMD_IMPORT_OBJECT);
+        import.AddString("path", path.CString());
+        layer->PassOn(&import);
+    }
+}
+
+void RunMenuScript(CommandCall& c)
+{
+    MainLayer* layer = c.layer;
+    VornDoc* doc = layer->fDoc;
+    ScriptRegistry* registry = layer->Registry();
+    if (doc && registry) {
+        ScriptInterface record(doc, layer->CurrentScriptView());
+        if (MenuScript* script = registry->MenuScriptAt(c.what - CMD_MENU_SCRIPT_FIRST)) {
+            script->Run(&record);
+            doc->SetCurFrame(doc->CurFrame());
+            layer->PostMessage(MSG_REDRAW_VIEWS);
+            layer->PostMessage(MSG_DOCUMENT_CHANGED);
+        }
+    }
+    // The message goes on to the main window too.
+    c.passOn = true;
+}
+
+void RunButtonTool(CommandCall& c)
+{
+    MainLayer* layer = c.layer;
+    ScriptRegistry* registry = layer->Registry();
+    if (layer->fDoc && registry) {
+        ToolScript* tool = registry->ToolAt(c.what - CMD_TOOL_FIRST);
+        if (tool && tool->fButton && !tool->fSpacer) {
+            ScriptInterface record(layer->fDoc, layer->CurrentScriptView());
+            tool->Run(&record);
+            layer->PostMessage(MSG_REDRAW_VIEWS);
+            layer->PostMessage(MSG_DOCUMENT_CHANGED);
+        }
+    }
+}
+
+void ToolOptionMessage(CommandCall& c)
+{
+    MainLayer* layer = c.layer;
+    VornView* view = layer->CurrentScriptView();
+    ScriptRegistry* registry = layer->Registry();
+    if (layer->fDoc && layer->fCurrentTool && view && registry) {
+        ScriptInterface record(layer->fDoc, view);
+        registry->DispatchScriptMessage(c.what, layer->fCurrentTool, &record, view);
+        layer->PostMessage(MSG_REDRAW_VIEWS);
+    }
+}
+
 // The commands the main layer carries out itself, and what each needs to be enabled in the
-// menus: a new command is one row here. The rows without a handler are enabled only.
+// menus: a new command is one row here. The rows without a handler are enabled only. A row of
+// numbered ids answers `count` of them from its command on, and its handler tells them apart by
+// the id.
 struct CommandEntry {
     int32_t command;
     void (*run)(CommandCall& call);
     uint32_t needs;
+    int32_t count = 1;
 };
 
 constexpr CommandEntry kCommands[] = {
@@ -651,82 +720,11 @@ constexpr CommandEntry kCommands[] = {
     { CMD_MUTE_AUDIO, MuteAudio, NEEDS_DOCUMENT },
     { CMD_RESTART_AUDIO_TRACK, RestartAudioTrack, NEEDS_AUDIO_LAYER },
     { CMD_AUDIO_LEVEL, AudioLevel, NEEDS_AUDIO_LAYER },
-};
-
-// The ranges of ids the layer answers: library items, menu scripts, button tools and the
-// current tool's option widgets. A handler answers whether the message was the layer's.
-
-bool OpenLibraryItem(MainLayer* layer, int32_t what)
-{
-    const int32_t index = what - LibraryItems::kFirstMessage;
-    if (index < int32_t(layer->fLibraryItems.paths.size())) {
-        const QV_Path& path = layer->fLibraryItems.paths[size_t(index)];
-        const QV_String media = MediaTypeOf(path);
-        QV_Message import(media == "video" ? CMD_IMPORT_MOVIE
-                : media == "audio"         ? CMD_IMPORT_AUDIO
-                : media == "image"         ? CMD_IMPORT_IMAGE
-                                           : CMD_IMPORT_OBJECT);
-        import.AddString("path", path.CString());
-        layer->PassOn(&import);
-    }
-    return true;
-}
-
-bool RunMenuScript(MainLayer* layer, int32_t what)
-{
-    VornDoc* doc = layer->fDoc;
-    ScriptRegistry* registry = layer->Registry();
-    if (doc && registry) {
-        ScriptInterface record(doc, layer->CurrentScriptView());
-        if (MenuScript* script = registry->MenuScriptAt(what - CMD_MENU_SCRIPT_FIRST)) {
-            script->Run(&record);
-            doc->SetCurFrame(doc->CurFrame());
-            layer->PostMessage(MSG_REDRAW_VIEWS);
-            layer->PostMessage(MSG_DOCUMENT_CHANGED);
-        }
-    }
-    // The message goes on to the main window too.
-    return false;
-}
-
-bool RunButtonTool(MainLayer* layer, int32_t what)
-{
-    ScriptRegistry* registry = layer->Registry();
-    if (layer->fDoc && registry) {
-        ToolScript* tool = registry->ToolAt(what - CMD_TOOL_FIRST);
-        if (tool && tool->fButton && !tool->fSpacer) {
-            ScriptInterface record(layer->fDoc, layer->CurrentScriptView());
-            tool->Run(&record);
-            layer->PostMessage(MSG_REDRAW_VIEWS);
-            layer->PostMessage(MSG_DOCUMENT_CHANGED);
-        }
-    }
-    return true;
-}
-
-bool ToolOptionMessage(MainLayer* layer, int32_t what)
-{
-    VornView* view = layer->CurrentScriptView();
-    ScriptRegistry* registry = layer->Registry();
-    if (layer->fDoc && layer->fCurrentTool && view && registry) {
-        ScriptInterface record(layer->fDoc, view);
-        registry->DispatchScriptMessage(what, layer->fCurrentTool, &record, view);
-        layer->PostMessage(MSG_REDRAW_VIEWS);
-    }
-    return true;
-}
-
-struct CommandRange {
-    int32_t first;
-    int32_t last;
-    bool (*run)(MainLayer* layer, int32_t what);
-};
-
-constexpr CommandRange kCommandRanges[] = {
-    { LibraryItems::kFirstMessage, LibraryItems::kFirstMessage + LibraryItems::kMaxItems, OpenLibraryItem },
-    { CMD_MENU_SCRIPT_FIRST, CMD_MENU_SCRIPT_LAST, RunMenuScript },
-    { CMD_TOOL_FIRST, CMD_TOOL_LAST, RunButtonTool },
-    { ScriptRegistry::kFirstScriptMessage, ScriptRegistry::kLastScriptMessage, ToolOptionMessage },
+    { LibraryItems::kFirstMessage, OpenLibraryItem, NEEDS_NOTHING, LibraryItems::kMaxItems },
+    { CMD_MENU_SCRIPT_FIRST, RunMenuScript, NEEDS_NOTHING, CMD_MENU_SCRIPT_LAST - CMD_MENU_SCRIPT_FIRST + 1 },
+    { CMD_TOOL_FIRST, RunButtonTool, NEEDS_NOTHING, CMD_TOOL_LAST - CMD_TOOL_FIRST + 1 },
+    { ScriptRegistry::kFirstScriptMessage, ToolOptionMessage, NEEDS_NOTHING,
+        ScriptRegistry::kLastScriptMessage - ScriptRegistry::kFirstScriptMessage + 1 },
 };
 
 } // namespace
@@ -775,15 +773,11 @@ bool MainLayer::HandleCommand(QV_Message* message)
     // the document changed, the controls updated); it walks the layer's keys once, after.
     PanelUpdatesHeld panels;
     const int32_t what = message->fWhat;
-    for (const CommandRange& range : kCommandRanges) {
-        if (what >= range.first && what <= range.last)
-            return range.run(this, what);
-    }
     for (const CommandEntry& entry : kCommands) {
-        if (entry.command == what && entry.run) {
+        if (what >= entry.command && what < entry.command + entry.count && entry.run) {
             CommandCall call { this, fDoc, what, message, TargetsOf(fDoc) };
             entry.run(call);
-            return true;
+            return !call.passOn;
         }
     }
     return false;
@@ -791,6 +785,8 @@ bool MainLayer::HandleCommand(QV_Message* message)
 
 void MainLayer::EnableCommands(QV_MenuBar* bar, uint32_t have)
 {
-    for (const CommandEntry& entry : kCommands)
-        EnableByNeeds(bar, entry.command, entry.needs, have);
+    for (const CommandEntry& entry : kCommands) {
+        for (int32_t i = 0; i < entry.count && entry.needs != NEEDS_NOTHING; i++)
+            EnableByNeeds(bar, entry.command + i, entry.needs, have);
+    }
 }
