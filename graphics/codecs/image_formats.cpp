@@ -26,7 +26,9 @@ void SetOpaque(const QV_PixelBuffer& raster)
     }
 }
 
-template <auto Open> bool OpenAtSize(const char* path, int maxSize, void** outContext, int* outWidth, int* outHeight, bool* outHasAlpha)
+template <auto Open>
+bool OpenAtSize(
+    const char* path, int maxSize, void** outContext, int* outWidth, int* outHeight, bool* outHasAlpha)
 {
     ImageSourceContext* context = nullptr;
     if (!Open(path, maxSize, &context, outWidth, outHeight, outHasAlpha))
@@ -69,7 +71,8 @@ void ClosePngContext(void* context)
 }
 
 // BMP and Targa only for rasters of 4 bytes per pixel.
-template <auto Write> bool WriteFourBytes(const char* path, const QV_PixelBuffer& raster, int, std::string* failure)
+template <auto Write>
+bool WriteFourBytes(const char* path, const QV_PixelBuffer& raster, int, std::string* failure)
 {
     return raster.bytesPerPixel == 4 && Write(raster, path, failure);
 }
@@ -80,16 +83,46 @@ bool WritePngFile(const char* path, const QV_PixelBuffer& raster, int, std::stri
 }
 
 constexpr ImageFormat kImageFormats[] = {
-    { 0, "JPEG", "image/jpeg", { "jpg", "jpeg" }, OpenAtSize<OpenJpeg>, ReadOpaque<ReadJpegRows>,
-        CloseSourceContext, WriteJpeg },
-    { 1, "PNG", "image/png", { "png" }, OpenWhole<OpenPng, PngReadContext>, ReadPng, ClosePngContext,
-        WritePngFile },
-    { 0, "BMP", "image/x-bmp", { "bmp" }, OpenWhole<OpenBmp, ImageSourceContext>, ReadOpaque<ReadSourceRows>,
-        CloseSourceContext, WriteFourBytes<WriteBmp> },
-    { 0, "GIF", "image/gif", { "gif" }, OpenWhole<OpenGif, ImageSourceContext>, ReadOpaque<ReadSourceRows>,
-        CloseSourceContext, nullptr },
-    { 0, "Targa", "image/x-targa", { "tga" }, OpenWhole<OpenTarga, ImageSourceContext>,
-        ReadOpaque<ReadSourceRows>, CloseSourceContext, WriteFourBytes<WriteTarga> },
+    { .plugin = 0,
+        .name = "JPEG",
+        .mimeType = "image/jpeg",
+        .extensions = { "jpg", "jpeg" },
+        .open = OpenAtSize<OpenJpeg>,
+        .readRows = ReadOpaque<ReadJpegRows>,
+        .close = CloseSourceContext,
+        .write = WriteJpeg },
+    { .plugin = 1,
+        .name = "PNG",
+        .mimeType = "image/png",
+        .extensions = { "png" },
+        .open = OpenWhole<OpenPng, PngReadContext>,
+        .readRows = ReadPng,
+        .close = ClosePngContext,
+        .write = WritePngFile },
+    { .plugin = 0,
+        .name = "BMP",
+        .mimeType = "image/x-bmp",
+        .extensions = { "bmp" },
+        .open = OpenWhole<OpenBmp, ImageSourceContext>,
+        .readRows = ReadOpaque<ReadSourceRows>,
+        .close = CloseSourceContext,
+        .write = WriteFourBytes<WriteBmp> },
+    { .plugin = 0,
+        .name = "GIF",
+        .mimeType = "image/gif",
+        .extensions = { "gif" },
+        .open = OpenWhole<OpenGif, ImageSourceContext>,
+        .readRows = ReadOpaque<ReadSourceRows>,
+        .close = CloseSourceContext,
+        .write = nullptr },
+    { .plugin = 0,
+        .name = "Targa",
+        .mimeType = "image/x-targa",
+        .extensions = { "tga" },
+        .open = OpenWhole<OpenTarga, ImageSourceContext>,
+        .readRows = ReadOpaque<ReadSourceRows>,
+        .close = CloseSourceContext,
+        .write = WriteFourBytes<WriteTarga> },
 };
 
 // The registry copies the texts into blocks of fixed size and keeps a few readers per plug-in
@@ -98,9 +131,8 @@ constexpr ImageFormat kImageFormats[] = {
 constexpr bool FitsTheRegistry()
 {
     int readers[ImageFormatRegistry::kMaxPlugins] = {};
-    const auto fits = [](const char* text, int size) {
-        return text && int(std::char_traits<char>::length(text)) < size;
-    };
+    const auto fits
+        = [](const char* text, int size) { return text && int(std::char_traits<char>::length(text)) < size; };
     for (const ImageFormat& format : kImageFormats) {
         if (format.plugin < 0 || format.plugin >= ImageFormatRegistry::kMaxPlugins)
             return false;

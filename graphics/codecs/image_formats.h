@@ -25,7 +25,8 @@ struct ImageFormat {
     const char* extensions[3];
     // Opens the file and reads its header; the width and height are the decoded size, which a
     // reader able to decode smaller may bring near maxSize.
-    bool (*open)(const char* path, int maxSize, void** outContext, int* outWidth, int* outHeight, bool* outHasAlpha);
+    bool (*open)(
+        const char* path, int maxSize, void** outContext, int* outWidth, int* outHeight, bool* outHasAlpha);
     // Decodes all rows into a 32-bit raster and releases the context.
     bool (*readRows)(void* context, const QV_PixelBuffer& raster);
     // Releases a context whose rows are not read.
