@@ -114,9 +114,11 @@ public:
     int32_t fDrawThreads;
 
 private:
+    // Set while a frame whose bands failed is drawn again on one thread.
+    bool fDrawAlone = false;
     // Runs `draw` on the canvas's graphics with its scratch image, or on that many bands
-    // (CanvasBands) without one.
-    void InBands(int32_t threads, const std::function<void(XGraphics&, QV_PixelBuffer*)>& draw);
+    // (CanvasBands) without one; false when a band's drawing failed.
+    bool InBands(int32_t threads, const std::function<void(XGraphics&, QV_PixelBuffer*)>& draw);
     // The layers in depth order.
     void DrawLayersInto(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch);
     // The current layer's outlines and point markers (and its top-level group's), over the
