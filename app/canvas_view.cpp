@@ -206,6 +206,7 @@ void CanvasView::DrawMe()
     VornLayer* current = fDoc ? fDoc->GetSelectedLayer() : nullptr;
     // Particle layers inside particles share one budget over the whole view.
     ParticleWork::BeginFrame();
+    const LayerScriptFrameScope scriptFrame(fScriptFrame);
     LayerScriptFrameStarts();
     bool bandsFailed = false;
     if (fDoc) {

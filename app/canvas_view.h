@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "canvas_bands.h"
+#include "layer_script_host.h"
 #include "qv_baseimage.h"
 #include "qv_path.h"
 #include "qv_view.h"
@@ -114,6 +115,9 @@ public:
     int32_t fDrawThreads;
 
 private:
+    // The layer-script budget of the frame this view draws, bound while it draws: a render made
+    // meanwhile on another thread neither spends nor refills it.
+    LayerScriptFrame fScriptFrame;
     // Set while a frame whose bands failed is drawn again on one thread.
     bool fDrawAlone = false;
     // Runs `draw` on the canvas's graphics with its scratch image, or on that many bands
