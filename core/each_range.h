@@ -53,9 +53,9 @@ template <typename Work> [[nodiscard]] bool ForEachRange(int32_t count, int32_t 
         [&work](int32_t, int32_t first, int32_t end) { work(first, end); });
 }
 
-// ForEachNumberedRange for a pass whose work makes its range's part anew, whatever an earlier
-// call for that range left: when a run fails, every range is done again on this thread, where
-// what the work throws reaches the caller as from its own code.
+// ForEachNumberedRange for a pass whose work, done again for a range, comes to the same part
+// whatever an earlier call for that range left: when a run fails, every range is done again on
+// this thread, where what the work throws reaches the caller as from its own code.
 template <typename Work> void ForEachNumberedRangeOrHere(int32_t count, int32_t ranges, const Work& work)
 {
     if (ForEachNumberedRange(count, ranges, work))
@@ -64,7 +64,7 @@ template <typename Work> void ForEachNumberedRangeOrHere(int32_t count, int32_t 
         work(range, RangeStart(count, ranges, range), RangeStart(count, ranges, range + 1));
 }
 
-// ForEachRange for a pass whose work makes its items' part anew (ForEachNumberedRangeOrHere).
+// ForEachRange for a pass whose work, done again, comes to the same part (ForEachNumberedRangeOrHere).
 template <typename Work> void ForEachRangeOrHere(int32_t count, int32_t minPerRun, const Work& work)
 {
     if (!ForEachRange(count, minPerRun, work))

@@ -196,7 +196,7 @@ namespace {
 constexpr int32_t kItemsPerThread = 2048;
 
 // Calls measure(first, end) over 0..count in as many ranges as threads (ForEachRun), or over all
-// of it on this thread when a range failed: each measure makes its items' boxes anew.
+// of it on this thread when a range failed: a box measured again comes to the same bounds.
 template <typename Measure>
 void InRanges(int32_t count, int32_t threads, const Measure& measure)
 {
