@@ -19,7 +19,8 @@ thread_local int tPendingBinds = 0;
 LayerScriptRunner* gRunner = nullptr;
 std::atomic<uint64_t> gLastRunnerSerial { 0 };
 
-// Past this quiet time the layer scripts that run belong to a frame of their own.
+// Past this quiet time the layer scripts a thread runs outside any frame's making (its own frame,
+// which no one announces) belong to a frame of their own.
 constexpr auto kFrameGap = std::chrono::milliseconds(250);
 // Reported lines remembered at most; forgetting them all only means a line may show again.
 constexpr size_t kMaxReported = 4096;
