@@ -39,6 +39,8 @@ private:
     void Serve();
     // The first listed job with a run not yet started, under fLock; null when there is none.
     Job* Waiting() const;
+    // The job's next run not yet started, or -1; never counts past the last run, however many.
+    static int32_t Claim(Job& job);
     // One run, whatever it throws.
     static void RunOne(Job& job, int32_t index);
     void Finish(Job& job);
@@ -62,13 +64,13 @@ private:
 
 PoolRun RunPool::Run(int32_t runs, void (*run)(const void*, int32_t), const void* context)
 {
+    if (runs < 1)
+        return PoolRun::kDone;
     Job job;
     job.fRuns = runs;
     job.fRun = run;
     job.fContext = context;
-    job.fLeft.store(std::max(runs - 1, 0), std::memory_order_relaxed);
-    if (runs < 1)
-        return PoolRun::kDone;
+    job.fLeft.store(runs - 1, std::memory_order_relaxed);
     bool listed = false;
     if (runs > 1) {
         const std::lock_guard<std::mutex> guard(fLock);
@@ -88,7 +90,7 @@ PoolRun RunPool::Run(int32_t runs, void (*run)(const void*, int32_t), const void
     // The pool's threads work in the caller's frame: whatever a run here throws, the caller waits
     // for them before it returns.
     RunOne(job, 0);
-    for (int32_t index; (index = job.fNext.fetch_add(1, std::memory_order_acq_rel)) < runs;) {
+    for (int32_t index; (index = Claim(job)) >= 0;) {
         RunOne(job, index);
         job.fLeft.fetch_sub(1, std::memory_order_acq_rel);
     }
@@ -101,6 +103,16 @@ PoolRun RunPool::Run(int32_t runs, void (*run)(const void*, int32_t), const void
         *at = job.fNextJob;
     }
     return job.fFailed.load(std::memory_order_acquire) ? PoolRun::kFailed : PoolRun::kDone;
+}
+
+int32_t RunPool::Claim(Job& job)
+{
+    int32_t next = job.fNext.load(std::memory_order_acquire);
+    while (next < job.fRuns) {
+        if (job.fNext.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            return next;
+    }
+    return -1;
 }
 
 void RunPool::RunOne(Job& job, int32_t index)
@@ -163,9 +175,9 @@ void RunPool::Serve()
             // A job waiting goes first; the warming follows it, from the start again if a job
             // cut it short (what it touched already costs nothing the second time).
             if (job) {
-                index = job->fNext.fetch_add(1, std::memory_order_acq_rel);
+                index = Claim(*job);
                 // Its caller took the last run meanwhile: the job is not to be touched again.
-                if (index >= job->fRuns)
+                if (index < 0)
                     continue;
             } else {
                 warm = fWarmRequest;

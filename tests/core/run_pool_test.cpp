@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -42,6 +43,10 @@ TEST(RunPool, EveryRunIsDoneOnceAndTheFirstOnTheCaller)
 {
     for (const int32_t runs : { 1, 2, 3, 8, 64, 200 })
         EXPECT_TRUE(EachRunOnce(runs)) << runs << " runs";
+    std::atomic<int32_t> none { 0 };
+    for (const int32_t runs : { 0, -1, INT32_MIN })
+        EXPECT_TRUE(ForEachRun(runs, [&none](int32_t) { none.fetch_add(1); })) << runs << " runs";
+    EXPECT_EQ(none.load(), 0);
     // Jobs in quick succession: a thread that wakes late must not take a run of the next job.
     for (int32_t job = 0; job < 2000; job++)
         ASSERT_TRUE(EachRunOnce(2 + job % 9)) << "job " << job;
