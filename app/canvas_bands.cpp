@@ -165,7 +165,7 @@ void CanvasBands::Record(const XGraphics& model, const std::function<void(XGraph
     fRecorder->fRecordShapeThreads = 0;
 }
 
-void CanvasBands::Draw(XGraphics& model, int32_t threads, const std::function<void(XGraphics&)>& draw)
+bool CanvasBands::Draw(XGraphics& model, int32_t threads, const std::function<void(XGraphics&)>& draw)
 {
     const int32_t rows = model.fTarget.height;
     threads = std::clamp(threads, 1, std::max(rows, 1));
@@ -179,7 +179,8 @@ void CanvasBands::Draw(XGraphics& model, int32_t threads, const std::function<vo
     }
     // On threads that stay from frame to frame: a thread started afresh for every band of every
     // frame cost more than a band of a few shapes takes to draw.
-    ForEachRun(threads, [this, &draw](int32_t band) { draw(*fBands[size_t(band)]); });
+    const bool drawn = ForEachRun(threads, [this, &draw](int32_t band) { draw(*fBands[size_t(band)]); });
     // What follows the layers starts from the state they leave, as on one thread.
     model.TakeDrawingState(*fBands[0]);
+    return drawn;
 }

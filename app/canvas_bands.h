@@ -47,7 +47,8 @@ public:
     // each band's context takes the model's target, view, matrix and drawing state, then `draw`
     // runs with it on its thread; the model then takes the drawing state the bands end with. The layers that
     // draw in bands need no scratch image: only the effects' previews, which draw alone, use one.
-    void Draw(XGraphics& model, int32_t threads, const std::function<void(XGraphics&)>& draw);
+    // False when a band's drawing failed (memory ran out): its rows are part drawn.
+    bool Draw(XGraphics& model, int32_t threads, const std::function<void(XGraphics&)>& draw);
 
     // Runs `draw` once through a context like the model's that draws nothing: the vector layers
     // it reaches record their shapes' edges there, on all the usable processors, for the bands'

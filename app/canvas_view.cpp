@@ -206,9 +206,11 @@ void CanvasView::DrawMe()
     VornLayer* current = fDoc ? fDoc->GetSelectedLayer() : nullptr;
     // Particle layers inside particles share one budget over the whole view.
     ParticleWork::BeginFrame();
+    const LayerScriptFrameScope scriptFrame(fScriptFrame);
     LayerScriptFrameStarts();
+    bool bandsFailed = false;
     if (fDoc) {
-        int32_t threads = CanvasBands::Threads(fDrawThreads, fOffscreen.buffer.height);
+        int32_t threads = fDrawAlone ? 1 : CanvasBands::Threads(fDrawThreads, fOffscreen.buffer.height);
         if (threads > 1 && !CanvasBands::DrawsInBands(fDoc))
             threads = 1;
         if (threads > 1) {
@@ -221,18 +223,18 @@ void CanvasView::DrawMe()
         if (current && !DrawsBetweenPasses(current)) {
             // Each band goes on to its overlay as soon as its own layers are done, rather than
             // every band waiting for the slowest band's layers.
-            InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
+            bandsFailed |= !InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
                 DrawLayersInto(current, graphics, scratch);
                 DrawEditPass(current, graphics, scratch);
             });
         } else {
-            InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
+            bandsFailed |= !InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
                 DrawLayersInto(current, graphics, scratch);
             });
             DrawTracing();
             DrawGrid(current);
             if (current) {
-                InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
+                bandsFailed |= !InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
                     DrawEditPass(current, graphics, scratch);
                 });
             }
@@ -252,17 +254,25 @@ void CanvasView::DrawMe()
     ParticleWork::EndFrame();
     fGraphics.EndDraw();
     DrawFrameMarks();
+    // A band whose drawing failed left its rows part drawn: the frame is drawn again, on this
+    // thread alone.
+    if (bandsFailed && !fDrawAlone) {
+        fDrawAlone = true;
+        DrawMe();
+        fDrawAlone = false;
+        return;
+    }
     Refresh();
 }
 
-void CanvasView::InBands(int32_t threads, const std::function<void(XGraphics&, QV_PixelBuffer*)>& draw)
+bool CanvasView::InBands(int32_t threads, const std::function<void(XGraphics&, QV_PixelBuffer*)>& draw)
 {
     if (threads < 2) {
         draw(fGraphics, &fScratchImage.buffer);
-        return;
+        return true;
     }
     const int32_t quality = fQualityFlags;
-    fBands.Draw(fGraphics, threads, [quality, &draw](XGraphics& band) {
+    return fBands.Draw(fGraphics, threads, [quality, &draw](XGraphics& band) {
         ScopedViewQualityFlags flags(quality);
         draw(band, nullptr);
     });

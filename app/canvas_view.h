@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "canvas_bands.h"
+#include "layer_script_host.h"
 #include "qv_baseimage.h"
 #include "qv_path.h"
 #include "qv_view.h"
@@ -114,9 +115,14 @@ public:
     int32_t fDrawThreads;
 
 private:
+    // The layer-script budget of the frame this view draws, bound while it draws: a render made
+    // meanwhile on another thread neither spends nor refills it.
+    LayerScriptFrame fScriptFrame;
+    // Set while a frame whose bands failed is drawn again on one thread.
+    bool fDrawAlone = false;
     // Runs `draw` on the canvas's graphics with its scratch image, or on that many bands
-    // (CanvasBands) without one.
-    void InBands(int32_t threads, const std::function<void(XGraphics&, QV_PixelBuffer*)>& draw);
+    // (CanvasBands) without one; false when a band's drawing failed.
+    bool InBands(int32_t threads, const std::function<void(XGraphics&, QV_PixelBuffer*)>& draw);
     // The layers in depth order.
     void DrawLayersInto(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch);
     // The current layer's outlines and point markers (and its top-level group's), over the

@@ -12,7 +12,21 @@
 
 namespace {
 
-thread_local bool tPoolThread = false;
+// One caller's job, in the caller's frame for as long as the caller waits in Run.
+struct Job {
+    int32_t fRuns = 0;
+    void (*fRun)(const void*, int32_t) = nullptr;
+    const void* fContext = nullptr;
+    // The next run not yet started; claimed by the pool's threads only under the pool's lock,
+    // so that a listed job is never gone while one of them looks at it.
+    std::atomic<int32_t> fNext { 1 };
+    // Runs not yet done: the caller leaves only once none is left.
+    std::atomic<int32_t> fLeft { 0 };
+    // Whether a run threw.
+    std::atomic<bool> fFailed { false };
+    // The next job waiting for the pool's threads, under the pool's lock.
+    Job* fNextJob = nullptr;
+};
 
 class RunPool {
 public:
@@ -23,12 +37,13 @@ private:
     // Starts the threads, under fLock; how many could be had.
     int32_t Start();
     void Serve();
-    // The next run of the job numbered `job` not yet started, or -1: a thread that wakes late
-    // never takes a run of a later job with the work of an earlier one.
-    int32_t Claim(uint32_t job, int32_t runs);
+    // The first listed job with a run not yet started, under fLock; null when there is none.
+    Job* Waiting() const;
+    // The job's next run not yet started, or -1; never counts past the last run, however many.
+    static int32_t Claim(Job& job);
     // One run, whatever it throws.
-    void RunOne(void (*run)(const void*, int32_t), const void* context, int32_t index);
-    void Finish();
+    static void RunOne(Job& job, int32_t index);
+    void Finish(Job& job);
     // Takes, touches and gives back `bytes` of this thread's heap; false when a job later than
     // `job` came first.
     bool TouchHeap(int64_t bytes, uint32_t job) const;
@@ -36,18 +51,12 @@ private:
     std::mutex fLock;
     std::condition_variable fWake;
     std::condition_variable fDone;
-    std::atomic<bool> fBusy { false };
     int32_t fThreads = -1;
-    uint32_t fJob = 0;
-    int32_t fRuns = 0;
-    void (*fRun)(const void*, int32_t) = nullptr;
-    const void* fContext = nullptr;
-    // The job's number in the high half, its next run in the low half.
-    std::atomic<uint64_t> fNext { 0 };
-    // Runs other than the caller's first not yet done.
-    std::atomic<int32_t> fLeft { 0 };
-    // Whether a run of the job threw.
-    std::atomic<bool> fFailed { false };
+    // The jobs being done, in the order they came, under fLock; nothing is allocated to list
+    // one, so listing a job cannot fail.
+    Job* fJobs = nullptr;
+    // How many jobs have come.
+    std::atomic<uint32_t> fJob { 0 };
     // The latest request to warm the threads' heaps, and its size per thread, under fLock.
     uint32_t fWarmRequest = 0;
     int64_t fWarmBytes = 0;
@@ -55,49 +64,73 @@ private:
 
 PoolRun RunPool::Run(int32_t runs, void (*run)(const void*, int32_t), const void* context)
 {
-    if (runs < 2 || tPoolThread || fBusy.exchange(true, std::memory_order_acquire))
-        return PoolRun::kRefused;
-    uint32_t job = 0;
-    {
+    if (runs < 1)
+        return PoolRun::kDone;
+    Job job;
+    job.fRuns = runs;
+    job.fRun = run;
+    job.fContext = context;
+    job.fLeft.store(runs - 1, std::memory_order_relaxed);
+    bool listed = false;
+    if (runs > 1) {
         const std::lock_guard<std::mutex> guard(fLock);
         if (fThreads < 0)
             fThreads = Start();
-        if (fThreads == 0) {
-            fBusy.store(false, std::memory_order_release);
-            return PoolRun::kRefused;
+        if (fThreads > 0) {
+            Job** last = &fJobs;
+            while (*last)
+                last = &(*last)->fNextJob;
+            *last = &job;
+            fJob.fetch_add(1, std::memory_order_acq_rel);
+            listed = true;
         }
-        job = ++fJob;
-        fRuns = runs;
-        fRun = run;
-        fContext = context;
-        fLeft.store(runs - 1, std::memory_order_relaxed);
-        fFailed.store(false, std::memory_order_relaxed);
-        fNext.store((uint64_t(job) << 32) | 1u, std::memory_order_release);
     }
-    fWake.notify_all();
+    if (listed)
+        fWake.notify_all();
     // The pool's threads work in the caller's frame: whatever a run here throws, the caller waits
     // for them before it returns.
-    RunOne(run, context, 0);
-    for (int32_t index; (index = Claim(job, runs)) >= 0;) {
-        RunOne(run, context, index);
-        Finish();
+    RunOne(job, 0);
+    for (int32_t index; (index = Claim(job)) >= 0;) {
+        RunOne(job, index);
+        job.fLeft.fetch_sub(1, std::memory_order_acq_rel);
     }
-    {
+    if (listed) {
         std::unique_lock<std::mutex> lock(fLock);
-        fDone.wait(lock, [this] { return fLeft.load(std::memory_order_acquire) == 0; });
+        fDone.wait(lock, [&job] { return job.fLeft.load(std::memory_order_acquire) == 0; });
+        Job** at = &fJobs;
+        while (*at != &job)
+            at = &(*at)->fNextJob;
+        *at = job.fNextJob;
     }
-    const bool failed = fFailed.load(std::memory_order_acquire);
-    fBusy.store(false, std::memory_order_release);
-    return failed ? PoolRun::kFailed : PoolRun::kDone;
+    return job.fFailed.load(std::memory_order_acquire) ? PoolRun::kFailed : PoolRun::kDone;
 }
 
-void RunPool::RunOne(void (*run)(const void*, int32_t), const void* context, int32_t index)
+int32_t RunPool::Claim(Job& job)
+{
+    int32_t next = job.fNext.load(std::memory_order_acquire);
+    while (next < job.fRuns) {
+        if (job.fNext.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            return next;
+    }
+    return -1;
+}
+
+void RunPool::RunOne(Job& job, int32_t index)
 {
     try {
-        run(context, index);
+        job.fRun(job.fContext, index);
     } catch (...) {
-        fFailed.store(true, std::memory_order_release);
+        job.fFailed.store(true, std::memory_order_release);
     }
+}
+
+Job* RunPool::Waiting() const
+{
+    for (Job* job = fJobs; job; job = job->fNextJob) {
+        if (job->fNext.load(std::memory_order_acquire) < job->fRuns)
+            return job;
+    }
+    return nullptr;
 }
 
 int32_t RunPool::Start()
@@ -129,53 +162,36 @@ void RunPool::Warm(int64_t bytesPerThread)
 
 void RunPool::Serve()
 {
-    tPoolThread = true;
-    uint32_t seen = 0;
     uint32_t warmSeen = 0;
     for (;;) {
-        uint32_t job;
-        int32_t runs;
-        void (*run)(const void*, int32_t);
-        const void* context;
-        bool warming = false;
+        Job* job = nullptr;
+        int32_t index = -1;
         uint32_t warm = 0;
+        uint32_t seen = 0;
         int64_t warmBytes = 0;
         {
             std::unique_lock<std::mutex> lock(fLock);
-            fWake.wait(lock, [this, seen, warmSeen] { return fJob != seen || fWarmRequest != warmSeen; });
-            // A job waiting goes first; the warming follows it, from the start again if the job
+            fWake.wait(lock, [this, &job, warmSeen] { return (job = Waiting()) || fWarmRequest != warmSeen; });
+            // A job waiting goes first; the warming follows it, from the start again if a job
             // cut it short (what it touched already costs nothing the second time).
-            if (fJob == seen) {
-                warming = true;
+            if (job) {
+                index = Claim(*job);
+                // Its caller took the last run meanwhile: the job is not to be touched again.
+                if (index < 0)
+                    continue;
+            } else {
                 warm = fWarmRequest;
                 warmBytes = fWarmBytes;
+                seen = fJob.load(std::memory_order_acquire);
             }
-            seen = job = fJob;
-            runs = fRuns;
-            run = fRun;
-            context = fContext;
         }
-        if (warming) {
-            if (TouchHeap(warmBytes, job))
+        if (!job) {
+            if (TouchHeap(warmBytes, seen))
                 warmSeen = warm;
             continue;
         }
-        for (int32_t index; (index = Claim(job, runs)) >= 0;) {
-            RunOne(run, context, index);
-            Finish();
-        }
-    }
-}
-
-int32_t RunPool::Claim(uint32_t job, int32_t runs)
-{
-    uint64_t next = fNext.load(std::memory_order_acquire);
-    for (;;) {
-        const auto index = int32_t(uint32_t(next));
-        if (uint32_t(next >> 32) != job || index >= runs)
-            return -1;
-        if (fNext.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel, std::memory_order_acquire))
-            return index;
+        RunOne(*job, index);
+        Finish(*job);
     }
 }
 
@@ -188,7 +204,7 @@ bool RunPool::TouchHeap(int64_t bytes, uint32_t job) const
     std::vector<void*> blocks;
     bool whole = true;
     for (int64_t held = 0; held < bytes; held += kBlock) {
-        if (uint32_t(fNext.load(std::memory_order_acquire) >> 32) != job) {
+        if (fJob.load(std::memory_order_acquire) != job) {
             whole = false;
             break;
         }
@@ -211,9 +227,10 @@ bool RunPool::TouchHeap(int64_t bytes, uint32_t job) const
     return whole;
 }
 
-void RunPool::Finish()
+void RunPool::Finish(Job& job)
 {
-    if (fLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // The job may be gone as soon as its last run is counted: only the pool is touched after.
+    if (job.fLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         const std::lock_guard<std::mutex> guard(fLock);
         fDone.notify_all();
     }

@@ -8,23 +8,36 @@
 // thread that stays keeps reusing what it freed. The threads start at the first use and wait for
 // work for as long as the program runs.
 //
+// What a run may do. The runs of one job run at once, on the caller's thread and on the pool's,
+// while the caller waits for them; so a run:
+// - touches its own range of items and its own results (the slots numbered by its run), and
+//   otherwise only reads what the caller set up before the job and leaves alone until it returns;
+// - reaches nothing the caller does not hand it: a pool thread has its own thread-locals, so a
+//   setting the caller holds in one (view quality, key defaults) is handed in and set by the run;
+// - calls nothing of the windows, the display, the console or the layer scripts, and never waits
+//   for the caller or for a lock the caller may hold, which the caller cannot give up meanwhile;
+// - may share work of its own out to the pool: that job is served as any other;
+// - must not throw. A run that can fail (memory running out) catches it and says so in its
+//   result. One that throws all the same is caught by the pool: the other runs are still done,
+//   and the caller is told the job failed, as a value it checks, rather than the program ending
+//   or the pool being left waiting.
+//
 // How a job given to the pool ended.
 enum class PoolRun : int32_t {
     // Every run was done.
     kDone,
-    // Nothing was run: the caller runs the work its own way.
-    kRefused,
     // A run ended by an exception (memory ran out, say); the others were done. The exception goes
-    // no further, and the pool takes the next job as ever.
+    // no further, and the pool takes the next job as ever. What the failed run was to make is
+    // missing or half made: the caller makes it another way or does without.
     kFailed,
 };
 
-// Runs run(context, 1) .. run(context, runs - 1) on the pool's threads and run(context, 0) on the
-// calling thread, which takes any run no pool thread has started yet once its own is done, and
-// returns once all are done, also when one of them threw. Refused when the pool cannot take the
-// work: it is at work for another caller, the caller is one of its threads, or its threads
-// cannot be had.
-PoolRun RunOnPool(int32_t runs, void (*run)(const void* context, int32_t index), const void* context);
+// Runs run(context, 0) .. run(context, runs - 1), each once, and returns once all are done, also
+// when one of them threw. Run 0 runs on the calling thread, which then takes any run no pool
+// thread has started yet. The pool serves several callers at once, its own threads included (a
+// run that shares out work of its own): each caller does the runs no thread is free for. Without
+// threads (none could be started) every run is done on the calling thread.
+[[nodiscard]] PoolRun RunOnPool(int32_t runs, void (*run)(const void* context, int32_t index), const void* context);
 
 // Has each of the pool's threads, while it has no run to do, take that many bytes from its heap,
 // touch every page and give them back, where they stay for its next runs. A pool thread's heap

@@ -74,9 +74,10 @@ void ReadRowKeys(const std::vector<const std::vector<AnimChannel*>*>& rows, cons
     const auto count = int32_t(std::min(starts.back(), size_t(INT32_MAX)));
     const int32_t ranges = CountRanges(count, kObjectsPerRun);
     std::vector<std::vector<RowPart>> parts(static_cast<size_t>(ranges));
-    ForEachNumberedRange(count, ranges, [&](int32_t range, int32_t first, int32_t end) {
+    ForEachNumberedRangeOrHere(count, ranges, [&](int32_t range, int32_t first, int32_t end) {
         // The last range reads to the end of the last row, however long the rows are together.
         const size_t to = range == ranges - 1 ? starts.back() : size_t(end);
+        parts[size_t(range)].clear();
         for (size_t r = 0; r < rows.size(); r++) {
             const size_t from = std::max(size_t(first), starts[r]);
             const size_t until = std::min(to, starts[r + 1]);

@@ -1,5 +1,6 @@
 #include "layer_script_runner.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "binding_conventions.h"
@@ -16,8 +17,10 @@ namespace {
 thread_local int tPendingBinds = 0;
 
 LayerScriptRunner* gRunner = nullptr;
+std::atomic<uint64_t> gLastRunnerSerial { 0 };
 
-// Past this quiet time the layer scripts that run belong to a frame of their own.
+// Past this quiet time the layer scripts a thread runs outside any frame's making (its own frame,
+// which no one announces) belong to a frame of their own.
 constexpr auto kFrameGap = std::chrono::milliseconds(250);
 // Reported lines remembered at most; forgetting them all only means a line may show again.
 constexpr size_t kMaxReported = 4096;
@@ -38,10 +41,7 @@ std::string FileKey(const char* path, const std::string& version)
 
 LayerScriptRunner::LayerScriptRunner(QV_LuaContext& host)
     : fHost(host)
-    , fSpentNanos(0)
-    , fLayer(nullptr)
-    , fLayerSpent(0)
-    , fLastEnd()
+    , fSerial(gLastRunnerSerial.fetch_add(1) + 1)
 {
     SetLayerScriptHost(this);
     gRunner = this;
@@ -57,43 +57,62 @@ LayerScriptRunner::~LayerScriptRunner()
 
 LayerScriptRunner::Charge LayerScriptRunner::Begin()
 {
-    std::lock_guard<std::mutex> guard(fStateLock);
+    LayerScriptFrame& frame = CurrentLayerScriptFrame();
+    std::lock_guard<std::mutex> guard(frame.fLock);
+    Claim(frame);
     const VornLayer* layer = RunningLayerScript();
-    if (layer != fLayer) {
-        fLayer = layer;
-        fLayerSpent = 0;
+    if (layer != frame.fLayer) {
+        frame.fLayer = layer;
+        frame.fLayerSpent = 0;
     }
-    const int64_t others = fSpentNanos - fLayerSpent;
-    fHost.fLimits.fCarriedNanos = fSpentNanos;
+    const int64_t others = frame.fSpentNanos - frame.fLayerSpent;
+    fHost.fLimits.fCarriedNanos = frame.fSpentNanos;
     fHost.fLimits.fCarriedShared = others > 0;
-    return Charge { Clock::now(), QV_ModalWaitNanos(), others };
+    return Charge { &frame, Clock::now(), QV_ModalWaitNanos(), others };
 }
 
 bool LayerScriptRunner::Settle(const Charge& charge)
 {
-    std::lock_guard<std::mutex> guard(fStateLock);
+    LayerScriptFrame& frame = *charge.fFrame;
+    std::lock_guard<std::mutex> guard(frame.fLock);
     fHost.fLimits.fCarriedNanos = 0;
     fHost.fLimits.fCarriedShared = false;
     const Clock::time_point now = Clock::now();
     int64_t ran = std::chrono::duration_cast<std::chrono::nanoseconds>(now - charge.fStart).count()
         - (QV_ModalWaitNanos() - charge.fModalAtStart);
     ran = ran > 0 ? ran : 0;
-    fSpentNanos += ran;
-    fLayerSpent += ran;
-    fLastEnd = now;
+    frame.fSpentNanos += ran;
+    frame.fLayerSpent += ran;
+    frame.fLastEnd = now;
     // A step that found part of the budget spent by other layers and was stopped when the rest
     // ran out is only skipped; one that had the whole budget, or ran out of memory, is the
     // script's own fault.
-    const int64_t budget = int64_t(fHost.fLimits.fBudgetMs) * 1000000;
-    return charge.fOthersSpent == 0 || fSpentNanos < budget;
+    return charge.fOthersSpent == 0 || !Spent(frame);
 }
 
-void LayerScriptRunner::RollFrameLocked()
+bool LayerScriptRunner::Spent(const LayerScriptFrame& frame) const
 {
-    if (Clock::now() - fLastEnd > kFrameGap) {
-        fSpentNanos = 0;
-        fLayerSpent = 0;
-        fSkipped.clear();
+    return frame.fSpentNanos >= int64_t(fHost.fLimits.fBudgetMs) * 1000000;
+}
+
+LayerScriptFrame& LayerScriptRunner::Claim(LayerScriptFrame& frame) const
+{
+    if (frame.fSpentUnder != fSerial) {
+        frame.fSpentUnder = fSerial;
+        frame.fSpentNanos = 0;
+        frame.fLayer = nullptr;
+        frame.fLayerSpent = 0;
+        frame.fSkipped.clear();
+    }
+    return frame;
+}
+
+void LayerScriptRunner::RollFrameLocked(LayerScriptFrame& frame) const
+{
+    if (!frame.fAnnounced && Clock::now() - frame.fLastEnd > kFrameGap) {
+        frame.fSpentNanos = 0;
+        frame.fLayerSpent = 0;
+        frame.fSkipped.clear();
     }
 }
 
@@ -195,8 +214,9 @@ void LayerScriptRunner::CollectGarbageStep()
     fHost.Lock();
     bool spent = false;
     {
-        std::lock_guard<std::mutex> guard(fStateLock);
-        spent = fSpentNanos >= int64_t(fHost.fLimits.fBudgetMs) * 1000000;
+        LayerScriptFrame& frame = CurrentLayerScriptFrame();
+        std::lock_guard<std::mutex> guard(frame.fLock);
+        spent = Spent(Claim(frame));
     }
     // A finaliser runs in the frame's budget; once that is spent the collection waits for the
     // next frame.
@@ -211,15 +231,19 @@ void LayerScriptRunner::CollectGarbageStep()
 bool LayerScriptRunner::MayRun(VornLayer* layer)
 {
     const std::string key = ScriptKey(layer);
-    bool skipped = false;
     {
         std::lock_guard<std::mutex> guard(fStateLock);
-        RollFrameLocked();
         if (fStopped.count(key))
             return false;
-        if (fSpentNanos < int64_t(fHost.fLimits.fBudgetMs) * 1000000)
+    }
+    bool skipped = false;
+    {
+        LayerScriptFrame& frame = CurrentLayerScriptFrame();
+        std::lock_guard<std::mutex> guard(frame.fLock);
+        RollFrameLocked(Claim(frame));
+        if (!Spent(frame))
             return true;
-        skipped = fSkipped.insert(layer).second;
+        skipped = frame.fSkipped.insert(layer).second;
     }
     if (skipped) {
         char line[512];
@@ -248,17 +272,6 @@ void LayerScriptRunner::ScriptHeld(VornLayer* layer)
 std::string HeldScriptLine(const char* script)
 {
     return std::string(script) + ": layer script not run: this document's scripts run only once they are allowed";
-}
-
-void LayerScriptRunner::FrameStarts()
-{
-    // A frame set from inside a layer script is refused; it never starts a fresh budget.
-    if (RunningLayerScript())
-        return;
-    std::lock_guard<std::mutex> guard(fStateLock);
-    fSpentNanos = 0;
-    fLayerSpent = 0;
-    fSkipped.clear();
 }
 
 std::string LayerScriptRunner::ScriptKey(const VornLayer* layer)

@@ -16,9 +16,10 @@ class QV_LuaContext;
 // both, so a rendering thread's layer never sees another thread's LayerScript or call in
 // between. Installs itself as the layers' host for its life.
 //
-// The layer scripts of one frame share the host's time budget: loading their files, running
-// them and the collections between them all count. Once it is spent the frame is finished
-// without the rest, each skipped layer named in the console. A script stopped for time or
+// The layer scripts of one frame share that frame's time budget (LayerScriptFrame, the one being
+// made on the thread they run on): loading their files, running them and the collections between
+// them all count. Once it is spent the frame is finished without the rest, each skipped layer
+// named in the console. A script stopped for time or
 // memory is not run again, for any layer, until its file changes; what is recorded is the text
 // that ran, so a script that rewrote its own file before it was stopped leaves the new text free
 // to run. A script's error, and each
@@ -37,7 +38,6 @@ public:
     bool MayRun(VornLayer* layer) override;
     void RefusedNested(VornLayer* layer) override;
     void ScriptHeld(VornLayer* layer) override;
-    void FrameStarts() override;
 
     // Prints the line unless it was printed for the layer's script file, as it is now.
     void ReportOnce(VornLayer* layer, const char* line);
@@ -45,32 +45,33 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     struct Charge {
+        LayerScriptFrame* fFrame;
         Clock::time_point fStart;
         int64_t fModalAtStart;
         // What other layers' scripts had spent of the frame's budget before the step.
         int64_t fOthersSpent;
     };
-    // Starts a step that counts against the frame's budget (the host's lock held), handing the
-    // host what the frame has spent so far; Settle adds the step's time and says whether a
-    // stopped step was stopped for its own sake (its own time or memory), not for what the
-    // steps before it spent.
+    // Starts a step that counts against the budget of the frame being made on this thread (the
+    // host's lock held), handing the host what the frame has spent so far; Settle adds the
+    // step's time to that frame and says whether a stopped step was stopped for its own sake
+    // (its own time or memory), not for what the steps before it spent.
     Charge Begin();
     bool Settle(const Charge& charge);
-    // A frame no one announced ends when layer scripts have not run for a while.
-    void RollFrameLocked();
+    // A frame no one announces (a thread's own) ends when layer scripts have not run for a
+    // while; under the frame's lock.
+    void RollFrameLocked(LayerScriptFrame& frame) const;
+    // The frame, starting afresh when another runner's scripts spent it; under its lock.
+    LayerScriptFrame& Claim(LayerScriptFrame& frame) const;
+    bool Spent(const LayerScriptFrame& frame) const;
     // What the layer's script is known by: its file and the version of the text its bound
     // function was loaded from, or of the file as it is now when it has none yet.
     std::string ScriptKey(const VornLayer* layer);
     void ReportOnceFor(const std::string& scriptKey, const char* line);
 
     QV_LuaContext& fHost;
+    // Told apart from every other runner, also one made later at the same address.
+    const uint64_t fSerial;
     std::mutex fStateLock;
-    int64_t fSpentNanos;
-    // The layer whose script made the last step, and what its steps spent since it became it.
-    const VornLayer* fLayer;
-    int64_t fLayerSpent;
-    Clock::time_point fLastEnd;
-    std::set<const VornLayer*> fSkipped;
     std::set<std::string> fStopped;
     // The script key of each bound LayerScript function, by its global name.
     std::map<std::string, std::string> fBoundKeys;

@@ -151,7 +151,7 @@ int32_t UndoWriter::WriteBytes(const void* data, int32_t count)
 bool UndoWriter::Finish()
 {
     size_t taken = 0;
-    if (fFailed || !fSnapshot.Cut(fWindow, size_t(fUsed), true, fPieces, taken)) {
+    if (fFailed || !fError.IsEmpty() || !fSnapshot.Cut(fWindow, size_t(fUsed), true, fPieces, taken)) {
         fSnapshot.Clear();
         return false;
     }

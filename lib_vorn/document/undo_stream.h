@@ -37,7 +37,8 @@ public:
     bool AppendBranch(QV_IoStream& branch) override;
     void MarkRun(int32_t item) override;
 
-    // Cuts the rest into pieces; false, the snapshot empty, when memory ran out on the way.
+    // Cuts the rest into pieces; false, the snapshot empty, when memory ran out on the way or a
+    // record written said it failed (its error).
     bool Finish();
 
 private:

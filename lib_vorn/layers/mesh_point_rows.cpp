@@ -91,7 +91,7 @@ void CountPointRows(const M_Mesh& mesh, std::vector<PointRowCounts>& ranges)
 {
     const int32_t points = mesh.fNumPoints;
     ranges.assign(size_t(CountRanges(points, kObjectsPerRun)), PointRowCounts());
-    ForEachNumberedRange(points, int32_t(ranges.size()), [&](int32_t range, int32_t first, int32_t end) {
+    ForEachNumberedRangeOrHere(points, int32_t(ranges.size()), [&](int32_t range, int32_t first, int32_t end) {
         PointRowCounts c;
         for (int32_t i = first; i < end; i++) {
             const M_Point& point = *mesh.fPoints[i];
@@ -138,7 +138,8 @@ void GatherPointRows(M_Mesh& mesh, const std::vector<PointRowCounts>& ranges, Po
         lists.rows[row].resize(starts.back().at[row], nullptr);
     }
     std::vector<Leftovers> left(ranges.size());
-    ForEachNumberedRange(points, count, [&](int32_t range, int32_t first, int32_t end) {
+    ForEachNumberedRangeOrHere(points, count, [&](int32_t range, int32_t first, int32_t end) {
+        left[size_t(range)] = Leftovers();
         GatherRange(
             mesh, first, end, starts[size_t(range)], starts[size_t(range) + 1], lists, left[size_t(range)]);
     });

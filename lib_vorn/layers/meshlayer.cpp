@@ -67,7 +67,7 @@ void MeshLayer::SetCurFrame(int32_t frame)
     VornLayer::SetCurFrame(frame);
     const int32_t f = fCurFrame;
     // Each object's channels are worked out from their own keys: a large mesh's share out.
-    ForEachRange(fMesh.fNumCurves, kObjectsPerRun, [this, f](int32_t first, int32_t end) {
+    ForEachRangeOrHere(fMesh.fNumCurves, kObjectsPerRun, [this, f](int32_t first, int32_t end) {
         for (int32_t c = first; c < end; c++) {
             M_Curve* curve = fMesh.fCurves[c];
             for (int32_t i = 0; i < curve->fNumPoints; i++)
@@ -75,7 +75,7 @@ void MeshLayer::SetCurFrame(int32_t frame)
         }
     });
     BindPointsToBones(frame, f);
-    ForEachRange(fMesh.fNumShapes, kObjectsPerRun, [this, f](int32_t first, int32_t end) {
+    ForEachRangeOrHere(fMesh.fNumShapes, kObjectsPerRun, [this, f](int32_t first, int32_t end) {
         for (int32_t s = first; s < end; s++) {
             M_Shape* shape = fMesh.fShapes[s];
             shape->fMyStyle.fFillCol.SetCurFrame(f);
@@ -90,7 +90,7 @@ void MeshLayer::SetCurFrame(int32_t frame)
 
 void MeshLayer::BindPointsToBones(int32_t docFrame, int32_t layerFrame)
 {
-    ForEachRange(fMesh.fNumPoints, kObjectsPerRun, [this, layerFrame](int32_t first, int32_t end) {
+    ForEachRangeOrHere(fMesh.fNumPoints, kObjectsPerRun, [this, layerFrame](int32_t first, int32_t end) {
         for (int32_t i = first; i < end; i++) {
             M_Point* point = fMesh.fPoints[i];
             point->fAnimPos.SetCurFrame(layerFrame);

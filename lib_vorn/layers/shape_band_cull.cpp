@@ -195,13 +195,15 @@ namespace {
 // Below this many curves or shapes a thread costs more to start than it saves.
 constexpr int32_t kItemsPerThread = 2048;
 
-// Calls measure(first, end) over 0..count in as many ranges as threads (ForEachRun).
+// Calls measure(first, end) over 0..count in as many ranges as threads (ForEachRun), or over all
+// of it on this thread when a range failed: a box measured again comes to the same bounds.
 template <typename Measure>
 void InRanges(int32_t count, int32_t threads, const Measure& measure)
 {
     threads = std::clamp(std::min(threads, count / kItemsPerThread), 1, 64);
     auto first = [count, threads](int32_t i) { return int32_t(int64_t(count) * i / threads); };
-    ForEachRun(threads, [&measure, &first](int32_t run) { measure(first(run), first(run + 1)); });
+    if (!ForEachRun(threads, [&measure, &first](int32_t run) { measure(first(run), first(run + 1)); }))
+        measure(0, count);
 }
 
 } // namespace

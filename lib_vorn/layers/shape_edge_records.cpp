@@ -82,7 +82,7 @@ void ShapeEdgeRecords::Record(MeshLayer& layer, VornDoc* doc, const XGraphics& g
     if (int32_t(fRuns.size()) < runs)
         fRuns.resize(size_t(runs));
     const int32_t quality = ViewQualityFlags();
-    ForEachNumberedRange(count, runs, [&](int32_t run, int32_t first, int32_t end) {
+    const bool recorded = ForEachNumberedRange(count, runs, [&](int32_t run, int32_t first, int32_t end) {
         ScopedViewQualityFlags flags(quality);
         XGraphics& recorder = *fRecorders[size_t(run)];
         EdgeRecording& recording = fRuns[size_t(run)];
@@ -109,6 +109,12 @@ void ShapeEdgeRecords::Record(MeshLayer& layer, VornDoc* doc, const XGraphics& g
         }
         recorder.fEdgeRecording = nullptr;
     });
+    // A run cut short left shapes unrecorded: the bands work every shape out for themselves.
+    if (!recorded) {
+        for (const std::unique_ptr<XGraphics>& recorder : fRecorders)
+            recorder->fEdgeRecording = nullptr;
+        return;
+    }
     fSetup = SetupOf(graphics, drawMode, settings, count);
     fValid = true;
 }

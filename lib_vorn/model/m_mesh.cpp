@@ -49,14 +49,15 @@ template <class T> void DeleteAll(T** items, int32_t capacity)
 // the batch, on the calling thread.
 template <class T> void DeleteAllInRanges(T** items, int32_t count, int32_t capacity, QV_ScriptObjectBatch& batch)
 {
-    ForEachRange(count, kObjectsPerRun, [items, &batch](int32_t first, int32_t end) {
+    const bool done = ForEachRange(count, kObjectsPerRun, [items, &batch](int32_t first, int32_t end) {
         const QV_ScriptObjectBatchJoin join(batch);
         for (int32_t i = first; i < end; i++) {
             delete items[i];
             items[i] = nullptr;
         }
     });
-    DeleteAll(items + count, capacity - count);
+    // What a failed run left is deleted here; what it deleted is null.
+    DeleteAll(items + (done ? count : 0), capacity - (done ? count : 0));
 }
 
 template <class T> int32_t IndexOf(T* const* items, int32_t count, const T* item)
@@ -261,7 +262,7 @@ bool M_Mesh::HasDegenerates() const
 {
     std::atomic<bool> found { false };
     const auto look = [&found](int32_t count, const auto& degenerate) {
-        ForEachRange(count, kObjectsPerRun, [&found, &degenerate](int32_t first, int32_t end) {
+        ForEachRangeOrHere(count, kObjectsPerRun, [&found, &degenerate](int32_t first, int32_t end) {
             for (int32_t i = first; i < end && !found.load(std::memory_order_relaxed); i++) {
                 if (degenerate(i))
                     found = true;
@@ -488,7 +489,7 @@ void M_Mesh::MarkStrand(int32_t curveIndex, int32_t position, uint8_t* walked)
 void M_Mesh::MarkDanglingPoints(bool fromUnselected)
 {
     std::vector<uint8_t> seeds(size_t(fNumPoints), 0);
-    ForEachRange(fNumPoints, kObjectsPerRun, [this, fromUnselected, &seeds](int32_t first, int32_t end) {
+    ForEachRangeOrHere(fNumPoints, kObjectsPerRun, [this, fromUnselected, &seeds](int32_t first, int32_t end) {
         for (int32_t i = first; i < end; i++) {
             M_Point* point = fPoints[i];
             bool seed = fromUnselected && !point->fSelected;
@@ -546,7 +547,7 @@ bool M_Mesh::LinksAreConsistent() const
 {
     std::atomic<bool> consistent { true };
     std::atomic<int64_t> entries { 0 };
-    ForEachRange(fNumCurves, kObjectsPerRun, [&](int32_t first, int32_t end) {
+    const auto countEntries = [&](int32_t first, int32_t end) {
         int64_t counted = 0;
         for (int32_t c = first; c < end && consistent.load(std::memory_order_relaxed); c++) {
             const M_Curve* curve = fCurves[c];
@@ -564,13 +565,18 @@ bool M_Mesh::LinksAreConsistent() const
             counted += curve->fNumPoints;
         }
         entries += counted;
-    });
+    };
+    // A run that failed added nothing to the count: it is made again here.
+    if (!ForEachRange(fNumCurves, kObjectsPerRun, countEntries)) {
+        entries = 0;
+        countEntries(0, fNumCurves);
+    }
     if (!consistent)
         return false;
     // Every membership names an entry that names its point back, and no point holds one twice:
     // then memberships and entries pair up one to one exactly when there are as many of each.
     std::atomic<int64_t> memberships { 0 };
-    ForEachRange(fNumPoints, kObjectsPerRun, [&](int32_t first, int32_t end) {
+    const auto countMemberships = [&](int32_t first, int32_t end) {
         int64_t counted = 0;
         std::vector<int64_t> pairs;
         for (int32_t i = first; i < end && consistent.load(std::memory_order_relaxed); i++) {
@@ -598,7 +604,11 @@ bool M_Mesh::LinksAreConsistent() const
             counted += point->fNumCurves;
         }
         memberships += counted;
-    });
+    };
+    if (!ForEachRange(fNumPoints, kObjectsPerRun, countMemberships)) {
+        memberships = 0;
+        countMemberships(0, fNumPoints);
+    }
     return consistent && memberships == entries;
 }
 

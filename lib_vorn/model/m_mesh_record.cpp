@@ -226,7 +226,7 @@ bool M_Mesh::ReadRecord(QV_IoStream* stream, bool noCleanup)
 void M_Mesh::RemoveInvalidEdges()
 {
     // Each shape's edges are its own; the curves they name are only read.
-    ForEachRange(fNumShapes, kObjectsPerRun, [this](int32_t first, int32_t end) {
+    ForEachRangeOrHere(fNumShapes, kObjectsPerRun, [this](int32_t first, int32_t end) {
         for (int32_t s = first; s < end; s++)
             fShapes[s]->RemoveInvalidEdges();
     });

@@ -58,13 +58,19 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
     const auto runs = int32_t(branches.size()) + 1;
     const auto first = [count, runs](int32_t run) { return int32_t(int64_t(count) * run / runs); };
     stream->MarkRun(0);
-    ForEachRun(runs, [&](int32_t run) {
+    const bool written = ForEachRun(runs, [&](int32_t run) {
         QV_IoStream* into = run == 0 ? stream : branches[size_t(run - 1)].get();
         for (int32_t i = first(run); i < first(run + 1); i++)
             write(into, i);
         if (run > 0)
             into->SettleBranch();
     });
+    // A run cut short would leave a hole in the records: none of the branches is appended.
+    if (!written) {
+        if (stream->fError.IsEmpty())
+            stream->SetError("Not enough memory to write the records.");
+        return;
+    }
     for (int32_t run = 1; run < runs; run++) {
         stream->MarkRun(first(run));
         if (!stream->AppendBranch(*branches[size_t(run - 1)]))
@@ -96,7 +102,7 @@ bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function
     // New keys take the default of the moment, which other threads ask of this one.
     const int32_t interp = DefaultInterpMode();
     std::vector<char> complete(runs.size(), 0);
-    ForEachRun(int32_t(runs.size()), [&](int32_t run) {
+    const bool ran = ForEachRun(int32_t(runs.size()), [&](int32_t run) {
         const ScopedDefaultInterp keyDefaults(interp);
         QV_IoStream* from = runs[size_t(run)].reader.get();
         const int32_t end = size_t(run) + 1 < runs.size() ? runs[size_t(run) + 1].firstItem : count;
@@ -114,6 +120,10 @@ bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function
         // A run read to its end, not one that holds more than its items.
         complete[size_t(run)] = OnlyBlankLeft(from) ? 1 : 0;
     });
+    if (!ran) {
+        stream->SetError("Not enough memory to read the records.");
+        return false;
+    }
     for (size_t run = 0; run < runs.size(); run++) {
         if (complete[run])
             continue;

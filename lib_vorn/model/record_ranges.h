@@ -9,7 +9,8 @@ class QV_IoStream;
 // branch (an undo snapshot) and the list is long, runs of the items are written on threads of
 // their own into branches that are then appended in order: the bytes are those one thread
 // writes, and the record of a layer of hundreds of thousands of points takes a fraction of the
-// time. `write` must then only read what other items' writes touch.
+// time. `write` must then only read what other items' writes touch. A write that throws on
+// another thread leaves the stream's error set and no branch appended.
 void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<void(QV_IoStream*, int32_t)>& write);
 
 // Reads the records of items 0..count-1 that WriteRecordsInRanges wrote: where the stream kept

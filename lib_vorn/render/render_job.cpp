@@ -173,6 +173,7 @@ bool RenderJob::RenderFrame()
 {
     if (!fSettings || fRunOver)
         return false;
+    const LayerScriptFrameScope scriptFrame(fScriptFrame);
     if (fSeededThread != std::this_thread::get_id())
         SeedFrame();
     // A numbered file that failed while this frame rendered ends the run now.
@@ -206,6 +207,8 @@ bool RenderJob::SetUpFrame()
     RenderSettings& s = *fSettings;
     VornDoc* doc = s.fDoc;
     fNeedsSetup = false;
+    // Also when the document already stands at the frame and no frame change starts it.
+    fScriptFrame.Start();
     if (s.fFormat == PngWriterIndex || s.fFormat == kRenderFormatPSD)
         s.fNoPremultiply = true;
 

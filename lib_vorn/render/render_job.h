@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "background_image_writer.h"
+#include "layer_script_host.h"
 #include "qv_baseimage.h"
 #include "qv_string.h"
 #include "qv_vector.h"
@@ -102,6 +103,10 @@ public:
     QV_BaseImage fLeftEyeImage;
 
 private:
+    // The layer-script budget of the frame this job makes, bound while a step runs: a render
+    // beside the editor neither spends nor refills the editor's.
+    LayerScriptFrame fScriptFrame;
+
     bool SetUpFrame();
     // Starts the worker threads when the settings ask for them and the output allows it.
     void DecideWorkers();

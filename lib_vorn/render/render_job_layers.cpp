@@ -23,6 +23,7 @@ VornLayer* RenderJob::RenderedLayerAt(int32_t depthIndex)
 
 bool RenderJob::RenderNextLayer()
 {
+    const LayerScriptFrameScope scriptFrame(fScriptFrame);
     RenderSettings& s = *fSettings;
     VornDoc* doc = s.fDoc;
     const int32_t count = doc->CountLayers();

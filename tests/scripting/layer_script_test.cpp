@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "tolua++.h"
@@ -158,6 +159,57 @@ TEST_F(LayerScripts, TheLayerScriptsOfAFrameShareOneBudget)
     doc.SetCurFrame(2);
     EXPECT_EQ(Number("Calls"), 1);
     EXPECT_EQ(Number("Own"), 1);
+}
+
+// An editor view's frame and a render thread's, made at once, each with a budget of its own: a
+// script that spends one frame's budget leaves the other's whole, and starting a new frame in
+// one does not refill the other.
+TEST_F(LayerScripts, EachFrameBeingMadeKeepsABudgetOfItsOwn)
+{
+    host.SetTimeBudget(200);
+    const char* spend = "function LayerScript(si)\n  Spent = (Spent or 0) + 1\n  while true do end\nend";
+    MeshLayer* editorSpender = AddLayer(Script("editor_spending_layer.lua", spend));
+    MeshLayer* renderSpender = AddLayer(Script("render_spending_layer.lua", spend));
+    MeshLayer* quick = AddLayer(Script("quick_layer.lua", "function LayerScript(si) Quick = (Quick or 0) + 1 end"));
+    LayerScriptFrame editor;
+    LayerScriptFrame render;
+    const auto rendering = [&render](const std::function<void()>& step) {
+        std::thread renderer([&] {
+            const LayerScriptFrameScope bound(render);
+            step();
+        });
+        renderer.join();
+    };
+    const LayerScriptFrameScope editing(editor);
+
+    LayerScriptFrameStarts();
+    editorSpender->RunLayerScript();
+    EXPECT_EQ(Number("Spent"), 1);
+    rendering([&] {
+        LayerScriptFrameStarts();
+        quick->RunLayerScript();
+    });
+    EXPECT_EQ(Number("Quick or 0"), 1) << "the render's frame stopped by the editor's spending";
+    quick->RunLayerScript();
+    EXPECT_EQ(Number("Quick"), 1) << "the editor's frame refilled by the render's start";
+    LayerScriptFrameStarts();
+    quick->RunLayerScript();
+    EXPECT_EQ(Number("Quick"), 2);
+
+    rendering([&] { renderSpender->RunLayerScript(); });
+    EXPECT_EQ(Number("Spent"), 2);
+    quick->RunLayerScript();
+    EXPECT_EQ(Number("Quick"), 3) << "the editor's frame stopped by the render's spending";
+    LayerScriptFrameStarts();
+    rendering([&] { quick->RunLayerScript(); });
+    EXPECT_EQ(Number("Quick"), 3) << "the render's frame refilled by the editor's start";
+    rendering([&] {
+        LayerScriptFrameStarts();
+        quick->RunLayerScript();
+    });
+    EXPECT_EQ(Number("Quick"), 4);
+    // The render thread's lines are shown here, not in a later test.
+    QV_LuaConsole::FlushPending();
 }
 
 // A script that fails at every call, on eight layers over twenty frames: one console line.
