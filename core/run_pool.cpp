@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "plat_machine.h"
 
@@ -17,7 +15,6 @@ thread_local bool tPoolThread = false;
 class RunPool {
 public:
     PoolRun Run(int32_t runs, void (*run)(const void*, int32_t), const void* context);
-    void Warm(int64_t bytesPerThread);
 
 private:
     // Starts the threads, under fLock; how many could be had.
@@ -29,9 +26,6 @@ private:
     // One run, whatever it throws.
     void RunOne(void (*run)(const void*, int32_t), const void* context, int32_t index);
     void Finish();
-    // Takes, touches and gives back `bytes` of this thread's heap; false when a job later than
-    // `job` came first.
-    bool TouchHeap(int64_t bytes, uint32_t job) const;
 
     std::mutex fLock;
     std::condition_variable fWake;
@@ -48,9 +42,6 @@ private:
     std::atomic<int32_t> fLeft { 0 };
     // Whether a run of the job threw.
     std::atomic<bool> fFailed { false };
-    // The latest request to warm the threads' heaps, and its size per thread, under fLock.
-    uint32_t fWarmRequest = 0;
-    int64_t fWarmBytes = 0;
 };
 
 PoolRun RunPool::Run(int32_t runs, void (*run)(const void*, int32_t), const void* context)
@@ -115,50 +106,22 @@ int32_t RunPool::Start()
     return started;
 }
 
-void RunPool::Warm(int64_t bytesPerThread)
-{
-    {
-        const std::lock_guard<std::mutex> guard(fLock);
-        if (fThreads < 0)
-            fThreads = Start();
-        fWarmRequest++;
-        fWarmBytes = bytesPerThread;
-    }
-    fWake.notify_all();
-}
-
 void RunPool::Serve()
 {
     tPoolThread = true;
     uint32_t seen = 0;
-    uint32_t warmSeen = 0;
     for (;;) {
         uint32_t job;
         int32_t runs;
         void (*run)(const void*, int32_t);
         const void* context;
-        bool warming = false;
-        uint32_t warm = 0;
-        int64_t warmBytes = 0;
         {
             std::unique_lock<std::mutex> lock(fLock);
-            fWake.wait(lock, [this, seen, warmSeen] { return fJob != seen || fWarmRequest != warmSeen; });
-            // A job waiting goes first; the warming follows it, from the start again if the job
-            // cut it short (what it touched already costs nothing the second time).
-            if (fJob == seen) {
-                warming = true;
-                warm = fWarmRequest;
-                warmBytes = fWarmBytes;
-            }
+            fWake.wait(lock, [this, seen] { return fJob != seen; });
             seen = job = fJob;
             runs = fRuns;
             run = fRun;
             context = fContext;
-        }
-        if (warming) {
-            if (TouchHeap(warmBytes, job))
-                warmSeen = warm;
-            continue;
         }
         for (int32_t index; (index = Claim(job, runs)) >= 0;) {
             RunOne(run, context, index);
@@ -177,38 +140,6 @@ int32_t RunPool::Claim(uint32_t job, int32_t runs)
         if (fNext.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel, std::memory_order_acquire))
             return index;
     }
-}
-
-bool RunPool::TouchHeap(int64_t bytes, uint32_t job) const
-{
-    // Blocks well under the size the heap maps on its own, so they come from this thread's heap.
-    constexpr int64_t kBlock = int64_t(1) << 20;
-    // No system has smaller pages.
-    constexpr int64_t kPage = 4096;
-    std::vector<void*> blocks;
-    bool whole = true;
-    for (int64_t held = 0; held < bytes; held += kBlock) {
-        if (uint32_t(fNext.load(std::memory_order_acquire) >> 32) != job) {
-            whole = false;
-            break;
-        }
-        void* block = std::malloc(size_t(kBlock));
-        if (!block)
-            break;
-        // Written through volatile, or the compiler drops stores to memory freed unread.
-        auto* bytesOf = static_cast<volatile char*>(block);
-        for (int64_t at = 0; at < kBlock; at += kPage)
-            bytesOf[at] = 0;
-        try {
-            blocks.push_back(block);
-        } catch (...) {
-            std::free(block);
-            break;
-        }
-    }
-    for (void* block : blocks)
-        std::free(block);
-    return whole;
 }
 
 void RunPool::Finish()
@@ -235,10 +166,4 @@ RunPool& ThePool()
 PoolRun RunOnPool(int32_t runs, void (*run)(const void* context, int32_t index), const void* context)
 {
     return ThePool().Run(runs, run, context);
-}
-
-void WarmPoolHeaps(int64_t bytesPerThread)
-{
-    if (bytesPerThread > 0)
-        ThePool().Warm(bytesPerThread);
 }
