@@ -8,7 +8,8 @@
 #     document was shown;
 #   - the first Ctrl+Z since the opening, and the median of the TRIES (default 5) after it, each
 #     undoing a drag of every point with Translate Points, timed from the key's sending to the
-#     taking of a move sent right after it;
+#     taking of a move sent right after it, and the processor time the program took meanwhile
+#     (all its threads), which a busy machine stretches less;
 #   - the resident memory as long after File > Open has closed the large document and opened the
 #     small one in the same program, beside that of a fresh program that opened only the small
 #     one.
@@ -54,14 +55,20 @@ tap ctrl+a
 tap t
 settle
 : >"$work/undo"
+: >"$work/undo_cpu"
+hz=$(getconf CLK_TCK)
 i=0
 while [ "$i" -le "$tries" ]; do
     drag_once
+    before_ticks=$(ticks "$app")
     key_time ctrl+z >>"$work/undo"
+    echo "scale=2; ($(ticks "$app") - $before_ticks) / $hz" | bc >>"$work/undo_cpu"
     i=$((i + 1))
 done
 first_undo=$(head -n 1 "$work/undo")
 later_undo=$(tail -n +2 "$work/undo" | median)
+first_cpu=$(head -n 1 "$work/undo_cpu")
+later_cpu=$(tail -n +2 "$work/undo_cpu" | median)
 
 # File > Open closes the document first, asking about the drags undone.
 DISPLAY=$display xdotool key ctrl+o
@@ -92,6 +99,7 @@ rss_fresh=$(settled_rss)
 
 echo "${MALLOC_ARENA_MAX:+MALLOC_ARENA_MAX=$MALLOC_ARENA_MAX: }$shapes shapes:" \
     "resident memory $(mb "$rss_large") MB ${settle_seconds} s after the opening," \
-    "first Ctrl+Z $first_undo s, later ones $later_undo s (median of $tries);" \
+    "first Ctrl+Z $first_undo s (processor $first_cpu s), later ones $later_undo s (processor $later_cpu s," \
+    "median of $tries);" \
     "$small shapes opened after it $(mb "$rss_after") MB, from a fresh start $(mb "$rss_fresh") MB" \
     "(x $(echo "scale=2; $rss_after / $rss_fresh" | bc))"
