@@ -1,6 +1,5 @@
 #include "document_shell.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,7 +12,6 @@
 #include "layer_script_trust.h"
 #include "meshlayer.h"
 #include "plat_files.h"
-#include "plat_machine.h"
 #include "qv_alert.h"
 #include "qv_app.h"
 #include "qv_filestream.h"
@@ -22,29 +20,11 @@
 #include "qv_message.h"
 #include "qv_movie_reader.h"
 #include "recovery_copy.h"
-#include "run_pool.h"
 #include "shell_hooks.h"
 #include "vorn_app.h"
 #include "vorndoc.h"
 
 namespace {
-
-// The first edit and undo of a large document keep and read its layers on the pool's threads,
-// whose heaps would then grow page by page while the user waits (a fresh page costs a page fault
-// on its first use). They are readied now, while the user looks at the document, for twice what
-// the document took to read: its layer read back, the snapshots of the present an edit and an
-// undo keep, and the canvas's edges of its shapes, which the first frames work out on the same
-// threads.
-void WarmHeapsFor(int64_t documentBytes)
-{
-    // Below this a heap's growth costs too little to be worth memory taken in advance.
-    constexpr int64_t kLeastPerThread = int64_t(2) << 20;
-    // Well inside what a heap keeps at its top without giving it back.
-    constexpr int64_t kMostPerThread = int64_t(48) << 20;
-    const int64_t perThread = std::min(documentBytes * 2 / PlatUsableProcessors(), kMostPerThread);
-    if (perThread >= kLeastPerThread)
-        WarmPoolHeaps(perThread);
-}
 
 // A regular file this process may read; otherwise why not.
 bool CanRead(const char* path, std::string& problem)
@@ -286,12 +266,9 @@ VornDoc* DocumentShell::ReadDocumentFile(const char* path, bool& opened, QV_Stri
     opened = path && stream.Open(path, true) == 0;
     if (!opened)
         return nullptr;
-    const int64_t before = PlatHeapBytesInUse();
     auto* document = new VornDoc(&stream);
-    if (!document->fReadFailed) {
-        WarmHeapsFor(PlatHeapBytesInUse() - before);
+    if (!document->fReadFailed)
         return document;
-    }
     reason = stream.fError;
     delete document;
     return nullptr;

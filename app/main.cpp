@@ -5,7 +5,6 @@
 #include "panel_hooks.h"
 #include "periphery_commands.h"
 #include "plat_atomic_file.h"
-#include "plat_machine.h"
 #include "plat_quit_signals.h"
 #include "shell_hooks.h"
 #include "qv_entry.h"
@@ -19,7 +18,6 @@ constexpr uint32_t kQuitDeadlineMs = 6000;
 
 int main(int argc, char** argv)
 {
-    PlatKeepLargeBlocks();
     PlatIgnoreFileSizeSignal();
     // A termination signal ends the run by its normal path, unsaved work kept aside and the
     // settings written; a program held up on the way still ends within a few seconds, before the

@@ -45,7 +45,6 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "meshlayer.h"
-#include "plat_machine.h"
 #include "qv_baseimage.h"
 #include "qv_graphics_agg.h"
 #include "raster_fill.h"
@@ -79,8 +78,6 @@ struct Timing {
 // Without outlines the blobs are only filled, which tells the outlines' share of a frame.
 bool RunJob(const std::string& folder, bool translucent, Timing& timing, std::string& error, bool outlines = true)
 {
-    // As the program, from its start.
-    PlatKeepLargeBlocks();
     VornDoc doc;
     MeshLayer* layer = BuildScene(doc, translucent);
     for (int32_t s = 0; !outlines && s < layer->fMesh.fNumShapes; s++)

@@ -19,52 +19,13 @@ set -eu
 shapes=$2
 tries=${3:-3}
 open_blobs "$1" "$shapes" ":$((290 + $$ % 100))"
-eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
-cx=$((X + WIDTH / 2))
-cy=$((Y + HEIGHT / 2))
-
-x() { DISPLAY=$display xdotool "$@"; }
-count() { grep -c "^$1\$" "$input" || true; }
-# Waits until more than N lines of the kind were taken; prints the time it saw them.
-taken() {
-    until [ "$(count "$1")" -gt "$2" ]; do sleep 0.005; done
-    now
-}
-# Whatever was sent has been taken: a one-pixel move is, once the program got to it.
-settle() {
-    before=$(count move)
-    x mousemove $cx $((cy + 1)) mousemove $cx $cy
-    taken move $((before + 1)) >/dev/null
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-rss() { awk '/^VmRSS/ { print $2 }' "/proc/$app/status"; }
+at_canvas_middle
 
 # The program answers moves once the document is shown.
 settle
 tap ctrl+a
 tap t
 settle
-
-# A press on the middle, handled: a move of a pixel is taken after it.
-press() {
-    downs=$(count down)
-    moves=$(count move)
-    x mousemove $cx $cy mousedown 1
-    taken down "$downs" >/dev/null
-    x mousemove $((cx + 1)) $cy
-    taken move "$moves" >/dev/null
-}
-
-# The time a key takes: from its sending to the taking of a move sent right after it.
-key_time() {
-    before=$(count move)
-    sent=$(now)
-    x key "$1" mousemove $cx $((cy + 1))
-    done_at=$(taken move "$before")
-    x mousemove $cx $cy
-    taken move $((before + 1)) >/dev/null
-    echo "$done_at - $sent" | bc
-}
 
 : >"$work/step"
 : >"$work/behind"

@@ -13,6 +13,14 @@
 #                                         build (the absolute BUILD_DIR) and doc as well
 #   tap KEY                               sends a key once the one before it was taken
 #   now, ticks PID                        the time, and a process's processor ticks
+#   rss                                   the program's resident memory in kilobytes
+#   median                                the median of the numbers on standard input
+# and, on the canvas's middle (cx, cy, set by at_canvas_middle once the window is shown):
+#   settle                                waits until whatever was sent has been taken
+#   press                                 a press on the middle, handled
+#   drag_once                             a press, a move of a few pixels and the release, taken
+#   key_time KEY                          prints the seconds from the key's sending until the
+#                                         program takes a move sent right after it
 
 blobs_document() {
     CELVANE_OPEN_BLOBS_DOC="$3" CELVANE_OPEN_BLOBS_COUNT="$2" \
@@ -61,3 +69,58 @@ tap() {
 now() { date +%s.%N; }
 # Processor time in clock ticks (user and system of all threads).
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+rss() { awk '/^VmRSS/ { print $2 }' "/proc/$app/status"; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+at_canvas_middle() {
+    eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
+    cx=$((X + WIDTH / 2))
+    cy=$((Y + HEIGHT / 2))
+}
+
+x() { DISPLAY=$display xdotool "$@"; }
+count() { grep -c "^$1\$" "$input" || true; }
+# Waits until more than N lines of the kind were taken; prints the time it saw them.
+taken() {
+    until [ "$(count "$1")" -gt "$2" ]; do sleep 0.005; done
+    now
+}
+# Whatever was sent has been taken: a one-pixel move is, once the program got to it.
+settle() {
+    before=$(count move)
+    x mousemove $cx $((cy + 1)) mousemove $cx $cy
+    taken move $((before + 1)) >/dev/null
+}
+
+# A press on the middle, handled: a move of a pixel is taken after it.
+press() {
+    downs=$(count down)
+    moves=$(count move)
+    x mousemove $cx $cy mousedown 1
+    taken down "$downs" >/dev/null
+    x mousemove $((cx + 1)) $cy
+    taken move "$moves" >/dev/null
+}
+
+drag_once() {
+    press
+    ups=$(count up)
+    moves=$(count move)
+    x mousemove $((cx + 5)) $((cy + 3))
+    taken move "$moves" >/dev/null
+    x mouseup 1
+    taken up "$ups" >/dev/null
+    settle
+}
+
+# The time a key takes: from its sending to the taking of a move sent right after it.
+key_time() {
+    before=$(count move)
+    sent=$(now)
+    x key "$1" mousemove $cx $((cy + 1))
+    done_at=$(taken move "$before")
+    x mousemove $cx $cy
+    taken move $((before + 1)) >/dev/null
+    echo "$done_at - $sent" | bc
+}

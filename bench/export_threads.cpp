@@ -33,7 +33,6 @@
 #include "export_run.h"
 #include "image_format_registry.h"
 #include "media_presence.h"
-#include "plat_machine.h"
 #include "qv_baseimage.h"
 #include "render_job.h"
 #include "render_settings.h"
@@ -126,8 +125,6 @@ double Export(VornDoc* scene, const std::filesystem::path& movie, int32_t format
 
 void BM_ExportThreads(benchmark::State& state)
 {
-    // The program keeps large blocks from its start.
-    PlatKeepLargeBlocks();
     ImageFormatRegistry::Init();
     gQuickTimePresent = true;
     std::error_code ec;

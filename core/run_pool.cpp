@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "plat_machine.h"
 
@@ -31,7 +29,6 @@ struct Job {
 class RunPool {
 public:
     PoolRun Run(int32_t runs, void (*run)(const void*, int32_t), const void* context);
-    void Warm(int64_t bytesPerThread);
 
 private:
     // Starts the threads, under fLock; how many could be had.
@@ -44,9 +41,6 @@ private:
     // One run, whatever it throws.
     static void RunOne(Job& job, int32_t index);
     void Finish(Job& job);
-    // Takes, touches and gives back `bytes` of this thread's heap; false when a job later than
-    // `job` came first.
-    bool TouchHeap(int64_t bytes, uint32_t job) const;
 
     std::mutex fLock;
     std::condition_variable fWake;
@@ -57,9 +51,6 @@ private:
     Job* fJobs = nullptr;
     // How many jobs have come.
     std::atomic<uint32_t> fJob { 0 };
-    // The latest request to warm the threads' heaps, and its size per thread, under fLock.
-    uint32_t fWarmRequest = 0;
-    int64_t fWarmBytes = 0;
 };
 
 PoolRun RunPool::Run(int32_t runs, void (*run)(const void*, int32_t), const void* context)
@@ -148,83 +139,22 @@ int32_t RunPool::Start()
     return started;
 }
 
-void RunPool::Warm(int64_t bytesPerThread)
-{
-    {
-        const std::lock_guard<std::mutex> guard(fLock);
-        if (fThreads < 0)
-            fThreads = Start();
-        fWarmRequest++;
-        fWarmBytes = bytesPerThread;
-    }
-    fWake.notify_all();
-}
-
 void RunPool::Serve()
 {
-    uint32_t warmSeen = 0;
     for (;;) {
         Job* job = nullptr;
         int32_t index = -1;
-        uint32_t warm = 0;
-        uint32_t seen = 0;
-        int64_t warmBytes = 0;
         {
             std::unique_lock<std::mutex> lock(fLock);
-            fWake.wait(lock, [this, &job, warmSeen] { return (job = Waiting()) || fWarmRequest != warmSeen; });
-            // A job waiting goes first; the warming follows it, from the start again if a job
-            // cut it short (what it touched already costs nothing the second time).
-            if (job) {
-                index = Claim(*job);
-                // Its caller took the last run meanwhile: the job is not to be touched again.
-                if (index < 0)
-                    continue;
-            } else {
-                warm = fWarmRequest;
-                warmBytes = fWarmBytes;
-                seen = fJob.load(std::memory_order_acquire);
-            }
-        }
-        if (!job) {
-            if (TouchHeap(warmBytes, seen))
-                warmSeen = warm;
-            continue;
+            fWake.wait(lock, [this, &job] { return (job = Waiting()) != nullptr; });
+            index = Claim(*job);
+            // Its caller took the last run meanwhile: the job is not to be touched again.
+            if (index < 0)
+                continue;
         }
         RunOne(*job, index);
         Finish(*job);
     }
-}
-
-bool RunPool::TouchHeap(int64_t bytes, uint32_t job) const
-{
-    // Blocks well under the size the heap maps on its own, so they come from this thread's heap.
-    constexpr int64_t kBlock = int64_t(1) << 20;
-    // No system has smaller pages.
-    constexpr int64_t kPage = 4096;
-    std::vector<void*> blocks;
-    bool whole = true;
-    for (int64_t held = 0; held < bytes; held += kBlock) {
-        if (fJob.load(std::memory_order_acquire) != job) {
-            whole = false;
-            break;
-        }
-        void* block = std::malloc(size_t(kBlock));
-        if (!block)
-            break;
-        // Written through volatile, or the compiler drops stores to memory freed unread.
-        auto* bytesOf = static_cast<volatile char*>(block);
-        for (int64_t at = 0; at < kBlock; at += kPage)
-            bytesOf[at] = 0;
-        try {
-            blocks.push_back(block);
-        } catch (...) {
-            std::free(block);
-            break;
-        }
-    }
-    for (void* block : blocks)
-        std::free(block);
-    return whole;
 }
 
 void RunPool::Finish(Job& job)
@@ -252,10 +182,4 @@ RunPool& ThePool()
 PoolRun RunOnPool(int32_t runs, void (*run)(const void* context, int32_t index), const void* context)
 {
     return ThePool().Run(runs, run, context);
-}
-
-void WarmPoolHeaps(int64_t bytesPerThread)
-{
-    if (bytesPerThread > 0)
-        ThePool().Warm(bytesPerThread);
 }

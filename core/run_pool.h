@@ -39,9 +39,3 @@ enum class PoolRun : int32_t {
 // threads (none could be started) every run is done on the calling thread.
 [[nodiscard]] PoolRun RunOnPool(int32_t runs, void (*run)(const void* context, int32_t index), const void* context);
 
-// Has each of the pool's threads, while it has no run to do, take that many bytes from its heap,
-// touch every page and give them back, where they stay for its next runs. A pool thread's heap
-// otherwise grows only when a large pass first needs it, and every fresh page is a page fault on
-// its first use: the first undo after opening a large document read its layer on the pool's
-// threads in three times its later time. A run that comes meanwhile stops the touching.
-void WarmPoolHeaps(int64_t bytesPerThread);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <thread>
@@ -39,16 +38,16 @@ int64_t PlatAvailableMemory()
     return bytes;
 }
 
-void PlatKeepLargeBlocks()
+void* PlatMapMemory(size_t bytes)
 {
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
 }
 
-int64_t PlatHeapBytesInUse()
+void PlatUnmapMemory(void* block, size_t bytes)
 {
-    const struct mallinfo2 info = mallinfo2();
-    return int64_t(info.uordblks + info.hblkhd);
+    if (block)
+        munmap(block, bytes);
 }
 
 void* PlatAllocatePixels(size_t bytes)

@@ -1,7 +1,6 @@
 #include "undo_stream.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -22,11 +21,8 @@ constexpr int32_t kMaxNumber = kMaxBits + 1;
 constexpr int32_t kWindow = 256 << 10;
 // What the reader's window holds past the position before a read: more than any word or number.
 constexpr int32_t kAhead = 64 << 10;
-// A branch is a share of a large list: it starts as large as the largest branch appended so far,
-// which spares it copying itself over as it doubles (pages it never writes cost nothing).
+// A branch is a share of a large list, a few megabytes: it doubles from this.
 constexpr size_t kFirstBranchBytes = 256 << 10;
-constexpr size_t kMostBranchBytes = size_t(64) << 20;
-std::atomic<size_t> gLargestBranch { 0 };
 
 // The bits seven to a byte after the marker, as few bytes as they need.
 int32_t Encode(unsigned char mark, uint32_t bits, char* out)
@@ -180,8 +176,6 @@ bool UndoWriter::AppendBranch(QV_IoStream& branch)
     size_t planned = 0;
     for (const UndoPieceCut& cut : part->Cuts())
         planned += cut.length;
-    if (size > gLargestBranch.load(std::memory_order_relaxed))
-        gLargestBranch.store(size, std::memory_order_relaxed);
     if (size > 0 && planned == size) {
         // Cut on the branch's thread: the window's bytes end a piece where the part begins.
         size_t taken = 0;
@@ -274,8 +268,7 @@ bool UndoBranch::MakeRoom(size_t count)
         return false;
     if (fCapacity - fSize >= count)
         return true;
-    const size_t first = std::min(gLargestBranch.load(std::memory_order_relaxed), kMostBranchBytes);
-    const size_t capacity = std::max({ fCapacity * 2, fSize + count, kFirstBranchBytes, first + first / 8 });
+    const size_t capacity = std::max({ fCapacity * 2, fSize + count, kFirstBranchBytes });
     std::unique_ptr<char[]> grown(new (std::nothrow) char[capacity]);
     if (!grown) {
         fFailed = true;

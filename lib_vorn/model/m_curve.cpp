@@ -40,11 +40,11 @@ void M_Curve::Release()
 {
     if (fCurvature.fSlots) {
         for (int32_t i = 0; i < fCapacity; i++)
-            delete fCurvature.fSlots[i];
+            DeleteMeshObject(fCurvature.fSlots[i]);
     }
-    delete[] fCurvature.fSlots;
-    delete[] fPointIDs;
-    delete[] fSegmentOn;
+    FreeMeshBlock(fCurvature.fSlots);
+    FreeMeshBlock(fPointIDs);
+    FreeMeshBlock(fSegmentOn);
     fCurvature.fSlots = nullptr;
     fPointIDs = nullptr;
     fSegmentOn = nullptr;
@@ -57,9 +57,9 @@ void M_Curve::Reallocate(int32_t capacity)
     Release();
     fCapacity = capacity;
     fNumPoints = 0;
-    fCurvature.fSlots = new AnimVal*[capacity]();
-    fPointIDs = new int32_t[capacity]();
-    fSegmentOn = new uint8_t[capacity];
+    fCurvature.fSlots = NewMeshArray<AnimVal*>(capacity);
+    fPointIDs = NewMeshArray<int32_t>(capacity);
+    fSegmentOn = NewMeshArray<uint8_t>(capacity);
     std::fill(fSegmentOn, fSegmentOn + capacity, uint8_t(1));
 }
 
@@ -302,18 +302,18 @@ void M_Curve::GrowPoints(int32_t extra)
         return;
     const int32_t capacity = fCapacity + extra;
     // Every spare is new afterwards: the used ones go.
-    AnimVal** curvature = new AnimVal*[capacity]();
-    int32_t* ids = new int32_t[capacity]();
-    uint8_t* on = new uint8_t[capacity];
+    AnimVal** curvature = NewMeshArray<AnimVal*>(capacity);
+    int32_t* ids = NewMeshArray<int32_t>(capacity);
+    uint8_t* on = NewMeshArray<uint8_t>(capacity);
     std::copy(fCurvature.fSlots, fCurvature.fSlots + fNumPoints, curvature);
     std::copy(fPointIDs, fPointIDs + fNumPoints, ids);
     std::copy(fSegmentOn, fSegmentOn + fNumPoints, on);
     for (int32_t i = fNumPoints; i < fCapacity; i++)
-        delete fCurvature.fSlots[i];
+        DeleteMeshObject(fCurvature.fSlots[i]);
     std::fill(on + fNumPoints, on + capacity, uint8_t(1));
-    delete[] fCurvature.fSlots;
-    delete[] fPointIDs;
-    delete[] fSegmentOn;
+    FreeMeshBlock(fCurvature.fSlots);
+    FreeMeshBlock(fPointIDs);
+    FreeMeshBlock(fSegmentOn);
     fCurvature.fSlots = curvature;
     fPointIDs = ids;
     fSegmentOn = on;

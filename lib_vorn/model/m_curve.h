@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "animval.h"
+#include "mesh_memory.h"
 #include "qv_vector.h"
 
 class M_Mesh;
@@ -15,13 +16,13 @@ constexpr float kDefaultCurvature = 0.3f;
 // The curvature channels of a curve, one slot per entry of its arrays. The slots of the curve's
 // points always hold a channel. A spare slot holds none until it is first asked for and then gets
 // a new one, just what it would have held from the start: a large document has hundreds of
-// thousands of spares and uses almost none of them.
+// thousands of spares and uses almost none of them. Slots and channels are mesh blocks.
 struct CurvatureSlots {
     AnimVal* operator[](int32_t i)
     {
         AnimVal*& slot = fSlots[i];
         if (!slot)
-            slot = new AnimVal;
+            slot = NewMeshObject<AnimVal>();
         return slot;
     }
 
@@ -36,7 +37,7 @@ struct CurvatureSlots {
 //
 // The arrays always hold fCapacity entries; the curvature channels past fNumPoints are spares
 // that AddPoint clears before use.
-class M_Curve {
+class M_Curve : public MeshBlockObject {
 public:
     M_Curve();
     ~M_Curve();

@@ -13,6 +13,7 @@
 #include "m_point.h"
 #include "m_pointgroup.h"
 #include "m_shape.h"
+#include "mesh_memory.h"
 #include "model_prefs.h"
 #include "style_panel_refs.h"
 #include "script_object_record.h"
@@ -41,23 +42,6 @@ template <class T> void DeleteAll(T** items, int32_t capacity)
         delete items[i];
         items[i] = nullptr;
     }
-}
-
-// In the ranges a large mesh's records are kept and read back in for undo (record_ranges.h):
-// the objects of one range were made on one thread, from its own heap, so the threads deleting
-// them here seldom wait on each other's heaps. The script objects of what goes are emptied by
-// the batch, on the calling thread.
-template <class T> void DeleteAllInRanges(T** items, int32_t count, int32_t capacity, QV_ScriptObjectBatch& batch)
-{
-    const bool done = ForEachRange(count, kObjectsPerRun, [items, &batch](int32_t first, int32_t end) {
-        const QV_ScriptObjectBatchJoin join(batch);
-        for (int32_t i = first; i < end; i++) {
-            delete items[i];
-            items[i] = nullptr;
-        }
-    });
-    // What a failed run left is deleted here; what it deleted is null.
-    DeleteAll(items + (done ? count : 0), capacity - (done ? count : 0));
 }
 
 template <class T> int32_t IndexOf(T* const* items, int32_t count, const T* item)
@@ -112,7 +96,7 @@ M_Mesh::M_Mesh()
     , fNumGroups(0)
     , fGroupCapacity(kInitialListCapacity)
     , fGroups(new M_PointGroup*[kInitialListCapacity]())
-    , fReadInRanges(false)
+    , fMemory(new MeshMemory)
     , fCleaning(false)
 {
 }
@@ -125,6 +109,7 @@ M_Mesh::~M_Mesh()
     delete[] fCurves;
     delete[] fShapes;
     delete[] fGroups;
+    fMemory->Release();
 }
 
 void M_Mesh::Empty()
@@ -135,18 +120,12 @@ void M_Mesh::Empty()
         if (fShapes[i] && fShapes[i] == gNewShapeProperties)
             gNewShapeProperties = nullptr;
     }
-    if (fReadInRanges) {
-        DeleteAllInRanges(fPoints, fNumPoints, fPointCapacity, scriptObjects);
-        DeleteAllInRanges(fCurves, fNumCurves, fCurveCapacity, scriptObjects);
-        DeleteAllInRanges(fShapes, fNumShapes, fShapeCapacity, scriptObjects);
-    } else {
-        DeleteAll(fPoints, fPointCapacity);
-        DeleteAll(fCurves, fCurveCapacity);
-        DeleteAll(fShapes, fShapeCapacity);
-    }
+    DeleteAll(fPoints, fPointCapacity);
+    DeleteAll(fCurves, fCurveCapacity);
+    DeleteAll(fShapes, fShapeCapacity);
     DeleteAll(fGroups, fGroupCapacity);
     fNumPoints = fNumCurves = fNumShapes = fNumGroups = 0;
-    fReadInRanges = false;
+    fMemory->ReuseIfUnused();
 }
 
 M_Point* M_Mesh::GetPoint(int32_t index)

@@ -8,6 +8,7 @@ class M_Curve;
 class M_Point;
 class M_PointGroup;
 class M_Shape;
+class MeshMemory;
 class QV_IoStream;
 
 // The geometry of a vector layer: owned arrays of points, curves, shapes (in stacking order,
@@ -15,6 +16,9 @@ class QV_IoStream;
 // point indices, points list (curve, position) memberships, shape edges name (curve, segment),
 // groups list point indices. Every deletion and editing operation renumbers what it moved, so no
 // index is held across one.
+//
+// The points, curves and shapes a record reads come from the mesh's own memory (mesh_memory.h),
+// which every later read takes again once the mesh is emptied, and which goes with the mesh.
 //
 // Slots from a count up to its capacity are always null. Index errors print
 // "M_Mesh:<Operation> - out of range" to the console and change nothing.
@@ -27,6 +31,7 @@ public:
 
     // Container (m_mesh.cpp).
     void Empty();
+    MeshMemory& Memory() { return *fMemory; }
     int32_t GetNumPoints() const { return fNumPoints; }
     int32_t GetNumCurves() const { return fNumCurves; }
     int32_t GetNumShapes() const { return fNumShapes; }
@@ -131,10 +136,6 @@ public:
     int32_t fNumGroups;
     int32_t fGroupCapacity;
     M_PointGroup** fGroups;
-    // Whether the points were last read into the empty mesh on several threads, each range of
-    // them from its thread's own heap: only then do several threads delete them faster than one,
-    // rather than all waiting on the one heap they came from.
-    bool fReadInRanges;
 
 private:
     // A new selected point keyed at the frame, appended to the points.
@@ -152,6 +153,8 @@ private:
     // Walks of MarkDanglingPoints along one curve from a position, both ways.
     void MarkStrand(int32_t curve, int32_t position, uint8_t* walked);
 
+    // Never null; released, not deleted, with the mesh.
+    MeshMemory* fMemory;
     // Set while RemoveDegenerates runs: the deletions it makes call it again, and the loop that
     // is already running finds whatever they leave.
     bool fCleaning;

@@ -12,6 +12,7 @@
 #include "m_point.h"
 #include "m_pointgroup.h"
 #include "m_shape.h"
+#include "mesh_memory.h"
 #include "qv_iostream.h"
 #include "record_limits.h"
 #include "record_ranges.h"
@@ -91,7 +92,7 @@ template <class T> struct MeshSection {
 // that failed.
 template <class T, class Make, class ReadOne>
 int32_t ReadSection(QV_IoStream* stream, M_Mesh& mesh, const MeshSection<T>& section, int32_t base, int32_t& done,
-    Make make, ReadOne readOne, bool* inRuns = nullptr)
+    Make make, ReadOne readOne)
 {
     int32_t count, capacity;
     if (!stream->ReadInt(count) || !RecordCountFits(stream, count, section.minBytes)
@@ -104,11 +105,13 @@ int32_t ReadSection(QV_IoStream* stream, M_Mesh& mesh, const MeshSection<T>& sec
     // The slots an unfinished read leaves stay null: a failure empties them all alike.
     done = count;
     const bool read = ReadRecordsInRanges(stream, count, [&](QV_IoStream* from, int32_t i) {
+        // From the mesh's memory, on whichever thread reads the item.
+        const MeshMemory::Use memory(mesh.Memory());
         T* item = make();
         item->fMesh = &mesh;
         slots[base + i] = item;
         return readOne(from, item);
-    }, inRuns);
+    });
     return read ? 0 : section.itemCheck;
 }
 
@@ -170,12 +173,8 @@ bool M_Mesh::ReadRecord(QV_IoStream* stream, bool noCleanup)
 
         int32_t failed = 0;
         if (std::strcmp(word, "points") == 0) {
-            bool inRuns = false;
             failed = ReadSection(stream, *this, kPointSection, p0, points, [] { return new M_Point(0); },
-                [c0](QV_IoStream* from, M_Point* point) { return point->ReadRecord(from, c0); }, &inRuns);
-            // Points added to a mesh that holds some stay with how the mesh was made.
-            if (p0 == 0)
-                fReadInRanges = inRuns;
+                [c0](QV_IoStream* from, M_Point* point) { return point->ReadRecord(from, c0); });
         } else if (std::strcmp(word, "curves") == 0) {
             failed = ReadSection(stream, *this, kCurveSection, c0, curves, [] { return new M_Curve; },
                 [p0](QV_IoStream* from, M_Curve* curve) { return curve->ReadRecord(from, p0); });

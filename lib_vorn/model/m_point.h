@@ -4,6 +4,7 @@
 
 #include "animval.h"
 #include "animvec2.h"
+#include "mesh_memory.h"
 #include "qv_vector.h"
 
 class M_Curve;
@@ -26,7 +27,7 @@ inline int32_t WrapIndex(int32_t index, int32_t count)
 // and the curves that pass through it. Membership j says that the mesh's curve fCurveIDs[j] holds
 // this point's mesh index at its position fCurvePositions[j]; the mesh keeps both directions of
 // that bookkeeping in step.
-class M_Point {
+class M_Point : public MeshBlockObject {
 public:
     // Both channels hold a single key, at the frame.
     explicit M_Point(int32_t frame);

@@ -91,19 +91,19 @@ M_Shape::M_Shape(int32_t frame)
 M_Shape::~M_Shape()
 {
     QV_ScriptObjectsGone(this, sizeof(*this));
-    delete[] fEdgeCurves;
-    delete[] fEdgeSegments;
-    delete[] fEdgeFlags;
+    FreeMeshBlock(fEdgeCurves);
+    FreeMeshBlock(fEdgeSegments);
+    FreeMeshBlock(fEdgeFlags);
 }
 
 void M_Shape::ReallocateEdges(int32_t capacity)
 {
-    delete[] fEdgeCurves;
-    delete[] fEdgeSegments;
-    delete[] fEdgeFlags;
-    fEdgeCurves = new int32_t[capacity]();
-    fEdgeSegments = new int32_t[capacity]();
-    fEdgeFlags = new uint8_t[capacity]();
+    FreeMeshBlock(fEdgeCurves);
+    FreeMeshBlock(fEdgeSegments);
+    FreeMeshBlock(fEdgeFlags);
+    fEdgeCurves = NewMeshArray<int32_t>(capacity);
+    fEdgeSegments = NewMeshArray<int32_t>(capacity);
+    fEdgeFlags = NewMeshArray<uint8_t>(capacity);
     fCapacity = capacity;
     fNumEdges = 0;
 }
@@ -164,15 +164,15 @@ void M_Shape::GrowEdges(int32_t extra)
     if (extra < 1)
         return;
     const int32_t capacity = fCapacity + extra;
-    int32_t* curves = new int32_t[capacity]();
-    int32_t* segments = new int32_t[capacity]();
-    uint8_t* flags = new uint8_t[capacity]();
+    int32_t* curves = NewMeshArray<int32_t>(capacity);
+    int32_t* segments = NewMeshArray<int32_t>(capacity);
+    uint8_t* flags = NewMeshArray<uint8_t>(capacity);
     std::copy(fEdgeCurves, fEdgeCurves + fNumEdges, curves);
     std::copy(fEdgeSegments, fEdgeSegments + fNumEdges, segments);
     std::copy(fEdgeFlags, fEdgeFlags + fNumEdges, flags);
-    delete[] fEdgeCurves;
-    delete[] fEdgeSegments;
-    delete[] fEdgeFlags;
+    FreeMeshBlock(fEdgeCurves);
+    FreeMeshBlock(fEdgeSegments);
+    FreeMeshBlock(fEdgeFlags);
     fEdgeCurves = curves;
     fEdgeSegments = segments;
     fEdgeFlags = flags;

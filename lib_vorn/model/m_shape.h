@@ -5,6 +5,7 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "m_style.h"
+#include "mesh_memory.h"
 #include "qv_string.h"
 #include "qv_vector.h"
 
@@ -18,7 +19,7 @@ constexpr uint8_t kEdgeDangling = 1;
 // edges, each a curve index and a segment index, in the order the shape's builder found them).
 // It owns its style and may refer by name to two of the document's shared styles. The mesh keeps
 // its shapes in stacking order, index 0 lowest.
-class M_Shape {
+class M_Shape : public MeshBlockObject {
 public:
     // The effect channels hold a single key, at the frame; the own style defines nothing, so the
     // shared styles the shape may refer to take effect.

@@ -95,14 +95,10 @@ bool RunsShared(int32_t runs)
     return finished && met.load();
 }
 
-TEST(RunPool, ItsThreadsTakeRunsWhileAndAfterWarmingTheirHeaps)
+TEST(RunPool, ItsThreadsShareTheRunsOfEveryJob)
 {
     const int32_t runs = std::max(PlatUsableProcessors(), 2);
-    WarmPoolHeaps(int64_t(32) << 20);
-    EXPECT_TRUE(RunsShared(runs)) << "during the warming";
     for (int32_t round = 0; round < 40; round++) {
-        if (round % 8 == 0)
-            WarmPoolHeaps(int64_t(1) << 20);
         ASSERT_TRUE(RunsShared(runs)) << "round " << round;
         ASSERT_TRUE(EachRunOnce(2 + round % 9)) << "round " << round;
     }

@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "format_version.h"
 #include "mesh_test_support.h"
 #include "script_object_record.h"
-#include "undo_snapshot.h"
-#include "undo_stream.h"
 
 namespace {
 
@@ -35,23 +32,6 @@ void Record(void* object, const char* type)
     QV_ScriptObjectRecordAdd(gState, object, type);
 }
 
-// The mesh read back from an undo snapshot of itself, as an undo reads a layer: a large one on
-// several threads.
-void ReadBack(M_Mesh& mesh)
-{
-    UndoPieces pieces;
-    UndoSnapshot snapshot;
-    UndoWriter writer(snapshot, pieces);
-    writer.fVersion = kCurrentFormatVersion;
-    mesh.WriteRecord(&writer);
-    ASSERT_TRUE(writer.Finish());
-    UndoReader reader;
-    ASSERT_TRUE(reader.Start(snapshot));
-    reader.fVersion = kCurrentFormatVersion;
-    mesh.Empty();
-    ASSERT_TRUE(mesh.ReadRecord(&reader, true)) << reader.fError.CString();
-}
-
 // Closed curves of four points, each with a shape on it, every object and some of their members
 // handed to a script; read back from an undo snapshot first where asked.
 void FillRecorded(M_Mesh& mesh, int32_t squares, bool readBack)
@@ -64,7 +44,7 @@ void FillRecorded(M_Mesh& mesh, int32_t squares, bool readBack)
     }
     mesh.fCleanup = true;
     if (readBack)
-        ReadBack(mesh);
+        ReadBackFromUndo(mesh);
     mesh.AddGroup("group");
     for (int32_t i = 0; i < mesh.fNumPoints; i++) {
         Record(mesh.fPoints[i], "M_Point");
@@ -80,8 +60,8 @@ void FillRecorded(M_Mesh& mesh, int32_t squares, bool readBack)
     Record(mesh.fGroups[0], "M_PointGroup");
 }
 
-// Emptying a mesh, small or large, made here or read back on several threads (and then emptied
-// on several), reaches the hook once for every object a script holds (its members included), on
+// Emptying a mesh, small or large, made here or read back on several threads into its own
+// memory, reaches the hook once for every object a script holds (its members included), on
 // the emptying thread, and for nothing else.
 TEST(MMeshEmpty, EveryHeldObjectIsReportedOnceOnTheEmptyingThread)
 {
@@ -96,7 +76,6 @@ TEST(MMeshEmpty, EveryHeldObjectIsReportedOnceOnTheEmptyingThread)
         const size_t before = QV_ScriptObjectRecordCount();
         M_Mesh mesh;
         FillRecorded(mesh, squares, readBack);
-        EXPECT_EQ(mesh.fReadInRanges, readBack);
         const size_t held = QV_ScriptObjectRecordCount() - before;
         ASSERT_EQ(held, size_t(4 * 2 * squares + 4 * squares + 1));
 

@@ -4,12 +4,17 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_pointgroup.h"
 #include "m_shape.h"
+#include "format_version.h"
 #include "qv_memstream.h"
+#include "undo_snapshot.h"
+#include "undo_stream.h"
 #include "vorn_test_support.h"
 
 // Builds an open curve through the positions (at least two) at the end of the mesh's curve list
@@ -37,6 +42,23 @@ inline int32_t AddShape(M_Mesh& mesh, const std::vector<std::pair<int32_t, int32
         shape->AddEdge(edge.first, edge.second, 0);
     mesh.AddShape(shape);
     return mesh.fNumShapes - 1;
+}
+
+// The mesh read back from an undo snapshot of itself, as an undo reads a layer: a large one on
+// several threads.
+inline void ReadBackFromUndo(M_Mesh& mesh)
+{
+    UndoPieces pieces;
+    UndoSnapshot snapshot;
+    UndoWriter writer(snapshot, pieces);
+    writer.fVersion = kCurrentFormatVersion;
+    mesh.WriteRecord(&writer);
+    ASSERT_TRUE(writer.Finish());
+    UndoReader reader;
+    ASSERT_TRUE(reader.Start(snapshot));
+    reader.fVersion = kCurrentFormatVersion;
+    mesh.Empty();
+    ASSERT_TRUE(mesh.ReadRecord(&reader, true)) << reader.fError.CString();
 }
 
 // The mesh record as written to memory.

@@ -20,7 +20,6 @@
 #include "mesh_test_support.h"
 #include "meshlayer.h"
 #include "notelayer.h"
-#include "plat_machine.h"
 #include "qv_memstream.h"
 #include "record_ranges.h"
 #include "undo_snapshot.h"
@@ -430,9 +429,6 @@ TEST(UndoSnapshot, AStepWhoseReadingRunsOutOfMemoryLeavesTheDocumentAsItWas)
         EXPECT_EQ(doc.fUndoLevel, 3);
         ASSERT_TRUE(doc.Undo());
         EXPECT_EQ(DocText(doc), saved[2]);
-        if (rings > 1000 && PlatUsableProcessors() > 1) {
-            EXPECT_TRUE(large->fMesh.fReadInRanges);
-        }
         doc.fDirty = false;
         failsAndTells(false, 2, saved[2]);
         // The group, failing inside the layer it holds.

@@ -18,7 +18,6 @@
 #include "layer_script_runner.h"
 #include "media_presence.h"
 #include "plat_atomic_file.h"
-#include "plat_machine.h"
 #include "qv_baseimage.h"
 #include "qv_lua_console.h"
 #include "qv_message.h"
@@ -107,7 +106,6 @@ struct ToolScriptHost {
 
 int main(int argc, char** argv)
 {
-    PlatKeepLargeBlocks();
     PlatIgnoreFileSizeSignal();
     int32_t first = 0;
     int32_t last = 0;

@@ -1,0 +1,121 @@
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "mesh_memory.h"
+#include "mesh_test_support.h"
+
+namespace {
+
+// Closed curves of four points, each with a shape on it.
+void AddSquares(M_Mesh& mesh, int32_t squares)
+{
+    mesh.fCleanup = false;
+    for (int32_t s = 0; s < squares; s++) {
+        const float x = float(s);
+        const int32_t c = AddCurve(mesh, { { x, 0 }, { x + 0.5f, 0 }, { x + 0.5f, 0.5f }, { x, 0.5f } }, true);
+        AddShape(mesh, { { c, 0 }, { c, 1 }, { c, 2 }, { c, 3 } });
+    }
+    mesh.fCleanup = true;
+}
+
+// Undo after undo reads a mesh into the memory its last reading left, whichever threads read
+// which part: a small mesh read on this thread takes exactly that again, a large one read in runs
+// on several at most a chunk more per thread, never as much as a second mesh. Its objects are
+// made by edits on the heap at first; each reading gives the record it was read from.
+TEST(MeshMemory, EveryReadingAfterTheFirstTakesTheMemoryAgain)
+{
+    for (const int32_t squares : { 3, 6000 }) {
+        SCOPED_TRACE(squares);
+        M_Mesh mesh;
+        AddSquares(mesh, squares);
+        const std::string record = MeshRecord(mesh);
+        EXPECT_EQ(mesh.Memory().ChunkBytes(), 0);
+        ReadBackFromUndo(mesh);
+        const int64_t first = mesh.Memory().ChunkBytes();
+        EXPECT_GT(first, 0);
+        for (int32_t undo = 0; undo < 6; undo++) {
+            ReadBackFromUndo(mesh);
+            ASSERT_EQ(MeshRecord(mesh), record) << "reading " << undo;
+            if (squares < 1000)
+                EXPECT_EQ(mesh.Memory().ChunkBytes(), first) << "reading " << undo;
+            else
+                EXPECT_LT(mesh.Memory().ChunkBytes(), 2 * first) << "reading " << undo;
+        }
+    }
+}
+
+// Objects read into a mesh may be handed to another mesh and outlive the first: the memory stays
+// until the last goes (the sanitiser build tells a block used after its memory went, and memory
+// never given back).
+TEST(MeshMemory, ABlockOutlivesItsMeshAndGoesBackWithItsLastObject)
+{
+    auto* from = new M_Mesh;
+    AddSquares(*from, 2);
+    ReadBackFromUndo(*from);
+    M_Mesh to;
+    M_Shape* shape = from->fShapes[1];
+    from->fShapes[1] = nullptr;
+    from->fNumShapes = 1;
+    to.AddShape(shape);
+    M_Curve* curve = from->fCurves[1];
+    from->fCurves[1] = nullptr;
+    from->fNumCurves = 1;
+    curve->fMesh = nullptr;
+    // A slot given back and taken again while the first mesh's memory still serves.
+    from->DeleteShape(0);
+    delete from;
+
+    EXPECT_EQ(shape->GetNumEdges(), 4);
+    EXPECT_EQ(curve->GetNumPoints(), 4);
+    curve->SetCurvature(2, 0.5f, 0);
+    EXPECT_FLOAT_EQ(curve->GetCurvature(2, 0), 0.5f);
+    delete curve;
+    to.Empty();
+}
+
+// Blocks taken on several threads at once from one memory are each their own, and come back
+// from whichever thread gives them; a block too large for the chunks comes from the heap.
+TEST(MeshMemory, BlocksTakenOnManyThreadsAreTheirOwn)
+{
+    auto* memory = new MeshMemory;
+    constexpr int32_t kThreads = 6;
+    constexpr int32_t kBlocks = 20000;
+    std::vector<std::vector<uint32_t*>> taken(kThreads);
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < kThreads; t++) {
+        threads.emplace_back([&, t] {
+            const MeshMemory::Use use(*memory);
+            for (int32_t i = 0; i < kBlocks; i++) {
+                const int32_t count = 1 + (i * 7 + t) % 40;
+                uint32_t* block = NewMeshArray<uint32_t>(count);
+                for (int32_t k = 0; k < count; k++)
+                    block[k] = uint32_t(t * kBlocks + i);
+                taken[size_t(t)].push_back(block);
+            }
+            uint32_t* large = NewMeshArray<uint32_t>(int32_t(MeshMemory::kLargestBlock));
+            large[0] = 1;
+            FreeMeshBlock(large);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    int32_t wrong = 0;
+    for (int32_t t = 0; t < kThreads; t++) {
+        for (int32_t i = 0; i < kBlocks; i++) {
+            const uint32_t* block = taken[size_t(t)][size_t(i)];
+            const int32_t count = 1 + (i * 7 + t) % 40;
+            for (int32_t k = 0; k < count; k++)
+                wrong += block[k] != uint32_t(t * kBlocks + i);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    memory->Release();
+    for (const std::vector<uint32_t*>& blocks : taken) {
+        for (uint32_t* block : blocks)
+            FreeMeshBlock(block);
+    }
+}
+
+} // namespace
