@@ -40,20 +40,17 @@ bool ShapeDrawsAlone(M_Shape* shape)
 
 bool LayerDrawsInBands(VornLayer* layer)
 {
-    if (!layer->fLayerScript.IsEmpty())
+    const LayerKind* kind = FindLayerKind(layer->LayerType());
+    if (!kind || !kind->drawsInBands || !layer->fLayerScript.IsEmpty())
         return false;
-    switch (layer->LayerType()) {
-    case LT_AUDIO:
-        return true;
-    case LT_VECTOR: {
+    if (layer->LayerType() == LT_VECTOR) {
         M_Mesh& mesh = static_cast<MeshLayer*>(layer)->fMesh;
         for (int32_t i = 0; i < mesh.fNumShapes; i++) {
             if (ShapeDrawsAlone(mesh.fShapes[i]))
                 return false;
         }
-        return true;
     }
-    case LT_GROUP: {
+    if (layer->IsGroupType()) {
         auto* group = static_cast<GroupLayer*>(layer);
         // A group's mask is read and written across the rows; without one the masking modes
         // leave the pixels alone.
@@ -63,11 +60,8 @@ bool LayerDrawsInBands(VornLayer* layer)
             if (!LayerDrawsInBands(group->Layer(i)))
                 return false;
         }
-        return true;
     }
-    default:
-        return false;
-    }
+    return true;
 }
 
 void BringLayerToFrame(VornLayer* layer, VornDoc* doc)

@@ -18,6 +18,8 @@
 #include "canvas_view.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "layer_kinds.h"
+#include "layerfactory.h"
 #include "m_bone.h"
 #include "m_curve.h"
 #include "m_point.h"
@@ -357,6 +359,19 @@ TEST_F(CanvasBandsTest, ThreadsFollowTheCanvasHeight)
     EXPECT_EQ(CanvasBands::Threads(3, 1000), 3);
     EXPECT_GE(CanvasBands::Threads(0, 1000), 1);
     EXPECT_EQ(CanvasBands::Threads(0, 20), 1);
+}
+
+// A document of one new layer draws in bands exactly when its kind's row says it may.
+TEST_F(CanvasBandsTest, EachKindDrawsInBandsAsItsRowSays)
+{
+    for (int32_t code = LT_VECTOR; code < LayerCodeLimit(); code++) {
+        SCOPED_TRACE(code);
+        VornDoc doc;
+        VornLayer* layer = LayerFactory(code);
+        ASSERT_NE(layer, nullptr);
+        doc.AddLayer(layer);
+        EXPECT_EQ(CanvasBands::DrawsInBands(&doc), FindLayerKind(code)->drawsInBands);
+    }
 }
 
 // Whatever writes to the document while drawing (scripts, bones, particles, switches) or reads
