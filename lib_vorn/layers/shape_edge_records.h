@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -7,11 +8,11 @@
 #include "edge_recording.h"
 #include "qv_matrix.h"
 #include "qv_rect.h"
+#include "xgraphics.h"
 
 class MeshLayer;
 class RenderSettings;
 class VornDoc;
-class XGraphics;
 
 // Each shape of a vector layer as the screen edges its fill and outline strokes are filled
 // with, worked out once for all the bands of a canvas frame. Every band reaching a shape would
@@ -45,35 +46,37 @@ public:
     bool Replay(int32_t index, XGraphics& graphics) const;
     void Forget();
 
-private:
-    // What the shapes' edges and looks depend on in the context they are drawn through.
-    struct Setup {
-        QV_Matrix matrix;
+    // What the shapes' edges and looks depend on in the context they are drawn through, compared
+    // whole: its view, target, clip and mask, the drawing state the layer's shapes find there
+    // (less what each shape sets before it draws with it) and the layer's own pass.
+    struct Key {
+        std::array<float, 16> matrix;
+        int32_t viewMode;
+        float panX, panY, zoom, rotation;
+        bool axisAligned;
         int32_t width, height, bytesPerPixel;
         QV_Rect clip;
-        float tolerance, zoom;
-        int32_t curveSteps, maskDepth, drawMode, quality;
-        bool antialias, trackBounds, smoothing, lineNoise;
-        int32_t noiseAmplitude, noiseWavelength, noiseSeed;
+        int32_t maskDepth;
+        bool trackBounds;
+        XDrawingState state;
+        int32_t drawMode, quality;
         const RenderSettings* settings;
         int32_t shapes;
-    };
-    static Setup SetupOf(
-        const XGraphics& graphics, int32_t drawMode, const RenderSettings* settings, int32_t shapes);
-    static bool SameSetup(const Setup& a, const Setup& b);
 
-    // A shape's recorded fills and the state its drawing leaves behind.
+        bool operator==(const Key&) const = default;
+    };
+    static Key KeyOf(const XGraphics& graphics, int32_t drawMode, const RenderSettings* settings, int32_t shapes);
+
+private:
+    // A shape's recorded fills and the drawing state its drawing leaves behind.
     struct Slot {
         int32_t run, first, end;
         bool faithful;
-        rgb_color color;
-        int32_t fillMode, penWidth;
-        bool lineNoise;
-        int32_t noiseAmplitude, noiseWavelength, noiseSeed;
+        XDrawingState after;
     };
 
     bool fValid = false;
-    Setup fSetup {};
+    Key fKey {};
     std::vector<Slot> fSlots;
     // One recording and one recording context per thread, kept from frame to frame.
     std::vector<EdgeRecording> fRuns;
