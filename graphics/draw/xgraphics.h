@@ -105,9 +105,6 @@ public:
     // current frame, which the render job removes after the frame.
     SwfMovie* fSWFTarget = nullptr;
     QV_ArrayList fSWFItems;
-    // While above 0, the vector layers drawn through this context draw nothing: they record their
-    // shapes' edges for the canvas bands about to draw them, on that many threads.
-    int32_t fRecordShapeThreads = 0;
     // Where a final render gathers an outline's strokes before compositing them onto its target.
     CoverageAccumulator fOutlineCoverage;
 

@@ -25,7 +25,7 @@ ShapeEdgeRecords::~ShapeEdgeRecords() = default;
 // build here, lest records made before it changed replay stale pixels: name it in Key (a setting
 // a drawing sets and leaves goes into XDrawingState, which the key and the replay take whole),
 // give it a row in the key's test, then write the new sizes.
-static_assert(sizeof(QV_Graphics) == 2752 && sizeof(XGraphics) == 2960,
+static_assert(sizeof(QV_Graphics) == 2752 && sizeof(XGraphics) == 2952,
     "the drawing context has a field the edge-replay key does not know: see ShapeEdgeRecords::Key");
 
 ShapeEdgeRecords::Key ShapeEdgeRecords::KeyOf(
@@ -60,8 +60,8 @@ ShapeEdgeRecords::Key ShapeEdgeRecords::KeyOf(
     return key;
 }
 
-void ShapeEdgeRecords::Record(MeshLayer& layer, VornDoc* doc, const XGraphics& graphics, int32_t drawMode,
-    RenderSettings* settings, int32_t threads)
+void ShapeEdgeRecords::Record(MeshLayer& layer, const MeshFrame& measures, VornDoc* doc,
+    const XGraphics& graphics, int32_t drawMode, RenderSettings* settings, int32_t threads)
 {
     fValid = false;
     const int32_t count = std::max(layer.fMesh.fNumShapes, 0);
@@ -90,7 +90,7 @@ void ShapeEdgeRecords::Record(MeshLayer& layer, VornDoc* doc, const XGraphics& g
             slot.run = run;
             slot.first = recording.ShapeCount();
             recording.Trust();
-            layer.DrawShape(i, doc, &recorder, nullptr, drawMode, false, settings);
+            layer.DrawShape(i, doc, &recorder, nullptr, drawMode, false, settings, &measures);
             slot.end = recording.ShapeCount();
             // A brush's texture is stamped, not filled: nothing of it was recorded.
             slot.faithful = recording.Faithful() && !recorder.fTexture.pixels;

@@ -11,6 +11,7 @@
 #include "xgraphics.h"
 
 class MeshLayer;
+struct MeshFrame;
 class RenderSettings;
 class VornDoc;
 
@@ -34,9 +35,10 @@ public:
     ShapeEdgeRecords& operator=(const ShapeEdgeRecords&) = delete;
 
     // Records every shape of the layer as MeshLayer::DrawShape would draw it through the
-    // graphics, as it stands, on up to `threads` threads.
-    void Record(MeshLayer& layer, VornDoc* doc, const XGraphics& graphics, int32_t drawMode,
-        RenderSettings* settings, int32_t threads);
+    // graphics, as it stands, with what the canvas frame measured of it, on up to `threads`
+    // threads.
+    void Record(MeshLayer& layer, const MeshFrame& measures, VornDoc* doc, const XGraphics& graphics,
+        int32_t drawMode, RenderSettings* settings, int32_t threads);
     // Whether the records hold what drawing the layer's `shapes` shapes through the graphics
     // would draw.
     bool Serves(
@@ -65,6 +67,7 @@ public:
 
         bool operator==(const Key&) const = default;
     };
+    // The key of drawing a layer of that many shapes through the graphics as it stands.
     static Key KeyOf(const XGraphics& graphics, int32_t drawMode, const RenderSettings* settings, int32_t shapes);
 
 private:
