@@ -1,6 +1,7 @@
 #include "canvas_frame.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "meshlayer.h"
 
@@ -26,15 +27,24 @@ CanvasFrame::~CanvasFrame()
         mesh.segmentBeziers.Clear();
         mesh.shapeEdges.Forget();
     }
-    // A frame made while this one lived took an empty memory: the larger room stays.
+    // Back to the memory, unless a frame made while this one lived (and so given none of it)
+    // handed back more.
     if (fMeshes.size() >= fMemory.fMeshes.size())
         fMemory.fMeshes = std::move(fMeshes);
 }
 
+namespace {
+
+bool BeforeLayer(const std::pair<const MeshLayer*, MeshFrame*>& entry, const MeshLayer* layer)
+{
+    return std::less<const MeshLayer*>()(entry.first, layer);
+}
+
+} // namespace
+
 MeshFrame* CanvasFrame::Find(const MeshLayer& layer) const
 {
-    const auto at = std::lower_bound(fLayers.begin(), fLayers.end(), &layer,
-        [](const std::pair<const MeshLayer*, MeshFrame*>& entry, const MeshLayer* key) { return entry.first < key; });
+    const auto at = std::lower_bound(fLayers.begin(), fLayers.end(), &layer, BeforeLayer);
     return at != fLayers.end() && at->first == &layer ? at->second : nullptr;
 }
 
@@ -45,11 +55,7 @@ void CanvasFrame::Measure(MeshLayer& layer)
         if (fUsed == fMeshes.size())
             fMeshes.push_back(std::make_unique<MeshFrame>());
         mesh = fMeshes[fUsed++].get();
-        const auto at = std::lower_bound(fLayers.begin(), fLayers.end(), &layer,
-            [](const std::pair<const MeshLayer*, MeshFrame*>& entry, const MeshLayer* key) {
-                return entry.first < key;
-            });
-        fLayers.insert(at, { &layer, mesh });
+        fLayers.insert(std::lower_bound(fLayers.begin(), fLayers.end(), &layer, BeforeLayer), { &layer, mesh });
     }
     ShapeBandCull::Measure(layer.fMesh, *mesh, fThreads);
 }
