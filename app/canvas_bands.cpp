@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "canvas_frame.h"
 #include "each_range.h"
 #include "grouplayer.h"
 #include "layer_kinds.h"
@@ -12,7 +13,6 @@
 #include "m_style.h"
 #include "meshlayer.h"
 #include "plat_machine.h"
-#include "shape_band_cull.h"
 #include "shape_render_style.h"
 #include "vorndoc.h"
 
@@ -40,20 +40,17 @@ bool ShapeDrawsAlone(M_Shape* shape)
 
 bool LayerDrawsInBands(VornLayer* layer)
 {
-    if (!layer->fLayerScript.IsEmpty())
+    const LayerKind* kind = FindLayerKind(layer->LayerType());
+    if (!kind || !kind->drawsInBands || !layer->fLayerScript.IsEmpty())
         return false;
-    switch (layer->LayerType()) {
-    case LT_AUDIO:
-        return true;
-    case LT_VECTOR: {
+    if (layer->LayerType() == LT_VECTOR) {
         M_Mesh& mesh = static_cast<MeshLayer*>(layer)->fMesh;
         for (int32_t i = 0; i < mesh.fNumShapes; i++) {
             if (ShapeDrawsAlone(mesh.fShapes[i]))
                 return false;
         }
-        return true;
     }
-    case LT_GROUP: {
+    if (layer->IsGroupType()) {
         auto* group = static_cast<GroupLayer*>(layer);
         // A group's mask is read and written across the rows; without one the masking modes
         // leave the pixels alone.
@@ -63,14 +60,11 @@ bool LayerDrawsInBands(VornLayer* layer)
             if (!LayerDrawsInBands(group->Layer(i)))
                 return false;
         }
-        return true;
     }
-    default:
-        return false;
-    }
+    return true;
 }
 
-void BringLayerToFrame(VornLayer* layer, VornDoc* doc)
+void BringLayerToFrame(VornLayer* layer, VornDoc* doc, CanvasFrame& frame)
 {
     layer->UpdateToDocFrame(doc);
     if (layer->LayerType() == LT_VECTOR) {
@@ -79,41 +73,20 @@ void BringLayerToFrame(VornLayer* layer, VornDoc* doc)
         const int32_t fillMode = mesh->EditorFillMode();
         if (mesh->fEditorFillMode != fillMode)
             mesh->fEditorFillMode = fillMode;
-        // Once here, on the processors the bands draw on, where every band would otherwise bound
-        // every shape for itself.
-        ShapeBandCull::Measure(*mesh, PlatUsableProcessors());
+        // Once here, on the frame's threads, where every band would otherwise bound every shape
+        // for itself.
+        frame.Measure(*mesh);
     }
     if (layer->IsGroupType()) {
         auto* group = static_cast<GroupLayer*>(layer);
         for (int32_t i = 0; i < group->CountLayers(); i++)
-            BringLayerToFrame(group->Layer(i), doc);
-    }
-}
-
-void ForgetLayerFrame(VornLayer* layer)
-{
-    if (layer->LayerType() == LT_VECTOR) {
-        ShapeBandCull::Forget(*static_cast<MeshLayer*>(layer));
-        static_cast<MeshLayer*>(layer)->fShapeEdges.Forget();
-    }
-    if (layer->IsGroupType()) {
-        auto* group = static_cast<GroupLayer*>(layer);
-        for (int32_t i = 0; i < group->CountLayers(); i++)
-            ForgetLayerFrame(group->Layer(i));
+            BringLayerToFrame(group->Layer(i), doc, frame);
     }
 }
 
 } // namespace
 
 CanvasBands::~CanvasBands() = default;
-
-void CanvasBands::ForgetFrame(VornDoc* doc)
-{
-    for (int32_t i = 0; i < doc->CountLayers(); i++) {
-        if (VornLayer* layer = doc->Layer(i))
-            ForgetLayerFrame(layer);
-    }
-}
 
 bool CanvasBands::DrawsInBands(VornDoc* doc)
 {
@@ -127,11 +100,11 @@ bool CanvasBands::DrawsInBands(VornDoc* doc)
     return true;
 }
 
-void CanvasBands::BringToFrame(VornDoc* doc)
+void CanvasBands::BringToFrame(VornDoc* doc, CanvasFrame& frame)
 {
     for (int32_t i = 0; i < doc->CountLayers(); i++) {
         if (VornLayer* layer = doc->Layer(i))
-            BringLayerToFrame(layer, doc);
+            BringLayerToFrame(layer, doc, frame);
     }
 }
 
@@ -148,21 +121,21 @@ void CanvasBands::PrepareBand(XGraphics& g, const XGraphics& model, int32_t top,
     g.SetBand(top, bottom);
 }
 
-void CanvasBands::Balance(VornDoc* doc, const XGraphics& model, int32_t threads)
+void CanvasBands::Balance(VornDoc* doc, const CanvasFrame& frame, const XGraphics& model, int32_t threads)
 {
-    fRows = BalancedBandRows(doc, model, threads);
+    fRows = BalancedBandRows(doc, frame, model, threads);
 }
 
-void CanvasBands::Record(const XGraphics& model, const std::function<void(XGraphics&)>& draw)
+void CanvasBands::Record(CanvasFrame& frame, const XGraphics& model, const std::function<void(XGraphics&)>& draw)
 {
     if (!fRecorder)
         fRecorder = std::make_unique<XGraphics>();
     fRecorder->TakeSetup(model);
     // No rows: whatever else the layers draw on the way leaves the target alone.
     fRecorder->SetBand(INT32_MAX, INT32_MAX - 1);
-    fRecorder->fRecordShapeThreads = PlatUsableProcessors();
+    frame.SetRecording(true);
     draw(*fRecorder);
-    fRecorder->fRecordShapeThreads = 0;
+    frame.SetRecording(false);
 }
 
 bool CanvasBands::Draw(XGraphics& model, int32_t threads, const std::function<void(XGraphics&)>& draw)

@@ -7,6 +7,7 @@
 
 #include "xgraphics.h"
 
+class CanvasFrame;
 class VornDoc;
 
 // Draws the layers of a canvas frame in horizontal bands of its image, each band on a thread of
@@ -19,7 +20,9 @@ class VornDoc;
 // DrawsInBands says so, after BringToFrame has done on the caller's thread what drawing a layer
 // would otherwise write (each layer's frame). A document whose drawing writes more (layer
 // scripts, bones, particles) or whose pixels depend on their neighbours' (group masks,
-// effects, brushes) draws on one thread.
+// effects, brushes) draws on one thread. What the bands share of the vector layers is worked
+// out once into the canvas frame the caller makes for them and hands to every layer drawn
+// (CanvasFrame), and goes with it.
 class CanvasBands {
 public:
     CanvasBands() = default;
@@ -29,19 +32,17 @@ public:
 
     // Whether the document's layers, as they stand, may be drawn in bands.
     static bool DrawsInBands(VornDoc* doc);
-    // Brings every layer to the document's frame, as drawing it would, and bounds the vector
-    // layers' shapes for the bands (ShapeBandCull); ForgetFrame drops those bounds once the
-    // bands are done, before anything moves the points.
-    static void BringToFrame(VornDoc* doc);
-    static void ForgetFrame(VornDoc* doc);
+    // Brings every layer to the document's frame, as drawing it would, and measures the vector
+    // layers' shapes for the bands into the canvas frame (CanvasFrame::Measure).
+    static void BringToFrame(VornDoc* doc, CanvasFrame& frame);
     // The threads a frame of that many rows is drawn on when `asked` is 0: the usable processors,
     // at most one per 16 rows; else `asked`.
     static int32_t Threads(int32_t asked, int32_t rows);
 
     // Splits the model's rows for the next frame's bands by how much of the document's drawing
-    // lies in them (BalancedBandRows), from the bounds BringToFrame measured; without it, or when
-    // the threads or the rows differ, the bands are of equal height.
-    void Balance(VornDoc* doc, const XGraphics& model, int32_t threads);
+    // lies in them (BalancedBandRows), from the bounds BringToFrame measured into the frame;
+    // without them, or when the threads or the rows differ, the bands are of equal height.
+    void Balance(VornDoc* doc, const CanvasFrame& frame, const XGraphics& model, int32_t threads);
 
     // Draws on `threads` bands of the model's target (the caller's thread draws the first):
     // each band's context takes the model's target, view, matrix and drawing state, then `draw`
@@ -50,11 +51,11 @@ public:
     // False when a band's drawing failed (memory ran out): its rows are part drawn.
     bool Draw(XGraphics& model, int32_t threads, const std::function<void(XGraphics&)>& draw);
 
-    // Runs `draw` once through a context like the model's that draws nothing: the vector layers
-    // it reaches record their shapes' edges there, on all the usable processors, for the bands'
-    // next Draw of the same layers to fill (ShapeEdgeRecords) instead of each working them out.
-    // ForgetFrame lets the records go.
-    void Record(const XGraphics& model, const std::function<void(XGraphics&)>& draw);
+    // Runs `draw` once through a context like the model's that draws nothing, the frame
+    // recording: the vector layers it reaches with the frame record their shapes' edges into it,
+    // on the frame's threads, for the bands' next Draw of the same layers to fill
+    // (ShapeEdgeRecords) instead of each working them out.
+    void Record(CanvasFrame& frame, const XGraphics& model, const std::function<void(XGraphics&)>& draw);
 
 private:
     // The band's context made ready for drawing rows top to bottom like the model.

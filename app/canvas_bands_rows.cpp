@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas_frame.h"
 #include "grouplayer.h"
 #include "layer_kinds.h"
 #include "meshlayer.h"
@@ -43,11 +44,12 @@ void AddBoxes(const std::vector<BandBox>& boxes, float a, float b, float c, std:
     }
 }
 
-void AddLayer(VornLayer* layer, VornDoc* doc, const XGraphics& model, std::vector<double>& weights, bool& any)
+void AddLayer(VornLayer* layer, VornDoc* doc, const CanvasFrame& frame, const XGraphics& model,
+    std::vector<double>& weights, bool& any)
 {
     if (layer->LayerType() == LT_VECTOR) {
-        auto* mesh = static_cast<MeshLayer*>(layer);
-        if (mesh->fShapeBoxes.empty() && mesh->fCurveBoxes.empty())
+        const MeshFrame* measures = frame.Of(*static_cast<MeshLayer*>(layer));
+        if (!measures || (measures->shapeBoxes.empty() && measures->curveBoxes.empty()))
             return;
         QV_Matrix full;
         layer->GetFullTransform(doc->CurFrame(), full, doc);
@@ -56,20 +58,20 @@ void AddLayer(VornLayer* layer, VornDoc* doc, const XGraphics& model, std::vecto
         float a = 0, b = 0, c = 0;
         if (!ShapeBandCull::RowFunction(m, a, b, c))
             return;
-        AddBoxes(mesh->fShapeBoxes, a, b, c, weights);
-        AddBoxes(mesh->fCurveBoxes, a, b, c, weights);
+        AddBoxes(measures->shapeBoxes, a, b, c, weights);
+        AddBoxes(measures->curveBoxes, a, b, c, weights);
         any = true;
     }
     if (layer->IsGroupType()) {
         auto* group = static_cast<GroupLayer*>(layer);
         for (int32_t i = 0; i < group->CountLayers(); i++)
-            AddLayer(group->Layer(i), doc, model, weights, any);
+            AddLayer(group->Layer(i), doc, frame, model, weights, any);
     }
 }
 
 } // namespace
 
-std::vector<int32_t> BalancedBandRows(VornDoc* doc, const XGraphics& model, int32_t threads)
+std::vector<int32_t> BalancedBandRows(VornDoc* doc, const CanvasFrame& frame, const XGraphics& model, int32_t threads)
 {
     const int32_t rows = model.fTarget.height;
     if (!doc || threads < 2 || rows < threads)
@@ -78,7 +80,7 @@ std::vector<int32_t> BalancedBandRows(VornDoc* doc, const XGraphics& model, int3
     bool any = false;
     for (int32_t i = 0; i < doc->CountLayers(); i++) {
         if (VornLayer* layer = doc->Layer(i))
-            AddLayer(layer, doc, model, weights, any);
+            AddLayer(layer, doc, frame, model, weights, any);
     }
     if (!any)
         return {};

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+class CanvasFrame;
 class VornDoc;
 class XGraphics;
 
@@ -12,7 +13,7 @@ class XGraphics;
 // shapes and outlines as the others. Where a band's rows lie changes no pixel: each band works
 // out every shape for the whole image and writes only its rows.
 //
-// Reads the bounds ShapeBandCull::Measure left on the vector layers (CanvasBands::BringToFrame):
+// Reads the bounds the canvas frame measured of the vector layers (CanvasBands::BringToFrame):
 // answers threads + 1 rows, the first row of each band and then the image's height, or nothing
 // where no shape is bounded, which leaves the rows in equal bands.
-std::vector<int32_t> BalancedBandRows(VornDoc* doc, const XGraphics& model, int32_t threads);
+std::vector<int32_t> BalancedBandRows(VornDoc* doc, const CanvasFrame& frame, const XGraphics& model, int32_t threads);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app_prefs.h"
@@ -13,6 +14,7 @@
 #include "layer_script_host.h"
 #include "main_layer.h"
 #include "particle_work.h"
+#include "plat_machine.h"
 #include "qv_layer.h"
 #include "script.h"
 #include "script_events.h"
@@ -213,34 +215,39 @@ void CanvasView::DrawMe()
         int32_t threads = fDrawAlone ? 1 : CanvasBands::Threads(fDrawThreads, fOffscreen.buffer.height);
         if (threads > 1 && !CanvasBands::DrawsInBands(fDoc))
             threads = 1;
+        // What the bands share of the layers, worked out once for them; it goes when they are
+        // done, before anything can move the points it was measured from.
+        std::optional<CanvasFrame> bandFrame;
         if (threads > 1) {
-            CanvasBands::BringToFrame(fDoc);
-            fBands.Balance(fDoc, fGraphics, threads);
+            bandFrame.emplace(fFrameMemory, PlatUsableProcessors());
+            CanvasBands::BringToFrame(fDoc, *bandFrame);
+            fBands.Balance(fDoc, *bandFrame, fGraphics, threads);
             // The shapes' edges once for all the bands that reach them.
-            fBands.Record(fGraphics,
-                [this, current](XGraphics& graphics) { DrawLayersInto(current, graphics, nullptr); });
+            fBands.Record(*bandFrame, fGraphics, [this, current, &bandFrame](XGraphics& graphics) {
+                DrawLayersInto(current, graphics, nullptr, &*bandFrame);
+            });
         }
+        CanvasFrame* frame = bandFrame ? &*bandFrame : nullptr;
         if (current && !DrawsBetweenPasses(current)) {
             // Each band goes on to its overlay as soon as its own layers are done, rather than
             // every band waiting for the slowest band's layers.
-            bandsFailed |= !InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
-                DrawLayersInto(current, graphics, scratch);
-                DrawEditPass(current, graphics, scratch);
+            bandsFailed |= !InBands(threads, [this, current, frame](XGraphics& graphics, QV_PixelBuffer* scratch) {
+                DrawLayersInto(current, graphics, scratch, frame);
+                DrawEditPass(current, graphics, scratch, frame);
             });
         } else {
-            bandsFailed |= !InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
-                DrawLayersInto(current, graphics, scratch);
+            bandsFailed |= !InBands(threads, [this, current, frame](XGraphics& graphics, QV_PixelBuffer* scratch) {
+                DrawLayersInto(current, graphics, scratch, frame);
             });
             DrawTracing();
             DrawGrid(current);
             if (current) {
-                bandsFailed |= !InBands(threads, [this, current](XGraphics& graphics, QV_PixelBuffer* scratch) {
-                    DrawEditPass(current, graphics, scratch);
+                bandsFailed |= !InBands(threads, [this, current, frame](XGraphics& graphics, QV_PixelBuffer* scratch) {
+                    DrawEditPass(current, graphics, scratch, frame);
                 });
             }
         }
-        if (threads > 1)
-            CanvasBands::ForgetFrame(fDoc);
+        bandFrame.reset();
         if (current)
             DrawToolOverlay();
         fGraphics.SetSmoothing(false);
@@ -278,7 +285,7 @@ bool CanvasView::InBands(int32_t threads, const std::function<void(XGraphics&, Q
     });
 }
 
-void CanvasView::DrawEditPass(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch)
+void CanvasView::DrawEditPass(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch, CanvasFrame* frame)
 {
     VornLayer* top = current;
     while (top->Parent())
@@ -287,12 +294,12 @@ void CanvasView::DrawEditPass(VornLayer* current, XGraphics& graphics, QV_PixelB
         VornLayer* layer = fDoc->Layer(i);
         if (layer && (layer == current || layer == top)) {
             int32_t code = DRAW_EDIT;
-            layer->Draw(fDoc, &graphics, scratch, code, current, nullptr);
+            layer->Draw(fDoc, &graphics, scratch, code, current, nullptr, frame);
         }
     }
 }
 
-void CanvasView::DrawLayersInto(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch)
+void CanvasView::DrawLayersInto(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch, CanvasFrame* frame)
 {
     int32_t code = DRAW_BELOW;
     for (int32_t i = 0; i < fDoc->CountLayers(); i++) {
@@ -304,7 +311,7 @@ void CanvasView::DrawLayersInto(VornLayer* current, XGraphics& graphics, QV_Pixe
         if (layer == current && !layer->IsGroupType())
             code = DRAW_CURRENT;
         if (Drawable(layer, current) && layer->fVisibility.value)
-            layer->Draw(fDoc, &graphics, scratch, code, current, nullptr);
+            layer->Draw(fDoc, &graphics, scratch, code, current, nullptr, frame);
         if (layer == current)
             code = DRAW_ABOVE;
     }
@@ -330,7 +337,7 @@ void CanvasView::DrawTracing()
         return;
     ScopedViewQualityFlags tracing(fQualityFlags | kQualityPictures | kQualitySmoothTextures);
     int32_t code = DRAW_QUICK_PREVIEW;
-    fTracingLayer->Draw(fDoc, &fGraphics, &fScratchImage.buffer, code, nullptr, nullptr);
+    fTracingLayer->Draw(fDoc, &fGraphics, &fScratchImage.buffer, code, nullptr, nullptr, nullptr);
 }
 
 void CanvasView::DrawGrid(VornLayer* current)
@@ -376,7 +383,7 @@ void CanvasView::DrawOnionSkins(VornLayer* current)
             VornLayer* layer = fDoc->Layer(i);
             if (layer && Drawable(layer, current)) {
                 int32_t code = DRAW_ONION;
-                layer->Draw(fDoc, &fGraphics, &fScratchImage.buffer, code, current, nullptr);
+                layer->Draw(fDoc, &fGraphics, &fScratchImage.buffer, code, current, nullptr, nullptr);
             }
         }
     }

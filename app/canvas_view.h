@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "canvas_bands.h"
+#include "canvas_frame.h"
 #include "layer_script_host.h"
 #include "qv_baseimage.h"
 #include "qv_path.h"
@@ -123,11 +124,11 @@ private:
     // Runs `draw` on the canvas's graphics with its scratch image, or on that many bands
     // (CanvasBands) without one; false when a band's drawing failed.
     bool InBands(int32_t threads, const std::function<void(XGraphics&, QV_PixelBuffer*)>& draw);
-    // The layers in depth order.
-    void DrawLayersInto(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch);
+    // The layers in depth order, with the canvas frame of the bands drawing them or null.
+    void DrawLayersInto(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch, CanvasFrame* frame);
     // The current layer's outlines and point markers (and its top-level group's), over the
     // layers, the tracing and the grid.
-    void DrawEditPass(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch);
+    void DrawEditPass(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch, CanvasFrame* frame);
     // Whether the tracing or the grid go between the layers and the edit pass: without them
     // each band draws both passes at once.
     bool DrawsBetweenPasses(VornLayer* current) const;
@@ -143,6 +144,8 @@ private:
     void CameraMatrix(QV_Matrix& out) const;
 
     CanvasBands fBands;
+    // What the bands' canvas frames work out, kept from frame to frame.
+    CanvasFrameMemory fFrameMemory;
 };
 
 // While one lives, canvas views put off their drawing and each one asked draws once when the

@@ -9,6 +9,8 @@ struct rgb_color {
     uint8_t g;
     uint8_t b;
     uint8_t a;
+
+    bool operator==(const rgb_color&) const = default;
 };
 static_assert(sizeof(rgb_color) == 4, "rgb_color is stored and blended as 4 bytes");
 

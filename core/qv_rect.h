@@ -32,6 +32,8 @@ struct QV_Rect {
     bool Intersect(const QV_Rect& other);
     // Whether the point lies inside, edges included.
     bool Contains(int32_t x, int32_t y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+
+    bool operator==(const QV_Rect&) const = default;
 };
 
 // Clips the segment a-b to r in place, one edge after the other (left, right,

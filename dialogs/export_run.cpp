@@ -127,7 +127,7 @@ void ExportRun::PreDraw()
                 VornLayer* layer = fDocument->Layer(i);
                 int32_t mode = DRAW_QUICK_PREVIEW;
                 if (layer)
-                    layer->Draw(fDocument, &graphics, workPixels, mode, nullptr, nullptr);
+                    layer->Draw(fDocument, &graphics, workPixels, mode, nullptr, nullptr, nullptr);
             }
             graphics.EndDraw();
         }

@@ -96,7 +96,7 @@ void LayerPreview::Draw()
         int32_t mode = DRAW_ABOVE;
         QV_BaseImage scratch;
         if (scratch.Allocate(size.x, size.y, 32) == 0)
-            fLayer->Draw(fDocument, fGraphics, &scratch.buffer, mode, nullptr, nullptr);
+            fLayer->Draw(fDocument, fGraphics, &scratch.buffer, mode, nullptr, nullptr, nullptr);
         fGraphics->EndDraw();
         gPrefs.qualityFlags = quality;
     }

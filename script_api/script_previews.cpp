@@ -128,7 +128,7 @@ void QV_MeshPreview::Paint()
         fGraphics.BeginDraw();
         fGraphics.SetBezierTolerance(2.0f);
         int32_t drawMode = DRAW_QUICK_PREVIEW;
-        fMeshLayer->Draw(&fDoc, &fGraphics, &fImage.buffer, drawMode, nullptr, nullptr);
+        fMeshLayer->Draw(&fDoc, &fGraphics, &fImage.buffer, drawMode, nullptr, nullptr, nullptr);
         fGraphics.EndDraw();
     }
     Outline(&fGraphics, width, height);

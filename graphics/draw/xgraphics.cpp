@@ -55,20 +55,48 @@ void XGraphics::TakeSetup(const XGraphics& model)
 
 void XGraphics::TakeDrawingState(const XGraphics& model)
 {
+    // Made afresh, for the target SetRaster may just have changed.
     SetAntialiasing(model.fAntialias);
-    SetColorStruct(model.fColor);
-    SetPenWidth(model.fPenWidth);
-    SetSmoothing(model.fSmoothing);
-    SetBezierTolerance(model.fBezierTolerance);
-    SetFont(model.fFont);
-    SetFillMode(model.fFillMode);
-    fCurveSteps = model.fCurveSteps;
-    fLineNoise = model.fLineNoise;
-    fNoiseAmplitude = model.fNoiseAmplitude;
-    fNoiseWavelength = model.fNoiseWavelength;
-    fNoiseSeed = model.fNoiseSeed;
-    fOutlineFills = model.fOutlineFills;
-    fSmoothTexture = model.fSmoothTexture;
+    SetDrawingState(model.DrawingState());
+}
+
+XDrawingState XGraphics::DrawingState() const
+{
+    return XDrawingState {
+        .antialias = fAntialias,
+        .color = fColor,
+        .penWidth = fPenWidth,
+        .smoothing = fSmoothing,
+        .bezierTolerance = fBezierTolerance,
+        .font = fFont,
+        .fillMode = fFillMode,
+        .curveSteps = fCurveSteps,
+        .lineNoise = fLineNoise,
+        .noiseAmplitude = fNoiseAmplitude,
+        .noiseWavelength = fNoiseWavelength,
+        .noiseSeed = fNoiseSeed,
+        .outlineFills = fOutlineFills,
+        .smoothTexture = fSmoothTexture,
+    };
+}
+
+void XGraphics::SetDrawingState(const XDrawingState& state)
+{
+    if (fAntialias != state.antialias)
+        SetAntialiasing(state.antialias);
+    SetColorStruct(state.color);
+    SetPenWidth(state.penWidth);
+    SetSmoothing(state.smoothing);
+    SetBezierTolerance(state.bezierTolerance);
+    SetFont(state.font);
+    SetFillMode(state.fillMode);
+    fCurveSteps = state.curveSteps;
+    fLineNoise = state.lineNoise;
+    fNoiseAmplitude = state.noiseAmplitude;
+    fNoiseWavelength = state.noiseWavelength;
+    fNoiseSeed = state.noiseSeed;
+    fOutlineFills = state.outlineFills;
+    fSmoothTexture = state.smoothTexture;
 }
 
 QV_Raster3D* XGraphics::Raster3D()

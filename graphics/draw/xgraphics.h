@@ -14,6 +14,27 @@
 // canvas grid and the axis marker that shows a layer's origin. One thread at a time.
 class SwfMovie;
 
+// What a drawing sets and leaves for the next one (TakeDrawingState), as one value: whoever keeps,
+// restores or compares a context's drawing state takes it whole, a setting added here included.
+struct XDrawingState {
+    bool antialias = false;
+    rgb_color color {};
+    int32_t penWidth = 0;
+    bool smoothing = false;
+    float bezierTolerance = 0;
+    QV_Font* font = nullptr;
+    int32_t fillMode = 0;
+    int32_t curveSteps = 0;
+    bool lineNoise = false;
+    int32_t noiseAmplitude = 0;
+    int32_t noiseWavelength = 0;
+    int32_t noiseSeed = 0;
+    bool outlineFills = false;
+    bool smoothTexture = false;
+
+    bool operator==(const XDrawingState&) const = default;
+};
+
 class XGraphics : public QV_Graphics {
 public:
     XGraphics();
@@ -29,6 +50,10 @@ public:
     void TakeSetup(const XGraphics& model);
     // The colour, pen, smoothing, fill mode, noise and the rest a drawing sets and leaves.
     void TakeDrawingState(const XGraphics& model);
+    XDrawingState DrawingState() const;
+    // Each setting through its setter; smoothing objects are made or let go only where the
+    // antialiasing changes.
+    void SetDrawingState(const XDrawingState& state);
 
     // The 3D rasteriser, made, attached and cleared on the first call; later calls re-attach it
     // to the target and keep its depths.
@@ -80,9 +105,6 @@ public:
     // current frame, which the render job removes after the frame.
     SwfMovie* fSWFTarget = nullptr;
     QV_ArrayList fSWFItems;
-    // While above 0, the vector layers drawn through this context draw nothing: they record their
-    // shapes' edges for the canvas bands about to draw them, on that many threads.
-    int32_t fRecordShapeThreads = 0;
     // Where a final render gathers an outline's strokes before compositing them onto its target.
     CoverageAccumulator fOutlineCoverage;
 

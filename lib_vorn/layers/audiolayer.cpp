@@ -52,7 +52,7 @@ void AudioLayer::SetCurFrame(int32_t frame)
 }
 
 void AudioLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_t& drawMode, VornLayer* currentLayer,
-    RenderSettings*)
+    RenderSettings*, CanvasFrame*)
 {
     UpdateToDocFrame(doc);
     if (IsOnionPass(drawMode))

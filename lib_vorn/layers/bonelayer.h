@@ -30,7 +30,7 @@ public:
     // The group's drawing, with the bones and binding regions for the bone tools
     // (bonelayer_draw.cpp).
     void Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode, VornLayer* currentLayer,
-        RenderSettings* settings) override;
+        RenderSettings* settings, CanvasFrame* frame) override;
 
     // The bones as thin diamonds coloured by their state; the graphics context already holds
     // the layer's transform.

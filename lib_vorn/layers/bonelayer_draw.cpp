@@ -83,13 +83,13 @@ void BoneLayer::ShowRestPoseForTools(VornDoc* doc)
 }
 
 void BoneLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode,
-    VornLayer* currentLayer, RenderSettings* settings)
+    VornLayer* currentLayer, RenderSettings* settings, CanvasFrame* frame)
 {
     if (!graphics)
         return;
     UpdateToDocFrame(doc);
     ShowRestPoseForTools(doc);
-    GroupLayer::Draw(doc, graphics, scratch, drawMode, currentLayer, settings);
+    GroupLayer::Draw(doc, graphics, scratch, drawMode, currentLayer, settings, frame);
 }
 
 void BoneLayer::DrawPrepared()

@@ -69,7 +69,7 @@ public:
     bool ContainsLayer(VornLayer* layer) override;
     // The sub-layers in drawing order (grouplayer_draw.cpp).
     void Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode, VornLayer* currentLayer,
-        RenderSettings* settings) override;
+        RenderSettings* settings, CanvasFrame* frame) override;
     int32_t CountRenderItems() override;
     // Renders one sub-layer in drawing order through its own pass and the group mask
     // (grouplayer_render.cpp).
@@ -145,7 +145,7 @@ protected:
     // visibility on or it is the current layer), and the mode turned to DRAW_CURRENT for it when
     // it is the current layer and to DRAW_ABOVE after it, unless the pass keeps its mode.
     static void DrawSubLayer(VornLayer* layer, VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,
-        int32_t& drawMode, VornLayer* currentLayer, RenderSettings* settings);
+        int32_t& drawMode, VornLayer* currentLayer, RenderSettings* settings, CanvasFrame* frame);
     // What group kinds add to the group's editor drawing (grouplayer_draw.cpp): after the layer
     // script ran; the edit pass of the layer itself as the current layer (the origin marker);
     // and after the edit pass of a sub-layer that is the current layer.
@@ -156,7 +156,7 @@ protected:
     // sub-layer and every group-like one, in list order, the current one followed, when
     // afterCurrent, by DrawAfterCurrentSubLayer.
     void DrawEditPass(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode,
-        VornLayer* currentLayer, RenderSettings* settings, bool afterCurrent);
+        VornLayer* currentLayer, RenderSettings* settings, CanvasFrame* frame, bool afterCurrent);
 
     // The pieces of the record that the group kinds share (grouplayer_record.cpp).
     // "expanded" to "layer_ordering" with the ordering's record.

@@ -10,20 +10,20 @@
 #include "xgraphics.h"
 
 void GroupLayer::DrawSubLayer(VornLayer* layer, VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,
-    int32_t& drawMode, VornLayer* currentLayer, RenderSettings* settings)
+    int32_t& drawMode, VornLayer* currentLayer, RenderSettings* settings, CanvasFrame* frame)
 {
     const bool isCurrent = layer == currentLayer;
     // A current group-like layer keeps the mode: none of its sub-layers is the current layer.
     if (isCurrent && !KeepsModeThroughCurrent(drawMode) && !layer->IsGroupType())
         drawMode = DRAW_CURRENT;
     if (ShownInPass(layer, drawMode, isCurrent) && (layer->fVisibility.value || isCurrent))
-        layer->Draw(doc, graphics, scratch, drawMode, currentLayer, settings);
+        layer->Draw(doc, graphics, scratch, drawMode, currentLayer, settings, frame);
     if (isCurrent && !KeepsModeThroughCurrent(drawMode))
         drawMode = DRAW_ABOVE;
 }
 
 void GroupLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode,
-    VornLayer* currentLayer, RenderSettings* settings)
+    VornLayer* currentLayer, RenderSettings* settings, CanvasFrame* frame)
 {
     if (!graphics)
         return;
@@ -45,7 +45,7 @@ void GroupLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch
     graphics->ApplyMatrix(transform);
 
     if (drawMode == DRAW_EDIT) {
-        DrawEditPass(doc, graphics, scratch, drawMode, currentLayer, settings, true);
+        DrawEditPass(doc, graphics, scratch, drawMode, currentLayer, settings, frame, true);
     } else {
         // Hiding everything, the bottom masked layer defines the visible area.
         VornLayer* bottom
@@ -56,7 +56,7 @@ void GroupLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch
             bottom->SetMaskingMode(MM_ADD_MASK);
         for (int32_t i = 0; i < fDepthLayers.fCount; i++) {
             VornLayer* layer = static_cast<VornLayer*>(fDepthLayers.fItems[i]);
-            DrawSubLayer(layer, doc, graphics, scratch, drawMode, currentLayer, settings);
+            DrawSubLayer(layer, doc, graphics, scratch, drawMode, currentLayer, settings, frame);
         }
         if (bottomDefinesMask)
             bottom->SetMaskingMode(MM_MASKED);
@@ -81,7 +81,7 @@ void GroupLayer::DrawEditOverlays(VornDoc*, XGraphics* graphics)
 void GroupLayer::DrawAfterCurrentSubLayer(VornDoc*, XGraphics*, VornLayer*) { }
 
 void GroupLayer::DrawEditPass(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode,
-    VornLayer* currentLayer, RenderSettings* settings, bool afterCurrent)
+    VornLayer* currentLayer, RenderSettings* settings, CanvasFrame* frame, bool afterCurrent)
 {
     if (currentLayer == this) {
         if (ShowsEditOverlays())
@@ -91,7 +91,7 @@ void GroupLayer::DrawEditPass(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*
     for (int32_t i = 0; i < fLayers.fCount; i++) {
         VornLayer* layer = static_cast<VornLayer*>(fLayers.fItems[i]);
         if (layer == currentLayer || layer->IsGroupType())
-            layer->Draw(doc, graphics, scratch, drawMode, currentLayer, settings);
+            layer->Draw(doc, graphics, scratch, drawMode, currentLayer, settings, frame);
         if (afterCurrent && layer == currentLayer)
             DrawAfterCurrentSubLayer(doc, graphics, layer);
     }

@@ -36,7 +36,7 @@ public:
     void WriteRecord(QV_IoStream* stream) override;
     void SetCurFrame(int32_t frame) override;
     void Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode,
-        VornLayer* currentLayer, RenderSettings* settings) override;
+        VornLayer* currentLayer, RenderSettings* settings, CanvasFrame* frame) override;
     int32_t CountRenderItems() override;
     void RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* target, QV_PixelBuffer* scratch,
         int32_t item, RenderSettings* settings) override;

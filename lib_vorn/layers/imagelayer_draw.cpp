@@ -104,7 +104,7 @@ void ImageLayer::WarpPoint(const BoneParent* bones, const QV_Matrix& layer, cons
 }
 
 void ImageLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_t& drawMode, VornLayer* currentLayer,
-    RenderSettings* settings)
+    RenderSettings* settings, CanvasFrame*)
 {
     UpdateToDocFrame(doc);
     if (!graphics)

@@ -22,17 +22,27 @@ template <class Kind> VornLayer* Make()
 
 // By type code: row i has code i.
 constexpr LayerKind kLayerKinds[] = {
-    { LT_UNKNOWN, nullptr, nullptr, false, false, true, Make<MeshLayer> },
-    { LT_VECTOR, "### mesh layer values", "mesh_type", false, true, true, Make<MeshLayer> },
-    { LT_IMAGE, "### image layer values", "image_type", false, true, true, Make<ImageLayer> },
-    { LT_GROUP, "### group layer values", "group_type", true, false, true, Make<GroupLayer> },
-    { LT_BONE, "### bone layer values", "bone_type", true, false, true, Make<BoneLayer> },
-    { LT_SWITCH, "### switch layer values", "switch_type", true, false, true, Make<SwitchLayer> },
-    { LT_PARTICLE, "### particle layer values", "particle_type", true, false, true, Make<ParticleLayer> },
+    { .code = LT_UNKNOWN, .heading = nullptr, .icon = nullptr, .groupLike = false, .depthOfField = false,
+        .rendered = true, .drawsInBands = false, .make = Make<MeshLayer> },
+    { .code = LT_VECTOR, .heading = "### mesh layer values", .icon = "mesh_type", .groupLike = false,
+        .depthOfField = true, .rendered = true, .drawsInBands = true, .make = Make<MeshLayer> },
+    { .code = LT_IMAGE, .heading = "### image layer values", .icon = "image_type", .groupLike = false,
+        .depthOfField = true, .rendered = true, .drawsInBands = false, .make = Make<ImageLayer> },
+    { .code = LT_GROUP, .heading = "### group layer values", .icon = "group_type", .groupLike = true,
+        .depthOfField = false, .rendered = true, .drawsInBands = true, .make = Make<GroupLayer> },
+    { .code = LT_BONE, .heading = "### bone layer values", .icon = "bone_type", .groupLike = true,
+        .depthOfField = false, .rendered = true, .drawsInBands = false, .make = Make<BoneLayer> },
+    { .code = LT_SWITCH, .heading = "### switch layer values", .icon = "switch_type", .groupLike = true,
+        .depthOfField = false, .rendered = true, .drawsInBands = false, .make = Make<SwitchLayer> },
+    { .code = LT_PARTICLE, .heading = "### particle layer values", .icon = "particle_type", .groupLike = true,
+        .depthOfField = false, .rendered = true, .drawsInBands = false, .make = Make<ParticleLayer> },
     // A new note is edit-only, but renders once its "Don't render" is cleared.
-    { LT_NOTE, "### note layer values", "note_type", false, false, true, Make<NoteLayer> },
-    { LT_3D, "### mesh3d layer values", "mesh3d_type", false, true, true, Make<Mesh3DLayer> },
-    { LT_AUDIO, "### audio layer values", "audio_type", false, false, true, Make<AudioLayer> },
+    { .code = LT_NOTE, .heading = "### note layer values", .icon = "note_type", .groupLike = false,
+        .depthOfField = false, .rendered = true, .drawsInBands = false, .make = Make<NoteLayer> },
+    { .code = LT_3D, .heading = "### mesh3d layer values", .icon = "mesh3d_type", .groupLike = false,
+        .depthOfField = true, .rendered = true, .drawsInBands = false, .make = Make<Mesh3DLayer> },
+    { .code = LT_AUDIO, .heading = "### audio layer values", .icon = "audio_type", .groupLike = false,
+        .depthOfField = false, .rendered = true, .drawsInBands = true, .make = Make<AudioLayer> },
 };
 
 constexpr bool InCodeOrder()

@@ -20,7 +20,7 @@ constexpr int32_t LT_AUDIO = 9;
 // What the program knows of one layer kind beside its class. The rows stand in layer_kinds.cpp,
 // one per type code from 0 up, and everything that asks "which kind is this code" asks them:
 // the factory, the record writer, the layers panel and timeline icons, the group test, picking,
-// the depth of field and the passes that leave a layer out of the output.
+// the depth of field, the passes that leave a layer out of the output and the canvas's bands.
 struct LayerKind {
     int32_t code;
     // The comment line of the kind's record, before its own values.
@@ -34,6 +34,11 @@ struct LayerKind {
     // Shown by renders, SWF movies and quick previews; false for a kind only the editor shows
     // (a guide), whatever the layer's own "Don't render" says.
     bool rendered;
+    // May be drawn by the canvas in bands, several threads drawing the layer at once, each
+    // through a context of its own (the canvas still asks what the layer holds: its script, its
+    // shapes' brushes and effects, its group mask, its sub-layers). False for a kind whose drawing
+    // writes to the document or was not made to skip what lies outside a band.
+    bool drawsInBands;
     // A new layer of the kind; null when memory runs out.
     VornLayer* (*make)();
 };

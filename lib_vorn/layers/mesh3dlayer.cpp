@@ -358,7 +358,7 @@ void Mesh3DLayer::DrawFaces(VornDoc* doc, QV_Raster3D* raster, const QV_Matrix& 
 }
 
 void Mesh3DLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_t& drawMode, VornLayer* currentLayer,
-    RenderSettings*)
+    RenderSettings*, CanvasFrame*)
 {
     UpdateToDocFrame(doc);
     if (!graphics || !graphics->fTarget.pixels)

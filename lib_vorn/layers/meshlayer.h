@@ -9,9 +9,6 @@
 #include "qv_matrix.h"
 #include "qv_baseimage.h"
 #include "qv_path.h"
-#include "segment_beziers.h"
-#include "shape_band_cull.h"
-#include "shape_edge_records.h"
 #include "shape_mask_note.h"
 #include "shape_seams.h"
 #include "vornlayer.h"
@@ -23,6 +20,7 @@
 // meshlayer.cpp holds the fields, the frame update that moves points with their bones and the
 // renumbering of bone bindings; meshlayer_record.cpp the record; meshlayer_channels.cpp the channel rows. Drawing and rendering live
 // beside the renderer and the editor view.
+struct MeshFrame;
 class SwfMovieClip;
 class SwfShape;
 
@@ -41,22 +39,23 @@ public:
     void DeleteParentBone(int32_t deleted) override;
     // Editor, quick-preview and SWF drawing (meshlayer_draw.cpp).
     void Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode, VornLayer* currentLayer,
-        RenderSettings* settings) override;
+        RenderSettings* settings, CanvasFrame* frame) override;
     // The editor's drawing of the shapes and overlays (meshlayer_draw*.cpp). DrawShapes sets the
-    // masking-preview fill mode and draws every shape; DrawShape draws one (the view's shape
-    // picking uses it too), with highlight only for the second drawing of the first selected
-    // shape.
+    // masking-preview fill mode and draws every shape (or, in a canvas frame's recording pass,
+    // records them); DrawShape draws one (the view's shape picking uses it too), with highlight
+    // only for the second drawing of the first selected shape. What a canvas frame drawn in
+    // bands measured of the layer (`measures`, null without) spares them working it out.
     // The fill mode the editor draws the shapes in under the view's quality flags: the masking
     // preview's, else plain.
     int32_t EditorFillMode() const;
     void DrawShapes(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t drawMode,
-        RenderSettings* settings);
+        RenderSettings* settings, CanvasFrame* frame);
     void DrawShape(int32_t index, VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,
-        int32_t drawMode, bool highlight, RenderSettings* settings);
+        int32_t drawMode, bool highlight, RenderSettings* settings, const MeshFrame* measures = nullptr);
     // Thin outlines of every curve segment, switched on or not.
-    void DrawCurveOverlay(int32_t drawMode, XGraphics* graphics);
+    void DrawCurveOverlay(int32_t drawMode, XGraphics* graphics, const MeshFrame* measures = nullptr);
     // A marker at every point.
-    void DrawPointOverlay(XGraphics* graphics, int32_t drawMode);
+    void DrawPointOverlay(XGraphics* graphics, int32_t drawMode, const MeshFrame* measures = nullptr);
     // One render item per shape (meshlayer_render.cpp).
     int32_t CountRenderItems() override;
     void RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* target, QV_PixelBuffer* scratch,
@@ -87,18 +86,6 @@ public:
     M_Mesh fMesh;
     // Graphics fill mode of the shapes in the editor view.
     int32_t fEditorFillMode;
-    // Each shape's and curve's bounds in layer units while a canvas frame is drawn in bands
-    // (ShapeBandCull), else empty.
-    std::vector<BandBox> fShapeBoxes;
-    std::vector<BandBox> fCurveBoxes;
-    // Each point's position at the same time, side by side: every band looks at every point's
-    // row for the point markers, and reaches far fewer of the points themselves this way.
-    std::vector<QV_Vector2> fPointSpots;
-    // Each segment's control points at the same time, which the fill, the outline and the curve
-    // overlay of every band would otherwise each work out again.
-    SegmentBeziers fSegmentBeziers;
-    // Each shape's edges worked out once for the bands of a canvas frame.
-    ShapeEdgeRecords fShapeEdges;
     // Cached static test: -1 not tested, 0 no, 1 yes.
     int32_t fStaticState;
     bool fNoisyShapes;

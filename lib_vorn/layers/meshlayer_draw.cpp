@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bone_tool_preview.h"
+#include "canvas_frame.h"
 #include "grouplayer.h"
 #include "m_curve.h"
 #include "m_point.h"
@@ -34,7 +35,7 @@ int32_t PreviewMaskingMode(const MeshLayer& layer)
 } // namespace
 
 void MeshLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode,
-    VornLayer* currentLayer, RenderSettings* settings)
+    VornLayer* currentLayer, RenderSettings* settings, CanvasFrame* frame)
 {
     if (!graphics)
         return;
@@ -55,10 +56,11 @@ void MeshLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,
     graphics->ApplyMatrix(transform);
 
     // Recording the shapes for the bands draws nothing else.
-    const bool recording = graphics->fRecordShapeThreads > 0;
+    const bool recording = frame && frame->Recording();
+    const MeshFrame* measures = frame ? frame->Of(*this) : nullptr;
     switch (mode) {
     case DRAW_QUICK_PREVIEW:
-        DrawShapes(doc, graphics, scratch, mode, settings);
+        DrawShapes(doc, graphics, scratch, mode, settings, frame);
         break;
     case DRAW_SWF:
         if (!recording)
@@ -68,11 +70,11 @@ void MeshLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,
     case DRAW_ONION:
         break;
     default:
-        DrawShapes(doc, graphics, scratch, mode, settings);
+        DrawShapes(doc, graphics, scratch, mode, settings, frame);
         if (isCurrent && !recording) {
             for (int32_t i = 0; i < fMesh.fNumShapes; i++) {
                 if (fMesh.fShapes[i]->fSelected) {
-                    DrawShape(i, doc, graphics, scratch, mode, true, settings);
+                    DrawShape(i, doc, graphics, scratch, mode, true, settings, measures);
                     break;
                 }
             }
@@ -85,13 +87,13 @@ void MeshLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,
         const bool overlays = ShowsEditOverlays();
         if (overlays || mode == DRAW_ONION) {
             graphics->SetSmoothing((quality & kQualitySmoothLines) != 0);
-            DrawCurveOverlay(mode, graphics);
+            DrawCurveOverlay(mode, graphics, measures);
         }
         const bool childOfCurrent = currentLayer && Parent() == currentLayer && doc && doc->fCurFrame == 0;
         if ((mode == DRAW_EDIT || childOfCurrent) && overlays) {
             graphics->SetSmoothing(false);
             if (mode != DRAW_ONION)
-                DrawPointOverlay(graphics, mode);
+                DrawPointOverlay(graphics, mode, measures);
         }
         if (mode == DRAW_EDIT && overlays) {
             graphics->SetSmoothing(true);
@@ -113,15 +115,16 @@ int32_t MeshLayer::EditorFillMode() const
     return QV_Graphics::kFillPlain;
 }
 
-void MeshLayer::DrawShapes(
-    VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t drawMode, RenderSettings* settings)
+void MeshLayer::DrawShapes(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t drawMode,
+    RenderSettings* settings, CanvasFrame* frame)
 {
     if (!graphics)
         return;
-    if (graphics->fRecordShapeThreads > 0) {
-        fShapeEdges.Record(*this, doc, *graphics, drawMode, settings, graphics->fRecordShapeThreads);
+    if (frame && frame->Recording()) {
+        frame->RecordShapes(*this, doc, *graphics, drawMode, settings);
         return;
     }
+    const MeshFrame* measures = frame ? frame->Of(*this) : nullptr;
     const bool maskPreview = (fQualityFlags & ViewQualityFlags()) & kQualityMasking;
     if (maskPreview && PreviewMaskingMode(*this) == MM_CLEAR_ADD_MASK)
         graphics->ClearMask();
@@ -131,17 +134,18 @@ void MeshLayer::DrawShapes(
         fEditorFillMode = fillMode;
     // Without a mask the graphics keeps only the solid and checkerboard bits.
     graphics->SetFillMode(fEditorFillMode);
-    const ShapeBandSkip skip(*this, doc, *graphics);
-    const bool recorded = fShapeEdges.Serves(*graphics, drawMode, settings, fMesh.fNumShapes);
+    const ShapeBandSkip skip(*this, measures, doc, *graphics);
+    const ShapeEdgeRecords* records = measures ? &measures->shapeEdges : nullptr;
+    const bool recorded = records && records->Serves(*graphics, drawMode, settings, fMesh.fNumShapes);
     for (int32_t i = 0; i < fMesh.fNumShapes; i++) {
-        if (skip.Skips(i) || (recorded && fShapeEdges.Replay(i, *graphics)))
+        if (skip.Skips(i) || (recorded && records->Replay(i, *graphics)))
             continue;
-        DrawShape(i, doc, graphics, scratch, drawMode, false, settings);
+        DrawShape(i, doc, graphics, scratch, drawMode, false, settings, measures);
     }
     graphics->SetFillMode(QV_Graphics::kFillPlain);
 }
 
-void MeshLayer::DrawCurveOverlay(int32_t drawMode, XGraphics* graphics)
+void MeshLayer::DrawCurveOverlay(int32_t drawMode, XGraphics* graphics, const MeshFrame* measures)
 {
     if (!graphics)
         return;
@@ -149,21 +153,22 @@ void MeshLayer::DrawCurveOverlay(int32_t drawMode, XGraphics* graphics)
     graphics->SetColorStruct(drawMode == DRAW_EDIT ? EditorColObj() : EditorColInac());
     const ShapeBandCull band(*graphics);
     const float noise = graphics->fLineNoise ? 2.0f * std::fabs(float(graphics->fNoiseAmplitude)) : 0.0f;
-    const bool boxed = fCurveBoxes.size() == size_t(fMesh.fNumCurves);
+    const std::vector<BandBox>* boxes = measures ? &measures->curveBoxes : nullptr;
+    const bool boxed = boxes && boxes->size() == size_t(fMesh.fNumCurves);
     for (int32_t c = 0; c < fMesh.fNumCurves; c++) {
         M_Curve* curve = fMesh.fCurves[c];
         // A lone point has no segment to outline.
         if (curve->GetNumPoints() < 2)
             continue;
-        if (boxed && band.MissesBox(fCurveBoxes[size_t(c)], 0, 0, noise))
+        if (boxed && band.MissesBox((*boxes)[size_t(c)], 0, 0, noise))
             continue;
         // Most curves lie wholly in a band: their segments need no look each.
-        const bool held = boxed && band.HoldsBox(fCurveBoxes[size_t(c)], noise);
+        const bool held = boxed && band.HoldsBox((*boxes)[size_t(c)], noise);
         const int32_t segments = curve->GetNumSegments();
         for (int32_t s = 0; s < segments; s++) {
             // The control points worked out for the frame bound the segment more cheaply than its
             // points and curvatures do.
-            const QV_Vector2* known = fSegmentBeziers.Find(fMesh, c, s);
+            const QV_Vector2* known = measures ? measures->segmentBeziers.Find(fMesh, c, s) : nullptr;
             if (!held && (known ? band.MissesBezier(known, noise) : band.MissesSegment(*curve, s, noise)))
                 continue;
             if (known) {
@@ -177,7 +182,7 @@ void MeshLayer::DrawCurveOverlay(int32_t drawMode, XGraphics* graphics)
     }
 }
 
-void MeshLayer::DrawPointOverlay(XGraphics* graphics, int32_t drawMode)
+void MeshLayer::DrawPointOverlay(XGraphics* graphics, int32_t drawMode, const MeshFrame* measures)
 {
     if (!graphics)
         return;
@@ -187,9 +192,10 @@ void MeshLayer::DrawPointOverlay(XGraphics* graphics, int32_t drawMode)
     // The fat marker's half size and a pixel's rounding either way.
     constexpr float kMarkerReach = 4.0f;
     const ShapeBandCull band(*graphics);
-    const bool spotted = band.Active() && fPointSpots.size() == size_t(fMesh.fNumPoints);
+    const std::vector<QV_Vector2>* spots = measures ? &measures->pointSpots : nullptr;
+    const bool spotted = band.Active() && spots && spots->size() == size_t(fMesh.fNumPoints);
     for (int32_t i = 0; i < fMesh.fNumPoints; i++) {
-        if (spotted && band.MissesPoint(fPointSpots[size_t(i)].x, fPointSpots[size_t(i)].y, kMarkerReach))
+        if (spotted && band.MissesPoint((*spots)[size_t(i)].x, (*spots)[size_t(i)].y, kMarkerReach))
             continue;
         const M_Point* point = fMesh.fPoints[i];
         if (!spotted && band.MissesPoint(point->fPos.x, point->fPos.y, kMarkerReach))

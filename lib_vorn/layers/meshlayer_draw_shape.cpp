@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "canvas_frame.h"
 #include "m_brush.h"
 #include "m_curve.h"
 #include "m_point.h"
@@ -151,6 +152,8 @@ struct ShapeDraw {
     QV_PixelBuffer* scratch;
     RenderSettings* settings;
     bool highlight;
+    // What the canvas frame measured of the layer, or null.
+    const MeshFrame* measures = nullptr;
     bool selectedLook = {};
     int32_t quality = {};
     ShapeRenderStyle style {};
@@ -172,6 +175,12 @@ struct ShapeDraw {
     bool lineHandle = {};
     float enlargement = {};
 };
+
+// The segments' control points the canvas frame worked out, or null.
+const SegmentBeziers* Beziers(const ShapeDraw& d)
+{
+    return d.measures ? &d.measures->segmentBeziers : nullptr;
+}
 
 // Which of the shape's effects preview with handles: only in a 32-bit view that is not drawing
 // the selection highlight, and only with the handles shown (the quality flag, or the Select
@@ -252,7 +261,7 @@ void DrawFillPass(ShapeDraw& d)
     }
     graphics->BeginShape();
     AddShapeFillPath(
-        *graphics, layer.fMesh, d.shape, layer.fCurFrame, d.fillHandle ? &bounds : nullptr, &layer.fSegmentBeziers);
+        *graphics, layer.fMesh, d.shape, layer.fCurFrame, d.fillHandle ? &bounds : nullptr, Beziers(d));
     QV_Rect rect;
     if (d.fillHandle) {
         ScaleAboutCentre(bounds, d.enlargement);
@@ -330,7 +339,8 @@ void StrokeEdge(ShapeDraw& d, int32_t e, rgb_color colour, bool excludeFromMask,
     graphics->SetColorStruct(colour);
     graphics->SetPenWidth(std::max(1, RoundShapePixels(d.scale * widthUnits)));
     QV_Vector2 b[4];
-    if (const QV_Vector2* known = layer.fSegmentBeziers.Find(layer.fMesh, shape.fEdgeCurves[e], s))
+    const SegmentBeziers* beziers = Beziers(d);
+    if (const QV_Vector2* known = beziers ? beziers->Find(layer.fMesh, shape.fEdgeCurves[e], s) : nullptr)
         std::copy(known, known + 4, b);
     else
         curve->GetSegmentBezier(s, b);
@@ -413,7 +423,7 @@ void DrawOutlinePass(ShapeDraw& d)
 } // namespace
 
 void MeshLayer::DrawShape(int32_t index, VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,
-    int32_t drawMode, bool highlight, RenderSettings* settings)
+    int32_t drawMode, bool highlight, RenderSettings* settings, const MeshFrame* measures)
 {
     if (!graphics)
         return;
@@ -421,6 +431,7 @@ void MeshLayer::DrawShape(int32_t index, VornDoc* doc, XGraphics* graphics, QV_P
     if (!shape || shape->fHidden)
         return;
     ShapeDraw d(*this, *shape, doc, graphics, scratch, settings, highlight);
+    d.measures = measures;
     d.quality = fQualityFlags & ViewQualityFlags();
     d.selectedLook = shape->fSelected && drawMode == DRAW_CURRENT;
     ChooseHandleEffects(d);
@@ -434,9 +445,9 @@ void MeshLayer::DrawShape(int32_t index, VornDoc* doc, XGraphics* graphics, QV_P
     const ShapeBandCull band(*graphics);
     const float pixelsPerWidth = d.docHeight * d.scale;
     const float noise = 2.0f * float(std::abs(d.noiseAmplitude));
-    const bool boxed = fShapeBoxes.size() == size_t(fMesh.fNumShapes);
+    const bool boxed = measures && measures->shapeBoxes.size() == size_t(fMesh.fNumShapes);
     if (band.Active()
-        && (boxed ? band.MissesBox(fShapeBoxes[size_t(index)], d.style.fLineWidth, pixelsPerWidth, noise)
+        && (boxed ? band.MissesBox(measures->shapeBoxes[size_t(index)], d.style.fLineWidth, pixelsPerWidth, noise)
                   : band.Misses(fMesh, *shape, d.style.fLineWidth, pixelsPerWidth, noise))) {
         graphics->SetSmoothing(savedSmoothing);
         return;

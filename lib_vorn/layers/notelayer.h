@@ -30,7 +30,7 @@ public:
     // The box in every mode but the edit pass (the origin marker of the current layer) and the
     // onion-skin passes (nothing).
     void Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode,
-        VornLayer* currentLayer, RenderSettings* settings) override;
+        VornLayer* currentLayer, RenderSettings* settings, CanvasFrame* frame) override;
     int32_t CountRenderItems() override;
     // The box composited onto the target: the fill at half opacity, the frame and text opaque.
     void RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* target, QV_PixelBuffer* scratch,

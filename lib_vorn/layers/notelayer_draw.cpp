@@ -71,7 +71,7 @@ bool NoteLayer::FindBox(const QV_Graphics& graphics, const QV_Font& font, Box& b
 }
 
 void NoteLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_t& drawMode,
-    VornLayer* currentLayer, RenderSettings*)
+    VornLayer* currentLayer, RenderSettings*, CanvasFrame*)
 {
     UpdateToDocFrame(doc);
     if (IsOnionPass(drawMode) || !graphics)

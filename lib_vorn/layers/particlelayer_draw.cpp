@@ -81,7 +81,7 @@ VornLayer* ParticleLayer::EditedSubLayer(VornLayer* currentLayer)
 }
 
 void ParticleLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode,
-    VornLayer* currentLayer, RenderSettings* settings)
+    VornLayer* currentLayer, RenderSettings* settings, CanvasFrame* frame)
 {
     if (!graphics)
         return;
@@ -99,12 +99,12 @@ void ParticleLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scra
     graphics->ApplyMatrix(transform);
 
     if (drawMode == DRAW_EDIT) {
-        DrawEditPass(doc, graphics, scratch, drawMode, currentLayer, settings, false);
+        DrawEditPass(doc, graphics, scratch, drawMode, currentLayer, settings, frame, false);
     } else if (VornLayer* edited = EditedSubLayer(currentLayer)) {
         // A template being edited shows alone and unplaced.
         edited->SetCurFrame(DocumentFrame());
         edited->fParticleMatrix.Identity();
-        DrawSubLayer(edited, doc, graphics, scratch, drawMode, currentLayer, settings);
+        DrawSubLayer(edited, doc, graphics, scratch, drawMode, currentLayer, settings, frame);
     } else if (!ParticleWork::Nested() || ParticleWork::Take(fNumParticles + ParticleWork::LevelCost(this))) {
         PushFreeFloating(graphics, doc);
         // Drawing swings each particle's own template dynamics: a later seeding must start anew.
@@ -122,7 +122,7 @@ void ParticleLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scra
                 graphics->ApplyMatrix(p.fEmitterTransform);
             graphics->ApplyMatrix(Placement(p));
             EvaluateTemplate(p, doc ? doc->StartFrame() : 1);
-            p.fTemplate->Draw(doc, graphics, scratch, drawMode, currentLayer, settings);
+            p.fTemplate->Draw(doc, graphics, scratch, drawMode, currentLayer, settings, frame);
         }
     }
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "animval.h"
+#include "canvas_frame.h"
 #include "each_range.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
-#include "meshlayer.h"
 #include "shape_render_style.h"
 #include "xgraphics.h"
 
@@ -208,34 +208,33 @@ void InRanges(int32_t count, int32_t threads, const Measure& measure)
 
 } // namespace
 
-void ShapeBandCull::Measure(MeshLayer& layer, int32_t threads)
+void ShapeBandCull::Measure(M_Mesh& mesh, MeshFrame& measures, int32_t threads)
 {
-    M_Mesh& mesh = layer.fMesh;
     // Each range writes its own boxes and only reads the mesh.
-    layer.fCurveBoxes.assign(size_t(std::max(mesh.fNumCurves, 0)), EmptyBox());
-    InRanges(mesh.fNumCurves, threads, [&mesh, &layer](int32_t first, int32_t end) {
+    measures.curveBoxes.assign(size_t(std::max(mesh.fNumCurves, 0)), EmptyBox());
+    InRanges(mesh.fNumCurves, threads, [&mesh, &measures](int32_t first, int32_t end) {
         for (int32_t c = first; c < end; c++) {
             M_Curve* curve = mesh.fCurves[c];
-            BandBox& box = layer.fCurveBoxes[size_t(c)];
+            BandBox& box = measures.curveBoxes[size_t(c)];
             for (int32_t s = 0; curve && curve->fNumPoints >= 2 && s < curve->fNumPoints && box.known; s++)
                 box.known = IncludeSegment(*curve, s, box);
         }
     });
-    layer.fSegmentBeziers.Plan(mesh);
+    measures.segmentBeziers.Plan(mesh);
     InRanges(mesh.fNumCurves, threads,
-        [&mesh, &layer](int32_t first, int32_t end) { layer.fSegmentBeziers.Work(mesh, first, end); });
-    layer.fPointSpots.resize(size_t(std::max(mesh.fNumPoints, 0)));
-    InRanges(mesh.fNumPoints, threads, [&mesh, &layer](int32_t first, int32_t end) {
+        [&mesh, &measures](int32_t first, int32_t end) { measures.segmentBeziers.Work(mesh, first, end); });
+    measures.pointSpots.resize(size_t(std::max(mesh.fNumPoints, 0)));
+    InRanges(mesh.fNumPoints, threads, [&mesh, &measures](int32_t first, int32_t end) {
         for (int32_t i = first; i < end; i++) {
             const M_Point* point = mesh.fPoints[i];
-            layer.fPointSpots[size_t(i)] = point ? point->fPos : QV_Vector2 { NAN, NAN };
+            measures.pointSpots[size_t(i)] = point ? point->fPos : QV_Vector2 { NAN, NAN };
         }
     });
-    layer.fShapeBoxes.assign(size_t(std::max(mesh.fNumShapes, 0)), EmptyBox());
-    InRanges(mesh.fNumShapes, threads, [&mesh, &layer](int32_t first, int32_t end) {
+    measures.shapeBoxes.assign(size_t(std::max(mesh.fNumShapes, 0)), EmptyBox());
+    InRanges(mesh.fNumShapes, threads, [&mesh, &measures](int32_t first, int32_t end) {
         for (int32_t i = first; i < end; i++) {
             const M_Shape* shape = mesh.fShapes[i];
-            BandBox& box = layer.fShapeBoxes[size_t(i)];
+            BandBox& box = measures.shapeBoxes[size_t(i)];
             for (int32_t e = 0; shape && e < shape->fNumEdges && box.known; e++) {
                 const int32_t index = shape->fEdgeCurves[e];
                 M_Curve* curve = index >= 0 && index < mesh.fNumCurves ? mesh.fCurves[index] : nullptr;
@@ -256,14 +255,6 @@ void ShapeBandCull::Measure(MeshLayer& layer, int32_t threads)
             }
         }
     });
-}
-
-void ShapeBandCull::Forget(MeshLayer& layer)
-{
-    layer.fCurveBoxes.clear();
-    layer.fShapeBoxes.clear();
-    layer.fPointSpots.clear();
-    layer.fSegmentBeziers.Clear();
 }
 
 bool ShapeBandCull::BoxRows(const BandBox& box, float& top, float& bottom) const

@@ -5,7 +5,7 @@
 class M_Curve;
 class M_Mesh;
 class M_Shape;
-class MeshLayer;
+struct MeshFrame;
 struct QV_Matrix;
 struct QV_Vector2;
 class XGraphics;
@@ -35,10 +35,10 @@ public:
     // its points' own widths, in `pixelsPerWidth` screen pixels a unit, and `extraPixels` more
     // (the noise's reach).
     bool Misses(M_Mesh& mesh, const M_Shape& shape, float lineWidth, float pixelsPerWidth, float extraPixels) const;
-    // Works out the layer's shape and curve boxes (and its points' spots) once for the bands about to draw it, from its
-    // points as they stand, on up to `threads` threads; Forget drops them once the bands are done.
-    static void Measure(MeshLayer& layer, int32_t threads = 1);
-    static void Forget(MeshLayer& layer);
+    // Works out the mesh's shape and curve boxes, its points' spots and its segments' control
+    // points once for the bands about to draw it (CanvasFrame), from its points as they stand, on
+    // up to `threads` threads.
+    static void Measure(M_Mesh& mesh, MeshFrame& measures, int32_t threads = 1);
     // True when what lies in the box, stroked as Misses says, misses the band.
     bool MissesBox(const BandBox& box, float lineWidth, float pixelsPerWidth, float extraPixels) const;
     // True when everything in the box, drawn up to `reachPixels` beyond it, lies near enough the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "canvas_frame.h"
 #include "meshlayer.h"
 #include "shape_pixels.h"
 #include "vorndoc.h"
@@ -19,13 +20,14 @@ ShapeViewMeasure MeasureShapeView(const MeshLayer& layer, const VornDoc* doc, co
     return m;
 }
 
-ShapeBandSkip::ShapeBandSkip(const MeshLayer& layer, const VornDoc* doc, const XGraphics& graphics)
-    : fLayer(layer)
-    , fBand(graphics)
+ShapeBandSkip::ShapeBandSkip(
+    const MeshLayer& layer, const MeshFrame* measures, const VornDoc* doc, const XGraphics& graphics)
+    : fBand(graphics)
 {
-    fBoxed = fBand.Active() && layer.fShapeBoxes.size() == size_t(layer.fMesh.fNumShapes);
+    fBoxed = fBand.Active() && measures && measures->shapeBoxes.size() == size_t(layer.fMesh.fNumShapes);
     if (!fBoxed)
         return;
+    fBoxes = measures->shapeBoxes.data();
     const ShapeViewMeasure view = MeasureShapeView(layer, doc, graphics);
     fPixelsPerWidth = view.docHeight * view.scale;
     fNoise = 2.0f * float(std::abs(view.noiseAmplitude));
@@ -34,5 +36,5 @@ ShapeBandSkip::ShapeBandSkip(const MeshLayer& layer, const VornDoc* doc, const X
 bool ShapeBandSkip::Skips(int32_t index) const
 {
     // The box's widest already holds the shape's line width.
-    return fBoxed && fBand.MissesBox(fLayer.fShapeBoxes[size_t(index)], 0, fPixelsPerWidth, fNoise);
+    return fBoxed && fBand.MissesBox(fBoxes[index], 0, fPixelsPerWidth, fNoise);
 }

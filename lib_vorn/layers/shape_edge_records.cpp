@@ -1,7 +1,6 @@
 #include "shape_edge_records.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "each_range.h"
 #include "meshlayer.h"
@@ -21,51 +20,48 @@ constexpr int32_t kFewestShapes = 4 * kShapesPerRun;
 ShapeEdgeRecords::ShapeEdgeRecords() = default;
 ShapeEdgeRecords::~ShapeEdgeRecords() = default;
 
-ShapeEdgeRecords::Setup ShapeEdgeRecords::SetupOf(
+// Every field of the drawing context either goes into the key or moves no shape's edges and
+// looks (scratch, tables, the band, the recording itself). A field added to the context stops the
+// build here, lest records made before it changed replay stale pixels: name it in Key (a setting
+// a drawing sets and leaves goes into XDrawingState, which the key and the replay take whole),
+// give it a row in the key's test, then write the new sizes.
+static_assert(sizeof(QV_Graphics) == 2752 && sizeof(XGraphics) == 2952,
+    "the drawing context has a field the edge-replay key does not know: see ShapeEdgeRecords::Key");
+
+ShapeEdgeRecords::Key ShapeEdgeRecords::KeyOf(
     const XGraphics& g, int32_t drawMode, const RenderSettings* settings, int32_t shapes)
 {
-    Setup s {};
-    s.matrix = g.fMatrices[g.fMatrixDepth];
-    s.width = g.fTarget.width;
-    s.height = g.fTarget.height;
-    s.bytesPerPixel = g.fTarget.bytesPerPixel;
-    s.clip = g.fClipRect;
-    s.tolerance = g.fBezierTolerance;
-    s.zoom = g.fZoom;
-    s.curveSteps = g.fCurveSteps;
-    s.maskDepth = g.fMaskDepth;
-    s.drawMode = drawMode;
-    s.quality = ViewQualityFlags();
-    s.antialias = g.fAntialias;
-    s.trackBounds = g.fTrackBounds;
-    s.smoothing = g.fSmoothing;
-    s.lineNoise = g.fLineNoise;
-    s.noiseAmplitude = g.fNoiseAmplitude;
-    s.noiseWavelength = g.fNoiseWavelength;
-    s.noiseSeed = g.fNoiseSeed;
-    s.settings = settings;
-    s.shapes = shapes;
-    return s;
+    Key key {};
+    std::copy(g.fMatrices[g.fMatrixDepth].m, g.fMatrices[g.fMatrixDepth].m + 16, key.matrix.begin());
+    key.viewMode = g.fViewMode;
+    key.panX = g.fPanX;
+    key.panY = g.fPanY;
+    key.zoom = g.fZoom;
+    key.rotation = g.fRotation;
+    key.axisAligned = g.fAxisAligned;
+    key.width = g.fTarget.width;
+    key.height = g.fTarget.height;
+    key.bytesPerPixel = g.fTarget.bytesPerPixel;
+    key.clip = g.fClipRect;
+    key.maskDepth = g.fMaskDepth;
+    key.trackBounds = g.fTrackBounds;
+    key.state = g.DrawingState();
+    // Every shape sets its colour, pen and fill mode before drawing with them; noise left set but
+    // off moves nothing.
+    key.state.color = {};
+    key.state.penWidth = 0;
+    key.state.fillMode = 0;
+    if (!key.state.lineNoise)
+        key.state.noiseAmplitude = key.state.noiseWavelength = key.state.noiseSeed = 0;
+    key.drawMode = drawMode;
+    key.quality = ViewQualityFlags();
+    key.settings = settings;
+    key.shapes = shapes;
+    return key;
 }
 
-bool ShapeEdgeRecords::SameSetup(const Setup& a, const Setup& b)
-{
-    return std::memcmp(&a.matrix, &b.matrix, sizeof(QV_Matrix)) == 0 && a.width == b.width
-        && a.height == b.height && a.bytesPerPixel == b.bytesPerPixel && a.clip.left == b.clip.left
-        && a.clip.top == b.clip.top && a.clip.right == b.clip.right && a.clip.bottom == b.clip.bottom
-        && a.tolerance == b.tolerance && a.zoom == b.zoom && a.curveSteps == b.curveSteps
-        && a.maskDepth == b.maskDepth && a.drawMode == b.drawMode && a.quality == b.quality
-        && a.antialias == b.antialias && a.trackBounds == b.trackBounds && a.smoothing == b.smoothing
-        && a.lineNoise == b.lineNoise
-        // The noise a shape before left set but off moves nothing.
-        && (!a.lineNoise
-            || (a.noiseAmplitude == b.noiseAmplitude && a.noiseWavelength == b.noiseWavelength
-                && a.noiseSeed == b.noiseSeed))
-        && a.settings == b.settings && a.shapes == b.shapes;
-}
-
-void ShapeEdgeRecords::Record(MeshLayer& layer, VornDoc* doc, const XGraphics& graphics, int32_t drawMode,
-    RenderSettings* settings, int32_t threads)
+void ShapeEdgeRecords::Record(MeshLayer& layer, const MeshFrame& measures, VornDoc* doc,
+    const XGraphics& graphics, int32_t drawMode, RenderSettings* settings, int32_t threads)
 {
     fValid = false;
     const int32_t count = std::max(layer.fMesh.fNumShapes, 0);
@@ -94,18 +90,12 @@ void ShapeEdgeRecords::Record(MeshLayer& layer, VornDoc* doc, const XGraphics& g
             slot.run = run;
             slot.first = recording.ShapeCount();
             recording.Trust();
-            layer.DrawShape(i, doc, &recorder, nullptr, drawMode, false, settings);
+            layer.DrawShape(i, doc, &recorder, nullptr, drawMode, false, settings, &measures);
             slot.end = recording.ShapeCount();
             // A brush's texture is stamped, not filled: nothing of it was recorded.
             slot.faithful = recording.Faithful() && !recorder.fTexture.pixels;
             recorder.SetTexture(nullptr);
-            slot.color = recorder.fColor;
-            slot.fillMode = recorder.fFillMode;
-            slot.penWidth = recorder.fPenWidth;
-            slot.lineNoise = recorder.fLineNoise;
-            slot.noiseAmplitude = recorder.fNoiseAmplitude;
-            slot.noiseWavelength = recorder.fNoiseWavelength;
-            slot.noiseSeed = recorder.fNoiseSeed;
+            slot.after = recorder.DrawingState();
         }
         recorder.fEdgeRecording = nullptr;
     });
@@ -115,15 +105,14 @@ void ShapeEdgeRecords::Record(MeshLayer& layer, VornDoc* doc, const XGraphics& g
             recorder->fEdgeRecording = nullptr;
         return;
     }
-    fSetup = SetupOf(graphics, drawMode, settings, count);
+    fKey = KeyOf(graphics, drawMode, settings, count);
     fValid = true;
 }
 
 bool ShapeEdgeRecords::Serves(
     const XGraphics& graphics, int32_t drawMode, const RenderSettings* settings, int32_t shapes) const
 {
-    return fValid && int32_t(fSlots.size()) == shapes
-        && SameSetup(fSetup, SetupOf(graphics, drawMode, settings, shapes));
+    return fValid && int32_t(fSlots.size()) == shapes && fKey == KeyOf(graphics, drawMode, settings, shapes);
 }
 
 bool ShapeEdgeRecords::Replay(int32_t index, XGraphics& g) const
@@ -137,16 +126,10 @@ bool ShapeEdgeRecords::Replay(int32_t index, XGraphics& g) const
     // but for the smoothing it restores.
     if (slot.first == slot.end)
         return true;
-    const bool smoothing = g.fSmoothing;
     fRuns[size_t(slot.run)].Replay(g, slot.first, slot.end);
-    g.SetSmoothing(smoothing);
-    g.SetColorStruct(slot.color);
-    g.SetFillMode(slot.fillMode);
-    g.SetPenWidth(slot.penWidth);
-    g.fLineNoise = slot.lineNoise;
-    g.fNoiseAmplitude = slot.noiseAmplitude;
-    g.fNoiseWavelength = slot.noiseWavelength;
-    g.fNoiseSeed = slot.noiseSeed;
+    // The state the recording context was left in: what it found there is what this one holds
+    // (the key), so every setting the shape's drawing did not change comes back as it was.
+    g.SetDrawingState(slot.after);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -7,11 +8,12 @@
 #include "edge_recording.h"
 #include "qv_matrix.h"
 #include "qv_rect.h"
+#include "xgraphics.h"
 
 class MeshLayer;
+struct MeshFrame;
 class RenderSettings;
 class VornDoc;
-class XGraphics;
 
 // Each shape of a vector layer as the screen edges its fill and outline strokes are filled
 // with, worked out once for all the bands of a canvas frame. Every band reaching a shape would
@@ -33,9 +35,10 @@ public:
     ShapeEdgeRecords& operator=(const ShapeEdgeRecords&) = delete;
 
     // Records every shape of the layer as MeshLayer::DrawShape would draw it through the
-    // graphics, as it stands, on up to `threads` threads.
-    void Record(MeshLayer& layer, VornDoc* doc, const XGraphics& graphics, int32_t drawMode,
-        RenderSettings* settings, int32_t threads);
+    // graphics, as it stands, with what the canvas frame measured of it, on up to `threads`
+    // threads.
+    void Record(MeshLayer& layer, const MeshFrame& measures, VornDoc* doc, const XGraphics& graphics,
+        int32_t drawMode, RenderSettings* settings, int32_t threads);
     // Whether the records hold what drawing the layer's `shapes` shapes through the graphics
     // would draw.
     bool Serves(
@@ -45,35 +48,38 @@ public:
     bool Replay(int32_t index, XGraphics& graphics) const;
     void Forget();
 
-private:
-    // What the shapes' edges and looks depend on in the context they are drawn through.
-    struct Setup {
-        QV_Matrix matrix;
+    // What the shapes' edges and looks depend on in the context they are drawn through, compared
+    // whole: its view, target, clip and mask, the drawing state the layer's shapes find there
+    // (less what each shape sets before it draws with it) and the layer's own pass.
+    struct Key {
+        std::array<float, 16> matrix;
+        int32_t viewMode;
+        float panX, panY, zoom, rotation;
+        bool axisAligned;
         int32_t width, height, bytesPerPixel;
         QV_Rect clip;
-        float tolerance, zoom;
-        int32_t curveSteps, maskDepth, drawMode, quality;
-        bool antialias, trackBounds, smoothing, lineNoise;
-        int32_t noiseAmplitude, noiseWavelength, noiseSeed;
+        int32_t maskDepth;
+        bool trackBounds;
+        XDrawingState state;
+        int32_t drawMode, quality;
         const RenderSettings* settings;
         int32_t shapes;
-    };
-    static Setup SetupOf(
-        const XGraphics& graphics, int32_t drawMode, const RenderSettings* settings, int32_t shapes);
-    static bool SameSetup(const Setup& a, const Setup& b);
 
-    // A shape's recorded fills and the state its drawing leaves behind.
+        bool operator==(const Key&) const = default;
+    };
+    // The key of drawing a layer of that many shapes through the graphics as it stands.
+    static Key KeyOf(const XGraphics& graphics, int32_t drawMode, const RenderSettings* settings, int32_t shapes);
+
+private:
+    // A shape's recorded fills and the drawing state its drawing leaves behind.
     struct Slot {
         int32_t run, first, end;
         bool faithful;
-        rgb_color color;
-        int32_t fillMode, penWidth;
-        bool lineNoise;
-        int32_t noiseAmplitude, noiseWavelength, noiseSeed;
+        XDrawingState after;
     };
 
     bool fValid = false;
-    Setup fSetup {};
+    Key fKey {};
     std::vector<Slot> fSlots;
     // One recording and one recording context per thread, kept from frame to frame.
     std::vector<EdgeRecording> fRuns;

@@ -13,7 +13,7 @@
 #include "xgraphics.h"
 
 void SwitchLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode,
-    VornLayer* currentLayer, RenderSettings* settings)
+    VornLayer* currentLayer, RenderSettings* settings, CanvasFrame* frame)
 {
     if (!graphics)
         return;
@@ -23,7 +23,7 @@ void SwitchLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratc
         drawMode = DRAW_ONION;
     if (drawMode == DRAW_ONION && currentLayer != this && ContainsLayer(currentLayer)) {
         // An onion skin of a sub-layer shows the whole switch as the current layer.
-        Draw(doc, graphics, scratch, drawMode, this, settings);
+        Draw(doc, graphics, scratch, drawMode, this, settings, frame);
         drawMode = incoming;
         return;
     }
@@ -42,12 +42,12 @@ void SwitchLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratc
             if (ShowsEditOverlays())
                 DrawEditOverlays(doc, graphics);
         } else if (shown && (shown == currentLayer || shown->IsGroupType())) {
-            shown->Draw(doc, graphics, scratch, drawMode, currentLayer, settings);
+            shown->Draw(doc, graphics, scratch, drawMode, currentLayer, settings, frame);
             if (shown == currentLayer)
                 DrawAfterCurrentSubLayer(doc, graphics, shown);
         }
     } else if (shown) {
-        DrawSubLayer(shown, doc, graphics, scratch, drawMode, currentLayer, settings);
+        DrawSubLayer(shown, doc, graphics, scratch, drawMode, currentLayer, settings, frame);
     }
 
     layerTransform.Restore();

@@ -149,7 +149,7 @@ void VornLayer::DeleteParentBone(int32_t deleted)
         fLayerParentBone = bones->RemapBoneID(fLayerParentBone, deleted);
 }
 
-void VornLayer::Draw(VornDoc*, XGraphics*, QV_PixelBuffer*, int32_t&, VornLayer*, RenderSettings*) { }
+void VornLayer::Draw(VornDoc*, XGraphics*, QV_PixelBuffer*, int32_t&, VornLayer*, RenderSettings*, CanvasFrame*) { }
 
 int32_t VornLayer::CountRenderItems()
 {

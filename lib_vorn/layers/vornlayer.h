@@ -22,6 +22,7 @@
 class BoneParent;
 class GroupLayer;
 class QV_IoStream;
+class CanvasFrame;
 class RenderSettings;
 class VornDoc;
 class XGraphics;
@@ -75,8 +76,9 @@ public:
     virtual void SetCurFrame(int32_t frame);
     virtual bool ContainsLayer(VornLayer* layer);
     virtual void DeleteParentBone(int32_t deleted);
+    // `frame` is the canvas frame being drawn in bands, or null (CanvasFrame).
     virtual void Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode,
-        VornLayer* currentLayer, RenderSettings* settings);
+        VornLayer* currentLayer, RenderSettings* settings, CanvasFrame* frame);
     virtual int32_t CountRenderItems();
     virtual void RenderItem(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* target,
         QV_PixelBuffer* scratch, int32_t item, RenderSettings* settings);

@@ -39,12 +39,12 @@ bool RenderJob::RenderNextLayer()
         VornLayer* current = doc->GetSelectedLayer();
         if (s.fSWFMovie) {
             int32_t mode = DRAW_SWF;
-            layer->Draw(doc, fGraphics, &scratch, mode, current, fSettings);
+            layer->Draw(doc, fGraphics, &scratch, mode, current, fSettings, nullptr);
         }
         if (fQuickPass) {
             ScopedViewQualityFlags flags(kQuickPreviewQualityFlags);
             int32_t mode = DRAW_QUICK_PREVIEW;
-            layer->Draw(doc, fGraphics, &scratch, mode, current, fSettings);
+            layer->Draw(doc, fGraphics, &scratch, mode, current, fSettings, nullptr);
         }
         fItemIndex = 0;
         return true;

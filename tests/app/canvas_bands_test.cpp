@@ -15,9 +15,12 @@
 #include "bonelayer.h"
 #include "canvas_bands.h"
 #include "canvas_bands_rows.h"
+#include "canvas_frame.h"
 #include "canvas_view.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
+#include "layer_kinds.h"
+#include "layerfactory.h"
 #include "m_bone.h"
 #include "m_curve.h"
 #include "m_point.h"
@@ -212,7 +215,6 @@ TEST_F(CanvasBandsTest, ShapesChangedAfterABandedFrameDrawAsOnOneThread)
     VornDoc doc;
     MeshLayer* current = BuildBlobs(doc);
     (void)Drawn(doc, 7);
-    EXPECT_TRUE(current->fShapeBoxes.empty() && current->fPointSpots.empty());
     M_Mesh& mesh = current->fMesh;
     for (int32_t i = 0; i < mesh.fNumPoints; i += 2)
         mesh.fPoints[i]->fPos = QV_Vector2 { mesh.fPoints[i]->fPos.x + 0.07f, mesh.fPoints[i]->fPos.y - 0.05f };
@@ -291,9 +293,10 @@ TEST_F(CanvasBandsTest, BoundsMeasuredOnManyThreadsAreThoseOfOne)
     AnimVal* const kept = slot;
     slot = nullptr;
     const auto boxes = [layer](int32_t threads) {
-        ShapeBandCull::Measure(*layer, threads);
-        std::vector<BandBox> all(layer->fCurveBoxes);
-        all.insert(all.end(), layer->fShapeBoxes.begin(), layer->fShapeBoxes.end());
+        MeshFrame measures;
+        ShapeBandCull::Measure(layer->fMesh, measures, threads);
+        std::vector<BandBox> all(measures.curveBoxes);
+        all.insert(all.end(), measures.shapeBoxes.begin(), measures.shapeBoxes.end());
         return all;
     };
     const std::vector<BandBox> one = boxes(1);
@@ -330,11 +333,13 @@ TEST_F(CanvasBandsTest, BandsAreShortWhereTheShapesCrowd)
     QV_Point crowd;
     view.fGraphics.WorldToScreen(QV_Vector2 { 0, -0.6f }, crowd);
     ASSERT_TRUE(crowd.y > 0 && crowd.y < rows);
-    EXPECT_TRUE(BalancedBandRows(&doc, view.fGraphics, 4).empty()) << "nothing measured";
-    CanvasBands::BringToFrame(&doc);
+    CanvasFrameMemory memory;
+    CanvasFrame frame(memory, 3);
+    EXPECT_TRUE(BalancedBandRows(&doc, frame, view.fGraphics, 4).empty()) << "nothing measured";
+    CanvasBands::BringToFrame(&doc, frame);
     for (const int32_t threads : { 2, 4, 8, rows }) {
         SCOPED_TRACE(threads);
-        const std::vector<int32_t> tops = BalancedBandRows(&doc, view.fGraphics, threads);
+        const std::vector<int32_t> tops = BalancedBandRows(&doc, frame, view.fGraphics, threads);
         ASSERT_EQ(tops.size(), size_t(threads) + 1);
         EXPECT_EQ(tops.front(), 0);
         EXPECT_EQ(tops.back(), rows);
@@ -347,8 +352,6 @@ TEST_F(CanvasBandsTest, BandsAreShortWhereTheShapesCrowd)
             EXPECT_LT(2 * (tops[size_t(band) + 1] - tops[size_t(band)]), rows / threads);
         }
     }
-    CanvasBands::ForgetFrame(&doc);
-    EXPECT_TRUE(layer->fShapeBoxes.empty() && layer->fPointSpots.empty());
 }
 
 TEST_F(CanvasBandsTest, ThreadsFollowTheCanvasHeight)
@@ -357,6 +360,19 @@ TEST_F(CanvasBandsTest, ThreadsFollowTheCanvasHeight)
     EXPECT_EQ(CanvasBands::Threads(3, 1000), 3);
     EXPECT_GE(CanvasBands::Threads(0, 1000), 1);
     EXPECT_EQ(CanvasBands::Threads(0, 20), 1);
+}
+
+// A document of one new layer draws in bands exactly when its kind's row says it may.
+TEST_F(CanvasBandsTest, EachKindDrawsInBandsAsItsRowSays)
+{
+    for (int32_t code = LT_VECTOR; code < LayerCodeLimit(); code++) {
+        SCOPED_TRACE(code);
+        VornDoc doc;
+        VornLayer* layer = LayerFactory(code);
+        ASSERT_NE(layer, nullptr);
+        doc.AddLayer(layer);
+        EXPECT_EQ(CanvasBands::DrawsInBands(&doc), FindLayerKind(code)->drawsInBands);
+    }
 }
 
 // Whatever writes to the document while drawing (scripts, bones, particles, switches) or reads

@@ -435,7 +435,8 @@ public:
     {
         this->SetName(name);
     }
-    void Draw(VornDoc* doc, XGraphics*, QV_PixelBuffer*, int32_t& drawMode, VornLayer* current, RenderSettings*) override
+    void Draw(VornDoc* doc, XGraphics*, QV_PixelBuffer*, int32_t& drawMode, VornLayer* current, RenderSettings*,
+        CanvasFrame*) override
     {
         fLog->push_back(Drawn { this->Name().CString(), drawMode, doc->CurFrame(), current });
     }

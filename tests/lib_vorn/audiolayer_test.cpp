@@ -404,7 +404,7 @@ TEST(AudioLayer, DrawsOnlyItsOriginAndIconWhileBeingEdited)
         AudioLayer layer;
         layer.fTranslation.SetValue(0, QV_Vector3 { 0.6f, 0.6f, 0 });
         layer.SetCurFrame(0);
-        layer.Draw(nullptr, &graphics, nullptr, mode, current ? current : &layer, nullptr);
+        layer.Draw(nullptr, &graphics, nullptr, mode, current ? current : &layer, nullptr, nullptr);
         EXPECT_FALSE(graphics.fSmoothing);
         QV_Point origin;
         if (mode == DRAW_EDIT && !current && graphics.WorldToScreen(QV_Vector2 { 0.6f, 0.6f }, origin)) {

@@ -42,7 +42,7 @@ struct BoneCanvas : EditorCanvas {
     {
         FillRaster(raster, kWhite);
         int32_t mode = DRAW_EDIT;
-        layer->Draw(&doc, &graphics, nullptr, mode, current, nullptr);
+        layer->Draw(&doc, &graphics, nullptr, mode, current, nullptr, nullptr);
     }
     M_Bone& Bone(int32_t i) { return *layer->fSkeleton.GetBone(i); }
 

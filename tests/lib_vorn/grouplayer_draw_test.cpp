@@ -26,8 +26,8 @@ public:
         SetName(name);
     }
     int32_t LayerType() override { return LT_VECTOR; }
-    void Draw(VornDoc*, XGraphics* graphics, QV_PixelBuffer*, int32_t& drawMode, VornLayer*,
-        RenderSettings*) override
+    void Draw(VornDoc*, XGraphics* graphics, QV_PixelBuffer*, int32_t& drawMode, VornLayer*, RenderSettings*,
+        CanvasFrame*) override
     {
         fLog->push_back(DrawCall { Name().CString(), drawMode, MaskingMode(), graphics->fMaskDepth });
     }
@@ -52,7 +52,7 @@ struct GroupCanvas : EditorCanvas {
     std::string Draw(int32_t& mode, VornLayer* current)
     {
         log.clear();
-        group->Draw(&doc, &graphics, nullptr, mode, current, nullptr);
+        group->Draw(&doc, &graphics, nullptr, mode, current, nullptr, nullptr);
         std::string out;
         for (const DrawCall& call : log)
             out += call.name + std::to_string(call.mode) + " ";
@@ -118,7 +118,7 @@ TEST(GroupLayerDraw, SwitchAndParticleTurnTheModeAtTheirCurrentSubLayerAsAGroupD
             RecordingLayer* current = new RecordingLayer(&log, "b");
             parent->AddLayer(current);
             int32_t mode = c.mode;
-            parent->Draw(&canvas.doc, &canvas.graphics, nullptr, mode, current, nullptr);
+            parent->Draw(&canvas.doc, &canvas.graphics, nullptr, mode, current, nullptr, nullptr);
             ASSERT_EQ(log.size(), 1u);
             EXPECT_EQ(log[0].mode, c.drawnIn);
             // The particle layer hands its caller back the mode it was given.
@@ -250,7 +250,7 @@ TEST(GroupLayerDraw, HideAllShowsUpperLayersWhereTheBottomLayerIs)
     AddSquare(bottom->fMesh, -0.8f, -0.5f, 0, 0.5f, rgb_color { 255, 0, 0, 255 });
     AddSquare(top->fMesh, -0.9f, -0.9f, 0.9f, 0.9f, rgb_color { 0, 0, 255, 255 });
     int32_t mode = DRAW_BELOW;
-    group->Draw(&canvas.doc, &canvas.graphics, nullptr, mode, nullptr, nullptr);
+    group->Draw(&canvas.doc, &canvas.graphics, nullptr, mode, nullptr, nullptr, nullptr);
     const rgb_color blue { 0, 0, 255, 255 };
     EXPECT_TRUE(SameColour(canvas.Pixel(30, 50), blue));
     EXPECT_TRUE(SameColour(canvas.Pixel(70, 50), EditorCanvas::kWhite));

@@ -58,7 +58,7 @@ DrawnBox DrawnInEditor(const std::string& model, bool allow3D, bool clockwise, b
     PrepareLayer(canvas.doc, layer, model, allow3D, clockwise, turned);
     ScopedViewQualityFlags shaded(kShadedView);
     int32_t mode = DRAW_CURRENT;
-    layer->Draw(&canvas.doc, &canvas.graphics, nullptr, mode, layer, nullptr);
+    layer->Draw(&canvas.doc, &canvas.graphics, nullptr, mode, layer, nullptr, nullptr);
     DrawnBox box;
     for (int y = 0; y < 100; y++)
         for (int x = 0; x < 100; x++)

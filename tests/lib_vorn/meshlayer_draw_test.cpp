@@ -42,7 +42,7 @@ struct LayerCanvas : EditorCanvas {
     void Draw(int32_t mode, VornLayer* current)
     {
         drawMode = mode;
-        layer->Draw(&doc, &graphics, nullptr, drawMode, current, nullptr);
+        layer->Draw(&doc, &graphics, nullptr, drawMode, current, nullptr, nullptr);
     }
 
     // Where the layer draws a point of its own space.
@@ -222,7 +222,7 @@ TEST(MeshLayerDraw, GroupWithoutMaskLendsItsMaskingMode)
         group->SetMaskingMode(MM_SUB_MASK);
         group->SetGroupMask(c.groupMask);
         int32_t mode = DRAW_BELOW;
-        layer->Draw(&canvas.doc, &canvas.graphics, nullptr, mode, nullptr, nullptr);
+        layer->Draw(&canvas.doc, &canvas.graphics, nullptr, mode, nullptr, nullptr, nullptr);
         EXPECT_EQ(layer->fEditorFillMode, c.fillMode);
     }
 }
@@ -269,7 +269,7 @@ TEST(MeshLayerDraw, PointMarkersOfTheCurrentGroupsLayers)
         AddSquare(layer->fMesh, -0.5f, -0.5f, 0.5f, 0.5f, rgb_color { 0, 0, 0, 0 });
         canvas.doc.fCurFrame = c.frame;
         int32_t mode = c.mode;
-        layer->Draw(&canvas.doc, &canvas.graphics, nullptr, mode, c.parentCurrent ? group : nullptr, nullptr);
+        layer->Draw(&canvas.doc, &canvas.graphics, nullptr, mode, c.parentCurrent ? group : nullptr, nullptr, nullptr);
         // The corner at (-0.5, -0.5) is pixel (25, 75); its marker's outline passes (23, 73).
         EXPECT_EQ(SameColour(canvas.Pixel(23, 73), green), c.markers);
         // The curves are outlined in every case.
@@ -330,7 +330,7 @@ TEST(MeshLayerDraw, FixedLineWidthsOnlyWithSettingsThatAskForThem)
         for (int32_t i = 0; i < mesh.fNumPoints; i++)
             mesh.fPoints[i]->fWidth.SetValue(0, 0.1f);
         canvas.drawMode = DRAW_BELOW;
-        canvas.layer->Draw(&canvas.doc, &canvas.graphics, nullptr, canvas.drawMode, nullptr, settings);
+        canvas.layer->Draw(&canvas.doc, &canvas.graphics, nullptr, canvas.drawMode, nullptr, settings, nullptr);
         return canvas.Count(IsBlue);
     };
     RenderSettings settings;
@@ -396,7 +396,7 @@ TEST(MeshLayerDraw, BoneToolsShowBoundPointsMovedAtFrameZero)
             layer->fMesh.fPoints[i]->fParent = 0;
         canvas.doc.fCurrentTool = tool;
         int32_t mode = DRAW_BELOW;
-        layer->Draw(&canvas.doc, &canvas.graphics, nullptr, mode, nullptr, nullptr);
+        layer->Draw(&canvas.doc, &canvas.graphics, nullptr, mode, nullptr, nullptr, nullptr);
         EXPECT_EQ(IsRed(canvas.Pixel(60, 50)), moved);
         EXPECT_EQ(IsRed(canvas.Pixel(30, 50)), !moved);
         // The points are back at rest after the draw.

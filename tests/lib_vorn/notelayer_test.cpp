@@ -104,7 +104,7 @@ void Place(NoteLayer& note, float x, float y)
 
 void DrawNote(NoteLayer& note, Canvas& canvas, int32_t mode, VornLayer* current = nullptr)
 {
-    note.Draw(nullptr, &canvas.graphics, nullptr, mode, current, nullptr);
+    note.Draw(nullptr, &canvas.graphics, nullptr, mode, current, nullptr, nullptr);
 }
 
 // The box of a note at the anchor, as the font measures its text.
@@ -265,7 +265,7 @@ TEST(NoteLayer, OutlandishValuesReadAndStillDrawAndRender)
         ASSERT_EQ(note->LayerType(), LT_NOTE);
         for (int32_t mode : { DRAW_BELOW, DRAW_CURRENT, DRAW_EDIT, DRAW_QUICK_PREVIEW }) {
             Canvas canvas(64, 48, kWhite);
-            note->Draw(doc.get(), &canvas.graphics, nullptr, mode, note, nullptr);
+            note->Draw(doc.get(), &canvas.graphics, nullptr, mode, note, nullptr, nullptr);
         }
         Canvas canvas(64, 48, kClear);
         QV_BaseImage target;

@@ -78,7 +78,7 @@ TEST(ParticleWork, NestedParticleLayersShareOneBudgetAFrame)
         read.Layer(0).RenderItem(
             read.doc.get(), &bench.graphics, &bench.buffer.buffer, &bench.scratch.buffer, 0, &bench.settings);
         int32_t mode = DRAW_ABOVE;
-        read.Layer(0).Draw(read.doc.get(), &bench.graphics, &bench.scratch.buffer, mode, nullptr, nullptr);
+        read.Layer(0).Draw(read.doc.get(), &bench.graphics, &bench.scratch.buffer, mode, nullptr, nullptr, nullptr);
         ParticleWork::EndFrame();
     }
     ASSERT_EQ(console.lines.size(), 1u);

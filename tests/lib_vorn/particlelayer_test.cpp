@@ -335,7 +335,7 @@ TEST(ParticleLayerDraw, TheCurrentLayerOutlinesItsEmitter)
     canvas.doc.AddLayer(layer);
     canvas.doc.fSelLayer = layer;
     int32_t mode = DRAW_EDIT;
-    layer->Draw(&canvas.doc, &canvas.graphics, nullptr, mode, layer, nullptr);
+    layer->Draw(&canvas.doc, &canvas.graphics, nullptr, mode, layer, nullptr, nullptr);
     auto blue = [](rgb_color c) { return c.b > 200 && c.r < 100; };
     // The ellipse of half-axes 0.5 passes pixels (75, 50), (50, 25), (25, 50) and (50, 75).
     EXPECT_GT(canvas.Count(blue, 73, 48, 77, 52), 0);
@@ -518,7 +518,7 @@ TEST(ParticleLayer, FrameZeroSetAgainFollowsEveryChangeOfWhatSeedingReads)
         { "template added", [](EditorCanvas&, ParticleLayer& l) { l.AddLayer(new MeshLayer); } },
         { "drawn", [](EditorCanvas& c, ParticleLayer& l) {
              int32_t mode = DRAW_ABOVE;
-             l.Draw(&c.doc, &c.graphics, nullptr, mode, nullptr, nullptr);
+             l.Draw(&c.doc, &c.graphics, nullptr, mode, nullptr, nullptr, nullptr);
          } },
     };
     for (const auto& [what, change] : changes) {

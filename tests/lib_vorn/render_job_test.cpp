@@ -100,8 +100,8 @@ public:
         calls.push_back("finish");
     }
 
-    void Draw(VornDoc*, XGraphics* graphics, QV_PixelBuffer*, int32_t& drawMode, VornLayer*,
-        RenderSettings*) override
+    void Draw(VornDoc*, XGraphics* graphics, QV_PixelBuffer*, int32_t& drawMode, VornLayer*, RenderSettings*,
+        CanvasFrame*) override
     {
         calls.push_back("draw" + std::to_string(drawMode));
         drawFlags.push_back(ViewQualityFlags());
