@@ -61,8 +61,6 @@ private:
     // Skips white space, then collects the bytes of one word into fScratch.
     bool CollectWord();
 
-protected:
-    // A stream over a window of a longer text (the undo reader) moves these itself.
     char* fBuffer;
     int32_t fPosition;
     int32_t fLength;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "qv_iostream.h"
-#include "qv_memstream.h"
+#include "text_bytes.h"
 
 #include "undo_snapshot.h"
 
@@ -97,9 +97,14 @@ private:
 
 // Reads a snapshot back from its pieces through a window that slides over them, so that a large
 // layer's record is never put together whole. A word read where a number was written (a flag
-// kept as 0 or 1, say) reads as the number's text would have.
-class UndoReader : public QV_MemStream {
+// kept as 0 or 1, say) reads as the number's text would have. Its reads are those of text in
+// memory (text_bytes.h) over the window; it is open, and its positions count in the snapshot,
+// from a start to its finish.
+class UndoReader : public QV_IoStream {
 public:
+    UndoReader() = default;
+    ~UndoReader() override;
+
     // Reads the snapshot from its start; false when there is no memory for the window. The
     // snapshot must outlive the reading.
     bool Start(const UndoSnapshot& snapshot);
@@ -108,9 +113,13 @@ public:
     // Lets go of the snapshot and the window.
     void Finish();
 
+    bool IsOpen() const override;
+    // As Finish.
+    void Close() override;
     void Rewind() override;
     int32_t Size() override;
     int32_t Position() override;
+    // At or past the end lands on the last byte, as on the whole text.
     void Seek(int32_t offset) override;
     bool AtEnd() override;
     void SavePosition() override;
@@ -123,7 +132,7 @@ public:
     bool ReadFloat(float& value) override;
     bool ReadBool(bool& value) override;
     bool ReadWord(int32_t max, char* buffer) override;
-    using QV_MemStream::ReadQuoted;
+    using QV_IoStream::ReadQuoted;
     bool ReadQuoted(QV_String& text) override;
     bool ReadLine(int32_t max, char* buffer) override;
     bool SplitRuns(int32_t count, std::vector<QV_StreamRun>& runs) override;
@@ -148,12 +157,16 @@ private:
     // The word starting with a number, the number written out as its text, into fScratch:
     // nothing taken when no number comes next, failed where a word of text is too long.
     WordRead CollectNumberWord();
-    // The word of text at the position, where it lies in the window: false with none before the
-    // end, or where it runs longer than a word can.
-    bool TakeTextWord(const char*& word, int32_t& length);
     // The next word, a number's as its text: in the window or in fScratch, valid until the next read.
     bool NextWord(const char*& word, int32_t& length);
+    // The window as text in memory, read at the position.
+    TextBytes Window();
 
+    // The window: fLength bytes of the snapshot from fBase, of which fPosition are read.
+    char* fWindow = nullptr;
+    int32_t fCapacity = 0;
+    int32_t fLength = 0;
+    int32_t fPosition = 0;
     const UndoSnapshot* fSource = nullptr;
     // The bytes of the snapshot read: all of it, or one run of a list.
     int64_t fStart = 0;
