@@ -160,7 +160,7 @@ bool UndoWriter::Finish()
     return true;
 }
 
-std::unique_ptr<QV_IoStream> UndoWriter::NewBranch() const
+std::unique_ptr<RecordRunBranch> UndoWriter::NewBranch() const
 {
     auto branch = std::make_unique<UndoBranch>();
     branch->fVersion = fVersion;
@@ -168,7 +168,7 @@ std::unique_ptr<QV_IoStream> UndoWriter::NewBranch() const
     return branch;
 }
 
-bool UndoWriter::AppendBranch(QV_IoStream& branch)
+bool UndoWriter::AppendBranch(RecordRunBranch& branch)
 {
     auto* part = dynamic_cast<UndoBranch*>(&branch);
     if (!part || part->Failed()) {
@@ -696,7 +696,7 @@ bool UndoReader::ReadWord(int32_t max, char* buffer)
     return true;
 }
 
-bool UndoReader::SplitRuns(int32_t count, std::vector<QV_StreamRun>& runs)
+bool UndoReader::SplitRuns(int32_t count, std::vector<RecordRun>& runs)
 {
     runs.clear();
     if (!fSource)
@@ -722,7 +722,7 @@ bool UndoReader::SplitRuns(int32_t count, std::vector<QV_StreamRun>& runs)
                 runs.clear();
                 return false;
             }
-            runs.push_back(QV_StreamRun { marks[i].item, std::move(reader) });
+            runs.push_back(RecordRun { marks[i].item, std::move(reader) });
         }
     } catch (const std::bad_alloc&) {
         runs.clear();

@@ -7,6 +7,7 @@
 #include "qv_iostream.h"
 #include "text_bytes.h"
 
+#include "record_runs.h"
 #include "undo_snapshot.h"
 
 // The form the undo levels keep the layers' records in. Records go through these streams as they
@@ -22,7 +23,7 @@ class UndoBranch;
 
 // Writes a snapshot straight into its pieces as the records arrive, through a small window that
 // is used over and over, so that a large layer's record is never held whole.
-class UndoWriter : public QV_IoStream {
+class UndoWriter : public RecordRunWriter {
 public:
     UndoWriter(UndoSnapshot& snapshot, UndoPieces& pieces);
     ~UndoWriter() override;
@@ -33,8 +34,8 @@ public:
     void WriteInt(int32_t value) override;
     void WriteFloat(float value) override;
 
-    std::unique_ptr<QV_IoStream> NewBranch() const override;
-    bool AppendBranch(QV_IoStream& branch) override;
+    std::unique_ptr<RecordRunBranch> NewBranch() const override;
+    bool AppendBranch(RecordRunBranch& branch) override;
     void MarkRun(int32_t item) override;
 
     // Cuts the rest into pieces; false, the snapshot empty, when memory ran out on the way.
@@ -61,7 +62,7 @@ private:
 
 // A part of a snapshot written on a thread of its own, in the writer's form, kept in memory until
 // the writer it branched from appends it: the pieces are cut, and shared, on the writer's thread.
-class UndoBranch : public QV_IoStream {
+class UndoBranch : public RecordRunBranch {
 public:
     bool IsOpen() const override;
     int32_t WriteBytes(const void* data, int32_t count) override;
@@ -100,7 +101,7 @@ private:
 // kept as 0 or 1, say) reads as the number's text would have. Its reads are those of text in
 // memory (text_bytes.h) over the window; it is open, and its positions count in the snapshot,
 // from a start to its finish.
-class UndoReader : public QV_IoStream {
+class UndoReader : public RecordRunReader {
 public:
     UndoReader() = default;
     ~UndoReader() override;
@@ -135,7 +136,7 @@ public:
     using QV_IoStream::ReadQuoted;
     bool ReadQuoted(QV_String& text) override;
     bool ReadLine(int32_t max, char* buffer) override;
-    bool SplitRuns(int32_t count, std::vector<QV_StreamRun>& runs) override;
+    bool SplitRuns(int32_t count, std::vector<RecordRun>& runs) override;
 
 private:
     enum class Token { kNone, kInt, kFloat };

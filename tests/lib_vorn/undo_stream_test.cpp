@@ -47,7 +47,7 @@ struct Kept {
 class InOrder : public UndoWriter {
 public:
     using UndoWriter::UndoWriter;
-    std::unique_ptr<QV_IoStream> NewBranch() const override { return nullptr; }
+    std::unique_ptr<RecordRunBranch> NewBranch() const override { return nullptr; }
 };
 
 template <class Writer> std::string SnapshotBytes(M_Mesh& mesh)
@@ -105,7 +105,7 @@ private:
 // A reader that counts the lists it reads in runs.
 class RunCounting : public UndoReader {
 public:
-    bool SplitRuns(int32_t count, std::vector<QV_StreamRun>& runs) override
+    bool SplitRuns(int32_t count, std::vector<RecordRun>& runs) override
     {
         const bool split = UndoReader::SplitRuns(count, runs);
         fSplits += split ? 1 : 0;
