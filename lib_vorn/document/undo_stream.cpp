@@ -552,13 +552,20 @@ bool UndoReader::ReadChar(char& c)
     return Window().ReadChar(c);
 }
 
-bool UndoReader::ReadQuoted(QV_String& text)
+void UndoReader::SkipBlank()
 {
     Fill(kAhead);
     while (fPosition < fLength && IsScanSpace(fWindow[fPosition])) {
         fPosition++;
-        Fill(kAhead);
+        if (fPosition == fLength)
+            Fill(kAhead);
     }
+    Fill(kAhead);
+}
+
+bool UndoReader::ReadQuoted(QV_String& text)
+{
+    SkipBlank();
     if (fPosition < fLength && fWindow[fPosition] == '"')
         FillPast('"', '"', 1);
     const char* quoted = nullptr;
@@ -577,10 +584,8 @@ bool UndoReader::ReadLine(int32_t max, char* buffer)
 
 UndoReader::Token UndoReader::TakeNumber(uint32_t& bits)
 {
-    Fill(kAhead);
-    int32_t at = fPosition;
-    while (at < fLength && IsScanSpace(fWindow[at]))
-        at++;
+    SkipBlank();
+    const int32_t at = fPosition;
     if (at >= fLength)
         return Token::kNone;
     const auto mark = static_cast<unsigned char>(fWindow[at]);

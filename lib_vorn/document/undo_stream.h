@@ -153,6 +153,10 @@ private:
     // Fills until the window holds either byte at `from` bytes past the position or later, or
     // all that is left.
     void FillPast(char a, char b, int32_t from);
+    // Past the white space at the position, however long, the window then holding kAhead bytes
+    // past it or all that is left: a read that skips white space does not stop at the window's
+    // edge.
+    void SkipBlank();
     // Skips white space, then takes the number there, if one is: its kind and bits.
     Token TakeNumber(uint32_t& bits);
     // The word starting with a number, the number written out as its text, into fScratch:
