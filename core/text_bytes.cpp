@@ -45,20 +45,30 @@ bool TextBytes::ReadChar(char& c)
 
 bool TextBytes::SkipLine()
 {
-    while (position < length) {
-        const char c = bytes[position++];
-        if (c == '\r' || c == '\n')
+    // The loops work on a copy of the position: a store through the reference might change
+    // the length, to the compiler's eyes, and have it read again at every byte.
+    int32_t at = position;
+    while (at < length) {
+        const char c = bytes[at++];
+        if (c == '\r' || c == '\n') {
+            position = at;
             return true;
+        }
     }
+    position = at;
     return false;
 }
 
 bool TextBytes::SkipPast(char c)
 {
-    while (position < length) {
-        if (bytes[position++] == c)
+    int32_t at = position;
+    while (at < length) {
+        if (bytes[at++] == c) {
+            position = at;
             return true;
+        }
     }
+    position = at;
     return false;
 }
 
@@ -86,25 +96,33 @@ bool TextBytes::ReadFloat(float& value, char* scratch)
     return true;
 }
 
+bool TextBytes::SkipSpace()
+{
+    int32_t at = position;
+    while (at < length && IsScanSpace(bytes[at]))
+        at++;
+    position = at;
+    return at < length;
+}
+
 bool TextBytes::TakeWord(const char*& word, int32_t& size)
 {
-    while (position < length && IsScanSpace(bytes[position]))
-        position++;
-    if (position >= length)
+    if (!SkipSpace())
         return false;
     const int32_t start = position;
-    while (position < length && position - start < 255 && !IsScanSpace(bytes[position]))
-        position++;
+    const int32_t end = length - start > 255 ? start + 255 : length;
+    int32_t at = start;
+    while (at < end && !IsScanSpace(bytes[at]))
+        at++;
+    position = at;
     word = bytes + start;
-    size = position - start;
-    return !(size == 255 && position < length);
+    size = at - start;
+    return !(size == 255 && at < length);
 }
 
 bool TextBytes::TakeQuoted(const char*& text, int32_t& size)
 {
-    while (position < length && IsScanSpace(bytes[position]))
-        position++;
-    if (position >= length || bytes[position++] != '"')
+    if (!SkipSpace() || bytes[position++] != '"')
         return false;
     const char* start = bytes + position;
     const char* close = static_cast<const char*>(std::memchr(start, '"', size_t(length - position)));
@@ -124,16 +142,18 @@ bool TextBytes::ReadLine(int32_t max, char* buffer)
         return false;
     const int32_t limit = max > 256 ? max - 1 : 254;
     const int32_t start = position;
-    while (position < length && bytes[position] != '\r' && bytes[position] != '\n') {
-        if (position - start >= limit) {
-            position++;
+    int32_t at = start;
+    while (at < length && bytes[at] != '\r' && bytes[at] != '\n') {
+        if (at - start >= limit) {
+            position = at + 1;
             return false;
         }
-        position++;
+        at++;
     }
-    if (position >= length)
+    position = at;
+    if (at >= length)
         return false;
-    int32_t size = position - start;
+    int32_t size = at - start;
     position++;
     if (max < 256)
         size = std::min(size, max - 1);

@@ -12,6 +12,8 @@ struct TextBytes {
     int32_t& position;
 
     bool AtEnd() const { return position >= length; }
+    // Past white space; false when nothing else is left.
+    bool SkipSpace();
     // Up to count bytes; how many were copied.
     int32_t Read(void* buffer, int32_t count);
     bool ReadChar(char& c);

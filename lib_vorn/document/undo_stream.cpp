@@ -555,12 +555,15 @@ bool UndoReader::ReadChar(char& c)
 void UndoReader::SkipBlank()
 {
     Fill(kAhead);
-    while (fPosition < fLength && IsScanSpace(fWindow[fPosition])) {
-        fPosition++;
+    while (!Window().SkipSpace()) {
+        // All white space to the window's end: the window moves on, unless nothing more comes.
+        Fill(kAhead);
         if (fPosition == fLength)
-            Fill(kAhead);
+            return;
     }
-    Fill(kAhead);
+    // Only a long stretch of white space uses up what the first fill brought in.
+    if (fLength - fPosition < kAhead / 2)
+        Fill(kAhead);
 }
 
 bool UndoReader::ReadQuoted(QV_String& text)
