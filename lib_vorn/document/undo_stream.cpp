@@ -374,11 +374,6 @@ void UndoReader::Finish()
     fMarked = false;
 }
 
-TextBytes UndoReader::Window()
-{
-    return TextBytes { fWindow, fLength, fPosition };
-}
-
 bool UndoReader::IsOpen() const
 {
     return fSource != nullptr;
@@ -555,7 +550,11 @@ bool UndoReader::ReadChar(char& c)
 void UndoReader::SkipBlank()
 {
     Fill(kAhead);
-    while (!Window().SkipSpace()) {
+    for (;;) {
+        while (fPosition < fLength && IsScanSpace(fWindow[fPosition]))
+            fPosition++;
+        if (fPosition < fLength)
+            break;
         // All white space to the window's end: the window moves on, unless nothing more comes.
         Fill(kAhead);
         if (fPosition == fLength)
@@ -587,8 +586,15 @@ bool UndoReader::ReadLine(int32_t max, char* buffer)
 
 UndoReader::Token UndoReader::TakeNumber(uint32_t& bits)
 {
-    SkipBlank();
-    const int32_t at = fPosition;
+    Fill(kAhead);
+    int32_t at = fPosition;
+    while (at < fLength && IsScanSpace(fWindow[at]))
+        at++;
+    if (fLength - at < kMaxNumber) {
+        // White space up to the window's edge: past it, however long.
+        SkipBlank();
+        at = fPosition;
+    }
     if (at >= fLength)
         return Token::kNone;
     const auto mark = static_cast<unsigned char>(fWindow[at]);

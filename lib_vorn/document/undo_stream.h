@@ -165,7 +165,7 @@ private:
     // The next word, a number's as its text: in the window or in fScratch, valid until the next read.
     bool NextWord(const char*& word, int32_t& length);
     // The window as text in memory, read at the position.
-    TextBytes Window();
+    TextBytes Window() { return TextBytes { fWindow, fLength, fPosition }; }
 
     // The window: fLength bytes of the snapshot from fBase, of which fPosition are read.
     char* fWindow = nullptr;
