@@ -153,9 +153,9 @@ private:
     // Fills until the window holds either byte at `from` bytes past the position or later, or
     // all that is left.
     void FillPast(char a, char b, int32_t from);
-    // Past the white space at the position, however long, the window then holding kAhead bytes
-    // past it or all that is left: a read that skips white space does not stop at the window's
-    // edge.
+    // Past the white space at the position, however long, the window then holding more than any
+    // word or number past it, or all that is left: a read that skips white space does not stop
+    // at the window's edge.
     void SkipBlank();
     // Skips white space, then takes the number there, if one is: its kind and bits.
     Token TakeNumber(uint32_t& bits);

@@ -42,7 +42,8 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
 {
     const int32_t threads = std::clamp(std::min(PlatUsableProcessors(), count / kObjectsPerRun), 1, 64);
     // A numbering under way counts the channels in the order written, on this thread only.
-    auto* writer = threads > 1 && !NoiseNumbering::Active() ? dynamic_cast<RecordRunWriter*>(stream) : nullptr;
+    auto* writer
+        = threads > 1 && !NoiseNumbering::Active() ? dynamic_cast<RecordRunWriter*>(stream) : nullptr;
     std::vector<std::unique_ptr<RecordRunBranch>> branches;
     if (writer) {
         for (int32_t i = 1; i < threads; i++) {
@@ -81,8 +82,8 @@ bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function
 {
     std::vector<RecordRun> runs;
     auto* reader = dynamic_cast<RecordRunReader*>(stream);
-    const bool split
-        = count >= 2 * kObjectsPerRun && !NoiseNumbering::Active() && reader && reader->SplitRuns(count, runs);
+    const bool split = count >= 2 * kObjectsPerRun && !NoiseNumbering::Active() && reader
+        && reader->SplitRuns(count, runs);
     if (inRuns)
         *inRuns = split;
     if (!split) {

@@ -444,8 +444,8 @@ TEST(UndoStream, WordsOfTextReadAsFromPlainText)
 TEST(UndoStream, TextReadsAsFromPlainText)
 {
     const std::string longLine(300, 'l');
-    const std::string text = "  -12abc 3.5e+ 1e999 \"a b\"\t \"\" tail\nshort line\r\n" + longLine + "\n" + longLine
-        + "\n\"q\"x\" rest\nskip;over\n 9 \"unclosed";
+    const std::string text = "  -12abc 3.5e+ 1e999 \"a b\"\t \"\" tail\nshort line\r\n" + longLine + "\n"
+        + longLine + "\n\"q\"x\" rest\nskip;over\n 9 \"unclosed";
     using Read = std::string (*)(QV_IoStream&);
     const Read readInt = [](QV_IoStream& s) {
         int32_t v = 0;
@@ -485,13 +485,13 @@ TEST(UndoStream, TextReadsAsFromPlainText)
         char c = 0;
         return s.ReadChar(c) ? std::string(1, c) : "-";
     };
-    const Read reads[] = { readInt, readWord, readFloat, readWord, readFloat, readQuoted, readQuoted, readWord,
-        readLine, readLine, readLine, readLine, skipLine, readLongLine, readToLastQuote, skipPast, readBytes, readInt,
-        readQuoted, readLine, skipPast, readChar, readBytes };
+    const Read reads[] = { readInt, readWord, readFloat, readWord, readFloat, readQuoted, readQuoted,
+        readWord, readLine, readLine, readLine, readLine, skipLine, readLongLine, readToLastQuote, skipPast,
+        readBytes, readInt, readQuoted, readLine, skipPast, readChar, readBytes };
     // White space before the text puts it across the edge of what the reader's window takes in
     // at a time.
-    for (const size_t blank : { size_t(0), size_t(1), size_t(4000), size_t(128u << 10) - 200, size_t(128u << 10) - 20,
-             size_t(192u << 10) - 100, size_t(256u << 10) - 7 }) {
+    for (const size_t blank : { size_t(0), size_t(1), size_t(4000), size_t(128u << 10) - 200,
+             size_t(128u << 10) - 20, size_t(192u << 10) - 100, size_t(256u << 10) - 7 }) {
         const std::string whole = std::string(blank, blank % 2 ? '\n' : ' ') + text;
         Kept kept([&](UndoWriter& s) { s.WriteText(whole.c_str()); });
         QV_MemStream plain;
@@ -499,7 +499,8 @@ TEST(UndoStream, TextReadsAsFromPlainText)
         plain.WriteBytes(whole.data(), int32_t(whole.size()));
         plain.Rewind();
         for (size_t i = 0; i < std::size(reads); i++) {
-            SCOPED_TRACE(testing::Message() << blank << " blank, read " << i << ", at byte " << plain.Position());
+            SCOPED_TRACE(
+                testing::Message() << blank << " blank, read " << i << ", at byte " << plain.Position());
             const std::string expected = reads[i](plain);
             EXPECT_EQ(reads[i](kept.reader), expected);
             EXPECT_EQ(kept.reader.Position(), plain.Position());
