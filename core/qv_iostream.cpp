@@ -34,29 +34,6 @@ bool QV_IoStream::IsFile() const
     return false;
 }
 
-std::unique_ptr<QV_IoStream> QV_IoStream::NewBranch() const
-{
-    return nullptr;
-}
-
-bool QV_IoStream::AppendBranch(QV_IoStream&)
-{
-    return false;
-}
-
-void QV_IoStream::SettleBranch()
-{
-}
-
-void QV_IoStream::MarkRun(int32_t)
-{
-}
-
-bool QV_IoStream::SplitRuns(int32_t, std::vector<QV_StreamRun>&)
-{
-    return false;
-}
-
 bool QV_IoStream::IsOpen() const
 {
     return false;

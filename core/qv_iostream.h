@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "qv_color.h"
 #include "qv_rect.h"
@@ -16,15 +14,6 @@
 //
 // Every read returns true on success and writes its output only then; what a failed read
 // consumed stays consumed. Every write does nothing while fReading is set.
-class QV_IoStream;
-
-// A run of a list's records that reads on its own: the list's first item in it, and a reader
-// standing at its start.
-struct QV_StreamRun {
-    int32_t firstItem;
-    std::unique_ptr<QV_IoStream> reader;
-};
-
 class QV_IoStream {
 public:
     QV_IoStream();
@@ -99,23 +88,6 @@ public:
     virtual void WriteIndent();
     virtual void WriteInt(int32_t value);
     virtual void WriteFloat(float value);
-    // A stream of this one's form that keeps what is written to it in memory, so that parts of a
-    // large record can be written on other threads and then appended in order; null where a
-    // record is written in order only (files and texts).
-    virtual std::unique_ptr<QV_IoStream> NewBranch() const;
-    // Called on a branch's own thread once its part is written: work the append would do on
-    // the writing thread is done there.
-    virtual void SettleBranch();
-    // Writes what a branch of this stream kept after what this stream holds; false when it could not.
-    virtual bool AppendBranch(QV_IoStream& branch);
-    // Notes that the records of a list's items from `item` on start here, so that a reader can
-    // take them in the same runs: 0 begins a list, the list's count ends it. Nothing where a
-    // record is read in order only.
-    virtual void MarkRun(int32_t item);
-    // Where the `count` items at the position were written in runs, a reader of each run in order
-    // (each sees its run's bytes only) and this stream moved past the list; false, nothing
-    // moved, where they were not.
-    virtual bool SplitRuns(int32_t count, std::vector<QV_StreamRun>& runs);
     // No escaping: a text holding a double quote cannot be read back.
     void WriteQuoted(const char* text);
     // On a file stream a path inside the stream file's folder is written relative to it;

@@ -5,32 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "number_text.h"
-#include "text_scan.h"
+#include "text_bytes.h"
 
 namespace {
 
 constexpr int32_t kDefaultCapacity = 2048;
-
-// The buffer as a source of number bytes (text_scan.h).
-struct BufferBytes {
-    const char* buffer;
-    int32_t length;
-    int32_t& position;
-    int Peek() const { return position < length ? static_cast<unsigned char>(buffer[position]) : -1; }
-    void Advance()
-    {
-        if (position < length)
-            position++;
-    }
-    int32_t Tell() const { return position; }
-    void SeekTo(int32_t to) { position = to; }
-};
-
-bool StartsWith(const char* text, const char* prefix)
-{
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 } // namespace
 
@@ -121,99 +100,55 @@ bool QV_MemStream::AtEnd()
     return !fBuffer || fPosition >= fLength;
 }
 
+TextBytes QV_MemStream::Text()
+{
+    return TextBytes { fBuffer, fBuffer ? fLength : 0, fPosition };
+}
+
 int32_t QV_MemStream::ReadBytes(void* buffer, int32_t count)
 {
-    if (!fBuffer || !buffer || count <= 0 || fPosition >= fLength)
-        return 0;
-    int32_t copied = std::min(count, fLength - fPosition);
-    std::memcpy(buffer, fBuffer + fPosition, copied);
-    fPosition += copied;
-    return copied;
+    return Text().Read(buffer, count);
 }
 
 bool QV_MemStream::SkipLine()
 {
-    if (AtEnd())
-        return false;
-    while (fPosition < fLength) {
-        char c = fBuffer[fPosition++];
-        if (c == '\r' || c == '\n')
-            return true;
-    }
-    return false;
+    return Text().SkipLine();
 }
 
 bool QV_MemStream::SkipPast(char target)
 {
-    if (AtEnd())
-        return false;
-    while (fPosition < fLength) {
-        if (fBuffer[fPosition++] == target)
-            return true;
-    }
-    return false;
+    return Text().SkipPast(target);
 }
 
 bool QV_MemStream::ReadChar(char& c)
 {
-    if (AtEnd())
-        return false;
-    c = fBuffer[fPosition++];
-    return true;
+    return Text().ReadChar(c);
 }
 
 bool QV_MemStream::CollectWord()
 {
-    if (AtEnd())
+    const char* word = nullptr;
+    int32_t size = 0;
+    if (!Text().TakeWord(word, size))
         return false;
-    while (fPosition < fLength && IsScanSpace(fBuffer[fPosition]))
-        fPosition++;
-    if (fPosition >= fLength)
-        return false;
-    int32_t n = 0;
-    while (fPosition < fLength && n < 255 && !IsScanSpace(fBuffer[fPosition]))
-        fScratch[n++] = fBuffer[fPosition++];
-    fScratch[n] = 0;
-    return !(n == 255 && fPosition < fLength);
+    std::memcpy(fScratch, word, size_t(size));
+    fScratch[size] = 0;
+    return true;
 }
 
 bool QV_MemStream::ReadInt(int32_t& value)
 {
-    if (AtEnd())
-        return false;
-    BufferBytes source { fBuffer, fLength, fPosition };
-    int32_t parsed;
-    if (!ScanNumber(source, NumberForm::Integer, fScratch) || !ParseInt32Prefix(fScratch, parsed))
-        return false;
-    value = parsed;
-    return true;
+    return Text().ReadInt(value, fScratch);
 }
 
 bool QV_MemStream::ReadFloat(float& value)
 {
-    if (AtEnd())
-        return false;
-    BufferBytes source { fBuffer, fLength, fPosition };
-    float parsed;
-    if (!ScanNumber(source, NumberForm::Float, fScratch) || !ParseStoredFloat(fScratch, parsed))
-        return false;
-    value = parsed;
-    return true;
+    return Text().ReadFloat(value, fScratch);
 }
 
 bool QV_MemStream::ReadBool(bool& value)
 {
-    if (!CollectWord())
-        return false;
-    if (StartsWith(fScratch, "true") || StartsWith(fScratch, "1")) {
-        value = true;
-        return true;
-    }
-    if (StartsWith(fScratch, "false") || StartsWith(fScratch, "0")) {
-        value = false;
-        return true;
-    }
-    return false;
+    return CollectWord() && WordAsBool(fScratch, int32_t(std::strlen(fScratch)), value);
 }
 
 bool QV_MemStream::ReadWord(int32_t max, char* buffer)
@@ -228,45 +163,17 @@ bool QV_MemStream::ReadWord(int32_t max, char* buffer)
 
 bool QV_MemStream::ReadQuoted(QV_String& text)
 {
-    if (AtEnd())
+    const char* quoted = nullptr;
+    int32_t size = 0;
+    if (!Text().TakeQuoted(quoted, size))
         return false;
-    while (fPosition < fLength && IsScanSpace(fBuffer[fPosition]))
-        fPosition++;
-    if (fPosition >= fLength || fBuffer[fPosition++] != '"')
-        return false;
-    const char* start = fBuffer + fPosition;
-    const char* close = static_cast<const char*>(std::memchr(start, '"', fLength - fPosition));
-    if (!close) {
-        fPosition = fLength;
-        return false;
-    }
-    StoreQuotedText(start, close - start, text);
-    fPosition = static_cast<int32_t>(close - fBuffer) + 1;
+    StoreQuotedText(quoted, size, text);
     return true;
 }
 
 bool QV_MemStream::ReadLine(int32_t max, char* buffer)
 {
-    if (!buffer || max <= 0 || AtEnd())
-        return false;
-    int32_t limit = max > 256 ? max - 1 : 254;
-    int32_t start = fPosition;
-    while (fPosition < fLength && fBuffer[fPosition] != '\r' && fBuffer[fPosition] != '\n') {
-        if (fPosition - start >= limit) {
-            fPosition++;
-            return false;
-        }
-        fPosition++;
-    }
-    if (fPosition >= fLength)
-        return false;
-    int32_t length = fPosition - start;
-    fPosition++;
-    if (max < 256)
-        length = std::min(length, max - 1);
-    std::memcpy(buffer, fBuffer + start, length);
-    buffer[length] = 0;
-    return true;
+    return Text().ReadLine(max, buffer);
 }
 
 int32_t QV_MemStream::WriteBytes(const void* data, int32_t count)

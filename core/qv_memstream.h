@@ -4,6 +4,8 @@
 
 #include "qv_iostream.h"
 
+struct TextBytes;
+
 // The stream over a growable memory buffer: object copies, undo snapshots, converter output.
 // It is written and then read back by the same object; callers move the position back to 0
 // between the two. The data is not NUL-terminated; every read stops at the length.
@@ -54,11 +56,11 @@ public:
     int32_t WriteBytes(const void* data, int32_t count) override;
 
 private:
+    // The data as the primitive reads see it: none while closed.
+    TextBytes Text();
     // Skips white space, then collects the bytes of one word into fScratch.
     bool CollectWord();
 
-protected:
-    // A stream over a window of a longer text (the undo reader) moves these itself.
     char* fBuffer;
     int32_t fPosition;
     int32_t fLength;

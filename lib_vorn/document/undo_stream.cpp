@@ -6,6 +6,7 @@
 #include <new>
 
 #include "number_text.h"
+#include "text_bytes.h"
 #include "text_scan.h"
 #include "undo_snapshot.h"
 
@@ -155,7 +156,7 @@ bool UndoWriter::Finish()
     return true;
 }
 
-std::unique_ptr<QV_IoStream> UndoWriter::NewBranch() const
+std::unique_ptr<RecordRunBranch> UndoWriter::NewBranch() const
 {
     auto branch = std::make_unique<UndoBranch>();
     branch->fVersion = fVersion;
@@ -163,7 +164,7 @@ std::unique_ptr<QV_IoStream> UndoWriter::NewBranch() const
     return branch;
 }
 
-bool UndoWriter::AppendBranch(QV_IoStream& branch)
+bool UndoWriter::AppendBranch(RecordRunBranch& branch)
 {
     auto* part = dynamic_cast<UndoBranch*>(&branch);
     if (!part || part->Failed()) {
@@ -323,6 +324,11 @@ void UndoBranch::WriteFloat(float value)
         fSize += size_t(EncodeFloat(value, fBytes.get() + fSize));
 }
 
+UndoReader::~UndoReader()
+{
+    std::free(fWindow);
+}
+
 bool UndoReader::Start(const UndoSnapshot& snapshot)
 {
     return StartRun(snapshot, 0, int64_t(snapshot.Size()));
@@ -331,8 +337,12 @@ bool UndoReader::Start(const UndoSnapshot& snapshot)
 bool UndoReader::StartRun(const UndoSnapshot& snapshot, int64_t from, int64_t to)
 {
     Finish();
-    if (from < 0 || from > to || to > int64_t(snapshot.Size()) || Open(kWindow) != 0)
+    if (from < 0 || from > to || to > int64_t(snapshot.Size()))
         return false;
+    fWindow = static_cast<char*>(std::malloc(kWindow));
+    if (!fWindow)
+        return false;
+    fCapacity = kWindow;
     fSource = &snapshot;
     fStart = from;
     fEnd = to;
@@ -342,6 +352,11 @@ bool UndoReader::StartRun(const UndoSnapshot& snapshot, int64_t from, int64_t to
 
 void UndoReader::Finish()
 {
+    std::free(fWindow);
+    fWindow = nullptr;
+    fCapacity = 0;
+    fLength = 0;
+    fPosition = 0;
     fSource = nullptr;
     fStart = 0;
     fEnd = 0;
@@ -350,8 +365,16 @@ void UndoReader::Finish()
     fBase = 0;
     fMarkAt = 0;
     fMarked = false;
-    fLength = 0;
-    fPosition = 0;
+}
+
+bool UndoReader::IsOpen() const
+{
+    return fSource != nullptr;
+}
+
+void UndoReader::Close()
+{
+    Finish();
 }
 
 bool UndoReader::MoreToCome() const
@@ -377,12 +400,12 @@ void UndoReader::JumpTo(int64_t target)
 
 void UndoReader::Fill(int32_t ahead)
 {
-    if (!fBuffer || fLength - fPosition >= ahead || !MoreToCome())
+    if (!fWindow || fLength - fPosition >= ahead || !MoreToCome())
         return;
     // What was read goes, unless a saved position may come back to it.
     const int32_t keep = fMarked ? static_cast<int32_t>(std::clamp<int64_t>(fMarkAt - fBase, 0, fPosition)) : fPosition;
     if (keep > 0) {
-        std::memmove(fBuffer, fBuffer + keep, size_t(fLength - keep));
+        std::memmove(fWindow, fWindow + keep, size_t(fLength - keep));
         fLength -= keep;
         fPosition -= keep;
         fBase += keep;
@@ -400,13 +423,13 @@ void UndoReader::Fill(int32_t ahead)
             int64_t capacity = std::max<int64_t>(int64_t(fCapacity) * 2, needed);
             if (capacity > INT32_MAX)
                 return;
-            auto* grown = static_cast<char*>(std::realloc(fBuffer, size_t(capacity)));
+            auto* grown = static_cast<char*>(std::realloc(fWindow, size_t(capacity)));
             if (!grown)
                 return;
-            fBuffer = grown;
+            fWindow = grown;
             fCapacity = static_cast<int32_t>(capacity);
         }
-        std::memcpy(fBuffer + fLength, fSource->PieceData(fNextPiece) + offset, size_t(count));
+        std::memcpy(fWindow + fLength, fSource->PieceData(fNextPiece) + offset, size_t(count));
         fLength += static_cast<int32_t>(count);
         if (offset + count == size) {
             fPieceStart += size;
@@ -420,7 +443,7 @@ void UndoReader::FillPast(char a, char b, int32_t from)
     int32_t scanned = from;
     for (;;) {
         for (int32_t at = fPosition + scanned; at < fLength; at++) {
-            if (fBuffer[at] == a || fBuffer[at] == b)
+            if (fWindow[at] == a || fWindow[at] == b)
                 return;
         }
         scanned = std::max(fLength - fPosition, scanned);
@@ -436,11 +459,8 @@ void UndoReader::FillPast(char a, char b, int32_t from)
 
 void UndoReader::Rewind()
 {
-    if (!fSource) {
-        QV_MemStream::Rewind();
-        return;
-    }
-    JumpTo(fStart);
+    if (fSource)
+        JumpTo(fStart);
 }
 
 void UndoReader::MoveTo(int64_t target)
@@ -459,21 +479,17 @@ void UndoReader::MoveTo(int64_t target)
 
 int32_t UndoReader::Size()
 {
-    return fSource ? static_cast<int32_t>(fEnd) : QV_MemStream::Size();
+    return fSource ? static_cast<int32_t>(fEnd) : 0;
 }
 
 int32_t UndoReader::Position()
 {
-    return fSource ? static_cast<int32_t>(fBase + fPosition) : QV_MemStream::Position();
+    return fSource ? static_cast<int32_t>(fBase + fPosition) : 0;
 }
 
 void UndoReader::Seek(int32_t offset)
 {
-    if (!fSource) {
-        QV_MemStream::Seek(offset);
-        return;
-    }
-    if (fEnd == fStart)
+    if (!fSource || fEnd == fStart)
         return;
     // As on the whole text: at or past the end lands on the last byte.
     MoveTo(std::clamp<int64_t>(offset, fStart, fEnd - 1));
@@ -482,79 +498,99 @@ void UndoReader::Seek(int32_t offset)
 bool UndoReader::AtEnd()
 {
     Fill(1);
-    return QV_MemStream::AtEnd();
+    return Window().AtEnd();
 }
 
 void UndoReader::SavePosition()
 {
-    if (!fSource) {
-        QV_MemStream::SavePosition();
+    if (!fSource)
         return;
-    }
     fMarkAt = fBase + fPosition;
     fMarked = true;
 }
 
 void UndoReader::RestorePosition()
 {
-    if (!fSource) {
-        QV_MemStream::RestorePosition();
+    if (!fSource)
         return;
-    }
     MoveTo(fMarked ? fMarkAt : 0);
 }
 
 int32_t UndoReader::ReadBytes(void* buffer, int32_t count)
 {
     Fill(count);
-    return QV_MemStream::ReadBytes(buffer, count);
+    return Window().Read(buffer, count);
 }
 
 bool UndoReader::SkipLine()
 {
     FillPast('\r', '\n', 0);
-    return QV_MemStream::SkipLine();
+    return Window().SkipLine();
 }
 
 bool UndoReader::SkipPast(char c)
 {
     FillPast(c, c, 0);
-    return QV_MemStream::SkipPast(c);
+    return Window().SkipPast(c);
 }
 
 bool UndoReader::ReadChar(char& c)
 {
     Fill(1);
-    return QV_MemStream::ReadChar(c);
+    return Window().ReadChar(c);
+}
+
+void UndoReader::SkipBlank()
+{
+    Fill(kAhead);
+    for (;;) {
+        while (fPosition < fLength && IsScanSpace(fWindow[fPosition]))
+            fPosition++;
+        if (fPosition < fLength)
+            break;
+        // All white space to the window's end: the window moves on, unless nothing more comes.
+        Fill(kAhead);
+        if (fPosition == fLength)
+            return;
+    }
+    // Only a long stretch of white space uses up what the first fill brought in.
+    if (fLength - fPosition < kAhead / 2)
+        Fill(kAhead);
 }
 
 bool UndoReader::ReadQuoted(QV_String& text)
 {
-    Fill(kAhead);
-    while (fPosition < fLength && IsScanSpace(fBuffer[fPosition])) {
-        fPosition++;
-        Fill(kAhead);
-    }
-    if (fPosition < fLength && fBuffer[fPosition] == '"')
+    SkipBlank();
+    if (fPosition < fLength && fWindow[fPosition] == '"')
         FillPast('"', '"', 1);
-    return QV_MemStream::ReadQuoted(text);
+    const char* quoted = nullptr;
+    int32_t size = 0;
+    if (!Window().TakeQuoted(quoted, size))
+        return false;
+    StoreQuotedText(quoted, size, text);
+    return true;
 }
 
 bool UndoReader::ReadLine(int32_t max, char* buffer)
 {
     FillPast('\r', '\n', 0);
-    return QV_MemStream::ReadLine(max, buffer);
+    return Window().ReadLine(max, buffer);
 }
 
 UndoReader::Token UndoReader::TakeNumber(uint32_t& bits)
 {
     Fill(kAhead);
     int32_t at = fPosition;
-    while (at < fLength && IsScanSpace(fBuffer[at]))
+    while (at < fLength && IsScanSpace(fWindow[at]))
         at++;
+    if (fLength - at < kMaxNumber) {
+        // White space up to the window's edge: past it, however long.
+        SkipBlank();
+        at = fPosition;
+    }
     if (at >= fLength)
         return Token::kNone;
-    const auto mark = static_cast<unsigned char>(fBuffer[at]);
+    const auto mark = static_cast<unsigned char>(fWindow[at]);
     if (mark <= kIntMark)
         return Token::kNone;
     const Token token = mark <= kFloatMark ? Token::kInt : Token::kFloat;
@@ -563,7 +599,7 @@ UndoReader::Token UndoReader::TakeNumber(uint32_t& bits)
         return Token::kNone;
     bits = 0;
     for (int32_t i = n; i >= 1; i--)
-        bits = (bits << 7) | (static_cast<unsigned char>(fBuffer[at + i]) & 0x7F);
+        bits = (bits << 7) | (static_cast<unsigned char>(fWindow[at + i]) & 0x7F);
     fPosition = at + n + 1;
     if (token == Token::kInt)
         bits = static_cast<uint32_t>(UnZigZag(bits));
@@ -593,7 +629,7 @@ bool UndoReader::ReadInt(int32_t& value)
     case Token::kNone:
         break;
     }
-    return QV_MemStream::ReadInt(value);
+    return Window().ReadInt(value, fScratch);
 }
 
 bool UndoReader::ReadFloat(float& value)
@@ -609,7 +645,7 @@ bool UndoReader::ReadFloat(float& value)
     case Token::kNone:
         break;
     }
-    return QV_MemStream::ReadFloat(value);
+    return Window().ReadFloat(value, fScratch);
 }
 
 UndoReader::WordRead UndoReader::CollectNumberWord()
@@ -621,33 +657,19 @@ UndoReader::WordRead UndoReader::CollectNumberWord()
     int32_t n = token == Token::kInt ? FormatInt32(fScratch, static_cast<int32_t>(bits))
                                      : FormatStoredFloat(fScratch, FloatOf(bits));
     // What follows the number without a space belongs to the same word.
-    while (fPosition < fLength && n < 255 && !IsScanSpace(fBuffer[fPosition]))
-        fScratch[n++] = fBuffer[fPosition++];
+    while (fPosition < fLength && n < 255 && !IsScanSpace(fWindow[fPosition]))
+        fScratch[n++] = fWindow[fPosition++];
     fScratch[n] = 0;
     return n == 255 && fPosition < fLength ? WordRead::kFailed : WordRead::kRead;
-}
-
-bool UndoReader::TakeTextWord(const char*& word, int32_t& length)
-{
-    // The window was filled by the look for a number that came first.
-    while (fPosition < fLength && IsScanSpace(fBuffer[fPosition]))
-        fPosition++;
-    if (fPosition >= fLength)
-        return false;
-    const int32_t start = fPosition;
-    while (fPosition < fLength && fPosition - start < 255 && !IsScanSpace(fBuffer[fPosition]))
-        fPosition++;
-    word = fBuffer + start;
-    length = fPosition - start;
-    return !(length == 255 && fPosition < fLength);
 }
 
 bool UndoReader::NextWord(const char*& word, int32_t& length)
 {
     switch (CollectNumberWord()) {
     case WordRead::kNoNumber:
-        // Straight from the window: the keywords of every channel record pass through here.
-        return TakeTextWord(word, length);
+        // Straight from the window, filled by the look for a number that came first: the
+        // keywords of every channel record pass through here.
+        return Window().TakeWord(word, length);
     case WordRead::kFailed:
         return false;
     case WordRead::kRead:
@@ -664,15 +686,7 @@ bool UndoReader::ReadBool(bool& value)
     int32_t length = 0;
     if (!NextWord(word, length))
         return false;
-    auto startsWith = [word, length](const char* prefix, int32_t size) {
-        return length >= size && std::memcmp(word, prefix, size_t(size)) == 0;
-    };
-    const bool isTrue = startsWith("true", 4) || startsWith("1", 1);
-    const bool isFalse = startsWith("false", 5) || startsWith("0", 1);
-    if (!isTrue && !isFalse)
-        return false;
-    value = isTrue;
-    return true;
+    return WordAsBool(word, length, value);
 }
 
 bool UndoReader::ReadWord(int32_t max, char* buffer)
@@ -689,7 +703,7 @@ bool UndoReader::ReadWord(int32_t max, char* buffer)
     return true;
 }
 
-bool UndoReader::SplitRuns(int32_t count, std::vector<QV_StreamRun>& runs)
+bool UndoReader::SplitRuns(int32_t count, std::vector<RecordRun>& runs)
 {
     runs.clear();
     if (!fSource)
@@ -697,7 +711,7 @@ bool UndoReader::SplitRuns(int32_t count, std::vector<QV_StreamRun>& runs)
     // The list starts at its first record: past the line end of the count before it.
     Fill(kAhead);
     int32_t at = fPosition;
-    while (at < fLength && IsScanSpace(fBuffer[at]))
+    while (at < fLength && IsScanSpace(fWindow[at]))
         at++;
     const std::vector<UndoSnapshot::RunMark> marks = fSource->RunsFrom(size_t(fBase + at));
     if (marks.size() < 3 || marks.front().item != 0 || marks.back().item != count
@@ -715,7 +729,7 @@ bool UndoReader::SplitRuns(int32_t count, std::vector<QV_StreamRun>& runs)
                 runs.clear();
                 return false;
             }
-            runs.push_back(QV_StreamRun { marks[i].item, std::move(reader) });
+            runs.push_back(RecordRun { marks[i].item, std::move(reader) });
         }
     } catch (const std::bad_alloc&) {
         runs.clear();

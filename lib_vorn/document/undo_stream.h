@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "qv_iostream.h"
-#include "qv_memstream.h"
+#include "text_bytes.h"
 
+#include "record_runs.h"
 #include "undo_snapshot.h"
 
 // The form the undo levels keep the layers' records in. Records go through these streams as they
@@ -22,7 +23,7 @@ class UndoBranch;
 
 // Writes a snapshot straight into its pieces as the records arrive, through a small window that
 // is used over and over, so that a large layer's record is never held whole.
-class UndoWriter : public QV_IoStream {
+class UndoWriter : public RecordRunWriter {
 public:
     UndoWriter(UndoSnapshot& snapshot, UndoPieces& pieces);
     ~UndoWriter() override;
@@ -33,8 +34,8 @@ public:
     void WriteInt(int32_t value) override;
     void WriteFloat(float value) override;
 
-    std::unique_ptr<QV_IoStream> NewBranch() const override;
-    bool AppendBranch(QV_IoStream& branch) override;
+    std::unique_ptr<RecordRunBranch> NewBranch() const override;
+    bool AppendBranch(RecordRunBranch& branch) override;
     void MarkRun(int32_t item) override;
 
     // Cuts the rest into pieces; false, the snapshot empty, when memory ran out on the way or a
@@ -62,7 +63,7 @@ private:
 
 // A part of a snapshot written on a thread of its own, in the writer's form, kept in memory until
 // the writer it branched from appends it: the pieces are cut, and shared, on the writer's thread.
-class UndoBranch : public QV_IoStream {
+class UndoBranch : public RecordRunBranch {
 public:
     bool IsOpen() const override;
     int32_t WriteBytes(const void* data, int32_t count) override;
@@ -98,9 +99,14 @@ private:
 
 // Reads a snapshot back from its pieces through a window that slides over them, so that a large
 // layer's record is never put together whole. A word read where a number was written (a flag
-// kept as 0 or 1, say) reads as the number's text would have.
-class UndoReader : public QV_MemStream {
+// kept as 0 or 1, say) reads as the number's text would have. Its reads are those of text in
+// memory (text_bytes.h) over the window; it is open, and its positions count in the snapshot,
+// from a start to its finish.
+class UndoReader : public RecordRunReader {
 public:
+    UndoReader() = default;
+    ~UndoReader() override;
+
     // Reads the snapshot from its start; false when there is no memory for the window. The
     // snapshot must outlive the reading.
     bool Start(const UndoSnapshot& snapshot);
@@ -109,9 +115,13 @@ public:
     // Lets go of the snapshot and the window.
     void Finish();
 
+    bool IsOpen() const override;
+    // As Finish.
+    void Close() override;
     void Rewind() override;
     int32_t Size() override;
     int32_t Position() override;
+    // At or past the end lands on the last byte, as on the whole text.
     void Seek(int32_t offset) override;
     bool AtEnd() override;
     void SavePosition() override;
@@ -124,10 +134,10 @@ public:
     bool ReadFloat(float& value) override;
     bool ReadBool(bool& value) override;
     bool ReadWord(int32_t max, char* buffer) override;
-    using QV_MemStream::ReadQuoted;
+    using QV_IoStream::ReadQuoted;
     bool ReadQuoted(QV_String& text) override;
     bool ReadLine(int32_t max, char* buffer) override;
-    bool SplitRuns(int32_t count, std::vector<QV_StreamRun>& runs) override;
+    bool SplitRuns(int32_t count, std::vector<RecordRun>& runs) override;
 
 private:
     enum class Token { kNone, kInt, kFloat };
@@ -144,17 +154,25 @@ private:
     // Fills until the window holds either byte at `from` bytes past the position or later, or
     // all that is left.
     void FillPast(char a, char b, int32_t from);
+    // Past the white space at the position, however long, the window then holding more than any
+    // word or number past it, or all that is left: a read that skips white space does not stop
+    // at the window's edge.
+    void SkipBlank();
     // Skips white space, then takes the number there, if one is: its kind and bits.
     Token TakeNumber(uint32_t& bits);
     // The word starting with a number, the number written out as its text, into fScratch:
     // nothing taken when no number comes next, failed where a word of text is too long.
     WordRead CollectNumberWord();
-    // The word of text at the position, where it lies in the window: false with none before the
-    // end, or where it runs longer than a word can.
-    bool TakeTextWord(const char*& word, int32_t& length);
     // The next word, a number's as its text: in the window or in fScratch, valid until the next read.
     bool NextWord(const char*& word, int32_t& length);
+    // The window as text in memory, read at the position.
+    TextBytes Window() { return TextBytes { fWindow, fLength, fPosition }; }
 
+    // The window: fLength bytes of the snapshot from fBase, of which fPosition are read.
+    char* fWindow = nullptr;
+    int32_t fCapacity = 0;
+    int32_t fLength = 0;
+    int32_t fPosition = 0;
     const UndoSnapshot* fSource = nullptr;
     // The bytes of the snapshot read: all of it, or one run of a list.
     int64_t fStart = 0;

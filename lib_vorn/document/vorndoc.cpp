@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int32_t kRedoCapacity = 2048;
-
 void GatherSelected(QV_ArrayList& list, VornLayer* layer)
 {
     if (layer->fSecondarySelection)
@@ -111,10 +109,8 @@ void VornDoc::Reset()
     fUndoBudgetSaid = false;
     delete fRedoStream;
     fRedoStream = new (std::nothrow) UndoReader;
-    if (fRedoStream) {
-        fRedoStream->Open(kRedoCapacity);
+    if (fRedoStream)
         fRedoStream->fVersion = kCurrentFormatVersion;
-    }
     fCurrentView = nullptr;
     fViewSlot = 0;
     for (int32_t i = 0; i < kViewSlots; i++) {

@@ -15,12 +15,6 @@
 #include "vorndoc.h"
 #include "vornlayer.h"
 
-namespace {
-
-constexpr int32_t kScratchCapacity = 2048;
-
-} // namespace
-
 void VornDoc::DropOldestUndoLevel()
 {
     UndoSnapshot oldest = std::move(fUndoSnapshots[0]);
@@ -137,8 +131,6 @@ bool VornDoc::KeepPresent(int32_t level, UndoSnapshot& snapshot)
 void VornDoc::ShrinkRedoStream()
 {
     fRedoStream->Finish();
-    if (fRedoStream->Capacity() > kScratchCapacity)
-        fRedoStream->Open(kScratchCapacity);
     fRedoStream->fVersion = kCurrentFormatVersion;
 }
 

@@ -11,6 +11,7 @@
 #include "interpsetting.h"
 #include "plat_machine.h"
 #include "qv_iostream.h"
+#include "record_runs.h"
 #include "text_scan.h"
 
 namespace {
@@ -41,10 +42,12 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
 {
     const int32_t threads = std::clamp(std::min(PlatUsableProcessors(), count / kObjectsPerRun), 1, 64);
     // A numbering under way counts the channels in the order written, on this thread only.
-    std::vector<std::unique_ptr<QV_IoStream>> branches;
-    if (threads > 1 && !NoiseNumbering::Active()) {
+    auto* writer
+        = threads > 1 && !NoiseNumbering::Active() ? dynamic_cast<RecordRunWriter*>(stream) : nullptr;
+    std::vector<std::unique_ptr<RecordRunBranch>> branches;
+    if (writer) {
         for (int32_t i = 1; i < threads; i++) {
-            std::unique_ptr<QV_IoStream> branch = stream->NewBranch();
+            std::unique_ptr<RecordRunBranch> branch = writer->NewBranch();
             if (!branch)
                 break;
             branches.push_back(std::move(branch));
@@ -57,13 +60,14 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
     }
     const auto runs = int32_t(branches.size()) + 1;
     const auto first = [count, runs](int32_t run) { return int32_t(int64_t(count) * run / runs); };
-    stream->MarkRun(0);
+    writer->MarkRun(0);
     const bool written = ForEachRun(runs, [&](int32_t run) {
-        QV_IoStream* into = run == 0 ? stream : branches[size_t(run - 1)].get();
+        RecordRunBranch* branch = run == 0 ? nullptr : branches[size_t(run - 1)].get();
+        QV_IoStream* into = branch ? branch : stream;
         for (int32_t i = first(run); i < first(run + 1); i++)
             write(into, i);
-        if (run > 0)
-            into->SettleBranch();
+        if (branch)
+            branch->SettleBranch();
     });
     // A run cut short would leave a hole in the records: none of the branches is appended.
     if (!written) {
@@ -72,18 +76,20 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
         return;
     }
     for (int32_t run = 1; run < runs; run++) {
-        stream->MarkRun(first(run));
-        if (!stream->AppendBranch(*branches[size_t(run - 1)]))
+        writer->MarkRun(first(run));
+        if (!writer->AppendBranch(*branches[size_t(run - 1)]))
             return;
     }
-    stream->MarkRun(count);
+    writer->MarkRun(count);
 }
 
 bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<bool(QV_IoStream*, int32_t)>& read,
     bool* inRuns)
 {
-    std::vector<QV_StreamRun> runs;
-    const bool split = count >= 2 * kObjectsPerRun && !NoiseNumbering::Active() && stream->SplitRuns(count, runs);
+    std::vector<RecordRun> runs;
+    auto* reader = dynamic_cast<RecordRunReader*>(stream);
+    const bool split = count >= 2 * kObjectsPerRun && !NoiseNumbering::Active() && reader
+        && reader->SplitRuns(count, runs);
     if (inRuns)
         *inRuns = split;
     if (!split) {

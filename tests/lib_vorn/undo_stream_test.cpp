@@ -47,7 +47,7 @@ struct Kept {
 class InOrder : public UndoWriter {
 public:
     using UndoWriter::UndoWriter;
-    std::unique_ptr<QV_IoStream> NewBranch() const override { return nullptr; }
+    std::unique_ptr<RecordRunBranch> NewBranch() const override { return nullptr; }
 };
 
 template <class Writer> std::string SnapshotBytes(M_Mesh& mesh)
@@ -105,7 +105,7 @@ private:
 // A reader that counts the lists it reads in runs.
 class RunCounting : public UndoReader {
 public:
-    bool SplitRuns(int32_t count, std::vector<QV_StreamRun>& runs) override
+    bool SplitRuns(int32_t count, std::vector<RecordRun>& runs) override
     {
         const bool split = UndoReader::SplitRuns(count, runs);
         fSplits += split ? 1 : 0;
@@ -436,4 +436,75 @@ TEST(UndoStream, WordsOfTextReadAsFromPlainText)
         EXPECT_EQ(kept.reader.Position(), plain.Position());
     }
     EXPECT_TRUE(kept.reader.AtEnd());
+}
+
+// The other reads of text, one after another, give what the same reads of the same text in memory
+// give and leave the position where they leave it: numbers of text and what stops them, quoted
+// texts, lines short and too long for their buffer, skips, and the failures at the end.
+TEST(UndoStream, TextReadsAsFromPlainText)
+{
+    const std::string longLine(300, 'l');
+    const std::string text = "  -12abc 3.5e+ 1e999 \"a b\"\t \"\" tail\nshort line\r\n" + longLine + "\n"
+        + longLine + "\n\"q\"x\" rest\nskip;over\n 9 \"unclosed";
+    using Read = std::string (*)(QV_IoStream&);
+    const Read readInt = [](QV_IoStream& s) {
+        int32_t v = 0;
+        return s.ReadInt(v) ? std::to_string(v) : "-";
+    };
+    const Read readFloat = [](QV_IoStream& s) {
+        float v = 0;
+        return s.ReadFloat(v) ? std::to_string(v) : "-";
+    };
+    const Read readWord = [](QV_IoStream& s) {
+        char w[256] = "";
+        return s.ReadWord(256, w) ? std::string(w) : "-";
+    };
+    const Read readQuoted = [](QV_IoStream& s) {
+        QV_String t;
+        return s.ReadQuoted(t) ? "[" + std::string(t.CString()) + "]" : "-";
+    };
+    const Read readLine = [](QV_IoStream& s) {
+        char l[256] = "";
+        return s.ReadLine(256, l) ? "[" + std::string(l) + "]" : "-";
+    };
+    const Read readLongLine = [](QV_IoStream& s) {
+        char l[400] = "";
+        return s.ReadLine(400, l) ? std::string(l) : "-";
+    };
+    const Read readToLastQuote = [](QV_IoStream& s) {
+        QV_String t;
+        return s.ReadQuotedToLastOnLine(t) ? std::string(t.CString()) : "-";
+    };
+    const Read skipLine = [](QV_IoStream& s) { return std::string(s.SkipLine() ? "+" : "-"); };
+    const Read skipPast = [](QV_IoStream& s) { return std::string(s.SkipPast(';') ? "+" : "-"); };
+    const Read readBytes = [](QV_IoStream& s) {
+        char b[4];
+        return std::string(b, size_t(std::max(s.ReadBytes(b, 4), 0)));
+    };
+    const Read readChar = [](QV_IoStream& s) {
+        char c = 0;
+        return s.ReadChar(c) ? std::string(1, c) : "-";
+    };
+    const Read reads[] = { readInt, readWord, readFloat, readWord, readFloat, readQuoted, readQuoted,
+        readWord, readLine, readLine, readLine, readLine, skipLine, readLongLine, readToLastQuote, skipPast,
+        readBytes, readInt, readQuoted, readLine, skipPast, readChar, readBytes };
+    // White space before the text puts it across the edge of what the reader's window takes in
+    // at a time.
+    for (const size_t blank : { size_t(0), size_t(1), size_t(4000), size_t(128u << 10) - 200,
+             size_t(128u << 10) - 20, size_t(192u << 10) - 100, size_t(256u << 10) - 7 }) {
+        const std::string whole = std::string(blank, blank % 2 ? '\n' : ' ') + text;
+        Kept kept([&](UndoWriter& s) { s.WriteText(whole.c_str()); });
+        QV_MemStream plain;
+        ASSERT_EQ(plain.Open(0), 0);
+        plain.WriteBytes(whole.data(), int32_t(whole.size()));
+        plain.Rewind();
+        for (size_t i = 0; i < std::size(reads); i++) {
+            SCOPED_TRACE(
+                testing::Message() << blank << " blank, read " << i << ", at byte " << plain.Position());
+            const std::string expected = reads[i](plain);
+            EXPECT_EQ(reads[i](kept.reader), expected);
+            EXPECT_EQ(kept.reader.Position(), plain.Position());
+        }
+        EXPECT_TRUE(kept.reader.AtEnd() && plain.AtEnd());
+    }
 }
