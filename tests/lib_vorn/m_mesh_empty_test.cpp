@@ -36,13 +36,7 @@ void Record(void* object, const char* type)
 // handed to a script; read back from an undo snapshot first where asked.
 void FillRecorded(M_Mesh& mesh, int32_t squares, bool readBack)
 {
-    mesh.fCleanup = false;
-    for (int32_t s = 0; s < squares; s++) {
-        const float x = float(s);
-        const int32_t c = AddCurve(mesh, { { x, 0 }, { x + 0.5f, 0 }, { x + 0.5f, 0.5f }, { x, 0.5f } }, true);
-        AddShape(mesh, { { c, 0 }, { c, 1 }, { c, 2 }, { c, 3 } });
-    }
-    mesh.fCleanup = true;
+    AddSquares(mesh, squares);
     if (readBack)
         ReadBackFromUndo(mesh);
     mesh.AddGroup("group");

@@ -8,18 +8,6 @@
 
 namespace {
 
-// Closed curves of four points, each with a shape on it.
-void AddSquares(M_Mesh& mesh, int32_t squares)
-{
-    mesh.fCleanup = false;
-    for (int32_t s = 0; s < squares; s++) {
-        const float x = float(s);
-        const int32_t c = AddCurve(mesh, { { x, 0 }, { x + 0.5f, 0 }, { x + 0.5f, 0.5f }, { x, 0.5f } }, true);
-        AddShape(mesh, { { c, 0 }, { c, 1 }, { c, 2 }, { c, 3 } });
-    }
-    mesh.fCleanup = true;
-}
-
 // Undo after undo reads a mesh into the memory its last reading left, whichever threads read
 // which part: a small mesh read on this thread takes exactly that again, a large one read in runs
 // on several at most a chunk more per thread, never as much as a second mesh. Its objects are

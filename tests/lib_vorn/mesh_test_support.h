@@ -44,6 +44,18 @@ inline int32_t AddShape(M_Mesh& mesh, const std::vector<std::pair<int32_t, int32
     return mesh.fNumShapes - 1;
 }
 
+// Closed curves of four points, each with a shape on it.
+inline void AddSquares(M_Mesh& mesh, int32_t squares)
+{
+    mesh.fCleanup = false;
+    for (int32_t s = 0; s < squares; s++) {
+        const float x = float(s);
+        const int32_t c = AddCurve(mesh, { { x, 0 }, { x + 0.5f, 0 }, { x + 0.5f, 0.5f }, { x, 0.5f } }, true);
+        AddShape(mesh, { { c, 0 }, { c, 1 }, { c, 2 }, { c, 3 } });
+    }
+    mesh.fCleanup = true;
+}
+
 // The mesh read back from an undo snapshot of itself, as an undo reads a layer: a large one on
 // several threads.
 inline void ReadBackFromUndo(M_Mesh& mesh)
