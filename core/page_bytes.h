@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 #include "plat_machine.h"
@@ -9,7 +12,7 @@
 // Bytes in pages of their own, for the large buffers a document fills and lets go of again and
 // again (undo writing and reading): taken from the system and given back to it whole when they
 // go, so that they never raise the C library's threshold for keeping freed memory in its heaps
-// nor stay in the heap of the thread that last used them.
+// nor stay in the heap of the thread that last used them. Moving one leaves the source empty.
 class PageBytes {
 public:
     PageBytes() = default;
@@ -64,4 +67,36 @@ private:
     static constexpr size_t kPage = 4096;
     char* fBytes = nullptr;
     size_t fCapacity = 0;
+};
+
+// A growing array of trivially copyable values in PageBytes, for the large per-frame lists that
+// are filled a value at a time and cleared for the next frame (the memory stays for it). Runs
+// out as std::vector does: std::bad_alloc.
+template <class T> class PageArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    size_t size() const { return fSize; }
+    bool empty() const { return fSize == 0; }
+    void clear() { fSize = 0; }
+    T& operator[](size_t i) { return Data()[i]; }
+    const T& operator[](size_t i) const { return Data()[i]; }
+    T& back() { return Data()[fSize - 1]; }
+    const T& back() const { return Data()[fSize - 1]; }
+    void push_back(const T& value)
+    {
+        if ((fSize + 1) * sizeof(T) > fBytes.Capacity()) {
+            const size_t want = std::max<size_t>(fBytes.Capacity() * 2, 64 << 10);
+            if (!fBytes.Grow(want, fSize * sizeof(T)))
+                throw std::bad_alloc();
+        }
+        std::memcpy(fBytes.Data() + fSize * sizeof(T), &value, sizeof(T));
+        fSize++;
+    }
+
+private:
+    T* Data() const { return reinterpret_cast<T*>(fBytes.Data()); }
+
+    PageBytes fBytes;
+    size_t fSize = 0;
 };
