@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "page_bytes.h"
 #include "qv_color.h"
 #include "qv_graphics.h"
 
@@ -51,10 +52,11 @@ public:
 private:
     void ReplayShape(QV_Graphics& graphics, const Shape& shape, float low, float high) const;
 
-    std::vector<QV_Vector2> fPoints;
+    // Megabytes for a large layer, made again at every frame: in pages of their own.
+    PageArray<QV_Vector2> fPoints;
     // The first point of each polyline.
-    std::vector<int32_t> fBreaks;
-    std::vector<Shape> fShapes;
+    PageArray<int32_t> fBreaks;
+    PageArray<Shape> fShapes;
     bool fOpen = false;
     bool fFaithful = true;
 };

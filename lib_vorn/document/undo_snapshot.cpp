@@ -89,7 +89,7 @@ struct UndoPieces::Block {
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
 
-    std::unique_ptr<char[]> bytes;
+    PageBytes bytes;
     size_t capacity;
     std::shared_ptr<size_t> live;
 };
@@ -155,10 +155,10 @@ bool UndoPieces::Holds(const char* data, size_t size, uint64_t hash) const
     return kept && kept->size == size && std::memcmp(kept->data, data, size) == 0;
 }
 
-std::shared_ptr<const UndoPieces::Block> UndoPieces::Adopt(std::unique_ptr<char[]>& bytes, size_t capacity)
+std::shared_ptr<const UndoPieces::Block> UndoPieces::Adopt(PageBytes& bytes)
 {
     try {
-        auto block = std::make_shared<Block>(capacity, fLive);
+        auto block = std::make_shared<Block>(bytes.Capacity(), fLive);
         block->bytes = std::move(bytes);
         return block;
     } catch (const std::bad_alloc&) {

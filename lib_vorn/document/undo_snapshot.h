@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "page_bytes.h"
+
 class QV_MemStream;
 
 // A piece of a text cut before it is kept: its length, and the hash it is found again by.
@@ -44,7 +46,7 @@ public:
     // Bytes written whole elsewhere, taken over for new pieces to lie in without a copy: all
     // `capacity` of them count as kept while any piece holds the block. Null, the bytes left
     // where they were, when memory runs out.
-    std::shared_ptr<const Block> Adopt(std::unique_ptr<char[]>& bytes, size_t capacity);
+    std::shared_ptr<const Block> Adopt(PageBytes& bytes);
 
 private:
     std::shared_ptr<const Piece> Make(const std::shared_ptr<const Block>& block, const char* data, size_t size, uint64_t hash);

@@ -89,7 +89,7 @@ float FloatOf(uint32_t bits)
 UndoWriter::UndoWriter(UndoSnapshot& snapshot, UndoPieces& pieces)
     : fSnapshot(snapshot)
     , fPieces(pieces)
-    , fWindow(static_cast<char*>(std::malloc(kWindow)))
+    , fWindow(fWindowPages.Grow(kWindow, 0) ? fWindowPages.Data() : nullptr)
     , fCapacity(fWindow ? kWindow : 0)
     , fUsed(0)
     , fFailed(!fWindow)
@@ -98,10 +98,7 @@ UndoWriter::UndoWriter(UndoSnapshot& snapshot, UndoPieces& pieces)
     fSnapshot.Clear();
 }
 
-UndoWriter::~UndoWriter()
-{
-    std::free(fWindow);
-}
+UndoWriter::~UndoWriter() = default;
 
 bool UndoWriter::IsOpen() const
 {
@@ -123,10 +120,9 @@ bool UndoWriter::Drain(int32_t count)
         capacity *= 2;
     if (capacity > INT32_MAX)
         return false;
-    auto* grown = static_cast<char*>(std::realloc(fWindow, size_t(capacity)));
-    if (!grown)
+    if (!fWindowPages.Grow(size_t(capacity), size_t(fUsed)))
         return false;
-    fWindow = grown;
+    fWindow = fWindowPages.Data();
     fCapacity = static_cast<int32_t>(capacity);
     return true;
 }
@@ -270,17 +266,13 @@ bool UndoBranch::MakeRoom(size_t count)
     if (fCapacity - fSize >= count)
         return true;
     const size_t capacity = std::max({ fCapacity * 2, fSize + count, kFirstBranchBytes });
-    std::unique_ptr<char[]> grown(new (std::nothrow) char[capacity]);
-    if (!grown) {
+    if (!fBytes.Grow(capacity, fSize)) {
         fFailed = true;
-        fBytes.reset();
+        fBytes.Free();
         fSize = fCapacity = 0;
         return false;
     }
-    if (fSize > 0)
-        std::memcpy(grown.get(), fBytes.get(), fSize);
-    fBytes = std::move(grown);
-    fCapacity = capacity;
+    fCapacity = fBytes.Capacity();
     return true;
 }
 
@@ -288,7 +280,7 @@ int32_t UndoBranch::WriteBytes(const void* data, int32_t count)
 {
     if (fReading || !data || count <= 0 || !MakeRoom(size_t(count)))
         return 0;
-    std::memcpy(fBytes.get() + fSize, data, size_t(count));
+    std::memcpy(fBytes.Data() + fSize, data, size_t(count));
     fSize += size_t(count);
     return count;
 }
@@ -299,7 +291,7 @@ void UndoBranch::WriteIndent()
 
 std::shared_ptr<const UndoPieces::Block> UndoBranch::AdoptInto(UndoPieces& pieces)
 {
-    std::shared_ptr<const UndoPieces::Block> block = pieces.Adopt(fBytes, fCapacity);
+    std::shared_ptr<const UndoPieces::Block> block = pieces.Adopt(fBytes);
     if (block)
         fSize = fCapacity = 0;
     return block;
@@ -309,25 +301,22 @@ void UndoBranch::SettleBranch()
 {
     // Without a plan the writer cuts the part itself.
     if (!fFailed)
-        UndoSnapshot::PlanCut(fBytes.get(), fSize, fCuts);
+        UndoSnapshot::PlanCut(fBytes.Data(), fSize, fCuts);
 }
 
 void UndoBranch::WriteInt(int32_t value)
 {
     if (!fReading && MakeRoom(kMaxNumber))
-        fSize += size_t(EncodeInt(value, fBytes.get() + fSize));
+        fSize += size_t(EncodeInt(value, fBytes.Data() + fSize));
 }
 
 void UndoBranch::WriteFloat(float value)
 {
     if (!fReading && MakeRoom(kMaxNumber))
-        fSize += size_t(EncodeFloat(value, fBytes.get() + fSize));
+        fSize += size_t(EncodeFloat(value, fBytes.Data() + fSize));
 }
 
-UndoReader::~UndoReader()
-{
-    std::free(fWindow);
-}
+UndoReader::~UndoReader() = default;
 
 bool UndoReader::Start(const UndoSnapshot& snapshot)
 {
@@ -339,9 +328,9 @@ bool UndoReader::StartRun(const UndoSnapshot& snapshot, int64_t from, int64_t to
     Finish();
     if (from < 0 || from > to || to > int64_t(snapshot.Size()))
         return false;
-    fWindow = static_cast<char*>(std::malloc(kWindow));
-    if (!fWindow)
+    if (!fWindowPages.Grow(kWindow, 0))
         return false;
+    fWindow = fWindowPages.Data();
     fCapacity = kWindow;
     fSource = &snapshot;
     fStart = from;
@@ -352,7 +341,7 @@ bool UndoReader::StartRun(const UndoSnapshot& snapshot, int64_t from, int64_t to
 
 void UndoReader::Finish()
 {
-    std::free(fWindow);
+    fWindowPages.Free();
     fWindow = nullptr;
     fCapacity = 0;
     fLength = 0;
@@ -423,10 +412,9 @@ void UndoReader::Fill(int32_t ahead)
             int64_t capacity = std::max<int64_t>(int64_t(fCapacity) * 2, needed);
             if (capacity > INT32_MAX)
                 return;
-            auto* grown = static_cast<char*>(std::realloc(fWindow, size_t(capacity)));
-            if (!grown)
+            if (!fWindowPages.Grow(size_t(capacity), size_t(fLength)))
                 return;
-            fWindow = grown;
+            fWindow = fWindowPages.Data();
             fCapacity = static_cast<int32_t>(capacity);
         }
         std::memcpy(fWindow + fLength, fSource->PieceData(fNextPiece) + offset, size_t(count));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qv_iostream.h"
+#include "page_bytes.h"
 #include "text_bytes.h"
 
 #include "record_runs.h"
@@ -53,6 +54,7 @@ private:
 
     UndoSnapshot& fSnapshot;
     UndoPieces& fPieces;
+    PageBytes fWindowPages;
     char* fWindow;
     int32_t fCapacity;
     int32_t fUsed;
@@ -73,7 +75,7 @@ public:
     // Cuts the part into pieces, for the writer to keep as they are.
     void SettleBranch() override;
 
-    const char* Bytes() const { return fBytes.get(); }
+    const char* Bytes() const { return fBytes.Data(); }
     size_t ByteCount() const { return fSize; }
     // The memory the bytes take, their count and the room after them.
     size_t ByteCapacity() const { return fCapacity; }
@@ -90,7 +92,7 @@ private:
     bool MakeRoom(size_t count);
 
     // Grown by doubling and never cleared: a part is megabytes of a few bytes at a time.
-    std::unique_ptr<char[]> fBytes;
+    PageBytes fBytes;
     size_t fSize = 0;
     size_t fCapacity = 0;
     std::vector<UndoPieceCut> fCuts;
@@ -169,6 +171,7 @@ private:
     TextBytes Window() { return TextBytes { fWindow, fLength, fPosition }; }
 
     // The window: fLength bytes of the snapshot from fBase, of which fPosition are read.
+    PageBytes fWindowPages;
     char* fWindow = nullptr;
     int32_t fCapacity = 0;
     int32_t fLength = 0;

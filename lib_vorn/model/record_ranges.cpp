@@ -83,15 +83,12 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
     writer->MarkRun(count);
 }
 
-bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<bool(QV_IoStream*, int32_t)>& read,
-    bool* inRuns)
+bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<bool(QV_IoStream*, int32_t)>& read)
 {
     std::vector<RecordRun> runs;
     auto* reader = dynamic_cast<RecordRunReader*>(stream);
     const bool split = count >= 2 * kObjectsPerRun && !NoiseNumbering::Active() && reader
         && reader->SplitRuns(count, runs);
-    if (inRuns)
-        *inRuns = split;
     if (!split) {
         try {
             for (int32_t i = 0; i < count; i++) {

@@ -19,9 +19,7 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
 // order. `read` must then only touch its own item and read what no other item's read changes.
 // False when an item's read failed (the first failure's error is the stream's); in order, the
 // items after it are not read.
-// inRuns, when given, tells whether the items were read on several threads.
-bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<bool(QV_IoStream*, int32_t)>& read,
-    bool* inRuns = nullptr);
+bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<bool(QV_IoStream*, int32_t)>& read);
 
 // For tests: the nth item read through ReadRecordsInRanges from now on (1 the next, on whichever
 // thread it is read) fails as when memory runs out; 0 takes a failure not yet met back.
