@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -44,6 +45,9 @@ public:
     {
         if (bytes <= fCapacity && fBytes)
             return true;
+        // A size no page count can hold would wrap round to a small one.
+        if (bytes > SIZE_MAX - kPage)
+            return false;
         const size_t capacity = (bytes + kPage - 1) / kPage * kPage;
         auto* grown = static_cast<char*>(PlatMapMemory(capacity > 0 ? capacity : kPage));
         if (!grown)
