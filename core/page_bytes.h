@@ -87,6 +87,20 @@ public:
     const T& operator[](size_t i) const { return Data()[i]; }
     T& back() { return Data()[fSize - 1]; }
     const T& back() const { return Data()[fSize - 1]; }
+    T* data() { return Data(); }
+    const T* data() const { return Data(); }
+    const T* begin() const { return Data(); }
+    const T* end() const { return Data() + fSize; }
+    // count copies of value, in room for just them when more is needed (a list sized once for
+    // a walk, not grown a value at a time).
+    void assign(size_t count, const T& value)
+    {
+        if (count > SIZE_MAX / sizeof(T) || !fBytes.Grow(count * sizeof(T), 0))
+            throw std::bad_alloc();
+        for (size_t i = 0; i < count; i++)
+            std::memcpy(fBytes.Data() + i * sizeof(T), &value, sizeof(T));
+        fSize = count;
+    }
     void push_back(const T& value)
     {
         if ((fSize + 1) * sizeof(T) > fBytes.Capacity()) {

@@ -134,8 +134,7 @@ void GatherPointRows(M_Mesh& mesh, const std::vector<PointRowCounts>& ranges, Po
         next.at[kSelectedCurvatureRow] = at.at[kSelectedCurvatureRow] + size_t(c.selectedCurvatures);
     }
     for (int32_t row = 0; row < kPointRowCount; row++) {
-        lists.rows[row].clear();
-        lists.rows[row].resize(starts.back().at[row], nullptr);
+        lists.rows[row].assign(starts.back().at[row], nullptr);
     }
     std::vector<Leftovers> left(ranges.size());
     ForEachNumberedRangeOrHere(points, count, [&](int32_t range, int32_t first, int32_t end) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "page_bytes.h"
+
 class AnimChannel;
 class M_Mesh;
 
@@ -38,9 +40,10 @@ enum PointRow : int32_t {
 
 // Every point row's channels in point order: each point's motion or width channel, or the
 // curvature channel of every curve through it (null where the point's reference names no curve
-// or no position of it).
+// or no position of it). In pages of their own: on a large mesh each list is megabytes, and
+// growing one in the heap would leave the C library keeping the freed room.
 struct PointRowLists {
-    std::vector<AnimChannel*> rows[kPointRowCount];
+    PageArray<AnimChannel*> rows[kPointRowCount];
 };
 
 // Lists every point row, each range of the points (counted by CountPointRows, the mesh unchanged

@@ -220,7 +220,7 @@ bool MeshLayer::TakeWalkPointRow(int32_t row, std::vector<AnimChannel*>& channel
         return false;
     fPointRowTaken[slot] = true;
     // Copied, not handed over: the layer's lists keep their room for the next walk.
-    const std::vector<AnimChannel*>& list = fPointRows.rows[slot];
+    const PageArray<AnimChannel*>& list = fPointRows.rows[slot];
     channels.assign(list.begin(), list.end());
     return true;
 }
