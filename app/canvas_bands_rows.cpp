@@ -19,7 +19,7 @@ constexpr double kItemRows = 24;
 
 // Spreads the weight of everything in the boxes over the rows they cover, as differences from
 // the row before (rows is the image's height; the weights have one entry more).
-void AddBoxes(const std::vector<BandBox>& boxes, float a, float b, float c, std::vector<double>& weights)
+void AddBoxes(const PageArray<BandBox>& boxes, float a, float b, float c, std::vector<double>& weights)
 {
     const int32_t rows = int32_t(weights.size()) - 1;
     for (const BandBox& box : boxes) {

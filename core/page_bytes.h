@@ -7,6 +7,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "plat_machine.h"
 
@@ -73,48 +74,68 @@ private:
     size_t fCapacity = 0;
 };
 
-// A growing array of trivially copyable values in PageBytes, for the large per-frame lists that
-// are filled a value at a time and cleared for the next frame (the memory stays for it). Runs
-// out as std::vector does: std::bad_alloc.
-template <class T> class PageArray {
-    static_assert(std::is_trivially_copyable_v<T>);
+// An allocator for the containers whose large blocks a document fills and drops again and again
+// (row lists of every point, per-frame plans and recordings): a block of kPageBlock bytes or more
+// comes from pages of its own and goes back to the system when freed, so that freeing it never
+// raises the C library's threshold for keeping freed memory; smaller ones come from the heap as
+// usual. Stateless, so containers using it move and swap as with the default allocator.
+template <class T> struct PageAllocator {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    using value_type = T;
+    static constexpr size_t kPageBlock = size_t(64) << 10;
 
-public:
-    size_t size() const { return fSize; }
-    bool empty() const { return fSize == 0; }
-    void clear() { fSize = 0; }
-    T& operator[](size_t i) { return Data()[i]; }
-    const T& operator[](size_t i) const { return Data()[i]; }
-    T& back() { return Data()[fSize - 1]; }
-    const T& back() const { return Data()[fSize - 1]; }
-    T* data() { return Data(); }
-    const T* data() const { return Data(); }
-    const T* begin() const { return Data(); }
-    const T* end() const { return Data() + fSize; }
-    // count copies of value, in room for just them when more is needed (a list sized once for
-    // a walk, not grown a value at a time).
-    void assign(size_t count, const T& value)
+    PageAllocator() = default;
+    template <class U> PageAllocator(const PageAllocator<U>&) noexcept {}
+
+    T* allocate(size_t count)
     {
-        if (count > SIZE_MAX / sizeof(T) || !fBytes.Grow(count * sizeof(T), 0))
+        if (count > SIZE_MAX / sizeof(T))
             throw std::bad_alloc();
-        for (size_t i = 0; i < count; i++)
-            std::memcpy(fBytes.Data() + i * sizeof(T), &value, sizeof(T));
-        fSize = count;
+        const size_t bytes = count * sizeof(T);
+        if (bytes < kPageBlock)
+            return static_cast<T*>(::operator new(bytes));
+        void* block = PlatMapMemory(Rounded(bytes));
+        if (!block)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
     }
-    void push_back(const T& value)
+    void deallocate(T* block, size_t count) noexcept
     {
-        if ((fSize + 1) * sizeof(T) > fBytes.Capacity()) {
-            const size_t want = std::max<size_t>(fBytes.Capacity() * 2, 64 << 10);
-            if (!fBytes.Grow(want, fSize * sizeof(T)))
-                throw std::bad_alloc();
-        }
-        std::memcpy(fBytes.Data() + fSize * sizeof(T), &value, sizeof(T));
-        fSize++;
+        const size_t bytes = count * sizeof(T);
+        if (bytes < kPageBlock)
+            ::operator delete(block);
+        else
+            PlatUnmapMemory(block, Rounded(bytes));
     }
+    template <class U> bool operator==(const PageAllocator<U>&) const noexcept { return true; }
 
 private:
-    T* Data() const { return reinterpret_cast<T*>(fBytes.Data()); }
-
-    PageBytes fBytes;
-    size_t fSize = 0;
+    static size_t Rounded(size_t bytes) { return (bytes + 4095) / 4096 * 4096; }
 };
+
+// A growing array whose large storage lives in pages (PageAllocator), for the big per-frame lists
+// that are filled a value at a time and cleared for the next frame (the memory stays for it).
+template <class T> using PageArray = std::vector<T, PageAllocator<T>>;
+
+// Whether an array filled again at every frame holds room this frame did not need: page-backed
+// room of which less than half is used, which a larger document, since closed, grew it to.
+template <class T> bool HoldsUnusedRoom(const PageArray<T>& array)
+{
+    return array.capacity() * sizeof(T) >= PageAllocator<T>::kPageBlock && array.size() < array.capacity() / 2;
+}
+
+// Empties such an array for the next frame, keeping its room only where this frame used it.
+template <class T> void ClearForNextFrame(PageArray<T>& array)
+{
+    if (HoldsUnusedRoom(array))
+        PageArray<T>().swap(array);
+    else
+        array.clear();
+}
+
+// Keeps what such an array holds, in no more room than that where this frame used less than half.
+template <class T> void FitToUse(PageArray<T>& array)
+{
+    if (HoldsUnusedRoom(array))
+        array.shrink_to_fit();
+}

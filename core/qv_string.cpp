@@ -7,6 +7,17 @@ namespace {
 
 constexpr int32_t kDefaultCapacity = 32;
 
+// The text of every empty string that has not been written to. Most strings of a document stay
+// empty (the names of the shapes and styles nobody named), and reading a large mesh made
+// hundreds of thousands of them at once on several threads, each a block of the C library's
+// heap: they share this instead, and an empty string takes its room of `fCapacity` bytes only
+// when something is written into it (OwnBuffer). Nothing ever writes here.
+char* SharedEmpty()
+{
+    static const char kEmpty[1] = { 0 };
+    return const_cast<char*>(kEmpty);
+}
+
 bool IsTrimSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -17,19 +28,19 @@ bool IsTrimSpace(char c)
 QV_String::QV_String()
     : fLength(0)
     , fCapacity(kDefaultCapacity)
-    , fBuffer(new char[kDefaultCapacity])
+    , fBuffer(SharedEmpty())
 {
-    fBuffer[0] = 0;
 }
 
 QV_String::QV_String(const char* bytes, int32_t count)
     : fLength(count)
     , fCapacity(count + 1)
-    , fBuffer(new char[count + 1])
+    , fBuffer(count > 0 ? new char[count + 1] : SharedEmpty())
 {
-    if (count > 0)
+    if (count > 0) {
         std::memcpy(fBuffer, bytes, count);
-    fBuffer[count] = 0;
+        fBuffer[count] = 0;
+    }
 }
 
 QV_String::QV_String(const QV_String& other)
@@ -42,29 +53,61 @@ QV_String::QV_String(const char* text)
     // A null text gives the same string as the default constructor.
     fLength = text ? static_cast<int32_t>(std::strlen(text)) : 0;
     fCapacity = text ? fLength + 1 : kDefaultCapacity;
-    fBuffer = new char[fCapacity];
-    if (fLength > 0)
+    fBuffer = SharedEmpty();
+    if (fLength > 0) {
+        fBuffer = new char[fCapacity];
         std::memcpy(fBuffer, text, fLength);
-    fBuffer[fLength] = 0;
+        fBuffer[fLength] = 0;
+    }
 }
 
 QV_String::~QV_String()
 {
-    delete[] fBuffer;
+    FreeBuffer();
     fBuffer = nullptr;
     fLength = 0;
     fCapacity = 0;
 }
 
+char* QV_String::Buffer()
+{
+    OwnBuffer();
+    return fBuffer;
+}
+
+bool QV_String::SharesEmpty() const
+{
+    return fBuffer == SharedEmpty();
+}
+
+void QV_String::OwnBuffer()
+{
+    if (SharesEmpty()) {
+        fBuffer = new char[fCapacity];
+        fBuffer[0] = 0;
+    }
+}
+
+void QV_String::FreeBuffer()
+{
+    if (!SharesEmpty())
+        delete[] fBuffer;
+}
+
 void QV_String::AssignBytes(const char* bytes, int32_t count)
 {
+    if (count == 0 && SharesEmpty()) {
+        fLength = 0;
+        return;
+    }
     if (count < fCapacity) {
+        OwnBuffer();
         // memmove: the source may be a piece of this very buffer.
         std::memmove(fBuffer, bytes, count);
     } else {
         char* grown = new char[count + 1];
         std::memcpy(grown, bytes, count);
-        delete[] fBuffer;
+        FreeBuffer();
         fBuffer = grown;
         fCapacity = count + 1;
     }
@@ -78,13 +121,14 @@ void QV_String::AppendBytes(const char* bytes, int32_t count)
         return;
     int32_t needed = fLength + count;
     if (needed < fCapacity) {
+        OwnBuffer();
         std::memmove(fBuffer + fLength, bytes, count);
     } else {
         // Copy the appended bytes before freeing: they may come from this buffer.
         char* grown = new char[needed + 1];
         std::memcpy(grown, fBuffer, fLength);
         std::memcpy(grown + fLength, bytes, count);
-        delete[] fBuffer;
+        FreeBuffer();
         fBuffer = grown;
         fCapacity = needed + 1;
     }
@@ -103,7 +147,8 @@ QV_String& QV_String::operator=(const char* text)
 {
     if (!text) {
         fLength = 0;
-        fBuffer[0] = 0;
+        if (!SharesEmpty())
+            fBuffer[0] = 0;
         return *this;
     }
     AssignBytes(text, static_cast<int32_t>(std::strlen(text)));
@@ -120,7 +165,8 @@ void QV_String::SetInt(int value)
 void QV_String::SetFromWide(const char16_t* text)
 {
     fLength = 0;
-    fBuffer[0] = 0;
+    if (!SharesEmpty())
+        fBuffer[0] = 0;
     if (!text)
         return;
     int32_t count = 0;
@@ -143,16 +189,19 @@ void QV_String::Reserve(int32_t n)
         return;
     char* grown = new char[n + 1];
     std::memcpy(grown, fBuffer, fLength + 1);
-    delete[] fBuffer;
+    FreeBuffer();
     fBuffer = grown;
     fCapacity = n + 1;
 }
 
 void QV_String::Allocate(int32_t n)
 {
-    if (n < fCapacity)
+    // The caller writes into the room at once.
+    if (n < fCapacity) {
+        OwnBuffer();
         return;
-    delete[] fBuffer;
+    }
+    FreeBuffer();
     fBuffer = new char[n + 1];
     fCapacity = n + 1;
     fLength = 0;
@@ -194,6 +243,7 @@ void QV_String::InsertChar(int32_t position, char c)
         position = fLength;
     if (fLength + 1 >= fCapacity)
         Reserve(fLength + 1);
+    OwnBuffer();
     std::memmove(fBuffer + position + 1, fBuffer + position, fLength - position + 1);
     fBuffer[position] = c;
     fLength++;
@@ -217,7 +267,8 @@ void QV_String::RemoveChar(char c)
             fBuffer[kept++] = fBuffer[i];
     }
     fLength = kept;
-    fBuffer[kept] = 0;
+    if (!SharesEmpty())
+        fBuffer[kept] = 0;
 }
 
 void QV_String::ToUpper()
@@ -251,7 +302,8 @@ void QV_String::TrimRight()
 {
     while (fLength > 0 && IsTrimSpace(fBuffer[fLength - 1]))
         fLength--;
-    fBuffer[fLength] = 0;
+    if (!SharesEmpty())
+        fBuffer[fLength] = 0;
 }
 
 QV_String QV_String::Left(int32_t n) const

@@ -6,8 +6,8 @@
 // convention. Lengths and positions are in bytes; no operation interprets UTF-8 sequences.
 //
 // Growth is exact, never doubling: whatever does not fit is reallocated to the needed size + 1.
-// Callers that fill the buffer themselves (after Allocate) write fBuffer and set fLength, so the
-// fields stay public and in this order.
+// Callers that fill the buffer themselves (after Allocate, or through Buffer) write fBuffer and
+// set fLength, so the fields stay public and in this order.
 class QV_String {
 public:
     QV_String();
@@ -56,7 +56,7 @@ public:
     bool operator!=(const char* text) const;
 
     const char* CString() const { return fBuffer; }
-    char* Buffer() { return fBuffer; }
+    char* Buffer();
     int32_t Length() const { return fLength; }
     int32_t Capacity() const { return fCapacity; }
     bool IsEmpty() const { return fLength == 0; }
@@ -67,6 +67,11 @@ public:
 
 private:
     QV_String(const char* bytes, int32_t count);
+    // An empty string not yet written to shares one empty text and takes its room on the first
+    // write: OwnBuffer before writing into fBuffer, FreeBuffer in place of delete[].
+    bool SharesEmpty() const;
+    void OwnBuffer();
+    void FreeBuffer();
     void AppendBytes(const char* bytes, int32_t count);
     void AssignBytes(const char* bytes, int32_t count);
 };

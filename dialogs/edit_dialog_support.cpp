@@ -127,7 +127,7 @@ void ForEachChosenChannel(VornDoc* doc, VornLayer* layer, const ChannelRowChecks
         return;
     const int32_t offset = layer->CurrentPose().IsEmpty() ? layer->TotalTimingOffset() : 0;
     const int32_t count = rows ? rows->fCount : layer->CountChannels();
-    std::vector<AnimChannel*> channels;
+    ChannelList channels;
     // The All Channels row lists the other rows' channels again: a rescale must not move their
     // keys twice.
     std::unordered_set<AnimChannel*> visited;

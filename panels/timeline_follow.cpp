@@ -57,8 +57,8 @@ uint64_t TimelineWnd::WalkRowsSigned(const RowVisit& visit, bool listAllChannels
     // Every row is listed first and their keys read together, in one sharing out of the work.
     struct WalkedRow {
         ChannelInfo info;
-        // In fRowLists, where the walk listed them.
-        const std::vector<AnimChannel*>* channels = nullptr;
+        // In lists, where the walk listed them.
+        const ChannelList* channels = nullptr;
         bool allRow = false;
         // A row of the selection lists the channels of the row before it while everything is
         // selected: what they show is what was read for that row.
@@ -68,19 +68,22 @@ uint64_t TimelineWnd::WalkRowsSigned(const RowVisit& visit, bool listAllChannels
     };
     std::vector<WalkedRow> walked;
     walked.reserve(size_t(rows));
-    std::vector<const std::vector<AnimChannel*>*> toRead;
+    std::vector<const ChannelList*> toRead;
+    // Listed afresh at every walk and let go after it: on a large mesh they are megabytes, and
+    // kept for the next walk they only doubled the layer's own point-row lists.
+    std::vector<ChannelList> lists;
     // All Channels lists every channel of the layer again, a copy of millions of pointers on a
     // large mesh: a visit that needs none of them gets the row without its channels.
     layer->WalkRows(
         rows, fDocument,
-        [&](int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels) {
+        [&](int32_t row, const ChannelInfo& info, const ChannelList& channels) {
             WalkedRow& w = walked.emplace_back();
             w.info = info;
             w.channels = &channels;
             w.allRow = info.fID == CHANNEL_LAYER_ALL && row == count - 1;
             w.same = !w.allRow && row > 0 && channels == *walked[size_t(row) - 1].channels;
         },
-        listAllChannels, &fRowLists);
+        listAllChannels, &lists);
     // All Channels' channels are all the earlier rows' own, already in the digest: they are read
     // only for a visit that lists them.
     for (size_t row = 0; row < walked.size(); row++) {

@@ -258,7 +258,7 @@ bool TimelineWnd::ForEachMarkedKey(uint8_t need, int32_t first, const std::funct
         return true;
     for (int32_t row = 0; row < fRowCount; row++) {
         const std::vector<uint8_t>& marks = fTables[row].marks;
-        const std::vector<AnimChannel*> channels = RowChannels(row);
+        const ChannelList channels = RowChannels(row);
         for (int32_t sub = 0; sub < int32_t(channels.size()); sub++) {
             AnimChannel* channel = channels[size_t(sub)];
             if (!channel)
@@ -327,7 +327,7 @@ void TimelineWnd::MarkCopiedKeys()
 void TimelineWnd::TakeRowKey(int32_t row, int32_t frame)
 {
     const int32_t at = ChannelFrame(row, frame);
-    const std::vector<AnimChannel*> channels = RowChannels(row);
+    const ChannelList channels = RowChannels(row);
     for (int32_t sub = 0; sub < int32_t(channels.size()); sub++) {
         if (AnimChannel* channel = channels[size_t(sub)])
             TimelineKeyClipboard().Take(row, fRows[row].fID, sub, frame, *channel, at);
@@ -342,7 +342,7 @@ void TimelineWnd::TakeAllChannelsKey(int32_t frame)
         if (fRows[row].fID == CHANNEL_LAYER_ALL)
             continue;
         const int32_t at = ChannelFrame(row, frame);
-        const std::vector<AnimChannel*> channels = RowChannels(row);
+        const ChannelList channels = RowChannels(row);
         for (int32_t sub = 0; sub < int32_t(channels.size()); sub++) {
             AnimChannel* channel = channels[size_t(sub)];
             if (channel && channel->HasKey(at))
@@ -360,7 +360,7 @@ void TimelineWnd::PasteKeys()
     PrepEdit();
     const int32_t start = fDocument->CurFrame();
     const int32_t first = clipboard.FirstFrame();
-    std::vector<std::vector<AnimChannel*>> rows(size_t(std::max(fRowCount, 0)));
+    std::vector<ChannelList> rows(size_t(std::max(fRowCount, 0)));
     std::vector<bool> walked(rows.size(), false);
     for (const KeyClipboard::Entry& entry : clipboard.Entries()) {
         // Another layer (or document) takes the keys of the rows it has as well.
@@ -530,7 +530,7 @@ void TimelineWnd::MoveSelectedKeys(int32_t from, int32_t to)
             continue;
         RowTables& t = fTables[row];
         // Walked at the row's first selected key: rows without one cost nothing.
-        std::vector<AnimChannel*> channels;
+        ChannelList channels;
         bool walked = false;
         auto moveFrame = [&](int32_t p) {
             const uint8_t mark = t.marks[size_t(p)];

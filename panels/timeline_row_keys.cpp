@@ -30,12 +30,12 @@ void MixKeys(Digest& digest, const AnimChannel& channel, const InterpSetting& de
 // What one range found of the part of a row that lies in it.
 struct RowPart {
     size_t row = 0;
-    std::vector<AnimChannel*> unlike;
+    ChannelList unlike;
     uint64_t sum = 0;
 };
 
 // Reads the row's channels first..end-1 into the part.
-void ReadPart(const std::vector<AnimChannel*>& channels, size_t first, size_t end,
+void ReadPart(const ChannelList& channels, size_t first, size_t end,
     const InterpSetting& defaults, RowPart& part)
 {
     // Each channel is held against the one before it, which may lie in the range before.
@@ -64,7 +64,7 @@ void ReadPart(const std::vector<AnimChannel*>& channels, size_t first, size_t en
 
 } // namespace
 
-void ReadRowKeys(const std::vector<const std::vector<AnimChannel*>*>& rows, const InterpSetting& defaults,
+void ReadRowKeys(const std::vector<const ChannelList*>& rows, const InterpSetting& defaults,
     std::vector<RowKeys>& keys)
 {
     // The rows' channels one after the other, shared out as one list.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "channel_list.h"
 #include "interpsetting.h"
 
 class AnimChannel;
@@ -32,7 +33,7 @@ struct RowKeys {
     // Every channel that is not null and not keyed as the last one before it that is not null, in
     // order: adding only these to a row marks what adding every channel does, as SameKeys holds
     // between channels alike or not at all.
-    std::vector<AnimChannel*> unlike;
+    ChannelList unlike;
     // The channels and their keys, each at its place in the row: the same however the row was
     // shared out.
     uint64_t digest = 0;
@@ -44,5 +45,5 @@ struct RowKeys {
 // (each pass starts its threads anew, which costs a millisecond or more on a busy machine), which
 // only read them, and each range's findings are put together in order, coming out as reading the
 // channels one by one does.
-void ReadRowKeys(const std::vector<const std::vector<AnimChannel*>*>& rows, const InterpSetting& defaults,
+void ReadRowKeys(const std::vector<const ChannelList*>& rows, const InterpSetting& defaults,
     std::vector<RowKeys>& keys);

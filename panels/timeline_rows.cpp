@@ -319,9 +319,9 @@ VornLayer* TimelineWnd::CurrentLayer() const
     return fDocument ? fDocument->GetSelectedLayer() : nullptr;
 }
 
-std::vector<AnimChannel*> TimelineWnd::RowChannels(int32_t row) const
+ChannelList TimelineWnd::RowChannels(int32_t row) const
 {
-    std::vector<AnimChannel*> channels;
+    ChannelList channels;
     VornLayer* layer = CurrentLayer();
     if (!layer || row < 0 || row >= fRowCount)
         return channels;
@@ -440,8 +440,8 @@ void TimelineWnd::RebuildRows(bool keepSelection)
     const bool listAll = TimingOffset() != 0;
     size_t earlier = 0;
     fKeySignature = WalkRowsSigned(
-        [&](int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels,
-            bool sameAsRowBefore, const std::vector<AnimChannel*>& unlike) {
+        [&](int32_t row, const ChannelInfo& info, const ChannelList& channels,
+            bool sameAsRowBefore, const ChannelList& unlike) {
             fRows[row] = info;
             if (row == count - 1 && info.fID == CHANNEL_LAYER_ALL && (!listAll || channels.size() == earlier)
                 && MergeEarlierRows(row))
@@ -775,7 +775,7 @@ void TimelineWnd::UpdateSelectedChannels()
             ClearRowTables(row, false);
     }
     if (VornLayer* layer = CurrentLayer()) {
-        std::vector<AnimChannel*> channels;
+        ChannelList channels;
         const InterpSetting defaults = DefaultInterpSetting();
         for (int32_t row = 0; row < fRowCount; row++) {
             if (!fRows[row].fSelectionOnly)

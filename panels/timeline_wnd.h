@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "channel_list.h"
 #include "channelinfo.h"
 #include "interpsetting.h"
 #include "shell_panel.h"
@@ -115,7 +116,7 @@ public:
     // while everything is selected). unlike: the channels whose keys adding every channel of the
     // row adds (RowKeys).
     using RowVisit = std::function<void(int32_t row, const ChannelInfo& info,
-        const std::vector<AnimChannel*>& channels, bool sameAsRowBefore, const std::vector<AnimChannel*>& unlike)>;
+        const ChannelList& channels, bool sameAsRowBefore, const ChannelList& unlike)>;
     // Walks the current layer's rows once (VornLayer::WalkRows), giving each to the visit when
     // there is one, and returns their KeySignature. All Channels comes with its channels only
     // when listAllChannels is set.
@@ -199,7 +200,7 @@ public:
     VornLayer* CurrentLayer() const;
     // What GetChannel gives the current layer's row for each of its sub-channels as the rows last
     // counted them (null past the row's present end), found in one walk.
-    std::vector<AnimChannel*> RowChannels(int32_t row) const;
+    ChannelList RowChannels(int32_t row) const;
     int32_t FrameTableLength() const { return fTableLength; }
 
     // Messages to the main window, which passes them on; tests watch them here.
@@ -238,9 +239,6 @@ public:
     int32_t fRowCount;
     // KeySignature of the keys the rows were last built from.
     uint64_t fKeySignature = 0;
-    // Each row's channels as the last walk listed them (WalkRowsSigned): the lists keep their
-    // room for the next walk, since memory handed out afresh costs more than the listing.
-    mutable std::vector<std::vector<AnimChannel*>> fRowLists;
     RowsDue fRowsDue = RowsDue::None;
     ChannelInfo fRows[kMaxRows];
     RowTables fTables[kMaxRows];

@@ -22,6 +22,13 @@ bool SameBits(float a, float b)
 
 } // namespace
 
+void EdgeRecording::FitToUse()
+{
+    ::FitToUse(fPoints);
+    ::FitToUse(fBreaks);
+    ::FitToUse(fShapes);
+}
+
 void EdgeRecording::Clear()
 {
     fPoints.clear();

@@ -34,6 +34,9 @@ public:
 
     // Drops what was recorded, keeping the memory for the next recording.
     void Clear();
+    // What is recorded in no more room than that where it uses less than half (FitToUse of
+    // page_bytes.h).
+    void FitToUse();
     int32_t ShapeCount() const { return int32_t(fShapes.size()); }
     // False once a shape recorded since the last Trust could not be replayed exactly.
     bool Faithful() const { return fFaithful; }

@@ -109,7 +109,7 @@ void BoneLayer::GetChannelInfo(int32_t row, ChannelInfo& info)
     info.fSubChannels = row == 6 || row == 7 ? 3 * bones : bones;
 }
 
-void BoneLayer::GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChannel*>& channels)
+void BoneLayer::GetRowChannels(int32_t row, VornDoc* doc, ChannelList& channels)
 {
     if (row < 0 || row >= kBoneRows) {
         VornLayer::GetRowChannels(row, doc, channels);
@@ -121,7 +121,7 @@ void BoneLayer::GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChanne
 
 // One pass over the bones: looking each sub-channel up by its index walks the bones again for
 // every one.
-void BoneLayer::AppendBoneRowChannels(int32_t row, std::vector<AnimChannel*>& channels)
+void BoneLayer::AppendBoneRowChannels(int32_t row, ChannelList& channels)
 {
     const bool selectedOnly = kRows[row].selectedOnly;
     for (int32_t i = 0; i < fSkeleton.GetNumBones(); i++) {

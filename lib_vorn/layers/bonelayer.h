@@ -26,7 +26,7 @@ public:
     int32_t CountChannels() override;
     void GetChannelInfo(int32_t row, ChannelInfo& info) override;
     AnimChannel* GetChannel(int32_t row, int32_t sub, VornDoc* doc) override;
-    void GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChannel*>& channels) override;
+    void GetRowChannels(int32_t row, VornDoc* doc, ChannelList& channels) override;
     // The group's drawing, with the bones and binding regions for the bone tools
     // (bonelayer_draw.cpp).
     void Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch, int32_t& drawMode, VornLayer* currentLayer,
@@ -55,7 +55,7 @@ protected:
     // The bones' own rows before the group's.
     static constexpr int32_t kBoneRows = 10;
     // The channels of one of the bones' own rows, appended in sub-channel order.
-    void AppendBoneRowChannels(int32_t row, std::vector<AnimChannel*>& channels);
+    void AppendBoneRowChannels(int32_t row, ChannelList& channels);
 
     // The record pieces bone and switch layers share (bonelayer_record.cpp): "skeleton" with the
     // skeleton's record, then the sub-layers; reading "skeleton" (its errors at skeletonCode) or

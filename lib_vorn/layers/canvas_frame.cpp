@@ -18,15 +18,17 @@ CanvasFrame::CanvasFrame(CanvasFrameMemory& memory, int32_t threads)
 
 CanvasFrame::~CanvasFrame()
 {
-    // Emptied, keeping their room for the next frame.
+    // Emptied, keeping the room this frame used for the next one: what a larger document grew
+    // them to, or the measures of layers no longer drawn, go back to the system.
     for (size_t i = 0; i < fUsed; i++) {
         MeshFrame& mesh = *fMeshes[i];
-        mesh.shapeBoxes.clear();
-        mesh.curveBoxes.clear();
-        mesh.pointSpots.clear();
+        ClearForNextFrame(mesh.shapeBoxes);
+        ClearForNextFrame(mesh.curveBoxes);
+        ClearForNextFrame(mesh.pointSpots);
         mesh.segmentBeziers.Clear();
         mesh.shapeEdges.Forget();
     }
+    fMeshes.resize(fUsed);
     // Back to the memory, unless a frame made while this one lived (and so given none of it)
     // handed back more.
     if (fMeshes.size() >= fMemory.fMeshes.size())

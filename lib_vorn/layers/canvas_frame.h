@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "page_bytes.h"
 #include "qv_vector.h"
 #include "segment_beziers.h"
 #include "shape_band_cull.h"
@@ -19,11 +20,11 @@ class XGraphics;
 // it, from the layer's points as they stand: every band would otherwise work it out again.
 struct MeshFrame {
     // Each shape's and curve's bounds in layer units (ShapeBandCull).
-    std::vector<BandBox> shapeBoxes;
-    std::vector<BandBox> curveBoxes;
+    PageArray<BandBox> shapeBoxes;
+    PageArray<BandBox> curveBoxes;
     // Each point's position, side by side: every band looks at every point's row for the point
     // markers, and reaches far fewer of the points themselves this way.
-    std::vector<QV_Vector2> pointSpots;
+    PageArray<QV_Vector2> pointSpots;
     // Each segment's control points, which the fill, the outline and the curve overlay of every
     // band would otherwise each work out again.
     SegmentBeziers segmentBeziers;

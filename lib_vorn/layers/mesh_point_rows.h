@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "page_bytes.h"
+#include "channel_list.h"
 
-class AnimChannel;
 class M_Mesh;
 
 // What a vector layer's point rows count and list, read from a large mesh's points in ranges on
@@ -43,7 +42,7 @@ enum PointRow : int32_t {
 // or no position of it). In pages of their own: on a large mesh each list is megabytes, and
 // growing one in the heap would leave the C library keeping the freed room.
 struct PointRowLists {
-    PageArray<AnimChannel*> rows[kPointRowCount];
+    ChannelList rows[kPointRowCount];
 };
 
 // Lists every point row, each range of the points (counted by CountPointRows, the mesh unchanged

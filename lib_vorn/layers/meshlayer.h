@@ -65,7 +65,7 @@ public:
     int32_t CountChannels() override;
     void GetChannelInfo(int32_t row, ChannelInfo& info) override;
     AnimChannel* GetChannel(int32_t row, int32_t sub, VornDoc* doc) override;
-    void GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChannel*>& channels) override;
+    void GetRowChannels(int32_t row, VornDoc* doc, ChannelList& channels) override;
 
     // SWF output (meshlayer_swf*.cpp): the shapes at the current frame go into the graphics
     // context's movie, defined once as a clip when the layer is flat and static.
@@ -129,7 +129,7 @@ private:
     RowCounts fRowCounts;
     // Hands the walk under way the point row (0-3, 12, 13), listed with all the others at the
     // walk's first asking; false outside a walk, or when the walk had that row already.
-    bool TakeWalkPointRow(int32_t row, std::vector<AnimChannel*>& channels);
+    bool TakeWalkPointRow(int32_t row, ChannelList& channels);
     // What each range of the points gives the point rows, counted for fRowCounts.
     std::vector<PointRowCounts> fPointRanges;
     PointRowLists fPointRows;

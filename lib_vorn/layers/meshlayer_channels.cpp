@@ -148,7 +148,7 @@ AnimChannel* EffectChannel(M_Shape* shape, int32_t& k)
     return nullptr;
 }
 
-void AppendEffectChannels(M_Shape* shape, std::vector<AnimChannel*>& channels)
+void AppendEffectChannels(M_Shape* shape, ChannelList& channels)
 {
     for (M_ShapeStyle* effect : shape->fMyStyle.fEffects) {
         for (int32_t k = 0; effect && k < effect->CountChannels(); k++)
@@ -202,7 +202,7 @@ const MeshLayer::RowCounts& MeshLayer::CountRowContents()
     return fRowCounts;
 }
 
-bool MeshLayer::TakeWalkPointRow(int32_t row, std::vector<AnimChannel*>& channels)
+bool MeshLayer::TakeWalkPointRow(int32_t row, ChannelList& channels)
 {
     const uint32_t walk = RowWalk();
     if (walk == 0)
@@ -220,7 +220,7 @@ bool MeshLayer::TakeWalkPointRow(int32_t row, std::vector<AnimChannel*>& channel
         return false;
     fPointRowTaken[slot] = true;
     // Copied, not handed over: the layer's lists keep their room for the next walk.
-    const PageArray<AnimChannel*>& list = fPointRows.rows[slot];
+    const ChannelList& list = fPointRows.rows[slot];
     channels.assign(list.begin(), list.end());
     return true;
 }
@@ -361,7 +361,7 @@ AnimChannel* MeshLayer::GetChannel(int32_t row, int32_t sub, VornDoc* doc)
     }
 }
 
-void MeshLayer::GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChannel*>& channels)
+void MeshLayer::GetRowChannels(int32_t row, VornDoc* doc, ChannelList& channels)
 {
     if (row >= kMeshRows || row < 0) {
         VornLayer::GetRowChannels(row, doc, channels);

@@ -153,7 +153,7 @@ void MeshLayer::DrawCurveOverlay(int32_t drawMode, XGraphics* graphics, const Me
     graphics->SetColorStruct(drawMode == DRAW_EDIT ? EditorColObj() : EditorColInac());
     const ShapeBandCull band(*graphics);
     const float noise = graphics->fLineNoise ? 2.0f * std::fabs(float(graphics->fNoiseAmplitude)) : 0.0f;
-    const std::vector<BandBox>* boxes = measures ? &measures->curveBoxes : nullptr;
+    const PageArray<BandBox>* boxes = measures ? &measures->curveBoxes : nullptr;
     const bool boxed = boxes && boxes->size() == size_t(fMesh.fNumCurves);
     for (int32_t c = 0; c < fMesh.fNumCurves; c++) {
         M_Curve* curve = fMesh.fCurves[c];
@@ -192,7 +192,7 @@ void MeshLayer::DrawPointOverlay(XGraphics* graphics, int32_t drawMode, const Me
     // The fat marker's half size and a pixel's rounding either way.
     constexpr float kMarkerReach = 4.0f;
     const ShapeBandCull band(*graphics);
-    const std::vector<QV_Vector2>* spots = measures ? &measures->pointSpots : nullptr;
+    const PageArray<QV_Vector2>* spots = measures ? &measures->pointSpots : nullptr;
     const bool spotted = band.Active() && spots && spots->size() == size_t(fMesh.fNumPoints);
     for (int32_t i = 0; i < fMesh.fNumPoints; i++) {
         if (spotted && band.MissesPoint((*spots)[size_t(i)].x, (*spots)[size_t(i)].y, kMarkerReach))

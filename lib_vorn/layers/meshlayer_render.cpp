@@ -69,7 +69,7 @@ bool MeshLayer::IsFlatAndStatic()
                 return false;
         }
     }
-    std::vector<AnimChannel*> channels;
+    ChannelList channels;
     for (int32_t row = 0; row < kVectorChannelRows; row++) {
         ChannelInfo info;
         GetRowInfoAndChannels(row, nullptr, info, channels);

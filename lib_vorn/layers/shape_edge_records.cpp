@@ -136,4 +136,7 @@ bool ShapeEdgeRecords::Replay(int32_t index, XGraphics& g) const
 void ShapeEdgeRecords::Forget()
 {
     fValid = false;
+    FitToUse(fSlots);
+    for (EdgeRecording& run : fRuns)
+        run.FitToUse();
 }

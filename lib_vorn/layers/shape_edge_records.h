@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "edge_recording.h"
+#include "page_bytes.h"
 #include "qv_matrix.h"
 #include "qv_rect.h"
 #include "xgraphics.h"
@@ -24,7 +25,7 @@ class VornDoc;
 // Record runs before the bands, from the context the layer's shapes are drawn through, on
 // threads of its own; the bands only read the records, and only while the context they draw
 // the layer through is the one recorded from (Serves). Forget lets them go once the frame is
-// drawn, keeping the memory for the next frame. A shape whose drawing a replay would not repeat
+// drawn, keeping the memory this frame used for the next one. A shape whose drawing a replay would not repeat
 // exactly (EdgeRecording::Faithful), or that drew more than shapes, has no record: the band
 // draws it itself.
 class ShapeEdgeRecords {
@@ -80,7 +81,7 @@ private:
 
     bool fValid = false;
     Key fKey {};
-    std::vector<Slot> fSlots;
+    PageArray<Slot> fSlots;
     // One recording and one recording context per thread, kept from frame to frame.
     std::vector<EdgeRecording> fRuns;
     std::vector<std::unique_ptr<XGraphics>> fRecorders;

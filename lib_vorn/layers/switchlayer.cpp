@@ -46,7 +46,7 @@ AnimChannel* SwitchLayer::GetChannel(int32_t row, int32_t sub, VornDoc* doc)
     return &fSwitchValues;
 }
 
-void SwitchLayer::GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChannel*>& channels)
+void SwitchLayer::GetRowChannels(int32_t row, VornDoc* doc, ChannelList& channels)
 {
     if (row < 1 || row > kBoneRows) {
         VornLayer::GetRowChannels(row, doc, channels);

@@ -33,7 +33,7 @@ public:
     int32_t CountChannels() override;
     void GetChannelInfo(int32_t row, ChannelInfo& info) override;
     AnimChannel* GetChannel(int32_t row, int32_t sub, VornDoc* doc) override;
-    void GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChannel*>& channels) override;
+    void GetRowChannels(int32_t row, VornDoc* doc, ChannelList& channels) override;
 
     // The name shown at a document frame (the layer's timing offset added).
     QV_String GetValue(int32_t docFrame);

@@ -163,7 +163,7 @@ void VornLayer::RenderItem(VornDoc*, XGraphics*, QV_PixelBuffer*, QV_PixelBuffer
 int32_t VornLayer::AnimDuration()
 {
     int32_t duration = 0;
-    WalkRows(CountChannels(), nullptr, [&](int32_t, const ChannelInfo&, const std::vector<AnimChannel*>& channels) {
+    WalkRows(CountChannels(), nullptr, [&](int32_t, const ChannelInfo&, const ChannelList& channels) {
         for (AnimChannel* channel : channels) {
             if (channel)
                 duration = std::max(duration, channel->Duration());

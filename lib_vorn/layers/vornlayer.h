@@ -8,6 +8,7 @@
 #include "animcolor.h"
 #include "animval.h"
 #include "animvec3.h"
+#include "channel_list.h"
 #include "composite_modes.h"
 #include "draw_modes.h"
 #include "layer_kinds.h"
@@ -108,10 +109,10 @@ public:
     // layer's contents where GetChannel looks each one up from the start: as many as the row's
     // fSubChannels. The vector layer's own rows are walked without GetChannelInfo, which clears
     // the Style panel's edited style when a shape is selected.
-    virtual void GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChannel*>& channels);
+    virtual void GetRowChannels(int32_t row, VornDoc* doc, ChannelList& channels);
     // GetChannelInfo, then GetRowChannels: what a walk of every sub-channel the info counts with
     // GetChannel finds.
-    void GetRowInfoAndChannels(int32_t row, VornDoc* doc, ChannelInfo& info, std::vector<AnimChannel*>& channels);
+    void GetRowInfoAndChannels(int32_t row, VornDoc* doc, ChannelInfo& info, ChannelList& channels);
     // GetRowInfoAndChannels for every row from the first up to rows (CountChannels at most), in
     // order; the last row, "All Channels", is put together from the rows before it instead of
     // walking them all again, or comes without its channels (a copy of millions of pointers on a
@@ -120,9 +121,9 @@ public:
     // handed out afresh costs more than the listing. The visit may change neither the info nor the
     // channels it is given.
     void WalkRows(int32_t rows, VornDoc* doc,
-        const std::function<void(int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels)>&
+        const std::function<void(int32_t row, const ChannelInfo& info, const ChannelList& channels)>&
             visit,
-        bool listAllChannels = true, std::vector<std::vector<AnimChannel*>>* lists = nullptr);
+        bool listAllChannels = true, std::vector<ChannelList>* lists = nullptr);
 
     // Brings the layer to the document's frame unless it is there already. Layers inside a
     // particle layer are left alone: the particles drive them.

@@ -37,7 +37,7 @@ QV_String CleanName(const char* name)
 template <class Visit> void ForEachChannel(VornLayer& layer, bool firstToLast, Visit visit)
 {
     ChannelInfo info;
-    std::vector<AnimChannel*> channels;
+    ChannelList channels;
     const int32_t rows = layer.CountChannels() - 1;
     for (int32_t k = 0; k < rows; k++) {
         const int32_t row = firstToLast ? k : rows - 1 - k;

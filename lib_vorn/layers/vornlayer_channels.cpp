@@ -187,7 +187,7 @@ AnimChannel* VornLayer::GetChannel(int32_t row, int32_t sub, VornDoc* doc)
     }
 }
 
-void VornLayer::GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChannel*>& channels)
+void VornLayer::GetRowChannels(int32_t row, VornDoc* doc, ChannelList& channels)
 {
     channels.clear();
     ChannelInfo info;
@@ -199,7 +199,7 @@ void VornLayer::GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChanne
     }
     // The rows of the kind's whole table one after the other, as GetChannel numbers them.
     RowWalkScope walk(*this);
-    std::vector<AnimChannel*> part;
+    ChannelList part;
     const int32_t rows = CountChannels() - 1;
     for (int32_t i = 0; i < rows; i++) {
         GetRowInfoAndChannels(i, doc, info, part);
@@ -208,7 +208,7 @@ void VornLayer::GetRowChannels(int32_t row, VornDoc* doc, std::vector<AnimChanne
 }
 
 void VornLayer::GetRowInfoAndChannels(
-    int32_t row, VornDoc* doc, ChannelInfo& info, std::vector<AnimChannel*>& channels)
+    int32_t row, VornDoc* doc, ChannelInfo& info, ChannelList& channels)
 {
     GetChannelInfo(row, info);
     // A large mesh's rows hold hundreds of thousands of channels: room for them all at once.
@@ -218,8 +218,8 @@ void VornLayer::GetRowInfoAndChannels(
 }
 
 void VornLayer::WalkRows(int32_t rows, VornDoc* doc,
-    const std::function<void(int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels)>& visit,
-    bool listAllChannels, std::vector<std::vector<AnimChannel*>>* lists)
+    const std::function<void(int32_t row, const ChannelInfo& info, const ChannelList& channels)>& visit,
+    bool listAllChannels, std::vector<ChannelList>* lists)
 {
     RowWalkScope walk(*this);
     const int32_t count = CountChannels();
@@ -227,12 +227,12 @@ void VornLayer::WalkRows(int32_t rows, VornDoc* doc,
     if (lists && lists->size() < size_t(rows))
         lists->resize(size_t(rows));
     ChannelInfo info;
-    std::vector<AnimChannel*> ownRow;
-    std::vector<AnimChannel*> ownAll;
-    std::vector<AnimChannel*>& before = lists && rows == count ? (*lists)[size_t(count - 1)] : ownAll;
+    ChannelList ownRow;
+    ChannelList ownAll;
+    ChannelList& before = lists && rows == count ? (*lists)[size_t(count - 1)] : ownAll;
     before.clear();
     for (int32_t row = 0; row < rows; row++) {
-        std::vector<AnimChannel*>& channels = lists ? (*lists)[size_t(row)] : ownRow;
+        ChannelList& channels = lists ? (*lists)[size_t(row)] : ownRow;
         info.Reset();
         if (row == count - 1) {
             GetChannelInfo(row, info);

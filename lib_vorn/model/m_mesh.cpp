@@ -15,6 +15,7 @@
 #include "m_shape.h"
 #include "mesh_memory.h"
 #include "model_prefs.h"
+#include "page_bytes.h"
 #include "style_panel_refs.h"
 #include "script_object_record.h"
 
@@ -23,15 +24,30 @@ namespace {
 constexpr int32_t kInitialPointCapacity = 16;
 constexpr int32_t kInitialListCapacity = 2;
 
+// The object tables of a large mesh are megabytes that go with the mesh or with the next reading:
+// in pages of their own past a small size (PageAllocator), so that they leave no hole the C
+// library's heaps keep once the document is closed.
+template <class T> T** NewArray(int32_t capacity)
+{
+    T** items = PageAllocator<T*>().allocate(size_t(capacity));
+    std::fill(items, items + capacity, nullptr);
+    return items;
+}
+
+template <class T> void FreeArray(T** items, int32_t capacity)
+{
+    PageAllocator<T*>().deallocate(items, size_t(capacity));
+}
+
 template <class T> void ResizeArray(T**& items, int32_t& capacity, int32_t count, int32_t wanted)
 {
     if (wanted == capacity)
         return;
     // Never below the count: the slots past it are empty, the ones below it are not.
     wanted = std::max(wanted, count);
-    T** resized = new T*[wanted]();
+    T** resized = NewArray<T>(wanted);
     std::copy(items, items + count, resized);
-    delete[] items;
+    FreeArray(items, capacity);
     items = resized;
     capacity = wanted;
 }
@@ -86,16 +102,16 @@ M_Mesh::M_Mesh()
     , fLonePos()
     , fNumPoints(0)
     , fPointCapacity(kInitialPointCapacity)
-    , fPoints(new M_Point*[kInitialPointCapacity]())
+    , fPoints(NewArray<M_Point>(kInitialPointCapacity))
     , fNumCurves(0)
     , fCurveCapacity(kInitialListCapacity)
-    , fCurves(new M_Curve*[kInitialListCapacity]())
+    , fCurves(NewArray<M_Curve>(kInitialListCapacity))
     , fNumShapes(0)
     , fShapeCapacity(kInitialListCapacity)
-    , fShapes(new M_Shape*[kInitialListCapacity]())
+    , fShapes(NewArray<M_Shape>(kInitialListCapacity))
     , fNumGroups(0)
     , fGroupCapacity(kInitialListCapacity)
-    , fGroups(new M_PointGroup*[kInitialListCapacity]())
+    , fGroups(NewArray<M_PointGroup>(kInitialListCapacity))
     , fMemory(new MeshMemory)
     , fCleaning(false)
 {
@@ -105,10 +121,10 @@ M_Mesh::~M_Mesh()
 {
     QV_ScriptObjectsGone(this, sizeof(*this));
     Empty();
-    delete[] fPoints;
-    delete[] fCurves;
-    delete[] fShapes;
-    delete[] fGroups;
+    FreeArray(fPoints, fPointCapacity);
+    FreeArray(fCurves, fCurveCapacity);
+    FreeArray(fShapes, fShapeCapacity);
+    FreeArray(fGroups, fGroupCapacity);
     fMemory->Release();
 }
 
@@ -467,7 +483,7 @@ void M_Mesh::MarkStrand(int32_t curveIndex, int32_t position, uint8_t* walked)
 
 void M_Mesh::MarkDanglingPoints(bool fromUnselected)
 {
-    std::vector<uint8_t> seeds(size_t(fNumPoints), 0);
+    PageArray<uint8_t> seeds(size_t(fNumPoints), 0);
     ForEachRangeOrHere(fNumPoints, kObjectsPerRun, [this, fromUnselected, &seeds](int32_t first, int32_t end) {
         for (int32_t i = first; i < end; i++) {
             M_Point* point = fPoints[i];
@@ -484,7 +500,7 @@ void M_Mesh::MarkDanglingPoints(bool fromUnselected)
     });
     // A walk marks the whole strand it runs along, so a point on a single curve that an earlier
     // walk reached has nothing left to add: only walks that can reach new points are taken.
-    std::vector<uint8_t> walked(size_t(fNumPoints), 0);
+    PageArray<uint8_t> walked(size_t(fNumPoints), 0);
     for (int32_t i = 0; i < fNumPoints; i++) {
         const M_Point* point = fPoints[i];
         if (!seeds[size_t(i)] || (point->fNumCurves == 1 && walked[size_t(i)]))

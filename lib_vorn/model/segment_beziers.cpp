@@ -46,8 +46,8 @@ void SegmentBeziers::Work(M_Mesh& mesh, int32_t first, int32_t end)
 
 void SegmentBeziers::Clear()
 {
-    fFirst.clear();
-    fPoints.clear();
+    ClearForNextFrame(fFirst);
+    ClearForNextFrame(fPoints);
 }
 
 const QV_Vector2* SegmentBeziers::Find(const M_Mesh& mesh, int32_t curve, int32_t s) const

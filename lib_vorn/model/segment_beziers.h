@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "page_bytes.h"
 #include "qv_vector.h"
 
 class M_Mesh;
@@ -17,6 +18,7 @@ public:
     // on threads of their own, each writing only its curves' entries.
     void Plan(M_Mesh& mesh);
     void Work(M_Mesh& mesh, int32_t first, int32_t end);
+    // Empties them for the next frame, keeping the room this one used (ClearForNextFrame).
     void Clear();
     // The four control points of segment s of curve `curve`, or null where they were not worked
     // out (a mesh of another size than the one planned, a segment its curve does not have).
@@ -24,6 +26,6 @@ public:
 
 private:
     // Curve c's segments start at fFirst[c]; the last entry is the segment count.
-    std::vector<int32_t> fFirst;
-    std::vector<QV_Vector2> fPoints;
+    PageArray<int32_t> fFirst;
+    PageArray<QV_Vector2> fPoints;
 };

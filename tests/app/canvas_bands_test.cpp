@@ -295,7 +295,7 @@ TEST_F(CanvasBandsTest, BoundsMeasuredOnManyThreadsAreThoseOfOne)
     const auto boxes = [layer](int32_t threads) {
         MeshFrame measures;
         ShapeBandCull::Measure(layer->fMesh, measures, threads);
-        std::vector<BandBox> all(measures.curveBoxes);
+        std::vector<BandBox> all(measures.curveBoxes.begin(), measures.curveBoxes.end());
         all.insert(all.end(), measures.shapeBoxes.begin(), measures.shapeBoxes.end());
         return all;
     };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 TEST(QV_String, DefaultStringGrowsExactlyOneByteAtATimePastItsCapacity)
@@ -11,8 +12,9 @@ TEST(QV_String, DefaultStringGrowsExactlyOneByteAtATimePastItsCapacity)
     EXPECT_EQ(s.Capacity(), 32);
     EXPECT_STREQ(s.CString(), "");
 
+    s.Append('x');
     const char* buffer = s.CString();
-    for (int i = 0; i < 31; i++)
+    for (int i = 1; i < 31; i++)
         s.Append('x');
     EXPECT_EQ(s.CString(), buffer) << "31 appends fit the default buffer";
     EXPECT_EQ(s.Capacity(), 32);
@@ -221,4 +223,56 @@ TEST(QV_String, ComparisonsAreBytewise)
     EXPECT_TRUE(QV_String("\xC3\xA9") != "\xC3\x89");
     EXPECT_TRUE(QV_String() == static_cast<const char*>(nullptr));
     EXPECT_FALSE(a == static_cast<const char*>(nullptr));
+}
+
+// Empty strings share one text until written to: every way of writing into one must take room
+// of its own first (a write into the shared text would crash, or show in every other empty
+// string), and the capacities stay those of the growth rule.
+TEST(QV_String, EveryWriteIntoAnEmptyStringTakesItsOwnRoom)
+{
+    struct Case {
+        const char* what;
+        void (*write)(QV_String&);
+        const char* text;
+    };
+    const Case cases[] = {
+        { "append", [](QV_String& s) { s.Append("ab"); }, "ab" },
+        { "append a char", [](QV_String& s) { s.Append('a'); }, "a" },
+        { "insert", [](QV_String& s) { s.InsertChar(0, 'q'); }, "q" },
+        { "assign", [](QV_String& s) { s = "xyz"; }, "xyz" },
+        { "assign empty", [](QV_String& s) { s = ""; }, "" },
+        { "assign null", [](QV_String& s) { s = static_cast<const char*>(nullptr); }, "" },
+        { "assign another empty", [](QV_String& s) { s = QV_String(); }, "" },
+        { "number", [](QV_String& s) { s.SetInt(42); }, "42" },
+        { "wide", [](QV_String& s) { s.SetFromWide(u"hi"); }, "hi" },
+        { "wide null", [](QV_String& s) { s.SetFromWide(nullptr); }, "" },
+        { "remove", [](QV_String& s) { s.RemoveChar('a'); }, "" },
+        { "delete", [](QV_String& s) { s.DeleteChar(0); }, "" },
+        { "trim", [](QV_String& s) { s.TrimLeft(); s.TrimRight(); }, "" },
+        { "case", [](QV_String& s) { s.ToUpper(); s.ToLower(); }, "" },
+        { "reserve", [](QV_String& s) { s.Reserve(4); s.Append('r'); }, "r" },
+        { "allocate and fill", [](QV_String& s) { s.Allocate(2); s.fBuffer[0] = 'o'; s.fBuffer[1] = 0; s.fLength = 1; }, "o" },
+        { "write through Buffer", [](QV_String& s) { s.Buffer()[0] = 0; }, "" },
+    };
+    for (const Case& c : cases) {
+        for (int kind = 0; kind < 3; kind++) {
+            QV_String made;
+            QV_String copied(made);
+            QV_String fromText("");
+            QV_String& s = kind == 0 ? made : kind == 1 ? copied : fromText;
+            const int32_t capacity = s.Capacity();
+            c.write(s);
+            EXPECT_STREQ(s.CString(), c.text) << c.what << " " << kind;
+            EXPECT_EQ(s.Length(), int32_t(std::strlen(c.text))) << c.what << " " << kind;
+            EXPECT_LT(s.Length(), s.Capacity()) << c.what << " " << kind;
+            if (s.Length() < capacity)
+                EXPECT_EQ(s.Capacity(), capacity) << c.what << " keeps the capacity of its kind";
+            const QV_String other;
+            EXPECT_STREQ(other.CString(), "") << c.what;
+            EXPECT_EQ(other.Capacity(), 32);
+        }
+    }
+    EXPECT_EQ(QV_String().Left(3).Capacity(), 1);
+    EXPECT_EQ(QV_String("").Capacity(), 1);
+    EXPECT_EQ(QV_String(nullptr).Capacity(), 32);
 }

@@ -92,9 +92,9 @@ public:
 
 // Every row as GetChannelInfo counts it and GetChannel finds each sub-channel, the way the rows
 // were always walked.
-std::vector<std::vector<AnimChannel*>> RowsOneByOne(VornLayer& layer, VornDoc* doc)
+std::vector<ChannelList> RowsOneByOne(VornLayer& layer, VornDoc* doc)
 {
-    std::vector<std::vector<AnimChannel*>> rows;
+    std::vector<ChannelList> rows;
     ChannelInfo info;
     for (int32_t row = 0; row < layer.CountChannels(); row++) {
         layer.GetChannelInfo(row, info);
@@ -105,9 +105,9 @@ std::vector<std::vector<AnimChannel*>> RowsOneByOne(VornLayer& layer, VornDoc* d
     return rows;
 }
 
-std::vector<std::vector<AnimChannel*>> RowsInOneWalk(VornLayer& layer, VornDoc* doc)
+std::vector<ChannelList> RowsInOneWalk(VornLayer& layer, VornDoc* doc)
 {
-    std::vector<std::vector<AnimChannel*>> rows;
+    std::vector<ChannelList> rows;
     ChannelInfo info;
     for (int32_t row = 0; row < layer.CountChannels(); row++) {
         rows.emplace_back();
@@ -118,11 +118,11 @@ std::vector<std::vector<AnimChannel*>> RowsInOneWalk(VornLayer& layer, VornDoc* 
 
 // The rows as WalkRows gives them, each with the id and count of the info it came with, then
 // checked against GetChannelInfo row by row.
-std::vector<std::vector<AnimChannel*>> RowsOfWalkRows(VornLayer& layer, VornDoc* doc, int32_t rows = 1 << 20)
+std::vector<ChannelList> RowsOfWalkRows(VornLayer& layer, VornDoc* doc, int32_t rows = 1 << 20)
 {
-    std::vector<std::vector<AnimChannel*>> walked;
+    std::vector<ChannelList> walked;
     std::vector<ChannelInfo> infos;
-    layer.WalkRows(rows, doc, [&](int32_t row, const ChannelInfo& info, const std::vector<AnimChannel*>& channels) {
+    layer.WalkRows(rows, doc, [&](int32_t row, const ChannelInfo& info, const ChannelList& channels) {
         EXPECT_EQ(row, int32_t(walked.size()));
         walked.push_back(channels);
         infos.push_back(info);
@@ -240,7 +240,7 @@ TEST(MeshLayerChannels, ALargeMeshsWalkListsWhatEachRowAloneLists)
     }
     for (int32_t i = 0; i < mesh.fNumPoints; i++)
         mesh.fPoints[i]->fSelected = i % 3 != 1;
-    std::vector<std::vector<AnimChannel*>> kept;
+    std::vector<ChannelList> kept;
     {
         VornDoc small;
         auto* other = new MeshLayer;
@@ -248,14 +248,14 @@ TEST(MeshLayerChannels, ALargeMeshsWalkListsWhatEachRowAloneLists)
         AddCurve(other->fMesh, { { 0, 0 }, { 1, 0 } });
         other->WalkRows(
             other->CountChannels(), &small,
-            [](int32_t, const ChannelInfo&, const std::vector<AnimChannel*>&) {}, true, &kept);
+            [](int32_t, const ChannelInfo&, const ChannelList&) {}, true, &kept);
     }
     const auto expected = RowsInOneWalk(*layer, &doc);
     EXPECT_EQ(RowsOfWalkRows(*layer, &doc), expected);
     for (const bool listAll : { true, false }) {
         layer->WalkRows(
             layer->CountChannels(), &doc,
-            [](int32_t, const ChannelInfo&, const std::vector<AnimChannel*>&) {}, listAll, &kept);
+            [](int32_t, const ChannelInfo&, const ChannelList&) {}, listAll, &kept);
         ASSERT_EQ(kept.size(), expected.size());
         for (size_t row = 0; row + 1 < expected.size(); row++)
             EXPECT_EQ(kept[row], expected[row]) << row;
