@@ -265,8 +265,9 @@ TEST(QV_String, EveryWriteIntoAnEmptyStringTakesItsOwnRoom)
             EXPECT_STREQ(s.CString(), c.text) << c.what << " " << kind;
             EXPECT_EQ(s.Length(), int32_t(std::strlen(c.text))) << c.what << " " << kind;
             EXPECT_LT(s.Length(), s.Capacity()) << c.what << " " << kind;
-            if (s.Length() < capacity)
+            if (s.Length() < capacity) {
                 EXPECT_EQ(s.Capacity(), capacity) << c.what << " keeps the capacity of its kind";
+            }
             const QV_String other;
             EXPECT_STREQ(other.CString(), "") << c.what;
             EXPECT_EQ(other.Capacity(), 32);
