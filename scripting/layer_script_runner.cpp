@@ -8,6 +8,7 @@
 #include "qv_lua_console.h"
 #include "qv_lua_context.h"
 #include "script_file_version.h"
+#include "layer_script_trust.h"
 #include "script_interface.h"
 #include "vornlayer.h"
 
@@ -129,15 +130,20 @@ int32_t LayerScriptRunner::DoFile(const char* path)
     bool stopped = false;
     bool ownFault = false;
     std::string key;
-    if (ReadScriptText(path, kMaxScriptFileSize, text, problem)) {
+    if (!ReadScriptText(path, kMaxScriptFileSize, text, problem)) {
+        error = problem.c_str();
+    } else if (layer && !LayerScriptTextMayRun(layer, text)) {
+        // The file changed between the layer's asking and this reading: what was read is not
+        // what was allowed, so nothing of it runs (the script is held and said as any other).
+        // The layer asks again at its next frame, and loads the file once it is allowed.
+        layer->fLayerScriptLoaded = false;
+    } else {
         const std::string version = ScriptTextVersion(text);
         key = FileKey(path, version);
         const Charge charge = Begin();
         result = fHost.DoKeptText(path, text, version, error);
         stopped = result != 0 && fHost.LastCallStopped();
         ownFault = Settle(charge);
-    } else {
-        error = problem.c_str();
     }
     tLoadedKey = key;
     if (result == 0) {

@@ -187,6 +187,19 @@ std::string LayerScriptTrust::DigestLocked(const std::string& resolvedScript)
 
 bool LayerScriptTrust::Allowed(const std::string& documentPath, const std::string& scriptPath)
 {
+    return AllowedAs(documentPath, scriptPath, nullptr);
+}
+
+bool LayerScriptTrust::AllowedText(
+    const std::string& documentPath, const std::string& scriptPath, const std::string& text)
+{
+    const std::string digest = ContentHash(text.data(), text.size());
+    return AllowedAs(documentPath, scriptPath, &digest);
+}
+
+bool LayerScriptTrust::AllowedAs(
+    const std::string& documentPath, const std::string& scriptPath, const std::string* textDigest)
+{
     const std::string script = Resolved(scriptPath);
     const std::string document = Resolved(documentPath);
     std::lock_guard<std::mutex> guard(fLock);
@@ -197,7 +210,7 @@ bool LayerScriptTrust::Allowed(const std::string& documentPath, const std::strin
     const auto found = fAllowed.find(Entry { document, script });
     if (found == fAllowed.end())
         return false;
-    const std::string digest = DigestLocked(script);
+    const std::string digest = textDigest ? *textDigest : DigestLocked(script);
     return !digest.empty() && digest == found->second;
 }
 
@@ -289,7 +302,10 @@ LayerScriptTrust& SharedLayerScriptTrust()
     return trust;
 }
 
-bool LayerScriptMayRun(VornLayer* layer)
+namespace {
+
+// LayerScriptMayRun, for the file as it is now or for the text read from it.
+bool LayerScriptMayRunAs(VornLayer* layer, const std::string* text)
 {
     // Nothing of a document runs before it is whole: a layer still being read has no document
     // yet, or one that is still reading.
@@ -299,13 +315,25 @@ bool LayerScriptMayRun(VornLayer* layer)
     const std::string script = layer->fLayerScript.CString();
     const std::string document = DocumentPath(doc);
     LayerScriptTrust& trust = SharedLayerScriptTrust();
-    if (trust.Allowed(document, script))
+    if (text ? trust.AllowedText(document, script, *text) : trust.Allowed(document, script))
         return true;
     if (trust.NoteHeld(document, script)) {
         if (LayerScriptHost* host = GetLayerScriptHost())
             host->ScriptHeld(layer);
     }
     return false;
+}
+
+} // namespace
+
+bool LayerScriptMayRun(VornLayer* layer)
+{
+    return LayerScriptMayRunAs(layer, nullptr);
+}
+
+bool LayerScriptTextMayRun(VornLayer* layer, const std::string& text)
+{
+    return LayerScriptMayRunAs(layer, &text);
 }
 
 std::vector<std::string> DocumentLayerScripts(VornDoc* doc)

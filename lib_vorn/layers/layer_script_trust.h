@@ -39,6 +39,10 @@ public:
     // Whether the script file, as it is now, may run for the document at the path (empty for a
     // document never saved).
     bool Allowed(const std::string& documentPath, const std::string& scriptPath);
+    // Whether that text, read from the script file, may run for the document: what is allowed
+    // is the content seen when it was allowed, so the text that runs is the one judged, however
+    // the file changes between the asking and the reading.
+    bool AllowedText(const std::string& documentPath, const std::string& scriptPath, const std::string& text);
     // Allows the scripts, as their files are now, for the document: a script that cannot be
     // read is not allowed. The store is read again and written with them at once (another run
     // may have added to it); false with the reason when it cannot be written, the scripts then
@@ -64,6 +68,8 @@ private:
         std::string digest;
     };
 
+    // Allowed, against the digest of a text read from the file when one is given.
+    bool AllowedAs(const std::string& documentPath, const std::string& scriptPath, const std::string* textDigest);
     bool InTrustedFolderLocked(const std::string& resolvedScript) const;
     // The digest of the file as it is now, read again only when its size, times or inode
     // changed; empty when it cannot be read.
@@ -89,6 +95,9 @@ LayerScriptTrust& SharedLayerScriptTrust();
 // a document; otherwise as the shared trust answers for the document's path. A held script is
 // said once on the script host's console (unless it was already named when the document opened).
 bool LayerScriptMayRun(VornLayer* layer);
+// The same decision for the text the script host read from the layer's script file to run it:
+// asked again once the text is read, since the file may have changed after LayerScriptMayRun.
+bool LayerScriptTextMayRun(VornLayer* layer, const std::string& text);
 
 // The script files of the document's layers (sub-layers included), each once in layer order,
 // that may not run now.

@@ -304,3 +304,29 @@ TEST_F(LayerScripts, AHeldScriptIsSaidOnceAndNotLoaded)
     ASSERT_EQ(captured.lines.size(), before + 1);
     EXPECT_EQ(captured.lines.back().text, HeldScriptLine(path.c_str()));
 }
+
+// The text that runs is the text judged: a script file changed after its layer was allowed to
+// run and before the host read it runs nothing of the new text, and loads once that is allowed.
+TEST_F(LayerScripts, AFileChangedAfterTheAskingRunsNothingOfTheNewText)
+{
+    SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAsk);
+    const std::string path = Script("swapped_layer.lua", "Swapped = 1\nfunction LayerScript(si) probe(si) end");
+    MeshLayer* layer = AddLayer(path);
+    ASSERT_TRUE(SharedLayerScriptTrust().Allow("", { path }));
+    ASSERT_TRUE(LayerScriptMayRun(layer));
+    std::ofstream(path) << "Swapped = 2\nfunction LayerScript(si) probe(si) end";
+    {
+        const LayerScriptRunning running(layer);
+        EXPECT_NE(runner.DoFile(path.c_str()), 0);
+    }
+    EXPECT_EQ(Number("Swapped or 0"), 0);
+    EXPECT_FALSE(layer->fLayerScriptLoaded);
+    doc.SetCurFrame(1);
+    EXPECT_EQ(Number("Swapped or 0"), 0) << "held until allowed as it is now";
+    EXPECT_EQ(gSeen.calls, 0);
+
+    ASSERT_TRUE(SharedLayerScriptTrust().Allow("", { path }));
+    doc.SetCurFrame(2);
+    EXPECT_EQ(Number("Swapped or 0"), 2);
+    EXPECT_EQ(gSeen.calls, 1);
+}
