@@ -11,9 +11,8 @@ class M_Mesh;
 // several threads (ForEachNumberedRange), which only read them: the timeline walks these rows
 // for every point whenever the document changes, and on a mesh of hundreds of thousands of
 // points that walk was the longest part of an undo. Each pass starts its threads anew, which
-// costs a millisecond or more on a busy machine, so every row is listed in one pass, into lists
-// that keep their room from walk to walk: memory the system hands out afresh costs more than
-// the listing itself.
+// costs a millisecond or more on a busy machine, so every row is listed in one pass, and each
+// list is then handed to the walk that asks for its row.
 
 struct PointRowCounts {
     int32_t selectedPoints = 0;

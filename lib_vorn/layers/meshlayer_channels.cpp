@@ -219,9 +219,9 @@ bool MeshLayer::TakeWalkPointRow(int32_t row, ChannelList& channels)
     if (fPointRowTaken[slot])
         return false;
     fPointRowTaken[slot] = true;
-    // Copied, not handed over: the layer's lists keep their room for the next walk.
-    const ChannelList& list = fPointRows.rows[slot];
-    channels.assign(list.begin(), list.end());
+    // Handed over, not copied: the walk's own lists live only as long as the walk, so the
+    // room they would keep here is nobody's, and a copy would be megabytes on a large mesh.
+    channels.swap(fPointRows.rows[slot]);
     return true;
 }
 
