@@ -52,5 +52,24 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update
-"${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# Another install running beside this one (a second checkout's tests) holds the package locks for
+# a while, and apt-get update does not wait for its lock: try again rather than fail.
+apt_retrying() {
+  local try errors
+  errors=$(mktemp)
+  for try in $(seq 60); do
+    if "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 "$@" 2>"$errors"; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return 0
+    fi
+    cat "$errors" >&2
+    grep -q "Could not get lock" "$errors" || break
+    echo "apt-get $1: another install holds the lock (try $try); trying again in 15 s" >&2
+    sleep 15
+  done
+  rm -f "$errors"
+  return 1
+}
+apt_retrying update
+apt_retrying install -y --no-install-recommends "${missing[@]}"
