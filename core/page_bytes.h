@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -74,6 +75,33 @@ private:
     size_t fCapacity = 0;
 };
 
+// The size from which a block a document drops again and again is pages of its own: freeing a
+// block this large to the C library would raise its threshold for keeping freed memory.
+constexpr size_t kPageBlockBytes = size_t(64) << 10;
+
+// A block of that many bytes: pages of its own, given back to the system when given back, from
+// kPageBlockBytes on; from the heap below that. Aligned as operator new aligns; null when there
+// is no memory.
+inline void* TakePageBlock(size_t bytes)
+{
+    if (bytes < kPageBlockBytes)
+        return std::malloc(bytes > 0 ? bytes : 1);
+    if (bytes > SIZE_MAX - 4095)
+        return nullptr;
+    return PlatMapMemory((bytes + 4095) / 4096 * 4096);
+}
+
+// A block of TakePageBlock back, with the size it was taken with; null is nothing.
+inline void GivePageBlock(void* block, size_t bytes) noexcept
+{
+    if (!block)
+        return;
+    if (bytes < kPageBlockBytes)
+        std::free(block);
+    else
+        PlatUnmapMemory(block, (bytes + 4095) / 4096 * 4096);
+}
+
 // An allocator for the containers whose large blocks a document fills and drops again and again
 // (row lists of every point, per-frame plans and recordings): a block of kPageBlock bytes or more
 // comes from pages of its own and goes back to the system when freed, so that freeing it never
@@ -82,35 +110,20 @@ private:
 template <class T> struct PageAllocator {
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     using value_type = T;
-    static constexpr size_t kPageBlock = size_t(64) << 10;
+    static constexpr size_t kPageBlock = kPageBlockBytes;
 
     PageAllocator() = default;
     template <class U> PageAllocator(const PageAllocator<U>&) noexcept {}
 
     T* allocate(size_t count)
     {
-        if (count > SIZE_MAX / sizeof(T))
-            throw std::bad_alloc();
-        const size_t bytes = count * sizeof(T);
-        if (bytes < kPageBlock)
-            return static_cast<T*>(::operator new(bytes));
-        void* block = PlatMapMemory(Rounded(bytes));
+        void* block = count <= SIZE_MAX / sizeof(T) ? TakePageBlock(count * sizeof(T)) : nullptr;
         if (!block)
             throw std::bad_alloc();
         return static_cast<T*>(block);
     }
-    void deallocate(T* block, size_t count) noexcept
-    {
-        const size_t bytes = count * sizeof(T);
-        if (bytes < kPageBlock)
-            ::operator delete(block);
-        else
-            PlatUnmapMemory(block, Rounded(bytes));
-    }
+    void deallocate(T* block, size_t count) noexcept { GivePageBlock(block, count * sizeof(T)); }
     template <class U> bool operator==(const PageAllocator<U>&) const noexcept { return true; }
-
-private:
-    static size_t Rounded(size_t bytes) { return (bytes + 4095) / 4096 * 4096; }
 };
 
 // A growing array whose large storage lives in pages (PageAllocator), for the big per-frame lists

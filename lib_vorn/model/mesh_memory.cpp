@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "plat_machine.h"
+#include "page_bytes.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -28,8 +28,6 @@ static_assert(kClasses <= kClassBits + 1);
 // a quarter of what the mesh holds, up to a megabyte.
 constexpr size_t kLeastChunk = size_t(4) << 10;
 constexpr size_t kMostChunk = size_t(1) << 20;
-// Chunks from this size on are pages of their own, which go back to the system with the mesh.
-constexpr size_t kMappedChunk = size_t(64) << 10;
 
 thread_local MeshMemory* tUsed = nullptr;
 
@@ -82,10 +80,7 @@ MeshMemory::~MeshMemory()
         delete shard.load();
     for (const Chunk& chunk : fChunks) {
         MESH_UNPOISON(chunk.bytes, chunk.size);
-        if (chunk.size >= kMappedChunk)
-            PlatUnmapMemory(chunk.bytes, chunk.size);
-        else
-            std::free(chunk.bytes);
+        GivePageBlock(chunk.bytes, chunk.size);
     }
 }
 
@@ -152,7 +147,8 @@ bool MeshMemory::TakeChunk(Shard& shard)
     const size_t size = std::clamp((size_t(fChunkBytes) / 4 + kLeastChunk - 1) / kLeastChunk * kLeastChunk,
         kLeastChunk, kMostChunk);
     fChunks.reserve(fChunks.size() + 1);
-    auto* bytes = static_cast<char*>(size >= kMappedChunk ? PlatMapMemory(size) : std::malloc(size));
+    // The larger chunks are pages of their own, which go back to the system with the mesh.
+    auto* bytes = static_cast<char*>(TakePageBlock(size));
     if (!bytes)
         return false;
     MESH_POISON(bytes, size);

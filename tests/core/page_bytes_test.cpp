@@ -66,3 +66,22 @@ TEST(PageBytes, RefusesASizeNoPageCountHoldsAndKeepsWhatItHad)
     EXPECT_EQ(bytes.Data()[0], 'k');
     EXPECT_EQ(bytes.Capacity(), 10u * 4096);
 }
+
+// Each size around the page threshold gives a block whose every byte can be written, back to
+// where it came from; a size no page count holds gives none.
+TEST(PageBlock, EverySizeAroundTheThresholdHoldsItsBytes)
+{
+    for (const size_t bytes : { size_t(0), size_t(1), kPageBlockBytes - 1, kPageBlockBytes, kPageBlockBytes + 1,
+             3 * kPageBlockBytes + 17 }) {
+        auto* block = static_cast<char*>(TakePageBlock(bytes));
+        ASSERT_NE(block, nullptr) << bytes;
+        if (bytes > 0) {
+            block[0] = 'a';
+            block[bytes - 1] = 'z';
+        }
+        GivePageBlock(block, bytes);
+    }
+    EXPECT_EQ(TakePageBlock(SIZE_MAX), nullptr);
+    EXPECT_EQ(TakePageBlock(SIZE_MAX - 100), nullptr);
+    GivePageBlock(nullptr, kPageBlockBytes);
+}
