@@ -512,6 +512,12 @@ void QV_Menu::MouseDownOutside(int32_t x, int32_t y, int32_t, int32_t, QV_Messag
     QV_Wnd* window = fWindow;
     if (!window)
         return;
+    // The choice was made: a press elsewhere during its blink only cuts the blink short, and
+    // then goes on to what lies below.
+    if (fChoosing && fChosen >= 0) {
+        FinishChoice();
+        return;
+    }
     const QV_Point press = { x + fFrame.left, y + fFrame.top };
     if (fBlinkTimer != 0)
         window->RemoveTimer(uint32_t(fBlinkTimer));
@@ -605,9 +611,20 @@ void QV_Menu::KeyDown(int32_t key, int32_t modifiers)
     QV_Wnd* window = fWindow;
     if (!window || (key != KEY_ESCAPE && !shortcut))
         return;
+    if (fChoosing && fChosen >= 0)
+        FinishChoice();
     CloseWithSubmenus();
     if (key != KEY_ESCAPE)
         window->KeyDown(key, modifiers);
+}
+
+bool QV_Menu::ChoiceUnderway() const
+{
+    for (const QV_Menu* menu = this; menu; menu = menu->fOpenSubmenu) {
+        if (menu->fChoosing && menu->fChosen >= 0)
+            return true;
+    }
+    return false;
 }
 
 bool QV_Menu::HasShortcut(int32_t key, int32_t modifiers) const

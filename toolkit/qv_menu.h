@@ -32,7 +32,8 @@ public:
     void MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message* message) override;
     void MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message) override;
     // Escape closes the open menus; a Ctrl or Alt shortcut closes them and goes on to the window
-    // as though they had not been open. Other keys do nothing.
+    // as though they had not been open. Other keys do nothing. A choice being blinked is posted
+    // first: it was made.
     void KeyDown(int32_t key, int32_t modifiers) override;
     void Draw() override;
     bool BlocksClose() override { return false; }
@@ -72,6 +73,9 @@ public:
     void HandleShortcut(int32_t key, int32_t modifiers);
     // Whether an item has this shortcut, enabled or not.
     bool HasShortcut(int32_t key, int32_t modifiers) const;
+    // Whether this menu or one of its open submenus blinks a choice: the mouse is not theirs
+    // until it is posted.
+    bool ChoiceUnderway() const;
 
     // In the menu's own coordinates.
     QV_Rect ItemRect(int32_t index) const;

@@ -127,7 +127,7 @@ void QV_MenuBar::MouseDown(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
 
 void QV_MenuBar::MouseMoved(int32_t x, int32_t y, int32_t, QV_Message*)
 {
-    if (!fTracking)
+    if (!fTracking || (fOpenIndex >= 0 && fMenus[fOpenIndex]->ChoiceUnderway()))
         return;
     const int32_t c = TitleAt(x, y);
     if (c >= 0 && c != fOpenIndex) {

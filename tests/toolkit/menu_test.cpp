@@ -1,4 +1,6 @@
 // Menus and the menu bar: geometry, choosing with the mouse, shortcuts.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "qv_dialog.h"
@@ -196,6 +198,66 @@ TEST_F(MenuTest, AQuickReleaseLeavesTheMenuOpenAndAClickChoosesAfterTheBlink)
     EXPECT_EQ(gPosted, (std::vector<int32_t> { 12 }));
     EXPECT_EQ(fBar->fOpenIndex, -1);
     EXPECT_FALSE(fBar->fTracking);
+}
+
+// A choice is made once the release lands on its item: whatever comes during its blink (a press
+// elsewhere, Escape, a shortcut, a slide over another title) neither drops nor repeats it, and a
+// press or shortcut still does its own work after it.
+TEST_F(MenuTest, AChoiceBeingBlinkedIsPostedOnceWhateverComesDuringTheBlink)
+{
+    MakeBar();
+    fLayer->fMainView = fBar;
+    const QV_Point file = Title(0);
+    const QV_Point edit = Title(1);
+    const struct {
+        const char* name;
+        std::function<void()> during;
+        std::vector<int32_t> posted;
+        bool editOpens;
+    } cases[] = {
+        { "a press beside the menu", [&] { Click(390, 250); }, { 12 }, false },
+        { "a press on another title", [&] { Click(edit.x, edit.y); }, { 12 }, true },
+        { "Escape", [&] { fWindow->KeyDown(KEY_ESCAPE, 0); }, { 12 }, false },
+        { "a shortcut", [&] { fWindow->KeyDown('c', MODIFIER_CTRL); }, { 12, 21 }, false },
+        { "a slide over another title", [&] { Move(edit.x, edit.y); }, { 12 }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gPosted.clear();
+        Wait(1);
+        Click(file.x, file.y);
+        ASSERT_NE(fFile->fWindow, nullptr);
+        const QV_Point save = ItemPoint(fFile, 2);
+        Click(save.x, save.y);
+        ASSERT_TRUE(fFile->fChoosing);
+        c.during();
+        Blink(fFile);
+        EXPECT_EQ(fFile->fWindow, nullptr);
+        EXPECT_EQ(gPosted, c.posted);
+        EXPECT_EQ(fEdit->fWindow != nullptr, c.editOpens);
+        if (fEdit->fWindow)
+            fEdit->Close();
+        EXPECT_EQ(fBar->fOpenIndex, -1);
+    }
+
+    // The same for a choice in a submenu: the whole chain closes and the choice is posted.
+    auto* sub = new QV_Menu("Sub");
+    sub->AddItem("Inner", 0, 31);
+    const int32_t at = fFile->AddSubmenu(sub, "More");
+    gPosted.clear();
+    Wait(1);
+    Click(file.x, file.y);
+    const QV_Point more = ItemPoint(fFile, at);
+    Move(more.x, more.y);
+    ASSERT_NE(sub->fWindow, nullptr);
+    const QV_Point inner = ItemPoint(sub, 0);
+    Move(inner.x, inner.y);
+    Wait(1);
+    Click(inner.x, inner.y);
+    Click(390, 250);
+    EXPECT_EQ(sub->fWindow, nullptr);
+    EXPECT_EQ(fFile->fWindow, nullptr);
+    EXPECT_EQ(gPosted, (std::vector<int32_t> { 31 }));
 }
 
 TEST_F(MenuTest, PressDragReleaseChoosesAndALateReleaseOutsideItemsCloses)
