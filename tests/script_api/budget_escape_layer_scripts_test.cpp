@@ -82,14 +82,16 @@ const HostileLayerDocument kEscapes[] = {
         "  table.sort(t)\n"
         "end\n",
         "sort_numbers.lua: stopped, it ran longer than 0.3 seconds", true },
+    // Few enough to sort well within the budget on a busy machine, many enough that comparing
+    // the megabyte at each of their comparisons would take seconds.
     { "sort_one_string",
         "function LayerScript(si)\n"
         "  local long, t = string.rep('x', 1048576), {}\n"
-        "  for i = 1, 100000 do t[i] = long end\n"
+        "  for i = 1, 20000 do t[i] = long end\n"
         "  table.sort(t)\n"
         "  if not Sorted then Sorted = true print('sorted ' .. #t) end\n"
         "end\n",
-        "sorted 100000", true },
+        "sorted 20000", true },
     { "concat",
         "function LayerScript(si)\n"
         "  local long, t = string.rep('x', 1048576), {}\n"

@@ -138,8 +138,11 @@ TEST_F(HostLimits, InstructionsThatCopyLongStringsAreStoppedToo)
     }
 }
 
+// Making and describing megabytes under the sanitizers on a busy machine can outlast the short
+// budget, which these two tests are not about: they run under the program's own.
 TEST_F(HostLimits, ALongErrorIsCutInTheConsole)
 {
+    host.SetTimeBudget(kScriptTimeBudgetMs);
     const char* values[] = {
         "string.rep('x', 1000000)",
         "setmetatable({}, { __tostring = function() return string.rep('y', 4 * 1024 * 1024) end })",
@@ -156,6 +159,7 @@ TEST_F(HostLimits, ALongErrorIsCutInTheConsole)
 
 TEST_F(HostLimits, ALongPrintIsCutInTheConsole)
 {
+    host.SetTimeBudget(kScriptTimeBudgetMs);
     const size_t before = captured.lines.size();
     Run("print(string.rep('x\\n', 1000000))");
     EXPECT_EQ(captured.lines.size(), before + 128);
