@@ -145,8 +145,19 @@ int32_t CharOfKey(const SDL_Keysym& keysym)
 // to the tick clock; the X server's time, where known, is when it happened.
 PlatEventTime TimeOfButton(const SDL_Event& sdl)
 {
+    // The two clocks are read as one moment: a thread put aside between the reads would age
+    // the event by as long, so a pair that a tick of our clock separates is read again.
+    uint32_t now = 0;
+    uint32_t sdlNow = 0;
+    for (int tries = 0; tries < 4; tries++) {
+        const uint32_t before = PlatTickCount();
+        sdlNow = SDL_GetTicks();
+        now = PlatTickCount();
+        if (now == before)
+            break;
+    }
     PlatEventTime time;
-    time.ticks = PlatTickCount() - (SDL_GetTicks() - sdl.button.timestamp);
+    time.ticks = now - (sdlNow - sdl.button.timestamp);
     time.hasServerTime = X11PressTime(sdl, time.serverTime);
     return time;
 }
