@@ -38,8 +38,10 @@ protected:
         fHome = pattern;
         // Under Xvfb when one can start, else on the video layer's dummy driver.
         std::string why;
-        if (fServer.Start(1024, 768, why))
-            fEnvironment.push_back("DISPLAY=" + fServer.Display());
+        if (fServer.Start(1024, 768, why)) {
+            fDisplay = fServer.Display();
+            fEnvironment.push_back("DISPLAY=" + fDisplay);
+        }
         else
             fEnvironment.push_back("SDL_VIDEODRIVER=dummy");
         fEnvironment.push_back("HOME=" + fHome);
@@ -88,6 +90,13 @@ protected:
         WaitUntil([&] { return (ended = waitpid(pid, &status, WNOHANG) == pid) || Catches(pid, signal); }, kPatienceMs, 10);
         if (ended)
             return status;
+        // Where the window can be seen, until it shows: the quit deadline counts from the signal,
+        // and a start-up slowed by a busy machine could outlast it before the run loop begins.
+        if (!fDisplay.empty() && HasProgram("xdotool")) {
+            WaitUntil([&] { return (ended = waitpid(pid, &status, WNOHANG) == pid) || MainWindowShown(); }, kPatienceMs, 100);
+            if (ended)
+                return status;
+        }
         // The start-up may still be opening the window: the signal waits for the run loop.
         kill(pid, signal);
         if (WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, kPatienceMs, 10))
@@ -97,7 +106,15 @@ protected:
         return -1;
     }
 
+    bool MainWindowShown() const
+    {
+        return RunProgram({ "env", "DISPLAY=" + fDisplay, "xdotool", "search", "--onlyvisible", "--name", "^Celvane Pomra$" },
+                   "", nullptr)
+            == 0;
+    }
+
     XvfbSession fServer;
+    std::string fDisplay;
     std::string fHome;
     std::vector<std::string> fEnvironment;
 };

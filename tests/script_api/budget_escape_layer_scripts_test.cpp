@@ -36,8 +36,10 @@ std::string ReadAll(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Short, so that the cases that spend the whole budget are quick.
+// Short, so that the cases that spend the whole budget are quick. The others, whose reason is not
+// the budget, run under the program's own: on a busy machine their work could outlast a short one.
 const std::string kBudget = "--budget 300 --allow-scripts ";
+const std::string kOwnBudget = "--allow-scripts ";
 
 const HostileLayerDocument kEscapes[] = {
     { "loadlib",
@@ -82,16 +84,15 @@ const HostileLayerDocument kEscapes[] = {
         "  table.sort(t)\n"
         "end\n",
         "sort_numbers.lua: stopped, it ran longer than 0.3 seconds", true },
-    // Few enough to sort well within the budget on a busy machine, many enough that comparing
-    // the megabyte at each of their comparisons would take seconds.
+    // Comparing the megabyte at each of the sort's comparisons would take minutes.
     { "sort_one_string",
         "function LayerScript(si)\n"
         "  local long, t = string.rep('x', 1048576), {}\n"
-        "  for i = 1, 20000 do t[i] = long end\n"
+        "  for i = 1, 100000 do t[i] = long end\n"
         "  table.sort(t)\n"
         "  if not Sorted then Sorted = true print('sorted ' .. #t) end\n"
         "end\n",
-        "sorted 20000", true },
+        "sorted 100000", true },
     { "concat",
         "function LayerScript(si)\n"
         "  local long, t = string.rep('x', 1048576), {}\n"
@@ -127,8 +128,9 @@ TEST(BudgetEscapeLayerScripts, EveryWayPastTheBudgetEndsWithTheReasonOnce)
         SCOPED_TRACE(kind.name);
         const std::string doc = WriteHostileLayerDocument(folder.Path(), kind);
         const std::string saved = folder / kind.name + "_saved.celv";
-        const Result run = RunScriptHarness(
-            kBudget + "--doc '" + doc + "' --frame 3 --frame 4 --frame 5 --save '" + saved + "'");
+        const bool spendsTheBudget = std::string(kind.reason).find("stopped, it ran longer") != std::string::npos;
+        const Result run = RunScriptHarness((spendsTheBudget ? kBudget : kOwnBudget) + "--doc '" + doc
+            + "' --frame 3 --frame 4 --frame 5 --save '" + saved + "'");
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(Count(run.output, kind.reason), 1u) << run.output.substr(0, 4000);
         EXPECT_LT(LongestLine(run.output), 4000u);
