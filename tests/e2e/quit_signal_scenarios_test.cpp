@@ -144,8 +144,10 @@ TEST_F(QuitSignalScenarios, AChangedDocumentIsKeptAndOfferedAtTheNextStart)
         const std::string offer = Screenshot("offer");
         KeysTo(kAppName, "o");
         ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
-        EXPECT_TRUE(FilesEnding(RecoveryFolder(), ".celv").empty());
-        EXPECT_TRUE(FilesEnding(RecoveryFolder(), ".note").empty());
+        // The copy goes once the document it holds is open, which a busy machine may show first.
+        EXPECT_TRUE(WaitUntil([&] {
+            return FilesEnding(RecoveryFolder(), ".celv").empty() && FilesEnding(RecoveryFolder(), ".note").empty();
+        }));
         EXPECT_EQ(Read(doc), original) << "the recovered document was written before the user saved it";
         ASSERT_TRUE(SaveBy(kSquare, "ctrl+s", doc));
         EXPECT_NE(Read(doc).find("shapes 2"), std::string::npos);
