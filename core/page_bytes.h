@@ -12,6 +12,15 @@
 
 #include "plat_machine.h"
 
+// The system's pages, which every page-backed block is a whole number of.
+constexpr size_t kPageSize = 4096;
+
+// The whole pages that hold that many bytes; SIZE_MAX, which no mapping gets, when none can.
+inline size_t PageRounded(size_t bytes)
+{
+    return bytes > SIZE_MAX - (kPageSize - 1) ? SIZE_MAX : (bytes + kPageSize - 1) / kPageSize * kPageSize;
+}
+
 // Bytes in pages of their own, for the large buffers a document fills and lets go of again and
 // again (undo writing and reading): taken from the system and given back to it whole when they
 // go, so that they never raise the C library's threshold for keeping freed memory in its heaps
@@ -48,17 +57,17 @@ public:
         if (bytes <= fCapacity && fBytes)
             return true;
         // A size no page count can hold would wrap round to a small one.
-        if (bytes > SIZE_MAX - kPage)
+        const size_t capacity = PageRounded(bytes > 0 ? bytes : 1);
+        if (capacity == SIZE_MAX)
             return false;
-        const size_t capacity = (bytes + kPage - 1) / kPage * kPage;
-        auto* grown = static_cast<char*>(PlatMapMemory(capacity > 0 ? capacity : kPage));
+        auto* grown = static_cast<char*>(PlatMapMemory(capacity));
         if (!grown)
             return false;
         if (fBytes && keep > 0)
             std::memcpy(grown, fBytes, keep < fCapacity ? keep : fCapacity);
         Free();
         fBytes = grown;
-        fCapacity = capacity > 0 ? capacity : kPage;
+        fCapacity = capacity;
         return true;
     }
 
@@ -70,7 +79,6 @@ public:
     }
 
 private:
-    static constexpr size_t kPage = 4096;
     char* fBytes = nullptr;
     size_t fCapacity = 0;
 };
@@ -86,9 +94,8 @@ inline void* TakePageBlock(size_t bytes)
 {
     if (bytes < kPageBlockBytes)
         return std::malloc(bytes > 0 ? bytes : 1);
-    if (bytes > SIZE_MAX - 4095)
-        return nullptr;
-    return PlatMapMemory((bytes + 4095) / 4096 * 4096);
+    const size_t pages = PageRounded(bytes);
+    return pages == SIZE_MAX ? nullptr : PlatMapMemory(pages);
 }
 
 // A block of TakePageBlock back, with the size it was taken with; null is nothing.
@@ -99,7 +106,7 @@ inline void GivePageBlock(void* block, size_t bytes) noexcept
     if (bytes < kPageBlockBytes)
         std::free(block);
     else
-        PlatUnmapMemory(block, (bytes + 4095) / 4096 * 4096);
+        PlatUnmapMemory(block, PageRounded(bytes));
 }
 
 // An allocator for the containers whose large blocks a document fills and drops again and again

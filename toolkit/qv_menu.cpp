@@ -514,7 +514,7 @@ void QV_Menu::MouseDownOutside(int32_t x, int32_t y, int32_t, int32_t, QV_Messag
         return;
     // The choice was made: a press elsewhere during its blink only cuts the blink short, and
     // then goes on to what lies below.
-    if (fChoosing && fChosen >= 0) {
+    if (BlinksAChoice()) {
         FinishChoice();
         return;
     }
@@ -611,7 +611,7 @@ void QV_Menu::KeyDown(int32_t key, int32_t modifiers)
     QV_Wnd* window = fWindow;
     if (!window || (key != KEY_ESCAPE && !shortcut))
         return;
-    if (fChoosing && fChosen >= 0)
+    if (BlinksAChoice())
         FinishChoice();
     CloseWithSubmenus();
     if (key != KEY_ESCAPE)
@@ -621,7 +621,7 @@ void QV_Menu::KeyDown(int32_t key, int32_t modifiers)
 bool QV_Menu::ChoiceUnderway() const
 {
     for (const QV_Menu* menu = this; menu; menu = menu->fOpenSubmenu) {
-        if (menu->fChoosing && menu->fChosen >= 0)
+        if (menu->BlinksAChoice())
             return true;
     }
     return false;

@@ -121,6 +121,8 @@ private:
     // Draws the items with `shown` as the highlighted one.
     void DrawItems(int32_t shown);
     void FinishChoice();
+    // Whether this menu blinks a choice made and not yet posted.
+    bool BlinksAChoice() const { return fChoosing && fChosen >= 0; }
     bool OnAnyItem(int32_t x, int32_t y) const;
     // The item the running choice blinks.
     int32_t fChosen;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "scoped_env.h"
 #include "xvfb_session.h"
 
 namespace {
@@ -108,9 +109,8 @@ protected:
 
     bool MainWindowShown() const
     {
-        return RunProgram({ "env", "DISPLAY=" + fDisplay, "xdotool", "search", "--onlyvisible", "--name", "^Celvane Pomra$" },
-                   "", nullptr)
-            == 0;
+        const ScopedEnv display("DISPLAY", fDisplay.c_str());
+        return WindowShown("^Celvane Pomra$");
     }
 
     XvfbSession fServer;

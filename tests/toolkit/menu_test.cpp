@@ -57,6 +57,20 @@ protected:
         const QV_Rect r = menu->ItemRect(index);
         return { menu->Frame().left + (r.left + r.right) / 2, menu->Frame().top + (r.top + r.bottom) / 2 };
     }
+    // Moves the pointer onto the item, which opens its submenu if it has one.
+    void Hover(QV_Menu* menu, int32_t index)
+    {
+        const QV_Point p = ItemPoint(menu, index);
+        Move(p.x, p.y);
+    }
+    // Rests on the item a while, as a person would, and clicks it.
+    void Choose(QV_Menu* menu, int32_t index)
+    {
+        Hover(menu, index);
+        Wait(1);
+        const QV_Point p = ItemPoint(menu, index);
+        Click(p.x, p.y);
+    }
     QV_MenuBar* MakeBar(int32_t height = 300)
     {
         MakeLayer(400, height);
@@ -227,8 +241,7 @@ TEST_F(MenuTest, AChoiceBeingBlinkedIsPostedOnceWhateverComesDuringTheBlink)
         Wait(1);
         Click(file.x, file.y);
         ASSERT_NE(fFile->fWindow, nullptr);
-        const QV_Point save = ItemPoint(fFile, 2);
-        Click(save.x, save.y);
+        Choose(fFile, 2);
         ASSERT_TRUE(fFile->fChoosing);
         c.during();
         Blink(fFile);
@@ -247,13 +260,9 @@ TEST_F(MenuTest, AChoiceBeingBlinkedIsPostedOnceWhateverComesDuringTheBlink)
     gPosted.clear();
     Wait(1);
     Click(file.x, file.y);
-    const QV_Point more = ItemPoint(fFile, at);
-    Move(more.x, more.y);
+    Hover(fFile, at);
     ASSERT_NE(sub->fWindow, nullptr);
-    const QV_Point inner = ItemPoint(sub, 0);
-    Move(inner.x, inner.y);
-    Wait(1);
-    Click(inner.x, inner.y);
+    Choose(sub, 0);
     Click(390, 250);
     EXPECT_EQ(sub->fWindow, nullptr);
     EXPECT_EQ(fFile->fWindow, nullptr);
@@ -356,10 +365,7 @@ TEST_F(MenuTest, ASubmenuOpensAtItsItemsTopRightAndItsChoiceClosesTheChain)
     // Moving off the item towards the submenu keeps it open.
     Move(fFile->Frame().right, more.y);
     EXPECT_NE(sub->fWindow, nullptr);
-    const QV_Point inner = ItemPoint(sub, 0);
-    Move(inner.x, inner.y);
-    Wait(1);
-    Click(inner.x, inner.y);
+    Choose(sub, 0);
     EXPECT_EQ(Blink(sub), 5);
     EXPECT_EQ(sub->fWindow, nullptr);
     EXPECT_EQ(fFile->fWindow, nullptr);
@@ -388,16 +394,11 @@ TEST_F(MenuTest, AChoiceInASubmenuWithoutATargetGoesToTheOutermostMenusTarget)
         middle->fTarget = &near;
         inner->fTarget = innerOwnsATarget ? &own : nullptr;
         fLoose->Popup(fWindow, 10, 10);
-        const QV_Point more = ItemPoint(fLoose, 0);
-        Move(more.x, more.y);
+        Hover(fLoose, 0);
         ASSERT_NE(middle->fWindow, nullptr);
-        const QV_Point further = ItemPoint(middle, 0);
-        Move(further.x, further.y);
+        Hover(middle, 0);
         ASSERT_NE(inner->fWindow, nullptr);
-        const QV_Point deep = ItemPoint(inner, 0);
-        Move(deep.x, deep.y);
-        Wait(1);
-        Click(deep.x, deep.y);
+        Choose(inner, 0);
         EXPECT_EQ(Blink(inner), 5);
         EXPECT_EQ(fLoose->fWindow, nullptr);
         EXPECT_EQ(root.got, innerOwnsATarget ? std::vector<int32_t> {} : std::vector<int32_t> { 41 });
