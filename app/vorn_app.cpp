@@ -164,7 +164,11 @@ void Vorn::Shutdown()
 {
     if (fMainWindow && fMainWindow->fHwnd)
         PlatWindowDestroy(fMainWindow->fHwnd);
-    CloseScripts();
+    // Layers drawn from now on run no script; the scripts keep their preferences in the settings,
+    // which are written before the scripts' state closes.
+    fLayerScripts.reset();
+    if (fScriptRegistry)
+        fScriptRegistry->UnloadScripts();
     WritePreferences(fUserSettings);
     FreeBrushes();
     SetModelPrefSource(nullptr);
@@ -176,6 +180,11 @@ void Vorn::Shutdown()
     char folder[4096];
     if (getcwd(folder, sizeof(folder)))
         fUserSettings.AddString("CurrentDirectory", folder);
+}
+
+void Vorn::SettingsWritten()
+{
+    CloseScripts();
 }
 
 QV_String MixAudioToTempFile(VornDoc* document, int32_t firstFrame, int32_t lastFrame)

@@ -33,6 +33,7 @@ public:
     ~Vorn() override;
     void Startup(const char* commandLine) override;
     void Shutdown() override;
+    void SettingsWritten() override;
 
     ScriptRegistry* fScriptRegistry;
 

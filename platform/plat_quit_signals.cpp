@@ -20,6 +20,7 @@ constexpr uint32_t kMostHeldMs = 25000;
 
 // Written by the signal handler: only lock-free atomics and sem_post are safe there.
 std::atomic<int> gQuitSignals { 0 };
+std::atomic<uint32_t> gQuitSignalsEver { 0 };
 sem_t gWake;
 bool gCatching = false;
 bool gCaught[sizeof(kQuitSignals) / sizeof(kQuitSignals[0])] = {};
@@ -31,11 +32,13 @@ std::atomic<int> gHolds { 0 };
 std::atomic<bool> gWatching { false };
 
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
 void OnQuitSignal(int)
 {
     const int saved = errno;
     gQuitSignals.fetch_add(1);
+    gQuitSignalsEver.fetch_add(1);
     sem_post(&gWake);
     errno = saved;
 }
@@ -131,6 +134,11 @@ bool PlatTakeQuitSignal()
             return true;
     }
     return false;
+}
+
+uint32_t PlatQuitSignalsCaught()
+{
+    return gQuitSignalsEver.load();
 }
 
 void PlatSetQuitDeadline(uint32_t ms)

@@ -14,6 +14,9 @@ bool PlatCatchQuitSignals();
 void PlatReleaseQuitSignals();
 // True once for every caught signal not yet taken (the pump takes them).
 bool PlatTakeQuitSignal();
+// How many signals were caught since the program started, taken or not: work that runs long on
+// any thread (a script) compares it with what it was when the work began, and stops.
+uint32_t PlatQuitSignalsCaught();
 
 // Whatever holds the interface thread, the program does not outlive the request by much: once a
 // caught signal is ms old and PlatReleaseQuitSignals has not been called, the process ends at

@@ -33,6 +33,9 @@ constexpr size_t kMaxScriptFileSize = size_t(16) << 20;
 // a layer that has not loaded it yet, the file as it is now.
 thread_local std::string tLoadedKey;
 
+// How many leftovers of layer scripts run on this thread now, one inside another.
+thread_local int tLeftovers = 0;
+
 std::string FileKey(const char* path, const std::string& version)
 {
     return std::string(path ? path : "") + '\n' + version;
@@ -310,12 +313,28 @@ void LayerScriptRunner::ReportOnceFor(const std::string& scriptKey, const char* 
     QV_LuaConsole::Print(line, kScriptErrorColor);
 }
 
+LayerScriptLeftover::LayerScriptLeftover()
+{
+    tLeftovers++;
+}
+
+LayerScriptLeftover::~LayerScriptLeftover()
+{
+    tLeftovers--;
+}
+
 bool RefusedInLayerScript(const char* call, const char* reason)
 {
     VornLayer* layer = RunningLayerScript();
-    if (!layer)
-        return false;
     char line[512];
+    if (!layer) {
+        if (tLeftovers == 0)
+            return false;
+        std::snprintf(line, sizeof line, "%s refused in what a layer script left behind: %s", call,
+            reason ? reason : "a layer script runs while its frame is being made");
+        QV_LuaConsole::Print(line, kScriptErrorColor);
+        return true;
+    }
     std::snprintf(line, sizeof line, "%s: %s refused: %s", layer->fLayerScript.CString(), call,
         reason ? reason : "a layer script runs while its frame is being made");
     if (gRunner)

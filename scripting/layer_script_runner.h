@@ -85,6 +85,17 @@ private:
 // layers).
 bool RefusedInLayerScript(const char* call, const char* reason = nullptr);
 
+// While one lives on a thread, what runs there is something a layer script left behind (a
+// finaliser it gave an object, run by a later collection or as the state closes, wherever that
+// is): RefusedInLayerScript refuses it all a layer script is refused.
+class LayerScriptLeftover {
+public:
+    LayerScriptLeftover();
+    ~LayerScriptLeftover();
+    LayerScriptLeftover(const LayerScriptLeftover&) = delete;
+    LayerScriptLeftover& operator=(const LayerScriptLeftover&) = delete;
+};
+
 // The console line for a layer script that was not run because its document's scripts are not
 // allowed.
 std::string HeldScriptLine(const char* script);

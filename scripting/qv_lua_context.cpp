@@ -15,16 +15,12 @@ extern "C" {
 
 #include "binding_conventions.h"
 #include "console_model_sink.h"
-#include "lua_file_guard.h"
-#include "lua_bounded_tables.h"
 #include "lua_guards.h"
-#include "lua_patterns.h"
-#include "lua_print.h"
-#include "lua_program_guard.h"
 #include "lua_trimmed_libraries.h"
 #include "plat_files.h"
 #include "qv_arraylist.h"
 #include "qv_lua_console.h"
+#include "script_sandbox.h"
 
 namespace {
 
@@ -140,16 +136,7 @@ QV_LuaContext::QV_LuaContext()
     QV_LuaConsole::OnInterfaceThread();
     AttachConsoleToModel();
     fState = fLimits.NewState();
-    luaL_openlibs(fState);
-    TrimScriptLibraries(fState);
-    GuardLuaFileOpeners(fState);
-    LuaLimits::GuardHook(fState);
-    InstallBoundedStringFunctions(fState);
-    InstallBoundedTableFunctions(fState);
-    GuardProgramStarts(fState);
-    InstallHandlerGuards(fState);
-    lua_register(fState, "_ALERT", LuaAlert);
-    lua_register(fState, "print", LuaPrint);
+    OpenScriptLibraries(fState);
     lua_pushlightuserdata(fState, &gLookUpKey);
     lua_pushcfunction(fState, LookUpCall);
     lua_rawset(fState, LUA_REGISTRYINDEX);
@@ -184,10 +171,17 @@ bool QV_LuaContext::LookUp(const char* tableName, const char* memberName)
 
 QV_LuaContext::~QV_LuaContext()
 {
+    fLimits.BeginClose();
     QV_LuaCollectScriptObjects(fState);
     // Objects that closing the state frees must not reach back into it.
     QV_ScriptObjectRecordForget(fState);
     lua_close(fState);
+    if (fLimits.fSkippedAtClose > 0) {
+        char line[160];
+        std::snprintf(line, sizeof line, "__gc: %d finalisers not run: the finalisers at close ran longer than %g seconds",
+            int(fLimits.fSkippedAtClose), fLimits.fBudgetMs / 1000.0);
+        QV_LuaConsole::Print(line, kScriptErrorColor);
+    }
     DetachConsoleFromModel();
     std::lock_guard<std::mutex> guard(gContextListLock);
     ContextList().Remove(this);

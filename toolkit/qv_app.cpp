@@ -93,6 +93,8 @@ void QV_App::Startup(const char*) { }
 
 void QV_App::Shutdown() { }
 
+void QV_App::SettingsWritten() { }
+
 QV_String QV_App::UserSettingsName() const
 {
     return fName + fVersion + ".user.settings";
@@ -158,6 +160,7 @@ void QV_App::Run()
     if (fAppSettings.Count() > 0)
         PlatMakeFolders(fAppSettingsPath.Folder().CString());
     WriteSettings(fAppSettings, fAppSettingsPath, false);
+    SettingsWritten();
     PlatSetQuitRequestHandler(nullptr);
     gQuitSignalled = false;
 }

@@ -36,6 +36,9 @@ public:
     // The application's hooks, called only by Run.
     virtual void Startup(const char* commandLine);
     virtual void Shutdown();
+    // After the settings are written: what may still take time on the way out (a script state
+    // whose finalisers run as it closes) cannot keep them from being written.
+    virtual void SettingsWritten();
 
     // The interface texts file of the resources folder into fStrings.
     void LoadStrings();

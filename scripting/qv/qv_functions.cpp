@@ -29,8 +29,14 @@ void QVScript_Snooze(lua_State* state, double ms)
     const bool cut = left >= 0 && int64_t(wait) >= left;
     if (cut)
         wait = uint32_t(left);
-    if (wait > 0)
-        PlatSleep(wait);
+    // In slices, looking between them: a quit signal stops the call as its budget would.
+    while (wait > 0) {
+        const uint32_t slice = wait < 100 ? wait : 100;
+        PlatSleep(slice);
+        wait -= slice;
+        if (state && wait > 0)
+            LuaLimits::StopIfSpent(state);
+    }
     if (cut)
         LuaLimits::StopIfSpent(state);
 }

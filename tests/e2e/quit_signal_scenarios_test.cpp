@@ -240,4 +240,34 @@ TEST_F(QuitSignalScenarios, DocumentsWhoseLayerScriptsWouldFreezeTheProgram)
     }
 }
 
+// Layer scripts stuck in one long call of the Lua libraries' C, each longer than the quit
+// deadline: the quit request stops them at their next look, and the program ends by its normal
+// path (the deadline's end would give status 1).
+TEST_F(QuitSignalScenarios, LayerScriptsStuckInALongCallStopAtTheQuitRequest)
+{
+    const HostileLayerDocument stuck[] = {
+        { "long_set",
+            "function LayerScript(info)\n"
+            "  local s = string.rep('a', 100000)\n"
+            "  while true do s:find('[' .. string.rep('b', 20000000) .. ']') end\n"
+            "end\n",
+            "", false },
+        { "snooze", "function LayerScript(info)\n  QV.Snooze(1e300)\nend\n", "", false },
+        { "sort",
+            "function LayerScript(info)\n"
+            "  while true do local t = {} for i = 1, 1000000 do t[i] = -i end table.sort(t) end\n"
+            "end\n",
+            "", false },
+    };
+    for (const HostileLayerDocument& kind : stuck) {
+        SCOPED_TRACE(kind.name);
+        const std::string doc = WriteHostileLayerDocument(fRoot.File(""), kind);
+        PutSettings("\"VornVersion\" \"20090526\"\n\"LayerScripts\" \"1\"\n");
+        Start({ doc });
+        ASSERT_TRUE(WaitForTitle(std::string(kind.name) + ".celv - Celvane")) << Output();
+        EXPECT_EQ(Terminate(), 0) << Output();
+        std::filesystem::remove(SettingsPath());
+    }
+}
+
 } // namespace

@@ -104,6 +104,44 @@ const HostileLayerDocument kEscapes[] = {
         "os.execute refused: a layer script starts no programs", true },
     { "popen", "function LayerScript(si)\n  local f = io.popen('sleep 30') if f then f:read('*a') end\nend\n",
         "io.popen refused: a layer script starts no programs", true },
+    { "unpack",
+        "function LayerScript(si)\n"
+        "  local ok, why = pcall(unpack, {}, -2^31, 2^31 - 1)\n"
+        "  if not Said then Said = true print('unpack: ' .. tostring(why)) end\n"
+        "end\n",
+        "unpack: too many results to unpack", true },
+    { "xpcall_self",
+        "function LayerScript(si)\n"
+        "  local function h() return xpcall(h, h) end\n"
+        "  local function g() return select(2, xpcall(g, g)) end\n"
+        "  h() g()\n"
+        "  if not Said then Said = true print('the handlers came back') end\n"
+        "end\n",
+        "the handlers came back", true },
+    { "long_set",
+        "function LayerScript(si)\n"
+        "  local s = string.rep('a', 100000)\n"
+        "  s:find('[' .. string.rep('b', 20000000) .. ']')\n"
+        "end\n",
+        "long_set.lua: stopped, it ran longer than 0.3 seconds", true },
+    { "rep_loop", "function LayerScript(si)\n  for i = 1, 100 do local s = string.rep('x', 400000000) end\nend\n",
+        "resulting string too large", true },
+    { "compare",
+        "function LayerScript(si)\n"
+        "  local a = string.rep('x', 2^26)\n"
+        "  local b = a .. a\n"
+        "  local c = a .. a .. 'y'\n"
+        "  return b < c\n"
+        "end\n",
+        "compare.lua: stopped, not enough memory", true },
+    { "exit", "function LayerScript(si)\n  os.exit(3)\nend\n",
+        "os.exit refused: a layer script does not end the program", true },
+    // A finaliser it leaves behind runs when the state closes, outside any layer script.
+    { "leftover",
+        "function LayerScript(si)\n"
+        "  if not Kept then Kept = newproxy(true) getmetatable(Kept).__gc = function() os.execute('true') end end\n"
+        "end\n",
+        "os.execute refused in what a layer script left behind", true },
     { "error_object",
         "function LayerScript(si)\n"
         "  error(setmetatable({}, { __tostring = function() return string.rep('x', 4 * 1048576) end }))\n"

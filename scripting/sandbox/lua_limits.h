@@ -14,6 +14,11 @@ constexpr int32_t kScriptTimeBudgetMs = 5000;
 // How much memory one Lua state may hold while a script runs. Above it the script's allocation
 // fails with Lua's "not enough memory" instead of the system ending the program.
 constexpr size_t kScriptMemoryLimit = size_t(1) << 30;
+// The largest block one allocation of a script may take: the longest string it may build, the
+// largest table part. Lua compares, copies and converts a string in one step of C that no hook
+// interrupts, a hundred such steps between two of the hook's looks; kept this small, even those
+// end within a fraction of a second.
+constexpr size_t kScriptLargestBlock = size_t(64) << 20;
 
 // The limits of one Lua state. They are the state's allocator data, so the count hook finds them
 // from the state alone: every state, on whatever thread it runs, keeps its own.
@@ -55,6 +60,8 @@ public:
         bool fShared = false;
         std::chrono::steady_clock::time_point fStart;
         int64_t fModalAtStart = 0;
+        // The quit signals caught before the outermost call began: one caught since stops it.
+        uint32_t fQuitsAtStart = 0;
     };
     // Starts the budget and the memory ceiling of a call; returns the outer call's watch. A
     // call made inside another runs on what is left of the outer call's budget.
@@ -62,6 +69,13 @@ public:
     // Ends the call's watch; true when its budget ran out (and then the location is in
     // StoppedAt()).
     bool Disarm(const Watch& outer);
+    // From now on the state is closing: the finalisers that run until it is closed share one
+    // budget, which starts now, instead of each taking a fresh one.
+    void BeginClose();
+    // Whether the close's budget is spent: the finalisers left are not run, only counted.
+    bool fCloseSpent = false;
+    int32_t fSkippedAtClose = 0;
+    bool Closing() const { return fClosing; }
     // The host's own pushes between and around calls are not the script's: no ceiling for them.
     bool LiftCeiling();
     void RestoreCeiling(bool enforced);
@@ -79,6 +93,8 @@ public:
     // call's budget was shared.
     QV_String fStoppedAt;
     bool fStoppedShared = false;
+    // Whether the ended call was stopped because the program was asked to quit.
+    bool fStoppedForQuit = false;
 
     // Whether this call's budget ran out; records where when it did.
     bool CheckBudget(lua_State* state);
@@ -91,4 +107,8 @@ public:
 
 private:
     int64_t RanNanos() const;
+    bool fClosing = false;
+    std::chrono::steady_clock::time_point fCloseStart;
+    // Whether the call's time is up: its budget spent or a quit asked for since it began.
+    bool TimeIsUp();
 };

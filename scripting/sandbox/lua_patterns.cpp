@@ -60,10 +60,15 @@ void Reset(Matcher& m)
     m.fCaptureCount = 0;
 }
 
-void Step(Matcher& m)
+// Counts work done: one step, or for a scan of pattern text (a set, which may be megabytes
+// long), a step for every few bytes of it.
+void Step(Matcher& m, size_t bytesScanned = 0)
 {
-    if ((++m.fSteps & (kStepsPerCheck - 1)) == 0)
+    m.fSteps += 1 + uint32_t(bytesScanned / 8 < kStepsPerCheck ? bytesScanned / 8 : kStepsPerCheck);
+    if (m.fSteps >= kStepsPerCheck) {
+        m.fSteps = 0;
         LuaLimits::StopIfSpent(m.fState);
+    }
 }
 
 int Byte(char c)
@@ -82,6 +87,7 @@ const char* ItemEnd(Matcher& m, const char* p)
     }
     if (c != '[')
         return p;
+    const char* open = p;
     if (p < m.fPatternEnd && *p == '^')
         p++;
     // The first character of a set is itself even when it is ']'.
@@ -92,6 +98,7 @@ const char* ItemEnd(Matcher& m, const char* p)
         if (d == '%' && p < m.fPatternEnd)
             p++;
     } while (p >= m.fPatternEnd || *p != ']');
+    Step(m, size_t(p - open));
     return p + 1;
 }
 
@@ -143,7 +150,7 @@ bool InSet(int c, const char* open, const char* close)
 }
 
 // Whether the subject character at s matches the item from p to itemEnd.
-bool ItemMatches(const Matcher& m, const char* s, const char* p, const char* itemEnd)
+bool ItemMatches(Matcher& m, const char* s, const char* p, const char* itemEnd)
 {
     if (s >= m.fSubjectEnd)
         return false;
@@ -151,7 +158,7 @@ bool ItemMatches(const Matcher& m, const char* s, const char* p, const char* ite
     switch (*p) {
     case '.': return true;
     case '%': return InClass(c, Byte(p[1]));
-    case '[': return InSet(c, p, itemEnd - 1);
+    case '[': Step(m, size_t(itemEnd - p)); return InSet(c, p, itemEnd - 1);
     default: return Byte(*p) == c;
     }
 }
@@ -262,6 +269,7 @@ const char* Frontier(Matcher& m, const char* s, const char* p)
     const char* itemEnd = ItemEnd(m, p);
     const int before = s == m.fSubject ? 0 : Byte(s[-1]);
     const int after = s < m.fSubjectEnd ? Byte(*s) : 0;
+    Step(m, 2 * size_t(itemEnd - p));
     if (!InSet(before, p, itemEnd - 1) && InSet(after, p, itemEnd - 1))
         return itemEnd;
     return nullptr;
@@ -556,8 +564,8 @@ int Repeat(lua_State* state)
         lua_pushliteral(state, "");
         return 1;
     }
-    if (size_t(times) > (size_t(-1) >> 1) / length)
-        return luaL_error(state, "resulting string too large");
+    if (size_t(times) > kScriptLargestBlock / length)
+        return luaL_error(state, "resulting string too large (longer than %d MB)", int(kScriptLargestBlock >> 20));
     const size_t total = length * size_t(times);
     auto* block = static_cast<char*>(lua_newuserdata(state, total));
     std::memcpy(block, piece, length);

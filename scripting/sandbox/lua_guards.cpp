@@ -5,6 +5,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "layer_script_runner.h"
 #include "lua_limits.h"
 #include "lua_print.h"
 #include "qv_lua_console.h"
@@ -49,7 +50,8 @@ int GuardedXpcall(lua_State* state)
     return lua_gettop(state);
 }
 
-// A guarded finaliser; upvalue: the script's function. Within a script call its errors reach
+// A guarded finaliser; upvalues: the script's function, and whether a layer script gave it (then
+// it is refused, wherever it runs, what a layer script is refused). Within a script call its errors reach
 // the call, as a finaliser's do; outside one they go to the console, where nothing could catch
 // them.
 int RunFinalizer(lua_State* state)
@@ -61,13 +63,25 @@ int RunFinalizer(lua_State* state)
     // A collection outside any script call (the host's own pushes, closing the state) gives the
     // finaliser a budget of its own, under the memory ceiling in force.
     const bool own = !limits.fWatch.fArmed;
+    if (own && limits.fCloseSpent) {
+        limits.fSkippedAtClose++;
+        return 0;
+    }
     LuaLimits::Watch outer;
     if (own) {
         outer = limits.Arm();
         limits.fWatch.fEnforced = outer.fEnforced;
     }
-    const int status = LuaLimits::CallHooked(state, 1, 0);
+    int status = 0;
+    if (lua_toboolean(state, lua_upvalueindex(2))) {
+        LayerScriptLeftover leftover;
+        status = LuaLimits::CallHooked(state, 1, 0);
+    } else {
+        status = LuaLimits::CallHooked(state, 1, 0);
+    }
     const bool expired = own && limits.Disarm(outer);
+    if (expired && limits.Closing())
+        limits.fCloseSpent = true;
     if (status == 0)
         return 0;
     if (!own)
@@ -85,7 +99,8 @@ int GuardFinalizer(lua_State* state)
 {
     luaL_checktype(state, 1, LUA_TFUNCTION);
     lua_settop(state, 1);
-    lua_pushcclosure(state, RunFinalizer, 1);
+    lua_pushboolean(state, RunningLayerScript() != nullptr);
+    lua_pushcclosure(state, RunFinalizer, 2);
     return 1;
 }
 

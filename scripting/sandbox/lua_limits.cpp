@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "modal_wait.h"
+#include "plat_quit_signals.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void* Allocate(void* data, void* block, size_t oldSize, size_t newSize)
         return nullptr;
     }
     if (newSize > oldSize && limits->fWatch.fEnforced) {
-        if (limits->fUsed - oldSize + newSize > limits->fMemoryLimit)
+        if (limits->fUsed - oldSize + newSize > limits->fMemoryLimit || newSize > kScriptLargestBlock)
             return nullptr;
         // Work in C that allocates as it goes (joining, copying or converting long strings)
         // can run far longer between two of the hook's looks than the instructions it takes.
@@ -163,6 +164,10 @@ int LuaLimits::CallHooked(lua_State* state, int args, int results)
     lua_State* thread = lua_newthread(state);
     lua_insert(state, -(args + 2));
     lua_xmove(state, thread, args + 1);
+    // The thread counts the C calls it nests on from its maker's count, as coroutine.resume
+    // does: a handler that calls xpcall with itself would otherwise start at 0 every time and
+    // go down the C stack until it overflows.
+    lua_setlevel(state, thread);
     int status = lua_resume(thread, args);
     if (status == 0) {
         lua_settop(thread, results);
@@ -202,12 +207,14 @@ LuaLimits::Watch LuaLimits::Arm()
         // A fresh budget for every nested call would let a chain of nested calls run for ever.
         fWatch.fStart = outer.fStart;
         fWatch.fModalAtStart = outer.fModalAtStart;
+        fWatch.fQuitsAtStart = outer.fQuitsAtStart;
         fWatch.fShared = outer.fShared;
         return outer;
     }
     fWatch.fShared = fCarriedShared;
-    fWatch.fStart = std::chrono::steady_clock::now() - std::chrono::nanoseconds(fCarriedNanos);
+    fWatch.fStart = fClosing ? fCloseStart : std::chrono::steady_clock::now() - std::chrono::nanoseconds(fCarriedNanos);
     fWatch.fModalAtStart = QV_ModalWaitNanos();
+    fWatch.fQuitsAtStart = PlatQuitSignalsCaught();
     fCarriedNanos = 0;
     fCarriedShared = false;
     return outer;
@@ -217,8 +224,15 @@ bool LuaLimits::Disarm(const Watch& outer)
 {
     const bool expired = fWatch.fExpired;
     fStoppedShared = fWatch.fShared;
+    fStoppedForQuit = expired && PlatQuitSignalsCaught() != fWatch.fQuitsAtStart;
     fWatch = outer;
     return expired;
+}
+
+void LuaLimits::BeginClose()
+{
+    fClosing = true;
+    fCloseStart = std::chrono::steady_clock::now();
 }
 
 bool LuaLimits::LiftCeiling()
@@ -239,7 +253,7 @@ bool LuaLimits::CheckBudget(lua_State* state)
         return false;
     if (fWatch.fExpired)
         return true;
-    if (RanNanos() < int64_t(fBudgetMs) * 1000000)
+    if (!TimeIsUp())
         return false;
     fWatch.fExpired = true;
     // Read without pushing anything: the state may be at its memory ceiling. A native function
@@ -259,7 +273,7 @@ bool LuaLimits::CheckBudget(lua_State* state)
 
 void LuaLimits::LookAtClock()
 {
-    if (!fWatch.fArmed || fWatch.fExpired || RanNanos() < int64_t(fBudgetMs) * 1000000)
+    if (!fWatch.fArmed || fWatch.fExpired || !TimeIsUp())
         return;
     // No state to read the script's line from here.
     fWatch.fExpired = true;
@@ -274,10 +288,18 @@ int64_t LuaLimits::RanNanos() const
     return elapsed - (QV_ModalWaitNanos() - fWatch.fModalAtStart);
 }
 
+bool LuaLimits::TimeIsUp()
+{
+    return RanNanos() >= int64_t(fBudgetMs) * 1000000 || PlatQuitSignalsCaught() != fWatch.fQuitsAtStart;
+}
+
 QV_String LuaLimits::StoppedLine(const char* name, bool outOfTime) const
 {
     char line[256];
-    if (outOfTime) {
+    if (outOfTime && fStoppedForQuit) {
+        std::snprintf(line, sizeof line, "%s: stopped, the program was asked to quit%s%s", name,
+            fStoppedAt.IsEmpty() ? "" : " at ", fStoppedAt.CString());
+    } else if (outOfTime) {
         std::snprintf(line, sizeof line, "%s: stopped, %s longer than %g seconds%s%s", name,
             fStoppedShared ? "the layer scripts of this frame ran" : "it ran", fBudgetMs / 1000.0,
             fStoppedAt.IsEmpty() ? "" : " at ", fStoppedAt.CString());

@@ -1,0 +1,223 @@
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "plat_quit_signals.h"
+#include "script_sandbox.h"
+#include "script_test_support.h"
+
+namespace {
+
+// What a fresh state lets a script reach, found by walking it in the order of the names: every
+// function under the first path a script would name it by.
+class Walk {
+public:
+    explicit Walk(lua_State* state)
+        : fState(state)
+    {
+    }
+
+    void Value(int index, const std::string& path)
+    {
+        index = index < 0 ? lua_gettop(fState) + index + 1 : index;
+        const int type = lua_type(fState, index);
+        if (type == LUA_TFUNCTION) {
+            if (!Seen(index))
+                fFunctions.insert(path);
+            // A function's environment is a table a script reaches through getfenv; named by the
+            // library the function belongs to.
+            lua_getfenv(fState, index);
+            Value(-1, path.substr(0, path.find_first_of(".:[(")) + "<env>");
+            lua_pop(fState, 1);
+        } else if (type == LUA_TTABLE) {
+            if (Seen(index))
+                return;
+            for (const std::string& key : Keys(index)) {
+                if (key[0] == '[')
+                    lua_rawgeti(fState, index, std::stoi(key.substr(1)));
+                else
+                    lua_getfield(fState, index, key.c_str());
+                Value(-1, path.empty() ? key : path + (key[0] == '[' ? "" : ".") + key);
+                lua_pop(fState, 1);
+            }
+            if (lua_getmetatable(fState, index)) {
+                Value(-1, path + "<meta>");
+                lua_pop(fState, 1);
+            }
+        } else if (type == LUA_TUSERDATA && lua_getmetatable(fState, index)) {
+            // Every file handle shares one metatable; its methods are the file's.
+            Value(-1, "file");
+            lua_pop(fState, 1);
+        }
+    }
+
+    std::set<std::string> fFunctions;
+
+private:
+    bool Seen(int index) { return !fSeen.insert(lua_topointer(fState, index)).second; }
+
+    // The table's keys, "[n]" for a number, in order.
+    std::set<std::string> Keys(int index)
+    {
+        std::set<std::string> keys;
+        lua_pushnil(fState);
+        while (lua_next(fState, index) != 0) {
+            lua_pop(fState, 1);
+            if (lua_type(fState, -1) == LUA_TSTRING)
+                keys.insert(lua_tostring(fState, -1));
+            else if (lua_type(fState, -1) == LUA_TNUMBER)
+                keys.insert("[" + std::to_string(lua_tointeger(fState, -1)) + "]");
+        }
+        return keys;
+    }
+
+    lua_State* fState;
+    std::set<const void*> fSeen;
+};
+
+std::string Listed(const std::string& path)
+{
+    // A file's metatable is its own __index: its methods are named as a script calls them.
+    std::string name = path;
+    for (const char* prefix : { "file<meta>.__index.", "file.__index.", "file." }) {
+        if (name.rfind(prefix, 0) == 0) {
+            name = "file:" + name.substr(std::strlen(prefix));
+            break;
+        }
+    }
+    return name;
+}
+
+TEST(ScriptSandbox, EveryFunctionAScriptCanReachIsListed)
+{
+    QV_LuaContext host;
+    lua_State* state = host.fState;
+    int32_t count = 0;
+    const ScriptReach* table = ScriptReachTable(count);
+    std::set<std::string> listed;
+    for (int32_t i = 0; i < count; i++)
+        listed.insert(table[i].fName);
+    Walk walk(state);
+    lua_pushvalue(state, LUA_GLOBALSINDEX);
+    walk.Value(-1, "");
+    lua_pop(state, 1);
+    // The string metatable and the functions the base library hands out.
+    const char* given[][2] = {
+        { "ipairs()", "return (ipairs({}))" },
+        { "pairs()", "return (pairs({}))" },
+        { "string.gmatch()", "return string.gmatch('', '')" },
+        { "coroutine.wrap()", "return coroutine.wrap(function() end)" },
+        { "string<meta>", "return getmetatable('')" },
+    };
+    for (const auto& g : given) {
+        ASSERT_EQ(luaL_dostring(state, g[1]), 0) << g[1];
+        walk.Value(-1, g[0]);
+        lua_pop(state, 1);
+    }
+    for (const std::string& path : walk.fFunctions) {
+        const std::string name = Listed(path);
+        // What the guards keep inside their own closures is out of reach; a library's own
+        // environment table (io's __close) is reached through getfenv.
+        EXPECT_TRUE(listed.count(name) || listed.count(path)) << name << " is not in the sandbox's table";
+    }
+}
+
+// Each call ends the program, or holds it for minutes, with the library's own functions.
+class SandboxFaults : public HostTest {
+protected:
+    SandboxFaults() { host.SetTimeBudget(300); }
+
+    std::string RunCase(const char* body)
+    {
+        const std::string code = std::string("T = { Run = function()\n") + body + "\nend }";
+        Run(code.c_str());
+        const size_t before = captured.lines.size();
+        EXPECT_EQ(host.BeginScriptCall("T", "Run"), kScriptOK);
+        host.CallScript();
+        std::string said;
+        for (size_t i = before; i < captured.lines.size(); i++)
+            said += captured.lines[i].text + "\n";
+        return said;
+    }
+};
+
+TEST_F(SandboxFaults, NoCallInCCrashesOrOutrunsItsBudget)
+{
+    const struct {
+        const char* body;
+        const char* said;
+    } cases[] = {
+        { "print(pcall(unpack, {}, -2^31, 2^31 - 1))", "false\ttoo many results to unpack" },
+        { "print(select('#', unpack({ 1, 2, 3 })), unpack({ 1, 2, 3 }, 2))", "3\t2\t3" },
+        { "local function h() return xpcall(h, h) end print(h())", "false" },
+        { "local function h() return select(2, xpcall(h, h)) end print(h())", "" },
+        { "local s = string.rep('a', 100000) s:find('[' .. string.rep('b', 20000000) .. ']')",
+            "T:Run: stopped, it ran longer than 0.3 seconds" },
+        { "for i = 1, 100 do local s = string.rep('x', 400000000) end", "resulting string too large" },
+        { "local a = string.rep('x', 2^26) local b = a .. a print(a < b)", "T:Run: stopped, not enough memory" },
+        { "collectgarbage('setstepmul', 1e9) print(collectgarbage('setstepmul', 200))", "1000" },
+        { "print(os.setlocale('C', 'numeric'), os.setlocale())", "nil\tC" },
+        { "os.exit(3)", "os.exit: there is no program window to quit" },
+    };
+    for (const auto& c : cases) {
+        const std::string said = RunCase(c.body);
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.body << "\nsaid: " << said.substr(0, 2000);
+        Run("Ok = true");
+    }
+}
+
+// A quit signal stops a script stuck in a long call at its next look, as its budget would, so
+// that the program can keep the work before the signal's deadline.
+TEST_F(SandboxFaults, AQuitSignalStopsTheRunningScript)
+{
+    host.SetTimeBudget(600000);
+    ASSERT_TRUE(PlatCatchQuitSignals());
+    const char* bodies[] = {
+        "while true do end",
+        "local s = string.rep('a', 100000) while true do s:find('[' .. string.rep('b', 20000000) .. ']') end",
+        "while true do local t = {} for i = 1, 1000000 do t[i] = -i end table.sort(t) end",
+        "local a = string.rep('x', 2^25) local b = a .. 'y' while true do local _ = a < b end",
+        "QV.Snooze(1e300)",
+    };
+    for (const char* body : bodies) {
+        std::atomic<bool> done { false };
+        std::thread signaller([&done] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (!done.load())
+                std::raise(SIGTERM);
+        });
+        const std::string said = RunCase(body);
+        done.store(true);
+        signaller.join();
+        while (PlatTakeQuitSignal()) { }
+        EXPECT_NE(said.find("T:Run: stopped, the program was asked to quit"), std::string::npos)
+            << body << "\nsaid: " << said;
+    }
+    PlatReleaseQuitSignals();
+    // A call begun after the signal runs as usual.
+    EXPECT_EQ(RunCase("print('after')"), "after\n");
+}
+
+// Finalisers still to run when the state closes share one budget: twenty that loop for ever hold
+// the close for one budget, not twenty.
+TEST(ScriptSandboxClose, FinalisersAtCloseShareOneBudget)
+{
+    CapturedLines captured;
+    {
+        QV_LuaContext host;
+        host.SetTimeBudget(300);
+        ASSERT_EQ(luaL_dostring(host.fState,
+                      "Kept = {} for i = 1, 20 do local p = newproxy(true) "
+                      "getmetatable(p).__gc = function() while true do end end Kept[i] = p end"),
+            0);
+    }
+    const std::vector<std::string> lines = captured.Texts();
+    ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("__gc: stopped, it ran longer than 0.3 seconds", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "__gc: 19 finalisers not run: the finalisers at close ran longer than 0.3 seconds");
+}
+
+} // namespace
