@@ -228,8 +228,16 @@ int QV_LuaContext::ErrorHandler(lua_State* state)
         return 1;
     }
     lua_insert(state, -2);
-    if (LuaLimits::CallHooked(state, 1, 0) != 0 && LuaLimits::IsStopError(state, -1))
-        return 1;
+    lua_pushvalue(state, -1);
+    lua_insert(state, -3);
+    if (LuaLimits::CallHooked(state, 1, 0) != 0) {
+        if (LuaLimits::IsStopError(state, -1))
+            return 1;
+        // An error of C calls nested too deep leaves no room to call the alert: the console
+        // gets the message as it is.
+        lua_pop(state, 1);
+        QV_LuaConsole::Print(lua_tostring(state, -1), kScriptErrorColor);
+    }
     // The alert printed the message: the failed call's result is nil.
     return 0;
 }

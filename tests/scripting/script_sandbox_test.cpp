@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "plat_quit_signals.h"
 #include "script_sandbox.h"
@@ -11,45 +12,25 @@
 
 namespace {
 
-// What a fresh state lets a script reach, found by walking it in the order of the names: every
-// function under the first path a script would name it by.
+// What a fresh state lets a script reach, found by walking it breadth first in the order of the
+// names: every function under the shortest path a script would name it by.
 class Walk {
 public:
     explicit Walk(lua_State* state)
         : fState(state)
     {
+        lua_newtable(fState);
+        fQueue = lua_gettop(fState);
     }
 
-    void Value(int index, const std::string& path)
+    // Walks from the value on top of the stack, which it pops.
+    void From(const std::string& path)
     {
-        index = index < 0 ? lua_gettop(fState) + index + 1 : index;
-        const int type = lua_type(fState, index);
-        if (type == LUA_TFUNCTION) {
-            if (!Seen(index))
-                fFunctions.insert(path);
-            // A function's environment is a table a script reaches through getfenv; named by the
-            // library the function belongs to.
-            lua_getfenv(fState, index);
-            Value(-1, path.substr(0, path.find_first_of(".:[(")) + "<env>");
-            lua_pop(fState, 1);
-        } else if (type == LUA_TTABLE) {
-            if (Seen(index))
-                return;
-            for (const std::string& key : Keys(index)) {
-                if (key[0] == '[')
-                    lua_rawgeti(fState, index, std::stoi(key.substr(1)));
-                else
-                    lua_getfield(fState, index, key.c_str());
-                Value(-1, path.empty() ? key : path + (key[0] == '[' ? "" : ".") + key);
-                lua_pop(fState, 1);
-            }
-            if (lua_getmetatable(fState, index)) {
-                Value(-1, path + "<meta>");
-                lua_pop(fState, 1);
-            }
-        } else if (type == LUA_TUSERDATA && lua_getmetatable(fState, index)) {
-            // Every file handle shares one metatable; its methods are the file's.
-            Value(-1, "file");
+        Enqueue(path);
+        for (; fNext < fPaths.size(); fNext++) {
+            lua_rawgeti(fState, fQueue, int(fNext + 1));
+            const std::string path = fPaths[fNext];
+            Visit(lua_gettop(fState), path);
             lua_pop(fState, 1);
         }
     }
@@ -57,6 +38,39 @@ public:
     std::set<std::string> fFunctions;
 
 private:
+    void Enqueue(const std::string& path)
+    {
+        fPaths.push_back(path);
+        lua_rawseti(fState, fQueue, int(fPaths.size()));
+    }
+
+    void Visit(int index, const std::string& path)
+    {
+        const int type = lua_type(fState, index);
+        if ((type == LUA_TFUNCTION || type == LUA_TTABLE) && Seen(index))
+            return;
+        if (type == LUA_TFUNCTION) {
+            fFunctions.insert(path);
+            // A function's environment is a table a script reaches through getfenv; named by the
+            // library the function belongs to.
+            lua_getfenv(fState, index);
+            Enqueue(path.substr(0, path.find_first_of(".:[(")) + "<env>");
+        } else if (type == LUA_TTABLE) {
+            for (const std::string& key : Keys(index)) {
+                if (key[0] == '[')
+                    lua_rawgeti(fState, index, std::stoi(key.substr(1)));
+                else
+                    lua_getfield(fState, index, key.c_str());
+                Enqueue(path.empty() ? key : path + (key[0] == '[' ? "" : ".") + key);
+            }
+            if (lua_getmetatable(fState, index))
+                Enqueue(path + "<meta>");
+        } else if (type == LUA_TUSERDATA && lua_getmetatable(fState, index)) {
+            // Every file handle shares one metatable; its methods are the file's.
+            Enqueue("file");
+        }
+    }
+
     bool Seen(int index) { return !fSeen.insert(lua_topointer(fState, index)).second; }
 
     // The table's keys, "[n]" for a number, in order.
@@ -75,6 +89,9 @@ private:
     }
 
     lua_State* fState;
+    int fQueue = 0;
+    std::vector<std::string> fPaths;
+    size_t fNext = 0;
     std::set<const void*> fSeen;
 };
 
@@ -102,8 +119,7 @@ TEST(ScriptSandbox, EveryFunctionAScriptCanReachIsListed)
         listed.insert(table[i].fName);
     Walk walk(state);
     lua_pushvalue(state, LUA_GLOBALSINDEX);
-    walk.Value(-1, "");
-    lua_pop(state, 1);
+    walk.From("");
     // The string metatable and the functions the base library hands out.
     const char* given[][2] = {
         { "ipairs()", "return (ipairs({}))" },
@@ -114,8 +130,7 @@ TEST(ScriptSandbox, EveryFunctionAScriptCanReachIsListed)
     };
     for (const auto& g : given) {
         ASSERT_EQ(luaL_dostring(state, g[1]), 0) << g[1];
-        walk.Value(-1, g[0]);
-        lua_pop(state, 1);
+        walk.From(g[0]);
     }
     for (const std::string& path : walk.fFunctions) {
         const std::string name = Listed(path);
