@@ -178,7 +178,8 @@ QV_LuaContext::~QV_LuaContext()
     lua_close(fState);
     if (fLimits.fSkippedAtClose > 0) {
         char line[160];
-        std::snprintf(line, sizeof line, "__gc: %d finalisers not run: the finalisers at close ran longer than %g seconds",
+        std::snprintf(line, sizeof line,
+            "__gc: %d finalisers not run: the finalisers at close ran longer than %g seconds",
             int(fLimits.fSkippedAtClose), fLimits.fBudgetMs / 1000.0);
         QV_LuaConsole::Print(line, kScriptErrorColor);
     }

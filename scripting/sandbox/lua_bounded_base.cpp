@@ -29,7 +29,8 @@ int Unpack(lua_State* state)
 {
     luaL_checktype(state, 1, LUA_TTABLE);
     const int64_t first = luaL_optinteger(state, 2, 1);
-    const int64_t last = lua_isnoneornil(state, 3) ? int64_t(lua_objlen(state, 1)) : int64_t(luaL_checkinteger(state, 3));
+    const int64_t last
+        = lua_isnoneornil(state, 3) ? int64_t(lua_objlen(state, 1)) : int64_t(luaL_checkinteger(state, 3));
     if (first > last)
         return 0;
     const int64_t count = last - first + 1;

@@ -212,7 +212,8 @@ LuaLimits::Watch LuaLimits::Arm()
         return outer;
     }
     fWatch.fShared = fCarriedShared;
-    fWatch.fStart = fClosing ? fCloseStart : std::chrono::steady_clock::now() - std::chrono::nanoseconds(fCarriedNanos);
+    fWatch.fStart
+        = fClosing ? fCloseStart : std::chrono::steady_clock::now() - std::chrono::nanoseconds(fCarriedNanos);
     fWatch.fModalAtStart = QV_ModalWaitNanos();
     fWatch.fQuitsAtStart = PlatQuitSignalsCaught();
     fCarriedNanos = 0;

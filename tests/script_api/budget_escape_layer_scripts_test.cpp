@@ -124,7 +124,8 @@ const HostileLayerDocument kEscapes[] = {
         "  s:find('[' .. string.rep('b', 20000000) .. ']')\n"
         "end\n",
         "long_set.lua: stopped, it ran longer than 0.3 seconds", true },
-    { "rep_loop", "function LayerScript(si)\n  for i = 1, 100 do local s = string.rep('x', 400000000) end\nend\n",
+    { "rep_loop",
+        "function LayerScript(si)\n  for i = 1, 100 do local s = string.rep('x', 400000000) end\nend\n",
         "resulting string too large", true },
     { "compare",
         "function LayerScript(si)\n"
