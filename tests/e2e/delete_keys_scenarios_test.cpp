@@ -36,6 +36,8 @@ protected:
         std::istringstream lines(fRoot.Get("work/square.celv"));
         std::string counts;
         for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
             const size_t start = line.find_first_not_of("\t ");
             if (start == std::string::npos)
                 continue;
@@ -69,8 +71,12 @@ TEST_F(DeleteKeyScenarios, PointToolsDeleteTheSelectedPointsInOneUndoStep)
         KeysTo(kTitle, "ctrl+a");
         if (row.keys)
             KeysTo(kTitle, row.keys);
-        else
+        else {
+            // The menu is seen open by what changes under it: the tool's options bar, redrawn for
+            // the tool just chosen, must have settled first.
+            SteadyShot("settled", { window.x, window.y, window.width, 200 });
             ChooseMenuItem(window, kEditMenu, kClearItem);
+        }
         EXPECT_TRUE(SaveBy(kTitle, "ctrl+s", doc)) << "nothing changed to save";
         EXPECT_EQ(SavedCounts(), "points 0 curves 0 shapes 0");
         EXPECT_TRUE(SaveBy(kTitle, "ctrl+z ctrl+s", doc));
