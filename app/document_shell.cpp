@@ -336,11 +336,11 @@ void DocumentShell::KeepUnsavedWork()
             fDocument->Name().CString(), reason.CString());
 }
 
-void DocumentShell::OfferRecoveredWork()
+bool DocumentShell::OfferRecoveredWork()
 {
     RecoveryCopy copy;
     if (!FindRecoveryCopy(copy))
-        return;
+        return false;
     const QV_String what = copy.original.IsEmpty() ? copy.name : copy.original;
     const QV_String when
         = QV_String(Localize("/Windows/Main/RecoveredWhen=Kept on")) + " " + KeptAtText(copy.keptAt) + ".";
@@ -352,6 +352,7 @@ void DocumentShell::OfferRecoveredWork()
         OpenRecovered(copy);
     else if (answer == 1)
         ForgetRecoveryCopy(copy);
+    return true;
 }
 
 void DocumentShell::OpenRecovered(const RecoveryCopy& copy)

@@ -56,8 +56,8 @@ public:
     // At start: the copy kept last, offered with the document's name and when it was kept. Open
     // shows it changed, under its own name and path, so that only the user's Save writes there;
     // Discard removes it; Later (or an alert that could not be answered) keeps it for the next
-    // start.
-    void OfferRecoveredWork();
+    // start. True when there was a copy to offer.
+    bool OfferRecoveredWork();
     // The start-up document opened as an untitled one.
     void OpenStartupDocument(const char* path);
     // Names the open document's layer scripts that may not run, once, on the console; true when

@@ -139,16 +139,22 @@ void Vorn::Startup(const char* commandLine)
 
     // Work kept when the program was last ended by the system, offered before anything else is
     // asked.
+    bool offered = false;
     if (!QV_QuitSignalled()) {
         PlatMutexLock(window->fWndMutex);
         QV_Wnd::Watch watch(window);
-        window->OfferRecoveredWork();
+        offered = window->OfferRecoveredWork();
         if (watch.Gone())
             return;
         PlatMutexUnlock(window->fWndMutex);
     }
 
-    if (gPrefs.welcomeScreen && QV_String(Localize("/Strings/Locale=EN")) == "EN" && gShellHooks.showWelcomeScreen)
+    // The welcome screen greets a start that asks nothing: over a document just recovered, or in
+    // front of the question about a document's scripts, it would stand before what the user has
+    // to see or answer first.
+    const bool asking = offered || window->fLayerScriptsToAsk;
+    if (!asking && gPrefs.welcomeScreen && QV_String(Localize("/Strings/Locale=EN")) == "EN"
+        && gShellHooks.showWelcomeScreen)
         gShellHooks.showWelcomeScreen(window);
 
     // After the welcome screen, which runs modally: opened beside it, the library would lie over

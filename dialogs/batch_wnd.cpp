@@ -141,7 +141,9 @@ BatchWnd::BatchWnd(VornWnd* mainWindow, int32_t left, int32_t top, int32_t right
     }
     content->AddChild(hint);
     fNote = new QV_StaticText(WhereFilesGo());
-    content->AddChild(fNote);
+    // The count of what a batch wrote, said here at its end, may be longer than this first text.
+    fNote->WrapInto(2);
+    content->AddChild(fNote, ALIGN_FILL);
 
     content->PushH(ALIGN_CENTER, 8);
     fStartField = new QV_TextControl(64, "", kBatchOptionChanged, FIELD_UINT);

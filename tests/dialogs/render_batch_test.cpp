@@ -14,9 +14,11 @@
 #include "export_formats.h"
 #include "export_test_support.h"
 #include "image_format_registry.h"
+#include "interface_fonts.h"
 #include "media_presence.h"
 #include "plat_beep.h"
 #include "qv_button.h"
+#include "qv_font.h"
 #include "qv_keys.h"
 #include "qv_menu.h"
 #include "qv_static_text.h"
@@ -210,6 +212,8 @@ TEST_F(ExportWindowTest, BatchRowsStartPauseDeleteAndProgressLabel)
     const std::string text = fRoot.File("notes.txt");
     std::ofstream(text) << "not a project\n";
 
+    // With the interface's fonts, for the note's lines to be measured.
+    CreateInterfaceFonts();
     auto* batch = new BatchWnd(nullptr, 100, 100, 499, 399);
     EXPECT_FALSE(batch->fStartButton->IsEnabled());
     batch->FileDropped(first.c_str(), 0, 0, 0);
@@ -251,11 +255,20 @@ TEST_F(ExportWindowTest, BatchRowsStartPauseDeleteAndProgressLabel)
     EXPECT_EQ(batch->fList->CountItems(), 0);
     // The emptied list is not all: the window says the batch has finished.
     EXPECT_STREQ(batch->fNote->fLabel.CString(), "Batch export finished: 2 of 2 documents exported, 16 pictures written.");
+    // Said whole within the window: every line of the note fits inside it, and the lines fit the
+    // note's height.
+    const QV_Rect note = batch->fNote->Frame();
+    const std::vector<QV_String> lines = batch->fNote->Lines();
+    ASSERT_NE(batch->fNote->fFont, nullptr);
+    EXPECT_LE(int32_t(lines.size()) * batch->fNote->fFont->LineHeight(), note.bottom - note.top + 1);
+    for (const QV_String& line : lines)
+        EXPECT_LE(note.left + batch->fNote->fFont->StringWidth(line.CString()), batch->Bounds().right) << line.CString();
     EXPECT_STREQ(batch->fStartButton->fLabel.CString(), "Start");
     EXPECT_FALSE(batch->fStartButton->IsEnabled());
     EXPECT_EQ(CountFiles(folder, ".png"), 12);
     EXPECT_EQ(CountFiles(fRoot.File("projects/second"), ".png"), 4);
     PlatWindowDestroy(batch->fHwnd);
+    DeleteInterfaceFonts();
 
     EXPECT_STREQ(BatchProgressLabel("walk.celv", 6, 1, 10).CString(), "walk.celv - 50%");
     EXPECT_STREQ(BatchProgressLabel("walk.celv", 1, 1, 10).CString(), "walk.celv - 0%");

@@ -2,6 +2,7 @@
 // dialogs to AVI and SWF, previewed, and rendered in a batch; ffprobe and the SWF header judge
 // the files, an xdg-open stand-in records what the program opened.
 #include "celvane_session.h"
+#include "qv_base_widget.h"
 
 #include <algorithm>
 #include <atomic>
@@ -77,6 +78,15 @@ protected:
     // the end field near the top, the Add and Start buttons side by side in the middle just
     // above the 200-pixel file list at the bottom, the list's rows 15 pixels apart.
     static int BatchButtonsY(const ScreenBox& batch) { return batch.height - 233; }
+    // How much lower than one line's height the widgets below the two-line note stand.
+    static int BelowNote()
+    {
+        CreateInterfaceFonts();
+        const int lines = gWidgetFont ? 2 * gWidgetFont->LineHeight() : 30;
+        const int line = ScaledMetric20();
+        DeleteInterfaceFonts();
+        return std::max(0, lines - line);
+    }
     static int AddX(const ScreenBox& batch) { return batch.width / 2 - 40; }
     static int StartX(const ScreenBox& batch) { return batch.width / 2 + 40; }
     static ScreenBox StartButton(const ScreenBox& batch)
@@ -90,18 +100,19 @@ protected:
         CreateInterfaceFonts();
         const int line = gWidgetFont ? gWidgetFont->LineHeight() : 15;
         DeleteInterfaceFonts();
-        const ScreenBox menu { fBatch.x + fBatch.width / 2 + 20, fBatch.y + 104 + 12, 80, (position + 1) * line };
+        const int popupY = 104 + BelowNote();
+        const ScreenBox menu { fBatch.x + fBatch.width / 2 + 20, fBatch.y + popupY + 12, 80, (position + 1) * line };
         const std::string closed = Screenshot("format-closed");
         ScreenBox box;
         ASSERT_TRUE(WindowBox(kBatch, box));
-        PointerTo(box.x + fBatch.width / 2 + 47, box.y + 104);
+        PointerTo(box.x + fBatch.width / 2 + 47, box.y + popupY);
         InputAndWait({ "xdotool", "click", "1" }, "up");
         ShotWhen("format-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, menu) > 20; });
-        PointerTo(box.x + fBatch.width / 2 + 60, box.y + 104 + 12 + position * line + line / 2);
+        PointerTo(box.x + fBatch.width / 2 + 60, box.y + popupY + 12 + position * line + line / 2);
         InputAndWait({ "xdotool", "click", "1" }, "up");
         // The choice is made once the menu has gone and the button reads the new format: a click
         // on Add before then opens its chooser over a choice not yet taken.
-        const ScreenBox label { fBatch.x + fBatch.width / 2 - 20, fBatch.y + 98, 100, 12 };
+        const ScreenBox label { fBatch.x + fBatch.width / 2 - 20, fBatch.y + popupY - 6, 100, 12 };
         ShotWhen("format-chosen", [&](const std::string& shot) {
             return BoxDiffers(closed, shot, menu) <= 20 && BoxDiffers(closed, shot, label) > 20;
         });
@@ -296,6 +307,34 @@ TEST_F(ExportScenarios, ABatchRendersAProjectToNumberedPicturesBesideIt)
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
 }
 
+// The batch window closed from outside once its batch has run (its window destroyed, as xdotool
+// windowclose does), its note saying the end in full: the main window takes the next click, which
+// opens its File menu, and Ctrl+Q.
+TEST_F(ExportScenarios, ABatchWindowClosedFromOutsideLeavesTheProgramWorking)
+{
+    StartWith(24);
+    const std::string project = fRoot.File("work/shots/shot.celv");
+    WriteProject(project, 24);
+    ASSERT_NO_FATAL_FAILURE(OpenBatch());
+    ChooseBatchFormat(3);
+    AddToBatch(project);
+    ClickIn(kBatch, StartX(fBatch), BatchButtonsY(fBatch));
+    ASSERT_TRUE(StartButtonLooksAsIn(fBatchOpened)) << Output();
+    ASSERT_EQ(RunProgram({ "xdotool", "search", "--onlyvisible", "--name", "^" + Escaped(kBatch) + "$", "windowclose" },
+                  "", nullptr),
+        0);
+    ASSERT_TRUE(WaitForNoTitle(kBatch)) << Output();
+    ScreenBox main;
+    ASSERT_TRUE(WindowBox(kUntitled, main));
+    const std::string closed = Screenshot("main-after");
+    int x = 0, y = 0, line = 0;
+    OpenMenu(main, 0, 0, x, y, line);
+    EXPECT_GT(BoxDiffers(closed, Screenshot("main-menu"), { main.x, main.y + 20, 200, 200 }), 500)
+        << "the click on the File menu was not taken";
+    KeysTo(kUntitled, "Escape");
+    EXPECT_EQ(Quit(kUntitled), 0) << Output();
+}
+
 // A5: two projects in two folders as AVI, the second row ending at frame 10: one codec dialog
 // for the batch, a whole movie beside each project.
 TEST_F(ExportScenarios, ABatchOfTwoProjectsAsMoviesAsksForTheCodecOnce)
@@ -312,7 +351,7 @@ TEST_F(ExportScenarios, ABatchOfTwoProjectsAsMoviesAsksForTheCodecOnce)
     AddToBatch(second);
     // Row 1, then its end frame typed and entered.
     ClickIn(kBatch, 100, batch.height - 185);
-    ClickIn(kBatch, batch.width / 2 + 110, 77);
+    ClickIn(kBatch, batch.width / 2 + 110, 77 + BelowNote());
     KeysTo(kBatch, "ctrl+a");
     TypeTo(kBatch, "10");
     KeysTo(kBatch, "Return");

@@ -301,6 +301,49 @@ TEST_F(DrawTools, EachToolEditsTheDocumentAndUndoGivesItBack)
     }
 }
 
+// Every tool that works on points takes the selected ones away on Delete and Backspace, with
+// the edges and shapes that lose them, as one undo step; points not selected stay. A key with
+// nothing selected changes nothing.
+TEST_F(DrawTools, PointToolsDeleteTheSelectedPointsInOneUndoStep)
+{
+    // A filled square (points 0 to 3) beside a line of three points (4 to 6).
+    MakeInput("--tool QV_Rectangle --drag -1,-0.5 -0.2,0.5 --tool QV_AddPoint --drag 0.2,0 0.5,0 --drag 0.8,0 0.8,0 "
+              "--select none");
+    const struct {
+        const char* tool;
+        const char* key;
+    } kTools[] = { { "QV_SelectPoints", "delete" }, { "QV_TranslatePoints", "backspace" },
+        { "QV_ScalePoints", "delete" }, { "QV_RotatePoints", "backspace" }, { "QV_AddPoint", "delete" },
+        { "QV_Curvature", "backspace" }, { "QV_DeleteEdge", "delete" }, { "QV_Freehand", "backspace" },
+        { "QV_Rectangle", "delete" }, { "QV_Oval", "backspace" }, { "QV_CreateShape", "delete" },
+        { "QV_LineWidth", "backspace" } };
+    auto before = Load(Path("in.celv"));
+    ASSERT_TRUE(before);
+    ASSERT_EQ(MeshOf(*before)->GetNumPoints(), 7);
+    ASSERT_EQ(MeshOf(*before)->GetNumShapes(), 1);
+    for (const auto& row : kTools) {
+        SCOPED_TRACE(std::string(row.tool) + " " + row.key);
+        const Result run = RunHarness("--doc " + Path("in.celv") + " --select none --tool " + row.tool + " --key "
+            + row.key + " --save " + Path("untouched.celv") + " --select 0,1,2,3,5 --key " + row.key + " --save "
+            + Path("out.celv") + " --undo --save " + Path("undone.celv"));
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, "");
+        auto untouched = Load(Path("untouched.celv"));
+        auto after = Load(Path("out.celv"));
+        auto undone = Load(Path("undone.celv"));
+        ASSERT_TRUE(untouched && after && undone);
+        EXPECT_EQ(Summary(*untouched, 0), Summary(*before, 0));
+        // The square and its shape are gone; the line's ends are left, on a curve of their own.
+        M_Mesh* mesh = MeshOf(*after);
+        ASSERT_EQ(mesh->GetNumPoints(), 2) << Summary(*after, 0);
+        EXPECT_NEAR(mesh->GetPoint(0)->fPos.x, 0.2, 1e-3);
+        EXPECT_NEAR(mesh->GetPoint(1)->fPos.x, 0.8, 1e-3);
+        EXPECT_EQ(mesh->GetNumCurves(), 1);
+        EXPECT_EQ(mesh->GetNumShapes(), 0);
+        EXPECT_EQ(Summary(*undone, 0), Summary(*before, 0));
+    }
+}
+
 // The eyedropper takes one shape's style; the paint bucket gives it to another.
 TEST_F(DrawTools, EyedropperThenPaintBucketCopiesAStyle)
 {

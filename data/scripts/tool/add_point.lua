@@ -65,3 +65,5 @@ function QV_AddPoint:OnKeyDown(si, key)
     local mouse = { view = key.view, pt = QV.Point:new_local() }
     CelUtil.WeldSelected(si, mesh, mouse)
 end
+
+CelUtil.DeletesSelectedPoints(QV_AddPoint)

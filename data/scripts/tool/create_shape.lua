@@ -36,3 +36,5 @@ function QV_CreateShape:OnKeyDown(si, key)
         CelUtil.SelectOnKeyDown(self, si, key)
     end
 end
+
+CelUtil.DeletesSelectedPoints(QV_CreateShape)

@@ -73,3 +73,5 @@ function QV_Curvature:OnMouseUp(si, mouse)
     self.corners = nil
     CelUtil.Redraw(mouse)
 end
+
+CelUtil.DeletesSelectedPoints(QV_Curvature)

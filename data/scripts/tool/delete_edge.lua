@@ -17,3 +17,5 @@ function QV_DeleteEdge:OnMouseDown(si, mouse)
     mesh:DeleteEdge(curve, segment, si.layerFrame)
     CelUtil.Redraw(mouse)
 end
+
+CelUtil.DeletesSelectedPoints(QV_DeleteEdge)

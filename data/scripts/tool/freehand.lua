@@ -66,3 +66,5 @@ function QV_Freehand:DrawMe(si, view)
         g:SelectionRect(rect, true)
     end
 end
+
+CelUtil.DeletesSelectedPoints(QV_Freehand)

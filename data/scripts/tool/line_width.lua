@@ -51,3 +51,5 @@ function QV_LineWidth:OnMouseUp(si, mouse)
     self.points = nil
     CelUtil.Redraw(mouse)
 end
+
+CelUtil.DeletesSelectedPoints(QV_LineWidth)

@@ -29,3 +29,5 @@ function QV_RotatePoints:OnMouseMoved(si, mouse)
 end
 
 QV_RotatePoints.OnMouseUp = CelUtil.EndPointDrag
+
+CelUtil.DeletesSelectedPoints(QV_RotatePoints)

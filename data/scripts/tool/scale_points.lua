@@ -39,3 +39,5 @@ function QV_ScalePoints:OnMouseMoved(si, mouse)
 end
 
 QV_ScalePoints.OnMouseUp = CelUtil.EndPointDrag
+
+CelUtil.DeletesSelectedPoints(QV_ScalePoints)

@@ -15,3 +15,5 @@ QV_SelectPoints.OnMouseMoved = CelUtil.SelectOnMouseMoved
 QV_SelectPoints.OnMouseUp = CelUtil.SelectOnMouseUp
 QV_SelectPoints.OnKeyDown = CelUtil.SelectOnKeyDown
 QV_SelectPoints.DrawMe = CelUtil.SelectDrawMe
+
+CelUtil.DeletesSelectedPoints(QV_SelectPoints)

@@ -61,3 +61,5 @@ function QV_TranslatePoints:OnKeyDown(si, key)
     mesh:TranslatePoints(CelUtil.Vec(step[1] * pixel, step[2] * pixel))
     CelUtil.KeySelectedPoints(si)
 end
+
+CelUtil.DeletesSelectedPoints(QV_TranslatePoints)

@@ -398,6 +398,38 @@ function CelUtil.SelectOnKeyDown(self, si, key)
     end
 end
 
+-- Delete or Backspace: the selected points of the current mesh go, with their curves' edges
+-- and the shapes that lose them, as one undo step. True when the key was one of the two, so
+-- that the tool does nothing more with it.
+function CelUtil.DeleteSelectedPoints(si, key)
+    if key.keyCode ~= QV.GUI.KEY_DELETE and key.keyCode ~= QV.GUI.KEY_BACKSPACE then
+        return false
+    end
+    local mesh = si:Mesh()
+    if mesh == nil or si:CountSelectedPoints(true) == 0 then
+        return true
+    end
+    CelUtil.BeginEdit(si)
+    -- Downwards: a deletion renumbers only the points after it, and may take away others
+    -- (a curve left with one point), so the count is asked again each time.
+    for i = mesh:CountPoints() - 1, 0, -1 do
+        if i < mesh:CountPoints() and mesh:Point(i).fSelected then
+            mesh:DeletePoint(i)
+        end
+    end
+    return true
+end
+
+-- Gives a tool that works on points the keys that delete them, before its own keys.
+function CelUtil.DeletesSelectedPoints(tool)
+    local own = tool.OnKeyDown
+    tool.OnKeyDown = function(self, si, key)
+        if not CelUtil.DeleteSelectedPoints(si, key) and own ~= nil then
+            own(self, si, key)
+        end
+    end
+end
+
 function CelUtil.SelectDrawMe(self, si, view)
     if self.boxing then
         CelUtil.DrawBox(view, self.startPt, self.pt)
@@ -552,6 +584,8 @@ function CelUtil.DefineBoxTool(tool, prefix, curvature, Outline)
             CelUtil.DrawBox(view, self.startPt, self.pt)
         end
     end
+
+    CelUtil.DeletesSelectedPoints(tool)
 end
 
 -- Remembered by the eyedropper for the paint bucket when no Style panel holds the style.
