@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -179,6 +181,117 @@ TEST(DocumentFile, ReaderErrorsNameTheirCause)
         EXPECT_TRUE(doc->fReadFailed) << c.text;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << "\n got: " << error;
         delete doc;
+    }
+}
+
+// A damaged document is refused in the words of the person who opens it: the file's name, the
+// line, and what is wrong there; never the reader's own source files.
+TEST(DocumentFile, DamagedDocumentsAreRefusedInAPersonsWords)
+{
+    VornDoc doc;
+    MeshLayer* layer = new MeshLayer;
+    layer->SetName("Layer 2");
+    doc.AddLayer(layer);
+    const std::string text = WriteDoc(doc);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    const auto lineOf = [&](const std::string& start) {
+        for (size_t i = 0; i < lines.size(); i++)
+            if (lines[i].find(start) == lines[i].find_first_not_of('\t') && lines[i].find(start) != std::string::npos)
+                return int(i + 1);
+        ADD_FAILURE() << start << " is not in:\n" << text;
+        return 0;
+    };
+    const int begun = lineOf("layer_type 1");
+    const int named = lineOf("name \"Layer 2\"");
+    const int visible = lineOf("visible true");
+    const int fps = lineOf("fps ");
+    const auto upTo = [&](int count) {
+        std::string kept;
+        for (int i = 0; i < count; i++)
+            kept += lines[size_t(i)] + "\n";
+        return kept;
+    };
+    const auto replaced = [&](int line, const std::string& with) {
+        std::string changed;
+        for (size_t i = 0; i < lines.size(); i++)
+            changed += (int(i + 1) == line ? with : lines[i]) + "\n";
+        return changed;
+    };
+    const std::string at = "Read error at line ";
+    const std::string layer2 = "the layer \"Layer 2\" begun at line " + std::to_string(begun);
+    const struct {
+        std::string text;
+        std::string said;
+    } cases[] = {
+        { upTo(named + 3), at + std::to_string(named + 3) + " of \"record.txt\": the file ends inside " + layer2 + "." },
+        { upTo(begun + 1), at + std::to_string(begun + 1) + " of \"record.txt\": the file ends inside the layer of type 1 "
+                "begun at line " + std::to_string(begun) + "." },
+        { replaced(visible, "\tvisible maybe"), at + std::to_string(visible) + " of \"record.txt\": " + layer2
+                + " is damaged (\"maybe\" stands where a value was expected)." },
+        { replaced(fps, "fps x"), at + std::to_string(fps) + " of \"record.txt\": the value of \"fps\" is damaged (\"x\" "
+                "stands where a value was expected)." },
+        { replaced(fps, "fps 0"), at + std::to_string(fps) + " of \"record.txt\": the value of \"fps\" is damaged (the "
+                "value 0 is not one it can take)." },
+        { upTo(fps - 1) + "fps", at + std::to_string(fps) + " of \"record.txt\": the file ends inside the value of \"fps\"." },
+        { "", at + "1 of \"record.txt\": the file is empty." },
+    };
+    for (const auto& c : cases) {
+        ScratchFile file;
+        std::ofstream(file.Path(), std::ios::binary) << c.text;
+        QV_FileStream stream;
+        ASSERT_EQ(stream.Open(file.Path(), true), 0);
+        VornDoc read(&stream);
+        EXPECT_TRUE(read.fReadFailed);
+        EXPECT_EQ(std::string(stream.fError.CString()), c.said);
+    }
+}
+
+// Files kept by older tools end in a 0x1A mark or NUL padding after the last record: they read as
+// the document does without them. Control bytes inside the document are damage, said at their line.
+TEST(DocumentFile, AnEndOfFileMarkOrNulPaddingAfterTheLastRecordIsIgnored)
+{
+    VornDoc doc;
+    MeshLayer* layer = new MeshLayer;
+    layer->SetName("Kept");
+    doc.AddLayer(layer);
+    const std::string text = WriteDoc(doc);
+    const int lastLine = int(std::count(text.begin(), text.end(), '\n'));
+    const size_t layerAt = text.find("layer_type");
+    const int layerLine = int(std::count(text.begin(), text.begin() + std::ptrdiff_t(layerAt), '\n')) + 1;
+    const std::string nuls(300, '\0');
+    const struct {
+        std::string text;
+        // 0 when the document reads whole.
+        int damagedLine;
+    } cases[] = {
+        { text + "\x1a", 0 },
+        { text + "\r\n\x1a", 0 },
+        { text + nuls, 0 },
+        { text + "\x1a" + nuls, 0 },
+        { text + "\n\n" + nuls + "\n\x1a\n", 0 },
+        { text.substr(0, layerAt) + "\x1a\n" + text.substr(layerAt), layerLine },
+        { text.substr(0, layerAt) + nuls + "\n" + text.substr(layerAt), layerLine },
+        { text + "\x1a" + "fps 12\n", lastLine + 1 },
+        { text + nuls + "x", lastLine + 1 },
+    };
+    for (const auto& c : cases) {
+        ScratchFile file;
+        std::ofstream(file.Path(), std::ios::binary) << c.text;
+        QV_FileStream stream;
+        ASSERT_EQ(stream.Open(file.Path(), true), 0);
+        VornDoc read(&stream);
+        if (c.damagedLine == 0) {
+            EXPECT_FALSE(read.fReadFailed) << stream.fError.CString();
+            ASSERT_EQ(read.CountLayers(), 1);
+            EXPECT_STREQ(read.Layer(0)->Name().CString(), "Kept");
+            continue;
+        }
+        EXPECT_TRUE(read.fReadFailed);
+        EXPECT_EQ(std::string(stream.fError.CString()), "Read error at line " + std::to_string(c.damagedLine)
+                + ": the line holds bytes that are not text; the file is damaged.");
     }
 }
 
