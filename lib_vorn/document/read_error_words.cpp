@@ -116,10 +116,13 @@ void SayReadErrorInWords(QV_IoStream* stream, const QV_String& what)
         text.Append(" is damaged");
         if (HoldsControlBytes(word)) {
             text.Append(" (the line holds bytes that are not text)");
+        } else if (IsNumber(word) || word == "true" || word == "false") {
+            // Values are checked together once read: the last one read need not be the culprit.
+            text.Append(" (a value there is out of range)");
         } else if (!word.empty()) {
-            text.Append(IsNumber(word) ? " (the value " : " (\"");
+            text.Append(" (\"");
             text.Append(word.c_str());
-            text.Append(IsNumber(word) ? " is not one it can take)" : "\" stands where a value was expected)");
+            text.Append("\" stands where a value was expected)");
         }
         text.Append(".");
     }

@@ -13,7 +13,7 @@ class QV_IoStream;
 // Replaces a reader's text in the stream's error (one that names no reason of its own) by
 // "Read error at line L of "NAME": the file ends inside WHAT." when the read reached the end of
 // the data, else "...: WHAT is damaged (DETAIL).", DETAIL saying what stands where a value was
-// expected; "of "NAME"" only on a file stream. what is "the layer "Layer 2" begun at line 12",
+// expected, or that a value there is out of range; "of "NAME"" only on a file stream. what is "the layer "Layer 2" begun at line 12",
 // "the value of "fps"" and the like. Errors that already give their reason are kept.
 void SayReadErrorInWords(QV_IoStream* stream, const QV_String& what);
 

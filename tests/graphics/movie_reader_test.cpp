@@ -165,7 +165,11 @@ TEST_F(MovieReaderTest, AnAviCutBeforeItsIndexGivesThePicturesFfmpegDecodes)
     }
     ASSERT_TRUE(Ffmpeg("-i '" + fMovie + "' -sws_flags bicubic+accurate_rnd+full_chroma_int -pix_fmt bgra '"
         + (fFolder / "ref%02d.png") + "'"));
-    const int32_t count = std::atoi(Probe(fMovie, "v:0", "nb_read_frames").c_str());
+    // The decoder's complaints about the cut chunk are not part of the count.
+    const int32_t count = std::atoi(RunCommand("ffprobe -v quiet -select_streams v:0 -count_frames -show_entries "
+                                               "stream=nb_read_frames -of default=nw=1:nk=1 '"
+        + fMovie + "'")
+                                        .output.c_str());
     ASSERT_GT(count, 12);
 
     QV_MovieReader reader;

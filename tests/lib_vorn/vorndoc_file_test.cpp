@@ -153,27 +153,32 @@ TEST(DocumentFile, ReaderErrorsNameTheirCause)
         std::string error;
     };
     const Case cases[] = {
-        { "", "Read error at line 1. In code file lib_vorn/vorndoc, line " },
+        { "", "Read error at line 1: the file is empty." },
         { "application/x-vnd.qv_vorndocX\n", "Bad file header: application/x-vnd.qv_vorndocX" },
         { header + "version 20\n", "This file is from a newer version of Vorn, and cannot be opened by this version." },
         { header + "version 7\n",
             "This file is from an old version of Vorn, and must be updated with the updater application." },
         { header + "version 19\nversion 19\n", "Unknown keyword: version at line 3" },
         { header + "version 19\n\nbogus 1\n", "Unknown keyword: bogus at line 4" },
-        { header + "version 19\nfps 0\n", "Read error at line 3. In code file lib_vorn/vorndoc, line " },
+        { header + "version 19\nfps 0\n", "Read error at line 3: the value of \"fps\" is damaged (a value there is out of range)." },
         { header + "version 19\nfps nan\n", "Read error at line 3" },
         // Above 0, but saved as "fps 0": refused on reading, not after the save.
-        { header + "version 19\nfps 1e-7\n", "Read error at line 3. In code file lib_vorn/vorndoc, line " },
+        { header + "version 19\nfps 1e-7\n", "Read error at line 3: the value of \"fps\" is damaged (a value there is out of range)." },
         { header + "version 19\ndimensions 0 10\n", "Read error at line 3" },
         { header + "version 19\ndimensions 10 -5\n", "Read error at line 3" },
         { header + "version 19\ndepth_of_field true -2 2 0.05\n", "Read error at line 3" },
-        // Image and 3D layer records name their own reader and check.
+        // A layer's damage names the layer and where it begins, never the reader's own files.
         { header + "version 19\nlayer_type 8\n{\n\tedge_offset x\n}\n",
-            "Read error at line 5. In code file ..\\..\\..\\lib_vorn\\mesh3dlayer, line 78." },
+            "Read error at line 5: the layer of type 8 begun at line 3 is damaged (\"x\" stands where a value was "
+            "expected)." },
         { header + "version 19\nlayer_type 3\n{\n\tlayer_type 2\n\t{\n\t\tshape 1 x\n\t}\n}\n",
-            "Read error at line 7. In code file lib_vorn/imagelayer, line " },
-        { header + "version 19\nlayer_type 1\n{\n\tnoise_amp x\n", "Read error at line 5. In code file lib_vorn/meshlayer, line 103." },
-        { header + "version 19\nfps 1e999\n", "Read error at line 3. In code file lib_vorn/vorndoc, line " },
+            "Read error at line 7: the layer of type 3 begun at line 3 is damaged (\"x\" stands where a value was "
+            "expected)." },
+        { header + "version 19\nlayer_type 1\n{\n\tnoise_amp x\n",
+            "Read error at line 5: the layer of type 1 begun at line 3 is damaged (\"x\" stands where a value was "
+            "expected)." },
+        { header + "version 19\nfps 1e999\n", "Read error at line 3: the value of \"fps\" is damaged (a value there is "
+                                                "out of range)." },
     };
     for (const Case& c : cases) {
         std::string error;
@@ -233,8 +238,8 @@ TEST(DocumentFile, DamagedDocumentsAreRefusedInAPersonsWords)
                 + " is damaged (\"maybe\" stands where a value was expected)." },
         { replaced(fps, "fps x"), at + std::to_string(fps) + " of \"record.txt\": the value of \"fps\" is damaged (\"x\" "
                 "stands where a value was expected)." },
-        { replaced(fps, "fps 0"), at + std::to_string(fps) + " of \"record.txt\": the value of \"fps\" is damaged (the "
-                "value 0 is not one it can take)." },
+        { replaced(fps, "fps 0"), at + std::to_string(fps) + " of \"record.txt\": the value of \"fps\" is damaged (a value "
+                "there is out of range)." },
         { upTo(fps - 1) + "fps", at + std::to_string(fps) + " of \"record.txt\": the file ends inside the value of \"fps\"." },
         { "", at + "1 of \"record.txt\": the file is empty." },
     };
@@ -668,7 +673,7 @@ TEST(DocumentFile, OddKeyOrdersAndUnusedFocusRangesRead)
     // Switched on, the same range could not be used: still refused.
     doc = ReadDoc("application/x-vnd.qv_vorndoc\nversion 19\ndepth_of_field true -5 2 0.05\n", &error);
     EXPECT_TRUE(doc->fReadFailed);
-    EXPECT_EQ(error.rfind("Read error at line 3. In code file lib_vorn/vorndoc, line ", 0), 0u) << error;
+    EXPECT_EQ(error, "Read error at line 3: the value of \"depth_of_field\" is damaged (a value there is out of range).");
     delete doc;
 }
 
@@ -678,7 +683,8 @@ TEST(DocumentFile, NumbersBeyondTheFloatRangeAreReadErrors)
     std::string error;
     VornDoc* doc = ReadDoc(Seed("number_overflow.txt"), &error);
     EXPECT_TRUE(doc->fReadFailed);
-    EXPECT_EQ(error.rfind("Read error at line 8. In code file lib_vorn/animvec3, line ", 0), 0u) << error;
+    EXPECT_EQ(error, "Read error at line 8: the layer of type 1 begun at line 3 is damaged (a value there is out of "
+                     "range).");
     delete doc;
 }
 
