@@ -28,6 +28,20 @@ std::string WordAtFailure(QV_IoStream* stream)
         while (start > 0 && !IsScanSpace(static_cast<unsigned char>(before[start - 1])))
             start--;
         word.assign(before + start, size_t(gotBefore - start));
+        // A read that failed inside the word took only its start.
+        stream->Seek(position);
+        char c = 0;
+        while (word.size() < 40 && stream->ReadChar(c) && !IsScanSpace(static_cast<unsigned char>(c)))
+            word += c;
+        // A read that took nothing leaves the word before its value (the keyword): the value is
+        // the next word on the line.
+        while ((c == ' ' || c == '\t') && stream->ReadChar(c)) { }
+        if (!IsScanSpace(static_cast<unsigned char>(c)) && c != 0 && stream->Position() > position + 1) {
+            std::string next(1, c);
+            while (next.size() < 40 && stream->ReadChar(c) && !IsScanSpace(static_cast<unsigned char>(c)))
+                next += c;
+            word = next;
+        }
     } else {
         stream->Seek(position);
         char c;
@@ -37,9 +51,35 @@ std::string WordAtFailure(QV_IoStream* stream)
             while (word.size() < 40 && stream->ReadChar(c) && !IsScanSpace(static_cast<unsigned char>(c)))
                 word += c;
         }
+        // A keyword followed by its value on the line: the value is what could not be read.
+        while ((c == ' ' || c == '\t') && stream->ReadChar(c)) { }
+        if (!word.empty() && !IsScanSpace(static_cast<unsigned char>(c)) && c != 0) {
+            std::string next(1, c);
+            while (next.size() < 40 && stream->ReadChar(c) && !IsScanSpace(static_cast<unsigned char>(c)))
+                next += c;
+            word = next;
+        }
     }
     stream->Seek(position);
     return word;
+}
+
+// Whether exactly one word is left: a reader that gave back the keyword it could not finish
+// stands before it, at the end of a cut file.
+bool OneWordLeft(QV_IoStream* stream)
+{
+    const int32_t position = stream->Position();
+    int words = 0;
+    bool inWord = false;
+    char c;
+    while (words < 2 && stream->ReadChar(c)) {
+        const bool space = IsScanSpace(static_cast<unsigned char>(c));
+        if (!space && !inWord)
+            words++;
+        inWord = !space;
+    }
+    stream->Seek(position);
+    return words == 1;
 }
 
 bool IsNumber(const std::string& word)
@@ -106,7 +146,7 @@ void SayReadErrorInWords(QV_IoStream* stream, const QV_String& what)
     text.Append(": ");
     if (empty) {
         text.Append("the file is empty.");
-    } else if (stream->Position() >= stream->Size()) {
+    } else if (stream->Position() >= stream->Size() || OneWordLeft(stream)) {
         text.Append("the file ends inside ");
         text.Append(what);
         text.Append(".");

@@ -175,8 +175,7 @@ TEST(DocumentFile, ReaderErrorsNameTheirCause)
             "Read error at line 7: the layer of type 3 begun at line 3 is damaged (\"x\" stands where a value was "
             "expected)." },
         { header + "version 19\nlayer_type 1\n{\n\tnoise_amp x\n",
-            "Read error at line 5: the layer of type 1 begun at line 3 is damaged (\"x\" stands where a value was "
-            "expected)." },
+            "Read error at line 5: the file ends inside the layer of type 1 begun at line 3." },
         { header + "version 19\nfps 1e999\n", "Read error at line 3: the value of \"fps\" is damaged (a value there is "
                                                 "out of range)." },
     };
