@@ -114,7 +114,10 @@ void VornWnd::Opened()
     AddLayer(fMainLayer);
     if (!fCommandLinePath.IsEmpty()) {
         OpenFile(fCommandLinePath.CString());
-        return;
+        // A folder or device named there was said; the program then goes on as a start without
+        // one does. A damaged file leaves no document, as an Open of it does.
+        if (fDocument || PlatKindOfFile(fCommandLinePath.CString()) == PlatFileKind::kRegular)
+            return;
     }
     FILE* startup = PlatOpenForReading(fStartupPath.CString());
     if (startup) {

@@ -6,6 +6,7 @@
 #include "qv_filestream.h"
 #include "qv_iostream.h"
 #include "text_scan.h"
+#include "trailing_padding.h"
 
 namespace vorn_v4 {
 
@@ -71,15 +72,18 @@ int32_t FirstBinaryLine(QV_IoStream* stream)
 {
     stream->Rewind();
     int32_t line = 1;
+    int32_t offset = 0;
     char chunk[4096];
-    for (int32_t got; (got = stream->ReadBytes(chunk, int32_t(sizeof chunk))) > 0;) {
+    for (int32_t got; (got = stream->ReadBytes(chunk, int32_t(sizeof chunk))) > 0; offset += got) {
         for (int32_t i = 0; i < got; i++) {
             const unsigned char c = static_cast<unsigned char>(chunk[i]);
             if (c == '\n')
                 line++;
             else if ((c < 0x20 && !IsScanSpace(c)) || c == 0x7f) {
+                // An end-of-file mark or NUL padding after the last line is no damage.
+                const bool padding = IsPaddingByte(c) && OnlyPaddingFrom(stream, offset + i);
                 stream->Rewind();
-                return line;
+                return padding ? 0 : line;
             }
         }
     }

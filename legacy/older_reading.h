@@ -27,7 +27,8 @@ void JoinToDocumentFolder(QV_IoStream* stream, QV_String& path);
 bool IsRelativePath(const char* path);
 
 // The line of the first byte that no text holds (a control byte other than the line ends, tabs
-// and form feeds), read from the start of the stream, which is rewound; 0 when every byte is text.
+// and form feeds), read from the start of the stream, which is rewound; 0 when every byte is text
+// but an end-of-file mark or NUL padding after the last text.
 int32_t FirstBinaryLine(QV_IoStream* stream);
 
 } // namespace vorn_v4

@@ -14,7 +14,10 @@ bool PlatMovieIn::State::Rewind()
     next = -1;
     bool rewound = false;
     const bool byteSeek = !(format->iformat->flags & AVFMT_NO_BYTE_SEEK);
-    if (byteSeek && (byKeyPlaces || !timed)) {
+    // Not an AVI file: its reader keeps its place inside a chunk across a seek by bytes, so that
+    // one cut inside a chunk would give that chunk's rest as its first picture. Entered by time,
+    // it starts at its first key picture even without its index.
+    if (byteSeek && (byKeyPlaces || !timed) && !avi) {
         // Files without an index (program and transport streams) seek by time only roughly and
         // may land pictures past the start; from their first byte every picture comes in order.
         rewound = SeekBytes(0);
@@ -195,6 +198,22 @@ const AVInputFormat* ProbeKind(const char* path)
     return kind;
 }
 
+// Whether a picture the index lists lies whole within the file: an index whose every entry
+// points past the end would be decoded from whatever bytes the demuxer makes up there.
+bool IndexReachesPictures(AVFormatContext* format, AVStream* stream)
+{
+    const int entries = avformat_index_get_entries_count(stream);
+    const int64_t size = format->pb ? avio_size(format->pb) : -1;
+    if (entries <= 0 || size < 0)
+        return true;
+    for (int i = 0; i < entries; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
+        if (entry && entry->pos >= 0 && entry->pos + entry->size <= size)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool PlatMovieIn::State::OpenStream(const char* path, const char*& failure)
@@ -211,6 +230,11 @@ bool PlatMovieIn::State::OpenStream(const char* path, const char*& failure)
         return false;
     }
     AVStream* st = format->streams[stream];
+    if (HoldsAnIndex(format->iformat) && !IndexReachesPictures(format, st)) {
+        failure = "the movie's index places every picture past the end of the file (the file is damaged or was cut "
+                  "short)";
+        return false;
+    }
     const AVCodecParameters* par = st->codecpar;
     // Headers are outside data: the picture must fit a raster before anything is allocated.
     if (par->width <= 0 || par->height <= 0 || int64_t(par->width) * par->height > kPlatMaxPixels)

@@ -24,8 +24,8 @@ public:
     // False, with nothing open, when the file holds no decodable video stream or its picture is
     // larger than any raster may be.
     bool Open(const char* path);
-    // Why the last Open failed, when the reason is known (a movie whose index is missing); null
-    // otherwise.
+    // Why the last Open failed, when the reason is known (a movie whose index is missing, or
+    // places every picture past the file's end); null otherwise.
     const char* Failure() const;
     // Opens as Open does but counts on a thread of its own, gathering at most soundFrames frames of
     // the file's sound on the way; until the count is taken, FrameCount is the stream's own estimate

@@ -91,7 +91,7 @@ bool QV_QuitSignalled();
 // The command line: the arguments joined with single spaces, trimmed.
 extern QV_String gCommandLine;
 // The absolute form of the untrimmed command line when it names an existing
-// file, else empty.
+// file, the text itself when it names a folder or a device, else empty.
 extern QV_String gLongCommandLine;
 extern bool gTabletPresent;
 

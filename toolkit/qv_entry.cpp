@@ -1,5 +1,6 @@
 #include "qv_entry.h"
 
+#include "plat_files.h"
 #include "plat_folders.h"
 #include "qv_app.h"
 #include "toolkit_startup.h"
@@ -13,6 +14,13 @@ void SetCommandLine(int argc, char** argv)
         joined.Append(argv[i] ? argv[i] : "");
     }
     gLongCommandLine = PlatRealFilePath(joined.CString()).c_str();
+    // A folder or device named on the command line is kept, so that opening it says what it is
+    // instead of starting an untitled document without a word.
+    if (gLongCommandLine.IsEmpty() && !joined.IsEmpty()) {
+        const PlatFileKind kind = PlatKindOfFile(joined.CString());
+        if (kind == PlatFileKind::kFolder || kind == PlatFileKind::kOther)
+            gLongCommandLine = joined;
+    }
     gCommandLine = joined;
     gCommandLine.TrimLeft();
     gCommandLine.TrimRight();

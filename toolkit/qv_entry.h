@@ -7,5 +7,5 @@ int ToolkitMain(int argc, char** argv, void (*runApplication)());
 
 // gCommandLine: the arguments joined with single spaces, trimmed;
 // gLongCommandLine: the absolute path of the untrimmed text when it names an
-// existing file, else empty.
+// existing file, the text itself when it names a folder or a device, else empty.
 void SetCommandLine(int argc, char** argv);

@@ -43,6 +43,7 @@ void ReleasePngContext(PngReadContext* context)
 }
 
 constexpr const char* kPngEndsEarly = "the PNG file ends before its picture does";
+constexpr size_t kPngDataPiece = 512;
 
 // The library's reason for refusing a file, in words that name the format: a cut file is only a
 // "Read Error" to the library.
@@ -95,6 +96,10 @@ bool OpenPng(const char* path, PngReadContext** outContext, int* outWidth, int* 
     png_structp png = context->png;
     png_infop info = context->info;
     png_init_io(png, context->file);
+    // The picture data is taken in small pieces, so that a file cut inside a data chunk still
+    // gives the rows its bytes before the cut hold: the library takes nothing of a piece that
+    // does not arrive whole, and a picture of one chunk would otherwise be one piece.
+    png_set_compression_buffer_size(png, kPngDataPiece);
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0;

@@ -21,6 +21,8 @@
 #include "qv_filestream.h"
 #include "qv_iostream.h"
 #include "qv_memstream.h"
+#include "read_error_words.h"
+#include "trailing_padding.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
 
@@ -77,6 +79,17 @@ bool Fail(QV_IoStream* stream, int32_t line)
 }
 
 #define DOC_FAIL(stream) Fail((stream), __LINE__)
+
+// A value of the document's own that could not be read, said in the person's words.
+bool ValueReadFailed(QV_IoStream* stream, const char* keyword)
+{
+    DOC_FAIL(stream);
+    QV_String what("the value of \"");
+    what.Append(keyword);
+    what.Append("\"");
+    SayReadErrorInWords(stream, what);
+    return false;
+}
 
 void SetErrorText(QV_IoStream* stream, const char* first, const char* second = nullptr)
 {
@@ -256,6 +269,9 @@ bool VornDoc::Read(QV_IoStream* stream)
     fReadingLayers = true;
     const bool read = ReadBody(stream);
     fReadingLayers = false;
+    // Whatever failed on the way names its reader; the person learns the line and what is wrong.
+    if (!read)
+        SayReadErrorInWords(stream, "the document");
     FullDepthSort();
     if (!read)
         fReadFailed = true;
@@ -312,10 +328,16 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
     fVersion = -1;
     int32_t selected = -1;
     for (;;) {
+        const int32_t wordFrom = stream->Position();
         if (!stream->ReadWord(kWordSize, word))
             break;
+        // Files kept by older tools may end in a 0x1A mark or NUL padding after the last record.
+        if (IsPaddingByte(static_cast<unsigned char>(word[0])) && OnlyPaddingFrom(stream, wordFrom))
+            break;
         // A word that begins with a zero byte reads as empty: binary data, not the document's end.
-        if (word[0] == 0) {
+        // No word of a document begins with any other control byte either.
+        const unsigned char first = static_cast<unsigned char>(word[0]);
+        if (first < 0x20 || first == 0x7f) {
             QV_String text("Read error at line ");
             text.AppendInt(stream->LineNumber());
             text.Append(": the line holds bytes that are not text; the file is damaged.");
@@ -328,15 +350,15 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
         }
         if (std::strcmp(word, "version") == 0 && fVersion < 0) {
             if (!ReadVersion(stream))
-                return false;
+                return ValueReadFailed(stream, word);
             if (fVersion < kFirstCurrentGeneration && stream->IsFile())
                 return ReadConverted(static_cast<QV_FileStream*>(stream));
             stream->fVersion = fVersion;
         } else if (std::strcmp(word, "selected_layer") == 0) {
             if (!stream->ReadInt(selected))
-                return DOC_FAIL(stream);
+                return ValueReadFailed(stream, word);
         } else if (!ReadDocumentKeyword(stream, word)) {
-            return false;
+            return ValueReadFailed(stream, word);
         }
     }
     if (fVersion < 0) {
@@ -474,6 +496,7 @@ bool VornDoc::ReadDocumentStyle(QV_IoStream* stream)
 
 bool VornDoc::ReadDocumentLayer(QV_IoStream* stream)
 {
+    const int32_t begun = stream->LineNumber();
     int32_t type;
     if (!stream->ReadInt(type))
         return DOC_FAIL(stream);
@@ -481,8 +504,10 @@ bool VornDoc::ReadDocumentLayer(QV_IoStream* stream)
     if (!layer)
         return DOC_FAIL(stream);
     if (!layer->ReadRecord(stream)) {
+        DOC_FAIL(stream);
+        SayReadErrorInWords(stream, LayerBegunAt(layer->Name(), type, begun));
         delete layer;
-        return DOC_FAIL(stream);
+        return false;
     }
     AddLayer(layer);
     return true;

@@ -10,10 +10,13 @@
 #include "document_path.h"
 #include "file_kinds.h"
 #include "interpsetting.h"
+#include "media_report.h"
 #include "meshlayer_draw_colors.h"
+#include "plat_files.h"
 #include "pushed_transform.h"
 #include "qv_matrix.h"
 #include "resource_images.h"
+#include "sound_file_problem.h"
 #include "swf.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
@@ -171,8 +174,14 @@ int32_t AudioLayer::SetAudioFile(const char* path)
     if (fAudioFile.IsEmpty())
         return -6;
     std::unique_ptr<QV_SoundClip> clip(new (std::nothrow) QV_SoundClip);
-    if (!clip || clip->Load(path) != 0 || !clip->HasSamples())
+    if (!clip || clip->Load(path) != 0 || !clip->HasSamples()) {
+        // The layer plays silence: the console says which file and why, as for pictures. A
+        // missing file is for the missing-files search to find; a movie's own sound is the image
+        // layer's to miss.
+        if (LayerType() == LT_AUDIO && PlatKindOfFile(path) != PlatFileKind::kMissing)
+            ReportUnreadableFile("sound", path, SoundFileProblem(path));
         return -5;
+    }
     fSound = std::move(clip);
     return 0;
 }

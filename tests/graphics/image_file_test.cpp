@@ -167,6 +167,13 @@ TEST_F(ImageFileTest, CutPicturesAreSaidAndDrawnAsFarAsRead)
              Writer { "whole.bmp", BmpWriterIndex }, Writer { "whole.tga", TargaWriterIndex } })
         ASSERT_EQ(SaveImageFile(image, (fFolder / w.name).c_str(), w.index), 0) << w.name;
     ASSERT_EQ(RunCommand(convert + " '" + (fFolder / "whole.png") + "' '" + (fFolder / "whole.gif") + "'").status, 0);
+    // Small enough for one data chunk, which the reader once took whole or not at all.
+    QV_BaseImage small;
+    FillNoise(small, 64, 28);
+    for (int32_t y = 0; y < 28; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            small.buffer.pixels[y * small.buffer.rowBytes + x * 4 + 3] = 255;
+    ASSERT_EQ(SaveImageFile(small, (fFolder / "single.png").c_str(), PngWriterIndex), 0);
 
     struct Case {
         const char* whole;
@@ -178,6 +185,7 @@ TEST_F(ImageFileTest, CutPicturesAreSaidAndDrawnAsFarAsRead)
     const Case cases[] = {
         { "whole.jpg", "cut.jpg", true, "the JPEG file ends before its picture does" },
         { "whole.png", "cut.png", true, "the PNG file ends before its picture does" },
+        { "single.png", "cut_single.png", true, "the PNG file ends before its picture does" },
         { "whole.tga", "cut.tga", true, "the Targa file ends before its picture does" },
         { "whole.bmp", "cut.bmp", false, "the BMP file ends before its picture does" },
         { "whole.gif", "cut.gif", false, "the GIF file ends before its picture does" },
@@ -201,8 +209,8 @@ TEST_F(ImageFileTest, CutPicturesAreSaidAndDrawnAsFarAsRead)
         }
         ASSERT_EQ(status, 0) << failure.CString();
         EXPECT_STREQ(inPart.CString(), c.said);
-        ASSERT_EQ(loaded.Width(), 64);
-        ASSERT_EQ(loaded.Height(), 256);
+        ASSERT_EQ(loaded.Width(), whole.Width());
+        ASSERT_EQ(loaded.Height(), whole.Height());
         // The file's first rows, the top ones in each of these files, come out as the whole file
         // gives them.
         for (int32_t y = 0; y < 8; ++y) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -123,6 +126,42 @@ TEST(MovieIndex, AMovieWithoutItsIndexIsRefusedSayingSo)
         WriteBytes(text, std::vector<uint8_t>(4000, 'x'));
         EXPECT_FALSE(reader.Open(text.c_str()));
         EXPECT_EQ(reader.Failure(), nullptr) << name;
+    }
+}
+
+// An index whose chunk offsets all point past the file's end leaves no picture to decode (ffmpeg
+// reads none): the movie is refused with that reason, not shown as one picture of noise.
+TEST(MovieIndex, AnIndexPointingPastTheEndIsRefusedSayingSo)
+{
+    REQUIRE_MEDIA_TOOLS();
+    gQuickTimePresent = true;
+    ScratchFolder folder;
+    for (const char* name : { "clip.mp4", "clip.mov" }) {
+        const std::string path = folder / name;
+        ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=176x144:rate=25 -frames:v 20 -c:v mpeg4 -g 5 "
+                           "-movflags +faststart '"
+            + path + "'"));
+        std::vector<uint8_t> bytes = ReadBytes(path);
+        const uint8_t tag[] = { 's', 't', 'c', 'o' };
+        const auto stco = std::search(bytes.begin(), bytes.end(), std::begin(tag), std::end(tag));
+        ASSERT_NE(stco, bytes.end()) << name;
+        const size_t at = size_t(stco - bytes.begin()) + 8;
+        const uint32_t entries = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16
+            | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        ASSERT_GT(entries, 0u);
+        for (uint32_t i = 0; i < entries; ++i) {
+            const uint32_t offset = uint32_t(bytes.size()) + 1000 * (i + 1);
+            for (int b = 0; b < 4; ++b)
+                bytes[at + 4 + 4 * i + size_t(b)] = uint8_t(offset >> (24 - 8 * b));
+        }
+        WriteBytes(path, bytes);
+        ASSERT_LE(DecodedByFfmpeg(path), 0) << name;
+
+        QV_MovieReader reader;
+        EXPECT_FALSE(reader.Open(path.c_str())) << name;
+        ASSERT_NE(reader.Failure(), nullptr) << name;
+        EXPECT_STREQ(reader.Failure(), "the movie's index places every picture past the end of the file (the file is "
+                                       "damaged or was cut short)");
     }
 }
 

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "image_file.h"
 #include "image_format_registry.h"
@@ -141,6 +144,49 @@ INSTANTIATE_TEST_SUITE_P(Containers, MovieReaderContainers,
         ContainerCase { "clip.mov", "-c:v mpeg4 -g 8", false },
         ContainerCase { "clip.mp4", "-c:v libx264 -pix_fmt yuv420p -bf 2 -g 10", false }),
     [](const auto& info) { return std::string(info.param.name).substr(5); });
+
+// An AVI file with B-frames cut before its index is read without one: every picture, the first
+// group's too and after seeking back to the start, is the one ffmpeg decodes from the cut file.
+TEST_F(MovieReaderTest, AnAviCutBeforeItsIndexGivesThePicturesFfmpegDecodes)
+{
+    REQUIRE_MEDIA_TOOLS();
+    ASSERT_TRUE(MakeMovie("whole.avi", "-c:v mpeg4 -bf 2 -g 8"));
+    std::vector<uint8_t> bytes = ReadBytes(fMovie);
+    const auto index = std::search(bytes.begin(), bytes.end(), std::begin("idx1"), std::end("idx1") - 1);
+    ASSERT_NE(index, bytes.end());
+    // Cut inside the last pictures' chunks, so that the reader meets a chunk it cannot finish.
+    bytes.resize(size_t(index - bytes.begin()) - 300);
+    fMovie = fFolder / "cut.avi";
+    WriteBytes(fMovie, bytes);
+    for (int32_t n = 1; n <= kFrames; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "ref%02d.png", int(n));
+        std::remove((fFolder / name).c_str());
+    }
+    ASSERT_TRUE(Ffmpeg("-i '" + fMovie + "' -sws_flags bicubic+accurate_rnd+full_chroma_int -pix_fmt bgra '"
+        + (fFolder / "ref%02d.png") + "'"));
+    // The decoder's complaints about the cut chunk are not part of the count.
+    const int32_t count = std::atoi(RunCommand("ffprobe -v quiet -select_streams v:0 -count_frames -show_entries "
+                                               "stream=nb_read_frames -of default=nw=1:nk=1 '"
+        + fMovie + "'")
+                                        .output.c_str());
+    ASSERT_GT(count, 12);
+
+    QV_MovieReader reader;
+    ASSERT_TRUE(reader.Open(fMovie.c_str()));
+    ASSERT_EQ(reader.FrameCount(), count);
+    std::vector<int32_t> order;
+    for (int32_t n = 0; n < count; ++n)
+        order.push_back(n);
+    for (int32_t n : { 0, 1, 9, 2, count - 1, 0 })
+        order.push_back(n);
+    OwnedRaster raster(kWidth, kHeight, 32);
+    for (int32_t n : order) {
+        raster.Fill32(0);
+        reader.GetFrame(raster.buffer, n);
+        EXPECT_LT(DistanceToFrame(raster.buffer, n), 0.05) << "frame " << n;
+    }
+}
 
 // Movies whose stream starts late: every picture is read, in order, none black. Each frame is
 // one grey level, 20 + 9 n, so a picture read in the wrong place or not at all shows.

@@ -2,6 +2,8 @@
 // the round trip through the program's reader and writer, and damaged copies of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -323,6 +325,44 @@ TEST_F(OlderFixtures, DamagedCopiesNameTheirLineAndWhy)
             << c.name;
         EXPECT_NE(output.find(c.said), std::string::npos) << c.name << ": " << output;
         EXPECT_FALSE(std::filesystem::exists(folder.File("f0001.png"))) << c.name;
+    }
+}
+
+// Older files kept by older tools end in a 0x1A mark or NUL padding after their last line: they
+// open as they do without them, every layer read. Such bytes before the end are damage.
+TEST_F(OlderFixtures, AnEndOfFileMarkOrNulPaddingAfterTheLastLineIsIgnored)
+{
+    TempFolder folder;
+    const std::string original = ReadFile(CopyFixture(folder, "triangle_v10"));
+    const std::string path = folder.File("padded.vorn");
+    folder.Write("padded.vorn", original);
+    const Outcome whole = OpenDamaged(path);
+    ASSERT_TRUE(whole.read);
+    const std::string nuls(512, '\0');
+    const size_t fourth = original.find('\n', original.find('\n', original.find('\n') + 1) + 1) + 1;
+    const struct {
+        std::string text;
+        int damagedLine;
+    } cases[] = {
+        { original + "\x1a", 0 },
+        { original + "\r\n\x1a", 0 },
+        { original + nuls, 0 },
+        { original + "\x1a" + nuls + "\n", 0 },
+        { original.substr(0, fourth) + "\x1a\n" + original.substr(fourth), 4 },
+        { original.substr(0, fourth) + nuls + "\n" + original.substr(fourth), 4 },
+        { original + nuls + "layer", int(std::count(original.begin(), original.end(), '\n')) + 1 },
+    };
+    for (const auto& c : cases) {
+        folder.Write("padded.vorn", c.text);
+        const Outcome outcome = OpenDamaged(path);
+        if (c.damagedLine == 0) {
+            EXPECT_TRUE(outcome.read) << outcome.reason;
+            EXPECT_EQ(outcome.layers, whole.layers);
+            continue;
+        }
+        EXPECT_FALSE(outcome.read);
+        EXPECT_EQ(outcome.line, c.damagedLine) << outcome.reason;
+        EXPECT_EQ(outcome.reason, "the line holds bytes that are not text; the file is damaged.");
     }
 }
 

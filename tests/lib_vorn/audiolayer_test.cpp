@@ -5,7 +5,9 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,63 @@ TEST(AudioLayer, RecordRoundTripsThroughTheFactory)
     EXPECT_FALSE(failing.ReadRecord(&bad));
     EXPECT_EQ(std::string(bad.fError.CString()).rfind("Read error at line 2. In code file lib_vorn/audiolayer", 0), 0u)
         << bad.fError.CString();
+}
+
+// A sound file that gives the layer no samples is said on the console once, with its reason, in
+// the words a person reads; the layer stays silent and the document readable. A missing file is
+// left to the search for missing files.
+TEST(AudioLayer, DamagedSoundFilesAreSaidOnceWithTheirReason)
+{
+    SoundFolder folder;
+    const std::string good = folder.Path("good.wav");
+    WriteSound(good, 22050, 2, 2205, [](int64_t i, int32_t) { return Saw(i); });
+    std::string bytes;
+    {
+        std::ifstream in(good, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), 44u);
+    const auto put = [&](const char* name, const std::string& content) {
+        std::ofstream(folder.Path(name), std::ios::binary) << content;
+        return folder.Path(name);
+    };
+    std::string noChannels = bytes;
+    noChannels[22] = noChannels[23] = 0;
+    std::filesystem::create_directory(folder.Path("folder.wav"));
+    WriteSound(folder.Path("silent.wav"), 22050, 1, 0, [](int64_t, int32_t) { return 0.0f; });
+    const struct {
+        std::string path;
+        std::string said;
+    } cases[] = {
+        { put("rifx.wav", "RIFX" + bytes.substr(4)), "the WAV header is damaged (malformed 'fmt ' chunk)" },
+        { put("nochannels.wav", noChannels), "the WAV header is damaged (channel count is zero)" },
+        { put("cut.wav", bytes.substr(0, 30)), "the WAV file ends inside its header" },
+        { put("empty.wav", ""), "the file is empty" },
+        { folder.Path("folder.wav"), "is a folder" },
+        { folder.Path("silent.wav"), "it holds no samples" },
+        { put("text.wav", "just some words\n"), "this is not a WAV file" },
+        { put("notes.aiff", "just some words\n"), "it is not a sound file that can be read" },
+    };
+    ConsoleCapture console;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        console.lines.clear();
+        QV_MemStream record;
+        FillStream(record, "{\naudio_file \"" + c.path + "\"\n}\n");
+        AudioLayer layer;
+        EXPECT_TRUE(layer.ReadRecord(&record));
+        EXPECT_EQ(layer.Sound(), nullptr);
+        // Read again, as every render thread's copy of the document does: said once.
+        AudioLayer again;
+        EXPECT_EQ(again.SetAudioFile(c.path.c_str()), -5);
+        EXPECT_EQ(console.lines, std::vector<std::string> { "The sound " + c.path + " could not be read: " + c.said + "." });
+    }
+    console.lines.clear();
+    AudioLayer missing;
+    EXPECT_EQ(missing.SetAudioFile(folder.Path("gone.wav").c_str()), -5);
+    AudioLayer whole;
+    EXPECT_EQ(whole.SetAudioFile(good.c_str()), 0);
+    EXPECT_EQ(console.lines, std::vector<std::string> {});
 }
 
 TEST(AudioLayer, SoundtrackOfAnOlderFileBecomesAnAudioLayer)

@@ -223,9 +223,9 @@ TEST(NoteLayer, HostileNoteRecordsFailWithTheReadErrorText)
         std::string error;
     } cases[] = {
         { layer + "\tnote_text unquoted\n}\n",
-            "Read error at line 5. In code file lib_vorn/notelayer, line " },
+            "Read error at line 5: the layer of type 7 begun at line 3 is damaged" },
         { layer + "\tnote_text \"never closed\n}\n", "Read error at line " },
-        { layer + "\tnote_text", "Read error at line 5. In code file lib_vorn/notelayer, line " },
+        { layer + "\tnote_text", "Read error at line 5: the file ends inside the layer of type 7 begun at line 3." },
         { layer + "\ttiming_offset 99999999999\n}\n", "Read error at line 5" },
         { layer + "\tparent_bone -\n}\n", "Read error at line 5" },
         { layer + "\torigin 1e999 0\n}\n", "Read error at line 5" },

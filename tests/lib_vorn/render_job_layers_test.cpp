@@ -150,6 +150,22 @@ TEST(RenderJobLayers, UnreadablePicturesAreNamedOnce)
               "Targa pictures).\n");
 }
 
+// So is a sound an audio layer cannot play, however many frames and threads read the document.
+TEST(RenderJobLayers, UnreadableSoundsAreNamedOnce)
+{
+    ScratchFolder folder;
+    const std::string wav = folder / "voice.wav";
+    // A WAV header cut inside its format chunk.
+    std::ofstream(wav, std::ios::binary) << std::string("RIFF\x24\x08\0\0WAVEfmt \x10\0\0\0\x01\0", 22);
+    const std::string doc = folder / "voice.celv";
+    std::ofstream(doc) << "application/x-vnd.qv_vorndoc\nversion 19\ndimensions 64 48\nframe_range 1 3\nfps 24\n"
+                          "layer_type 9\n{\n\tname \"Voice\"\n\taudio_file \"voice.wav\"\n}\n";
+    CommandResult run = RunCommand(
+        std::string(CELVANE_RENDER_FRAMES) + " '" + doc + "' 1 3 '" + (folder / "out.png") + "' --workers 2");
+    ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_EQ(run.output, "The sound " + wav + " could not be read: the WAV file ends inside its header.\n");
+}
+
 } // namespace
 
 namespace {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -151,27 +153,31 @@ TEST(DocumentFile, ReaderErrorsNameTheirCause)
         std::string error;
     };
     const Case cases[] = {
-        { "", "Read error at line 1. In code file lib_vorn/vorndoc, line " },
+        { "", "Read error at line 1: the file is empty." },
         { "application/x-vnd.qv_vorndocX\n", "Bad file header: application/x-vnd.qv_vorndocX" },
         { header + "version 20\n", "This file is from a newer version of Vorn, and cannot be opened by this version." },
         { header + "version 7\n",
             "This file is from an old version of Vorn, and must be updated with the updater application." },
         { header + "version 19\nversion 19\n", "Unknown keyword: version at line 3" },
         { header + "version 19\n\nbogus 1\n", "Unknown keyword: bogus at line 4" },
-        { header + "version 19\nfps 0\n", "Read error at line 3. In code file lib_vorn/vorndoc, line " },
+        { header + "version 19\nfps 0\n", "Read error at line 3: the value of \"fps\" is damaged (a value there is out of range)." },
         { header + "version 19\nfps nan\n", "Read error at line 3" },
         // Above 0, but saved as "fps 0": refused on reading, not after the save.
-        { header + "version 19\nfps 1e-7\n", "Read error at line 3. In code file lib_vorn/vorndoc, line " },
+        { header + "version 19\nfps 1e-7\n", "Read error at line 3: the value of \"fps\" is damaged (a value there is out of range)." },
         { header + "version 19\ndimensions 0 10\n", "Read error at line 3" },
         { header + "version 19\ndimensions 10 -5\n", "Read error at line 3" },
         { header + "version 19\ndepth_of_field true -2 2 0.05\n", "Read error at line 3" },
-        // Image and 3D layer records name their own reader and check.
+        // A layer's damage names the layer and where it begins, never the reader's own files.
         { header + "version 19\nlayer_type 8\n{\n\tedge_offset x\n}\n",
-            "Read error at line 5. In code file ..\\..\\..\\lib_vorn\\mesh3dlayer, line 78." },
+            "Read error at line 5: the layer of type 8 begun at line 3 is damaged (\"x\" stands where a value was "
+            "expected)." },
         { header + "version 19\nlayer_type 3\n{\n\tlayer_type 2\n\t{\n\t\tshape 1 x\n\t}\n}\n",
-            "Read error at line 7. In code file lib_vorn/imagelayer, line " },
-        { header + "version 19\nlayer_type 1\n{\n\tnoise_amp x\n", "Read error at line 5. In code file lib_vorn/meshlayer, line 103." },
-        { header + "version 19\nfps 1e999\n", "Read error at line 3. In code file lib_vorn/vorndoc, line " },
+            "Read error at line 7: the layer of type 3 begun at line 3 is damaged (\"x\" stands where a value was "
+            "expected)." },
+        { header + "version 19\nlayer_type 1\n{\n\tnoise_amp x\n",
+            "Read error at line 5: the file ends inside the layer of type 1 begun at line 3." },
+        { header + "version 19\nfps 1e999\n", "Read error at line 3: the value of \"fps\" is damaged (a value there is "
+                                                "out of range)." },
     };
     for (const Case& c : cases) {
         std::string error;
@@ -179,6 +185,117 @@ TEST(DocumentFile, ReaderErrorsNameTheirCause)
         EXPECT_TRUE(doc->fReadFailed) << c.text;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << "\n got: " << error;
         delete doc;
+    }
+}
+
+// A damaged document is refused in the words of the person who opens it: the file's name, the
+// line, and what is wrong there; never the reader's own source files.
+TEST(DocumentFile, DamagedDocumentsAreRefusedInAPersonsWords)
+{
+    VornDoc doc;
+    MeshLayer* layer = new MeshLayer;
+    layer->SetName("Layer 2");
+    doc.AddLayer(layer);
+    const std::string text = WriteDoc(doc);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    const auto lineOf = [&](const std::string& start) {
+        for (size_t i = 0; i < lines.size(); i++)
+            if (lines[i].find(start) == lines[i].find_first_not_of('\t') && lines[i].find(start) != std::string::npos)
+                return int(i + 1);
+        ADD_FAILURE() << start << " is not in:\n" << text;
+        return 0;
+    };
+    const int begun = lineOf("layer_type 1");
+    const int named = lineOf("name \"Layer 2\"");
+    const int visible = lineOf("visible true");
+    const int fps = lineOf("fps ");
+    const auto upTo = [&](int count) {
+        std::string kept;
+        for (int i = 0; i < count; i++)
+            kept += lines[size_t(i)] + "\n";
+        return kept;
+    };
+    const auto replaced = [&](int line, const std::string& with) {
+        std::string changed;
+        for (size_t i = 0; i < lines.size(); i++)
+            changed += (int(i + 1) == line ? with : lines[i]) + "\n";
+        return changed;
+    };
+    const std::string at = "Read error at line ";
+    const std::string layer2 = "the layer \"Layer 2\" begun at line " + std::to_string(begun);
+    const struct {
+        std::string text;
+        std::string said;
+    } cases[] = {
+        { upTo(named + 3), at + std::to_string(named + 3) + " of \"record.txt\": the file ends inside " + layer2 + "." },
+        { upTo(begun + 1), at + std::to_string(begun + 1) + " of \"record.txt\": the file ends inside the layer of type 1 "
+                "begun at line " + std::to_string(begun) + "." },
+        { replaced(visible, "\tvisible maybe"), at + std::to_string(visible) + " of \"record.txt\": " + layer2
+                + " is damaged (\"maybe\" stands where a value was expected)." },
+        { replaced(fps, "fps x"), at + std::to_string(fps) + " of \"record.txt\": the value of \"fps\" is damaged (\"x\" "
+                "stands where a value was expected)." },
+        { replaced(fps, "fps 0"), at + std::to_string(fps) + " of \"record.txt\": the value of \"fps\" is damaged (a value "
+                "there is out of range)." },
+        { upTo(fps - 1) + "fps", at + std::to_string(fps) + " of \"record.txt\": the file ends inside the value of \"fps\"." },
+        { "", at + "1 of \"record.txt\": the file is empty." },
+    };
+    for (const auto& c : cases) {
+        ScratchFile file;
+        std::ofstream(file.Path(), std::ios::binary) << c.text;
+        QV_FileStream stream;
+        ASSERT_EQ(stream.Open(file.Path(), true), 0);
+        VornDoc read(&stream);
+        EXPECT_TRUE(read.fReadFailed);
+        EXPECT_EQ(std::string(stream.fError.CString()), c.said);
+    }
+}
+
+// Files kept by older tools end in a 0x1A mark or NUL padding after the last record: they read as
+// the document does without them. Control bytes inside the document are damage, said at their line.
+TEST(DocumentFile, AnEndOfFileMarkOrNulPaddingAfterTheLastRecordIsIgnored)
+{
+    VornDoc doc;
+    MeshLayer* layer = new MeshLayer;
+    layer->SetName("Kept");
+    doc.AddLayer(layer);
+    const std::string text = WriteDoc(doc);
+    const int lastLine = int(std::count(text.begin(), text.end(), '\n'));
+    const size_t layerAt = text.find("layer_type");
+    const int layerLine = int(std::count(text.begin(), text.begin() + std::ptrdiff_t(layerAt), '\n')) + 1;
+    const std::string nuls(300, '\0');
+    const struct {
+        std::string text;
+        // 0 when the document reads whole.
+        int damagedLine;
+    } cases[] = {
+        { text + "\x1a", 0 },
+        { text + "\r\n\x1a", 0 },
+        { text + nuls, 0 },
+        { text + "\x1a" + nuls, 0 },
+        { text + "\n\n" + nuls + "\n\x1a\n", 0 },
+        { text.substr(0, layerAt) + "\x1a\n" + text.substr(layerAt), layerLine },
+        { text.substr(0, layerAt) + nuls + "\n" + text.substr(layerAt), layerLine },
+        { text + "\x1a" + "fps 12\n", lastLine + 1 },
+        { text + nuls + "x", lastLine + 1 },
+    };
+    for (const auto& c : cases) {
+        ScratchFile file;
+        std::ofstream(file.Path(), std::ios::binary) << c.text;
+        QV_FileStream stream;
+        ASSERT_EQ(stream.Open(file.Path(), true), 0);
+        VornDoc read(&stream);
+        if (c.damagedLine == 0) {
+            EXPECT_FALSE(read.fReadFailed) << stream.fError.CString();
+            ASSERT_EQ(read.CountLayers(), 1);
+            EXPECT_STREQ(read.Layer(0)->Name().CString(), "Kept");
+            continue;
+        }
+        EXPECT_TRUE(read.fReadFailed);
+        EXPECT_EQ(std::string(stream.fError.CString()), "Read error at line " + std::to_string(c.damagedLine)
+                + ": the line holds bytes that are not text; the file is damaged.");
     }
 }
 
@@ -555,7 +672,7 @@ TEST(DocumentFile, OddKeyOrdersAndUnusedFocusRangesRead)
     // Switched on, the same range could not be used: still refused.
     doc = ReadDoc("application/x-vnd.qv_vorndoc\nversion 19\ndepth_of_field true -5 2 0.05\n", &error);
     EXPECT_TRUE(doc->fReadFailed);
-    EXPECT_EQ(error.rfind("Read error at line 3. In code file lib_vorn/vorndoc, line ", 0), 0u) << error;
+    EXPECT_EQ(error, "Read error at line 3: the value of \"depth_of_field\" is damaged (a value there is out of range).");
     delete doc;
 }
 
@@ -565,7 +682,8 @@ TEST(DocumentFile, NumbersBeyondTheFloatRangeAreReadErrors)
     std::string error;
     VornDoc* doc = ReadDoc(Seed("number_overflow.txt"), &error);
     EXPECT_TRUE(doc->fReadFailed);
-    EXPECT_EQ(error.rfind("Read error at line 8. In code file lib_vorn/animvec3, line ", 0), 0u) << error;
+    EXPECT_EQ(error, "Read error at line 8: the layer of type 1 begun at line 3 is damaged (a value there is out of "
+                     "range).");
     delete doc;
 }
 

@@ -88,6 +88,9 @@ TEST_F(CommandLineTest, JoinedTrimmedAndResolvedWhenItNamesAFile)
     const std::string quoted = "\"" + file + "\"";
     const std::string firstWord = fRoot.File("home/my");
     const std::string lastWord = "doc.celv";
+    // A folder is kept as given, so that opening it can say what it is.
+    PutFile("home/scene.celv/inside", "x");
+    const std::string folder = fRoot.File("home/scene.celv");
 
     struct Case {
         std::vector<std::string> args;
@@ -99,6 +102,8 @@ TEST_F(CommandLineTest, JoinedTrimmedAndResolvedWhenItNamesAFile)
         { { firstWord, lastWord }, file, resolved }, // a path split by the shell
         { { quoted }, quoted, "" }, // the quotes are part of the text
         { { " " + file }, file, "" }, // the long form is taken before trimming
+        { { folder }, folder, folder },
+        { { fRoot.File("home/missing.celv") }, fRoot.File("home/missing.celv"), "" },
     };
     for (const Case& c : cases) {
         std::vector<char*> argv { const_cast<char*>("celvane") };

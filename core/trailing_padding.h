@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+class QV_IoStream;
+
+// Text files kept by older tools may end in a 0x1A end-of-file mark or be padded with NUL bytes
+// after their last line; such bytes there are no damage.
+inline bool IsPaddingByte(int c)
+{
+    return c == 0 || c == 0x1a;
+}
+
+// Whether only white space, NUL bytes and 0x1A marks lie from offset to the stream's end. The
+// stream's position is kept.
+bool OnlyPaddingFrom(QV_IoStream* stream, int32_t offset);

@@ -1,0 +1,88 @@
+#include "sound_file_problem.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "plat_files.h"
+#include "qv_sound_clip.h"
+#include "sound_file_open.h"
+
+namespace {
+
+// The RIFF family of WAV files.
+bool IsWaveHeader(const unsigned char* head, size_t count)
+{
+    return count >= 12
+        && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "RIFX", 4) == 0 || std::memcmp(head, "RF64", 4) == 0)
+        && std::memcmp(head + 8, "WAVE", 4) == 0;
+}
+
+bool NamedWave(const char* path)
+{
+    const size_t length = std::strlen(path);
+    if (length < 4)
+        return false;
+    const char* dot = path + length - 4;
+    return dot[0] == '.' && std::tolower(static_cast<unsigned char>(dot[1])) == 'w'
+        && std::tolower(static_cast<unsigned char>(dot[2])) == 'a'
+        && std::tolower(static_cast<unsigned char>(dot[3])) == 'v';
+}
+
+// The sound library's reason as part of a sentence: its last sentence, which says what is
+// wrong, first letter small, no full stop.
+std::string AsClause(std::string text)
+{
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    if (const size_t stop = text.rfind(". "); stop != std::string::npos)
+        text.erase(0, stop + 2);
+    while (!text.empty() && (text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    if (!text.empty())
+        text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+} // namespace
+
+std::string SoundFileProblem(const char* path)
+{
+    if (!path || !*path)
+        return "no sound file was named";
+    std::string problem = PlatRegularFileProblem(path);
+    if (!problem.empty())
+        return problem;
+    std::FILE* file = PlatOpenForReading(path, &problem);
+    if (!file)
+        return problem;
+    // The header and the chunks that follow it lie within the first bytes.
+    unsigned char head[4096];
+    const size_t count = std::fread(head, 1, sizeof head, file);
+    const int64_t size = PlatOpenFileSize(file);
+    std::fclose(file);
+    if (size == 0 || count == 0)
+        return "the file is empty";
+    SF_INFO info = SF_INFO();
+    std::string failure;
+    if (SNDFILE* sound = OpenSoundFileForReading(path, &info, failure)) {
+        sf_close(sound);
+        if (info.channels <= 0 || info.channels > QV_SoundClip::kMaxChannels)
+            return "its header names " + std::to_string(info.channels) + " channels";
+        if (info.samplerate <= 0)
+            return "its header names no sample rate";
+        if (info.frames <= 0)
+            return "it holds no samples";
+        return "its samples could not be held in memory";
+    }
+    const bool wave = IsWaveHeader(head, count);
+    if (!wave)
+        return NamedWave(path) ? "this is not a WAV file" : "it is not a sound file that can be read";
+    // A header without the chunk that holds the samples, in a file shorter than it should be,
+    // was cut.
+    const bool hasData = std::search(head, head + count, "data", "data" + 4) != head + count;
+    if (wave && !hasData && size < 4096)
+        return "the WAV file ends inside its header";
+    return "the WAV header is damaged (" + AsClause(failure) + ")";
+}

@@ -1,0 +1,170 @@
+#include "read_error_words.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "qv_filestream.h"
+#include "qv_iostream.h"
+#include "text_scan.h"
+
+namespace {
+
+constexpr const char* kReaderText = ". In code file ";
+constexpr const char* kLinePrefix = "Read error at line ";
+
+// The word the failed read took (the one ending at the position), or else the next one, which it
+// could not take; empty at the end of the data. The position is kept.
+std::string WordAtFailure(QV_IoStream* stream)
+{
+    const int32_t position = stream->Position();
+    const int32_t from = position > 64 ? position - 64 : 0;
+    char before[64] = {};
+    stream->Seek(from);
+    const int32_t gotBefore = position > from ? stream->ReadBytes(before, position - from) : 0;
+    std::string word;
+    if (gotBefore > 0 && !IsScanSpace(static_cast<unsigned char>(before[gotBefore - 1]))) {
+        int32_t start = gotBefore;
+        while (start > 0 && !IsScanSpace(static_cast<unsigned char>(before[start - 1])))
+            start--;
+        word.assign(before + start, size_t(gotBefore - start));
+        // A read that failed inside the word took only its start.
+        stream->Seek(position);
+        char c = 0;
+        while (word.size() < 40 && stream->ReadChar(c) && !IsScanSpace(static_cast<unsigned char>(c)))
+            word += c;
+        // A read that took nothing leaves the word before its value (the keyword): the value is
+        // the next word on the line.
+        while ((c == ' ' || c == '\t') && stream->ReadChar(c)) { }
+        if (!IsScanSpace(static_cast<unsigned char>(c)) && c != 0 && stream->Position() > position + 1) {
+            std::string next(1, c);
+            while (next.size() < 40 && stream->ReadChar(c) && !IsScanSpace(static_cast<unsigned char>(c)))
+                next += c;
+            word = next;
+        }
+    } else {
+        stream->Seek(position);
+        char c;
+        while (stream->ReadChar(c) && IsScanSpace(static_cast<unsigned char>(c))) { }
+        if (!IsScanSpace(static_cast<unsigned char>(c)) && c != 0) {
+            word += c;
+            while (word.size() < 40 && stream->ReadChar(c) && !IsScanSpace(static_cast<unsigned char>(c)))
+                word += c;
+        }
+        // A keyword followed by its value on the line: the value is what could not be read.
+        while ((c == ' ' || c == '\t') && stream->ReadChar(c)) { }
+        if (!word.empty() && !IsScanSpace(static_cast<unsigned char>(c)) && c != 0) {
+            std::string next(1, c);
+            while (next.size() < 40 && stream->ReadChar(c) && !IsScanSpace(static_cast<unsigned char>(c)))
+                next += c;
+            word = next;
+        }
+    }
+    stream->Seek(position);
+    return word;
+}
+
+// Whether exactly one word is left: a reader that gave back the keyword it could not finish
+// stands before it, at the end of a cut file.
+bool OneWordLeft(QV_IoStream* stream)
+{
+    const int32_t position = stream->Position();
+    int words = 0;
+    bool inWord = false;
+    char c;
+    while (words < 2 && stream->ReadChar(c)) {
+        const bool space = IsScanSpace(static_cast<unsigned char>(c));
+        if (!space && !inWord)
+            words++;
+        inWord = !space;
+    }
+    stream->Seek(position);
+    return words == 1;
+}
+
+bool IsNumber(const std::string& word)
+{
+    if (word.empty() || word.find('\0') != std::string::npos)
+        return false;
+    char* end = nullptr;
+    std::strtod(word.c_str(), &end);
+    return end && end != word.c_str() && *end == 0;
+}
+
+bool HoldsControlBytes(const std::string& word)
+{
+    for (const char c : word) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && !IsScanSpace(byte)) || byte == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+// The line the reader's text names, or the failed read's.
+int32_t LineOfFailure(QV_IoStream* stream)
+{
+    const char* text = stream->fError.CString();
+    if (std::strncmp(text, kLinePrefix, std::strlen(kLinePrefix)) == 0)
+        return std::atoi(text + std::strlen(kLinePrefix));
+    return stream->ReadErrorLine();
+}
+
+} // namespace
+
+QV_String LayerBegunAt(const QV_String& name, int32_t type, int32_t line)
+{
+    QV_String text("the layer ");
+    if (name.IsEmpty()) {
+        text.Append("of type ");
+        text.AppendInt(type);
+    } else {
+        text.Append("\"");
+        text.Append(name);
+        text.Append("\"");
+    }
+    text.Append(" begun at line ");
+    text.AppendInt(line);
+    return text;
+}
+
+void SayReadErrorInWords(QV_IoStream* stream, const QV_String& what)
+{
+    // Texts that give their reason are the person's already.
+    if (!stream->fError.IsEmpty() && !std::strstr(stream->fError.CString(), kReaderText))
+        return;
+    const bool empty = stream->Size() == 0;
+    const int32_t line = empty ? 1 : LineOfFailure(stream);
+    QV_String text(kLinePrefix);
+    text.AppendInt(line);
+    if (stream->IsFile()) {
+        text.Append(" of \"");
+        const std::string path = static_cast<QV_FileStream*>(stream)->Path().CString();
+        text.Append(path.substr(path.find_last_of('/') + 1).c_str());
+        text.Append("\"");
+    }
+    text.Append(": ");
+    if (empty) {
+        text.Append("the file is empty.");
+    } else if (stream->Position() >= stream->Size() || OneWordLeft(stream)) {
+        text.Append("the file ends inside ");
+        text.Append(what);
+        text.Append(".");
+    } else {
+        const std::string word = WordAtFailure(stream);
+        text.Append(what);
+        text.Append(" is damaged");
+        if (HoldsControlBytes(word)) {
+            text.Append(" (the line holds bytes that are not text)");
+        } else if (IsNumber(word) || word == "true" || word == "false") {
+            // Values are checked together once read: the last one read need not be the culprit.
+            text.Append(" (a value there is out of range)");
+        } else if (!word.empty()) {
+            text.Append(" (\"");
+            text.Append(word.c_str());
+            text.Append("\" stands where a value was expected)");
+        }
+        text.Append(".");
+    }
+    stream->fError = text;
+}

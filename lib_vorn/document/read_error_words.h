@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "qv_string.h"
+
+class QV_IoStream;
+
+// A document's read error in the words of the person who opens it. The record readers leave a
+// text naming the reader that failed, for the tests and the logs; the person learns the file, the
+// line and what is wrong there instead.
+
+// Replaces a reader's text in the stream's error (one that names no reason of its own) by
+// "Read error at line L of "NAME": the file ends inside WHAT." when the read reached the end of
+// the data, else "...: WHAT is damaged (DETAIL).", DETAIL saying what stands where a value was
+// expected, or that a value there is out of range; "of "NAME"" only on a file stream. what is "the layer "Layer 2" begun at line 12",
+// "the value of "fps"" and the like. Errors that already give their reason are kept.
+void SayReadErrorInWords(QV_IoStream* stream, const QV_String& what);
+
+// "the layer "NAME" begun at line L", or "the layer of type T begun at line L" while the layer's
+// name is not known.
+QV_String LayerBegunAt(const QV_String& name, int32_t type, int32_t line);
