@@ -1,0 +1,171 @@
+#!/bin/sh
+# The processor time the editor spends on each action on a document of many shapes, for two
+# builds side by side:
+#   bench/action_work.sh OLD_BUILD NEW_BUILD [SHAPES] [ROUNDS]
+# writes one document of SHAPES blobs (default 30,000; blob_scene.h, through the first build's
+# bench_open_document), and ROUNDS times (default 3) opens it in each build in turn under an
+# Xvfb of its own (editor_session.sh), selects every point, picks Translate Points and measures
+# the processor time the program spent (all its threads) on
+#   - one motion step: a press, one 5-pixel move and the release, until the release is taken;
+#   - a drag of every point: 30 moves at 60 Hz and the release, until the release is taken;
+#   - Ctrl+Z of that drag and Ctrl+Shift+Z after it, until a move sent after the key is taken;
+#     these three each tried three times, the median kept;
+#   - Save As of the document under a new name, until the window bears that name;
+# and counts the levels the undo history keeps after 20 more one-step drags: the Ctrl+Z that
+# change the canvas's picture. It prints, for each action, the median of the rounds of each
+# build and their ratio, each round's figures, and the load average before and after.
+set -eu
+. "$(dirname "$0")/editor_session.sh"
+old_build=$(cd "$1" && pwd)
+new_build=$(cd "$2" && pwd)
+shapes=${3:-30000}
+rounds=${4:-3}
+display=":$((450 + $$ % 100))"
+work=$(mktemp -d)
+results=$(mktemp -d)
+app=
+server=
+trap 'kill $app $server 2>/dev/null || true; rm -rf "$work" "$results"' EXIT
+doc="$results/blobs$shapes.vorn"
+blobs_document "$old_build" "$shapes" "$doc"
+hz=$(getconf CLK_TCK)
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+load_before=$(load)
+
+# The processor seconds the program spent since the ticks given.
+spent() { echo "scale=2; ($(ticks "$app") - $1) / $hz" | bc; }
+
+# A signature of the canvas's middle as shown now, once whatever was sent has been taken.
+canvas_picture() {
+    settle
+    sleep 0.3
+    DISPLAY=$display import -window root -crop 600x400+$((cx - 300))+$((cy - 200)) +repage \
+        -format '%#' info: 2>/dev/null
+}
+
+keydowns() { grep -c '^keydown$' "$input" || true; }
+# Types the text into the focused window a character at a time, each once the program took it.
+type_text() {
+    rest=$1
+    while [ -n "$rest" ]; do
+        c=$(printf '%s' "$rest" | cut -c1)
+        rest=$(printf '%s' "$rest" | cut -c2-)
+        before=$(keydowns)
+        x type -- "$c"
+        until [ "$(keydowns)" -gt "$before" ]; do sleep 0.01; done
+    done
+}
+has_window() { x search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+
+# One session of the build: appends a figure per action to $results/LABEL.ACTION.
+session() {
+    label=$1
+    rm -rf "$work/home" "$work/config" "$work/saved.celv"
+    start_editor "$2" "$doc" "$display"
+    at_canvas_middle
+    settle
+    tap ctrl+a
+    tap t
+    settle
+    : >"$work/step"
+    : >"$work/drag"
+    : >"$work/undo"
+    : >"$work/redo"
+    for try in 1 2 3; do
+        before=$(ticks "$app")
+        drag_once
+        spent "$before" >>"$work/step"
+
+        before=$(ticks "$app")
+        press
+        ups=$(count up)
+        moves=""
+        k=1
+        while [ "$k" -le 30 ]; do
+            moves="$moves mousemove $((cx - k * 4)) $((cy - k * 2)) sleep 0.0167"
+            k=$((k + 1))
+        done
+        # shellcheck disable=SC2086
+        x $moves mouseup 1
+        taken up "$ups" >/dev/null
+        spent "$before" >>"$work/drag"
+        settle
+
+        before=$(ticks "$app")
+        key_time ctrl+z >/dev/null
+        spent "$before" >>"$work/undo"
+        before=$(ticks "$app")
+        key_time ctrl+shift+z >/dev/null
+        spent "$before" >>"$work/redo"
+    done
+    for action in step drag undo redo; do
+        median <"$work/$action" >>"$results/$label.$action"
+    done
+
+    # Save As: the document under a new name in the native format (the first save of a
+    # document read from an older file asks for the name).
+    before=$(ticks "$app")
+    x key ctrl+s
+    until has_window "Save As"; do sleep 0.05; done
+    x search --onlyvisible --name "^Save As\$" windowfocus --sync >/dev/null 2>&1 || true
+    tap ctrl+a
+    type_text "$work/saved.celv"
+    x key Return
+    until has_window "saved.celv - Celvane"; do sleep 0.05; done
+    spent "$before" >>"$results/$label.save"
+    x windowfocus --sync "$window" 2>/dev/null || true
+
+    n=0
+    while [ "$n" -lt 20 ]; do
+        drag_once
+        n=$((n + 1))
+    done
+    levels=0
+    shown=$(canvas_picture)
+    while [ "$levels" -lt 40 ]; do
+        key_time ctrl+z >/dev/null
+        now_shown=$(canvas_picture)
+        if [ "$now_shown" = "$shown" ]; then
+            # A picture drawn late is no level missing.
+            sleep 1
+            now_shown=$(canvas_picture)
+            [ "$now_shown" = "$shown" ] && break
+        fi
+        shown=$now_shown
+        levels=$((levels + 1))
+    done
+    echo "$levels" >>"$results/$label.levels"
+
+    kill "$app" "$server" 2>/dev/null || true
+    wait "$app" "$server" 2>/dev/null || true
+    app=
+    server=
+}
+
+r=0
+while [ "$r" -lt "$rounds" ]; do
+    session old "$old_build"
+    session new "$new_build"
+    r=$((r + 1))
+done
+
+row() {
+    o=$(median <"$results/old.$2")
+    n=$(median <"$results/new.$2")
+    ratio=$(echo "scale=2; $n / $o" | bc 2>/dev/null || echo -)
+    printf '| %s | %s%s | %s%s | %sx |\n' "$1" "$o" "$3" "$n" "$3" "$ratio"
+}
+range() { sort -n "$1" | tr '\n' ' '; }
+echo "$shapes shapes, processor time of the program (all threads), median of $rounds rounds;" \
+    "load average $load_before before, $(load) after"
+echo "| action | $old_build | $new_build | new/old |"
+echo "|---|---|---|---|"
+row "Ctrl+Z" undo " s"
+row "Ctrl+Shift+Z" redo " s"
+row "one motion step (press, one 5-px move)" step " s"
+row "drag of every point (30 moves)" drag " s"
+row "Save As" save " s"
+row "undo levels kept after 20 drags" levels ""
+for action in undo redo step drag save levels; do
+    echo "  $action rounds: old $(range "$results/old.$action")| new $(range "$results/new.$action")"
+done
