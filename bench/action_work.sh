@@ -10,7 +10,8 @@
 #   - a drag of every point: 30 moves at 60 Hz and the release, until the release is taken;
 #   - Ctrl+Z of that drag and Ctrl+Shift+Z after it, until a move sent after the key is taken;
 #     these three each tried three times, the median kept;
-#   - Save As of the document under a new name, until the window bears that name;
+#   - the writing of the document by Ctrl+S (over a copy of its own), which Save As does under
+#     a new name, until a move sent after the key is taken;
 # and counts the levels the undo history keeps after 20 more one-step drags: the Ctrl+Z that
 # change the canvas's picture. It prints, for each action, the median of the rounds of each
 # build and their ratio, each round's figures, and the load average before and after.
@@ -39,29 +40,18 @@ spent() { echo "scale=2; ($(ticks "$app") - $1) / $hz" | bc; }
 canvas_picture() {
     settle
     sleep 0.3
-    DISPLAY=$display import -window root -crop 600x400+$((cx - 300))+$((cy - 200)) +repage \
-        -format '%#' info: 2>/dev/null
+    DISPLAY=$display import -window root png:- 2>/dev/null \
+        | convert png:- -crop 600x400+$((cx - 300))+$((cy - 200)) +repage -format '%#' info:
 }
-
-keydowns() { grep -c '^keydown$' "$input" || true; }
-# Types the text into the focused window a character at a time, each once the program took it.
-type_text() {
-    rest=$1
-    while [ -n "$rest" ]; do
-        c=$(printf '%s' "$rest" | cut -c1)
-        rest=$(printf '%s' "$rest" | cut -c2-)
-        before=$(keydowns)
-        x type -- "$c"
-        until [ "$(keydowns)" -gt "$before" ]; do sleep 0.01; done
-    done
-}
-has_window() { x search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 
 # One session of the build: appends a figure per action to $results/LABEL.ACTION.
 session() {
     label=$1
-    rm -rf "$work/home" "$work/config" "$work/saved.celv"
-    start_editor "$2" "$doc" "$display"
+    rm -rf "$work/home" "$work/config"
+    # A copy of its own, which the session's save writes over.
+    copy=$work/blobs$shapes.vorn
+    cp "$doc" "$copy"
+    start_editor "$2" "$copy" "$display"
     at_canvas_middle
     settle
     tap ctrl+a
@@ -102,18 +92,12 @@ session() {
         median <"$work/$action" >>"$results/$label.$action"
     done
 
-    # Save As: the document under a new name in the native format (the first save of a
-    # document read from an older file asks for the name).
+    # Ctrl+S writes the document over its copy as Save As writes it under a new name.
+    saved_at=$(stat -c %i.%Y "$copy")
     before=$(ticks "$app")
-    x key ctrl+s
-    until has_window "Save As"; do sleep 0.05; done
-    x search --onlyvisible --name "^Save As\$" windowfocus --sync >/dev/null 2>&1 || true
-    tap ctrl+a
-    type_text "$work/saved.celv"
-    x key Return
-    until has_window "saved.celv - Celvane"; do sleep 0.05; done
+    key_time ctrl+s >/dev/null
     spent "$before" >>"$results/$label.save"
-    x windowfocus --sync "$window" 2>/dev/null || true
+    [ "$(stat -c %i.%Y "$copy")" != "$saved_at" ] || { echo "$label: Ctrl+S wrote nothing" >&2; exit 1; }
 
     n=0
     while [ "$n" -lt 20 ]; do
@@ -164,7 +148,7 @@ row "Ctrl+Z" undo " s"
 row "Ctrl+Shift+Z" redo " s"
 row "one motion step (press, one 5-px move)" step " s"
 row "drag of every point (30 moves)" drag " s"
-row "Save As" save " s"
+row "Save (Ctrl+S, the writing Save As does)" save " s"
 row "undo levels kept after 20 drags" levels ""
 for action in undo redo step drag save levels; do
     echo "  $action rounds: old $(range "$results/old.$action")| new $(range "$results/new.$action")"
