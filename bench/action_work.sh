@@ -33,7 +33,8 @@ hz=$(getconf CLK_TCK)
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 load_before=$(load)
 
-# The processor seconds the program spent since the ticks given.
+# The processor seconds the program spent since the ticks given (kept in t0: the session helpers
+# use `before` for counts of their own).
 spent() { echo "scale=2; ($(ticks "$app") - $1) / $hz" | bc; }
 
 # A signature of the canvas's middle as shown now, once whatever was sent has been taken.
@@ -62,11 +63,11 @@ session() {
     : >"$work/undo"
     : >"$work/redo"
     for try in 1 2 3; do
-        before=$(ticks "$app")
+        t0=$(ticks "$app")
         drag_once
-        spent "$before" >>"$work/step"
+        spent "$t0" >>"$work/step"
 
-        before=$(ticks "$app")
+        t0=$(ticks "$app")
         press
         ups=$(count up)
         moves=""
@@ -78,15 +79,15 @@ session() {
         # shellcheck disable=SC2086
         x $moves mouseup 1
         taken up "$ups" >/dev/null
-        spent "$before" >>"$work/drag"
+        spent "$t0" >>"$work/drag"
         settle
 
-        before=$(ticks "$app")
+        t0=$(ticks "$app")
         key_time ctrl+z >/dev/null
-        spent "$before" >>"$work/undo"
-        before=$(ticks "$app")
+        spent "$t0" >>"$work/undo"
+        t0=$(ticks "$app")
         key_time ctrl+shift+z >/dev/null
-        spent "$before" >>"$work/redo"
+        spent "$t0" >>"$work/redo"
     done
     for action in step drag undo redo; do
         median <"$work/$action" >>"$results/$label.$action"
@@ -94,9 +95,9 @@ session() {
 
     # Ctrl+S writes the document over its copy as Save As writes it under a new name.
     saved_at=$(stat -c %i.%Y "$copy")
-    before=$(ticks "$app")
+    t0=$(ticks "$app")
     key_time ctrl+s >/dev/null
-    spent "$before" >>"$results/$label.save"
+    spent "$t0" >>"$results/$label.save"
     [ "$(stat -c %i.%Y "$copy")" != "$saved_at" ] || { echo "$label: Ctrl+S wrote nothing" >&2; exit 1; }
 
     n=0
