@@ -21,6 +21,22 @@ inline size_t PageRounded(size_t bytes)
     return bytes > SIZE_MAX - (kPageSize - 1) ? SIZE_MAX : (bytes + kPageSize - 1) / kPageSize * kPageSize;
 }
 
+// Pages of their own for `bytes` (a whole number of pages), from those lately given back where
+// one of that size waits, else from the system; null when there is no memory. Not zeroed.
+void* TakePages(size_t bytes);
+// Pages of TakePages back, with their size: kept a short while for the next taking of that size
+// (a walk over a large document lists the same megabytes again and again), within a bound,
+// else given back to the system. Null is nothing.
+void GivePages(void* block, size_t bytes);
+// Pages of TakePages resized to `newBytes` (whole pages both), the bytes both sizes hold kept
+// without a copy, wherever the block then starts; null, the block as it was, when there is no
+// room.
+void* ResizePages(void* block, size_t bytes, size_t newBytes);
+// Gives every page kept for a next taking back to the system (a document closed, say).
+void GiveBackKeptPages();
+// The bytes of the pages kept for a next taking.
+size_t KeptPageBytes();
+
 // Bytes in pages of their own, for the large buffers a document fills and lets go of again and
 // again (undo writing and reading): taken from the system and given back to it whole when they
 // go, so that they never raise the C library's threshold for keeping freed memory in its heaps
@@ -60,20 +76,45 @@ public:
         const size_t capacity = PageRounded(bytes > 0 ? bytes : 1);
         if (capacity == SIZE_MAX)
             return false;
-        auto* grown = static_cast<char*>(PlatMapMemory(capacity));
+        // Held pages move to the larger block as they are, neither copied nor touched again.
+        if (fBytes && keep > 0) {
+            auto* moved = static_cast<char*>(ResizePages(fBytes, fCapacity, capacity));
+            if (!moved)
+                return false;
+            fBytes = moved;
+            fCapacity = capacity;
+            return true;
+        }
+        auto* grown = static_cast<char*>(TakePages(capacity));
         if (!grown)
             return false;
-        if (fBytes && keep > 0)
-            std::memcpy(grown, fBytes, keep < fCapacity ? keep : fCapacity);
         Free();
         fBytes = grown;
         fCapacity = capacity;
         return true;
     }
 
+    // Gives back the pages past those that hold the first `bytes`, which then are all the room
+    // there is; none held, nothing, when `bytes` is 0.
+    void Trim(size_t bytes)
+    {
+        if (bytes == 0) {
+            Free();
+            return;
+        }
+        const size_t kept = PageRounded(bytes);
+        if (!fBytes || kept >= fCapacity)
+            return;
+        auto* trimmed = static_cast<char*>(ResizePages(fBytes, fCapacity, kept));
+        if (!trimmed)
+            return;
+        fBytes = trimmed;
+        fCapacity = kept;
+    }
+
     void Free()
     {
-        PlatUnmapMemory(fBytes, fCapacity);
+        GivePages(fBytes, fCapacity);
         fBytes = nullptr;
         fCapacity = 0;
     }
@@ -95,7 +136,7 @@ inline void* TakePageBlock(size_t bytes)
     if (bytes < kPageBlockBytes)
         return std::malloc(bytes > 0 ? bytes : 1);
     const size_t pages = PageRounded(bytes);
-    return pages == SIZE_MAX ? nullptr : PlatMapMemory(pages);
+    return pages == SIZE_MAX ? nullptr : TakePages(pages);
 }
 
 // A block of TakePageBlock back, with the size it was taken with; null is nothing.
@@ -106,7 +147,7 @@ inline void GivePageBlock(void* block, size_t bytes) noexcept
     if (bytes < kPageBlockBytes)
         std::free(block);
     else
-        PlatUnmapMemory(block, PageRounded(bytes));
+        GivePages(block, PageRounded(bytes));
 }
 
 // An allocator for the containers whose large blocks a document fills and drops again and again

@@ -50,6 +50,12 @@ void PlatUnmapMemory(void* block, size_t bytes)
         munmap(block, bytes);
 }
 
+void* PlatRemapMemory(void* block, size_t bytes, size_t newBytes)
+{
+    void* moved = mremap(block, bytes, newBytes, MREMAP_MAYMOVE);
+    return moved == MAP_FAILED ? nullptr : moved;
+}
+
 void* PlatAllocatePixels(size_t bytes)
 {
     // The size of the system's large pages on the machines the program runs on.

@@ -13,6 +13,10 @@ int64_t PlatAvailableMemory();
 // PlatUnmapMemory with the same size, whatever the heaps keep; null when there is no memory.
 void* PlatMapMemory(size_t bytes);
 void PlatUnmapMemory(void* block, size_t bytes);
+// The pages of PlatMapMemory resized to `newBytes` (page multiples both), the bytes both sizes
+// hold kept without a copy, wherever the block then starts; null, the block as it was, when the
+// system has no room.
+void* PlatRemapMemory(void* block, size_t bytes, size_t newBytes);
 
 // A block of at least that many bytes for pixels, released with std::free; null when there is no
 // memory. Every block starts on 64 bytes, as the movie library's vector code needs. A block of a

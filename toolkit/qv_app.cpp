@@ -4,6 +4,7 @@
 
 #include "app_folders.h"
 #include "font_list.h"
+#include "page_bytes.h"
 #include "plat_folders.h"
 #include "plat_mutex.h"
 #include "plat_pump.h"
@@ -22,6 +23,8 @@ QV_Wnd* gLuaConsole = nullptr;
 namespace {
 
 constexpr int32_t kFirstImageCapacity = 4;
+// How long the event loop waits, pages kept for a next walk, before it gives them back.
+constexpr uint32_t kPagesKeptWhileBusyMs = 1500;
 
 // The system asked the program to end, in this run.
 bool gQuitSignalled = false;
@@ -135,7 +138,12 @@ void QV_App::Run()
 
     if (!fQuitting) {
         while (!gQuitSignalled) {
-            const int32_t result = PlatPumpMessage();
+            // Pages kept for the next walk go back once the program has been quiet a while.
+            const int32_t result = KeptPageBytes() > 0 ? PlatPumpMessageWithin(kPagesKeptWhileBusyMs) : PlatPumpMessage();
+            if (result == kPlatPumpTimedOut) {
+                GiveBackKeptPages();
+                continue;
+            }
             if (result == 0)
                 break;
             if (result < 0) {

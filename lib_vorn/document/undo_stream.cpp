@@ -203,8 +203,8 @@ std::shared_ptr<const UndoPieces::Block> UndoWriter::AdoptedBytes(UndoBranch& pa
 {
     // A part that is mostly new (a whole layer moved, say) gives its pieces its own memory
     // instead of a copy of megabytes into fresh pages; one that is mostly kept already (an edit
-    // of a few points), or small in memory made for a larger one, is copied, so that the little
-    // it adds does not hold the whole memory.
+    // of a few points) is copied, so that the little it adds does not hold the whole memory.
+    // Adopted, the part keeps only the pages its bytes take.
     size_t fresh = 0;
     const char* at = part.Bytes();
     for (const UndoPieceCut& cut : part.Cuts()) {
@@ -212,7 +212,7 @@ std::shared_ptr<const UndoPieces::Block> UndoWriter::AdoptedBytes(UndoBranch& pa
             fresh += cut.length;
         at += cut.length;
     }
-    if (fresh * 2 < part.ByteCapacity())
+    if (fresh * 2 < PageRounded(part.ByteCount()))
         return nullptr;
     return part.AdoptInto(fPieces);
 }
@@ -291,6 +291,9 @@ void UndoBranch::WriteIndent()
 
 std::shared_ptr<const UndoPieces::Block> UndoBranch::AdoptInto(UndoPieces& pieces)
 {
+    // The level counts the memory its pieces lie in: the room doubling left past them goes.
+    fBytes.Trim(fSize);
+    fCapacity = fBytes.Capacity();
     std::shared_ptr<const UndoPieces::Block> block = pieces.Adopt(fBytes);
     if (block)
         fSize = fCapacity = 0;

@@ -77,8 +77,6 @@ public:
 
     const char* Bytes() const { return fBytes.Data(); }
     size_t ByteCount() const { return fSize; }
-    // The memory the bytes take, their count and the room after them.
-    size_t ByteCapacity() const { return fCapacity; }
     // True when memory ran out on the way: what was kept is not the part.
     bool Failed() const { return fFailed; }
     // The pieces of the whole part, once settled; none when it was not.

@@ -9,6 +9,7 @@
 #include "grouplayer.h"
 #include "m_style.h"
 #include "model_prefs.h"
+#include "page_bytes.h"
 #include "qv_memstream.h"
 #include "vornlayer.h"
 #include "script_object_record.h"
@@ -59,6 +60,8 @@ VornDoc::~VornDoc()
         delete static_cast<M_Style*>(fStyles.fItems[i]);
     for (int32_t i = fLayers.fCount - 1; i >= 0; i--)
         delete static_cast<VornLayer*>(fLayers.fItems[i]);
+    // The pages its walks gave back wait for no further walk of this document.
+    GiveBackKeptPages();
 }
 
 void DeleteDocument(VornDoc* doc)

@@ -67,6 +67,38 @@ TEST(PageBytes, RefusesASizeNoPageCountHoldsAndKeepsWhatItHad)
     EXPECT_EQ(bytes.Capacity(), 10u * 4096);
 }
 
+// Growing keeps every byte held, whichever way the pages move; trimming gives back the pages past
+// those a size takes and keeps the bytes before it.
+TEST(PageBytes, GrowingKeepsTheBytesAndTrimmingKeepsThePagesInUse)
+{
+    PageBytes bytes;
+    ASSERT_TRUE(bytes.Grow(3 * kPageSize, 0));
+    for (size_t i = 0; i < 3 * kPageSize; i++)
+        bytes.Data()[i] = char(i * 31);
+    ASSERT_TRUE(bytes.Grow(300 * kPageSize, 3 * kPageSize));
+    EXPECT_EQ(bytes.Capacity(), 300 * kPageSize);
+    bytes.Data()[300 * kPageSize - 1] = 'e';
+    size_t wrong = 0;
+    for (size_t i = 0; i < 3 * kPageSize; i++)
+        wrong += bytes.Data()[i] != char(i * 31) ? 1 : 0;
+    EXPECT_EQ(wrong, 0u);
+
+    struct Case {
+        size_t trimTo;
+        size_t capacity;
+    };
+    for (const Case c : { Case { 500 * kPageSize, 300 * kPageSize }, Case { 2 * kPageSize + 1, 3 * kPageSize },
+             Case { kPageSize, kPageSize } }) {
+        bytes.Trim(c.trimTo);
+        EXPECT_EQ(bytes.Capacity(), c.capacity) << c.trimTo;
+        EXPECT_EQ(bytes.Data()[kPageSize / 2], char(kPageSize / 2 * 31)) << c.trimTo;
+        bytes.Data()[c.capacity - 1] = 'e';
+    }
+    bytes.Trim(0);
+    EXPECT_EQ(bytes.Data(), nullptr);
+    EXPECT_EQ(bytes.Capacity(), 0u);
+}
+
 // Each size around the page threshold gives a block whose every byte can be written, back to
 // where it came from; a size no page count holds gives none.
 TEST(PageBlock, EverySizeAroundTheThresholdHoldsItsBytes)
@@ -84,4 +116,36 @@ TEST(PageBlock, EverySizeAroundTheThresholdHoldsItsBytes)
     EXPECT_EQ(TakePageBlock(SIZE_MAX), nullptr);
     EXPECT_EQ(TakePageBlock(SIZE_MAX - 100), nullptr);
     GivePageBlock(nullptr, kPageBlockBytes);
+}
+
+// Pages given back wait for the next taking of their size, within a bound, and all go back to
+// the system when asked; a taking of another size gets pages of its own.
+TEST(PageBlock, PagesGivenBackServeTheNextTakingOfTheirSize)
+{
+    GiveBackKeptPages();
+    const size_t bytes = 40 * kPageSize;
+    auto* first = static_cast<char*>(TakePages(bytes));
+    ASSERT_NE(first, nullptr);
+    first[bytes - 1] = 'k';
+    GivePages(first, bytes);
+    EXPECT_EQ(KeptPageBytes(), bytes);
+    auto* other = static_cast<char*>(TakePages(2 * bytes));
+    EXPECT_NE(other, first);
+    auto* again = static_cast<char*>(TakePages(bytes));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(KeptPageBytes(), 0u);
+    again[bytes - 1] = 'w';
+    GivePages(again, bytes);
+    GivePages(other, 2 * bytes);
+
+    // Far more given back than may wait: what waits stays within the bound.
+    std::vector<void*> many;
+    for (int32_t i = 0; i < 200; i++)
+        many.push_back(TakePages(size_t(i + 1) * 64 * kPageSize));
+    for (int32_t i = 0; i < 200; i++)
+        GivePages(many[size_t(i)], size_t(i + 1) * 64 * kPageSize);
+    EXPECT_GT(KeptPageBytes(), 0u);
+    EXPECT_LE(KeptPageBytes(), size_t(64) << 20);
+    GiveBackKeptPages();
+    EXPECT_EQ(KeptPageBytes(), 0u);
 }

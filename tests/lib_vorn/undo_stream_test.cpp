@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 
+#include "each_range.h"
 #include "format_version.h"
 #include "mesh_test_support.h"
 #include "plat_machine.h"
@@ -143,6 +144,22 @@ TEST(UndoStream, ARecordWrittenInRunsIsTheOneWrittenInOrder)
     const size_t at = FirstDifference(back, before);
     EXPECT_TRUE(back == before) << "from byte " << at << ":\n" << back.substr(at, 200) << "\n----\n"
                                 << before.substr(at, 200);
+}
+
+// A level written in runs counts, against the undo budget, the bytes it keeps and at most the rest
+// of a page for each part written on a thread of its own, however much room the parts grew to.
+TEST(UndoStream, ALevelWrittenInRunsCountsTheMemoryItsBytesTake)
+{
+    M_Mesh mesh;
+    MakeLargeMesh(mesh);
+    UndoPieces pieces;
+    UndoSnapshot snapshot;
+    UndoWriter writer(snapshot, pieces);
+    writer.fVersion = kCurrentFormatVersion;
+    mesh.WriteRecord(&writer);
+    ASSERT_TRUE(writer.Finish());
+    const size_t parts = size_t(std::clamp(std::min(PlatUsableProcessors(), mesh.fNumPoints / kObjectsPerRun), 1, 64));
+    EXPECT_LE(pieces.Bytes(), snapshot.Size() + parts * kPageSize) << snapshot.Size() << " bytes in " << parts << " parts";
 }
 
 // A level whose points were written in runs reads them in the same runs, on threads of their own,

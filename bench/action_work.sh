@@ -1,0 +1,156 @@
+#!/bin/sh
+# The processor time the editor spends on each action on a document of many shapes, for two
+# builds side by side:
+#   bench/action_work.sh OLD_BUILD NEW_BUILD [SHAPES] [ROUNDS]
+# writes one document of SHAPES blobs (default 30,000; blob_scene.h, through the first build's
+# bench_open_document), and ROUNDS times (default 3) opens it in each build in turn under an
+# Xvfb of its own (editor_session.sh), selects every point, picks Translate Points and measures
+# the processor time the program spent (all its threads) on
+#   - one motion step: a press, one 5-pixel move and the release, until the release is taken;
+#   - a drag of every point: 30 moves at 60 Hz and the release, until the release is taken;
+#   - Ctrl+Z of that drag and Ctrl+Shift+Z after it, until a move sent after the key is taken;
+#     these three each tried three times, the median kept;
+#   - the writing of the document by Ctrl+S (over a copy of its own), which Save As does under
+#     a new name, until a move sent after the key is taken;
+# and counts the levels the undo history keeps after 20 more one-step drags: the Ctrl+Z that
+# change the canvas's picture. It prints, for each action, the median of the rounds of each
+# build and their ratio, each round's figures, and the load average before and after.
+set -eu
+. "$(dirname "$0")/editor_session.sh"
+old_build=$(cd "$1" && pwd)
+new_build=$(cd "$2" && pwd)
+shapes=${3:-30000}
+rounds=${4:-3}
+display=":$((450 + $$ % 100))"
+work=$(mktemp -d)
+results=$(mktemp -d)
+app=
+server=
+trap 'kill $app $server 2>/dev/null || true; rm -rf "$work" "$results"' EXIT
+doc="$results/blobs$shapes.vorn"
+blobs_document "$old_build" "$shapes" "$doc"
+hz=$(getconf CLK_TCK)
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+load_before=$(load)
+
+# The processor seconds the program spent since the ticks given (kept in t0: the session helpers
+# use `before` for counts of their own).
+spent() { echo "scale=2; ($(ticks "$app") - $1) / $hz" | bc; }
+
+# A signature of the canvas's middle as shown now, once whatever was sent has been taken.
+canvas_picture() {
+    settle
+    sleep 0.3
+    DISPLAY=$display import -window root png:- 2>/dev/null \
+        | convert png:- -crop 600x400+$((cx - 300))+$((cy - 200)) +repage -format '%#' info:
+}
+
+# One session of the build: appends a figure per action to $results/LABEL.ACTION.
+session() {
+    label=$1
+    rm -rf "$work/home" "$work/config"
+    # A copy of its own, which the session's save writes over.
+    copy=$work/blobs$shapes.vorn
+    cp "$doc" "$copy"
+    start_editor "$2" "$copy" "$display"
+    at_canvas_middle
+    settle
+    tap ctrl+a
+    tap t
+    settle
+    : >"$work/step"
+    : >"$work/drag"
+    : >"$work/undo"
+    : >"$work/redo"
+    for try in 1 2 3; do
+        t0=$(ticks "$app")
+        drag_once
+        spent "$t0" >>"$work/step"
+
+        t0=$(ticks "$app")
+        press
+        ups=$(count up)
+        moves=""
+        k=1
+        while [ "$k" -le 30 ]; do
+            moves="$moves mousemove $((cx - k * 4)) $((cy - k * 2)) sleep 0.0167"
+            k=$((k + 1))
+        done
+        # shellcheck disable=SC2086
+        x $moves mouseup 1
+        taken up "$ups" >/dev/null
+        spent "$t0" >>"$work/drag"
+        settle
+
+        t0=$(ticks "$app")
+        key_time ctrl+z >/dev/null
+        spent "$t0" >>"$work/undo"
+        t0=$(ticks "$app")
+        key_time ctrl+shift+z >/dev/null
+        spent "$t0" >>"$work/redo"
+    done
+    for action in step drag undo redo; do
+        median <"$work/$action" >>"$results/$label.$action"
+    done
+
+    # Ctrl+S writes the document over its copy as Save As writes it under a new name.
+    saved_at=$(stat -c %i.%Y "$copy")
+    t0=$(ticks "$app")
+    key_time ctrl+s >/dev/null
+    spent "$t0" >>"$results/$label.save"
+    [ "$(stat -c %i.%Y "$copy")" != "$saved_at" ] || { echo "$label: Ctrl+S wrote nothing" >&2; exit 1; }
+
+    n=0
+    while [ "$n" -lt 20 ]; do
+        drag_once
+        n=$((n + 1))
+    done
+    levels=0
+    shown=$(canvas_picture)
+    while [ "$levels" -lt 40 ]; do
+        key_time ctrl+z >/dev/null
+        now_shown=$(canvas_picture)
+        if [ "$now_shown" = "$shown" ]; then
+            # A picture drawn late is no level missing.
+            sleep 1
+            now_shown=$(canvas_picture)
+            [ "$now_shown" = "$shown" ] && break
+        fi
+        shown=$now_shown
+        levels=$((levels + 1))
+    done
+    echo "$levels" >>"$results/$label.levels"
+
+    kill "$app" "$server" 2>/dev/null || true
+    wait "$app" "$server" 2>/dev/null || true
+    app=
+    server=
+}
+
+r=0
+while [ "$r" -lt "$rounds" ]; do
+    session old "$old_build"
+    session new "$new_build"
+    r=$((r + 1))
+done
+
+row() {
+    o=$(median <"$results/old.$2")
+    n=$(median <"$results/new.$2")
+    ratio=$(echo "scale=2; $n / $o" | bc 2>/dev/null || echo -)
+    printf '| %s | %s%s | %s%s | %sx |\n' "$1" "$o" "$3" "$n" "$3" "$ratio"
+}
+range() { sort -n "$1" | tr '\n' ' '; }
+echo "$shapes shapes, processor time of the program (all threads), median of $rounds rounds;" \
+    "load average $load_before before, $(load) after"
+echo "| action | $old_build | $new_build | new/old |"
+echo "|---|---|---|---|"
+row "Ctrl+Z" undo " s"
+row "Ctrl+Shift+Z" redo " s"
+row "one motion step (press, one 5-px move)" step " s"
+row "drag of every point (30 moves)" drag " s"
+row "Save (Ctrl+S, the writing Save As does)" save " s"
+row "undo levels kept after 20 drags" levels ""
+for action in undo redo step drag save levels; do
+    echo "  $action rounds: old $(range "$results/old.$action")| new $(range "$results/new.$action")"
+done

@@ -1,0 +1,135 @@
+#include "page_bytes.h"
+
+#include <array>
+#include <chrono>
+#include <mutex>
+
+#include "plat_machine.h"
+
+namespace {
+
+// Pages given back wait this long for a taking of their size, and come to at most this much: a
+// walk over a large document takes the same lists' pages again within the action, and pages
+// taken fresh cost a fault each and pages given back a call into the system that stops every
+// thread of the program touching memory meanwhile.
+constexpr int64_t kKeepNanoseconds = 2'000'000'000;
+constexpr size_t kMostKeptBytes = size_t(48) << 20;
+constexpr size_t kMostKeptBlocks = 48;
+
+struct KeptBlock {
+    void* block;
+    size_t bytes;
+    int64_t givenAt;
+};
+
+// The blocks kept, oldest first.
+struct KeptPages {
+    std::mutex lock;
+    std::array<KeptBlock, kMostKeptBlocks> blocks;
+    size_t count = 0;
+    size_t bytes = 0;
+};
+
+// Made once and never destroyed: threads may give pages back while the program ends.
+KeptPages& Keeper()
+{
+    static auto* keeper = new KeptPages;
+    return *keeper;
+}
+
+int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The blocks to give back to the system once the lock is let go.
+struct Leaving {
+    std::array<KeptBlock, kMostKeptBlocks + 1> blocks;
+    size_t count = 0;
+
+    ~Leaving()
+    {
+        for (size_t i = 0; i < count; i++)
+            PlatUnmapMemory(blocks[i].block, blocks[i].bytes);
+    }
+};
+
+void RemoveAt(KeptPages& kept, size_t at)
+{
+    kept.bytes -= kept.blocks[at].bytes;
+    for (size_t i = at + 1; i < kept.count; i++)
+        kept.blocks[i - 1] = kept.blocks[i];
+    kept.count--;
+}
+
+// Moves out the blocks that waited too long, or all while `all`.
+void MoveOutOld(KeptPages& kept, int64_t now, bool all, Leaving& leaving)
+{
+    size_t old = 0;
+    while (old < kept.count && (all || now - kept.blocks[old].givenAt > kKeepNanoseconds))
+        leaving.blocks[leaving.count++] = kept.blocks[old++];
+    for (size_t i = 0; i < old; i++)
+        RemoveAt(kept, 0);
+}
+
+} // namespace
+
+void* TakePages(size_t bytes)
+{
+    Leaving leaving;
+    {
+        KeptPages& kept = Keeper();
+        const std::lock_guard<std::mutex> guard(kept.lock);
+        MoveOutOld(kept, Now(), false, leaving);
+        for (size_t i = kept.count; i-- > 0;) {
+            if (kept.blocks[i].bytes == bytes) {
+                void* block = kept.blocks[i].block;
+                RemoveAt(kept, i);
+                return block;
+            }
+        }
+    }
+    return PlatMapMemory(bytes);
+}
+
+void GivePages(void* block, size_t bytes)
+{
+    if (!block)
+        return;
+    if (bytes > kMostKeptBytes / 2) {
+        PlatUnmapMemory(block, bytes);
+        return;
+    }
+    Leaving leaving;
+    KeptPages& kept = Keeper();
+    const int64_t now = Now();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    MoveOutOld(kept, now, false, leaving);
+    while (kept.count > 0 && (kept.count == kMostKeptBlocks || kept.bytes + bytes > kMostKeptBytes)) {
+        leaving.blocks[leaving.count++] = kept.blocks[0];
+        RemoveAt(kept, 0);
+    }
+    kept.blocks[kept.count++] = KeptBlock { block, bytes, now };
+    kept.bytes += bytes;
+}
+
+void* ResizePages(void* block, size_t bytes, size_t newBytes)
+{
+    return PlatRemapMemory(block, bytes, newBytes);
+}
+
+void GiveBackKeptPages()
+{
+    Leaving leaving;
+    KeptPages& kept = Keeper();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    MoveOutOld(kept, 0, true, leaving);
+}
+
+size_t KeptPageBytes()
+{
+    KeptPages& kept = Keeper();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    return kept.bytes;
+}
