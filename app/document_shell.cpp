@@ -147,6 +147,8 @@ QV_String DocumentShell::Title() const
 
 void DocumentShell::ShowTitle()
 {
+    // Whatever gave the window a new document or a new name may have changed what is held.
+    NoteHeldLayerScripts();
     SetWindowTitle(Title().CString());
 }
 
@@ -229,10 +231,25 @@ bool DocumentShell::SayHeldLayerScripts()
     const std::vector<std::string> held = AnnounceHeldLayerScripts(fDocument);
     if (held.empty())
         return false;
+    // Under "never" nothing the user does in the document would run them.
+    const bool ask = SharedLayerScriptTrust().Policy() == LayerScriptPolicy::kAsk;
     const std::string line = "Layer scripts of \"" + std::string(fDocument->Name().CString())
-        + "\" not run until they are allowed: " + ScriptList(held);
+        + (ask ? "\" not run until they are allowed: " : "\" not run: the preferences run no document's scripts: ")
+        + ScriptList(held);
     QV_LuaConsole::Print(line.c_str(), kScriptErrorColor);
-    return SharedLayerScriptTrust().Policy() == LayerScriptPolicy::kAsk;
+    return ask;
+}
+
+void DocumentShell::NoteHeldLayerScripts()
+{
+    const char* note = "";
+    if (fDocument && !HeldLayerScripts(fDocument).empty()) {
+        note = SharedLayerScriptTrust().Policy() == LayerScriptPolicy::kAsk
+            ? Localize("/Windows/Main/HeldScriptsAsk=This document's layer scripts are not run until you allow them")
+            : Localize("/Windows/Main/HeldScriptsNever=This document's layer scripts are not run (Preferences: never "
+                       "run documents' scripts)");
+    }
+    ShowLayerScriptsNote(note);
 }
 
 void DocumentShell::AskLayerScripts()
@@ -243,7 +260,9 @@ void DocumentShell::AskLayerScripts()
     if (held.empty())
         return;
     const std::string names = ScriptList(held);
-    const int32_t answer = ShowAlert(ALERT_WARNING,
+    // A stranger's code runs only by a deliberate choice: Return, Escape or closing the alert
+    // refuse.
+    const int32_t answer = ShowAlertDefaulting(1, ALERT_WARNING,
         Localize("/Windows/Main/LayerScripts1=This document runs scripts, which can change your files and start "
                  "programs. Allow them only for a document from someone you trust."),
         names.c_str(),
@@ -256,6 +275,7 @@ void DocumentShell::AskLayerScripts()
         const std::string note = "The allowed layer scripts could not be remembered: " + failure;
         QV_LuaConsole::Print(note.c_str(), kScriptErrorColor);
     }
+    NoteHeldLayerScripts();
     LayerScriptsAllowed();
 }
 
@@ -422,6 +442,7 @@ void DocumentShell::CloseDocument()
     WithdrawDocument();
     delete fDocument;
     fDocument = nullptr;
+    NoteHeldLayerScripts();
     DocumentClosed();
 }
 

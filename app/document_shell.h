@@ -63,6 +63,9 @@ public:
     // Names the open document's layer scripts that may not run, once, on the console; true when
     // the user is to be asked about them.
     bool SayHeldLayerScripts();
+    // Says in the window, for as long as it lasts, that the open document's layer scripts are
+    // held, and how they would run (allowed, or never under the preferences); nothing when none is.
+    void NoteHeldLayerScripts();
     // Asks about the open document's layer scripts that may not run, when the preference is to
     // ask, in an alert naming them whose Allow remembers them for the document and runs them.
     void AskLayerScripts();
@@ -90,6 +93,16 @@ protected:
     virtual int32_t ShowAlert(int32_t kind, const char* line1, const char* line2, const char* line3,
         const char* button1, const char* button2, const char* button3)
         = 0;
+    // As ShowAlert, but Return, and an alert closed or ended without a button pressed, give the
+    // button at defaultButton.
+    virtual int32_t ShowAlertDefaulting(int32_t defaultButton, int32_t kind, const char* line1, const char* line2,
+        const char* line3, const char* button1, const char* button2, const char* button3)
+    {
+        (void)defaultButton;
+        return ShowAlert(kind, line1, line2, line3, button1, button2, button3);
+    }
+    // The note of held layer scripts, empty for none, shown where a person looks while working.
+    virtual void ShowLayerScriptsNote(const char* note) { (void)note; }
     // Save As without a path: the chooser, which answers with SaveAs.
     virtual void RunSaveAsDialog() = 0;
     virtual void RecentFilesChanged() = 0;

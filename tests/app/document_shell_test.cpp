@@ -12,6 +12,7 @@
 #include "app_prefs.h"
 #include "document_shell.h"
 #include "imagelayer.h"
+#include "layer_script_trust.h"
 #include "meshlayer.h"
 #include "model_prefs.h"
 #include "older_document_hook.h"
@@ -19,6 +20,7 @@
 #include "qv_message.h"
 #include "shape_style_factory.h"
 #include "vorndoc.h"
+#include "vornlayer.h"
 #include "xvfb_session.h"
 
 namespace {
@@ -41,6 +43,9 @@ public:
     std::string toolByName;
     bool exportsMayStop = true;
     int32_t exportsAsked = 0;
+    // The default button of each alert that said one, and the held-scripts note shown.
+    std::vector<int32_t> defaults;
+    std::string note;
 
 protected:
     QV_Message* Settings() override { return &settings; }
@@ -57,6 +62,13 @@ protected:
         answers.erase(answers.begin());
         return answer;
     }
+    int32_t ShowAlertDefaulting(int32_t defaultButton, int32_t kind, const char* l1, const char* l2, const char* l3,
+        const char* b1, const char* b2, const char* b3) override
+    {
+        defaults.push_back(defaultButton);
+        return ShowAlert(kind, l1, l2, l3, b1, b2, b3);
+    }
+    void ShowLayerScriptsNote(const char* text) override { note = text; }
     void RunSaveAsDialog() override
     {
         if (!chooserPath.empty())
@@ -388,4 +400,39 @@ TEST_F(DocumentShellTest, QuitAsksAboutTheDocumentBeforeTheExports)
     EXPECT_EQ(fShell.alerts.size(), 2u);
 }
 
+// A document whose layer scripts are held says so in the window for as long as they are: under
+// "ask" until they are allowed (the question refusing by default), under "never" without
+// promising an allowing that nothing in the document offers.
+TEST_F(DocumentShellTest, HeldLayerScriptsAreNotedWhileTheyAreHeld)
+{
+    fFolder.Put("held.lua", "function LayerScript(si) end");
+    const std::string path = fFolder.File("held.celv");
+    {
+        VornDoc* document = MakeNewDocument();
+        static_cast<VornLayer*>(document->fLayers.fItems[0])->SetLayerScript(fFolder.File("held.lua").c_str());
+        document->SetPath(path.c_str());
+        ASSERT_EQ(document->Save(nullptr), 0);
+        delete document;
+    }
+    SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kNever);
+    fShell.OpenFile(path.c_str());
+    EXPECT_TRUE(fShell.alerts.empty());
+    EXPECT_NE(fShell.note, "");
+    EXPECT_EQ(fShell.note.find("allow"), std::string::npos) << fShell.note;
+    fShell.CloseDocument();
+    EXPECT_EQ(fShell.note, "");
+
+    SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAsk);
+    fShell.answers = { 1 };
+    fShell.OpenFile(path.c_str());
+    ASSERT_EQ(fShell.alerts.size(), 1u);
+    EXPECT_EQ(fShell.defaults, std::vector<int32_t> { 1 }) << "the question does not refuse by default";
+    EXPECT_NE(fShell.note.find("until you allow"), std::string::npos) << fShell.note;
+    fShell.answers = { 0 };
+    fShell.AskLayerScripts();
+    EXPECT_EQ(fShell.note, "");
+    fShell.CloseDocument();
+}
+
 } // namespace
+
