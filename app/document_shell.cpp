@@ -116,6 +116,15 @@ QV_String ProposedSaveName(const char* documentName)
     return name;
 }
 
+namespace {
+
+// The settings that carry, to the next start, the document whose unsaved changes could not be kept
+// when the program was ended, and why.
+constexpr const char* kUnkeptWork = "UnkeptWork";
+constexpr const char* kUnkeptWorkReason = "UnkeptWorkReason";
+
+} // namespace
+
 DocumentShell::DocumentShell()
     : fDocument(nullptr)
 {
@@ -351,13 +360,39 @@ void DocumentShell::KeepUnsavedWork()
     if (!fDocument || !fDocument->fDirty)
         return;
     QV_String reason;
-    if (!KeepRecoveryCopy(fDocument, reason))
-        std::fprintf(stderr, "Celvane: the unsaved changes to \"%s\" could not be kept: %s\n",
-            fDocument->Name().CString(), reason.CString());
+    if (KeepRecoveryCopy(fDocument, reason))
+        return;
+    std::fprintf(stderr, "Celvane: the unsaved changes to \"%s\" could not be kept: %s\n",
+        fDocument->Name().CString(), reason.CString());
+    // No one may be at the terminal: the next start says it, from the settings, which are written
+    // on the way out wherever the settings folder allows.
+    if (QV_Message* settings = Settings()) {
+        const QV_String what = fDocument->Path().IsEmpty() ? QV_String(fDocument->Name()) : QV_String(fDocument->Path());
+        settings->AddString(kUnkeptWork, what.CString());
+        settings->AddString(kUnkeptWorkReason, reason.CString());
+    }
+}
+
+void DocumentShell::SayUnkeptWork()
+{
+    QV_Message* settings = Settings();
+    QV_String what;
+    if (!settings || !settings->FindString(kUnkeptWork, what) || what.IsEmpty())
+        return;
+    QV_String reason;
+    settings->FindString(kUnkeptWorkReason, reason);
+    // Said once: the entries stay, emptied, since a record's entries are never taken out.
+    settings->AddString(kUnkeptWork, "");
+    settings->AddString(kUnkeptWorkReason, "");
+    ShowAlert(ALERT_WARNING,
+        Localize("/Windows/Main/UnkeptWork=The unsaved changes to this document were lost when the program was "
+                 "ended: they could not be kept."),
+        what.CString(), reason.CString(), Localize("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 void DocumentShell::OfferRecoveredWork()
 {
+    SayUnkeptWork();
     RecoveryCopy copy;
     if (!FindRecoveryCopy(copy))
         return;

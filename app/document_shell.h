@@ -51,9 +51,11 @@ public:
     // running without the document: each export renders a copy of its own.
     bool MayQuit();
     // The system ends the program: a changed document is kept as a recovery copy beside the
-    // settings (its own file is never written); a failure is told on the terminal.
+    // settings (its own file is never written); a failure is told on the terminal and noted in
+    // the settings for the next start.
     void KeepUnsavedWork();
-    // At start: the copy kept last, offered with the document's name and when it was kept. Open
+    // At start: first the document whose changes could not be kept last time, if any, then the
+    // copy kept last, offered with the document's name and when it was kept. Open
     // shows it changed, under its own name and path, so that only the user's Save writes there;
     // Discard removes it; Later (or an alert that could not be answered) keeps it for the next
     // start.
@@ -122,6 +124,8 @@ protected:
 
 private:
     void OpenMovie(const char* path);
+    // Tells, once, of the changes the last run could not keep.
+    void SayUnkeptWork();
     void OpenRecovered(const struct RecoveryCopy& copy);
     // Saves to the document's path; a failure is shown and leaves the document modified.
     void WriteDocument();

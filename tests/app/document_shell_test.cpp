@@ -18,6 +18,7 @@
 #include "older_document_hook.h"
 #include "qv_memstream.h"
 #include "qv_message.h"
+#include "scoped_env.h"
 #include "shape_style_factory.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
@@ -432,6 +433,41 @@ TEST_F(DocumentShellTest, HeldLayerScriptsAreNotedWhileTheyAreHeld)
     fShell.AskLayerScripts();
     EXPECT_EQ(fShell.note, "");
     fShell.CloseDocument();
+}
+
+// A recovery copy that cannot be kept says its true reason, and the next start names the document
+// whose changes were lost, once.
+TEST_F(DocumentShellTest, ChangesThatCouldNotBeKeptAreSaidAtTheNextStart)
+{
+    const ScopedEnv config("XDG_CONFIG_HOME", fFolder.File("config").c_str());
+    const std::string settingsFolder = fFolder.File("config/Drelmor/Celvane Pomra");
+    std::filesystem::create_directories(settingsFolder);
+    // A file where the folder of kept copies would be.
+    fFolder.Put("config/Drelmor/Celvane Pomra/Recovered", "in the way");
+    const std::string path = MakeDocumentFile("lost.celv");
+    fShell.OpenFile(path.c_str());
+    ASSERT_NE(fShell.fDocument, nullptr);
+    fShell.fDocument->SetDirty();
+    fShell.KeepUnsavedWork();
+    QV_String kept;
+    QV_String reason;
+    EXPECT_TRUE(fShell.settings.FindString("UnkeptWork", kept));
+    EXPECT_EQ(kept, path.c_str());
+    ASSERT_TRUE(fShell.settings.FindString("UnkeptWorkReason", reason));
+    EXPECT_NE(std::string(reason.CString()).find("Recovered"), std::string::npos) << reason.CString();
+    EXPECT_EQ(std::string(reason.CString()).find("no settings folder"), std::string::npos) << reason.CString();
+
+    // The next start, with the settings the last one wrote.
+    RecordingShell next;
+    fShell.settings.WriteFile(fFolder.File("settings.txt").c_str());
+    next.settings.ReadFile(fFolder.File("settings.txt").c_str());
+    next.OfferRecoveredWork();
+    ASSERT_EQ(next.alerts.size(), 1u);
+    EXPECT_EQ(next.alerts[0].line2, path);
+    EXPECT_EQ(next.alerts[0].line3, reason.CString());
+    next.OfferRecoveredWork();
+    EXPECT_EQ(next.alerts.size(), 1u) << "said again";
+    fShell.fDocument->fDirty = false;
 }
 
 } // namespace
