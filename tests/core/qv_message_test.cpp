@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "../support/colliding_names.h"
+
 #include <gtest/gtest.h>
 
 TEST(QV_Message, ReplacingKeepsThePlace)
@@ -69,6 +71,21 @@ TEST(QV_Message, ManyEntriesKeepTheirOrderAndEachNameItsPlace)
         ASSERT_TRUE(message.FindString("copied", copy));
         EXPECT_EQ(copy, "1");
     }
+}
+
+// Names made to share the slots of a plain hash (a settings file may hold any names) are found
+// in a few steps each, as any others: reading them is never quadratic.
+TEST(QV_Message, NamesMadeToCollideDoNotShareAChain)
+{
+    const std::vector<std::string> names = colliding_names::CollidingNames(16384);
+    QV_Message message;
+    for (size_t i = 0; i < names.size(); i++)
+        message.AddInt(names[i].c_str(), int32_t(i));
+    ASSERT_EQ(message.Count(), int32_t(names.size()));
+    EXPECT_LT(message.LongestProbe(), 64);
+    int32_t value = -1;
+    EXPECT_TRUE(message.FindInt(names.back().c_str(), value));
+    EXPECT_EQ(value, int32_t(names.size()) - 1);
 }
 
 TEST(QV_Message, TextFromItsOwnEntrySurvivesGrowth)
