@@ -224,8 +224,10 @@ bool RenderJob::SetUpFrame()
     const int32_t frameToRender = fFrame;
     // A document standing past the frame (a copy of the open document, left where the editor
     // stood) starts again at frame 0, as one read from its file stands: drawn where it stands,
-    // its layers would show the values their scripts set for that later frame, or none.
-    if (frameToRender >= 0 && doc->CurFrame() > frameToRender) {
+    // its layers would show the values their scripts set for that later frame, or none. One read
+    // from its file stands at its frame without having entered it: frame 0 too is set, as the
+    // editor sets it, so that its scripts run for it.
+    if (frameToRender >= 0 && (doc->CurFrame() > frameToRender || !doc->FrameEntered())) {
         fFrame = 0;
         SeedFrame();
         doc->SetCurFrame(0);
