@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/random.h>
 
+#include "name_hash.h"
 #include "number_text.h"
 #include "plat_files.h"
 #include "qv_filestream.h"
@@ -22,76 +21,6 @@ constexpr int32_t kInitialCapacity = 2;
 // never pay for an index.
 constexpr int32_t kMostUnindexed = 8;
 
-uint64_t Rotated(uint64_t x, int bits)
-{
-    return (x << bits) | (x >> (64 - bits));
-}
-
-struct HashKey {
-    uint64_t k0;
-    uint64_t k1;
-};
-
-// Drawn once per run: names that a settings file or a script made share slots in one run only by
-// chance, never by design.
-const HashKey& RunHashKey()
-{
-    static const HashKey key = [] {
-        HashKey drawn {};
-        if (getrandom(&drawn, sizeof drawn, 0) != ssize_t(sizeof drawn)) {
-            // No system randomness: the clock and where this run lies in memory still differ.
-            drawn.k0 = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-            drawn.k1 = uint64_t(reinterpret_cast<uintptr_t>(&drawn)) ^ Rotated(drawn.k0, 29);
-        }
-        return drawn;
-    }();
-    return key;
-}
-
-// SipHash-1-3 of the name under the run's key, folded to 32 bits.
-uint32_t NameHash(const char* name)
-{
-    const HashKey& key = RunHashKey();
-    uint64_t v0 = 0x736f6d6570736575ull ^ key.k0;
-    uint64_t v1 = 0x646f72616e646f6dull ^ key.k1;
-    uint64_t v2 = 0x6c7967656e657261ull ^ key.k0;
-    uint64_t v3 = 0x7465646279746573ull ^ key.k1;
-    const auto round = [&] {
-        v0 += v1;
-        v1 = Rotated(v1, 13) ^ v0;
-        v0 = Rotated(v0, 32);
-        v2 += v3;
-        v3 = Rotated(v3, 16) ^ v2;
-        v0 += v3;
-        v3 = Rotated(v3, 21) ^ v0;
-        v2 += v1;
-        v1 = Rotated(v1, 17) ^ v2;
-        v2 = Rotated(v2, 32);
-    };
-    const size_t length = std::strlen(name);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(name);
-    size_t at = 0;
-    for (; at + 8 <= length; at += 8) {
-        uint64_t word = 0;
-        for (int i = 0; i < 8; i++)
-            word |= uint64_t(bytes[at + i]) << (8 * i);
-        v3 ^= word;
-        round();
-        v0 ^= word;
-    }
-    uint64_t last = uint64_t(length) << 56;
-    for (size_t i = 0; at + i < length; i++)
-        last |= uint64_t(bytes[at + i]) << (8 * i);
-    v3 ^= last;
-    round();
-    v0 ^= last;
-    v2 ^= 0xff;
-    round();
-    round();
-    round();
-    const uint64_t hash = v0 ^ v1 ^ v2 ^ v3;
-    return uint32_t(hash ^ (hash >> 32));
-}
 const char* const kMeshName = "mesh";
 
 uint8_t ClampByte(int32_t value)
@@ -129,7 +58,7 @@ int32_t QV_Message::IndexOf(const char* name) const
         return -1;
     }
     const uint32_t mask = uint32_t(fSlotCount) - 1;
-    for (uint32_t slot = NameHash(name) & mask;; slot = (slot + 1) & mask) {
+    for (uint32_t slot = KeyedNameHash(name) & mask;; slot = (slot + 1) & mask) {
         const int32_t entry = fSlots[slot] - 1;
         if (entry < 0)
             return -1;
@@ -138,25 +67,10 @@ int32_t QV_Message::IndexOf(const char* name) const
     }
 }
 
-int32_t QV_Message::LongestProbe() const
-{
-    if (fSlotCount == 0)
-        return 0;
-    const uint32_t mask = uint32_t(fSlotCount) - 1;
-    int32_t longest = 0;
-    for (uint32_t slot = 0; slot < uint32_t(fSlotCount); slot++) {
-        if (fSlots[slot] == 0)
-            continue;
-        const uint32_t home = NameHash(fNames[fSlots[slot] - 1].CString()) & mask;
-        longest = std::max(longest, int32_t((slot - home) & mask) + 1);
-    }
-    return longest;
-}
-
 void QV_Message::Index(int32_t entry)
 {
     const uint32_t mask = uint32_t(fSlotCount) - 1;
-    uint32_t slot = NameHash(fNames[entry].CString()) & mask;
+    uint32_t slot = KeyedNameHash(fNames[entry].CString()) & mask;
     while (fSlots[slot] != 0)
         slot = (slot + 1) & mask;
     fSlots[slot] = entry + 1;

@@ -68,9 +68,6 @@ public:
     bool WriteFile(const char* path, QV_String* reason = nullptr, bool ownerOnly = false) const;
 
     int32_t Count() const { return fCount; }
-    // The most slots a look-up walks in the index of names (0 without one): a few whatever names
-    // a file chose, since the index's hash is keyed afresh in every run.
-    int32_t LongestProbe() const;
     int32_t Capacity() const { return fCapacity; }
     const QV_String& NameAt(int32_t index) const;
     const QV_MessageValue& ValueAt(int32_t index) const;

@@ -240,15 +240,11 @@ public:
 
     // Whether the document is still being read: none of its layer scripts may run yet.
     bool IsBeingRead() const { return fReadingLayers; }
-    // Whether the document's frame was set since it was made or read: until then it stands at
-    // its frame without its layers having been set to it, so their scripts have not run there.
-    bool FrameEntered() const { return fFrameEntered; }
 
 private:
     // Set while Read adds the layers it reads: they are put in drawing order once, after the last,
     // where a sort at every one would cost a document of many layers the square of their number.
     bool fReadingLayers = false;
-    bool fFrameEntered = false;
 
     bool ReadBody(QV_IoStream* stream);
     // The reading of one keyword of the document record: false, with the error set, when the

@@ -254,7 +254,6 @@ bool VornDoc::Read(QV_IoStream* stream)
 {
     const ParticleLayer::ReadingDocument reading;
     fReadingLayers = true;
-    fFrameEntered = false;
     const bool read = ReadBody(stream);
     fReadingLayers = false;
     FullDepthSort();

@@ -57,7 +57,6 @@ void VornDoc::SetCurFrame(int32_t frame)
 {
     frame = std::clamp(frame, -kMaxDocumentFrame, kMaxDocumentFrame);
     fCurFrame = frame;
-    fFrameEntered = !fReadingLayers;
     LayerScriptFrameStarts();
     fCameraTrack.SetCurFrame(frame);
     fCameraZoom.SetCurFrame(frame);

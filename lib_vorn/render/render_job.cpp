@@ -70,6 +70,7 @@ RenderJob::RenderJob()
     , fSeededThread(std::this_thread::get_id())
     , fSeed(ClockSeed())
     , fWorkersUndecided(true)
+    , fDocumentEntered(false)
 {
     BuildBlendTables();
     QV_SRand(fSeed);
@@ -224,14 +225,18 @@ bool RenderJob::SetUpFrame()
     const int32_t frameToRender = fFrame;
     // A document standing past the frame (a copy of the open document, left where the editor
     // stood) starts again at frame 0, as one read from its file stands: drawn where it stands,
-    // its layers would show the values their scripts set for that later frame, or none. One read
-    // from its file stands at its frame without having entered it: frame 0 too is set, as the
-    // editor sets it, so that its scripts run for it.
-    if (frameToRender >= 0 && (doc->CurFrame() > frameToRender || !doc->FrameEntered())) {
+    // its layers would show the values their scripts set for that later frame, or none.
+    if (frameToRender >= 0 && doc->CurFrame() > frameToRender) {
         fFrame = 0;
         SeedFrame();
         doc->SetCurFrame(0);
+    } else if (!fDocumentEntered && doc->CurFrame() == frameToRender) {
+        // Where the document stands may never have been set (one read from its file stands at
+        // frame 0 with no layer script run there): it is set once, as the editor sets it.
+        SeedFrame();
+        doc->SetCurFrame(frameToRender);
     }
+    fDocumentEntered = true;
     for (int64_t frame = int64_t(doc->CurFrame()) + 1; frame <= frameToRender; frame++) {
         fFrame = int32_t(frame);
         SeedFrame();
