@@ -116,6 +116,15 @@ QV_String ProposedSaveName(const char* documentName)
     return name;
 }
 
+namespace {
+
+// The settings that carry, to the next start, the document whose unsaved changes could not be kept
+// when the program was ended, and why.
+constexpr const char* kUnkeptWork = "UnkeptWork";
+constexpr const char* kUnkeptWorkReason = "UnkeptWorkReason";
+
+} // namespace
+
 DocumentShell::DocumentShell()
     : fDocument(nullptr)
 {
@@ -147,6 +156,8 @@ QV_String DocumentShell::Title() const
 
 void DocumentShell::ShowTitle()
 {
+    // Whatever gave the window a new document or a new name may have changed what is held.
+    NoteHeldLayerScripts();
     SetWindowTitle(Title().CString());
 }
 
@@ -229,10 +240,25 @@ bool DocumentShell::SayHeldLayerScripts()
     const std::vector<std::string> held = AnnounceHeldLayerScripts(fDocument);
     if (held.empty())
         return false;
+    // Under "never" nothing the user does in the document would run them.
+    const bool ask = SharedLayerScriptTrust().Policy() == LayerScriptPolicy::kAsk;
     const std::string line = "Layer scripts of \"" + std::string(fDocument->Name().CString())
-        + "\" not run until they are allowed: " + ScriptList(held);
+        + (ask ? "\" not run until they are allowed: " : "\" not run: the preferences run no document's scripts: ")
+        + ScriptList(held);
     QV_LuaConsole::Print(line.c_str(), kScriptErrorColor);
-    return SharedLayerScriptTrust().Policy() == LayerScriptPolicy::kAsk;
+    return ask;
+}
+
+void DocumentShell::NoteHeldLayerScripts()
+{
+    const char* note = "";
+    if (fDocument && !HeldLayerScripts(fDocument).empty()) {
+        note = SharedLayerScriptTrust().Policy() == LayerScriptPolicy::kAsk
+            ? Localize("/Windows/Main/HeldScriptsAsk=This document's layer scripts are not run until you allow them")
+            : Localize("/Windows/Main/HeldScriptsNever=This document's layer scripts are not run (Preferences: never "
+                       "run documents' scripts)");
+    }
+    ShowLayerScriptsNote(note);
 }
 
 void DocumentShell::AskLayerScripts()
@@ -243,7 +269,9 @@ void DocumentShell::AskLayerScripts()
     if (held.empty())
         return;
     const std::string names = ScriptList(held);
-    const int32_t answer = ShowAlert(ALERT_WARNING,
+    // A stranger's code runs only by a deliberate choice: Return, Escape or closing the alert
+    // refuse.
+    const int32_t answer = ShowAlertDefaulting(1, ALERT_WARNING,
         Localize("/Windows/Main/LayerScripts1=This document runs scripts, which can change your files and start "
                  "programs. Allow them only for a document from someone you trust."),
         names.c_str(),
@@ -256,6 +284,7 @@ void DocumentShell::AskLayerScripts()
         const std::string note = "The allowed layer scripts could not be remembered: " + failure;
         QV_LuaConsole::Print(note.c_str(), kScriptErrorColor);
     }
+    NoteHeldLayerScripts();
     LayerScriptsAllowed();
 }
 
@@ -331,13 +360,39 @@ void DocumentShell::KeepUnsavedWork()
     if (!fDocument || !fDocument->fDirty)
         return;
     QV_String reason;
-    if (!KeepRecoveryCopy(fDocument, reason))
-        std::fprintf(stderr, "Celvane: the unsaved changes to \"%s\" could not be kept: %s\n",
-            fDocument->Name().CString(), reason.CString());
+    if (KeepRecoveryCopy(fDocument, reason))
+        return;
+    std::fprintf(stderr, "Celvane: the unsaved changes to \"%s\" could not be kept: %s\n",
+        fDocument->Name().CString(), reason.CString());
+    // No one may be at the terminal: the next start says it, from the settings, which are written
+    // on the way out wherever the settings folder allows.
+    if (QV_Message* settings = Settings()) {
+        const QV_String what = fDocument->Path().IsEmpty() ? QV_String(fDocument->Name()) : QV_String(fDocument->Path());
+        settings->AddString(kUnkeptWork, what.CString());
+        settings->AddString(kUnkeptWorkReason, reason.CString());
+    }
+}
+
+void DocumentShell::SayUnkeptWork()
+{
+    QV_Message* settings = Settings();
+    QV_String what;
+    if (!settings || !settings->FindString(kUnkeptWork, what) || what.IsEmpty())
+        return;
+    QV_String reason;
+    settings->FindString(kUnkeptWorkReason, reason);
+    // Said once: the entries stay, emptied, since a record's entries are never taken out.
+    settings->AddString(kUnkeptWork, "");
+    settings->AddString(kUnkeptWorkReason, "");
+    ShowAlert(ALERT_WARNING,
+        Localize("/Windows/Main/UnkeptWork=The unsaved changes to this document were lost when the program was "
+                 "ended: they could not be kept."),
+        what.CString(), reason.CString(), Localize("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 bool DocumentShell::OfferRecoveredWork()
 {
+    SayUnkeptWork();
     RecoveryCopy copy;
     if (!FindRecoveryCopy(copy))
         return false;
@@ -423,6 +478,7 @@ void DocumentShell::CloseDocument()
     WithdrawDocument();
     delete fDocument;
     fDocument = nullptr;
+    NoteHeldLayerScripts();
     DocumentClosed();
 }
 

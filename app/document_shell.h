@@ -51,9 +51,11 @@ public:
     // running without the document: each export renders a copy of its own.
     bool MayQuit();
     // The system ends the program: a changed document is kept as a recovery copy beside the
-    // settings (its own file is never written); a failure is told on the terminal.
+    // settings (its own file is never written); a failure is told on the terminal and noted in
+    // the settings for the next start.
     void KeepUnsavedWork();
-    // At start: the copy kept last, offered with the document's name and when it was kept. Open
+    // At start: first the document whose changes could not be kept last time, if any, then the
+    // copy kept last, offered with the document's name and when it was kept. Open
     // shows it changed, under its own name and path, so that only the user's Save writes there;
     // Discard removes it; Later (or an alert that could not be answered) keeps it for the next
     // start. True when there was a copy to offer.
@@ -63,6 +65,9 @@ public:
     // Names the open document's layer scripts that may not run, once, on the console; true when
     // the user is to be asked about them.
     bool SayHeldLayerScripts();
+    // Says in the window, for as long as it lasts, that the open document's layer scripts are
+    // held, and how they would run (allowed, or never under the preferences); nothing when none is.
+    void NoteHeldLayerScripts();
     // Asks about the open document's layer scripts that may not run, when the preference is to
     // ask, in an alert naming them whose Allow remembers them for the document and runs them.
     void AskLayerScripts();
@@ -90,6 +95,16 @@ protected:
     virtual int32_t ShowAlert(int32_t kind, const char* line1, const char* line2, const char* line3,
         const char* button1, const char* button2, const char* button3)
         = 0;
+    // As ShowAlert, but Return, and an alert closed or ended without a button pressed, give the
+    // button at defaultButton.
+    virtual int32_t ShowAlertDefaulting(int32_t defaultButton, int32_t kind, const char* line1, const char* line2,
+        const char* line3, const char* button1, const char* button2, const char* button3)
+    {
+        (void)defaultButton;
+        return ShowAlert(kind, line1, line2, line3, button1, button2, button3);
+    }
+    // The note of held layer scripts, empty for none, shown where a person looks while working.
+    virtual void ShowLayerScriptsNote(const char* note) { (void)note; }
     // Save As without a path: the chooser, which answers with SaveAs.
     virtual void RunSaveAsDialog() = 0;
     virtual void RecentFilesChanged() = 0;
@@ -109,6 +124,8 @@ protected:
 
 private:
     void OpenMovie(const char* path);
+    // Tells, once, of the changes the last run could not keep.
+    void SayUnkeptWork();
     void OpenRecovered(const struct RecoveryCopy& copy);
     // Saves to the document's path; a failure is shown and leaves the document modified.
     void WriteDocument();

@@ -428,6 +428,12 @@ void MainLayer::SetDocument(VornDoc* document)
     PostMessage(MSG_FRAME_CHANGED);
 }
 
+void MainLayer::ShowStatusNote(const char* note)
+{
+    if (fStatusBar)
+        fStatusBar->SetNote(note);
+}
+
 void MainLayer::ClearDocument()
 {
     PostMessage(CMD_STOP);

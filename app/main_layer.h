@@ -112,6 +112,9 @@ public:
     bool UpdateAudioForFrame(int32_t frame);
 
     void SetDocument(VornDoc* document);
+    // A note the status bar keeps showing, whatever the tool or the frame says, until it is
+    // replaced; empty for none.
+    void ShowStatusNote(const char* note);
     // What the undo history has to say since it was last asked, in the status bar.
     void ShowUndoNotice();
     void ClearDocument();

@@ -1,5 +1,6 @@
 #include "recovery_copy.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "app_folders.h"
+#include "plat_files.h"
 #include "plat_folders.h"
 #include "plat_quit_signals.h"
 #include "qv_file_lister.h"
@@ -59,8 +61,17 @@ bool KeepRecoveryCopy(VornDoc* document, QV_String& reason)
 {
     reason = "";
     const QV_String folder = RecoveryFolder();
-    if (!document || folder.IsEmpty() || !PlatMakeFolders(folder.CString())) {
+    if (!document || folder.IsEmpty()) {
         reason = "there is no settings folder to keep it in";
+        return false;
+    }
+    errno = 0;
+    if (!PlatMakeFolders(folder.CString())) {
+        // The folder's own trouble (no room, no permission, a file in its place), not its absence.
+        const int error = errno ? errno : EACCES;
+        reason = QV_String("the folder ") + folder + " could not be made: "
+            + (PlatKindOfFile(folder.CString()) == PlatFileKind::kMissing ? std::strerror(error)
+                                                                           : "something else has its name");
         return false;
     }
     // Cut short, the copy would be worth nothing: the quit's deadline waits for it.

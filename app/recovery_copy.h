@@ -24,7 +24,8 @@ struct RecoveryCopy {
 
 // Writes the document and its note, each through the program's file writer, readable by the user
 // alone. The document itself is left as it was (path, name, changed flag). False with the reason
-// when there is no settings folder or either file could not be written; nothing is then left.
+// (no settings folder, the folder "Recovered" could not be made, or why a file could not be
+// written); nothing is then left.
 bool KeepRecoveryCopy(VornDoc* document, QV_String& reason);
 // The copy kept last of those whose note and document are both there; false when there is none.
 // A note whose document is gone is removed.

@@ -1,5 +1,7 @@
 #include "status_bar.h"
 
+#include <algorithm>
+
 #include "follow_flags.h"
 #include "interface_colors.h"
 #include "interface_fonts.h"
@@ -32,8 +34,22 @@ void StatusBar::Draw()
     const int32_t middle = (bounds.top + bounds.bottom) / 2;
     const int32_t rightWidth = font->StringWidth(fRightText.CString());
     DrawLineCentredAt(graphics, bounds.right - 4 - rightWidth, middle, fRightText.CString());
-    graphics->SetClipRect(bounds.left + 4, bounds.top, bounds.right - rightWidth - 20, bounds.bottom);
-    DrawLineCentredAt(graphics, bounds.left + 4, middle, fLeftText.CString());
+    int32_t leftEnd = bounds.right - rightWidth - 20;
+    if (!fNote.IsEmpty()) {
+        // The note before the tool's description: it says what the user must know to trust what
+        // the canvas shows.
+        const int32_t noteWidth = font->StringWidth(fNote.CString());
+        const int32_t noteLeft = std::max(bounds.left + 4, leftEnd - noteWidth);
+        graphics->SetClipRect(noteLeft, bounds.top, leftEnd, bounds.bottom);
+        graphics->SetColorStruct(WarningText);
+        DrawLineCentredAt(graphics, noteLeft, middle, fNote.CString());
+        graphics->SetColorStruct(Text);
+        leftEnd = noteLeft - 16;
+    }
+    if (leftEnd > bounds.left + 4) {
+        graphics->SetClipRect(bounds.left + 4, bounds.top, leftEnd, bounds.bottom);
+        DrawLineCentredAt(graphics, bounds.left + 4, middle, fLeftText.CString());
+    }
     graphics->ResetClip();
 }
 
@@ -54,6 +70,13 @@ void StatusBar::SetClickMessage(QV_Handler* handler, int32_t what)
 {
     fClickHandler = handler;
     fClickWhat = what;
+}
+
+void StatusBar::SetNote(const char* text)
+{
+    fNote = text ? text : "";
+    Draw();
+    Refresh();
 }
 
 void StatusBar::SetLeftText(const char* text)

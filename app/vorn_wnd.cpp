@@ -767,6 +767,18 @@ int32_t VornWnd::ShowAlert(int32_t kind, const char* line1, const char* line2, c
     return Alert(fHwnd ? this : nullptr, kind, line1, line2, line3, button1, button2, button3);
 }
 
+int32_t VornWnd::ShowAlertDefaulting(int32_t defaultButton, int32_t kind, const char* line1, const char* line2,
+    const char* line3, const char* button1, const char* button2, const char* button3)
+{
+    return AlertDefaulting(fHwnd ? this : nullptr, defaultButton, kind, line1, line2, line3, button1, button2, button3);
+}
+
+void VornWnd::ShowLayerScriptsNote(const char* note)
+{
+    if (fMainLayer)
+        fMainLayer->ShowStatusNote(note);
+}
+
 void VornWnd::RunSaveAsDialog()
 {
     if (!fDocument)

@@ -58,6 +58,9 @@ protected:
     void WithdrawDocument() override;
     int32_t ShowAlert(int32_t kind, const char* line1, const char* line2, const char* line3, const char* button1,
         const char* button2, const char* button3) override;
+    int32_t ShowAlertDefaulting(int32_t defaultButton, int32_t kind, const char* line1, const char* line2,
+        const char* line3, const char* button1, const char* button2, const char* button3) override;
+    void ShowLayerScriptsNote(const char* note) override;
     void RunSaveAsDialog() override;
     void RecentFilesChanged() override;
     void ReselectTool() override;

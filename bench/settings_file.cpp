@@ -3,7 +3,8 @@
 // unscrambling the upload texts) and after it (scrambling them, writing the file). A password
 // that long should cost no more than its bytes, and a file of many entries no more than its
 // entries (BM_SettingsOfManyEntries: 100,000 and 1,000,000 short ones, as scripts' preferences
-// pile up, read at start and written at quitting).
+// pile up, read at start and written at quitting), even when the names were chosen to share the
+// slots of a plain hash (BM_SettingsOfCollidingNames: 40,000 of them).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "app_prefs.h"
 #include "qv_message.h"
+#include "../tests/support/colliding_names.h"
 
 namespace {
 
@@ -86,5 +88,24 @@ BENCHMARK(BM_SettingsOfManyEntries)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+void BM_SettingsOfCollidingNames(benchmark::State& state)
+{
+    const std::string path = (std::filesystem::temp_directory_path()
+        / ("celvane_bench_settings_colliding_" + std::to_string(state.range(0)) + ".txt"))
+                                 .string();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (const std::string& name : colliding_names::CollidingNames(size_t(state.range(0))))
+            out << "\"" << name << "\"\t\"v\"\n";
+    }
+    for (auto _ : state) {
+        QV_Message settings;
+        settings.ReadFile(path.c_str());
+        benchmark::DoNotOptimize(settings.Count());
+    }
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_SettingsOfCollidingNames)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "name_hash.h"
 #include "number_text.h"
 #include "plat_files.h"
 #include "qv_filestream.h"
@@ -20,14 +21,6 @@ constexpr int32_t kInitialCapacity = 2;
 // never pay for an index.
 constexpr int32_t kMostUnindexed = 8;
 
-uint32_t NameHash(const char* name)
-{
-    // FNV-1a over the bytes.
-    uint32_t hash = 2166136261u;
-    for (const unsigned char* byte = reinterpret_cast<const unsigned char*>(name); *byte; ++byte)
-        hash = (hash ^ *byte) * 16777619u;
-    return hash;
-}
 const char* const kMeshName = "mesh";
 
 uint8_t ClampByte(int32_t value)
@@ -65,7 +58,7 @@ int32_t QV_Message::IndexOf(const char* name) const
         return -1;
     }
     const uint32_t mask = uint32_t(fSlotCount) - 1;
-    for (uint32_t slot = NameHash(name) & mask;; slot = (slot + 1) & mask) {
+    for (uint32_t slot = KeyedNameHash(name) & mask;; slot = (slot + 1) & mask) {
         const int32_t entry = fSlots[slot] - 1;
         if (entry < 0)
             return -1;
@@ -77,7 +70,7 @@ int32_t QV_Message::IndexOf(const char* name) const
 void QV_Message::Index(int32_t entry)
 {
     const uint32_t mask = uint32_t(fSlotCount) - 1;
-    uint32_t slot = NameHash(fNames[entry].CString()) & mask;
+    uint32_t slot = KeyedNameHash(fNames[entry].CString()) & mask;
     while (fSlots[slot] != 0)
         slot = (slot + 1) & mask;
     fSlots[slot] = entry + 1;

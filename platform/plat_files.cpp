@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -64,6 +65,27 @@ int64_t PlatOpenFileSize(std::FILE* file)
     if (!file || fstat(fileno(file), &info) != 0 || KindOfMode(info.st_mode) != PlatFileKind::kRegular)
         return -1;
     return int64_t(info.st_size);
+}
+
+std::string PlatOpenFileRealPath(std::FILE* file)
+{
+    struct stat opened;
+    if (!file || fstat(fileno(file), &opened) != 0 || KindOfMode(opened.st_mode) != PlatFileKind::kRegular)
+        return {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fileno(file));
+    // One byte more than a path may hold: a longer answer is cut, and cannot be the whole name.
+    std::string real(size_t(PATH_MAX) + 1, '\0');
+    const ssize_t length = readlink(link.c_str(), real.data(), real.size());
+    if (length <= 0 || size_t(length) >= real.size())
+        return {};
+    real.resize(size_t(length));
+    // The name the system gives must still lead to the file held: a removed file's name is marked
+    // and may since name another.
+    struct stat named;
+    if (real[0] != '/' || stat(real.c_str(), &named) != 0 || named.st_dev != opened.st_dev
+        || named.st_ino != opened.st_ino)
+        return {};
+    return real;
 }
 
 std::string PlatRegularFileProblem(const std::string& path)

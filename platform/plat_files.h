@@ -16,6 +16,11 @@ int64_t PlatFolderStamp(const std::string& folder);
 // The size in bytes of an open regular file; -1 for anything else (a FIFO or device has no size
 // that tells how much is left to read) or when the system cannot say.
 int64_t PlatOpenFileSize(std::FILE* file);
+// Where an open regular file really lies: the absolute path, every link resolved, of the file
+// the descriptor holds, checked to name that very file now. Empty when the system cannot say
+// (a path longer than it can give, a file removed or replaced since it was opened): what cannot
+// be placed is never taken to lie anywhere.
+std::string PlatOpenFileRealPath(std::FILE* file);
 
 // Empty when path names a regular file; otherwise why not, in words for the user, the path
 // first: "PATH is not a regular file", "PATH is a folder", or "PATH: " and the system's reason.

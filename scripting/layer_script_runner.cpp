@@ -133,9 +133,10 @@ int32_t LayerScriptRunner::DoFile(const char* path)
     bool stopped = false;
     bool ownFault = false;
     std::string key;
-    if (!ReadScriptText(path, kMaxScriptFileSize, text, problem)) {
+    std::string openedAt;
+    if (!ReadScriptText(path, kMaxScriptFileSize, text, problem, &openedAt)) {
         error = problem.c_str();
-    } else if (layer && !LayerScriptTextMayRun(layer, text)) {
+    } else if (layer && !LayerScriptTextMayRun(layer, text, openedAt)) {
         // The file changed between the layer's asking and this reading: what was read is not
         // what was allowed, so nothing of it runs (the script is held and said as any other).
         // The layer asks again at its next frame, and loads the file once it is allowed.
@@ -280,6 +281,8 @@ void LayerScriptRunner::ScriptHeld(VornLayer* layer)
 
 std::string HeldScriptLine(const char* script)
 {
+    if (SharedLayerScriptTrust().Policy() == LayerScriptPolicy::kNever)
+        return std::string(script) + ": layer script not run: the preferences run no document's scripts";
     return std::string(script) + ": layer script not run: this document's scripts run only once they are allowed";
 }
 

@@ -97,5 +97,5 @@ public:
 };
 
 // The console line for a layer script that was not run because its document's scripts are not
-// allowed.
+// allowed: under the policy "never" it promises no allowing.
 std::string HeldScriptLine(const char* script);

@@ -65,12 +65,16 @@ std::string ScriptTextVersion(const std::string& text)
     return version;
 }
 
-bool ReadScriptText(const char* path, size_t limit, std::string& text, std::string& problem)
+bool ReadScriptText(const char* path, size_t limit, std::string& text, std::string& problem, std::string* openedAt)
 {
     text.clear();
+    if (openedAt)
+        openedAt->clear();
     std::FILE* file = PlatOpenForReading(path ? path : "", &problem);
     if (!file)
         return false;
+    if (openedAt)
+        *openedAt = PlatOpenFileRealPath(file);
     char buffer[65536];
     size_t got = 0;
     bool tooLarge = false;

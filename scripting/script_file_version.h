@@ -11,8 +11,10 @@
 std::string ScriptTextVersion(const std::string& text);
 
 // Reads the whole script file (a regular file, at most `limit` bytes); false with the reason in
-// words otherwise.
-bool ReadScriptText(const char* path, size_t limit, std::string& text, std::string& problem);
+// words otherwise. With `openedAt`, where the file read really lies (empty when the system cannot
+// say), so that what is judged by its folder is the file read, not the name looked up again.
+bool ReadScriptText(const char* path, size_t limit, std::string& text, std::string& problem,
+    std::string* openedAt = nullptr);
 
 // The version of the file's text as it is now, "?" when it cannot be read. The text is read again
 // only when the file's size, time or identity changed since the last look.

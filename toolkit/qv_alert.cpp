@@ -45,7 +45,7 @@ const char* AlertIconName(int32_t kind)
 }
 
 AlertLayer::AlertLayer(int32_t kind, const char* line1, const char* line2, const char* line3,
-    const char* label1, const char* label2, const char* label3)
+    const char* label1, const char* label2, const char* label3, int32_t defaultButton)
     : QV_Layer(FOLLOW_LEFT | FOLLOW_TOP | FOLLOW_RIGHT | FOLLOW_BOTTOM)
     , fKind(kind)
     , fCancelId(-1)
@@ -55,8 +55,11 @@ AlertLayer::AlertLayer(int32_t kind, const char* line1, const char* line2, const
     , fKey1(-1)
     , fKey2(-1)
     , fKey3(-1)
+    , fDefault(0)
 {
     const char* labels[3] = { label1, label2, label3 };
+    if (defaultButton >= 0 && defaultButton < 3 && labels[defaultButton])
+        fDefault = defaultButton;
     int32_t widest = 0;
     for (const char* label : labels) {
         if (label && gMenuFont)
@@ -92,7 +95,7 @@ AlertLayer::AlertLayer(int32_t kind, const char* line1, const char* line2, const
     for (int32_t i = 0; i < 3; ++i) {
         if (!labels[i])
             continue;
-        *buttons[i] = new QV_Button(labels[i], -1 - i, buttonWidth, i == 0, FOLLOW_LEFT | FOLLOW_TOP);
+        *buttons[i] = new QV_Button(labels[i], -1 - i, buttonWidth, i == fDefault, FOLLOW_LEFT | FOLLOW_TOP);
         // Every button is as wide as the widest label asks.
         (*buttons[i])->ResizeTo(buttonWidth, (*buttons[i])->Size().y);
         content->AddChild(*buttons[i], ALIGN_CENTER);
@@ -105,8 +108,9 @@ void AlertLayer::KeyDown(int32_t key, int32_t modifiers)
 {
     QV_Layer::KeyDown(key, modifiers);
     if (key == KEY_RETURN) {
-        if (fButton1)
-            PressButton(fButton1);
+        QV_Button* buttons[3] = { fButton1, fButton2, fButton3 };
+        if (QV_Button* chosen = buttons[fDefault] ? buttons[fDefault] : fButton1)
+            PressButton(chosen);
         else
             PostMessage(-1);
         return;
@@ -145,9 +149,9 @@ void AlertLayer::Draw()
 }
 
 AlertWnd::AlertWnd(QV_Wnd* parent, int32_t kind, const char* line1, const char* line2, const char* line3,
-    const char* label1, const char* label2, const char* label3)
+    const char* label1, const char* label2, const char* label3, int32_t defaultButton)
     : QV_Wnd(kDialogWindow, gApp ? gApp->fName.CString() : "", false, parent, 64, 64, 128, 128)
-    , fAlertLayer(new AlertLayer(kind, line1, line2, line3, label1, label2, label3))
+    , fAlertLayer(new AlertLayer(kind, line1, line2, line3, label1, label2, label3, defaultButton))
 {
     fAlertLayer->Layout();
     const QV_Rect frame = fAlertLayer->Frame();
@@ -170,6 +174,8 @@ void AlertWnd::HandleMessage(QV_Message* message)
         return;
     }
     if (message && message->fWhat <= -1 && message->fWhat >= -3) {
+        if (fPressedOut)
+            *fPressedOut = -1 - message->fWhat;
         EndModal(true, -1 - message->fWhat);
         return;
     }
@@ -180,6 +186,24 @@ int32_t Alert(QV_Wnd* parent, int32_t kind, const char* line1, const char* line2
     const char* label1, const char* label2, const char* label3)
 {
     return AlertUntil(parent, nullptr, 0, kind, line1, line2, line3, label1, label2, label3);
+}
+
+int32_t AlertDefaulting(QV_Wnd* parent, int32_t defaultButton, int32_t kind, const char* line1, const char* line2,
+    const char* line3, const char* label1, const char* label2, const char* label3)
+{
+    auto* window = new AlertWnd(parent, kind, line1, line2, line3, label1, label2, label3, defaultButton);
+    // The default stands unless a button is pressed: closing the window, the system's quit, or
+    // an alert that cannot be shown choose nothing else.
+    int32_t chosen = window->fAlertLayer->fDefault;
+    if (!window->fHwnd) {
+        delete window;
+        return chosen;
+    }
+    window->fPressedOut = &chosen;
+    window->Center();
+    PlatBeep();
+    window->RunModal();
+    return chosen;
 }
 
 int32_t AlertUntil(QV_Wnd* parent, const std::function<bool()>& over, int32_t answer, int32_t kind,

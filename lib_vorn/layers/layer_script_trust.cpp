@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -10,6 +10,7 @@
 #include "grouplayer.h"
 #include "layer_script_host.h"
 #include "plat_atomic_file.h"
+#include "plat_files.h"
 #include "plat_folders.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
@@ -17,6 +18,37 @@
 namespace {
 
 constexpr const char* kStoreHeader = "# Layer scripts allowed for documents: digest, document, script";
+// Far more allowances than anyone gives (a line is a digest and two paths); a store past it is
+// no store of ours and allows nothing.
+constexpr int64_t kMaxStoreSize = int64_t(16) << 20;
+
+// The store's text, read only from a regular file of a bounded size: a FIFO or a device put in
+// its place would hold the program at start for ever.
+bool ReadStoreText(const std::string& path, std::string& text)
+{
+    text.clear();
+    if (PlatKindOfFile(path) == PlatFileKind::kMissing)
+        return false;
+    std::string problem;
+    std::FILE* file = PlatOpenForReading(path, &problem);
+    const int64_t size = file ? PlatOpenFileSize(file) : -1;
+    if (!file || size < 0 || size > kMaxStoreSize) {
+        if (file)
+            std::fclose(file);
+        std::fprintf(stderr, "Celvane: %s; no layer script is taken as allowed from it.\n",
+            file ? (path + " is larger than an allowance store may be").c_str() : problem.c_str());
+        return false;
+    }
+    char buffer[65536];
+    size_t got = 0;
+    while (int64_t(text.size()) <= kMaxStoreSize && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    const bool whole = !std::ferror(file) && int64_t(text.size()) <= kMaxStoreSize;
+    std::fclose(file);
+    if (!whole)
+        text.clear();
+    return whole;
+}
 
 std::string Resolved(const std::string& path)
 {
@@ -153,6 +185,8 @@ void LayerScriptTrust::AddTrustedFolder(const std::string& folder)
 
 bool LayerScriptTrust::InTrustedFolderLocked(const std::string& resolvedScript) const
 {
+    if (resolvedScript.empty())
+        return false;
     for (const std::string& folder : fTrustedFolders) {
         if (resolvedScript.compare(0, folder.size(), folder) == 0)
             return true;
@@ -187,23 +221,27 @@ std::string LayerScriptTrust::DigestLocked(const std::string& resolvedScript)
 
 bool LayerScriptTrust::Allowed(const std::string& documentPath, const std::string& scriptPath)
 {
-    return AllowedAs(documentPath, scriptPath, nullptr);
+    return AllowedAs(documentPath, scriptPath, nullptr, nullptr);
 }
 
-bool LayerScriptTrust::AllowedText(
-    const std::string& documentPath, const std::string& scriptPath, const std::string& text)
+bool LayerScriptTrust::AllowedText(const std::string& documentPath, const std::string& scriptPath,
+    const std::string& text, const std::string& openedAt)
 {
     const std::string digest = ContentHash(text.data(), text.size());
-    return AllowedAs(documentPath, scriptPath, &digest);
+    return AllowedAs(documentPath, scriptPath, &digest, &openedAt);
 }
 
-bool LayerScriptTrust::AllowedAs(
-    const std::string& documentPath, const std::string& scriptPath, const std::string* textDigest)
+bool LayerScriptTrust::AllowedAs(const std::string& documentPath, const std::string& scriptPath,
+    const std::string* textDigest, const std::string* openedAt)
 {
-    const std::string script = Resolved(scriptPath);
+    // The unresolved text is only a key of what the user allowed; taken for a place, a name
+    // that cannot be resolved (too long, a loop of links) would pass for whatever folder it
+    // begins with.
+    const std::string real = scriptPath.empty() ? std::string() : PlatRealFilePath(scriptPath);
+    const std::string script = real.empty() ? scriptPath : real;
     const std::string document = Resolved(documentPath);
     std::lock_guard<std::mutex> guard(fLock);
-    if (InTrustedFolderLocked(script))
+    if (InTrustedFolderLocked(openedAt ? *openedAt : real))
         return true;
     if (fPolicy != LayerScriptPolicy::kAsk)
         return fPolicy == LayerScriptPolicy::kAlways;
@@ -253,7 +291,10 @@ void LayerScriptTrust::ReadStoreLocked()
 {
     if (fStorePath.empty())
         return;
-    std::ifstream in(fStorePath);
+    std::string text;
+    if (!ReadStoreText(fStorePath, text))
+        return;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')
@@ -304,8 +345,8 @@ LayerScriptTrust& SharedLayerScriptTrust()
 
 namespace {
 
-// LayerScriptMayRun, for the file as it is now or for the text read from it.
-bool LayerScriptMayRunAs(VornLayer* layer, const std::string* text)
+// LayerScriptMayRun, for the file as it is now or for the text read from it and where it lay.
+bool LayerScriptMayRunAs(VornLayer* layer, const std::string* text, const std::string* openedAt)
 {
     // Nothing of a document runs before it is whole: a layer still being read has no document
     // yet, or one that is still reading.
@@ -315,7 +356,7 @@ bool LayerScriptMayRunAs(VornLayer* layer, const std::string* text)
     const std::string script = layer->fLayerScript.CString();
     const std::string document = DocumentPath(doc);
     LayerScriptTrust& trust = SharedLayerScriptTrust();
-    if (text ? trust.AllowedText(document, script, *text) : trust.Allowed(document, script))
+    if (text ? trust.AllowedText(document, script, *text, *openedAt) : trust.Allowed(document, script))
         return true;
     if (trust.NoteHeld(document, script)) {
         if (LayerScriptHost* host = GetLayerScriptHost())
@@ -328,12 +369,12 @@ bool LayerScriptMayRunAs(VornLayer* layer, const std::string* text)
 
 bool LayerScriptMayRun(VornLayer* layer)
 {
-    return LayerScriptMayRunAs(layer, nullptr);
+    return LayerScriptMayRunAs(layer, nullptr, nullptr);
 }
 
-bool LayerScriptTextMayRun(VornLayer* layer, const std::string& text)
+bool LayerScriptTextMayRun(VornLayer* layer, const std::string& text, const std::string& openedAt)
 {
-    return LayerScriptMayRunAs(layer, &text);
+    return LayerScriptMayRunAs(layer, &text, &openedAt);
 }
 
 std::vector<std::string> DocumentLayerScripts(VornDoc* doc)

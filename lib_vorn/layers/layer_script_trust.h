@@ -41,8 +41,10 @@ public:
     bool Allowed(const std::string& documentPath, const std::string& scriptPath);
     // Whether that text, read from the script file, may run for the document: what is allowed
     // is the content seen when it was allowed, so the text that runs is the one judged, however
-    // the file changes between the asking and the reading.
-    bool AllowedText(const std::string& documentPath, const std::string& scriptPath, const std::string& text);
+    // the file changes between the asking and the reading. `openedAt` is where the file read
+    // really lies (empty when unknown): a trusted folder counts only for the file read.
+    bool AllowedText(const std::string& documentPath, const std::string& scriptPath, const std::string& text,
+        const std::string& openedAt);
     // Allows the scripts, as their files are now, for the document: a script that cannot be
     // read is not allowed. The store is read again and written with them at once (another run
     // may have added to it); false with the reason when it cannot be written, the scripts then
@@ -68,8 +70,11 @@ private:
         std::string digest;
     };
 
-    // Allowed, against the digest of a text read from the file when one is given.
-    bool AllowedAs(const std::string& documentPath, const std::string& scriptPath, const std::string* textDigest);
+    // Allowed, against the digest of a text read from the file when one is given (and then with
+    // where that file lies).
+    bool AllowedAs(const std::string& documentPath, const std::string& scriptPath, const std::string* textDigest,
+        const std::string* openedAt);
+    // A path that could not be resolved (empty) lies in no trusted folder.
     bool InTrustedFolderLocked(const std::string& resolvedScript) const;
     // The digest of the file as it is now, read again only when its size, times or inode
     // changed; empty when it cannot be read.
@@ -97,7 +102,8 @@ LayerScriptTrust& SharedLayerScriptTrust();
 bool LayerScriptMayRun(VornLayer* layer);
 // The same decision for the text the script host read from the layer's script file to run it:
 // asked again once the text is read, since the file may have changed after LayerScriptMayRun.
-bool LayerScriptTextMayRun(VornLayer* layer, const std::string& text);
+// `openedAt` is where the file read really lies, empty when the system could not say.
+bool LayerScriptTextMayRun(VornLayer* layer, const std::string& text, const std::string& openedAt);
 
 // The script files of the document's layers (sub-layers included), each once in layer order,
 // that may not run now.

@@ -70,6 +70,7 @@ RenderJob::RenderJob()
     , fSeededThread(std::this_thread::get_id())
     , fSeed(ClockSeed())
     , fWorkersUndecided(true)
+    , fDocumentEntered(false)
 {
     BuildBlendTables();
     QV_SRand(fSeed);
@@ -229,7 +230,13 @@ bool RenderJob::SetUpFrame()
         fFrame = 0;
         SeedFrame();
         doc->SetCurFrame(0);
+    } else if (!fDocumentEntered && doc->CurFrame() == frameToRender) {
+        // Where the document stands may never have been set (one read from its file stands at
+        // frame 0 with no layer script run there): it is set once, as the editor sets it.
+        SeedFrame();
+        doc->SetCurFrame(frameToRender);
     }
+    fDocumentEntered = true;
     for (int64_t frame = int64_t(doc->CurFrame()) + 1; frame <= frameToRender; frame++) {
         fFrame = int32_t(frame);
         SeedFrame();

@@ -165,6 +165,9 @@ private:
     std::thread::id fSeededThread;
     uint32_t fSeed;
     bool fWorkersUndecided;
+    // Whether this job has set its document to a frame yet: a new start of the run (Restart)
+    // renders the same document on from where it stands.
+    bool fDocumentEntered;
     std::unique_ptr<FrameProducer> fProducer;
     QV_String fWorkerNote;
 };

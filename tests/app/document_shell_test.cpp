@@ -12,13 +12,16 @@
 #include "app_prefs.h"
 #include "document_shell.h"
 #include "imagelayer.h"
+#include "layer_script_trust.h"
 #include "meshlayer.h"
 #include "model_prefs.h"
 #include "older_document_hook.h"
 #include "qv_memstream.h"
 #include "qv_message.h"
+#include "scoped_env.h"
 #include "shape_style_factory.h"
 #include "vorndoc.h"
+#include "vornlayer.h"
 #include "xvfb_session.h"
 
 namespace {
@@ -41,6 +44,9 @@ public:
     std::string toolByName;
     bool exportsMayStop = true;
     int32_t exportsAsked = 0;
+    // The default button of each alert that said one, and the held-scripts note shown.
+    std::vector<int32_t> defaults;
+    std::string note;
 
 protected:
     QV_Message* Settings() override { return &settings; }
@@ -57,6 +63,13 @@ protected:
         answers.erase(answers.begin());
         return answer;
     }
+    int32_t ShowAlertDefaulting(int32_t defaultButton, int32_t kind, const char* l1, const char* l2, const char* l3,
+        const char* b1, const char* b2, const char* b3) override
+    {
+        defaults.push_back(defaultButton);
+        return ShowAlert(kind, l1, l2, l3, b1, b2, b3);
+    }
+    void ShowLayerScriptsNote(const char* text) override { note = text; }
     void RunSaveAsDialog() override
     {
         if (!chooserPath.empty())
@@ -388,4 +401,74 @@ TEST_F(DocumentShellTest, QuitAsksAboutTheDocumentBeforeTheExports)
     EXPECT_EQ(fShell.alerts.size(), 2u);
 }
 
+// A document whose layer scripts are held says so in the window for as long as they are: under
+// "ask" until they are allowed (the question refusing by default), under "never" without
+// promising an allowing that nothing in the document offers.
+TEST_F(DocumentShellTest, HeldLayerScriptsAreNotedWhileTheyAreHeld)
+{
+    fFolder.Put("held.lua", "function LayerScript(si) end");
+    const std::string path = fFolder.File("held.celv");
+    {
+        VornDoc* document = MakeNewDocument();
+        static_cast<VornLayer*>(document->fLayers.fItems[0])->SetLayerScript(fFolder.File("held.lua").c_str());
+        document->SetPath(path.c_str());
+        ASSERT_EQ(document->Save(nullptr), 0);
+        delete document;
+    }
+    SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kNever);
+    fShell.OpenFile(path.c_str());
+    EXPECT_TRUE(fShell.alerts.empty());
+    EXPECT_NE(fShell.note, "");
+    EXPECT_EQ(fShell.note.find("allow"), std::string::npos) << fShell.note;
+    fShell.CloseDocument();
+    EXPECT_EQ(fShell.note, "");
+
+    SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAsk);
+    fShell.answers = { 1 };
+    fShell.OpenFile(path.c_str());
+    ASSERT_EQ(fShell.alerts.size(), 1u);
+    EXPECT_EQ(fShell.defaults, std::vector<int32_t> { 1 }) << "the question does not refuse by default";
+    EXPECT_NE(fShell.note.find("until you allow"), std::string::npos) << fShell.note;
+    fShell.answers = { 0 };
+    fShell.AskLayerScripts();
+    EXPECT_EQ(fShell.note, "");
+    fShell.CloseDocument();
+}
+
+// A recovery copy that cannot be kept says its true reason, and the next start names the document
+// whose changes were lost, once.
+TEST_F(DocumentShellTest, ChangesThatCouldNotBeKeptAreSaidAtTheNextStart)
+{
+    const ScopedEnv config("XDG_CONFIG_HOME", fFolder.File("config").c_str());
+    const std::string settingsFolder = fFolder.File("config/Drelmor/Celvane Pomra");
+    std::filesystem::create_directories(settingsFolder);
+    // A file where the folder of kept copies would be.
+    fFolder.Put("config/Drelmor/Celvane Pomra/Recovered", "in the way");
+    const std::string path = MakeDocumentFile("lost.celv");
+    fShell.OpenFile(path.c_str());
+    ASSERT_NE(fShell.fDocument, nullptr);
+    fShell.fDocument->SetDirty();
+    fShell.KeepUnsavedWork();
+    QV_String kept;
+    QV_String reason;
+    EXPECT_TRUE(fShell.settings.FindString("UnkeptWork", kept));
+    EXPECT_EQ(kept, path.c_str());
+    ASSERT_TRUE(fShell.settings.FindString("UnkeptWorkReason", reason));
+    EXPECT_NE(std::string(reason.CString()).find("Recovered"), std::string::npos) << reason.CString();
+    EXPECT_EQ(std::string(reason.CString()).find("no settings folder"), std::string::npos) << reason.CString();
+
+    // The next start, with the settings the last one wrote.
+    RecordingShell next;
+    fShell.settings.WriteFile(fFolder.File("settings.txt").c_str());
+    next.settings.ReadFile(fFolder.File("settings.txt").c_str());
+    next.OfferRecoveredWork();
+    ASSERT_EQ(next.alerts.size(), 1u);
+    EXPECT_EQ(next.alerts[0].line2, path);
+    EXPECT_EQ(next.alerts[0].line3, reason.CString());
+    next.OfferRecoveredWork();
+    EXPECT_EQ(next.alerts.size(), 1u) << "said again";
+    fShell.fDocument->fDirty = false;
+}
+
 } // namespace
+

@@ -1,6 +1,11 @@
 #include "qv_message.h"
 
+#include <set>
 #include <string>
+#include <vector>
+
+#include "../support/colliding_names.h"
+#include "name_hash.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +73,27 @@ TEST(QV_Message, ManyEntriesKeepTheirOrderAndEachNameItsPlace)
         QV_String copy;
         ASSERT_TRUE(message.FindString("copied", copy));
         EXPECT_EQ(copy, "1");
+    }
+}
+
+// Names made to share the slots of a plain hash (a settings file may hold any names) spread over
+// the index as any names do, so that reading them is never quadratic; each is still found.
+TEST(QV_Message, NamesMadeToCollideSpreadOverTheIndex)
+{
+    const std::vector<std::string> names = colliding_names::CollidingNames(16384);
+    std::set<uint32_t> slots;
+    for (const std::string& name : names)
+        slots.insert(KeyedNameHash(name.c_str()) & 0x7fff);
+    // At random, 16,384 names take about 12,900 of 32,768 slots; the plain hash puts them in one.
+    EXPECT_GT(slots.size(), 12000u);
+    QV_Message message;
+    for (size_t i = 0; i < names.size(); i++)
+        message.AddInt(names[i].c_str(), int32_t(i));
+    ASSERT_EQ(message.Count(), int32_t(names.size()));
+    for (const size_t i : { size_t(0), names.size() / 2, names.size() - 1 }) {
+        int32_t value = -1;
+        EXPECT_TRUE(message.FindInt(names[i].c_str(), value));
+        EXPECT_EQ(value, int32_t(i));
     }
 }
 

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../core/scratch_folder.h"
 #include "../lib_vorn/drawing_support.h"
@@ -239,4 +241,68 @@ TEST_F(LayerScriptOutputsTest, MoviesBatchPicturesAndRenderFramesShowTheSameScri
     }
 }
 
+// Frame 0 is drawn with its scripts by every output, as the editor draws it: a document read from
+// its file stands at frame 0 without its layers having been set there. The script moves its square
+// the same at every frame, so frame 0 must look as frame 1 does, and not as the unscripted square.
+TEST_F(LayerScriptOutputsTest, FrameZeroIsDrawnWithItsScriptsInEveryOutput)
+{
+    const std::string script = fFolder.File("lift.lua");
+    std::ofstream(script) << "function LayerScript(si)\n  si.layer.fTranslation.value.y = 0.4\nend\n";
+    const std::string document = fFolder.File("lift.celv");
+    {
+        VornDoc doc;
+        ShapeDocument(doc, 160, 120, 24, 0, 1);
+        auto* layer = new MeshLayer;
+        AddSquare(layer->fMesh, -0.3f, -0.3f, 0.3f, 0.3f, rgb_color { 230, 40, 40, 255 }, rgb_color { 0, 0, 0, 255 },
+            0.01f);
+        ASSERT_TRUE(layer->SetLayerScript(script.c_str()));
+        doc.AddLayer(layer);
+        doc.SetPath(document.c_str());
+        ASSERT_EQ(doc.Save(nullptr), 0);
+    }
+    const auto renderFrames = [&](const std::string& out, bool scripts) {
+        std::vector<std::string> command { CELVANE_RENDER_FRAMES, document, "0", "1", out };
+        if (scripts)
+            command.push_back("--allow-scripts");
+        ASSERT_EQ(RunProgram(command, "", nullptr, 120000), 0);
+    };
+    for (const char* folder : { "plain", "tool", "batch", "movie" })
+        std::filesystem::create_directories(fFolder.File(folder));
+    renderFrames(fFolder.File("plain/shot.png"), false);
+    renderFrames(fFolder.File("tool/shot.png"), true);
+    renderFrames(fFolder.File("movie/lift.avi"), true);
+    Frames(fFolder.File("movie/lift.avi"), fFolder.File("movie/shot%04d.png"));
+    {
+        std::unique_ptr<VornDoc> doc(ReadProject(document));
+        ASSERT_TRUE(doc);
+        RenderSettings settings;
+        settings.fFormat = PngWriterIndex;
+        settings.fStartFrame = 0;
+        settings.fEndFrame = 1;
+        const std::string pattern = fFolder.File("batch/shot.png");
+        settings.fPath = pattern.c_str();
+        QV_BaseImage frame;
+        ExportRun run(doc.get(), settings, &frame);
+        ASSERT_TRUE(run.AllocateFrame());
+        while (run.Step()) { }
+        EXPECT_FALSE(run.Failed()) << run.FailureText().CString();
+    }
+    const std::string plain = Flat(Numbered(fFolder.File("plain/shot"), 0));
+    ASSERT_GT(Differing(plain, Flat(Numbered(fFolder.File("tool/shot"), 1))), 300) << "the script moves nothing";
+    // The movie's frames count from 1.
+    const std::pair<std::string, int32_t> outputs[] = {
+        { "tool/shot", 0 },
+        { "batch/shot", 0 },
+        { "movie/shot", 1 },
+    };
+    for (const auto& [stem, first] : outputs) {
+        SCOPED_TRACE(stem);
+        const std::string zero = Numbered(fFolder.File(stem), first);
+        const std::string one = Numbered(fFolder.File(stem), first + 1);
+        ASSERT_TRUE(std::filesystem::exists(zero) && std::filesystem::exists(one));
+        EXPECT_LE(Differing(Flat(zero), Flat(one)), 20);
+    }
+}
+
 } // namespace
+

@@ -63,6 +63,17 @@ protected:
     {
         return WaitUntil([&] { return std::filesystem::exists(Marker()); }, kPatienceMs, 20);
     }
+    // Whether the bottom rows of the window (the status bar) hold warning-red text: the canvas
+    // and the timeline keep their red elsewhere.
+    bool StatusBarSaysHeld(const std::string& shot, const ScreenBox& window)
+    {
+        const std::string crop = std::to_string(window.width) + "x14+" + std::to_string(window.x) + "+"
+            + std::to_string(window.y + window.height - 16);
+        RunProgram({ "convert", shot, "-crop", crop, "+repage", "-fuzz", "30%", "-fill", "black", "+opaque",
+                       "rgb(255,0,0)", "-fill", "white", "-opaque", "rgb(255,0,0)", "-format", "%[fx:mean*w*h]", "info:" },
+            fRoot.File("note.txt"), nullptr);
+        return std::atof(fRoot.Get("note.txt").c_str()) >= 20;
+    }
     // The box (screen pixels) of the square's red inside the frame guides; the interface has red
     // of its own elsewhere (the timeline's marker).
     ScreenBox SquareBox(const std::string& shot, const ScreenBox& frame)
@@ -215,6 +226,27 @@ TEST_F(LayerScriptScenarios, ADocumentsScriptRunsOnlyOnceAllowed)
     KeysTo(title, "Right Right");
     EXPECT_EQ(Quit(title), 0) << Output();
     EXPECT_FALSE(std::filesystem::exists(Marker()));
+}
+
+// Return on the question about a document's scripts refuses them (a reflex Enter must not run a
+// stranger's code); while they are held the status bar says so in red.
+TEST_F(LayerScriptScenarios, ReturnRefusesTheScriptsAndTheStatusBarSaysTheyAreHeld)
+{
+    const std::string doc = WriteMarkerFixture();
+    const char* title = "marker.celv - Celvane";
+    Start({ doc });
+    ASSERT_TRUE(WaitForTitle(title)) << Output();
+    ASSERT_TRUE(WaitForTitle(kAppName)) << "no alert about the document's scripts: " << Output();
+    KeysTo(kAppName, "Return");
+    ASSERT_TRUE(WaitForNoTitle(kAppName)) << Output();
+    KeysTo(title, "Right Right");
+    ScreenBox window;
+    ASSERT_TRUE(WindowBox(title, window));
+    const std::string shot = ShotWhen("held", [&](const std::string& seen) { return StatusBarSaysHeld(seen, window); });
+    EXPECT_TRUE(StatusBarSaysHeld(shot, window)) << "the status bar does not say the scripts are held";
+    EXPECT_EQ(Quit(title), 0) << Output();
+    EXPECT_FALSE(std::filesystem::exists(Marker())) << "Return allowed the document's scripts";
+    EXPECT_FALSE(std::filesystem::exists(AllowedStore()));
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +14,8 @@
 #include "layer_script_trust.h"
 #include "layer_test_support.h"
 #include "meshlayer.h"
+#include "plat_files.h"
+#include "plat_folders.h"
 #include "qv_memstream.h"
 #include "vorn_test_support.h"
 
@@ -33,6 +38,62 @@ struct TrustFixture {
     std::string Store() const { return folder.File("settings/AllowedLayerScripts.txt"); }
 
     ScratchFolder folder;
+};
+
+// Folders nested so deep inside the scratch folder that a file at the bottom has a real path
+// longer than PATH_MAX, reached by a short name through two links: `a` leads half-way down, `a/b`
+// to the bottom. Made and removed through descriptors, since no whole path to them can be given.
+class LongFolder {
+public:
+    static constexpr int kDepth = 24;
+    static constexpr int kHalf = kDepth / 2;
+
+    explicit LongFolder(const std::string& parent)
+        : fParent(parent)
+        , fName(200, 'd')
+    {
+        int folder = open(parent.c_str(), O_DIRECTORY | O_RDONLY);
+        std::string half;
+        std::string rest;
+        for (int i = 0; i < kDepth && folder >= 0; i++) {
+            mkdirat(folder, fName.c_str(), 0700);
+            const int inner = openat(folder, fName.c_str(), O_DIRECTORY | O_RDONLY);
+            (i < kHalf ? half : rest) += (i == 0 || i == kHalf ? "" : "/") + fName;
+            fFolders.push_back(folder);
+            folder = inner;
+        }
+        if (folder >= 0) {
+            const int file = openat(folder, "x.lua", O_CREAT | O_WRONLY, 0600);
+            if (file >= 0 && write(file, kText, sizeof kText - 1) == ssize_t(sizeof kText - 1))
+                fMade = true;
+            if (file >= 0)
+                close(file);
+            fFolders.push_back(folder);
+        }
+        // The links' targets, relative to the folders they lie in.
+        fMade = fMade && symlinkat(rest.c_str(), fFolders[kHalf], "b") == 0;
+        fMade = fMade && symlink(half.c_str(), (parent + "/a").c_str()) == 0;
+    }
+    ~LongFolder()
+    {
+        // From the bottom up: each folder's descriptor removes what it holds.
+        unlink((fParent + "/a").c_str());
+        for (size_t i = fFolders.size(); i-- > 0;) {
+            unlinkat(fFolders[i], "x.lua", 0);
+            unlinkat(fFolders[i], "b", 0);
+            unlinkat(fFolders[i], fName.c_str(), AT_REMOVEDIR);
+            close(fFolders[i]);
+        }
+    }
+    bool Made() const { return fMade; }
+
+    static constexpr char kText[] = "function LayerScript(m) end";
+
+private:
+    std::string fParent;
+    std::string fName;
+    std::vector<int> fFolders;
+    bool fMade = false;
 };
 
 } // namespace
@@ -144,6 +205,94 @@ TEST(LayerScriptTrust, PoliciesAndTheInstallationsFolders)
     EXPECT_FALSE(trust.Allowed(f.Doc(), f.Script("one.lua")));
     trust.SetPolicy(LayerScriptPolicy::kAsk);
     EXPECT_TRUE(trust.Allowed(f.Doc(), f.Script("one.lua")));
+}
+
+// A name that cannot be resolved is never taken to lie in the installation's folder, whatever it
+// begins with; what is judged by its folder is the file that was read.
+TEST(LayerScriptTrust, TheTrustedFolderCountsOnlyForTheFileReallyThere)
+{
+    TrustFixture f;
+    const LongFolder deep(f.folder.Path());
+    ASSERT_TRUE(deep.Made());
+    // Through the installation's folder and back out, then down the links to a file whose real
+    // path is too long to be given.
+    const std::string walked = f.folder.File("app/scripts/../../a/b/x.lua");
+    ASSERT_LT(walked.size(), size_t(PATH_MAX));
+    ASSERT_EQ(PlatRealFilePath(walked), "");
+    std::FILE* opened = std::fopen(walked.c_str(), "rb");
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(PlatOpenFileRealPath(opened), "");
+    std::fclose(opened);
+
+    LayerScriptTrust trust(f.Store());
+    trust.AddTrustedFolder(f.folder.File("app"));
+    const std::string own = PlatRealFilePath(f.folder.File("app/scripts/own.lua"));
+    const std::string one = PlatRealFilePath(f.Script("one.lua"));
+    ASSERT_FALSE(own.empty());
+    struct Case {
+        std::string named;
+        std::string openedAt; // "-": asked before the file is read
+        bool allowed;
+    };
+    const Case cases[] = {
+        { walked, "-", false },
+        { walked, "", false },
+        { f.folder.File("app/scripts/own.lua"), "-", true },
+        { f.folder.File("app/scripts/own.lua"), own, true },
+        // The name said the installation's folder, but the file read lay elsewhere (swapped in
+        // between the asking and the reading).
+        { f.folder.File("app/scripts/own.lua"), one, false },
+        { f.folder.File("app/scripts/own.lua"), "", false },
+        // A document's name for the installation's own file.
+        { f.Script("one.lua"), own, true },
+    };
+    for (const LayerScriptPolicy policy : { LayerScriptPolicy::kNever, LayerScriptPolicy::kAsk }) {
+        trust.SetPolicy(policy);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.named + " opened at " + c.openedAt + " policy " + std::to_string(int(policy)));
+            EXPECT_EQ(c.openedAt == "-" ? trust.Allowed(f.Doc(), c.named)
+                                        : trust.AllowedText(f.Doc(), c.named, LongFolder::kText, c.openedAt),
+                c.allowed);
+        }
+    }
+    // A file removed once opened cannot be placed either: its old name may name another by now.
+    opened = std::fopen(f.Script("two.lua").c_str(), "rb");
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(PlatOpenFileRealPath(opened), PlatRealFilePath(f.Script("two.lua")));
+    std::filesystem::remove(f.Script("two.lua"));
+    EXPECT_EQ(PlatOpenFileRealPath(opened), "");
+    std::fclose(opened);
+}
+
+// The store is read only as a regular file of a sensible size: anything else in its place allows
+// nothing and never holds the program.
+TEST(LayerScriptTrust, AStoreThatIsNoFileIsNotWaitedOn)
+{
+    TrustFixture f;
+    {
+        LayerScriptTrust trust(f.Store());
+        ASSERT_TRUE(trust.Allow(f.Doc(), { f.Script("one.lua") }));
+    }
+    const std::string saved = f.folder.Get("settings/AllowedLayerScripts.txt");
+    ASSERT_FALSE(saved.empty());
+    const std::string store = f.Store();
+    const std::function<void()> replacements[] = {
+        [&] { ASSERT_EQ(mkfifo(store.c_str(), 0600), 0); },
+        [&] { std::filesystem::create_symlink("/dev/zero", store); },
+        // Past the bound, though it begins with a good allowance.
+        [&] {
+            std::ofstream(store) << saved << std::string(size_t(17) << 20, '#');
+        },
+    };
+    for (const auto& replace : replacements) {
+        std::filesystem::remove(store);
+        replace();
+        LayerScriptTrust trust(store);
+        EXPECT_FALSE(trust.Allowed(f.Doc(), f.Script("one.lua")));
+    }
+    std::filesystem::remove(store);
+    f.folder.Put("settings/AllowedLayerScripts.txt", saved);
+    EXPECT_TRUE(LayerScriptTrust(store).Allowed(f.Doc(), f.Script("one.lua")));
 }
 
 TEST(LayerScriptTrust, StoreSurvivesOddPathsDamageAndFailure)

@@ -303,6 +303,8 @@ TEST_F(LayerScripts, AHeldScriptIsSaidOnceAndNotLoaded)
     EXPECT_EQ(gSeen.calls, 0);
     ASSERT_EQ(captured.lines.size(), before + 1);
     EXPECT_EQ(captured.lines.back().text, HeldScriptLine(path.c_str()));
+    // Under "never" no allowing is promised.
+    EXPECT_EQ(captured.lines.back().text.find("allowed"), std::string::npos) << captured.lines.back().text;
 }
 
 // The text that runs is the text judged: a script file changed after its layer was allowed to
