@@ -147,15 +147,27 @@ float Unit(const QV_Vector2& a, const QV_Vector2& b, const QV_Vector2& c, const 
     return (b - a).Norm().Dot((d - c).Norm());
 }
 
-// More points for sharper turns between a cubic's entry and exit.
+// More points for sharper turns between a cubic's entry and exit, for control points far from
+// the chord, and for an S whose control points lie on either side of it: the mesh's curve passes
+// through the points, so a bulge or a bend that no point lies on would be lost.
 int32_t CurveSteps(const QV_Vector2& from, const QV_Vector2* q)
 {
     const float turn = Unit(from, q[0], q[1], q[2]);
-    if (turn < 0.5f)
-        return 4;
-    if (turn < 0.866f)
-        return 2;
-    return 1;
+    int32_t steps = turn < 0.5f ? 4 : turn < 0.866f ? 2 : 1;
+    const QV_Vector2 chord = q[2] - from;
+    const float length = std::sqrt(chord.Dot(chord));
+    if (!(length > 0))
+        return steps;
+    auto side = [&](const QV_Vector2& p) { return (chord.x * (p.y - from.y) - chord.y * (p.x - from.x)) / length; };
+    const float a = side(q[0]), b = side(q[1]);
+    const float far = std::max(std::fabs(a), std::fabs(b)) / length;
+    if (far > 0.3f)
+        steps = std::max(steps, 4);
+    else if (far > 0.1f)
+        steps = std::max(steps, 2);
+    if (a * b < 0 && far > 0.05f)
+        steps = std::max(steps, 5);
+    return steps;
 }
 
 // A coordinate as a float: one past a float's range is held at its edge rather than converted
@@ -681,9 +693,10 @@ bool Reader::OneLetterOperator(const std::string& t, char op, char written)
     case 'v':
     case 'y':
         if (ScanOperands(t, v) >= 4) {
-            static const uint8_t tags[2] = { 0, kPathTagOn };
-            const QV_Vector2 q[2] = { fG.ctm.Apply(v[0], v[1]), fG.ctm.Apply(v[2], v[3]) };
-            fB.CurveTo(q, 2, tags, 1);
+            // Cubics with one control point on an end: the start for v, the end for y.
+            const QV_Vector2 a = fG.ctm.Apply(v[0], v[1]), b = fG.ctm.Apply(v[2], v[3]);
+            QV_Vector2 q[3] = { op == 'v' ? fB.fCurrent : a, op == 'v' ? a : b, b };
+            Cubic(q);
         }
         return true;
     case 'k':

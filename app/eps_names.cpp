@@ -408,12 +408,14 @@ void EPSDefinitions::Finish()
         fAliases.insert(fName);
     } else if (words.size() == 1) {
         // A name for another: the operator's meaning, or the meaning the file gave that name.
+        // A name for a longer procedure stays one: it is not that procedure's short operator.
         meaning = LookUpEPSName(words[0]);
+        const bool alias = meaning != EPSName::Unknown || Alias(words[0]);
         if (meaning == EPSName::Unknown)
             meaning = Meaning(words[0]);
         if (meaning == EPSName::Unknown)
             meaning = EPSName::Unread;
-        else
+        if (alias)
             fAliases.insert(fName);
     } else {
         // A procedure that draws is known by the content the reader leaves out of it.
