@@ -478,9 +478,11 @@ void Reader::Comment(const std::string& lower)
             fBox[1] = float(lly);
             fBox[2] = float(urx);
             fBox[3] = float(ury);
-            const double span = double(ury) - double(lly) + 1;
-            if (span != 0)
-                fScale = float(double(fHeight) / span);
+            // The import fits the drawing's larger side to the document's height, and its line
+            // widths with it: a wide drawing's lines are as thin beside it as on its page.
+            const double high = double(ury) - double(lly) + 1, wide = double(urx) - double(llx) + 1;
+            if (high > 0 && wide > 0)
+                fScale = float(double(fHeight) / std::max(high, wide));
         }
     }
 }
@@ -1034,6 +1036,7 @@ Reading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight,
         }
         reading.unpainted = reader.Unpainted();
         reading.leftOut = reader.LeftOut();
+
     }
     mesh->fCleanup = true;
     mesh->RemoveDegenerates();
