@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "eps_flatten.h"
 #include "eps_left_out.h"
 #include "eps_names.h"
 #include "m_curve.h"
@@ -22,8 +23,10 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "path_builder.h"
+#include "plat_temp_folder.h"
 #include "qv_alert.h"
 #include "qv_app.h"
+#include "qv_filestream.h"
 #include "qv_iostream.h"
 
 namespace {
@@ -144,15 +147,27 @@ float Unit(const QV_Vector2& a, const QV_Vector2& b, const QV_Vector2& c, const 
     return (b - a).Norm().Dot((d - c).Norm());
 }
 
-// More points for sharper turns between a cubic's entry and exit.
+// More points for sharper turns between a cubic's entry and exit, for control points far from
+// the chord, and for an S whose control points lie on either side of it: the mesh's curve passes
+// through the points, so a bulge or a bend that no point lies on would be lost.
 int32_t CurveSteps(const QV_Vector2& from, const QV_Vector2* q)
 {
     const float turn = Unit(from, q[0], q[1], q[2]);
-    if (turn < 0.5f)
-        return 4;
-    if (turn < 0.866f)
-        return 2;
-    return 1;
+    int32_t steps = turn < 0.5f ? 4 : turn < 0.866f ? 2 : 1;
+    const QV_Vector2 chord = q[2] - from;
+    const float length = std::sqrt(chord.Dot(chord));
+    if (!(length > 0))
+        return steps;
+    auto side = [&](const QV_Vector2& p) { return (chord.x * (p.y - from.y) - chord.y * (p.x - from.x)) / length; };
+    const float a = side(q[0]), b = side(q[1]);
+    const float far = std::max(std::fabs(a), std::fabs(b)) / length;
+    if (far > 0.3f)
+        steps = std::max(steps, 4);
+    else if (far > 0.1f)
+        steps = std::max(steps, 2);
+    if (a * b < 0 && far > 0.05f)
+        steps = std::max(steps, 5);
+    return steps;
 }
 
 // A coordinate as a float: one past a float's range is held at its edge rather than converted
@@ -191,6 +206,9 @@ struct Graphics {
     RGB fill;
     RGB stroke;
     float lineWidth = 0; // the file's width times the bounding box scale, in user space
+    // The path is PostScript's too: the generation of the one built when gsave came (0 for
+    // none), so that the grestore after a paint brings it back for another.
+    int64_t path = 0;
 };
 
 // Saves past this depth are counted, not kept, so a file of nothing but gsave cannot grow the
@@ -246,6 +264,12 @@ private:
     // A cubic through the points x1 y1 x2 y2 x3 y3 of the file's user space.
     void CubicFrom(const float* v);
     void MoveTo(float x, float y);
+    // Ends the subpath drawn so far, keeping it in the path, or begins a new path.
+    void StartSubpath();
+    // A path of no subpaths: what was painted or ended goes.
+    void ClearPath();
+    // Adds the paint to the shape of the path a grestore gave back; false when there is none.
+    bool RepaintRestored(char op);
     void LineTo(float x, float y);
     void CloseSubpath();
     void Rectangle(const float* v);
@@ -281,6 +305,17 @@ private:
     // Subpaths closed ("h"), drawn whole ("re") or ended by a move and not yet painted: the next
     // paint takes them all, as the one path the file builds up.
     std::vector<int32_t> fClosed;
+    // The last rectangle re drew (x y width height) and its curve, for a clip of it to be seen
+    // clipping nothing.
+    float fRect[4] = {};
+    int32_t fRectCurve = -1;
+    // The path being built (a new generation once a subpath starts on an empty one), and the
+    // last one painted and its shape, which a grestore gives back as the path for
+    // the next paint to add its paint to (fill, grestore, then stroke the same path).
+    int64_t fPath = 0;
+    int64_t fLastPath = 0;
+    M_Shape* fLastShape = nullptr;
+    bool fRestored = false;
     EPSDefinitions fDefinitions;
     EPSLeftOut fLeftOut;
 };
@@ -288,10 +323,25 @@ private:
 // A new subpath: the one drawn so far stays in the path, closed, for the next paint to take.
 void Reader::MoveTo(float x, float y)
 {
-    if (Drawing())
-        CloseSubpath();
+    StartSubpath();
     const QV_Vector2 p = fG.ctm.Apply(x, y);
     fB.MoveTo(p.x, p.y);
+}
+
+void Reader::StartSubpath()
+{
+    if (Drawing())
+        CloseSubpath();
+    else if (fClosed.empty() && !fRestored)
+        fPath++;
+    fRestored = false;
+}
+
+void Reader::ClearPath()
+{
+    fB.ClosePath();
+    fClosed.clear();
+    fRestored = false;
 }
 
 void Reader::LineTo(float x, float y)
@@ -315,6 +365,8 @@ void Reader::Rectangle(const float* v)
     LineTo(v[0] + v[2], v[1] + v[3]);
     LineTo(v[0], v[1] + v[3]);
     CloseSubpath();
+    std::copy(v, v + 4, fRect);
+    fRectCurve = fClosed.empty() ? -1 : fClosed.back();
 }
 
 // A transform that would carry points off to infinity is not taken.
@@ -327,6 +379,12 @@ void Reader::Transform(const Affine& m)
 
 bool Reader::ClipsNothing(const float* v) const
 {
+    // Without operands, the path: a rectangle drawn alone by re.
+    if (!v) {
+        if (fClosed.size() != 1 || fClosed[0] != fRectCurve || Drawing())
+            return false;
+        v = fRect;
+    }
     if (!fHaveBox)
         return false;
     float low[2] = { 1e30f, 1e30f }, high[2] = { -1e30f, -1e30f };
@@ -349,6 +407,7 @@ void Reader::Save()
         fUnkeptSaves++;
         return;
     }
+    fG.path = Drawing() || !fClosed.empty() || fRestored ? fPath : 0;
     fSaved.push_back(fG);
 }
 
@@ -362,6 +421,30 @@ void Reader::Restore()
         return;
     fG = fSaved.back();
     fSaved.pop_back();
+    // The path painted inside the save is the one it saved: it is the path again.
+    if (fG.path != 0 && fG.path == fLastPath && !Drawing() && fClosed.empty()) {
+        fRestored = true;
+        fPath = fLastPath;
+    }
+}
+
+bool Reader::RepaintRestored(char op)
+{
+    if (!fRestored || Drawing() || !fClosed.empty() || !fLastShape || fMesh->GetShapeID(fLastShape) < 0)
+        return false;
+    fRestored = false;
+    M_Shape* shape = fLastShape;
+    if (op == 'f' || op == 'F' || op == 'b' || op == 'B') {
+        shape->fHasFill = true;
+        shape->fMyStyle.fFillCol.SetValue(fB.fFrame, Packed(fG.fill));
+    }
+    if (op != 'f' && op != 'F') {
+        shape->fHasOutline = true;
+        shape->fMyStyle.fLineCol.SetValue(fB.fFrame, Packed(fG.stroke));
+        const float width = fG.lineWidth * fG.ctm.Size();
+        shape->fMyStyle.fLineWidth = std::max(width, 1.0f) / float(fHeight);
+    }
+    return true;
 }
 
 bool Reader::Unpainted() const
@@ -371,12 +454,13 @@ bool Reader::Unpainted() const
 
 void Reader::Comment(const std::string& lower)
 {
-    if (lower == "%%beginprolog" || lower == "%%endprolog" || lower == "%%beginsetup"
-        || lower == "%%beginpagesetup") {
+    if (lower == "%%beginprolog" || lower == "%%beginsetup" || lower == "%%beginpagesetup") {
         fInBody = false;
         fDefinitions.Abandon();
-    } else if (lower == "%%endsetup" || lower == "%%endpagesetup" || StartsWith(lower, "%%page:")) {
-        // A page is drawing whatever came before it: a prolog needs no setup section after it.
+    } else if (lower == "%%endprolog" || lower == "%%endsetup" || lower == "%%endpagesetup"
+        || StartsWith(lower, "%%page:")) {
+        // What follows the end of a prolog draws, with or without a page comment: a prolog
+        // needs no setup section or page after it.
         fInBody = true;
         fDefinitions.Abandon();
     } else if (StartsWith(lower, "%%+ procset adobe_cmykcolor"))
@@ -394,9 +478,11 @@ void Reader::Comment(const std::string& lower)
             fBox[1] = float(lly);
             fBox[2] = float(urx);
             fBox[3] = float(ury);
-            const double span = double(ury) - double(lly) + 1;
-            if (span != 0)
-                fScale = float(double(fHeight) / span);
+            // The import fits the drawing's larger side to the document's height, and its line
+            // widths with it: a wide drawing's lines are as thin beside it as on its page.
+            const double high = double(ury) - double(lly) + 1, wide = double(urx) - double(llx) + 1;
+            if (high > 0 && wide > 0)
+                fScale = float(double(fHeight) / std::max(high, wide));
         }
     }
 }
@@ -499,6 +585,7 @@ bool Reader::AddPathEdges(M_Shape* shape, int32_t curve)
     curves.swap(fClosed);
     if (curve >= 0)
         curves.push_back(curve);
+    fLastPath = fPath;
     bool edges = false;
     for (const int32_t index : curves) {
         M_Curve* c = fMesh->GetCurve(index);
@@ -515,8 +602,9 @@ bool Reader::AddPathEdges(M_Shape* shape, int32_t curve)
 
 void Reader::Paint(char op)
 {
-    if (fMesh->GetNumPoints() < 2)
+    if (fMesh->GetNumPoints() < 2 || RepaintRestored(op))
         return;
+    fRestored = false;
     bool isNew = false;
     M_Shape* shape = PaintedShape(isNew);
     shape->fMyStyle.fFillCol.SetValue(fB.fFrame, Packed(fG.fill));
@@ -535,6 +623,7 @@ void Reader::Paint(char op)
         }
         return;
     }
+    fLastShape = shape;
     if (isNew || !fGroupAdded) {
         fMesh->AddShape(shape);
         if (fDepth > 0) {
@@ -606,9 +695,10 @@ bool Reader::OneLetterOperator(const std::string& t, char op, char written)
     case 'v':
     case 'y':
         if (ScanOperands(t, v) >= 4) {
-            static const uint8_t tags[2] = { 0, kPathTagOn };
-            const QV_Vector2 q[2] = { fG.ctm.Apply(v[0], v[1]), fG.ctm.Apply(v[2], v[3]) };
-            fB.CurveTo(q, 2, tags, 1);
+            // Cubics with one control point on an end: the start for v, the end for y.
+            const QV_Vector2 a = fG.ctm.Apply(v[0], v[1]), b = fG.ctm.Apply(v[2], v[3]);
+            QV_Vector2 q[3] = { op == 'v' ? fB.fCurrent : a, op == 'v' ? a : b, b };
+            Cubic(q);
         }
         return true;
     case 'k':
@@ -651,8 +741,7 @@ bool Reader::NamedPath(EPSName meaning, const std::string& t)
     case EPSName::RMoveTo:
         if (EPSOperands(t, v, 2)) {
             const QV_Vector2 to = fB.fCurrent + fG.ctm.Linear(v[0], v[1]);
-            if (Drawing())
-                CloseSubpath();
+            StartSubpath();
             fB.MoveTo(to.x, to.y);
         }
         return true;
@@ -682,8 +771,7 @@ bool Reader::NamedPath(EPSName meaning, const std::string& t)
         CloseSubpath();
         return true;
     case EPSName::NewPath:
-        fB.ClosePath();
-        fClosed.clear();
+        ClearPath();
         return true;
     case EPSName::Fill:
         Paint('f');
@@ -761,12 +849,16 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
             fLeftOut.Note(meaning, word);
         return true;
     }
-    case EPSName::Clip:
-        // A rectangle around the whole bounding box (as cairo clips every page) clips nothing.
-        if (EPSOperands(t, v, 4) && ClipsNothing(v))
-            return true;
-        fLeftOut.Note(meaning, word);
+    case EPSName::Clip: {
+        // A rectangle around the whole bounding box (as cairo and pdftops clip every page)
+        // clips nothing. A clip path is never painted: writers end it with newpath at once, or
+        // in the procedure they clip with.
+        const bool whole = EPSOperands(t, v, 4) ? ClipsNothing(v) : ClipsNothing(nullptr);
+        if (!whole)
+            fLeftOut.Note(meaning, word);
+        ClearPath();
         return true;
+    }
     case EPSName::Image:
     case EPSName::Text:
     case EPSName::Unread:
@@ -803,9 +895,11 @@ void Reader::Obey(const std::string& token)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     const std::string word = EPSOperatorWord(token);
     // A file's name for one operator means that operator (its rg may be setrgbcolor, its M
-    // moveto); a longer procedure of the file's own leaves the name to the reader's rules.
+    // moveto). A longer procedure leaves the name to the reader's rules: under one of
+    // Illustrator's own names it is that operator as the file's prolog implements it (its F
+    // fills through a clip of its own, its f closes the path and calls F).
     const EPSName defined = fDefinitions.Meaning(word);
-    if (defined != EPSName::Unknown && defined != EPSName::Unread) {
+    if (defined != EPSName::Unknown && fDefinitions.Alias(word)) {
         Named(defined, token, word);
         return;
     }
@@ -831,9 +925,7 @@ bool Reader::Native(const std::string& token, const std::string& lower)
     if (lower == "n") {
         if (token == "N")
             fB.EndPath();
-        else
-            fB.ClosePath();
-        fClosed.clear();
+        ClearPath();
         return true;
     }
     if (token == "h") {
@@ -864,6 +956,18 @@ bool Reader::Native(const std::string& token, const std::string& lower)
     }
     if (EndsWith(lower, "ln"))
         return true;
+    if (EndsWith(lower, " sc") || EndsWith(lower, " scn") || lower == "sc" || lower == "scn") {
+        // A colour in the colour space set before: its numbers tell grey, RGB or CMYK.
+        const bool stroke = token.back() == 'C' || token.back() == 'N';
+        float v[4] = {};
+        if (EPSOperands(token, v, 4))
+            SetColour(stroke, FromCMYK(v[0], v[1], v[2], v[3]));
+        else if (EPSOperands(token, v, 3))
+            SetColour(stroke, RGB { v[0], v[1], v[2] });
+        else if (EPSOperands(token, v, 1))
+            SetColour(stroke, RGB { v[0], v[0], v[0] });
+        return true;
+    }
     if (EndsWith(lower, " cmyk")) {
         float v[4] = {};
         const int32_t got = std::sscanf(token.c_str(), "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]);
@@ -880,19 +984,32 @@ bool Reader::Native(const std::string& token, const std::string& lower)
 
 void (*gEPSAlert)(const char* line1, const char* line2, const char* line3) = DefaultAlert;
 
-void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress)
+namespace {
+
+// What one reading of a file came to, for the alert said after it.
+struct Reading {
+    bool alerted = false; // a reason that ends the import was said already
+    bool unpainted = false;
+    bool gotPoints = false;
+    bool gotShapes = false;
+    EPSLeftOut leftOut;
+};
+
+Reading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress,
+    bool quiet)
 {
+    Reading reading;
     M_Mesh* mesh = builder.fMesh;
-    if (!mesh || !stream)
-        return;
     builder.fSimplifyAngle = 0.034906585f;
     mesh->fCleanup = false;
     const int32_t length = stream->Size();
     const int32_t pointsBefore = mesh->GetNumPoints();
     const int32_t shapesBefore = mesh->fNumShapes;
-    bool alerted = false;
-    bool unpainted = false;
-    EPSLeftOut leftOut;
+    auto alert = [&](const char* a, const char* b, const char* c) {
+        reading.alerted = true;
+        if (gEPSAlert && !quiet)
+            gEPSAlert(a, b, c);
+    };
     ByteReader in(stream);
     {
         Reader reader(builder, docHeight);
@@ -902,37 +1019,122 @@ void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, 
             for (char& c : head)
                 c = char(std::tolower(static_cast<unsigned char>(c)));
             if (head == "%pdf") {
-                alerted = true;
-                if (gEPSAlert)
-                    gEPSAlert(Localize("/File/ImportIllustrator/TooNew1=This file can't be imported."),
-                        Localize("/File/ImportIllustrator/TooNew2=(It is in a format that Celvane does not support.)"),
-                        Localize("/File/ImportIllustrator/TooNew3=Please save the file in Illustrator 8 (or earlier) format."));
+                alert(Localize("/File/ImportIllustrator/TooNew1=This file can't be imported."),
+                    Localize("/File/ImportIllustrator/TooNew2=(It is in a format that Celvane does not support.)"),
+                    Localize("/File/ImportIllustrator/TooNew3=Please save the file in Illustrator 8 (or earlier) format."));
                 break;
             }
             if (mesh->GetNumPoints() > kMaxPoints) {
-                alerted = true;
-                if (gEPSAlert)
-                    gEPSAlert(Localize("/File/ImportIllustrator/TooBig1=There are too many curves and points in this file."),
-                        Localize("/File/ImportIllustrator/TooBig2=Only part of the file has been imported."),
-                        Localize("/File/ImportIllustrator/TooBig3=Consider converting this file to a PNG image and import that instead."));
+                alert(Localize("/File/ImportIllustrator/TooBig1=There are too many curves and points in this file."),
+                    Localize("/File/ImportIllustrator/TooBig2=Only part of the file has been imported."),
+                    Localize("/File/ImportIllustrator/TooBig3=Consider converting this file to a PNG image and import that instead."));
                 break;
             }
             reader.Token(token);
             if (progress && length > 0)
                 progress(0, float(double(in.Read()) / double(length)));
         }
-        unpainted = reader.Unpainted();
-        leftOut = reader.LeftOut();
+        reading.unpainted = reader.Unpainted();
+        reading.leftOut = reader.LeftOut();
+
     }
     mesh->fCleanup = true;
     mesh->RemoveDegenerates();
-    if (!alerted)
-        leftOut.Tell(mesh->GetNumPoints() > pointsBefore, mesh->fNumShapes > shapesBefore, unpainted);
+    reading.gotPoints = mesh->GetNumPoints() > pointsBefore;
+    reading.gotShapes = mesh->fNumShapes > shapesBefore;
+    return reading;
+}
+
+void Tell(const Reading& reading)
+{
+    if (!reading.alerted)
+        reading.leftOut.Tell(reading.gotPoints, reading.gotShapes, reading.unpainted);
+}
+
+// Ghostscript gets this long to flatten a drawing before the import goes on without it.
+constexpr int32_t kFlattenSeconds = 60;
+
+// The stream's bytes as a file Ghostscript can read.
+bool CopyToFile(QV_IoStream* stream, const std::string& path)
+{
+    QV_FileStream out;
+    if (out.Open(path.c_str(), false) != 0)
+        return false;
+    stream->Rewind();
+    char buffer[65536];
+    int32_t got = 0;
+    bool written = true;
+    while ((got = stream->ReadBytes(buffer, int32_t(sizeof buffer))) > 0)
+        written = written && out.WriteBytes(buffer, got) == got;
+    const bool committed = out.Commit();
+    stream->Rewind();
+    return written && committed;
+}
+
+const char* Why(EPSFlattening result)
+{
+    switch (result) {
+    case EPSFlattening::kMissing:
+        return Localize("/File/ImportEPS/NoGhostscript=Ghostscript, which reads the rest of PostScript, is not installed: Celvane imported what it reads itself.");
+    case EPSFlattening::kTimedOut:
+        return Localize("/File/ImportEPS/GhostscriptSlow=Ghostscript took too long over this file and was stopped: Celvane imported what it reads itself.");
+    case EPSFlattening::kStopped:
+        return Localize("/File/ImportEPS/GhostscriptStopped=Reading the file with Ghostscript was stopped: Celvane imported what it reads itself.");
+    default:
+        return Localize("/File/ImportEPS/GhostscriptFailed=Ghostscript could not read this file: Celvane imported what it reads itself.");
+    }
+}
+
+} // namespace
+
+EPSFlattening (*gEPSFlatten)(const std::string& source, const std::string& out, int32_t limitSeconds,
+    ImportProgress progress)
+    = FlattenEPS;
+
+void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress)
+{
+    if (!builder.fMesh || !stream)
+        return;
+    Tell(ReadStream(builder, stream, docHeight, progress, false));
 }
 
 void ReadEPSIntoMesh(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportProgress progress)
 {
+    if (!mesh || !stream)
+        return;
+    // A first reading, kept aside, tells whether the file draws in ways the reader follows.
+    Reading survey;
+    {
+        M_Mesh aside;
+        PathBuilder builder;
+        builder.Init(0, &aside);
+        survey = ReadStream(builder, stream, docHeight, progress, true);
+    }
     PathBuilder builder;
     builder.Init(0, mesh);
-    ParseEPSFile(builder, stream, docHeight, progress);
+    stream->Rewind();
+    if (survey.alerted || !survey.leftOut.NeedsInterpreter(survey.unpainted) || !gEPSFlatten) {
+        Tell(ReadStream(builder, stream, docHeight, progress, false));
+        return;
+    }
+    const std::string folder = PlatMakePrivateFolder(PlatTempFolder());
+    EPSFlattening result = EPSFlattening::kFailed;
+    Reading reading;
+    if (!folder.empty() && CopyToFile(stream, folder + "/drawing.eps"))
+        result = gEPSFlatten(folder + "/drawing.eps", folder + "/flat.eps", kFlattenSeconds, progress);
+    QV_FileStream flat;
+    if (result == EPSFlattening::kDone && flat.Open((folder + "/flat.eps").c_str(), true) == 0) {
+        reading = ReadStream(builder, &flat, docHeight, progress, false);
+        flat.Close();
+        reading.leftOut.SetHow(Localize("/File/ImportEPS/Flattened=Ghostscript flattened this drawing to plain paths (text as outlines) for Celvane to import."));
+    } else {
+        if (result == EPSFlattening::kDone)
+            result = EPSFlattening::kFailed;
+        stream->Rewind();
+        reading = ReadStream(builder, stream, docHeight, progress, false);
+        reading.leftOut.SetHow(Why(result));
+    }
+    if (!folder.empty())
+        PlatRemoveFolderTree(folder);
+    Tell(reading);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "eps_flatten.h"
 
 #include "eps_parser.h"
 
@@ -12,8 +15,14 @@ struct PathBuilder;
 // mesh: a token scanner over the file, not a PostScript interpreter.
 void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress);
 
-// The reader the document's EPS import calls: a builder for the mesh at frame 0.
+// The reader the document's EPS import calls: a builder for the mesh at frame 0. A file that
+// draws in ways the reader does not follow is flattened by Ghostscript first and that read.
 void ReadEPSIntoMesh(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportProgress progress);
 
 // Shows the reader's alerts (three lines and OK); the main window's alert unless replaced.
 extern void (*gEPSAlert)(const char* line1, const char* line2, const char* line3);
+
+// What flattens a drawing the reader cannot follow (Ghostscript unless replaced; null to import
+// only what the reader reads itself).
+extern EPSFlattening (*gEPSFlatten)(const std::string& source, const std::string& out, int32_t limitSeconds,
+    ImportProgress progress);

@@ -88,6 +88,10 @@ void EPSLeftOut::Tell(bool gotPoints, bool gotShapes, bool unpainted) const
     // The kinds on one line, the operators on the next (or alone, when no kind was left out).
     const std::string first = kinds.empty() ? operators : kinds;
     const std::string second = kinds.empty() ? std::string() : operators;
+    if (!fHow.empty()) {
+        TellHow(gotPoints, gotShapes, first, second);
+        return;
+    }
     if (!gotPoints) {
         if (first.empty())
             gEPSAlert(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."),
@@ -111,4 +115,19 @@ void EPSLeftOut::Tell(bool gotPoints, bool gotShapes, bool unpainted) const
         return;
     gEPSAlert(Localize("/File/ImportEPS/Skipped=Part of this drawing was skipped: Celvane left out"), first.c_str(),
         second.c_str());
+}
+
+void EPSLeftOut::TellHow(bool gotPoints, bool gotShapes, const std::string& first, const std::string& second) const
+{
+    std::string left;
+    if (!first.empty())
+        left = Localize("/File/ImportEPS/HowLeft=Celvane left out ") + first + (second.empty() ? "" : "; ") + second + ".";
+    if (!gotPoints)
+        gEPSAlert(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."), fHow.c_str(),
+            left.c_str());
+    else if (!gotShapes)
+        gEPSAlert(Localize("/File/ImportEPS/HowNoShapes=Its paths came in as curves without shapes."), fHow.c_str(),
+            left.c_str());
+    else
+        gEPSAlert(fHow.c_str(), left.c_str(), "");
 }

@@ -14,6 +14,12 @@ public:
     // The word as the file wrote it, with what it means (Image, Text, Clip, Dash or Unread).
     void Note(EPSName meaning, const std::string& word);
     bool Any() const { return fImages || fText || fClipping || fDashes || !fNames.empty(); }
+    // Whether the file draws in ways only PostScript itself can follow: text, operators or
+    // procedures the reader does not read, paths painted by neither.
+    bool NeedsInterpreter(bool unpainted) const { return fText || !fNames.empty() || unpainted; }
+    // A sentence said before the rest: how the drawing was read (flattened by Ghostscript, or
+    // why it could not be).
+    void SetHow(const std::string& how) { fHow = how; }
 
     // The alert for an import that read nothing, read paths but painted none, or painted some
     // (unpainted: paths left that no operator it reads painted). Nothing when all was read.
@@ -23,7 +29,10 @@ private:
     // The kinds left out ("images, text"), and the operators not read ("the operators X, Y").
     std::string Kinds(bool unpainted) const;
     std::string Operators() const;
+    // The alert with the sentence of how the drawing was read first.
+    void TellHow(bool gotPoints, bool gotShapes, const std::string& first, const std::string& second) const;
 
+    std::string fHow;
     bool fImages = false;
     bool fText = false;
     bool fClipping = false;

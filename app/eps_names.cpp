@@ -69,6 +69,20 @@ const Entry kNames[] = {
     { "sethsbcolor", EPSName::Unread },
     { "setpattern", EPSName::Unread },
     { "setmatrix", EPSName::Unread },
+    // Arithmetic leaves a number the reader does not compute for the operator after it.
+    { "add", EPSName::Unread },
+    { "sub", EPSName::Unread },
+    { "mul", EPSName::Unread },
+    { "div", EPSName::Unread },
+    { "idiv", EPSName::Unread },
+    { "mod", EPSName::Unread },
+    { "neg", EPSName::Unread },
+    { "abs", EPSName::Unread },
+    { "sqrt", EPSName::Unread },
+    { "sin", EPSName::Unread },
+    { "cos", EPSName::Unread },
+    { "roll", EPSName::Unread },
+    { "index", EPSName::Unread },
     { "setlinecap", EPSName::Harmless },
     { "setlinejoin", EPSName::Harmless },
     { "setmiterlimit", EPSName::Harmless },
@@ -204,6 +218,9 @@ int32_t BraceBalance(const std::string& text)
 // A procedure body past this is not a definition worth keeping whole; past the larger bound
 // braces that never balance are taken as damage, and the tokens are obeyed again.
 constexpr size_t kMaxBody = 4096;
+// A procedure of more numbers than a matrix or a colour is data for the file's own procedures:
+// put in for its name wherever used, it would multiply every token that names it.
+constexpr size_t kMaxValueWords = 16;
 constexpr int64_t kMaxCollected = 1 << 20;
 
 } // namespace
@@ -277,10 +294,10 @@ bool EPSDefinitions::Token(const std::string& token)
         const std::vector<std::string> words = Words(token);
         bool def = false;
         for (const std::string& word : words)
-            def = word == "def";
+            def = IsDef(word);
         bool onlyBinding = !words.empty();
         for (const std::string& word : words)
-            onlyBinding = onlyBinding && (word == "bind" || word == "def");
+            onlyBinding = onlyBinding && (word == "bind" || IsDef(word));
         if (!onlyBinding) {
             fState = State::Idle;
             return Token(token);
@@ -339,7 +356,7 @@ void EPSDefinitions::Collect(const std::string& text)
     const size_t close = text.rfind('}');
     const std::vector<std::string> tail = Words(close == std::string::npos ? std::string() : text.substr(close + 1));
     for (const std::string& word : tail) {
-        if (word == "def") {
+        if (IsDef(word)) {
             Finish();
             return;
         }
@@ -361,6 +378,14 @@ bool IsNumber(const std::string& word)
 void EPSDefinitions::Finish()
 {
     fState = State::Idle;
+    // A name of the file's own for def (matplotlib's /_d { bind def }) ends definitions as def does.
+    bool defines = false, others = false;
+    for (const std::string& word : Words(fBody)) {
+        defines = defines || word == "def";
+        others = others || (word != "def" && word != "bind" && word != "{" && word != "}");
+    }
+    if (defines && !others)
+        fDefWords.insert(fName);
     std::vector<std::string> words;
     std::string numbers;
     bool onlyNumbers = true;
@@ -371,19 +396,27 @@ void EPSDefinitions::Finish()
             numbers += (numbers.empty() ? "" : " ") + word;
         }
     fValues.erase(fName);
-    if (onlyNumbers && !words.empty() && fBody.find('[') == std::string::npos) {
+    fAliases.erase(fName);
+    if (onlyNumbers && !words.empty() && words.size() <= kMaxValueWords && fBody.find('[') == std::string::npos) {
         fValues[fName] = numbers;
         fMeanings[fName] = EPSName::Harmless;
         return;
     }
     EPSName meaning = EPSName::Unread;
-    if (words.size() == 1) {
+    if (words.empty()) {
+        meaning = EPSName::Harmless;
+        fAliases.insert(fName);
+    } else if (words.size() == 1) {
         // A name for another: the operator's meaning, or the meaning the file gave that name.
+        // A name for a longer procedure stays one: it is not that procedure's short operator.
         meaning = LookUpEPSName(words[0]);
+        const bool alias = meaning != EPSName::Unknown || Alias(words[0]);
         if (meaning == EPSName::Unknown)
             meaning = Meaning(words[0]);
         if (meaning == EPSName::Unknown)
             meaning = EPSName::Unread;
+        if (alias)
+            fAliases.insert(fName);
     } else {
         // A procedure that draws is known by the content the reader leaves out of it.
         bool image = false, text = false, clip = false;
@@ -438,6 +471,10 @@ std::string EPSDefinitions::Expand(const std::string& token) const
     flush();
     return out;
 }
+
+bool EPSDefinitions::IsDef(const std::string& word) const { return word == "def" || fDefWords.count(word) != 0; }
+
+bool EPSDefinitions::Alias(const std::string& word) const { return fAliases.count(word) != 0; }
 
 EPSName EPSDefinitions::Meaning(const std::string& word) const
 {

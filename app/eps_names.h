@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 // What a PostScript name does, as far as the EPS reader follows it: the path, paint, colour and
@@ -59,6 +60,8 @@ public:
     void Abandon();
     // What the file's own definition of the name means; Unknown when it defines none.
     EPSName Meaning(const std::string& word) const;
+    // Whether the file's name stands for one operator of PostScript (or for another such name).
+    bool Alias(const std::string& word) const;
     // The token with the names of procedures that only hold numbers (/LineColour {0 0 1} def)
     // replaced by their numbers, as running them would leave them for the operator after.
     std::string Expand(const std::string& token) const;
@@ -68,6 +71,7 @@ private:
     void Begin(const std::string& rest);
     void Collect(const std::string& text);
     void Finish();
+    bool IsDef(const std::string& word) const;
 
     State fState = State::Idle;
     std::string fName;
@@ -76,6 +80,8 @@ private:
     int64_t fCollected = 0;
     std::map<std::string, EPSName> fMeanings;
     std::map<std::string, std::string> fValues;
+    std::set<std::string> fAliases;
+    std::set<std::string> fDefWords;
 };
 
 // The name a token ends with, without the braces of a procedure around it.

@@ -46,6 +46,9 @@ void CloseProgress(TextProgress progress)
         progress(true, 1);
 }
 
+// A click on the pane stops Ghostscript's part of an import.
+bool ImportStopped() { return gShellHooks.progressClicked && gShellHooks.progressClicked(); }
+
 // The import's steps report 1 when they are done.
 void ImportReport(int32_t step, float fraction)
 {
@@ -59,9 +62,11 @@ void ImportDrawing(VornWnd* owner, const char* path)
 {
     if (!owner || !owner->fDocument || !path)
         return;
-    const TextProgress progress
-        = OpenProgress(owner, Localize("/Windows/Main/ImportVectorFile=Import Vector File"));
+    const TextProgress progress = OpenProgress(
+        owner, Localize("/Windows/Main/ImportVectorFileStop=Import Vector File (click here to stop)"));
+    gEPSFlattenStopped = progress ? ImportStopped : nullptr;
     owner->fDocument->ImportEPS(path, progress ? ImportReport : nullptr);
+    gEPSFlattenStopped = nullptr;
     CloseProgress(progress);
     Refresh(owner);
 }

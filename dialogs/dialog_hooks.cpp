@@ -65,4 +65,5 @@ void InstallDialogHooks()
     gShellHooks.closeActions = CloseActionWnd;
     gShellHooks.openProgress = OpenProgress;
     gShellHooks.reportProgress = GenericProgressUpdate;
+    gShellHooks.progressClicked = GenericProgressClicked;
 }

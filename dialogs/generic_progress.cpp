@@ -3,6 +3,7 @@
 #include "follow_flags.h"
 #include "interface_colors.h"
 #include "plat_pump.h"
+#include "plat_window.h"
 #include "qv_base_widget.h"
 #include "qv_graphics.h"
 #include "qv_progress_bar.h"
@@ -70,4 +71,23 @@ void GenericProgressUpdate(bool done, float fraction)
         }
     }
     PlatPumpOneNonInput();
+}
+
+bool GenericProgressClicked()
+{
+    constexpr int32_t kMaxPresses = 16;
+    PlatMousePress presses[kMaxPresses];
+    const int32_t count = PlatTakeMousePresses(presses, kMaxPresses);
+    GenericProgress* pane = gGenericProgress;
+    if (!pane || !pane->fWindow)
+        return false;
+    const uint32_t id = PlatWindowId(pane->fWindow->fHwnd);
+    const QV_Rect frame = pane->Frame();
+    for (int32_t i = 0; i < count && i < kMaxPresses; i++) {
+        const PlatMousePress& press = presses[i];
+        if (press.windowId == id && press.x >= frame.left && press.x <= frame.right && press.y >= frame.top
+            && press.y <= frame.bottom)
+            return true;
+    }
+    return false;
 }

@@ -30,3 +30,7 @@ extern GenericProgress* gGenericProgress;
 // destroys the pane. Each call lets one waiting repaint or timer through. Nothing at all
 // happens while no pane is live.
 void GenericProgressUpdate(bool done, float fraction);
+
+// For work that can be stopped: whether a press of a mouse button inside the live pane waits in
+// the queue. The presses waiting, there or elsewhere, are used up.
+bool GenericProgressClicked();

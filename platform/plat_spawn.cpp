@@ -112,6 +112,16 @@ void PlatForgetProgram(int64_t id)
         gRunningChildren.push_back(pid_t(id));
 }
 
+void PlatStopProgram(int64_t id)
+{
+    if (id <= 0)
+        return;
+    kill(pid_t(id), SIGKILL);
+    int status = 0;
+    while (waitpid(pid_t(id), &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 bool PlatStartProgram(const std::vector<std::string>& args, uint32_t waitMs)
 {
     int64_t running = -1;

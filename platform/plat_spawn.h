@@ -19,6 +19,8 @@ PlatStarted PlatStartWatchedProgram(const std::vector<std::string>& args, uint32
 int PlatProgramEnded(int64_t id);
 // Stops watching the program: it is collected once it ends, like one PlatStartProgram left.
 void PlatForgetProgram(int64_t id);
+// Kills the watched program and collects it: for one that ran past its time or is no longer wanted.
+void PlatStopProgram(int64_t id);
 
 // Starts the program at that path (args[0], not looked up on the PATH) with these arguments,
 // directly, and hands it the input on its standard input, which then ends. Does not wait for it.

@@ -2,6 +2,8 @@
 // the sections that are skipped, the files refused, and damaged input.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "path_builder.h"
+#include "qv_filestream.h"
 #include "qv_memstream.h"
 
 namespace {
@@ -34,8 +37,15 @@ protected:
         gAlerts.clear();
         fSaved = gEPSAlert;
         gEPSAlert = RecordAlert;
+        // The reader alone: what Ghostscript makes of a file is judged beside its drawing.
+        fSavedFlatten = gEPSFlatten;
+        gEPSFlatten = nullptr;
     }
-    void TearDown() override { gEPSAlert = fSaved; }
+    void TearDown() override
+    {
+        gEPSAlert = fSaved;
+        gEPSFlatten = fSavedFlatten;
+    }
     void Read(const std::string& text, int32_t height = 240)
     {
         QV_MemStream stream;
@@ -48,6 +58,7 @@ protected:
 
     M_Mesh mesh;
     void (*fSaved)(const char*, const char*, const char*) = nullptr;
+    decltype(gEPSFlatten) fSavedFlatten = nullptr;
 };
 
 } // namespace
@@ -121,10 +132,18 @@ TEST_F(EPSTest, CompoundPathPaintsOneShape)
     EXPECT_EQ(mesh.GetShape(1)->GetNumEdges(), 3);
 }
 
-TEST_F(EPSTest, PrologWithoutSetupEndHidesTheRest)
+// What follows the end of the prolog draws, with or without a setup section or page comment
+// (as matplotlib and fig2dev write), and what the prolog holds does not.
+TEST_F(EPSTest, TheEndOfThePrologStartsTheDrawing)
 {
     Read("%%BeginProlog\n0 0 m\n10 0 l\n10 10 l\nf\n%%EndProlog\n20 0 m\n30 0 l\n30 10 l\nf\n");
-    EXPECT_EQ(mesh.GetNumPoints(), 0);
+    ASSERT_EQ(mesh.GetNumShapes(), 1);
+    EXPECT_EQ(mesh.GetNumPoints(), 3);
+    mesh.Empty();
+    Read("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n%%BeginProlog\n%%EndProlog\n"
+         "1 0 0 setrgbcolor\n10 10 moveto 90 10 lineto 50 90 lineto closepath fill\nshowpage\n");
+    EXPECT_EQ(mesh.GetNumShapes(), 1);
+    EXPECT_TRUE(gAlerts.empty());
     mesh.Empty();
     Read("%%BeginProlog\n0 0 m\n%%EndProlog\n%%BeginSetup\n%%EndSetup\n20 0 m\n30 0 l\n30 10 l\nf\n");
     EXPECT_EQ(mesh.GetNumShapes(), 1);
@@ -441,4 +460,97 @@ TEST_F(EPSTest, APageCommentStartsTheDrawing)
     ASSERT_EQ(mesh.GetNumShapes(), 1);
     EXPECT_TRUE(Has(FilePoints(mesh), 50, 50));
     EXPECT_FALSE(Has(FilePoints(mesh), 9, 9));
+}
+
+// Illustrator's procedure set defines the short operators it draws with: its F fills and may
+// clip, its f closes the path and calls F. The short operators still paint as they mean.
+TEST_F(EPSTest, IllustratorsOwnProcedureSetPaints)
+{
+    Read("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n%%BeginProlog\n"
+         "/F { gsave fill grestore _doClip 1 eq { clip /_doClip 0 def } if newpath } def\n"
+         "/f { closepath F } def\n/S { gsave stroke grestore newpath } def\n/k { setcmykcolor } def\n"
+         "%%EndProlog\n%%BeginSetup\n%%EndSetup\n0 1 1 0 k\n10 10 m 90 10 L 50 90 L f\n"
+         "20 20 m 80 20 L F\n10 50 m 90 50 L S\n");
+    ASSERT_EQ(mesh.GetNumShapes(), 3);
+    EXPECT_TRUE(mesh.GetShape(0)->fHasFill);
+    EXPECT_EQ(Fill(0).r, 255);
+    EXPECT_EQ(Fill(0).g, 0);
+    EXPECT_FALSE(mesh.GetShape(2)->fHasFill);
+    EXPECT_TRUE(mesh.GetShape(2)->fHasOutline);
+    EXPECT_TRUE(gAlerts.empty()) << gAlerts[0];
+}
+
+// PostScript keeps the path across gsave and grestore: the fill inside and the stroke after
+// paint one path, as one shape filled and outlined; a clip path is never painted.
+TEST_F(EPSTest, ThePathOutlivesTheSaveItWasPaintedIn)
+{
+    Read("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n10 10 moveto 90 10 lineto 50 90 lineto closepath\n"
+         "gsave 1 0 0 setrgbcolor fill grestore 0 0 1 setrgbcolor 4 setlinewidth stroke\n"
+         "0 0 100 100 re W n 20 20 60 60 re W 0 setgray 10 10 moveto 20 10 lineto 20 20 lineto fill\n");
+    ASSERT_EQ(mesh.GetNumShapes(), 2);
+    M_Shape* shape = mesh.GetShape(0);
+    EXPECT_TRUE(shape->fHasFill);
+    EXPECT_TRUE(shape->fHasOutline);
+    EXPECT_EQ(Fill(0).r, 255);
+    EXPECT_EQ(shape->fMyStyle.fLineCol.GetValue(0).AsColorStruct().b, 255);
+    EXPECT_EQ(mesh.GetShape(1)->GetNumEdges(), 3);
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_NE(gAlerts[0].find("clipping"), std::string::npos) << gAlerts[0];
+}
+
+std::string gFlattenedTo;
+
+EPSFlattening MissingGhostscript(const std::string&, const std::string&, int32_t, ImportProgress)
+{
+    return EPSFlattening::kMissing;
+}
+
+// A stand-in for Ghostscript: the drawing as plain paths and a picture.
+EPSFlattening PlainPaths(const std::string& source, const std::string& out, int32_t, ImportProgress)
+{
+    gFlattenedTo = source;
+    QV_FileStream file;
+    if (file.Open(out.c_str(), false) != 0)
+        return EPSFlattening::kFailed;
+    const std::string text = "10 10 m 90 10 l 50 90 l f\n1 1 8 [1 0 0 1 0 0] {<00>} image\n";
+    file.WriteBytes(text.data(), int32_t(text.size()));
+    return file.Commit() ? EPSFlattening::kDone : EPSFlattening::kFailed;
+}
+
+// A file the reader cannot follow goes to the flattener, and its reading of the file is what
+// comes in; without it the reader's own reading comes in, and the alert says which and why.
+TEST_F(EPSTest, WhatTheReaderCannotFollowIsFlattened)
+{
+    const std::string file = "%!PS\n/tri { moveto lineto lineto closepath } def\n10 10 50 10 30 40 tri fill\n"
+                             "10 10 moveto 50 10 lineto 30 40 lineto fill\n";
+    struct Case {
+        const char* what;
+        decltype(gEPSFlatten) flatten;
+        int32_t shapes;
+        std::vector<const char*> said;
+    };
+    const Case cases[] = {
+        { "flattened", PlainPaths, 1, { "Ghostscript flattened this drawing", "left out images" } },
+        { "no Ghostscript", MissingGhostscript, 1, { "Ghostscript", "is not installed", "tri" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gAlerts.clear();
+        mesh.Empty();
+        gEPSFlatten = c.flatten;
+        Read(file);
+        EXPECT_EQ(mesh.GetNumShapes(), c.shapes);
+        ASSERT_EQ(gAlerts.size(), 1u);
+        for (const char* part : c.said)
+            EXPECT_NE(gAlerts[0].find(part), std::string::npos) << gAlerts[0];
+    }
+    // The copy handed over and its folder are gone once the import ends.
+    EXPECT_FALSE(gFlattenedTo.empty());
+    EXPECT_NE(access(gFlattenedTo.c_str(), F_OK), 0);
+    // A file the reader follows whole is never handed over.
+    gFlattenedTo.clear();
+    gEPSFlatten = PlainPaths;
+    mesh.Empty();
+    Read("10 10 m 90 10 l 50 90 l f\n");
+    EXPECT_TRUE(gFlattenedTo.empty());
 }

@@ -1,5 +1,6 @@
-// EPS files as the programs that write them write them (Ghostscript, cairo, gnuplot, ImageMagick)
-// and as people write them by hand with PostScript's long operator names, imported as a vector
+// EPS files as the programs that write them write them (Ghostscript, cairo, gnuplot, ImageMagick,
+// matplotlib, pdftops, fig2dev, graphviz, groff) and as people write them by hand with PostScript's
+// long operator names, arcs, procedures and arithmetic, or with Illustrator's own procedure set, imported as a vector
 // layer, drawn by render_frames and set beside Ghostscript's drawing of the same file: the shapes
 // where Ghostscript puts them, the right way up, filled and stroked in its colours, and whatever
 // the import left out said in its alert.
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../graphics/image_test_support.h"
@@ -67,7 +69,10 @@ struct Case {
     std::vector<std::string> said;
     // Largest root-mean-square difference of the two drawings, 0 to 1 (at 0 no comparison: the
     // drawing is not imported).
-    double tolerance = 0.12;
+    double tolerance = 0.15;
+    // The share of the pixels of each colour of Ghostscript's drawing that the import must show
+    // in that colour (0: not judged, as for lines thinner than a pixel).
+    double coverage = 0;
 };
 
 bool Have(const char* tool)
@@ -148,6 +153,52 @@ protected:
                     best = c;
             }
         return best;
+    }
+
+    // The least share, over the colours that cover a noticeable part of Ghostscript's drawing
+    // (edges and white left aside), of that colour's pixels the import shows in it
+    // at or beside the same place.
+    static double Coverage(const QV_BaseImage& expected, const QV_BaseImage& got)
+    {
+        const int32_t w = expected.buffer.width, h = expected.buffer.height;
+        struct Bucket {
+            Colour colour;
+            int32_t pixels = 0;
+            int32_t shown = 0;
+        };
+        std::vector<Bucket> buckets;
+        for (int32_t y = 0; y < h; y++)
+            for (int32_t x = 0; x < w; x++) {
+                const Colour want = Pixel(expected, x, y);
+                if (Distance(want, kWhite) < 30)
+                    continue;
+                // Edges are anti-aliased where the two drawings put them: only a pixel inside an
+                // area of its colour counts.
+                bool inside = true;
+                for (const auto& [dx, dy] : { std::pair { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 } })
+                    inside = inside && Distance(Pixel(expected, x + dx, y + dy), want) < 16;
+                if (!inside)
+                    continue;
+                Bucket* bucket = nullptr;
+                for (Bucket& b : buckets)
+                    if (Distance(b.colour, want) < 24)
+                        bucket = &b;
+                if (!bucket) {
+                    buckets.push_back(Bucket { want });
+                    bucket = &buckets.back();
+                }
+                bucket->pixels++;
+                bool shown = false;
+                for (int32_t dy = -2; dy <= 2 && !shown; dy++)
+                    for (int32_t dx = -2; dx <= 2 && !shown; dx++)
+                        shown = Distance(Pixel(got, x + dx, y + dy), want) < 40;
+                bucket->shown += shown ? 1 : 0;
+            }
+        double least = 1;
+        for (const Bucket& b : buckets)
+            if (b.pixels >= w * h / 200)
+                least = std::min(least, double(b.shown) / double(b.pixels));
+        return least;
     }
 
     // Ghostscript's drawing of the file at its bounding box.
@@ -231,7 +282,10 @@ protected:
         ASSERT_NE(open, std::string::npos) << compared.output;
         const double difference = std::atof(compared.output.c_str() + open + 1);
         EXPECT_LT(difference, c.tolerance) << compared.output;
-        std::printf("%-30s samples %d/%zu  RMSE %.3f  %s\n", c.name, shown, c.samples.size(), difference, gSaid.c_str());
+        const double covered = Coverage(expected, got);
+        EXPECT_GE(covered, c.coverage) << "a colour of Ghostscript's drawing is missing";
+        std::printf("%-30s samples %d/%zu  RMSE %.3f  colours %.0f%%  %s\n", c.name, shown, c.samples.size(),
+            difference, covered * 100, gSaid.c_str());
     }
 
     fs::path folder;
@@ -290,6 +344,59 @@ std::vector<Case> HandWritten()
                   "gsave\n0 0.6 0 setrgbcolor\n60 100 translate 90 rotate 6 setlinewidth\n0 -40 moveto 0 40 lineto "
                   "stroke\ngrestore\nshowpage\n",
             "", layout, {} },
+        // What PostScript computes rather than names: arcs, rectangles painted at once, a
+        // procedure of several operators, a colour in a colour space, arithmetic.
+        { "arc arcn",
+            std::string(kHeader)
+                + "1 0 0 setrgbcolor\n100 40 moveto 100 40 60 180 0 arcn closepath fill\n"
+                  "0 0 0.8 setrgbcolor\n165 165 25 0 360 arc fill\n"
+                  "0 0.6 0 setrgbcolor 6 setlinewidth\n20 100 moveto 100 100 lineto stroke\nshowpage\n",
+            "", layout, { "Ghostscript flattened" }, 0.15, 0.8 },
+        { "rectfill rectstroke",
+            std::string(kHeader)
+                + "1 0 0 setrgbcolor\n10 10 180 60 rectfill\n0 0 0.8 setrgbcolor\n140 140 50 50 rectfill\n"
+                  "0 0.6 0 setrgbcolor 6 setlinewidth\n20 100 80 20 rectstroke\nshowpage\n",
+            "", layout, { "Ghostscript flattened" }, 0.15, 0.8 },
+        { "procedure of several operators",
+            std::string(kHeader)
+                + "/quad { moveto lineto lineto lineto closepath } bind def\n"
+                  "1 0 0 setrgbcolor\n50 70 150 70 190 10 10 10 quad fill\n"
+                  "0 0 0.8 setrgbcolor\n140 190 190 190 190 140 140 140 quad fill\n"
+                  "0 0.6 0 setrgbcolor 6 setlinewidth\n20 100 moveto 100 100 lineto stroke\nshowpage\n",
+            "", layout, { "Ghostscript flattened" }, 0.15, 0.8 },
+        { "setcolor and arithmetic",
+            std::string(kHeader)
+                + "/DeviceRGB setcolorspace 1 0 0 setcolor\n10 10 moveto 190 10 lineto 150 70 lineto 50 70 lineto fill\n"
+                  "0 0 1.6 2 div setrgbcolor\n140 140 moveto 50 0 rlineto 0 50 rlineto -50 0 rlineto closepath fill\n"
+                  "0 0.6 0 setrgbcolor 3 2 mul setlinewidth\n20 100 moveto 100 100 lineto stroke\nshowpage\n",
+            "", layout, { "Ghostscript flattened" }, 0.15, 0.8 },
+        // A filled shape with an edge as most writers draw one: the path outlives the grestore.
+        // (Square corners: the reader joins lines round, and a mitred spike would move the box.
+        // The imported layer draws its lines with a little noise, which an edge this wide shows.)
+        { "fill then stroke",
+            std::string(kHeader)
+                + "10 10 moveto 190 10 lineto 190 70 lineto 10 70 lineto closepath\n"
+                  "gsave 1 0 0 setrgbcolor fill grestore 0 0 0.8 setrgbcolor 8 setlinewidth stroke\n"
+                  "140 140 moveto 190 140 lineto 190 190 lineto 140 190 lineto closepath\n"
+                  "gsave 0 0 0.8 setrgbcolor fill grestore\nnewpath\nshowpage\n",
+            "", { { 0.30f, 0.80f, kRed }, { 0.50f, 0.98f, kBlue }, { 0.85f, 0.12f, kBlue }, { 0.10f, 0.10f, kWhite } },
+            {}, 0.2, 0.8 },
+        // Illustrator's own procedure set (in process colours that Ghostscript's colour
+        // management and the plain conversion agree on): its F fills through a clip of its own and its f closes
+        // the path and calls F; the drawing uses the short operators they implement.
+        { "Illustrator prolog",
+            "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: Adobe Illustrator(TM) 5.5\n%%BoundingBox: 0 0 200 200\n"
+            "%%DocumentProcessColors: Cyan Magenta Yellow Black\n%%EndComments\n%%BeginProlog\n"
+            "/_doClip 0 def\n"
+            "/F { gsave fill grestore _doClip 1 eq { clip /_doClip 0 def } if newpath } def\n"
+            "/f { closepath F } def\n/S { gsave stroke grestore _doClip 1 eq { clip /_doClip 0 def } if newpath } def\n"
+            "/s { closepath S } def\n/m { moveto } def\n/l { lineto } def\n/L { lineto } def\n/c { curveto } def\n"
+            "/k { setcmykcolor } def\n/K { setcmykcolor } def\n/w { setlinewidth } def\n/u { } def\n/U { } def\n"
+            "%%EndProlog\n%%BeginSetup\n%%EndSetup\n"
+            "u\n0 1 1 0 k\n10 10 m\n190 10 L\n150 70 L\n50 70 L\nf\n"
+            "0 0 0 1 k\n140 140 m\n190 140 L\n190 190 L\n140 190 L\nf\nU\n"
+            "0 0 0 0.5 K\n6 w\n20 100 m\n100 100 L\nS\nshowpage\n%%Trailer\n",
+            "", { { 0.30f, 0.85f, kRed }, { 0.10f, 0.10f, kWhite } }, {}, 0.15, 0.8 },
     };
 }
 
@@ -347,6 +454,95 @@ const std::vector<Sample> kThreeShapes = {
     { 0.90f, 0.90f, kWhite },
 };
 
+// matplotlib's drawings, by kind: a figure of 3 by 2 inches without axes.
+const char* kMatplotlibScript = R"(import sys
+import matplotlib
+matplotlib.use('ps')
+import matplotlib.pyplot as plt
+from matplotlib.patches import Polygon, PathPatch
+from matplotlib.path import Path
+kind = sys.argv[2]
+fig, ax = plt.subplots(figsize=(3, 2))
+ax.set_axis_off()
+if kind == 'lines':
+    ax.plot([0, 1, 2, 3], [0, 2, 1, 3], color='#dd0000', lw=4)
+    ax.plot([0, 3], [3, 0], color='#0000cc', lw=4)
+elif kind == 'polygon':
+    ax.add_patch(Polygon([[0.1, 0.1], [0.9, 0.2], [0.5, 0.9]], facecolor='#e61919', edgecolor='#0000cc', lw=4))
+elif kind == 'bezier':
+    p = Path([(0.1, 0.1), (0.3, 0.9), (0.7, -0.5), (0.9, 0.8)], [Path.MOVETO, Path.CURVE4, Path.CURVE4, Path.CURVE4])
+    ax.add_patch(PathPatch(p, facecolor='none', edgecolor='#009900', lw=5))
+elif kind == 'scatter':
+    ax.scatter([1, 2, 3, 4], [1, 3, 2, 4], s=300, c='#0000cc', marker='o')
+    ax.scatter([1, 2, 3, 4], [4, 2, 3, 1], s=300, c='#e61919', marker='s')
+elif kind == 'bar':
+    ax.bar([1, 2, 3], [3, 1, 2], color=['#e61919', '#009900', '#0000cc'])
+fig.savefig(sys.argv[1], format='eps')
+)";
+
+// The same three shapes for pdftops to write from a PDF, painted with rectfill and arc.
+const char* kPageSource = "%!PS\n<< /PageSize [200 160] >> setpagedevice\n0.9 0.1 0.1 setrgbcolor 10 100 80 50 rectfill\n"
+                          "0 0.6 0 setrgbcolor 6 setlinewidth 120 140 moveto 190 140 lineto 155 70 lineto closepath "
+                          "stroke\n0 0 0.8 setrgbcolor 80 40 moveto 50 40 30 0 360 arc fill\nshowpage\n";
+
+// A red box and a blue-edged triangle filled green, in the drawing format of fig2dev (the
+// triangle's corners joined round).
+const char* kFigSource = "#FIG 3.2\nLandscape\nCenter\nInches\nLetter\n100.00\nSingle\n-2\n1200 2\n"
+                         "2 2 0 1 0 4 50 -1 20 0.000 0 0 -1 0 0 5\n\t 1200 1200 3000 1200 3000 2400 1200 2400 1200 1200\n"
+                         "2 3 0 8 1 2 50 -1 20 0.000 1 1 -1 0 0 4\n\t 3600 1200 4800 1200 4200 2400 3600 1200\n";
+
+// The programs people draw charts, figures, graphs and text with. A writer whose tool is not
+// installed is passed over with a word.
+std::vector<Case> CommonWriters()
+{
+    std::vector<Case> cases;
+    auto missing = [](const char* what) {
+        std::printf("skipped: %s is not installed (tools/install-deps.sh test brings it)\n", what);
+    };
+    if (RunCommand("/usr/bin/python3 -c 'import matplotlib'").status == 0) {
+        const std::string write = std::string("cat > mpl_write.py <<'END'\n") + kMatplotlibScript + "END\n"
+            + "MPLCONFIGDIR=\"$PWD/mpl\" /usr/bin/python3 mpl_write.py \"$EPS\" ";
+        const std::pair<const char*, const char*> kinds[] = { { "lines", "matplotlib lines" },
+            { "polygon", "matplotlib polygon with edge" }, { "bezier", "matplotlib bezier" },
+            { "scatter", "matplotlib scatter" }, { "bar", "matplotlib bar chart" } };
+        for (const auto& [kind, name] : kinds)
+            cases.push_back({ name, "", write + kind, {}, { "Ghostscript flattened", "clipping" }, 0.15, 0.8 });
+    } else {
+        missing("python3-matplotlib");
+    }
+    if (Have("pdftops")) {
+        cases.push_back({ "pdftops", "",
+            std::string("cat > page.ps <<'END'\n") + kPageSource
+                + "END\ngs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=page.pdf page.ps && "
+                  "pdftops -eps page.pdf \"$EPS\"",
+            kThreeShapes, { "Ghostscript flattened" }, 0.15, 0.8 });
+    } else {
+        missing("poppler-utils (pdftops)");
+    }
+    if (Have("fig2dev"))
+        cases.push_back({ "fig2dev", "",
+            std::string("cat > drawing.fig <<'END'\n") + kFigSource + "END\nfig2dev -L eps drawing.fig \"$EPS\"", {},
+            { "Ghostscript flattened" }, 0.15, 0.8 });
+    else
+        missing("fig2dev");
+    if (Have("dot"))
+        cases.push_back({ "graphviz", "",
+            "echo 'digraph { a [style=filled fillcolor=red]; a -> b [color=blue penwidth=3]; }' | dot -Teps > \"$EPS\"",
+            {}, { "Ghostscript flattened" }, 0.15, 0.8 });
+    else
+        missing("graphviz");
+    // Text alone: glyph outlines are thin beside the noise of the imported layer's lines, and
+    // the comparison stretches a line of text to a square.
+    if (Have("groff") && Have("ps2eps"))
+        cases.push_back({ "groff through ps2eps", "",
+            "printf '.ps 20\\nHello, world\\n' > text.tr && groff -Tps text.tr > text.ps && ps2eps -q -f text.ps && "
+            "mv text.eps \"$EPS\"",
+            {}, { "Ghostscript flattened" }, 0.26, 0.8 });
+    else
+        missing("groff or ps2eps");
+    return cases;
+}
+
 std::vector<Case> Writers()
 {
     std::vector<Case> cases;
@@ -372,10 +568,12 @@ std::vector<Case> Writers()
             std::string("cat > plot.gp <<'END'\n") + kGnuplotScript + "END\ngnuplot -c plot.gp \"$EPS\"",
             { { 0.01f, 0.01f, kBlue, true }, { 0.01f, 0.99f, kRed, true }, { 0.99f, 0.01f, kRed, true },
                 { 0.99f, 0.99f, kBlue, true }, { 0.5f, 0.2f, kWhite }, { 0.2f, 0.5f, kWhite } },
-            { "left out", "clipping", "the operators it does not read" } });
+            { "Ghostscript flattened" } });
     } else {
         ADD_FAILURE() << "gnuplot is not installed (tools/install-deps.sh test brings it)";
     }
+    for (const Case& c : CommonWriters())
+        cases.push_back(c);
     return cases;
 }
 

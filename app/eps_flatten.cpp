@@ -1,0 +1,78 @@
+// Running Ghostscript over a drawing the reader cannot follow: PostScript's own interpreter
+// does the procedures, arithmetic, arcs and text, and writes back only paths and colours.
+
+#include "eps_flatten.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plat_spawn.h"
+
+bool (*gEPSFlattenStopped)() = nullptr;
+
+namespace {
+
+bool IsProgram(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0;
+}
+
+// Ghostscript on the PATH, or empty.
+std::string FindGhostscript()
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty() && IsProgram(folder + "/gs"))
+            return folder + "/gs";
+        start = end + 1;
+    }
+    return std::string();
+}
+
+constexpr uint32_t kPollMs = 50;
+
+} // namespace
+
+EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int32_t limitSeconds,
+    ImportProgress progress)
+{
+    const std::string gs = FindGhostscript();
+    if (gs.empty())
+        return EPSFlattening::kMissing;
+    // SAFER lets the file read nothing but itself and write nothing but the output; the output
+    // device keeps the drawing's bounding box, and NoOutputFonts writes glyphs as their paths.
+    const std::vector<std::string> args = { gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOPROMPT",
+        "-dNoOutputFonts", "-dCompressPages=false", "-sDEVICE=eps2write", "-sOutputFile=" + out, "-f", source };
+    int64_t running = -1;
+    PlatStarted started = PlatStartWatchedProgram(args, kPollMs, running);
+    const uint32_t limitMs = uint32_t(limitSeconds > 0 ? limitSeconds : 1) * 1000;
+    for (uint32_t waited = kPollMs; started == PlatStarted::kRunning; waited += kPollMs) {
+        if (progress)
+            progress(0, float(waited) / float(limitMs));
+        if (gEPSFlattenStopped && gEPSFlattenStopped()) {
+            PlatStopProgram(running);
+            return EPSFlattening::kStopped;
+        }
+        if (waited >= limitMs) {
+            PlatStopProgram(running);
+            return EPSFlattening::kTimedOut;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        const int ended = PlatProgramEnded(running);
+        if (ended != 0)
+            started = ended > 0 ? PlatStarted::kSucceeded : PlatStarted::kFailed;
+    }
+    return started == PlatStarted::kSucceeded ? EPSFlattening::kDone : EPSFlattening::kFailed;
+}
