@@ -370,9 +370,11 @@ TEST(ImageLayer, AMovieOpenedOnAnOutputThreadCallsNothingOfTheEditor)
             ASSERT_FALSE(calls.calls.empty());
             // The watch is started on the interface thread; the count's wakes come from its own.
             EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), std::make_pair('s', interfaceThread)), 1);
-            for (const auto& [kind, thread] : calls.calls)
-                if (kind == 'w')
+            for (const auto& [kind, thread] : calls.calls) {
+                if (kind == 'w') {
                     EXPECT_NE(thread, interfaceThread);
+                }
+            }
         }
         EXPECT_EQ(layer->fMovie.FrameCount(), 48);
         EXPECT_NE(layer->Sound(), nullptr);
