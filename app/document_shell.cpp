@@ -327,6 +327,8 @@ void DocumentShell::OpenMovie(const char* path)
         return;
     }
     auto* document = new VornDoc();
+    // Its sound comes with the count aside, as the window's documents' movies do.
+    document->SetMovieCountWatch(EditorMovieCounts());
     document->SetShape(reader.Width(), reader.Height());
     document->SetFps(reader.FrameRate());
     document->SetStartFrame(1);

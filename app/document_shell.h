@@ -8,6 +8,7 @@
 
 class QV_Message;
 class VornDoc;
+struct MovieCountWatch;
 
 // The new-document values of the preferences: size, rate, range, colour, depth of field,
 // sorting, grain, and one vector layer "Layer 1" with the shadow and shading defaults.
@@ -113,6 +114,9 @@ protected:
     virtual void SelectToolByName(const char* name) = 0;
     // Asks the running export and batch windows whether they may stop; false keeps running.
     virtual bool ExportWindowsMayQuit() { return true; }
+    // The window's watch over movies counted aside, which a document it will show takes before
+    // a movie goes into it; null without one.
+    virtual const MovieCountWatch* EditorMovieCounts() const { return nullptr; }
     // Forgets what closing a document leaves behind elsewhere (export template, new-shape
     // style references).
     virtual void DocumentClosed() {}

@@ -6,6 +6,7 @@
 #include "periphery_commands.h"
 #include "plat_atomic_file.h"
 #include "plat_quit_signals.h"
+#include "qv_interface_thread.h"
 #include "shell_hooks.h"
 #include "qv_entry.h"
 #include "vorn_app.h"
@@ -18,6 +19,8 @@ constexpr uint32_t kQuitDeadlineMs = 6000;
 
 int main(int argc, char** argv)
 {
+    // Before any thread is started: the windows and the edited document are this thread's.
+    ClaimInterfaceThread();
     PlatIgnoreFileSizeSignal();
     // A termination signal ends the run by its normal path, unsaved work kept aside and the
     // settings written; a program held up on the way still ends within a few seconds, before the

@@ -270,10 +270,8 @@ MainLayer::~MainLayer()
         fMainWindow->RemoveTimer(fPlayTimer);
     if (fMovieCountTimer && fMainWindow)
         fMainWindow->RemoveTimer(fMovieCountTimer);
-    if (ImageLayer::sMovieCountContext == this) {
-        ImageLayer::sMovieCountStarted = nullptr;
-        ImageLayer::sMovieCountContext = nullptr;
-    }
+    if (fDoc && fDoc->MovieCounts() == &fMovieCountWatch)
+        fDoc->SetMovieCountWatch(nullptr);
     delete fMixer;
     delete gResetMenu;
     gResetMenu = nullptr;
@@ -410,6 +408,8 @@ void MainLayer::ShowUndoNotice()
 void MainLayer::SetDocument(VornDoc* document)
 {
     fDoc = document;
+    // The movies of the document shown are counted aside, from the first drawing on.
+    document->SetMovieCountWatch(&fMovieCountWatch);
     fEndFrame = document->EndFrame() < 1 ? document->AnimDuration() : document->EndFrame();
     fLastStaticState = false;
     SetViewMode(1);
@@ -457,6 +457,8 @@ void MainLayer::ClearDocument()
     if (fMixer)
         fMixer->fTrackCount = 0;
     if (fDoc) {
+        if (fDoc->MovieCounts() == &fMovieCountWatch)
+            fDoc->SetMovieCountWatch(nullptr);
         fDoc = nullptr;
         fEndFrame = 1;
         if (fEndField) {

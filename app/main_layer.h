@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "main_layout.h"
+#include "movie_count_watch.h"
 #include "qv_layer.h"
 #include "qv_memstream.h"
 #include "qv_path.h"
@@ -89,7 +90,8 @@ public:
     // Movies counted on their own threads (main_layer_movie_count.cpp): while any is, a timer
     // shows how far in the status bar, which stops them when clicked; a count ended is taken
     // and the views redrawn. True for the messages of that watch. A movie layer starts the
-    // watch when it opens a movie for counting (in a canvas draw).
+    // watch when it opens a movie for counting (in a canvas draw). The document shown holds
+    // fMovieCountWatch; WatchMovieCounts does nothing off the interface thread.
     bool HandleMovieCount(QV_Message* message);
     void WatchMovieCounts();
     void MovieCountTick();
@@ -198,6 +200,7 @@ public:
     bool fPlaying;
     uint32_t fPlayTimer = 0;
     uint32_t fMovieCountTimer = 0;
+    MovieCountWatch fMovieCountWatch;
     // Seconds between playback ticks.
     float fPlayPeriod = 0;
     // Frames the document advanced (skipped ones included) and their rate, which keeps time.

@@ -17,6 +17,7 @@
 #include "plat_window.h"
 #include "qv_app.h"
 #include "qv_arraylist.h"
+#include "qv_interface_thread.h"
 #include "qv_message.h"
 #include "qv_wnd.h"
 #include "script.h"
@@ -58,10 +59,10 @@ void WakeCountWindow(void*)
 
 bool MainLayer::HandleMovieCount(QV_Message* message)
 {
-    // From the layer's construction on, movies opened in the window are counted aside.
-    ImageLayer::sMovieCountWoken = WakeCountWindow;
-    ImageLayer::sMovieCountStarted = WatchFrom;
-    ImageLayer::sMovieCountContext = this;
+    // From the layer's construction on, movies the document shown opens are counted aside.
+    fMovieCountWatch = MovieCountWatch { WakeCountWindow, WatchFrom, this };
+    if (fDoc)
+        fDoc->SetMovieCountWatch(&fMovieCountWatch);
     if (fMainWindow && fMainWindow->fHwnd)
         gCountWindow.store(PlatWindowId(fMainWindow->fHwnd), std::memory_order_relaxed);
     if (!message)
@@ -90,6 +91,8 @@ bool MainLayer::HandleMovieCount(QV_Message* message)
 
 void MainLayer::WatchMovieCounts()
 {
+    if (!OnInterfaceThread())
+        return;
     if (fMovieCountTimer || !fDoc || !fMainWindow || !fMainWindow->fHwnd)
         return;
     QV_ArrayList movies;

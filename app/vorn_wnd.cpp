@@ -739,6 +739,11 @@ void VornWnd::SetWindowTitle(const char* title)
     SetTitle(title);
 }
 
+const MovieCountWatch* VornWnd::EditorMovieCounts() const
+{
+    return fMainLayer ? &fMainLayer->fMovieCountWatch : nullptr;
+}
+
 void VornWnd::AttachDocument(VornDoc* document)
 {
     for (ShellPanel* panel : { fLayerWnd, fToolWnd, fTimelineWnd, fStyleWnd }) {

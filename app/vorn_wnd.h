@@ -66,6 +66,7 @@ protected:
     void ReselectTool() override;
     void SelectToolByName(const char* name) override;
     bool ExportWindowsMayQuit() override;
+    const MovieCountWatch* EditorMovieCounts() const override;
     void DocumentClosed() override;
     void LayerScriptsAllowed() override;
     void AskLayerScriptsSoon() override;

@@ -1,47 +1,52 @@
 #!/bin/sh
 # Opening a document that holds a long movie, against ffprobe counting the same movie's pictures:
-#   bench/movie_import.sh BUILD_DIR [MOVIE]
-# MOVIE is a 10-minute 720p MPEG-2 transport stream with sound made by ffmpeg's test sources
-# unless given (named .mpg: the program takes movies by their names) (the making takes minutes; CELVANE_MOVIE_KEEP names a file to keep it in and
-# to take it from next time). The document is opened in celvane under an Xvfb of its own; from
+#   bench/movie_import.sh BUILD_DIR [MOVIE...]
+# Without movies given, three are made by ffmpeg's test sources, each of CELVANE_MOVIE_SECONDS
+# (600 unless set) of 720p with sound: MPEG-2 in a transport stream and in a program stream, and
+# MPEG-4 part 2 with B-frames in an AVI file (named .mpg and .avi: the program takes movies by
+# their names). The making takes minutes; CELVANE_MOVIE_KEEP names a folder to keep them in and
+# to take them from next time. Each document is opened in celvane under an Xvfb of its own; from
 # the moment its window shows, the pointer moves over it every 100 ms and each move is timed
-# until the program takes it (CELVANE_INPUT_ECHO). Printed: the longest the window did not
-# answer, the time to the first picture on the canvas (the canvas centre no longer its empty
-# colour) and to the full count (CELVANE_MOVIE_ECHO), each from the window showing, and the time
-# `ffprobe -count_frames` takes on the file.
+# until the program takes it (CELVANE_INPUT_ECHO). Printed per movie: the longest the window did
+# not answer, the time to the first picture on the canvas (the canvas centre no longer its empty
+# colour) and to the full count (CELVANE_MOVIE_ECHO), each from the window showing, with the
+# processor time the program spent until the count (all its threads); and the wall and
+# processor time `ffprobe -count_frames` takes on the file. The load average is printed first:
+# compare builds at the same load.
 set -eu
 . "$(dirname "$0")/editor_session.sh"
 build=$(cd "$1" && pwd)
-work=$(mktemp -d)
+shift
+base=$(mktemp -d)
 app=
 server=
-trap 'kill $app $server 2>/dev/null || true; rm -rf "$work"' EXIT
-movie=${2:-${CELVANE_MOVIE_KEEP:-}}
-if [ -z "$movie" ] || [ ! -s "$movie" ]; then
-    target=${movie:-$work/long.mpg}
-    ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=1280x720:rate=25 \
-        -f lavfi -i sine=frequency=440:sample_rate=48000 -t 600 -c:v mpeg2video -q:v 4 -g 12 -bf 2 \
-        -c:a mp2 -b:a 192k -f mpegts "$target"
-    movie=$target
+trap 'kill $app $server 2>/dev/null || true; rm -rf "$base"' EXIT
+seconds=${CELVANE_MOVIE_SECONDS:-600}
+keep=${CELVANE_MOVIE_KEEP:-$base}
+mkdir -p "$keep"
+
+# make NAME FFMPEG-ARGUMENTS...: the movie of that name in the keeping folder, made when missing.
+make_movie() {
+    target=$keep/$1
+    shift
+    if [ ! -s "$target" ]; then
+        ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=1280x720:rate=25 \
+            -f lavfi -i sine=frequency=440:sample_rate=48000 -t "$seconds" "$@" "$target"
+    fi
+    echo "$target"
+}
+
+if [ $# -eq 0 ]; then
+    set -- \
+        "$(make_movie transport.mpg -c:v mpeg2video -q:v 4 -g 12 -bf 2 -c:a mp2 -b:a 192k -f mpegts)" \
+        "$(make_movie program.mpg -c:v mpeg2video -q:v 4 -g 12 -bf 2 -c:a mp2 -b:a 192k -f mpeg)" \
+        "$(make_movie mpeg4.avi -c:v mpeg4 -q:v 4 -g 12 -bf 2 -c:a mp3 -b:a 192k -f avi)"
 fi
-movie=$(cd "$(dirname "$movie")" && pwd)/$(basename "$movie")
 
-probe0=$(now)
-pictures=$(ffprobe -v quiet -select_streams v:0 -count_frames -show_entries stream=nb_read_frames \
-    -of default=nw=1:nk=1 "$movie" | head -1)
-probe=$(echo "$(now) - $probe0" | bc)
-
-doc=$work/movie.vorn
-printf 'application/x-vnd.qv_vorndoc\nversion 19\ndimensions 1280 720\nframe_range 1 24\nfps 25\n' >"$doc"
-printf 'layer_type 2\n{\nname "movie"\nimage "%s"\n}\n' "$movie" >>"$doc"
-counts=$work/counts.log
-: >"$counts"
-export CELVANE_MOVIE_ECHO=$counts
-# The screen of the scenarios, whose canvas shows the movie's picture over (700, 300).
-export CELVANE_BENCH_SCREEN=1280x1024x24
-start0=$(now)
-start_editor "$build" "$doc" ":$((150 + $$ % 100))"
-shown=$(now)
+# The processor seconds a process has spent so far, all its threads.
+cpu_of() {
+    awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$1/stat"
+}
 
 # The canvas shows a picture of the test source where it has a strong colour: the empty canvas
 # and its frame are greys.
@@ -52,31 +57,70 @@ coloured() {
                  exit !(hi - lo > 60) }'
 }
 taken() { grep -c '^move$' "$input" || true; }
-# One move at a time, each to another point, timed until the program takes it: the longest of
-# those waits is the longest the window did not answer (to within the 20 ms the wait polls at).
-step=0
-longest=0
-first=
-counted=
-# A program that never says it counted (one without the echo) is watched for 300 s at most.
-while { [ -z "$counted" ] || [ -z "$first" ]; } && [ "$(echo "$(now) - $shown < 300" | bc)" -eq 1 ]; do
-    step=$((step + 1))
-    before=$(taken)
-    sent=$(now)
-    DISPLAY=$display xdotool mousemove --window "$window" $((300 + step % 40 * 5)) 300
-    until [ "$(taken)" -gt "$before" ]; do sleep 0.02; done
-    waited=$(echo "$(now) - $sent" | bc)
-    longest=$(echo "if ($waited > $longest) $waited else $longest" | bc)
-    if [ -z "$first" ] && coloured; then
-        first=$(echo "$(now) - $shown" | bc)
-    fi
-    if [ -z "$counted" ] && [ -s "$counts" ]; then
-        counted=$(echo "$(now) - $shown" | bc)
-    fi
-    sleep 0.1
+
+measure() {
+    movie=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+    work=$base/run
+    rm -rf "$work"
+    mkdir -p "$work"
+    probe0=$(now)
+    /usr/bin/time -f '%U %S' -o "$work/probe.time" ffprobe -v quiet -select_streams v:0 -count_frames \
+        -show_entries stream=nb_read_frames -of default=nw=1:nk=1 "$movie" >"$work/probe.out"
+    probe=$(echo "$(now) - $probe0" | bc)
+    probeCpu=$(awk '{ printf "%.2f", $1 + $2 }' "$work/probe.time")
+    pictures=$(head -1 "$work/probe.out")
+
+    doc=$work/movie.vorn
+    printf 'application/x-vnd.qv_vorndoc\nversion 19\ndimensions 1280 720\nframe_range 1 24\nfps 25\n' >"$doc"
+    printf 'layer_type 2\n{\nname "movie"\nimage "%s"\n}\n' "$movie" >>"$doc"
+    counts=$work/counts.log
+    : >"$counts"
+    export CELVANE_MOVIE_ECHO=$counts
+    # The screen of the scenarios, whose canvas shows the movie's picture over (700, 300).
+    export CELVANE_BENCH_SCREEN=1280x1024x24
+    start0=$(now)
+    start_editor "$build" "$doc" ":$((150 + $$ % 100))"
+    shown=$(now)
+    shownCpu=$(cpu_of "$app")
+
+    # One move at a time, each to another point, timed until the program takes it: the longest
+    # of those waits is the longest the window did not answer (to within the 20 ms the wait
+    # polls at).
+    step=0
+    longest=0
+    first=
+    counted=
+    countedCpu=
+    # A program that never says it counted (one without the echo) is watched for 300 s at most.
+    while { [ -z "$counted" ] || [ -z "$first" ]; } && [ "$(echo "$(now) - $shown < 300" | bc)" -eq 1 ]; do
+        step=$((step + 1))
+        before=$(taken)
+        sent=$(now)
+        DISPLAY=$display xdotool mousemove --window "$window" $((300 + step % 40 * 5)) 300
+        until [ "$(taken)" -gt "$before" ]; do sleep 0.02; done
+        waited=$(echo "$(now) - $sent" | bc)
+        longest=$(echo "if ($waited > $longest) $waited else $longest" | bc)
+        if [ -z "$first" ] && coloured; then
+            first=$(echo "$(now) - $shown" | bc)
+        fi
+        if [ -z "$counted" ] && [ -s "$counts" ]; then
+            counted=$(echo "$(now) - $shown" | bc)
+            countedCpu=$(echo "$(cpu_of "$app") - $shownCpu" | bc)
+        fi
+        sleep 0.1
+    done
+    echo "$(basename "$movie"): $pictures pictures ($(sed -n 's/^counted //p' "$counts" | head -1) counted)," \
+        "window shown $(echo "$shown - $start0" | bc) s after the start;" \
+        "from then: longest without answering $longest s, first picture ${first:-none} s," \
+        "full count ${counted:-unknown} s (processor ${countedCpu:-unknown} s);" \
+        "ffprobe -count_frames $probe s (processor $probeCpu s)"
+    kill "$app" "$server" 2>/dev/null || true
+    wait "$app" "$server" 2>/dev/null || true
+    app=
+    server=
+}
+
+echo "load average: $(cut -d ' ' -f 1-3 /proc/loadavg)"
+for movie in "$@"; do
+    measure "$movie"
 done
-echo "$(basename "$movie"): $pictures pictures ($(sed -n 's/^counted //p' "$counts" | head -1) counted)," \
-    "window shown $(echo "$shown - $start0" | bc) s after the start;" \
-    "from then: longest without answering $longest s, first picture ${first:-none} s," \
-    "full count ${counted:-unknown} s;" \
-    "ffprobe -count_frames $probe s"

@@ -1,12 +1,13 @@
 #include "qv_thread.h"
 
+#include <memory>
 #include <new>
 
 void ThreadStart(void* record)
 {
-    QV_ThreadRecord* start = static_cast<QV_ThreadRecord*>(record);
+    // Freed also when the callback ends by a throw, which the thread's start catches.
+    const std::unique_ptr<QV_ThreadRecord> start(static_cast<QV_ThreadRecord*>(record));
     start->callback(start->userData);
-    delete start;
 }
 
 bool StartWorkerThread(QV_ThreadCallback callback, void* userData, PlatThreadPriority priority)

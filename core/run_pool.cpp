@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "plat_machine.h"
+#include "plat_thread.h"
 
 namespace {
 
@@ -129,12 +130,11 @@ int32_t RunPool::Start()
     const int32_t wanted = std::clamp(PlatUsableProcessors() - 1, 0, 63);
     int32_t started = 0;
     for (int32_t i = 0; i < wanted; i++) {
-        try {
-            std::thread([this] { Serve(); }).detach();
-            started++;
-        } catch (...) {
+        PlatThread server;
+        if (!server.Start("pool", [this] { Serve(); }))
             break;
-        }
+        server.Detach();
+        started++;
     }
     return started;
 }

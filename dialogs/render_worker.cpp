@@ -1,5 +1,7 @@
 #include "render_worker.h"
 
+#include "qv_thread.h"
+
 namespace {
 
 struct Launch {
@@ -11,7 +13,12 @@ struct Launch {
 void RunLaunch(void* arg)
 {
     std::unique_ptr<Launch> launch(static_cast<Launch*>(arg));
-    launch->body();
+    try {
+        launch->body();
+    } catch (...) {
+        // Memory ran out past what the run checks: the run ends, and whoever waits for it is
+        // told so rather than left waiting.
+    }
     launch->ended();
 }
 
@@ -42,7 +49,7 @@ bool RenderWorker::Start(std::function<void()> body, PlatThreadPriority priority
                                    state->running = false;
                                    state->ended.notify_all();
                                } };
-    if (!PlatStartThread(RunLaunch, launch, priority)) {
+    if (!StartWorkerThread(RunLaunch, launch, priority)) {
         delete launch;
         std::lock_guard<std::mutex> guard(fState->lock);
         fState->running = false;

@@ -31,11 +31,8 @@ PlatBackgroundSync::PlatBackgroundSync(int fd)
     fShared->fd = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
     if (fShared->fd < 0)
         return;
-    try {
-        fThread = std::thread(&PlatBackgroundSync::Run, fShared);
-    } catch (const std::system_error&) {
-        // No thread: the file's final sync does all the work, as without this class.
-    }
+    // Without a thread the file's final sync does all the work, as without this class.
+    fThread.Start("background sync", [shared = fShared] { Run(shared); });
 }
 
 PlatBackgroundSync::~PlatBackgroundSync()
@@ -62,9 +59,9 @@ int PlatBackgroundSync::Stop(bool finish)
             fShared->wake.notify_one();
         }
         if (finish)
-            fThread.join();
+            fThread.Join();
         else
-            fThread.detach();
+            fThread.Detach();
     }
     std::lock_guard<std::mutex> guard(fShared->lock);
     return fShared->error;

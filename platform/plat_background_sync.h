@@ -2,6 +2,8 @@
 #include <memory>
 #include <thread>
 
+#include "plat_thread.h"
+
 // Makes the data written to a file so far durable on a thread of its own while the writer goes
 // on. A large file written in one go otherwise leaves everything to its final sync, and the
 // writer waits there for the whole file to reach the disk.
@@ -20,7 +22,7 @@ public:
     PlatBackgroundSync& operator=(const PlatBackgroundSync&) = delete;
 
     // Whether the thread runs; without it Poke does nothing and the final sync does the work.
-    bool Running() const { return fThread.joinable(); }
+    bool Running() const { return fThread.Started(); }
     // Asks for a sync of what was written until now; a sync under way is followed by one more.
     void Poke();
     // For a file about to be committed (`finish`): waits for the sync under way and the one asked
@@ -34,5 +36,5 @@ private:
     static void Run(std::shared_ptr<Shared> shared);
 
     std::shared_ptr<Shared> fShared;
-    std::thread fThread;
+    PlatThread fThread;
 };

@@ -14,6 +14,7 @@ bool PlatMovieIn::State::CountFrames()
     const int flags = format->iformat->flags;
     const bool indexless = (flags & AVFMT_TS_DISCONT) && !(flags & AVFMT_NO_BYTE_SEEK);
     bool hidden = false;
+    std::vector<size_t> untimed;
     // The other streams' packets are not even parsed.
     for (unsigned i = 0; i < format->nb_streams; ++i)
         if (int(i) != stream && (!sound || int(i) != sound->Stream()))
@@ -30,8 +31,10 @@ bool PlatMovieIn::State::CountFrames()
             if (packet->flags & AV_PKT_FLAG_DISCARD)
                 hidden = true;
             else {
-                if (packet->pts == AV_NOPTS_VALUE)
+                if (packet->pts == AV_NOPTS_VALUE) {
                     timed = false;
+                    untimed.push_back(times.size());
+                }
                 // Untimed packets only need a place for the count; their times are never used.
                 times.push_back(packet->pts != AV_NOPTS_VALUE ? packet->pts : int64_t(times.size()));
                 packetDts.push_back(packet->dts);
@@ -46,6 +49,8 @@ bool PlatMovieIn::State::CountFrames()
         av_packet_unref(packet);
     }
     byKeyPlaces = indexless && !keys.empty();
+    if (!timed && indexless && !hidden)
+        timed = timesGiven = TimeUntimedPackets(untimed);
     // The sound is gathered; the pictures' ends are decoded only when the packets are.
     if (sound)
         format->streams[sound->Stream()]->discard = AVDISCARD_ALL;
@@ -82,13 +87,65 @@ bool PlatMovieIn::State::CountFrames()
     return Rewind();
 }
 
-bool PlatMovieIn::State::DecodeTimes(int64_t until, std::vector<int64_t>& decoded)
+bool PlatMovieIn::State::TimeUntimedPackets(const std::vector<size_t>& untimed)
 {
+    const size_t n = packetDts.size();
+    if (untimed.empty() || untimed.size() >= n || times.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (packetDts[i] == AV_NOPTS_VALUE || (i > 0 && packetDts[i] <= packetDts[i - 1]))
+            return false;
+    std::vector<bool> isUntimed(n, false);
+    for (size_t i : untimed)
+        isUntimed[i] = true;
+    int64_t firstTime = INT64_MAX;
+    for (size_t i = 0; i < n; ++i)
+        if (!isUntimed[i])
+            firstTime = std::min(firstTime, times[i]);
+    // The pictures' times are their decoding times put off by the reordering delay, which the
+    // earliest timed picture shows.
+    const int64_t delay = firstTime - packetDts.front();
+    if (delay < 0)
+        return false;
+    std::vector<bool> taken(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        if (isUntimed[i])
+            continue;
+        const auto at = std::lower_bound(packetDts.begin(), packetDts.end(), times[i] - delay);
+        if (at == packetDts.end() || *at != times[i] - delay || taken[size_t(at - packetDts.begin())])
+            return false;
+        taken[size_t(at - packetDts.begin())] = true;
+    }
+    // Each time no timed picture took is an untimed picture's, in the order they come.
+    size_t k = 0;
+    for (size_t j = 0; j < n; ++j) {
+        if (taken[j])
+            continue;
+        if (k == untimed.size())
+            return false;
+        times[untimed[k++]] = packetDts[j] + delay;
+    }
+    return k == untimed.size();
+}
+
+bool PlatMovieIn::State::DecodeTimes(
+    int64_t until, std::vector<int64_t>& decoded, bool entered, int64_t& untimedPictures)
+{
+    bool timedYet = false;
     while (!Stopped() && DecodeNext()) {
         const int64_t t = frame->best_effort_timestamp;
         av_frame_unref(frame);
-        if (t == AV_NOPTS_VALUE)
-            return false;
+        if (t == AV_NOPTS_VALUE) {
+            if (!timesGiven)
+                return false;
+            // The decoder times such a picture only from the pictures around it: the first ones
+            // after a key place entered are the group entered, which is not judged; any other
+            // is one of the pictures whose time was given.
+            if (!entered || timedYet)
+                ++untimedPictures;
+            continue;
+        }
+        timedYet = true;
         decoded.push_back(t - shift);
         if (t - shift >= until)
             break;
@@ -99,11 +156,12 @@ bool PlatMovieIn::State::DecodeTimes(int64_t until, std::vector<int64_t>& decode
 bool PlatMovieIn::State::KeepDecodedEnds(const std::vector<int64_t>& packetTimes)
 {
     std::vector<int64_t> decoded;
+    int64_t untimedPictures = 0;
     // The head: every picture of the packets before the second key packet comes out before
     // that key picture does.
     const size_t second = keyPackets.size() > 1 ? keyPackets[1] : packetTimes.size();
     const int64_t headEnd = second < packetTimes.size() ? packetTimes[second] : INT64_MAX;
-    if (!Rewind() || !DecodeTimes(headEnd, decoded) || Stopped())
+    if (!Rewind() || !DecodeTimes(headEnd, decoded, false, untimedPictures) || Stopped())
         return false;
     std::vector<int64_t> judged(packetTimes.begin(), packetTimes.begin() + std::ptrdiff_t(second));
     // The tail: from the key packet before the last one on, so that pictures of the last group
@@ -119,7 +177,7 @@ bool PlatMovieIn::State::KeepDecodedEnds(const std::vector<int64_t>& packetTimes
                     entered = SeekBytes(keys[k].pos);
         } else
             entered = Seek(from);
-        if (!entered || !DecodeTimes(INT64_MAX, decoded) || Stopped())
+        if (!entered || !DecodeTimes(INT64_MAX, decoded, true, untimedPictures) || Stopped())
             return false;
         judged.insert(
             judged.end(), packetTimes.begin() + std::ptrdiff_t(std::max(last, second)), packetTimes.end());
@@ -130,14 +188,17 @@ bool PlatMovieIn::State::KeepDecodedEnds(const std::vector<int64_t>& packetTimes
     for (int64_t t : decoded)
         if (!std::binary_search(times.begin(), times.end(), t))
             return false;
-    std::vector<int64_t> kept;
-    kept.reserve(times.size());
     std::sort(judged.begin(), judged.end());
-    for (int64_t t : times)
-        if (!std::binary_search(judged.begin(), judged.end(), t)
-            || std::binary_search(decoded.begin(), decoded.end(), t))
-            kept.push_back(t);
-    times.swap(kept);
+    const auto missing = [&](int64_t t) {
+        return std::binary_search(judged.begin(), judged.end(), t)
+            && !std::binary_search(decoded.begin(), decoded.end(), t);
+    };
+    // The packets judged whose time no decoded picture had are the untimed pictures, when as
+    // many came out; fewer came out of them than of their packets cannot be told apart.
+    const int64_t unmatched = std::count_if(times.begin(), times.end(), missing);
+    if (untimedPictures > 0)
+        return unmatched == untimedPictures;
+    times.erase(std::remove_if(times.begin(), times.end(), missing), times.end());
     return true;
 }
 
@@ -176,6 +237,9 @@ bool PlatMovieIn::State::CountPictures()
 
 bool PlatMovieIn::State::DropUndecodedTail()
 {
+    // Decoded from the key packet before the last one, so that pictures of the last group
+    // referring to the one before it decode as they do in order.
+    const size_t last = keyPackets.empty() ? 0 : keyPackets.back();
     const size_t from = keyPackets.size() > 1 ? keyPackets[keyPackets.size() - 2] : 0;
     if (packetDts[from] == AV_NOPTS_VALUE
         || !std::is_sorted(packetDts.begin() + std::ptrdiff_t(from), packetDts.end()))
@@ -183,45 +247,49 @@ bool PlatMovieIn::State::DropUndecodedTail()
     avcodec_flush_buffers(decoder);
     if (av_seek_frame(format, stream, packetDts[from], AVSEEK_FLAG_BACKWARD) < 0)
         return false;
-    // The packets from where the seek landed, and the pictures they give.
-    int64_t packets = -1;
+    // Each packet sent is timed by its place, which the decoder hands on to the picture it
+    // starts: the pictures name the packets that gave them, whatever order they come out in.
+    int64_t place = -1;
     int64_t pictures = 0;
+    const auto take = [&] {
+        if (frame->pts != AV_NOPTS_VALUE && frame->pts >= int64_t(last))
+            ++pictures;
+        av_frame_unref(frame);
+    };
     bool drained = false;
     while (!drained && !Stopped()) {
         const int got = avcodec_receive_frame(decoder, frame);
         if (got == 0) {
-            ++pictures;
-            av_frame_unref(frame);
+            take();
             continue;
         }
         if (got != AVERROR(EAGAIN))
             break;
         if (av_read_frame(format, packet) < 0) {
             avcodec_send_packet(decoder, nullptr);
-            while (avcodec_receive_frame(decoder, frame) == 0) {
-                ++pictures;
-                av_frame_unref(frame);
-            }
+            while (avcodec_receive_frame(decoder, frame) == 0)
+                take();
             drained = true;
             continue;
         }
         if (packet->stream_index == stream && !(packet->flags & AV_PKT_FLAG_DISCARD)) {
-            if (packets < 0) {
+            if (place < 0) {
                 const auto at = std::lower_bound(
                     packetDts.begin() + std::ptrdiff_t(from), packetDts.end(), packet->dts);
-                if (at == packetDts.end() || *at != packet->dts) {
+                if (at == packetDts.end() || *at != packet->dts || size_t(at - packetDts.begin()) > last) {
                     av_packet_unref(packet);
                     return false;
                 }
-                packets = int64_t(packetDts.end() - at);
+                place = int64_t(at - packetDts.begin());
             }
+            packet->pts = place++;
             avcodec_send_packet(decoder, packet);
         }
         av_packet_unref(packet);
     }
-    // Fewer pictures than packets may be the stream's end cut short or pictures of the group
-    // entered referring to the one before it: which, only decoding the whole stream tells.
-    return !Stopped() && packets > 0 && pictures == packets;
+    // Fewer pictures than packets from the last key packet on is the stream's end cut short, or
+    // pictures referring to what was not decoded: which, only decoding the whole stream tells.
+    return !Stopped() && place == int64_t(packetDts.size()) && pictures == place - int64_t(last);
 }
 
 void PlatMovieIn::State::NoteProgress()
@@ -282,33 +350,45 @@ void PlatMovieIn::Counter::Run()
     // The owner learns that a count runs (it may have started in the middle of a drawing).
     if (woken)
         woken(context);
-    auto s = std::make_unique<State>();
-    const char* failure = nullptr;
-    std::unique_ptr<PlatSoundGather> gather;
-    if (s->OpenStream(path.c_str(), failure)) {
-        if (soundFrames > 0) {
-            gather = std::make_unique<PlatSoundGather>(soundFrames);
-            if (!gather->Open(s->format))
-                gather.reset();
-        }
-        s->stop = &stop;
-        s->bytesRead = &bytesRead;
-        s->sound = gather.get();
-        if (s->CountFrames()) {
-            s->stop = nullptr;
-            s->bytesRead = nullptr;
-            s->sound = nullptr;
-            counted = std::move(s);
-            if (gather) {
-                sound = std::make_unique<PlatDecodedSound>();
-                if (!gather->Finish(*sound))
-                    sound.reset();
-            }
-        }
+    try {
+        Count();
+    } catch (...) {
+        // Memory ran out on the way (the times of a very long movie, its sound): the count ends
+        // untaken, as a stopped one does, and the movie keeps the length its file gives.
+        counted.reset();
+        sound.reset();
     }
     finished.store(true, std::memory_order_release);
     if (woken)
         woken(context);
+}
+
+void PlatMovieIn::Counter::Count()
+{
+    auto s = std::make_unique<State>();
+    const char* failure = nullptr;
+    std::unique_ptr<PlatSoundGather> gather;
+    if (!s->OpenStream(path.c_str(), failure))
+        return;
+    if (soundFrames > 0) {
+        gather = std::make_unique<PlatSoundGather>(soundFrames);
+        if (!gather->Open(s->format))
+            gather.reset();
+    }
+    s->stop = &stop;
+    s->bytesRead = &bytesRead;
+    s->sound = gather.get();
+    if (!s->CountFrames())
+        return;
+    s->stop = nullptr;
+    s->bytesRead = nullptr;
+    s->sound = nullptr;
+    if (gather) {
+        auto gathered = std::make_unique<PlatDecodedSound>();
+        if (gather->Finish(*gathered))
+            sound = std::move(gathered);
+    }
+    counted = std::move(s);
 }
 
 bool PlatMovieIn::OpenCounting(const char* path, int64_t soundFrames, void (*woken)(void*), void* context)
@@ -331,11 +411,8 @@ bool PlatMovieIn::OpenCounting(const char* path, int64_t soundFrames, void (*wok
     c->context = context;
     c->fileSize = s->format->pb ? avio_size(s->format->pb) : 0;
     Counter* raw = c.get();
-    try {
-        c->thread = std::thread([raw] { raw->Run(); });
-    } catch (...) {
+    if (!c->thread.Start("movie count", [raw] { raw->Run(); }))
         return false;
-    }
     fState = std::move(s);
     fCounter = std::move(c);
     return true;
@@ -367,7 +444,7 @@ bool PlatMovieIn::FinishCount(PlatDecodedSound* sound)
 {
     if (!fCounter)
         return false;
-    fCounter->thread.join();
+    fCounter->thread.Join();
     if (fCounter->counted)
         fState = std::move(fCounter->counted);
     if (sound && fCounter->sound)
@@ -381,6 +458,6 @@ void PlatMovieIn::StopCounting()
     if (!fCounter)
         return;
     fCounter->stop.store(true, std::memory_order_relaxed);
-    fCounter->thread.join();
+    fCounter->thread.Join();
     fCounter.reset();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plat_movie_in.h"
+#include "plat_thread.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -50,6 +51,9 @@ struct PlatMovieIn::State {
     // its frame and a seek can be judged by it. Streams that time only some pictures (MPEG
     // program streams) are read by counting pictures from the start instead.
     bool timed = true;
+    // Some packets' times were given by TimeUntimedPackets: the decoder may show those pictures
+    // without a time.
+    bool timesGiven = false;
     // The stream may be entered by time at all (its packets are timed, or it has no index).
     bool seeksByTime = true;
     // Decoded pictures may carry times shifted from their packets' (AVI files with B-frames
@@ -90,15 +94,22 @@ struct PlatMovieIn::State {
     int64_t EstimatedFrames() const;
     // Frame n of a stream not counted yet, into frame.
     bool ReadProvisional(int64_t n);
+    // For a stream without an index that times only some of its packets (MPEG program
+    // streams): gives the untimed ones (their places in times) the presentation times no timed
+    // packet has, among the decoding times put off by the reordering delay; false, times
+    // unchanged for the timed ones, when the packets' times do not fit that.
+    bool TimeUntimedPackets(const std::vector<size_t>& untimed);
     // Decodes on from where the stream stands, adding the pictures' times (less the shift) up
-    // to the first at or past until; false on a picture without a time.
-    bool DecodeTimes(int64_t until, std::vector<int64_t>& decoded);
+    // to the first at or past until; false on a picture without a time unless timesGiven, which
+    // counts those in untimedPictures (but for the first ones after a key place entered).
+    bool DecodeTimes(int64_t until, std::vector<int64_t>& decoded, bool entered, int64_t& untimedPictures);
     // Drops the times of the packets at the stream's two ends that give no picture when
     // decoded; false when the decoder shows a picture no packet was timed for.
     bool KeepDecodedEnds(const std::vector<int64_t>& packetTimes);
     // For a stream whose packets are not all timed: decodes the packets from the key packet
-    // before the last one on; true when each gave a picture, false when that is not so or
-    // cannot be judged (untimed or unordered decoding times, a seek landing elsewhere).
+    // before the last one on; true when each from the last key packet on gave a picture, false
+    // when that is not so or cannot be judged (untimed or unordered decoding times, a seek
+    // landing elsewhere).
     bool DropUndecodedTail();
     // Counts the pictures the decoder shows, with their times: for streams whose packets are not
     // one picture each (pictures an edit list hides, pictures of a cut stream that refer to
@@ -134,7 +145,9 @@ struct PlatMovieIn::Counter {
     // Written by the thread before finished is set; read after.
     std::unique_ptr<State> counted;
     std::unique_ptr<PlatDecodedSound> sound;
-    std::thread thread;
+    PlatThread thread;
 
+    // The thread's body: counts, then says it finished, also when memory ran out on the way.
     void Run();
+    void Count();
 };

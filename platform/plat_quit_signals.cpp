@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <semaphore.h>
 #include <thread>
+
+#include "plat_thread.h"
 #include <unistd.h>
 
 #include "plat_sdl_internal.h"
@@ -69,7 +71,11 @@ void WakeThePump()
         while (sem_wait(&gWake) != 0 && errno == EINTR) { }
         const uint32_t deadline = gDeadlineMs.load();
         if (deadline > 0 && !gReleased.load() && !gWatching.exchange(true))
-            std::thread(WatchTheDeadline, deadline).detach();
+        {
+            PlatThread watch;
+            if (watch.Start("quit watchdog", [deadline] { WatchTheDeadline(deadline); }))
+                watch.Detach();
+        }
         const uint32_t type = PlatWakeUpEventType();
         if (type != 0 && SDL_WasInit(SDL_INIT_EVENTS)) {
             SDL_Event event {};
@@ -101,7 +107,10 @@ bool PlatCatchQuitSignals()
     if (!gCatching) {
         if (sem_init(&gWake, 0, 0) != 0)
             return false;
-        std::thread(WakeThePump).detach();
+        PlatThread waker;
+        if (!waker.Start("quit waker", WakeThePump))
+            return false;
+        waker.Detach();
         gCatching = true;
     }
     gReleased.store(false);

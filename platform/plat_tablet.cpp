@@ -1,4 +1,5 @@
 #include "plat_tablet.h"
+#include "plat_thread.h"
 #include "plat_x11_internal.h"
 
 #include <X11/extensions/XInput2.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -27,7 +29,7 @@ std::atomic<bool> gEnabled { true };
 Display* gDisplay = nullptr;
 int gOpcode = 0;
 PressureAxis gAxis;
-std::thread* gReader = nullptr; // made per opening, so no thread object outlives main
+PlatThread* gReader = nullptr; // made per opening, so no thread object outlives main
 std::atomic<bool> gStop { false };
 int gWake[2] = { -1, -1 };
 
@@ -141,6 +143,15 @@ bool PlatTabletOpen()
         ready = XISelectEvents(gDisplay, DefaultRootWindow(gDisplay), &mask, 1) == Success;
         XFlush(gDisplay);
     }
+    if (ready) {
+        gStop = false;
+        gReader = new (std::nothrow) PlatThread;
+        ready = gReader && gReader->Start("tablet", ReadEvents);
+        if (!ready) {
+            delete gReader;
+            gReader = nullptr;
+        }
+    }
     if (!ready) {
         if (gWake[0] >= 0) {
             close(gWake[0]);
@@ -151,8 +162,6 @@ bool PlatTabletOpen()
         gDisplay = nullptr;
         return false;
     }
-    gStop = false;
-    gReader = new std::thread(ReadEvents);
     return true;
 }
 
@@ -163,7 +172,7 @@ void PlatTabletClose()
     gStop = true;
     const char byte = 1;
     [[maybe_unused]] auto written = write(gWake[1], &byte, 1);
-    gReader->join();
+    gReader->Join();
     delete gReader;
     gReader = nullptr;
     close(gWake[0]);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <string>
 #include <sys/resource.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 
 // On Linux the nice value is per thread when addressed by thread id. Raising
@@ -19,21 +21,54 @@ void PlatLowerThisThreadPriority()
     setpriority(PRIO_PROCESS, tid, std::min(nice + 5, 19));
 }
 
+bool PlatThread::Start(const char* name, std::function<void()> body, PlatThreadPriority priority)
+{
+    if (!body || fThread.joinable())
+        return false;
+    try {
+        // The thread sets its own priority before the work starts, so there is no window in
+        // which the starter must still find it.
+        fThread = std::thread([label = std::string(name ? name : "thread"), body = std::move(body), priority] {
+            if (priority == PlatThreadPriority::BelowNormal)
+                PlatLowerThisThreadPriority();
+            try {
+                body();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "celvane: the %s thread stopped: %s\n", label.c_str(), e.what());
+            } catch (...) {
+                std::fprintf(stderr, "celvane: the %s thread stopped\n", label.c_str());
+            }
+        });
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+void PlatThread::Join()
+{
+    if (!fThread.joinable())
+        return;
+    // A body that ends its own owner cannot wait for itself.
+    if (fThread.get_id() == std::this_thread::get_id())
+        fThread.detach();
+    else
+        fThread.join();
+}
+
+void PlatThread::Detach()
+{
+    if (fThread.joinable())
+        fThread.detach();
+}
+
 bool PlatStartThread(PlatThreadEntry entry, void* arg, PlatThreadPriority priority)
 {
     if (!entry)
         return false;
-    try {
-        // The thread sets its own priority before the work starts, so there is
-        // no window in which the starter must still find it.
-        std::thread thread([entry, arg, priority] {
-            if (priority == PlatThreadPriority::BelowNormal)
-                PlatLowerThisThreadPriority();
-            entry(arg);
-        });
-        thread.detach();
-    } catch (const std::system_error&) {
+    PlatThread thread;
+    if (!thread.Start("worker", [entry, arg] { entry(arg); }, priority))
         return false;
-    }
+    thread.Detach();
     return true;
 }

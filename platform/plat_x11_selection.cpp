@@ -1,6 +1,7 @@
 // The clipboard's image on X11: a hidden window of a private connection owns
 // the CLIPBOARD selection and a thread answers the requests of other
 // programs, whatever the interface thread is doing at the time.
+#include "plat_thread.h"
 #include "plat_x11_internal.h"
 
 #include <X11/Xatom.h>
@@ -54,7 +55,7 @@ private:
     size_t fChunk = kMaxChunk;
     int fWake[2] = { -1, -1 };
     std::atomic<bool> fStop { false };
-    std::thread fThread;
+    PlatThread fThread;
     std::mutex fMutex; // fData and fTransfers
     std::shared_ptr<const std::vector<uint8_t>> fData;
     std::vector<Transfer> fTransfers;
@@ -88,7 +89,14 @@ bool SelectionServer::Start()
     fChunk = std::min<size_t>(kMaxChunk, size_t(std::max(1024L, maxRequest * 4 - 1024)));
     XFlush(fDisplay);
     fStop = false;
-    fThread = std::thread([this] { Run(); });
+    if (!fThread.Start("selection", [this] { Run(); })) {
+        XDestroyWindow(fDisplay, fWindow);
+        X11ClosePrivateConnection(fDisplay);
+        fDisplay = nullptr;
+        close(fWake[0]);
+        close(fWake[1]);
+        return false;
+    }
     return true;
 }
 
@@ -96,8 +104,7 @@ void SelectionServer::Stop()
 {
     fStop = true;
     Wake();
-    if (fThread.joinable())
-        fThread.join();
+    fThread.Join();
     {
         std::lock_guard<std::mutex> lock(fMutex);
         fData.reset();

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console_lines.h"
@@ -12,6 +11,7 @@
 #include "plat_window.h"
 #include "plat_window_raise.h"
 #include "qv_arraylist.h"
+#include "qv_interface_thread.h"
 #include "qv_keys.h"
 #include "qv_layer.h"
 #include "script_console.h"
@@ -26,10 +26,8 @@ struct PendingPrint {
 struct ConsoleState {
     QVi_ConsoleLines lines;
     QV_ArrayList sinks;
-    std::mutex pendingLock; // guards pending and the interface thread id
+    std::mutex pendingLock; // guards pending
     std::vector<PendingPrint> pending;
-    std::thread::id interfaceThread;
-    bool interfaceThreadSet = false;
     // The open console window's id, for other threads to wake it; 0 while there is none.
     std::atomic<uint32_t> windowId { 0 };
 };
@@ -132,21 +130,12 @@ uint32_t ColorValue(rgb_color color)
 
 void QV_LuaConsole::SetInterfaceThread()
 {
-    ConsoleState& state = State();
-    std::lock_guard<std::mutex> guard(state.pendingLock);
-    state.interfaceThread = std::this_thread::get_id();
-    state.interfaceThreadSet = true;
+    ClaimInterfaceThread();
 }
 
 bool QV_LuaConsole::OnInterfaceThread()
 {
-    ConsoleState& state = State();
-    std::lock_guard<std::mutex> guard(state.pendingLock);
-    if (!state.interfaceThreadSet) {
-        state.interfaceThread = std::this_thread::get_id();
-        state.interfaceThreadSet = true;
-    }
-    return state.interfaceThread == std::this_thread::get_id();
+    return ::OnInterfaceThread();
 }
 
 void QV_LuaConsole::Print(const char* text, rgb_color color)

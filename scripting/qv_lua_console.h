@@ -36,8 +36,7 @@ public:
     // Hands the waiting prints of other threads to the lines; interface thread only.
     static void FlushPending();
 
-    // The thread that owns the lines; by default the thread of the first print or of the
-    // first script host, whichever comes first.
+    // The thread that owns the lines: the interface thread (qv_interface_thread.h).
     static void SetInterfaceThread();
     static bool OnInterfaceThread();
 

@@ -1,33 +1,17 @@
 #include "script_file_version.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <mutex>
 
+#include "plat_file_stamp.h"
 #include "plat_files.h"
 
 namespace {
 
-// What the file system says of a file: the same stamp, the same text (a rewrite changes the
-// time or, within the clock's grain, at least usually the size or the inode).
-struct Stamp {
-    dev_t fDevice = 0;
-    ino_t fInode = 0;
-    off_t fSize = -1;
-    int64_t fChanged = 0;
-    int64_t fModified = 0;
-    bool operator==(const Stamp& other) const
-    {
-        return fDevice == other.fDevice && fInode == other.fInode && fSize == other.fSize
-            && fChanged == other.fChanged && fModified == other.fModified;
-    }
-};
-
 struct Known {
-    Stamp fStamp;
+    PlatFileStamp fStamp;
     std::string fVersion;
 };
 
@@ -37,19 +21,6 @@ std::map<std::string, Known> gKnown;
 constexpr size_t kMaxKnown = 1024;
 // Versions of larger files are not worked out: such a file is no script anyone runs.
 constexpr size_t kMaxVersionedSize = size_t(256) << 20;
-
-bool StampOf(const char* path, Stamp& stamp)
-{
-    struct stat info {};
-    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    stamp.fDevice = info.st_dev;
-    stamp.fInode = info.st_ino;
-    stamp.fSize = info.st_size;
-    stamp.fChanged = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    stamp.fModified = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    return true;
-}
 
 } // namespace
 
@@ -102,8 +73,8 @@ bool ReadScriptText(const char* path, size_t limit, std::string& text, std::stri
 
 std::string ScriptFileVersion(const char* path)
 {
-    Stamp stamp;
-    if (!path || !StampOf(path, stamp))
+    PlatFileStamp stamp;
+    if (!PlatStampFile(path, stamp))
         return "?";
     {
         std::lock_guard<std::mutex> guard(gKnownLock);

@@ -31,8 +31,7 @@ BackgroundImageWriter::~BackgroundImageWriter()
     }
     fChanged.notify_all();
     for (const auto& worker : fWorkers)
-        if (worker->fThread.joinable())
-            worker->fThread.join();
+        worker->fThread.Join();
 }
 
 BackgroundImageWriter::Worker* BackgroundImageWriter::IdleWorker(int64_t imageBytes)
@@ -90,13 +89,8 @@ int32_t BackgroundImageWriter::StartLent(
 
 int32_t BackgroundImageWriter::Launch(Worker& worker, const char* path, int32_t writerIndex)
 {
-    if (!worker.fThread.joinable()) {
-        try {
-            worker.fThread = std::thread(&BackgroundImageWriter::Run, this, std::ref(worker));
-        } catch (const std::system_error&) {
-            return QV_RESULT_NO_MEMORY;
-        }
-    }
+    if (!worker.fThread.Started() && !worker.fThread.Start("image writer", [this, &worker] { Run(worker); }))
+        return QV_RESULT_NO_MEMORY;
     worker.fPath = path;
     worker.fWriterIndex = writerIndex;
     {
@@ -183,7 +177,12 @@ void BackgroundImageWriter::Run(Worker& worker)
         lock.unlock();
         QV_String reason;
         const QV_BaseImage& image = worker.fWritten ? worker.fLent : worker.fImage;
-        const int32_t status = SaveImageFile(image, worker.fPath.CString(), worker.fWriterIndex, &reason);
+        int32_t status = QV_RESULT_NO_MEMORY;
+        try {
+            status = SaveImageFile(image, worker.fPath.CString(), worker.fWriterIndex, &reason);
+        } catch (...) {
+            // Memory ran out on the way: the file is said unwritten and the writer goes on.
+        }
         // The pixels go back while the write still counts as under way, so that Finish does not
         // answer before the lender has them.
         if (worker.fWritten) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "plat_thread.h"
 #include "qv_baseimage.h"
 #include "qv_string.h"
 
@@ -54,7 +55,7 @@ public:
 
 private:
     struct Worker {
-        std::thread fThread;
+        PlatThread fThread;
         // Owned by the worker thread while fBusy, by the caller otherwise.
         QV_BaseImage fImage;
         // A lent image's pixels (a descriptor, without their allocation) and the call that

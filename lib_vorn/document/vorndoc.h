@@ -36,6 +36,8 @@ class VornLayer;
 // drawings), vorndoc_file.cpp (reading, writing and saving the document file),
 // vorndoc_undo.cpp (the undo history as in-memory snapshots) and vorndoc_mixdown.cpp (the
 // sound of a frame range mixed into one file).
+struct MovieCountWatch;
+
 class VornDoc {
 public:
     static constexpr int32_t kUndoLevels = 32;
@@ -240,11 +242,16 @@ public:
 
     // Whether the document is still being read: none of its layer scripts may run yet.
     bool IsBeingRead() const { return fReadingLayers; }
+    // The editor's watch over the movies it counts aside; null (the default) for any document
+    // the editor does not show. Not owned; the editor unsets it before the watch goes.
+    void SetMovieCountWatch(const MovieCountWatch* watch) { fMovieCountWatch = watch; }
+    const MovieCountWatch* MovieCounts() const { return fMovieCountWatch; }
 
 private:
     // Set while Read adds the layers it reads: they are put in drawing order once, after the last,
     // where a sort at every one would cost a document of many layers the square of their number.
     bool fReadingLayers = false;
+    const MovieCountWatch* fMovieCountWatch = nullptr;
 
     bool ReadBody(QV_IoStream* stream);
     // The reading of one keyword of the document record: false, with the error set, when the

@@ -17,8 +17,10 @@
 #include "image_file.h"
 #include "media_path.h"
 #include "media_report.h"
+#include "movie_count_watch.h"
 #include "plat_movie_in.h"
 #include "qv_app.h"
+#include "qv_interface_thread.h"
 #include "qv_path.h"
 #include "raster_alpha.h"
 #include "raster_blit.h"
@@ -66,9 +68,6 @@ void ConvertDithered(const QV_PixelBuffer& source, const QV_PixelBuffer& destina
 
 } // namespace
 
-void (*ImageLayer::sMovieCountWoken)(void*) = nullptr;
-void (*ImageLayer::sMovieCountStarted)(void*) = nullptr;
-void* ImageLayer::sMovieCountContext = nullptr;
 
 ImageLayer::ImageLayer()
     : fIsMovie(false)
@@ -114,7 +113,7 @@ bool ImageLayer::SetSourceImage(const char* path)
     fShapeWidth = fShapeHeight = -1;
     if (IsMovieLayer()) {
         const std::string movie = FindMediaFile(fImagePath.CString(), fDoc);
-        if (SoundComesWithCount(movie.c_str())) {
+        if (SoundComesWithCount(movie.c_str(), false)) {
             fSound.reset();
             fMaxAmplitude = -1;
             fAudioFile = movie.c_str();
@@ -259,15 +258,16 @@ void ImageLayer::LoadMedia(int32_t depth)
         return;
     fImage.Free();
     const std::string path = FindMediaFile(fImagePath.CString(), fDoc);
+    const MovieCountWatch* watch = CountAsideWatch();
     MovieCountRequest request;
     request.soundFrames = QV_SoundClip::kMaxFrames;
-    request.woken = sMovieCountWoken;
-    request.context = sMovieCountContext;
-    if (!path.empty() && fMovie.Open(path.c_str(), sMovieCountWoken ? &request : nullptr)) {
+    request.woken = watch ? watch->woken : nullptr;
+    request.context = watch ? watch->context : nullptr;
+    if (!path.empty() && fMovie.Open(path.c_str(), watch ? &request : nullptr)) {
         // The movie's sound track is the layer's sound.
         if (fMovie.Counting()) {
-            if (sMovieCountStarted)
-                sMovieCountStarted(sMovieCountContext);
+            if (watch->started)
+                watch->started(watch->context);
             if (fAudioFile != path.c_str() || !Sound()) {
                 fSound.reset();
                 fMaxAmplitude = -1;
@@ -309,9 +309,15 @@ void ImageLayer::LoadMedia(int32_t depth)
     }
 }
 
-bool ImageLayer::SoundComesWithCount(const char* path) const
+const MovieCountWatch* ImageLayer::CountAsideWatch() const
 {
-    return sMovieCountWoken && path && *path && MediaTypeOf(path) == "video";
+    const MovieCountWatch* watch = fDoc ? fDoc->MovieCounts() : nullptr;
+    return watch && watch->woken && OnInterfaceThread() ? watch : nullptr;
+}
+
+bool ImageLayer::SoundComesWithCount(const char* path, bool reading) const
+{
+    return path && *path && (reading || CountAsideWatch()) && MediaTypeOf(path) == "video";
 }
 
 void ImageLayer::TakeCountedSound(PlatDecodedSound& sound)

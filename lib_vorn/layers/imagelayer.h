@@ -24,6 +24,8 @@ class SwfShape;
 //
 // imagelayer.cpp holds the class, the media and its timing; imagelayer_draw.cpp drawing and
 // rendering; imagelayer_swf.cpp the SWF export; imagelayer_record.cpp the record.
+struct MovieCountWatch;
+
 class ImageLayer : public AudioLayer {
 public:
     static constexpr int32_t kMaxTrackingPoints = 3;
@@ -86,15 +88,11 @@ public:
     // depth; sizes the shape. Draw and RenderItem call it; tests and tools may too.
     void LoadMedia(int32_t depth);
 
-    // Set by the interactive program: a movie's pictures are then counted, and its sound read,
-    // in one pass on a thread of its own while the layer shows its first picture; woken(context)
-    // is called from that thread as the count starts and as it ends (it must only post). Unset,
-    // a movie is counted and its sound read where it is opened.
-    static void (*sMovieCountWoken)(void*);
-    // Called on the interface thread when a movie's count has started, so that the program
-    // watches it; the context is handed to both.
-    static void (*sMovieCountStarted)(void*);
-    static void* sMovieCountContext;
+    // The editor's watch over movie counts, when this layer's movie is counted aside: the
+    // document is one the editor shows and the call comes from the interface thread. Anywhere
+    // else (an export's frame threads, a tool) a movie is counted, and its sound read, where it
+    // is opened, and nothing of the editor is called.
+    const MovieCountWatch* CountAsideWatch() const;
     // The movie's pictures are being counted: its length is an estimate until TakeMovieCount.
     bool MovieCounting() const { return fMovie.Counting(); }
     // 0 to 1.
@@ -138,8 +136,11 @@ public:
 private:
     // False when the current frame shows no movie frame (before the start, past the end).
     bool StepMovie();
-    // A movie's sound waits for the count of its pictures, which reads it on the way.
-    bool SoundComesWithCount(const char* path) const;
+    // Whether a movie's own sound waits for the movie's opening (LoadMedia), which reads it in
+    // the same pass as a count aside, or at once where the movie is counted in place: always
+    // for a document being read (the editor's window must not wait for a long sound there),
+    // otherwise when the movie is to be counted aside.
+    bool SoundComesWithCount(const char* path, bool reading) const;
     // The counted sound as the layer's own, when the layer's sound is the movie's.
     void TakeCountedSound(PlatDecodedSound& sound);
     void ReadMovieFrame(int32_t n);

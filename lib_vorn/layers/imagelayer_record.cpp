@@ -82,7 +82,7 @@ bool ImageLayer::ReadRecord(QV_IoStream* stream)
             // A sound that cannot be decoded leaves the layer silent, never the document unread.
             if (path.IsEmpty())
                 fAudioFile = "";
-            else if (SoundComesWithCount(path.CString()))
+            else if (SoundComesWithCount(path.CString(), true))
                 fAudioFile = path;
             else
                 SetAudioFile(path.CString());

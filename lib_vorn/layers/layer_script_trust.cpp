@@ -196,19 +196,13 @@ bool LayerScriptTrust::InTrustedFolderLocked(const std::string& resolvedScript) 
 
 std::string LayerScriptTrust::DigestLocked(const std::string& resolvedScript)
 {
-    struct stat info { };
-    if (stat(resolvedScript.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    Seen now;
+    if (!PlatStampFile(resolvedScript.c_str(), now.stamp)) {
         fSeen.erase(resolvedScript);
         return {};
     }
-    Seen now;
-    now.size = int64_t(info.st_size);
-    now.modified = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    now.changed = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    now.inode = uint64_t(info.st_ino);
     auto found = fSeen.find(resolvedScript);
-    if (found != fSeen.end() && found->second.size == now.size && found->second.modified == now.modified
-        && found->second.changed == now.changed && found->second.inode == now.inode)
+    if (found != fSeen.end() && found->second.stamp == now.stamp)
         return found->second.digest;
     now.digest = FileContentHash(resolvedScript.c_str());
     if (now.digest.empty()) {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "plat_file_stamp.h"
+
 class VornDoc;
 class VornLayer;
 
@@ -63,10 +65,7 @@ public:
 private:
     using Entry = std::pair<std::string, std::string>; // document, script (both as resolved)
     struct Seen {
-        int64_t size = -1;
-        int64_t modified = 0;
-        int64_t changed = 0;
-        uint64_t inode = 0;
+        PlatFileStamp stamp;
         std::string digest;
     };
 

@@ -179,7 +179,10 @@ bool FrameProducer::StartWorker(VornDoc* document, std::unique_ptr<PlatMoviePict
     try {
         PlatMoviePictureMaker* own = maker.get();
         fMakers.push_back(std::move(maker));
-        fThreads.emplace_back(&FrameProducer::Work, this, document, own);
+        auto thread = std::make_unique<PlatThread>();
+        if (!thread->Start("frame producer", [this, document, own] { Work(document, own); }))
+            throw std::bad_alloc();
+        fThreads.push_back(std::move(thread));
         return true;
     } catch (...) {
         std::lock_guard<std::mutex> guard(fLock);
@@ -195,8 +198,8 @@ void FrameProducer::Stop()
         std::lock_guard<std::mutex> guard(fLock);
         fChanged.notify_all();
     }
-    for (std::thread& thread : fThreads)
-        thread.join();
+    for (const std::unique_ptr<PlatThread>& thread : fThreads)
+        thread->Join();
     fThreads.clear();
     fMakers.clear();
     fDone.clear();
@@ -357,12 +360,30 @@ void FrameProducer::Work(VornDoc* document, PlatMoviePictureMaker* maker)
     // The writer is the run's serial part (a movie's encoder takes every frame in turn); where
     // processors are short, the render threads give way to it rather than slow it down.
     PlatLowerThisThreadPriority();
+    try {
+        RenderFrames(document, maker);
+    } catch (...) {
+        // Memory ran out past what the render checks: this worker ends and leaves its frames to
+        // the others, or the run reports that its threads ended.
+    }
+    std::lock_guard<std::mutex> guard(fLock);
+    fWorking--;
+    fChanged.notify_all();
+}
+
+void FrameProducer::RenderFrames(VornDoc* document, PlatMoviePictureMaker* maker)
+{
     std::unique_ptr<VornDoc> copy(document ? document : fSnapshot.Read());
     RenderSettings settings;
     CopyRenderSettings(settings, *fSettings);
     settings.fDoc = copy.get();
     QV_BaseImage scratch;
     settings.fSupersampleImage = &scratch;
+    // The depth raster a 3D render makes goes with the worker, also when it ends by a throw.
+    struct Raster3DOwner {
+        RenderSettings& settings;
+        ~Raster3DOwner() { delete settings.fRaster3D; }
+    } raster3D { settings };
     {
         // A worker whose copy cannot be read leaves the frames to the others; the first worker
         // always has one.
@@ -382,10 +403,6 @@ void FrameProducer::Work(VornDoc* document, PlatMoviePictureMaker* maker)
         }
         // The job ends before the document it renders.
     }
-    delete settings.fRaster3D;
-    std::lock_guard<std::mutex> guard(fLock);
-    fWorking--;
-    fChanged.notify_all();
 }
 
 int32_t FrameProducer::Take(int32_t position, QV_BaseImage& into, int32_t waitMs, QV_String& failure,

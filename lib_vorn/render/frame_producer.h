@@ -11,6 +11,7 @@
 
 #include "document_copy.h"
 #include "plat_movie_out.h"
+#include "plat_thread.h"
 #include "qv_baseimage.h"
 #include "qv_string.h"
 
@@ -92,7 +93,10 @@ private:
     // Starts a worker on that copy of the document, or on one it reads itself (null); false when
     // no thread could be started.
     bool StartWorker(VornDoc* document, std::unique_ptr<PlatMoviePictureMaker> maker);
+    // A worker thread's body: renders frames until none is left or the run stops, then says it
+    // ended.
     void Work(VornDoc* document, PlatMoviePictureMaker* maker);
+    void RenderFrames(VornDoc* document, PlatMoviePictureMaker* maker);
     // Renders one position into the result (and its picture with a maker); false when the
     // worker is to stop.
     bool RenderPosition(RenderJob& job, RenderSettings& settings, PlatMoviePictureMaker* maker,
@@ -120,7 +124,7 @@ private:
     int32_t fWidth = 0;
     int32_t fHeight = 0;
     QV_String fNote;
-    std::vector<std::thread> fThreads;
+    std::vector<std::unique_ptr<PlatThread>> fThreads;
     // One per worker, owned here so that they outlive the threads using them.
     std::vector<std::unique_ptr<PlatMoviePictureMaker>> fMakers;
     std::atomic<bool> fStop { false };

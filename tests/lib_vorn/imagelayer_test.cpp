@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "format_version.h"
 #include "imagelayer.h"
@@ -9,6 +14,8 @@
 #include "layer_test_support.h"
 #include "layerfactory.h"
 #include "media_test_support.h"
+#include "movie_count_watch.h"
+#include "qv_interface_thread.h"
 #include "qv_memstream.h"
 #include "raster_rows.h"
 #include "resource_images.h"
@@ -303,5 +310,73 @@ TEST(ImageLayer, RecordRoundTripsWithTrackingPoints)
         FillStream(s, std::string("{\n\tnum_tracking_points ") + count + "\n}\n");
         ImageLayer read;
         EXPECT_EQ(read.ReadRecord(&s), std::string(count) == "0") << count;
+    }
+}
+
+namespace {
+
+// The calls a movie count makes into the editor's watch, with the threads they came from.
+struct WatchCalls {
+    std::mutex lock;
+    std::vector<std::pair<char, std::thread::id>> calls;
+
+    static void Record(void* context, char kind)
+    {
+        auto* self = static_cast<WatchCalls*>(context);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->calls.push_back({ kind, std::this_thread::get_id() });
+    }
+};
+
+} // namespace
+
+// The editor's document counts a movie aside only when it is drawn on the interface thread;
+// drawn on an output's thread, the movie is counted and its sound read in place and nothing of
+// the editor is called, from that thread or any other.
+TEST(ImageLayer, AMovieOpenedOnAnOutputThreadCallsNothingOfTheEditor)
+{
+    REQUIRE_FFMPEG();
+    MediaFolder folder;
+    const std::string movie = folder.Path("sounding.mp4");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=32x24:rate=24:duration=2 -f lavfi -i sine=duration=2 "
+                       "-c:v libx264 -c:a aac '"
+        + movie + "'"));
+    ClaimInterfaceThread();
+    const std::thread::id interfaceThread = std::this_thread::get_id();
+    for (const bool onOutputThread : { true, false }) {
+        SCOPED_TRACE(onOutputThread ? "output thread" : "interface thread");
+        WatchCalls calls;
+        const MovieCountWatch watch { [](void* c) { WatchCalls::Record(c, 'w'); },
+            [](void* c) { WatchCalls::Record(c, 's'); }, &calls };
+        RenderBench bench(64, 48, 0);
+        bench.doc.SetFps(24);
+        bench.doc.SetMovieCountWatch(&watch);
+        ImageLayer* layer = AddImage(bench.doc, movie);
+        if (onOutputThread) {
+            std::thread output([&] {
+                EXPECT_FALSE(OnInterfaceThread());
+                bench.doc.SetCurFrame(5);
+                bench.Render(layer);
+            });
+            output.join();
+            EXPECT_FALSE(layer->MovieCounting());
+            std::lock_guard<std::mutex> guard(calls.lock);
+            EXPECT_TRUE(calls.calls.empty()) << calls.calls.size() << " calls into the editor";
+        } else {
+            layer->LoadMedia(32);
+            EXPECT_TRUE(layer->MovieCounting());
+            layer->FinishMovieCount();
+            std::lock_guard<std::mutex> guard(calls.lock);
+            ASSERT_FALSE(calls.calls.empty());
+            // The watch is started on the interface thread; the count's wakes come from its own.
+            EXPECT_EQ(std::count(calls.calls.begin(), calls.calls.end(), std::make_pair('s', interfaceThread)), 1);
+            for (const auto& [kind, thread] : calls.calls) {
+                if (kind == 'w') {
+                    EXPECT_NE(thread, interfaceThread);
+                }
+            }
+        }
+        EXPECT_EQ(layer->fMovie.FrameCount(), 48);
+        EXPECT_NE(layer->Sound(), nullptr);
     }
 }

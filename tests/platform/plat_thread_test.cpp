@@ -1,6 +1,11 @@
 #include "plat_thread.h"
 
+#include <atomic>
 #include <cerrno>
+#include <functional>
+#include <iterator>
+#include <new>
+#include <stdexcept>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -57,4 +62,33 @@ TEST(PlatThread, RunsEntryOnItsOwnThreadAtTheAskedPriority)
 TEST(PlatThread, NullEntryStartsNothing)
 {
     EXPECT_FALSE(PlatStartThread(nullptr, nullptr, PlatThreadPriority::Normal));
+}
+
+// Whatever a thread's body throws ends the body, never the program: the owner joins it as if it
+// had returned, and what the body did before the throw stands.
+TEST(PlatThread, AThrowOutOfTheBodyEndsOnlyTheBody)
+{
+    const std::function<void()> throws[] = { [] { throw std::bad_alloc(); },
+        [] { throw std::runtime_error("out of reach"); }, [] { throw 42; } };
+    for (size_t i = 0; i < std::size(throws); i++) {
+        SCOPED_TRACE(i);
+        std::atomic<bool> reached { false };
+        PlatThread thread;
+        ASSERT_TRUE(thread.Start("test", [&] {
+            reached = true;
+            throws[i]();
+        }));
+        EXPECT_TRUE(thread.Started());
+        EXPECT_FALSE(thread.Start("again", [] {})) << "one body at a time";
+        thread.Join();
+        EXPECT_FALSE(thread.Started());
+        EXPECT_TRUE(reached.load());
+    }
+    // The detached form as well: the process is still here to start the next.
+    std::promise<void> ended;
+    ASSERT_TRUE(PlatStartThread([](void* arg) {
+        static_cast<std::promise<void>*>(arg)->set_value();
+        throw std::bad_alloc();
+    }, &ended, PlatThreadPriority::Normal));
+    ended.get_future().wait();
 }
