@@ -15,13 +15,15 @@ run_pkgs=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libsndfile1-dev portaudio19-dev
   xdg-utils
+  ghostscript
 )
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick clang-14 libclang-rt-14-dev
   xvfb xauth xdotool xclip openbox desktop-file-utils shared-mime-info
   lua5.1 ffmpeg nodejs
-  ghostscript gnuplot-nox python3-cairo
+  gnuplot-nox python3-cairo
+  python3-matplotlib poppler-utils fig2dev graphviz ps2eps groff
 )
 
 want=("${run_pkgs[@]}")
