@@ -25,8 +25,9 @@ protected:
         doc.AddLayer(layer);
         doc.SetSelLayer(layer);
         AddRedSquare(doc, layer, QV_Vector2 { -0.5f, -0.5f }, QV_Vector2 { 0.5f, 0.5f });
-        if (!script.empty())
+        if (!script.empty()) {
             EXPECT_TRUE(layer->SetLayerScript(script.c_str()));
+        }
         doc.SetPath(path.c_str());
         EXPECT_EQ(doc.Save(""), 0);
     }
