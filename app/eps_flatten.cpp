@@ -53,8 +53,15 @@ EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int3
         return EPSFlattening::kMissing;
     // SAFER lets the file read nothing but itself and write nothing but the output; the output
     // device keeps the drawing's bounding box, and NoOutputFonts writes glyphs as their paths.
+    // Colours come out as the RGB Ghostscript shows on screen, its colour management of CMYK
+    // included; a custom colour is painted with the process colours it names, as the file's own
+    // procedures paint it where the printer has no plate for it, since a spot colour space
+    // would otherwise pass through to the output unconverted.
     const std::vector<std::string> args = { gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOPROMPT",
-        "-dNoOutputFonts", "-dCompressPages=false", "-sDEVICE=eps2write", "-sOutputFile=" + out, "-f", source };
+        "-dNoOutputFonts", "-dCompressPages=false", "-sColorConversionStrategy=RGB", "-sProcessColorModel=DeviceRGB",
+        "-sDEVICE=eps2write", "-sOutputFile=" + out, "-c",
+        "/setcustomcolor { exch aload pop pop 4 { 4 index mul 4 1 roll } repeat 5 -1 roll pop setcmykcolor } bind def",
+        "-f", source };
     int64_t running = -1;
     PlatStarted started = PlatStartWatchedProgram(args, kPollMs, running);
     const uint32_t limitMs = uint32_t(limitSeconds > 0 ? limitSeconds : 1) * 1000;

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "eps_flatten.h"
 #include "eps_left_out.h"
 #include "eps_names.h"
+#include "eps_spot_colours.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -209,6 +213,13 @@ struct Graphics {
     // The path is PostScript's too: the generation of the one built when gsave came (0 for
     // none), so that the grestore after a paint brings it back for another.
     int64_t path = 0;
+    // Whether the fill and stroke colour spaces are spot colours (or any space named by the
+    // file rather than a device's), whose tints the reader cannot turn into colours.
+    bool spotFill = false;
+    bool spotStroke = false;
+    // The spot colours' tints, where the drawing names them.
+    const EPSSpotColour* fillTint = nullptr;
+    const EPSSpotColour* strokeTint = nullptr;
 };
 
 // Saves past this depth are counted, not kept, so a file of nothing but gsave cannot grow the
@@ -232,6 +243,8 @@ public:
     // Whether the file ends with paths drawn but left without a paint Celvane reads.
     bool Unpainted() const;
     const EPSLeftOut& LeftOut() const { return fLeftOut; }
+    // The spot colour spaces the drawing names, which must outlive the reader.
+    void SetSpotColours(const std::map<std::string, EPSSpotColour>* spots) { fSpots = spots; }
 
 private:
     void Comment(const std::string& lower);
@@ -279,7 +292,13 @@ private:
     void Save();
     void Restore();
     bool Drawing() const { return fB.fFirstPoint >= 0 && fMesh->GetNumPoints() > fB.fFirstPoint; }
-    bool CMYK(const float* v, int32_t n, RGB& colour) const;
+    bool CMYK(const float* v, int32_t n, RGB& colour);
+    // A process colour: its plain conversion, noted so that Ghostscript may convert it as it
+    // shows it.
+    RGB Process(float c, float m, float y, float k);
+    // A colour space set by cs or CS; a colour set by sc or scn in it.
+    void ColourSpace(const std::string& token, bool stroke);
+    void SpaceColour(const std::string& token, bool stroke);
     // A colour for the fill or, written as the stroke operator, for the stroke alone.
     void SetColour(bool stroke, const RGB& colour);
     // PostScript's one current colour, which both fills and strokes.
@@ -318,6 +337,7 @@ private:
     bool fRestored = false;
     EPSDefinitions fDefinitions;
     EPSLeftOut fLeftOut;
+    const std::map<std::string, EPSSpotColour>* fSpots = nullptr;
 };
 
 // A new subpath: the one drawn so far stays in the path, closed, for the next paint to take.
@@ -487,11 +507,17 @@ void Reader::Comment(const std::string& lower)
     }
 }
 
-bool Reader::CMYK(const float* v, int32_t n, RGB& colour) const
+RGB Reader::Process(float c, float m, float y, float k)
+{
+    fLeftOut.NoteProcessColours();
+    return FromCMYK(c, m, y, k);
+}
+
+bool Reader::CMYK(const float* v, int32_t n, RGB& colour)
 {
     if (fProcessCMYK) {
         if (n >= 4)
-            colour = FromCMYK(v[0], v[1], v[2], v[3]);
+            colour = Process(v[0], v[1], v[2], v[3]);
         else if (n >= 3)
             colour = RGB { v[0], v[1], v[2] };
         else
@@ -518,6 +544,47 @@ void Reader::SetColour(bool stroke, const RGB& colour)
     fG.fill = colour;
     if (!fStrokeOwn)
         fG.stroke = colour;
+}
+
+void Reader::ColourSpace(const std::string& token, bool stroke)
+{
+    const size_t slash = token.rfind('/');
+    const size_t end = token.find_first_of(" \t\r\n", slash);
+    const std::string name = slash == std::string::npos ? std::string() : token.substr(slash, end - slash);
+    const bool spot = name != "/DeviceRGB" && name != "/DeviceGray" && name != "/DeviceCMYK";
+    (stroke ? fG.spotStroke : fG.spotFill) = spot;
+    const EPSSpotColour* tint = nullptr;
+    if (spot && fSpots && name.size() > 1) {
+        const auto found = fSpots->find(name.substr(1));
+        if (found != fSpots->end())
+            tint = &found->second;
+    }
+    (stroke ? fG.strokeTint : fG.fillTint) = tint;
+}
+
+void Reader::SpaceColour(const std::string& token, bool stroke)
+{
+    // A colour in the colour space set before: its numbers tell grey, RGB or CMYK, or in a
+    // spot colour space the amount of its ink, drawn as that much black rather than read as a
+    // grey level (which would paint full ink white).
+    float v[4] = {};
+    const EPSSpotColour* tint = stroke ? fG.strokeTint : fG.fillTint;
+    if (tint) {
+        float rgb[3] = {};
+        if (EPSOperands(token, v, 1)) {
+            tint->At(v[0], rgb);
+            SetColour(stroke, RGB { rgb[0], rgb[1], rgb[2] });
+        }
+    } else if (stroke ? fG.spotStroke : fG.spotFill) {
+        fLeftOut.NoteSpotColours();
+        if (EPSOperands(token, v, 1))
+            SetColour(stroke, RGB { 1 - v[0], 1 - v[0], 1 - v[0] });
+    } else if (EPSOperands(token, v, 4))
+        SetColour(stroke, Process(v[0], v[1], v[2], v[3]));
+    else if (EPSOperands(token, v, 3))
+        SetColour(stroke, RGB { v[0], v[1], v[2] });
+    else if (EPSOperands(token, v, 1))
+        SetColour(stroke, RGB { v[0], v[0], v[0] });
 }
 
 void Reader::SetCurrentColour(const RGB& colour)
@@ -666,7 +733,7 @@ bool Reader::TwoLetterOperator(const std::string& t, const std::string& op)
         const bool stroke = t.compare(n - 2, 2, "XA") == 0;
         const int32_t got = ScanOperands(t, v);
         if (got >= 3)
-            SetColour(stroke, fProcessCMYK && got >= 4 ? FromCMYK(v[0], v[1], v[2], v[3]) : RGB { v[0], v[1], v[2] });
+            SetColour(stroke, fProcessCMYK && got >= 4 ? Process(v[0], v[1], v[2], v[3]) : RGB { v[0], v[1], v[2] });
     } else if (op == "xx") {
         if (ScanOperands(t, v) >= 3)
             SetColour(t.compare(n - 2, 2, "XX") == 0, RGB { v[0], v[1], v[2] });
@@ -798,7 +865,7 @@ bool Reader::NamedState(EPSName meaning, const std::string& t)
         return true;
     case EPSName::SetCMYKColor:
         if (EPSOperands(t, v, 4))
-            SetCurrentColour(FromCMYK(v[0], v[1], v[2], v[3]));
+            SetCurrentColour(Process(v[0], v[1], v[2], v[3]));
         return true;
     case EPSName::SetLineWidth:
         if (EPSOperands(t, v, 1))
@@ -957,22 +1024,18 @@ bool Reader::Native(const std::string& token, const std::string& lower)
     if (EndsWith(lower, "ln"))
         return true;
     if (EndsWith(lower, " sc") || EndsWith(lower, " scn") || lower == "sc" || lower == "scn") {
-        // A colour in the colour space set before: its numbers tell grey, RGB or CMYK.
-        const bool stroke = token.back() == 'C' || token.back() == 'N';
-        float v[4] = {};
-        if (EPSOperands(token, v, 4))
-            SetColour(stroke, FromCMYK(v[0], v[1], v[2], v[3]));
-        else if (EPSOperands(token, v, 3))
-            SetColour(stroke, RGB { v[0], v[1], v[2] });
-        else if (EPSOperands(token, v, 1))
-            SetColour(stroke, RGB { v[0], v[0], v[0] });
+        SpaceColour(token, token.back() == 'C' || token.back() == 'N');
+        return true;
+    }
+    if (EndsWith(lower, " cs") || lower == "cs") {
+        ColourSpace(token, token.back() == 'S');
         return true;
     }
     if (EndsWith(lower, " cmyk")) {
         float v[4] = {};
         const int32_t got = std::sscanf(token.c_str(), "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]);
         if (got >= 4)
-            SetColour(false, FromCMYK(v[0], v[1], v[2], v[3]));
+            SetColour(false, Process(v[0], v[1], v[2], v[3]));
         else if (got >= 3)
             SetColour(false, RGB { v[0], v[1], v[2] });
         return true;
@@ -996,7 +1059,7 @@ struct Reading {
 };
 
 Reading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress,
-    bool quiet)
+    bool quiet, const std::map<std::string, EPSSpotColour>* spots = nullptr)
 {
     Reading reading;
     M_Mesh* mesh = builder.fMesh;
@@ -1013,6 +1076,7 @@ Reading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight,
     ByteReader in(stream);
     {
         Reader reader(builder, docHeight);
+        reader.SetSpotColours(spots);
         std::string token;
         while (NextToken(in, token)) {
             std::string head = token.substr(0, 4);
@@ -1124,7 +1188,10 @@ void ReadEPSIntoMesh(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, Impor
         result = gEPSFlatten(folder + "/drawing.eps", folder + "/flat.eps", kFlattenSeconds, progress);
     QV_FileStream flat;
     if (result == EPSFlattening::kDone && flat.Open((folder + "/flat.eps").c_str(), true) == 0) {
-        reading = ReadStream(builder, &flat, docHeight, progress, false);
+        std::ifstream text(folder + "/flat.eps", std::ios::binary);
+        const std::map<std::string, EPSSpotColour> spots
+            = ReadSpotColours(std::string(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>()));
+        reading = ReadStream(builder, &flat, docHeight, progress, false, &spots);
         flat.Close();
         reading.leftOut.SetHow(Localize("/File/ImportEPS/Flattened=Ghostscript flattened this drawing to plain paths (text as outlines) for Celvane to import."));
     } else {

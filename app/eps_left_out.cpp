@@ -60,6 +60,8 @@ std::string EPSLeftOut::Kinds(bool unpainted) const
         Join(list, Localize("/File/ImportEPS/LeftClipping=clipping"));
     if (fDashes)
         Join(list, Localize("/File/ImportEPS/LeftDashes=dashed lines (drawn solid)"));
+    if (fSpotColours)
+        Join(list, Localize("/File/ImportEPS/LeftSpotColours=spot colours (drawn as grey)"));
     if (unpainted)
         Join(list, Localize("/File/ImportEPS/LeftUnpainted=paths painted by operators it does not read"));
     return list;

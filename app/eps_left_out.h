@@ -13,10 +13,19 @@ class EPSLeftOut {
 public:
     // The word as the file wrote it, with what it means (Image, Text, Clip, Dash or Unread).
     void Note(EPSName meaning, const std::string& word);
-    bool Any() const { return fImages || fText || fClipping || fDashes || !fNames.empty(); }
+    // Colours in process CMYK, which the reader converts plainly where Ghostscript shows them
+    // through its colour management; colours in a spot colour space, whose ink the reader
+    // cannot tell and draws as grey (and says so).
+    void NoteProcessColours() { fProcessColours = true; }
+    void NoteSpotColours() { fSpotColours = true; }
+    bool Any() const { return fImages || fText || fClipping || fDashes || fSpotColours || !fNames.empty(); }
     // Whether the file draws in ways only PostScript itself can follow: text, operators or
-    // procedures the reader does not read, paths painted by neither.
-    bool NeedsInterpreter(bool unpainted) const { return fText || !fNames.empty() || unpainted; }
+    // procedures the reader does not read, paths painted by neither, colours it converts
+    // otherwise than PostScript shows them.
+    bool NeedsInterpreter(bool unpainted) const
+    {
+        return fText || !fNames.empty() || unpainted || fProcessColours || fSpotColours;
+    }
     // A sentence said before the rest: how the drawing was read (flattened by Ghostscript, or
     // why it could not be).
     void SetHow(const std::string& how) { fHow = how; }
@@ -37,6 +46,8 @@ private:
     bool fText = false;
     bool fClipping = false;
     bool fDashes = false;
+    bool fProcessColours = false;
+    bool fSpotColours = false;
     std::vector<std::string> fNames;
     int32_t fMoreNames = 0;
 };

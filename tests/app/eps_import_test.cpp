@@ -431,6 +431,7 @@ TEST_F(EPSTest, WhatIsLeftOutIsSaidOnce)
         { "all of them in a file with nothing else",
             box + "(Hi) show 1 1 8 [1 0 0 1 0 0] {<00>} image 0 0 50 50 rectclip 1 1 1 1 rectfill\n",
             { "Nothing could be imported", "images, text, clipping", "rectfill" } },
+        { "a spot colour the file does not describe", box + "/R7 cs 1 scn\n" + path, { "spot colours" } },
         { "a definition never called", box + "/Tri { 10 10 moveto 50 10 lineto 50 50 lineto fill } def\n",
             { "Nothing could be imported" } },
     };

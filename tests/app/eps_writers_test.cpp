@@ -332,7 +332,21 @@ std::vector<Case> HandWritten()
                 + "0 1 1 0 setcmykcolor\n10 10 moveto 190 10 lineto 150 70 lineto 50 70 lineto fill\n"
                   "0.2 setgray\n140 140 moveto 190 140 lineto 190 190 lineto 140 190 lineto fill\n"
                   "0 0 0 0.4 setcmykcolor 6 setlinewidth\n20 100 moveto 100 100 lineto stroke\n1 setgray\nshowpage\n",
-            "", { { 0.30f, 0.85f, kRed }, { 0.85f, 0.12f, Colour { 51, 51, 51 } }, { 0.10f, 0.10f, kWhite } }, {} },
+            "", { { 0.30f, 0.85f, kRed }, { 0.85f, 0.12f, Colour { 51, 51, 51 } }, { 0.10f, 0.10f, kWhite } },
+            { "Ghostscript flattened" } },
+        // Process colours as Ghostscript's colour management shows them (1 1 0 0 is a dull
+        // blue there, not the pure one of the plain conversion), and spot colours, which have
+        // no RGB of their own: a Separation space painting most of the box (not all: both
+        // drawings are trimmed by their corner's colour) and one of Illustrator's custom
+        // colours (x, through findcmykcustomcolor and setcustomcolor).
+        { "process and spot colours",
+            std::string(kHeader)
+                + "/x { 6 1 roll findcmykcustomcolor exch setcustomcolor } def\n"
+                  "[/Separation /Brand /DeviceCMYK { dup 0.45 mul exch 0 3 1 roll 0 }] setcolorspace 1 setcolor\n"
+                  "4 4 192 150 rectfill\n1 1 0 0 setcmykcolor\n"
+                  "10 10 moveto 190 10 lineto 150 70 lineto 50 70 lineto fill\n0 0.79 0.91 0 (Red) 1 x\n"
+                  "140 140 moveto 190 140 lineto 190 190 lineto 140 190 lineto fill\nshowpage\n",
+            "", {}, { "Ghostscript flattened" }, 0.15, 0.8 },
         // The page drawn upside down and halved, then set right by the transforms around it,
         // with gsave and grestore keeping a colour and a transform to their part.
         { "translate scale rotate concat",
@@ -381,9 +395,8 @@ std::vector<Case> HandWritten()
                   "gsave 0 0 0.8 setrgbcolor fill grestore\nnewpath\nshowpage\n",
             "", { { 0.30f, 0.80f, kRed }, { 0.50f, 0.98f, kBlue }, { 0.85f, 0.12f, kBlue }, { 0.10f, 0.10f, kWhite } },
             {}, 0.2, 0.8 },
-        // Illustrator's own procedure set (in process colours that Ghostscript's colour
-        // management and the plain conversion agree on): its F fills through a clip of its own and its f closes
-        // the path and calls F; the drawing uses the short operators they implement.
+        // Illustrator's own procedure set: its F fills through a clip of its own and its f
+        // closes the path and calls F; the drawing uses the short operators they implement.
         { "Illustrator prolog",
             "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: Adobe Illustrator(TM) 5.5\n%%BoundingBox: 0 0 200 200\n"
             "%%DocumentProcessColors: Cyan Magenta Yellow Black\n%%EndComments\n%%BeginProlog\n"
@@ -396,7 +409,7 @@ std::vector<Case> HandWritten()
             "u\n0 1 1 0 k\n10 10 m\n190 10 L\n150 70 L\n50 70 L\nf\n"
             "0 0 0 1 k\n140 140 m\n190 140 L\n190 190 L\n140 190 L\nf\nU\n"
             "0 0 0 0.5 K\n6 w\n20 100 m\n100 100 L\nS\nshowpage\n%%Trailer\n",
-            "", { { 0.30f, 0.85f, kRed }, { 0.10f, 0.10f, kWhite } }, {}, 0.15, 0.8 },
+            "", { { 0.30f, 0.85f, kRed }, { 0.10f, 0.10f, kWhite } }, { "Ghostscript flattened" }, 0.15, 0.8 },
     };
 }
 
