@@ -135,18 +135,21 @@ TEST_F(PngCodecTest, EveryColourTypeArrivesAsEightBitBgra)
     }
 }
 
-TEST_F(PngCodecTest, TruncatedOrDamagedImageDataFailsTheRows)
+TEST_F(PngCodecTest, TruncatedImageDataGivesTheRowsBeforeTheCut)
 {
     OwnedRaster raster = PatternRaster(64, 64, true);
     ASSERT_TRUE(WritePng(fPath.c_str(), raster.buffer));
     const std::vector<uint8_t> whole = ReadBytes(fPath);
 
-    // Cut inside the image data: the header opens, the rows must fail.
+    // Cut inside the image data (one data chunk): the rows above the cut are drawn and said to
+    // be a part, the rest stays transparent.
     std::vector<uint8_t> cut(whole.begin(), whole.begin() + ptrdiff_t(whole.size() / 2));
     WriteBytes(fPath, cut);
     PngReadResult result = ReadPng(fPath);
     EXPECT_TRUE(result.opened);
-    EXPECT_FALSE(result.read);
+    EXPECT_TRUE(result.read);
+    EXPECT_EQ(result.At(0, 0), PixelAt(raster.buffer, 0, 0));
+    EXPECT_EQ(result.At(63, 63).a, 0);
 
     // Only the IEND chunk missing: every row is there, so the image is good.
     std::vector<uint8_t> noEnd(whole.begin(), whole.end() - 12);
