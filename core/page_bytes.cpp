@@ -13,7 +13,7 @@ namespace {
 // taken fresh cost a fault each and pages given back a call into the system that stops every
 // thread of the program touching memory meanwhile.
 constexpr int64_t kKeepNanoseconds = 2'000'000'000;
-constexpr size_t kMostKeptBytes = size_t(128) << 20;
+constexpr size_t kMostKeptBytes = kMostKeptPageBytes;
 constexpr size_t kMostKeptBlocks = 48;
 
 struct KeptBlock {
