@@ -12,8 +12,8 @@ namespace {
 // walk over a large document takes the same lists' pages again within the action, and pages
 // taken fresh cost a fault each and pages given back a call into the system that stops every
 // thread of the program touching memory meanwhile.
-constexpr int64_t kKeepNanoseconds = 2'000'000'000;
-constexpr size_t kMostKeptBytes = size_t(48) << 20;
+constexpr int64_t kKeepNanoseconds = 6'000'000'000;
+constexpr size_t kMostKeptBytes = kMostKeptPageBytes;
 constexpr size_t kMostKeptBlocks = 48;
 
 struct KeptBlock {

@@ -21,6 +21,10 @@ inline size_t PageRounded(size_t bytes)
     return bytes > SIZE_MAX - (kPageSize - 1) ? SIZE_MAX : (bytes + kPageSize - 1) / kPageSize * kPageSize;
 }
 
+// The most the pages kept for a next taking come to: an undo writing of a large document lets go
+// of several branches of megabytes each, which the next writing takes again.
+constexpr size_t kMostKeptPageBytes = size_t(128) << 20;
+
 // Pages of their own for `bytes` (a whole number of pages), from those lately given back where
 // one of that size waits, else from the system; null when there is no memory. Not zeroed.
 void* TakePages(size_t bytes);

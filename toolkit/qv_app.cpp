@@ -24,7 +24,7 @@ namespace {
 
 constexpr int32_t kFirstImageCapacity = 4;
 // How long the event loop waits, pages kept for a next walk, before it gives them back.
-constexpr uint32_t kPagesKeptWhileBusyMs = 1500;
+constexpr uint32_t kPagesKeptWhileBusyMs = 5000;
 
 // The system asked the program to end, in this run.
 bool gQuitSignalled = false;

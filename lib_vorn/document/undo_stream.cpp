@@ -1,6 +1,7 @@
 #include "undo_stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -22,8 +23,22 @@ constexpr int32_t kMaxNumber = kMaxBits + 1;
 constexpr int32_t kWindow = 256 << 10;
 // What the reader's window holds past the position before a read: more than any word or number.
 constexpr int32_t kAhead = 64 << 10;
-// A branch is a share of a large list, a few megabytes: it doubles from this.
+// A branch is a share of a large list, a few megabytes. It starts as large as the largest branch
+// appended so far and a little more, in whole megabytes: growing a block of pages moves its
+// mapping, which stops every thread of the program touching memory, and pages never written cost
+// nothing. Whole megabytes make the branches of one writing and the next the same size, so that
+// a branch let go of leaves pages the next one takes again instead of fresh ones.
 constexpr size_t kFirstBranchBytes = 256 << 10;
+constexpr size_t kBranchGrain = size_t(1) << 20;
+constexpr size_t kMostFirstBranchBytes = size_t(64) << 20;
+std::atomic<size_t> gLargestBranch { 0 };
+
+size_t FirstBranchBytes()
+{
+    const size_t largest = std::min(gLargestBranch.load(std::memory_order_relaxed), kMostFirstBranchBytes);
+    const size_t wanted = largest + largest / 8;
+    return std::max(kFirstBranchBytes, (wanted + kBranchGrain - 1) / kBranchGrain * kBranchGrain);
+}
 
 // The bits seven to a byte after the marker, as few bytes as they need.
 int32_t Encode(unsigned char mark, uint32_t bits, char* out)
@@ -173,6 +188,8 @@ bool UndoWriter::AppendBranch(RecordRunBranch& branch)
     size_t planned = 0;
     for (const UndoPieceCut& cut : part->Cuts())
         planned += cut.length;
+    if (size > gLargestBranch.load(std::memory_order_relaxed))
+        gLargestBranch.store(size, std::memory_order_relaxed);
     if (size > 0 && planned == size) {
         // Cut on the branch's thread: the window's bytes end a piece where the part begins.
         size_t taken = 0;
@@ -265,7 +282,7 @@ bool UndoBranch::MakeRoom(size_t count)
         return false;
     if (fCapacity - fSize >= count)
         return true;
-    const size_t capacity = std::max({ fCapacity * 2, fSize + count, kFirstBranchBytes });
+    const size_t capacity = std::max({ fCapacity * 2, fSize + count, fCapacity == 0 ? FirstBranchBytes() : 0 });
     if (!fBytes.Grow(capacity, fSize)) {
         fFailed = true;
         fBytes.Free();

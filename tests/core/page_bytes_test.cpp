@@ -145,7 +145,7 @@ TEST(PageBlock, PagesGivenBackServeTheNextTakingOfTheirSize)
     for (int32_t i = 0; i < 200; i++)
         GivePages(many[size_t(i)], size_t(i + 1) * 64 * kPageSize);
     EXPECT_GT(KeptPageBytes(), 0u);
-    EXPECT_LE(KeptPageBytes(), size_t(64) << 20);
+    EXPECT_LE(KeptPageBytes(), kMostKeptPageBytes);
     GiveBackKeptPages();
     EXPECT_EQ(KeptPageBytes(), 0u);
 }
