@@ -20,11 +20,12 @@ public:
     void NoteSpotColours() { fSpotColours = true; }
     bool Any() const { return fImages || fText || fClipping || fDashes || fSpotColours || !fNames.empty(); }
     // Whether the file draws in ways only PostScript itself can follow: text, operators or
-    // procedures the reader does not read, paths painted by neither, colours it converts
-    // otherwise than PostScript shows them.
+    // procedures the reader does not read, paths painted by neither, spot colours. Process
+    // colours alone are not a reason: the reader converts them as an Illustrator file's own
+    // colours have always been converted.
     bool NeedsInterpreter(bool unpainted) const
     {
-        return fText || !fNames.empty() || unpainted || fProcessColours || fSpotColours;
+        return fText || !fNames.empty() || unpainted || fSpotColours;
     }
     // A sentence said before the rest: how the drawing was read (flattened by Ghostscript, or
     // why it could not be).

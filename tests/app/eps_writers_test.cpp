@@ -332,8 +332,7 @@ std::vector<Case> HandWritten()
                 + "0 1 1 0 setcmykcolor\n10 10 moveto 190 10 lineto 150 70 lineto 50 70 lineto fill\n"
                   "0.2 setgray\n140 140 moveto 190 140 lineto 190 190 lineto 140 190 lineto fill\n"
                   "0 0 0 0.4 setcmykcolor 6 setlinewidth\n20 100 moveto 100 100 lineto stroke\n1 setgray\nshowpage\n",
-            "", { { 0.30f, 0.85f, kRed }, { 0.85f, 0.12f, Colour { 51, 51, 51 } }, { 0.10f, 0.10f, kWhite } },
-            { "Ghostscript flattened" } },
+            "", { { 0.30f, 0.85f, kRed }, { 0.85f, 0.12f, Colour { 51, 51, 51 } }, { 0.10f, 0.10f, kWhite } }, {} },
         // Process colours as Ghostscript's colour management shows them (1 1 0 0 is a dull
         // blue there, not the pure one of the plain conversion), and spot colours, which have
         // no RGB of their own: a Separation space painting most of the box (not all: both
@@ -409,7 +408,7 @@ std::vector<Case> HandWritten()
             "u\n0 1 1 0 k\n10 10 m\n190 10 L\n150 70 L\n50 70 L\nf\n"
             "0 0 0 1 k\n140 140 m\n190 140 L\n190 190 L\n140 190 L\nf\nU\n"
             "0 0 0 0.5 K\n6 w\n20 100 m\n100 100 L\nS\nshowpage\n%%Trailer\n",
-            "", { { 0.30f, 0.85f, kRed }, { 0.10f, 0.10f, kWhite } }, { "Ghostscript flattened" }, 0.15, 0.8 },
+            "", { { 0.30f, 0.85f, kRed }, { 0.10f, 0.10f, kWhite } }, {}, 0.15, 0.8 },
     };
 }
 

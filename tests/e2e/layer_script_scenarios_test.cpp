@@ -63,12 +63,13 @@ protected:
     {
         return WaitUntil([&] { return std::filesystem::exists(Marker()); }, kPatienceMs, 20);
     }
-    // Whether the bottom rows of the window (the status bar) hold warning-red text: the canvas
-    // and the timeline keep their red elsewhere.
+    // Whether the status bar (the row under the menu bar and the tool options, above the canvas)
+    // holds warning-red text on its right half, where the tool's own text never reaches: the
+    // canvas, the timeline and the console keep their red below it.
     bool StatusBarSaysHeld(const std::string& shot, const ScreenBox& window)
     {
-        const std::string crop = std::to_string(window.width) + "x14+" + std::to_string(window.x) + "+"
-            + std::to_string(window.y + window.height - 16);
+        const std::string crop = std::to_string(window.width / 2) + "x30+" + std::to_string(window.x + window.width / 2)
+            + "+" + std::to_string(window.y + 50);
         RunProgram({ "convert", shot, "-crop", crop, "+repage", "-fuzz", "30%", "-fill", "black", "+opaque",
                        "rgb(255,0,0)", "-fill", "white", "-opaque", "rgb(255,0,0)", "-format", "%[fx:mean*w*h]", "info:" },
             fRoot.File("note.txt"), nullptr);
