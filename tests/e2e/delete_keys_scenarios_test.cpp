@@ -19,15 +19,7 @@ protected:
     // work/square.celv: one vector layer holding a red square, nothing selected.
     std::string WriteSquare()
     {
-        VornDoc doc;
-        doc.SetShape(320, 240);
-        auto* layer = new MeshLayer;
-        layer->SetName("Sheet");
-        doc.AddLayer(layer);
-        doc.SetSelLayer(layer);
-        AddRedSquare(doc, layer, QV_Vector2 { -0.5f, -0.5f }, QV_Vector2 { 0.5f, 0.5f });
-        doc.SetPath(fRoot.File("work/square.celv").c_str());
-        EXPECT_EQ(doc.Save(""), 0);
+        WriteRedSquareDocument(fRoot.File("work/square.celv"));
         return fRoot.File("work/square.celv");
     }
     // The saved mesh's counts, "points N curves N shapes N".

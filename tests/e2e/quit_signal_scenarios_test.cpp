@@ -51,15 +51,7 @@ protected:
     // work/square.celv: a 320 x 240 document whose one vector layer holds a red square.
     std::string WriteSquare()
     {
-        VornDoc doc;
-        doc.SetShape(320, 240);
-        auto* layer = new MeshLayer;
-        layer->SetName("Sheet");
-        doc.AddLayer(layer);
-        doc.SetSelLayer(layer);
-        AddRedSquare(doc, layer, QV_Vector2 { -0.5f, -0.5f }, QV_Vector2 { 0.5f, 0.5f });
-        doc.SetPath(fRoot.File("work/square.celv").c_str());
-        EXPECT_EQ(doc.Save(""), 0);
+        WriteRedSquareDocument(fRoot.File("work/square.celv"));
         return fRoot.File("work/square.celv");
     }
     // A click on the canvas with the test scripts' recording tool, which draws a filled rectangle

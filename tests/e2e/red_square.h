@@ -3,6 +3,8 @@
 // they are what a person drawing them would save.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -36,6 +38,24 @@ void AddRedSquare(VornDoc& doc, MeshLayer* layer, QV_Vector2 low, QV_Vector2 hig
         mesh->GetShape(shapes)->fMyStyle.fFillCol.SetValue(0, rgb_color { 255, 0, 0, 255 });
     for (int32_t i = 0; i < mesh->GetNumPoints(); i++)
         mesh->GetPoint(i)->fSelected = false;
+}
+
+// Saves at path a 320 x 240 document whose one vector layer, "Sheet", holds a red square over
+// the middle half of the frame, nothing selected, and the layer script named, if any.
+[[maybe_unused]] void WriteRedSquareDocument(const std::string& path, const std::string& script = "")
+{
+    VornDoc doc;
+    doc.SetShape(320, 240);
+    auto* layer = new MeshLayer;
+    layer->SetName("Sheet");
+    doc.AddLayer(layer);
+    doc.SetSelLayer(layer);
+    AddRedSquare(doc, layer, QV_Vector2 { -0.5f, -0.5f }, QV_Vector2 { 0.5f, 0.5f });
+    if (!script.empty()) {
+        EXPECT_TRUE(layer->SetLayerScript(script.c_str()));
+    }
+    doc.SetPath(path.c_str());
+    EXPECT_EQ(doc.Save(""), 0);
 }
 
 } // namespace

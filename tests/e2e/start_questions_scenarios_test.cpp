@@ -18,18 +18,7 @@ protected:
     // A 320 x 240 document of one vector layer holding a red square, saved at path.
     static void WriteSquare(const std::string& path, const std::string& script = "")
     {
-        VornDoc doc;
-        doc.SetShape(320, 240);
-        auto* layer = new MeshLayer;
-        layer->SetName("Sheet");
-        doc.AddLayer(layer);
-        doc.SetSelLayer(layer);
-        AddRedSquare(doc, layer, QV_Vector2 { -0.5f, -0.5f }, QV_Vector2 { 0.5f, 0.5f });
-        if (!script.empty()) {
-            EXPECT_TRUE(layer->SetLayerScript(script.c_str()));
-        }
-        doc.SetPath(path.c_str());
-        EXPECT_EQ(doc.Save(""), 0);
+        WriteRedSquareDocument(path, script);
     }
     // A copy of work/square.celv kept aside as the program keeps one when the system ends it.
     void KeepRecoveryCopy()
