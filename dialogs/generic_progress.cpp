@@ -75,13 +75,18 @@ void GenericProgressUpdate(bool done, float fraction)
 
 bool GenericProgressClicked()
 {
+    const GenericProgress* pane = gGenericProgress;
+    return TakePressInPane(pane ? pane->fWindow : nullptr, pane);
+}
+
+bool TakePressInPane(const QV_Wnd* window, const GenericProgress* pane)
+{
     constexpr int32_t kMaxPresses = 16;
     PlatMousePress presses[kMaxPresses];
     const int32_t count = PlatTakeMousePresses(presses, kMaxPresses);
-    GenericProgress* pane = gGenericProgress;
-    if (!pane || !pane->fWindow)
+    if (!window || !pane)
         return false;
-    const uint32_t id = PlatWindowId(pane->fWindow->fHwnd);
+    const uint32_t id = PlatWindowId(window->fHwnd);
     const QV_Rect frame = pane->Frame();
     for (int32_t i = 0; i < count && i < kMaxPresses; i++) {
         const PlatMousePress& press = presses[i];

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int32_t kMaxPresses = 16;
-
 // The three compression keys as they stood, a missing one read as its default.
 struct SavedQtKeys {
     int32_t codec = int32_t(FourCharCode("SVQ3"));
@@ -73,19 +71,7 @@ VornDoc* PrivateCopy(VornDoc* source)
 // presses elsewhere are used up and ignored.
 bool CancelClicked(QV_Wnd* owner, GenericProgress* pane)
 {
-    PlatMousePress presses[kMaxPresses];
-    const int32_t count = PlatTakeMousePresses(presses, kMaxPresses);
-    if (!owner || !pane || !pane->fWindow)
-        return false;
-    const uint32_t id = PlatWindowId(owner->fHwnd);
-    const QV_Rect frame = pane->Frame();
-    for (int32_t i = 0; i < count && i < kMaxPresses; i++) {
-        const PlatMousePress& press = presses[i];
-        if (press.windowId == id && press.x >= frame.left && press.x <= frame.right && press.y >= frame.top
-            && press.y <= frame.bottom)
-            return true;
-    }
-    return false;
+    return TakePressInPane(pane && pane->fWindow ? owner : nullptr, pane);
 }
 
 } // namespace
