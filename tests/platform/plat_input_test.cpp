@@ -159,9 +159,10 @@ TEST_F(PlatInputTest, PressesAndReleasesTellWhenTheyCameNotWhenTheyWereRead)
     PumpPending();
     ASSERT_EQ(fEvents.size(), 2u);
     for (const Seen& seen : fEvents) {
-        // A millisecond either way: the queue's clock and the tick count round apart.
-        EXPECT_LE(int32_t(before - seen.event.time.ticks), 1);
-        EXPECT_LE(int32_t(seen.event.time.ticks - after), 1);
+        // Two milliseconds either way: the queue's clock and the tick count each cut their own
+        // fraction of a millisecond, and the queue's clock rounds up as often as down.
+        EXPECT_LE(int32_t(before - seen.event.time.ticks), 2);
+        EXPECT_LE(int32_t(seen.event.time.ticks - after), 2);
         EXPECT_FALSE(seen.event.time.hasServerTime); // no X server behind the dummy driver
     }
 }
