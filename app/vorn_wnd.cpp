@@ -239,6 +239,11 @@ bool VornWnd::HandleWindowCommand(QV_Message* message)
             gShellHooks.abandonExports(this);
         return true;
     case CMD_PREFERENCES:
+        if (fMainLayer)
+            fMainLayer->HandleMessage(message);
+        // A changed choice for documents' scripts changes what the held note promises.
+        NoteHeldLayerScripts();
+        return true;
     case MSG_FRAME_CHANGED:
     case CMD_STOP:
     case CMD_STEP_FORWARD:

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "../core/scratch_folder.h"
+#include "app_prefs.h"
+#include "layer_script_trust.h"
 #include "command_ids.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -22,6 +24,7 @@
 #include "shell_script_services.h"
 #include "vorn_wnd.h"
 #include "vorndoc.h"
+#include "vornlayer.h"
 
 namespace {
 
@@ -33,8 +36,10 @@ public:
     {
     }
     std::vector<std::string> alerts; // kind and first line
+    std::string note; // the held-scripts note the window shows
 
 protected:
+    void ShowLayerScriptsNote(const char* text) override { note = text ? text : ""; }
     int32_t ShowAlert(int32_t kind, const char* line1, const char*, const char*, const char*, const char*,
         const char*) override
     {
@@ -220,6 +225,34 @@ TEST_F(WindowDispatchTest, TheActionsItemIsCheckedWhileItsWindowIsOpen)
         }
     }
     gShellHooks.actionsOpen = nullptr;
+}
+
+// A choice for documents' scripts made in Preferences shows at once in what the held note promises:
+// no allowing under "never", the allowing again under "ask".
+TEST_F(WindowDispatchTest, PreferencesChangeWhatTheHeldScriptsNotePromises)
+{
+    ScratchFolder folder;
+    folder.Put("held.lua", "function LayerScript(si) end");
+    static_cast<VornLayer*>(fWindow->fDocument->fLayers.fItems[0])->SetLayerScript(folder.File("held.lua").c_str());
+    auto* window = static_cast<AlertRecordingWindow*>(fWindow.get());
+    const ShellHooks kept = gShellHooks;
+    static LayerScriptPolicy chosen = LayerScriptPolicy::kAsk;
+    gShellHooks.runLayerCommand = [](MainLayer*, int32_t command, QV_Message*) {
+        if (command != CMD_PREFERENCES)
+            return 0;
+        gPrefs.layerScripts = int32_t(chosen);
+        ApplyLayerScriptPreference();
+        return 1;
+    };
+    for (LayerScriptPolicy policy : { LayerScriptPolicy::kNever, LayerScriptPolicy::kAsk }) {
+        chosen = policy;
+        Send(CMD_PREFERENCES);
+        ASSERT_NE(window->note, "");
+        EXPECT_EQ(window->note.find("until you allow") != std::string::npos, policy == LayerScriptPolicy::kAsk)
+            << window->note;
+    }
+    gShellHooks = kept;
+    SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAsk);
 }
 
 } // namespace
