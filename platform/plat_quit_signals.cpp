@@ -73,8 +73,11 @@ void WakeThePump()
         if (deadline > 0 && !gReleased.load() && !gWatching.exchange(true))
         {
             PlatThread watch;
+            // A watch that could not start is tried again at the next signal.
             if (watch.Start("quit watchdog", [deadline] { WatchTheDeadline(deadline); }))
                 watch.Detach();
+            else
+                gWatching.store(false);
         }
         const uint32_t type = PlatWakeUpEventType();
         if (type != 0 && SDL_WasInit(SDL_INIT_EVENTS)) {
