@@ -2,6 +2,8 @@
 // dialog opens it, Escape closes it and Return keeps what was typed; while a dialog is up, a
 // shortcut typed in another window of the program (the main window, its floating Layers panel,
 // the Lua console) is the dialog's and never reaches the document behind it.
+#include <cstdio>
+
 #include "desktop_scenario.h"
 
 namespace {
@@ -38,6 +40,68 @@ protected:
         return fRoot.Get(name);
     }
 };
+
+// The layer's translation at frame 0 in the saved document, "x y" to two places; "" when missing.
+std::string TranslationAtZero(const std::string& text)
+{
+    // Lines end in CR LF.
+    const size_t channel = text.find("\ttranslation\r\n");
+    const size_t keys = text.find("keys ", channel);
+    if (channel == std::string::npos || keys == std::string::npos)
+        return "";
+    const size_t line = text.find('\n', keys);
+    int frame = -1;
+    int interpolation = 0;
+    double a = 0, b = 0, x = 0, y = 0;
+    if (std::sscanf(text.c_str() + line, " %d %d %lf %lf %lf %lf", &frame, &interpolation, &a, &b, &x, &y) != 6
+        || frame != 0)
+        return "";
+    char out[64];
+    std::snprintf(out, sizeof out, "%.2f %.2f", x + 0.0, y + 0.0);
+    return out;
+}
+
+// Transform Layer's keys as its description gives them: Up and Down nudge the layer, ten times as
+// far with Shift, and Left and Right with Ctrl; Right alone steps the frame and leaves the layer
+// where it is. Each nudge is undone before the next row.
+TEST_F(DialogKeyScenarios, TransformLayerNudgesByTheKeysItNames)
+{
+    Start();
+    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+    Canvas();
+    const std::string doc = "work/nudged.celv";
+    Keys({ "ctrl+s" });
+    ASSERT_TRUE(WaitForTitle("Save As")) << Output();
+    KeysTo("Save As", "ctrl+a");
+    TypeTo("Save As", fRoot.File(doc));
+    KeysTo("Save As", "Return");
+    fMainTitle = "nudged.celv - Celvane";
+    ASSERT_TRUE(WaitForTitle(fMainTitle)) << Output();
+    Keys({ "e" });
+    const struct {
+        const char* keys;
+        const char* moved; // the translation at frame 0 then
+        const char* after; // what takes the document back to its start
+    } kRows[] = {
+        { "Up", "0.00 0.01", "ctrl+z" },
+        { "shift+Down", "0.00 -0.10", "ctrl+z" },
+        { "ctrl+Left", "-0.01 0.00", "ctrl+z" },
+        { "ctrl+shift+Right", "0.10 0.00", "ctrl+z" },
+        // Right steps to frame 1, where Up keys the nudge: frame 0 keeps its place.
+        { "Right Up", "0.00 0.00", "ctrl+z Left" },
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.keys);
+        KeysTo(fMainTitle, row.keys);
+        EXPECT_TRUE(SaveBy(fMainTitle, "ctrl+s", fRoot.File(doc)));
+        EXPECT_EQ(TranslationAtZero(fRoot.Get(doc)), row.moved) << "the saved translation";
+        KeysTo(fMainTitle, row.after);
+    }
+    // The undone nudge is saved too, so that Ctrl+Q asks nothing.
+    EXPECT_TRUE(SaveBy(fMainTitle, "ctrl+s", fRoot.File(doc)));
+    EXPECT_EQ(TranslationAtZero(fRoot.Get(doc)), "0.00 0.00");
+    EXPECT_EQ(Quit(fMainTitle), 0) << Output();
+}
 
 // Each row: the shortcut, the dialog it opens, then what is typed there and the key that closes
 // it; the saved document says whether the typed value was kept.
