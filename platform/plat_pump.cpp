@@ -380,7 +380,7 @@ int Translate(const SDL_Event& sdl, uint32_t& windowId, PlatEvent* events)
     }
 }
 
-// Input that reached a window disabled by a modal loop: a press brings the modal window to the
+// Input that reached a window a modal loop closed (see PlatWindowClosedToInput): a press brings the modal window to the
 // front with the keyboard, and keys are its (a dialog hidden behind its owner is found again and
 // Escape closes it).
 void PassToModal(const PlatEvent& event)
@@ -431,7 +431,7 @@ bool Dispatch(SDL_Event& sdl)
             window->pointerX = event.x;
             window->pointerY = event.y;
         }
-        if (!window->enabled && IsInput(event.type)) {
+        if (IsInput(event.type) && PlatWindowClosedToInput(window)) {
             PassToModal(event);
             continue;
         }

@@ -47,6 +47,10 @@ SDL_Keycode PlatSdlKeyOf(int32_t key);
 
 // The modal window in front of the disabled ones (the latest shown and enabled), or null.
 PlatWindow* PlatModalInFront();
+// Whether input to the window belongs to the modal window in front instead: the window is
+// disabled, or it is of the family (the same outermost owner) of that modal window without being
+// it or owned by it.
+bool PlatWindowClosedToInput(PlatWindow* window);
 // Follows a window event of SDL for the keyboard a window asked for.
 void PlatFollowKeyboardRequest(const SDL_WindowEvent& event);
 // A press of a mouse button: the user chooses where the keyboard goes, and no window asks again.

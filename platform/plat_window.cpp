@@ -318,6 +318,29 @@ PlatWindow* PlatModalInFront()
     return nullptr;
 }
 
+bool PlatWindowClosedToInput(PlatWindow* window)
+{
+    if (!window->enabled)
+        return true;
+    PlatWindow* modal = PlatModalInFront();
+    if (!modal)
+        return false;
+    // What the modal window owns (a chooser it opened) answers for it; the windows of the family
+    // it blocks (the main window's floating panels and console, beside the owner it disabled)
+    // would act on what the modal window is still editing. A window of another family (a window
+    // without an owner, such as batch export) goes on as before.
+    auto root = [](PlatWindow* of) {
+        while (of->owner)
+            of = of->owner;
+        return of;
+    };
+    for (PlatWindow* up = window; up; up = up->owner) {
+        if (up == modal)
+            return false;
+    }
+    return root(window) == root(modal);
+}
+
 // How long a window that asked for the keyboard before it was on the screen asks again.
 constexpr uint32_t kKeyboardRequestMs = 5000;
 

@@ -103,7 +103,7 @@ const std::vector<ToolRow>& Rows()
             Region(-1.3, 0.3, -0.8, 0.95) },
         { "o", "Drag to draw an oval (Shift: a circle)", kKeepLayer, { { 0.6, 0.5 }, { 1.2, 0.9 } }, nullptr,
             Pixel(0.9, 0.7, "255,0,0") },
-        { "e", "Drag to move the current layer (Shift keeps the move horizontal or vertical); arrow keys nudge it.",
+        { "e", "Drag to move the current layer (Shift keeps the move horizontal or vertical); Up, Down, Ctrl+Left and Ctrl+Right nudge it.",
             kKeepLayer, { { 0.3, -0.2 }, { 0.4, -0.25 } }, nullptr, Region(-1.3, -1, 1.3, 1) },
         { "4", "Drag around the layer's origin to turn the layer (Shift snaps to 15 degree steps); Alt+drag tilts it about its X and Y axes.", kKeepLayer,
             { { 0.8, -0.5 }, { 0.7, -0.6 }, { 0.5, -0.8 } }, nullptr, Region(-1.3, -1, 1.3, 1) },

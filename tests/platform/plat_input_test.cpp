@@ -323,6 +323,59 @@ TEST_F(PlatInputTest, KeysOfABlockedWindowGoToTheModalWindowInFront)
     }
 }
 
+// While a modal window runs, the other windows of its owner's family (a floating panel, the
+// console) are as closed as the owner it disabled: their keys and clicks are the modal window's.
+// What the modal window owns, and a window of another family, take their own input.
+TEST_F(PlatInputTest, ModalWindowClosesItsOwnersFamilyToInput)
+{
+    PlatWindow* panel = MakeWindow();
+    PlatWindow* modal = MakeWindow();
+    PlatWindow* chooser = MakeWindow();
+    PlatWindow* stranger = MakeWindow();
+    ASSERT_TRUE(panel && modal && chooser && stranger);
+    PlatWindowSetOwner(panel, fWindow);
+    PlatWindowSetOwner(modal, fWindow);
+    PlatWindowSetOwner(chooser, modal);
+    for (PlatWindow* window : { panel, modal, chooser, stranger })
+        PlatWindowShow(window);
+    PlatWindowEnable(fWindow, false);
+    PlatWindowSetModal(modal, true);
+    PumpPending();
+    const struct {
+        const char* name;
+        PlatWindow* window;
+        bool reaches;
+    } kRows[] = { { "owner", fWindow, false }, { "panel", panel, false }, { "modal", modal, true },
+        { "chooser", chooser, true }, { "stranger", stranger, true } };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.name);
+        fEvents.clear();
+        PlatSimulateMouseButton(row.window, 1, 1, kPlatLeftButton, true, 0);
+        PlatSimulateKey(row.window, kPlatKeyEscape, true, 0);
+        PumpPending();
+        size_t own = 0;
+        size_t modals = 0;
+        for (const Seen& seen : fEvents) {
+            const PlatEventType type = seen.event.type;
+            if (type != PlatEventType::KeyDown && type != PlatEventType::MouseDown)
+                continue;
+            own += seen.window == row.window ? 1 : 0;
+            modals += seen.window == modal ? 1 : 0;
+        }
+        EXPECT_EQ(own, row.reaches ? 2u : 0u);
+        // A closed window's key is the modal window's; its click only brings it forward.
+        if (!row.reaches) {
+            EXPECT_EQ(modals, 1u);
+        }
+    }
+    PlatWindowSetModal(modal, false);
+    fEvents.clear();
+    PlatSimulateKey(panel, kPlatKeyEscape, true, 0);
+    PumpPending();
+    ASSERT_FALSE(fEvents.empty());
+    EXPECT_EQ(fEvents.back().window, panel) << "the panel takes keys again once the loop ended";
+}
+
 TEST_F(PlatInputTest, OwnedWindowsGoFirstWhenTheirOwnerIsDestroyed)
 {
     PlatWindow* owned = MakeWindow();

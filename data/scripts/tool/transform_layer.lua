@@ -3,9 +3,10 @@ QV_TransformLayer = {}
 ScriptName = "QV_TransformLayer"
 
 CelUtil.DefineInfo(QV_TransformLayer, "Transform Layer",
-    "Drag to move the current layer (Shift keeps the move horizontal or vertical); arrow keys nudge it.")
+    "Drag to move the current layer (Shift keeps the move horizontal or vertical); Up, Down, Ctrl+Left and Ctrl+Right nudge it.")
 
--- The arrow keys move the layer by this much (document units), ten times that with Shift.
+-- The arrow keys move the layer by this much (document units), ten times that with Shift. Left and
+-- Right alone step the document's frame before a tool hears them, so only with Ctrl do they reach it.
 local NUDGE = 0.01
 
 function QV_TransformLayer:IsEnabled(si)
