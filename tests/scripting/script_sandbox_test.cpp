@@ -177,6 +177,18 @@ TEST_F(SandboxFaults, NoCallInCCrashesOrOutrunsItsBudget)
         { "collectgarbage('setstepmul', 1e9) print(collectgarbage('setstepmul', 200))", "1000" },
         { "print(os.setlocale('C', 'numeric'), os.setlocale())", "nil\tC" },
         { "os.exit(3)", "os.exit: there is no program window to quit" },
+        // A NaN is the lowest integer to the library: the count overflowed past the refusal.
+        { "print(pcall(unpack, {}, 0/0, 1))", "false\ttoo many results to unpack" },
+        { "print(pcall(unpack, { 7 }, -2^63, -2^63))", "true\tnil\n" },
+        // With a level, '>' took the function from the top of the stack, which was the options.
+        { "print(pcall(debug.getinfo, 1, '>S'))", "false\tbad argument #2 to '?' (invalid option)" },
+        { "print(debug.getinfo(1, 'l').currentline)", "2\n" },
+        // A position that wraps to the lowest int moved entries two billion times in C.
+        { "local t = { 1, 2, 3 } table.insert(t, 2^31, 1)", "T:Run: stopped, it ran longer than 0.3 seconds" },
+        { "local t = { 1, 2, 3 } table.insert(t, -2^31, 1)", "T:Run: stopped, it ran longer than 0.3 seconds" },
+        { "local t = { 1, 2 } table.insert(t, 1, 0) table.insert(t, 9) "
+          "print(table.concat(t, ','), table.remove(t, 1), table.remove(t), table.remove(t, 7))",
+            "0,1,2,9\t0\t9\n" },
     };
     for (const auto& c : cases) {
         const std::string said = RunCase(c.body);
