@@ -61,6 +61,10 @@ void QV_LuaCollectScriptObjects(lua_State* state);
 // name: its userdata is emptied (later use raises the self error) and Lua forgets it.
 void QV_LuaInvalidateObject(lua_State* state, void* object, const char* typeName);
 
+// Empties the userdata of a freed object at the index (later use raises the self error) and
+// lets Lua forget it, so that an object made later at the same address gets a userdata of its own.
+void QV_LuaEmptyUserdata(lua_State* state, int index);
+
 // Pushes an application object as binding results and variables do, noting its address in the
 // record of script objects (script_object_record.h): when the object is destroyed, its
 // userdata is emptied and later use raises the self error. The document bindings push every

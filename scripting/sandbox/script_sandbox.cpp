@@ -46,7 +46,7 @@ const ScriptReach kReach[] = {
     { "require", K::kBounded, 0 },
     { "select", K::kKept, 0 },
     { "setfenv", K::kKept, 0 },
-    { "setmetatable", K::kKept, 0 },
+    { "setmetatable", K::kBounded, 0 },
     { "tonumber", K::kKept, 0 },
     { "tostring", K::kKept, 0 },
     { "type", K::kKept, 0 },
@@ -160,6 +160,14 @@ const ScriptReach kReach[] = {
     { "package.seeall", K::kKept, 0 },
     { "package.loaders[1]", K::kKept, 0 },
     { "package.loaders[2]", K::kBounded, 0 },
+    // The bindings' library, in every state that opens a module of the program.
+    { "tolua.cast", K::kBounded, 0 },
+    { "tolua.getpeer", K::kKept, 0 },
+    { "tolua.inherit", K::kRefused, 0 },
+    { "tolua.releaseownership", K::kBounded, 0 },
+    { "tolua.setpeer", K::kKept, 0 },
+    { "tolua.takeownership", K::kBounded, 0 },
+    { "tolua.type", K::kKept, 0 },
 };
 
 } // namespace

@@ -132,6 +132,10 @@ TEST(ScriptSandbox, EveryFunctionAScriptCanReachIsListed)
         ASSERT_EQ(luaL_dostring(state, g[1]), 0) << g[1];
         walk.From(g[0]);
     }
+    // The bindings' library comes with the program's modules.
+    OpenQVModule(state);
+    lua_getglobal(state, "tolua");
+    walk.From("tolua");
     for (const std::string& path : walk.fFunctions) {
         const std::string name = Listed(path);
         // What the guards keep inside their own closures is out of reach; a library's own
@@ -194,6 +198,52 @@ TEST_F(SandboxFaults, NoCallInCCrashesOrOutrunsItsBudget)
         const std::string said = RunCase(c.body);
         EXPECT_NE(said.find(c.said), std::string::npos) << c.body << "\nsaid: " << said.substr(0, 2000);
         Run("Ok = true");
+    }
+}
+
+// The bindings' own machinery, reached through a class table or the tolua library with what Lua
+// itself never passes: each read memory that was no object's, or freed one still in use.
+TEST_F(SandboxFaults, TheBindingsMachineryTakesOnlyWhatLuaGivesIt)
+{
+    const struct {
+        const char* body;
+        const char* said;
+    } cases[] = {
+        { "print(pcall(QV.Vector2.__gc, 1))", "true\n" },
+        { "print(pcall(QV.Vector2.__index))", "false\ta class's event is called by Lua on an object of the program" },
+        { "print(pcall(QV.Vector2.__newindex, newproxy(), 'x', 1))", "false\ta class's event is called by Lua" },
+        { "print(pcall(QV.Vector2['.collector'], QV.Vector2:new_local()))",
+            "false\tan object's collector runs only when the object is collected" },
+        // Freed by its event, the object is gone for the script as after delete.
+        { "local v = QV.Vector2:new_local() QV.Vector2.__gc(v) print(pcall(function() return v.x end))",
+            "false\tinvalid 'self' in accessing variable 'x'" },
+        { "local v = QV.Vector2:new_local() v.x = 2 QV.Matrix.__gc(v) print(v.x)", "2\n" },
+        // A collector a script swaps in never frees an object of another class.
+        { "QV.Vector2['.collector'] = QV.Matrix['.collector'] local v = QV.Vector2:new_local() v = nil "
+          "collectgarbage() print(QV.Vector2:new_local().x)",
+            "0\n" },
+        { "print(pcall(tolua.cast, QV.Vector2:new_local(), 'QV_Matrix'))",
+            "false\ttolua.cast: the object is not a QV_Matrix" },
+        { "print(tolua.type(tolua.cast(QV.Vector2:new_local(), 'QV_Vector2')), tolua.cast(nil, 'QV_Vector2'))",
+            "QV_Vector2\tnil\n" },
+        { "print(pcall(tolua.cast, newproxy(), 'QV_Vector2'))",
+            "false\ttolua.cast: userdata is not an object of the program" },
+        { "print(pcall(tolua.inherit, {}, QV.Vector2:new_local()))", "false\ttolua.inherit is not available" },
+        { "print(pcall(debug.setmetatable, io.tmpfile(), getmetatable(QV.Vector2:new_local())))",
+            "false\tdebug.setmetatable: the metatables of the program's objects are not changed or given" },
+        { "print(pcall(debug.setmetatable, QV.Vector2:new_local(), getmetatable(io.stdout)))",
+            "false\tdebug.setmetatable: the metatables" },
+        { "print(pcall(setmetatable, {}, QV.Vector2))", "false\tsetmetatable: the metatables" },
+        { "print(pcall(setmetatable, QV.Vector2, nil))", "false\tsetmetatable: the metatables" },
+        // What scripts do with their own metatables and the classes' operators still works.
+        { "local p = newproxy(true) debug.setmetatable(p, { __index = function() return 5 end }) "
+          "local a, b = QV.Vector2:new_local(), QV.Vector2:new_local() a.x, b.x = 1, 2 "
+          "print(p.x, (a + b).x, setmetatable({}, { __index = { y = 7 } }).y)",
+            "5\t3\t7\n" },
+    };
+    for (const auto& c : cases) {
+        const std::string said = RunCase(c.body);
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.body << "\nsaid: " << said.substr(0, 2000);
     }
 }
 
