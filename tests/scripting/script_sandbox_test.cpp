@@ -190,6 +190,11 @@ TEST_F(SandboxFaults, NoCallInCCrashesOrOutrunsItsBudget)
         // A position that wraps to the lowest int moved entries two billion times in C.
         { "local t = { 1, 2, 3 } table.insert(t, 2^31, 1)", "T:Run: stopped, it ran longer than 0.3 seconds" },
         { "local t = { 1, 2, 3 } table.insert(t, -2^31, 1)", "T:Run: stopped, it ran longer than 0.3 seconds" },
+        // A program waited for in C outlived every budget and quit signal.
+        { "os.execute('sleep 100')", "T:Run: stopped, it ran longer than 0.3 seconds" },
+        { "print(io.popen('sleep 100'):read('*a'))", "T:Run: stopped, it ran longer than 0.3 seconds" },
+        { "print(os.execute('exit 3'), os.execute(), io.popen(\"echo \\\"it's\\\"\"):read('*l'))",
+            "768\t1\tit's\n" },
         { "local t = { 1, 2 } table.insert(t, 1, 0) table.insert(t, 9) "
           "print(table.concat(t, ','), table.remove(t, 1), table.remove(t), table.remove(t, 7))",
             "0,1,2,9\t0\t9\n" },
@@ -259,6 +264,7 @@ TEST_F(SandboxFaults, AQuitSignalStopsTheRunningScript)
         "while true do local t = {} for i = 1, 1000000 do t[i] = -i end table.sort(t) end",
         "local a = string.rep('x', 2^25) local b = a .. 'y' while true do local _ = a < b end",
         "QV.Snooze(1e300)",
+        "os.execute('sleep 100')",
     };
     for (const char* body : bodies) {
         std::atomic<bool> done { false };
