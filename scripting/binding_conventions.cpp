@@ -434,6 +434,14 @@ void QV_LuaEmptyUserdata(lua_State* state, int index)
         EmptyUserdata(state, index, object);
 }
 
+bool QV_LuaIsEmptied(lua_State* state, int index, tolua_Error* error)
+{
+    if (!IsBoundObject(state, index) || *static_cast<void**>(lua_touserdata(state, index)))
+        return false;
+    *error = { index, 0, "an object not yet deleted" };
+    return true;
+}
+
 void QV_LuaPushObject(lua_State* state, void* object, const char* typeName)
 {
     tolua_pushusertype(state, object, typeName);

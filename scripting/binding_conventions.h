@@ -41,6 +41,11 @@ struct QV_LuaByte {
 // setters check their self with it: the class table hands them whatever a script passes.
 bool QV_LuaSelfIs(lua_State* state, const char* constTypeName);
 
+// Whether the argument at the index is an object that was emptied (deleted, or its owner gone):
+// the generated checks refuse it, with this error, where they refuse nil, since the operation
+// reads the object through its address.
+bool QV_LuaIsEmptied(lua_State* state, int index, struct tolua_Error* error);
+
 // Guards the ownership of the objects of a module's classes, applied once after the module is
 // opened: `new` records the object as the script's; `delete` frees only objects that the
 // script or Lua owns (releasing Lua's ownership first, so the collector never frees it again)

@@ -240,6 +240,9 @@ TEST_F(SandboxFaults, TheBindingsMachineryTakesOnlyWhatLuaGivesIt)
             "false\tdebug.setmetatable: the metatables" },
         { "print(pcall(setmetatable, {}, QV.Vector2))", "false\tsetmetatable: the metatables" },
         { "print(pcall(setmetatable, QV.Vector2, nil))", "false\tsetmetatable: the metatables" },
+        // A deleted object given where a value is read passed the type check with a null address.
+        { "local v = QV.Vector2:new() v:delete() print(pcall(function() return QV.Vector2:new_local() + v end))",
+            "argument #2 is 'QV_Vector2'; 'an object not yet deleted' expected." },
         // What scripts do with their own metatables and the classes' operators still works.
         { "local p = newproxy(true) debug.setmetatable(p, { __index = function() return 5 end }) "
           "local a, b = QV.Vector2:new_local(), QV.Vector2:new_local() a.x, b.x = 1, 2 "
