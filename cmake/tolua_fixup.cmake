@@ -12,6 +12,13 @@ foreach(declared IN ITEMS "" "  tolua_Error tolua_err;\n")
     "\\1* self = (\\2*)  tolua_tousertype(tolua_S,1,0);\n#ifndef TOLUA_RELEASE\n${declared}  if (!self || !QV_LuaSelfIs(tolua_S,\"const \\1\")) tolua_error(tolua_S,\"invalid 'self' in accessing variable"
     text "${text}")
 endforeach()
+# An object argument read as a value (a reference, a copied field) may be an emptied object
+# (deleted, or its owner gone), which the type check lets through: its null address is refused
+# as nil is.
+string(REGEX REPLACE
+  "\\(tolua_isvaluenil\\(tolua_S,([0-9]+),&tolua_err\\) \\|\\| !tolua_isusertype\\(tolua_S,([0-9]+),(\"[^\"]*\"),0,&tolua_err\\)"
+  "(tolua_isvaluenil(tolua_S,\\1,&tolua_err) || !tolua_isusertype(tolua_S,\\2,\\3,0,&tolua_err) || QV_LuaIsEmptied(tolua_S,\\2,&tolua_err)"
+  text "${text}")
 # With RECORD, objects handed out by pointer go through QV_LuaPushObject, which notes them in the
 # record of script objects (their by-value copies, owned by Lua, are pushed as before).
 if(RECORD)

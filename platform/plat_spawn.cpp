@@ -166,3 +166,34 @@ int PlatLaunchProgram(const std::vector<std::string>& args, const std::string& i
     }
     return 0;
 }
+
+int PlatRunShellCommand(const char* command, bool (*keepWaiting)(void* context), void* context, bool& stopped)
+{
+    stopped = false;
+    char shell[] = "sh";
+    char option[] = "-c";
+    char* argv[] = { shell, option, const_cast<char*>(command), nullptr };
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/bin/sh", nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    for (;;) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid || (ended < 0 && errno != EINTR))
+            return ended == pid ? status : -1;
+        if (!keepWaiting(context)) {
+            kill(-pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+            stopped = true;
+            return status;
+        }
+        const timespec pause = { 0, 20 * 1000 * 1000 };
+        nanosleep(&pause, nullptr);
+    }
+}

@@ -27,3 +27,10 @@ void PlatStopProgram(int64_t id);
 // 0 when it runs, or the system's error number when it could not be started (ENOENT for a missing
 // program, EACCES for one that may not be run) or the input could not be handed over.
 int PlatLaunchProgram(const std::vector<std::string>& args, const std::string& input);
+
+// Runs the command line through /bin/sh, as system() does, in a process group of its own, and
+// asks `keepWaiting` every 20 ms while it runs: when that answers false, the whole group (the
+// shell and what it started) is killed and collected, and `stopped` is set. Returns the wait
+// status as system() gives it, or -1 when the shell could not be started.
+int PlatRunShellCommand(const char* command, bool (*keepWaiting)(void* context), void* context, bool& stopped);
+

@@ -1,6 +1,13 @@
 #include "vorn_view.h"
 
-VornView::~VornView() = default;
+#include "script_object_record.h"
+
+// A script may keep the view it was given past the view's life (a tool's view, a document's
+// headless one): its object is emptied.
+VornView::~VornView()
+{
+    QV_ScriptObjectsGone(this, sizeof(*this));
+}
 
 QV_Vector2 VornView::Point2Vec(const QV_Point& pt, const QV_Matrix* layerTransform)
 {

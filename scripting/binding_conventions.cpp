@@ -11,6 +11,7 @@ extern "C" {
 }
 #include "tolua++.h"
 
+#include "lua_bound_objects.h"
 #include "script_object_record.h"
 
 namespace {
@@ -21,7 +22,8 @@ const char* const kScriptOwned = "celvane_script_owned";
 
 void* ObjectOf(lua_State* state, int index)
 {
-    if (lua_type(state, index) != LUA_TUSERDATA)
+    // Any other userdata (a proxy, a file) holds no object's pointer, or none of this size.
+    if (!IsBoundObject(state, index))
         return nullptr;
     return *static_cast<void**>(lua_touserdata(state, index));
 }
@@ -199,6 +201,18 @@ void GuardToluaFunctions(lua_State* state)
         lua_setfield(state, LUA_REGISTRYINDEX, "celvane_tolua_guarded");
     }
     lua_pop(state, 1);
+    GuardToluaLibrary(state);
+}
+
+// A hand-written getter or setter; upvalues: the accessor, "const T" of its class, its name.
+// The class table hands it whatever a script passes as self: it runs only on objects of its
+// class, as the generated accessors do.
+int CheckedAccessor(lua_State* state)
+{
+    if (!QV_LuaSelfIs(state, lua_tostring(state, lua_upvalueindex(2))))
+        return luaL_error(state, "invalid 'self' in accessing variable '%s'", lua_tostring(state, lua_upvalueindex(3)));
+    // In this frame: the accessor reads its arguments as the class table passed them.
+    return lua_tocfunction(state, lua_upvalueindex(1))(state);
 }
 
 // Pushes the table of the dotted module name, or nil.
@@ -369,6 +383,7 @@ void QV_LuaGuardOwnership(lua_State* state, const char* moduleName)
             }
             lua_pop(state, 1);
         }
+        GuardBindingEvents(state, module);
     }
     lua_settop(state, top);
     GuardToluaFunctions(state);
@@ -413,6 +428,20 @@ void QV_LuaInvalidateObject(lua_State* state, void* object, const char* typeName
     EmptyObjectsOf(state, &one, 1);
 }
 
+void QV_LuaEmptyUserdata(lua_State* state, int index)
+{
+    if (void* object = ObjectOf(state, index))
+        EmptyUserdata(state, index, object);
+}
+
+bool QV_LuaIsEmptied(lua_State* state, int index, tolua_Error* error)
+{
+    if (!IsBoundObject(state, index) || *static_cast<void**>(lua_touserdata(state, index)))
+        return false;
+    *error = { index, 0, "an object not yet deleted" };
+    return true;
+}
+
 void QV_LuaPushObject(lua_State* state, void* object, const char* typeName)
 {
     tolua_pushusertype(state, object, typeName);
@@ -446,6 +475,9 @@ void QV_LuaPutAccessor(
     if (lua_istable(state, -1)) {
         lua_pushstring(state, name);
         lua_pushcfunction(state, function);
+        lua_pushfstring(state, "const %s", type);
+        lua_pushstring(state, name);
+        lua_pushcclosure(state, CheckedAccessor, 3);
         lua_rawset(state, -3);
     }
     lua_pop(state, 2);

@@ -41,6 +41,11 @@ struct QV_LuaByte {
 // setters check their self with it: the class table hands them whatever a script passes.
 bool QV_LuaSelfIs(lua_State* state, const char* constTypeName);
 
+// Whether the argument at the index is an object that was emptied (deleted, or its owner gone):
+// the generated checks refuse it, with this error, where they refuse nil, since the operation
+// reads the object through its address.
+bool QV_LuaIsEmptied(lua_State* state, int index, struct tolua_Error* error);
+
 // Guards the ownership of the objects of a module's classes, applied once after the module is
 // opened: `new` records the object as the script's; `delete` frees only objects that the
 // script or Lua owns (releasing Lua's ownership first, so the collector never frees it again)
@@ -60,6 +65,10 @@ void QV_LuaCollectScriptObjects(lua_State* state);
 // The application is about to destroy an object that may have reached Lua under the type
 // name: its userdata is emptied (later use raises the self error) and Lua forgets it.
 void QV_LuaInvalidateObject(lua_State* state, void* object, const char* typeName);
+
+// Empties the userdata of a freed object at the index (later use raises the self error) and
+// lets Lua forget it, so that an object made later at the same address gets a userdata of its own.
+void QV_LuaEmptyUserdata(lua_State* state, int index);
 
 // Pushes an application object as binding results and variables do, noting its address in the
 // record of script objects (script_object_record.h): when the object is destroyed, its

@@ -3,6 +3,7 @@
 #include "qv_graphics_internal.h"
 #include "qv_noise.h"
 #include "raster_rows.h"
+#include "script_object_record.h"
 #include "smooth_cell_grid.h"
 #include "system_palette.h"
 #include <cmath>
@@ -99,6 +100,8 @@ QV_Graphics::QV_Graphics()
 QV_Graphics::~QV_Graphics()
 {
     FreeOwned();
+    // A script may keep a view's drawing context past the view.
+    QV_ScriptObjectsGone(this, sizeof(*this));
 }
 
 void QV_Graphics::FreeRows()

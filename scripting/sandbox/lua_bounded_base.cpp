@@ -33,14 +33,17 @@ int Unpack(lua_State* state)
         = lua_isnoneornil(state, 3) ? int64_t(lua_objlen(state, 1)) : int64_t(luaL_checkinteger(state, 3));
     if (first > last)
         return 0;
-    const int64_t count = last - first + 1;
-    if (count > kMostUnpacked || !lua_checkstack(state, int(count)))
+    // Counted without a sign: the ends may lie anywhere in the integers (a NaN gives the
+    // lowest), where their difference would overflow.
+    const uint64_t span = uint64_t(last) - uint64_t(first);
+    if (span >= uint64_t(kMostUnpacked) || !lua_checkstack(state, int(span + 1)))
         return luaL_error(state, "too many results to unpack");
-    for (int64_t i = first; i <= last; i++) {
-        lua_pushnumber(state, lua_Number(i));
+    const int count = int(span + 1);
+    for (int k = 0; k < count; k++) {
+        lua_pushnumber(state, lua_Number(first + k));
         lua_rawget(state, 1);
     }
-    return int(count);
+    return count;
 }
 
 // Runs the collector until it ends a cycle (or, with `most` kilobytes, until that much work is

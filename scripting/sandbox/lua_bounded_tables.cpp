@@ -173,6 +173,60 @@ int Concat(lua_State* state)
     return 1;
 }
 
+// Moves t[from] to t[to], looking at the budget now and then: a position far below the table's
+// start (a wrapped count, a negative number) asks the library for billions of moves in C.
+void Move(lua_State* state, int from, int to, long& work)
+{
+    lua_rawgeti(state, 1, from);
+    lua_rawseti(state, 1, to);
+    if (++work >= kWorkBetweenLooks) {
+        work = 0;
+        LuaLimits::StopIfSpent(state);
+    }
+}
+
+// The library's insert, move for move, under the budget.
+int Insert(lua_State* state)
+{
+    luaL_checktype(state, 1, LUA_TTABLE);
+    int end = int(lua_objlen(state, 1)) + 1;
+    int position = end;
+    switch (lua_gettop(state)) {
+    case 2:
+        break;
+    case 3: {
+        position = luaL_checkint(state, 2);
+        if (position > end)
+            end = position;
+        long work = 0;
+        for (int i = end; i > position; i--)
+            Move(state, i - 1, i, work);
+        break;
+    }
+    default:
+        return luaL_error(state, "wrong number of arguments to 'insert'");
+    }
+    lua_rawseti(state, 1, position);
+    return 0;
+}
+
+// The library's remove, move for move, under the budget.
+int Remove(lua_State* state)
+{
+    luaL_checktype(state, 1, LUA_TTABLE);
+    const int end = int(lua_objlen(state, 1));
+    int position = luaL_optint(state, 2, end);
+    if (position < 1 || position > end)
+        return 0;
+    lua_rawgeti(state, 1, position);
+    long work = 0;
+    for (; position < end; position++)
+        Move(state, position + 1, position, work);
+    lua_pushnil(state);
+    lua_rawseti(state, 1, end);
+    return 1;
+}
+
 } // namespace
 
 void InstallBoundedTableFunctions(lua_State* state)
@@ -183,6 +237,10 @@ void InstallBoundedTableFunctions(lua_State* state)
         lua_setfield(state, -2, "sort");
         lua_pushcfunction(state, Concat);
         lua_setfield(state, -2, "concat");
+        lua_pushcfunction(state, Insert);
+        lua_setfield(state, -2, "insert");
+        lua_pushcfunction(state, Remove);
+        lua_setfield(state, -2, "remove");
     }
     lua_pop(state, 1);
 }

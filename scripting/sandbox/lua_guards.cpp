@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include "layer_script_runner.h"
+#include "lua_bound_objects.h"
 #include "lua_limits.h"
 #include "lua_print.h"
 #include "qv_lua_console.h"
@@ -109,10 +110,28 @@ int RefuseRegistry(lua_State* state)
     return luaL_error(state, "debug.getregistry is not available: scripts reach metatables through getmetatable");
 }
 
-// Arguments: the finaliser guard, the library's getmetatable, debug.getmetatable and
-// debug.setmetatable. Returns the three replacements.
+// Whether the value is the metatable of objects of the program.
+int HostOwned(lua_State* state)
+{
+    lua_pushboolean(state, IsHostMetatable(state, 1));
+    return 1;
+}
+
+// The library's setmetatable, refusing the metatables of the program's objects (a class's, the
+// files'): given to a table, the bindings would read the table as an object; taken from a class
+// table, its inheritance. Upvalue: the library's.
+int SetMetatable(lua_State* state)
+{
+    if (IsHostMetatable(state, 2) || (lua_istable(state, 1) && IsHostMetatable(state, 1)))
+        return luaL_error(state, "setmetatable: the metatables of the program's objects are not changed or given");
+    return lua_tocfunction(state, lua_upvalueindex(1))(state);
+}
+
+// Arguments: the finaliser guard, the library's getmetatable, debug.getmetatable,
+// debug.setmetatable and whether a table is a metatable of the program's objects. Returns the
+// three replacements.
 const char kMetatableViews[] = R"lua(
-local guard, getmetatable, rawGet, rawSet = ...
+local guard, getmetatable, rawGet, rawSet, hostOwned = ...
 local type, next, rawset, setmetatable = type, next, rawset, setmetatable
 local views = setmetatable({}, { __mode = "kv" })
 local shown = setmetatable({}, { __mode = "k" })
@@ -138,6 +157,10 @@ local function forUserdata(value, found)
   return found
 end
 local function setForUserdata(value, mt)
+  -- A userdata given a class's metatable, or a file's, would be read as that object.
+  if hostOwned(shown[mt] or mt) or hostOwned(rawGet(value)) then
+    error("debug.setmetatable: the metatables of the program's objects are not changed or given", 2)
+  end
   if type(value) == "userdata" and type(mt) == "table" then
     local real = shown[mt]
     if real == nil then
@@ -190,6 +213,13 @@ bool PushErrorText(lua_State* state, int index, const char* name)
 void InstallHandlerGuards(lua_State* state)
 {
     lua_register(state, "xpcall", GuardedXpcall);
+    lua_getglobal(state, "setmetatable");
+    if (lua_iscfunction(state, -1)) {
+        lua_pushcclosure(state, SetMetatable, 1);
+        lua_setglobal(state, "setmetatable");
+    } else {
+        lua_pop(state, 1);
+    }
     lua_getglobal(state, "debug");
     const int debug = lua_gettop(state);
     if (!lua_istable(state, debug) || luaL_loadbuffer(state, kMetatableViews, sizeof kMetatableViews - 1, "=guards") != 0) {
@@ -200,7 +230,8 @@ void InstallHandlerGuards(lua_State* state)
     lua_getglobal(state, "getmetatable");
     lua_getfield(state, debug, "getmetatable");
     lua_getfield(state, debug, "setmetatable");
-    if (lua_pcall(state, 4, 3, 0) == 0) {
+    lua_pushcfunction(state, HostOwned);
+    if (lua_pcall(state, 5, 3, 0) == 0) {
         lua_setfield(state, debug, "setmetatable");
         lua_setfield(state, debug, "getmetatable");
         lua_setglobal(state, "getmetatable");

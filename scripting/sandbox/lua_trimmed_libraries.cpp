@@ -246,6 +246,18 @@ void TrimPackage(lua_State* state)
     lua_settop(state, package - 1);
 }
 
+// debug.getinfo without the option '>': given a level or a thread, the library would take the
+// function from whatever lies on top of the stack. Upvalue: the library's getinfo.
+int GetInfo(lua_State* state)
+{
+    const int options = lua_type(state, 1) == LUA_TTHREAD ? 3 : 2;
+    if (lua_type(state, options) == LUA_TSTRING && std::strchr(lua_tostring(state, options), '>'))
+        return luaL_argerror(state, options, "invalid option");
+    // Called in this frame, not through Lua: a level counts from the script as it does for the
+    // library's own.
+    return lua_tocfunction(state, lua_upvalueindex(1))(state);
+}
+
 void TrimDebug(lua_State* state)
 {
     lua_getglobal(state, "debug");
@@ -259,6 +271,8 @@ void TrimDebug(lua_State* state)
     const int kept = lua_gettop(state);
     for (const char* name : kKept) {
         lua_getfield(state, debug, name);
+        if (std::strcmp(name, "getinfo") == 0)
+            lua_pushcclosure(state, GetInfo, 1);
         lua_setfield(state, kept, name);
     }
     // The table itself stays (package.loaded holds it too): emptied, then given what is kept.

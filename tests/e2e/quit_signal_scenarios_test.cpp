@@ -245,6 +245,11 @@ TEST_F(QuitSignalScenarios, LayerScriptsStuckInALongCallStopAtTheQuitRequest)
             "end\n",
             "", false },
         { "snooze", "function LayerScript(info)\n  QV.Snooze(1e300)\nend\n", "", false },
+        { "insert",
+            "function LayerScript(info)\n"
+            "  while true do table.insert({ 1, 2, 3 }, 2^31, 1) end\n"
+            "end\n",
+            "", false },
         { "sort",
             "function LayerScript(info)\n"
             "  while true do local t = {} for i = 1, 1000000 do t[i] = -i end table.sort(t) end\n"

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include "doc_script_test.h"
@@ -11,6 +12,7 @@
 #include "m_style.h"
 #include "meshlayer.h"
 #include "grouplayer.h"
+#include "headless_view.h"
 #include "shape_style_factory.h"
 
 namespace {
@@ -114,6 +116,22 @@ TEST_F(DocBindings, UnknownMaskingModeDrawsAsMasked)
 TEST_F(DocBindings, StaleObjectsRaiseTheSelfError)
 {
     EXPECT_EQ(RunFile("stale.lua"), "");
+}
+
+// A view and its drawing context, kept by a script past the view's life (a document closed, a
+// tool's view gone), were read after they were freed.
+TEST_F(DocBindings, AViewKeptPastItsLifeRaisesTheSelfError)
+{
+    auto view = std::make_unique<HeadlessView>(&doc);
+    record.fView = view.get();
+    ASSERT_EQ(Run("keptView = si.view keptGraphics = si.view:Graphics()"), "");
+    record.fView = nullptr;
+    view.reset();
+    EXPECT_EQ(Run("local ok, e = pcall(function() return keptView:Graphics() end)\n"
+                  "assert(not ok and e:find(\"invalid 'self'\", 1, true), e)\n"
+                  "ok, e = pcall(function() return keptGraphics:Width() end)\n"
+                  "assert(not ok and e:find(\"invalid 'self'\", 1, true), e)"),
+        "");
 }
 
 // An assigned channel keeps its keys when its source gets keys or goes away.

@@ -132,6 +132,10 @@ TEST(ScriptSandbox, EveryFunctionAScriptCanReachIsListed)
         ASSERT_EQ(luaL_dostring(state, g[1]), 0) << g[1];
         walk.From(g[0]);
     }
+    // The bindings' library comes with the program's modules.
+    OpenQVModule(state);
+    lua_getglobal(state, "tolua");
+    walk.From("tolua");
     for (const std::string& path : walk.fFunctions) {
         const std::string name = Listed(path);
         // What the guards keep inside their own closures is out of reach; a library's own
@@ -177,11 +181,77 @@ TEST_F(SandboxFaults, NoCallInCCrashesOrOutrunsItsBudget)
         { "collectgarbage('setstepmul', 1e9) print(collectgarbage('setstepmul', 200))", "1000" },
         { "print(os.setlocale('C', 'numeric'), os.setlocale())", "nil\tC" },
         { "os.exit(3)", "os.exit: there is no program window to quit" },
+        // A NaN is the lowest integer to the library: the count overflowed past the refusal.
+        { "print(pcall(unpack, {}, 0/0, 1))", "false\ttoo many results to unpack" },
+        { "print(pcall(unpack, { 7 }, -2^63, -2^63))", "true\tnil\n" },
+        // With a level, '>' took the function from the top of the stack, which was the options.
+        { "print(pcall(debug.getinfo, 1, '>S'))", "false\tbad argument #2 to '?' (invalid option)" },
+        { "print(debug.getinfo(1, 'l').currentline)", "2\n" },
+        // A position that wraps to the lowest int moved entries two billion times in C.
+        { "local t = { 1, 2, 3 } table.insert(t, 2^31, 1)", "T:Run: stopped, it ran longer than 0.3 seconds" },
+        { "local t = { 1, 2, 3 } table.insert(t, -2^31, 1)", "T:Run: stopped, it ran longer than 0.3 seconds" },
+        // A program waited for in C outlived every budget and quit signal.
+        { "os.execute('sleep 100')", "T:Run: stopped, it ran longer than 0.3 seconds" },
+        { "print(io.popen('sleep 100'):read('*a'))", "T:Run: stopped, it ran longer than 0.3 seconds" },
+        { "print(os.execute('exit 3'), os.execute(), io.popen(\"echo \\\"it's\\\"\"):read('*l'))",
+            "768\t1\tit's\n" },
+        { "local t = { 1, 2 } table.insert(t, 1, 0) table.insert(t, 9) "
+          "print(table.concat(t, ','), table.remove(t, 1), table.remove(t), table.remove(t, 7))",
+            "0,1,2,9\t0\t9\n" },
     };
     for (const auto& c : cases) {
         const std::string said = RunCase(c.body);
         EXPECT_NE(said.find(c.said), std::string::npos) << c.body << "\nsaid: " << said.substr(0, 2000);
         Run("Ok = true");
+    }
+}
+
+// The bindings' own machinery, reached through a class table or the tolua library with what Lua
+// itself never passes: each read memory that was no object's, or freed one still in use.
+TEST_F(SandboxFaults, TheBindingsMachineryTakesOnlyWhatLuaGivesIt)
+{
+    const struct {
+        const char* body;
+        const char* said;
+    } cases[] = {
+        { "print(pcall(QV.Vector2.__gc, 1))", "true\n" },
+        { "print(pcall(QV.Vector2.__index))", "false\ta class's event is called by Lua on an object of the program" },
+        { "print(pcall(QV.Vector2.__newindex, newproxy(), 'x', 1))", "false\ta class's event is called by Lua" },
+        { "print(pcall(QV.Vector2['.collector'], QV.Vector2:new_local()))",
+            "false\tan object's collector runs only when the object is collected" },
+        // Freed by its event, the object is gone for the script as after delete.
+        { "local v = QV.Vector2:new_local() QV.Vector2.__gc(v) print(pcall(function() return v.x end))",
+            "false\tinvalid 'self' in accessing variable 'x'" },
+        { "local v = QV.Vector2:new_local() v.x = 2 QV.Matrix.__gc(v) print(v.x)", "2\n" },
+        // A collector a script swaps in never frees an object of another class.
+        { "QV.Vector2['.collector'] = QV.Matrix['.collector'] local v = QV.Vector2:new_local() v = nil "
+          "collectgarbage() print(QV.Vector2:new_local().x)",
+            "0\n" },
+        { "print(pcall(tolua.cast, QV.Vector2:new_local(), 'QV_Matrix'))",
+            "false\ttolua.cast: the object is not a QV_Matrix" },
+        { "print(tolua.type(tolua.cast(QV.Vector2:new_local(), 'QV_Vector2')), tolua.cast(nil, 'QV_Vector2'))",
+            "QV_Vector2\tnil\n" },
+        { "print(pcall(tolua.cast, newproxy(), 'QV_Vector2'))",
+            "false\ttolua.cast: userdata is not an object of the program" },
+        { "print(pcall(tolua.inherit, {}, QV.Vector2:new_local()))", "false\ttolua.inherit is not available" },
+        { "print(pcall(debug.setmetatable, io.tmpfile(), getmetatable(QV.Vector2:new_local())))",
+            "false\tdebug.setmetatable: the metatables of the program's objects are not changed or given" },
+        { "print(pcall(debug.setmetatable, QV.Vector2:new_local(), getmetatable(io.stdout)))",
+            "false\tdebug.setmetatable: the metatables" },
+        { "print(pcall(setmetatable, {}, QV.Vector2))", "false\tsetmetatable: the metatables" },
+        { "print(pcall(setmetatable, QV.Vector2, nil))", "false\tsetmetatable: the metatables" },
+        // A deleted object given where a value is read passed the type check with a null address.
+        { "local v = QV.Vector2:new() v:delete() print(pcall(function() return QV.Vector2:new_local() + v end))",
+            "argument #2 is 'QV_Vector2'; 'an object not yet deleted' expected." },
+        // What scripts do with their own metatables and the classes' operators still works.
+        { "local p = newproxy(true) debug.setmetatable(p, { __index = function() return 5 end }) "
+          "local a, b = QV.Vector2:new_local(), QV.Vector2:new_local() a.x, b.x = 1, 2 "
+          "print(p.x, (a + b).x, setmetatable({}, { __index = { y = 7 } }).y)",
+            "5\t3\t7\n" },
+    };
+    for (const auto& c : cases) {
+        const std::string said = RunCase(c.body);
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.body << "\nsaid: " << said.substr(0, 2000);
     }
 }
 
@@ -197,6 +267,7 @@ TEST_F(SandboxFaults, AQuitSignalStopsTheRunningScript)
         "while true do local t = {} for i = 1, 1000000 do t[i] = -i end table.sort(t) end",
         "local a = string.rep('x', 2^25) local b = a .. 'y' while true do local _ = a < b end",
         "QV.Snooze(1e300)",
+        "os.execute('sleep 100')",
     };
     for (const char* body : bodies) {
         std::atomic<bool> done { false };

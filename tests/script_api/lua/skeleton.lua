@@ -102,3 +102,9 @@ raises("fPos = nil", function() b[0].fPos = nil end, "invalid type in variable a
 skel:DeleteBone(0)
 eq(skel:CountBones(), 3, "one bone deleted")
 eq(skel:Bone(0), b[1], "ids close up")
+
+-- The hand-written accessors take only an object of their class as self.
+raises("a bone's setter given the skeleton", function() VORN.M_Bone[".set"].fParent(skel, 0) end,
+    "invalid 'self' in accessing variable 'fParent'")
+raises("a key event's getter given a bone", function() return VORN.KeyEvent[".get"].key(b[1]) end,
+    "invalid 'self' in accessing variable 'key'")
