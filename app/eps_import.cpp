@@ -209,7 +209,7 @@ struct Graphics {
     Affine ctm;
     RGB fill;
     RGB stroke;
-    float lineWidth = 0; // the file's width times the bounding box scale, in user space
+    float lineWidth = 0; // as the file set it, in user space
     // The path is PostScript's too: the generation of the one built when gsave came (0 for
     // none), so that the grestore after a paint brings it back for another.
     int64_t path = 0;
@@ -228,10 +228,9 @@ constexpr int32_t kMaxSaves = 4096;
 
 class Reader {
 public:
-    Reader(PathBuilder& builder, int32_t height)
+    explicit Reader(PathBuilder& builder)
         : fB(builder)
         , fMesh(builder.fMesh)
-        , fHeight(height > 0 ? height : 1)
     {
     }
     ~Reader()
@@ -306,11 +305,9 @@ private:
 
     PathBuilder& fB;
     M_Mesh* fMesh;
-    int32_t fHeight;
     bool fInBody = true;
     bool fProcessCMYK = false;
     bool fBlackOnly = false;
-    float fScale = 1;
     bool fHaveBox = false;
     float fBox[4] = {}; // the bounding box: llx, lly, urx, ury
     Graphics fG;
@@ -461,8 +458,7 @@ bool Reader::RepaintRestored(char op)
     if (op != 'f' && op != 'F') {
         shape->fHasOutline = true;
         shape->fMyStyle.fLineCol.SetValue(fB.fFrame, Packed(fG.stroke));
-        const float width = fG.lineWidth * fG.ctm.Size();
-        shape->fMyStyle.fLineWidth = std::max(width, 1.0f) / float(fHeight);
+        shape->fMyStyle.fLineWidth = fG.lineWidth * fG.ctm.Size();
     }
     return true;
 }
@@ -492,17 +488,11 @@ void Reader::Comment(const std::string& lower)
     else if (StartsWith(lower, "%%boundingbox:")) {
         long llx = 0, lly = 0, urx = 0, ury = 0;
         if (std::sscanf(lower.c_str(), "%*s %ld %ld %ld %ld", &llx, &lly, &urx, &ury) == 4) {
-            // A box without height gives no scale: keep 1 rather than divide by 0.
             fHaveBox = true;
             fBox[0] = float(llx);
             fBox[1] = float(lly);
             fBox[2] = float(urx);
             fBox[3] = float(ury);
-            // The import fits the drawing's larger side to the document's height, and its line
-            // widths with it: a wide drawing's lines are as thin beside it as on its page.
-            const double high = double(ury) - double(lly) + 1, wide = double(urx) - double(llx) + 1;
-            if (high > 0 && wide > 0)
-                fScale = float(double(fHeight) / std::max(high, wide));
         }
     }
 }
@@ -677,10 +667,8 @@ void Reader::Paint(char op)
     shape->fMyStyle.fFillCol.SetValue(fB.fFrame, Packed(fG.fill));
     shape->fMyStyle.fLineCol.SetValue(fB.fFrame, Packed(fG.stroke));
     const int32_t curve = EndPaintedPath(op, shape);
-    // PostScript strokes a width of 0 as the thinnest line it can draw: one pixel of the
-    // document, not no line at all.
-    const float width = fG.lineWidth * fG.ctm.Size();
-    shape->fMyStyle.fLineWidth = (shape->fHasOutline ? std::max(width, 1.0f) : width) / float(fHeight);
+    // In the file's default coordinates until the whole drawing is read (FitLineWidths).
+    shape->fMyStyle.fLineWidth = fG.lineWidth * fG.ctm.Size();
     if (!AddPathEdges(shape, curve)) {
         if (isNew)
             delete shape;
@@ -782,7 +770,7 @@ bool Reader::OneLetterOperator(const std::string& t, char op, char written)
         return true;
     case 'w':
         if (ScanOperands(t, v) >= 1)
-            fG.lineWidth = fScale * v[0];
+            fG.lineWidth = v[0];
         return true;
     default:
         return false;
@@ -869,7 +857,7 @@ bool Reader::NamedState(EPSName meaning, const std::string& t)
         return true;
     case EPSName::SetLineWidth:
         if (EPSOperands(t, v, 1))
-            fG.lineWidth = fScale * v[0];
+            fG.lineWidth = v[0];
         return true;
     case EPSName::GSave:
         Save();
@@ -1058,6 +1046,27 @@ struct Reading {
     EPSLeftOut leftOut;
 };
 
+// The document fits the larger side of the points' extent to its height (the bounding box
+// may be larger: a margin, or lines that stand out of the path), so line widths, read in the
+// file's default coordinates, become fractions of that extent. PostScript strokes a width of
+// 0 as the thinnest line it can draw: one pixel of the document, not no line at all.
+void FitLineWidths(M_Mesh& mesh, int32_t firstShape, int32_t docHeight)
+{
+    QV_Vector2 low { 1e30f, 1e30f }, high { -1e30f, -1e30f };
+    for (int32_t i = 0; i < mesh.fNumPoints; i++) {
+        const QV_Vector2& p = mesh.fPoints[i]->fPos;
+        low = QV_Vector2 { std::min(low.x, p.x), std::min(low.y, p.y) };
+        high = QV_Vector2 { std::max(high.x, p.x), std::max(high.y, p.y) };
+    }
+    const float extent = std::max(high.x - low.x, high.y - low.y) / kPathInputScale;
+    const float thinnest = 1.0f / float(docHeight > 0 ? docHeight : 1);
+    for (int32_t i = std::max(firstShape, 0); i < mesh.fNumShapes; i++) {
+        M_Style& style = mesh.fShapes[i]->fMyStyle;
+        const float width = extent > 0 && std::isfinite(extent) ? style.fLineWidth / extent : 0.0f;
+        style.fLineWidth = mesh.fShapes[i]->fHasOutline ? std::max(width, thinnest) : width;
+    }
+}
+
 Reading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress,
     bool quiet, const std::map<std::string, EPSSpotColour>* spots = nullptr)
 {
@@ -1075,7 +1084,7 @@ Reading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight,
     };
     ByteReader in(stream);
     {
-        Reader reader(builder, docHeight);
+        Reader reader(builder);
         reader.SetSpotColours(spots);
         std::string token;
         while (NextToken(in, token)) {
@@ -1104,6 +1113,7 @@ Reading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight,
     }
     mesh->fCleanup = true;
     mesh->RemoveDegenerates();
+    FitLineWidths(*mesh, shapesBefore, docHeight);
     reading.gotPoints = mesh->GetNumPoints() > pointsBefore;
     reading.gotShapes = mesh->fNumShapes > shapesBefore;
     return reading;

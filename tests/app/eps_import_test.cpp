@@ -87,7 +87,8 @@ TEST_F(EPSTest, FilledTriangleHasNoOutlineAndStrokedPolylineStaysOpen)
     EXPECT_FALSE(open.GetShape(0)->fHasFill);
     EXPECT_TRUE(open.GetShape(0)->fHasOutline);
     EXPECT_EQ(open.GetShape(0)->GetNumEdges(), 2);
-    EXPECT_FLOAT_EQ(open.GetShape(0)->fMyStyle.fLineWidth, 2.0f / 240);
+    // The document fits the points' 20-point extent to its height: the width is the same share.
+    EXPECT_FLOAT_EQ(open.GetShape(0)->fMyStyle.fLineWidth, 2.0f / 20);
 }
 
 TEST_F(EPSTest, CMYKBlackDependsOnTheProcessColourComments)
@@ -272,7 +273,7 @@ TEST_F(EPSTest, MalformedInputNeitherCrashesNorDrawsFromNothing)
     mesh.Empty();
     Read("%%BoundingBox: 0 5 10 4\n3 w\n0 0 m\n10 0 l\nS\n");
     ASSERT_EQ(mesh.GetNumShapes(), 1);
-    EXPECT_FLOAT_EQ(mesh.GetShape(0)->fMyStyle.fLineWidth, 3.0f / 240);
+    EXPECT_FLOAT_EQ(mesh.GetShape(0)->fMyStyle.fLineWidth, 3.0f / 10);
 }
 
 TEST_F(EPSTest, CurvesAndRelativeOperators)
@@ -398,7 +399,8 @@ TEST_F(EPSTest, TransformsApplyUntilRestored)
     EXPECT_TRUE(Has(points, 10, 10));
     EXPECT_TRUE(Has(points, 60, 10));
     EXPECT_TRUE(Has(points, 60, 20));
-    EXPECT_FLOAT_EQ(mesh.GetShape(1)->fMyStyle.fLineWidth, 4.0f / 240);
+    // A width of 4 of the drawing's 180 points of height (10 to 190).
+    EXPECT_FLOAT_EQ(mesh.GetShape(1)->fMyStyle.fLineWidth, 4.0f / 180);
     // PostScript's width 0 is the thinnest line there is, not none.
     EXPECT_FLOAT_EQ(mesh.GetShape(3)->fMyStyle.fLineWidth, 1.0f / 240);
 }

@@ -24,6 +24,7 @@
 #include "image_format_registry.h"
 #include "m_mesh.h"
 #include "m_point.h"
+#include "m_shape.h"
 #include "meshlayer.h"
 #include "vorndoc.h"
 
@@ -212,6 +213,25 @@ protected:
         return out;
     }
 
+    // The import fits the points' larger side to the frame's height, so lines along the edge
+    // of a drawing as high as it is wide would stand half outside the frame, which Ghostscript's
+    // drawing at its bounding box does not cut: the layer is shrunk, its line widths with it,
+    // to leave a margin all round.
+    static void Inset(VornDoc& doc)
+    {
+        auto* layer = dynamic_cast<MeshLayer*>(doc.GetSelectedLayer());
+        ASSERT_NE(layer, nullptr);
+        constexpr float kShrink = 0.8f;
+        M_Mesh* mesh = layer->Mesh();
+        for (int32_t i = 0; i < mesh->fNumPoints; i++) {
+            M_Point* point = mesh->fPoints[i];
+            point->fPos = QV_Vector2 { point->fPos.x * kShrink, point->fPos.y * kShrink };
+            point->fAnimPos.SetValue(0, point->fPos);
+        }
+        for (int32_t i = 0; i < mesh->fNumShapes; i++)
+            mesh->fShapes[i]->fMyStyle.fLineWidth *= kShrink;
+    }
+
     // The file imported into a document on white and rendered; empty when nothing was imported.
     // The import fits the drawing's larger side to the frame's height, so the frame is wider
     // than high: a drawing wider than high keeps a margin all round.
@@ -223,6 +243,7 @@ protected:
         doc.ImportEPS(eps.c_str(), nullptr);
         if (doc.CountLayers() == 0)
             return fs::path();
+        Inset(doc);
         const fs::path saved = folder / (eps.stem().string() + ".celv");
         doc.SetPath(saved.c_str());
         EXPECT_EQ(doc.Save(nullptr), 0);
@@ -384,8 +405,8 @@ std::vector<Case> HandWritten()
                   "0 0.6 0 setrgbcolor 3 2 mul setlinewidth\n20 100 moveto 100 100 lineto stroke\nshowpage\n",
             "", layout, { "Ghostscript flattened" }, 0.15, 0.8 },
         // A filled shape with an edge as most writers draw one: the path outlives the grestore.
-        // (Square corners: the reader joins lines round, and a mitred spike would move the box.
-        // The imported layer draws its lines with a little noise, which an edge this wide shows.)
+        // (Square corners: the imported layer joins lines round, and a mitred spike would move
+        // the box.)
         { "fill then stroke",
             std::string(kHeader)
                 + "10 10 moveto 190 10 lineto 190 70 lineto 10 70 lineto closepath\n"
@@ -393,7 +414,7 @@ std::vector<Case> HandWritten()
                   "140 140 moveto 190 140 lineto 190 190 lineto 140 190 lineto closepath\n"
                   "gsave 0 0 0.8 setrgbcolor fill grestore\nnewpath\nshowpage\n",
             "", { { 0.30f, 0.80f, kRed }, { 0.50f, 0.98f, kBlue }, { 0.85f, 0.12f, kBlue }, { 0.10f, 0.10f, kWhite } },
-            {}, 0.2, 0.8 },
+            {}, 0.15, 0.8 },
         // Illustrator's own procedure set: its F fills through a clip of its own and its f
         // closes the path and calls F; the drawing uses the short operators they implement.
         { "Illustrator prolog",
