@@ -564,13 +564,14 @@ std::vector<Case> CommonWriters()
             {}, { "Ghostscript flattened" }, 0.15, 0.8 });
     else
         missing("graphviz");
-    // Text alone: glyph outlines are thin beside the noise of the imported layer's lines, and
-    // the comparison stretches a line of text to a square.
+    // Text alone. groff sets the first line at the page's top edge: with its spacing left at
+    // 12 points, 20-point capitals stand above the page, which ps2eps's box and Ghostscript's
+    // drawing at it cut off while the import keeps them whole.
     if (Have("groff") && Have("ps2eps"))
         cases.push_back({ "groff through ps2eps", "",
-            "printf '.ps 20\\nHello, world\\n' > text.tr && groff -Tps text.tr > text.ps && ps2eps -q -f text.ps && "
+            "printf '.vs 24\\n.ps 20\\nHello, world\\n' > text.tr && groff -Tps text.tr > text.ps && ps2eps -q -f text.ps && "
             "mv text.eps \"$EPS\"",
-            {}, { "Ghostscript flattened" }, 0.26, 0.8 });
+            {}, { "Ghostscript flattened" }, 0.15, 0.8 });
     else
         missing("groff or ps2eps");
     return cases;
