@@ -1037,15 +1037,6 @@ void (*gEPSAlert)(const char* line1, const char* line2, const char* line3) = Def
 
 namespace {
 
-// What one reading of a file came to, for the alert said after it.
-struct Reading {
-    bool alerted = false; // a reason that ends the import was said already
-    bool unpainted = false;
-    bool gotPoints = false;
-    bool gotShapes = false;
-    EPSLeftOut leftOut;
-};
-
 // The document fits the larger side of the points' extent to its height (the bounding box
 // may be larger: a margin, or lines that stand out of the path), so line widths, read in the
 // file's default coordinates, become fractions of that extent. PostScript strokes a width of
@@ -1067,40 +1058,35 @@ void FitLineWidths(M_Mesh& mesh, int32_t firstShape, int32_t docHeight)
     }
 }
 
-Reading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress,
-    bool quiet, const std::map<std::string, EPSSpotColour>* spots = nullptr)
+EPSReading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress,
+    const std::map<std::string, EPSSpotColour>* spots = nullptr)
 {
-    Reading reading;
+    EPSReading reading;
     M_Mesh* mesh = builder.fMesh;
     builder.fSimplifyAngle = 0.034906585f;
     mesh->fCleanup = false;
     const int32_t length = stream->Size();
     const int32_t pointsBefore = mesh->GetNumPoints();
     const int32_t shapesBefore = mesh->fNumShapes;
-    auto alert = [&](const char* a, const char* b, const char* c) {
-        reading.alerted = true;
-        if (gEPSAlert && !quiet)
-            gEPSAlert(a, b, c);
-    };
     ByteReader in(stream);
     {
         Reader reader(builder);
         reader.SetSpotColours(spots);
         std::string token;
         while (NextToken(in, token)) {
+            if (EPSReadingStopped()) {
+                reading.stopped = true;
+                break;
+            }
             std::string head = token.substr(0, 4);
             for (char& c : head)
                 c = char(std::tolower(static_cast<unsigned char>(c)));
             if (head == "%pdf") {
-                alert(Localize("/File/ImportIllustrator/TooNew1=This file can't be imported."),
-                    Localize("/File/ImportIllustrator/TooNew2=(It is in a format that Celvane does not support.)"),
-                    Localize("/File/ImportIllustrator/TooNew3=Please save the file in Illustrator 8 (or earlier) format."));
+                reading.ending = EPSReading::kTooNew;
                 break;
             }
             if (mesh->GetNumPoints() > kMaxPoints) {
-                alert(Localize("/File/ImportIllustrator/TooBig1=There are too many curves and points in this file."),
-                    Localize("/File/ImportIllustrator/TooBig2=Only part of the file has been imported."),
-                    Localize("/File/ImportIllustrator/TooBig3=Consider converting this file to a PNG image and import that instead."));
+                reading.ending = EPSReading::kTooBig;
                 break;
             }
             reader.Token(token);
@@ -1109,7 +1095,6 @@ Reading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight,
         }
         reading.unpainted = reader.Unpainted();
         reading.leftOut = reader.LeftOut();
-
     }
     mesh->fCleanup = true;
     mesh->RemoveDegenerates();
@@ -1117,12 +1102,6 @@ Reading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight,
     reading.gotPoints = mesh->GetNumPoints() > pointsBefore;
     reading.gotShapes = mesh->fNumShapes > shapesBefore;
     return reading;
-}
-
-void Tell(const Reading& reading)
-{
-    if (!reading.alerted)
-        reading.leftOut.Tell(reading.gotPoints, reading.gotShapes, reading.unpainted);
 }
 
 // Ghostscript gets this long to flatten a drawing before the import goes on without it.
@@ -1145,19 +1124,51 @@ bool CopyToFile(QV_IoStream* stream, const std::string& path)
     return written && committed;
 }
 
-const char* Why(EPSFlattening result)
+EPSHow Why(EPSFlattening result)
 {
     switch (result) {
     case EPSFlattening::kMissing:
-        return Localize("/File/ImportEPS/NoGhostscript=Ghostscript, which reads the rest of PostScript, is not installed: Celvane imported what it reads itself.");
+        return EPSHow::kNoGhostscript;
     case EPSFlattening::kTimedOut:
-        return Localize("/File/ImportEPS/GhostscriptSlow=Ghostscript took too long over this file and was stopped: Celvane imported what it reads itself.");
+        return EPSHow::kGhostscriptSlow;
     case EPSFlattening::kStopped:
-        return Localize("/File/ImportEPS/GhostscriptStopped=Reading the file with Ghostscript was stopped: Celvane imported what it reads itself.");
+        return EPSHow::kGhostscriptStopped;
     default:
-        return Localize("/File/ImportEPS/GhostscriptFailed=Ghostscript could not read this file: Celvane imported what it reads itself.");
+        return EPSHow::kGhostscriptFailed;
     }
 }
+
+// The drawing as Ghostscript flattens it, or what the reader reads itself with the reason it
+// could not be flattened. text: whether the file had text, which comes in as outlines.
+EPSReading ReadFlattened(QV_IoStream* stream, PathBuilder& builder, int32_t docHeight, ImportProgress progress,
+    bool text)
+{
+    const std::string folder = PlatMakePrivateFolder(PlatTempFolder());
+    EPSFlattening result = EPSFlattening::kFailed;
+    EPSReading reading;
+    if (!folder.empty() && CopyToFile(stream, folder + "/drawing.eps"))
+        result = gEPSFlatten(folder + "/drawing.eps", folder + "/flat.eps", kFlattenSeconds, progress);
+    QV_FileStream flat;
+    if (result == EPSFlattening::kDone && flat.Open((folder + "/flat.eps").c_str(), true) == 0) {
+        std::ifstream written(folder + "/flat.eps", std::ios::binary);
+        const std::map<std::string, EPSSpotColour> spots = ReadSpotColours(
+            std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()));
+        reading = ReadStream(builder, &flat, docHeight, progress, &spots);
+        flat.Close();
+        reading.leftOut.SetHow(text ? EPSHow::kFlattenedText : EPSHow::kFlattened);
+    } else {
+        if (result == EPSFlattening::kDone)
+            result = EPSFlattening::kFailed;
+        stream->Rewind();
+        reading = ReadStream(builder, stream, docHeight, progress);
+        reading.leftOut.SetHow(Why(result));
+    }
+    if (!folder.empty())
+        PlatRemoveFolderTree(folder);
+    return reading;
+}
+
+bool Empty(const M_Mesh& mesh) { return mesh.fNumPoints == 0 && mesh.fNumCurves == 0 && mesh.fNumShapes == 0; }
 
 } // namespace
 
@@ -1165,53 +1176,61 @@ EPSFlattening (*gEPSFlatten)(const std::string& source, const std::string& out, 
     ImportProgress progress)
     = FlattenEPS;
 
+void TellEPSReading(const EPSReading& reading)
+{
+    if (reading.stopped)
+        return;
+    if (reading.ending == EPSReading::kTooNew) {
+        if (gEPSAlert)
+            gEPSAlert(Localize("/File/ImportIllustrator/TooNew1=This file can't be imported."),
+                Localize("/File/ImportIllustrator/TooNew2=(It is in a format that Celvane does not support.)"),
+                Localize("/File/ImportIllustrator/TooNew3=Please save the file in Illustrator 8 (or earlier) format."));
+        return;
+    }
+    if (reading.ending == EPSReading::kTooBig) {
+        if (gEPSAlert)
+            gEPSAlert(Localize("/File/ImportIllustrator/TooBig1=There are too many curves and points in this file."),
+                Localize("/File/ImportIllustrator/TooBig2=Only part of the file has been imported."),
+                Localize("/File/ImportIllustrator/TooBig3=Consider converting this file to a PNG image and import that instead."));
+        return;
+    }
+    reading.leftOut.Tell(reading.gotPoints, reading.gotShapes, reading.unpainted);
+}
+
 void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress)
 {
     if (!builder.fMesh || !stream)
         return;
-    Tell(ReadStream(builder, stream, docHeight, progress, false));
+    TellEPSReading(ReadStream(builder, stream, docHeight, progress));
+}
+
+EPSReading ReadEPS(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportProgress progress)
+{
+    if (!mesh || !stream)
+        return EPSReading {};
+    // The reader goes first: a drawing it follows whole is read once. One it cannot follow is
+    // read again from Ghostscript's flattening of it, the reader's own reading let go (read
+    // aside when the mesh held something of its own already).
+    const bool fresh = Empty(*mesh);
+    M_Mesh aside;
+    PathBuilder first;
+    first.Init(0, fresh ? mesh : &aside);
+    const EPSReading survey = ReadStream(first, stream, docHeight, progress);
+    const bool flatten = !survey.stopped && survey.ending == EPSReading::kNone
+        && survey.leftOut.NeedsInterpreter(survey.unpainted) && gEPSFlatten;
+    if (!flatten && fresh)
+        return survey;
+    if (fresh)
+        mesh->Empty();
+    PathBuilder builder;
+    builder.Init(0, mesh);
+    stream->Rewind();
+    if (!flatten)
+        return ReadStream(builder, stream, docHeight, progress);
+    return ReadFlattened(stream, builder, docHeight, progress, survey.leftOut.HasText());
 }
 
 void ReadEPSIntoMesh(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportProgress progress)
 {
-    if (!mesh || !stream)
-        return;
-    // A first reading, kept aside, tells whether the file draws in ways the reader follows.
-    Reading survey;
-    {
-        M_Mesh aside;
-        PathBuilder builder;
-        builder.Init(0, &aside);
-        survey = ReadStream(builder, stream, docHeight, progress, true);
-    }
-    PathBuilder builder;
-    builder.Init(0, mesh);
-    stream->Rewind();
-    if (survey.alerted || !survey.leftOut.NeedsInterpreter(survey.unpainted) || !gEPSFlatten) {
-        Tell(ReadStream(builder, stream, docHeight, progress, false));
-        return;
-    }
-    const std::string folder = PlatMakePrivateFolder(PlatTempFolder());
-    EPSFlattening result = EPSFlattening::kFailed;
-    Reading reading;
-    if (!folder.empty() && CopyToFile(stream, folder + "/drawing.eps"))
-        result = gEPSFlatten(folder + "/drawing.eps", folder + "/flat.eps", kFlattenSeconds, progress);
-    QV_FileStream flat;
-    if (result == EPSFlattening::kDone && flat.Open((folder + "/flat.eps").c_str(), true) == 0) {
-        std::ifstream text(folder + "/flat.eps", std::ios::binary);
-        const std::map<std::string, EPSSpotColour> spots
-            = ReadSpotColours(std::string(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>()));
-        reading = ReadStream(builder, &flat, docHeight, progress, false, &spots);
-        flat.Close();
-        reading.leftOut.SetHow(Localize("/File/ImportEPS/Flattened=Ghostscript flattened this drawing to plain paths (text as outlines) for Celvane to import."));
-    } else {
-        if (result == EPSFlattening::kDone)
-            result = EPSFlattening::kFailed;
-        stream->Rewind();
-        reading = ReadStream(builder, stream, docHeight, progress, false);
-        reading.leftOut.SetHow(Why(result));
-    }
-    if (!folder.empty())
-        PlatRemoveFolderTree(folder);
-    Tell(reading);
+    TellEPSReading(ReadEPS(stream, mesh, docHeight, progress));
 }
