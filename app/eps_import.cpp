@@ -280,6 +280,9 @@ private:
     void StartSubpath();
     // A path of no subpaths: what was painted or ended goes.
     void ClearPath();
+    // The same, with the curves of the subpaths no paint took out of the mesh: PostScript's
+    // newpath and clip leave nothing drawn of them.
+    void DropPath();
     // Adds the paint to the shape of the path a grestore gave back; false when there is none.
     bool RepaintRestored(char op);
     void LineTo(float x, float y);
@@ -359,6 +362,22 @@ void Reader::ClearPath()
     fB.ClosePath();
     fClosed.clear();
     fRestored = false;
+}
+
+void Reader::DropPath()
+{
+    std::vector<int32_t> unpainted;
+    unpainted.swap(fClosed);
+    const int32_t open = fB.ClosePath();
+    if (open >= 0)
+        unpainted.push_back(open);
+    ClearPath();
+    fRectCurve = -1;
+    // From the last: a curve's deletion moves those after it down by one.
+    std::sort(unpainted.begin(), unpainted.end());
+    for (auto curve = unpainted.rbegin(); curve != unpainted.rend(); ++curve)
+        if (*curve < fMesh->GetNumCurves())
+            fMesh->DeleteCurve(*curve);
 }
 
 void Reader::LineTo(float x, float y)
@@ -826,7 +845,7 @@ bool Reader::NamedPath(EPSName meaning, const std::string& t)
         CloseSubpath();
         return true;
     case EPSName::NewPath:
-        ClearPath();
+        DropPath();
         return true;
     case EPSName::Fill:
         Paint('f');
@@ -911,7 +930,7 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
         const bool whole = EPSOperands(t, v, 4) ? ClipsNothing(v) : ClipsNothing(nullptr);
         if (!whole)
             fLeftOut.Note(meaning, word);
-        ClearPath();
+        DropPath();
         return true;
     }
     case EPSName::Image:
