@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "eps_fill_rule.h"
 #include "eps_flatten.h"
 #include "eps_left_out.h"
 #include "eps_names.h"
@@ -335,6 +336,9 @@ private:
     int64_t fLastPath = 0;
     M_Shape* fLastShape = nullptr;
     bool fRestored = false;
+    // The paint under way fills by PostScript's nonzero rule (fill, f), not the even-odd one
+    // (eofill, f*) that shapes fill by.
+    bool fNonZero = false;
     EPSDefinitions fDefinitions;
     EPSLeftOut fLeftOut;
     const std::map<std::string, EPSSpotColour>* fSpots = nullptr;
@@ -661,6 +665,8 @@ bool Reader::AddPathEdges(M_Shape* shape, int32_t curve)
     curves.swap(fClosed);
     if (curve >= 0)
         curves.push_back(curve);
+    if (fNonZero && shape->fHasFill && !shape->fHasOutline)
+        KeepNonZeroEdges(*fMesh, curves);
     fLastPath = fPath;
     bool edges = false;
     for (const int32_t index : curves) {
@@ -847,9 +853,14 @@ bool Reader::NamedPath(EPSName meaning, const std::string& t)
     case EPSName::NewPath:
         DropPath();
         return true;
-    case EPSName::Fill:
+    case EPSName::Fill: {
+        // fill and the names of it that cairo and PDF give it fill by the nonzero rule.
+        const std::string word = EPSOperatorWord(t);
+        fNonZero = word == "fill" || word == "f" || word == "F";
         Paint('f');
+        fNonZero = false;
         return true;
+    }
     case EPSName::Stroke:
         Paint('S');
         return true;
@@ -993,7 +1004,9 @@ bool Reader::Native(const std::string& token, const std::string& lower)
 {
     // Shapes fill even-odd whichever rule the file asks for.
     if (lower == "b" || lower == "f" || lower == "p" || lower == "s" || lower == "f*" || lower == "b*") {
+        fNonZero = token == "f" || token == "F";
         Paint(token[0]);
+        fNonZero = false;
         return true;
     }
     if (lower == "n") {

@@ -607,3 +607,32 @@ TEST_F(EPSTest, AStoppedReadingReadsNothing)
     TellEPSReading(reading);
     EXPECT_TRUE(gAlerts.empty());
 }
+
+// A square inside another that turns the same way is a hole by eofill and f*, and filled by
+// fill and f: it is no edge of the shape then. One that turns the other way is a hole by both.
+TEST_F(EPSTest, NonzeroFillsKeepOnlyTheEdgesOfWhatTheyFill)
+{
+    const std::string same = "0 0 moveto 100 0 lineto 100 100 lineto 0 100 lineto closepath "
+                             "20 20 moveto 80 20 lineto 80 80 lineto 20 80 lineto closepath ";
+    const std::string other = "0 0 moveto 100 0 lineto 100 100 lineto 0 100 lineto closepath "
+                              "20 20 moveto 20 80 lineto 80 80 lineto 80 20 lineto closepath ";
+    const struct {
+        std::string text;
+        int32_t edges;
+    } cases[] = {
+        { same + "fill\n", 4 },
+        { same + "eofill\n", 8 },
+        { "0 0 m 100 0 l 100 100 l 0 100 l h 20 20 m 80 20 l 80 80 l 20 80 l h f\n", 4 },
+        { "0 0 m 100 0 l 100 100 l 0 100 l h 20 20 m 80 20 l 80 80 l 20 80 l h f*\n", 8 },
+        { other + "fill\n", 8 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        mesh.Empty();
+        Read(c.text);
+        ASSERT_EQ(mesh.GetNumShapes(), 1);
+        EXPECT_EQ(mesh.GetShape(0)->GetNumEdges(), c.edges);
+        EXPECT_EQ(mesh.GetNumCurves(), c.edges / 4);
+        EXPECT_TRUE(mesh.LinksAreConsistent());
+    }
+}

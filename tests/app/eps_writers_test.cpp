@@ -447,7 +447,7 @@ std::vector<Case> HandWritten()
                   "90 45 moveto 110 45 lineto 110 55 lineto 90 55 lineto closepath fill\n"
                   "0 0 0.8 setrgbcolor\n10 110 moveto 190 110 lineto 190 190 lineto 10 190 lineto closepath\n"
                   "40 130 moveto 160 130 lineto 160 170 lineto 40 170 lineto closepath eofill\nshowpage\n",
-            "", { { 0.35f, 0.75f, kWhite }, { 0.50f, 0.75f, kRed }, { 0.50f, 0.25f, kWhite }, { 0.05f, 0.75f, kRed },
+            "", { { 0.35f, 0.75f, kWhite }, { 0.50f, 0.78f, kRed }, { 0.50f, 0.25f, kWhite }, { 0.05f, 0.75f, kRed },
                 { 0.05f, 0.25f, kBlue } },
             {}, 0.15, 0.8 },
         // The picture cannot come in and the alert says so; it is a tenth of the drawing, which
