@@ -13,9 +13,9 @@
 
 #include "plat_spawn.h"
 
-bool (*gEPSFlattenStopped)() = nullptr;
-
 namespace {
+
+thread_local const std::atomic<bool>* tStop = nullptr;
 
 bool IsProgram(const std::string& path)
 {
@@ -45,6 +45,10 @@ constexpr uint32_t kPollMs = 50;
 
 } // namespace
 
+void SetEPSStopFlag(const std::atomic<bool>* stop) { tStop = stop; }
+
+bool EPSReadingStopped() { return tStop && tStop->load(std::memory_order_relaxed); }
+
 EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int32_t limitSeconds,
     ImportProgress progress)
 {
@@ -68,7 +72,7 @@ EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int3
     for (uint32_t waited = kPollMs; started == PlatStarted::kRunning; waited += kPollMs) {
         if (progress)
             progress(0, float(waited) / float(limitMs));
-        if (gEPSFlattenStopped && gEPSFlattenStopped()) {
+        if (EPSReadingStopped()) {
             PlatStopProgram(running);
             return EPSFlattening::kStopped;
         }

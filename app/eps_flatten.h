@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "eps_parser.h"
@@ -14,5 +15,7 @@ enum class EPSFlattening { kDone, kMissing, kFailed, kTimedOut, kStopped };
 EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int32_t limitSeconds,
     ImportProgress progress);
 
-// Asked while Ghostscript runs: true to stop it (the user stopped the import). None by default.
-extern bool (*gEPSFlattenStopped)();
+// An import read off the interface thread stops, Ghostscript's part and the reader's, once the
+// flag given for its thread is set (the user stopped it). A thread without one never stops.
+void SetEPSStopFlag(const std::atomic<bool>* stop);
+bool EPSReadingStopped();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "eps_fill_rule.h"
 #include "eps_flatten.h"
 #include "eps_left_out.h"
 #include "eps_names.h"
@@ -209,7 +210,7 @@ struct Graphics {
     Affine ctm;
     RGB fill;
     RGB stroke;
-    float lineWidth = 0; // the file's width times the bounding box scale, in user space
+    float lineWidth = 0; // as the file set it, in user space
     // The path is PostScript's too: the generation of the one built when gsave came (0 for
     // none), so that the grestore after a paint brings it back for another.
     int64_t path = 0;
@@ -228,10 +229,9 @@ constexpr int32_t kMaxSaves = 4096;
 
 class Reader {
 public:
-    Reader(PathBuilder& builder, int32_t height)
+    explicit Reader(PathBuilder& builder)
         : fB(builder)
         , fMesh(builder.fMesh)
-        , fHeight(height > 0 ? height : 1)
     {
     }
     ~Reader()
@@ -281,6 +281,9 @@ private:
     void StartSubpath();
     // A path of no subpaths: what was painted or ended goes.
     void ClearPath();
+    // The same, with the curves of the subpaths no paint took out of the mesh: PostScript's
+    // newpath and clip leave nothing drawn of them.
+    void DropPath();
     // Adds the paint to the shape of the path a grestore gave back; false when there is none.
     bool RepaintRestored(char op);
     void LineTo(float x, float y);
@@ -306,11 +309,9 @@ private:
 
     PathBuilder& fB;
     M_Mesh* fMesh;
-    int32_t fHeight;
     bool fInBody = true;
     bool fProcessCMYK = false;
     bool fBlackOnly = false;
-    float fScale = 1;
     bool fHaveBox = false;
     float fBox[4] = {}; // the bounding box: llx, lly, urx, ury
     Graphics fG;
@@ -335,6 +336,9 @@ private:
     int64_t fLastPath = 0;
     M_Shape* fLastShape = nullptr;
     bool fRestored = false;
+    // The paint under way fills by PostScript's nonzero rule (fill, f), not the even-odd one
+    // (eofill, f*) that shapes fill by.
+    bool fNonZero = false;
     EPSDefinitions fDefinitions;
     EPSLeftOut fLeftOut;
     const std::map<std::string, EPSSpotColour>* fSpots = nullptr;
@@ -362,6 +366,22 @@ void Reader::ClearPath()
     fB.ClosePath();
     fClosed.clear();
     fRestored = false;
+}
+
+void Reader::DropPath()
+{
+    std::vector<int32_t> unpainted;
+    unpainted.swap(fClosed);
+    const int32_t open = fB.ClosePath();
+    if (open >= 0)
+        unpainted.push_back(open);
+    ClearPath();
+    fRectCurve = -1;
+    // From the last: a curve's deletion moves those after it down by one.
+    std::sort(unpainted.begin(), unpainted.end());
+    for (auto curve = unpainted.rbegin(); curve != unpainted.rend(); ++curve)
+        if (*curve < fMesh->GetNumCurves())
+            fMesh->DeleteCurve(*curve);
 }
 
 void Reader::LineTo(float x, float y)
@@ -461,8 +481,7 @@ bool Reader::RepaintRestored(char op)
     if (op != 'f' && op != 'F') {
         shape->fHasOutline = true;
         shape->fMyStyle.fLineCol.SetValue(fB.fFrame, Packed(fG.stroke));
-        const float width = fG.lineWidth * fG.ctm.Size();
-        shape->fMyStyle.fLineWidth = std::max(width, 1.0f) / float(fHeight);
+        shape->fMyStyle.fLineWidth = fG.lineWidth * fG.ctm.Size();
     }
     return true;
 }
@@ -492,17 +511,11 @@ void Reader::Comment(const std::string& lower)
     else if (StartsWith(lower, "%%boundingbox:")) {
         long llx = 0, lly = 0, urx = 0, ury = 0;
         if (std::sscanf(lower.c_str(), "%*s %ld %ld %ld %ld", &llx, &lly, &urx, &ury) == 4) {
-            // A box without height gives no scale: keep 1 rather than divide by 0.
             fHaveBox = true;
             fBox[0] = float(llx);
             fBox[1] = float(lly);
             fBox[2] = float(urx);
             fBox[3] = float(ury);
-            // The import fits the drawing's larger side to the document's height, and its line
-            // widths with it: a wide drawing's lines are as thin beside it as on its page.
-            const double high = double(ury) - double(lly) + 1, wide = double(urx) - double(llx) + 1;
-            if (high > 0 && wide > 0)
-                fScale = float(double(fHeight) / std::max(high, wide));
         }
     }
 }
@@ -652,6 +665,8 @@ bool Reader::AddPathEdges(M_Shape* shape, int32_t curve)
     curves.swap(fClosed);
     if (curve >= 0)
         curves.push_back(curve);
+    if (fNonZero && shape->fHasFill && !shape->fHasOutline)
+        KeepNonZeroEdges(*fMesh, curves);
     fLastPath = fPath;
     bool edges = false;
     for (const int32_t index : curves) {
@@ -677,10 +692,8 @@ void Reader::Paint(char op)
     shape->fMyStyle.fFillCol.SetValue(fB.fFrame, Packed(fG.fill));
     shape->fMyStyle.fLineCol.SetValue(fB.fFrame, Packed(fG.stroke));
     const int32_t curve = EndPaintedPath(op, shape);
-    // PostScript strokes a width of 0 as the thinnest line it can draw: one pixel of the
-    // document, not no line at all.
-    const float width = fG.lineWidth * fG.ctm.Size();
-    shape->fMyStyle.fLineWidth = (shape->fHasOutline ? std::max(width, 1.0f) : width) / float(fHeight);
+    // In the file's default coordinates until the whole drawing is read (FitLineWidths).
+    shape->fMyStyle.fLineWidth = fG.lineWidth * fG.ctm.Size();
     if (!AddPathEdges(shape, curve)) {
         if (isNew)
             delete shape;
@@ -782,7 +795,7 @@ bool Reader::OneLetterOperator(const std::string& t, char op, char written)
         return true;
     case 'w':
         if (ScanOperands(t, v) >= 1)
-            fG.lineWidth = fScale * v[0];
+            fG.lineWidth = v[0];
         return true;
     default:
         return false;
@@ -838,11 +851,16 @@ bool Reader::NamedPath(EPSName meaning, const std::string& t)
         CloseSubpath();
         return true;
     case EPSName::NewPath:
-        ClearPath();
+        DropPath();
         return true;
-    case EPSName::Fill:
+    case EPSName::Fill: {
+        // fill and the names of it that cairo and PDF give it fill by the nonzero rule.
+        const std::string word = EPSOperatorWord(t);
+        fNonZero = word == "fill" || word == "f" || word == "F";
         Paint('f');
+        fNonZero = false;
         return true;
+    }
     case EPSName::Stroke:
         Paint('S');
         return true;
@@ -869,7 +887,7 @@ bool Reader::NamedState(EPSName meaning, const std::string& t)
         return true;
     case EPSName::SetLineWidth:
         if (EPSOperands(t, v, 1))
-            fG.lineWidth = fScale * v[0];
+            fG.lineWidth = v[0];
         return true;
     case EPSName::GSave:
         Save();
@@ -923,7 +941,7 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
         const bool whole = EPSOperands(t, v, 4) ? ClipsNothing(v) : ClipsNothing(nullptr);
         if (!whole)
             fLeftOut.Note(meaning, word);
-        ClearPath();
+        DropPath();
         return true;
     }
     case EPSName::Image:
@@ -986,7 +1004,9 @@ bool Reader::Native(const std::string& token, const std::string& lower)
 {
     // Shapes fill even-odd whichever rule the file asks for.
     if (lower == "b" || lower == "f" || lower == "p" || lower == "s" || lower == "f*" || lower == "b*") {
+        fNonZero = token == "f" || token == "F";
         Paint(token[0]);
+        fNonZero = false;
         return true;
     }
     if (lower == "n") {
@@ -1049,49 +1069,56 @@ void (*gEPSAlert)(const char* line1, const char* line2, const char* line3) = Def
 
 namespace {
 
-// What one reading of a file came to, for the alert said after it.
-struct Reading {
-    bool alerted = false; // a reason that ends the import was said already
-    bool unpainted = false;
-    bool gotPoints = false;
-    bool gotShapes = false;
-    EPSLeftOut leftOut;
-};
-
-Reading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress,
-    bool quiet, const std::map<std::string, EPSSpotColour>* spots = nullptr)
+// The document fits the larger side of the points' extent to its height (the bounding box
+// may be larger: a margin, or lines that stand out of the path), so line widths, read in the
+// file's default coordinates, become fractions of that extent. PostScript strokes a width of
+// 0 as the thinnest line it can draw: one pixel of the document, not no line at all.
+void FitLineWidths(M_Mesh& mesh, int32_t firstShape, int32_t docHeight)
 {
-    Reading reading;
+    QV_Vector2 low { 1e30f, 1e30f }, high { -1e30f, -1e30f };
+    for (int32_t i = 0; i < mesh.fNumPoints; i++) {
+        const QV_Vector2& p = mesh.fPoints[i]->fPos;
+        low = QV_Vector2 { std::min(low.x, p.x), std::min(low.y, p.y) };
+        high = QV_Vector2 { std::max(high.x, p.x), std::max(high.y, p.y) };
+    }
+    const float extent = std::max(high.x - low.x, high.y - low.y) / kPathInputScale;
+    const float thinnest = 1.0f / float(docHeight > 0 ? docHeight : 1);
+    for (int32_t i = std::max(firstShape, 0); i < mesh.fNumShapes; i++) {
+        M_Style& style = mesh.fShapes[i]->fMyStyle;
+        const float width = extent > 0 && std::isfinite(extent) ? style.fLineWidth / extent : 0.0f;
+        style.fLineWidth = mesh.fShapes[i]->fHasOutline ? std::max(width, thinnest) : width;
+    }
+}
+
+EPSReading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress,
+    const std::map<std::string, EPSSpotColour>* spots = nullptr)
+{
+    EPSReading reading;
     M_Mesh* mesh = builder.fMesh;
     builder.fSimplifyAngle = 0.034906585f;
     mesh->fCleanup = false;
     const int32_t length = stream->Size();
     const int32_t pointsBefore = mesh->GetNumPoints();
     const int32_t shapesBefore = mesh->fNumShapes;
-    auto alert = [&](const char* a, const char* b, const char* c) {
-        reading.alerted = true;
-        if (gEPSAlert && !quiet)
-            gEPSAlert(a, b, c);
-    };
     ByteReader in(stream);
     {
-        Reader reader(builder, docHeight);
+        Reader reader(builder);
         reader.SetSpotColours(spots);
         std::string token;
         while (NextToken(in, token)) {
+            if (EPSReadingStopped()) {
+                reading.stopped = true;
+                break;
+            }
             std::string head = token.substr(0, 4);
             for (char& c : head)
                 c = char(std::tolower(static_cast<unsigned char>(c)));
             if (head == "%pdf") {
-                alert(Localize("/File/ImportIllustrator/TooNew1=This file can't be imported."),
-                    Localize("/File/ImportIllustrator/TooNew2=(It is in a format that Celvane does not support.)"),
-                    Localize("/File/ImportIllustrator/TooNew3=Please save the file in Illustrator 8 (or earlier) format."));
+                reading.ending = EPSReading::kTooNew;
                 break;
             }
             if (mesh->GetNumPoints() > kMaxPoints) {
-                alert(Localize("/File/ImportIllustrator/TooBig1=There are too many curves and points in this file."),
-                    Localize("/File/ImportIllustrator/TooBig2=Only part of the file has been imported."),
-                    Localize("/File/ImportIllustrator/TooBig3=Consider converting this file to a PNG image and import that instead."));
+                reading.ending = EPSReading::kTooBig;
                 break;
             }
             reader.Token(token);
@@ -1100,19 +1127,13 @@ Reading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight,
         }
         reading.unpainted = reader.Unpainted();
         reading.leftOut = reader.LeftOut();
-
     }
     mesh->fCleanup = true;
     mesh->RemoveDegenerates();
+    FitLineWidths(*mesh, shapesBefore, docHeight);
     reading.gotPoints = mesh->GetNumPoints() > pointsBefore;
     reading.gotShapes = mesh->fNumShapes > shapesBefore;
     return reading;
-}
-
-void Tell(const Reading& reading)
-{
-    if (!reading.alerted)
-        reading.leftOut.Tell(reading.gotPoints, reading.gotShapes, reading.unpainted);
 }
 
 // Ghostscript gets this long to flatten a drawing before the import goes on without it.
@@ -1135,19 +1156,51 @@ bool CopyToFile(QV_IoStream* stream, const std::string& path)
     return written && committed;
 }
 
-const char* Why(EPSFlattening result)
+EPSHow Why(EPSFlattening result)
 {
     switch (result) {
     case EPSFlattening::kMissing:
-        return Localize("/File/ImportEPS/NoGhostscript=Ghostscript, which reads the rest of PostScript, is not installed: Celvane imported what it reads itself.");
+        return EPSHow::kNoGhostscript;
     case EPSFlattening::kTimedOut:
-        return Localize("/File/ImportEPS/GhostscriptSlow=Ghostscript took too long over this file and was stopped: Celvane imported what it reads itself.");
+        return EPSHow::kGhostscriptSlow;
     case EPSFlattening::kStopped:
-        return Localize("/File/ImportEPS/GhostscriptStopped=Reading the file with Ghostscript was stopped: Celvane imported what it reads itself.");
+        return EPSHow::kGhostscriptStopped;
     default:
-        return Localize("/File/ImportEPS/GhostscriptFailed=Ghostscript could not read this file: Celvane imported what it reads itself.");
+        return EPSHow::kGhostscriptFailed;
     }
 }
+
+// The drawing as Ghostscript flattens it, or what the reader reads itself with the reason it
+// could not be flattened. text: whether the file had text, which comes in as outlines.
+EPSReading ReadFlattened(QV_IoStream* stream, PathBuilder& builder, int32_t docHeight, ImportProgress progress,
+    bool text)
+{
+    const std::string folder = PlatMakePrivateFolder(PlatTempFolder());
+    EPSFlattening result = EPSFlattening::kFailed;
+    EPSReading reading;
+    if (!folder.empty() && CopyToFile(stream, folder + "/drawing.eps"))
+        result = gEPSFlatten(folder + "/drawing.eps", folder + "/flat.eps", kFlattenSeconds, progress);
+    QV_FileStream flat;
+    if (result == EPSFlattening::kDone && flat.Open((folder + "/flat.eps").c_str(), true) == 0) {
+        std::ifstream written(folder + "/flat.eps", std::ios::binary);
+        const std::map<std::string, EPSSpotColour> spots = ReadSpotColours(
+            std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()));
+        reading = ReadStream(builder, &flat, docHeight, progress, &spots);
+        flat.Close();
+        reading.leftOut.SetHow(text ? EPSHow::kFlattenedText : EPSHow::kFlattened);
+    } else {
+        if (result == EPSFlattening::kDone)
+            result = EPSFlattening::kFailed;
+        stream->Rewind();
+        reading = ReadStream(builder, stream, docHeight, progress);
+        reading.leftOut.SetHow(Why(result));
+    }
+    if (!folder.empty())
+        PlatRemoveFolderTree(folder);
+    return reading;
+}
+
+bool Empty(const M_Mesh& mesh) { return mesh.fNumPoints == 0 && mesh.fNumCurves == 0 && mesh.fNumShapes == 0; }
 
 } // namespace
 
@@ -1155,53 +1208,61 @@ EPSFlattening (*gEPSFlatten)(const std::string& source, const std::string& out, 
     ImportProgress progress)
     = FlattenEPS;
 
+void TellEPSReading(const EPSReading& reading)
+{
+    if (reading.stopped)
+        return;
+    if (reading.ending == EPSReading::kTooNew) {
+        if (gEPSAlert)
+            gEPSAlert(Localize("/File/ImportIllustrator/TooNew1=This file can't be imported."),
+                Localize("/File/ImportIllustrator/TooNew2=(It is in a format that Celvane does not support.)"),
+                Localize("/File/ImportIllustrator/TooNew3=Please save the file in Illustrator 8 (or earlier) format."));
+        return;
+    }
+    if (reading.ending == EPSReading::kTooBig) {
+        if (gEPSAlert)
+            gEPSAlert(Localize("/File/ImportIllustrator/TooBig1=There are too many curves and points in this file."),
+                Localize("/File/ImportIllustrator/TooBig2=Only part of the file has been imported."),
+                Localize("/File/ImportIllustrator/TooBig3=Consider converting this file to a PNG image and import that instead."));
+        return;
+    }
+    reading.leftOut.Tell(reading.gotPoints, reading.gotShapes, reading.unpainted);
+}
+
 void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress)
 {
     if (!builder.fMesh || !stream)
         return;
-    Tell(ReadStream(builder, stream, docHeight, progress, false));
+    TellEPSReading(ReadStream(builder, stream, docHeight, progress));
+}
+
+EPSReading ReadEPS(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportProgress progress)
+{
+    if (!mesh || !stream)
+        return EPSReading {};
+    // The reader goes first: a drawing it follows whole is read once. One it cannot follow is
+    // read again from Ghostscript's flattening of it, the reader's own reading let go (read
+    // aside when the mesh held something of its own already).
+    const bool fresh = Empty(*mesh);
+    M_Mesh aside;
+    PathBuilder first;
+    first.Init(0, fresh ? mesh : &aside);
+    const EPSReading survey = ReadStream(first, stream, docHeight, progress);
+    const bool flatten = !survey.stopped && survey.ending == EPSReading::kNone
+        && survey.leftOut.NeedsInterpreter(survey.unpainted) && gEPSFlatten;
+    if (!flatten && fresh)
+        return survey;
+    if (fresh)
+        mesh->Empty();
+    PathBuilder builder;
+    builder.Init(0, mesh);
+    stream->Rewind();
+    if (!flatten)
+        return ReadStream(builder, stream, docHeight, progress);
+    return ReadFlattened(stream, builder, docHeight, progress, survey.leftOut.HasText());
 }
 
 void ReadEPSIntoMesh(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportProgress progress)
 {
-    if (!mesh || !stream)
-        return;
-    // A first reading, kept aside, tells whether the file draws in ways the reader follows.
-    Reading survey;
-    {
-        M_Mesh aside;
-        PathBuilder builder;
-        builder.Init(0, &aside);
-        survey = ReadStream(builder, stream, docHeight, progress, true);
-    }
-    PathBuilder builder;
-    builder.Init(0, mesh);
-    stream->Rewind();
-    if (survey.alerted || !survey.leftOut.NeedsInterpreter(survey.unpainted) || !gEPSFlatten) {
-        Tell(ReadStream(builder, stream, docHeight, progress, false));
-        return;
-    }
-    const std::string folder = PlatMakePrivateFolder(PlatTempFolder());
-    EPSFlattening result = EPSFlattening::kFailed;
-    Reading reading;
-    if (!folder.empty() && CopyToFile(stream, folder + "/drawing.eps"))
-        result = gEPSFlatten(folder + "/drawing.eps", folder + "/flat.eps", kFlattenSeconds, progress);
-    QV_FileStream flat;
-    if (result == EPSFlattening::kDone && flat.Open((folder + "/flat.eps").c_str(), true) == 0) {
-        std::ifstream text(folder + "/flat.eps", std::ios::binary);
-        const std::map<std::string, EPSSpotColour> spots
-            = ReadSpotColours(std::string(std::istreambuf_iterator<char>(text), std::istreambuf_iterator<char>()));
-        reading = ReadStream(builder, &flat, docHeight, progress, false, &spots);
-        flat.Close();
-        reading.leftOut.SetHow(Localize("/File/ImportEPS/Flattened=Ghostscript flattened this drawing to plain paths (text as outlines) for Celvane to import."));
-    } else {
-        if (result == EPSFlattening::kDone)
-            result = EPSFlattening::kFailed;
-        stream->Rewind();
-        reading = ReadStream(builder, stream, docHeight, progress, false);
-        reading.leftOut.SetHow(Why(result));
-    }
-    if (!folder.empty())
-        PlatRemoveFolderTree(folder);
-    Tell(reading);
+    TellEPSReading(ReadEPS(stream, mesh, docHeight, progress));
 }

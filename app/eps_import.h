@@ -4,6 +4,7 @@
 #include <string>
 
 #include "eps_flatten.h"
+#include "eps_left_out.h"
 
 #include "eps_parser.h"
 
@@ -14,6 +15,24 @@ struct PathBuilder;
 // Reads the paths and flat colours of an EPS or older Illustrator drawing into the builder's
 // mesh: a token scanner over the file, not a PostScript interpreter.
 void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress);
+
+// What reading a drawing came to, said by TellEPSReading: an ending that cut it short, what
+// was read and what was left out. Made anywhere; told on the interface thread, where the
+// alert's words are looked up.
+struct EPSReading {
+    enum Ending { kNone, kTooNew, kTooBig };
+    Ending ending = kNone;
+    bool stopped = false; // the user stopped it: nothing to say
+    bool unpainted = false;
+    bool gotPoints = false;
+    bool gotShapes = false;
+    EPSLeftOut leftOut;
+};
+
+// Reads the drawing into the mesh without a word (on any thread: progress is told from it).
+EPSReading ReadEPS(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportProgress progress);
+// The alert for what the reading came to, if any.
+void TellEPSReading(const EPSReading& reading);
 
 // The reader the document's EPS import calls: a builder for the mesh at frame 0. A file that
 // draws in ways the reader does not follow is flattened by Ghostscript first and that read.

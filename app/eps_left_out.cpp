@@ -90,7 +90,7 @@ void EPSLeftOut::Tell(bool gotPoints, bool gotShapes, bool unpainted) const
     // The kinds on one line, the operators on the next (or alone, when no kind was left out).
     const std::string first = kinds.empty() ? operators : kinds;
     const std::string second = kinds.empty() ? std::string() : operators;
-    if (!fHow.empty()) {
+    if (fHow != EPSHow::kItself) {
         TellHow(gotPoints, gotShapes, first, second);
         return;
     }
@@ -125,11 +125,30 @@ void EPSLeftOut::TellHow(bool gotPoints, bool gotShapes, const std::string& firs
     if (!first.empty())
         left = Localize("/File/ImportEPS/HowLeft=Celvane left out ") + first + (second.empty() ? "" : "; ") + second + ".";
     if (!gotPoints)
-        gEPSAlert(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."), fHow.c_str(),
-            left.c_str());
+        gEPSAlert(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."), How(), left.c_str());
     else if (!gotShapes)
-        gEPSAlert(Localize("/File/ImportEPS/HowNoShapes=Its paths came in as curves without shapes."), fHow.c_str(),
+        gEPSAlert(Localize("/File/ImportEPS/HowNoShapes=Its paths came in as curves without shapes."), How(),
             left.c_str());
     else
-        gEPSAlert(fHow.c_str(), left.c_str(), "");
+        gEPSAlert(How(), left.c_str(), "");
+}
+
+const char* EPSLeftOut::How() const
+{
+    switch (fHow) {
+    case EPSHow::kFlattened:
+        return Localize("/File/ImportEPS/FlattenedPaths=Ghostscript flattened this drawing to plain paths for Celvane to import.");
+    case EPSHow::kFlattenedText:
+        return Localize("/File/ImportEPS/Flattened=Ghostscript flattened this drawing to plain paths (text as outlines) for Celvane to import.");
+    case EPSHow::kNoGhostscript:
+        return Localize("/File/ImportEPS/NoGhostscript=Ghostscript, which reads the rest of PostScript, is not installed: Celvane imported what it reads itself.");
+    case EPSHow::kGhostscriptSlow:
+        return Localize("/File/ImportEPS/GhostscriptSlow=Ghostscript took too long over this file and was stopped: Celvane imported what it reads itself.");
+    case EPSHow::kGhostscriptStopped:
+        return Localize("/File/ImportEPS/GhostscriptStopped=Reading the file with Ghostscript was stopped: Celvane imported what it reads itself.");
+    case EPSHow::kGhostscriptFailed:
+        return Localize("/File/ImportEPS/GhostscriptFailed=Ghostscript could not read this file: Celvane imported what it reads itself.");
+    default:
+        return "";
+    }
 }

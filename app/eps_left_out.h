@@ -6,6 +6,10 @@
 
 #include "eps_names.h"
 
+// How a drawing was read: by the reader itself (nothing to say), flattened by Ghostscript (its
+// text as outlines, when it had text), or by the reader alone since Ghostscript could not.
+enum class EPSHow { kItself, kFlattened, kFlattenedText, kNoGhostscript, kGhostscriptFailed, kGhostscriptSlow, kGhostscriptStopped };
+
 // What an EPS import passed over that would have drawn something: images, text, clipping and
 // the operators (PostScript's or the file's own procedures) the reader does not follow. Said
 // once, at the end, with whatever else the import has to say.
@@ -28,8 +32,9 @@ public:
         return fText || !fNames.empty() || unpainted || fSpotColours;
     }
     // A sentence said before the rest: how the drawing was read (flattened by Ghostscript, or
-    // why it could not be).
-    void SetHow(const std::string& how) { fHow = how; }
+    // why it could not be). Its words are looked up when it is told, on the interface thread.
+    void SetHow(EPSHow how) { fHow = how; }
+    bool HasText() const { return fText; }
 
     // The alert for an import that read nothing, read paths but painted none, or painted some
     // (unpainted: paths left that no operator it reads painted). Nothing when all was read.
@@ -41,8 +46,9 @@ private:
     std::string Operators() const;
     // The alert with the sentence of how the drawing was read first.
     void TellHow(bool gotPoints, bool gotShapes, const std::string& first, const std::string& second) const;
+    const char* How() const;
 
-    std::string fHow;
+    EPSHow fHow = EPSHow::kItself;
     bool fImages = false;
     bool fText = false;
     bool fClipping = false;

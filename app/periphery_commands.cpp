@@ -5,6 +5,7 @@
 #include "about_wnd.h"
 #include "app_prefs.h"
 #include "command_ids.h"
+#include "drawing_import.h"
 #include "eps_import.h"
 #include "eps_parser.h"
 #include "main_layer.h"
@@ -19,13 +20,6 @@
 #include "welcome_wnd.h"
 
 namespace {
-
-void Refresh(VornWnd* owner)
-{
-    owner->PostMessage(MSG_DOCUMENT_CHANGED);
-    owner->PostMessage(MSG_REFRESH_PANELS);
-    owner->PostMessage(MSG_REDRAW_VIEWS);
-}
 
 void ShowAboutHook(QV_Wnd* owner, int32_t seconds) { ShowAbout(owner, seconds); }
 
@@ -46,29 +40,11 @@ void CloseProgress(TextProgress progress)
         progress(true, 1);
 }
 
-// A click on the pane stops Ghostscript's part of an import.
-bool ImportStopped() { return gShellHooks.progressClicked && gShellHooks.progressClicked(); }
-
-// The import's steps report 1 when they are done.
-void ImportReport(int32_t step, float fraction)
-{
-    if (gShellHooks.reportProgress)
-        gShellHooks.reportProgress(step != 0, fraction);
-}
-
 } // namespace
 
 void ImportDrawing(VornWnd* owner, const char* path)
 {
-    if (!owner || !owner->fDocument || !path)
-        return;
-    const TextProgress progress = OpenProgress(
-        owner, Localize("/Windows/Main/ImportVectorFileStop=Import Vector File (click here to stop)"));
-    gEPSFlattenStopped = progress ? ImportStopped : nullptr;
-    owner->fDocument->ImportEPS(path, progress ? ImportReport : nullptr);
-    gEPSFlattenStopped = nullptr;
-    CloseProgress(progress);
-    Refresh(owner);
+    StartDrawingImport(owner, path);
 }
 
 bool RunInsertText(VornDoc* document, QV_Wnd* owner)

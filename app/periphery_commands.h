@@ -13,7 +13,8 @@ class VornWnd;
 bool HandlePeripheryCommand(VornWnd* owner, int32_t command, const char* path);
 
 // File > Import > Illustrator File or EPS File, once the file is chosen: the drawing as a new
-// vector layer. Nothing without a path.
+// vector layer, read off the interface thread (drawing_import.h). Nothing without a path, nor
+// while another import runs.
 void ImportDrawing(VornWnd* owner, const char* path);
 // Draw > Insert Text: the dialog, then the text as shapes of the current vector layer with one
 // undo level, under the shell's progress pane; false when there was no vector layer or the

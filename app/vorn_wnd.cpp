@@ -5,6 +5,7 @@
 #include "channelinfo.h"
 #include "command_ids.h"
 #include "command_needs.h"
+#include "drawing_import.h"
 #include "file_dialogs.h"
 #include "file_kinds.h"
 #include "grouplayer.h"
@@ -87,6 +88,7 @@ VornWnd::VornWnd(const char* commandLine)
 
 VornWnd::~VornWnd()
 {
+    AbandonDrawingImport(this);
     InstallShellScriptServices(nullptr);
     if (gVornWnd == this)
         gVornWnd = nullptr;
@@ -761,6 +763,7 @@ void VornWnd::AttachDocument(VornDoc* document)
 
 void VornWnd::WithdrawDocument()
 {
+    AbandonDrawingImport(this);
     for (ShellPanel* panel : { fLayerWnd, fToolWnd, fTimelineWnd, fStyleWnd }) {
         if (panel)
             panel->SetDocument(nullptr);

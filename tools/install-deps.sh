@@ -23,7 +23,7 @@ test_pkgs=(
   xvfb xauth xdotool xclip openbox desktop-file-utils shared-mime-info
   lua5.1 ffmpeg nodejs
   gnuplot-nox python3-cairo
-  python3-matplotlib poppler-utils fig2dev graphviz ps2eps groff
+  python3-matplotlib poppler-utils fig2dev graphviz ps2eps groff plotutils
 )
 
 want=("${run_pkgs[@]}")

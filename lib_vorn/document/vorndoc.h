@@ -18,6 +18,7 @@
 #include "undo_stream.h"
 
 class M_Mesh;
+class MeshLayer;
 class M_Style;
 class QV_FileStream;
 class QV_IoStream;
@@ -176,6 +177,12 @@ public:
     // Imports an EPS or Illustrator file as a new vector layer, centred with its larger side
     // spanning 2 units; progress (1, 0) when the file cannot be opened, (1, 1) at the end.
     void ImportEPS(const char* path, ImportProgress progress);
+    // The import in its steps, for a reading done elsewhere (another thread): the empty layer
+    // a drawing is read into, named after the file and not yet in the document; then that
+    // layer, read, centred and sized and placed above the selection, or deleted when it holds
+    // no points (false then).
+    MeshLayer* NewDrawingLayer(const char* path) const;
+    bool AddDrawingLayer(MeshLayer* layer);
 
     AnimVec3 fCameraTrack;
     AnimVal fCameraZoom;

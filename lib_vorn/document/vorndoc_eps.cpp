@@ -63,28 +63,42 @@ void VornDoc::ImportEPS(const char* path, ImportProgress progress)
         Report(progress, 0);
         return;
     }
-    MeshLayer* layer = new (std::nothrow) MeshLayer;
+    MeshLayer* layer = NewDrawingLayer(path);
     if (!layer) {
         Report(progress, 0);
         return;
     }
+    parse(&stream, layer->Mesh(), fHeight, progress);
+    stream.Close();
+    AddDrawingLayer(layer);
+    Report(progress, 1);
+}
+
+MeshLayer* VornDoc::NewDrawingLayer(const char* path) const
+{
+    MeshLayer* layer = new (std::nothrow) MeshLayer;
+    if (!layer)
+        return nullptr;
     // Shown from the current frame on (throughout when that is frame 0).
     layer->fVisibility.SetValue(0, false);
     layer->fVisibility.SetValue(fCurFrame, true);
     layer->fNoiseAmp = 6.0f / float(fHeight);
     layer->fNoiseScale = 48.0f / float(fHeight);
-    QV_Path file(path);
+    QV_Path file(path ? path : "");
     file.ToSlashes();
     layer->SetName(file.AfterLast('/').CString());
-    if (layer->Name().IsEmpty())
+    if (layer->Name().IsEmpty() && path)
         layer->SetName(path);
+    return layer;
+}
 
-    parse(&stream, layer->Mesh(), fHeight, progress);
-    stream.Close();
+bool VornDoc::AddDrawingLayer(MeshLayer* layer)
+{
+    if (!layer)
+        return false;
     if (layer->Mesh()->fNumPoints == 0) {
         delete layer;
-        Report(progress, 1);
-        return;
+        return false;
     }
     Normalise(*layer->Mesh());
 
@@ -100,5 +114,5 @@ void VornDoc::ImportEPS(const char* path, ImportProgress progress)
     layer->ShowConstructionCurves(false);
     SetSelLayer(layer);
     fDirty = true;
-    Report(progress, 1);
+    return true;
 }

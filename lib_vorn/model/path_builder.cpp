@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr float kInputScale = 0.000244140625f; // 1 / 4096
+constexpr float kInputScale = kPathInputScale;
 constexpr float kSameSpot = 1e-6f;
 constexpr float kStraight = 0.999f;
 

@@ -42,5 +42,8 @@ private:
     void AppendDirect(const QV_Vector2& point);
 };
 
+// A document unit of the mesh in input units' terms: an input unit is this long.
+constexpr float kPathInputScale = 0.000244140625f; // 1 / 4096
+
 // The corner sharpness keyed at turns.
 constexpr float kPathCornerCurvature = 0.001f;

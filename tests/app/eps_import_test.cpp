@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -87,7 +88,8 @@ TEST_F(EPSTest, FilledTriangleHasNoOutlineAndStrokedPolylineStaysOpen)
     EXPECT_FALSE(open.GetShape(0)->fHasFill);
     EXPECT_TRUE(open.GetShape(0)->fHasOutline);
     EXPECT_EQ(open.GetShape(0)->GetNumEdges(), 2);
-    EXPECT_FLOAT_EQ(open.GetShape(0)->fMyStyle.fLineWidth, 2.0f / 240);
+    // The document fits the points' 20-point extent to its height: the width is the same share.
+    EXPECT_FLOAT_EQ(open.GetShape(0)->fMyStyle.fLineWidth, 2.0f / 20);
 }
 
 TEST_F(EPSTest, CMYKBlackDependsOnTheProcessColourComments)
@@ -272,7 +274,7 @@ TEST_F(EPSTest, MalformedInputNeitherCrashesNorDrawsFromNothing)
     mesh.Empty();
     Read("%%BoundingBox: 0 5 10 4\n3 w\n0 0 m\n10 0 l\nS\n");
     ASSERT_EQ(mesh.GetNumShapes(), 1);
-    EXPECT_FLOAT_EQ(mesh.GetShape(0)->fMyStyle.fLineWidth, 3.0f / 240);
+    EXPECT_FLOAT_EQ(mesh.GetShape(0)->fMyStyle.fLineWidth, 3.0f / 10);
 }
 
 TEST_F(EPSTest, CurvesAndRelativeOperators)
@@ -398,7 +400,8 @@ TEST_F(EPSTest, TransformsApplyUntilRestored)
     EXPECT_TRUE(Has(points, 10, 10));
     EXPECT_TRUE(Has(points, 60, 10));
     EXPECT_TRUE(Has(points, 60, 20));
-    EXPECT_FLOAT_EQ(mesh.GetShape(1)->fMyStyle.fLineWidth, 4.0f / 240);
+    // A width of 4 of the drawing's 180 points of height (10 to 190).
+    EXPECT_FLOAT_EQ(mesh.GetShape(1)->fMyStyle.fLineWidth, 4.0f / 180);
     // PostScript's width 0 is the thinnest line there is, not none.
     EXPECT_FLOAT_EQ(mesh.GetShape(3)->fMyStyle.fLineWidth, 1.0f / 240);
 }
@@ -524,26 +527,36 @@ TEST_F(EPSTest, WhatTheReaderCannotFollowIsFlattened)
 {
     const std::string file = "%!PS\n/tri { moveto lineto lineto closepath } def\n10 10 50 10 30 40 tri fill\n"
                              "10 10 moveto 50 10 lineto 30 40 lineto fill\n";
+    const std::string text = "%!PS\n/Helvetica findfont 12 scalefont setfont 10 50 moveto (Hi) show\n"
+                             "10 10 moveto 50 10 lineto 30 40 lineto fill\n";
     struct Case {
         const char* what;
+        const std::string& file;
         decltype(gEPSFlatten) flatten;
         int32_t shapes;
         std::vector<const char*> said;
+        const char* unsaid;
     };
+    // Text as outlines is said only of a drawing that had text.
     const Case cases[] = {
-        { "flattened", PlainPaths, 1, { "Ghostscript flattened this drawing", "left out images" } },
-        { "no Ghostscript", MissingGhostscript, 1, { "Ghostscript", "is not installed", "tri" } },
+        { "flattened", file, PlainPaths, 1, { "Ghostscript flattened this drawing", "left out images" },
+            "text as outlines" },
+        { "flattened text", text, PlainPaths, 1, { "Ghostscript flattened this drawing", "(text as outlines)" },
+            "left out text" },
+        { "no Ghostscript", file, MissingGhostscript, 1, { "Ghostscript", "is not installed", "tri" },
+            "text as outlines" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         gAlerts.clear();
         mesh.Empty();
         gEPSFlatten = c.flatten;
-        Read(file);
+        Read(c.file);
         EXPECT_EQ(mesh.GetNumShapes(), c.shapes);
         ASSERT_EQ(gAlerts.size(), 1u);
         for (const char* part : c.said)
             EXPECT_NE(gAlerts[0].find(part), std::string::npos) << gAlerts[0];
+        EXPECT_EQ(gAlerts[0].find(c.unsaid), std::string::npos) << gAlerts[0];
     }
     // The copy handed over and its folder are gone once the import ends.
     EXPECT_FALSE(gFlattenedTo.empty());
@@ -554,4 +567,72 @@ TEST_F(EPSTest, WhatTheReaderCannotFollowIsFlattened)
     mesh.Empty();
     Read("10 10 m 90 10 l 50 90 l f\n");
     EXPECT_TRUE(gFlattenedTo.empty());
+}
+
+// What newpath and clip end is not drawn: their paths leave no curves behind, and what is
+// painted after them comes in alone.
+TEST_F(EPSTest, PathsEndedUnpaintedLeaveNoCurves)
+{
+    const char* cases[] = {
+        "10 10 moveto 90 10 lineto 50 90 lineto newpath\n",
+        "10 10 moveto 90 10 lineto 50 90 lineto closepath 20 20 moveto 30 20 lineto newpath\n",
+        "%%BoundingBox: 0 0 100 100\n20 20 40 40 re clip newpath\n",
+        "%%BoundingBox: 0 0 100 100\n20 20 40 40 re W n\n",
+    };
+    for (const char* ended : cases) {
+        SCOPED_TRACE(ended);
+        mesh.Empty();
+        Read(std::string(ended) + "0 0 moveto 60 0 lineto 30 60 lineto fill\n");
+        EXPECT_EQ(mesh.GetNumCurves(), 1);
+        ASSERT_EQ(mesh.GetNumShapes(), 1);
+        EXPECT_EQ(mesh.GetShape(0)->GetNumEdges(), 3);
+        EXPECT_TRUE(mesh.LinksAreConsistent());
+    }
+}
+
+// A reading asked to stop ends at once with nothing read and nothing to say.
+TEST_F(EPSTest, AStoppedReadingReadsNothing)
+{
+    std::atomic<bool> stop { true };
+    SetEPSStopFlag(&stop);
+    QV_MemStream stream;
+    const std::string text = "10 10 m 90 10 l 50 90 l f\n(Hi) show\n";
+    ASSERT_EQ(stream.Open(int32_t(text.size()) + 16), 0);
+    stream.WriteBytes(text.data(), int32_t(text.size()));
+    stream.Rewind();
+    const EPSReading reading = ReadEPS(&stream, &mesh, 240, nullptr);
+    SetEPSStopFlag(nullptr);
+    EXPECT_TRUE(reading.stopped);
+    EXPECT_EQ(mesh.GetNumPoints(), 0);
+    TellEPSReading(reading);
+    EXPECT_TRUE(gAlerts.empty());
+}
+
+// A square inside another that turns the same way is a hole by eofill and f*, and filled by
+// fill and f: it is no edge of the shape then. One that turns the other way is a hole by both.
+TEST_F(EPSTest, NonzeroFillsKeepOnlyTheEdgesOfWhatTheyFill)
+{
+    const std::string same = "0 0 moveto 100 0 lineto 100 100 lineto 0 100 lineto closepath "
+                             "20 20 moveto 80 20 lineto 80 80 lineto 20 80 lineto closepath ";
+    const std::string other = "0 0 moveto 100 0 lineto 100 100 lineto 0 100 lineto closepath "
+                              "20 20 moveto 20 80 lineto 80 80 lineto 80 20 lineto closepath ";
+    const struct {
+        std::string text;
+        int32_t edges;
+    } cases[] = {
+        { same + "fill\n", 4 },
+        { same + "eofill\n", 8 },
+        { "0 0 m 100 0 l 100 100 l 0 100 l h 20 20 m 80 20 l 80 80 l 20 80 l h f\n", 4 },
+        { "0 0 m 100 0 l 100 100 l 0 100 l h 20 20 m 80 20 l 80 80 l 20 80 l h f*\n", 8 },
+        { other + "fill\n", 8 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        mesh.Empty();
+        Read(c.text);
+        ASSERT_EQ(mesh.GetNumShapes(), 1);
+        EXPECT_EQ(mesh.GetShape(0)->GetNumEdges(), c.edges);
+        EXPECT_EQ(mesh.GetNumCurves(), c.edges / 4);
+        EXPECT_TRUE(mesh.LinksAreConsistent());
+    }
 }

@@ -1,5 +1,5 @@
-// EPS files as the programs that write them write them (Ghostscript, cairo, gnuplot, ImageMagick,
-// matplotlib, pdftops, fig2dev, graphviz, groff) and as people write them by hand with PostScript's
+// EPS files as the programs that write them write them (Ghostscript, cairo, gnuplot in two terminals,
+// ImageMagick, matplotlib, pdftops, fig2dev, graphviz, groff, plotutils) and as people write them by hand with PostScript's
 // long operator names, arcs, procedures and arithmetic, or with Illustrator's own procedure set, imported as a vector
 // layer, drawn by render_frames and set beside Ghostscript's drawing of the same file: the shapes
 // where Ghostscript puts them, the right way up, filled and stroked in its colours, and whatever
@@ -24,6 +24,7 @@
 #include "image_format_registry.h"
 #include "m_mesh.h"
 #include "m_point.h"
+#include "m_shape.h"
 #include "meshlayer.h"
 #include "vorndoc.h"
 
@@ -212,6 +213,25 @@ protected:
         return out;
     }
 
+    // The import fits the points' larger side to the frame's height, so lines along the edge
+    // of a drawing as high as it is wide would stand half outside the frame, which Ghostscript's
+    // drawing at its bounding box does not cut: the layer is shrunk, its line widths with it,
+    // to leave a margin all round.
+    static void Inset(VornDoc& doc)
+    {
+        auto* layer = dynamic_cast<MeshLayer*>(doc.GetSelectedLayer());
+        ASSERT_NE(layer, nullptr);
+        constexpr float kShrink = 0.8f;
+        M_Mesh* mesh = layer->Mesh();
+        for (int32_t i = 0; i < mesh->fNumPoints; i++) {
+            M_Point* point = mesh->fPoints[i];
+            point->fPos = QV_Vector2 { point->fPos.x * kShrink, point->fPos.y * kShrink };
+            point->fAnimPos.SetValue(0, point->fPos);
+        }
+        for (int32_t i = 0; i < mesh->fNumShapes; i++)
+            mesh->fShapes[i]->fMyStyle.fLineWidth *= kShrink;
+    }
+
     // The file imported into a document on white and rendered; empty when nothing was imported.
     // The import fits the drawing's larger side to the frame's height, so the frame is wider
     // than high: a drawing wider than high keeps a margin all round.
@@ -223,6 +243,7 @@ protected:
         doc.ImportEPS(eps.c_str(), nullptr);
         if (doc.CountLayers() == 0)
             return fs::path();
+        Inset(doc);
         const fs::path saved = folder / (eps.stem().string() + ".celv");
         doc.SetPath(saved.c_str());
         EXPECT_EQ(doc.Save(nullptr), 0);
@@ -384,8 +405,8 @@ std::vector<Case> HandWritten()
                   "0 0.6 0 setrgbcolor 3 2 mul setlinewidth\n20 100 moveto 100 100 lineto stroke\nshowpage\n",
             "", layout, { "Ghostscript flattened" }, 0.15, 0.8 },
         // A filled shape with an edge as most writers draw one: the path outlives the grestore.
-        // (Square corners: the reader joins lines round, and a mitred spike would move the box.
-        // The imported layer draws its lines with a little noise, which an edge this wide shows.)
+        // (Square corners: the imported layer joins lines round, and a mitred spike would move
+        // the box.)
         { "fill then stroke",
             std::string(kHeader)
                 + "10 10 moveto 190 10 lineto 190 70 lineto 10 70 lineto closepath\n"
@@ -393,7 +414,51 @@ std::vector<Case> HandWritten()
                   "140 140 moveto 190 140 lineto 190 190 lineto 140 190 lineto closepath\n"
                   "gsave 0 0 0.8 setrgbcolor fill grestore\nnewpath\nshowpage\n",
             "", { { 0.30f, 0.80f, kRed }, { 0.50f, 0.98f, kBlue }, { 0.85f, 0.12f, kBlue }, { 0.10f, 0.10f, kWhite } },
-            {}, 0.2, 0.8 },
+            {}, 0.15, 0.8 },
+        // What drawings do besides plain paths: dashes, transforms inside the drawing, saves
+        // within saves, holes by either fill rule, and a picture beside the shapes.
+        { "setdash",
+            std::string(kHeader)
+                + "1 0 0 setrgbcolor\n10 10 moveto 190 10 lineto 150 70 lineto 50 70 lineto fill\n"
+                  "0 0 0.8 setrgbcolor\n140 140 50 50 rectfill\n"
+                  "0 0.6 0 setrgbcolor 6 setlinewidth [12 6] 0 setdash\n20 100 moveto 100 100 lineto stroke\nshowpage\n",
+            "", layout, { "dashed lines" }, 0.15, 0.8 },
+        { "scale and rotate in the drawing",
+            std::string(kHeader)
+                + "gsave 100 40 translate 1.5 1 scale 1 0 0 setrgbcolor\n-60 -30 moveto 60 -30 lineto 40 30 lineto "
+                  "-40 30 lineto fill grestore\ngsave 165 165 translate 45 rotate 0 0 0.8 setrgbcolor\n"
+                  "-17 -17 34 34 rectfill grestore\nshowpage\n",
+            "", { { 0.30f, 0.85f, kRed }, { 0.85f, 0.12f, kBlue }, { 0.10f, 0.10f, kWhite } }, { "Ghostscript flattened" },
+            0.15, 0.8 },
+        { "nested gsave",
+            std::string(kHeader)
+                + "1 0 0 setrgbcolor gsave 0 0 0.8 setrgbcolor gsave 0 0.6 0 setrgbcolor 6 setlinewidth\n"
+                  "20 100 moveto 100 100 lineto stroke grestore\n"
+                  "140 140 moveto 190 140 lineto 190 190 lineto 140 190 lineto fill grestore\n"
+                  "10 10 moveto 190 10 lineto 150 70 lineto 50 70 lineto fill\nshowpage\n",
+            "", layout, {}, 0.15, 0.8 },
+        // (The red shape's inner square turns the way the outer one does: no hole by the
+        // nonzero rule of fill, though its own square does turn the other way and is one.)
+        { "holes by eofill and fill",
+            std::string(kHeader)
+                + "1 0 0 setrgbcolor\n10 10 moveto 190 10 lineto 190 90 lineto 10 90 lineto closepath\n"
+                  "40 30 moveto 40 70 lineto 160 70 lineto 160 30 lineto closepath fill\n"
+                  "1 0 0 setrgbcolor\n80 40 moveto 120 40 lineto 120 60 lineto 80 60 lineto closepath\n"
+                  "90 45 moveto 110 45 lineto 110 55 lineto 90 55 lineto closepath fill\n"
+                  "0 0 0.8 setrgbcolor\n10 110 moveto 190 110 lineto 190 190 lineto 10 190 lineto closepath\n"
+                  "40 130 moveto 160 130 lineto 160 170 lineto 40 170 lineto closepath eofill\nshowpage\n",
+            "", { { 0.35f, 0.75f, kWhite }, { 0.50f, 0.78f, kRed }, { 0.50f, 0.25f, kWhite }, { 0.05f, 0.75f, kRed },
+                { 0.05f, 0.25f, kBlue } },
+            {}, 0.15, 0.8 },
+        // The picture cannot come in and the alert says so; it is a tenth of the drawing, which
+        // the whole drawing's difference shows, and the shapes are judged by the samples.
+        { "a picture beside the shapes",
+            std::string(kHeader)
+                + "1 0 0 setrgbcolor\n10 10 moveto 190 10 lineto 150 70 lineto 50 70 lineto fill\n"
+                  "0 0 0.8 setrgbcolor\n140 140 50 50 rectfill\n"
+                  "gsave 20 120 translate 60 60 scale 2 2 8 [2 0 0 -2 0 2] {<ffff00ffff00ffff00ffff00>} false 3 "
+                  "colorimage grestore\nshowpage\n",
+            "", { { 0.30f, 0.85f, kRed }, { 0.85f, 0.12f, kBlue } }, { "images" }, 0.3, 0 },
         // Illustrator's own procedure set: its F fills through a clip of its own and its f
         // closes the path and calls F; the drawing uses the short operators they implement.
         { "Illustrator prolog",
@@ -537,19 +602,32 @@ std::vector<Case> CommonWriters()
             { "Ghostscript flattened" }, 0.15, 0.8 });
     else
         missing("fig2dev");
+    if (Have("graph"))
+        cases.push_back({ "plotutils graph", "",
+            "printf '0 0\\n1 2\\n2 1\\n3 3\\n' | graph -T ps -C -m 1 -W 0.02 -x 0 3 -y 0 3 > \"$EPS\"", {},
+            { "Ghostscript flattened" }, 0.15, 0.8 });
+    else
+        missing("plotutils");
+    if (Have("gnuplot"))
+        cases.push_back({ "gnuplot epscairo", "",
+            "printf \"set terminal epscairo size 3,2\\nset output ARG1\\nunset key\\nunset border\\nunset tics\\n"
+            "plot [0:10] x with filledcurves y1=0 lc rgb '#dd0000', 10-x with lines lw 4 lc rgb '#0000cc'\\n\" "
+            "> cairo.gp && gnuplot -c cairo.gp \"$EPS\"",
+            {}, { "clipping" }, 0.15, 0.8 });
     if (Have("dot"))
         cases.push_back({ "graphviz", "",
             "echo 'digraph { a [style=filled fillcolor=red]; a -> b [color=blue penwidth=3]; }' | dot -Teps > \"$EPS\"",
             {}, { "Ghostscript flattened" }, 0.15, 0.8 });
     else
         missing("graphviz");
-    // Text alone: glyph outlines are thin beside the noise of the imported layer's lines, and
-    // the comparison stretches a line of text to a square.
+    // Text alone. groff sets the first line at the page's top edge: with its spacing left at
+    // 12 points, 20-point capitals stand above the page, which ps2eps's box and Ghostscript's
+    // drawing at it cut off while the import keeps them whole.
     if (Have("groff") && Have("ps2eps"))
         cases.push_back({ "groff through ps2eps", "",
-            "printf '.ps 20\\nHello, world\\n' > text.tr && groff -Tps text.tr > text.ps && ps2eps -q -f text.ps && "
+            "printf '.vs 24\\n.ps 20\\nHello, world\\n' > text.tr && groff -Tps text.tr > text.ps && ps2eps -q -f text.ps && "
             "mv text.eps \"$EPS\"",
-            {}, { "Ghostscript flattened" }, 0.26, 0.8 });
+            {}, { "Ghostscript flattened" }, 0.15, 0.8 });
     else
         missing("groff or ps2eps");
     return cases;

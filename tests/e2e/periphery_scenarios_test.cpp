@@ -193,7 +193,7 @@ protected:
     }
     // Starts the program and picks File > Import > EPS File... for the file of the test's folder;
     // the canvas.
-    ScreenBox StartAndImport(const char* name)
+    ScreenBox StartAndImport(const char* name, std::string* before = nullptr)
     {
         // Without the shipped library the import commands head the submenu.
         fExtraEnv.push_back("CELVANE_APP_FOLDER=" + LinkedAppFolder("Library").string());
@@ -203,6 +203,8 @@ protected:
         EXPECT_TRUE(WindowBox(kUntitled, window));
         const ScreenBox canvas = Canvas();
         EXPECT_GT(canvas.width, 200) << "no frame guides on the canvas";
+        if (before)
+            *before = SteadyShot("before-import", window);
         int x = 0, y = 0, line = 0;
         OpenMenu(window, 0, 10, x, y, line);
         // The Import item opens its submenu beside the File menu; its sixth item is EPS File.
@@ -342,6 +344,44 @@ TEST_F(PeripheryMenus, ImportedCairoPageIsTheRightWayUpAndSaysWhatItLeftOut)
     EXPECT_GT(green.width, 150) << "the stroke is not green";
     EXPECT_GT(green.y, middle) << "the stroke is not at the bottom";
     EXPECT_EQ(QuitWithoutSaving(), 0) << Output();
+}
+
+// A drawing Ghostscript is slow over (its loop would last minutes): the pane shows over the
+// window while the window goes on answering, its Help menu opening and closing, and a click on
+// the pane stops the import with the document as it was: nothing on the canvas, nothing to save.
+TEST_F(PeripheryMenus, SlowImportLeavesTheWindowAnsweringAndStopsUnchanged)
+{
+    fRoot.Put("slow.eps",
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 200\n%%EndComments\n"
+        "1 1 100000 { pop 1 1 100000 { pop } for } for\n1 0 0 setrgbcolor 20 20 160 160 rectfill\nshowpage\n");
+    std::string before;
+    const ScreenBox canvas = StartAndImport("slow.eps", &before);
+    ASSERT_TRUE(WaitForNoTitle("Import"));
+    ScreenBox window;
+    ASSERT_TRUE(WindowBox(kUntitled, window));
+    // The pane, 400 by 72 pixels at the middle of the window.
+    const ScreenBox pane { window.x + window.width / 2 - 190, window.y + window.height / 2 - 30, 380, 60 };
+    std::string shot = ShotWhen("pane", [&](const std::string& seen) { return BoxDiffers(before, seen, pane) > 2000; });
+    ASSERT_GT(BoxDiffers(before, shot, pane), 2000) << "no pane over the window";
+
+    int x = 0, y = 0, line = 0;
+    const std::string closed = Screenshot("help-closed");
+    OpenMenu(window, 8, 2, x, y, line);
+    const ScreenBox items { x - 26, y - 2 * line - line / 2, 60, 3 * line };
+    EXPECT_GT(BoxDiffers(closed, Screenshot("help-open"), items), 20) << "the Help menu did not open";
+    KeysTo(kUntitled, "Escape");
+    EXPECT_LE(BoxDiffers(closed, ShotWhen("help-closed-again", [&](const std::string& seen) {
+        return BoxDiffers(closed, seen, items) <= 20;
+    }), items), 20) << "the Help menu did not close";
+
+    PointerTo(pane.x + pane.width / 2, pane.y + pane.height / 2);
+    ClickHere();
+    shot = ShotWhen("stopped", [&](const std::string& seen) { return BoxDiffers(before, seen, pane) < 50; });
+    EXPECT_LT(BoxDiffers(before, shot, pane), 50) << "the pane stayed";
+    EXPECT_FALSE(WaitForTitle(kAppName, 2000)) << "a stopped import says nothing";
+    EXPECT_EQ(ColourWithin(Screenshot("after"), canvas, "rgb(255,0,0)").width, 0) << "the drawing came in";
+    // An untouched document quits without asking to save it.
+    EXPECT_EQ(Quit(kUntitled), 0) << Output();
 }
 
 // The shipped library as a new user meets it: its three folders; a double click opens Characters,

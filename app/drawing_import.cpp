@@ -1,0 +1,237 @@
+// An import that reads its drawing off the interface thread. The reading fills a layer that is
+// not yet the document's, so nothing the window draws or edits meanwhile meets it; a timer of
+// the window watches for the end and moves the pane's bar.
+
+#include "drawing_import.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "eps_import.h"
+#include "interface_colors.h"
+#include "media_report.h"
+#include "meshlayer.h"
+#include "plat_files.h"
+#include "plat_thread.h"
+#include "qv_app.h"
+#include "qv_base_widget.h"
+#include "qv_graphics.h"
+#include "qv_interface_thread.h"
+#include "qv_layer.h"
+#include "qv_message.h"
+#include "qv_progress_bar.h"
+#include "qv_filestream.h"
+#include "qv_static_text.h"
+#include "shell_messages.h"
+#include "vorn_wnd.h"
+#include "vorndoc.h"
+
+namespace {
+
+constexpr float kTickSeconds = 0.1f;
+constexpr int32_t kTick = 1;
+
+// How far the reading has come, 0 to 1: written by the reading thread, shown by the pane.
+std::atomic<float> gFraction { 0 };
+
+void ReadingProgress(int32_t, float fraction)
+{
+    gFraction.store(fraction, std::memory_order_relaxed);
+}
+
+class DrawingImport;
+
+// The pane over the window while the drawing is read: a message and a bar. A press on it asks
+// the import to stop; presses elsewhere reach the window as ever.
+class ImportPane : public QV_Layer {
+public:
+    ImportPane(QV_Wnd* owner, std::atomic<bool>& stop)
+        : QV_Layer(0)
+        , fStop(stop)
+    {
+        ResizeTo(400, 72);
+        const QV_Rect client = owner->Bounds();
+        MoveTo((client.right - client.left + 1) / 2 - 200, (client.bottom - client.top + 1) / 2 - 36);
+        auto* text = new QV_StaticText(
+            Localize("/Windows/Main/ImportVectorFileStop=Import Vector File (click here to stop)"));
+        text->MoveTo(16, 16);
+        AddView(text);
+        fBar = new QV_ProgressBar(368, 0);
+        fBar->MoveTo(16, 32);
+        fBar->fValue = 0;
+        AddView(fBar);
+    }
+    void Show(float fraction)
+    {
+        fBar->fValue = fraction;
+        fBar->Draw();
+        fBar->Refresh();
+    }
+    void MouseDown(int32_t, int32_t, int32_t, int32_t, QV_Message*) override
+    {
+        fStop.store(true, std::memory_order_relaxed);
+    }
+    void Draw() override
+    {
+        if (QV_Graphics* graphics = GetGraphics()) {
+            const QV_Rect b = Bounds();
+            graphics->FillGradientRect(0, true, BoxGradient1, BoxGradient2, b.left, b.top, b.right, b.bottom);
+            graphics->SetColorStruct(WidgetOutline);
+            graphics->FrameRoundRect(ScaledMetric3(), b.left, b.top, b.right, b.bottom);
+        }
+        for (int32_t i = 0; i < fViewCount; ++i)
+            fViews[i]->Draw();
+    }
+
+private:
+    std::atomic<bool>& fStop;
+    QV_ProgressBar* fBar = nullptr;
+};
+
+class DrawingImport : public QV_Handler {
+public:
+    DrawingImport(VornWnd* owner, const char* path)
+        : fOwner(owner)
+        , fDocument(owner->fDocument)
+        , fPath(path)
+        , fHeight(owner->fDocument->Height())
+        , fLayer(owner->fDocument->NewDrawingLayer(path))
+    {
+    }
+    ~DrawingImport() override
+    {
+        fStop.store(true, std::memory_order_relaxed);
+        fThread.Join();
+        Unshow();
+        delete fLayer;
+    }
+    const VornWnd* Owner() const { return fOwner; }
+
+    // The reading started and the pane shown; false when not even that could be done (the
+    // reading ran here then, and ended).
+    bool Begin()
+    {
+        gFraction.store(0, std::memory_order_relaxed);
+        if (!fLayer)
+            return false;
+        if (!fThread.Start("drawing import", [this] { Read(); })) {
+            Read();
+            return false;
+        }
+        fPane = new ImportPane(fOwner, fStop);
+        fOwner->AddLayer(fPane);
+        fTimer = fOwner->AddTimer(kTickSeconds, this, kTick);
+        return true;
+    }
+
+    // On the interface thread, once the reading has ended: the alert for what it came to, then
+    // the layer into the document, unless it was stopped or the document is no longer shown.
+    void Finish()
+    {
+        fThread.Join();
+        Unshow();
+        if (!fOpened) {
+            ReportUnreadableFile("drawing", fPath.c_str(), fProblem.c_str());
+        } else if (!fReading.stopped && fOwner->fDocument == fDocument) {
+            TellEPSReading(fReading);
+            if (fOwner->fDocument == fDocument) {
+                fDocument->AddDrawingLayer(fLayer);
+                fLayer = nullptr;
+            }
+        }
+        fOwner->PostMessage(MSG_DOCUMENT_CHANGED);
+        fOwner->PostMessage(MSG_REFRESH_PANELS);
+        fOwner->PostMessage(MSG_REDRAW_VIEWS);
+    }
+    bool Ended() const { return fEnded.load(std::memory_order_acquire); }
+
+    void HandleMessage(QV_Message* message) override;
+
+private:
+    // On the reading thread: touches only the layer no one else has, and its own fields.
+    void Read()
+    {
+        SetEPSStopFlag(&fStop);
+        QV_FileStream stream;
+        if (stream.Open(fPath.c_str(), true) == 0) {
+            fOpened = true;
+            fReading = ReadEPS(&stream, fLayer->Mesh(), fHeight, ReadingProgress);
+            stream.Close();
+        } else {
+            fProblem = PlatRegularFileProblem(fPath.c_str());
+        }
+        if (fStop.load(std::memory_order_relaxed))
+            fReading.stopped = true;
+        SetEPSStopFlag(nullptr);
+        fEnded.store(true, std::memory_order_release);
+    }
+    void Unshow()
+    {
+        if (fTimer)
+            fOwner->RemoveTimer(fTimer);
+        fTimer = 0;
+        if (fPane) {
+            fOwner->RemoveLayer(fPane);
+            delete fPane;
+            fPane = nullptr;
+        }
+    }
+
+    VornWnd* fOwner;
+    VornDoc* fDocument;
+    std::string fPath;
+    int32_t fHeight;
+    MeshLayer* fLayer;
+    PlatThread fThread;
+    std::atomic<bool> fStop { false };
+    std::atomic<bool> fEnded { false };
+    // Written by the reading thread before fEnded, read after it.
+    bool fOpened = false;
+    std::string fProblem;
+    EPSReading fReading;
+    ImportPane* fPane = nullptr;
+    uint32_t fTimer = 0;
+};
+
+std::unique_ptr<DrawingImport> gImport;
+
+void DrawingImport::HandleMessage(QV_Message* message)
+{
+    if (!message || message->fWhat != kTick) {
+        QV_Handler::HandleMessage(message);
+        return;
+    }
+    if (!Ended()) {
+        if (fPane)
+            fPane->Show(gFraction.load(std::memory_order_relaxed));
+        return;
+    }
+    // The import is let go before what it says is shown: the alert's own loop may run this
+    // window's timers and commands, another import among them.
+    std::unique_ptr<DrawingImport> ended = std::move(gImport);
+    ended->Finish();
+}
+
+} // namespace
+
+bool StartDrawingImport(VornWnd* owner, const char* path)
+{
+    if (!OnInterfaceThread() || !owner || !owner->fDocument || !path || gImport)
+        return false;
+    gImport = std::make_unique<DrawingImport>(owner, path);
+    if (!gImport->Begin()) {
+        std::unique_ptr<DrawingImport> ended = std::move(gImport);
+        if (ended->Ended())
+            ended->Finish();
+    }
+    return true;
+}
+
+bool DrawingImportRunning() { return gImport != nullptr; }
+
+void AbandonDrawingImport(const VornWnd* owner)
+{
+    if (OnInterfaceThread() && gImport && gImport->Owner() == owner)
+        gImport.reset();
+}
