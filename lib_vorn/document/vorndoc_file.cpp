@@ -153,6 +153,28 @@ bool ReadFrameRange(VornDoc& doc, QV_IoStream* stream)
     return true;
 }
 
+// Whether the text is well-formed UTF-8: the keywords of a document are, and damage seldom is.
+bool IsUtf8Text(const char* text)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+        const unsigned char c = *p++;
+        int more = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            more = 1;
+        else if ((c & 0xF0) == 0xE0)
+            more = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            more = 3;
+        else if (c >= 0x80)
+            return false;
+        for (int k = 0; k < more; k++, p++) {
+            if ((*p & 0xC0) != 0x80)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 VornDoc::VornDoc(QV_IoStream* stream)
@@ -336,12 +358,11 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
             break;
         // A word that begins with a zero byte reads as empty: binary data, not the document's end.
         // No word of a document begins with any other control byte either.
+        // Nor is a keyword anything but plain text: one of bytes that are no UTF-8 is damage.
         const unsigned char first = static_cast<unsigned char>(word[0]);
-        if (first < 0x20 || first == 0x7f) {
-            QV_String text("Read error at line ");
-            text.AppendInt(stream->LineNumber());
-            text.Append(": the line holds bytes that are not text; the file is damaged.");
-            stream->SetError(text.CString());
+        if (first < 0x20 || first == 0x7f || (first >= 0x80 && !IsUtf8Text(word))) {
+            SayReadErrorAtLine(
+                stream, stream->LineNumber(), "the line holds bytes that are not text; the file is damaged.");
             return DOC_FAIL(stream);
         }
         if (word[0] == '#') {
@@ -360,6 +381,11 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
         } else if (!ReadDocumentKeyword(stream, word)) {
             return ValueReadFailed(stream, word);
         }
+    }
+    // A file cut inside its last line may still read as a whole document that lost the rest.
+    if (stream->IsFile() && EndsInsideALine(stream)) {
+        SayReadErrorAtLine(stream, stream->LineNumber(), "the file ends in the middle of this line; it was cut short.");
+        return DOC_FAIL(stream);
     }
     if (fVersion < 0) {
         // Every document says its version; a file without one was cut short or is no document.
