@@ -23,6 +23,7 @@
 #include "qv_memstream.h"
 #include "read_error_words.h"
 #include "trailing_padding.h"
+#include "utf_convert.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
 
@@ -150,28 +151,6 @@ bool ReadFrameRange(VornDoc& doc, QV_IoStream* stream)
     }
     doc.fStartFrame = first;
     doc.fEndFrame = last;
-    return true;
-}
-
-// Whether the text is well-formed UTF-8: the keywords of a document are, and damage seldom is.
-bool IsUtf8Text(const char* text)
-{
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
-        const unsigned char c = *p++;
-        int more = 0;
-        if (c >= 0xC2 && c <= 0xDF)
-            more = 1;
-        else if ((c & 0xF0) == 0xE0)
-            more = 2;
-        else if (c >= 0xF0 && c <= 0xF4)
-            more = 3;
-        else if (c >= 0x80)
-            return false;
-        for (int k = 0; k < more; k++, p++) {
-            if ((*p & 0xC0) != 0x80)
-                return false;
-        }
-    }
     return true;
 }
 
@@ -360,7 +339,7 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
         // No word of a document begins with any other control byte either.
         // Nor is a keyword anything but plain text: one of bytes that are no UTF-8 is damage.
         const unsigned char first = static_cast<unsigned char>(word[0]);
-        if (first < 0x20 || first == 0x7f || (first >= 0x80 && !IsUtf8Text(word))) {
+        if (first < 0x20 || first == 0x7f || (first >= 0x80 && !IsUTF8Text(word))) {
             SayReadErrorAtLine(
                 stream, stream->LineNumber(), "the line holds bytes that are not text; the file is damaged.");
             return DOC_FAIL(stream);

@@ -244,6 +244,8 @@ TEST(DocumentFile, DamagedDocumentsAreRefusedInAPersonsWords)
         // Cut inside the line after the header: what came before reads as a whole document.
         { upTo(fps - 1) + "fps 2", at + std::to_string(fps) + " of \"record.txt\": the file ends in the middle of this "
                 "line; it was cut short." },
+        { replaced(visible, "\t\xB5\xC3\xD3 true"), at + std::to_string(visible) + " of \"record.txt\": the line holds "
+                "bytes that are not text; the file is damaged." },
         { replaced(fps, "\xB5\xC3\xD3 24"), at + std::to_string(fps) + " of \"record.txt\": the line holds bytes that "
                 "are not text; the file is damaged." },
     };
