@@ -177,13 +177,14 @@ void DocumentShell::OpenFile(const char* path)
     const char* ok = Localize("/Strings/OK=OK");
     std::string problem;
     if (!CanRead(path, problem)) {
-        // Something that is there but no regular file (a FIFO, a device, a folder) says what
-        // it is: opening it could have blocked for ever.
-        if (path && PlatKindOfFile(path) != PlatFileKind::kMissing)
+        // Something that is there but no regular file (a FIFO, a device, a folder, a loop of
+        // links) says what it is: opening it could have blocked for ever. A missing file is
+        // named, as the user may have mistyped it.
+        if (path && !PlatNameIsAbsent(path))
             ShowAlert(ALERT_WARNING, Localize("/Windows/Main/CantOpenFile1=Could not open file."), problem.c_str(),
                 nullptr, ok, nullptr, nullptr);
         else
-            ShowAlert(ALERT_WARNING, Localize("/Windows/Main/FileDoesntExist=The file does not exist."), nullptr,
+            ShowAlert(ALERT_WARNING, Localize("/Windows/Main/FileDoesntExist=The file does not exist."), path,
                 nullptr, ok, nullptr, nullptr);
         return;
     }

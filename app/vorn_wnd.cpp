@@ -116,8 +116,8 @@ void VornWnd::Opened()
     AddLayer(fMainLayer);
     if (!fCommandLinePath.IsEmpty()) {
         OpenFile(fCommandLinePath.CString());
-        // A folder or device named there was said; the program then goes on as a start without
-        // one does. A damaged file leaves no document, as an Open of it does.
+        // A folder, device or missing file named there was said; the program then goes on as a
+        // start without one does. A damaged file leaves no document, as an Open of it does.
         if (fDocument || PlatKindOfFile(fCommandLinePath.CString()) == PlatFileKind::kRegular)
             return;
     }

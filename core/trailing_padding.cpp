@@ -18,3 +18,30 @@ bool OnlyPaddingFrom(QV_IoStream* stream, int32_t offset)
     stream->Seek(kept);
     return padding;
 }
+
+bool EndsInsideALine(QV_IoStream* stream)
+{
+    const int32_t kept = stream->Position();
+    const int32_t size = stream->Size();
+    // The last line is read from at most this far before the end: a longer one is cut all the same.
+    constexpr int32_t kTail = 4096;
+    const int32_t from = size > kTail ? size - kTail : 0;
+    char tail[kTail];
+    stream->Seek(from);
+    int32_t got = size > from ? stream->ReadBytes(tail, size - from) : 0;
+    stream->Seek(kept);
+    while (got > 0 && IsPaddingByte(static_cast<unsigned char>(tail[got - 1])))
+        got--;
+    if (got == 0 || tail[got - 1] == '\n' || tail[got - 1] == '\r')
+        return false;
+    int32_t start = got;
+    while (start > 0 && tail[start - 1] != '\n' && tail[start - 1] != '\r')
+        start--;
+    int32_t first = start;
+    while (first < got && IsScanSpace(static_cast<unsigned char>(tail[first])))
+        first++;
+    int32_t last = got;
+    while (last > first && IsScanSpace(static_cast<unsigned char>(tail[last - 1])))
+        last--;
+    return !(last - first == 1 && tail[first] == '}') && last > first;
+}

@@ -14,3 +14,8 @@ inline bool IsPaddingByte(int c)
 // Whether only white space, NUL bytes and 0x1A marks lie from offset to the stream's end. The
 // stream's position is kept.
 bool OnlyPaddingFrom(QV_IoStream* stream, int32_t offset);
+
+// Whether the stream's last line, padding aside, lacks its line end and is more than the "}"
+// that closes a record: a file this program writes ends every line, so one whose last line
+// stops short was cut inside it. The stream's position is kept.
+bool EndsInsideALine(QV_IoStream* stream);

@@ -256,3 +256,24 @@ const char* ToUTF8(const char16_t* text)
     *target = 0;
     return buffer;
 }
+
+bool IsUTF8Text(const char* text)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p && *p;) {
+        const unsigned char c = *p++;
+        int more = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            more = 1;
+        else if ((c & 0xF0) == 0xE0)
+            more = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            more = 3;
+        else if (c >= 0x80)
+            return false;
+        for (int k = 0; k < more; k++, p++) {
+            if ((*p & 0xC0) != 0x80)
+                return false;
+        }
+    }
+    return true;
+}

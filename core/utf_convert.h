@@ -21,6 +21,8 @@ UTFConversionResult ConvertUTF8toUTF32(
 
 // Checks one sequence of `length` bytes (the length its lead byte announces, 1 to 4).
 bool IsLegalUTF8(const char* bytes, int length);
+// Whether the zero-ended text is well-formed UTF-8 throughout.
+bool IsUTF8Text(const char* text);
 
 // Ring-buffer conversions for text handed to or taken from outside APIs. Each function owns a
 // ring of 4 static buffers of 2048 units: a result stays valid until four further calls of the

@@ -26,6 +26,25 @@ PlatFileKind KindOfMode(mode_t mode)
     return S_ISDIR(mode) ? PlatFileKind::kFolder : PlatFileKind::kOther;
 }
 
+// The system's reason in the words of someone using the program. The system's own texts are
+// kept where they already read plainly ("No such file or directory").
+std::string ReasonInWords(int error)
+{
+    switch (error) {
+    case ELOOP:
+        return "its name is a link that leads round in a loop";
+    case EACCES:
+    case EPERM:
+        return "you are not allowed to read it";
+    case ENAMETOOLONG:
+        return "its name is too long";
+    case EIO:
+        return "the disk could not read it";
+    default:
+        return std::strerror(error);
+    }
+}
+
 std::string Problem(const std::string& path, PlatFileKind kind, int error)
 {
     switch (kind) {
@@ -38,7 +57,7 @@ std::string Problem(const std::string& path, PlatFileKind kind, int error)
     case PlatFileKind::kMissing:
         break;
     }
-    return path + ": " + std::strerror(error);
+    return path + ": " + ReasonInWords(error);
 }
 
 } // namespace
@@ -86,6 +105,12 @@ std::string PlatOpenFileRealPath(std::FILE* file)
         || named.st_ino != opened.st_ino)
         return {};
     return real;
+}
+
+bool PlatNameIsAbsent(const std::string& path)
+{
+    struct stat info;
+    return path.empty() || (lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR));
 }
 
 std::string PlatRegularFileProblem(const std::string& path)

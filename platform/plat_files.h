@@ -22,6 +22,10 @@ int64_t PlatOpenFileSize(std::FILE* file);
 // be placed is never taken to lie anywhere.
 std::string PlatOpenFileRealPath(std::FILE* file);
 
+// True when nothing at all stands under the name (a link that leads nowhere or round in a loop
+// still stands there): the one case a caller may take for a file simply missing.
+bool PlatNameIsAbsent(const std::string& path);
+
 // Empty when path names a regular file; otherwise why not, in words for the user, the path
 // first: "PATH is not a regular file", "PATH is a folder", or "PATH: " and the system's reason.
 std::string PlatRegularFileProblem(const std::string& path);

@@ -14,13 +14,11 @@ void SetCommandLine(int argc, char** argv)
         joined.Append(argv[i] ? argv[i] : "");
     }
     gLongCommandLine = PlatRealFilePath(joined.CString()).c_str();
-    // A folder or device named on the command line is kept, so that opening it says what it is
-    // instead of starting an untitled document without a word.
-    if (gLongCommandLine.IsEmpty() && !joined.IsEmpty()) {
-        const PlatFileKind kind = PlatKindOfFile(joined.CString());
-        if (kind == PlatFileKind::kFolder || kind == PlatFileKind::kOther)
-            gLongCommandLine = joined;
-    }
+    // A name that is no document (a folder, a device, nothing at all, a loop of links) is kept,
+    // so that opening it says what is wrong instead of starting an untitled document without a
+    // word: whoever typed it expects their document.
+    if (gLongCommandLine.IsEmpty() && !joined.IsEmpty())
+        gLongCommandLine = joined;
     gCommandLine = joined;
     gCommandLine.TrimLeft();
     gCommandLine.TrimRight();

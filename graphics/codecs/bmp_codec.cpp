@@ -104,17 +104,20 @@ void BmpSource::ReadHeaders(j_compress_ptr codec, BmpSource* source, BmpHeader& 
         RaiseSourceError(codec, kBmpNotBmp);
     header.dataOffset = Little32(fileHeader + 10);
 
-    uint8_t info[64];
+    // The later Windows headers (52, 56, 108 and 124 bytes) begin as the 40-byte one does and add
+    // colour masks and colour spaces, which uncompressed rows do not use.
+    uint8_t info[124];
     ReadSourceBytes(codec, module, info, 4);
     header.headerSize = Little32(info);
-    if (header.headerSize < 12 || header.headerSize > 64)
+    if (header.headerSize < 12 || header.headerSize > sizeof info)
         RaiseSourceError(codec, kBmpBadHeader);
     ReadSourceBytes(codec, module, info + 4, header.headerSize - 4);
 
     header.os2 = header.headerSize == 12;
     if (header.os2)
         ReadOs2Info(codec, source, info, header);
-    else if (header.headerSize == 40 || header.headerSize == 64)
+    else if (header.headerSize == 40 || header.headerSize == 52 || header.headerSize == 56 || header.headerSize == 64
+        || header.headerSize == 108 || header.headerSize == 124)
         ReadWindowsInfo(codec, source, info, header);
     else
         RaiseSourceError(codec, kBmpBadHeader);

@@ -15,10 +15,8 @@ constexpr int kGifTraceImage = 1017;
 constexpr int kGifTraceBadVersion = 1018;
 constexpr int kGifTraceExtension = 1019;
 constexpr int kGifTraceAspect = 1020;
-constexpr int kGifWarnBadCode = 1021;
 constexpr int kGifWarnGarbage = 1022;
 constexpr int kGifWarnEndCode = 1023;
-constexpr int kGifWarnNoMoreData = 1024;
 
 constexpr int kMaxLzwBits = 12;
 constexpr int kLzwTableSize = 1 << kMaxLzwBits;

@@ -54,8 +54,40 @@ const char* const kReaderMessages[] = {
     "the file ends before its picture does", // 1041
 };
 
-// The library's message, kept as the reason of the file being read instead of printed. The JPEG
-// decoder's own messages name neither the format nor, in words a user knows, what is wrong.
+// Warnings by which the decoder says the picture's data is damaged: it goes on with the rest
+// made up, so what is drawn is partly garbage and the user must hear of it.
+bool SaysDataDamaged(int code)
+{
+    switch (code) {
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_MUST_RESYNC:
+    case JWRN_ARITH_BAD_CODE:
+    case kGifWarnBadCode:
+    case kGifWarnNoMoreData:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The decoder's refusal in the user's words: its own texts ("Bogus Huffman table definition")
+// speak to a developer.
+std::string DecoderRefusal(int code, const std::string& kind)
+{
+    if (code == JERR_NO_SOI)
+        return "this is not a JPEG file";
+    if (code == JERR_NO_IMAGE)
+        return kind + " holds no picture";
+    if (code == JERR_IMAGE_TOO_BIG || code == JERR_WIDTH_OVERFLOW || code == JERR_EMPTY_IMAGE)
+        return "the picture's width or height is 0 or too large";
+    return "the JPEG picture is damaged";
+}
+
+// The library's message, kept as the reason of the file being read instead of printed.
 extern "C" void NoteCodecMessage(j_common_ptr codec)
 {
     char text[JMSG_LENGTH_MAX];
@@ -67,6 +99,8 @@ extern "C" void NoteCodecMessage(j_common_ptr codec)
     // the other readers' cut files end with an error.
     if (code == JWRN_JPEG_EOF || code == kSourceEndsEarly)
         NoteImageReadInPart((kind + " ends before its picture does").c_str());
+    else if (SaysDataDamaged(code))
+        NoteImageReadInPart((std::string("the ") + (format ? format : "picture") + " picture's data is damaged").c_str());
     else if (code == JERR_INPUT_EOF)
         AddImageReadNote((kind + " ends before its picture does").c_str());
     else if (code == JERR_INPUT_EMPTY)
@@ -74,7 +108,7 @@ extern "C" void NoteCodecMessage(j_common_ptr codec)
     else if (!codec->is_decompressor || code >= codec->err->first_addon_message)
         AddImageReadNote(text);
     else
-        AddImageReadNote(("the JPEG picture is damaged (" + std::string(text) + ")").c_str());
+        AddImageReadNote(DecoderRefusal(code, kind).c_str());
 }
 
 // The library's own says only the first warning of a file: one about the file's end must be

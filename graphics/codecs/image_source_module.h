@@ -55,6 +55,9 @@ struct ImageSourceContext {
 constexpr int kSourceBadImageSize = 1040;
 // A warning: the file ended before the picture did, and the rest of it is made up.
 constexpr int kSourceEndsEarly = 1041;
+// Warnings of the GIF reader that the picture's data is damaged: what follows is made up.
+constexpr int kGifWarnBadCode = 1021;
+constexpr int kGifWarnNoMoreData = 1024;
 
 // Largest memory the library may hand one context (whole-image arrays included); above it the
 // open fails instead of the process running out of memory.

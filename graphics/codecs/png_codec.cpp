@@ -45,15 +45,25 @@ void ReleasePngContext(PngReadContext* context)
 constexpr const char* kPngEndsEarly = "the PNG file ends before its picture does";
 constexpr size_t kPngDataPiece = 512;
 
-// The library's reason for refusing a file, in words that name the format: a cut file is only a
-// "Read Error" to the library.
+// The library's reason for refusing a file, in the user's words: its own texts ("Read Error",
+// "IDAT: invalid distance too far back") speak to a developer.
 void NotePngReason(png_const_charp message)
 {
     const std::string text = message ? message : "";
+    // The library warns of a width or height out of bounds before it refuses the header.
+    const std::string& said = ImageReadNotes();
+    const bool sizeWarned
+        = said.find("Image width") != std::string::npos || said.find("Image height") != std::string::npos;
     if (text == "Read Error")
         AddImageReadNote(kPngEndsEarly);
+    else if (text == "Not a PNG file" || text == "PNG file corrupted by ASCII conversion")
+        AddImageReadNote("this is not a PNG file");
+    else if (text == "image too large" || (text == "Invalid IHDR data" && sizeWarned))
+        AddImageReadNote("the picture's width or height is 0 or too large");
+    else if (text.compare(0, 4, "IHDR") == 0 || text == "Invalid IHDR data")
+        AddImageReadNote("the PNG header is damaged");
     else
-        AddImageReadNote(("the PNG picture is damaged (" + text + ")").c_str());
+        AddImageReadNote("the PNG picture is damaged");
 }
 
 // The reason is kept for the caller, not printed; the jump leaves no object of this frame alive.

@@ -8,6 +8,7 @@
 #include "plat_files.h"
 #include "plat_movie_in.h"
 #include "sound_file_open.h"
+#include "sound_file_problem.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void QV_SoundClip::Clear()
     fInfo = SF_INFO();
     fSampleCount = 0;
     fFramesRead = 0;
+    fEndsEarly = false;
 }
 
 int32_t QV_SoundClip::Load(const char* path)
@@ -84,6 +86,7 @@ bool QV_SoundClip::LoadWithSndfile(const char* path, int32_t& status)
     status = -1;
     if (ReadSoundFileFrames(file, info, fSamples, fSampleCount, fFramesRead)) {
         fInfo = info;
+        fEndsEarly = SoundFileEndsEarly(file, info, fFramesRead);
         status = 0;
     } else if (info.frames == 0 && info.channels > 0) {
         // An empty file is a clip without samples, not a failure to read.

@@ -35,6 +35,8 @@ public:
     void Clear();
 
     bool HasSamples() const { return fSamples != nullptr; }
+    // The file ended before the sound its header named: what it held is played, silence after.
+    bool EndsEarly() const { return fEndsEarly; }
     int32_t Channels() const { return fInfo.channels; }
     int32_t SampleRate() const { return fInfo.samplerate; }
 
@@ -57,6 +59,7 @@ public:
     std::unique_ptr<float[]> fSamples;
 
 private:
+    bool fEndsEarly = false;
     bool LoadWithSndfile(const char* path, int32_t& status);
     int32_t LoadWithMovieLibraries(const char* path);
     // The window's float range [a, b); false when it is empty.

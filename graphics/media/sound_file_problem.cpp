@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "plat_files.h"
 #include "qv_sound_clip.h"
@@ -85,4 +87,34 @@ std::string SoundFileProblem(const char* path)
     if (wave && !hasData && size < 4096)
         return "the WAV file ends inside its header";
     return "the WAV header is damaged (" + AsClause(failure) + ")";
+}
+
+bool SoundFileEndsEarly(SNDFILE* file, const SF_INFO& info, int64_t framesRead)
+{
+    if (framesRead < info.frames)
+        return true;
+    // The library trims a samples chunk to the file and keeps what it found in its log:
+    // "data : 88200 (should be 44061)" for WAV, "SSND : ..." for AIFF, "Data Size : ..." for AU.
+    std::vector<char> log(16384, '\0');
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), int(log.size()));
+    const char* text = log.data();
+    if (std::strstr(text, "File ended unexpectedly"))
+        return true;
+    for (const char* line = text; line && *line; line = std::strchr(line, '\n') ? std::strchr(line, '\n') + 1 : nullptr) {
+        while (*line == ' ')
+            line++;
+        if (std::strncmp(line, "data ", 5) != 0 && std::strncmp(line, "SSND ", 5) != 0
+            && std::strncmp(line, "Data Size ", 10) != 0)
+            continue;
+        const char* colon = std::strchr(line, ':');
+        const char* should = std::strstr(line, "(should be ");
+        const char* end = std::strchr(line, '\n');
+        if (!colon || !should || (end && should > end))
+            continue;
+        const long long said = std::strtoll(colon + 1, nullptr, 10);
+        const long long there = std::strtoll(should + 11, nullptr, 10);
+        if (said > there && said != 0xFFFFFFFFLL && said != -1)
+            return true;
+    }
+    return false;
 }

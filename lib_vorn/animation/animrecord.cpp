@@ -9,7 +9,9 @@
 #include "animchannel.h"
 #include "animval.h"
 #include "qv_iostream.h"
+#include "read_error_words.h"
 #include "record_lines.h"
+#include "utf_convert.h"
 
 namespace {
 
@@ -255,6 +257,11 @@ void UnknownKeywordError(QV_IoStream* stream, const char* word)
 {
     if (!stream->fError.IsEmpty())
         return;
+    // Bytes that are no text are damage, not a keyword to name.
+    if (!IsUTF8Text(word)) {
+        SayReadErrorAtLine(stream, stream->LineNumber(), "the line holds bytes that are not text; the file is damaged.");
+        return;
+    }
     QV_String text("Unknown keyword: ");
     text.Append(word);
     text.Append(" at line ");

@@ -1,10 +1,12 @@
 #include "media_report.h"
 
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <utility>
 
 #include "console_sink.h"
+#include "plat_files.h"
 
 namespace {
 
@@ -52,4 +54,15 @@ void ReportPartlyReadFile(const char* kind, const std::string& path, const std::
     const std::string line
         = std::string("The ") + (kind ? kind : "file") + " " + path + " was read in part: " + what + ".";
     ConsolePrint(line.c_str(), rgb_color { 255, 0, 0, 255 });
+}
+
+std::string WhyNoReaderOpened(const std::string& path, const char* fallback)
+{
+    std::string problem;
+    std::FILE* file = PlatOpenForReading(path, &problem);
+    if (!file)
+        return problem;
+    const int64_t size = PlatOpenFileSize(file);
+    std::fclose(file);
+    return size == 0 ? "the file is empty" : fallback;
 }

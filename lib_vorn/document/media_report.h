@@ -12,3 +12,8 @@ void ReportUnreadableFile(const char* kind, const std::string& path, const std::
 // Prints "The KIND PATH was read in part: WHAT." on the console, once per file and text for the
 // whole process, for a file whose use lacks something the user would see missing.
 void ReportPartlyReadFile(const char* kind, const std::string& path, const std::string& what);
+
+// Why a file no reader opened cannot be read, for a reader that gives no reason of its own: it
+// is not a regular file (a folder, a device, a link in a loop), it is empty, or otherwise
+// fallback ("it is not a movie that can be read").
+std::string WhyNoReaderOpened(const std::string& path, const char* fallback);

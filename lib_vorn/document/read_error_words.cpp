@@ -128,13 +128,11 @@ QV_String LayerBegunAt(const QV_String& name, int32_t type, int32_t line)
     return text;
 }
 
-void SayReadErrorInWords(QV_IoStream* stream, const QV_String& what)
+namespace {
+
+// "Read error at line L of "NAME": ", the file's name only on a file stream.
+QV_String LineOfFile(QV_IoStream* stream, int32_t line)
 {
-    // Texts that give their reason are the person's already.
-    if (!stream->fError.IsEmpty() && !std::strstr(stream->fError.CString(), kReaderText))
-        return;
-    const bool empty = stream->Size() == 0;
-    const int32_t line = empty ? 1 : LineOfFailure(stream);
     QV_String text(kLinePrefix);
     text.AppendInt(line);
     if (stream->IsFile()) {
@@ -144,6 +142,26 @@ void SayReadErrorInWords(QV_IoStream* stream, const QV_String& what)
         text.Append("\"");
     }
     text.Append(": ");
+    return text;
+}
+
+} // namespace
+
+void SayReadErrorAtLine(QV_IoStream* stream, int32_t line, const char* reason)
+{
+    QV_String text = LineOfFile(stream, line);
+    text.Append(reason);
+    stream->SetError(text.CString());
+}
+
+void SayReadErrorInWords(QV_IoStream* stream, const QV_String& what)
+{
+    // Texts that give their reason are the person's already.
+    if (!stream->fError.IsEmpty() && !std::strstr(stream->fError.CString(), kReaderText))
+        return;
+    const bool empty = stream->Size() == 0;
+    const int32_t line = empty ? 1 : LineOfFailure(stream);
+    QV_String text = LineOfFile(stream, line);
     if (empty) {
         text.Append("the file is empty.");
     } else if (stream->Position() >= stream->Size() || OneWordLeft(stream)) {

@@ -20,3 +20,7 @@ void SayReadErrorInWords(QV_IoStream* stream, const QV_String& what);
 // "the layer "NAME" begun at line L", or "the layer of type T begun at line L" while the layer's
 // name is not known.
 QV_String LayerBegunAt(const QV_String& name, int32_t type, int32_t line);
+
+// Sets the stream's error to "Read error at line L of "NAME": REASON" ("of "NAME"" only on a file
+// stream), for a fault found at a line rather than by a record reader.
+void SayReadErrorAtLine(QV_IoStream* stream, int32_t line, const char* reason);

@@ -23,6 +23,7 @@
 #include "qv_memstream.h"
 #include "read_error_words.h"
 #include "trailing_padding.h"
+#include "utf_convert.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
 
@@ -336,12 +337,11 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
             break;
         // A word that begins with a zero byte reads as empty: binary data, not the document's end.
         // No word of a document begins with any other control byte either.
+        // Nor is a keyword anything but plain text: one of bytes that are no UTF-8 is damage.
         const unsigned char first = static_cast<unsigned char>(word[0]);
-        if (first < 0x20 || first == 0x7f) {
-            QV_String text("Read error at line ");
-            text.AppendInt(stream->LineNumber());
-            text.Append(": the line holds bytes that are not text; the file is damaged.");
-            stream->SetError(text.CString());
+        if (first < 0x20 || first == 0x7f || (first >= 0x80 && !IsUTF8Text(word))) {
+            SayReadErrorAtLine(
+                stream, stream->LineNumber(), "the line holds bytes that are not text; the file is damaged.");
             return DOC_FAIL(stream);
         }
         if (word[0] == '#') {
@@ -360,6 +360,11 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
         } else if (!ReadDocumentKeyword(stream, word)) {
             return ValueReadFailed(stream, word);
         }
+    }
+    // A file cut inside its last line may still read as a whole document that lost the rest.
+    if (stream->IsFile() && EndsInsideALine(stream)) {
+        SayReadErrorAtLine(stream, stream->LineNumber(), "the file ends in the middle of this line; it was cut short.");
+        return DOC_FAIL(stream);
     }
     if (fVersion < 0) {
         // Every document says its version; a file without one was cut short or is no document.

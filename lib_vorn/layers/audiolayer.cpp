@@ -178,10 +178,12 @@ int32_t AudioLayer::SetAudioFile(const char* path)
         // The layer plays silence: the console says which file and why, as for pictures. A
         // missing file is for the missing-files search to find; a movie's own sound is the image
         // layer's to miss.
-        if (LayerType() == LT_AUDIO && PlatKindOfFile(path) != PlatFileKind::kMissing)
+        if (LayerType() == LT_AUDIO && !PlatNameIsAbsent(path))
             ReportUnreadableFile("sound", path, SoundFileProblem(path));
         return -5;
     }
+    if (clip->EndsEarly() && LayerType() == LT_AUDIO)
+        ReportPartlyReadFile("sound", path, "the file ends before its sound does; what it holds is played");
     fSound = std::move(clip);
     return 0;
 }

@@ -221,8 +221,8 @@ int32_t ImageLayer::LoadStillImage(QV_BaseImage& image)
     // The placeholder shows that something is wrong; the console says which file and why.
     if (status != 0 && !path.empty()) {
         if (MediaTypeOf(path.c_str()) == "video")
-            ReportUnreadableFile(
-                "movie", path, fMovie.Failure() ? fMovie.Failure() : "no movie reader could open it");
+            ReportUnreadableFile("movie", path,
+                fMovie.Failure() ? fMovie.Failure() : WhyNoReaderOpened(path, "it is not a movie that can be read"));
         else
             ReportUnreadableFile(IsUnreadMovieKind(path.c_str()) ? "movie" : "picture", path, failure.CString());
     }

@@ -16,6 +16,7 @@
 #include "image_file.h"
 #include "layer_record.h"
 #include "media_path.h"
+#include "media_report.h"
 #include "meshlayer_draw_colors.h"
 #include "model_prefs.h"
 #include "pushed_transform.h"
@@ -206,6 +207,26 @@ const BoneParent* Mesh3DLayer::WarpingBones(VornDoc* doc) const
     return ParentBones();
 }
 
+namespace {
+
+// A texture that cannot be read leaves its faces in their colour; the console says which file
+// and why, once.
+int32_t LoadTexture(const std::string& path, QV_BaseImage& image)
+{
+    QV_String failure;
+    QV_String inPart;
+    const int32_t status = LoadImageFile(path.c_str(), image, 0, &failure, &inPart);
+    if (status != 0 && !path.empty())
+        ReportUnreadableFile("texture", path, failure.CString());
+    if (status == 0 && !inPart.IsEmpty()) {
+        inPart.Append("; what it holds is drawn");
+        ReportPartlyReadFile("texture", path, inPart.CString());
+    }
+    return status;
+}
+
+} // namespace
+
 void Mesh3DLayer::LoadTextures(int32_t depth, bool anyDepthKept)
 {
     for (auto& material : fMesh.fMaterials) {
@@ -225,12 +246,12 @@ void Mesh3DLayer::LoadTextures(int32_t depth, bool anyDepthKept)
         }
         if (depth == 8 || depth == 15 || depth == 16) {
             QV_BaseImage still;
-            if (LoadImageFile(path.c_str(), still, 0) == 0
+            if (LoadTexture(path, still) == 0
                 && cache.Allocate(still.buffer.width, still.buffer.height, depth) == 0)
                 ConvertDithered(still.buffer, cache.buffer);
             else
                 cache.Free();
-        } else if (LoadImageFile(path.c_str(), cache, 0) != 0) {
+        } else if (LoadTexture(path, cache) != 0) {
             cache.Free();
         }
     }

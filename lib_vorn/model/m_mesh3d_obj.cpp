@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 
-#include "console_sink.h"
 #include "m_mesh3d.h"
 #include "media_path.h"
 #include "media_report.h"
@@ -22,15 +21,22 @@
 
 namespace {
 
-// The file open for reading, or null when it is not a regular file that opens. Models come from
-// outside: a device or pipe named as one must not block the reader, and is named on the console.
-std::FILE* OpenModelFile(const std::string& path)
+// The file open for reading, or null when it is not a regular file that opens, with why in
+// *problem (the path taken off). Models come from outside: a device or pipe named as one must not
+// block the reader. A file that is simply not there gives no problem: the search for missing
+// files speaks of it, as it always did.
+std::FILE* OpenModelFile(const std::string& path, std::string* problem)
 {
-    std::string problem;
-    std::FILE* file = PlatOpenForReading(path, &problem);
-    // A model or library that is not there is left out without a word, as it always was.
-    if (!file && PlatKindOfFile(path) != PlatFileKind::kMissing)
-        ConsolePrint(problem.c_str(), rgb_color { 255, 0, 0, 255 });
+    std::string why;
+    std::FILE* file = PlatOpenForReading(path, &why);
+    problem->clear();
+    if (!file && !PlatNameIsAbsent(path)) {
+        if (why.compare(0, path.size(), path) == 0)
+            why.erase(0, path.size());
+        while (!why.empty() && (why[0] == ':' || why[0] == ' '))
+            why.erase(0, 1);
+        *problem = why.empty() ? "it cannot be opened" : why;
+    }
     return file;
 }
 
@@ -40,9 +46,10 @@ class ModelLines {
 public:
     static constexpr size_t kMaxModelLine = size_t(1) << 20;
 
-    ModelLines(std::FILE* file, const std::string& path)
+    ModelLines(std::FILE* file, const std::string& path, const char* kind)
         : fFile(file)
         , fPath(path)
+        , fKind(kind)
     {
     }
     ~ModelLines() { std::fclose(fFile); }
@@ -98,12 +105,12 @@ private:
     void Fail(const std::string& why)
     {
         fFailed = true;
-        const std::string text = fPath + ": line " + std::to_string(fLine + 1) + " " + why;
-        ConsolePrint(text.c_str(), rgb_color { 255, 0, 0, 255 });
+        ReportUnreadableFile(fKind, fPath, "its line " + std::to_string(fLine + 1) + " " + why);
     }
 
     std::FILE* fFile;
     std::string fPath;
+    const char* fKind;
     char fBlock[65536];
     size_t fPos = 0;
     size_t fCount = 0;
@@ -282,10 +289,14 @@ size_t FacesWithoutTheirPoints(const std::vector<std::unique_ptr<M_Face3D>>& fac
 void M_Mesh3D::ImportOBJ(const char* path)
 {
     const std::string file = FindMediaFile(path, nullptr);
-    std::FILE* opened = file.empty() ? nullptr : OpenModelFile(file);
-    if (!opened)
+    std::string problem;
+    std::FILE* opened = file.empty() ? nullptr : OpenModelFile(file, &problem);
+    if (!opened) {
+        if (!problem.empty())
+            ReportUnreadableFile("model", file, problem);
         return;
-    ModelLines lines(opened, file);
+    }
+    ModelLines lines(opened, file, "model");
     Empty();
     int32_t material = -1;
     // A library named on many lines is read once; its textures' folder is read once.
@@ -319,7 +330,7 @@ void M_Mesh3D::ImportOBJ(const char* path)
             const std::string name = AfterKeyword(line);
             const std::string library = folders.FindBeside(name.c_str(), file.c_str());
             if (!library.empty() && libraries.insert(library).second) {
-                if (PlatKindOfFile(library) == PlatFileKind::kMissing)
+                if (PlatNameIsAbsent(library))
                     ReportPartlyReadFile("model", file,
                         "its material library " + name + " is missing, so its faces are drawn in white");
                 ImportMTL(library.c_str(), folders);
@@ -354,10 +365,14 @@ void M_Mesh3D::ImportMTL(const char* path)
 
 void M_Mesh3D::ImportMTL(const char* path, MediaFolderCache& folders)
 {
-    std::FILE* opened = path && *path ? OpenModelFile(path) : nullptr;
-    if (!opened)
+    std::string problem;
+    std::FILE* opened = path && *path ? OpenModelFile(path, &problem) : nullptr;
+    if (!opened) {
+        if (!problem.empty())
+            ReportUnreadableFile("material library", path, problem);
         return;
-    ModelLines lines(opened, path);
+    }
+    ModelLines lines(opened, path, "material library");
     const size_t before = fMaterials.size();
     M_Material3D* current = nullptr;
     std::string raw;

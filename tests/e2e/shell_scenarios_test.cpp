@@ -161,18 +161,24 @@ TEST_F(ShellScenarios, ADamagedFileShowsWhy)
     EXPECT_EQ(Quit("Celvane"), 0) << Output();
 }
 
-// A folder named on the command line, as a document's name would be: the alert says it cannot be
-// opened, and the program then starts with a new document as it does without a name.
-TEST_F(ShellScenarios, AFolderNamedOnTheCommandLineIsSaid)
+// A name on the command line that is no document (a folder, a mistyped name, a loop of links):
+// the alert says it cannot be opened, and the program then starts with a new document as it does
+// without a name.
+TEST_F(ShellScenarios, ANameThatIsNoDocumentOnTheCommandLineIsSaid)
 {
     const std::string folder = fRoot.File("work/scene.celv");
     std::filesystem::create_directories(folder);
-    Start({ folder });
-    ASSERT_TRUE(WaitForTitle(kAppName)) << "no alert for the folder: " << Output();
-    KeysTo(kAppName, "Return");
-    ASSERT_TRUE(WaitForNoTitle(kAppName)) << Output();
-    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
-    EXPECT_EQ(Quit(kUntitled), 0) << Output();
+    const std::string loop = fRoot.File("work/loop.celv");
+    std::filesystem::create_symlink("loop.celv", loop);
+    for (const std::string& name : { folder, fRoot.File("work/typo.celv"), loop }) {
+        SCOPED_TRACE(name);
+        Start({ name });
+        ASSERT_TRUE(WaitForTitle(kAppName)) << "no alert for the name: " << Output();
+        KeysTo(kAppName, "Return");
+        ASSERT_TRUE(WaitForNoTitle(kAppName)) << Output();
+        ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+        EXPECT_EQ(Quit(kUntitled), 0) << Output();
+    }
 }
 
 // Panels float and dock from the Window menu's shortcuts and stay as they were left at the next

@@ -119,6 +119,30 @@ TEST_F(BmpCodecTest, Os2HeadersReadSixteenBitSizes)
     EXPECT_EQ(result.At(0, 0), (Rgba { 0x11, 0x22, 0x33, 0 }));
 }
 
+// The later Windows headers, which picture programs write by default, add colour masks and
+// colour spaces after the first header's fields: their rows read the same.
+TEST_F(BmpCodecTest, LaterWindowsHeadersReadAsTheFirst)
+{
+    for (uint32_t size : { 40u, 52u, 56u, 64u, 108u, 124u }) {
+        SCOPED_TRACE(size);
+        BmpLayout layout;
+        layout.headerSize = size;
+        layout.width = 2;
+        layout.height = 1;
+        SourceReadResult result = Read(MakeBmp(layout, { { 1, 2, 3, 4, 5, 6 } }));
+        ASSERT_TRUE(result.read) << result.messages;
+        EXPECT_EQ(result.At(0, 0), (Rgba { 3, 2, 1, 0 }));
+        EXPECT_EQ(result.At(1, 0), (Rgba { 6, 5, 4, 0 }));
+        layout.bits = 8;
+        layout.paletteEntries = 256;
+        std::vector<uint32_t> palette(256);
+        palette[7] = 0x112233;
+        result = Read(MakeBmp(layout, { { 7, 0 } }, palette));
+        ASSERT_TRUE(result.read) << result.messages;
+        EXPECT_EQ(result.At(0, 0), (Rgba { 0x11, 0x22, 0x33, 0 }));
+    }
+}
+
 TEST_F(BmpCodecTest, NegativeHeightReadsTopDown)
 {
     BmpLayout layout;
@@ -164,7 +188,7 @@ TEST_F(BmpCodecTest, RefusedFilesFailToOpenWithTheirCodes)
     add(
         "info header size 20", [](BmpLayout& s) { s.headerSize = 20; }, "the BMP header is damaged or of a kind that is not supported");
     add(
-        "info header size 108", [](BmpLayout& s) { s.headerSize = 108; }, "the BMP header is damaged or of a kind that is not supported");
+        "info header size 100", [](BmpLayout& s) { s.headerSize = 100; }, "the BMP header is damaged or of a kind that is not supported");
     add(
         "16 bits", [](BmpLayout& s) { s.bits = 16; }, "BMP pictures of ");
     add(

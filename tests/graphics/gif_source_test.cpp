@@ -173,7 +173,7 @@ TEST_F(GifSourceTest, KwKwKCodeDecodesAndCodesBeyondTheTableBecomeZero)
     ASSERT_TRUE(result.read) << result.messages;
     for (int x = 0; x < 5; ++x)
         EXPECT_EQ(result.At(x, 0), RampRgba(1)) << x;
-    EXPECT_EQ(result.messages.find("the GIF's picture data holds a bad code"), std::string::npos) << result.messages;
+    EXPECT_EQ(result.messages.find("the GIF picture's data is damaged"), std::string::npos) << result.messages;
 
     layout.width = 3;
     CodeWriter beyond;
@@ -181,7 +181,7 @@ TEST_F(GifSourceTest, KwKwKCodeDecodesAndCodesBeyondTheTableBecomeZero)
         beyond.Put(code, 3);
     result = Read(MakeGif(layout, beyond.Blocks()));
     ASSERT_TRUE(result.read) << result.messages;
-    EXPECT_NE(result.messages.find("the GIF's picture data holds a bad code"), std::string::npos) << result.messages;
+    EXPECT_NE(result.messages.find("the GIF picture's data is damaged"), std::string::npos) << result.messages;
     EXPECT_EQ(result.At(0, 0), RampRgba(1));
 }
 

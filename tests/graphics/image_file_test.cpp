@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "image_format_registry.h"
 #include "image_test_support.h"
@@ -146,6 +148,88 @@ TEST_F(ImageFileTest, RefusedPicturesSayWhy)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(std::string(failure.CString()).rfind(c.reason, 0), 0u) << failure.CString();
     }
+}
+
+// A damaged picture is said in the words of the person who chose it, never in the decoder's
+// ("Bogus Huffman table definition", "IDAT: invalid distance too far back"). One whose data is
+// damaged past its header is drawn as far as the reader takes it, and said to be so; a whole
+// picture of a later BMP header reads as ImageMagick reads it.
+TEST_F(ImageFileTest, DamagedPicturesSayWhatIsWrongInWords)
+{
+    REQUIRE_IMAGEMAGICK(convert, "convert");
+    REQUIRE_IMAGEMAGICK(compare, "compare");
+    const auto make = [&](const std::string& name, const std::string& options) {
+        ASSERT_EQ(RunCommand(convert + " -size 64x48 gradient:red-blue " + options + " '" + (fFolder / name) + "'").status,
+            0);
+    };
+    make("whole.png", "");
+    ASSERT_EQ(RunCommand(convert + " '" + (fFolder / "whole.png") + "' '" + (fFolder / "whole.gif") + "'").status, 0);
+    make("progressive.jpg", "-interlace line");
+    make("v5.bmp", "-type truecolor");
+    const auto damaged = [&](const std::string& from, const std::string& to, const std::function<void(std::vector<uint8_t>&)>& change) {
+        std::vector<uint8_t> bytes = ReadBytes(fFolder / from);
+        change(bytes);
+        WriteBytes(fFolder / to, bytes);
+    };
+    // 64 bytes a third of the way in: inside the picture's data, past its header.
+    const auto scramble = [](std::vector<uint8_t>& b) {
+        for (size_t i = b.size() / 3; i < b.size() / 3 + 64 && i < b.size(); i++)
+            b[i] ^= 0xA5;
+    };
+    damaged("whole.png", "data.png", scramble);
+    damaged("whole.gif", "data.gif", scramble);
+    damaged("progressive.jpg", "data.jpg", scramble);
+    damaged("whole.png", "huge.png", [](std::vector<uint8_t>& b) {
+        // 0x7FFFFFFF wide and high, its header's checksum made good.
+        for (size_t i = 16; i < 24; i++)
+            b[i] = (i % 4 == 0) ? 0x7F : 0xFF;
+        uint32_t crc = 0xFFFFFFFF;
+        for (size_t i = 12; i < 29; i++) {
+            crc ^= b[i];
+            for (int k = 0; k < 8; k++)
+                crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+        }
+        crc = ~crc;
+        for (int i = 0; i < 4; i++)
+            b[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    });
+    WriteBytes(fFolder / "words.png", { 'j', 'u', 's', 't', ' ', 'w', 'o', 'r', 'd', 's', '\n' });
+    WriteBytes(fFolder / "words.jpg", { 'j', 'u', 's', 't', ' ', 'w', 'o', 'r', 'd', 's', '\n' });
+    WriteBytes(fFolder / "nothing.jpg", { 0xFF, 0xD8, 0xFF, 0xD9 });
+    ASSERT_EQ(symlink("loop.png", (fFolder / "loop.png").c_str()), 0);
+    struct Case {
+        const char* name;
+        std::string refused; // empty when the picture loads
+        const char* inPart;
+    };
+    const Case cases[] = {
+        { "words.png", "this is not a PNG file", "" },
+        { "words.jpg", "this is not a JPEG file", "" },
+        { "nothing.jpg", "the JPEG file holds no picture", "" },
+        { "huge.png", "the picture's width or height is 0 or too large", "" },
+        { "data.png", "the PNG picture is damaged", "" },
+        { "loop.png", fFolder / "loop.png" + ": its name is a link that leads round in a loop", "" },
+        { "data.jpg", "", "the JPEG picture's data is damaged" },
+        { "data.gif", "", "the GIF picture's data is damaged" },
+        { "v5.bmp", "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QV_BaseImage loaded;
+        QV_String failure, inPart;
+        testing::internal::CaptureStderr();
+        const int32_t status = LoadImageFile((fFolder / c.name).c_str(), loaded, 0, &failure, &inPart);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(status == 0, c.refused.empty());
+        EXPECT_EQ(std::string(failure.CString()), c.refused);
+        EXPECT_STREQ(inPart.CString(), c.inPart);
+    }
+    QV_BaseImage bmp;
+    ASSERT_EQ(LoadImageFile((fFolder / "v5.bmp").c_str(), bmp, 0), 0);
+    ASSERT_EQ(SaveImageFile(bmp, (fFolder / "v5-read.png").c_str(), PngWriterIndex), 0);
+    CommandResult differ = RunCommand(compare + " -metric AE '" + (fFolder / "v5.bmp") + "' '"
+        + (fFolder / "v5-read.png") + "' null: 2>&1");
+    EXPECT_EQ(differ.output, "0");
 }
 
 // A picture file cut short is said, once, naming its kind: it loads with the rows read before the

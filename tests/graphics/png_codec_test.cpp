@@ -195,7 +195,7 @@ TEST_F(PngCodecTest, AHeaderLargerThanAnyImageIsRefusedAtOpen)
     bool hasAlpha = false;
     ClearImageReadNotes();
     EXPECT_FALSE(OpenPng(fPath.c_str(), &context, &width, &height, &hasAlpha));
-    EXPECT_NE(ImageReadNotes().find("image too large"), std::string::npos);
+    EXPECT_NE(ImageReadNotes().find("the picture's width or height is 0 or too large"), std::string::npos);
 }
 
 TEST_F(PngCodecTest, RastersThatDoNotFitAreRefused)

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <sndfile.h>
 
 #include "audiolayer.h"
@@ -50,14 +52,14 @@ private:
     std::string fFolder;
 };
 
-// A 16-bit WAV file whose sample of frame i, channel c is sample(i, c).
+// A 16-bit WAV file (or of the major format given) whose sample of frame i, channel c is sample(i, c).
 void WriteSound(const std::string& path, int32_t rate, int32_t channels, int64_t frames,
-    const std::function<float(int64_t, int32_t)>& sample)
+    const std::function<float(int64_t, int32_t)>& sample, int32_t format = SF_FORMAT_WAV)
 {
     SF_INFO info {};
     info.samplerate = rate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    info.format = format | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(file, nullptr);
     std::vector<float> data(size_t(frames * channels));
@@ -305,6 +307,59 @@ TEST(AudioLayer, DamagedSoundFilesAreSaidOnceWithTheirReason)
     AudioLayer whole;
     EXPECT_EQ(whole.SetAudioFile(good.c_str()), 0);
     EXPECT_EQ(console.lines, std::vector<std::string> {});
+}
+
+// A sound file cut short plays what it holds, and the console says, once, that its end is
+// missing; a file whose header names an unknown length, as a stream writer leaves it, is whole.
+// A name that is a loop of links is said, not taken for a missing file.
+TEST(AudioLayer, SoundsCutShortAreSaidAndPlayedAsFarAsRead)
+{
+    SoundFolder folder;
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const auto put = [&](const char* name, const std::string& content) {
+        std::ofstream(folder.Path(name), std::ios::binary) << content;
+        return folder.Path(name);
+    };
+    const std::string partly = "the file ends before its sound does; what it holds is played";
+    const struct {
+        const char* whole;
+        int32_t format;
+    } kinds[] = { { "whole.wav", SF_FORMAT_WAV }, { "whole.aiff", SF_FORMAT_AIFF }, { "whole.au", SF_FORMAT_AU } };
+    for (const auto& kind : kinds) {
+        WriteSound(folder.Path(kind.whole), 8000, 1, 8000, [](int64_t i, int32_t) { return Saw(i); }, kind.format);
+        const std::string bytes = bytesOf(folder.Path(kind.whole));
+        const std::string cut = put((std::string("cut-") + kind.whole).c_str(), bytes.substr(0, bytes.size() / 2));
+        SCOPED_TRACE(cut);
+        ConsoleCapture console;
+        AudioLayer layer;
+        EXPECT_EQ(layer.SetAudioFile(cut.c_str()), 0);
+        ASSERT_NE(layer.Sound(), nullptr);
+        EXPECT_NEAR(layer.Sound()->Duration(), 0.5f, 0.01f);
+        AudioLayer again;
+        EXPECT_EQ(again.SetAudioFile(cut.c_str()), 0);
+        AudioLayer whole;
+        EXPECT_EQ(whole.SetAudioFile(folder.Path(kind.whole).c_str()), 0);
+        EXPECT_EQ(console.lines, std::vector<std::string> { "The sound " + cut + " was read in part: " + partly + "." });
+    }
+    // A WAV written to a stream: its sizes say "unknown".
+    std::string streamed = bytesOf(folder.Path("whole.wav"));
+    const size_t data = streamed.find("data");
+    ASSERT_NE(data, std::string::npos);
+    streamed.replace(4, 4, "\xFF\xFF\xFF\xFF");
+    streamed.replace(data + 4, 4, "\xFF\xFF\xFF\xFF");
+    const std::string stream = put("stream.wav", streamed);
+    const std::string loop = folder.Path("loop.wav");
+    ASSERT_EQ(symlink("loop.wav", loop.c_str()), 0);
+    ConsoleCapture console;
+    AudioLayer fromStream;
+    EXPECT_EQ(fromStream.SetAudioFile(stream.c_str()), 0);
+    AudioLayer looped;
+    EXPECT_EQ(looped.SetAudioFile(loop.c_str()), -5);
+    EXPECT_EQ(console.lines,
+        std::vector<std::string> { "The sound " + loop + " could not be read: its name is a link that leads round in a loop." });
 }
 
 TEST(AudioLayer, SoundtrackOfAnOlderFileBecomesAnAudioLayer)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -236,8 +237,9 @@ TEST(Mesh3D, LinesBeyondAMegabyteAreRefusedWithTheirNumber)
     EXPECT_EQ(mesh.CountPoints(), 0);
     EXPECT_EQ(mesh.CountFaces(), 0);
     EXPECT_EQ(console.lines,
-        (std::vector<std::string> { folder.Path("lib.mtl") + ": line 3 is longer than 1048576 bytes",
-            broken + ": line 5 is longer than 1048576 bytes" }));
+        (std::vector<std::string> { "The material library " + folder.Path("lib.mtl")
+                + " could not be read: its line 3 is longer than 1048576 bytes.",
+            "The model " + broken + " could not be read: its line 5 is longer than 1048576 bytes." }));
 }
 
 // A library named on every line is read once, and its textures are found without reading the
@@ -290,27 +292,41 @@ TEST(Mesh3D, DocumentLookupsFollowTheirFolder)
     EXPECT_FALSE(lookups.Find(asked.c_str(), nullptr, found));
 }
 
-// A model or material library that is a FIFO is refused at once with a console line naming it;
-// a reader waiting for the FIFO's writer would hang this test.
+// A model or material library that is no regular file is refused at once with one console line
+// naming it and what stands there; a reader waiting for a FIFO's writer would hang this test,
+// and a loop of links is no missing file to be left unsaid.
 TEST(Mesh3D, ModelsAndLibrariesThatAreNoRegularFilesAreRefused)
 {
     MediaFolder folder;
-    const std::string pipe = folder.Path("pipe.obj");
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(folder.Path("pipe.obj").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(folder.Path("pipe.mtl").c_str(), 0600), 0);
-    ConsoleCapture console;
-    M_Mesh3D mesh;
-    mesh.AddPoint({ 1, 2, 3 });
-    mesh.ImportOBJ(pipe.c_str());
-    EXPECT_EQ(mesh.CountPoints(), 1);
-    ASSERT_EQ(console.lines.size(), 1u);
-    EXPECT_EQ(console.lines[0], pipe + " is not a regular file");
-
-    mesh.ImportOBJ(folder.Write("model.obj", "mtllib pipe.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n").c_str());
-    EXPECT_EQ(mesh.CountFaces(), 1);
-    EXPECT_EQ(mesh.CountMaterials(), 0);
-    ASSERT_EQ(console.lines.size(), 2u);
-    EXPECT_EQ(console.lines[1], folder.Path("pipe.mtl") + " is not a regular file");
+    std::filesystem::create_directory(folder.Path("folder.obj"));
+    ASSERT_EQ(symlink("loop.obj", folder.Path("loop.obj").c_str()), 0);
+    ASSERT_EQ(symlink("loop.mtl", folder.Path("loop.mtl").c_str()), 0);
+    const struct {
+        std::string model;
+        std::string said;
+    } cases[] = {
+        { folder.Path("pipe.obj"), "The model " + folder.Path("pipe.obj") + " could not be read: is not a regular file." },
+        { folder.Path("folder.obj"), "The model " + folder.Path("folder.obj") + " could not be read: is a folder." },
+        { folder.Path("loop.obj"),
+            "The model " + folder.Path("loop.obj") + " could not be read: its name is a link that leads round in a loop." },
+        { folder.Write("piped.obj", "mtllib pipe.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"),
+            "The material library " + folder.Path("pipe.mtl") + " could not be read: is not a regular file." },
+        { folder.Write("looped.obj", "mtllib loop.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"),
+            "The material library " + folder.Path("loop.mtl")
+                + " could not be read: its name is a link that leads round in a loop." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        ConsoleCapture console;
+        M_Mesh3D mesh;
+        mesh.AddPoint({ 1, 2, 3 });
+        mesh.ImportOBJ(c.model.c_str());
+        EXPECT_EQ(mesh.CountMaterials(), 0);
+        EXPECT_EQ(mesh.CountPoints(), c.said.find("The model") == 0 ? 1 : 3);
+        EXPECT_EQ(console.lines, std::vector<std::string> { c.said });
+    }
 }
 
 // A model that reads but gives nothing to draw is named on the console with the reason, once.

@@ -166,6 +166,25 @@ TEST(RenderJobLayers, UnreadableSoundsAreNamedOnce)
     EXPECT_EQ(run.output, "The sound " + wav + " could not be read: the WAV file ends inside its header.\n");
 }
 
+// So is a model's texture that cannot be read: its faces keep their colour.
+TEST(RenderJobLayers, UnreadableTexturesAreNamedOnce)
+{
+    ScratchFolder folder;
+    // A PNG cut inside its header.
+    std::ofstream(folder / "skin.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    std::ofstream(folder / "box.mtl") << "newmtl skin\nKd 1 0 0\nmap_Kd skin.png\n";
+    std::ofstream(folder / "box.obj") << "mtllib box.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+                                         "usemtl skin\nf 1/1 2/2 3/3\n";
+    const std::string doc = folder / "box.celv";
+    std::ofstream(doc) << "application/x-vnd.qv_vorndoc\nversion 19\ndimensions 64 48\nframe_range 1 3\nfps 24\n"
+                          "layer_type 8\n{\n\tname \"Box\"\n\t### mesh3d layer values\n\texternal_model \"box.obj\"\n}\n";
+    CommandResult run = RunCommand(
+        std::string(CELVANE_RENDER_FRAMES) + " '" + doc + "' 1 3 '" + (folder / "out.png") + "' --workers 2");
+    ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    EXPECT_EQ(run.output,
+        "The texture " + (folder / "skin.png") + " could not be read: the PNG file ends before its picture does.\n");
+}
+
 } // namespace
 
 namespace {

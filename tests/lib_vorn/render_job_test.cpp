@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "../graphics/image_test_support.h"
 #include "../graphics/movie_test_support.h"
 #include "image_file.h"
@@ -1170,5 +1173,36 @@ TEST(RenderFramesTool, ImageLayersSayWhatTheirFilesAre)
         EXPECT_GT(p[2], 200);
         EXPECT_LT(p[1], 60);
         EXPECT_EQ(Occurrences(run.output, "The picture"), c.said.empty() ? 0u : 1u);
+    }
+}
+
+// A movie no reader opens says why in words, once: what stands under its name is no file, the
+// file is empty, or it holds no movie that can be read.
+TEST(RenderFramesTool, MoviesNoReaderOpensSayWhy)
+{
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "folder.mp4");
+    ASSERT_EQ(mkfifo((folder / "pipe.avi").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("loop.mov", (folder / "loop.mov").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (folder / "zero.ts").c_str()), 0);
+    WriteBytes(folder / "empty.mpg", {});
+    WriteBytes(folder / "words.mp4", { 'j', 'u', 's', 't', ' ', 'w', 'o', 'r', 'd', 's', '\n' });
+    const struct {
+        const char* file;
+        const char* said;
+    } cases[] = {
+        { "folder.mp4", "is a folder" },
+        { "pipe.avi", "is not a regular file" },
+        { "loop.mov", "its name is a link that leads round in a loop" },
+        { "zero.ts", "is not a regular file" },
+        { "empty.mpg", "the file is empty" },
+        { "words.mp4", "it is not a movie that can be read" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string doc = ImageLayerDocument(folder.Path(), c.file);
+        CommandResult run = RenderFrames("'" + doc + "' 1 2 '" + (folder / "frame.png") + "' --workers 2");
+        ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        EXPECT_EQ(run.output, "The movie " + (folder / c.file) + " could not be read: " + c.said + ".\n");
     }
 }

@@ -241,6 +241,13 @@ TEST(DocumentFile, DamagedDocumentsAreRefusedInAPersonsWords)
                 "there is out of range)." },
         { upTo(fps - 1) + "fps", at + std::to_string(fps) + " of \"record.txt\": the file ends inside the value of \"fps\"." },
         { "", at + "1 of \"record.txt\": the file is empty." },
+        // Cut inside the line after the header: what came before reads as a whole document.
+        { upTo(fps - 1) + "fps 2", at + std::to_string(fps) + " of \"record.txt\": the file ends in the middle of this "
+                "line; it was cut short." },
+        { replaced(visible, "\t\xB5\xC3\xD3 true"), at + std::to_string(visible) + " of \"record.txt\": the line holds "
+                "bytes that are not text; the file is damaged." },
+        { replaced(fps, "\xB5\xC3\xD3 24"), at + std::to_string(fps) + " of \"record.txt\": the line holds bytes that "
+                "are not text; the file is damaged." },
     };
     for (const auto& c : cases) {
         ScratchFile file;
@@ -251,6 +258,17 @@ TEST(DocumentFile, DamagedDocumentsAreRefusedInAPersonsWords)
         EXPECT_TRUE(read.fReadFailed);
         EXPECT_EQ(std::string(stream.fError.CString()), c.said);
     }
+    // A last "}" without its line end, as a hand or another tool may leave it, closes the document.
+    std::string unended = text;
+    while (!unended.empty() && (unended.back() == '\n' || unended.back() == '\r'))
+        unended.pop_back();
+    ASSERT_EQ(unended.back(), '}');
+    ScratchFile file;
+    std::ofstream(file.Path(), std::ios::binary) << unended;
+    QV_FileStream stream;
+    ASSERT_EQ(stream.Open(file.Path(), true), 0);
+    VornDoc read(&stream);
+    EXPECT_FALSE(read.fReadFailed) << stream.fError.CString();
 }
 
 // Files kept by older tools end in a 0x1A mark or NUL padding after the last record: they read as
@@ -294,8 +312,9 @@ TEST(DocumentFile, AnEndOfFileMarkOrNulPaddingAfterTheLastRecordIsIgnored)
             continue;
         }
         EXPECT_TRUE(read.fReadFailed);
-        EXPECT_EQ(std::string(stream.fError.CString()), "Read error at line " + std::to_string(c.damagedLine)
-                + ": the line holds bytes that are not text; the file is damaged.");
+        EXPECT_EQ(std::string(stream.fError.CString()), "Read error at line " + std::to_string(c.damagedLine) + " of \""
+                + std::filesystem::path(file.Path()).filename().string()
+                + "\": the line holds bytes that are not text; the file is damaged.");
     }
 }
 

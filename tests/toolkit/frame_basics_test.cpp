@@ -88,7 +88,8 @@ TEST_F(CommandLineTest, JoinedTrimmedAndResolvedWhenItNamesAFile)
     const std::string quoted = "\"" + file + "\"";
     const std::string firstWord = fRoot.File("home/my");
     const std::string lastWord = "doc.celv";
-    // A folder is kept as given, so that opening it can say what it is.
+    // A name that is no file (a folder, nothing at all) is kept as given, so that opening it can
+    // say what is wrong.
     PutFile("home/scene.celv/inside", "x");
     const std::string folder = fRoot.File("home/scene.celv");
 
@@ -97,13 +98,13 @@ TEST_F(CommandLineTest, JoinedTrimmedAndResolvedWhenItNamesAFile)
         std::string line;
         std::string longLine;
     } cases[] = {
-        { {}, "", "" }, { { "a", "b" }, "a b", "" }, { { "  a ", " " }, "a", "" },
+        { {}, "", "" }, { { "a", "b" }, "a b", "a b" }, { { "  a ", " " }, "a", "  a   " },
         { { file }, file, resolved },
         { { firstWord, lastWord }, file, resolved }, // a path split by the shell
-        { { quoted }, quoted, "" }, // the quotes are part of the text
-        { { " " + file }, file, "" }, // the long form is taken before trimming
+        { { quoted }, quoted, quoted }, // the quotes are part of the text: no such file
+        { { " " + file }, file, " " + file }, // the long form is taken before trimming
         { { folder }, folder, folder },
-        { { fRoot.File("home/missing.celv") }, fRoot.File("home/missing.celv"), "" },
+        { { fRoot.File("home/missing.celv") }, fRoot.File("home/missing.celv"), fRoot.File("home/missing.celv") },
     };
     for (const Case& c : cases) {
         std::vector<char*> argv { const_cast<char*>("celvane") };
