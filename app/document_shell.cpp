@@ -319,8 +319,13 @@ void DocumentShell::UnreadableFileAlert(bool opened, const char* reason)
 
 void DocumentShell::OpenMovie(const char* path)
 {
+    // Only the size, the rate and the length the file gives are read here: the layer counts the
+    // pictures aside, and its count becomes the end frame, so that a long movie does not hold the
+    // window.
     QV_MovieReader reader;
-    if (!reader.Open(path)) {
+    MovieCountRequest estimate;
+    estimate.estimateOnly = true;
+    if (!reader.Open(path, &estimate)) {
         ShowAlert(ALERT_WARNING, Localize("/Windows/Main/UnreadableMovie1=Could not open file."),
             Localize("/Windows/Main/UnreadableMovie2=This movie file couldn't be opened."), reader.Failure(),
             Localize("/Strings/OK=OK"), nullptr, nullptr);
@@ -337,6 +342,7 @@ void DocumentShell::OpenMovie(const char* path)
     ApplyProjectPreferences(document);
     auto* layer = new ImageLayer();
     document->AddLayer(layer);
+    layer->EndDocumentWithCount(document->EndFrame());
     layer->SetSourceImage(path);
     layer->SetName(QV_Path(path).FileName().CString());
     ApplyLayerDefaults(layer);

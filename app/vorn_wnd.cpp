@@ -637,6 +637,14 @@ void VornWnd::RunProjectSettings()
     (void)result;
 }
 
+void VornWnd::Vanished()
+{
+    QV_Message end(MSG_SESSION_END);
+    HandleWindowCommand(&end);
+    if (gApp)
+        gApp->Quit();
+}
+
 bool VornWnd::QuitRequested()
 {
     if (!QV_Wnd::QuitRequested())

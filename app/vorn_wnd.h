@@ -29,6 +29,9 @@ public:
     void StartupDone();
     bool QuitRequested() override;
     void Closed() override;
+    // The window destroyed from outside takes the program with it: with nothing left to ask in,
+    // the changes are kept as when the system ends the program, and what cannot finish stops.
+    void Vanished() override;
     void SizeLimits(QV_Point& minimum, QV_Point& maximum) override;
 
     // Every panel and extra window tells the main window when it closes.

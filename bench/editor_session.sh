@@ -5,7 +5,8 @@
 #   start_editor BUILD_DIR DOC DISPLAY    starts an Xvfb of its own on DISPLAY (its screen
 #                                         CELVANE_BENCH_SCREEN, 1920x1080x24 unless set) and
 #                                         celvane on the document in a fresh home, waits for its
-#                                         window and focuses it; sets app, server, window, input
+#                                         window (titled by the document's name, or by
+#                                         CELVANE_BENCH_TITLE) and focuses it; sets app, server, window, input
 #                                         (the file CELVANE_INPUT_ECHO fills) and frames
 #                                         (CELVANE_FRAME_ECHO)
 #   open_blobs BUILD_DIR SHAPES DISPLAY   both of the above in a folder `work` of its own, which
@@ -42,7 +43,7 @@ start_editor() {
     DISPLAY=$display HOME=$work/home XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy \
         CELVANE_INPUT_ECHO=$input CELVANE_FRAME_ECHO=$frames "$1/app/celvane" "$2" >"$work/out.txt" 2>&1 &
     app=$!
-    title="$(basename "$2") - Celvane"
+    title="${CELVANE_BENCH_TITLE:-$(basename "$2")} - Celvane"
     until DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do sleep 0.1; done
     window=$(DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" | head -1)
     DISPLAY=$display xdotool windowfocus --sync "$window" 2>/dev/null || true

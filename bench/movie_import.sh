@@ -12,7 +12,8 @@
 # colour) and to the full count (CELVANE_MOVIE_ECHO), each from the window showing, with the
 # processor time the program spent until the count (all its threads); and the wall and
 # processor time `ffprobe -count_frames` takes on the file. The load average is printed first:
-# compare builds at the same load.
+# compare builds at the same load. With CELVANE_MOVIE_WAY=open each movie is opened itself, as
+# File > Open opens a movie into a document made around it, instead of a document holding it.
 set -eu
 . "$(dirname "$0")/editor_session.sh"
 build=$(cd "$1" && pwd)
@@ -73,6 +74,12 @@ measure() {
     doc=$work/movie.vorn
     printf 'application/x-vnd.qv_vorndoc\nversion 19\ndimensions 1280 720\nframe_range 1 24\nfps 25\n' >"$doc"
     printf 'layer_type 2\n{\nname "movie"\nimage "%s"\n}\n' "$movie" >>"$doc"
+    unset CELVANE_BENCH_TITLE
+    if [ "${CELVANE_MOVIE_WAY:-}" = open ]; then
+        doc=$movie
+        CELVANE_BENCH_TITLE=$(basename "${movie%.*}").celv
+        export CELVANE_BENCH_TITLE
+    fi
     counts=$work/counts.log
     : >"$counts"
     export CELVANE_MOVIE_ECHO=$counts

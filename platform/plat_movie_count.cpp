@@ -391,19 +391,41 @@ void PlatMovieIn::Counter::Count()
     counted = std::move(s);
 }
 
+namespace {
+
+// The stream opened for its first pictures, its length the stream's estimate; null when it does
+// not open.
+std::unique_ptr<PlatMovieIn::State> OpenProvisional(const char* path, const char*& failure)
+{
+    if (!path || PlatKindOfFile(path) != PlatFileKind::kRegular)
+        return nullptr;
+    PlatQuietMediaLog();
+    auto s = std::make_unique<PlatMovieIn::State>();
+    if (!s->OpenStream(path, failure))
+        return nullptr;
+    s->provisional = true;
+    s->estimate = s->EstimatedFrames();
+    s->timed = false;
+    return s;
+}
+
+} // namespace
+
+bool PlatMovieIn::OpenEstimating(const char* path)
+{
+    Close();
+    fFailure = nullptr;
+    fState = OpenProvisional(path, fFailure);
+    return fState != nullptr;
+}
+
 bool PlatMovieIn::OpenCounting(const char* path, int64_t soundFrames, void (*woken)(void*), void* context)
 {
     Close();
     fFailure = nullptr;
-    if (!path || PlatKindOfFile(path) != PlatFileKind::kRegular)
+    auto s = OpenProvisional(path, fFailure);
+    if (!s)
         return false;
-    PlatQuietMediaLog();
-    auto s = std::make_unique<State>();
-    if (!s->OpenStream(path, fFailure))
-        return false;
-    s->provisional = true;
-    s->estimate = s->EstimatedFrames();
-    s->timed = false;
     auto c = std::make_unique<Counter>();
     c->path = path;
     c->soundFrames = soundFrames;

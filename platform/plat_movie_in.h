@@ -33,6 +33,9 @@ public:
     // woken(context) is called on that thread as the count starts and as it ends; it must only
     // post.
     bool OpenCounting(const char* path, int64_t soundFrames, void (*woken)(void*), void* context);
+    // Opens as OpenCounting does with no count at all: the size and rate in the time a glance at
+    // the file's head takes, with FrameCount the stream's own estimate.
+    bool OpenEstimating(const char* path);
     // The count runs on its thread, or ended and is not taken yet.
     bool Counting() const;
     // How far the count has come, 0 to 1.
@@ -74,9 +77,11 @@ private:
     const char* fFailure = nullptr;
 };
 
-// A sound decoded to interleaved signed 16-bit samples.
+// A sound decoded to interleaved samples from -1 to 1 (16-bit samples over 32767), the form the
+// program plays and draws: whoever decodes it, a counting thread among them, also makes that form,
+// so that the interface thread that takes it only takes the block.
 struct PlatDecodedSound {
-    std::unique_ptr<int16_t[]> samples;
+    std::unique_ptr<float[]> samples;
     int64_t frames = 0;
     int32_t channels = 0;
     int32_t sampleRate = 0;

@@ -248,6 +248,18 @@ void MergeQueuedMotion(SDL_Event& motion)
     }
 }
 
+// A modal window withdrawn from outside (xdotool windowunmap; the program never hides one) is
+// put back: its loop waits for an answer while every other window refuses input, so unseen it
+// would leave the program taking none. One the window manager iconified stays so (SDL reports any
+// unmapping as minimised too, so the window manager's own word is asked).
+void ShowWithdrawnModal(PlatWindow* window)
+{
+    if (!window || !window->modal || window->destroying || X11WindowIconic(window))
+        return;
+    PlatWindowShow(window);
+    PlatWindowFocus(window);
+}
+
 // A window event: its window's id and what became of the window; 0 for what no window takes.
 int TranslateWindowEvent(const SDL_Event& sdl, uint32_t& windowId, PlatEvent& event)
 {
@@ -273,13 +285,17 @@ int TranslateWindowEvent(const SDL_Event& sdl, uint32_t& windowId, PlatEvent& ev
     case SDL_WINDOWEVENT_FOCUS_LOST:
         event.type = PlatEventType::FocusLost;
         return 1;
-    case SDL_WINDOWEVENT_HIDDEN:
+    case SDL_WINDOWEVENT_HIDDEN: {
         // A window destroyed from outside (a window killer, a crashing compositor) is only
         // seen hidden.
-        if (!X11WindowGone(PlatWindowFromSdlId(windowId)))
+        PlatWindow* window = PlatWindowFromSdlId(windowId);
+        if (!X11WindowGone(window)) {
+            ShowWithdrawnModal(window);
             return 0;
+        }
         event.type = PlatEventType::Gone;
         return 1;
+    }
     default:
         return 0;
     }

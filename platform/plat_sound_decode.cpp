@@ -120,7 +120,14 @@ bool PlatSoundGather::Finish(PlatDecodedSound& out)
     avcodec_send_packet(fDecoder, nullptr);
     if (!Drain() || fFrames <= 0)
         return false;
-    out.samples = std::move(fSamples);
+    const int64_t count = fFrames * fChannels;
+    std::unique_ptr<float[]> samples(new (std::nothrow) float[size_t(count)]);
+    if (!samples)
+        return false;
+    for (int64_t i = 0; i < count; ++i)
+        samples[size_t(i)] = float(fSamples[size_t(i)]) / 32767.0f;
+    fSamples.reset();
+    out.samples = std::move(samples);
     out.frames = fFrames;
     out.channels = fChannels;
     out.sampleRate = fDecoder->sample_rate;

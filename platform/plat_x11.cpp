@@ -3,6 +3,7 @@
 
 // After the layer's own headers: Xlib's macros would clash with their names.
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cstring>
@@ -82,6 +83,30 @@ bool X11WindowGone(PlatWindow* window)
     // The request fails with BadWindow, which the filter lets pass, when the window is gone.
     XWindowAttributes attributes;
     return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0;
+}
+
+bool X11WindowIconic(PlatWindow* window)
+{
+    SDL_SysWMinfo info;
+    if (!WindowInfo(window, info))
+        return false;
+    Display* display = info.info.x11.display;
+    const Atom state = XInternAtom(display, "WM_STATE", True);
+    if (state == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(display, info.info.x11.window, state, 0, 2, False, state, &type, &format,
+                          &items, &after, &data)
+            == Success
+        && data && format == 32 && items >= 1;
+    const bool iconic = read && reinterpret_cast<const long*>(data)[0] == IconicState;
+    if (data)
+        XFree(data);
+    return iconic;
 }
 
 bool X11RaiseWindow(PlatWindow* window)

@@ -30,6 +30,9 @@ void X11StopNotingPressTimes();
 bool X11PressTime(const SDL_Event& button, uint32_t& serverTime);
 // True when the window's X window no longer exists (destroyed by another client).
 bool X11WindowGone(PlatWindow* window);
+// The window manager keeps the window iconified (its WM_STATE says so): put away by the user, not
+// withdrawn. False without X11.
+bool X11WindowIconic(PlatWindow* window);
 // SDL's connection of the window, or null.
 Display* X11DisplayOfWindow(PlatWindow* window);
 // Restacks the window above its siblings (a window manager sees a request to restack it);

@@ -110,8 +110,8 @@ void QV_Wnd::HandleWindowEvent(const PlatEvent& event)
     switch (event.type) {
     case PlatEventType::Gone:
         // Nothing of the window is left to show: a modal loop on it ends as cancelled (a
-        // dialog hears its Cancel), whatever its close box would allow; another window closes
-        // as its close box closes it, asking what its closing asks.
+        // dialog hears its Cancel), whatever its close box would allow; another window goes
+        // without a question, which would ask about a window no longer there and could not keep it.
         if (fInModal) {
             Watch watch(this);
             QV_Message cancel(MSG_CANCEL);
@@ -120,7 +120,8 @@ void QV_Wnd::HandleWindowEvent(const PlatEvent& event)
                 EndModal(true, MSG_CANCEL);
             break;
         }
-        [[fallthrough]];
+        Vanished();
+        break;
     case PlatEventType::Close:
         if (!QuitRequested())
             break;

@@ -196,6 +196,17 @@ bool QV_Wnd::QuitRequested()
 
 void QV_Wnd::Closed() { }
 
+void QV_Wnd::Vanished()
+{
+    // Code of this window waits in a loop below: the window must outlive it.
+    if (fInModal || fModalsHosted > 0) {
+        if (!fVanishedTimer)
+            fVanishedTimer = AddTimer(0.1f, nullptr, 0);
+        return;
+    }
+    PlatWindowDestroy(fHwnd);
+}
+
 void QV_Wnd::SizeLimits(QV_Point& minimum, QV_Point& maximum)
 {
     minimum = { 64, 8 };

@@ -60,6 +60,10 @@ public:
     // Called when the system window is destroyed, just before the object
     // deletes itself.
     virtual void Closed();
+    // The system window was destroyed from outside (a window killer, another client): nothing of
+    // it is left to ask a question in, nor to show the answer. By default the window goes as an
+    // agreed close takes it, at once, or once the modal loops its own code waits in have ended.
+    virtual void Vanished();
     // Client sizes the user may drag the window to: 64 x 8 to 8192 x 8192.
     virtual void SizeLimits(QV_Point& minimum, QV_Point& maximum);
     // Layers follow their follow flags.
@@ -147,6 +151,8 @@ public:
     bool fInModal;
     // Modal loops running with this window as their parent: its own code waits in them.
     int32_t fModalsHosted;
+    // The timer that takes a vanished window away once it hosts no modal loop; 0 while none waits.
+    uint32_t fVanishedTimer = 0;
     int32_t fModalResult;
     QV_Wnd* fParent;
     bool fFirstShow;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "plat_pump.h"
+#include "plat_window.h"
 #include "qv_wnd.h"
 
 namespace {
@@ -58,6 +59,11 @@ void QV_Wnd::RemoveTimer(uint32_t id)
 
 void QV_Wnd::Timer(uint32_t id)
 {
+    if (id != 0 && id == fVanishedTimer) {
+        if (!fInModal && fModalsHosted == 0)
+            PlatWindowDestroy(fHwnd);
+        return;
+    }
     for (int32_t i = 0; i < fTimers.fCount; ++i) {
         QV_TimerRecord* record = RecordAt(fTimers, i);
         if (record->id != id)

@@ -6,9 +6,13 @@
 
 bool MovieFileReader::OpenMovie(const char* path, bool aviOnly, const MovieCountRequest* counting)
 {
-    const bool opened = counting
-        ? fMovie.OpenCounting(path, counting->soundFrames, counting->woken, counting->context)
-        : fMovie.Open(path);
+    bool opened = false;
+    if (!counting)
+        opened = fMovie.Open(path);
+    else if (counting->estimateOnly)
+        opened = fMovie.OpenEstimating(path);
+    else
+        opened = fMovie.OpenCounting(path, counting->soundFrames, counting->woken, counting->context);
     if (!opened)
         return false;
     if ((aviOnly && !fMovie.IsAvi()) || fMovie.FrameCount() > INT_MAX) {

@@ -9,6 +9,8 @@ struct QV_PixelBuffer;
 // (PlatMovieIn::OpenCounting): the sound to gather on the way (at most soundFrames frames, none
 // when 0) and whom to wake, from that thread, as the count starts and as it ends.
 struct MovieCountRequest {
+    // No count at all: the movie's length stays its own estimate (PlatMovieIn::OpenEstimating).
+    bool estimateOnly = false;
     int64_t soundFrames = 0;
     void (*woken)(void*) = nullptr;
     void* context = nullptr;

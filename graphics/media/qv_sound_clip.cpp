@@ -132,11 +132,7 @@ int32_t QV_SoundClip::TakeDecoded(PlatDecodedSound& sound)
     if (sound.channels > kMaxChannels)
         return -6;
     const int64_t count = sound.frames * sound.channels;
-    fSamples.reset(new (std::nothrow) float[size_t(count)]);
-    if (!fSamples)
-        return -1;
-    for (int64_t i = 0; i < count; ++i)
-        fSamples[size_t(i)] = float(sound.samples[size_t(i)]) / 32767.0f;
+    fSamples = std::move(sound.samples);
     fInfo = SF_INFO();
     fInfo.frames = sound.frames;
     fInfo.samplerate = sound.sampleRate;

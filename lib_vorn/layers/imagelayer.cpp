@@ -331,14 +331,22 @@ void ImageLayer::TakeCountedSound(PlatDecodedSound& sound)
         fSound = std::move(clip);
 }
 
+void ImageLayer::TakeCounted(PlatDecodedSound& sound)
+{
+    TakeCountedSound(sound);
+    if (fEndFollowsCount > 0 && fDoc && fDoc->EndFrame() == fEndFollowsCount)
+        fDoc->SetEndFrame(std::max(fMovie.FrameCount(), 1));
+    fEndFollowsCount = 0;
+    // The picture shown was found by its estimated time: it is read again by its place.
+    fMovieFrame = kNoMovieFrame;
+}
+
 bool ImageLayer::TakeMovieCount()
 {
     PlatDecodedSound sound;
     if (!fMovie.TakeCount(&sound))
         return false;
-    TakeCountedSound(sound);
-    // The picture shown was found by its estimated time: it is read again by its place.
-    fMovieFrame = kNoMovieFrame;
+    TakeCounted(sound);
     return true;
 }
 
@@ -348,7 +356,7 @@ void ImageLayer::FinishMovieCount()
         return;
     PlatDecodedSound sound;
     if (fMovie.FinishCount(&sound))
-        TakeCountedSound(sound);
+        TakeCounted(sound);
     fMovieFrame = kNoMovieFrame;
 }
 

@@ -103,6 +103,9 @@ public:
     void FinishMovieCount();
     // Ends the count unfinished: the length stays the estimate and the sound unread.
     void StopMovieCount() { fMovie.StopCounting(); }
+    // The document was made around this movie with its estimated length as its end frame: the
+    // count taken becomes the end frame, unless the end was changed meanwhile.
+    void EndDocumentWithCount(int32_t estimatedEnd) { fEndFollowsCount = estimatedEnd; }
     // Whether the skeleton of a bone or switch parent warps the picture.
     bool WarpedByBones() const;
 
@@ -110,6 +113,9 @@ public:
     QV_MovieReader fMovie;
     bool fIsMovie;
     bool fIsAvi;
+    // The document's end frame while it waits for this movie's count (EndDocumentWithCount); 0
+    // when it waits for none.
+    int32_t fEndFollowsCount = 0;
     float fMovieFps;
     float fInterpretedFps;
     int32_t fMovieFrame;
@@ -143,6 +149,8 @@ private:
     bool SoundComesWithCount(const char* path, bool reading) const;
     // The counted sound as the layer's own, when the layer's sound is the movie's.
     void TakeCountedSound(PlatDecodedSound& sound);
+    // The movie's counted length and sound once its count has been taken.
+    void TakeCounted(PlatDecodedSound& sound);
     void ReadMovieFrame(int32_t n);
     void FillMissingImage(int32_t depth);
     void DrawTrackingPoints(XGraphics* graphics);

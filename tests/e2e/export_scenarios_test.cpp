@@ -335,6 +335,46 @@ TEST_F(ExportScenarios, ABatchWindowClosedFromOutsideLeavesTheProgramWorking)
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
 }
 
+// The batch window destroyed from outside while its batch runs: nothing of it is left to ask a
+// question in, so the batch stops where it is, the window goes with nothing left behind, and the
+// program goes on as after any closing: the main window takes the next click, Batch Export opens a
+// window that shows, and Ctrl+Q quits without a question about a render.
+TEST_F(ExportScenarios, ABatchWindowDestroyedWhileItRunsStopsTheBatchAndLeavesTheProgramWorking)
+{
+    StartWith(24);
+    const std::string project = fRoot.File("work/shots/shot.celv");
+    WriteProject(project, 100000);
+    ASSERT_NO_FATAL_FAILURE(OpenBatch());
+    ChooseBatchFormat(3);
+    AddToBatch(project);
+    ClickIn(kBatch, StartX(fBatch), BatchButtonsY(fBatch));
+    const std::string second = fRoot.File("work/shots/shot0002.png");
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(second); }, kPatienceMs)) << Output();
+    ASSERT_EQ(RunProgram({ "xdotool", "search", "--onlyvisible", "--name", "^" + Escaped(kBatch) + "$", "windowclose" },
+                  "", nullptr),
+        0);
+    ASSERT_TRUE(WaitForNoTitle(kBatch)) << Output();
+    // Stopped: what it wrote stays, and nothing more comes.
+    size_t written = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        const size_t now = FilesIn(fRoot.File("work/shots")).size();
+        const bool still = now == written;
+        written = now;
+        return still;
+    }, kPatienceMs, 1500)) << Output();
+    EXPECT_LT(written, 100001u);
+    ScreenBox main;
+    ASSERT_TRUE(WindowBox(kUntitled, main));
+    const std::string closed = Screenshot("main-after");
+    int x = 0, y = 0, line = 0;
+    OpenMenu(main, 0, 0, x, y, line);
+    EXPECT_GT(BoxDiffers(closed, Screenshot("main-menu"), { main.x, main.y + 20, 200, 200 }), 500)
+        << "the click on the File menu was not taken";
+    KeysTo(kUntitled, "Escape");
+    ASSERT_NO_FATAL_FAILURE(OpenBatch());
+    EXPECT_EQ(Quit(kUntitled), 0) << Output();
+}
+
 // A5: two projects in two folders as AVI, the second row ending at frame 10: one codec dialog
 // for the batch, a whole movie beside each project.
 TEST_F(ExportScenarios, ABatchOfTwoProjectsAsMoviesAsksForTheCodecOnce)

@@ -165,6 +165,27 @@ TEST_F(QuitSignalScenarios, AChangedDocumentIsKeptAndOfferedAtTheNextStart)
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
 }
 
+// The main window destroyed from outside (xdotool windowclose, as a window killer does) with the
+// document changed: no window is left to ask about saving in, so the program ends as at the
+// system's request, the change kept aside and the document's own file untouched.
+TEST_F(QuitSignalScenarios, TheMainWindowDestroyedFromOutsideKeepsTheChangeAndEnds)
+{
+    UseTestScripts();
+    const std::string doc = WriteSquare();
+    const std::string original = Read(doc);
+    Start({ doc });
+    ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
+    ASSERT_TRUE(ChangeTheDocument()) << Output();
+    ASSERT_EQ(RunProgram({ "xdotool", "search", "--onlyvisible", "--name", "^" + Escaped(kSquare) + "$", "windowclose" },
+                  "", nullptr),
+        0);
+    EXPECT_EQ(WaitForExit(), 0) << Output();
+    EXPECT_EQ(Read(doc), original);
+    const std::vector<std::string> copies = FilesEnding(RecoveryFolder(), ".celv");
+    ASSERT_EQ(copies.size(), 1u) << Output();
+    EXPECT_NE(Read(copies[0]).find("shapes 2"), std::string::npos) << Read(copies[0]);
+}
+
 // Ctrl+Q keeps its question; the signal while it is up ends the program all the same, the change
 // kept.
 TEST_F(QuitSignalScenarios, TheSignalEndsTheSaveChangesQuestion)

@@ -101,6 +101,24 @@ TEST_F(ShellScenarios, SaveAndReopen)
     EXPECT_EQ(Setting("RecentFile2"), "<absent>");
 }
 
+// The Save As chooser withdrawn from outside (xdotool windowunmap) while the main window waits for
+// its answer comes back, so that the program does not sit unseen refusing every input: the path is
+// typed into it and the document saved.
+TEST_F(ShellScenarios, AModalWindowWithdrawnFromOutsideComesBack)
+{
+    Start();
+    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+    KeysTo(kUntitled, "ctrl+s");
+    ASSERT_TRUE(WaitForTitle("Save As")) << Output();
+    ASSERT_EQ(RunProgram({ "xdotool", "search", "--onlyvisible", "--name", "^Save As$", "windowunmap" }, "", nullptr), 0);
+    ASSERT_TRUE(WaitForTitle("Save As")) << "the chooser stayed withdrawn\n" << Output();
+    KeysTo("Save As", "ctrl+a");
+    TypeTo("Save As", fRoot.File("scene"));
+    KeysTo("Save As", "Return");
+    ASSERT_TRUE(WaitForTitle("scene.celv - Celvane")) << Output();
+    EXPECT_EQ(Quit("scene.celv - Celvane"), 0) << Output();
+}
+
 // S6: OK in Project Settings changes the document; closing it asks, Cancel keeps it, No
 // closes it.
 TEST_F(ShellScenarios, ProjectSettingsThenClose)

@@ -92,6 +92,29 @@ TEST_P(MovieCountAside, FirstPictureAtOnceThenTheSameCountAndSoundAsReadWhole)
     EXPECT_NE(raster.Get32(160, 120), 0u);
 }
 
+// Opened for its size alone (a document made around the movie): no count runs, the length is the
+// file's own estimate, near the count, and the first picture reads.
+TEST_P(MovieCountAside, AnEstimatingOpenCountsNothingAndShowsTheFirstPicture)
+{
+    REQUIRE_MEDIA_TOOLS();
+    gQuickTimePresent = true;
+    const std::string movie = MakeMovie(GetParam(), 300);
+    ASSERT_FALSE(movie.empty());
+    MovieCountRequest request;
+    request.estimateOnly = true;
+    QV_MovieReader reader;
+    ASSERT_TRUE(reader.Open(movie.c_str(), &request));
+    EXPECT_FALSE(reader.Counting());
+    EXPECT_EQ(reader.Width(), 320);
+    EXPECT_EQ(reader.Height(), 240);
+    EXPECT_FLOAT_EQ(reader.FrameRate(), 25.0f);
+    EXPECT_NEAR(reader.FrameCount(), 300, 3);
+    OwnedRaster raster(320, 240, 32);
+    raster.Fill32(0);
+    reader.GetFrame(raster.buffer, 0);
+    EXPECT_NE(raster.Get32(160, 120), 0u);
+}
+
 TEST_P(MovieCountAside, TheSoundGatheredIsTheSoundReadAlone)
 {
     REQUIRE_MEDIA_TOOLS();

@@ -380,3 +380,36 @@ TEST(ImageLayer, AMovieOpenedOnAnOutputThreadCallsNothingOfTheEditor)
         EXPECT_NE(layer->Sound(), nullptr);
     }
 }
+
+// A document made around a movie takes the movie's estimated length as its end frame; the count
+// taken aside becomes the end, unless the end was changed meanwhile, which the count leaves alone.
+TEST(ImageLayer, ADocumentMadeAroundAMovieEndsWhereItsCountEnds)
+{
+    REQUIRE_FFMPEG();
+    MediaFolder folder;
+    const std::string movie = folder.Path("counted.mp4");
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=32x24:rate=24:duration=2 -c:v libx264 '" + movie + "'"));
+    ClaimInterfaceThread();
+    struct Case {
+        const char* name;
+        int32_t changedEnd; // 0: left as made
+        int32_t expectedEnd;
+    };
+    for (const Case& c : { Case { "left as made", 0, 48 }, Case { "changed meanwhile", 30, 30 } }) {
+        SCOPED_TRACE(c.name);
+        const MovieCountWatch watch { [](void*) { }, nullptr, nullptr };
+        RenderBench bench(64, 48, 0);
+        bench.doc.SetFps(24);
+        bench.doc.SetMovieCountWatch(&watch);
+        // An estimate the count is sure to differ from.
+        bench.doc.SetEndFrame(7);
+        ImageLayer* layer = AddImage(bench.doc, movie);
+        layer->EndDocumentWithCount(7);
+        layer->LoadMedia(32);
+        ASSERT_TRUE(layer->MovieCounting());
+        if (c.changedEnd > 0)
+            bench.doc.SetEndFrame(c.changedEnd);
+        layer->FinishMovieCount();
+        EXPECT_EQ(bench.doc.EndFrame(), c.expectedEnd);
+    }
+}
