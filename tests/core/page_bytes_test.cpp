@@ -26,8 +26,9 @@ TEST(PageArray, KeepsItsValuesAcrossHeapAndPageRoom)
     EXPECT_THROW(PageAllocator<int32_t>().allocate(SIZE_MAX / 2), std::bad_alloc);
 }
 
-// A frame's array keeps the room the frame used, and gives back room it used less than half of
-// (a larger document's, since closed); small room stays in the heap either way.
+// A frame's array keeps the room the frame used, and gives back room it used less than a quarter
+// of (a larger document's, since closed); small room stays in the heap either way. Frames a
+// little larger and a little smaller in turn keep the room the larger one doubled it to.
 TEST(PageArray, FrameArraysKeepOnlyTheRoomAFrameUsed)
 {
     const size_t block = PageAllocator<double>::kPageBlock / sizeof(double);
@@ -38,6 +39,20 @@ TEST(PageArray, FrameArraysKeepOnlyTheRoomAFrameUsed)
     ClearForNextFrame(frame);
     EXPECT_TRUE(frame.empty());
     EXPECT_EQ(frame.capacity(), grown) << "more than half was used";
+    frame.assign(3 * block, 1.0);
+    ClearForNextFrame(frame);
+    EXPECT_EQ(frame.capacity(), grown) << "more than a quarter was used";
+
+    // Grown past its room by one frame, fitted after the next, slightly smaller one.
+    PageArray<double> turns;
+    turns.assign(4 * block, 1.0);
+    turns.shrink_to_fit();
+    turns.push_back(1.0);
+    const size_t doubled = turns.capacity();
+    ASSERT_GT(doubled, 4 * block + 1);
+    turns.resize(4 * block - 1);
+    FitToUse(turns);
+    EXPECT_EQ(turns.capacity(), doubled) << "room kept for the next larger frame";
 
     frame.assign(block, 2.0);
     FitToUse(frame);
