@@ -26,7 +26,9 @@ inline size_t PageRounded(size_t bytes)
 constexpr size_t kMostKeptPageBytes = size_t(128) << 20;
 
 // Pages of their own for `bytes` (a whole number of pages), from those lately given back where
-// one of that size waits, else from the system; null when there is no memory. Not zeroed.
+// one of that size waits, else grown from the largest waiting of at least half that size (an
+// undo level let go of is cut to what it held, and the next level's writing starts larger),
+// else from the system; null when there is no memory. Not zeroed.
 void* TakePages(size_t bytes);
 // Pages of TakePages back, with their size: kept a short while for the next taking of that size
 // (a walk over a large document lists the same megabytes again and again), within a bound,

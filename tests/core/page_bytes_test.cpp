@@ -133,8 +133,9 @@ TEST(PageBlock, EverySizeAroundTheThresholdHoldsItsBytes)
     GivePageBlock(nullptr, kPageBlockBytes);
 }
 
-// Pages given back wait for the next taking of their size, within a bound, and all go back to
-// the system when asked; a taking of another size gets pages of its own.
+// Pages given back wait for the next taking of their size, or grow for a taking of up to twice
+// their size keeping what they hold, within a bound, and all go back to the system when asked; a
+// taking larger still, or smaller, gets pages of its own.
 TEST(PageBlock, PagesGivenBackServeTheNextTakingOfTheirSize)
 {
     GiveBackKeptPages();
@@ -144,14 +145,25 @@ TEST(PageBlock, PagesGivenBackServeTheNextTakingOfTheirSize)
     first[bytes - 1] = 'k';
     GivePages(first, bytes);
     EXPECT_EQ(KeptPageBytes(), bytes);
-    auto* other = static_cast<char*>(TakePages(2 * bytes));
-    EXPECT_NE(other, first);
+    auto* larger = static_cast<char*>(TakePages(2 * bytes + kPageSize));
+    auto* smaller = static_cast<char*>(TakePages(bytes - kPageSize));
+    EXPECT_NE(larger, first);
+    EXPECT_NE(smaller, first);
+    EXPECT_EQ(KeptPageBytes(), bytes) << "neither size is served by the block waiting";
     auto* again = static_cast<char*>(TakePages(bytes));
     EXPECT_EQ(again, first);
     EXPECT_EQ(KeptPageBytes(), 0u);
     again[bytes - 1] = 'w';
     GivePages(again, bytes);
-    GivePages(other, 2 * bytes);
+    GivePages(smaller, bytes - kPageSize);
+    // Of the blocks waiting, the largest that is at least half the size asked grows to it.
+    auto* grown = static_cast<char*>(TakePages(2 * bytes));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown[bytes - 1], 'w') << "the block's pages came along";
+    EXPECT_EQ(KeptPageBytes(), bytes - kPageSize);
+    grown[2 * bytes - 1] = 'g';
+    GivePages(grown, 2 * bytes);
+    GivePages(larger, 2 * bytes + kPageSize);
 
     // Far more given back than may wait: what waits stays within the bound.
     std::vector<void*> many;
