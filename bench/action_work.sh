@@ -3,7 +3,8 @@
 # builds side by side:
 #   bench/action_work.sh OLD_BUILD NEW_BUILD [SHAPES] [ROUNDS]
 # writes one document of SHAPES blobs (default 30,000; blob_scene.h, through the first build's
-# bench_open_document), and ROUNDS times (default 3) opens it in each build in turn under an
+# bench_open_document), and ROUNDS times (default 5: one build's rounds differ by tenths of a
+# second on a busy machine) opens it in each build in turn under an
 # Xvfb of its own (editor_session.sh), selects every point, picks Translate Points and measures
 # the processor time the program spent (all its threads) on
 #   - one motion step: a press, one 5-pixel move and the release, until the release is taken;
@@ -14,13 +15,14 @@
 #     a new name, until a move sent after the key is taken;
 # and counts the levels the undo history keeps after 20 more one-step drags: the Ctrl+Z that
 # change the canvas's picture. It prints, for each action, the median of the rounds of each
-# build and their ratio, each round's figures, and the load average before and after.
+# build with their lowest and highest, the ratio of the medians, each round's figures, and the
+# load average before and after.
 set -eu
 . "$(dirname "$0")/editor_session.sh"
 old_build=$(cd "$1" && pwd)
 new_build=$(cd "$2" && pwd)
 shapes=${3:-30000}
-rounds=${4:-3}
+rounds=${4:-5}
 display=":$((450 + $$ % 100))"
 work=$(mktemp -d)
 results=$(mktemp -d)
@@ -134,11 +136,13 @@ while [ "$r" -lt "$rounds" ]; do
     r=$((r + 1))
 done
 
+# The median of a build's rounds, and their lowest and highest.
+spread() { echo "$(median <"$1") ($(sort -n "$1" | head -1)-$(sort -n "$1" | tail -1))"; }
 row() {
     o=$(median <"$results/old.$2")
     n=$(median <"$results/new.$2")
     ratio=$(echo "scale=2; $n / $o" | bc 2>/dev/null || echo -)
-    printf '| %s | %s%s | %s%s | %sx |\n' "$1" "$o" "$3" "$n" "$3" "$ratio"
+    printf '| %s | %s%s | %s%s | %sx |\n' "$1" "$(spread "$results/old.$2")" "$3" "$(spread "$results/new.$2")" "$3" "$ratio"
 }
 range() { sort -n "$1" | tr '\n' ' '; }
 echo "$shapes shapes, processor time of the program (all threads), median of $rounds rounds;" \

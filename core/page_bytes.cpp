@@ -78,6 +78,7 @@ void MoveOutOld(KeptPages& kept, int64_t now, bool all, Leaving& leaving)
 void* TakePages(size_t bytes)
 {
     Leaving leaving;
+    KeptBlock grown {};
     {
         KeptPages& kept = Keeper();
         const std::lock_guard<std::mutex> guard(kept.lock);
@@ -89,6 +90,22 @@ void* TakePages(size_t bytes)
                 return block;
             }
         }
+        // No block of the size: the largest of at least half of it grows to it, its pages kept.
+        size_t best = kept.count;
+        for (size_t i = 0; i < kept.count; i++) {
+            const size_t size = kept.blocks[i].bytes;
+            if (size < bytes && size >= bytes / 2 && (best == kept.count || size > kept.blocks[best].bytes))
+                best = i;
+        }
+        if (best < kept.count) {
+            grown = kept.blocks[best];
+            RemoveAt(kept, best);
+        }
+    }
+    if (grown.block) {
+        if (void* block = PlatRemapMemory(grown.block, grown.bytes, bytes))
+            return block;
+        PlatUnmapMemory(grown.block, grown.bytes);
     }
     return PlatMapMemory(bytes);
 }

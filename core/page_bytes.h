@@ -26,7 +26,9 @@ inline size_t PageRounded(size_t bytes)
 constexpr size_t kMostKeptPageBytes = size_t(128) << 20;
 
 // Pages of their own for `bytes` (a whole number of pages), from those lately given back where
-// one of that size waits, else from the system; null when there is no memory. Not zeroed.
+// one of that size waits, else grown from the largest waiting of at least half that size (an
+// undo level let go of is cut to what it held, and the next level's writing starts larger),
+// else from the system; null when there is no memory. Not zeroed.
 void* TakePages(size_t bytes);
 // Pages of TakePages back, with their size: kept a short while for the next taking of that size
 // (a walk over a large document lists the same megabytes again and again), within a bound,
@@ -183,10 +185,12 @@ template <class T> struct PageAllocator {
 template <class T> using PageArray = std::vector<T, PageAllocator<T>>;
 
 // Whether an array filled again at every frame holds room this frame did not need: page-backed
-// room of which less than half is used, which a larger document, since closed, grew it to.
+// room of which less than a quarter is used, which a larger document, since closed, grew it to.
+// Not half: growing doubles the room, so a frame a little larger than the last and then one a
+// little smaller would give the room back and take fresh pages every other frame.
 template <class T> bool HoldsUnusedRoom(const PageArray<T>& array)
 {
-    return array.capacity() * sizeof(T) >= PageAllocator<T>::kPageBlock && array.size() < array.capacity() / 2;
+    return array.capacity() * sizeof(T) >= PageAllocator<T>::kPageBlock && array.size() < array.capacity() / 4;
 }
 
 // Empties such an array for the next frame, keeping its room only where this frame used it.
@@ -198,7 +202,8 @@ template <class T> void ClearForNextFrame(PageArray<T>& array)
         array.clear();
 }
 
-// Keeps what such an array holds, in no more room than that where this frame used less than half.
+// Keeps what such an array holds, in no more room than that where this frame used less than a
+// quarter of it.
 template <class T> void FitToUse(PageArray<T>& array)
 {
     if (HoldsUnusedRoom(array))

@@ -34,7 +34,7 @@ public:
 
     // Drops what was recorded, keeping the memory for the next recording.
     void Clear();
-    // What is recorded in no more room than that where it uses less than half (FitToUse of
+    // What is recorded in no more room than that where it uses less than a quarter (FitToUse of
     // page_bytes.h).
     void FitToUse();
     int32_t ShapeCount() const { return int32_t(fShapes.size()); }

@@ -26,8 +26,9 @@ TEST(PageArray, KeepsItsValuesAcrossHeapAndPageRoom)
     EXPECT_THROW(PageAllocator<int32_t>().allocate(SIZE_MAX / 2), std::bad_alloc);
 }
 
-// A frame's array keeps the room the frame used, and gives back room it used less than half of
-// (a larger document's, since closed); small room stays in the heap either way.
+// A frame's array keeps the room the frame used, and gives back room it used less than a quarter
+// of (a larger document's, since closed); small room stays in the heap either way. Frames a
+// little larger and a little smaller in turn keep the room the larger one doubled it to.
 TEST(PageArray, FrameArraysKeepOnlyTheRoomAFrameUsed)
 {
     const size_t block = PageAllocator<double>::kPageBlock / sizeof(double);
@@ -38,6 +39,20 @@ TEST(PageArray, FrameArraysKeepOnlyTheRoomAFrameUsed)
     ClearForNextFrame(frame);
     EXPECT_TRUE(frame.empty());
     EXPECT_EQ(frame.capacity(), grown) << "more than half was used";
+    frame.assign(3 * block, 1.0);
+    ClearForNextFrame(frame);
+    EXPECT_EQ(frame.capacity(), grown) << "more than a quarter was used";
+
+    // Grown past its room by one frame, fitted after the next, slightly smaller one.
+    PageArray<double> turns;
+    turns.assign(4 * block, 1.0);
+    turns.shrink_to_fit();
+    turns.push_back(1.0);
+    const size_t doubled = turns.capacity();
+    ASSERT_GT(doubled, 4 * block + 1);
+    turns.resize(4 * block - 1);
+    FitToUse(turns);
+    EXPECT_EQ(turns.capacity(), doubled) << "room kept for the next larger frame";
 
     frame.assign(block, 2.0);
     FitToUse(frame);
@@ -118,8 +133,9 @@ TEST(PageBlock, EverySizeAroundTheThresholdHoldsItsBytes)
     GivePageBlock(nullptr, kPageBlockBytes);
 }
 
-// Pages given back wait for the next taking of their size, within a bound, and all go back to
-// the system when asked; a taking of another size gets pages of its own.
+// Pages given back wait for the next taking of their size, or grow for a taking of up to twice
+// their size keeping what they hold, within a bound, and all go back to the system when asked; a
+// taking larger still, or smaller, gets pages of its own.
 TEST(PageBlock, PagesGivenBackServeTheNextTakingOfTheirSize)
 {
     GiveBackKeptPages();
@@ -129,14 +145,25 @@ TEST(PageBlock, PagesGivenBackServeTheNextTakingOfTheirSize)
     first[bytes - 1] = 'k';
     GivePages(first, bytes);
     EXPECT_EQ(KeptPageBytes(), bytes);
-    auto* other = static_cast<char*>(TakePages(2 * bytes));
-    EXPECT_NE(other, first);
+    auto* larger = static_cast<char*>(TakePages(2 * bytes + kPageSize));
+    auto* smaller = static_cast<char*>(TakePages(bytes - kPageSize));
+    EXPECT_NE(larger, first);
+    EXPECT_NE(smaller, first);
+    EXPECT_EQ(KeptPageBytes(), bytes) << "neither size is served by the block waiting";
     auto* again = static_cast<char*>(TakePages(bytes));
     EXPECT_EQ(again, first);
     EXPECT_EQ(KeptPageBytes(), 0u);
     again[bytes - 1] = 'w';
     GivePages(again, bytes);
-    GivePages(other, 2 * bytes);
+    GivePages(smaller, bytes - kPageSize);
+    // Of the blocks waiting, the largest that is at least half the size asked grows to it.
+    auto* grown = static_cast<char*>(TakePages(2 * bytes));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown[bytes - 1], 'w') << "the block's pages came along";
+    EXPECT_EQ(KeptPageBytes(), bytes - kPageSize);
+    grown[2 * bytes - 1] = 'g';
+    GivePages(grown, 2 * bytes);
+    GivePages(larger, 2 * bytes + kPageSize);
 
     // Far more given back than may wait: what waits stays within the bound.
     std::vector<void*> many;
