@@ -131,6 +131,27 @@ bool IsLayerChunkName(const char* source)
     return source && std::strncmp(source, kLayerChunkMark, sizeof kLayerChunkMark - 1) == 0;
 }
 
+void HideLayerMark(lua_State* state, int info)
+{
+    // What the mark adds after the '@' of a file's name.
+    const char* const added = kLayerChunkMark + 1;
+    const size_t addedLength = sizeof kLayerChunkMark - 2;
+    lua_getfield(state, info, "source");
+    const char* source = lua_tostring(state, -1);
+    if (IsLayerChunkName(source)) {
+        lua_pushfstring(state, "@%s", source + 1 + addedLength);
+        lua_setfield(state, info, "source");
+    }
+    lua_pop(state, 1);
+    lua_getfield(state, info, "short_src");
+    const char* shown = lua_tostring(state, -1);
+    if (shown && std::strncmp(shown, added, addedLength) == 0) {
+        lua_pushstring(state, shown + addedLength);
+        lua_setfield(state, info, "short_src");
+    }
+    lua_pop(state, 1);
+}
+
 size_t EnterLuaState(lua_State* state)
 {
     const size_t mark = tEntered.size();

@@ -20,6 +20,10 @@ std::string LayerChunkName(const char* asked);
 // name asked for, except that one forging the mark loses it.
 void PushChunkName(lua_State* state, const char* asked, bool layerCode);
 bool IsLayerChunkName(const char* source);
+// A script finding its own file (debug.getinfo(1, 'S').source:sub(2)) is given it without the
+// mark: the source and short_src of the debug.getinfo table at the (absolute) index are put
+// without it.
+void HideLayerMark(lua_State* state, int info);
 
 // The Lua states this thread runs Lua on now, from the outermost call into Lua to the coroutine
 // resumed last: every one has frames still running. Entering one gives back what to hand

@@ -260,7 +260,10 @@ int GetInfo(lua_State* state)
         return luaL_argerror(state, options, "invalid option");
     // Called in this frame, not through Lua: a level counts from the script as it does for the
     // library's own.
-    return lua_tocfunction(state, lua_upvalueindex(1))(state);
+    const int results = lua_tocfunction(state, lua_upvalueindex(1))(state);
+    if (results == 1 && lua_istable(state, -1))
+        HideLayerMark(state, lua_gettop(state));
+    return results;
 }
 
 void TrimDebug(lua_State* state)
