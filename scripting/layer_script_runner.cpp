@@ -9,6 +9,7 @@
 #include "qv_lua_context.h"
 #include "script_file_version.h"
 #include "layer_script_trust.h"
+#include "lua_layer_mark.h"
 #include "script_interface.h"
 #include "vornlayer.h"
 
@@ -145,7 +146,8 @@ int32_t LayerScriptRunner::DoFile(const char* path)
         const std::string version = ScriptTextVersion(text);
         key = FileKey(path, version);
         const Charge charge = Begin();
-        result = fHost.DoKeptText(path, text, version, error);
+        result = fHost.DoKeptText(path, LayerChunkName(("@" + std::string(path ? path : "")).c_str()).c_str(),
+            text, version, error);
         stopped = result != 0 && fHost.LastCallStopped();
         ownFault = Settle(charge);
     }
@@ -326,12 +328,22 @@ LayerScriptLeftover::~LayerScriptLeftover()
     tLeftovers--;
 }
 
+bool LayerCodeRunning(lua_State* state)
+{
+    return RunningLayerScript() || tLeftovers > 0 || LayerCodeOnStack(state);
+}
+
 bool RefusedInLayerScript(const char* call, const char* reason)
+{
+    return RefusedInLayerScript(nullptr, call, reason);
+}
+
+bool RefusedInLayerScript(lua_State* state, const char* call, const char* reason)
 {
     VornLayer* layer = RunningLayerScript();
     char line[512];
     if (!layer) {
-        if (tLeftovers == 0)
+        if (tLeftovers == 0 && !LayerCodeOnStack(state))
             return false;
         std::snprintf(line, sizeof line, "%s refused in what a layer script left behind: %s", call,
             reason ? reason : "a layer script runs while its frame is being made");

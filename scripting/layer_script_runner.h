@@ -10,6 +10,7 @@
 #include "layer_script_host.h"
 
 class QV_LuaContext;
+struct lua_State;
 
 // Runs the document's layer scripts on a script host. A layer runs its script file and binds
 // its LayerScript, or begins and makes its call, as two steps; the host lock is held across
@@ -84,6 +85,13 @@ private:
 // instead (calls a layer script may never make: starting programs, opening windows, adding
 // layers).
 bool RefusedInLayerScript(const char* call, const char* reason = nullptr);
+// The same, also looking at the stack of the state the call was made on (a coroutine's).
+bool RefusedInLayerScript(lua_State* state, const char* call, const char* reason = nullptr);
+
+// Whether what runs now on this thread is a layer script's: the layer script itself, a finaliser
+// it left, or a function made from its code, wherever it was put and whoever called it (found on
+// the given state's stack, which may be null, or on any state this thread runs Lua on now).
+bool LayerCodeRunning(lua_State* state = nullptr);
 
 // While one lives on a thread, what runs there is something a layer script left behind (a
 // finaliser it gave an object, run by a later collection or as the state closes, wherever that

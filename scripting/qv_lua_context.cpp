@@ -16,6 +16,7 @@ extern "C" {
 #include "binding_conventions.h"
 #include "console_model_sink.h"
 #include "lua_guards.h"
+#include "lua_layer_mark.h"
 #include "lua_trimmed_libraries.h"
 #include "plat_files.h"
 #include "qv_arraylist.h"
@@ -258,7 +259,11 @@ int QV_LuaContext::ProtectedCall(int args, int results, int handler, const char*
     fHandlerAlerts = handler != 0 && lua_isfunction(fState, handler);
     fHandlerName = name;
     const LuaLimits::Watch outer = fLimits.Arm();
-    const int status = lua_pcall(fState, args, results, handled ? function : handler);
+    int status = 0;
+    {
+        LuaStateEntered entered(fState);
+        status = lua_pcall(fState, args, results, handled ? function : handler);
+    }
     const bool expired = fLimits.Disarm(outer);
     fHandlerAlerts = outerAlerts;
     fHandlerName = outerName;
@@ -317,7 +322,7 @@ int32_t QV_LuaContext::DoFile(const char* path)
 }
 
 int32_t QV_LuaContext::DoKeptText(
-    const char* path, const std::string& text, const std::string& version, QV_String& error)
+    const char* path, const char* chunkName, const std::string& text, const std::string& version, QV_String& error)
 {
     std::lock_guard<std::recursive_mutex> guard(fLock);
     CeilingLift lift(fLimits);
@@ -349,8 +354,7 @@ int32_t QV_LuaContext::DoKeptText(
     int32_t result = kScriptOK;
     if (!kept) {
         lua_pop(fState, 1);
-        const std::string chunkName = std::string("@") + (path ? path : "");
-        if (LoadScriptText(fState, text.data(), text.size(), chunkName.c_str()) != 0) {
+        if (LoadScriptText(fState, text.data(), text.size(), chunkName) != 0) {
             if (lua_isstring(fState, -1))
                 error = lua_tostring(fState, -1);
             lua_settop(fState, top);

@@ -37,8 +37,9 @@ public:
     int32_t DoFile(const char* path);
     // Runs the text read from the file at path, as DoFile, the error given back instead of
     // printed; the text is compiled once for as long as its version (ScriptTextVersion) stays
-    // the same.
-    int32_t DoKeptText(const char* path, const std::string& text, const std::string& version, QV_String& error);
+    // the same. The chunk is named chunkName, whose mark (if any) is the caller's to give.
+    int32_t DoKeptText(const char* path, const char* chunkName, const std::string& text, const std::string& version,
+        QV_String& error);
     int32_t GetScriptName(QV_String& name);
     // Assigns the global LayerScript to the given global name: 0, -4 or -5.
     int32_t BindLayerScript(const char* functionName);

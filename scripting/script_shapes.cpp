@@ -7,6 +7,7 @@
 
 #include "interpsetting.h"
 #include "layer_script_host.h"
+#include "layer_script_runner.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -134,7 +135,7 @@ int32_t ScriptInterface::CreateShape(bool fill, int32_t frame, bool redraw)
     gOpenOutline = false;
     // The redraw's checkerboard preview of the selection tells whether the outline closes.
     // A layer script's frame is being drawn already.
-    if (redraw && !RunningLayerScript())
+    if (redraw && !LayerCodeRunning())
         ScriptRedraw();
     if (frame < 0)
         frame = fFrame + fLayer->TotalTimingOffset();

@@ -155,7 +155,7 @@ void Pop(QV_LayoutView* self, lua_State* state)
 
 int32_t DoModal(QV_SimpleDialog* self, lua_State* state)
 {
-    if (RefusedInLayerScript("DoModal", kNoWindows))
+    if (RefusedInLayerScript(state, "DoModal", kNoWindows))
         return MSG_CANCEL;
     HandOver(state, self);
     return self->DoModal();
@@ -163,7 +163,7 @@ int32_t DoModal(QV_SimpleDialog* self, lua_State* state)
 
 void DoModeless(QV_SimpleDialog* self, lua_State* state)
 {
-    if (RefusedInLayerScript("DoModeless", kNoWindows))
+    if (RefusedInLayerScript(state, "DoModeless", kNoWindows))
         return;
     HandOver(state, self);
     self->DoModeless();

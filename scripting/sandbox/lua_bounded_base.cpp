@@ -99,7 +99,7 @@ int CollectGarbage(lua_State* state)
 int Exit(lua_State* state)
 {
     // Refused as a program start is: nil and the reason, the script going on.
-    if (RefusedInLayerScript("os.exit", "a layer script does not end the program")) {
+    if (RefusedInLayerScript(state, "os.exit", "a layer script does not end the program")) {
         lua_pushnil(state);
         lua_pushliteral(state, "os.exit refused: a layer script does not end the program");
         return 2;

@@ -100,7 +100,7 @@ int GuardFinalizer(lua_State* state)
 {
     luaL_checktype(state, 1, LUA_TFUNCTION);
     lua_settop(state, 1);
-    lua_pushboolean(state, RunningLayerScript() != nullptr);
+    lua_pushboolean(state, LayerCodeRunning(state));
     lua_pushcclosure(state, RunFinalizer, 2);
     return 1;
 }

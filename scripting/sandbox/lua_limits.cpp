@@ -8,6 +8,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "lua_layer_mark.h"
 #include "modal_wait.h"
 #include "plat_quit_signals.h"
 
@@ -168,7 +169,11 @@ int LuaLimits::CallHooked(lua_State* state, int args, int results)
     // does: a handler that calls xpcall with itself would otherwise start at 0 every time and
     // go down the C stack until it overflows.
     lua_setlevel(state, thread);
-    int status = lua_resume(thread, args);
+    int status = 0;
+    {
+        LuaStateEntered entered(thread);
+        status = lua_resume(thread, args);
+    }
     if (status == 0) {
         lua_settop(thread, results);
         if (!lua_checkstack(state, results)) {

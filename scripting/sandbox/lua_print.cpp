@@ -79,6 +79,16 @@ void CutTextOnTop(lua_State* state, size_t maxBytes, int maxLines, size_t alread
 
 int LuaPrint(lua_State* state)
 {
+    // A value with a __tostring prints as what it gives; an error there is the print's error,
+    // not a value silently left out. Done before the buffer below takes the stack.
+    const int values = lua_gettop(state);
+    for (int i = 1; i <= values; i++) {
+        if (luaL_callmeta(state, i, "__tostring")) {
+            if (!lua_isstring(state, -1))
+                return luaL_error(state, "'__tostring' must return a string to 'print'");
+            lua_replace(state, i);
+        }
+    }
     // Lua's own buffer: a memory error while joining unwinds past nothing that needs freeing.
     // It copies byte by byte, so no more is put in than the console is given.
     const int count = lua_gettop(state);

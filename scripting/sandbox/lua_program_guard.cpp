@@ -26,7 +26,7 @@ bool CallGoesOn(void* state)
 // is killed when the call's time is up, and the script stops as it would in Lua.
 int Execute(lua_State* state)
 {
-    if (RefusedInLayerScript("os.execute", kReason)) {
+    if (RefusedInLayerScript(state, "os.execute", kReason)) {
         lua_pushnil(state);
         lua_pushfstring(state, "os.execute refused: %s", kReason);
         return 2;
@@ -50,7 +50,7 @@ int Execute(lua_State* state)
 // group once the budget of the call that started it is spent.
 int Popen(lua_State* state)
 {
-    if (RefusedInLayerScript("io.popen", kReason)) {
+    if (RefusedInLayerScript(state, "io.popen", kReason)) {
         lua_pushnil(state);
         lua_pushfstring(state, "io.popen refused: %s", kReason);
         return 2;

@@ -10,6 +10,8 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "layer_script_runner.h"
+#include "lua_layer_mark.h"
 #include "lua_limits.h"
 #include "plat_files.h"
 
@@ -133,8 +135,9 @@ int Load(lua_State* state)
     const char* name = luaL_optstring(state, 2, "=(load)");
     luaL_checktype(state, 1, LUA_TFUNCTION);
     lua_settop(state, 3);
+    PushChunkName(state, name, LayerCodeRunning(state));
     PieceReader reader { state, true, false };
-    int status = lua_load(state, ReadCalledPiece, &reader, name);
+    int status = lua_load(state, ReadCalledPiece, &reader, lua_tostring(state, 4));
     if (status == 0 && reader.fBinary) {
         lua_pop(state, 1);
         status = RefuseBinary(state, "load");
@@ -147,7 +150,9 @@ int LoadString(lua_State* state)
     size_t size = 0;
     const char* text = luaL_checklstring(state, 1, &size);
     const char* name = luaL_optstring(state, 2, text);
-    return LoadResult(state, LoadText(state, text, size, name, false, "loadstring"));
+    lua_settop(state, 2);
+    PushChunkName(state, name, LayerCodeRunning(state));
+    return LoadResult(state, LoadText(state, text, size, lua_tostring(state, 3), false, "loadstring"));
 }
 
 int LoadFile(lua_State* state)
@@ -255,7 +260,10 @@ int GetInfo(lua_State* state)
         return luaL_argerror(state, options, "invalid option");
     // Called in this frame, not through Lua: a level counts from the script as it does for the
     // library's own.
-    return lua_tocfunction(state, lua_upvalueindex(1))(state);
+    const int results = lua_tocfunction(state, lua_upvalueindex(1))(state);
+    if (results == 1 && lua_istable(state, -1))
+        HideLayerMark(state, lua_gettop(state));
+    return results;
 }
 
 void TrimDebug(lua_State* state)
@@ -305,7 +313,11 @@ int LoadScriptFile(lua_State* state, const char* path)
         lua_pushliteral(state, "scripts have no standard input: name a file");
         return LUA_ERRFILE;
     }
+    // Whoever asks (a script's loadfile, dofile or require, or the host), a file loaded while
+    // layer code runs is the layer script's.
     lua_pushfstring(state, "@%s", path);
+    PushChunkName(state, lua_tostring(state, -1), LayerCodeRunning(state));
+    lua_remove(state, -2);
     const int name = lua_gettop(state);
     FileReader reader {};
     // Never waits on a FIFO or a device, whoever named it. No C++ object lives across the

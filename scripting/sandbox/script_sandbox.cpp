@@ -10,6 +10,7 @@ extern "C" {
 #include "lua_bounded_tables.h"
 #include "lua_file_guard.h"
 #include "lua_guards.h"
+#include "lua_layer_mark.h"
 #include "lua_limits.h"
 #include "lua_patterns.h"
 #include "lua_print.h"
@@ -56,12 +57,12 @@ const ScriptReach kReach[] = {
     { "ipairs()", K::kKept, 0 },
     { "pairs()", K::kKept, 0 },
     { "coroutine.create", K::kKept, 0 },
-    { "coroutine.resume", K::kKept, 0 },
+    { "coroutine.resume", K::kBounded, 0 },
     { "coroutine.running", K::kKept, 0 },
     { "coroutine.status", K::kKept, 0 },
-    { "coroutine.wrap", K::kKept, 0 },
+    { "coroutine.wrap", K::kBounded, 0 },
     { "coroutine.yield", K::kKept, 0 },
-    { "coroutine.wrap()", K::kKept, 0 },
+    { "coroutine.wrap()", K::kBounded, 0 },
     { "string.byte", K::kKept, 0 },
     { "string.char", K::kKept, 0 },
     { "string.dump", K::kRefused, 0 },
@@ -189,6 +190,7 @@ void OpenScriptLibraries(lua_State* state)
     InstallBoundedBaseFunctions(state);
     GuardProgramStarts(state);
     InstallHandlerGuards(state);
+    InstallEnteringCoroutines(state);
     lua_register(state, "_ALERT", LuaAlert);
     lua_register(state, "print", LuaPrint);
 }

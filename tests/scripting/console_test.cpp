@@ -73,6 +73,12 @@ TEST_F(LuaPrintTest, PrintJoinsItsValuesWithTabsAsLuaDoes)
     EXPECT_EQ(Output("print(nil, 'x')"), "nil\tx");
     EXPECT_EQ(Output("print()"), "");
     EXPECT_EQ(Output("print(1.5, {}, print)"), "1.5");
+    // A value that says how it prints is printed so, and an error saying it is the print's.
+    EXPECT_EQ(Output("print(setmetatable({}, {__tostring = function() return 'named' end}), 2)"), "named\t2");
+    EXPECT_NE(Output("print(setmetatable({}, {__tostring = function() error('z') end}))").find(":1: z"),
+        std::string::npos);
+    EXPECT_NE(Output("print(setmetatable({}, {__tostring = function() return {} end}))").find("must return a string"),
+        std::string::npos);
     EXPECT_EQ(Output("print('one\\ntwo')"), "one\ntwo");
     EXPECT_EQ(Output("print('cut\\0off', 3)"), "cut\t3");
     EXPECT_EQ(captured.lines.back().color, kPrintColor);
