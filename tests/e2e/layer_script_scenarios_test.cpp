@@ -22,24 +22,15 @@ const char* kTitle = "walk.celv - Celvane";
 
 class LayerScriptScenarios : public CelvaneSession {
 protected:
-    // A 320 x 240 document whose one vector layer holds a red square around the centre and a
-    // script that moves the layer a quarter of a unit to the right at every frame.
+    // The red square document with a script that moves the layer a quarter of a unit to the
+    // right at every frame.
     std::string WriteFixture()
     {
         const std::string script = fRoot.File("walk.lua");
         std::ofstream(script) << "function LayerScript(info)\n"
                                  "  info.layer.fTranslation.value.x = info.frame * 0.25\n"
                                  "end\n";
-        VornDoc doc;
-        doc.SetShape(320, 240);
-        auto* walker = new MeshLayer;
-        walker->SetName("Walker");
-        doc.AddLayer(walker);
-        doc.SetSelLayer(walker);
-        AddRedSquare(doc, walker, QV_Vector2 { -0.3f, -0.3f }, QV_Vector2 { 0.3f, 0.3f });
-        EXPECT_TRUE(walker->SetLayerScript(script.c_str()));
-        doc.SetPath(fRoot.File("walk.celv").c_str());
-        EXPECT_EQ(doc.Save(""), 0);
+        WriteRedSquareDocument(fRoot.File("walk.celv"), script);
         return fRoot.File("walk.celv");
     }
     // A document whose layer script, once run, writes "ran" into the marker file.

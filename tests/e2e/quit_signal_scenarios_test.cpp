@@ -67,6 +67,18 @@ protected:
         return WaitUntil(
             [&] { return fRoot.Get("tool.log").find("OnMouseUp") != std::string::npos; }, kPatienceMs);
     }
+    // Opens the square document with the test scripts and changes it; the file's text before the
+    // change, or empty when the document did not open or take the change.
+    std::string OpenAndChangeTheSquare()
+    {
+        UseTestScripts();
+        const std::string doc = WriteSquare();
+        const std::string original = Read(doc);
+        Start({ doc });
+        if (!WaitForTitle(kSquare) || !ChangeTheDocument())
+            return "";
+        return original;
+    }
     // How many pixels of the box are the square's red.
     int RedInside(const std::string& shot, const ScreenBox& box)
     {
@@ -170,12 +182,9 @@ TEST_F(QuitSignalScenarios, AChangedDocumentIsKeptAndOfferedAtTheNextStart)
 // system's request, the change kept aside and the document's own file untouched.
 TEST_F(QuitSignalScenarios, TheMainWindowDestroyedFromOutsideKeepsTheChangeAndEnds)
 {
-    UseTestScripts();
-    const std::string doc = WriteSquare();
-    const std::string original = Read(doc);
-    Start({ doc });
-    ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
-    ASSERT_TRUE(ChangeTheDocument()) << Output();
+    const std::string original = OpenAndChangeTheSquare();
+    ASSERT_FALSE(original.empty()) << Output();
+    const std::string doc = fRoot.File("work/square.celv");
     ASSERT_TRUE(FromOutside(kSquare, "windowclose"));
     EXPECT_EQ(WaitForExit(), 0) << Output();
     EXPECT_EQ(Read(doc), original);
@@ -188,12 +197,9 @@ TEST_F(QuitSignalScenarios, TheMainWindowDestroyedFromOutsideKeepsTheChangeAndEn
 // kept.
 TEST_F(QuitSignalScenarios, TheSignalEndsTheSaveChangesQuestion)
 {
-    UseTestScripts();
-    const std::string doc = WriteSquare();
-    const std::string original = Read(doc);
-    Start({ doc });
-    ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
-    ASSERT_TRUE(ChangeTheDocument()) << Output();
+    const std::string original = OpenAndChangeTheSquare();
+    ASSERT_FALSE(original.empty()) << Output();
+    const std::string doc = fRoot.File("work/square.celv");
     KeysTo(kSquare, "ctrl+q");
     ASSERT_TRUE(WaitForTitle(kAppName)) << Output();
     int status = 0;
