@@ -9,20 +9,15 @@
 #include <string>
 
 #include "eps_import.h"
-#include "interface_colors.h"
+#include "generic_progress.h"
 #include "media_report.h"
 #include "meshlayer.h"
 #include "plat_files.h"
 #include "plat_thread.h"
 #include "qv_app.h"
-#include "qv_base_widget.h"
-#include "qv_graphics.h"
 #include "qv_interface_thread.h"
-#include "qv_layer.h"
 #include "qv_message.h"
-#include "qv_progress_bar.h"
 #include "qv_filestream.h"
-#include "qv_static_text.h"
 #include "shell_messages.h"
 #include "vorn_wnd.h"
 #include "vorndoc.h"
@@ -39,55 +34,6 @@ void ReadingProgress(int32_t, float fraction)
 {
     gFraction.store(fraction, std::memory_order_relaxed);
 }
-
-class DrawingImport;
-
-// The pane over the window while the drawing is read: a message and a bar. A press on it asks
-// the import to stop; presses elsewhere reach the window as ever.
-class ImportPane : public QV_Layer {
-public:
-    ImportPane(QV_Wnd* owner, std::atomic<bool>& stop)
-        : QV_Layer(0)
-        , fStop(stop)
-    {
-        ResizeTo(400, 72);
-        const QV_Rect client = owner->Bounds();
-        MoveTo((client.right - client.left + 1) / 2 - 200, (client.bottom - client.top + 1) / 2 - 36);
-        auto* text = new QV_StaticText(
-            Localize("/Windows/Main/ImportVectorFileStop=Import Vector File (click here to stop)"));
-        text->MoveTo(16, 16);
-        AddView(text);
-        fBar = new QV_ProgressBar(368, 0);
-        fBar->MoveTo(16, 32);
-        fBar->fValue = 0;
-        AddView(fBar);
-    }
-    void Show(float fraction)
-    {
-        fBar->fValue = fraction;
-        fBar->Draw();
-        fBar->Refresh();
-    }
-    void MouseDown(int32_t, int32_t, int32_t, int32_t, QV_Message*) override
-    {
-        fStop.store(true, std::memory_order_relaxed);
-    }
-    void Draw() override
-    {
-        if (QV_Graphics* graphics = GetGraphics()) {
-            const QV_Rect b = Bounds();
-            graphics->FillGradientRect(0, true, BoxGradient1, BoxGradient2, b.left, b.top, b.right, b.bottom);
-            graphics->SetColorStruct(WidgetOutline);
-            graphics->FrameRoundRect(ScaledMetric3(), b.left, b.top, b.right, b.bottom);
-        }
-        for (int32_t i = 0; i < fViewCount; ++i)
-            fViews[i]->Draw();
-    }
-
-private:
-    std::atomic<bool>& fStop;
-    QV_ProgressBar* fBar = nullptr;
-};
 
 class DrawingImport : public QV_Handler {
 public:
@@ -119,7 +65,9 @@ public:
             Read();
             return false;
         }
-        fPane = new ImportPane(fOwner, fStop);
+        fPane = new GenericProgress(
+            Localize("/Windows/Main/ImportVectorFileStop=Import Vector File (click here to stop)"), fOwner,
+            ProgressDriven::ByTimer);
         fOwner->AddLayer(fPane);
         fTimer = fOwner->AddTimer(kTickSeconds, this, kTick);
         return true;
@@ -133,7 +81,8 @@ public:
         Unshow();
         if (!fOpened) {
             ReportUnreadableFile("drawing", fPath.c_str(), fProblem.c_str());
-        } else if (!fReading.stopped && fOwner->fDocument == fDocument) {
+        } else if (!fReading.stopped && !fStop.load(std::memory_order_relaxed)
+            && fOwner->fDocument == fDocument) {
             TellEPSReading(fReading);
             if (fOwner->fDocument == fDocument) {
                 fDocument->AddDrawingLayer(fLayer);
@@ -190,7 +139,7 @@ private:
     bool fOpened = false;
     std::string fProblem;
     EPSReading fReading;
-    ImportPane* fPane = nullptr;
+    GenericProgress* fPane = nullptr;
     uint32_t fTimer = 0;
 };
 
@@ -202,9 +151,12 @@ void DrawingImport::HandleMessage(QV_Message* message)
         QV_Handler::HandleMessage(message);
         return;
     }
+    // A press on the pane stops the import, even one that came while the reading was ending.
+    if (fPane && fPane->TakePress())
+        fStop.store(true, std::memory_order_relaxed);
     if (!Ended()) {
         if (fPane)
-            fPane->Show(gFraction.load(std::memory_order_relaxed));
+            fPane->Step(gFraction.load(std::memory_order_relaxed));
         return;
     }
     // The import is let go before what it says is shown: the alert's own loop may run this

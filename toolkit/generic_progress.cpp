@@ -12,7 +12,7 @@
 
 GenericProgress* gGenericProgress = nullptr;
 
-GenericProgress::GenericProgress(const char* message, QV_Wnd* owner)
+GenericProgress::GenericProgress(const char* message, QV_Wnd* owner, ProgressDriven driven)
     : QV_Layer(0)
     , fBar(nullptr)
     , fUnused(0)
@@ -29,7 +29,8 @@ GenericProgress::GenericProgress(const char* message, QV_Wnd* owner)
     fBar->MoveTo(16, 32);
     fBar->fValue = 0;
     AddView(fBar);
-    gGenericProgress = this;
+    if (driven == ProgressDriven::ByLoop)
+        gGenericProgress = this;
 }
 
 GenericProgress::~GenericProgress()
@@ -56,15 +57,34 @@ void GenericProgress::Draw()
         fViews[i]->Draw();
 }
 
+void GenericProgress::MouseDown(int32_t, int32_t, int32_t, int32_t, QV_Message*)
+{
+    fPressed = true;
+}
+
+void GenericProgress::Step(float fraction)
+{
+    fBar->fValue = fraction;
+    if (fWindow) {
+        fBar->Draw();
+        fBar->Refresh();
+    }
+}
+
+bool GenericProgress::TakePress()
+{
+    const bool pressed = fPressed;
+    fPressed = false;
+    return pressed;
+}
+
 void GenericProgressUpdate(bool done, float fraction)
 {
     GenericProgress* pane = gGenericProgress;
     if (!pane)
         return;
     if (QV_Wnd* window = pane->fWindow) {
-        pane->fBar->fValue = fraction;
-        pane->fBar->Draw();
-        pane->fBar->Refresh();
+        pane->Step(fraction);
         if (done) {
             window->RemoveLayer(pane);
             delete pane;

@@ -87,4 +87,42 @@ TEST_F(GenericProgressTest, InputWaitsTimersRunAndDoneBelowOneCloses)
     PlatWindowDestroy(window->fHwnd);
 }
 
+// Driven by a timer, the pane leaves the window taking input: a press on it is kept for the
+// timer to take, one elsewhere reaches the layer below, and a loop's progress calls let it be.
+TEST_F(GenericProgressTest, DrivenByATimerItKeepsPressesOnItAndIsNotTheLivePane)
+{
+    QV_Wnd* window = MakeWindow(0, nullptr, 100, 100, 500, 300);
+    auto* base = new RecordingLayer("base", 0, 0, 499, 299);
+    window->AddLayer(base);
+    auto* pane = new GenericProgress("Reading", window, ProgressDriven::ByTimer);
+    window->AddLayer(pane);
+    PumpPending();
+    gSeen.clear();
+    EXPECT_EQ(gGenericProgress, nullptr);
+    GenericProgressUpdate(true, 1.0f);
+    EXPECT_EQ(window->fLayerCount, 2);
+
+    pane->Step(0.25f);
+    EXPECT_FLOAT_EQ(pane->fBar->fValue, 0.25f);
+    EXPECT_FALSE(pane->TakePress());
+
+    const auto press = [&](int32_t x, int32_t y) {
+        PlatSimulateMouseButton(window->fHwnd, x, y, kPlatLeftButton, true, 0);
+        PlatSimulateMouseButton(window->fHwnd, x, y, kPlatLeftButton, false, 0);
+        PumpPending();
+    };
+    press(10, 10);
+    EXPECT_EQ(SeenCount("base down 10,10"), 1);
+    EXPECT_FALSE(pane->TakePress());
+    press(pane->Frame().left + 5, pane->Frame().top + 5);
+    EXPECT_TRUE(pane->TakePress());
+    EXPECT_FALSE(pane->TakePress()) << "a press is taken once";
+    EXPECT_EQ(SeenCount("base down"), 1);
+
+    window->RemoveLayer(pane);
+    delete pane;
+    EXPECT_EQ(window->fLayerCount, 1);
+    PlatWindowDestroy(window->fHwnd);
+}
+
 } // namespace
