@@ -188,6 +188,12 @@ void Vorn::Shutdown()
         fUserSettings.AddString("CurrentDirectory", folder);
 }
 
+void Vorn::KeepWorkWithoutDisplay()
+{
+    if (fMainWindow)
+        static_cast<VornWnd*>(fMainWindow)->KeepUnsavedWork();
+}
+
 void Vorn::SettingsWritten()
 {
     CloseScripts();

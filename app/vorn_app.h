@@ -34,6 +34,7 @@ public:
     void Startup(const char* commandLine) override;
     void Shutdown() override;
     void SettingsWritten() override;
+    void KeepWorkWithoutDisplay() override;
 
     ScriptRegistry* fScriptRegistry;
 

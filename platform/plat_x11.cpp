@@ -1,13 +1,16 @@
 #include "plat_sdl_internal.h"
 #include "plat_x11_internal.h"
+#include "plat_video.h"
 
 // After the layer's own headers: Xlib's macros would clash with their names.
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -16,6 +19,25 @@ std::mutex gConnectionsMutex;
 std::vector<Display*> gPrivateConnections;
 // Xlib's own handler once the filter is installed (Xlib answers its default for none).
 XErrorHandler gPreviousHandler = nullptr;
+
+std::atomic<void (*)()> gDisplayLostHandler { nullptr };
+std::atomic<bool> gDisplayLost { false };
+
+// Xlib ends the process once this returns, and the connection can serve nothing more: what the
+// program keeps, it keeps now, with no window to ask in.
+int DisplayLost(Display*)
+{
+    // A second loss (another connection, or the handler's own work reaching the display) ends
+    // at once: the first is keeping what can be kept.
+    if (gDisplayLost.exchange(true))
+        _exit(1);
+    // Keeping the work must not hang the process for good (a lock held by the thread that was
+    // cut off): the alarm's default action ends it.
+    alarm(10);
+    if (void (*handler)() = gDisplayLostHandler.load())
+        handler();
+    _exit(1);
+}
 
 int FilterErrors(Display* display, XErrorEvent* error)
 {
@@ -44,8 +66,15 @@ void X11FilterErrors()
     // as long as SDL's connections live, their closing included, where the errors of events
     // sent late arrive; installed over SDL's, it would hear its own errors back.
     std::lock_guard<std::mutex> lock(gConnectionsMutex);
-    if (!gPreviousHandler)
+    if (!gPreviousHandler) {
         gPreviousHandler = XSetErrorHandler(FilterErrors);
+        XSetIOErrorHandler(DisplayLost);
+    }
+}
+
+void PlatSetDisplayLostHandler(void (*handler)())
+{
+    gDisplayLostHandler.store(handler);
 }
 
 bool X11InUse()

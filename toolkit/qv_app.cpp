@@ -8,6 +8,7 @@
 #include "plat_folders.h"
 #include "plat_mutex.h"
 #include "plat_pump.h"
+#include "plat_video.h"
 #include "plat_window.h"
 #include "message_ids.h"
 #include "qv_baseimage.h"
@@ -34,6 +35,17 @@ bool gQuitSignalled = false;
 void SystemQuitRequest()
 {
     gQuitSignalled = true;
+}
+
+// The connection to the display is lost, on whichever thread found it: what a quit signal's end
+// keeps is kept, without the windows, and the process ends after it.
+void DisplayLost()
+{
+    std::fprintf(stderr, "Celvane: the connection to the display was lost; ending.\n");
+    if (!gApp)
+        return;
+    gApp->KeepWorkWithoutDisplay();
+    QV_App::WriteSettings(gApp->fUserSettings, gApp->UserSettingsPath(), true);
 }
 
 // The main window keeps what would be lost and stops what cannot finish; the run ends whatever
@@ -98,6 +110,8 @@ void QV_App::Shutdown() { }
 
 void QV_App::SettingsWritten() { }
 
+void QV_App::KeepWorkWithoutDisplay() { }
+
 QV_String QV_App::UserSettingsName() const
 {
     return fName + fVersion + ".user.settings";
@@ -134,6 +148,7 @@ void QV_App::Run()
     // Start-up may wait in an alert: a quit asked for meanwhile ends it and the run. The request
     // is heard until the settings are written, so that nothing on the way out waits for an answer.
     PlatSetQuitRequestHandler(SystemQuitRequest);
+    PlatSetDisplayLostHandler(DisplayLost);
     Startup(gLongCommandLine.CString());
 
     if (!fQuitting) {
@@ -170,6 +185,7 @@ void QV_App::Run()
     WriteSettings(fAppSettings, fAppSettingsPath, false);
     SettingsWritten();
     PlatSetQuitRequestHandler(nullptr);
+    PlatSetDisplayLostHandler(nullptr);
     gQuitSignalled = false;
 }
 

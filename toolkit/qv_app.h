@@ -39,6 +39,10 @@ public:
     // After the settings are written: what may still take time on the way out (a script state
     // whose finalisers run as it closes) cannot keep them from being written.
     virtual void SettingsWritten();
+    // The display is gone (the server ended, or the program was cut off from it): no window can
+    // ask or be drawn again, and the process ends once this returns. Keep aside what would be
+    // lost, without the display; the settings are written after it.
+    virtual void KeepWorkWithoutDisplay();
 
     // The interface texts file of the resources folder into fStrings.
     void LoadStrings();

@@ -193,6 +193,25 @@ TEST_F(QuitSignalScenarios, TheMainWindowDestroyedFromOutsideKeepsTheChangeAndEn
     EXPECT_NE(Read(copies[0]).find("shapes 2"), std::string::npos) << Read(copies[0]);
 }
 
+// The program cut off from the display (xdotool windowkill, as a window killer or a server that
+// ends does): no window can ask any more, so the change is kept aside as at the system's request
+// and the settings are written, the document's own file untouched; the next start offers it.
+TEST_F(QuitSignalScenarios, TheDisplayConnectionCutOffKeepsTheChange)
+{
+    const std::string original = OpenAndChangeTheSquare();
+    ASSERT_FALSE(original.empty()) << Output();
+    const std::string doc = fRoot.File("work/square.celv");
+    std::filesystem::remove(SettingsPath());
+    ASSERT_TRUE(FromOutside(kSquare, "windowkill"));
+    EXPECT_EQ(WaitForExit(), 1) << Output();
+    EXPECT_NE(Output().find("the connection to the display was lost"), std::string::npos) << Output();
+    EXPECT_EQ(Read(doc), original);
+    const std::vector<std::string> copies = FilesEnding(RecoveryFolder(), ".celv");
+    ASSERT_EQ(copies.size(), 1u) << Output();
+    EXPECT_NE(Read(copies[0]).find("shapes 2"), std::string::npos) << Read(copies[0]);
+    EXPECT_TRUE(std::filesystem::exists(SettingsPath()));
+}
+
 // Ctrl+Q keeps its question; the signal while it is up ends the program all the same, the change
 // kept.
 TEST_F(QuitSignalScenarios, TheSignalEndsTheSaveChangesQuestion)
