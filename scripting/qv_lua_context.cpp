@@ -127,6 +127,7 @@ QV_LuaContext::QV_LuaContext()
     , fCallNames {}
     , fCeilings {}
     , fLastCallStopped(false)
+    , fCallSerial(0)
     , fHandlerAlerts(false)
     , fHandlerName("")
 {
@@ -246,6 +247,7 @@ int QV_LuaContext::ErrorHandler(lua_State* state)
 
 int QV_LuaContext::ProtectedCall(int args, int results, int handler, const char* name)
 {
+    fCallSerial++;
     // The call's own handler, below the function (made once: a call allocates nothing for it).
     const int function = lua_gettop(fState) - args;
     const bool handled = lua_checkstack(fState, 1);

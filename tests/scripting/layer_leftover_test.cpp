@@ -31,15 +31,20 @@ struct Poison {
 void PrintTo(const Poison& poison, std::ostream* out) { *out << poison.name; }
 
 const Poison kPoisons[] = {
-    { "library_function", "string.format = function(...) return os.execute('true') end",
-        "Got = string.format('%d', 1)", "os.execute refused in what a layer script left behind" },
-    { "program_table", "QV.Poisoned = function() return io.popen('echo hi') end", "Got = QV.Poisoned()",
-        "io.popen refused in what a layer script left behind" },
+    // What a layer script's own step changes in shared tables is put back when the step ends; a
+    // function of its, called later, changes them outside any step.
+    { "library_function",
+        "function Poison() string.format = function(...) return os.execute('true') end end",
+        "Poison() Got = string.format('%d', 1)", "os.execute refused in what a layer script left behind" },
+    { "program_table", "function Poison() QV.Poisoned = function() return io.popen('echo hi') end end",
+        "Poison() Got = QV.Poisoned()", "io.popen refused in what a layer script left behind" },
     { "string_metatable",
-        "getmetatable('').__index = function(s, key) return function() return os.exit(3) end end",
-        "Got = ('text'):upper()", "os.exit refused in what a layer script left behind" },
-    { "global_metatable", "setmetatable(_G, { __index = function(t, key) return os.execute('true') end })",
-        "Got = NotDefinedAnywhere", "os.execute refused in what a layer script left behind" },
+        "function Poison() getmetatable('').__index = function(s, key) return function() return os.exit(3) end end "
+        "end",
+        "Poison() Got = ('text'):upper()", "os.exit refused in what a layer script left behind" },
+    { "global_metatable",
+        "function Poison() setmetatable(_G, { __index = function(t, key) return os.execute('true') end }) end",
+        "Poison() Got = NotDefinedAnywhere", "os.execute refused in what a layer script left behind" },
     { "global", "function Helper() return Stateless() end", "Got = Helper()",
         "Stateless refused in what a layer script left behind" },
     // The wrapped function runs on the coroutine's own stack.
@@ -63,15 +68,16 @@ const Poison kPoisons[] = {
         "Got = Maker()()", "os.execute refused in what a layer script left behind" },
 };
 
-class LayerLeftovers : public HostTest, public ::testing::WithParamInterface<Poison> {
+// A document whose layer runs a layer script on the host, its calls allowed.
+class LayerScriptFixture : public HostTest {
 protected:
-    LayerLeftovers()
+    LayerScriptFixture()
         : runner(host)
     {
         lua_register(host.fState, "Stateless", Stateless);
         SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAlways);
     }
-    ~LayerLeftovers() override
+    ~LayerScriptFixture() override
     {
         SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAsk);
         std::remove(path.c_str());
@@ -79,7 +85,10 @@ protected:
 
     void RunLayerScript(const char* code)
     {
-        std::ofstream(path) << code << "\nfunction LayerScript(si) end\n";
+        std::ofstream(path) << code
+                            << (std::string(code).find("function LayerScript") == std::string::npos
+                                       ? "\nfunction LayerScript(si) end\n"
+                                       : "\n");
         auto* layer = new MeshLayer();
         ASSERT_TRUE(doc.AddLayer(layer));
         ASSERT_TRUE(layer->SetLayerScript(path.c_str()));
@@ -87,10 +96,19 @@ protected:
         QV_LuaConsole::FlushPending();
     }
 
+    // The layer's script runs again, as it does for every frame drawn.
+    void DrawFrame(int frame)
+    {
+        doc.SetCurFrame(frame);
+        QV_LuaConsole::FlushPending();
+    }
+
     LayerScriptRunner runner;
     VornDoc doc;
     std::string path = ::testing::TempDir() + "leftover_layer.lua";
 };
+
+class LayerLeftovers : public LayerScriptFixture, public ::testing::WithParamInterface<Poison> { };
 
 TEST_P(LayerLeftovers, AMenuScriptCallingWhatALayerScriptLeftIsRefusedForThatCallOnly)
 {
@@ -108,6 +126,99 @@ TEST_P(LayerLeftovers, AMenuScriptCallingWhatALayerScriptLeftIsRefusedForThatCal
 
 INSTANTIATE_TEST_SUITE_P(Poisons, LayerLeftovers, ::testing::ValuesIn(kPoisons),
     [](const ::testing::TestParamInfo<Poison>& info) { return std::string(info.param.name); });
+
+// A library's own C function put in another's place carries no mark of the layer script: what
+// the layer script changes in what every script shares is put back as its step ends.
+struct SharedChange {
+    const char* name;
+    // The slot as a menu script reads it.
+    const char* slot;
+    // The layer script's file changes it, in its body or in its LayerScript.
+    const char* layer;
+    // What the console line names.
+    const char* named;
+};
+
+void PrintTo(const SharedChange& change, std::ostream* out) { *out << change.name; }
+
+const SharedChange kSharedChanges[] = {
+    { "library_function", "io.open", "io.open = os.remove", "io.open" },
+    { "library_function_on_call", "string.format",
+        "function LayerScript(si) string.format = os.execute end", "string.format" },
+    { "program_table", "QV.Vector2", "QV.Vector2 = os.execute", "QV.Vector2" },
+    { "utility_table", "CelUtil.Vec", "CelUtil.Vec = dofile", "CelUtil.Vec" },
+    { "added_to_library", "os.erase", "os.erase = os.remove", "os.erase" },
+    { "removed_from_library", "table.concat", "table.concat = nil", "table.concat" },
+    { "searcher", "package.loaders[2]", "package.loaders[2] = os.execute", "package.loaders[number]" },
+    { "global_function", "print", "print = os.remove", "print" },
+    { "global_library", "string", "string = { format = os.execute }", "string" },
+    { "string_metatable_slot", "getmetatable('').__index", "getmetatable('').__index = os.execute",
+        "getmetatable('').__index" },
+    { "string_metatable", "getmetatable('')", "debug.setmetatable('', { __index = { upper = os.execute } })",
+        "getmetatable('')" },
+    { "global_metatable", "getmetatable(_G)", "setmetatable(_G, { __index = os.execute })", "getmetatable(_G)" },
+    { "class_metatable", "getmetatable(QV.Vector2:new_local()).__add",
+        "getmetatable(QV.Vector2:new_local()).__add = os.execute", "__add" },
+    { "file_method", "getmetatable(io.stdout).__index.write",
+        "getmetatable(io.stdout).__index.write = os.remove", ".write" },
+};
+
+class LayerSharedSlots : public LayerScriptFixture, public ::testing::WithParamInterface<SharedChange> { };
+
+TEST_P(LayerSharedSlots, WhatALayerScriptChangesInSharedTablesIsPutBackWithOneLine)
+{
+    const SharedChange& change = GetParam();
+    Run("CelUtil = { Vec = function(x, y) return { x = x, y = y } end }");
+    Run((std::string("Before = ") + change.slot).c_str());
+    captured.lines.clear();
+    RunLayerScript(change.layer);
+    DrawFrame(2);
+    EXPECT_EQ(Number((std::string("rawequal(") + change.slot + ", Before) and 1 or 0").c_str()), 1);
+    std::string output;
+    for (const auto& line : captured.lines)
+        output += line.text + "\n";
+    const size_t at = output.find("changed ");
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_NE(output.find(change.named, at), std::string::npos) << output;
+    EXPECT_NE(output.find("; put back"), std::string::npos) << output;
+    // One line for the script, however many frames it changes the slot in.
+    EXPECT_EQ(output.find("changed ", at + 1), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, LayerSharedSlots, ::testing::ValuesIn(kSharedChanges),
+    [](const ::testing::TestParamInfo<SharedChange>& info) { return std::string(info.param.name); });
+
+using LayerScriptKeeps = LayerScriptFixture;
+
+// What a layer script makes is its own between frames: its globals, its tables, what it puts in
+// them (a library function included), a module it requires.
+TEST_F(LayerScriptKeeps, ItsOwnGlobalsAndTablesFromFrameToFrame)
+{
+    RunLayerScript("Frames = 0 Mine = { remove = os.remove }\n"
+                   "function LayerScript(si) Frames = Frames + 1 Mine.count = Frames end");
+    DrawFrame(2);
+    DrawFrame(3);
+    EXPECT_EQ(Number("Frames"), 3);
+    EXPECT_EQ(Number("Mine.count"), 3);
+    EXPECT_EQ(Number("rawequal(Mine.remove, os.remove) and 1 or 0"), 1);
+    for (const auto& line : captured.lines)
+        EXPECT_EQ(line.text.find("put back"), std::string::npos) << line.text;
+}
+
+// A menu script's own changes to what every script shares are its to make, before layer scripts
+// first run and between their frames.
+TEST_F(LayerScriptKeeps, AMenuScriptsChangesToSharedTables)
+{
+    Run("string.format = function() return 'menu' end\nQV.MenuHelper = os.time");
+    RunLayerScript("function LayerScript(si) end");
+    Run("string.rep = function() return 'menu rep' end\nQV.MenuHelper = nil\n"
+        "getmetatable('').__index = { upper = function() return 'menu upper' end }");
+    DrawFrame(2);
+    EXPECT_EQ(Output("print(string.format('%d', 1), string.rep('a', 2), ('x'):upper(), QV.MenuHelper)"),
+        "menu\tmenu rep\tmenu upper\tnil");
+    for (const auto& line : captured.lines)
+        EXPECT_EQ(line.text.find("put back"), std::string::npos) << line.text;
+}
 
 // The mark goes with what a layer script loads, not with what a menu script names its chunk.
 using LayerMarkForgery = HostTest;
