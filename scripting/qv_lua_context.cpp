@@ -164,7 +164,11 @@ bool QV_LuaContext::LookUp(const char* tableName, const char* memberName)
     lua_pushstring(fState, memberName ? memberName : "");
     char name[kCallNameSize];
     CopyName(name, sizeof name, tableName, memberName);
-    if (ProtectedCall(2, 3, 0, name) == 0)
+    // A look-up is the first step of a call, which is counted when it runs.
+    const uint64_t serial = fCallSerial;
+    const int status = ProtectedCall(2, 3, 0, name);
+    fCallSerial = serial;
+    if (status == 0)
         return true;
     PrintLuaError(fState, -1);
     lua_pop(fState, 1);
