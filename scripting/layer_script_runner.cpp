@@ -262,17 +262,17 @@ void LayerScriptRunner::CollectGarbageStep()
     }
     // A finaliser runs in the frame's budget; once that is spent the collection waits for the
     // next frame.
-    std::string putBack;
     if (!spent) {
         const Charge charge = Begin();
-        SnapshotSharedSlots();
+        // The finalisers a step runs are no script whose changes to the shared slots are its
+        // own: what they change there is put back after the next layer step.
+        const bool current = fSlotsTaken && fSlotsSerial == fHost.CallSerial();
         fHost.CollectGarbageStep();
-        putBack = PutBackShared("a layer script's finaliser");
+        if (current)
+            fSlotsSerial = fHost.CallSerial();
         Settle(charge);
     }
     fHost.Unlock();
-    if (!putBack.empty())
-        ReportOnceFor(std::string(), putBack.c_str());
 }
 
 bool LayerScriptRunner::MayRun(VornLayer* layer)
