@@ -236,15 +236,29 @@ void LayerScriptRunner::SnapshotSharedSlots()
     // Only another script can have changed what was taken since the last step ended.
     if (fSlotsTaken && fHost.CallSerial() == fSlotsSerial)
         return;
+    // What a script holds must not leave the host without room to look after it.
+    const bool enforced = fHost.fLimits.LiftCeiling();
     fSlotsTaken = TakeSharedSlots(fHost.fState);
+    fHost.fLimits.RestoreCeiling(enforced);
     fSlotsSerial = fHost.CallSerial();
 }
 
 std::string LayerScriptRunner::PutBackShared(const char* script)
 {
     std::string changed;
-    if (fSlotsTaken)
-        PutBackSharedSlots(fHost.fState, changed);
+    if (fSlotsTaken) {
+        const bool enforced = fHost.fLimits.LiftCeiling();
+        // A finaliser a putting back ran may have raised an error and ended it early; the
+        // second time starts from what the first put back.
+        std::string more;
+        const bool done = PutBackSharedSlots(fHost.fState, changed) || PutBackSharedSlots(fHost.fState, more);
+        if (!more.empty())
+            changed += (changed.empty() ? "" : ", ") + more;
+        if (!done)
+            changed += changed.empty() ? "shared tables (not all of it could be put back)"
+                                       : " (not all of it could be put back)";
+        fHost.fLimits.RestoreCeiling(enforced);
+    }
     fSlotsSerial = fHost.CallSerial();
     if (changed.empty())
         return changed;

@@ -161,6 +161,11 @@ const SharedChange kSharedChanges[] = {
         "getmetatable(QV.Vector2:new_local()).__add = os.execute", "__add" },
     { "file_method", "getmetatable(io.stdout).__index.write",
         "getmetatable(io.stdout).__index.write = os.remove", ".write" },
+    // However the step ends.
+    { "ended_by_error", "io.lines", "function LayerScript(si) io.lines = os.remove error('after the change') end",
+        "io.lines" },
+    { "stopped_by_budget", "io.write", "function LayerScript(si) io.write = os.remove while true do end end",
+        "io.write" },
 };
 
 class LayerSharedSlots : public LayerScriptFixture, public ::testing::WithParamInterface<SharedChange> { };
@@ -168,6 +173,7 @@ class LayerSharedSlots : public LayerScriptFixture, public ::testing::WithParamI
 TEST_P(LayerSharedSlots, WhatALayerScriptChangesInSharedTablesIsPutBackWithOneLine)
 {
     const SharedChange& change = GetParam();
+    host.SetTimeBudget(1000);
     Run("CelUtil = { Vec = function(x, y) return { x = x, y = y } end }");
     Run((std::string("Before = ") + change.slot).c_str());
     captured.lines.clear();
