@@ -183,8 +183,10 @@ TEST_P(LayerSharedSlots, WhatALayerScriptChangesInSharedTablesIsPutBackWithOneLi
     std::string output;
     for (const auto& line : captured.lines)
         output += line.text + "\n";
-    const size_t at = output.find("changed ");
-    ASSERT_NE(at, std::string::npos) << output;
+    const size_t line = output.find(path + ": changed ");
+    ASSERT_NE(line, std::string::npos) << output;
+    // Where the line's "changed " begins.
+    const size_t at = line + path.size() + 2;
     EXPECT_NE(output.find(change.named, at), std::string::npos) << output;
     EXPECT_NE(output.find("; put back"), std::string::npos) << output;
     // One line for the script, however many frames it changes the slot in.
