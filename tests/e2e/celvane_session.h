@@ -359,6 +359,14 @@ protected:
     {
         return WaitUntil([&] { return !WindowShown("^" + Escaped(title) + "$"); }, ms);
     }
+    // What another client does to the shown window of this title (xdotool's windowclose destroys
+    // it, windowunmap withdraws it): true when xdotool found the window and did it.
+    bool FromOutside(const std::string& title, const char* action)
+    {
+        return RunProgram({ "xdotool", "search", "--onlyvisible", "--name", "^" + Escaped(title) + "$", action }, "",
+                   nullptr)
+            == 0;
+    }
     static std::string Escaped(const std::string& text)
     {
         std::string out;

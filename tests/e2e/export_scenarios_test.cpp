@@ -35,6 +35,18 @@ protected:
         Start();
         ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
     }
+    // A click on the main window's File menu opens it, then Escape closes it.
+    void ExpectTheMainWindowTakesAClick()
+    {
+        ScreenBox main;
+        ASSERT_TRUE(WindowBox(kUntitled, main));
+        const std::string closed = Screenshot("main-after");
+        int x = 0, y = 0, line = 0;
+        OpenMenu(main, 0, 0, x, y, line);
+        EXPECT_GT(BoxDiffers(closed, Screenshot("main-menu"), { main.x, main.y + 20, 200, 200 }), 500)
+            << "the click on the File menu was not taken";
+        KeysTo(kUntitled, "Escape");
+    }
     // A document of the project defaults without layers, 320 x 240 at 24 fps from frame 1.
     static void WriteProject(const std::string& path, int32_t frames, const std::string& soundtrack = "")
     {
@@ -320,18 +332,9 @@ TEST_F(ExportScenarios, ABatchWindowClosedFromOutsideLeavesTheProgramWorking)
     AddToBatch(project);
     ClickIn(kBatch, StartX(fBatch), BatchButtonsY(fBatch));
     ASSERT_TRUE(StartButtonLooksAsIn(fBatchOpened)) << Output();
-    ASSERT_EQ(RunProgram({ "xdotool", "search", "--onlyvisible", "--name", "^" + Escaped(kBatch) + "$", "windowclose" },
-                  "", nullptr),
-        0);
+    ASSERT_TRUE(FromOutside(kBatch, "windowclose"));
     ASSERT_TRUE(WaitForNoTitle(kBatch)) << Output();
-    ScreenBox main;
-    ASSERT_TRUE(WindowBox(kUntitled, main));
-    const std::string closed = Screenshot("main-after");
-    int x = 0, y = 0, line = 0;
-    OpenMenu(main, 0, 0, x, y, line);
-    EXPECT_GT(BoxDiffers(closed, Screenshot("main-menu"), { main.x, main.y + 20, 200, 200 }), 500)
-        << "the click on the File menu was not taken";
-    KeysTo(kUntitled, "Escape");
+    ExpectTheMainWindowTakesAClick();
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
 }
 
@@ -350,9 +353,7 @@ TEST_F(ExportScenarios, ABatchWindowDestroyedWhileItRunsStopsTheBatchAndLeavesTh
     ClickIn(kBatch, StartX(fBatch), BatchButtonsY(fBatch));
     const std::string second = fRoot.File("work/shots/shot0002.png");
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(second); }, kPatienceMs)) << Output();
-    ASSERT_EQ(RunProgram({ "xdotool", "search", "--onlyvisible", "--name", "^" + Escaped(kBatch) + "$", "windowclose" },
-                  "", nullptr),
-        0);
+    ASSERT_TRUE(FromOutside(kBatch, "windowclose"));
     ASSERT_TRUE(WaitForNoTitle(kBatch)) << Output();
     // Stopped: what it wrote stays, and nothing more comes.
     size_t written = 0;
@@ -363,14 +364,7 @@ TEST_F(ExportScenarios, ABatchWindowDestroyedWhileItRunsStopsTheBatchAndLeavesTh
         return still;
     }, kPatienceMs, 1500)) << Output();
     EXPECT_LT(written, 100001u);
-    ScreenBox main;
-    ASSERT_TRUE(WindowBox(kUntitled, main));
-    const std::string closed = Screenshot("main-after");
-    int x = 0, y = 0, line = 0;
-    OpenMenu(main, 0, 0, x, y, line);
-    EXPECT_GT(BoxDiffers(closed, Screenshot("main-menu"), { main.x, main.y + 20, 200, 200 }), 500)
-        << "the click on the File menu was not taken";
-    KeysTo(kUntitled, "Escape");
+    ExpectTheMainWindowTakesAClick();
     ASSERT_NO_FATAL_FAILURE(OpenBatch());
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
 }

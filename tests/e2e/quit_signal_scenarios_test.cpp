@@ -176,9 +176,7 @@ TEST_F(QuitSignalScenarios, TheMainWindowDestroyedFromOutsideKeepsTheChangeAndEn
     Start({ doc });
     ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
     ASSERT_TRUE(ChangeTheDocument()) << Output();
-    ASSERT_EQ(RunProgram({ "xdotool", "search", "--onlyvisible", "--name", "^" + Escaped(kSquare) + "$", "windowclose" },
-                  "", nullptr),
-        0);
+    ASSERT_TRUE(FromOutside(kSquare, "windowclose"));
     EXPECT_EQ(WaitForExit(), 0) << Output();
     EXPECT_EQ(Read(doc), original);
     const std::vector<std::string> copies = FilesEnding(RecoveryFolder(), ".celv");

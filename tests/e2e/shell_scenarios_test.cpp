@@ -110,7 +110,7 @@ TEST_F(ShellScenarios, AModalWindowWithdrawnFromOutsideComesBack)
     ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
     KeysTo(kUntitled, "ctrl+s");
     ASSERT_TRUE(WaitForTitle("Save As")) << Output();
-    ASSERT_EQ(RunProgram({ "xdotool", "search", "--onlyvisible", "--name", "^Save As$", "windowunmap" }, "", nullptr), 0);
+    ASSERT_TRUE(FromOutside("Save As", "windowunmap"));
     ASSERT_TRUE(WaitForTitle("Save As")) << "the chooser stayed withdrawn\n" << Output();
     KeysTo("Save As", "ctrl+a");
     TypeTo("Save As", fRoot.File("scene"));
