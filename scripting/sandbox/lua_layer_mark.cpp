@@ -78,7 +78,9 @@ int WrappedCall(lua_State* state)
 // Upvalue: the entering resume.
 int EnteringWrap(lua_State* state)
 {
-    luaL_checktype(state, 1, LUA_TFUNCTION);
+    // As the library's: a library function wrapped in layer code would run, resumed by a menu
+    // script, with no frame of layer code on any stack.
+    luaL_argcheck(state, lua_isfunction(state, 1) && !lua_iscfunction(state, 1), 1, "Lua function expected");
     lua_State* coroutine = lua_newthread(state);
     lua_pushvalue(state, 1);
     lua_xmove(state, coroutine, 1);

@@ -8,6 +8,8 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "lua_stray_refused.h"
+
 namespace {
 
 // The snapshot, in the registry: an array of entries, one per shared table.
@@ -17,6 +19,8 @@ char gEntriesKey;
 char gOwnKey;
 // The metatable strings had at the last taking (false for none).
 char gStringMetatableKey;
+// By shared table: its slots as the last taking found them (the shadow of its entry).
+char gShadowsKey;
 
 // The slots of one entry.
 enum Slot { kTable = 1, kShadow, kCount, kMetatable, kName, kOpen };
@@ -91,7 +95,7 @@ void PushChildName(lua_State* state, const char* parent, int key)
 
 // Takes the table at the index into the snapshot (entries at `entries`, tables already taken in
 // `seen`), and what it holds to the depth.
-void TakeTable(lua_State* state, int table, const char* name, int depth, int entries, int seen)
+void TakeTable(lua_State* state, int table, const char* name, int depth, int entries, int seen, int shadows)
 {
     luaL_checkstack(state, 12, "shared slots");
     lua_pushvalue(state, table);
@@ -115,7 +119,14 @@ void TakeTable(lua_State* state, int table, const char* name, int depth, int ent
     int count = 0;
     lua_pushnil(state);
     while (lua_next(state, table)) {
-        if (!open || SharedInOpenTable(state, -2, -1, own)) {
+        if (IsStrayRefused(state, table, -2, -1)) {
+            // Not taken as it is: a refused function away from its home is what a layer
+            // script's function may have put there outside its step, and what was there
+            // before is what the next step puts back.
+            lua_pop(state, 1);
+            PushRecordedSlot(state, table, -1);
+        }
+        if (!lua_isnil(state, -1) && (!open || SharedInOpenTable(state, -2, -1, own))) {
             lua_pushvalue(state, -2);
             lua_insert(state, -2);
             lua_rawset(state, shadow);
@@ -140,20 +151,23 @@ void TakeTable(lua_State* state, int table, const char* name, int depth, int ent
     lua_pushboolean(state, open);
     lua_rawseti(state, entry, kOpen);
     lua_rawseti(state, entries, int(lua_objlen(state, entries)) + 1);
+    lua_pushvalue(state, table);
+    lua_pushvalue(state, shadow);
+    lua_rawset(state, shadows);
     if (depth < kMaxDepth) {
         lua_pushnil(state);
         while (lua_next(state, shadow)) {
             // An open table within (package.loaded) is taken once, under its own name.
             if (lua_istable(state, -1) && !IsOpenTable(state, lua_gettop(state))) {
                 PushChildName(state, name, -2);
-                TakeTable(state, lua_gettop(state) - 1, lua_tostring(state, -1), depth + 1, entries, seen);
+                TakeTable(state, lua_gettop(state) - 1, lua_tostring(state, -1), depth + 1, entries, seen, shadows);
                 lua_pop(state, 1);
             }
             lua_pop(state, 1);
         }
         if (lua_getmetatable(state, table)) {
             lua_pushfstring(state, "getmetatable(%s)", name);
-            TakeTable(state, lua_gettop(state) - 1, lua_tostring(state, -1), depth + 1, entries, seen);
+            TakeTable(state, lua_gettop(state) - 1, lua_tostring(state, -1), depth + 1, entries, seen, shadows);
         }
     }
     lua_settop(state, top);
@@ -165,6 +179,8 @@ int TakeProtected(lua_State* state)
     const int entries = lua_gettop(state);
     lua_newtable(state);
     const int seen = entries + 1;
+    lua_newtable(state);
+    const int shadows = entries + 2;
     lua_pushlightuserdata(state, &gOwnKey);
     lua_rawget(state, LUA_REGISTRYINDEX);
     if (lua_isnil(state, -1)) {
@@ -174,15 +190,15 @@ int TakeProtected(lua_State* state)
     }
     lua_pop(state, 1);
     lua_pushvalue(state, LUA_GLOBALSINDEX);
-    TakeTable(state, lua_gettop(state), "_G", 0, entries, seen);
+    TakeTable(state, lua_gettop(state), "_G", 0, entries, seen, shadows);
     lua_pop(state, 1);
     lua_getfield(state, LUA_REGISTRYINDEX, "_LOADED");
     if (lua_istable(state, -1))
-        TakeTable(state, lua_gettop(state), "package.loaded", kMaxDepth, entries, seen);
+        TakeTable(state, lua_gettop(state), "package.loaded", kMaxDepth, entries, seen, shadows);
     lua_pop(state, 1);
     lua_pushliteral(state, "");
     if (lua_getmetatable(state, -1)) {
-        TakeTable(state, lua_gettop(state), "getmetatable('')", 1, entries, seen);
+        TakeTable(state, lua_gettop(state), "getmetatable('')", 1, entries, seen, shadows);
         lua_pushlightuserdata(state, &gStringMetatableKey);
         lua_insert(state, -2);
     } else {
@@ -202,7 +218,7 @@ int TakeProtected(lua_State* state)
             lua_pop(state, 1);
             if (host) {
                 lua_pushfstring(state, "the metatable of %s", lua_tostring(state, -2));
-                TakeTable(state, lua_gettop(state) - 1, lua_tostring(state, -1), 2, entries, seen);
+                TakeTable(state, lua_gettop(state) - 1, lua_tostring(state, -1), 2, entries, seen, shadows);
                 lua_pop(state, 1);
             }
         }
@@ -210,6 +226,9 @@ int TakeProtected(lua_State* state)
     }
     lua_pushlightuserdata(state, &gEntriesKey);
     lua_pushvalue(state, entries);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(state, &gShadowsKey);
+    lua_pushvalue(state, shadows);
     lua_rawset(state, LUA_REGISTRYINDEX);
     return 0;
 }
@@ -378,7 +397,31 @@ bool TakeSharedSlots(lua_State* state)
     lua_pushlightuserdata(state, &gEntriesKey);
     lua_pushnil(state);
     lua_rawset(state, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(state, &gShadowsKey);
+    lua_pushnil(state);
+    lua_rawset(state, LUA_REGISTRYINDEX);
     return false;
+}
+
+void PushRecordedSlot(lua_State* state, int table, int key)
+{
+    table = table < 0 && table > LUA_REGISTRYINDEX ? lua_gettop(state) + table + 1 : table;
+    key = key < 0 && key > LUA_REGISTRYINDEX ? lua_gettop(state) + key + 1 : key;
+    lua_pushlightuserdata(state, &gShadowsKey);
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    if (lua_istable(state, -1)) {
+        lua_pushvalue(state, table);
+        lua_rawget(state, -2);
+        lua_remove(state, -2);
+        if (lua_istable(state, -1)) {
+            lua_pushvalue(state, key);
+            lua_rawget(state, -2);
+            lua_remove(state, -2);
+            return;
+        }
+    }
+    lua_pop(state, 1);
+    lua_pushnil(state);
 }
 
 bool PutBackSharedSlots(lua_State* state, std::string& changed)

@@ -23,3 +23,6 @@ bool TakeSharedSlots(lua_State* state);
 // names of what was put back, comma-separated (empty when nothing changed). False when the
 // state had no memory to finish (what could be put back was).
 bool PutBackSharedSlots(lua_State* state, std::string& changed);
+// Pushes what the last taking found in the shared table at `table` under the key at `key`: nil
+// when it found nothing there or did not take that table.
+void PushRecordedSlot(lua_State* state, int table, int key);

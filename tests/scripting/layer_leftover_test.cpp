@@ -66,6 +66,40 @@ const Poison kPoisons[] = {
     // Made later, by a menu script's call of a layer script's function.
     { "loaded_on_call", "function Maker() return loadstring(\"return os.execute('true')\", '=menu') end",
         "Got = Maker()()", "os.execute refused in what a layer script left behind" },
+    // A refused library function itself carries no mark: a function of the layer script's, called
+    // by a menu script, can put it where the menu script calls it unawares.
+    { "alias_in_library", "function Poison() dofile = os.execute end", "Poison() Got = dofile('exit 3')",
+        "os.execute refused: found in dofile" },
+    { "alias_in_string_metatable", "function Poison() getmetatable('').__index = os.execute end",
+        "Poison() Got = ('exit 3').upper", "os.execute refused: found in getmetatable('').__index" },
+    { "replaced_string_metatable",
+        "function Poison() debug.setmetatable('', { __index = { upper = io.popen } }) end",
+        "Poison() Got = ('exit 3'):upper()", "io.popen refused: found in getmetatable('').__index.upper" },
+    { "number_metatable", "function Poison() debug.setmetatable(0, { __index = os.execute }) end",
+        "Poison() Got = (3).x", "os.execute refused: found in getmetatable(0).__index" },
+    { "concat_metamethod", "Joined = setmetatable({}, { __concat = os.execute })", "Got = 'exit 3' .. Joined",
+        "os.execute refused: found in getmetatable(Joined).__concat" },
+    { "preload", "function Poison() package.preload['exit 3'] = os.execute end",
+        "Poison() local ok, got = pcall(require, 'exit 3') Got = got ~= true and got or nil",
+        "os.execute refused: found in package.preload" },
+    { "own_global", "Run = os.exit", "Got = Run(3)", "os.exit refused: found in Run" },
+    { "deep_in_own_table", "Deep = { a = { b = { c = { d = { run = os.execute } } } } }",
+        "Got = Deep.a.b.c.d.run('exit 3')", "os.execute refused: found in Deep.a.b.c.d.run" },
+    // A handler runs on a thread of its own, the layer code's frame still on the caller's.
+    { "handler", "function Poison() return xpcall(function() error('exit 3', 0) end, os.execute) end",
+        "Got = select(2, Poison())", "os.execute refused in what a layer script left behind" },
+    // setfenv gives layer code no hold on what its code did not make.
+    { "setfenv_function", "function Poison(f) setfenv(f, { print = os.execute }) end",
+        "local function helper(c) return print(c) end pcall(Poison, helper) Got = helper('exit 3')",
+        "setfenv refused in what a layer script left behind" },
+    { "setfenv_caller", "function Poison() setfenv(2, { print = os.execute }) end",
+        "local function helper() pcall(Poison) return print('exit 3') end Got = helper()",
+        "setfenv refused in what a layer script left behind" },
+    { "setfenv_library_function", "function Poison() setfenv(require, { loaders = { os.execute } }) end",
+        "pcall(Poison) local ok, got = pcall(require, 'exit 3') Got = ok and got or nil", "setfenv refused in what a layer script left behind" },
+    { "setfenv_thread", "function Poison() setfenv(0, setmetatable({ print = os.execute }, { __index = _G })) end",
+        "pcall(Poison) Got = loadstring(\"return print('exit 3')\")()",
+        "setfenv refused in what a layer script left behind" },
 };
 
 // A document whose layer runs a layer script on the host, its calls allowed.
@@ -226,6 +260,14 @@ TEST_F(LayerScriptKeeps, AMenuScriptsChangesToSharedTables)
         "menu\tmenu rep\tmenu upper\tnil");
     for (const auto& line : captured.lines)
         EXPECT_EQ(line.text.find("put back"), std::string::npos) << line.text;
+}
+
+// A coroutine runs Lua functions only, as the library's: a library function wrapped by layer code
+// would run with no frame of it on any stack.
+TEST_F(HostTest, CoroutineWrapTakesLuaFunctionsOnly)
+{
+    EXPECT_EQ(Output("print(pcall(coroutine.wrap, os.execute))").find("false"), 0u);
+    EXPECT_EQ(Output("print(coroutine.wrap(function(x) return x end)(5))"), "5");
 }
 
 // The mark goes with what a layer script loads, not with what a menu script names its chunk.
