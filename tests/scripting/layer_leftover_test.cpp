@@ -262,6 +262,26 @@ TEST_F(LayerScriptKeeps, AMenuScriptsChangesToSharedTables)
         EXPECT_EQ(line.text.find("put back"), std::string::npos) << line.text;
 }
 
+using LayerStrays = LayerScriptFixture;
+
+// A layer script's function, called by a menu script, puts refused functions away from their
+// homes outside any step: the next step takes the shared slots afresh without them, and puts
+// back what was there before.
+TEST_F(LayerStrays, ARefusedFunctionPutAwayFromItsHomeOutsideAStepIsPutBackAtTheNextStep)
+{
+    Run("Before, BeforeIndex = dofile, getmetatable('').__index");
+    RunLayerScript("function Poison() dofile = os.execute getmetatable('').__index = io.popen end");
+    captured.lines.clear();
+    Run("Poison()");
+    DrawFrame(2);
+    EXPECT_EQ(Number("rawequal(dofile, Before) and rawequal(getmetatable('').__index, BeforeIndex) and 1 or 0"), 1);
+    std::string output;
+    for (const auto& line : captured.lines)
+        output += line.text + "\n";
+    EXPECT_NE(output.find(path + ": changed dofile, getmetatable('').__index; put back"), std::string::npos)
+        << output;
+}
+
 // A coroutine runs Lua functions only, as the library's: a library function wrapped by layer code
 // would run with no frame of it on any stack.
 TEST_F(HostTest, CoroutineWrapTakesLuaFunctionsOnly)
