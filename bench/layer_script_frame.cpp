@@ -15,7 +15,9 @@ extern "C" {
 
 #include "layer_script_runner.h"
 #include "layer_script_trust.h"
+#include "lua_layer_mark.h"
 #include "lua_shared_slots.h"
+#include "lua_stray_refused.h"
 #include "meshlayer.h"
 #include "qv_lua_context.h"
 #include "qv_module.h"
@@ -73,5 +75,18 @@ void BM_SharedSlotsTake(benchmark::State& state)
         TakeSharedSlots(host.fState);
 }
 BENCHMARK(BM_SharedSlotsTake)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// What a menu script's call of os.execute, io.popen or os.exit looks at first: everything a
+// script reaches, for a refused function away from its home.
+void BM_StrayRefusedWalk(benchmark::State& state)
+{
+    QV_LuaContext host;
+    OpenShared(host);
+    NoteLayerCodeLoaded(host.fState);
+    std::string found;
+    for (auto _ : state)
+        PutBackStrayRefused(host.fState, found);
+}
+BENCHMARK(BM_StrayRefusedWalk)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

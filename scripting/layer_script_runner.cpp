@@ -149,6 +149,7 @@ int32_t LayerScriptRunner::DoFile(const char* path)
         key = FileKey(path, version);
         const Charge charge = Begin();
         SnapshotSharedSlots();
+        NoteLayerCodeLoaded(fHost.fState);
         result = fHost.DoKeptText(path, LayerChunkName(("@" + std::string(path ? path : "")).c_str()).c_str(),
             text, version, error);
         stopped = result != 0 && fHost.LastCallStopped();

@@ -8,6 +8,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "lua_layer_mark.h"
 #include "lua_stray_refused.h"
 
 namespace {
@@ -119,10 +120,11 @@ void TakeTable(lua_State* state, int table, const char* name, int depth, int ent
     int count = 0;
     lua_pushnil(state);
     while (lua_next(state, table)) {
-        if (IsStrayRefused(state, table, -2, -1)) {
-            // Not taken as it is: a refused function away from its home is what a layer
-            // script's function may have put there outside its step, and what was there
-            // before is what the next step puts back.
+        if (IsStrayRefused(state, table, -2, -1) || IsLayerFunction(state, -1)) {
+            // Not taken as it is: layer code, or a refused function away from its home, is
+            // what a layer script's function may have put there outside its step (a step's
+            // own changes are put back as it ends), and what was there before is what the
+            // next step puts back.
             lua_pop(state, 1);
             PushRecordedSlot(state, table, -1);
         }

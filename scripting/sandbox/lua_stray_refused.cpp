@@ -1,6 +1,5 @@
 #include "lua_stray_refused.h"
 
-#include <cstdio>
 #include <cstring>
 
 extern "C" {
@@ -8,6 +7,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "lua_layer_mark.h"
 #include "lua_shared_slots.h"
 #include "qv_lua_console.h"
 #include "qv_lua_context.h"
@@ -217,6 +217,18 @@ int WalkProtected(lua_State* state)
     return 0;
 }
 
+// The name the calling Lua code called the function at level 0 by, when it named it as a
+// global, a field or a method (not a local of its own, not from C); null otherwise.
+const char* CalledByName(lua_State* state)
+{
+    lua_Debug call;
+    if (!lua_getstack(state, 0, &call) || !lua_getinfo(state, "n", &call) || !call.name || !call.namewhat)
+        return nullptr;
+    const bool named = std::strcmp(call.namewhat, "global") == 0 || std::strcmp(call.namewhat, "field") == 0
+        || std::strcmp(call.namewhat, "method") == 0;
+    return named ? call.name : nullptr;
+}
+
 } // namespace
 
 void NoteRefusedHome(lua_State* state, const char* library, const char* name)
@@ -273,6 +285,9 @@ bool IsStrayRefused(lua_State* state, int table, int key, int value)
 bool PutBackStrayRefused(lua_State* state, std::string& found)
 {
     found.clear();
+    // A state that never ran layer code holds only what menu scripts put there.
+    if (!LayerCodeLoaded(state))
+        return false;
     if (lua_cpcall(state, WalkProtected, &found) != 0) {
         lua_pop(state, 1);
         return false;
@@ -282,14 +297,21 @@ bool PutBackStrayRefused(lua_State* state, std::string& found)
 
 bool RefusedAsStray(lua_State* state, const char* call)
 {
+    // Called by another name than its own: layer code in a shared slot (a string metatable's
+    // __index giving back os.execute for any method) handed it to a script that never named it.
+    const char* own = std::strchr(call, '.');
+    const char* name = CalledByName(state);
+    const bool renamed = own && name && std::strcmp(name, own + 1) != 0;
     std::string found;
-    if (!PutBackStrayRefused(state, found))
+    const bool strays = PutBackStrayRefused(state, found);
+    if (!renamed && !strays)
         return false;
-    char line[768];
-    std::snprintf(line, sizeof line,
-        "%s refused: found in %s, where a menu script may call it unawares and what a layer script "
-        "leaves behind may have put it; put back",
-        call, found.c_str());
-    QV_LuaConsole::Print(line, kScriptErrorColor);
+    std::string line = std::string(call) + " refused: ";
+    if (renamed)
+        line += std::string("called as ") + name + ", which layer code may have handed it (a script calls it by its own name or a local)";
+    if (strays)
+        line += std::string(renamed ? "; " : "") + "found in " + found
+            + ", where a menu script may call it unawares and what a layer script leaves behind may have put it; put back";
+    QV_LuaConsole::Print(line.c_str(), kScriptErrorColor);
     return true;
 }
