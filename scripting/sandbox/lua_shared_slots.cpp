@@ -175,6 +175,47 @@ void TakeTable(lua_State* state, int table, const char* name, int depth, int ent
     lua_settop(state, top);
 }
 
+// Whether a table (a metatable) holds layer code or a refused function away from its home, in
+// its slots or in those of the tables it holds to the depth (a metatable's __index table).
+bool HoldsLayerLeftover(lua_State* state, int table, int depth)
+{
+    if (!lua_istable(state, table))
+        return false;
+    luaL_checkstack(state, 4, "shared slots");
+    lua_pushnil(state);
+    while (lua_next(state, table)) {
+        const int value = lua_gettop(state);
+        const bool left = IsLayerFunction(state, value) || IsStrayRefused(state, table, value - 1, value)
+            || (depth > 0 && HoldsLayerLeftover(state, value, depth - 1));
+        lua_pop(state, 1);
+        if (left) {
+            lua_pop(state, 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A string metatable wholly replaced since the last taking that holds layer code or a stray is
+// what a layer script's function left outside a step: the one taken then comes back, rather
+// than the replacement being taken without what it held (strings would lose their methods).
+void PutBackLeftStringMetatable(lua_State* state)
+{
+    const int top = lua_gettop(state);
+    lua_pushliteral(state, "");
+    lua_pushlightuserdata(state, &gStringMetatableKey);
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    if (lua_istable(state, top + 2)) {
+        if (!lua_getmetatable(state, top + 1))
+            lua_pushnil(state);
+        if (!lua_rawequal(state, top + 2, top + 3) && HoldsLayerLeftover(state, top + 3, 1)) {
+            lua_pushvalue(state, top + 2);
+            lua_setmetatable(state, top + 1);
+        }
+    }
+    lua_settop(state, top);
+}
+
 int TakeProtected(lua_State* state)
 {
     lua_newtable(state);
@@ -198,6 +239,7 @@ int TakeProtected(lua_State* state)
     if (lua_istable(state, -1))
         TakeTable(state, lua_gettop(state), "package.loaded", kMaxDepth, entries, seen, shadows);
     lua_pop(state, 1);
+    PutBackLeftStringMetatable(state);
     lua_pushliteral(state, "");
     if (lua_getmetatable(state, -1)) {
         TakeTable(state, lua_gettop(state), "getmetatable('')", 1, entries, seen, shadows);

@@ -289,6 +289,14 @@ TEST_F(LayerStrays, ARefusedFunctionPutAwayFromItsHomeOutsideAStepIsPutBackAtThe
         << output;
 }
 
+TEST_F(LayerStrays, AStringMetatableReplacedWithLayerCodeOutsideAStepComesBackAtTheNextStep)
+{
+    RunLayerScript("function Poison() debug.setmetatable('', { __index = { upper = function() return 'left' end } }) end");
+    Run("Poison()");
+    DrawFrame(2);
+    EXPECT_EQ(Output("print(('x'):upper(), ('x'):rep(2))"), "X\txx");
+}
+
 // A coroutine runs Lua functions only, as the library's: a library function wrapped by layer code
 // would run with no frame of it on any stack.
 TEST_F(HostTest, CoroutineWrapTakesLuaFunctionsOnly)
