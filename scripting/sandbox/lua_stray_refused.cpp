@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "lua_layer_mark.h"
+#include "lua_limits.h"
 #include "lua_shared_slots.h"
 #include "qv_lua_console.h"
 #include "qv_lua_context.h"
@@ -22,6 +23,11 @@ char gHomesKey;
 constexpr size_t kMaxNameLength = 120;
 // A console line names at most this many slots.
 constexpr int kMaxNamed = 6;
+// The walk looks at the call's budget after this many tables: a heap of millions of tables
+// takes a while to walk.
+constexpr int kTablesBetweenLooks = 4096;
+// What a look that could not finish is said to have found.
+constexpr char kUnfinished[] = "what could not be looked through within the call's budget";
 
 void PushHomes(lua_State* state)
 {
@@ -205,6 +211,8 @@ int WalkProtected(lua_State* state)
     }
     while (walk.fHead < walk.fTail) {
         walk.fHead++;
+        if (walk.fHead % kTablesBetweenLooks == 0 && LuaLimits::Of(state).CheckBudget(state))
+            return luaL_error(state, "the look for strays ran out of time");
         lua_rawgeti(state, walk.fQueue, walk.fHead);
         lua_rawgeti(state, walk.fNames, walk.fHead);
         // What was looked at is let go as the walk goes on.
@@ -288,9 +296,14 @@ bool PutBackStrayRefused(lua_State* state, std::string& found)
     // A state that never ran layer code holds only what menu scripts put there.
     if (!LayerCodeLoaded(state))
         return false;
-    if (lua_cpcall(state, WalkProtected, &found) != 0) {
+    LuaLimits& limits = LuaLimits::Of(state);
+    // Room for the look whatever the script holds; it stops with the call's budget.
+    const bool enforced = limits.LiftCeiling();
+    const int status = lua_cpcall(state, WalkProtected, &found);
+    limits.RestoreCeiling(enforced);
+    if (status != 0) {
         lua_pop(state, 1);
-        return false;
+        found = kUnfinished;
     }
     return !found.empty();
 }
@@ -310,8 +323,9 @@ bool RefusedAsStray(lua_State* state, const char* call)
     if (renamed)
         line += std::string("called as ") + name + ", which layer code may have handed it (a script calls it by its own name or a local)";
     if (strays)
-        line += std::string(renamed ? "; " : "") + "found in " + found
-            + ", where a menu script may call it unawares and what a layer script leaves behind may have put it; put back";
+        line += std::string(renamed ? "; " : "") + (found == kUnfinished ? "not known to be at home only: " + found
+            : "found in " + found + ", where a menu script may call it unawares and what a layer script leaves "
+                                    "behind may have put it; put back");
     QV_LuaConsole::Print(line.c_str(), kScriptErrorColor);
     return true;
 }

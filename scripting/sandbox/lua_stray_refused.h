@@ -22,9 +22,9 @@ bool IsStrayRefused(lua_State* state, int table, int key, int value);
 // the metatables of every type, of the tables and objects met, of the program's classes, the
 // environments of library functions and the objects' own fields) and puts every stray back:
 // the value the shared slots last recorded there when that is no stray, else nil. `found` gets
-// the names of the slots, comma-separated. False when none was found or the state had no
-// memory to look (nothing is then known to be wrong). A state no layer code was ever loaded in
-// is not walked.
+// the names of the slots, comma-separated. False when none was found; true also when the look
+// could not finish (the call's budget ran out), as nothing is then known to be sound. A state
+// no layer code was ever loaded in is not walked.
 bool PutBackStrayRefused(lua_State* state, std::string& found);
 
 // Asked by a refused function called outside layer code: when any stray is found it is put
