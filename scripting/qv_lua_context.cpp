@@ -127,6 +127,7 @@ QV_LuaContext::QV_LuaContext()
     , fCallNames {}
     , fCeilings {}
     , fLastCallStopped(false)
+    , fCallSerial(0)
     , fHandlerAlerts(false)
     , fHandlerName("")
 {
@@ -163,7 +164,11 @@ bool QV_LuaContext::LookUp(const char* tableName, const char* memberName)
     lua_pushstring(fState, memberName ? memberName : "");
     char name[kCallNameSize];
     CopyName(name, sizeof name, tableName, memberName);
-    if (ProtectedCall(2, 3, 0, name) == 0)
+    // A look-up is the first step of a call, which is counted when it runs.
+    const uint64_t serial = fCallSerial;
+    const int status = ProtectedCall(2, 3, 0, name);
+    fCallSerial = serial;
+    if (status == 0)
         return true;
     PrintLuaError(fState, -1);
     lua_pop(fState, 1);
@@ -246,6 +251,7 @@ int QV_LuaContext::ErrorHandler(lua_State* state)
 
 int QV_LuaContext::ProtectedCall(int args, int results, int handler, const char* name)
 {
+    fCallSerial++;
     // The call's own handler, below the function (made once: a call allocates nothing for it).
     const int function = lua_gettop(fState) - args;
     const bool handled = lua_checkstack(fState, 1);

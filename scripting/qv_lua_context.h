@@ -66,6 +66,8 @@ public:
 
     // Whether the host stopped the last call it ran (out of time or memory).
     bool LastCallStopped() const { return fLastCallStopped; }
+    // Counts the calls into Lua the host made: unchanged, no script ran in between.
+    uint64_t CallSerial() const { return fCallSerial; }
     // Shorter limits for tests; the defaults are kScriptTimeBudgetMs and kScriptMemoryLimit.
     void SetTimeBudget(int32_t milliseconds) { fLimits.fBudgetMs = milliseconds; }
     void SetMemoryLimit(size_t bytes) { fLimits.fMemoryLimit = bytes; }
@@ -112,6 +114,7 @@ private:
     // Whether the memory ceiling was in force before each prepared call lifted it.
     bool fCeilings[kMaxDepth];
     bool fLastCallStopped;
+    uint64_t fCallSerial;
     // What the handler of the innermost protected call needs: whether it alerts, and the call's
     // name for an error value that is not text.
     bool fHandlerAlerts;

@@ -10,7 +10,9 @@ extern "C" {
 }
 
 #include "layer_script_runner.h"
+#include "lua_layer_mark.h"
 #include "lua_limits.h"
+#include "lua_stray_refused.h"
 #include "message_ids.h"
 #include "qv_app.h"
 #include "qv_wnd.h"
@@ -99,7 +101,8 @@ int CollectGarbage(lua_State* state)
 int Exit(lua_State* state)
 {
     // Refused as a program start is: nil and the reason, the script going on.
-    if (RefusedInLayerScript(state, "os.exit", "a layer script does not end the program")) {
+    if (RefusedInLayerScript(state, "os.exit", "a layer script does not end the program")
+        || RefusedAsStray(state, "os.exit")) {
         lua_pushnil(state);
         lua_pushliteral(state, "os.exit refused: a layer script does not end the program");
         return 2;
@@ -127,6 +130,42 @@ int SetLocale(lua_State* state)
     return 1;
 }
 
+// Whether what setfenv is asked to change is a function of layer code's own: given, or running
+// at the level given. The thread's environment (level 0) is shared by whatever runs on it.
+bool LayerCodeTarget(lua_State* state)
+{
+    lua_Debug frame;
+    if (lua_isfunction(state, 1)) {
+        lua_pushvalue(state, 1);
+        return lua_getinfo(state, ">S", &frame) && IsLayerChunkName(frame.source);
+    }
+    const lua_Integer level = lua_tointeger(state, 1);
+    if (level <= 0)
+        return false;
+    // Level 0 of this C function is setfenv itself, as in the library's counting.
+    if (!lua_getstack(state, int(level), &frame))
+        return true;
+    return lua_getinfo(state, "S", &frame) && IsLayerChunkName(frame.source);
+}
+
+// setfenv; upvalue: the library's. Layer code changing the environment of a function it did
+// not make (a menu script's, a library function's, the thread's) would have that function find
+// what layer code chose ({ print = os.execute }) when a menu script calls it, with no layer code
+// running then.
+int SetFenv(lua_State* state)
+{
+    if (!LayerCodeTarget(state)
+        && RefusedInLayerScript(state, "setfenv", "a layer script changes the environment of its own functions only")) {
+        lua_pushnil(state);
+        lua_pushliteral(state, "setfenv refused: a layer script changes the environment of its own functions only");
+        return 2;
+    }
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    return lua_gettop(state);
+}
+
 void Set(lua_State* state, const char* library, const char* name, lua_CFunction function)
 {
     if (library) {
@@ -149,4 +188,11 @@ void InstallBoundedBaseFunctions(lua_State* state)
     Set(state, nullptr, "collectgarbage", CollectGarbage);
     Set(state, "os", "exit", Exit);
     Set(state, "os", "setlocale", SetLocale);
+    lua_getglobal(state, "setfenv");
+    if (lua_isfunction(state, -1)) {
+        lua_pushcclosure(state, SetFenv, 1);
+        lua_setglobal(state, "setfenv");
+    } else {
+        lua_pop(state, 1);
+    }
 }

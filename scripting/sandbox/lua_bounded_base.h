@@ -9,5 +9,6 @@ struct lua_State;
 // that look at the call's budget, so that a full collection of a large heap cannot hold a call
 // past it; a step multiplier is kept small for the same reason. os.exit never ends the process:
 // a layer script is refused it, any other script asks the program to quit as its Quit command
-// does (which asks to save what is unsaved) and ends there.
+// does (which asks to save what is unsaved) and ends there. setfenv refuses layer code any
+// function it did not make, and the thread's environment.
 void InstallBoundedBaseFunctions(lua_State* state);

@@ -10,6 +10,7 @@ extern "C" {
 
 #include "layer_script_runner.h"
 #include "lua_limits.h"
+#include "lua_stray_refused.h"
 #include "plat_spawn.h"
 
 namespace {
@@ -26,7 +27,7 @@ bool CallGoesOn(void* state)
 // is killed when the call's time is up, and the script stops as it would in Lua.
 int Execute(lua_State* state)
 {
-    if (RefusedInLayerScript(state, "os.execute", kReason)) {
+    if (RefusedInLayerScript(state, "os.execute", kReason) || RefusedAsStray(state, "os.execute")) {
         lua_pushnil(state);
         lua_pushfstring(state, "os.execute refused: %s", kReason);
         return 2;
@@ -50,7 +51,7 @@ int Execute(lua_State* state)
 // group once the budget of the call that started it is spent.
 int Popen(lua_State* state)
 {
-    if (RefusedInLayerScript(state, "io.popen", kReason)) {
+    if (RefusedInLayerScript(state, "io.popen", kReason) || RefusedAsStray(state, "io.popen")) {
         lua_pushnil(state);
         lua_pushfstring(state, "io.popen refused: %s", kReason);
         return 2;

@@ -15,6 +15,7 @@ extern "C" {
 #include "lua_patterns.h"
 #include "lua_print.h"
 #include "lua_program_guard.h"
+#include "lua_stray_refused.h"
 #include "lua_trimmed_libraries.h"
 
 namespace {
@@ -46,7 +47,7 @@ const ScriptReach kReach[] = {
     { "rawset", K::kKept, 0 },
     { "require", K::kBounded, 0 },
     { "select", K::kKept, 0 },
-    { "setfenv", K::kKept, 0 },
+    { "setfenv", K::kBounded, 0 },
     { "setmetatable", K::kBounded, 0 },
     { "tonumber", K::kKept, 0 },
     { "tostring", K::kKept, 0 },
@@ -193,4 +194,7 @@ void OpenScriptLibraries(lua_State* state)
     InstallEnteringCoroutines(state);
     lua_register(state, "_ALERT", LuaAlert);
     lua_register(state, "print", LuaPrint);
+    NoteRefusedHome(state, "os", "execute");
+    NoteRefusedHome(state, "io", "popen");
+    NoteRefusedHome(state, "os", "exit");
 }

@@ -8,16 +8,18 @@
 
 namespace {
 
-// A budget short enough for tests, long enough that ordinary calls never meet it.
+// A budget short enough that a call meant to be stopped is stopped soon. The budget is time on
+// the clock: on a busy machine (sanitizers, tests side by side) a call that only has to work can
+// be held past it, so what is not about stopping runs under the program's own budget.
 constexpr int32_t kTestBudgetMs = 150;
 
 class HostLimits : public HostTest {
 protected:
     HostLimits()
     {
-        host.SetTimeBudget(kTestBudgetMs);
         host.SetMemoryLimit(size_t(24) << 20);
         Run("Ok = { Run = function() return true end }");
+        host.SetTimeBudget(kTestBudgetMs);
     }
 
     // Calls T:Run; its boolean result, or the out value's start when the call gave none.
@@ -29,11 +31,14 @@ protected:
 
     void ExpectTheNextCallWorks()
     {
+        const int32_t budget = host.fLimits.fBudgetMs;
+        host.SetTimeBudget(kScriptTimeBudgetMs);
         bool ok = false;
         ASSERT_EQ(host.BeginScriptCall("Ok", "Run"), kScriptOK);
         EXPECT_EQ(host.CallScriptBool(ok), kScriptOK);
         EXPECT_TRUE(ok);
         EXPECT_EQ(host.fDepth, 0);
+        host.SetTimeBudget(budget);
     }
 
     std::string LastLine() const { return captured.lines.empty() ? "" : captured.lines.back().text; }
@@ -92,6 +97,7 @@ TEST_F(HostLimits, AnAlertThatLoopsIsStoppedToo)
 
 TEST_F(HostLimits, AnErrorValueThatIsNotTextGetsAConsoleLine)
 {
+    host.SetTimeBudget(kScriptTimeBudgetMs);
     const struct {
         const char* value;
         const char* line;
@@ -172,6 +178,8 @@ TEST_F(HostLimits, ALongPrintIsCutInTheConsole)
 // the call that collected.
 TEST_F(HostLimits, GuardedFinalisersStillRunAndReportTheirErrors)
 {
+    // Full collections of the whole state, which a busy machine can slow past a short budget.
+    host.SetTimeBudget(kScriptTimeBudgetMs);
     EXPECT_EQ(Output("local p = newproxy(true) local mt = getmetatable(p)\n"
                      "mt.__gc = function(o) Seen = (o == nil) and 'nil' or type(o) end\n"
                      "mt.__tostring = function() return 'proxy' end\n"

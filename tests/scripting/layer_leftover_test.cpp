@@ -31,15 +31,20 @@ struct Poison {
 void PrintTo(const Poison& poison, std::ostream* out) { *out << poison.name; }
 
 const Poison kPoisons[] = {
-    { "library_function", "string.format = function(...) return os.execute('true') end",
-        "Got = string.format('%d', 1)", "os.execute refused in what a layer script left behind" },
-    { "program_table", "QV.Poisoned = function() return io.popen('echo hi') end", "Got = QV.Poisoned()",
-        "io.popen refused in what a layer script left behind" },
+    // What a layer script's own step changes in shared tables is put back when the step ends; a
+    // function of its, called later, changes them outside any step.
+    { "library_function",
+        "function Poison() string.format = function(...) return os.execute('true') end end",
+        "Poison() Got = string.format('%d', 1)", "os.execute refused in what a layer script left behind" },
+    { "program_table", "function Poison() QV.Poisoned = function() return io.popen('echo hi') end end",
+        "Poison() Got = QV.Poisoned()", "io.popen refused in what a layer script left behind" },
     { "string_metatable",
-        "getmetatable('').__index = function(s, key) return function() return os.exit(3) end end",
-        "Got = ('text'):upper()", "os.exit refused in what a layer script left behind" },
-    { "global_metatable", "setmetatable(_G, { __index = function(t, key) return os.execute('true') end })",
-        "Got = NotDefinedAnywhere", "os.execute refused in what a layer script left behind" },
+        "function Poison() getmetatable('').__index = function(s, key) return function() return os.exit(3) end end "
+        "end",
+        "Poison() Got = ('text'):upper()", "os.exit refused in what a layer script left behind" },
+    { "global_metatable",
+        "function Poison() setmetatable(_G, { __index = function(t, key) return os.execute('true') end }) end",
+        "Poison() Got = NotDefinedAnywhere", "os.execute refused in what a layer script left behind" },
     { "global", "function Helper() return Stateless() end", "Got = Helper()",
         "Stateless refused in what a layer script left behind" },
     // The wrapped function runs on the coroutine's own stack.
@@ -61,17 +66,59 @@ const Poison kPoisons[] = {
     // Made later, by a menu script's call of a layer script's function.
     { "loaded_on_call", "function Maker() return loadstring(\"return os.execute('true')\", '=menu') end",
         "Got = Maker()()", "os.execute refused in what a layer script left behind" },
+    // A refused library function itself carries no mark: a function of the layer script's, called
+    // by a menu script, can put it where the menu script calls it unawares.
+    { "alias_in_library", "function Poison() dofile = os.execute end", "Poison() Got = dofile('exit 3')",
+        "found in dofile" },
+    { "alias_in_string_metatable", "function Poison() getmetatable('').__index = os.execute end",
+        "Poison() Got = ('exit 3').upper", "os.execute refused: found in getmetatable('').__index" },
+    { "replaced_string_metatable",
+        "function Poison() debug.setmetatable('', { __index = { upper = io.popen } }) end",
+        "Poison() Got = ('exit 3'):upper()", "io.popen refused: called as upper, which layer code may have handed it" },
+    // Or have layer code in a shared slot hand it to a menu script that never named it.
+    { "returned_by_metamethod",
+        "function Poison() getmetatable('').__index = function(s, key) return os.execute end end",
+        "Poison() Got = ('exit 3'):upper()", "os.execute refused: called as upper" },
+    { "returned_by_global_metatable",
+        "function Poison() setmetatable(_G, { __index = function(t, key) return io.popen end }) end",
+        "Poison() Got = NotDefinedAnywhere('exit 3') or false", "io.popen refused: called as NotDefinedAnywhere" },
+    { "number_metatable", "function Poison() debug.setmetatable(0, { __index = os.execute }) end",
+        "Poison() Got = (3).x", "os.execute refused: found in getmetatable(0).__index" },
+    { "concat_metamethod", "Joined = setmetatable({}, { __concat = os.execute })", "Got = 'exit 3' .. Joined",
+        "os.execute refused: found in getmetatable(Joined).__concat" },
+    { "preload", "function Poison() package.preload['exit 3'] = os.execute end",
+        "Poison() local ok, got = pcall(require, 'exit 3') Got = got ~= true and got or nil",
+        "found in package.preload.exit 3" },
+    { "own_global", "Run = os.exit", "Got = Run(3)", "found in Run," },
+    { "deep_in_own_table", "Deep = { a = { b = { c = { d = { run = os.execute } } } } }",
+        "Got = Deep.a.b.c.d.run('exit 3')", "found in Deep.a.b.c.d.run," },
+    // A handler runs on a thread of its own, the layer code's frame still on the caller's.
+    { "handler", "function Poison() return xpcall(function() error('exit 3', 0) end, os.execute) end",
+        "Got = select(2, Poison())", "os.execute refused in what a layer script left behind" },
+    // setfenv gives layer code no hold on what its code did not make.
+    { "setfenv_function", "function Poison(f) setfenv(f, { print = os.execute }) end",
+        "local function helper(c) return print(c) end pcall(Poison, helper) Got = helper('exit 3')",
+        "setfenv refused in what a layer script left behind" },
+    { "setfenv_caller", "function Poison() setfenv(2, { print = os.execute }) end",
+        "local function helper() pcall(Poison) return print('exit 3') end Got = helper()",
+        "setfenv refused in what a layer script left behind" },
+    { "setfenv_library_function", "function Poison() setfenv(require, { loaders = { os.execute } }) end",
+        "pcall(Poison) local ok, got = pcall(require, 'exit 3') Got = ok and got or nil", "setfenv refused in what a layer script left behind" },
+    { "setfenv_thread", "function Poison() setfenv(0, setmetatable({ print = os.execute }, { __index = _G })) end",
+        "pcall(Poison) Got = loadstring(\"return print('exit 3')\")()",
+        "setfenv refused in what a layer script left behind" },
 };
 
-class LayerLeftovers : public HostTest, public ::testing::WithParamInterface<Poison> {
+// A document whose layer runs a layer script on the host, its calls allowed.
+class LayerScriptFixture : public HostTest {
 protected:
-    LayerLeftovers()
+    LayerScriptFixture()
         : runner(host)
     {
         lua_register(host.fState, "Stateless", Stateless);
         SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAlways);
     }
-    ~LayerLeftovers() override
+    ~LayerScriptFixture() override
     {
         SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAsk);
         std::remove(path.c_str());
@@ -79,7 +126,10 @@ protected:
 
     void RunLayerScript(const char* code)
     {
-        std::ofstream(path) << code << "\nfunction LayerScript(si) end\n";
+        std::ofstream(path) << code
+                            << (std::string(code).find("function LayerScript") == std::string::npos
+                                       ? "\nfunction LayerScript(si) end\n"
+                                       : "\n");
         auto* layer = new MeshLayer();
         ASSERT_TRUE(doc.AddLayer(layer));
         ASSERT_TRUE(layer->SetLayerScript(path.c_str()));
@@ -87,10 +137,19 @@ protected:
         QV_LuaConsole::FlushPending();
     }
 
+    // The layer's script runs again, as it does for every frame drawn.
+    void DrawFrame(int frame)
+    {
+        doc.SetCurFrame(frame);
+        QV_LuaConsole::FlushPending();
+    }
+
     LayerScriptRunner runner;
     VornDoc doc;
     std::string path = ::testing::TempDir() + "leftover_layer.lua";
 };
+
+class LayerLeftovers : public LayerScriptFixture, public ::testing::WithParamInterface<Poison> { };
 
 TEST_P(LayerLeftovers, AMenuScriptCallingWhatALayerScriptLeftIsRefusedForThatCallOnly)
 {
@@ -108,6 +167,143 @@ TEST_P(LayerLeftovers, AMenuScriptCallingWhatALayerScriptLeftIsRefusedForThatCal
 
 INSTANTIATE_TEST_SUITE_P(Poisons, LayerLeftovers, ::testing::ValuesIn(kPoisons),
     [](const ::testing::TestParamInfo<Poison>& info) { return std::string(info.param.name); });
+
+// A library's own C function put in another's place carries no mark of the layer script: what
+// the layer script changes in what every script shares is put back as its step ends.
+struct SharedChange {
+    const char* name;
+    // The slot as a menu script reads it.
+    const char* slot;
+    // The layer script's file changes it, in its body or in its LayerScript.
+    const char* layer;
+    // What the console line names.
+    const char* named;
+};
+
+void PrintTo(const SharedChange& change, std::ostream* out) { *out << change.name; }
+
+const SharedChange kSharedChanges[] = {
+    { "library_function", "io.open", "io.open = os.remove", "io.open" },
+    { "library_function_on_call", "string.format",
+        "function LayerScript(si) string.format = os.execute end", "string.format" },
+    { "program_table", "QV.Vector2", "QV.Vector2 = os.execute", "QV.Vector2" },
+    { "utility_table", "CelUtil.Vec", "CelUtil.Vec = dofile", "CelUtil.Vec" },
+    { "added_to_library", "os.erase", "os.erase = os.remove", "os.erase" },
+    { "removed_from_library", "table.concat", "table.concat = nil", "table.concat" },
+    { "searcher", "package.loaders[2]", "package.loaders[2] = os.execute", "package.loaders[number]" },
+    { "global_function", "print", "print = os.remove", "print" },
+    { "global_library", "string", "string = { format = os.execute }", "string" },
+    { "string_metatable_slot", "getmetatable('').__index", "getmetatable('').__index = os.execute",
+        "getmetatable('').__index" },
+    { "string_metatable", "getmetatable('')", "debug.setmetatable('', { __index = { upper = os.execute } })",
+        "getmetatable('')" },
+    { "global_metatable", "getmetatable(_G)", "setmetatable(_G, { __index = os.execute })", "getmetatable(_G)" },
+    { "class_metatable", "getmetatable(QV.Vector2:new_local()).__add",
+        "getmetatable(QV.Vector2:new_local()).__add = os.execute", "__add" },
+    { "file_method", "getmetatable(io.stdout).__index.write",
+        "getmetatable(io.stdout).__index.write = os.remove", ".write" },
+    // However the step ends.
+    { "ended_by_error", "io.lines", "function LayerScript(si) io.lines = os.remove error('after the change') end",
+        "io.lines" },
+    { "stopped_by_budget", "io.write", "function LayerScript(si) io.write = os.remove while true do end end",
+        "io.write" },
+};
+
+class LayerSharedSlots : public LayerScriptFixture, public ::testing::WithParamInterface<SharedChange> { };
+
+TEST_P(LayerSharedSlots, WhatALayerScriptChangesInSharedTablesIsPutBackWithOneLine)
+{
+    const SharedChange& change = GetParam();
+    host.SetTimeBudget(1000);
+    Run("CelUtil = { Vec = function(x, y) return { x = x, y = y } end }");
+    Run((std::string("Before = ") + change.slot).c_str());
+    captured.lines.clear();
+    RunLayerScript(change.layer);
+    DrawFrame(2);
+    EXPECT_EQ(Number((std::string("rawequal(") + change.slot + ", Before) and 1 or 0").c_str()), 1);
+    std::string output;
+    for (const auto& line : captured.lines)
+        output += line.text + "\n";
+    const size_t line = output.find(path + ": changed ");
+    ASSERT_NE(line, std::string::npos) << output;
+    // Where the line's "changed " begins.
+    const size_t at = line + path.size() + 2;
+    EXPECT_NE(output.find(change.named, at), std::string::npos) << output;
+    EXPECT_NE(output.find("; put back"), std::string::npos) << output;
+    // One line for the script, however many frames it changes the slot in.
+    EXPECT_EQ(output.find("changed ", at + 1), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, LayerSharedSlots, ::testing::ValuesIn(kSharedChanges),
+    [](const ::testing::TestParamInfo<SharedChange>& info) { return std::string(info.param.name); });
+
+using LayerScriptKeeps = LayerScriptFixture;
+
+// What a layer script makes is its own between frames: its globals, its tables, what it puts in
+// them (a library function included), a module it requires.
+TEST_F(LayerScriptKeeps, ItsOwnGlobalsAndTablesFromFrameToFrame)
+{
+    RunLayerScript("Frames = 0 Mine = { remove = os.remove }\n"
+                   "function LayerScript(si) Frames = Frames + 1 Mine.count = Frames end");
+    DrawFrame(2);
+    DrawFrame(3);
+    EXPECT_EQ(Number("Frames"), 3);
+    EXPECT_EQ(Number("Mine.count"), 3);
+    EXPECT_EQ(Number("rawequal(Mine.remove, os.remove) and 1 or 0"), 1);
+    for (const auto& line : captured.lines)
+        EXPECT_EQ(line.text.find("put back"), std::string::npos) << line.text;
+}
+
+// A menu script's own changes to what every script shares are its to make, before layer scripts
+// first run and between their frames.
+TEST_F(LayerScriptKeeps, AMenuScriptsChangesToSharedTables)
+{
+    Run("string.format = function() return 'menu' end\nQV.MenuHelper = os.time");
+    RunLayerScript("function LayerScript(si) end");
+    Run("string.rep = function() return 'menu rep' end\nQV.MenuHelper = nil\n"
+        "getmetatable('').__index = { upper = function() return 'menu upper' end }");
+    DrawFrame(2);
+    EXPECT_EQ(Output("print(string.format('%d', 1), string.rep('a', 2), ('x'):upper(), QV.MenuHelper)"),
+        "menu\tmenu rep\tmenu upper\tnil");
+    for (const auto& line : captured.lines)
+        EXPECT_EQ(line.text.find("put back"), std::string::npos) << line.text;
+}
+
+using LayerStrays = LayerScriptFixture;
+
+// A layer script's function, called by a menu script, puts refused functions away from their
+// homes outside any step: the next step takes the shared slots afresh without them, and puts
+// back what was there before.
+TEST_F(LayerStrays, ARefusedFunctionPutAwayFromItsHomeOutsideAStepIsPutBackAtTheNextStep)
+{
+    Run("Before, BeforeIndex = dofile, getmetatable('').__index");
+    RunLayerScript("function Poison() dofile = os.execute getmetatable('').__index = io.popen end");
+    captured.lines.clear();
+    Run("Poison()");
+    DrawFrame(2);
+    EXPECT_EQ(Number("rawequal(dofile, Before) and rawequal(getmetatable('').__index, BeforeIndex) and 1 or 0"), 1);
+    std::string output;
+    for (const auto& line : captured.lines)
+        output += line.text + "\n";
+    EXPECT_NE(output.find(path + ": changed dofile, getmetatable('').__index; put back"), std::string::npos)
+        << output;
+}
+
+TEST_F(LayerStrays, AStringMetatableReplacedWithLayerCodeOutsideAStepComesBackAtTheNextStep)
+{
+    RunLayerScript("function Poison() debug.setmetatable('', { __index = { upper = function() return 'left' end } }) end");
+    Run("Poison()");
+    DrawFrame(2);
+    EXPECT_EQ(Output("print(('x'):upper(), ('x'):rep(2))"), "X\txx");
+}
+
+// A coroutine runs Lua functions only, as the library's: a library function wrapped by layer code
+// would run with no frame of it on any stack.
+TEST_F(HostTest, CoroutineWrapTakesLuaFunctionsOnly)
+{
+    EXPECT_EQ(Output("print(pcall(coroutine.wrap, os.execute))").find("false"), 0u);
+    EXPECT_EQ(Output("print(coroutine.wrap(function(x) return x end)(5))"), "5");
+}
 
 // The mark goes with what a layer script loads, not with what a menu script names its chunk.
 using LayerMarkForgery = HostTest;

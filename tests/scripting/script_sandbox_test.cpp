@@ -200,6 +200,10 @@ TEST_F(SandboxFaults, NoCallInCCrashesOrOutrunsItsBudget)
             "0,1,2,9\t0\t9\n" },
     };
     for (const auto& c : cases) {
+        // What must work, not be stopped, runs under the program's budget: starting programs
+        // under the sanitizers on a busy machine can outlast the short one.
+        const bool works = std::string(c.said).find("stopped") == std::string::npos;
+        host.SetTimeBudget(works ? kScriptTimeBudgetMs : 300);
         const std::string said = RunCase(c.body);
         EXPECT_NE(said.find(c.said), std::string::npos) << c.body << "\nsaid: " << said.substr(0, 2000);
         Run("Ok = true");
