@@ -7,10 +7,12 @@
 
 #include "plat_files.h"
 #include "plat_media_internal.h"
+#include "plat_movie_cut.h"
 #include "plat_movie_in_state.h"
 
 bool PlatMovieIn::State::CountFrames()
 {
+    cutShort = PlatMovieCutShort(format->url, format->iformat->name);
     const int flags = format->iformat->flags;
     const bool indexless = (flags & AVFMT_TS_DISCONT) && !(flags & AVFMT_NO_BYTE_SEEK);
     bool hidden = false;
@@ -438,6 +440,11 @@ bool PlatMovieIn::OpenCounting(const char* path, int64_t soundFrames, void (*wok
     fState = std::move(s);
     fCounter = std::move(c);
     return true;
+}
+
+bool PlatMovieIn::CutShort() const
+{
+    return fState && !fState->provisional && fState->cutShort;
 }
 
 bool PlatMovieIn::Counting() const

@@ -66,6 +66,8 @@ struct PlatMovieIn::State {
     // Opened for its first pictures while a thread counts: times is empty and estimate the
     // stream's own idea of its length.
     bool provisional = false;
+    // The file ends before its container says it does (PlatMovieCutShort), found as it is counted.
+    bool cutShort = false;
     int64_t estimate = 0;
     // Set while counting on a thread: asked to stop, how many bytes the pass has read, and the
     // sound to gather on the way.
