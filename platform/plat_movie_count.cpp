@@ -7,10 +7,12 @@
 
 #include "plat_files.h"
 #include "plat_media_internal.h"
+#include "plat_movie_cut.h"
 #include "plat_movie_in_state.h"
 
 bool PlatMovieIn::State::CountFrames()
 {
+    cutShort = PlatMovieCutShort(format->url, format->iformat->name);
     const int flags = format->iformat->flags;
     const bool indexless = (flags & AVFMT_TS_DISCONT) && !(flags & AVFMT_NO_BYTE_SEEK);
     bool hidden = false;
@@ -132,7 +134,9 @@ bool PlatMovieIn::State::DecodeTimes(
     int64_t until, std::vector<int64_t>& decoded, bool entered, int64_t& untimedPictures)
 {
     bool timedYet = false;
+    sinceBroken = -1;
     while (!Stopped() && DecodeNext()) {
+        NotePicture();
         const int64_t t = frame->best_effort_timestamp;
         av_frame_unref(frame);
         if (t == AV_NOPTS_VALUE) {
@@ -148,8 +152,9 @@ bool PlatMovieIn::State::DecodeTimes(
         timedYet = true;
         decoded.push_back(t - shift);
         if (t - shift >= until)
-            break;
+            return true;
     }
+    EndOfPictures();
     return true;
 }
 
@@ -213,18 +218,21 @@ bool PlatMovieIn::State::CountPictures()
     // Only which pictures come out counts here, not what they look like.
     decoder->skip_idct = AVDISCARD_ALL;
     decoder->skip_loop_filter = AVDISCARD_ALL;
+    sinceBroken = -1;
     while (DecodeNext()) {
         NoteProgress();
         if (Stopped()) {
             av_frame_unref(frame);
             return false;
         }
+        NotePicture();
         const int64_t t = frame->best_effort_timestamp;
         if (t == AV_NOPTS_VALUE)
             allTimed = false;
         times.push_back(t != AV_NOPTS_VALUE ? t : int64_t(times.size()));
         av_frame_unref(frame);
     }
+    EndOfPictures();
     decoder->skip_idct = AVDISCARD_DEFAULT;
     decoder->skip_loop_filter = AVDISCARD_DEFAULT;
     std::sort(times.begin(), times.end());
@@ -290,6 +298,23 @@ bool PlatMovieIn::State::DropUndecodedTail()
     // Fewer pictures than packets from the last key packet on is the stream's end cut short, or
     // pictures referring to what was not decoded: which, only decoding the whole stream tells.
     return !Stopped() && place == int64_t(packetDts.size()) && pictures == place - int64_t(last);
+}
+
+void PlatMovieIn::State::NotePicture()
+{
+    if (frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT))
+        sinceBroken = 0;
+    else if (sinceBroken >= 0)
+        ++sinceBroken;
+}
+
+void PlatMovieIn::State::EndOfPictures()
+{
+    // The last packet's picture comes out within the decoder's reordering delay of the end.
+    if ((format->iformat->flags & AVFMT_TS_DISCONT) && sinceBroken >= 0 && !Stopped()
+        && sinceBroken <= decoder->has_b_frames)
+        cutShort = true;
+    sinceBroken = -1;
 }
 
 void PlatMovieIn::State::NoteProgress()
@@ -438,6 +463,11 @@ bool PlatMovieIn::OpenCounting(const char* path, int64_t soundFrames, void (*wok
     fState = std::move(s);
     fCounter = std::move(c);
     return true;
+}
+
+bool PlatMovieIn::CutShort() const
+{
+    return fState && !fState->provisional && fState->cutShort;
 }
 
 bool PlatMovieIn::Counting() const

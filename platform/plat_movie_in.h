@@ -59,6 +59,9 @@ public:
     double FrameRate() const;
     // Pictures the stream shows; may be 0.
     int64_t FrameCount() const;
+    // Once counted: the file ends before its container says it does (a copy broken off), so that
+    // what it holds is less than the movie was.
+    bool CutShort() const;
 
     // Decodes frame n (presentation order, 0-based) into the frame buffer; false when the frame
     // cannot be had, leaving the buffer as it was.

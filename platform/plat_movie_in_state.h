@@ -66,6 +66,11 @@ struct PlatMovieIn::State {
     // Opened for its first pictures while a thread counts: times is empty and estimate the
     // stream's own idea of its length.
     bool provisional = false;
+    // The file ends before its container says it does (PlatMovieCutShort), found as it is counted.
+    bool cutShort = false;
+    // Pictures decoded since the last one the decoder found broken, -1 when none was in this
+    // pass: for telling a stream's end broken off.
+    int64_t sinceBroken = -1;
     int64_t estimate = 0;
     // Set while counting on a thread: asked to stop, how many bytes the pass has read, and the
     // sound to gather on the way.
@@ -115,6 +120,12 @@ struct PlatMovieIn::State {
     // one picture each (pictures an edit list hides, pictures of a cut stream that refer to
     // pictures before the cut).
     bool CountPictures();
+    // For a stream that declares no end of its own (program and transport streams), a cut
+    // between two of its packets is seen only by the decoder: NotePicture follows the pictures
+    // decoded in a pass, and at the stream's end EndOfPictures finds the file cut when one of the
+    // last pictures, the last packet's among them, came out broken.
+    void NotePicture();
+    void EndOfPictures();
     // Seeks for the picture of that time from the last key place at or before it, or an earlier
     // one, decoding it into frame: false when none of them leads to it.
     bool SeekPictureFromKeys(int64_t target, int64_t time);

@@ -120,6 +120,11 @@ int32_t QV_MovieReader::FrameCount() const
     return fAvi ? fAvi->fLength : fQt ? fQt->fFrameCount : 1;
 }
 
+bool QV_MovieReader::CutShort() const
+{
+    return fAvi ? fAvi->fMovie.CutShort() : fQt && fQt->fMovie.CutShort();
+}
+
 void QV_MovieReader::GetFrame(const QV_PixelBuffer& raster, int32_t n)
 {
     if (fAvi)

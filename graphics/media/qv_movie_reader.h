@@ -44,6 +44,8 @@ public:
     int32_t Height() const;
     float FrameRate() const;
     int32_t FrameCount() const;
+    // Once counted, the file ends before its container says it does: a copy broken off.
+    bool CutShort() const;
     // Frame n into the raster, converted to its pixel size; nothing when nothing is open.
     void GetFrame(const QV_PixelBuffer& raster, int32_t n);
 

@@ -66,3 +66,8 @@ std::string WhyNoReaderOpened(const std::string& path, const char* fallback)
     std::fclose(file);
     return size == 0 ? "the file is empty" : fallback;
 }
+
+void ReportMovieCutShort(const std::string& path)
+{
+    ReportPartlyReadFile("movie", path, "the file ends before its movie does; what it holds is shown");
+}

@@ -13,6 +13,10 @@ void ReportUnreadableFile(const char* kind, const std::string& path, const std::
 // whole process, for a file whose use lacks something the user would see missing.
 void ReportPartlyReadFile(const char* kind, const std::string& path, const std::string& what);
 
+// Says of a movie whose file ends before its container says it does (a copy broken off) that it
+// was read in part, as ReportPartlyReadFile does: its pictures and sound stop where the file does.
+void ReportMovieCutShort(const std::string& path);
+
 // Why a file no reader opened cannot be read, for a reader that gives no reason of its own: it
 // is not a regular file (a folder, a device, a link in a loop), it is empty, or otherwise
 // fallback ("it is not a movie that can be read").

@@ -275,6 +275,8 @@ void ImageLayer::LoadMedia(int32_t depth)
             }
         } else if (!Sound() || fAudioFile != path.c_str())
             SetAudioFile(path.c_str());
+        if (fMovie.CutShort())
+            ReportMovieCutShort(path);
         fIsMovie = true;
         fMovieFps = fMovie.FrameRate() > 0 ? fMovie.FrameRate() : 30;
         if (fInterpretedFps < 0)
@@ -334,6 +336,8 @@ void ImageLayer::TakeCountedSound(PlatDecodedSound& sound)
 void ImageLayer::TakeCounted(PlatDecodedSound& sound)
 {
     TakeCountedSound(sound);
+    if (fMovie.CutShort())
+        ReportMovieCutShort(FindMediaFile(fImagePath.CString(), fDoc));
     if (fEndFollowsCount > 0 && fDoc && fDoc->EndFrame() == fEndFollowsCount)
         fDoc->SetEndFrame(std::max(fMovie.FrameCount(), 1));
     fEndFollowsCount = 0;

@@ -1176,6 +1176,32 @@ TEST(RenderFramesTool, ImageLayersSayWhatTheirFilesAre)
     }
 }
 
+// A movie cut short is drawn as far as its file goes and says so once, however many frames and
+// workers draw it; the whole movie it was cut from says nothing.
+TEST(RenderFramesTool, AMovieCutShortSaysSoOnce)
+{
+    REQUIRE_MEDIA_TOOLS();
+    ScratchFolder folder;
+    for (const char* encode : { "-c:v mpeg4 -f avi", "-c:v mpeg2video -f mpegts" }) {
+        SCOPED_TRACE(encode);
+        const std::string whole = folder / "whole.mov";
+        ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=64x48:rate=24 -frames:v 48 " + std::string(encode) + " '"
+            + whole + "'"));
+        std::vector<uint8_t> bytes = ReadBytes(whole);
+        bytes.resize(bytes.size() * 2 / 3 + 1);
+        WriteBytes(folder / "cut.mov", bytes);
+        for (const char* file : { "whole.mov", "cut.mov" }) {
+            const std::string doc = ImageLayerDocument(folder.Path(), file);
+            CommandResult run = RenderFrames("'" + doc + "' 1 6 '" + (folder / "frame.png") + "' --workers 2");
+            ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+            EXPECT_EQ(run.output,
+                std::string(file) == "whole.mov" ? std::string()
+                                                 : "The movie " + (folder / file)
+                        + " was read in part: the file ends before its movie does; what it holds is shown.\n");
+        }
+    }
+}
+
 // A movie no reader opens says why in words, once: what stands under its name is no file, the
 // file is empty, or it holds no movie that can be read.
 TEST(RenderFramesTool, MoviesNoReaderOpensSayWhy)
