@@ -359,10 +359,13 @@ void ImageLayer::FinishOpening()
     TakeMedia(path, fMovie.IsOpen(), depth);
     if (!fMovie.IsOpen() || !opening->picture.buffer.pixels || !fImage.buffer.pixels)
         return;
-    // The first picture, read on the thread, is the one frame 0 shows.
+    // The picture read on the thread is the movie's first: it is the one shown wherever the
+    // layer stands at or before the movie's start, so that taking it reads nothing here. Past
+    // the start, the next step reads the frame of its time.
     std::swap(fImage.buffer, opening->picture.buffer);
     std::swap(fImage.allocation, opening->picture.allocation);
-    fMovieFrame = 0;
+    const int32_t shown = MovieFrameAt();
+    fMovieFrame = shown <= 0 ? shown : kNoMovieFrame;
     if (fIsAvi && !fAviAlpha && fImage.buffer.depth == 32)
         SetRasterAlpha(fImage.buffer, 255);
 }

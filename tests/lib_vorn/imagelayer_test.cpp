@@ -417,7 +417,8 @@ TEST(ImageLayer, TheEditorsMovieOpensAsideAndOutputsWaitForIt)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_FALSE(layer->OpeningMovie());
         ASSERT_EQ(layer->PixelWidth(), 16);
-        EXPECT_EQ(layer->fMovieFrame, 0);
+        // Taken at the document's frame 0, it is the frame shown there: nothing is read again.
+        EXPECT_EQ(layer->fMovieFrame, layer->MovieFrameAt());
         EXPECT_EQ(CentreRed(*layer), 0);
         EXPECT_EQ(RasterPixel(layer->fImage.buffer, 8, 8)[kBlue], 40);
         layer->FinishMovieCount();
