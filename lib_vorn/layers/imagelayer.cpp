@@ -355,8 +355,7 @@ void ImageLayer::FinishOpening()
     opening->Finish();
     fMovie.TakeFrom(opening->reader);
     const std::string path = FindMediaFile(fImagePath.CString(), fDoc);
-    const int32_t depth = opening->picture.buffer.pixels ? opening->picture.buffer.depth : 32;
-    TakeMedia(path, fMovie.IsOpen(), depth);
+    TakeMedia(path, fMovie.IsOpen(), opening->Depth());
     if (!fMovie.IsOpen() || !opening->picture.buffer.pixels || !fImage.buffer.pixels)
         return;
     // The picture read on the thread is the movie's first: it is the one shown wherever the
