@@ -149,7 +149,9 @@ public:
         if (open == fMenuOpen)
             return;
         fMenuOpen = open;
-        Say(open ? "open types" : "closed types");
+        if (!open)
+            Say("closed types");
+        // The items before the line a test waits for, so that it finds them all once it has it.
         for (int32_t item = 0; open && item < menu->fCount; ++item) {
             const QV_Rect r = menu->ItemRect(item);
             const QV_Rect frame = menu->Frame();
@@ -158,6 +160,8 @@ public:
             Say("item types:" + std::string(menu->fLabels[item].CString()) + " " + std::to_string(at.x) + " "
                 + std::to_string(at.y));
         }
+        if (open)
+            Say("open types");
     }
 
 private:

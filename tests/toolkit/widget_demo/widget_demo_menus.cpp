@@ -2,7 +2,7 @@
 // buttons, check boxes, radio groups, tabs and a tool bar. Every message that
 // reaches the window's layer is printed as "message N". So that a test can
 // aim at them, widgets are printed as "rect NAME X Y W H" and every menu that
-// opens as "open TITLE COLUMNS" with an "item TITLE:LABEL X Y" per item, all
+// opens as an "item TITLE:LABEL X Y" per item, then "open TITLE COLUMNS", all
 // in screen coordinates; "closed TITLE" when it goes.
 #include <cstdio>
 #include <set>
@@ -147,7 +147,7 @@ public:
                 continue;
             }
             fOpen.insert(menu);
-            Say("open " + title + " " + std::to_string(menu->fColumns));
+            // The items before the line a test waits for, so that it finds them all once it has it.
             const QV_Rect frame = menu->Frame();
             for (int32_t item = 0; item < menu->fCount; ++item) {
                 if (menu->fLabels[item].IsEmpty())
@@ -158,6 +158,7 @@ public:
                 Say("item " + title + ":" + menu->fLabels[item].CString() + " " + std::to_string(at.x) + " "
                     + std::to_string(at.y));
             }
+            Say("open " + title + " " + std::to_string(menu->fColumns));
         }
     }
 
