@@ -6,6 +6,7 @@
 
 #include "app_prefs.h"
 #include "canvas_view.h"
+#include "console_sink.h"
 #include "file_kinds.h"
 #include "format_version.h"
 #include "imagelayer.h"
@@ -294,8 +295,10 @@ VornDoc* DocumentShell::ReadDocumentFile(const char* path, bool& opened, QV_Stri
     reason = "";
     QV_FileStream stream;
     opened = path && stream.Open(path, true) == 0;
-    if (!opened)
+    if (!opened) {
+        reason = stream.Failure();
         return nullptr;
+    }
     auto* document = new VornDoc(&stream);
     if (!document->fReadFailed)
         return document;
@@ -403,7 +406,11 @@ bool DocumentShell::OfferRecoveredWork()
 {
     SayUnkeptWork();
     RecoveryCopy copy;
-    if (!FindRecoveryCopy(copy))
+    std::vector<QV_String> unread;
+    const bool found = FindRecoveryCopy(copy, &unread);
+    for (const QV_String& line : unread)
+        ConsolePrint(line.CString(), rgb_color { 255, 0, 0, 255 });
+    if (!found)
         return false;
     const QV_String what = copy.original.IsEmpty() ? copy.name : copy.original;
     const QV_String when
@@ -428,12 +435,11 @@ void DocumentShell::OpenRecovered(const RecoveryCopy& copy)
     QV_String reason;
     VornDoc* document = ReadDocumentFile(copy.copyPath.CString(), opened, reason);
     if (!document) {
-        if (!opened) {
-            UnreadableFileAlert(false, nullptr);
-            return;
-        }
-        // Never readable again: it is not offered any more, and stays where the user can find it.
-        std::remove(copy.notePath.CString());
+        // One that cannot be opened now (not allowed to, or something else has its name) is
+        // offered again; one that opened and is damaged is never readable again: it is not
+        // offered any more, and stays where the user can find it.
+        if (opened)
+            std::remove(copy.notePath.CString());
         ShowAlert(ALERT_WARNING,
             Localize("/Windows/Main/RecoveredUnreadable=The kept copy could not be opened:"),
             copy.copyPath.CString(), reason.CString(), Localize("/Strings/OK=OK"), nullptr, nullptr);

@@ -73,8 +73,8 @@ public:
     // ask, in an alert naming them whose Allow remembers them for the document and runs them.
     void AskLayerScripts();
     // A document read from a file, for Open and for Import: null when the file could not be
-    // opened (opened false) or its reader failed (opened true, the reader's first error in
-    // reason). Nothing is shown: UnreadableFileAlert tells the user.
+    // opened (opened false, why in reason) or its reader failed (opened true, the reader's first
+    // error in reason). Nothing is shown: UnreadableFileAlert tells the user.
     static VornDoc* ReadDocumentFile(const char* path, bool& opened, QV_String& reason);
     // "Could not open file." with the locked-file hint, or with the reader's reason.
     void UnreadableFileAlert(bool opened, const char* reason);

@@ -40,19 +40,45 @@ bool EndsWith(const std::string& text, const char* end)
     return text.size() > n && text.compare(text.size() - n, n, end) == 0;
 }
 
-bool ReadNote(const QV_String& notePath, RecoveryCopy& copy)
+// False with why the note cannot be taken: it cannot be opened, or it lacks the document's name
+// or the time it was kept (cut, damaged, or no note of ours).
+bool ReadNote(const QV_String& notePath, RecoveryCopy& copy, std::string& problem)
 {
-    QV_Message note;
-    note.ReadFile(notePath.CString());
-    QV_String kept;
-    if (!note.FindString("Name", copy.name) || !note.FindString("KeptAt", kept))
+    copy.notePath = notePath;
+    copy.copyPath = notePath.Left(notePath.Length() - int32_t(std::strlen(kNoteExtension))) + kCopyExtension;
+    QV_FileStream file;
+    if (file.Open(notePath.CString(), true) != 0) {
+        problem = file.Failure().CString();
         return false;
+    }
+    QV_Message note;
+    note.Read(file);
+    QV_String kept;
+    if (!note.FindString("Name", copy.name) || !note.FindString("KeptAt", kept)) {
+        problem = file.Size() == 0 ? "the file is empty" : "it does not say which document was kept, or when";
+        return false;
+    }
     note.FindString("Original", copy.original);
     note.FindInt("FormatVersion", copy.version);
     copy.keptAt = std::strtoll(kept.CString(), nullptr, 10);
-    copy.notePath = notePath;
-    copy.copyPath = notePath.Left(notePath.Length() - int32_t(std::strlen(kNoteExtension))) + kCopyExtension;
     return true;
+}
+
+// "The note NOTE of a kept copy could not be read: PROBLEM; the copy COPY stays where it is."
+QV_String UnreadNote(const RecoveryCopy& copy, std::string problem)
+{
+    const std::string path = copy.notePath.CString();
+    if (problem.compare(0, path.size(), path) == 0) {
+        problem.erase(0, path.size());
+        while (!problem.empty() && (problem[0] == ':' || problem[0] == ' '))
+            problem.erase(0, 1);
+    }
+    QV_String text = QV_String("The note ") + copy.notePath + " of a kept copy could not be read: ";
+    text.Append(problem.empty() ? "it is damaged" : problem.c_str());
+    if (PlatKindOfFile(copy.copyPath.CString()) != PlatFileKind::kMissing)
+        text.Append(QV_String("; the copy ") + copy.copyPath + " stays where it is");
+    text.Append(".");
+    return text;
 }
 
 } // namespace
@@ -112,11 +138,17 @@ bool KeepRecoveryCopy(VornDoc* document, QV_String& reason)
     return true;
 }
 
-bool FindRecoveryCopy(RecoveryCopy& copy)
+bool FindRecoveryCopy(RecoveryCopy& copy, std::vector<QV_String>* unread)
 {
     const QV_String folder = RecoveryFolder();
     if (folder.IsEmpty())
         return false;
+    // Work kept there would be passed over without a word.
+    // (A file in its place is said when work is to be kept there.)
+    const PlatFileKind kind = PlatKindOfFile(folder.CString());
+    const bool inTheWay = kind == PlatFileKind::kRegular || kind == PlatFileKind::kOther;
+    if (const std::string problem = PlatFolderProblem(folder.CString()); !problem.empty() && !inTheWay && unread)
+        unread->push_back(QV_String("Kept copies of unsaved work could not be looked for: ") + problem.c_str() + ".");
     bool found = false;
     QV_FileLister lister(folder.CString());
     while (const char* name = lister.NextFile()) {
@@ -125,9 +157,15 @@ bool FindRecoveryCopy(RecoveryCopy& copy)
         QV_Path notePath(folder);
         notePath.Append(name);
         RecoveryCopy read;
-        if (!ReadNote(notePath, read))
+        std::string problem;
+        if (!ReadNote(notePath, read, problem)) {
+            if (unread)
+                unread->push_back(UnreadNote(read, problem));
             continue;
-        if (access(read.copyPath.CString(), R_OK) != 0) {
+        }
+        // Only a copy that is gone makes its note worthless: one that cannot be read now is
+        // offered, and opening it says why.
+        if (PlatNameIsAbsent(read.copyPath.CString())) {
             std::remove(read.notePath.CString());
             continue;
         }

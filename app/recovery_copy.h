@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qv_string.h"
 
@@ -28,8 +29,10 @@ struct RecoveryCopy {
 // written); nothing is then left.
 bool KeepRecoveryCopy(VornDoc* document, QV_String& reason);
 // The copy kept last of those whose note and document are both there; false when there is none.
-// A note whose document is gone is removed.
-bool FindRecoveryCopy(RecoveryCopy& copy);
+// A note whose document is gone is removed. Into unread, when given, a sentence for each note that
+// could not be read and for a folder of kept copies that could not be looked in; their files are
+// left as they are.
+bool FindRecoveryCopy(RecoveryCopy& copy, std::vector<QV_String>* unread = nullptr);
 // Removes the copy and its note.
 void ForgetRecoveryCopy(const RecoveryCopy& copy);
 // When it was kept, in local time ("2026-12-14 05:31").

@@ -6,6 +6,7 @@
 #include "app_folders.h"
 #include "canvas_view.h"
 #include "command_ids.h"
+#include "console_sink.h"
 #include "layer_script_runner.h"
 #include "layer_script_trust.h"
 #include "m_brush.h"
@@ -136,6 +137,12 @@ void Vorn::Startup(const char* commandLine)
         window->PostMessage(CMD_STYLE_PANEL);
         window->PostMessage(MSG_FRAME_CHANGED);
     }
+
+    // Settings read in part or not at all are said once there is a console to say them in.
+    for (const QV_String& problem : fSettingsProblems)
+        ConsolePrint(problem.CString(), rgb_color { 255, 0, 0, 255 });
+    if (const std::string problem = SharedLayerScriptTrust().StoreProblem(); !problem.empty())
+        ConsolePrint(problem.c_str(), rgb_color { 255, 0, 0, 255 });
 
     // Work kept when the program was last ended by the system, offered before anything else is
     // asked.

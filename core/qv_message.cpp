@@ -301,16 +301,20 @@ void QV_Message::Write(QV_IoStream& stream) const
     WriteSettingsText(stream, *this);
 }
 
-void QV_Message::ReadFile(const char* path)
+int32_t QV_Message::ReadFile(const char* path, QV_String* problem)
 {
     QV_FileStream file;
     if (file.Open(path, true) == 0) {
-        Read(file);
-        return;
+        RemoveAll();
+        return ReadSettingsText(file, *this);
     }
     // No settings file yet is the usual first start; anything else in its place is named.
-    if (path && PlatKindOfFile(path) != PlatFileKind::kMissing)
-        std::fprintf(stderr, "Celvane: %s; its settings are not read.\n", file.Failure().CString());
+    if (!path || PlatNameIsAbsent(path))
+        return 0;
+    std::fprintf(stderr, "Celvane: %s; its settings are not read.\n", file.Failure().CString());
+    if (problem)
+        *problem = file.Failure();
+    return -1;
 }
 
 bool QV_Message::WriteFile(const char* path, QV_String* reason, bool ownerOnly) const

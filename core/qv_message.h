@@ -59,8 +59,10 @@ public:
     // The settings text form (settings_text.h). Read drops the old entries first.
     void Read(QV_IoStream& stream);
     void Write(QV_IoStream& stream) const;
-    // A file that cannot be opened leaves the record as it was.
-    void ReadFile(const char* path);
+    // A file that cannot be opened leaves the record as it was. Returns 0 when the file was read
+    // whole or nothing has its name, -1 when it could not be opened (why in problem, when given,
+    // the path first), else the line of its first malformed entry (the others are read).
+    int32_t ReadFile(const char* path, QV_String* problem = nullptr);
     // A record without entries writes nothing at all and returns true. Otherwise true only
     // when the whole file was written; on failure the old file is untouched and `reason`, when
     // given, says why in the system's words (or that the file is read-only). With ownerOnly the

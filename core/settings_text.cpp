@@ -5,15 +5,27 @@
 #include "number_text.h"
 #include "qv_iostream.h"
 #include "qv_message.h"
+#include "trailing_padding.h"
 
-void ReadSettingsText(QV_IoStream& stream, QV_Message& message)
+int32_t ReadSettingsText(QV_IoStream& stream, QV_Message& message)
 {
     QV_String name;
     QV_String value;
+    int32_t damaged = 0;
     for (;;) {
         // A failed token has consumed a byte that is not a quote, or the data has ended: the rest
         // of that line is dropped, and the end of the data ends the reading.
+        const int32_t from = stream.Position();
         if (!stream.ReadQuoted(name) || !stream.ReadQuotedToLastOnLine(value)) {
+            // White space (or a file's padding) is all that may follow the last entry. Files are
+            // what is damaged on disk; text in memory is the program's own.
+            if (damaged == 0 && stream.IsFile()) {
+                if (!OnlyPaddingFrom(&stream, from))
+                    damaged = stream.LineNumber();
+                // (Looking ahead moved the position back, which forgets that the end was met.)
+                if (stream.Position() >= stream.Size())
+                    break;
+            }
             if (!stream.SkipLine())
                 break;
             continue;
@@ -33,6 +45,7 @@ void ReadSettingsText(QV_IoStream& stream, QV_Message& message)
             message.AddString(name.CString(), value.CString());
         }
     }
+    return damaged;
 }
 
 void WriteSettingsText(QV_IoStream& stream, const QV_Message& message)

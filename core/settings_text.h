@@ -15,8 +15,9 @@ constexpr int32_t kMaxSettingLength = 65536;
 
 // Adds the entries read to the record. A malformed entry is skipped up to the end of its line and
 // reading goes on after it; an entry whose name or value is longer than kMaxSettingLength is
-// left out with a line on standard error naming it.
-void ReadSettingsText(QV_IoStream& stream, QV_Message& message);
+// left out with a line on standard error naming it. Returns the line of the first malformed
+// entry (one cut short, or bytes that are no entry), or 0 when there is none.
+int32_t ReadSettingsText(QV_IoStream& stream, QV_Message& message);
 // Entries that cannot be read back are left out: a name holding a double quote, or a value
 // holding both a double quote and a line end.
 // The record's id is never written.

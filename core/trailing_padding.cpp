@@ -45,3 +45,25 @@ bool EndsInsideALine(QV_IoStream* stream)
         last--;
     return !(last - first == 1 && tail[first] == '}') && last > first;
 }
+
+int32_t FirstStrayNulLine(QV_IoStream* stream)
+{
+    const int32_t kept = stream->Position();
+    stream->Seek(0);
+    int32_t line = 1;
+    int32_t offset = 0;
+    int32_t found = 0;
+    char chunk[65536];
+    for (int32_t got; !found && (got = stream->ReadBytes(chunk, int32_t(sizeof chunk))) > 0; offset += got) {
+        for (int32_t i = 0; i < got; i++) {
+            if (chunk[i] == '\n') {
+                line++;
+            } else if (chunk[i] == 0) {
+                found = OnlyPaddingFrom(stream, offset + i) ? -1 : line;
+                break;
+            }
+        }
+    }
+    stream->Seek(kept);
+    return found > 0 ? found : 0;
+}

@@ -19,3 +19,8 @@ bool OnlyPaddingFrom(QV_IoStream* stream, int32_t offset);
 // that closes a record: a file this program writes ends every line, so one whose last line
 // stops short was cut inside it. The stream's position is kept.
 bool EndsInsideALine(QV_IoStream* stream);
+
+// The line (from 1) of the first NUL byte that is not trailing padding, or 0 when there is none.
+// No text this program writes holds one: a NUL inside a line is damage, wherever it stands. The
+// stream's position is kept.
+int32_t FirstStrayNulLine(QV_IoStream* stream);

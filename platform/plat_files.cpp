@@ -150,6 +150,20 @@ std::FILE* PlatOpenForReading(const std::string& path, std::string* problem)
     return file;
 }
 
+std::string PlatFolderProblem(const std::string& folder)
+{
+    if (PlatNameIsAbsent(folder))
+        return {};
+    const PlatFileKind kind = PlatKindOfFile(folder);
+    if (kind != PlatFileKind::kFolder && kind != PlatFileKind::kMissing)
+        return folder + " is not a folder";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return folder + ": " + ReasonInWords(errno);
+    closedir(dir);
+    return {};
+}
+
 std::vector<std::string> PlatListFolder(const std::string& folder)
 {
     std::vector<std::string> names;

@@ -45,6 +45,10 @@ std::string PlatFindFile(const std::string& folder, const std::string& name);
 std::string PlatFindListedFile(const std::string& folder, const std::vector<std::string>& entries,
     const std::string& name);
 
+// Empty when the folder can be listed or nothing has its name; otherwise why it cannot, in words
+// for the user, the path first: "PATH is not a folder" or "PATH: " and the system's reason.
+std::string PlatFolderProblem(const std::string& folder);
+
 // The folder's entry names (without "." and ".."), sorted case-insensitively,
 // then bytewise. Empty when the folder cannot be read.
 std::vector<std::string> PlatListFolder(const std::string& folder);

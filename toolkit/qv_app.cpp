@@ -133,12 +133,12 @@ void QV_App::Run()
     if (!PlatConfigFolder().empty()) {
         fUserSettingsPath = UserAppDataFolder();
         fUserSettingsPath.Append(UserSettingsName());
-        fUserSettings.ReadFile(fUserSettingsPath.CString());
+        fUserSettingsUnread = !NoteSettingsRead(fUserSettings, fUserSettingsPath);
     }
 
     fAppSettingsPath = CommonAppDataFolder();
     fAppSettingsPath.Append(AppSettingsName());
-    fAppSettings.ReadFile(fAppSettingsPath.CString());
+    fAppSettingsUnread = !NoteSettingsRead(fAppSettings, fAppSettingsPath);
 
     if (fLoadStrings)
         LoadStrings();
@@ -177,16 +177,38 @@ void QV_App::Run()
     Shutdown();
     SaveColors();
 
-    WriteSettings(fUserSettings, fUserSettingsPath, true);
+    // A file that could not be read holds settings this run never saw: it is left as it is.
+    if (!fUserSettingsUnread)
+        WriteSettings(fUserSettings, fUserSettingsPath, true);
     // The common folder is not made at start-up: only when there is something
     // to write into it.
-    if (fAppSettings.Count() > 0)
+    if (fAppSettings.Count() > 0 && !fAppSettingsUnread)
         PlatMakeFolders(fAppSettingsPath.Folder().CString());
-    WriteSettings(fAppSettings, fAppSettingsPath, false);
+    if (!fAppSettingsUnread)
+        WriteSettings(fAppSettings, fAppSettingsPath, false);
     SettingsWritten();
     PlatSetQuitRequestHandler(nullptr);
     PlatSetDisplayLostHandler(nullptr);
     gQuitSignalled = false;
+}
+
+bool QV_App::NoteSettingsRead(QV_Message& settings, const QV_Path& path)
+{
+    QV_String problem;
+    const int32_t read = settings.ReadFile(path.CString(), &problem);
+    if (read == 0)
+        return true;
+    QV_String said;
+    if (read < 0) {
+        said = QV_String("The settings could not be read from ") + problem
+            + ". The program starts without them and leaves that file as it is.";
+    } else {
+        said = QV_String("The settings file ") + path + " is damaged at line ";
+        said.AppendInt(read);
+        said.Append(": what that line held is left out, and the rest is read.");
+    }
+    fSettingsProblems.push_back(said);
+    return read > 0;
 }
 
 void QV_App::WriteSettings(const QV_Message& settings, const QV_Path& path, bool ownerOnly)

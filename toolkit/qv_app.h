@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "media_presence.h"
 #include "qv_handler.h"
@@ -52,6 +53,9 @@ public:
     // Writes a settings file at quitting; a failure is told on the terminal with its reason. The
     // user's file holds the upload account's password, so it is kept to its owner (ownerOnly).
     static void WriteSettings(const QV_Message& settings, const QV_Path& path, bool ownerOnly);
+    // Reads a settings file into settings, noting in fSettingsProblems a file that is there but
+    // could not be opened (false: it is then never written over) or one with damaged lines.
+    bool NoteSettingsRead(QV_Message& settings, const QV_Path& path);
     // Chooses the interface fonts by locale and "UseLargeFonts".
     void LoadFonts();
 
@@ -71,6 +75,9 @@ public:
     bool fQuitting;
     QV_Message fUserSettings;
     QV_Message fAppSettings;
+    // What was wrong with the settings files read at start, a sentence each, for the application
+    // to say once it has a window.
+    std::vector<QV_String> fSettingsProblems;
     PlatMutex* fMutex;
     bool fStringsLoaded;
     QV_Message fStrings;
@@ -84,6 +91,8 @@ public:
 private:
     QV_Path fUserSettingsPath;
     QV_Path fAppSettingsPath;
+    bool fUserSettingsUnread = false;
+    bool fAppSettingsUnread = false;
 };
 
 // The one application object; set by its constructor, null again once it is destroyed.

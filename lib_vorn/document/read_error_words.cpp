@@ -186,3 +186,20 @@ void SayReadErrorInWords(QV_IoStream* stream, const QV_String& what)
     }
     stream->fError = text;
 }
+
+QV_String NameFileInReadError(const QV_String& text, QV_IoStream* stream)
+{
+    const char* read = text.CString();
+    const size_t prefix = std::strlen(kLinePrefix);
+    if (!stream || std::strncmp(read, kLinePrefix, prefix) != 0)
+        return text;
+    const char* number = read + prefix;
+    const char* end = number;
+    while (*end >= '0' && *end <= '9')
+        end++;
+    if (end == number || std::strncmp(end, ": ", 2) != 0)
+        return text;
+    QV_String named = LineOfFile(stream, std::atoi(number));
+    named.Append(end + 2);
+    return named;
+}

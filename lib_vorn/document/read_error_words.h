@@ -24,3 +24,7 @@ QV_String LayerBegunAt(const QV_String& name, int32_t type, int32_t line);
 // Sets the stream's error to "Read error at line L of "NAME": REASON" ("of "NAME"" only on a file
 // stream), for a fault found at a line rather than by a record reader.
 void SayReadErrorAtLine(QV_IoStream* stream, int32_t line, const char* reason);
+
+// The text with "Read error at line L: " turned into "Read error at line L of "NAME": ", NAME the
+// file stream's file; any other text, or a stream that is no file, gives the text as it stands.
+QV_String NameFileInReadError(const QV_String& text, QV_IoStream* stream);

@@ -292,7 +292,7 @@ bool VornDoc::ReadConverted(QV_FileStream* stream)
     const OlderDocumentConverter convert = GetOlderDocumentConverter();
     QV_MemStream converted;
     if (!convert || converted.Open(0) != 0 || !convert(stream->Path().CString(), &converted)) {
-        SetErrorText(stream, OlderFileDamage(converted.fError.CString()).CString());
+        SetErrorText(stream, OlderFileDamage(NameFileInReadError(converted.fError, stream).CString()).CString());
         return DOC_FAIL(stream);
     }
     converted.Rewind();
@@ -353,6 +353,12 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
                 return ValueReadFailed(stream, word);
             if (fVersion < kFirstCurrentGeneration && stream->IsFile())
                 return ReadConverted(static_cast<QV_FileStream*>(stream));
+            // A NUL would end the text or value it stands in, unseen: what follows it on its line
+            // would be lost, or the line taken for the file's end.
+            if (const int32_t line = FirstStrayNulLine(stream)) {
+                SayReadErrorAtLine(stream, line, "the line holds bytes that are not text; the file is damaged.");
+                return DOC_FAIL(stream);
+            }
             stream->fVersion = fVersion;
         } else if (std::strcmp(word, "selected_layer") == 0) {
             if (!stream->ReadInt(selected))

@@ -23,20 +23,22 @@ constexpr const char* kStoreHeader = "# Layer scripts allowed for documents: dig
 constexpr int64_t kMaxStoreSize = int64_t(16) << 20;
 
 // The store's text, read only from a regular file of a bounded size: a FIFO or a device put in
-// its place would hold the program at start for ever.
-bool ReadStoreText(const std::string& path, std::string& text)
+// its place would hold the program at start for ever. False when there is none, or with why
+// (the path first) when one is there that cannot be read.
+bool ReadStoreText(const std::string& path, std::string& text, std::string& problem)
 {
     text.clear();
-    if (PlatKindOfFile(path) == PlatFileKind::kMissing)
+    problem.clear();
+    if (PlatNameIsAbsent(path))
         return false;
-    std::string problem;
     std::FILE* file = PlatOpenForReading(path, &problem);
     const int64_t size = file ? PlatOpenFileSize(file) : -1;
     if (!file || size < 0 || size > kMaxStoreSize) {
-        if (file)
+        if (file) {
             std::fclose(file);
-        std::fprintf(stderr, "Celvane: %s; no layer script is taken as allowed from it.\n",
-            file ? (path + " is larger than an allowance store may be").c_str() : problem.c_str());
+            problem = path + " is larger than a list of allowed scripts may be";
+        }
+        std::fprintf(stderr, "Celvane: %s; no layer script is taken as allowed from it.\n", problem.c_str());
         return false;
     }
     char buffer[65536];
@@ -45,8 +47,10 @@ bool ReadStoreText(const std::string& path, std::string& text)
         text.append(buffer, got);
     const bool whole = !std::ferror(file) && int64_t(text.size()) <= kMaxStoreSize;
     std::fclose(file);
-    if (!whole)
+    if (!whole) {
         text.clear();
+        problem = path + ": the disk could not read it";
+    }
     return whole;
 }
 
@@ -283,35 +287,69 @@ bool LayerScriptTrust::NoteHeld(const std::string& documentPath, const std::stri
 
 void LayerScriptTrust::ReadStoreLocked()
 {
+    fStoreUnread = false;
+    fStoreProblem.clear();
     if (fStorePath.empty())
         return;
     std::string text;
-    if (!ReadStoreText(fStorePath, text))
+    std::string problem;
+    if (!ReadStoreText(fStorePath, text, problem)) {
+        if (!problem.empty()) {
+            fStoreUnread = true;
+            fStoreProblem = "The list of allowed layer scripts could not be read from " + problem
+                + ": every document's layer scripts are asked about again, and the list is left as it is.";
+        }
         return;
+    }
     std::istringstream in(text);
     std::string line;
+    int32_t number = 0;
+    int32_t damaged = 0;
     while (std::getline(in, line)) {
+        number++;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (line.empty() || line[0] == '#')
             continue;
         const size_t first = line.find('\t');
         const size_t second = first == std::string::npos ? first : line.find('\t', first + 1);
-        if (second == std::string::npos)
-            continue;
         const std::string digest = line.substr(0, first);
         std::string document;
         std::string script;
-        // A damaged line allows nothing; the rest of the store still counts.
-        if (!IsDigest(digest) || !Unescaped(line.substr(first + 1, second - first - 1), document)
-            || !Unescaped(line.substr(second + 1), script) || document.empty() || script.empty())
+        // A damaged line allows nothing; the rest of the store still counts. A NUL is no byte of
+        // a path.
+        if (second == std::string::npos || !IsDigest(digest)
+            || !Unescaped(line.substr(first + 1, second - first - 1), document)
+            || !Unescaped(line.substr(second + 1), script) || document.empty() || script.empty()
+            || line.find('\0') != std::string::npos) {
+            // Padding an older tool left after the last line is no damage.
+            if (damaged == 0 && line.find_first_not_of(std::string("\0\x1a \t", 4)) != std::string::npos)
+                damaged = number;
             continue;
+        }
         fAllowed.emplace(Entry { document, script }, digest);
     }
+    if (damaged > 0)
+        fStoreProblem = "The list of allowed layer scripts " + fStorePath + " is damaged at line "
+            + std::to_string(damaged) + ": the scripts its damaged lines allowed are asked about again.";
+}
+
+std::string LayerScriptTrust::StoreProblem() const
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    return fStoreProblem;
 }
 
 bool LayerScriptTrust::WriteStoreLocked(std::string* failure)
 {
     if (fStorePath.empty())
         return true;
+    // Written over, a list that could not be read would lose every allowance it holds.
+    if (fStoreUnread) {
+        if (failure)
+            *failure = fStorePath + " could not be read, and is left as it is";
+        return false;
+    }
     const std::string folder = std::filesystem::path(fStorePath).parent_path().string();
     if (!folder.empty())
         PlatMakeFolders(folder);

@@ -62,6 +62,10 @@ public:
     // once.
     bool NoteHeld(const std::string& documentPath, const std::string& scriptPath);
 
+    // What was wrong with the store when it was last read, a sentence for the user (empty when
+    // nothing was): it could not be read, and is then never written over, or it has damaged lines.
+    std::string StoreProblem() const;
+
 private:
     using Entry = std::pair<std::string, std::string>; // document, script (both as resolved)
     struct Seen {
@@ -83,6 +87,8 @@ private:
 
     mutable std::mutex fLock;
     std::string fStorePath;
+    bool fStoreUnread = false;
+    std::string fStoreProblem;
     LayerScriptPolicy fPolicy;
     std::vector<std::string> fTrustedFolders;
     std::map<Entry, std::string> fAllowed;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../core/scratch_folder.h"
+#include "../support/ordinary_user.h"
 #include "app_prefs.h"
 #include "document_shell.h"
 #include "imagelayer.h"
@@ -16,6 +17,7 @@
 #include "meshlayer.h"
 #include "model_prefs.h"
 #include "older_document_hook.h"
+#include "recovery_copy.h"
 #include "qv_memstream.h"
 #include "qv_message.h"
 #include "scoped_env.h"
@@ -470,5 +472,93 @@ TEST_F(DocumentShellTest, ChangesThatCouldNotBeKeptAreSaidAtTheNextStart)
     fShell.fDocument->fDirty = false;
 }
 
-} // namespace
+// A kept copy or its note that cannot be read is said, in words, and nothing kept is removed
+// that could still be opened: a note that is damaged, cut or empty, a copy that something else
+// has the name of, one the user may not read, and a folder of kept copies that cannot be looked in.
+TEST_F(DocumentShellTest, KeptWorkThatCannotBeReadIsSaidAndLeftInPlace)
+{
+    const ScopedEnv config("XDG_CONFIG_HOME", fFolder.File("config").c_str());
+    const std::string folder = fFolder.File("config/Drelmor/Celvane Pomra/Recovered");
+    const std::string note = folder + "/1700000000-7.note";
+    const std::string copy = folder + "/1700000000-7.celv";
+    const std::string goodNote = "\"Name\"\t\"lost.celv\"\n\"KeptAt\"\t\"1700000000\"\n";
+    const std::string document = "application/x-vnd.qv_vorndoc\nversion 19\n";
+    const std::string staysNote = "The note " + note + " of a kept copy could not be read: ";
+    const std::string stays = "; the copy " + copy + " stays where it is.";
+    const struct {
+        const char* what;
+        std::string noteText;
+        std::string copyText; // "/" for a folder in its place
+        const char* locked; // what is made unreadable, or null
+        std::string said; // the console's line, or empty
+        std::string openedSays; // the third line of the alert Open meets, or empty when not offered
+        bool noteKept;
+    } cases[] = {
+        { "a damaged note", "\x01\x02\xff\xfe garbage\n", document, nullptr,
+            staysNote + "it does not say which document was kept, or when" + stays, "", true },
+        { "a note cut after its first line", "\"Name\"\t\"lost.celv\"\n\"Kep", document, nullptr,
+            staysNote + "it does not say which document was kept, or when" + stays, "", true },
+        { "an empty note", "", document, nullptr, staysNote + "the file is empty" + stays, "", true },
+        { "a folder in the copy's place", goodNote, "/", nullptr, "", copy + " is a folder", true },
+        { "a damaged copy", goodNote, "\x01\x02 not a document", nullptr, "", "?", false },
+        { "a copy the user may not read", goodNote, document, "copy", "", copy + ": you are not allowed to read it",
+            true },
+        { "a note the user may not read", goodNote, document, "note",
+            staysNote + "you are not allowed to read it" + stays, "", true },
+        { "a folder the user may not read", goodNote, document, "folder",
+            "Kept copies of unsaved work could not be looked for: " + folder + ": you are not allowed to read it.", "",
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        fFolder.Put("config/Drelmor/Celvane Pomra/Recovered/1700000000-7.note", c.noteText);
+        if (c.copyText == "/")
+            std::filesystem::create_directory(copy);
+        else
+            fFolder.Put("config/Drelmor/Celvane Pomra/Recovered/1700000000-7.celv", c.copyText);
+        ordinary_user::OpenToEveryone(fFolder.Path());
+        const std::string locked = !c.locked ? "" : std::string(c.locked) == "copy" ? copy
+            : std::string(c.locked) == "note"                                     ? note
+                                                                                  : folder;
+        // What the start finds, and what opening the copy offered says: one line each.
+        const auto start = [&]() {
+            RecoveryCopy found;
+            std::vector<QV_String> unread;
+            std::string text = FindRecoveryCopy(found, &unread) ? "offered\n" : "not offered\n";
+            for (const QV_String& line : unread)
+                text += std::string(line.CString()) + "\n";
+            if (text.rfind("offered", 0) == 0) {
+                RecordingShell shell;
+                shell.answers = { 0 };
+                shell.OfferRecoveredWork();
+                text += shell.alerts.size() == 2 ? shell.alerts[1].line3 + "\n" : "no alert\n";
+            }
+            return text;
+        };
+        std::string said;
+        if (locked.empty()) {
+            said = start();
+        } else {
+            std::filesystem::permissions(locked, std::filesystem::perms::none);
+            std::string why;
+            const bool ran = ordinary_user::Run(start, said, why);
+            std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+            // The cases a change of user needs come last.
+            if (!ran)
+                GTEST_SKIP() << "reading as an ordinary user: " << why;
+        }
+        std::string expected = c.openedSays.empty() ? "not offered\n" : "offered\n";
+        if (!c.said.empty())
+            expected += c.said + "\n";
+        if (c.openedSays == "?")
+            EXPECT_EQ(said.rfind(expected, 0), 0u) << said;
+        else
+            EXPECT_EQ(said, expected + (c.openedSays.empty() ? "" : c.openedSays + "\n"));
+        EXPECT_EQ(std::filesystem::exists(note), c.noteKept);
+        EXPECT_TRUE(std::filesystem::exists(copy));
+    }
+}
 
+} // namespace

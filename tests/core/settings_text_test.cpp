@@ -12,6 +12,7 @@
 #include "qv_memstream.h"
 #include "qv_message.h"
 #include "scratch_folder.h"
+#include "../support/ordinary_user.h"
 #include "write_failure.h"
 
 namespace {
@@ -214,4 +215,67 @@ TEST(SettingsText, ReadingManyEntriesWithRepeatedNames)
     QV_String found;
     ASSERT_TRUE(message.FindString("n49", found));
     EXPECT_EQ(found, "x");
+}
+
+// A settings file that is there but damaged says the line of its first damaged entry, the others
+// read; one that cannot be opened says why, the path first, and leaves the record as it was.
+// Padding an older tool left at the end, blank lines and an entry without its line end are no
+// damage.
+TEST(SettingsText, DamagedAndUnreadableFilesSayWhatIsWrong)
+{
+    ScratchFolder folder;
+    const std::string good = "\"GridSize\"\t\"37\"\n\"WelcomeScreen\"\t\"FALSE\"\n";
+    const std::string nul(1, '\0');
+    std::filesystem::create_directory(folder.File("folder.settings"));
+    const struct {
+        const char* what;
+        std::string text; // "/" for a folder
+        bool locked;
+        int32_t read;
+        std::string entries;
+        std::string problem;
+    } cases[] = {
+        { "whole", good, false, 0, "GridSize=37;WelcomeScreen=FALSE;", "" },
+        { "padded", good + "\n\n" + nul + nul + "\x1a", false, 0, "GridSize=37;WelcomeScreen=FALSE;", "" },
+        { "last line unended", good + "\"Smpte\"\t\"TRUE\"", false, 0, "GridSize=37;WelcomeScreen=FALSE;Smpte=TRUE;",
+            "" },
+        { "cut inside its last value", good + "\"Smpte\"\t\"TR", false, 3, "GridSize=37;WelcomeScreen=FALSE;", "" },
+        { "cut inside its last name", good + "\"Smp", false, 3, "GridSize=37;WelcomeScreen=FALSE;", "" },
+        { "binary garbage", "\x89PNG\r\n\x1a\n\x01\x02\x03", false, 1, "", "" },
+        { "a NUL inside a line", "\"GridSize\"\t\"37\"\n" + nul + "\"WelcomeScreen\"\t\"FALSE\"\n", false, 2,
+            "GridSize=37;", "" },
+        { "garbage between entries", "\"GridSize\"\t\"37\"\nnot an entry\n\"WelcomeScreen\"\t\"FALSE\"\n", false, 2,
+            "GridSize=37;WelcomeScreen=FALSE;", "" },
+        { "a folder", "/", false, -1, "kept=1;", folder.File("folder.settings") + " is a folder" },
+        { "not allowed", good, true, -1, "kept=1;", folder.File("locked.settings") + ": you are not allowed to read it" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name = c.text == "/" ? "folder.settings" : c.locked ? "locked.settings" : "case.settings";
+        if (c.text != "/")
+            folder.Put(name, c.text);
+        const std::string path = folder.File(name);
+        const auto read = [&]() {
+            QV_Message settings;
+            settings.AddString("kept", "1");
+            QV_String problem;
+            ::testing::internal::CaptureStderr();
+            const int32_t got = settings.ReadFile(path.c_str(), &problem);
+            ::testing::internal::GetCapturedStderr();
+            return std::to_string(got) + "|" + Entries(settings) + "|" + problem.CString();
+        };
+        std::string said;
+        if (c.locked) {
+            ordinary_user::OpenToEveryone(folder.Path());
+            std::filesystem::permissions(path, std::filesystem::perms::none);
+            std::string why;
+            const bool ran = ordinary_user::Run(read, said, why);
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+            if (!ran)
+                GTEST_SKIP() << "reading as an ordinary user: " << why;
+        } else {
+            said = read();
+        }
+        EXPECT_EQ(said, std::to_string(c.read) + "|" + c.entries + "|" + c.problem);
+    }
 }

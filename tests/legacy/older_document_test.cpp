@@ -209,7 +209,7 @@ TEST_F(OlderReading, TheReaderOpensOlderFilesThroughTheConverter)
     EXPECT_FALSE(ReadCurrent(folder.Write("bad.vorn", OlderDocument(10, "layer 1\ncMesh\nsparkle\n")), &error));
     EXPECT_EQ(error,
         std::string(kOlderFileText)
-            + " Read error at line 5: the layer of type 1 begun at line 3 is damaged.");
+            + " Read error at line 5 of \"bad.vorn\": the layer of type 1 begun at line 3 is damaged.");
     const std::string refused = std::string(kOlderFileText) + " Its converted text was refused: Read error at line ";
     const char* const values[] = { "dimensions 0 0\n", "dimensions -5 240\n", "fps 0\n", "fps 1e-7\n",
         "layer 6\nname \"sparks\"\nnum_particles -1\nend_layer\n" };

@@ -219,8 +219,10 @@ Outcome OpenDamaged(const std::string& path)
         return outcome;
     }
     outcome.line = std::atoi(error.c_str() + at + mark.size());
-    // The reason follows the number, after ": " or ". ".
-    const size_t after = error.find_first_not_of("0123456789", at + mark.size());
+    // The reason follows the number (and the file's name), after ": " or ". ".
+    size_t after = error.find_first_not_of("0123456789", at + mark.size());
+    if (after != std::string::npos && error.compare(after, 5, " of \"") == 0)
+        after = error.find("\"", after + 5) + 1;
     outcome.reason = after == std::string::npos ? "" : error.substr(std::min(after + 2, error.size()));
     EXPECT_FALSE(outcome.reason.empty()) << path << ": " << error;
     return outcome;
@@ -287,26 +289,27 @@ TEST_F(OlderFixtures, DamagedCopiesNameTheirLineAndWhy)
     TempFolder folder;
     const std::vector<std::string> lines = Lines(ReadFile(CopyFixture(folder, "triangle_v10")));
     const std::string older = std::string(kOlderFileText) + " Read error at line ";
+    const std::string of = " of \"damaged.vorn\": ";
     const struct {
         const char* name;
         std::string text;
         std::string said;
     } cases[] = {
         { "cut after the first layer line", Joined(lines, 0, 12),
-            older + "12: the file ends inside the layer of type 3 begun at line 12." },
+            older + "12" + of + "the file ends inside the layer of type 3 begun at line 12." },
         { "cut after line 17", Joined(lines, 0, 17),
-            older + "17: the file ends inside the layer of type 3 (\"Masked\") begun at line 12." },
+            older + "17" + of + "the file ends inside the layer of type 3 (\"Masked\") begun at line 12." },
         { "cut after line 30", Joined(lines, 0, 30),
-            older + "30: the file ends inside the layer of type 3 (\"Masked\") begun at line 12." },
+            older + "30" + of + "the file ends inside the layer of type 3 (\"Masked\") begun at line 12." },
         { "cut inside the second layer", Joined(lines, 0, 43),
-            older + "43: the file ends inside the layer of type 1 (\"Triangle\") begun at line 39." },
+            older + "43" + of + "the file ends inside the layer of type 1 (\"Triangle\") begun at line 39." },
         { "garbage after the version line", Joined(lines, 0, 3) + kGarbage[0] + "\n" + Joined(lines, 3, lines.size()),
-            older + "4: the line holds bytes that are not text; the file is damaged." },
+            older + "4" + of + "the line holds bytes that are not text; the file is damaged." },
         { "a damaged value on line 40", Joined(lines, 0, 39) + "name \"Triangle\" translation 2 0 x\n"
                 + Joined(lines, 41, lines.size()),
-            older + "40: the layer of type 1 (\"Triangle\") begun at line 39 is damaged." },
+            older + "40" + of + "the layer of type 1 (\"Triangle\") begun at line 39 is damaged." },
         { "a value cut on the last line", Joined(lines, 0, 40) + "translation 2 0\n0 1 0\n",
-            older + "42: the file ends inside the layer of type 1 (\"Triangle\") begun at line 39." },
+            older + "42" + of + "the file ends inside the layer of type 1 (\"Triangle\") begun at line 39." },
     };
     for (const auto& c : cases) {
         const std::string path = folder.Write("damaged.vorn", c.text);
@@ -438,5 +441,6 @@ TEST_F(OlderFixtures, DamagedCopiesFailCleanly)
     EXPECT_EQ(RunTool(std::string(CELVANE_DOC_ROUNDTRIP) + " " + cut + " " + folder.File("out.celv"), &output), 1);
     EXPECT_EQ(output,
         std::string(kOlderFileText)
-            + " Read error at line 31: the file ends inside the layer of type 3 (\"Masked\") begun at line 12.\n");
+            + " Read error at line 31 of \"cut.vorn\": the file ends inside the layer of type 3 (\"Masked\") begun at line "
+              "12.\n");
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "../core/scratch_folder.h"
+#include "../support/ordinary_user.h"
 #include "content_hash.h"
 #include "layer_script_trust.h"
 #include "layer_test_support.h"
@@ -325,6 +326,77 @@ TEST(LayerScriptTrust, StoreSurvivesOddPathsDamageAndFailure)
     EXPECT_FALSE(blocked.Allow(f.Doc(), { f.Script("one.lua") }, &failure));
     EXPECT_FALSE(failure.empty());
     EXPECT_TRUE(blocked.Allowed(f.Doc(), f.Script("one.lua")));
+}
+
+// What is wrong with the list of allowed scripts is said once in words: the line of its first
+// damaged allowance (cut, NUL bytes, garbage), the good ones still counting; or why it could not
+// be read (too large, a folder, not allowed), and then it is never written over.
+TEST(LayerScriptTrust, ADamagedOrUnreadableStoreIsSaidAndAnUnreadOneKept)
+{
+    TrustFixture f;
+    {
+        LayerScriptTrust trust(f.Store());
+        ASSERT_TRUE(trust.Allow(f.Doc(), { f.Script("one.lua") }));
+    }
+    const std::string saved = f.folder.Get("settings/AllowedLayerScripts.txt");
+    const std::string two = FileContentHash(f.Script("two.lua").c_str()) + "\t" + f.Doc() + "\t" + f.Script("two.lua");
+    const std::string store = f.Store();
+    const std::string damaged = "The list of allowed layer scripts " + store + " is damaged at line ";
+    const std::string asked = ": the scripts its damaged lines allowed are asked about again.";
+    const std::string unread = "The list of allowed layer scripts could not be read from " + store;
+    const std::string kept = ": every document's layer scripts are asked about again, and the list is left as it is.";
+    const std::string nul(1, '\0');
+    const struct {
+        const char* what;
+        std::string text; // "/" for a folder
+        bool locked;
+        std::string problem;
+        bool oneAllowed;
+    } cases[] = {
+        { "whole, padded", saved + nul + nul + "\x1a", false, "", true },
+        { "cut inside its last line", saved + two.substr(0, 70), false, damaged + "3" + asked, true },
+        { "a NUL inside a line", saved + two.substr(0, 80) + nul + two.substr(80) + "\n", false, damaged + "3" + asked,
+            true },
+        { "binary garbage", "\x89PNG\r\n\x1a\n\x01\x02" + saved, false, damaged + "1" + asked, true },
+        { "too large", saved + std::string(size_t(17) << 20, '#'), false,
+            unread + " is larger than a list of allowed scripts may be" + kept, false },
+        { "a folder", "/", false, unread + " is a folder" + kept, false },
+        { "not allowed", saved, true, unread + ": you are not allowed to read it" + kept, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(store);
+        if (c.text == "/")
+            std::filesystem::create_directory(store);
+        else
+            f.folder.Put("settings/AllowedLayerScripts.txt", c.text);
+        // The problem, whether one.lua is allowed, and whether allowing two.lua wrote the store.
+        const auto read = [&]() {
+            ::testing::internal::CaptureStderr();
+            LayerScriptTrust trust(store);
+            std::string text = trust.StoreProblem() + "|" + (trust.Allowed(f.Doc(), f.Script("one.lua")) ? "1" : "0");
+            text += trust.Allow(f.Doc(), { f.Script("two.lua") }) ? "|written" : "|not written";
+            ::testing::internal::GetCapturedStderr();
+            return text;
+        };
+        std::string said;
+        if (c.locked) {
+            ordinary_user::OpenToEveryone(f.folder.Path());
+            std::filesystem::permissions(store, std::filesystem::perms::none);
+            std::string why;
+            const bool ran = ordinary_user::Run(read, said, why);
+            std::filesystem::permissions(store, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+            if (!ran)
+                GTEST_SKIP() << "reading as an ordinary user: " << why;
+        } else {
+            said = read();
+        }
+        const bool readable = c.problem.find(unread) != 0;
+        EXPECT_EQ(said, c.problem + "|" + (c.oneAllowed ? "1" : "0") + (readable ? "|written" : "|not written"));
+        if (!readable && c.text != "/") {
+            EXPECT_EQ(f.folder.Get("settings/AllowedLayerScripts.txt"), c.text);
+        }
+    }
 }
 
 TEST(LayerScriptTrust, CarriedToANewNameAndNotedOnce)

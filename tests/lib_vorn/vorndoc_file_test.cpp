@@ -225,6 +225,7 @@ TEST(DocumentFile, DamagedDocumentsAreRefusedInAPersonsWords)
         return changed;
     };
     const std::string at = "Read error at line ";
+    const std::string nul(1, '\0');
     const std::string layer2 = "the layer \"Layer 2\" begun at line " + std::to_string(begun);
     const struct {
         std::string text;
@@ -248,6 +249,15 @@ TEST(DocumentFile, DamagedDocumentsAreRefusedInAPersonsWords)
                 "bytes that are not text; the file is damaged." },
         { replaced(fps, "\xB5\xC3\xD3 24"), at + std::to_string(fps) + " of \"record.txt\": the line holds bytes that "
                 "are not text; the file is damaged." },
+        // A NUL inside a line, in a value, a keyword or a text, is no value of any kind.
+        { replaced(fps, "fps " + nul + "24"), at + std::to_string(fps) + " of \"record.txt\": the line holds bytes "
+                "that are not text; the file is damaged." },
+        { replaced(fps, "fps 2" + nul + "4"), at + std::to_string(fps) + " of \"record.txt\": the line holds bytes "
+                "that are not text; the file is damaged." },
+        { replaced(visible, "\tvisible tr" + nul + "ue"), at + std::to_string(visible) + " of \"record.txt\": the line "
+                "holds bytes that are not text; the file is damaged." },
+        { replaced(named, "\tname \"Layer" + nul + " 2\""), at + std::to_string(named) + " of \"record.txt\": the line "
+                "holds bytes that are not text; the file is damaged." },
     };
     for (const auto& c : cases) {
         ScratchFile file;
