@@ -44,30 +44,30 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
     // A numbering under way counts the channels in the order written, on this thread only.
     auto* writer
         = threads > 1 && !NoiseNumbering::Active() ? dynamic_cast<RecordRunWriter*>(stream) : nullptr;
-    // Every run goes into a branch, the first too: a part mostly new is then kept in the
-    // memory it was written in, where bytes written into the stream itself would be copied
-    // piece by piece into fresh memory on this thread while the others wait for it.
     std::vector<std::unique_ptr<RecordRunBranch>> branches;
     if (writer) {
-        for (int32_t i = 0; i < threads; i++) {
+        for (int32_t i = 1; i < threads; i++) {
             std::unique_ptr<RecordRunBranch> branch = writer->NewBranch();
             if (!branch)
                 break;
             branches.push_back(std::move(branch));
         }
     }
-    if (branches.size() < 2) {
+    if (branches.empty()) {
         for (int32_t i = 0; i < count; i++)
             write(stream, i);
         return;
     }
-    const auto runs = int32_t(branches.size());
+    const auto runs = int32_t(branches.size()) + 1;
     const auto first = [count, runs](int32_t run) { return int32_t(int64_t(count) * run / runs); };
+    writer->MarkRun(0);
     const bool written = ForEachRun(runs, [&](int32_t run) {
-        RecordRunBranch* branch = branches[size_t(run)].get();
+        RecordRunBranch* branch = run == 0 ? nullptr : branches[size_t(run - 1)].get();
+        QV_IoStream* into = branch ? branch : stream;
         for (int32_t i = first(run); i < first(run + 1); i++)
-            write(branch, i);
-        branch->SettleBranch();
+            write(into, i);
+        if (branch)
+            branch->SettleBranch();
     });
     // A run cut short would leave a hole in the records: none of the branches is appended.
     if (!written) {
@@ -75,9 +75,9 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
             stream->SetError("Not enough memory to write the records.");
         return;
     }
-    for (int32_t run = 0; run < runs; run++) {
+    for (int32_t run = 1; run < runs; run++) {
         writer->MarkRun(first(run));
-        if (!writer->AppendBranch(*branches[size_t(run)]))
+        if (!writer->AppendBranch(*branches[size_t(run - 1)]))
             return;
     }
     writer->MarkRun(count);
