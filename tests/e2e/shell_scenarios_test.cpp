@@ -67,9 +67,9 @@ TEST_F(ShellScenarios, ASettingsFifoNeitherBlocksTheStartNorTheQuit)
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
     EXPECT_NE(Output().find(SettingsPath() + " is not a regular file; its settings are not read."), std::string::npos)
         << Output();
-    EXPECT_NE(Output().find("the settings could not be saved to \"" + SettingsPath() + "\": No such device or address"),
-        std::string::npos)
-        << Output();
+    // Settings that could not be read are left as they are, not written over.
+    EXPECT_EQ(Output().find("the settings could not be saved"), std::string::npos) << Output();
+    EXPECT_TRUE(std::filesystem::is_fifo(SettingsPath()));
 }
 
 // S4, S5: Save As through Ctrl+S writes scene.celv; started with it, the window shows it and
