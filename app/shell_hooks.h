@@ -66,8 +66,6 @@ struct ShellHooks {
     // away. Without them the work runs without a pane.
     void (*openProgress)(QV_Wnd* owner, const char* message) = nullptr;
     void (*reportProgress)(bool done, float fraction) = nullptr;
-    // Whether the user clicked the pane to stop the work (the clicks waiting are used up).
-    bool (*progressClicked)() = nullptr;
     // Commands the canvas view carries out on itself: the orbit presets (CMD_CAMERA_FRONT to
     // CMD_CAMERA_LEFT), the tracing image's visibility (CMD_SHOW_TRACING_IMAGE) and a chosen
     // tracing image (CMD_TRACING_IMAGE_FILE, with its path); false

@@ -65,5 +65,4 @@ void InstallDialogHooks()
     gShellHooks.closeActions = CloseActionWnd;
     gShellHooks.openProgress = OpenProgress;
     gShellHooks.reportProgress = GenericProgressUpdate;
-    gShellHooks.progressClicked = GenericProgressClicked;
 }

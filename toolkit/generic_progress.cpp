@@ -93,12 +93,6 @@ void GenericProgressUpdate(bool done, float fraction)
     PlatPumpOneNonInput();
 }
 
-bool GenericProgressClicked()
-{
-    const GenericProgress* pane = gGenericProgress;
-    return TakePressInPane(pane ? pane->fWindow : nullptr, pane);
-}
-
 bool TakePressInPane(const QV_Wnd* window, const GenericProgress* pane)
 {
     constexpr int32_t kMaxPresses = 16;

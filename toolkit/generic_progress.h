@@ -47,10 +47,6 @@ extern GenericProgress* gGenericProgress;
 // happens while no pane is live.
 void GenericProgressUpdate(bool done, float fraction);
 
-// For work that can be stopped: whether a press of a mouse button inside the live pane waits in
-// the queue. The presses waiting, there or elsewhere, are used up.
-bool GenericProgressClicked();
-
 // Takes the mouse presses waiting in the queue and says whether one fell inside pane, shown in
 // window; presses elsewhere are used up and ignored. False without a window or a pane.
 bool TakePressInPane(const QV_Wnd* window, const GenericProgress* pane);

@@ -301,8 +301,8 @@ void Note(lua_State* state, Changes& changes, const char* name, int key)
     lua_pop(state, 1);
 }
 
-// The open table's shared entries as they were; the keys it has newly are a layer script's own.
-void PutBackOpen(lua_State* state, int table, int shadow, const char* name, Changes& changes)
+// Every slot the shadow holds set back in the table where it differs or went missing.
+void PutBackShadowed(lua_State* state, int table, int shadow, const char* name, Changes& changes)
 {
     lua_pushnil(state);
     while (lua_next(state, shadow)) {
@@ -319,6 +319,12 @@ void PutBackOpen(lua_State* state, int table, int shadow, const char* name, Chan
             lua_pop(state, 1);
         }
     }
+}
+
+// The open table's shared entries as they were; the keys it has newly are a layer script's own.
+void PutBackOpen(lua_State* state, int table, int shadow, const char* name, Changes& changes)
+{
+    PutBackShadowed(state, table, shadow, name, changes);
     PushOwnKeys(state, table);
     const int own = lua_gettop(state);
     lua_pushnil(state);
@@ -364,23 +370,9 @@ void PutBackClosed(lua_State* state, int table, int shadow, int count, const cha
             lua_pop(state, 2);
         }
     }
-    if (kept == count)
-        return;
-    lua_pushnil(state);
-    while (lua_next(state, shadow)) {
-        lua_pushvalue(state, -2);
-        lua_rawget(state, table);
-        const bool missing = lua_isnil(state, -1);
-        lua_pop(state, 1);
-        if (missing) {
-            Note(state, changes, name, lua_gettop(state) - 1);
-            lua_pushvalue(state, -2);
-            lua_insert(state, -2);
-            lua_rawset(state, table);
-        } else {
-            lua_pop(state, 1);
-        }
-    }
+    // Every slot left is as the shadow has it, so what still differs is a slot taken away.
+    if (kept != count)
+        PutBackShadowed(state, table, shadow, name, changes);
 }
 
 void PutBackMetatable(lua_State* state, int value, int was, const char* name, Changes& changes)
