@@ -21,8 +21,10 @@ protected:
         const ScreenBox submenu { x + 240, y, 60, (row + 1) * line };
         const std::string closed = Screenshot("submenu-closed");
         RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y) }, "", nullptr);
-        ShotWhen("submenu-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, submenu) > 20; });
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x + 270), std::to_string(y) }, "", nullptr);
+        ShotWhen(
+            "submenu-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, submenu) > 20; });
+        RunProgram(
+            { "xdotool", "mousemove", "--sync", std::to_string(x + 270), std::to_string(y) }, "", nullptr);
         PointerTo(x + 270, y + row * line);
         ClickHere();
     }
@@ -59,7 +61,8 @@ TEST_F(UnreadableFileScenarios, RecentDocumentsAndImportsThatCannotBeReadAreSaid
     fExtraEnv.push_back("CELVANE_ALERT_ECHO=" + fRoot.File("alerts.txt"));
     // Without the shipped library the import commands head the Import submenu.
     fExtraEnv.push_back("CELVANE_APP_FOLDER=" + LinkedAppFolder("Library").string());
-    std::ifstream in(std::string(CELVANE_SOURCE_DIR) + "/data/Library/Backgrounds/Meadow.celv", std::ios::binary);
+    std::ifstream in(
+        std::string(CELVANE_SOURCE_DIR) + "/data/Library/Backgrounds/Meadow.celv", std::ios::binary);
     const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(document.empty());
     const std::string locked = fRoot.File("work/locked.celv");
@@ -70,7 +73,8 @@ TEST_F(UnreadableFileScenarios, RecentDocumentsAndImportsThatCannotBeReadAreSaid
     fRoot.Put("work/locked.wav", "not read");
     for (const char* name : { "locked.celv", "locked.png", "locked.mp4", "locked.wav" })
         fs::permissions(fRoot.File(std::string("work/") + name), fs::perms::none);
-    PutSettings("\"VornVersion\" \"20090526\"\n\"RecentFile1\" \"" + locked + "\"\n\"RecentFile2\" \"" + gone + "\"\n");
+    PutSettings("\"VornVersion\" \"20090526\"\n\"RecentFile1\" \"" + locked + "\"\n\"RecentFile2\" \"" + gone
+        + "\"\n");
     Start();
     ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
     ScreenBox window;
@@ -89,8 +93,10 @@ TEST_F(UnreadableFileScenarios, RecentDocumentsAndImportsThatCannotBeReadAreSaid
     } cases[] = {
         { 2, 0, nullptr, "", "Could not open file. | " + locked + notAllowed },
         { 2, 1, nullptr, "", "The file does not exist. | " + gone },
-        { 10, 1, "Select Image", "work/locked.png", cannotImport + fRoot.File("work/locked.png") + notAllowed + "." },
-        { 10, 2, "Select Movie", "work/locked.mp4", cannotImport + fRoot.File("work/locked.mp4") + notAllowed + "." },
+        { 10, 1, "Select Image", "work/locked.png",
+            cannotImport + fRoot.File("work/locked.png") + notAllowed + "." },
+        { 10, 2, "Select Movie", "work/locked.mp4",
+            cannotImport + fRoot.File("work/locked.mp4") + notAllowed + "." },
         { 10, 3, "Select Audio File", "work/locked.wav",
             cannotImport + fRoot.File("work/locked.wav") + notAllowed + "." },
     };
@@ -104,7 +110,8 @@ TEST_F(UnreadableFileScenarios, RecentDocumentsAndImportsThatCannotBeReadAreSaid
     // Nothing came into the document: it quits without asking to save.
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
     for (const char* name : { "locked.celv", "locked.png", "locked.mp4", "locked.wav" })
-        fs::permissions(fRoot.File(std::string("work/") + name), fs::perms::owner_read | fs::perms::owner_write);
+        fs::permissions(
+            fRoot.File(std::string("work/") + name), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 } // namespace

@@ -22,8 +22,8 @@ void Write(const fs::path& path, const std::string& text)
 
 std::string MenuScript(const std::string& name)
 {
-    return "ScriptName = '" + name + "'\n" + name + " = {}\n" + "function " + name + ":UILabel() return '" + name
-        + "' end\n";
+    return "ScriptName = '" + name + "'\n" + name + " = {}\n" + "function " + name + ":UILabel() return '"
+        + name + "' end\n";
 }
 
 // Lines of the listing that are a loaded script, without their details.
@@ -48,7 +48,11 @@ TEST(DamagedScripts, EachIsSaidOnceAndTheOthersLoad)
     const std::string good = MenuScript("Good");
     Write(menu / "A_Good.lua", good);
     Write(menu / "Cut.lua", good.substr(0, good.size() - 8));
-    Write(menu / "Binary.lua", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + "ScriptName = 'X'\n");
+    Write(menu / "Binary.lua",
+        std::string("\x7f"
+                    "ELF\x02\x01\x01\0\0\0",
+            10)
+            + "ScriptName = 'X'\n");
     Write(menu / "Compiled.lua", "\x1bLua\x51");
     Write(menu / "Nul.lua", std::string("ScriptName = 'Nul'\n\0Nul = {}\n", 29));
     Write(menu / "Empty.lua", "");
@@ -92,7 +96,8 @@ TEST(DamagedScripts, EachIsSaidOnceAndTheOthersLoad)
         + "The tool list " + tool.string()
         + "/_tool_list.txt could not be read: it is a folder; its tools are shown under Other.\n"
           "The tool script "
-        + tool.string() + "/Nul.lua could not be loaded: it holds bytes that are not text (a NUL byte at line 1).\n";
+        + tool.string()
+        + "/Nul.lua could not be loaded: it holds bytes that are not text (a NUL byte at line 1).\n";
 
     const std::string app = (fs::path(root.Path()) / "app").string() + "/";
     std::string said;
