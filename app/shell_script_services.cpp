@@ -4,6 +4,7 @@
 
 #include "app_prefs.h"
 #include "main_layer.h"
+#include "media_report.h"
 #include "qv_message.h"
 #include "shell_panel.h"
 #include "style_panel_refs.h"
@@ -73,6 +74,7 @@ M_Style* ShellScriptServices::SelectedDocumentStyle()
 
 int32_t ShellScriptServices::CountFontFamilies()
 {
+    ReportUnreadableFonts();
     return FontCount();
 }
 

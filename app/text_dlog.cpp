@@ -3,6 +3,7 @@
 #include "text_dlog.h"
 
 #include "app_prefs.h"
+#include "media_report.h"
 #include "qv_app.h"
 #include "qv_button.h"
 #include "qv_check_box.h"
@@ -33,7 +34,7 @@ TextDlog::TextDlog(VornDoc* document, QV_Wnd* owner)
     , fDocument(document)
 {
     fSettingsName = "TextDlog";
-    BuildFontList();
+    ReportUnreadableFonts();
     auto* content = new QV_LayoutView(true, 8, 12, 12);
     content->AddChild(new QV_StaticText(Localize("/Dialogs/InsertText/Text=Text")));
     fText = new QV_TextControl(400, "", kEdited, FIELD_TEXT);

@@ -32,6 +32,7 @@
 #include "qv_menu.h"
 #include "qv_message.h"
 #include "qv_movie_writer.h"
+#include "qv_path.h"
 #include "qv_popup_menu.h"
 #include "qv_static_text.h"
 #include "qv_text_control.h"
@@ -59,14 +60,31 @@ constexpr bool kSecondColumn[BatchWnd::kOptionCount] = { false, false, false, tr
 constexpr bool kNotForSwf[BatchWnd::kOptionCount] = { true, true, true, false, false, false, false, true, true, true };
 constexpr bool kOnlySwf[BatchWnd::kOptionCount] = { false, false, false, true, false, false, false, false, false, false };
 
-// The project's document, or null when it cannot be opened or read.
-VornDoc* ReadProject(const char* path)
+// The project's document, or null when it cannot be opened or read, with why in reason (the file
+// named in it).
+VornDoc* ReadProject(const char* path, QV_String* reason = nullptr)
 {
     QV_FileStream stream;
-    if (stream.Open(path, true) != 0)
+    if (stream.Open(path, true) != 0) {
+        if (reason) {
+            *reason = stream.Failure();
+            if (reason->IsEmpty())
+                *reason = (std::string(path ? path : "") + ": it cannot be opened").c_str();
+        }
         return nullptr;
+    }
     auto* document = new VornDoc(&stream);
     if (document->fReadFailed) {
+        if (reason) {
+            std::string why = stream.fError.CString();
+            if (why.empty())
+                why = "it is not a document that can be read";
+            // The reader names the file in a read error at a line, not in a refused header.
+            const std::string name = QV_Path(path ? path : "").FileName().CString();
+            if (why.find("\"" + name + "\"") == std::string::npos)
+                why = std::string(path ? path : "") + ": " + why;
+            *reason = why.c_str();
+        }
         delete document;
         return nullptr;
     }
@@ -288,9 +306,21 @@ void BatchWnd::TakeFormat()
 
 void BatchWnd::FileDropped(const char* path, int32_t, int32_t, int32_t)
 {
-    VornDoc* document = path ? ReadProject(path) : nullptr;
-    if (!document)
+    QV_String reason;
+    VornDoc* document = path ? ReadProject(path, &reason) : nullptr;
+    if (!document) {
+        // A file dropped that cannot join the list says why in the window's note (many may be
+        // dropped at once: the last one's reason stands) rather than leaving the list as it was
+        // without a word.
+        if (path) {
+            std::string note = Localize("/Windows/BatchRender/CannotAdd=Not added to the batch:")
+                + std::string(" ") + reason.CString();
+            if (note.back() != '.')
+                note += ".";
+            ShowNote(note.c_str());
+        }
         return;
+    }
     auto* entry = new BatchEntry();
     entry->fPath = path;
     entry->fSettings.SetDefaults();
@@ -515,11 +545,10 @@ void BatchWnd::RenderThread()
                 completed = true;
                 break;
             }
-            document = ReadProject(path.CString());
+            QV_String reason;
+            document = ReadProject(path.CString(), &reason);
             if (!document) {
-                QV_String failure = path;
-                failure.Append(": cannot be opened as a project");
-                fileDone(failure.CString());
+                fileDone(reason.CString());
                 continue;
             }
             name = document->Name();

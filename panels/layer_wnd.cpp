@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "app_prefs.h"
 #include "audiolayer.h"
@@ -28,6 +29,7 @@
 #include "new_layer_defaults.h"
 #include "notelayer.h"
 #include "panel_ids.h"
+#include "plat_files.h"
 #include "particlelayer.h"
 #include "qv_alert.h"
 #include "qv_app.h"
@@ -40,6 +42,7 @@
 #include "qv_scrolling_view.h"
 #include "qv_wnd_kind.h"
 #include "resource_images.h"
+#include "sound_file_problem.h"
 #include "switchlayer.h"
 #include "vorn_wnd.h"
 #include "vorndoc.h"
@@ -359,12 +362,47 @@ void LayerWnd::AskForFile(int32_t command)
     }
 }
 
+namespace {
+
+// The reason alone: what the file is said of in words that begin with its path.
+std::string ProblemWithoutPath(std::string problem, const char* path)
+{
+    const std::string named = path ? path : "";
+    if (!named.empty() && problem.compare(0, named.size(), named) == 0)
+        problem.erase(0, named.size());
+    while (!problem.empty() && (problem[0] == ':' || problem[0] == ' '))
+        problem.erase(0, 1);
+    if (problem.compare(0, 3, "is ") == 0)
+        problem = "it " + problem;
+    return problem;
+}
+
+} // namespace
+
+bool LayerWnd::ImportableFile(const char* path)
+{
+    std::string problem;
+    std::FILE* file = PlatOpenForReading(path ? path : "", &problem);
+    if (file) {
+        std::fclose(file);
+        return true;
+    }
+    // A file that cannot be read would come in as a layer showing or playing nothing.
+    const std::string line2 = std::string(path ? path : "") + ": " + ProblemWithoutPath(problem, path) + ".";
+    gLayerAlert(Window(), Localize("/Windows/Layers/CannotImport=The file could not be imported."), line2.c_str(),
+        Localize("/Strings/OK=OK"), nullptr);
+    return false;
+}
+
 VornLayer* LayerWnd::NewLayer(int32_t command, const char* path)
 {
     if (!fDocument)
         return nullptr;
     VornDoc* doc = fDocument;
     TreeNotice(MSG_FOCUS_CANVAS);
+    const bool fromFile = command == CMD_NEW_IMAGE_LAYER || command == CMD_NEW_AUDIO_LAYER;
+    if (fromFile && path && path[0] && !ImportableFile(path))
+        return nullptr;
     VornLayer* current = doc->GetSelectedLayer();
     const int32_t count = current && current->Parent() ? current->Parent()->CountLayers() : doc->CountLayers();
     VornLayer* layer = MakeLayer(command, doc);
@@ -385,8 +423,9 @@ VornLayer* LayerWnd::NewLayer(int32_t command, const char* path)
             image->fShapeHeight = -1;
         } else if (static_cast<AudioLayer*>(layer)->SetAudioFile(path) != 0) {
             delete layer;
-            gLayerAlert(Window(), Localize("/Windows/Layers/UnsupportedAudio=The selected audio file is not supported."), nullptr,
-                Localize("/Strings/OK=OK"), nullptr);
+            const std::string why = ProblemWithoutPath(SoundFileProblem(path ? path : ""), path);
+            gLayerAlert(Window(), Localize("/Windows/Layers/UnsupportedAudio=The selected audio file is not supported."),
+                (std::string(path ? path : "") + ": " + why + ".").c_str(), Localize("/Strings/OK=OK"), nullptr);
             return nullptr;
         }
     }

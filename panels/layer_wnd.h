@@ -35,6 +35,8 @@ public:
     // The layer of that New Layer command made directly above the current
     // layer and made current; null when nothing was made.
     VornLayer* NewLayer(int32_t command, const char* path);
+    // True when the file can be read; otherwise says why in an alert.
+    bool ImportableFile(const char* path);
     void DuplicateLayer();
     void DeleteLayer();
     // A notice of the tree or the panel (a notification of shell_messages.h) for the main window.

@@ -43,6 +43,34 @@ void PrintLuaError(lua_State* state, int index)
         QV_LuaConsole::Print(lua_tostring(state, index), kScriptErrorColor);
 }
 
+// A file whose text stops inside a statement is most often a copy broken off: the parser's
+// "'end' expected near '<eof>'" is said as that, with the line it stopped at. True when said.
+bool SayCutShort(lua_State* state, int status, const char* kind, const char* path)
+{
+    if (status != LUA_ERRSYNTAX || !path || !lua_isstring(state, -1))
+        return false;
+    const std::string message = lua_tostring(state, -1);
+    if (message.find("'<eof>'") == std::string::npos)
+        return false;
+    // The parser names the chunk (shortened when long) and then ":LINE:".
+    std::string line;
+    for (size_t colon = message.find(':'); colon != std::string::npos && line.empty();
+         colon = message.find(':', colon + 1)) {
+        size_t end = colon + 1;
+        while (end < message.size() && message[end] >= '0' && message[end] <= '9')
+            end++;
+        if (end > colon + 1 && end < message.size() && message[end] == ':')
+            line = message.substr(colon + 1, end - colon - 1);
+    }
+    if (line.empty())
+        return false;
+    const std::string said = std::string("The ") + (kind ? kind : "script") + " " + path
+        + " could not be loaded: its text stops in the middle of a statement at line " + line
+        + "; the file may be cut short.";
+    QV_LuaConsole::Print(said.c_str(), kScriptErrorColor);
+    return true;
+}
+
 // The look-ups of a call run as a protected call of their own: a script may give the global
 // table or its script table an __index that raises, and an error outside a protected call would
 // end the program. Arguments: the table name (nil for a global) and the member name. Results:
@@ -303,7 +331,7 @@ void QV_LuaContext::ProtectedNative(const void* key, const char* name)
     lua_settop(fState, top);
 }
 
-int32_t QV_LuaContext::DoFile(const char* path)
+int32_t QV_LuaContext::DoFile(const char* path, const char* kind)
 {
     std::lock_guard<std::recursive_mutex> guard(fLock);
     CeilingLift lift(fLimits);
@@ -318,8 +346,11 @@ int32_t QV_LuaContext::DoFile(const char* path)
     } else if (!problem.empty()) {
         QV_LuaConsole::Print(problem.c_str(), kScriptErrorColor);
         result = kScriptFailed;
-    } else if (LoadScriptFile(fState, path ? path : "") != 0
-        || ProtectedCall(0, LUA_MULTRET, 0, path ? path : "") != 0) {
+    } else if (const int loaded = LoadScriptFile(fState, path ? path : ""); loaded != 0) {
+        if (!SayCutShort(fState, loaded, kind, path))
+            PrintLuaError(fState, -1);
+        result = kScriptFailed;
+    } else if (ProtectedCall(0, LUA_MULTRET, 0, path ? path : "") != 0) {
         PrintLuaError(fState, -1);
         result = kScriptFailed;
     }

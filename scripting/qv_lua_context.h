@@ -34,7 +34,8 @@ public:
     QV_LuaContext& operator=(const QV_LuaContext&) = delete;
 
     // 0, or -5 after printing the Lua error; the stack is left as it was.
-    int32_t DoFile(const char* path);
+    // kind names the file for the person in what is said of it: "menu script" and the like.
+    int32_t DoFile(const char* path, const char* kind = "script");
     // Runs the text read from the file at path, as DoFile, the error given back instead of
     // printed; the text is compiled once for as long as its version (ScriptTextVersion) stays
     // the same. The chunk is named chunkName, whose mark (if any) is the caller's to give.

@@ -1,8 +1,7 @@
 #include "script_registry.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <string>
 
 extern "C" {
@@ -17,6 +16,7 @@ extern "C" {
 #include "qv_lua_console.h"
 #include "qv_module.h"
 #include "script.h"
+#include "script_file_check.h"
 #include "script_folder.h"
 #include "script_prefs.h"
 #include "tool_list_reader.h"
@@ -36,6 +36,57 @@ std::string Lowered(std::string text)
     for (char& c : text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+// Says what keeps the script file from loading, or what is odd in one that loads, naming the
+// file; true when it may load.
+bool ScriptFileMayLoad(const char* kind, const std::string& path)
+{
+    const ScriptFileCheck check = CheckScriptFile(path);
+    if (!check.refusal.empty()) {
+        const std::string line
+            = std::string("The ") + kind + " " + path + " could not be loaded: " + check.refusal + ".";
+        QV_LuaConsole::Print(line.c_str(), kMissingNameColor);
+        return false;
+    }
+    if (!check.note.empty()) {
+        const std::string line = std::string("The ") + kind + " " + path + " was loaded, but " + check.note + ".";
+        QV_LuaConsole::Print(line.c_str(), kMissingNameColor);
+    }
+    return true;
+}
+
+// The tool list's text; false when there is none or it cannot be read, which is said: its tools
+// still load, in the group of the unlisted ones.
+bool ReadToolList(const std::string& path, std::string& text)
+{
+    if (PlatNameIsAbsent(path))
+        return false;
+    std::string problem;
+    std::FILE* file = PlatOpenForReading(path, &problem);
+    const int64_t size = file ? PlatOpenFileSize(file) : 0;
+    if (file && size > kMaxScriptFileBytes)
+        problem = "it is more than the 16 MB a tool list may hold";
+    if (file && problem.empty()) {
+        text.resize(size_t(size > 0 ? size : 0));
+        text.resize(text.empty() ? 0 : std::fread(text.data(), 1, text.size(), file));
+        if (std::ferror(file))
+            problem = "the disk could not read it";
+    }
+    if (file)
+        std::fclose(file);
+    if (problem.empty())
+        return true;
+    if (problem.compare(0, path.size(), path) == 0)
+        problem.erase(0, path.size());
+    while (!problem.empty() && (problem[0] == ':' || problem[0] == ' '))
+        problem.erase(0, 1);
+    if (problem.compare(0, 5, "is a ") == 0 || problem.compare(0, 7, "is not ") == 0)
+        problem = "it " + problem;
+    const std::string line
+        = "The tool list " + path + " could not be read: " + problem + "; its tools are shown under Other.";
+    QV_LuaConsole::Print(line.c_str(), kMissingNameColor);
+    return false;
 }
 
 } // namespace
@@ -105,8 +156,9 @@ void ScriptRegistry::LoadUtilityScripts()
 {
     const std::string folder = JoinScriptPath(fScriptsFolder.CString(), "utility");
     for (const std::string& name : ListScriptFolder(folder)) {
-        if (IsLuaFile(name))
-            DoFile(JoinScriptPath(folder, name).c_str());
+        const std::string path = JoinScriptPath(folder, name);
+        if (IsLuaFile(name) && ScriptFileMayLoad("utility script", path))
+            DoFile(path.c_str(), "utility script");
     }
 }
 
@@ -141,8 +193,10 @@ void ScriptRegistry::LoadMenuFolder(const char* folder)
     }
 }
 
-bool ScriptRegistry::RunScriptFile(const char* path, QV_String& name)
+bool ScriptRegistry::RunScriptFile(const char* kind, const char* path, QV_String& name)
 {
+    if (!ScriptFileMayLoad(kind, path))
+        return false;
     // A file that does not name its table must not inherit the name the previous file left.
     // Raw, so that no __newindex a script gave the globals runs outside a protected call.
     Lock();
@@ -150,7 +204,7 @@ bool ScriptRegistry::RunScriptFile(const char* path, QV_String& name)
     lua_pushnil(fState);
     lua_rawset(fState, LUA_GLOBALSINDEX);
     Unlock();
-    if (DoFile(path) != kScriptOK)
+    if (DoFile(path, kind) != kScriptOK)
         return false;
     if (GetScriptName(name) == kScriptOK)
         return true;
@@ -162,7 +216,7 @@ bool ScriptRegistry::RunScriptFile(const char* path, QV_String& name)
 MenuScript* ScriptRegistry::LoadMenuScript(const char* path)
 {
     QV_String name;
-    if (!RunScriptFile(path, name))
+    if (!RunScriptFile("menu script", path, name))
         return nullptr;
     auto* script = new MenuScript(this);
     script->fPath = path;
@@ -176,7 +230,7 @@ MenuScript* ScriptRegistry::LoadMenuScript(const char* path)
 ToolScript* ScriptRegistry::LoadToolScript(const char* path)
 {
     QV_String name;
-    if (!RunScriptFile(path, name))
+    if (!RunScriptFile("tool script", path, name))
         return nullptr;
     auto* tool = new ToolScript(this);
     tool->fPath = path;
@@ -223,13 +277,9 @@ void ScriptRegistry::LoadToolList()
     fToolListGeneration++;
     const std::string folder = JoinScriptPath(fScriptsFolder.CString(), "tool");
     const std::string listPath = JoinScriptPath(folder, "_tool_list.txt");
-    std::ifstream file;
-    if (PlatKindOfFile(listPath) == PlatFileKind::kRegular)
-        file.open(listPath, std::ios::binary);
-    if (file) {
-        std::ostringstream text;
-        text << file.rdbuf();
-        ToolListReader reader(text.str());
+    std::string listText;
+    if (ReadToolList(listPath, listText)) {
+        ToolListReader reader(listText);
         std::string group;
         rgb_color color = WidgetFill;
         std::string word;

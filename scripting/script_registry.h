@@ -76,7 +76,8 @@ public:
 private:
     // Runs the file and reads its ScriptName into name; false after the console line when the
     // file ran without naming its table, or silently when it failed.
-    bool RunScriptFile(const char* path, QV_String& name);
+    // kind names the script for the person: "menu script", "tool script".
+    bool RunScriptFile(const char* kind, const char* path, QV_String& name);
     void AppendListedTool(const char* folder, const char* name, const char* key, bool button,
         const char* group, rgb_color color);
 };

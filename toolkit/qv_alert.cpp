@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 
 #include "interface_colors.h"
 #include "interface_fonts.h"
@@ -153,6 +155,18 @@ AlertWnd::AlertWnd(QV_Wnd* parent, int32_t kind, const char* line1, const char* 
     : QV_Wnd(kDialogWindow, gApp ? gApp->fName.CString() : "", false, parent, 64, 64, 128, 128)
     , fAlertLayer(new AlertLayer(kind, line1, line2, line3, label1, label2, label3, defaultButton))
 {
+    // For scenarios run under a test X server, which judge what an alert said by its words.
+    if (const char* echo = std::getenv("CELVANE_ALERT_ECHO"); echo && *echo) {
+        if (std::FILE* file = std::fopen(echo, "a")) {
+            std::fprintf(file, "%s", line1 ? line1 : "");
+            for (const char* line : { line2, line3 }) {
+                if (line && *line)
+                    std::fprintf(file, " | %s", line);
+            }
+            std::fprintf(file, "\n");
+            std::fclose(file);
+        }
+    }
     fAlertLayer->Layout();
     const QV_Rect frame = fAlertLayer->Frame();
     ResizeTo(frame.right - frame.left + 1, frame.bottom - frame.top + 1);

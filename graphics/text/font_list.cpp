@@ -4,14 +4,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "plat_files.h"
 #include "plat_folders.h"
 #include "qv_font.h"
+#include "qv_font_library.h"
 #include "qv_message.h"
 #include "qv_string.h"
 
@@ -29,6 +34,7 @@ struct FontList {
     bool folderGiven = false;
     std::string folder;
     std::vector<FontEntry> entries;
+    std::vector<UnreadableFont> unreadable;
 };
 
 FontList& List()
@@ -59,14 +65,12 @@ std::vector<std::string> CandidateFiles(const FontList& list)
                      it(folder, fs::directory_options::skip_permission_denied, error),
                  end;
                  !error && it != end; it.increment(error)) {
-                if (PlatKindOfFile(it->path().string()) == PlatFileKind::kRegular
-                    && IsFontFile(it->path().filename().string()))
+                if (IsFontFile(it->path().filename().string()))
                     files.push_back(it->path().string());
             }
         } else {
             for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-                if (PlatKindOfFile(it->path().string()) == PlatFileKind::kRegular
-                    && IsFontFile(it->path().filename().string()))
+                if (IsFontFile(it->path().filename().string()))
                     files.push_back(it->path().string());
             }
         }
@@ -92,7 +96,60 @@ std::vector<std::string> CandidateFiles(const FontList& list)
     return files;
 }
 
+// Why the font file cannot be listed, in a person's words; empty when it opens as a font.
+std::string WhyFontUnreadable(const std::string& path)
+{
+    switch (PlatKindOfFile(path)) {
+    case PlatFileKind::kFolder:
+        return "it is a folder, not a font file";
+    case PlatFileKind::kOther:
+        return "it is not a regular file";
+    default:
+        break;
+    }
+    std::string problem;
+    std::FILE* file = PlatOpenForReading(path, &problem);
+    if (!file) {
+        // The platform's words start with the path, which the report names anyway.
+        if (problem.compare(0, path.size(), path) == 0)
+            problem.erase(0, path.size());
+        while (!problem.empty() && (problem[0] == ':' || problem[0] == ' '))
+            problem.erase(0, 1);
+        return problem.empty() ? "it cannot be opened" : problem;
+    }
+    const int64_t size = PlatOpenFileSize(file);
+    char tag[4] = {};
+    const bool tagged = std::fread(tag, 1, sizeof tag, file) == sizeof tag;
+    std::fclose(file);
+    if (size == 0)
+        return "the file is empty";
+    // FreeType calls a font whose tables are cut away no font at all; its first bytes still say
+    // what it was meant to be.
+    const std::string start(tag, sizeof tag);
+    const bool looksLikeFont = tagged
+        && (start == std::string("\0\1\0\0", 4) || start == "true" || start == "OTTO" || start == "ttcf"
+            || start == "typ1");
+    FT_Open_Args args = {};
+    args.flags = FT_OPEN_PATHNAME;
+    args.pathname = const_cast<char*>(path.c_str());
+    FT_Face face = nullptr;
+    const FT_Error error = FT_Open_Face(FontLibrary(), &args, 0, &face);
+    if (error == 0 && face) {
+        FT_Done_Face(face);
+        return {};
+    }
+    if (error == FT_Err_Unknown_File_Format && !looksLikeFont)
+        return "it is not a font";
+    return "the font in it is damaged or cut short";
+}
+
 } // namespace
+
+const std::vector<UnreadableFont>& UnreadableFonts()
+{
+    BuildFontList();
+    return List().unreadable;
+}
 
 void BuildFontList()
 {
@@ -100,9 +157,12 @@ void BuildFontList()
     if (list.built)
         return;
     for (const std::string& path : CandidateFiles(list)) {
-        QV_Font* font = QV_Font::OpenFace(path.c_str(), 0);
-        if (!font)
+        QV_Font* font = PlatKindOfFile(path) == PlatFileKind::kRegular ? QV_Font::OpenFace(path.c_str(), 0) : nullptr;
+        if (!font) {
+            std::string reason = WhyFontUnreadable(path);
+            list.unreadable.push_back(UnreadableFont { path, reason.empty() ? "it cannot be opened" : reason });
             continue;
+        }
         list.entries.push_back(FontEntry { path, font->Name().CString() });
         DeleteFont(font);
     }
@@ -134,6 +194,7 @@ void ResetFontList(const char* folder)
     FontList& list = List();
     list.built = false;
     list.entries.clear();
+    list.unreadable.clear();
     list.folderGiven = folder != nullptr;
     list.folder = folder ? folder : "";
 }

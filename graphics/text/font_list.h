@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class QV_Font;
 class QV_Message;
@@ -14,6 +16,14 @@ int32_t FontCount();
 const char* FontFilePath(int32_t index);
 // The font's family and style name, as the font list shows it.
 const char* FontDisplayName(int32_t index);
+// The files of the places searched that look like fonts by their names but could not be listed,
+// each with why in a person's words ("the file is empty", "you are not allowed to read it"), in
+// path order; found by the same build as the list.
+struct UnreadableFont {
+    std::string path;
+    std::string reason;
+};
+const std::vector<UnreadableFont>& UnreadableFonts();
 // Forgets the list; the next build looks in the folder (null: the usual places).
 void ResetFontList(const char* folder);
 

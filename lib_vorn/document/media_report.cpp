@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console_sink.h"
+#include "font_list.h"
 #include "plat_files.h"
 
 namespace {
@@ -70,4 +71,10 @@ std::string WhyNoReaderOpened(const std::string& path, const char* fallback)
 void ReportMovieCutShort(const std::string& path)
 {
     ReportPartlyReadFile("movie", path, "the file ends before its movie does; what it holds is shown");
+}
+
+void ReportUnreadableFonts()
+{
+    for (const UnreadableFont& font : UnreadableFonts())
+        ReportUnreadableFile("font", font.path, font.reason);
 }

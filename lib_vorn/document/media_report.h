@@ -21,3 +21,7 @@ void ReportMovieCutShort(const std::string& path);
 // is not a regular file (a folder, a device, a link in a loop), it is empty, or otherwise
 // fallback ("it is not a movie that can be read").
 std::string WhyNoReaderOpened(const std::string& path, const char* fallback);
+
+// Says each font file of the font list that could not be listed, as ReportUnreadableFile does
+// (once per file), where the person meets the list: Insert Text and scripts that list fonts.
+void ReportUnreadableFonts();

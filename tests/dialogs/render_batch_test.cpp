@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../support/ordinary_user.h"
 #include "app_prefs.h"
 #include "batch_wnd.h"
 #include "dialog_hooks.h"
@@ -272,6 +274,60 @@ TEST_F(ExportWindowTest, BatchRowsStartPauseDeleteAndProgressLabel)
 
     EXPECT_STREQ(BatchProgressLabel("walk.celv", 6, 1, 10).CString(), "walk.celv - 50%");
     EXPECT_STREQ(BatchProgressLabel("walk.celv", 1, 1, 10).CString(), "walk.celv - 0%");
+}
+
+// A file dropped that cannot join the batch says which and why in the window's note, and the
+// list keeps what it held.
+TEST_F(ExportWindowTest, FilesThatCannotJoinTheBatchSayWhy)
+{
+    namespace fs = std::filesystem;
+    const std::string project = SaveProject("kept", 32, 24, 1, 4);
+    std::ifstream in(project, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(fRoot.File("cut.celv"), std::ios::binary) << whole.substr(0, whole.size() / 2);
+    std::ofstream(fRoot.File("notes.txt")) << "not a project\n";
+    std::ofstream(fRoot.File("empty.celv")) << "";
+    std::ofstream(fRoot.File("locked.celv"), std::ios::binary) << whole;
+    fs::create_directories(fRoot.File("folder.celv"));
+    ordinary_user::OpenToEveryone(fRoot.Path());
+    fs::permissions(fRoot.File("locked.celv"), fs::perms::owner_write);
+
+    const std::string added = "Not added to the batch: ";
+    const struct {
+        const char* file;
+        std::string note;
+    } cases[] = {
+        { "locked.celv", added + fRoot.File("locked.celv") + ": you are not allowed to read it." },
+        { "folder.celv", added + fRoot.File("folder.celv") + " is a folder." },
+        { "gone.celv", added + fRoot.File("gone.celv") + ": No such file or directory." },
+        { "empty.celv", added + "Read error at line 1 of \"empty.celv\": the file is empty." },
+        { "notes.txt", added + fRoot.File("notes.txt") + ": Bad file header: not." },
+        { "cut.celv", added + "Read error at line 15 of \"cut.celv\": the file ends inside the value of \"extra_swf_frame\"." },
+    };
+    auto dropEach = [&]() {
+        CreateInterfaceFonts();
+        auto* batch = new BatchWnd(nullptr, 100, 100, 499, 399);
+        batch->FileDropped(project.c_str(), 0, 0, 0);
+        std::string said;
+        for (const auto& c : cases) {
+            batch->FileDropped(fRoot.File(c.file).c_str(), 0, 0, 0);
+            said += std::string(batch->fNote->fLabel.CString()) + "\n";
+        }
+        said += std::to_string(batch->fList->CountItems());
+        PlatWindowDestroy(batch->fHwnd);
+        DeleteInterfaceFonts();
+        return said;
+    };
+    std::string expected;
+    for (const auto& c : cases)
+        expected += c.note + "\n";
+    std::string said;
+    std::string why;
+    const bool ran = ordinary_user::Run(dropEach, said, why);
+    fs::permissions(fRoot.File("locked.celv"), fs::perms::owner_read | fs::perms::owner_write);
+    if (!ran)
+        GTEST_SKIP() << "dropping as an ordinary user: " << why;
+    EXPECT_EQ(said, expected + "1");
 }
 
 TEST_F(ExportWindowTest, ChangingTheBatchFormatKeepsAFrameTypedButNotEntered)

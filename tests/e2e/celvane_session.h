@@ -345,6 +345,18 @@ protected:
         envp.push_back(nullptr);
         const std::string workFolder = fRoot.File("work");
         ASSERT_EQ(chdir(workFolder.c_str()), 0);
+        if (fOrdinaryUser && geteuid() == 0) {
+            // As root every file is read whatever its permissions: the program gives up root
+            // for the nobody user, who owns the session's folders.
+            std::vector<std::string> wrapped = { "--reuid=65534", "--regid=65534", "--clear-groups", CELVANE_APP };
+            wrapped.insert(wrapped.end(), args.begin(), args.end());
+            std::error_code ignored;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(fRoot.Path(), ignored))
+                lchown(entry.path().c_str(), 65534, 65534);
+            lchown(fRoot.Path().c_str(), 65534, 65534);
+            ASSERT_TRUE(SpawnLogged("setpriv", wrapped, envp.data(), fRoot.File("output.txt"), true, fPid));
+            return;
+        }
         ASSERT_TRUE(SpawnLogged(CELVANE_APP, args, envp.data(), fRoot.File("output.txt"), true, fPid));
     }
     std::string Output() const { return fRoot.Get("output.txt"); }
@@ -627,6 +639,8 @@ protected:
     // More NAME=value entries for the program's environment.
     std::vector<std::string> fExtraEnv;
     bool fFreshStart = false;
+    // Runs the program as an ordinary user when the tests run as root (see Spawn).
+    bool fOrdinaryUser = false;
     XvfbSession fServer;
     std::unique_ptr<ScopedEnv> fDisplay;
     std::unique_ptr<ScopedEnv> fOpenerPath;

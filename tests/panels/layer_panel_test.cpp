@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "../core/scratch_folder.h"
+#include "../support/ordinary_user.h"
 #include "app_prefs.h"
 #include "audiolayer.h"
 #include "command_ids.h"
@@ -43,9 +45,9 @@ public:
 std::vector<std::string> gAlerts;
 int32_t gAlertAnswer = 0;
 
-int32_t RecordAlert(QV_Wnd*, const char* line1, const char*, const char*, const char*)
+int32_t RecordAlert(QV_Wnd*, const char* line1, const char* line2, const char*, const char*)
 {
-    gAlerts.push_back(line1 ? line1 : "");
+    gAlerts.push_back(std::string(line1 ? line1 : "") + (line2 ? std::string(" | ") + line2 : ""));
     return gAlertAnswer;
 }
 
@@ -283,6 +285,59 @@ TEST_F(LayerPanelTest, ASecondMovieLayerIsRefused)
     EXPECT_EQ(doc.CountLayers(), 2);
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_NE(gAlerts[0].find("one video layer"), std::string::npos);
+}
+
+// A picture, movie or sound that cannot be read is refused at its import with the file and why,
+// rather than coming in as a layer that shows or plays nothing; the document keeps its layers.
+TEST_F(LayerPanelTest, FilesThatCannotBeReadAreRefusedAtImportWithTheirReason)
+{
+    namespace fs = std::filesystem;
+    ScratchFolder scratch;
+    WriteWave(scratch.File("locked.wav"));
+    scratch.Put("locked.png", "not read");
+    scratch.Put("locked.mp4", "not read");
+    fs::create_directories(scratch.File("folder.png"));
+    scratch.Put("junk.wav", "not a sound");
+    ordinary_user::OpenToEveryone(scratch.Path());
+    for (const char* locked : { "locked.wav", "locked.png", "locked.mp4" })
+        fs::permissions(scratch.File(locked), fs::perms::owner_write);
+
+    const std::string cannot = "The file could not be imported. | ";
+    const struct {
+        int32_t command;
+        const char* file;
+        std::string alert;
+    } cases[] = {
+        { CMD_IMPORT_IMAGE, "locked.png", cannot + scratch.File("locked.png") + ": you are not allowed to read it." },
+        { CMD_IMPORT_MOVIE, "locked.mp4", cannot + scratch.File("locked.mp4") + ": you are not allowed to read it." },
+        { CMD_IMPORT_AUDIO, "locked.wav", cannot + scratch.File("locked.wav") + ": you are not allowed to read it." },
+        { CMD_IMPORT_IMAGE, "folder.png", cannot + scratch.File("folder.png") + ": it is a folder." },
+        { CMD_IMPORT_IMAGE, "gone.png", cannot + scratch.File("gone.png") + ": No such file or directory." },
+        { CMD_IMPORT_AUDIO, "junk.wav",
+            "The selected audio file is not supported. | " + scratch.File("junk.wav")
+                + ": this is not a WAV file." },
+    };
+    auto importEach = [&]() {
+        std::string said;
+        for (const auto& c : cases) {
+            gAlerts.clear();
+            const int32_t before = doc.CountLayers();
+            RunLayerImport(&doc, panel, panel, nullptr, c.command, scratch.File(c.file).c_str());
+            said += std::to_string(doc.CountLayers() - before) + " " + (gAlerts.empty() ? "" : gAlerts[0]) + "\n";
+        }
+        return said;
+    };
+    std::string expected;
+    for (const auto& c : cases)
+        expected += "0 " + c.alert + "\n";
+    std::string said;
+    std::string why;
+    const bool ran = ordinary_user::Run(importEach, said, why);
+    for (const char* locked : { "locked.wav", "locked.png", "locked.mp4" })
+        fs::permissions(scratch.File(locked), fs::perms::owner_read | fs::perms::owner_write);
+    if (!ran)
+        GTEST_SKIP() << "importing as an ordinary user: " << why;
+    EXPECT_EQ(said, expected);
 }
 
 TEST_F(LayerPanelTest, DrawingKindsAreDisabledAwayFromFrameZeroWhenThePreferenceSaysSo)

@@ -118,7 +118,10 @@ TEST_F(HostProtocol, FailingFilesPrintTheirErrorAndLeaveTheStack)
         ASSERT_EQ(host.DoFile(path.c_str()), kScriptFailed);
     EXPECT_EQ(lua_gettop(host.fState), top);
     EXPECT_EQ(captured.lines.back().color, 0xff000080u);
-    EXPECT_NE(captured.lines.back().text.find("broken_script.lua:1:"), std::string::npos);
+    // Text that stops inside a statement is said as a file cut short, at its line.
+    EXPECT_EQ(captured.lines.back().text,
+        "The script " + path + " could not be loaded: its text stops in the middle of a statement at line 1; the "
+                               "file may be cut short.");
 
     std::ofstream(path) << "ScriptName = 'Fine'; return 1, 2, 3";
     EXPECT_EQ(host.DoFile(path.c_str()), kScriptOK);

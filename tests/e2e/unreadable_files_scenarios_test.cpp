@@ -1,0 +1,117 @@
+// Documents and media a person may not read, met in the window: Open Recent, File > Open and the
+// imports say which file and why in an alert, and the document shown stays as it was.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "celvane_session.h"
+
+namespace {
+
+const char* kUntitled = "Untitled.celv - Celvane";
+
+class UnreadableFileScenarios : public CelvaneSession {
+protected:
+    // Opens the File menu's submenu at that item and clicks its entry at row within it.
+    void ChooseInSubmenu(const ScreenBox& window, int item, int row)
+    {
+        int x = 0, y = 0, line = 0;
+        OpenMenu(window, 0, item, x, y, line);
+        const ScreenBox submenu { x + 240, y, 60, (row + 1) * line };
+        const std::string closed = Screenshot("submenu-closed");
+        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y) }, "", nullptr);
+        ShotWhen(
+            "submenu-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, submenu) > 20; });
+        RunProgram(
+            { "xdotool", "mousemove", "--sync", std::to_string(x + 270), std::to_string(y) }, "", nullptr);
+        PointerTo(x + 270, y + row * line);
+        ClickHere();
+    }
+    // Gives the chooser of that title the path.
+    void ChoosePath(const std::string& title, const std::string& path)
+    {
+        ASSERT_TRUE(WaitForTitle(title)) << Output();
+        KeysTo(title, "ctrl+a");
+        TypeTo(title, path);
+        KeysTo(title, "Return");
+    }
+    // The alert's lines once it shows, and it answered.
+    std::string AlertSaid()
+    {
+        if (!WaitForTitle(kAppName))
+            return "no alert";
+        std::string said;
+        for (int tries = 0; tries < 100 && said.empty(); tries++) {
+            said = fRoot.Get("alerts.txt");
+            if (said.empty())
+                usleep(50000);
+        }
+        std::filesystem::remove(fRoot.File("alerts.txt"));
+        KeysTo(kAppName, "Return");
+        EXPECT_TRUE(WaitForNoTitle(kAppName));
+        return said;
+    }
+};
+
+TEST_F(UnreadableFileScenarios, RecentDocumentsAndImportsThatCannotBeReadAreSaidInTheWindow)
+{
+    namespace fs = std::filesystem;
+    fOrdinaryUser = true;
+    fExtraEnv.push_back("CELVANE_ALERT_ECHO=" + fRoot.File("alerts.txt"));
+    // Without the shipped library the import commands head the Import submenu.
+    fExtraEnv.push_back("CELVANE_APP_FOLDER=" + LinkedAppFolder("Library").string());
+    std::ifstream in(
+        std::string(CELVANE_SOURCE_DIR) + "/data/Library/Backgrounds/Meadow.celv", std::ios::binary);
+    const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(document.empty());
+    const std::string locked = fRoot.File("work/locked.celv");
+    const std::string gone = fRoot.File("work/gone.celv");
+    fRoot.Put("work/locked.celv", document);
+    fRoot.Put("work/locked.png", "not read");
+    fRoot.Put("work/locked.mp4", "not read");
+    fRoot.Put("work/locked.wav", "not read");
+    for (const char* name : { "locked.celv", "locked.png", "locked.mp4", "locked.wav" })
+        fs::permissions(fRoot.File(std::string("work/") + name), fs::perms::none);
+    PutSettings("\"VornVersion\" \"20090526\"\n\"RecentFile1\" \"" + locked + "\"\n\"RecentFile2\" \"" + gone
+        + "\"\n");
+    Start();
+    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+    ScreenBox window;
+    ASSERT_TRUE(WindowBox(kUntitled, window));
+
+    const std::string notAllowed = ": you are not allowed to read it";
+    const std::string cannotImport = "The file could not be imported. | ";
+    // Open Recent is the File menu's third item, Import its eleventh; Image, Movie and Audio
+    // File are the Import submenu's second to fourth.
+    const struct {
+        int item;
+        int row;
+        const char* chooser;
+        const char* file;
+        std::string alert;
+    } cases[] = {
+        { 2, 0, nullptr, "", "Could not open file. | " + locked + notAllowed },
+        { 2, 1, nullptr, "", "The file does not exist. | " + gone },
+        { 10, 1, "Select Image", "work/locked.png",
+            cannotImport + fRoot.File("work/locked.png") + notAllowed + "." },
+        { 10, 2, "Select Movie", "work/locked.mp4",
+            cannotImport + fRoot.File("work/locked.mp4") + notAllowed + "." },
+        { 10, 3, "Select Audio File", "work/locked.wav",
+            cannotImport + fRoot.File("work/locked.wav") + notAllowed + "." },
+    };
+    for (const auto& c : cases) {
+        ChooseInSubmenu(window, c.item, c.row);
+        if (c.chooser)
+            ChoosePath(c.chooser, fRoot.File(c.file));
+        EXPECT_EQ(AlertSaid(), c.alert + "\n") << c.file << "\n" << Output();
+        ASSERT_TRUE(WaitForTitle(kUntitled)) << "the document shown went away";
+    }
+    // Nothing came into the document: it quits without asking to save.
+    EXPECT_EQ(Quit(kUntitled), 0) << Output();
+    for (const char* name : { "locked.celv", "locked.png", "locked.mp4", "locked.wav" })
+        fs::permissions(
+            fRoot.File(std::string("work/") + name), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+} // namespace
