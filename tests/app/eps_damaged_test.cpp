@@ -14,9 +14,12 @@
 #include "console_sink.h"
 #include "eps_flatten.h"
 #include "eps_import.h"
+#include "eps_parser.h"
 #include "m_mesh.h"
+#include "meshlayer.h"
 #include "ordinary_user.h"
 #include "qv_filestream.h"
+#include "vorndoc.h"
 
 namespace {
 
@@ -38,9 +41,17 @@ public:
     void Print(const char* text, rgb_color) override { gSaid.push_back(text); }
 };
 
+// Two triangles, each painted: a cut inside the second keeps the first.
 const std::string kDrawing = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n%%EndComments\n"
                              "10 10 moveto 90 10 lineto 50 90 lineto closepath fill\n"
+                             "10 60 moveto 40 60 lineto 25 95 lineto closepath fill\n"
                              "showpage\n%%Trailer\n%%EOF\n";
+
+// A drawing with the bounding box line given.
+std::string Boxed(const std::string& box)
+{
+    return "%!PS-Adobe-3.0 EPSF-3.0\n" + box + "%%EndComments\n10 10 moveto 90 10 lineto 50 90 lineto fill\n%%EOF\n";
+}
 
 std::string Le32(uint32_t v)
 {
@@ -65,8 +76,13 @@ protected:
         gSaid.clear();
         fSavedAlert = gEPSAlert;
         gEPSAlert = RecordAlert;
+        fSavedParser = SetEPSParser(ReadEPSIntoMesh);
     }
-    void TearDown() override { gEPSAlert = fSavedAlert; }
+    void TearDown() override
+    {
+        gEPSAlert = fSavedAlert;
+        SetEPSParser(fSavedParser);
+    }
 
     std::string Put(const std::string& name, const std::string& bytes)
     {
@@ -74,17 +90,24 @@ protected:
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    // What importing the file says, and whether it drew.
-    EPSReading Import(const std::string& path)
+    // The file imported into a document that holds a layer already: what was said, and how
+    // many shapes came in. The layer that was there stays, first and untouched.
+    int32_t Import(const std::string& path)
     {
-        QV_FileStream stream;
-        EPSReading reading;
-        if (stream.Open(path.c_str(), true) != 0)
-            return reading;
-        reading = ReadEPS(&stream, &mesh, 240, nullptr);
-        stream.Close();
-        TellEPSReading(reading);
-        return reading;
+        VornDoc doc;
+        doc.SetShape(320, 240);
+        MeshLayer* before = new MeshLayer;
+        before->SetName("Before");
+        doc.AddLayer(before);
+        doc.SetSelLayer(before);
+        doc.ImportEPS(path.c_str(), nullptr);
+        EXPECT_EQ(doc.Layer(0), before);
+        EXPECT_STREQ(before->Name().CString(), "Before");
+        if (doc.CountLayers() == 1)
+            return 0;
+        EXPECT_EQ(doc.CountLayers(), 2);
+        auto* added = dynamic_cast<MeshLayer*>(doc.Layer(1));
+        return added ? added->Mesh()->GetNumShapes() : -1;
     }
 
     static std::string Folder()
@@ -93,15 +116,20 @@ protected:
         std::filesystem::create_directories(folder);
         return folder;
     }
-    M_Mesh mesh;
     Console fConsole;
     void (*fSavedAlert)(const char*, const char*, const char*) = nullptr;
+    EPSParser fSavedParser = nullptr;
 };
 
 } // namespace
 
-TEST_F(EPSDamaged, Survey)
+// Each kind of damage, said once with the file's path and in a person's words; what the file
+// holds up to the damage is imported and nothing else.
+TEST_F(EPSDamaged, EachDamagedFileIsSaidOnceByNameWithWhatIsWrong)
 {
+    // Nothing here needs Ghostscript: each file either is refused before reading or is read whole.
+    const auto savedFlatten = gEPSFlatten;
+    gEPSFlatten = nullptr;
     std::string garbage(4096, '\0');
     uint32_t seed = 12345;
     for (char& c : garbage) {
@@ -111,52 +139,63 @@ TEST_F(EPSDamaged, Survey)
     const std::string ps = kDrawing;
     const uint32_t n = uint32_t(ps.size());
     const std::string tiff = std::string("II*\0", 4) + std::string(60, '\x11');
-    std::string tiny = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 600 600\n%%EndComments\n";
-    for (int i = 0; i < 6000; i++) {
-        const int x = (i % 100) * 6, y = (i / 100) * 6;
-        tiny += std::to_string(x) + " " + std::to_string(y) + " moveto 1 0 rlineto 0 1 rlineto closepath fill\n";
-    }
-    tiny += "%%EOF\n";
-    auto box = [&](const std::string& line) {
-        return "%!PS-Adobe-3.0 EPSF-3.0\n" + line + "%%EndComments\n10 10 moveto 90 10 lineto 50 90 lineto closepath fill\n%%EOF\n";
-    };
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        { "whole.eps", ps },
-        { "cut-header.eps", ps.substr(0, 14) },
-        { "cut-path.eps", ps.substr(0, ps.find("lineto 50") + 4) },
-        { "cut-eof.eps", ps.substr(0, ps.find("%%EOF")) },
-        { "empty.eps", "" },
-        { "garbage.eps", garbage },
-        { "dos-whole.eps", DosHeader(30, n) + ps },
-        { "dos-past.eps", DosHeader(30, n + 500) + ps },
-        { "dos-offset-past.eps", DosHeader(9000, n) + ps },
-        { "dos-overlap.eps", DosHeader(4, n) + ps },
-        { "dos-zero.eps", DosHeader(30, 0) + ps },
-        { "dos-tiff.eps", DosHeader(0, 0, 0, 0, 30, uint32_t(tiff.size())) + tiff },
-        { "dos-wmf.eps", DosHeader(0, 0, 30, uint32_t(tiff.size())) + tiff },
-        { "dos-cut.eps", DosHeader(30, n).substr(0, 12) },
-        { "box-huge.eps", box("%%BoundingBox: 0 0 99999999999999999999999 1e40\n") },
-        { "box-negative.eps", box("%%BoundingBox: 100 100 -200 -300\n") },
-        { "box-words.eps", box("%%BoundingBox: a b c d\n") },
-        { "box-atend.eps", box("%%BoundingBox: (atend)\n") },
-        { "hires-huge.eps", box("%%BoundingBox: 0 0 100 100\n%%HiResBoundingBox: 0 0 1e400 -5\n") },
-        { "hires-words.eps", box("%%BoundingBox: 0 0 100 100\n%%HiResBoundingBox: x y z w\n") },
-        { "box-none.eps", box("") },
-        { "underflow.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\npop pop\n10 10 moveto 90 10 lineto 50 90 lineto closepath fill\n%%EOF\n" },
-        { "undefined.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\nnosuchname\n10 10 moveto 90 10 lineto 50 90 lineto closepath fill\n%%EOF\n" },
-        { "quit.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\nquit\n10 10 moveto 90 10 lineto 50 90 lineto closepath fill\n%%EOF\n" },
-        { "tiny.eps", tiny },
+    const std::string unread = "The drawing %s could not be read: ";
+    const std::string part = "The drawing %s was read in part: ";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int32_t shapes;
+        std::string said; // %s: the file's path
+    } cases[] = {
+        { "whole.eps", ps, 2, "" },
+        { "cut-header.eps", ps.substr(0, 40), 0, unread + "the file is cut short: it ends inside its header comments." },
+        { "cut-first-path.eps", ps.substr(0, ps.find("90 10 lineto") + 7), 0,
+            unread + "the file is cut short: it ends before anything in it is painted." },
+        { "cut-path.eps", ps.substr(0, ps.find("25 95 lineto") + 4), 1,
+            part + "the file is cut short: it ends inside a path; the paths before it were imported." },
+        { "cut-eof.eps", ps.substr(0, ps.find("%%EOF")), 2,
+            part + "the file is cut short: it ends before the end of its drawing; what it draws up to there was imported." },
+        { "eof-no-line-end.eps", ps.substr(0, ps.size() - 1) + std::string(3, '\0'), 2, "" },
+        { "empty.eps", "", 0, unread + "the file is empty." },
+        { "garbage.eps", garbage, 0, unread + "it is no EPS or Illustrator drawing: it begins with bytes that are not text." },
+        { "preview.eps", DosHeader(30, n, 0, 0, 30 + n, uint32_t(tiff.size())) + ps + tiff, 2, "" },
+        { "preview-cut.eps", DosHeader(30, n + 500) + ps, 2,
+            part + "the file is cut short: it ends before the end of its drawing; what it draws up to there was imported." },
+        { "preview-past.eps", DosHeader(9000, n) + ps, 0,
+            unread + "its binary header places its PostScript drawing past the end of the file." },
+        { "preview-overlap.eps", DosHeader(4, n) + ps, 0,
+            unread + "its binary header places its PostScript drawing over the header itself." },
+        { "preview-zero.eps", DosHeader(30, 0) + ps, 0, unread + "its binary header gives its PostScript drawing no length." },
+        { "tiff-only.eps", DosHeader(0, 0, 0, 0, 30, uint32_t(tiff.size())) + tiff, 0,
+            unread + "it holds only a TIFF preview picture and no PostScript drawing." },
+        { "wmf-only.eps", DosHeader(0, 0, 30, uint32_t(tiff.size())) + tiff, 0,
+            unread + "it holds only a WMF preview picture and no PostScript drawing." },
+        { "preview-header-cut.eps", DosHeader(30, n).substr(0, 12), 0, unread + "the file ends inside its binary header." },
+        { "box-huge.eps", Boxed("%%BoundingBox: 0 0 99999999999999999999999 1e40\n"), 1,
+            part + "its bounding box line \"%%BoundingBox: 0 0 99999999999999999999999 1e40\" is damaged and was passed over." },
+        { "box-negative.eps", Boxed("%%BoundingBox: 100 100 -200 -300\n"), 1,
+            part + "its bounding box line \"%%BoundingBox: 100 100 -200 -300\" is damaged and was passed over." },
+        { "box-words.eps", Boxed("%%BoundingBox: a b c d\n"), 1,
+            part + "its bounding box line \"%%BoundingBox: a b c d\" is damaged and was passed over." },
+        { "hires-huge.eps", Boxed("%%BoundingBox: 0 0 100 100\n%%HiResBoundingBox: 0 0 1e400 -5\n"), 1,
+            part + "its bounding box line \"%%HiResBoundingBox: 0 0 1e400 -5\" is damaged and was passed over." },
+        { "hires-words.eps", Boxed("%%BoundingBox: 0 0 100 100\n%%HiResBoundingBox: x y z w\n"), 1,
+            part + "its bounding box line \"%%HiResBoundingBox: x y z w\" is damaged and was passed over." },
+        { "box-atend.eps", Boxed("%%BoundingBox: (atend)\n"), 1, "" },
+        { "box-none.eps", Boxed(""), 1, "" },
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         gSaid.clear();
-        mesh.Empty();
-        const auto start = std::chrono::steady_clock::now();
-        const EPSReading reading = Import(Put(c.first, c.second));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::string said;
-        for (const std::string& s : gSaid)
-            said += " [" + s + "]";
-        printf("%-20s points=%d shapes=%d %.1fs said%s\n", c.first.c_str(), mesh.GetNumPoints(), mesh.GetNumShapes(),
-            seconds, said.c_str());
+        const std::string path = Put(c.name, c.bytes);
+        EXPECT_EQ(Import(path), c.shapes);
+        std::vector<std::string> said;
+        if (!c.said.empty()) {
+            std::string line = c.said;
+            line.replace(line.find("%s"), 2, path);
+            said.push_back(line);
+        }
+        EXPECT_EQ(gSaid, said);
     }
+    gEPSFlatten = savedFlatten;
 }
