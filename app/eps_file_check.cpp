@@ -69,23 +69,22 @@ void CheckPreviewHeader(QV_IoStream* stream, int32_t size, EPSFileCheck& check)
     }
 }
 
-// Whether the PostScript ends before it should: its last line broken off, or a trailer begun
-// and never ended. A file that ends with %%EOF is whole, with or without a line end after it.
-bool CutShort(const std::string& tail, bool conforming)
+// Whether the PostScript ends before it should: its last line broken off. A file that ends
+// with %%EOF is whole, with or without a line end after it. One that ends at a line end is
+// taken as whole: writers end their files with a trailer of their own or none (a %%Trailer
+// without %%EOF, a %EOF), and a cut there loses nothing the drawing paints.
+bool CutShort(const std::string& tail)
 {
     std::string end = tail;
     while (!end.empty() && IsPadding(static_cast<unsigned char>(end.back())))
         end.pop_back();
-    const bool atLineEnd = !end.empty() && (end.back() == '\n' || end.back() == '\r');
-    while (!end.empty() && std::strchr(" \t\r\n\f", end.back()))
+    if (!end.empty() && (end.back() == '\n' || end.back() == '\r'))
+        return false;
+    while (!end.empty() && std::strchr(" \t\f", end.back()))
         end.pop_back();
     const size_t lineStart = end.find_last_of("\r\n");
     const std::string last = end.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
-    if (StartsWith(last, "%%EOF"))
-        return false;
-    if (!atLineEnd)
-        return true;
-    return conforming && (end.find("\n%%Trailer") != std::string::npos || end.find("\r%%Trailer") != std::string::npos);
+    return !StartsWith(last, "%%EOF");
 }
 
 } // namespace
@@ -104,17 +103,15 @@ EPSFileCheck CheckEPSFile(QV_IoStream* stream)
     if (mark.size() == 4 && std::memcmp(mark.data(), kPreviewMark, 4) == 0)
         CheckPreviewHeader(stream, size, check);
     if (check.refused.empty()) {
-        std::string head = Bytes(stream, check.at, std::min(kTextHead, check.length));
+        const std::string head = Bytes(stream, check.at, std::min(kTextHead, check.length));
         for (const char c : head)
             if (!IsText(static_cast<unsigned char>(c))) {
                 check.refused = "it is no EPS or Illustrator drawing: it begins with bytes that are not text";
                 break;
             }
-        while (!head.empty() && IsPadding(static_cast<unsigned char>(head[0])))
-            head.erase(0, 1);
         const int32_t tailLength = std::min(kLook, check.length);
         const std::string tail = Bytes(stream, check.at + check.length - tailLength, tailLength);
-        if (check.refused.empty() && CutShort(tail, StartsWith(head, "%!PS-Adobe")))
+        if (check.refused.empty() && CutShort(tail))
             check.cutShort = true;
     }
     stream->Rewind();

@@ -14,8 +14,8 @@ struct EPSFileCheck {
     // The PostScript: from at, length bytes.
     int32_t at = 0;
     int32_t length = 0;
-    // The file ends before its PostScript does: its last line is broken off, or its
-    // structuring comments promise an end (%%Trailer, a header's length) that never comes.
+    // The file ends before its PostScript does: its last line is broken off, or its preview
+    // header gives the PostScript a length past the file's end.
     bool cutShort = false;
 };
 

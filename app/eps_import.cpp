@@ -1307,20 +1307,22 @@ void TellEPSReading(const EPSReading& reading)
     if (reading.stopped)
         return;
     const std::string name = EPSFileName(reading.path);
+    // A stream that is no file (a script's, a test's) has no path to give.
+    const std::string path = reading.path.empty() ? std::string("being imported") : reading.path;
     if (!reading.refused.empty()) {
-        ReportUnreadableFile("drawing", reading.path, reading.refused);
+        ReportUnreadableFile("drawing", path, reading.refused);
         return;
     }
     if (reading.cut != EPSReading::kWhole) {
         if (reading.gotPoints)
-            ReportPartlyReadFile("drawing", reading.path, CutShortWords(reading));
+            ReportPartlyReadFile("drawing", path, CutShortWords(reading));
         else
-            ReportUnreadableFile("drawing", reading.path, CutShortWords(reading));
+            ReportUnreadableFile("drawing", path, CutShortWords(reading));
         return;
     }
     // Said beside what else the reading came to: the drawing is placed by its paths all the same.
     if (!reading.damagedBox.empty())
-        ReportPartlyReadFile("drawing", reading.path,
+        ReportPartlyReadFile("drawing", path,
             "its bounding box line \"" + reading.damagedBox + "\" is damaged and was passed over");
     if (reading.ending == EPSReading::kTooNew) {
         if (gEPSAlert)

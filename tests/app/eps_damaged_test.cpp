@@ -153,8 +153,10 @@ TEST_F(EPSDamaged, EachDamagedFileIsSaidOnceByNameWithWhatIsWrong)
             unread + "the file is cut short: it ends before anything in it is painted." },
         { "cut-path.eps", ps.substr(0, ps.find("25 95 lineto") + 4), 1,
             part + "the file is cut short: it ends inside a path; the paths before it were imported." },
-        { "cut-eof.eps", ps.substr(0, ps.find("%%EOF")), 2,
+        { "cut-in-eof.eps", ps.substr(0, ps.find("%%EOF") + 3), 2,
             part + "the file is cut short: it ends before the end of its drawing; what it draws up to there was imported." },
+        // Writers end with a trailer and no %%EOF, or none: a file ending at a line end is whole.
+        { "no-eof.eps", ps.substr(0, ps.find("%%EOF")), 2, "" },
         { "eof-no-line-end.eps", ps.substr(0, ps.size() - 1) + std::string(3, '\0'), 2, "" },
         { "empty.eps", "", 0, unread + "the file is empty." },
         { "garbage.eps", garbage, 0, unread + "it is no EPS or Illustrator drawing: it begins with bytes that are not text." },
