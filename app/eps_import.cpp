@@ -1236,7 +1236,12 @@ EPSReading ReadFlattened(QV_IoStream* stream, PathBuilder& builder, int32_t docH
             std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()));
         reading = ReadStream(builder, &flat, docHeight, progress, false, &spots);
         flat.Close();
-        reading.leftOut.SetHow(text ? EPSHow::kFlattenedText : EPSHow::kFlattened);
+        // Nothing at all in Ghostscript's drawing, not even a picture it left for the reader to
+        // pass over: the program ended before it painted.
+        const bool empty = !reading.gotPoints && !reading.leftOut.Any();
+        reading.leftOut.SetHow(empty ? EPSHow::kGhostscriptEmpty
+                : text ? EPSHow::kFlattenedText
+                       : EPSHow::kFlattened);
     } else {
         if (result == EPSFlattening::kDone)
             result = EPSFlattening::kFailed;

@@ -170,7 +170,9 @@ const char* EPSLeftOut::How() const
     case EPSHow::kGhostscriptStopped:
         return Localize("/File/ImportEPS/GhostscriptStopped=Reading the file with Ghostscript was stopped: Celvane imported what it reads itself.");
     case EPSHow::kGhostscriptFailed:
-        return Localize("/File/ImportEPS/GhostscriptFailed=Ghostscript could not read this file: Celvane imported what it reads itself.");
+        return Localize("/File/ImportEPS/GhostscriptError=Ghostscript stopped at an error in the PostScript of this file: Celvane imported what it reads itself.");
+    case EPSHow::kGhostscriptEmpty:
+        return Localize("/File/ImportEPS/GhostscriptEmpty=Ghostscript drew nothing of this file: its PostScript ends before it paints anything.");
     default:
         return "";
     }

@@ -8,7 +8,9 @@
 
 // How a drawing was read: by the reader itself (nothing to say), flattened by Ghostscript (its
 // text as outlines, when it had text), or by the reader alone since Ghostscript could not.
-enum class EPSHow { kItself, kFlattened, kFlattenedText, kNoGhostscript, kGhostscriptFailed, kGhostscriptSlow, kGhostscriptStopped };
+// kGhostscriptEmpty: Ghostscript ran to its end but drew nothing (the program quits or ends
+// before it paints).
+enum class EPSHow { kItself, kFlattened, kFlattenedText, kNoGhostscript, kGhostscriptFailed, kGhostscriptSlow, kGhostscriptStopped, kGhostscriptEmpty };
 
 // What an EPS import passed over that would have drawn something: images, text, clipping and
 // the operators (PostScript's or the file's own procedures) the reader does not follow. Said

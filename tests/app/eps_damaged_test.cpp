@@ -201,3 +201,75 @@ TEST_F(EPSDamaged, EachDamagedFileIsSaidOnceByNameWithWhatIsWrong)
     }
     gEPSFlatten = savedFlatten;
 }
+
+// PostScript that fails in Ghostscript, ends it early or never ends: the import says so by the
+// file's name, in its own words rather than the interpreter's, and leaves the document as it was.
+TEST_F(EPSDamaged, ProgramsThatFailOrNeverEndAreSaidOrStopped)
+{
+    const std::string procedure = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n"
+                                  "/tri { moveto lineto lineto closepath } def\n";
+    const std::string loop = Put("loop.eps", procedure + "{} loop\n10 10 90 10 50 90 tri fill\n%%EOF\n");
+    if (FlattenEPS(Put("probe.eps", procedure), Folder() + "/probe-out.eps", 30, nullptr) == EPSFlattening::kMissing)
+        GTEST_SKIP() << "Ghostscript is not installed";
+    const std::string error = "Ghostscript stopped at an error in the PostScript of this file: Celvane imported what "
+                              "it reads itself. Celvane left out the operators it does not read: tri.";
+    const struct {
+        const char* name;
+        std::string body;
+        std::string said;
+    } cases[] = {
+        { "underflow.eps", "pop\n", "Nothing could be imported from \"underflow.eps\". " + error },
+        { "undefined.eps", "nosuchname\n", "Nothing could be imported from \"undefined.eps\". " + error },
+        { "quit.eps", "quit\n",
+            "Nothing could be imported from \"quit.eps\". Ghostscript drew nothing of this file: its PostScript "
+            "ends before it paints anything." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSaid.clear();
+        EXPECT_EQ(Import(Put(c.name, procedure + c.body + "10 10 90 10 50 90 tri fill\n%%EOF\n")), 0);
+        EXPECT_EQ(gSaid, std::vector<std::string> { c.said });
+    }
+
+    // Ghostscript is stopped at the end of the time it is given.
+    EXPECT_EQ(FlattenEPS(loop, Folder() + "/loop-out.eps", 1, nullptr), EPSFlattening::kTimedOut);
+    // A press on the pane stops the import under way: nothing comes in and nothing is said.
+    std::atomic<bool> stop { false };
+    std::thread presser([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop.store(true);
+    });
+    SetEPSStopFlag(&stop);
+    gSaid.clear();
+    EXPECT_EQ(Import(loop), 0);
+    SetEPSStopFlag(nullptr);
+    presser.join();
+    EXPECT_EQ(gSaid, std::vector<std::string> {});
+}
+
+// A name that is no file to read: a folder, or a file its user may not read.
+TEST_F(EPSDamaged, NamesThatCannotBeReadAreSaid)
+{
+    const std::string folder = Folder() + "/x.eps";
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(Import(folder), 0);
+    EXPECT_EQ(gSaid, std::vector<std::string> { "The drawing " + folder + " could not be read: is a folder." });
+
+    const std::string locked = Put("locked.eps", kDrawing);
+    ordinary_user::OpenToEveryone(Folder());
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_write);
+    std::string said, why;
+    const bool ran = ordinary_user::Run(
+        [&] {
+            gSaid.clear();
+            const int32_t shapes = Import(locked);
+            std::string text = std::to_string(shapes);
+            for (const std::string& s : gSaid)
+                text += "\n" + s;
+            return text;
+        },
+        said, why);
+    if (!ran)
+        GTEST_SKIP() << why;
+    EXPECT_EQ(said, "0\nThe drawing " + locked + " could not be read: you are not allowed to read it.");
+}
