@@ -253,8 +253,7 @@ public:
     // Whether the file ends with paths drawn but left without a paint Celvane reads.
     bool Unpainted() const;
     const EPSLeftOut& LeftOut() const { return fLeftOut; }
-    // The first bounding box line passed over as damaged, as written; empty
-    // when none was.
+    // The first bounding box line passed over as damaged, as written; empty when none was.
     const std::string& DamagedBox() const { return fDamagedBox; }
     // The spot colour spaces the drawing names, which must outlive the reader.
     void SetSpotColours(const std::map<std::string, EPSSpotColour>* spots) { fSpots = spots; }
@@ -1287,8 +1286,11 @@ EPSReading ReadSection(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, Imp
     if (!flatten)
         return ReadStream(builder, stream, docHeight, progress, cutShort);
     EPSReading reading = ReadFlattened(stream, builder, docHeight, progress, survey.leftOut.HasText(), cutShort);
+    // What the file's own text showed wrong stands for Ghostscript's copy of it.
     if (reading.cut == EPSReading::kWhole)
         reading.cut = survey.cut;
+    if (reading.damagedBox.empty())
+        reading.damagedBox = survey.damagedBox;
     return reading;
 }
 

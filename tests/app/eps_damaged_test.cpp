@@ -139,6 +139,11 @@ TEST_F(EPSDamaged, EachDamagedFileIsSaidOnceByNameWithWhatIsWrong)
     const std::string ps = kDrawing;
     const uint32_t n = uint32_t(ps.size());
     const std::string tiff = std::string("II*\0", 4) + std::string(60, '\x11');
+    std::string tiny = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 600 600\n%%EndComments\n";
+    for (int i = 0; i < 6000; i++)
+        tiny += std::to_string(i % 100 * 6) + " " + std::to_string(i / 100 * 6)
+            + " moveto 1 0 rlineto 0 1 rlineto closepath fill\n";
+    tiny += "%%EOF\n";
     const std::string unread = "The drawing %s could not be read: ";
     const std::string part = "The drawing %s was read in part: ";
     const struct {
@@ -185,6 +190,10 @@ TEST_F(EPSDamaged, EachDamagedFileIsSaidOnceByNameWithWhatIsWrong)
             part + "its bounding box line \"%%HiResBoundingBox: x y z w\" is damaged and was passed over." },
         { "box-atend.eps", Boxed("%%BoundingBox: (atend)\n"), 1, "" },
         { "box-none.eps", Boxed(""), 1, "" },
+        // Thousands of tiny paths: the first thousands come in, and the alert says the rest did not.
+        { "tiny.eps", tiny, 3333,
+            "There are too many curves and points in \"tiny.eps\". Only part of the file has been imported. Consider "
+            "converting this file to a PNG image and import that instead." },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +203,8 @@ TEST_F(EPSDamaged, EachDamagedFileIsSaidOnceByNameWithWhatIsWrong)
         std::vector<std::string> said;
         if (!c.said.empty()) {
             std::string line = c.said;
-            line.replace(line.find("%s"), 2, path);
+            if (line.find("%s") != std::string::npos)
+                line.replace(line.find("%s"), 2, path);
             said.push_back(line);
         }
         EXPECT_EQ(gSaid, said);
