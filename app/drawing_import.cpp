@@ -108,7 +108,8 @@ private:
             fReading = ReadEPS(&stream, fLayer->Mesh(), fHeight, ReadingProgress);
             stream.Close();
         } else {
-            fProblem = PlatRegularFileProblem(fPath.c_str());
+            // The open's own reason: a regular file the user may not read has no other.
+            fProblem = stream.Failure().IsEmpty() ? PlatRegularFileProblem(fPath.c_str()) : stream.Failure().CString();
         }
         if (fStop.load(std::memory_order_relaxed))
             fReading.stopped = true;

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "eps_file_check.h"
 #include "eps_fill_rule.h"
 #include "eps_flatten.h"
 #include "eps_left_out.h"
@@ -27,12 +29,14 @@
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
+#include "media_report.h"
 #include "path_builder.h"
 #include "plat_temp_folder.h"
 #include "qv_alert.h"
 #include "qv_app.h"
 #include "qv_filestream.h"
 #include "qv_iostream.h"
+#include "qv_memstream.h"
 
 namespace {
 
@@ -227,6 +231,10 @@ struct Graphics {
 // stack with its length; their restores then take nothing back.
 constexpr int32_t kMaxSaves = 4096;
 
+// A bounding box reaching further than this many points (some 350 metres) from the origin is
+// no page's: a damaged number.
+constexpr double kMaxBoxPoints = 1e6;
+
 class Reader {
 public:
     explicit Reader(PathBuilder& builder)
@@ -240,14 +248,22 @@ public:
             delete fGroupShape;
     }
     void Token(const std::string& token);
+    // The file was cut short: the path it was building when it ended is no part of the drawing.
+    void DropUnfinishedPath() { DropPath(); }
     // Whether the file ends with paths drawn but left without a paint Celvane reads.
     bool Unpainted() const;
     const EPSLeftOut& LeftOut() const { return fLeftOut; }
+    // The first bounding box line passed over as damaged, as written; empty when none was.
+    const std::string& DamagedBox() const { return fDamagedBox; }
     // The spot colour spaces the drawing names, which must outlive the reader.
     void SetSpotColours(const std::map<std::string, EPSSpotColour>* spots) { fSpots = spots; }
 
 private:
-    void Comment(const std::string& lower);
+    // The comment as written and in lower case.
+    void Comment(const std::string& token, const std::string& lower);
+    // A %%BoundingBox (whole) or %%HiResBoundingBox line: one that is not four numbers of a
+    // page's size, lower left before upper right, is passed over and noted as damaged.
+    void BoundingBox(const std::string& line, bool whole);
     // Illustrator's short operators and the painting letters; false for other tokens.
     bool Native(const std::string& token, const std::string& lower);
     bool Operator(const std::string& token, const std::string& lower);
@@ -314,6 +330,7 @@ private:
     bool fBlackOnly = false;
     bool fHaveBox = false;
     float fBox[4] = {}; // the bounding box: llx, lly, urx, ury
+    std::string fDamagedBox;
     Graphics fG;
     std::vector<Graphics> fSaved;
     int32_t fUnkeptSaves = 0;
@@ -491,7 +508,7 @@ bool Reader::Unpainted() const
     return !fClosed.empty() || Drawing();
 }
 
-void Reader::Comment(const std::string& lower)
+void Reader::Comment(const std::string& token, const std::string& lower)
 {
     if (lower == "%%beginprolog" || lower == "%%beginsetup" || lower == "%%beginpagesetup") {
         fInBody = false;
@@ -508,16 +525,38 @@ void Reader::Comment(const std::string& lower)
         fProcessCMYK = true;
     else if (lower == "%%documentprocesscolors: black")
         fBlackOnly = true;
-    else if (StartsWith(lower, "%%boundingbox:")) {
-        long llx = 0, lly = 0, urx = 0, ury = 0;
-        if (std::sscanf(lower.c_str(), "%*s %ld %ld %ld %ld", &llx, &lly, &urx, &ury) == 4) {
-            fHaveBox = true;
-            fBox[0] = float(llx);
-            fBox[1] = float(lly);
-            fBox[2] = float(urx);
-            fBox[3] = float(ury);
-        }
+    else if (StartsWith(lower, "%%boundingbox:") || StartsWith(lower, "%%hiresboundingbox:"))
+        BoundingBox(token, lower[2] == 'b');
+}
+
+void Reader::BoundingBox(const std::string& line, bool whole)
+{
+    const std::string values = line.substr(line.find(':') + 1);
+    const size_t start = values.find_first_not_of(" \t");
+    // The box given at the end of the file, in its trailer.
+    if (start == std::string::npos || values.compare(start, 7, "(atend)") == 0)
+        return;
+    double box[4] = {};
+    const char* at = values.c_str();
+    bool sound = true;
+    for (double& v : box) {
+        char* end = nullptr;
+        v = std::strtod(at, &end);
+        sound = sound && end != at && std::isfinite(v) && std::fabs(v) <= kMaxBoxPoints;
+        at = end;
     }
+    sound = sound && box[0] <= box[2] && box[1] <= box[3];
+    if (!sound) {
+        if (fDamagedBox.empty())
+            fDamagedBox = line;
+        return;
+    }
+    // The whole points of %%BoundingBox are what a clip is measured against.
+    if (!whole)
+        return;
+    fHaveBox = true;
+    for (int32_t i = 0; i < 4; i++)
+        fBox[i] = float(box[i]);
 }
 
 RGB Reader::Process(float c, float m, float y, float k)
@@ -962,7 +1001,7 @@ void Reader::Token(const std::string& token)
         std::string lower = token;
         for (char& c : lower)
             c = char(std::tolower(static_cast<unsigned char>(c)));
-        Comment(lower);
+        Comment(token, lower);
         return;
     }
     // Definitions are read wherever they are, prolog included, and never obeyed as they pass.
@@ -1091,7 +1130,7 @@ void FitLineWidths(M_Mesh& mesh, int32_t firstShape, int32_t docHeight)
 }
 
 EPSReading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress,
-    const std::map<std::string, EPSSpotColour>* spots = nullptr)
+    bool cutShort, const std::map<std::string, EPSSpotColour>* spots = nullptr)
 {
     EPSReading reading;
     M_Mesh* mesh = builder.fMesh;
@@ -1105,6 +1144,7 @@ EPSReading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeig
         Reader reader(builder);
         reader.SetSpotColours(spots);
         std::string token;
+        bool operators = false;
         while (NextToken(in, token)) {
             if (EPSReadingStopped()) {
                 reading.stopped = true;
@@ -1121,12 +1161,20 @@ EPSReading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeig
                 reading.ending = EPSReading::kTooBig;
                 break;
             }
+            operators = operators || token[0] != '%';
             reader.Token(token);
             if (progress && length > 0)
                 progress(0, float(double(in.Read()) / double(length)));
         }
+        if (cutShort && reading.ending == EPSReading::kNone && !reading.stopped) {
+            reading.cut = !operators ? EPSReading::kInHeader
+                : reader.Unpainted() ? EPSReading::kInPath
+                                     : EPSReading::kBeforeEnd;
+            reader.DropUnfinishedPath();
+        }
         reading.unpainted = reader.Unpainted();
         reading.leftOut = reader.LeftOut();
+        reading.damagedBox = reader.DamagedBox();
     }
     mesh->fCleanup = true;
     mesh->RemoveDegenerates();
@@ -1173,7 +1221,7 @@ EPSHow Why(EPSFlattening result)
 // The drawing as Ghostscript flattens it, or what the reader reads itself with the reason it
 // could not be flattened. text: whether the file had text, which comes in as outlines.
 EPSReading ReadFlattened(QV_IoStream* stream, PathBuilder& builder, int32_t docHeight, ImportProgress progress,
-    bool text)
+    bool text, bool cutShort)
 {
     const std::string folder = PlatMakePrivateFolder(PlatTempFolder());
     EPSFlattening result = EPSFlattening::kFailed;
@@ -1185,14 +1233,19 @@ EPSReading ReadFlattened(QV_IoStream* stream, PathBuilder& builder, int32_t docH
         std::ifstream written(folder + "/flat.eps", std::ios::binary);
         const std::map<std::string, EPSSpotColour> spots = ReadSpotColours(
             std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()));
-        reading = ReadStream(builder, &flat, docHeight, progress, &spots);
+        reading = ReadStream(builder, &flat, docHeight, progress, false, &spots);
         flat.Close();
-        reading.leftOut.SetHow(text ? EPSHow::kFlattenedText : EPSHow::kFlattened);
+        // Nothing at all in Ghostscript's drawing, not even a picture it left for the reader to
+        // pass over: the program ended before it painted.
+        const bool empty = !reading.gotPoints && !reading.leftOut.Any();
+        reading.leftOut.SetHow(empty ? EPSHow::kGhostscriptEmpty
+                : text ? EPSHow::kFlattenedText
+                       : EPSHow::kFlattened);
     } else {
         if (result == EPSFlattening::kDone)
             result = EPSFlattening::kFailed;
         stream->Rewind();
-        reading = ReadStream(builder, stream, docHeight, progress);
+        reading = ReadStream(builder, stream, docHeight, progress, cutShort);
         reading.leftOut.SetHow(Why(result));
     }
     if (!folder.empty())
@@ -1208,46 +1261,19 @@ EPSFlattening (*gEPSFlatten)(const std::string& source, const std::string& out, 
     ImportProgress progress)
     = FlattenEPS;
 
-void TellEPSReading(const EPSReading& reading)
-{
-    if (reading.stopped)
-        return;
-    if (reading.ending == EPSReading::kTooNew) {
-        if (gEPSAlert)
-            gEPSAlert(Localize("/File/ImportIllustrator/TooNew1=This file can't be imported."),
-                Localize("/File/ImportIllustrator/TooNew2=(It is in a format that Celvane does not support.)"),
-                Localize("/File/ImportIllustrator/TooNew3=Please save the file in Illustrator 8 (or earlier) format."));
-        return;
-    }
-    if (reading.ending == EPSReading::kTooBig) {
-        if (gEPSAlert)
-            gEPSAlert(Localize("/File/ImportIllustrator/TooBig1=There are too many curves and points in this file."),
-                Localize("/File/ImportIllustrator/TooBig2=Only part of the file has been imported."),
-                Localize("/File/ImportIllustrator/TooBig3=Consider converting this file to a PNG image and import that instead."));
-        return;
-    }
-    reading.leftOut.Tell(reading.gotPoints, reading.gotShapes, reading.unpainted);
-}
+namespace {
 
-void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress)
+// The reader goes first: a drawing it follows whole is read once. One it cannot follow is read
+// again from Ghostscript's flattening of it, the reader's own reading let go (read aside when
+// the mesh held something of its own already). A path a cut ended unpainted is no reason to
+// flatten: it is the cut's, and said as such.
+EPSReading ReadSection(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportProgress progress, bool cutShort)
 {
-    if (!builder.fMesh || !stream)
-        return;
-    TellEPSReading(ReadStream(builder, stream, docHeight, progress));
-}
-
-EPSReading ReadEPS(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportProgress progress)
-{
-    if (!mesh || !stream)
-        return EPSReading {};
-    // The reader goes first: a drawing it follows whole is read once. One it cannot follow is
-    // read again from Ghostscript's flattening of it, the reader's own reading let go (read
-    // aside when the mesh held something of its own already).
     const bool fresh = Empty(*mesh);
     M_Mesh aside;
     PathBuilder first;
     first.Init(0, fresh ? mesh : &aside);
-    const EPSReading survey = ReadStream(first, stream, docHeight, progress);
+    const EPSReading survey = ReadStream(first, stream, docHeight, progress, cutShort);
     const bool flatten = !survey.stopped && survey.ending == EPSReading::kNone
         && survey.leftOut.NeedsInterpreter(survey.unpainted) && gEPSFlatten;
     if (!flatten && fresh)
@@ -1258,8 +1284,109 @@ EPSReading ReadEPS(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportP
     builder.Init(0, mesh);
     stream->Rewind();
     if (!flatten)
-        return ReadStream(builder, stream, docHeight, progress);
-    return ReadFlattened(stream, builder, docHeight, progress, survey.leftOut.HasText());
+        return ReadStream(builder, stream, docHeight, progress, cutShort);
+    EPSReading reading = ReadFlattened(stream, builder, docHeight, progress, survey.leftOut.HasText(), cutShort);
+    // What the file's own text showed wrong stands for Ghostscript's copy of it.
+    if (reading.cut == EPSReading::kWhole)
+        reading.cut = survey.cut;
+    if (reading.damagedBox.empty())
+        reading.damagedBox = survey.damagedBox;
+    return reading;
+}
+
+// What a person learns of a file cut short, by where it ends and whether anything of it came in.
+std::string CutShortWords(const EPSReading& reading)
+{
+    std::string words = "the file is cut short: it ends ";
+    if (reading.cut == EPSReading::kInHeader)
+        return words + "inside its header comments";
+    if (!reading.gotPoints)
+        return words + "before anything in it is painted";
+    if (reading.cut == EPSReading::kInPath)
+        return words + "inside a path; the paths before it were imported";
+    return words + "before the end of its drawing; what it draws up to there was imported";
+}
+
+} // namespace
+
+void TellEPSReading(const EPSReading& reading)
+{
+    if (reading.stopped)
+        return;
+    const std::string name = EPSFileName(reading.path);
+    // A stream that is no file (a script's, a test's) has no path to give.
+    const std::string path = reading.path.empty() ? std::string("being imported") : reading.path;
+    if (!reading.refused.empty()) {
+        ReportUnreadableFile("drawing", path, reading.refused);
+        return;
+    }
+    if (reading.cut != EPSReading::kWhole) {
+        if (reading.gotPoints)
+            ReportPartlyReadFile("drawing", path, CutShortWords(reading));
+        else
+            ReportUnreadableFile("drawing", path, CutShortWords(reading));
+        return;
+    }
+    // Said beside what else the reading came to: the drawing is placed by its paths all the same.
+    if (!reading.damagedBox.empty())
+        ReportPartlyReadFile("drawing", path,
+            "its bounding box line \"" + reading.damagedBox + "\" is damaged and was passed over");
+    if (reading.ending == EPSReading::kTooNew) {
+        if (gEPSAlert)
+            gEPSAlert(EPSNameTheFile(Localize("/File/ImportIllustrator/TooNew1=This file can't be imported."), name).c_str(),
+                Localize("/File/ImportIllustrator/TooNew2=(It is in a format that Celvane does not support.)"),
+                Localize("/File/ImportIllustrator/TooNew3=Please save the file in Illustrator 8 (or earlier) format."));
+        return;
+    }
+    if (reading.ending == EPSReading::kTooBig) {
+        if (gEPSAlert)
+            gEPSAlert(EPSNameTheFile(Localize("/File/ImportIllustrator/TooBig1=There are too many curves and points in this file."), name).c_str(),
+                Localize("/File/ImportIllustrator/TooBig2=Only part of the file has been imported."),
+                Localize("/File/ImportIllustrator/TooBig3=Consider converting this file to a PNG image and import that instead."));
+        return;
+    }
+    reading.leftOut.Tell(reading.gotPoints, reading.gotShapes, reading.unpainted, name);
+}
+
+void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress)
+{
+    if (!builder.fMesh || !stream)
+        return;
+    TellEPSReading(ReadStream(builder, stream, docHeight, progress, false));
+}
+
+EPSReading ReadEPS(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportProgress progress)
+{
+    if (!mesh || !stream)
+        return EPSReading {};
+    const std::string path = stream->IsFile() ? static_cast<QV_FileStream*>(stream)->Path().CString() : "";
+    const EPSFileCheck check = CheckEPSFile(stream);
+    if (!check.refused.empty()) {
+        EPSReading refused;
+        refused.path = path;
+        refused.refused = check.refused;
+        return refused;
+    }
+    // The PostScript behind a preview header is read alone: the header and the pictures are
+    // no PostScript, and Ghostscript is handed only the drawing.
+    QV_MemStream section;
+    if (check.at != 0 || check.length != stream->Size()) {
+        std::vector<char> bytes(size_t(check.length));
+        stream->Seek(check.at);
+        const int32_t got = stream->ReadBytes(bytes.data(), check.length);
+        if (got != check.length || section.Open(check.length + 1) != 0) {
+            EPSReading refused;
+            refused.path = path;
+            refused.refused = "the file could not be read to its end";
+            return refused;
+        }
+        section.WriteBytes(bytes.data(), check.length);
+        section.Rewind();
+        stream = &section;
+    }
+    EPSReading reading = ReadSection(stream, mesh, docHeight, progress, check.cutShort);
+    reading.path = path;
+    return reading;
 }
 
 void ReadEPSIntoMesh(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportProgress progress)

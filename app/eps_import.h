@@ -21,7 +21,17 @@ void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, 
 // alert's words are looked up.
 struct EPSReading {
     enum Ending { kNone, kTooNew, kTooBig };
+    // Where a file cut short ends: among its header comments, before any operator; inside a
+    // path, which is dropped unpainted; or after the paths it painted.
+    enum Cut { kWhole, kInHeader, kInPath, kBeforeEnd };
     Ending ending = kNone;
+    Cut cut = kWhole;
+    // The file read, for what is said of it; empty for a stream that is no file.
+    std::string path;
+    // Why the file holds no drawing at all, said instead of the rest.
+    std::string refused;
+    // A bounding box line that was passed over as damaged, as written.
+    std::string damagedBox;
     bool stopped = false; // the user stopped it: nothing to say
     bool unpainted = false;
     bool gotPoints = false;

@@ -81,7 +81,27 @@ std::string EPSLeftOut::Operators() const
     return line;
 }
 
-void EPSLeftOut::Tell(bool gotPoints, bool gotShapes, bool unpainted) const
+std::string EPSFileName(const std::string& path)
+{
+    if (path.empty())
+        return std::string();
+    return "\"" + path.substr(path.find_last_of('/') + 1) + "\"";
+}
+
+std::string EPSNameTheFile(const char* line, const std::string& name)
+{
+    std::string said = line ? line : "";
+    if (name.empty())
+        return said;
+    for (const char* words : { "this file", "This file", "this drawing", "This drawing" }) {
+        const size_t at = said.find(words);
+        if (at != std::string::npos)
+            return said.replace(at, std::string(words).size(), name);
+    }
+    return said;
+}
+
+void EPSLeftOut::Tell(bool gotPoints, bool gotShapes, bool unpainted, const std::string& name) const
 {
     if (!gEPSAlert)
         return;
@@ -91,21 +111,21 @@ void EPSLeftOut::Tell(bool gotPoints, bool gotShapes, bool unpainted) const
     const std::string first = kinds.empty() ? operators : kinds;
     const std::string second = kinds.empty() ? std::string() : operators;
     if (fHow != EPSHow::kItself) {
-        TellHow(gotPoints, gotShapes, first, second);
+        TellHow(gotPoints, gotShapes, first, second, name);
         return;
     }
     if (!gotPoints) {
         if (first.empty())
-            gEPSAlert(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."),
+            gEPSAlert(EPSNameTheFile(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."), name).c_str(),
                 Localize("/File/ImportEPS/Nothing2=Celvane reads the paths of Illustrator files (version 8 or earlier) and of EPS"),
                 Localize("/File/ImportEPS/Nothing3=files drawn with moveto, lineto and curveto or m, l and c, outside any prolog."));
         else
-            gEPSAlert(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."),
+            gEPSAlert(EPSNameTheFile(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."), name).c_str(),
                 (Localize("/File/ImportEPS/NothingLeft=Celvane left out ") + first).c_str(), second.c_str());
         return;
     }
     if (!gotShapes) {
-        gEPSAlert(Localize("/File/ImportEPS/NoShapes1=The paths of this file were imported as curves without shapes:"),
+        gEPSAlert(EPSNameTheFile(Localize("/File/ImportEPS/NoShapes1=The paths of this file were imported as curves without shapes:"), name).c_str(),
             Localize("/File/ImportEPS/NoShapes2=none of them is filled or stroked by an operator Celvane reads"),
             first.empty()
                 ? Localize("/File/ImportEPS/NoShapes3=(f, s, b or p, fill or stroke after the path).")
@@ -115,22 +135,25 @@ void EPSLeftOut::Tell(bool gotPoints, bool gotShapes, bool unpainted) const
     }
     if (first.empty())
         return;
-    gEPSAlert(Localize("/File/ImportEPS/Skipped=Part of this drawing was skipped: Celvane left out"), first.c_str(),
+    gEPSAlert(EPSNameTheFile(Localize("/File/ImportEPS/Skipped=Part of this drawing was skipped: Celvane left out"), name).c_str(), first.c_str(),
         second.c_str());
 }
 
-void EPSLeftOut::TellHow(bool gotPoints, bool gotShapes, const std::string& first, const std::string& second) const
+void EPSLeftOut::TellHow(bool gotPoints, bool gotShapes, const std::string& first, const std::string& second,
+    const std::string& name) const
 {
+    const std::string how = EPSNameTheFile(How(), name);
     std::string left;
     if (!first.empty())
         left = Localize("/File/ImportEPS/HowLeft=Celvane left out ") + first + (second.empty() ? "" : "; ") + second + ".";
     if (!gotPoints)
-        gEPSAlert(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."), How(), left.c_str());
+        gEPSAlert(EPSNameTheFile(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."), name).c_str(),
+            How(), left.c_str());
     else if (!gotShapes)
-        gEPSAlert(Localize("/File/ImportEPS/HowNoShapes=Its paths came in as curves without shapes."), How(),
+        gEPSAlert(Localize("/File/ImportEPS/HowNoShapes=Its paths came in as curves without shapes."), how.c_str(),
             left.c_str());
     else
-        gEPSAlert(How(), left.c_str(), "");
+        gEPSAlert(how.c_str(), left.c_str(), "");
 }
 
 const char* EPSLeftOut::How() const
@@ -147,7 +170,9 @@ const char* EPSLeftOut::How() const
     case EPSHow::kGhostscriptStopped:
         return Localize("/File/ImportEPS/GhostscriptStopped=Reading the file with Ghostscript was stopped: Celvane imported what it reads itself.");
     case EPSHow::kGhostscriptFailed:
-        return Localize("/File/ImportEPS/GhostscriptFailed=Ghostscript could not read this file: Celvane imported what it reads itself.");
+        return Localize("/File/ImportEPS/GhostscriptError=Ghostscript stopped at an error in the PostScript of this file: Celvane imported what it reads itself.");
+    case EPSHow::kGhostscriptEmpty:
+        return Localize("/File/ImportEPS/GhostscriptEmpty=Ghostscript drew nothing of this file: its PostScript ends before it paints anything.");
     default:
         return "";
     }

@@ -8,7 +8,9 @@
 
 // How a drawing was read: by the reader itself (nothing to say), flattened by Ghostscript (its
 // text as outlines, when it had text), or by the reader alone since Ghostscript could not.
-enum class EPSHow { kItself, kFlattened, kFlattenedText, kNoGhostscript, kGhostscriptFailed, kGhostscriptSlow, kGhostscriptStopped };
+// kGhostscriptEmpty: Ghostscript ran to its end but drew nothing (the program quits or ends
+// before it paints).
+enum class EPSHow { kItself, kFlattened, kFlattenedText, kNoGhostscript, kGhostscriptFailed, kGhostscriptSlow, kGhostscriptStopped, kGhostscriptEmpty };
 
 // What an EPS import passed over that would have drawn something: images, text, clipping and
 // the operators (PostScript's or the file's own procedures) the reader does not follow. Said
@@ -38,14 +40,16 @@ public:
 
     // The alert for an import that read nothing, read paths but painted none, or painted some
     // (unpainted: paths left that no operator it reads painted). Nothing when all was read.
-    void Tell(bool gotPoints, bool gotShapes, bool unpainted) const;
+    // name: the file's, put for "this file" in what is said (empty: said as it stands).
+    void Tell(bool gotPoints, bool gotShapes, bool unpainted, const std::string& name) const;
 
 private:
     // The kinds left out ("images, text"), and the operators not read ("the operators X, Y").
     std::string Kinds(bool unpainted) const;
     std::string Operators() const;
     // The alert with the sentence of how the drawing was read first.
-    void TellHow(bool gotPoints, bool gotShapes, const std::string& first, const std::string& second) const;
+    void TellHow(bool gotPoints, bool gotShapes, const std::string& first, const std::string& second,
+        const std::string& name) const;
     const char* How() const;
 
     EPSHow fHow = EPSHow::kItself;
@@ -58,3 +62,9 @@ private:
     std::vector<std::string> fNames;
     int32_t fMoreNames = 0;
 };
+
+// The last part of the path, in quotes ("drawing.eps"); empty for an empty path.
+std::string EPSFileName(const std::string& path);
+// The line with its first "this file" or "this drawing" (or the same capitalised) said as the
+// file's name instead, so that a person importing several files learns which one is meant.
+std::string EPSNameTheFile(const char* line, const std::string& name);

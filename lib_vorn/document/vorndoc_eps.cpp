@@ -52,8 +52,10 @@ void VornDoc::ImportEPS(const char* path, ImportProgress progress)
 {
     QV_FileStream stream;
     if (!path || stream.Open(path, true) != 0) {
+        // The open's own reason: a regular file the user may not read has no other.
         if (path)
-            ReportUnreadableFile("drawing", path, PlatRegularFileProblem(path));
+            ReportUnreadableFile("drawing", path,
+                stream.Failure().IsEmpty() ? PlatRegularFileProblem(path) : std::string(stream.Failure().CString()));
         Report(progress, 0);
         return;
     }

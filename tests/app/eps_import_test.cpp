@@ -185,7 +185,6 @@ TEST_F(EPSTest, ImportsThatGiveNothingSayWhatIsRead)
         { "paths filled by a procedure",
             "%!PS\n/Fl {gsave fill grestore} def\nnewpath\n10 10 moveto\n50 0 rlineto\n0 50 rlineto\nclosepath\nFl\n",
             "The paths of this file were imported as curves without shapes" },
-        { "an empty file", "", "Nothing could be imported" },
         { "a painted path", "10 20 m\n30 20 l\n30 40 l\nf\n", "" },
     };
     for (const Case& c : cases) {

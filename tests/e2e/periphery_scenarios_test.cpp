@@ -346,6 +346,30 @@ TEST_F(PeripheryMenus, ImportedCairoPageIsTheRightWayUpAndSaysWhatItLeftOut)
     EXPECT_EQ(QuitWithoutSaving(), 0) << Output();
 }
 
+// A drawing whose preview header places its PostScript past the file's end: the console comes
+// up with what is wrong (its exact words are judged beside the reader), no alert, and the
+// document stays as it was: nothing on the canvas, nothing to save.
+TEST_F(PeripheryMenus, DamagedEPSIsSaidOnTheConsoleAndChangesNothing)
+{
+    const std::string ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 200\n%%EndComments\n"
+                           "1 0 0 setrgbcolor 20 20 moveto 180 20 lineto 100 180 lineto fill\n%%EOF\n";
+    const auto le32 = [](uint32_t v) {
+        std::string s(4, '\0');
+        for (int i = 0; i < 4; i++)
+            s[size_t(i)] = char((v >> (8 * i)) & 0xff);
+        return s;
+    };
+    fRoot.Put("past.eps",
+        std::string("\xC5\xD0\xD3\xC6", 4) + le32(90000) + le32(uint32_t(ps.size())) + std::string(16, '\0')
+            + std::string("\xFF\xFF", 2) + ps);
+    const ScreenBox canvas = StartAndImport("past.eps");
+    ASSERT_TRUE(WaitForNoTitle("Import"));
+    EXPECT_TRUE(WaitForTitle("Lua Console")) << "nothing said of the damaged file\n" << Output();
+    EXPECT_FALSE(WaitForTitle(kAppName, 2000)) << "an alert beside the console's line";
+    EXPECT_EQ(ColourWithin(Screenshot("after"), canvas, "rgb(255,0,0)").width, 0) << "the drawing came in";
+    EXPECT_EQ(Quit(kUntitled), 0) << Output();
+}
+
 // A drawing Ghostscript is slow over (its loop would last minutes): the pane shows over the
 // window while the window goes on answering, its Help menu opening and closing, and a click on
 // the pane stops the import with the document as it was: nothing on the canvas, nothing to save.

@@ -150,7 +150,7 @@ TEST_F(HarnessDocument, ScriptsImportDrawingsAndHearWhyNot)
     const Result result = RunScriptHarness(Harness("--menu 'Import drawings'"));
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("layers\t2"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("Nothing could be imported from this file."), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Nothing could be imported from \"words.eps\"."), std::string::npos) << result.output;
 }
 
 } // namespace
