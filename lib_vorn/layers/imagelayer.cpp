@@ -17,6 +17,7 @@
 #include "image_file.h"
 #include "media_path.h"
 #include "media_report.h"
+#include "movie_opening.h"
 #include "movie_count_watch.h"
 #include "plat_movie_in.h"
 #include "qv_app.h"
@@ -109,6 +110,8 @@ bool ImageLayer::SetSourceImage(const char* path)
     const std::string oldMovie = IsMovieLayer() ? FindMediaFile(fImagePath.CString(), fDoc) : std::string();
     fImagePath = path;
     fImagePath.ToSlashes();
+    // An opening of the old file is waited for and dropped: the next draw opens the new one.
+    fOpening.reset();
     fImage.Free();
     fShapeWidth = fShapeHeight = -1;
     if (IsMovieLayer()) {
@@ -256,6 +259,15 @@ void ImageLayer::LoadMedia(int32_t depth)
 {
     if (fImage.buffer.pixels && fImage.buffer.depth == depth)
         return;
+    // The movie opens on its thread; the layer shows nothing until its picture comes. A drawing
+    // at another depth waits for it.
+    if (fOpening) {
+        if (fOpening->Depth() == depth)
+            return;
+        FinishOpening();
+        if (fImage.buffer.pixels && fImage.buffer.depth == depth)
+            return;
+    }
     fImage.Free();
     const std::string path = FindMediaFile(fImagePath.CString(), fDoc);
     const MovieCountWatch* watch = CountAsideWatch();
@@ -263,11 +275,29 @@ void ImageLayer::LoadMedia(int32_t depth)
     request.soundFrames = QV_SoundClip::kMaxFrames;
     request.woken = watch ? watch->woken : nullptr;
     request.context = watch ? watch->context : nullptr;
-    if (!path.empty() && fMovie.Open(path.c_str(), watch ? &request : nullptr)) {
-        // The movie's sound track is the layer's sound.
-        if (fMovie.Counting()) {
+    if (watch && !path.empty() && MediaTypeOf(path.c_str()) == "video") {
+        auto opening = std::make_unique<MovieOpening>();
+        if (opening->Start(path.c_str(), request, depth)) {
+            fMovie.Close();
+            fOpening = std::move(opening);
+            // The editor follows the opening as it follows a count, and takes the movie when
+            // its picture is there (TakeOpenedMovie).
             if (watch->started)
                 watch->started(watch->context);
+            return;
+        }
+    }
+    const bool opened = !path.empty() && fMovie.Open(path.c_str(), watch ? &request : nullptr);
+    if (opened && fMovie.Counting() && watch->started)
+        watch->started(watch->context);
+    TakeMedia(path, opened, depth);
+}
+
+void ImageLayer::TakeMedia(const std::string& path, bool opened, int32_t depth)
+{
+    if (opened) {
+        // The movie's sound track is the layer's sound.
+        if (fMovie.Counting()) {
             if (fAudioFile != path.c_str() || !Sound()) {
                 fSound.reset();
                 fMaxAmplitude = -1;
@@ -309,6 +339,36 @@ void ImageLayer::LoadMedia(int32_t depth)
             fShapeHeight = 2.0f * float(fImage.buffer.height) / docHeight;
         fShapeWidth = float(fImage.buffer.width) * fShapeHeight / float(fImage.buffer.height);
     }
+}
+
+bool ImageLayer::TakeOpenedMovie()
+{
+    if (!fOpening || !fOpening->Done())
+        return false;
+    FinishOpening();
+    return true;
+}
+
+void ImageLayer::FinishOpening()
+{
+    if (!fOpening)
+        return;
+    std::unique_ptr<MovieOpening> opening = std::move(fOpening);
+    opening->Finish();
+    fMovie.TakeFrom(opening->reader);
+    const std::string path = FindMediaFile(fImagePath.CString(), fDoc);
+    TakeMedia(path, fMovie.IsOpen(), opening->Depth());
+    if (!fMovie.IsOpen() || !opening->picture.buffer.pixels || !fImage.buffer.pixels)
+        return;
+    // The picture read on the thread is the movie's first: it is the one shown wherever the
+    // layer stands at or before the movie's start, so that taking it reads nothing here. Past
+    // the start, the next step reads the frame of its time.
+    std::swap(fImage.buffer, opening->picture.buffer);
+    std::swap(fImage.allocation, opening->picture.allocation);
+    const int32_t shown = MovieFrameAt();
+    fMovieFrame = shown <= 0 ? shown : kNoMovieFrame;
+    if (fIsAvi && !fAviAlpha && fImage.buffer.depth == 32)
+        SetRasterAlpha(fImage.buffer, 255);
 }
 
 const MovieCountWatch* ImageLayer::CountAsideWatch() const
@@ -356,7 +416,8 @@ bool ImageLayer::TakeMovieCount()
 
 void ImageLayer::FinishMovieCount()
 {
-    if (!MovieCounting())
+    FinishOpening();
+    if (!fMovie.Counting())
         return;
     PlatDecodedSound sound;
     if (fMovie.FinishCount(&sound))

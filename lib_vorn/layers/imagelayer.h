@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audiolayer.h"
@@ -24,6 +25,7 @@ class SwfShape;
 //
 // imagelayer.cpp holds the class, the media and its timing; imagelayer_draw.cpp drawing and
 // rendering; imagelayer_swf.cpp the SWF export; imagelayer_record.cpp the record.
+class MovieOpening;
 struct MovieCountWatch;
 
 class ImageLayer : public AudioLayer {
@@ -85,21 +87,29 @@ public:
     void StartTracking(TrackingPoint* point);
 
     // Loads the picture (or opens the movie) at the depth needed, when it is not loaded at that
-    // depth; sizes the shape. Draw and RenderItem call it; tests and tools may too.
+    // depth; sizes the shape. Draw and RenderItem call it; tests and tools may too. Where the
+    // movie is counted aside (CountAsideWatch) it is opened, and its first picture read, on a
+    // thread of its own: nothing is loaded until TakeOpenedMovie or FinishMovieCount takes it.
     void LoadMedia(int32_t depth);
+    // The movie is being opened on its thread.
+    bool OpeningMovie() const { return fOpening != nullptr; }
+    // Once the opening thread has ended: takes the movie and its first picture (or says why it
+    // cannot be read), and answers true; false while it runs or when none was started.
+    bool TakeOpenedMovie();
 
     // The editor's watch over movie counts, when this layer's movie is counted aside: the
     // document is one the editor shows and the call comes from the interface thread. Anywhere
     // else (an export's frame threads, a tool) a movie is counted, and its sound read, where it
     // is opened, and nothing of the editor is called.
     const MovieCountWatch* CountAsideWatch() const;
-    // The movie's pictures are being counted: its length is an estimate until TakeMovieCount.
-    bool MovieCounting() const { return fMovie.Counting(); }
+    // The movie's pictures are being counted (or the movie is still being opened): its length is
+    // an estimate until TakeMovieCount.
+    bool MovieCounting() const { return fOpening || fMovie.Counting(); }
     // 0 to 1.
-    float MovieCountProgress() const { return fMovie.CountProgress(); }
+    float MovieCountProgress() const { return fOpening ? 0.0f : fMovie.CountProgress(); }
     // Once the count has ended: takes the movie's length and its sound; true when taken.
     bool TakeMovieCount();
-    // Waits for a count running to end and takes it.
+    // Waits for an opening and a count running to end and takes them.
     void FinishMovieCount();
     // Ends the count unfinished: the length stays the estimate and the sound unread.
     void StopMovieCount() { fMovie.StopCounting(); }
@@ -140,6 +150,10 @@ public:
     void ExportSWFBitmap(VornDoc* doc, XGraphics* graphics);
 
 private:
+    // The movie opened (or not) and the picture loaded for it, the shape sized.
+    void TakeMedia(const std::string& path, bool opened, int32_t depth);
+    // Waits for the opening thread, when one runs, and takes what it opened.
+    void FinishOpening();
     // False when the current frame shows no movie frame (before the start, past the end).
     bool StepMovie();
     // Whether a movie's own sound waits for the movie's opening (LoadMedia), which reads it in
@@ -159,4 +173,6 @@ private:
     // The skeleton that warps the picture at this frame, or null.
     const class BoneParent* WarpingBones(VornDoc* doc) const;
     void WarpPoint(const BoneParent* bones, const QV_Matrix& layer, const QV_Matrix& inverse, QV_Vector2& p) const;
+
+    std::unique_ptr<MovieOpening> fOpening;
 };

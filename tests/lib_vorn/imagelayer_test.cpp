@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -378,6 +379,82 @@ TEST(ImageLayer, AMovieOpenedOnAnOutputThreadCallsNothingOfTheEditor)
         }
         EXPECT_EQ(layer->fMovie.FrameCount(), 48);
         EXPECT_NE(layer->Sound(), nullptr);
+    }
+}
+
+// The editor's movie is opened and its first picture read on a thread: the drawing that asks for
+// it returns with nothing loaded, the picture comes when the editor takes it, and an output that
+// renders at once (or a layer closed meanwhile) waits for the opening instead of drawing nothing.
+TEST(ImageLayer, TheEditorsMovieOpensAsideAndOutputsWaitForIt)
+{
+    REQUIRE_FFMPEG();
+    MediaFolder folder;
+    const std::string movie = MakeNumberedMovie(folder, "aside.mov", 24, 4);
+    ClaimInterfaceThread();
+    WatchCalls calls;
+    const MovieCountWatch watch { [](void* c) { WatchCalls::Record(c, 'w'); },
+        [](void* c) { WatchCalls::Record(c, 's'); }, &calls };
+    const auto started = [&] {
+        std::lock_guard<std::mutex> guard(calls.lock);
+        return std::count_if(calls.calls.begin(), calls.calls.end(), [](const auto& c) { return c.first == 's'; });
+    };
+    {
+        SCOPED_TRACE("drawn in the editor");
+        RenderBench bench(64, 48, 0);
+        bench.doc.SetFps(24);
+        bench.doc.SetMovieCountWatch(&watch);
+        ImageLayer* layer = AddImage(bench.doc, movie);
+        layer->LoadMedia(32);
+        EXPECT_TRUE(layer->OpeningMovie());
+        EXPECT_TRUE(layer->MovieCounting());
+        EXPECT_EQ(layer->PixelWidth(), -1);
+        EXPECT_EQ(started(), 1);
+        // Drawn again meanwhile, it neither waits nor opens the file once more.
+        layer->LoadMedia(32);
+        EXPECT_EQ(started(), 1);
+        // The editor takes it when the thread has woken it; a busy machine may take long.
+        for (int i = 0; i < 6000 && !layer->TakeOpenedMovie(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(layer->OpeningMovie());
+        ASSERT_EQ(layer->PixelWidth(), 16);
+        // Taken at the document's frame 0, it is the frame shown there: nothing is read again.
+        EXPECT_EQ(layer->fMovieFrame, layer->MovieFrameAt());
+        EXPECT_EQ(CentreRed(*layer), 0);
+        EXPECT_EQ(RasterPixel(layer->fImage.buffer, 8, 8)[kBlue], 40);
+        layer->FinishMovieCount();
+        EXPECT_EQ(layer->fMovie.FrameCount(), 96);
+        std::lock_guard<std::mutex> guard(calls.lock);
+        for (const auto& [kind, thread] : calls.calls)
+            EXPECT_EQ(kind == 's', thread == std::this_thread::get_id()) << kind;
+    }
+    {
+        SCOPED_TRACE("written out at once");
+        RenderBench bench(64, 48, 0);
+        bench.doc.SetFps(24);
+        bench.doc.SetMovieCountWatch(&watch);
+        ImageLayer* layer = AddImage(bench.doc, movie);
+        layer->LoadMedia(32);
+        EXPECT_TRUE(layer->OpeningMovie());
+        bench.doc.SetCurFrame(11);
+        bench.Render(layer);
+        const uint8_t* p = bench.Pixel(32, 24);
+        EXPECT_EQ(p[kRed], 5);
+        EXPECT_EQ(p[kBlue], 40);
+        EXPECT_EQ(p[kAlpha], 255);
+        EXPECT_FALSE(layer->MovieCounting());
+    }
+    {
+        SCOPED_TRACE("closed while it opens");
+        RenderBench bench(64, 48, 0);
+        bench.doc.SetMovieCountWatch(&watch);
+        ImageLayer* layer = AddImage(bench.doc, movie);
+        layer->LoadMedia(32);
+        ImageLayer* replaced = AddImage(bench.doc, movie);
+        replaced->LoadMedia(32);
+        EXPECT_TRUE(replaced->SetSourceImage(MakeStill(folder, "after.png", 8, 8, "ffffff").c_str()));
+        EXPECT_FALSE(replaced->OpeningMovie());
+        EXPECT_TRUE(layer->OpeningMovie());
+        // The document goes with the layer opening: it waits for the thread (ASan judges).
     }
 }
 
