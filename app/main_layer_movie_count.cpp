@@ -116,6 +116,9 @@ void MainLayer::MovieCountTick()
     ImageLayer* counting = nullptr;
     for (int32_t i = 0; i < movies.fCount; i++) {
         auto* layer = static_cast<ImageLayer*>(movies.fItems[i]);
+        // The first picture, read aside, is drawn; the count goes on.
+        if (layer->TakeOpenedMovie())
+            taken = true;
         if (layer->TakeMovieCount()) {
             taken = true;
             EchoCountTaken(layer->fMovie.FrameCount());

@@ -263,6 +263,8 @@ void LayerDlog::LoadKindPages()
     }
     if (fImagePage) {
         auto* image = static_cast<ImageLayer*>(fLayer);
+        // The rate shown is the movie's own, also for one still being opened.
+        image->FinishOpening();
         fImagePath = image->SourceImage();
         fAviAlpha->SetValue(image->AviHasAlpha());
         fLoopMovie->SetValue(image->MovieLooping());

@@ -5,6 +5,7 @@
 #include "animbool.h"
 #include "app_prefs.h"
 #include "channelinfo.h"
+#include "imagelayer.h"
 #include "interface_colors.h"
 #include "interface_fonts.h"
 #include "qv_font.h"
@@ -210,7 +211,7 @@ void TimelineWnd::DrawLayerSpan(const DrawPass& pass)
     };
     graphics->SetColor(0, 128, 0);
     triangle(pass.X(1 - int64_t(pass.timing)), 1);
-    const int32_t D = pass.layer->LayerDuration();
+    const int32_t D = ShownLayerDuration(pass.layer);
     if (D > 0) {
         graphics->SetColor(128, 0, 0);
         triangle(pass.X(int64_t(D) - pass.timing), -1);

@@ -411,7 +411,7 @@ void TimelineWnd::RebuildRows(bool keepSelection)
                 VornLayer* other = parent ? parent->Layer(i) : fDocument->Layer(i);
                 if (other && other != layer && other->LayerType() == LT_IMAGE) {
                     auto* image = static_cast<ImageLayer*>(other);
-                    movieSibling = image->IsMovieLayer() && image->MovieDuration() > 0;
+                    movieSibling = image->IsMovieLayer() && !image->OpeningMovie() && image->MovieDuration() > 0;
                 }
             }
         }
@@ -814,7 +814,7 @@ void TimelineWnd::ComputeAudioWave()
         if (!(duration > 0))
             continue;
         fAudioWavePresent = true;
-        const float rate = audio->PlaybackRate();
+        const float rate = ShownPlaybackRate(audio);
         const int32_t offset = layer->TotalTimingOffset();
         AnimChannel* jump = nullptr;
         for (int32_t row = 0; row < layer->CountChannels() && !jump; row++) {

@@ -5,6 +5,7 @@
 #include "audiolayer.h"
 #include "command_ids.h"
 #include "grouplayer.h"
+#include "imagelayer.h"
 #include "interface_colors.h"
 #include "interface_fonts.h"
 #include "qv_base_widget.h"
@@ -106,7 +107,8 @@ void DrawSpan(const SequencerLine& line, int32_t from, int32_t to)
 void DrawVisibleSpans(const SequencerLine& line, VornLayer* layer, int32_t last, float fps)
 {
     const int32_t T = layer->TotalTimingOffset();
-    const int32_t D = layer->LayerDuration() > 0 ? layer->LayerDuration() : 1000000;
+    const int32_t shown = ShownLayerDuration(layer);
+    const int32_t D = shown > 0 ? shown : 1000000;
     if (SoundLayer(layer)) {
         auto* audio = static_cast<AudioLayer*>(layer);
         const float length = audio->Sound()->Duration();
@@ -135,7 +137,7 @@ void DrawVisibleSpans(const SequencerLine& line, VornLayer* layer, int32_t last,
         const int32_t end = k + 1 < n ? visibility.GetKeyWhen(k + 1) : D;
         DrawSpan(line, ClampFrame(int64_t(when) - T), ClampFrame(int64_t(end) - T));
     }
-    if (layer->LayerDuration() <= 0 && n > 0 && ClampFrame(int64_t(visibility.GetKeyWhen(0)) - T) != 0
+    if (ShownLayerDuration(layer) <= 0 && n > 0 && ClampFrame(int64_t(visibility.GetKeyWhen(0)) - T) != 0
         && visibility.GetValue(T))
         DrawSpan(line, 0, ClampFrame(int64_t(visibility.GetKeyWhen(0)) - T));
 }
@@ -225,7 +227,7 @@ void TimelineWnd::DrawSequencerLayer(QV_Graphics* graphics, VornLayer* layer, in
     DrawSwitchSpans(line, layer);
     if (layer->LayerType() == LT_AUDIO && SoundLayer(layer))
         DrawSoundWave(line, static_cast<AudioLayer*>(layer), last, fps);
-    if (layer->LayerDuration() <= 0 && T != 0) {
+    if (ShownLayerDuration(layer) <= 0 && T != 0) {
         graphics->SetColor(0, 128, 0);
         graphics->FillRect(x(-T) - 2, top + radius, x(-T) + 2, bottom - radius);
     }

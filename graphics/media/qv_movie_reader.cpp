@@ -95,6 +95,15 @@ void QV_MovieReader::Close()
     fQt.reset();
 }
 
+void QV_MovieReader::TakeFrom(QV_MovieReader& other)
+{
+    Close();
+    fAvi = std::move(other.fAvi);
+    fQt = std::move(other.fQt);
+    fFailure = other.fFailure;
+    other.fFailure = nullptr;
+}
+
 bool QV_MovieReader::IsOpen() const
 {
     return fAvi || fQt;

@@ -38,6 +38,9 @@ public:
     const char* Failure() const;
     void Close();
     bool IsOpen() const;
+    // Closes what was open and takes what other holds (a count running included), and why it
+    // failed; other is left closed.
+    void TakeFrom(QV_MovieReader& other);
 
     // 8 x 8 at 30 frames per second with 1 frame when nothing is open.
     int32_t Width() const;

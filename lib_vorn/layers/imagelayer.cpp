@@ -17,6 +17,7 @@
 #include "image_file.h"
 #include "media_path.h"
 #include "media_report.h"
+#include "movie_opening.h"
 #include "movie_count_watch.h"
 #include "plat_movie_in.h"
 #include "qv_app.h"
@@ -109,6 +110,8 @@ bool ImageLayer::SetSourceImage(const char* path)
     const std::string oldMovie = IsMovieLayer() ? FindMediaFile(fImagePath.CString(), fDoc) : std::string();
     fImagePath = path;
     fImagePath.ToSlashes();
+    // An opening of the old file is waited for and dropped: the next draw opens the new one.
+    fOpening.reset();
     fImage.Free();
     fShapeWidth = fShapeHeight = -1;
     if (IsMovieLayer()) {
@@ -127,11 +130,13 @@ bool ImageLayer::SetSourceImage(const char* path)
 
 int32_t ImageLayer::PixelWidth() const
 {
+    WaitForOpening();
     return fImage.buffer.pixels ? fImage.buffer.width : -1;
 }
 
 int32_t ImageLayer::PixelHeight() const
 {
+    WaitForOpening();
     return fImage.buffer.pixels ? fImage.buffer.height : -1;
 }
 
@@ -142,6 +147,7 @@ bool ImageLayer::IsMovieLayer() const
 
 int32_t ImageLayer::MovieDuration()
 {
+    FinishOpening();
     if (!fIsMovie || !fMovie.IsOpen())
         return 0;
     const int32_t n = std::max(fMovie.FrameCount(), 1);
@@ -155,6 +161,7 @@ int32_t ImageLayer::MovieDuration()
 
 float ImageLayer::MovieFps() const
 {
+    WaitForOpening();
     if (!fIsMovie || !fMovie.IsOpen())
         return 0;
     return fInterpretedFps > 0 ? fInterpretedFps : fMovieFps;
@@ -162,12 +169,14 @@ float ImageLayer::MovieFps() const
 
 void ImageLayer::SetMovieFps(float fps)
 {
+    FinishOpening();
     if (fIsMovie && fMovie.IsOpen())
         fInterpretedFps = fps;
 }
 
 float ImageLayer::PlaybackRate()
 {
+    FinishOpening();
     if (fIsMovie && fMovie.IsOpen() && fInterpretedFps > 0 && fMovieFps > 0)
         return fInterpretedFps / fMovieFps;
     return 1;
@@ -178,6 +187,20 @@ int32_t ImageLayer::LayerDuration()
     if (IsMovieLayer() && !fMovieLooping)
         return MovieDuration();
     return -1;
+}
+
+int32_t ShownLayerDuration(VornLayer* layer)
+{
+    if (layer->LayerType() == LT_IMAGE && static_cast<ImageLayer*>(layer)->OpeningMovie())
+        return -1;
+    return layer->LayerDuration();
+}
+
+float ShownPlaybackRate(AudioLayer* layer)
+{
+    if (layer->LayerType() == LT_IMAGE && static_cast<ImageLayer*>(layer)->OpeningMovie())
+        return 1;
+    return layer->PlaybackRate();
 }
 
 bool ImageLayer::WarpedByBones() const
@@ -202,6 +225,7 @@ const BoneParent* ImageLayer::WarpingBones(VornDoc* doc) const
 
 int32_t ImageLayer::MovieFrameAt()
 {
+    FinishOpening();
     if (!fDoc)
         return ClampFrame(int64_t(fCurFrame) - 1);
     const double fps = fDoc->Fps() > 0 ? fDoc->Fps() : 24;
@@ -254,8 +278,44 @@ void ImageLayer::FillMissingImage(int32_t depth)
 
 void ImageLayer::LoadMedia(int32_t depth)
 {
+    FinishOpening();
+    if (!fImage.buffer.pixels || fImage.buffer.depth != depth)
+        OpenMedia(depth);
+}
+
+bool ImageLayer::LoadMediaForCanvas(int32_t depth)
+{
+    // A drawing at another depth than the opening's waits for it, then loads again.
+    if (fOpening && fOpening->Depth() == depth)
+        return false;
+    FinishOpening();
     if (fImage.buffer.pixels && fImage.buffer.depth == depth)
-        return;
+        return true;
+    const MovieCountWatch* watch = CountAsideWatch();
+    const std::string path = FindMediaFile(fImagePath.CString(), fDoc);
+    if (watch && !path.empty() && MediaTypeOf(path.c_str()) == "video") {
+        MovieCountRequest request;
+        request.soundFrames = QV_SoundClip::kMaxFrames;
+        request.woken = watch->woken;
+        request.context = watch->context;
+        auto opening = std::make_unique<MovieOpening>();
+        if (opening->Start(path.c_str(), request, depth)) {
+            fImage.Free();
+            fMovie.Close();
+            fOpening = std::move(opening);
+            // The editor follows the opening as it follows a count, and takes the movie when
+            // its picture is there (TakeOpenedMovie).
+            if (watch->started)
+                watch->started(watch->context);
+            return false;
+        }
+    }
+    OpenMedia(depth);
+    return true;
+}
+
+void ImageLayer::OpenMedia(int32_t depth)
+{
     fImage.Free();
     const std::string path = FindMediaFile(fImagePath.CString(), fDoc);
     const MovieCountWatch* watch = CountAsideWatch();
@@ -263,11 +323,17 @@ void ImageLayer::LoadMedia(int32_t depth)
     request.soundFrames = QV_SoundClip::kMaxFrames;
     request.woken = watch ? watch->woken : nullptr;
     request.context = watch ? watch->context : nullptr;
-    if (!path.empty() && fMovie.Open(path.c_str(), watch ? &request : nullptr)) {
+    const bool opened = !path.empty() && fMovie.Open(path.c_str(), watch ? &request : nullptr);
+    if (opened && fMovie.Counting() && watch->started)
+        watch->started(watch->context);
+    TakeMedia(path, opened, depth);
+}
+
+void ImageLayer::TakeMedia(const std::string& path, bool opened, int32_t depth)
+{
+    if (opened) {
         // The movie's sound track is the layer's sound.
         if (fMovie.Counting()) {
-            if (watch->started)
-                watch->started(watch->context);
             if (fAudioFile != path.c_str() || !Sound()) {
                 fSound.reset();
                 fMaxAmplitude = -1;
@@ -309,6 +375,44 @@ void ImageLayer::LoadMedia(int32_t depth)
             fShapeHeight = 2.0f * float(fImage.buffer.height) / docHeight;
         fShapeWidth = float(fImage.buffer.width) * fShapeHeight / float(fImage.buffer.height);
     }
+}
+
+bool ImageLayer::TakeOpenedMovie()
+{
+    if (!fOpening || !fOpening->Done())
+        return false;
+    FinishOpening();
+    return true;
+}
+
+void ImageLayer::WaitForOpening() const
+{
+    // The layer is never made const: the accessors that only read it take the movie as the
+    // others do.
+    if (fOpening)
+        const_cast<ImageLayer*>(this)->FinishOpening();
+}
+
+void ImageLayer::FinishOpening()
+{
+    if (!fOpening)
+        return;
+    std::unique_ptr<MovieOpening> opening = std::move(fOpening);
+    opening->Finish();
+    fMovie.TakeFrom(opening->reader);
+    const std::string path = FindMediaFile(fImagePath.CString(), fDoc);
+    TakeMedia(path, fMovie.IsOpen(), opening->Depth());
+    if (!fMovie.IsOpen() || !opening->picture.buffer.pixels || !fImage.buffer.pixels)
+        return;
+    // The picture read on the thread is the movie's first: it is the one shown wherever the
+    // layer stands at or before the movie's start, so that taking it reads nothing here. Past
+    // the start, the next step reads the frame of its time.
+    std::swap(fImage.buffer, opening->picture.buffer);
+    std::swap(fImage.allocation, opening->picture.allocation);
+    const int32_t shown = MovieFrameAt();
+    fMovieFrame = shown <= 0 ? shown : kNoMovieFrame;
+    if (fIsAvi && !fAviAlpha && fImage.buffer.depth == 32)
+        SetRasterAlpha(fImage.buffer, 255);
 }
 
 const MovieCountWatch* ImageLayer::CountAsideWatch() const
@@ -354,9 +458,17 @@ bool ImageLayer::TakeMovieCount()
     return true;
 }
 
+void ImageLayer::StopMovieCount()
+{
+    // The count starts with the opening: it is stopped once the movie is there.
+    FinishOpening();
+    fMovie.StopCounting();
+}
+
 void ImageLayer::FinishMovieCount()
 {
-    if (!MovieCounting())
+    FinishOpening();
+    if (!fMovie.Counting())
         return;
     PlatDecodedSound sound;
     if (fMovie.FinishCount(&sound))
@@ -394,6 +506,10 @@ bool ImageLayer::StepMovie()
 void ImageLayer::SetCurFrame(int32_t frame)
 {
     AudioLayer::SetCurFrame(frame);
+    // Tracking points follow every step from the movie's pictures; a layer without them shows
+    // the frame once its movie is taken.
+    if (!fTrackingPoints.empty())
+        FinishOpening();
     if (fImage.buffer.pixels && fIsMovie) {
         const int32_t n = MovieFrameAt();
         if (n != fMovieFrame) {
@@ -417,6 +533,7 @@ void ImageLayer::SetCurFrame(int32_t frame)
 
 void ImageLayer::ImageToLayer(const QV_Vector2& image, QV_Vector2& layer) const
 {
+    WaitForOpening();
     const float w = float(fImage.buffer.width), h = float(fImage.buffer.height);
     if (!fImage.buffer.pixels || w <= 0 || h <= 0)
         return;
@@ -426,6 +543,7 @@ void ImageLayer::ImageToLayer(const QV_Vector2& image, QV_Vector2& layer) const
 
 void ImageLayer::LayerToImage(const QV_Vector2& layer, QV_Vector2& image) const
 {
+    WaitForOpening();
     const float w = float(fImage.buffer.width), h = float(fImage.buffer.height);
     if (!fImage.buffer.pixels || fShapeWidth == 0 || fShapeHeight == 0)
         return;
@@ -489,6 +607,7 @@ TrackingPoint* ImageLayer::GetTrackingPoint(int32_t index)
 
 TrackingPoint* ImageLayer::AddTrackingPoint(int32_t frame, float x, float y)
 {
+    FinishOpening();
     if (!fImage.buffer.pixels || CountTrackingPoints() >= kMaxTrackingPoints)
         return nullptr;
     const int32_t f = ClampFrame(int64_t(frame) + TotalTimingOffset());
@@ -516,6 +635,7 @@ void ImageLayer::DeleteSelectedTrackingPoints()
 
 void ImageLayer::StartTracking(TrackingPoint* point)
 {
+    FinishOpening();
     if (!point || !fImage.buffer.pixels)
         return;
     point->Restart(fCurFrame);

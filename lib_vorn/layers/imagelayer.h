@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audiolayer.h"
@@ -24,6 +25,7 @@ class SwfShape;
 //
 // imagelayer.cpp holds the class, the media and its timing; imagelayer_draw.cpp drawing and
 // rendering; imagelayer_swf.cpp the SWF export; imagelayer_record.cpp the record.
+class MovieOpening;
 struct MovieCountWatch;
 
 class ImageLayer : public AudioLayer {
@@ -85,24 +87,40 @@ public:
     void StartTracking(TrackingPoint* point);
 
     // Loads the picture (or opens the movie) at the depth needed, when it is not loaded at that
-    // depth; sizes the shape. Draw and RenderItem call it; tests and tools may too.
+    // depth; sizes the shape. RenderItem, the tracking, tests and tools call it: it returns with
+    // the movie open, waiting for an opening begun aside when one runs.
     void LoadMedia(int32_t depth);
+    // LoadMedia for the editor's canvas, which must not wait for a long movie: where the movie
+    // is counted aside (CountAsideWatch) it is opened, and its first picture read, on a thread
+    // of its own, and false is answered (nothing to draw yet) until TakeOpenedMovie takes it.
+    bool LoadMediaForCanvas(int32_t depth);
+    // The movie is being opened on its thread. Every accessor that needs the movie (its size,
+    // length and rate, the conversions, the tracking, the record) waits for it; what only
+    // refreshes a view asks this first and shows the layer as not there yet.
+    bool OpeningMovie() const { return fOpening != nullptr; }
+    // Once the opening thread has ended: takes the movie and its first picture (or says why it
+    // cannot be read), and answers true; false while it runs or when none was started.
+    bool TakeOpenedMovie();
+    // Waits for the opening thread, when one runs, and takes what it opened: for callers that
+    // read the movie's fields themselves.
+    void FinishOpening();
 
     // The editor's watch over movie counts, when this layer's movie is counted aside: the
     // document is one the editor shows and the call comes from the interface thread. Anywhere
     // else (an export's frame threads, a tool) a movie is counted, and its sound read, where it
     // is opened, and nothing of the editor is called.
     const MovieCountWatch* CountAsideWatch() const;
-    // The movie's pictures are being counted: its length is an estimate until TakeMovieCount.
-    bool MovieCounting() const { return fMovie.Counting(); }
+    // The movie's pictures are being counted (or the movie is still being opened): its length is
+    // an estimate until TakeMovieCount.
+    bool MovieCounting() const { return fOpening || fMovie.Counting(); }
     // 0 to 1.
-    float MovieCountProgress() const { return fMovie.CountProgress(); }
+    float MovieCountProgress() const { return fOpening ? 0.0f : fMovie.CountProgress(); }
     // Once the count has ended: takes the movie's length and its sound; true when taken.
     bool TakeMovieCount();
-    // Waits for a count running to end and takes it.
+    // Waits for an opening and a count running to end and takes them.
     void FinishMovieCount();
     // Ends the count unfinished: the length stays the estimate and the sound unread.
-    void StopMovieCount() { fMovie.StopCounting(); }
+    void StopMovieCount();
     // The document was made around this movie with its estimated length as its end frame: the
     // count taken becomes the end frame, unless the end was changed meanwhile.
     void EndDocumentWithCount(int32_t estimatedEnd) { fEndFollowsCount = estimatedEnd; }
@@ -140,6 +158,12 @@ public:
     void ExportSWFBitmap(VornDoc* doc, XGraphics* graphics);
 
 private:
+    // Opens the movie (or loads the picture) at that depth, here and now.
+    void OpenMedia(int32_t depth);
+    // The movie opened (or not) and the picture loaded for it, the shape sized.
+    void TakeMedia(const std::string& path, bool opened, int32_t depth);
+    // FinishOpening for the accessors that read the movie: a caller never sees it half there.
+    void WaitForOpening() const;
     // False when the current frame shows no movie frame (before the start, past the end).
     bool StepMovie();
     // Whether a movie's own sound waits for the movie's opening (LoadMedia), which reads it in
@@ -159,4 +183,12 @@ private:
     // The skeleton that warps the picture at this frame, or null.
     const class BoneParent* WarpingBones(VornDoc* doc) const;
     void WarpPoint(const BoneParent* bones, const QV_Matrix& layer, const QV_Matrix& inverse, QV_Vector2& p) const;
+
+    std::unique_ptr<MovieOpening> fOpening;
 };
+
+// What a view that refreshes by itself shows of a layer, without waiting for a movie being opened
+// aside: no length (-1) and the sound at its own rate until the movie comes, when the editor
+// refreshes its views; any other layer's own values.
+int32_t ShownLayerDuration(VornLayer* layer);
+float ShownPlaybackRate(AudioLayer* layer);

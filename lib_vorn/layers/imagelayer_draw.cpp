@@ -117,7 +117,11 @@ void ImageLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_
     QV_Matrix layerMatrix;
     GetLayerTransform(DocFrameOf(fCurFrame), layerMatrix, doc);
     PushedTransform pushed(graphics, layerMatrix);
-    LoadMedia(graphics->fTarget.depth);
+    // An output waits for the movie; the editor's canvas draws the layer once it is there.
+    if (settings)
+        LoadMedia(graphics->fTarget.depth);
+    else if (!LoadMediaForCanvas(graphics->fTarget.depth))
+        return;
     const int32_t quality = fQualityFlags & ViewQualityFlags();
     const float w = fShapeWidth, h = fShapeHeight;
 

@@ -17,6 +17,8 @@ constexpr int32_t kMinPointBytes = 40;
 
 void ImageLayer::WriteRecord(QV_IoStream* s)
 {
+    // The rate and the shape written are the movie's own.
+    FinishOpening();
     WriteLayerRecord(s, this, LT_IMAGE, [&] {
         RecordPathLine(s, "image", fImagePath);
         RecordFloatLine(s, "interpreted_fps", fInterpretedFps);

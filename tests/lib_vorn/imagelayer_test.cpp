@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -378,6 +380,122 @@ TEST(ImageLayer, AMovieOpenedOnAnOutputThreadCallsNothingOfTheEditor)
         }
         EXPECT_EQ(layer->fMovie.FrameCount(), 48);
         EXPECT_NE(layer->Sound(), nullptr);
+    }
+}
+
+// The editor's canvas has the movie opened, and its first picture read, on a thread: the drawing
+// returns at once with nothing to draw, and the picture comes when the editor takes it. Every
+// caller that uses the movie right after (its size, length and rate, the conversions, tracking,
+// saving, an output) waits for the opening and finds the movie there, and a layer closed or given
+// another file meanwhile waits for the thread.
+TEST(ImageLayer, TheCanvasHasTheMovieOpenedAsideAndItsCallersWaitForIt)
+{
+    REQUIRE_FFMPEG();
+    MediaFolder folder;
+    const std::string movie = MakeNumberedMovie(folder, "aside.mov", 24, 4);
+    ClaimInterfaceThread();
+    WatchCalls calls;
+    const MovieCountWatch watch { [](void* c) { WatchCalls::Record(c, 'w'); },
+        [](void* c) { WatchCalls::Record(c, 's'); }, &calls };
+    const auto started = [&] {
+        std::lock_guard<std::mutex> guard(calls.lock);
+        return std::count_if(calls.calls.begin(), calls.calls.end(), [](const auto& c) { return c.first == 's'; });
+    };
+    {
+        SCOPED_TRACE("drawn on the canvas");
+        RenderBench bench(64, 48, 0);
+        bench.doc.SetFps(24);
+        bench.doc.SetMovieCountWatch(&watch);
+        ImageLayer* layer = AddImage(bench.doc, movie);
+        EXPECT_FALSE(layer->LoadMediaForCanvas(32));
+        EXPECT_TRUE(layer->OpeningMovie());
+        EXPECT_TRUE(layer->MovieCounting());
+        EXPECT_EQ(ShownLayerDuration(layer), -1);
+        EXPECT_EQ(started(), 1);
+        // Drawn again meanwhile, it neither waits nor opens the file once more.
+        EXPECT_FALSE(layer->LoadMediaForCanvas(32));
+        EXPECT_EQ(started(), 1);
+        // The editor takes it when the thread has woken it; a busy machine may take long.
+        for (int i = 0; i < 6000 && !layer->TakeOpenedMovie(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(layer->OpeningMovie());
+        EXPECT_TRUE(layer->LoadMediaForCanvas(32));
+        ASSERT_EQ(layer->PixelWidth(), 16);
+        // Taken at the document's frame 0, it is the frame shown there: nothing is read again.
+        EXPECT_EQ(layer->fMovieFrame, layer->MovieFrameAt());
+        EXPECT_EQ(CentreRed(*layer), 0);
+        EXPECT_EQ(RasterPixel(layer->fImage.buffer, 8, 8)[kBlue], 40);
+        layer->FinishMovieCount();
+        EXPECT_EQ(layer->fMovie.FrameCount(), 96);
+        EXPECT_EQ(ShownLayerDuration(layer), 96);
+        std::lock_guard<std::mutex> guard(calls.lock);
+        for (const auto& [kind, thread] : calls.calls)
+            EXPECT_EQ(kind == 's', thread == std::this_thread::get_id()) << kind;
+    }
+    // Each caller on a layer whose opening the canvas has just begun.
+    const struct {
+        const char* caller;
+        std::function<bool(ImageLayer&)> seesTheMovie;
+    } callers[] = {
+        { "size", [](ImageLayer& l) { return l.PixelWidth() == 16 && l.PixelHeight() == 16; } },
+        { "length", [](ImageLayer& l) { return l.MovieDuration() > 0 && l.LayerDuration() == l.MovieDuration(); } },
+        { "rate", [](ImageLayer& l) { return l.MovieFps() == 24.0f; } },
+        { "conversion", [](ImageLayer& l) {
+             QV_Vector2 p { -9, -9 };
+             l.ImageToLayer({ 16, 0 }, p);
+             return p.x > 0 && p.y > 0;
+         } },
+        { "tracking", [](ImageLayer& l) { return l.AddTrackingPoint(1, 8, 8) != nullptr; } },
+        { "loading", [](ImageLayer& l) {
+             l.LoadMedia(32);
+             return l.fMovie.IsOpen() && l.fImage.buffer.width == 16;
+         } },
+        { "saving", [](ImageLayer& l) {
+             QV_MemStream out;
+             out.Open(0);
+             l.WriteRecord(&out);
+             return StreamText(out).find("\tshape -1") == std::string::npos && l.fShapeWidth > 0;
+         } },
+    };
+    for (const auto& [caller, seesTheMovie] : callers) {
+        SCOPED_TRACE(caller);
+        RenderBench bench(64, 48, 0);
+        bench.doc.SetFps(24);
+        bench.doc.SetMovieCountWatch(&watch);
+        ImageLayer* layer = AddImage(bench.doc, movie);
+        EXPECT_FALSE(layer->LoadMediaForCanvas(32));
+        ASSERT_TRUE(layer->OpeningMovie());
+        EXPECT_TRUE(seesTheMovie(*layer));
+        EXPECT_FALSE(layer->OpeningMovie());
+    }
+    {
+        SCOPED_TRACE("written out at once");
+        RenderBench bench(64, 48, 0);
+        bench.doc.SetFps(24);
+        bench.doc.SetMovieCountWatch(&watch);
+        ImageLayer* layer = AddImage(bench.doc, movie);
+        EXPECT_FALSE(layer->LoadMediaForCanvas(32));
+        EXPECT_TRUE(layer->OpeningMovie());
+        bench.doc.SetCurFrame(11);
+        bench.Render(layer);
+        const uint8_t* p = bench.Pixel(32, 24);
+        EXPECT_EQ(p[kRed], 5);
+        EXPECT_EQ(p[kBlue], 40);
+        EXPECT_EQ(p[kAlpha], 255);
+        EXPECT_FALSE(layer->MovieCounting());
+    }
+    {
+        SCOPED_TRACE("closed while it opens");
+        RenderBench bench(64, 48, 0);
+        bench.doc.SetMovieCountWatch(&watch);
+        ImageLayer* layer = AddImage(bench.doc, movie);
+        EXPECT_FALSE(layer->LoadMediaForCanvas(32));
+        ImageLayer* replaced = AddImage(bench.doc, movie);
+        EXPECT_FALSE(replaced->LoadMediaForCanvas(32));
+        EXPECT_TRUE(replaced->SetSourceImage(MakeStill(folder, "after.png", 8, 8, "ffffff").c_str()));
+        EXPECT_FALSE(replaced->OpeningMovie());
+        EXPECT_TRUE(layer->OpeningMovie());
+        // The document goes with the layer opening: it waits for the thread (ASan judges).
     }
 }
 
