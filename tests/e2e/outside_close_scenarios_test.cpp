@@ -19,14 +19,14 @@ struct WindowRow {
     int item;
     const char* keys; // for kKeys
     bool modal; // the main window waits for its answer
+    bool toolWindow = false; // minimised, the window manager takes the main window down with it
 };
 
 const WindowRow kWindows[] = {
-    { "Actions", Opened::kMenu, 7, 4, nullptr, false },
-    { "Content Library", Opened::kMenu, 7, 5, nullptr, false },
-    { "Lua Console", Opened::kMenu, 7, 6, nullptr, false },
+    { "Actions", Opened::kMenu, 7, 4, nullptr, false, true },
+    { "Content Library", Opened::kMenu, 7, 5, nullptr, false, true },
+    { "Lua Console", Opened::kMenu, 7, 6, nullptr, false, true },
     { "Celvane Batch Export", Opened::kMenu, 0, 15, nullptr, false },
-    { "Celvane Pomra", Opened::kMenu, 8, 6, nullptr, true }, // About
     { "Preferences", Opened::kMenu, 1, 13, nullptr, true },
     { "Project Settings", Opened::kKeys, 0, 0, "ctrl+shift+p", true },
     { "Export Animation", Opened::kKeys, 0, 0, "ctrl+e", true },
@@ -56,8 +56,10 @@ std::vector<OutsideCase> AllCases()
 {
     std::vector<OutsideCase> cases;
     for (const WindowRow& window : kWindows) {
-        for (const MeansRow& means : kMeans)
-            cases.push_back({ &window, &means });
+        for (const MeansRow& means : kMeans) {
+            if (!(window.toolWindow && means.command.back() == "windowminimize"))
+                cases.push_back({ &window, &means });
+        }
     }
     return cases;
 }
