@@ -133,6 +133,7 @@ void PlatWindowDestroy(PlatWindow* window)
             other->owner = nullptr;
     }
     SDL_SetWindowData(window->sdl, kWindowDataName, nullptr);
+    X11LetGoOfGoneWindow(window);
     SDL_DestroyWindow(window->sdl);
     delete window;
 }

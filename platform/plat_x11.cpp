@@ -114,6 +114,22 @@ bool X11WindowGone(PlatWindow* window)
     return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0;
 }
 
+bool X11LetGoOfGoneWindow(PlatWindow* window)
+{
+    if (!X11WindowGone(window))
+        return false;
+    SDL_SysWMinfo info;
+    if (!WindowInfo(window, info))
+        return false;
+    XEvent unmapped {};
+    unmapped.xunmap.type = UnmapNotify;
+    unmapped.xunmap.display = info.info.x11.display;
+    unmapped.xunmap.event = info.info.x11.window;
+    unmapped.xunmap.window = info.info.x11.window;
+    XPutBackEvent(info.info.x11.display, &unmapped);
+    return true;
+}
+
 bool X11WindowIconic(PlatWindow* window)
 {
     SDL_SysWMinfo info;

@@ -30,6 +30,10 @@ void X11StopNotingPressTimes();
 bool X11PressTime(const SDL_Event& button, uint32_t& serverTime);
 // True when the window's X window no longer exists (destroyed by another client).
 bool X11WindowGone(PlatWindow* window);
+// Before the library lets go of a window another client destroyed: it withdraws a window it
+// believes shown and waits for the server to say it was unmapped, which for a window no longer
+// there never comes. The word is put in front of the queue; true when the window was gone.
+bool X11LetGoOfGoneWindow(PlatWindow* window);
 // The window manager keeps the window iconified (its WM_STATE says so): put away by the user, not
 // withdrawn. False without X11.
 bool X11WindowIconic(PlatWindow* window);

@@ -113,20 +113,17 @@ void QV_Wnd::HandleWindowEvent(const PlatEvent& event)
         // dialog hears its Cancel), whatever its close box would allow; another window goes
         // without a question, which would ask about a window no longer there and could not keep it.
         if (fInModal) {
-            Watch watch(this);
-            QV_Message cancel(MSG_CANCEL);
-            HandleMessage(&cancel);
-            if (!watch.Gone() && !fModalDone)
-                EndModal(true, MSG_CANCEL);
+            CancelModal();
             break;
         }
         Vanished();
         break;
     case PlatEventType::Close:
+        // A window waiting for an answer is answered Cancel by its close box, as by its Cancel.
         if (!QuitRequested())
             break;
         if (fInModal)
-            EndModal(true, MSG_CANCEL);
+            CancelModal();
         else
             PlatWindowDestroy(fHwnd);
         break;
@@ -156,6 +153,15 @@ void QV_Wnd::HandleWindowEvent(const PlatEvent& event)
     default:
         break;
     }
+}
+
+void QV_Wnd::CancelModal()
+{
+    Watch watch(this);
+    QV_Message cancel(MSG_CANCEL);
+    HandleMessage(&cancel);
+    if (!watch.Gone() && !fModalDone)
+        EndModal(true, MSG_CANCEL);
 }
 
 void QV_Wnd::HandleKeyEvent(const PlatEvent& event)

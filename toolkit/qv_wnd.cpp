@@ -190,8 +190,9 @@ bool QV_Wnd::QuitRequested()
             return false;
     }
     // A window whose code waits in a modal loop (a codec dialog asked from its opening) must
-    // outlive that loop: a quit goes through once the dialog is answered.
-    return !fInModal && fModalsHosted == 0;
+    // outlive that loop: a quit goes through once the dialog is answered. A window that is itself
+    // the modal one ends its own loop, as cancelled.
+    return fModalsHosted == 0;
 }
 
 void QV_Wnd::Closed() { }

@@ -64,6 +64,8 @@ public:
     // it is left to ask a question in, nor to show the answer. By default the window goes as an
     // agreed close takes it, at once, or once the modal loops its own code waits in have ended.
     virtual void Vanished();
+    // Ends this window's own modal loop as its Cancel does (a dialog hears MSG_CANCEL first).
+    void CancelModal();
     // Client sizes the user may drag the window to: 64 x 8 to 8192 x 8192.
     virtual void SizeLimits(QV_Point& minimum, QV_Point& maximum);
     // Layers follow their follow flags.

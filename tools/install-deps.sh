@@ -20,7 +20,7 @@ run_pkgs=(
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick clang-14 libclang-rt-14-dev
-  xvfb xauth xdotool xclip openbox desktop-file-utils shared-mime-info
+  xvfb xauth xdotool xclip openbox wmctrl desktop-file-utils shared-mime-info
   lua5.1 ffmpeg nodejs
   gnuplot-nox python3-cairo
   python3-matplotlib poppler-utils fig2dev graphviz ps2eps groff plotutils

@@ -114,7 +114,6 @@ TEST_F(ModalLoopTest, EndModalReturnsTheResultAndTheDialogIsGoneWhileTheParentWa
             s.checks.push_back(s.dialog->fInModal);
             // Its code waits in the loop: a quit must not take it away meanwhile.
             s.checks.push_back(!s.parent->QuitRequested());
-            PlatSimulateClose(s.dialog->fHwnd); // the close box does nothing
         },
         [](Stepper& s) {
             s.checks.push_back(Alive(s.dialogId));
@@ -137,6 +136,28 @@ TEST_F(ModalLoopTest, EndModalReturnsTheResultAndTheDialogIsGoneWhileTheParentWa
     EXPECT_FALSE(FreeForOtherThreads(parent->fWndMutex));
     PlatMutexUnlock(parent->fWndMutex);
     EXPECT_TRUE(FreeForOtherThreads(parent->fWndMutex));
+}
+
+// The close box (a window manager's close) answers the window as its Cancel does: the loop ends
+// as cancelled and the window goes, while its parent, which hosts the loop, still refuses a quit.
+TEST_F(ModalLoopTest, TheCloseBoxOfAModalWindowEndsItsLoopAsCancelled)
+{
+    QV_Wnd* parent = MakeWindow();
+    QV_Wnd* dialog = MakeWindow(2, parent, 150, 150, 100, 80, false);
+    Stepper stepper({
+        [](Stepper& s) {
+            s.checks.push_back(!s.parent->QuitRequested());
+            PlatSimulateClose(s.dialog->fHwnd);
+        },
+    });
+    stepper.dialog = dialog;
+    stepper.parent = parent;
+    stepper.dialogId = IdOf(dialog);
+    dialog->AddTimer(0.01f, &stepper, 1);
+    EXPECT_EQ(dialog->RunModal(), MSG_CANCEL);
+    EXPECT_EQ(stepper.checks, (std::vector<bool> { true }));
+    EXPECT_FALSE(Alive(stepper.dialogId));
+    EXPECT_TRUE(PlatWindowIsEnabled(parent->fHwnd));
 }
 
 TEST_F(ModalLoopTest, AKeptWindowCanRunAgainAndAQuitEndsOnlyTheLoop)
