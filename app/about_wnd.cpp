@@ -107,10 +107,11 @@ void EndShellModal(QV_Wnd* window)
 void RunModalKeepingQuit(QV_Wnd* window)
 {
     gClosedByItself = false;
-    window->RunModal();
+    const int32_t result = window->RunModal();
     // A quit asked for while the window was up ends only its loop (and the window): the run
-    // must still end.
-    if (!gClosedByItself && gApp)
+    // must still end. Taken away from outside (destroyed, or closed by the window manager), it
+    // ends as cancelled, as its user's click would close it.
+    if (!gClosedByItself && result != MSG_CANCEL && gApp)
         gApp->Quit();
 }
 

@@ -80,6 +80,7 @@ public:
         fThread.Join();
         Unshow();
         if (!fOpened) {
+            ForgetReportsOf(fPath);
             ReportUnreadableFile("drawing", fPath.c_str(), fProblem.c_str());
         } else if (!fReading.stopped && !fStop.load(std::memory_order_relaxed)
             && fOwner->fDocument == fDocument) {

@@ -1316,6 +1316,8 @@ void TellEPSReading(const EPSReading& reading)
     const std::string name = EPSFileName(reading.path);
     // A stream that is no file (a script's, a test's) has no path to give.
     const std::string path = reading.path.empty() ? std::string("being imported") : reading.path;
+    // Each import is asked for anew: one of the same file is told again.
+    ForgetReportsOf(path);
     if (!reading.refused.empty()) {
         ReportUnreadableFile("drawing", path, reading.refused);
         return;

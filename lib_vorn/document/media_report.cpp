@@ -31,6 +31,13 @@ bool FirstReport(const std::string& path, const std::string& text)
 
 } // namespace
 
+void ForgetReportsOf(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(gReportedLock);
+    auto& reported = Reported();
+    reported.erase(reported.lower_bound({ path, std::string() }), reported.lower_bound({ path + '\0', std::string() }));
+}
+
 void ReportUnreadableFile(const char* kind, const std::string& path, const std::string& reason)
 {
     std::string why = reason;

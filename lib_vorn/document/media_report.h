@@ -9,6 +9,10 @@
 // "model" and the like; a reason that starts with the path has it taken off.
 void ReportUnreadableFile(const char* kind, const std::string& path, const std::string& reason);
 
+// Lets the next report of the file be said again: for a file the user asked for anew (an import
+// chosen once more), whose words would otherwise be taken for said already.
+void ForgetReportsOf(const std::string& path);
+
 // Prints "The KIND PATH was read in part: WHAT." on the console, once per file and text for the
 // whole process, for a file whose use lacks something the user would see missing.
 void ReportPartlyReadFile(const char* kind, const std::string& path, const std::string& what);

@@ -123,7 +123,7 @@ protected:
 
 } // namespace
 
-// Each kind of damage, said once with the file's path and in a person's words; what the file
+// Each kind of damage, said once at each import with the file's path and in a person's words; what the file
 // holds up to the damage is imported and nothing else.
 TEST_F(EPSDamaged, EachDamagedFileIsSaidOnceByNameWithWhatIsWrong)
 {
@@ -208,6 +208,12 @@ TEST_F(EPSDamaged, EachDamagedFileIsSaidOnceByNameWithWhatIsWrong)
             said.push_back(line);
         }
         EXPECT_EQ(gSaid, said);
+        // Imported again, it is said again: the user asked anew and would otherwise hear nothing.
+        if (!said.empty()) {
+            gSaid.clear();
+            Import(path);
+            EXPECT_EQ(gSaid, said) << "imported again";
+        }
     }
     gEPSFlatten = savedFlatten;
 }

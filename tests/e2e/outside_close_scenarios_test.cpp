@@ -31,6 +31,7 @@ const WindowRow kWindows[] = {
     { "Project Settings", Opened::kKeys, 0, 0, "ctrl+shift+p", true },
     { "Export Animation", Opened::kKeys, 0, 0, "ctrl+e", true },
     { "Save As", Opened::kKeys, 0, 0, "ctrl+s", true },
+    { "Celvane Pomra", Opened::kMenu, 8, 6, nullptr, true },
 };
 
 // The means: a command given the window's title last.
