@@ -67,12 +67,7 @@ bool ReadNote(const QV_String& notePath, RecoveryCopy& copy, std::string& proble
 // "The note NOTE of a kept copy could not be read: PROBLEM; the copy COPY stays where it is."
 QV_String UnreadNote(const RecoveryCopy& copy, std::string problem)
 {
-    const std::string path = copy.notePath.CString();
-    if (problem.compare(0, path.size(), path) == 0) {
-        problem.erase(0, path.size());
-        while (!problem.empty() && (problem[0] == ':' || problem[0] == ' '))
-            problem.erase(0, 1);
-    }
+    problem = PlatProblemReason(problem, copy.notePath.CString());
     QV_String text = QV_String("The note ") + copy.notePath + " of a kept copy could not be read: ";
     text.Append(problem.empty() ? "it is damaged" : problem.c_str());
     if (PlatKindOfFile(copy.copyPath.CString()) != PlatFileKind::kMissing)

@@ -120,6 +120,17 @@ std::string PlatRegularFileProblem(const std::string& path)
     return Problem(path, kind, errno);
 }
 
+std::string PlatProblemReason(const std::string& problem, const std::string& path)
+{
+    std::string reason = problem;
+    if (reason.compare(0, path.size(), path) == 0 && reason.size() > path.size()) {
+        reason.erase(0, path.size());
+        while (!reason.empty() && (reason[0] == ':' || reason[0] == ' '))
+            reason.erase(0, 1);
+    }
+    return reason;
+}
+
 std::FILE* PlatOpenForReading(const std::string& path, std::string* problem)
 {
     std::string why = PlatRegularFileProblem(path);

@@ -30,6 +30,11 @@ bool PlatNameIsAbsent(const std::string& path);
 // first: "PATH is not a regular file", "PATH is a folder", or "PATH: " and the system's reason.
 std::string PlatRegularFileProblem(const std::string& path);
 
+// The reason alone of a problem given above: the path it starts with, and the colon after it,
+// taken off ("is a folder", "you are not allowed to read it"), for words that name the file
+// themselves.
+std::string PlatProblemReason(const std::string& problem, const std::string& path);
+
 // Opens a regular file for reading (binary, closed on exec) without ever waiting on a FIFO or a
 // device. Null for anything else or a file that cannot be opened, with the problem as above.
 std::FILE* PlatOpenForReading(const std::string& path, std::string* problem = nullptr);

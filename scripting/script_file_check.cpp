@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "plat_files.h"
+#include "utf_convert.h"
 
 namespace {
 
@@ -17,43 +18,11 @@ bool IsControlByte(unsigned char c)
 // The length of the UTF-8 sequence starting at text[i], or 0 when none starts there.
 size_t Utf8Length(const std::string& text, size_t i)
 {
-    const auto at = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
-    const unsigned char c = at(i);
-    if (c < 0x80)
-        return 1;
-    size_t length = 0;
-    unsigned lowest = 0x80;
-    unsigned highest = 0xbf;
-    if (c >= 0xc2 && c <= 0xdf) {
-        length = 2;
-    } else if (c >= 0xe0 && c <= 0xef) {
-        length = 3;
-        lowest = c == 0xe0 ? 0xa0 : 0x80;
-        highest = c == 0xed ? 0x9f : 0xbf;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        length = 4;
-        lowest = c == 0xf0 ? 0x90 : 0x80;
-        highest = c == 0xf4 ? 0x8f : 0xbf;
-    } else {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const int length = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+    if (i + size_t(length) > text.size() || !IsLegalUTF8(text.data() + i, length))
         return 0;
-    }
-    for (size_t k = 1; k < length; k++) {
-        const unsigned next = at(i + k);
-        const unsigned low = k == 1 ? lowest : 0x80;
-        const unsigned high = k == 1 ? highest : 0xbf;
-        if (next < low || next > high)
-            return 0;
-    }
-    return length;
-}
-
-std::string WithoutPath(std::string problem, const std::string& path)
-{
-    if (problem.compare(0, path.size(), path) == 0)
-        problem.erase(0, path.size());
-    while (!problem.empty() && (problem[0] == ':' || problem[0] == ' '))
-        problem.erase(0, 1);
-    return problem;
+    return size_t(length);
 }
 
 } // namespace
@@ -74,7 +43,7 @@ ScriptFileCheck CheckScriptFile(const std::string& path)
     std::string problem;
     std::FILE* file = PlatOpenForReading(path, &problem);
     if (!file) {
-        check.refusal = WithoutPath(problem, path);
+        check.refusal = PlatProblemReason(problem, path);
         if (check.refusal.empty())
             check.refusal = "it cannot be opened";
         return check;

@@ -77,10 +77,7 @@ bool ReadToolList(const std::string& path, std::string& text)
         std::fclose(file);
     if (problem.empty())
         return true;
-    if (problem.compare(0, path.size(), path) == 0)
-        problem.erase(0, path.size());
-    while (!problem.empty() && (problem[0] == ':' || problem[0] == ' '))
-        problem.erase(0, 1);
+    problem = PlatProblemReason(problem, path);
     if (problem.compare(0, 5, "is a ") == 0 || problem.compare(0, 7, "is not ") == 0)
         problem = "it " + problem;
     const std::string line

@@ -111,10 +111,7 @@ std::string WhyFontUnreadable(const std::string& path)
     std::FILE* file = PlatOpenForReading(path, &problem);
     if (!file) {
         // The platform's words start with the path, which the report names anyway.
-        if (problem.compare(0, path.size(), path) == 0)
-            problem.erase(0, path.size());
-        while (!problem.empty() && (problem[0] == ':' || problem[0] == ' '))
-            problem.erase(0, 1);
+        problem = PlatProblemReason(problem, path);
         return problem.empty() ? "it cannot be opened" : problem;
     }
     const int64_t size = PlatOpenFileSize(file);

@@ -40,12 +40,7 @@ void ForgetReportsOf(const std::string& path)
 
 void ReportUnreadableFile(const char* kind, const std::string& path, const std::string& reason)
 {
-    std::string why = reason;
-    if (why.compare(0, path.size(), path) == 0 && why.size() > path.size()) {
-        why.erase(0, path.size());
-        while (!why.empty() && (why[0] == ':' || why[0] == ' '))
-            why.erase(0, 1);
-    }
+    const std::string why = PlatProblemReason(reason, path);
     if (!FirstReport(path, why))
         return;
     std::string line = std::string("The ") + (kind ? kind : "file") + " " + path + " could not be read";

@@ -31,10 +31,7 @@ std::FILE* OpenModelFile(const std::string& path, std::string* problem)
     std::FILE* file = PlatOpenForReading(path, &why);
     problem->clear();
     if (!file && !PlatNameIsAbsent(path)) {
-        if (why.compare(0, path.size(), path) == 0)
-            why.erase(0, path.size());
-        while (!why.empty() && (why[0] == ':' || why[0] == ' '))
-            why.erase(0, 1);
+        why = PlatProblemReason(why, path);
         *problem = why.empty() ? "it cannot be opened" : why;
     }
     return file;
