@@ -298,6 +298,19 @@ protected:
     {
         InputAndWait({ "xdotool", "key", key }, "keydown", size_t(std::count(key.begin(), key.end(), '+') + 1));
     }
+    // A window left working after another went: a click on its File menu opens it (the screen
+    // under the menu changes), then Escape closes it.
+    void ExpectTakesAClick(const std::string& title)
+    {
+        ScreenBox window;
+        ASSERT_TRUE(WindowBox(title, window));
+        const std::string closed = Screenshot("main-after");
+        int x = 0, y = 0, line = 0;
+        OpenMenu(window, 0, 0, x, y, line);
+        EXPECT_GT(BoxDiffers(closed, Screenshot("main-menu"), { window.x, window.y + 20, 200, 200 }), 500)
+            << "the click on the File menu was not taken";
+        KeysTo(title, "Escape");
+    }
     // Opens the menu of that index in the menu bar of the window in that box; the screen point of
     // its item of that index in x and y, and the menu's line height in line, found where the
     // menu bar and the menu font put them.

@@ -35,18 +35,6 @@ protected:
         Start();
         ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
     }
-    // A click on the main window's File menu opens it, then Escape closes it.
-    void ExpectTheMainWindowTakesAClick()
-    {
-        ScreenBox main;
-        ASSERT_TRUE(WindowBox(kUntitled, main));
-        const std::string closed = Screenshot("main-after");
-        int x = 0, y = 0, line = 0;
-        OpenMenu(main, 0, 0, x, y, line);
-        EXPECT_GT(BoxDiffers(closed, Screenshot("main-menu"), { main.x, main.y + 20, 200, 200 }), 500)
-            << "the click on the File menu was not taken";
-        KeysTo(kUntitled, "Escape");
-    }
     // A document of the project defaults without layers, 320 x 240 at 24 fps from frame 1.
     static void WriteProject(const std::string& path, int32_t frames, const std::string& soundtrack = "")
     {
@@ -334,7 +322,7 @@ TEST_F(ExportScenarios, ABatchWindowClosedFromOutsideLeavesTheProgramWorking)
     ASSERT_TRUE(StartButtonLooksAsIn(fBatchOpened)) << Output();
     ASSERT_TRUE(FromOutside(kBatch, "windowclose"));
     ASSERT_TRUE(WaitForNoTitle(kBatch)) << Output();
-    ExpectTheMainWindowTakesAClick();
+    ExpectTakesAClick(kUntitled);
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
 }
 
@@ -364,7 +352,7 @@ TEST_F(ExportScenarios, ABatchWindowDestroyedWhileItRunsStopsTheBatchAndLeavesTh
         return still;
     }, kPatienceMs, 1500)) << Output();
     EXPECT_LT(written, 100001u);
-    ExpectTheMainWindowTakesAClick();
+    ExpectTakesAClick(kUntitled);
     ASSERT_NO_FATAL_FAILURE(OpenBatch());
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
 }

@@ -92,18 +92,6 @@ protected:
         RunProgram({ "xdotool", "search", "--name", "^" + Escaped(kUntitled) + "$", "windowactivate" }, "", nullptr);
         WaitForTitle(kUntitled);
     }
-    // A click on the main window's File menu opens it, then Escape closes it.
-    void ExpectTheMainWindowTakesAClick()
-    {
-        ScreenBox main;
-        ASSERT_TRUE(WindowBox(kUntitled, main));
-        const std::string closed = Screenshot("main-after");
-        int x = 0, y = 0, line = 0;
-        OpenMenu(main, 0, 0, x, y, line);
-        EXPECT_GT(BoxDiffers(closed, Screenshot("main-menu"), { main.x, main.y + 20, 200, 200 }), 500)
-            << "the click on the File menu was not taken";
-        KeysTo(kUntitled, "Escape");
-    }
 };
 
 // The window taken away by one means: it goes (or, put out of sight, it is out of sight or back
@@ -145,7 +133,7 @@ TEST_P(OutsideClose, LeavesTheProgramWorking)
     long left = 0;
     WaitUntil([&] { return (left = BoxDiffers(before, Screenshot("after"), box)) < area / 10; });
     EXPECT_LT(left, area / 10) << "a picture of the window stayed on the screen";
-    ExpectTheMainWindowTakesAClick();
+    ExpectTakesAClick(kUntitled);
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
 }
 
