@@ -136,10 +136,13 @@ void M_Mesh::Empty()
         if (fShapes[i] && fShapes[i] == gNewShapeProperties)
             gNewShapeProperties = nullptr;
     }
-    DeleteAll(fPoints, fPointCapacity);
-    DeleteAll(fCurves, fCurveCapacity);
-    DeleteAll(fShapes, fShapeCapacity);
-    DeleteAll(fGroups, fGroupCapacity);
+    {
+        const MeshMemory::Giving giving(*fMemory);
+        DeleteAll(fPoints, fPointCapacity);
+        DeleteAll(fCurves, fCurveCapacity);
+        DeleteAll(fShapes, fShapeCapacity);
+        DeleteAll(fGroups, fGroupCapacity);
+    }
     fNumPoints = fNumCurves = fNumShapes = fNumGroups = 0;
     fMemory->ReuseIfUnused();
 }

@@ -30,6 +30,7 @@ constexpr size_t kLeastChunk = size_t(4) << 10;
 constexpr size_t kMostChunk = size_t(1) << 20;
 
 thread_local MeshMemory* tUsed = nullptr;
+thread_local MeshMemory::Giving* tGiving = nullptr;
 
 uint32_t ClassOf(size_t bytes)
 {
@@ -51,12 +52,14 @@ int32_t ThreadNumber()
 } // namespace
 
 struct alignas(kClassBits + 1) MeshMemory::Shard {
-    explicit Shard(MeshMemory& memory)
+    Shard(MeshMemory& memory, int32_t index)
         : owner(memory)
+        , index(index)
     {
     }
 
     MeshMemory& owner;
+    int32_t index;
     std::mutex lock;
     // The part of the chunk taken from not handed out yet.
     char* next = nullptr;
@@ -123,11 +126,12 @@ int64_t MeshMemory::ChunkBytes() const
 
 MeshMemory::Shard& MeshMemory::ShardOfThisThread()
 {
-    std::atomic<Shard*>& slot = fShards[ThreadNumber() % kShards];
+    const int32_t index = ThreadNumber() % kShards;
+    std::atomic<Shard*>& slot = fShards[index];
     Shard* shard = slot.load(std::memory_order_acquire);
     if (shard)
         return *shard;
-    auto* made = new Shard(*this);
+    auto* made = new Shard(*this, index);
     if (slot.compare_exchange_strong(shard, made, std::memory_order_acq_rel))
         return *made;
     delete made;
@@ -215,6 +219,71 @@ MeshMemory::Use::~Use()
     tUsed = fWas;
 }
 
+// The slots of one shard gathered: a chain for each class, its last slot to be linked to the
+// shard's own chain of the class.
+struct MeshMemory::Giving::Gathered {
+    int64_t count = 0;
+    char* first[kClasses] = {};
+    char* last[kClasses] = {};
+};
+
+MeshMemory::Giving::Giving(MeshMemory& memory)
+    : fMemory(memory)
+    , fWas(tGiving)
+{
+    tGiving = this;
+}
+
+MeshMemory::Giving::~Giving()
+{
+    tGiving = fWas;
+    int32_t emptied = 0;
+    for (int32_t i = 0; i < kShards; i++) {
+        Gathered* gathered = fGathered[i];
+        if (!gathered)
+            continue;
+        Shard& shard = *fMemory.fShards[i].load(std::memory_order_acquire);
+        {
+            const std::lock_guard<std::mutex> guard(shard.lock);
+            for (uint32_t sizeClass = 0; sizeClass < kClasses; sizeClass++) {
+                char* last = gathered->last[sizeClass];
+                if (!last)
+                    continue;
+                MESH_UNPOISON(last, SlotBytes(sizeClass));
+                std::memcpy(last + kTag, &shard.free[sizeClass], sizeof(char*));
+                MESH_POISON(last, SlotBytes(sizeClass));
+                shard.free[sizeClass] = gathered->first[sizeClass];
+            }
+            shard.live -= gathered->count;
+            if (shard.live == 0)
+                emptied++;
+        }
+        delete gathered;
+    }
+    // Each shard emptied held the memory; the last of them may be what keeps it.
+    while (emptied-- > 0)
+        fMemory.Unref();
+}
+
+bool MeshMemory::Giving::Gather(Shard& shard, uint32_t sizeClass, char* slot)
+{
+    if (&shard.owner != &fMemory)
+        return false;
+    Gathered*& gathered = fGathered[shard.index];
+    if (!gathered) {
+        gathered = new (std::nothrow) Gathered;
+        if (!gathered)
+            return false;
+    }
+    std::memcpy(slot + kTag, &gathered->first[sizeClass], sizeof(char*));
+    if (!gathered->last[sizeClass])
+        gathered->last[sizeClass] = slot;
+    gathered->first[sizeClass] = slot;
+    MESH_POISON(slot, SlotBytes(sizeClass));
+    gathered->count++;
+    return true;
+}
+
 void* MeshMemory::TakeBlock(size_t bytes)
 {
     if (tUsed && bytes <= kLargestBlock)
@@ -239,5 +308,7 @@ void MeshMemory::GiveBlock(void* block)
         return;
     }
     auto* shard = reinterpret_cast<Shard*>(tag & ~kClassBits);
+    if (tGiving && tGiving->Gather(*shard, uint32_t(tag & kClassBits), slot))
+        return;
     shard->owner.Give(*shard, uint32_t(tag & kClassBits), slot);
 }

@@ -23,6 +23,8 @@
 // it came from, on any thread. A block may outlive its mesh (an object moved to another mesh):
 // the memory stays until its last block is given back.
 class MeshMemory {
+    struct Shard;
+
 public:
     MeshMemory();
     MeshMemory(const MeshMemory&) = delete;
@@ -49,6 +51,29 @@ public:
         MeshMemory* fWas;
     };
 
+    // While one lives on a thread, the blocks of the memory given back there are gathered and go
+    // to their shards together when it ends, each shard locked once rather than once per block:
+    // a large mesh emptied gives back hundreds of thousands. Blocks of other memories go back at
+    // once. Not to be moved to another thread.
+    class Giving {
+    public:
+        explicit Giving(MeshMemory& memory);
+        ~Giving();
+        Giving(const Giving&) = delete;
+        Giving& operator=(const Giving&) = delete;
+
+    private:
+        friend class MeshMemory;
+        struct Gathered;
+        // Keeps the slot of that shard's class for the end; false when it cannot (another
+        // memory's, or no memory for the gathering).
+        bool Gather(Shard& shard, uint32_t sizeClass, char* slot);
+
+        MeshMemory& fMemory;
+        Giving* fWas;
+        Gathered* fGathered[16] = {};
+    };
+
     // A block of that many bytes, aligned for any of the mesh's objects: from the memory in use
     // on this thread, or from the heap. Throws std::bad_alloc when memory runs out.
     static void* TakeBlock(size_t bytes);
@@ -59,7 +84,6 @@ public:
     static constexpr size_t kLargestBlock = 2048;
 
 private:
-    struct Shard;
     struct Chunk {
         char* bytes;
         size_t size;
@@ -76,6 +100,7 @@ private:
     // Threads take from shards of their own, so that the threads reading one list seldom wait
     // on each other.
     static constexpr int32_t kShards = 16;
+    static_assert(kShards == std::extent_v<decltype(Giving::fGathered)>);
     std::atomic<Shard*> fShards[kShards];
     // The mesh, and each shard with blocks out.
     std::atomic<int64_t> fRefs;

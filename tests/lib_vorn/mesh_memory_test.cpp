@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -104,6 +105,74 @@ TEST(MeshMemory, BlocksTakenOnManyThreadsAreTheirOwn)
         for (uint32_t* block : blocks)
             FreeMeshBlock(block);
     }
+}
+
+// Blocks given back together (a mesh emptied) go to the shards they came from: the next takings
+// use them again without a new chunk, while blocks still out elsewhere keep the memory. Blocks of
+// another memory and of the heap given back meanwhile go back at once. Let go of before its last
+// blocks come back, the memory goes with them (the sanitiser build tells memory kept, or used
+// after it went).
+TEST(MeshMemory, BlocksGivenBackTogetherAreTakenAgainAndTheLastTakeTheMemory)
+{
+    auto* memory = new MeshMemory;
+    auto* other = new MeshMemory;
+    constexpr int32_t kBlocks = 3000;
+    const auto sizeOf = [](int32_t i) { return 1 + i % 60; };
+    std::vector<uint32_t*> mine, otherThread, others, heap;
+    {
+        const MeshMemory::Use use(*memory);
+        for (int32_t i = 0; i < kBlocks; i++)
+            mine.push_back(NewMeshArray<uint32_t>(sizeOf(i)));
+    }
+    std::thread([&] {
+        const MeshMemory::Use use(*memory);
+        for (int32_t i = 0; i < kBlocks; i++)
+            otherThread.push_back(NewMeshArray<uint32_t>(sizeOf(i)));
+    }).join();
+    {
+        const MeshMemory::Use use(*other);
+        for (int32_t i = 0; i < 50; i++)
+            others.push_back(NewMeshArray<uint32_t>(sizeOf(i)));
+    }
+    for (int32_t i = 0; i < 50; i++)
+        heap.push_back(NewMeshArray<uint32_t>(sizeOf(i)));
+    const int64_t chunks = memory->ChunkBytes();
+
+    {
+        const MeshMemory::Giving giving(*memory);
+        for (size_t i = 0; i < mine.size(); i++) {
+            FreeMeshBlock(mine[i]);
+            if (i < others.size()) {
+                FreeMeshBlock(others[i]);
+                FreeMeshBlock(heap[i]);
+            }
+        }
+        // Another memory's blocks went back already: it goes at once when let go of.
+        other->Release();
+    }
+    {
+        const MeshMemory::Use use(*memory);
+        for (int32_t i = 0; i < kBlocks; i++) {
+            mine[size_t(i)] = NewMeshArray<uint32_t>(sizeOf(i));
+            std::fill_n(mine[size_t(i)], sizeOf(i), uint32_t(i));
+        }
+    }
+    EXPECT_EQ(memory->ChunkBytes(), chunks);
+    int32_t wrong = 0;
+    for (int32_t i = 0; i < kBlocks; i++)
+        wrong += std::count(mine[size_t(i)], mine[size_t(i)] + sizeOf(i), uint32_t(i)) != sizeOf(i);
+    EXPECT_EQ(wrong, 0);
+
+    memory->Release();
+    {
+        const MeshMemory::Giving giving(*memory);
+        for (uint32_t* block : mine)
+            FreeMeshBlock(block);
+    }
+    // The blocks of the other thread's shard, the last out, end the memory with their Giving.
+    const MeshMemory::Giving giving(*memory);
+    for (uint32_t* block : otherThread)
+        FreeMeshBlock(block);
 }
 
 } // namespace
