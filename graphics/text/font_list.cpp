@@ -103,7 +103,7 @@ std::string WhyFontUnreadable(const std::string& path)
     case PlatFileKind::kFolder:
         return "it is a folder, not a font file";
     case PlatFileKind::kOther:
-        return "it is not a regular file";
+        return "it is not a font file but a device, a pipe or the like";
     default:
         break;
     }

@@ -22,7 +22,7 @@
 namespace {
 
 // The file open for reading, or null when it is not a regular file that opens, with why in
-// *problem (the path taken off). Models come from outside: a device or pipe named as one must not
+// *problem (the path first, as the report takes it). Models come from outside: a device or pipe named as one must not
 // block the reader. A file that is simply not there gives no problem: the search for missing
 // files speaks of it, as it always did.
 std::FILE* OpenModelFile(const std::string& path, std::string* problem)
@@ -30,10 +30,8 @@ std::FILE* OpenModelFile(const std::string& path, std::string* problem)
     std::string why;
     std::FILE* file = PlatOpenForReading(path, &why);
     problem->clear();
-    if (!file && !PlatNameIsAbsent(path)) {
-        why = PlatProblemReason(why, path);
+    if (!file && !PlatNameIsAbsent(path))
         *problem = why.empty() ? "it cannot be opened" : why;
-    }
     return file;
 }
 

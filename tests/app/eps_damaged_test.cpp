@@ -269,7 +269,7 @@ TEST_F(EPSDamaged, NamesThatCannotBeReadAreSaid)
     const std::string folder = Folder() + "/x.eps";
     std::filesystem::create_directories(folder);
     EXPECT_EQ(Import(folder), 0);
-    EXPECT_EQ(gSaid, std::vector<std::string> { "The drawing " + folder + " could not be read: is a folder." });
+    EXPECT_EQ(gSaid, std::vector<std::string> { "The drawing " + folder + " could not be read: it is a folder, not a drawing." });
 
     const std::string locked = Put("locked.eps", kDrawing);
     ordinary_user::OpenToEveryone(Folder());

@@ -1217,10 +1217,10 @@ TEST(RenderFramesTool, MoviesNoReaderOpensSayWhy)
         const char* file;
         const char* said;
     } cases[] = {
-        { "folder.mp4", "is a folder" },
-        { "pipe.avi", "is not a regular file" },
+        { "folder.mp4", "it is a folder, not a movie" },
+        { "pipe.avi", "it is not a movie but a device, a pipe or the like" },
         { "loop.mov", "its name is a link that leads round in a loop" },
-        { "zero.ts", "is not a regular file" },
+        { "zero.ts", "it is not a movie but a device, a pipe or the like" },
         { "empty.mpg", "the file is empty" },
         { "words.mp4", "it is not a movie that can be read" },
     };
