@@ -142,6 +142,22 @@ std::string WhyFontUnreadable(const std::string& path)
 
 } // namespace
 
+std::string FontFileProblem(const std::string& path)
+{
+    return WhyFontUnreadable(path);
+}
+
+int32_t FontIndexOfFile(const char* path)
+{
+    BuildFontList();
+    const auto& entries = List().entries;
+    for (size_t i = 0; path && *path && i < entries.size(); i++) {
+        if (entries[i].path == path)
+            return int32_t(i);
+    }
+    return -1;
+}
+
 const std::vector<UnreadableFont>& UnreadableFonts()
 {
     BuildFontList();
