@@ -1232,3 +1232,29 @@ TEST(RenderFramesTool, MoviesNoReaderOpensSayWhy)
         EXPECT_EQ(run.output, "The movie " + (folder / c.file) + " could not be read: " + c.said + ".\n");
     }
 }
+
+// A movie file read whole that holds no picture says what it holds, not that its index is
+// damaged, whatever its container.
+TEST(RenderFramesTool, MoviesWithoutPicturesSayWhatTheyHold)
+{
+    REQUIRE_MEDIA_TOOLS();
+    ScratchFolder folder;
+    const struct {
+        const char* file;
+        const char* encode;
+        const char* said;
+    } cases[] = {
+        { "sound.mp4", "-f lavfi -i sine=d=1 -c:a aac", "it holds sound but no pictures" },
+        { "sound.mov", "-f lavfi -i sine=d=1 -c:a aac", "it holds sound but no pictures" },
+        { "sound.avi", "-f lavfi -i sine=d=1 -c:a pcm_s16le", "it holds sound but no pictures" },
+        { "sound.ts", "-f lavfi -i sine=d=1 -c:a mp2", "it holds sound but no pictures" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(Ffmpeg(std::string(c.encode) + " '" + (folder / c.file) + "'"));
+        const std::string doc = ImageLayerDocument(folder.Path(), c.file);
+        CommandResult run = RenderFrames("'" + doc + "' 1 2 '" + (folder / "frame.png") + "' --workers 2");
+        ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        EXPECT_EQ(run.output, "The movie " + (folder / c.file) + " could not be read: " + c.said + ".\n");
+    }
+}
