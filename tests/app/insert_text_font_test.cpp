@@ -67,12 +67,13 @@ TEST_F(InsertTextFont, TheChoiceFollowsTheFontFileNotItsPlace)
         std::vector<std::pair<const char*, std::string>> stored;
         int32_t chosen;
     } cases[] = {
-        { "a font added before it", { { "InsertTextFont", "1" }, { "InsertTextFontFile", fFolder.File("C.ttf") } }, 2 },
-        { "the font before it removed", { { "InsertTextFont", "2" }, { "InsertTextFontFile", fFolder.File("C.ttf") } },
-            1 },
+        { "a font added before it",
+            { { "InsertTextFont", "1" }, { "InsertTextFontFile", fFolder.File("C.ttf") } }, 2 },
+        { "the font before it removed",
+            { { "InsertTextFont", "2" }, { "InsertTextFontFile", fFolder.File("C.ttf") } }, 1 },
         { "settings that name no file", { { "InsertTextFont", "1" } }, 1 },
-        { "the font itself removed", { { "InsertTextFont", "0" }, { "InsertTextFontFile", fFolder.File("Gone.ttf") } },
-            0 },
+        { "the font itself removed",
+            { { "InsertTextFont", "0" }, { "InsertTextFontFile", fFolder.File("Gone.ttf") } }, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
@@ -102,7 +103,8 @@ TEST_F(InsertTextFont, AFontDamagedAfterTheListWasMadeIsSaid)
         std::string said;
     } cases[] = {
         { "B.ttf", false, "The font " + fFolder.File("B.ttf") + " could not be read: it is not a font." },
-        { "C.ttf", false, "The font " + fFolder.File("C.ttf") + " could not be read: there is no such file." },
+        { "C.ttf", false,
+            "The font " + fFolder.File("C.ttf") + " could not be read: there is no such file." },
         { "D.ttf", true, "" },
     };
     ConsoleCapture console;
@@ -111,7 +113,8 @@ TEST_F(InsertTextFont, AFontDamagedAfterTheListWasMadeIsSaid)
         for (int tries = 0; tries < 2; tries++) {
             console.lines.clear();
             EXPECT_EQ(FontFileOpens(fFolder.File(c.file).c_str()), c.opens);
-            EXPECT_EQ(console.lines, c.said.empty() ? std::vector<std::string> {} : std::vector<std::string> { c.said });
+            EXPECT_EQ(console.lines,
+                c.said.empty() ? std::vector<std::string> {} : std::vector<std::string> { c.said });
         }
     }
 }
