@@ -52,6 +52,7 @@ const PrefEntry* Table(int32_t& count)
         { "DegreesInTimeline", Kind::Bool, &gPrefs.degreesInTimeline },
         { "DisableCursors", Kind::Bool, &gPrefs.disableCursors },
         { "InsertTextFont", Kind::Int, &gPrefs.insertTextFont },
+        { "InsertTextFontFile", Kind::Text, &gPrefs.insertTextFontFile },
         { "InsertTextText", Kind::Text, &gPrefs.insertTextText },
         { "InsertTextOneFill", Kind::Bool, &gPrefs.insertTextOneFill },
         { "InsertText_CenterH", Kind::Bool, &gPrefs.insertTextCenterH },
@@ -204,6 +205,7 @@ void ResetPreferences()
     gPrefs.degreesInTimeline = false;
     gPrefs.disableCursors = false;
     gPrefs.insertTextFont = 0;
+    gPrefs.insertTextFontFile = "";
     gPrefs.insertTextText = "Text";
     gPrefs.insertTextOneFill = true;
     gPrefs.insertTextCenterH = true;

@@ -37,7 +37,10 @@ struct ShellPrefs {
     bool smpte;
     bool degreesInTimeline;
     bool disableCursors;
+    // The font's place in the list when it was chosen: read from settings that name no file.
     int32_t insertTextFont;
+    // The chosen font's file: fonts added or removed since leave it chosen.
+    QV_String insertTextFontFile;
     QV_String insertTextText;
     bool insertTextOneFill;
     bool insertTextCenterH;

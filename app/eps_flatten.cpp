@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,7 +68,7 @@ EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int3
         "/setcustomcolor { exch aload pop pop 4 { 4 index mul 4 1 roll } repeat 5 -1 roll pop setcmykcolor } bind def",
         "-f", source };
     int64_t running = -1;
-    PlatStarted started = PlatStartWatchedProgram(args, kPollMs, running);
+    PlatStarted started = PlatStartWatchedProgram(args, kPollMs, running, out + ".said");
     const uint32_t limitMs = uint32_t(limitSeconds > 0 ? limitSeconds : 1) * 1000;
     for (uint32_t waited = kPollMs; started == PlatStarted::kRunning; waited += kPollMs) {
         if (progress)
@@ -86,4 +87,22 @@ EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int3
             started = ended > 0 ? PlatStarted::kSucceeded : PlatStarted::kFailed;
     }
     return started == PlatStarted::kSucceeded ? EPSFlattening::kDone : EPSFlattening::kFailed;
+}
+
+std::string EPSInterpreterError(const std::string& saidPath)
+{
+    std::ifstream said(saidPath);
+    std::string line;
+    while (std::getline(said, line)) {
+        if (line.compare(0, 7, "Error: ") != 0)
+            continue;
+        line.erase(0, 7);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        // A line of the file's own making may be long: its start says what went wrong.
+        if (line.size() > 120)
+            line = line.substr(0, 120) + "...";
+        return line;
+    }
+    return {};
 }

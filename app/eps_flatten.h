@@ -11,9 +11,14 @@ enum class EPSFlattening { kDone, kMissing, kFailed, kTimedOut, kStopped };
 
 // Flattens the file at source into out. Ghostscript runs without a shell, in SAFER mode (it may
 // read only the file it is given and write only out), without a terminal, for at most
-// limitSeconds; progress is told while it runs.
+// limitSeconds; progress is told while it runs. What Ghostscript prints goes to the file out
+// with ".said" added, for the reason of a failure (EPSInterpreterError).
 EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int32_t limitSeconds,
     ImportProgress progress);
+
+// The error Ghostscript printed in the file it printed to ("Error: /undefined in foo" gives
+// "/undefined in foo"); empty when it printed none.
+std::string EPSInterpreterError(const std::string& saidPath);
 
 // An import read off the interface thread stops, Ghostscript's part and the reader's, once the
 // flag given for its thread is set (the user stopped it). A thread without one never stops.

@@ -1247,6 +1247,8 @@ EPSReading ReadFlattened(QV_IoStream* stream, PathBuilder& builder, int32_t docH
         stream->Rewind();
         reading = ReadStream(builder, stream, docHeight, progress, cutShort);
         reading.leftOut.SetHow(Why(result));
+        if (result == EPSFlattening::kFailed && !folder.empty())
+            reading.interpreterError = EPSInterpreterError(folder + "/flat.eps.said");
     }
     if (!folder.empty())
         PlatRemoveFolderTree(folder);
@@ -1346,6 +1348,16 @@ void TellEPSReading(const EPSReading& reading)
                 Localize("/File/ImportIllustrator/TooBig2=Only part of the file has been imported."),
                 Localize("/File/ImportIllustrator/TooBig3=Consider converting this file to a PNG image and import that instead."));
         return;
+    }
+    // The alert says what came of it; Ghostscript's own words, for whoever wants to mend the file,
+    // stand on the console.
+    if (!reading.interpreterError.empty()) {
+        const std::string stopped
+            = "Ghostscript stopped at an error in its PostScript (\"" + reading.interpreterError + "\")";
+        if (reading.gotPoints)
+            ReportPartlyReadFile("drawing", path, stopped + "; what Celvane reads itself was imported");
+        else
+            ReportUnreadableFile("drawing", path, stopped);
     }
     reading.leftOut.Tell(reading.gotPoints, reading.gotShapes, reading.unpainted, name);
 }

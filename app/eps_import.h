@@ -32,6 +32,8 @@ struct EPSReading {
     std::string refused;
     // A bounding box line that was passed over as damaged, as written.
     std::string damagedBox;
+    // The error Ghostscript stopped at, in its own words ("/undefined in foo"), when it did.
+    std::string interpreterError;
     bool stopped = false; // the user stopped it: nothing to say
     bool unpainted = false;
     bool gotPoints = false;

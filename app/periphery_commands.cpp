@@ -55,6 +55,10 @@ bool RunInsertText(VornDoc* document, QV_Wnd* owner)
     auto* dialog = new TextDlog(document, owner);
     if (dialog->DoModal() != MSG_OK)
         return false;
+    // A font changed or removed since the list was made draws nothing: the person learns why,
+    // and the document is left as it was.
+    if (!FontFileOpens(ChosenFontFile()))
+        return false;
     auto* meshLayer = static_cast<MeshLayer*>(layer);
     PathBuilder builder;
     builder.Init(document->CurFrame(), meshLayer->Mesh());

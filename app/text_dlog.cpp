@@ -3,6 +3,7 @@
 #include "text_dlog.h"
 
 #include "app_prefs.h"
+#include "font_list.h"
 #include "media_report.h"
 #include "qv_app.h"
 #include "qv_button.h"
@@ -25,9 +26,33 @@ QV_String& Chosen()
     return name;
 }
 
+QV_String& ChosenFile()
+{
+    static QV_String file;
+    return file;
+}
+
 } // namespace
 
 const char* ChosenFontName() { return Chosen().CString(); }
+const char* ChosenFontFile() { return ChosenFile().CString(); }
+
+bool FontFileOpens(const char* file)
+{
+    const std::string path = file ? file : "";
+    const std::string problem = path.empty() ? std::string() : FontFileProblem(path);
+    if (problem.empty())
+        return true;
+    ForgetReportsOf(path);
+    ReportUnreadableFile("font", path, problem);
+    return false;
+}
+
+int32_t StoredFontChoice()
+{
+    const int32_t listed = FontIndexOfFile(gPrefs.insertTextFontFile.CString());
+    return listed >= 0 ? listed : gPrefs.insertTextFont;
+}
 
 TextDlog::TextDlog(VornDoc* document, QV_Wnd* owner)
     : QV_Dialog(Localize("/Dialogs/InsertText/Title=Insert Text"), owner)
@@ -78,7 +103,7 @@ void TextDlog::ExchangeData(bool apply)
     if (!apply) {
         fOneFill->SetValue(gPrefs.insertTextOneFill);
         fCenter->SetValue(gPrefs.insertTextCenterH);
-        fFonts->SetSelItem(gPrefs.insertTextFont);
+        fFonts->SetSelItem(StoredFontChoice());
         fText->SetValue(gPrefs.insertTextText.CString());
         UpdatePreview();
         fText->SelectAll();
@@ -89,5 +114,8 @@ void TextDlog::ExchangeData(bool apply)
     gPrefs.insertTextOneFill = fOneFill->Value();
     gPrefs.insertTextCenterH = fCenter->Value();
     gPrefs.insertTextFont = fFonts->SelItem();
+    const char* file = FontFilePath(fFonts->SelItem());
+    gPrefs.insertTextFontFile = file ? file : "";
     Chosen() = fFonts->SelItem() >= 0 ? fFonts->SelItemLabel() : "";
+    ChosenFile() = gPrefs.insertTextFontFile;
 }

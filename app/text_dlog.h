@@ -25,5 +25,14 @@ public:
     QV_TextList* fFonts;
 };
 
-// The font picked in the dialog's last OK this run (empty when none was).
+// The font picked in the dialog's last OK this run (empty when none was): its name and file.
 const char* ChosenFontName();
+const char* ChosenFontFile();
+
+// The place in the font list of the font the preferences name: the file chosen last, else, for
+// settings stored before files were kept, the place itself, as it was read then.
+int32_t StoredFontChoice();
+
+// True when the font file opens as a font, or none is named; otherwise says on the console which
+// font and why, at every try (the person tried anew), and gives false.
+bool FontFileOpens(const char* file);

@@ -10,6 +10,7 @@
 #include "layer_script_runner.h"
 #include "layer_script_trust.h"
 #include "m_brush.h"
+#include "media_report.h"
 #include "message_ids.h"
 #include "model_prefs.h"
 #include "plat_mutex.h"
@@ -143,6 +144,9 @@ void Vorn::Startup(const char* commandLine)
         ConsolePrint(problem.CString(), rgb_color { 255, 0, 0, 255 });
     if (const std::string problem = SharedLayerScriptTrust().StoreProblem(); !problem.empty())
         ConsolePrint(problem.c_str(), rgb_color { 255, 0, 0, 255 });
+    // A brush that did not load leaves the strokes drawn with it plain.
+    for (const UnreadableBrush& brush : UnreadableBrushes())
+        ReportUnreadableFile("brush", brush.path, brush.reason);
 
     // Work kept when the program was last ended by the system, offered before anything else is
     // asked.

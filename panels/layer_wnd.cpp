@@ -362,23 +362,6 @@ void LayerWnd::AskForFile(int32_t command)
     }
 }
 
-namespace {
-
-// The reason alone: what the file is said of in words that begin with its path.
-std::string ProblemWithoutPath(std::string problem, const char* path)
-{
-    const std::string named = path ? path : "";
-    if (!named.empty() && problem.compare(0, named.size(), named) == 0)
-        problem.erase(0, named.size());
-    while (!problem.empty() && (problem[0] == ':' || problem[0] == ' '))
-        problem.erase(0, 1);
-    if (problem.compare(0, 3, "is ") == 0)
-        problem = "it " + problem;
-    return problem;
-}
-
-} // namespace
-
 bool LayerWnd::ImportableFile(const char* path)
 {
     std::string problem;
@@ -388,7 +371,7 @@ bool LayerWnd::ImportableFile(const char* path)
         return true;
     }
     // A file that cannot be read would come in as a layer showing or playing nothing.
-    const std::string line2 = std::string(path ? path : "") + ": " + ProblemWithoutPath(problem, path) + ".";
+    const std::string line2 = std::string(path ? path : "") + ": " + PlatProblemReason(problem, path ? path : "") + ".";
     gLayerAlert(Window(), Localize("/Windows/Layers/CannotImport=The file could not be imported."), line2.c_str(),
         Localize("/Strings/OK=OK"), nullptr);
     return false;
@@ -423,7 +406,7 @@ VornLayer* LayerWnd::NewLayer(int32_t command, const char* path)
             image->fShapeHeight = -1;
         } else if (static_cast<AudioLayer*>(layer)->SetAudioFile(path) != 0) {
             delete layer;
-            const std::string why = ProblemWithoutPath(SoundFileProblem(path ? path : ""), path);
+            const std::string why = PlatProblemReason(SoundFileProblem(path ? path : ""), path ? path : "", "a sound");
             gLayerAlert(Window(), Localize("/Windows/Layers/UnsupportedAudio=The selected audio file is not supported."),
                 (std::string(path ? path : "") + ": " + why + ".").c_str(), Localize("/Strings/OK=OK"), nullptr);
             return nullptr;

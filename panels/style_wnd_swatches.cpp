@@ -15,6 +15,7 @@
 #include "image_format_registry.h"
 #include "interface_colors.h"
 #include "main_layout.h"
+#include "media_report.h"
 #include "meshlayer.h"
 #include "panel_ids.h"
 #include "plat_files.h"
@@ -104,8 +105,16 @@ void StyleWnd::LoadCheckedSwatch()
 bool StyleWnd::LoadSwatch(const char* path)
 {
     QV_BaseImage loaded;
-    if (!path || LoadImageFile(path, loaded, 0) != 0 || loaded.Width() <= 0)
+    QV_String failure;
+    if (!path || LoadImageFile(path, loaded, 0, &failure) != 0 || loaded.Width() <= 0) {
+        // The swatch pad would stay as it was, as if the choice were not taken.
+        if (path && *path) {
+            const std::string problem = PlatRegularFileProblem(path);
+            ReportUnreadableFile("swatch", path,
+                !problem.empty() ? problem : failure.IsEmpty() ? "it is not a picture that can be read" : failure.CString());
+        }
         return false;
+    }
     if (gSwatchImage.Allocate(loaded.Width(), loaded.Height(), 32) != 0)
         return false;
     const QV_PixelBuffer& from = loaded.buffer;
@@ -231,8 +240,11 @@ void StyleWnd::PickAt(int32_t x, int32_t y, bool left, bool right, int32_t modif
 void StyleWnd::SwatchImage(QV_Message* message)
 {
     QV_String path;
-    if (message->FindString("path", path))
+    if (message->FindString("path", path)) {
+        // Chosen anew, a picture that cannot be read is said again.
+        ForgetReportsOf(path.CString());
         LoadSwatch(path.CString());
+    }
     else
         RunOpenFileDialog(Localize("/Windows/Style/SelectImage=Select Image"), this, Window(),
             CMD_STYLE_SWATCH_IMAGE, "Image Files", ImageOpenFilter.CString());

@@ -26,11 +26,14 @@ PlatFileKind KindOfMode(mode_t mode)
     return S_ISDIR(mode) ? PlatFileKind::kFolder : PlatFileKind::kOther;
 }
 
-// The system's reason in the words of someone using the program. The system's own texts are
-// kept where they already read plainly ("No such file or directory").
+// The system's reason in the words of someone using the program, as a clause with its subject
+// ("it", "there"): the system's own texts ("No such file or directory") speak to a developer.
 std::string ReasonInWords(int error)
 {
     switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return "there is no such file";
     case ELOOP:
         return "its name is a link that leads round in a loop";
     case EACCES:
@@ -40,10 +43,24 @@ std::string ReasonInWords(int error)
         return "its name is too long";
     case EIO:
         return "the disk could not read it";
+    case EMFILE:
+    case ENFILE:
+        return "too many files are open at once";
+    case ENOMEM:
+        return "there is not enough memory to open it";
+    case EFBIG:
+    case EOVERFLOW:
+        return "it is too large to be opened";
+    case ENXIO:
+    case ENODEV:
+        return "the device it lies on is not there";
     default:
-        return std::strerror(error);
+        return std::string("the system could not open it (") + std::strerror(error) + ")";
     }
 }
+
+const char kIsFolder[] = " is a folder";
+const char kIsNotRegular[] = " is not a regular file";
 
 std::string Problem(const std::string& path, PlatFileKind kind, int error)
 {
@@ -51,12 +68,17 @@ std::string Problem(const std::string& path, PlatFileKind kind, int error)
     case PlatFileKind::kRegular:
         return {};
     case PlatFileKind::kFolder:
-        return path + " is a folder";
+        return path + kIsFolder;
     case PlatFileKind::kOther:
-        return path + " is not a regular file";
+        return path + kIsNotRegular;
     case PlatFileKind::kMissing:
         break;
     }
+    // A link whose file is gone is there itself: "no such file" would send the person looking
+    // for the wrong thing.
+    struct stat link;
+    if (error == ENOENT && !path.empty() && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        return path + ": it is a link to a file that is not there";
     return path + ": " + ReasonInWords(error);
 }
 
@@ -120,14 +142,19 @@ std::string PlatRegularFileProblem(const std::string& path)
     return Problem(path, kind, errno);
 }
 
-std::string PlatProblemReason(const std::string& problem, const std::string& path)
+std::string PlatProblemReason(const std::string& problem, const std::string& path, const char* noun)
 {
     std::string reason = problem;
-    if (reason.compare(0, path.size(), path) == 0 && reason.size() > path.size()) {
-        reason.erase(0, path.size());
-        while (!reason.empty() && (reason[0] == ':' || reason[0] == ' '))
-            reason.erase(0, 1);
-    }
+    if (reason.compare(0, path.size(), path) != 0 || reason.size() <= path.size())
+        return reason;
+    reason.erase(0, path.size());
+    // The words that follow the path as their subject are given "it" in its place.
+    if (reason == kIsFolder)
+        return std::string("it is a folder, not ") + (noun ? noun : "a file");
+    if (reason == kIsNotRegular)
+        return std::string("it is not ") + (noun ? noun : "a file") + " but a device, a pipe or the like";
+    while (!reason.empty() && (reason[0] == ':' || reason[0] == ' '))
+        reason.erase(0, 1);
     return reason;
 }
 

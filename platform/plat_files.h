@@ -27,13 +27,15 @@ std::string PlatOpenFileRealPath(std::FILE* file);
 bool PlatNameIsAbsent(const std::string& path);
 
 // Empty when path names a regular file; otherwise why not, in words for the user, the path
-// first: "PATH is not a regular file", "PATH is a folder", or "PATH: " and the system's reason.
+// first: "PATH is not a regular file", "PATH is a folder", or "PATH: " and the reason as a clause
+// ("there is no such file", "you are not allowed to read it").
 std::string PlatRegularFileProblem(const std::string& path);
 
-// The reason alone of a problem given above: the path it starts with, and the colon after it,
-// taken off ("is a folder", "you are not allowed to read it"), for words that name the file
-// themselves.
-std::string PlatProblemReason(const std::string& problem, const std::string& path);
+// The reason alone of a problem given above, as a clause that reads after "could not be read: ":
+// the path and the colon after it taken off ("you are not allowed to read it"), and a folder or
+// a device given "it" as subject ("it is a folder, not a picture", noun being "a picture"; "a
+// file" when null), for words that name the file themselves.
+std::string PlatProblemReason(const std::string& problem, const std::string& path, const char* noun = nullptr);
 
 // Opens a regular file for reading (binary, closed on exec) without ever waiting on a FIFO or a
 // device. Null for anything else or a file that cannot be opened, with the problem as above.

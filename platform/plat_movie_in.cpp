@@ -223,6 +223,17 @@ bool PlatMovieIn::State::OpenStream(const char* path, const char*& failure)
     const AVCodec* codec = nullptr;
     if (opened)
         stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    // A container read whole that holds no picture to show is no damaged index: what it holds
+    // is said instead.
+    if (opened && stream == AVERROR_STREAM_NOT_FOUND) {
+        const bool sound = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+        failure = sound ? "it holds sound but no pictures" : "it holds no pictures";
+        return false;
+    }
+    if (opened && (stream == AVERROR_DECODER_NOT_FOUND || (stream >= 0 && !codec))) {
+        failure = "its pictures are stored in a way that cannot be decoded";
+        return false;
+    }
     if (!opened || stream < 0 || !codec) {
         const AVInputFormat* kind = format ? format->iformat : ProbeKind(path);
         if (HoldsAnIndex(kind))

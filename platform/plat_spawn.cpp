@@ -67,7 +67,8 @@ std::vector<char*> ArgVector(const std::vector<std::string>& args)
 
 } // namespace
 
-PlatStarted PlatStartWatchedProgram(const std::vector<std::string>& args, uint32_t waitMs, int64_t& running)
+PlatStarted PlatStartWatchedProgram(
+    const std::vector<std::string>& args, uint32_t waitMs, int64_t& running, const std::string& outputPath)
 {
     ReapFinished();
     running = -1;
@@ -77,6 +78,10 @@ PlatStarted PlatStartWatchedProgram(const std::vector<std::string>& args, uint32
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!outputPath.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -11,8 +11,11 @@ bool PlatStartProgram(const std::vector<std::string>& args, uint32_t waitMs);
 
 // As PlatStartProgram, but a program still running after waitMs is not taken for a success: its
 // id is handed back in `running`, and the caller watches it with PlatProgramEnded to its end.
+// With an output path, what the program prints (its standard output and error) goes to that
+// file, made anew, in place of the terminal.
 enum class PlatStarted { kSucceeded, kFailed, kRunning };
-PlatStarted PlatStartWatchedProgram(const std::vector<std::string>& args, uint32_t waitMs, int64_t& running);
+PlatStarted PlatStartWatchedProgram(
+    const std::vector<std::string>& args, uint32_t waitMs, int64_t& running, const std::string& outputPath = {});
 // Without waiting: 0 while the watched program runs, 1 once it has exited with status 0, -1 once
 // it failed or was killed (the answer for an id no longer watched). An ended program is
 // collected by the call that first sees it end.

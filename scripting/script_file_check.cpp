@@ -35,7 +35,7 @@ ScriptFileCheck CheckScriptFile(const std::string& path)
         check.refusal = "it is a folder, not a script";
         return check;
     case PlatFileKind::kOther:
-        check.refusal = "it is not a regular file";
+        check.refusal = "it is not a script but a device, a pipe or the like";
         return check;
     default:
         break;
@@ -43,7 +43,7 @@ ScriptFileCheck CheckScriptFile(const std::string& path)
     std::string problem;
     std::FILE* file = PlatOpenForReading(path, &problem);
     if (!file) {
-        check.refusal = PlatProblemReason(problem, path);
+        check.refusal = PlatProblemReason(problem, path, "a script");
         if (check.refusal.empty())
             check.refusal = "it cannot be opened";
         return check;

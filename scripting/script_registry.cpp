@@ -77,9 +77,7 @@ bool ReadToolList(const std::string& path, std::string& text)
         std::fclose(file);
     if (problem.empty())
         return true;
-    problem = PlatProblemReason(problem, path);
-    if (problem.compare(0, 5, "is a ") == 0 || problem.compare(0, 7, "is not ") == 0)
-        problem = "it " + problem;
+    problem = PlatProblemReason(problem, path, "a tool list");
     const std::string line
         = "The tool list " + path + " could not be read: " + problem + "; its tools are shown under Other.";
     QV_LuaConsole::Print(line.c_str(), kMissingNameColor);

@@ -103,7 +103,7 @@ std::string WhyFontUnreadable(const std::string& path)
     case PlatFileKind::kFolder:
         return "it is a folder, not a font file";
     case PlatFileKind::kOther:
-        return "it is not a regular file";
+        return "it is not a font file but a device, a pipe or the like";
     default:
         break;
     }
@@ -141,6 +141,22 @@ std::string WhyFontUnreadable(const std::string& path)
 }
 
 } // namespace
+
+std::string FontFileProblem(const std::string& path)
+{
+    return WhyFontUnreadable(path);
+}
+
+int32_t FontIndexOfFile(const char* path)
+{
+    BuildFontList();
+    const auto& entries = List().entries;
+    for (size_t i = 0; path && *path && i < entries.size(); i++) {
+        if (entries[i].path == path)
+            return int32_t(i);
+    }
+    return -1;
+}
 
 const std::vector<UnreadableFont>& UnreadableFonts()
 {

@@ -16,6 +16,11 @@ int32_t FontCount();
 const char* FontFilePath(int32_t index);
 // The font's family and style name, as the font list shows it.
 const char* FontDisplayName(int32_t index);
+// Where the listed font of that file stands in the list; -1 when it is not listed.
+int32_t FontIndexOfFile(const char* path);
+// Why a font file does not open as a font, in a person's words ("it is not a font", "there is no
+// such file"); empty when it opens. A listed font may have been changed or removed since.
+std::string FontFileProblem(const std::string& path);
 // The files of the places searched that look like fonts by their names but could not be listed,
 // each with why in a person's words ("the file is empty", "you are not allowed to read it"), in
 // path order; found by the same build as the list.

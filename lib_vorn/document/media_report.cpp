@@ -1,6 +1,7 @@
 #include "media_report.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -40,7 +41,8 @@ void ForgetReportsOf(const std::string& path)
 
 void ReportUnreadableFile(const char* kind, const std::string& path, const std::string& reason)
 {
-    const std::string why = PlatProblemReason(reason, path);
+    const std::string noun = std::string(kind && kind[0] && std::strchr("aeiou", kind[0]) ? "an " : "a ") + (kind ? kind : "file");
+    const std::string why = PlatProblemReason(reason, path, noun.c_str());
     if (!FirstReport(path, why))
         return;
     std::string line = std::string("The ") + (kind ? kind : "file") + " " + path + " could not be read";

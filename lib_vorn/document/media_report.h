@@ -6,7 +6,8 @@
 // Prints "The KIND PATH could not be read: REASON." on the console (the Lua console in the
 // program, standard error in the tools), once per file and reason for the whole process: a layer
 // that fails to load its picture at every redraw says it once. kind is "picture", "movie",
-// "model" and the like; a reason that starts with the path has it taken off.
+// "model" and the like; a reason that starts with the path has it taken off, and one that has
+// the path as its subject reads "it is a folder, not a KIND".
 void ReportUnreadableFile(const char* kind, const std::string& path, const std::string& reason);
 
 // Lets the next report of the file be said again: for a file the user asked for anew (an import

@@ -17,6 +17,7 @@
 #include "layer_record.h"
 #include "media_path.h"
 #include "media_report.h"
+#include "plat_files.h"
 #include "meshlayer_draw_colors.h"
 #include "model_prefs.h"
 #include "pushed_transform.h"
@@ -239,8 +240,12 @@ void Mesh3DLayer::LoadTextures(int32_t depth, bool anyDepthKept)
         // A missing texture is not looked for again, nor opened, until its folder changes.
         std::string path;
         if (fDoc) {
-            if (!fDoc->fMediaLookups.Find(material->fTexturePath.CString(), fDoc, path))
+            if (!fDoc->fMediaLookups.Find(material->fTexturePath.CString(), fDoc, path)) {
+                // Its faces keep their colour; the person learns why, once.
+                const std::string named = material->fTexturePath.CString();
+                ReportUnreadableFile("texture", named, PlatRegularFileProblem(named));
                 continue;
+            }
         } else {
             path = FindMediaFile(material->fTexturePath.CString(), fDoc);
         }

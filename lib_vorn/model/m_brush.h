@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "qv_arraylist.h"
 #include "qv_baseimage.h"
 #include "qv_string.h"
@@ -13,8 +16,9 @@ public:
     M_Brush(const M_Brush&) = delete;
     M_Brush& operator=(const M_Brush&) = delete;
 
-    // Reads the image file and derives both masks; false when the file cannot be read.
-    bool Load(const char* path);
+    // Reads the image file and derives both masks; false when the file cannot be read, with why
+    // in failure when given.
+    bool Load(const char* path, QV_String* failure = nullptr);
 
     // The file name with its extension: the key styles find the brush by.
     QV_String fName;
@@ -33,7 +37,13 @@ extern QV_ArrayList gBrushList;
 // The first brush whose name equals the text byte for byte, or null.
 M_Brush* FindBrush(const char* name);
 
-// Appends a brush for every image file of the folder (by extension) that loads.
+// Appends a brush for every image file of the folder (by extension) that loads. Those that do
+// not are kept with why, until the next load, for the person to be told once there is a console.
 void LoadBrushes(const char* folder);
+struct UnreadableBrush {
+    std::string path;
+    std::string reason;
+};
+const std::vector<UnreadableBrush>& UnreadableBrushes();
 // Deletes every brush and empties the list.
 void FreeBrushes();

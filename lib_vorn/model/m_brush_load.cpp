@@ -45,13 +45,13 @@ void GreyToMask(const QV_PixelBuffer& raster)
 
 } // namespace
 
-bool M_Brush::Load(const char* path)
+bool M_Brush::Load(const char* path, QV_String* failure)
 {
     fName = QV_Path(path ? path : "").FileName();
     fHasAlpha = false;
     fImage.Free();
     fMask.Free();
-    if (!path || LoadImageFile(path, fImage, 0) != 0 || !fImage.buffer.pixels)
+    if (!path || LoadImageFile(path, fImage, 0, failure) != 0 || !fImage.buffer.pixels)
         return false;
 
     if (fMask.Allocate(fImage.Width(), fImage.Height(), 32) != 0)
@@ -71,8 +71,24 @@ bool M_Brush::Load(const char* path)
     return true;
 }
 
+namespace {
+
+std::vector<UnreadableBrush>& Unreadable()
+{
+    static std::vector<UnreadableBrush> brushes;
+    return brushes;
+}
+
+} // namespace
+
+const std::vector<UnreadableBrush>& UnreadableBrushes()
+{
+    return Unreadable();
+}
+
 void LoadBrushes(const char* folder)
 {
+    Unreadable().clear();
     if (!folder)
         return;
     for (const std::string& name : PlatListFolder(folder)) {
@@ -81,9 +97,14 @@ void LoadBrushes(const char* folder)
         if (MediaTypeOf(path) != "image")
             continue;
         M_Brush* brush = new M_Brush;
-        if (brush->Load(path.CString()))
+        QV_String failure;
+        if (brush->Load(path.CString(), &failure)) {
             gBrushList.Append(brush);
-        else
-            delete brush;
+            continue;
+        }
+        delete brush;
+        const std::string problem = PlatProblemReason(PlatRegularFileProblem(path.CString()), path.CString(), "a brush");
+        Unreadable().push_back(UnreadableBrush { path.CString(),
+            !problem.empty() ? problem : failure.IsEmpty() ? "it is not a picture that can be read" : failure.CString() });
     }
 }

@@ -22,7 +22,7 @@
 namespace {
 
 // The file open for reading, or null when it is not a regular file that opens, with why in
-// *problem (the path taken off). Models come from outside: a device or pipe named as one must not
+// *problem (the path first, as the report takes it). Models come from outside: a device or pipe named as one must not
 // block the reader. A file that is simply not there gives no problem: the search for missing
 // files speaks of it, as it always did.
 std::FILE* OpenModelFile(const std::string& path, std::string* problem)
@@ -30,10 +30,8 @@ std::FILE* OpenModelFile(const std::string& path, std::string* problem)
     std::string why;
     std::FILE* file = PlatOpenForReading(path, &why);
     problem->clear();
-    if (!file && !PlatNameIsAbsent(path)) {
-        why = PlatProblemReason(why, path);
+    if (!file && !PlatNameIsAbsent(path))
         *problem = why.empty() ? "it cannot be opened" : why;
-    }
     return file;
 }
 
@@ -236,6 +234,7 @@ void ReadFaceLine(const std::string& line, std::vector<std::unique_ptr<M_Face3D>
 // an empty layer alone does not tell a wrong export from a wrong file.
 struct ModelContents {
     bool wide = false;
+    bool binary = false;
     bool pointsOrLines = false;
 
     void Note(const std::string& line, bool first)
@@ -244,8 +243,10 @@ struct ModelContents {
             && ((uint8_t(line[0]) == 0xFF && uint8_t(line[1]) == 0xFE)
                 || (uint8_t(line[0]) == 0xFE && uint8_t(line[1]) == 0xFF)))
             wide = true;
-        if (line.find('\0') != std::string::npos)
-            wide = true;
+        // Zero bytes without the mark of UTF-16 are another kind of file (a picture, a sound)
+        // under the model's name.
+        if (!wide && line.find('\0') != std::string::npos)
+            binary = true;
         const std::string trimmed = Trim(line);
         if (trimmed.size() > 2 && (trimmed[0] == 'p' || trimmed[0] == 'l') && IsSpace(trimmed[1]))
             pointsOrLines = true;
@@ -254,7 +255,9 @@ struct ModelContents {
     std::string WhyNothingDrawable(size_t points) const
     {
         if (wide)
-            return "it is written in UTF-16 (or holds zero bytes); OBJ models are read as plain text";
+            return "it is written in UTF-16; OBJ models are read as plain text";
+        if (binary)
+            return "it is not an OBJ model: it holds binary data, not text (another kind of file may have its name)";
         if (points == 0)
             return "it holds no vertices (\"v\" lines)";
         if (pointsOrLines)
@@ -373,7 +376,9 @@ void M_Mesh3D::ImportMTL(const char* path, MediaFolderCache& folders)
     const size_t before = fMaterials.size();
     M_Material3D* current = nullptr;
     std::string raw;
+    bool binary = false;
     while (lines.Next(raw)) {
+        binary = binary || raw.find('\0') != std::string::npos;
         if (raw.size() < 2)
             continue;
         const std::string line = Trim(raw);
@@ -408,4 +413,8 @@ void M_Mesh3D::ImportMTL(const char* path, MediaFolderCache& folders)
     // A library that cannot be read to its end adds no material.
     if (lines.Failed())
         fMaterials.resize(before);
+    else if (fMaterials.size() == before)
+        ReportUnreadableFile("material library", path,
+            binary ? "it is not a material library: it holds binary data, not text"
+                   : "it names no materials (\"newmtl\" lines)");
 }

@@ -219,7 +219,8 @@ TEST_F(EPSDamaged, EachDamagedFileIsSaidOnceByNameWithWhatIsWrong)
 }
 
 // PostScript that fails in Ghostscript, ends it early or never ends: the import says so by the
-// file's name, in its own words rather than the interpreter's, and leaves the document as it was.
+// file's name, in its own words rather than the interpreter's, and leaves the document as it was;
+// the interpreter's error itself is kept on the console.
 TEST_F(EPSDamaged, ProgramsThatFailOrNeverEndAreSaidOrStopped)
 {
     const std::string procedure = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n"
@@ -229,22 +230,38 @@ TEST_F(EPSDamaged, ProgramsThatFailOrNeverEndAreSaidOrStopped)
         GTEST_SKIP() << "Ghostscript is not installed";
     const std::string error = "Ghostscript stopped at an error in the PostScript of this file: Celvane imported what "
                               "it reads itself. Celvane left out the operators it does not read: tri.";
+    // Ghostscript's own words stand on the console beside the alert, for whoever mends the file.
+    const auto console = [&](const char* name, const char* error) {
+        return "The drawing " + Folder() + "/" + name + " could not be read: Ghostscript stopped at an error in its "
+            + "PostScript (\"" + error + "\").";
+    };
     const struct {
         const char* name;
         std::string body;
-        std::string said;
+        std::vector<std::string> said;
+        int32_t shapes = 0;
     } cases[] = {
-        { "underflow.eps", "pop\n", "Nothing could be imported from \"underflow.eps\". " + error },
-        { "undefined.eps", "nosuchname\n", "Nothing could be imported from \"undefined.eps\". " + error },
+        { "underflow.eps", "pop\n",
+            { console("underflow.eps", "/stackunderflow in --pop--"),
+                "Nothing could be imported from \"underflow.eps\". " + error } },
+        { "undefined.eps", "nosuchname\n",
+            { console("undefined.eps", "/undefined in nosuchname"),
+                "Nothing could be imported from \"undefined.eps\". " + error } },
+        { "partly.eps", "10 10 moveto 90 10 lineto 50 90 lineto closepath fill\nnosuchname\n",
+            { "The drawing " + Folder() + "/partly.eps was read in part: Ghostscript stopped at an error in its "
+                  "PostScript (\"/undefined in nosuchname\"); what Celvane reads itself was imported.",
+                "Ghostscript stopped at an error in the PostScript of \"partly.eps\": Celvane imported what it reads "
+                "itself. Celvane left out the operators it does not read: tri." },
+            1 },
         { "quit.eps", "quit\n",
-            "Nothing could be imported from \"quit.eps\". Ghostscript drew nothing of this file: its PostScript "
-            "ends before it paints anything." },
+            { "Nothing could be imported from \"quit.eps\". Ghostscript drew nothing of this file: its PostScript "
+              "ends before it paints anything." } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         gSaid.clear();
-        EXPECT_EQ(Import(Put(c.name, procedure + c.body + "10 10 90 10 50 90 tri fill\n%%EOF\n")), 0);
-        EXPECT_EQ(gSaid, std::vector<std::string> { c.said });
+        EXPECT_EQ(Import(Put(c.name, procedure + c.body + "10 10 90 10 50 90 tri fill\n%%EOF\n")), c.shapes);
+        EXPECT_EQ(gSaid, c.said);
     }
 
     // Ghostscript is stopped at the end of the time it is given.
@@ -269,7 +286,7 @@ TEST_F(EPSDamaged, NamesThatCannotBeReadAreSaid)
     const std::string folder = Folder() + "/x.eps";
     std::filesystem::create_directories(folder);
     EXPECT_EQ(Import(folder), 0);
-    EXPECT_EQ(gSaid, std::vector<std::string> { "The drawing " + folder + " could not be read: is a folder." });
+    EXPECT_EQ(gSaid, std::vector<std::string> { "The drawing " + folder + " could not be read: it is a folder, not a drawing." });
 
     const std::string locked = Put("locked.eps", kDrawing);
     ordinary_user::OpenToEveryone(Folder());

@@ -299,7 +299,7 @@ TEST_F(ExportWindowTest, FilesThatCannotJoinTheBatchSayWhy)
     } cases[] = {
         { "locked.celv", added + fRoot.File("locked.celv") + ": you are not allowed to read it." },
         { "folder.celv", added + fRoot.File("folder.celv") + " is a folder." },
-        { "gone.celv", added + fRoot.File("gone.celv") + ": No such file or directory." },
+        { "gone.celv", added + fRoot.File("gone.celv") + ": there is no such file." },
         { "empty.celv", added + "Read error at line 1 of \"empty.celv\": the file is empty." },
         { "notes.txt", added + fRoot.File("notes.txt") + ": Bad file header: not." },
         { "cut.celv", added + "Read error at line 15 of \"cut.celv\": the file ends inside the value of \"extra_swf_frame\"." },

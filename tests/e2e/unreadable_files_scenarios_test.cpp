@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "celvane_session.h"
 
@@ -112,6 +114,36 @@ TEST_F(UnreadableFileScenarios, RecentDocumentsAndImportsThatCannotBeReadAreSaid
     for (const char* name : { "locked.celv", "locked.png", "locked.mp4", "locked.wav" })
         fs::permissions(
             fRoot.File(std::string("work/") + name), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A document whose model's material library, texture or movie was damaged or replaced since it
+// was saved opens as it was, and the console comes up to say what is wrong; nothing of the
+// document changes, so it quits without asking to save.
+TEST_F(UnreadableFileScenarios, ADocumentsDamagedMediaAreSaidOnTheConsole)
+{
+    const std::string face = "v -1 -1 0\nv 1 -1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0.5 1\nusemtl m\nf 1/1 2/2 3/3\n";
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string layer;
+    } cases[] = {
+        { "binary library", { { "m.obj", "mtllib m.mtl\n" + face }, { "m.mtl", std::string("\x89PNG\r\n\x1a\n\0\0", 10) } },
+            "layer_type 8\n{\n\tname \"Model\"\n\texternal_model \"" + fRoot.File("m.obj") + "\"\n}\n" },
+        { "texture gone",
+            { { "t.obj", "mtllib t.mtl\n" + face }, { "t.mtl", "newmtl m\nKd 1 0 0\nmap_Kd gone.png\n" } },
+            "layer_type 8\n{\n\tname \"Model\"\n\texternal_model \"" + fRoot.File("t.obj") + "\"\n}\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [file, bytes] : c.files)
+            fRoot.Put(file, bytes);
+        fRoot.Put("doc.celv",
+            "application/x-vnd.qv_vorndoc\nversion 19\ndimensions 64 48\nframe_range 1 1\nfps 24\n" + c.layer);
+        Start({ fRoot.File("doc.celv") });
+        ASSERT_TRUE(WaitForTitle("doc.celv - Celvane")) << Output();
+        EXPECT_TRUE(WaitForTitle("Lua Console")) << Output();
+        EXPECT_EQ(Quit("doc.celv - Celvane"), 0) << Output();
+    }
 }
 
 } // namespace

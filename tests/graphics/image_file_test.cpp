@@ -134,7 +134,7 @@ TEST_F(ImageFileTest, RefusedPicturesSayWhy)
         { "text.gif", "this is not a GIF file" },
         { "cut.png", "the PNG file ends before its picture does" },
         { "empty.jpg", "the JPEG file is empty" },
-        { "missing.png", fFolder / "missing.png" + ": No such file or directory" },
+        { "missing.png", fFolder / "missing.png" + ": there is no such file" },
         { "clip.mkv", "movies of this kind are not read (Celvane reads .mov, .qt, .mpg, .mpeg, .mp4, .m4v, .ts, .m2ts, "
                       ".mts and .avi movies)" },
         { "clip.webm", "movies of this kind are not read" },

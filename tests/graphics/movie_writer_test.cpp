@@ -576,7 +576,7 @@ TEST_F(MovieWriterTest, AviSoundtrackIsAWavByName)
         if (!heard) {
             // The reason names what is wrong with the file itself first.
             EXPECT_EQ(std::string((writer.AddSoundtrack((fFolder / "gone.wav").c_str(), &refused), refused.CString())),
-                fFolder / "gone.wav" + ": No such file or directory");
+                fFolder / "gone.wav" + ": there is no such file");
             WriteBytes(fFolder / "text.wav", { 'h', 'e', 'l', 'l', 'o' });
             EXPECT_FALSE(writer.AddSoundtrack((fFolder / "text.wav").c_str(), &refused));
             EXPECT_EQ(std::string(refused.CString()).rfind("it is not a sound file that can be read", 0), 0u);

@@ -282,7 +282,7 @@ TEST(AudioLayer, DamagedSoundFilesAreSaidOnceWithTheirReason)
         { put("nochannels.wav", noChannels), "the WAV header is damaged (channel count is zero)" },
         { put("cut.wav", bytes.substr(0, 30)), "the WAV file ends inside its header" },
         { put("empty.wav", ""), "the file is empty" },
-        { folder.Path("folder.wav"), "is a folder" },
+        { folder.Path("folder.wav"), "it is a folder, not a sound" },
         { folder.Path("silent.wav"), "it holds no samples" },
         { put("text.wav", "just some words\n"), "this is not a WAV file" },
         { put("notes.aiff", "just some words\n"), "it is not a sound file that can be read" },

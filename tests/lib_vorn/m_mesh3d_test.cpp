@@ -307,12 +307,12 @@ TEST(Mesh3D, ModelsAndLibrariesThatAreNoRegularFilesAreRefused)
         std::string model;
         std::string said;
     } cases[] = {
-        { folder.Path("pipe.obj"), "The model " + folder.Path("pipe.obj") + " could not be read: is not a regular file." },
-        { folder.Path("folder.obj"), "The model " + folder.Path("folder.obj") + " could not be read: is a folder." },
+        { folder.Path("pipe.obj"), "The model " + folder.Path("pipe.obj") + " could not be read: it is not a model but a device, a pipe or the like." },
+        { folder.Path("folder.obj"), "The model " + folder.Path("folder.obj") + " could not be read: it is a folder, not a model." },
         { folder.Path("loop.obj"),
             "The model " + folder.Path("loop.obj") + " could not be read: its name is a link that leads round in a loop." },
         { folder.Write("piped.obj", "mtllib pipe.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"),
-            "The material library " + folder.Path("pipe.mtl") + " could not be read: is not a regular file." },
+            "The material library " + folder.Path("pipe.mtl") + " could not be read: it is not a material library but a device, a pipe or the like." },
         { folder.Write("looped.obj", "mtllib loop.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"),
             "The material library " + folder.Path("loop.mtl")
                 + " could not be read: its name is a link that leads round in a loop." },

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../core/scratch_folder.h"
 #include "blend_tables.h"
@@ -244,6 +246,29 @@ TEST_F(BrushFolder, ListHoldsTheImagesThatLoadAndFindsThemExactly)
     EXPECT_EQ(style.fBrushMask, &style.fBrush->fMask);
     EXPECT_EQ(style.fBrushMaskCopy, &style.fBrush->fMaskCopy);
     EXPECT_TRUE(style.fBrushHasAlpha);
+}
+
+// Brushes that do not load are kept with why, to be said once the window has its console; the
+// others are listed all the same.
+TEST_F(BrushFolder, BrushesThatDoNotLoadAreKeptWithWhy)
+{
+    fFolder.Put("Cut.png", fFolder.Get("Chalk.png").substr(0, 40));
+    fFolder.Put("Words.png", "just words\n");
+    fFolder.Put("Empty.jpg", "");
+    std::filesystem::create_directory(fFolder.File("Folder.png"));
+    LoadBrushes(fFolder.Path().c_str());
+    EXPECT_EQ(gBrushList.fCount, 2);
+    std::vector<std::string> said;
+    for (const UnreadableBrush& brush : UnreadableBrushes())
+        said.push_back(brush.path + ": " + brush.reason);
+    EXPECT_EQ(said,
+        (std::vector<std::string> {
+            fFolder.File("broken.png") + ": this is not a PNG file",
+            fFolder.File("Cut.png") + ": the PNG file ends before its picture does",
+            fFolder.File("Empty.jpg") + ": the JPEG file is empty",
+            fFolder.File("Folder.png") + ": it is a folder, not a brush",
+            fFolder.File("Words.png") + ": this is not a PNG file",
+        }));
 }
 
 TEST_F(BrushFolder, MissingBrushIsLookedUpAgain)

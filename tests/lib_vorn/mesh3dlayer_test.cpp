@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "layer_render_support.h"
@@ -304,5 +305,59 @@ TEST(Mesh3DLayer, AReversedModelStaysWithinItsOutline)
         EXPECT_GE(boxes[1].top, boxes[0].top);
         EXPECT_LE(boxes[1].right, boxes[0].right);
         EXPECT_LE(boxes[1].bottom, boxes[0].bottom);
+    }
+}
+
+// A model whose material library or texture is missing, damaged or another kind of file, or
+// whose own file is, draws what it can and says once which file and what is wrong with it.
+TEST(Mesh3DLayer, DamagedLibrariesTexturesAndModelsAreSaidOnce)
+{
+    MediaFolder folder;
+    const std::string face = "v -0.5 -0.5 0\nv 0.5 -0.5 0\nv 0 0.5 0\nvt 0 0\nvt 1 0\nvt 0.5 1\nusemtl m\nf 1/1 2/2 3/3\n";
+    const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(40, '\0');
+    folder.Write("binary.mtl", png);
+    folder.Write("words.mtl", "these are words\nnot materials\n");
+    folder.Write("gone.mtl", "newmtl m\nKd 1 0 0\nmap_Kd gone.png\n");
+    folder.Write("folder.mtl", "newmtl m\nKd 1 0 0\nmap_Kd folder.png\n");
+    std::filesystem::create_directory(folder.Path("folder.png"));
+    const struct {
+        const char* model;
+        std::string text;
+        std::string said;
+        int32_t faces;
+    } cases[] = {
+        { "binary.obj", "mtllib binary.mtl\n" + face,
+            "The material library " + folder.Path("binary.mtl")
+                + " could not be read: it is not a material library: it holds binary data, not text.",
+            1 },
+        { "words.obj", "mtllib words.mtl\n" + face,
+            "The material library " + folder.Path("words.mtl") + " could not be read: it names no materials (\"newmtl\" lines).",
+            1 },
+        { "gone.obj", "mtllib gone.mtl\n" + face,
+            "The texture " + folder.Path("gone.png") + " could not be read: there is no such file.", 1 },
+        { "folder.obj", "mtllib folder.mtl\n" + face,
+            "The texture " + folder.Path("folder.png") + " could not be read: it is a folder, not a texture.", 1 },
+        { "picture.obj", png,
+            "The model " + folder.Path("picture.obj")
+                + " could not be read: it is not an OBJ model: it holds binary data, not text (another kind of file may "
+                  "have its name).",
+            0 },
+    };
+    ConsoleCapture console;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        console.lines.clear();
+        const std::string obj = folder.Write(c.model, c.text);
+        Bench3D bench;
+        auto* layer = new Mesh3DLayer;
+        bench.doc.AddLayer(layer);
+        layer->SetSourceMesh(obj.c_str());
+        EXPECT_EQ(layer->Mesh().CountFaces(), c.faces);
+        bench.doc.SetCurFrame(1);
+        // Drawn at two frames, as playing it would: said once.
+        bench.Render(layer);
+        bench.doc.SetCurFrame(2);
+        bench.Render(layer);
+        EXPECT_EQ(console.lines, std::vector<std::string> { c.said });
     }
 }

@@ -1217,15 +1217,41 @@ TEST(RenderFramesTool, MoviesNoReaderOpensSayWhy)
         const char* file;
         const char* said;
     } cases[] = {
-        { "folder.mp4", "is a folder" },
-        { "pipe.avi", "is not a regular file" },
+        { "folder.mp4", "it is a folder, not a movie" },
+        { "pipe.avi", "it is not a movie but a device, a pipe or the like" },
         { "loop.mov", "its name is a link that leads round in a loop" },
-        { "zero.ts", "is not a regular file" },
+        { "zero.ts", "it is not a movie but a device, a pipe or the like" },
         { "empty.mpg", "the file is empty" },
         { "words.mp4", "it is not a movie that can be read" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
+        const std::string doc = ImageLayerDocument(folder.Path(), c.file);
+        CommandResult run = RenderFrames("'" + doc + "' 1 2 '" + (folder / "frame.png") + "' --workers 2");
+        ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        EXPECT_EQ(run.output, "The movie " + (folder / c.file) + " could not be read: " + c.said + ".\n");
+    }
+}
+
+// A movie file read whole that holds no picture says what it holds, not that its index is
+// damaged, whatever its container.
+TEST(RenderFramesTool, MoviesWithoutPicturesSayWhatTheyHold)
+{
+    REQUIRE_MEDIA_TOOLS();
+    ScratchFolder folder;
+    const struct {
+        const char* file;
+        const char* encode;
+        const char* said;
+    } cases[] = {
+        { "sound.mp4", "-f lavfi -i sine=d=1 -c:a aac", "it holds sound but no pictures" },
+        { "sound.mov", "-f lavfi -i sine=d=1 -c:a aac", "it holds sound but no pictures" },
+        { "sound.avi", "-f lavfi -i sine=d=1 -c:a pcm_s16le", "it holds sound but no pictures" },
+        { "sound.ts", "-f lavfi -i sine=d=1 -c:a mp2", "it holds sound but no pictures" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(Ffmpeg(std::string(c.encode) + " '" + (folder / c.file) + "'"));
         const std::string doc = ImageLayerDocument(folder.Path(), c.file);
         CommandResult run = RenderFrames("'" + doc + "' 1 2 '" + (folder / "frame.png") + "' --workers 2");
         ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;

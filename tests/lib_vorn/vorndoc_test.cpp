@@ -517,7 +517,7 @@ TEST(VornDoc, ImportEPSReportsFilesItCannotUse)
     EXPECT_EQ(gProgress, (std::vector<std::pair<int32_t, float>> { { 1, 0.0f } }));
     ASSERT_EQ(console.lines.size(), 2u);
     EXPECT_EQ(console.lines[1],
-        "The drawing /nonexistent/folder/drawing.eps could not be read: No such file or directory.");
+        "The drawing /nonexistent/folder/drawing.eps could not be read: there is no such file.");
     // A drawing without points adds nothing.
     EXPECT_EQ(Import(doc, "just words\n"), nullptr);
     EXPECT_EQ(gProgress, (std::vector<std::pair<int32_t, float>> { { 1, 1.0f } }));

@@ -311,8 +311,8 @@ TEST_F(LayerPanelTest, FilesThatCannotBeReadAreRefusedAtImportWithTheirReason)
         { CMD_IMPORT_IMAGE, "locked.png", cannot + scratch.File("locked.png") + ": you are not allowed to read it." },
         { CMD_IMPORT_MOVIE, "locked.mp4", cannot + scratch.File("locked.mp4") + ": you are not allowed to read it." },
         { CMD_IMPORT_AUDIO, "locked.wav", cannot + scratch.File("locked.wav") + ": you are not allowed to read it." },
-        { CMD_IMPORT_IMAGE, "folder.png", cannot + scratch.File("folder.png") + ": it is a folder." },
-        { CMD_IMPORT_IMAGE, "gone.png", cannot + scratch.File("gone.png") + ": No such file or directory." },
+        { CMD_IMPORT_IMAGE, "folder.png", cannot + scratch.File("folder.png") + ": it is a folder, not a file." },
+        { CMD_IMPORT_IMAGE, "gone.png", cannot + scratch.File("gone.png") + ": there is no such file." },
         { CMD_IMPORT_AUDIO, "junk.wav",
             "The selected audio file is not supported. | " + scratch.File("junk.wav")
                 + ": this is not a WAV file." },

@@ -142,6 +142,7 @@ TEST_F(PlatFilesTest, OnlyRegularFilesOpenForReading)
     ASSERT_EQ(mkfifo((fRoot + "/pipe").c_str(), 0600), 0);
     fs::create_symlink(fRoot + "/plain.txt", fRoot + "/link.txt");
     fs::create_symlink(fRoot + "/pipe", fRoot + "/link-to-pipe");
+    fs::create_symlink(fRoot + "/gone.txt", fRoot + "/link-to-gone");
     struct Case {
         std::string path;
         PlatFileKind kind;
@@ -154,8 +155,10 @@ TEST_F(PlatFilesTest, OnlyRegularFilesOpenForReading)
         { fRoot + "/pipe", PlatFileKind::kOther, fRoot + "/pipe is not a regular file" },
         { fRoot + "/link-to-pipe", PlatFileKind::kOther, fRoot + "/link-to-pipe is not a regular file" },
         { "/dev/null", PlatFileKind::kOther, "/dev/null is not a regular file" },
-        { fRoot + "/missing", PlatFileKind::kMissing, fRoot + "/missing: No such file or directory" },
-        { "", PlatFileKind::kMissing, ": No such file or directory" },
+        { fRoot + "/missing", PlatFileKind::kMissing, fRoot + "/missing: there is no such file" },
+        { fRoot + "/plain.txt/under", PlatFileKind::kMissing, fRoot + "/plain.txt/under: there is no such file" },
+        { fRoot + "/link-to-gone", PlatFileKind::kMissing, fRoot + "/link-to-gone: it is a link to a file that is not there" },
+        { "", PlatFileKind::kMissing, ": there is no such file" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PlatKindOfFile(c.path), c.kind) << c.path;
@@ -171,4 +174,26 @@ TEST_F(PlatFilesTest, OnlyRegularFilesOpenForReading)
     }
     // Found by name, a FIFO is no file either.
     EXPECT_EQ(PlatFindFile(fRoot, "PIPE"), "");
+}
+
+// The reason alone reads after "could not be read: " as a clause of its own, the thing named
+// by the caller's noun where the path was its subject.
+TEST_F(PlatFilesTest, TheReasonAloneHasASubject)
+{
+    fs::create_directory(fRoot + "/folder");
+    ASSERT_EQ(mkfifo((fRoot + "/pipe").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* noun;
+        std::string reason;
+    } cases[] = {
+        { fRoot + "/folder", "a picture", "it is a folder, not a picture" },
+        { fRoot + "/folder", nullptr, "it is a folder, not a file" },
+        { fRoot + "/pipe", "a sound", "it is not a sound but a device, a pipe or the like" },
+        { fRoot + "/missing", "a model", "there is no such file" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlatProblemReason(PlatRegularFileProblem(c.path), c.path, c.noun), c.reason) << c.path;
+    // Words that do not start with the path are kept as they stand.
+    EXPECT_EQ(PlatProblemReason("the file is empty", fRoot + "/x"), "the file is empty");
 }

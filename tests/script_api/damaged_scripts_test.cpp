@@ -94,7 +94,7 @@ TEST(DamagedScripts, EachIsSaidOnceAndTheOthersLoad)
         + m + "Locked.lua could not be loaded: you are not allowed to read it.\n" + "The menu script " + m
         + "Nul.lua could not be loaded: it holds bytes that are not text (a NUL byte at line 2).\n"
         + "The tool list " + tool.string()
-        + "/_tool_list.txt could not be read: it is a folder; its tools are shown under Other.\n"
+        + "/_tool_list.txt could not be read: it is a folder, not a tool list; its tools are shown under Other.\n"
           "The tool script "
         + tool.string()
         + "/Nul.lua could not be loaded: it holds bytes that are not text (a NUL byte at line 1).\n";

@@ -9,6 +9,7 @@
 
 #include "codec_choice.h"
 #include "media_presence.h"
+#include "plat_files.h"
 #include "qv_avi_writer.h"
 #include "qv_baseimage.h"
 #include "qv_movie_writer.h"
@@ -153,7 +154,7 @@ int RenderMovie(VornDoc& doc, int32_t first, int32_t last, const char* path, con
     }
     QV_String refused;
     if (sound && *sound && !writer.AddSoundtrack(sound, &refused))
-        std::printf("the sound %s was not added: %s\n", sound, refused.CString());
+        std::printf("the sound %s was not added: %s\n", sound, PlatProblemReason(refused.CString(), sound, "a sound").c_str());
     if (!mixed.IsEmpty())
         std::remove(mixed.CString());
     if (!writer.Close()) {
