@@ -242,7 +242,8 @@ TEST_P(OutsideClose, LeavesTheProgramWorking)
     if (means.command[0] == "wmctrl" && !HasProgram("wmctrl"))
         GTEST_SKIP() << "wmctrl is not installed (tools/install-deps.sh test brings it)";
     ASSERT_NO_FATAL_FAILURE(StartFor(row));
-    const std::string before = row.how == Opened::kAtStart ? "" : Screenshot("before-open");
+    // What stood under the window, unless the start or the window itself changes it.
+    const std::string before = row.how == Opened::kAtStart || row.afterTitle ? "" : Screenshot("before-open");
     ASSERT_NO_FATAL_FAILURE(Open(row));
     ASSERT_TRUE(WaitForTitle(row.title)) << Output();
     ScreenBox box;
@@ -268,11 +269,24 @@ TEST_P(OutsideClose, LeavesTheProgramWorking)
         // at the latest when the main window is clicked.
         if (!WaitForTitle(row.title, 3000))
             ClickInWindow(fMainTitle, 300, 300);
+        // One that waits for another window than the main one (the codec dialog, for the
+        // export's window) is brought back from the task bar.
+        if (!WaitForTitle(row.title, 3000)) {
+            RunProgram({ "xdotool", "search", "--name", "^" + Escaped(row.title) + "$", "windowactivate" }, "",
+                nullptr);
+        }
         ASSERT_TRUE(WaitForTitle(row.title)) << "the modal window stayed out of sight\n" << Output();
         KeysTo(row.title, "Escape");
         ASSERT_TRUE(WaitForNoTitle(row.title)) << Output();
     }
     ASSERT_TRUE(WaitForTitle(fMainTitle)) << Output();
+    // A tool window minimised with its owner comes back with it, alive: nothing to look for
+    // where it stands.
+    if (!means.takesAway && !row.modal && WindowShown("^" + Escaped(row.title) + "$")) {
+        ExpectTakesAClick(fMainTitle);
+        EXPECT_EQ(QuitStopping(row.runs), 0) << Output();
+        return;
+    }
     // Nothing of the window stays painted where it stood.
     const long area = static_cast<long>(box.width) * box.height;
     long left = 0;
