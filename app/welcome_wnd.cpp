@@ -13,6 +13,7 @@
 #include "qv_app.h"
 #include "qv_font.h"
 #include "qv_graphics.h"
+#include "qv_keys.h"
 #include "qv_wnd_kind.h"
 #include "resource_images.h"
 #include "shell_open.h"
@@ -77,7 +78,18 @@ void WelcomeLayer::DrawStoreButton(QV_Graphics* g)
 
 void WelcomeLayer::MouseDown(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
 {
-    switch (WelcomeActionAt(x, y, !fStoreAddress.IsEmpty())) {
+    Act(WelcomeActionAt(x, y, !fStoreAddress.IsEmpty()));
+}
+
+void WelcomeLayer::KeyDown(int32_t key, int32_t)
+{
+    if (key == KEY_RETURN || key == KEY_ESCAPE)
+        Act(WelcomeAction::Close);
+}
+
+void WelcomeLayer::Act(WelcomeAction action)
+{
+    switch (action) {
     case WelcomeAction::OpenGuide: {
         const QV_Path guide = QuickStartGuidePath();
         if (!OpenHelpPage(guide))

@@ -15,6 +15,9 @@ class WelcomeLayer : public QV_Layer {
 public:
     WelcomeLayer();
     void MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifiers, QV_Message* message) override;
+    // Return and Escape close it as a click beside its regions does: a screen without buttons
+    // has no other way to be left from the keyboard.
+    void KeyDown(int32_t key, int32_t modifiers) override;
     void Draw() override;
 
     QV_PixelBuffer* fPicture;
@@ -22,6 +25,7 @@ public:
     QV_String fStoreAddress;
 
 private:
+    void Act(WelcomeAction action);
     // The store's button over its region, drawn only when it leads somewhere.
     void DrawStoreButton(QV_Graphics* g);
 };

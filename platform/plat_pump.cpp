@@ -397,8 +397,8 @@ int Translate(const SDL_Event& sdl, uint32_t& windowId, PlatEvent* events)
 }
 
 // Input that reached a window a modal loop closed (see PlatWindowClosedToInput): a press brings the modal window to the
-// front with the keyboard, and keys are its (a dialog hidden behind its owner is found again and
-// Escape closes it).
+// front with the keyboard, out of the task bar when it was minimised, and keys are its (a dialog
+// hidden behind its owner is found again and Escape closes it).
 void PassToModal(const PlatEvent& event)
 {
     PlatWindow* modal = PlatModalInFront();
@@ -406,11 +406,13 @@ void PassToModal(const PlatEvent& event)
         return;
     switch (event.type) {
     case PlatEventType::MouseDown:
+        PlatWindowShow(modal);
         PlatWindowFocus(modal);
         break;
     case PlatEventType::KeyDown:
     case PlatEventType::Char:
     case PlatEventType::Text:
+        PlatWindowShow(modal);
         PlatWindowFocus(modal);
         PlatDeliver(modal, event);
         break;

@@ -313,7 +313,10 @@ PlatWindow* PlatModalInFront()
     const auto& windows = Windows();
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         PlatWindow* window = *it;
-        if (window->modal && window->enabled && !window->destroying && PlatWindowIsShown(window))
+        // One the window manager minimised still waits for its answer: the input it holds back
+        // from the other windows brings it back (PassToModal).
+        if (window->modal && window->enabled && !window->destroying
+            && (PlatWindowIsShown(window) || X11WindowIconic(window)))
             return window;
     }
     return nullptr;

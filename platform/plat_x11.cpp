@@ -4,6 +4,7 @@
 
 // After the layer's own headers: Xlib's macros would clash with their names.
 #include <SDL_syswm.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -53,6 +54,11 @@ int FilterErrors(Display* display, XErrorEvent* error)
     // compositor). The window is simply gone; Xlib's default handler would end the program,
     // and its unsaved work with it.
     if (error->error_code == BadWindow || error->error_code == BadDrawable)
+        return 0;
+    // The keyboard asked for a window that is not on the screen at that moment (minimised, or
+    // being brought back from the task bar while the window manager has not yet mapped it):
+    // the request is only refused, and it is asked again once the window shows.
+    if (error->error_code == BadMatch && error->request_code == X_SetInputFocus)
         return 0;
     return gPreviousHandler ? gPreviousHandler(display, error) : 0;
 }

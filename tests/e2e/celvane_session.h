@@ -304,6 +304,20 @@ protected:
     {
         ScreenBox window;
         ASSERT_TRUE(WindowBox(title, window));
+        // Under a window manager xdotool's box counts the frame in: the client's corner is where
+        // the pointer lands when put at the window's own 0,0 (a click below the menu bar would
+        // only open the tool options' menu, and only where a document has one).
+        RunProgram({ "xdotool", "search", "--onlyvisible", "--name", "^" + Escaped(title) + "$", "mousemove", "--sync",
+                       "--window", "%1", "0", "0" },
+            "", nullptr);
+        RunProgram({ "xdotool", "getmouselocation", "--shell" }, fRoot.File("pointer.txt"), nullptr);
+        std::istringstream corner(fRoot.Get("pointer.txt"));
+        for (std::string line; std::getline(corner, line);) {
+            if (line.rfind("X=", 0) == 0)
+                window.x = std::atoi(line.c_str() + 2);
+            else if (line.rfind("Y=", 0) == 0)
+                window.y = std::atoi(line.c_str() + 2);
+        }
         const std::string closed = Screenshot("main-after");
         int x = 0, y = 0, line = 0;
         OpenMenu(window, 0, 0, x, y, line);
