@@ -45,8 +45,9 @@ void PlatEchoQueueLook()
         const int length = std::snprintf(line, sizeof line, "%s %.1f %.1f\n", gKind,
             double(cpu - gCpuStart) / 1e6, double(wall - gWallStart) / 1e6);
         // A lost line only leaves the measure short of one stretch.
-        if (length > 0)
+        if (length > 0) {
             [[maybe_unused]] const ssize_t written = write(EchoFile(), line, size_t(length));
+        }
     }
     gCpuStart = cpu;
     gWallStart = wall;
