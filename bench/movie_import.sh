@@ -7,7 +7,7 @@
 # their names). The making takes minutes; CELVANE_MOVIE_KEEP names a folder to keep them in and
 # to take them from next time. Each document is opened in celvane under an Xvfb of its own; from
 # the moment its window shows, the pointer moves over it every 100 ms and each move is timed
-# until the program takes it (CELVANE_INPUT_ECHO). Printed per movie: the longest the window did
+# from its sending until the program takes it (CELVANE_INPUT_ECHO). Printed per movie: the longest the window did
 # not answer, the time to the first picture on the canvas (the canvas centre no longer its empty
 # colour) and to the full count (CELVANE_MOVIE_ECHO), each from the window showing, with the
 # processor time the program spent until the count (all its threads); and the wall and
@@ -57,8 +57,9 @@ cpu_of() {
 # and its frame are greys. Only that pixel is asked of the server: a grab of the whole screen
 # (ImageMagick's import) holds the X server for hundreds of milliseconds on a busy machine, and
 # the program, whose every drawing waits for the server, would be measured as not answering.
+# The system's Python, without its site packages: it starts fastest.
 pixel() {
-    DISPLAY=$display python3 -c '
+    DISPLAY=$display /usr/bin/python3 -I -S -c '
 import ctypes, sys
 x = ctypes.CDLL("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
@@ -81,7 +82,15 @@ coloured() {
         | awk '{ lo = $1; hi = $1; for (i = 2; i <= 3; i++) { if ($i < lo) lo = $i; if ($i > hi) hi = $i }
                  exit !(hi - lo > 60) }'
 }
-taken() { grep -c '^move$' "$input" || true; }
+# True once the program has echoed a move it took since the last call: read by the shell itself
+# from the echo file held open on descriptor 3, so that the waiting starts no process but the
+# sleep between looks (on a busy machine each process started costs more than the program does).
+move_taken() {
+    while read -r line <&3; do
+        [ "$line" = move ] && return 0
+    done
+    return 1
+}
 
 measure() {
     movie=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -119,9 +128,11 @@ measure() {
     # Only what is handled from the window's showing on; the program appends to the file.
     : >"$stretches"
 
-    # One move at a time, each to another point, timed until the program takes it: the longest
-    # of those waits is the longest the window did not answer (to within the 20 ms the wait
-    # polls at).
+    # One move at a time, each to another point, timed from xdotool having sent it until the
+    # program takes it: the longest of those waits is the longest the window did not answer (to
+    # within the 20 ms the wait polls at; xdotool's own start is left out, as no part of it).
+    exec 3<"$input"
+    while move_taken; do :; done
     step=0
     longest=0
     first=
@@ -130,10 +141,9 @@ measure() {
     # A program that never says it counted (one without the echo) is watched for 300 s at most.
     while { [ -z "$counted" ] || [ -z "$first" ]; } && [ "$(echo "$(now) - $shown < 300" | bc)" -eq 1 ]; do
         step=$((step + 1))
-        before=$(taken)
-        sent=$(now)
         DISPLAY=$display xdotool mousemove --window "$window" $((300 + step % 40 * 5)) 300
-        until [ "$(taken)" -gt "$before" ]; do sleep 0.02; done
+        sent=$(now)
+        until move_taken; do sleep 0.02; done
         waited=$(echo "$(now) - $sent" | bc)
         longest=$(echo "if ($waited > $longest) $waited else $longest" | bc)
         if [ -z "$first" ] && coloured; then
@@ -157,6 +167,7 @@ measure() {
         "ffprobe -count_frames $probe s (processor $probeCpu s);" \
         "interface thread: longest stretch $(echo "$busiest" | awk '{ printf "%.3f s of its processor (%s, %.3f s by the clock)", $2 / 1000, $1, $3 / 1000 }')," \
         "longest by the clock $(echo "$longestStretch" | awk '{ printf "%.3f s (%s, %.3f s of its processor)", $3 / 1000, $1, $2 / 1000 }')"
+    exec 3<&-
     kill "$app" "$server" 2>/dev/null || true
     wait "$app" "$server" 2>/dev/null || true
     app=
