@@ -423,6 +423,7 @@ void PassToModal(const PlatEvent& event)
     }
 }
 
+// What the event is, as the stretch echo names it.
 const char* KindOf(const SDL_Event& sdl)
 {
     if (sdl.type == SDL_WINDOWEVENT)
