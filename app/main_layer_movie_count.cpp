@@ -10,13 +10,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "canvas_view.h"
 #include "command_ids.h"
 #include "imagelayer.h"
 #include "main_layer.h"
+#include "panel_updates_held.h"
 #include "plat_pump.h"
 #include "plat_window.h"
 #include "qv_app.h"
 #include "qv_arraylist.h"
+#include "qv_dc.h"
 #include "qv_interface_thread.h"
 #include "qv_message.h"
 #include "qv_wnd.h"
@@ -109,6 +112,12 @@ void MainLayer::WatchMovieCounts()
 
 void MainLayer::MovieCountTick()
 {
+    // A movie taken changes the canvas, the timeline, the fields and the status at once: each
+    // is drawn once and all reach the screen in one push, so that the window waits for the
+    // screen once, not once a part, however busy the machine.
+    const QV_HeldPresents held(fWindow);
+    const CanvasDrawingHeld drawing;
+    const PanelUpdatesHeld panels;
     QV_ArrayList movies;
     if (fDoc)
         fDoc->CollectMovieLayers(movies, nullptr);

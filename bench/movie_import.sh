@@ -7,13 +7,17 @@
 # their names). The making takes minutes; CELVANE_MOVIE_KEEP names a folder to keep them in and
 # to take them from next time. Each document is opened in celvane under an Xvfb of its own; from
 # the moment its window shows, the pointer moves over it every 100 ms and each move is timed
-# until the program takes it (CELVANE_INPUT_ECHO). Printed per movie: the longest the window did
+# from its sending until the program takes it (CELVANE_INPUT_ECHO). Printed per movie: the longest the window did
 # not answer, the time to the first picture on the canvas (the canvas centre no longer its empty
 # colour) and to the full count (CELVANE_MOVIE_ECHO), each from the window showing, with the
 # processor time the program spent until the count (all its threads); and the wall and
-# processor time `ffprobe -count_frames` takes on the file. The load average is printed first:
-# compare builds at the same load. With CELVANE_MOVIE_WAY=open each movie is opened itself, as
-# File > Open opens a movie into a document made around it, instead of a document holding it.
+# processor time `ffprobe -count_frames` takes on the file; and, in that time, the longest the
+# interface thread went without looking at its events by its own processor time
+# (CELVANE_QUEUE_ECHO: what the program itself kept the window from answering, however busy the
+# machine), with what the pump had handed out before it and the clock's time of that stretch.
+# The load average is printed first: compare builds at the same load. With CELVANE_MOVIE_WAY=open
+# each movie is opened itself, as File > Open opens a movie into a document made around it,
+# instead of a document holding it.
 set -eu
 . "$(dirname "$0")/editor_session.sh"
 build=$(cd "$1" && pwd)
@@ -50,14 +54,43 @@ cpu_of() {
 }
 
 # The canvas shows a picture of the test source where it has a strong colour: the empty canvas
-# and its frame are greys.
+# and its frame are greys. Only that pixel is asked of the server: a grab of the whole screen
+# (ImageMagick's import) holds the X server for hundreds of milliseconds on a busy machine, and
+# the program, whose every drawing waits for the server, would be measured as not answering.
+# The system's Python, without its site packages: it starts fastest.
+pixel() {
+    DISPLAY=$display /usr/bin/python3 -I -S -c '
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XGetImage.restype = ctypes.c_void_p
+x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x.XGetPixel.restype = ctypes.c_ulong
+x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+d = x.XOpenDisplay(None)
+image = x.XGetImage(d, x.XDefaultRootWindow(d), int(sys.argv[1]), int(sys.argv[2]), 1, 1, 0xFFFFFFFF, 2)
+p = x.XGetPixel(image, 0, 0) if image else 0
+print(p >> 16 & 255, p >> 8 & 255, p & 255)
+' "$1" "$2" 2>/dev/null
+}
 coloured() {
-    DISPLAY=$display import -window root -crop 1x1+700+300 txt:- 2>/dev/null | tail -n 1 \
-        | sed 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/' \
+    pixel 700 300 \
         | awk '{ lo = $1; hi = $1; for (i = 2; i <= 3; i++) { if ($i < lo) lo = $i; if ($i > hi) hi = $i }
                  exit !(hi - lo > 60) }'
 }
-taken() { grep -c '^move$' "$input" || true; }
+# True once the program has echoed a move it took since the last call: read by the shell itself
+# from the echo file held open on descriptor 3, so that the waiting starts no process but the
+# sleep between looks (on a busy machine each process started costs more than the program does).
+move_taken() {
+    while read -r line <&3; do
+        [ "$line" = move ] && return 0
+    done
+    return 1
+}
 
 measure() {
     movie=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -83,16 +116,23 @@ measure() {
     counts=$work/counts.log
     : >"$counts"
     export CELVANE_MOVIE_ECHO=$counts
+    stretches=$work/stretches.log
+    : >"$stretches"
+    export CELVANE_QUEUE_ECHO=$stretches
     # The screen of the scenarios, whose canvas shows the movie's picture over (700, 300).
     export CELVANE_BENCH_SCREEN=1280x1024x24
     start0=$(now)
     start_editor "$build" "$doc" ":$((150 + $$ % 100))"
     shown=$(now)
     shownCpu=$(cpu_of "$app")
+    # Only what is handled from the window's showing on; the program appends to the file.
+    : >"$stretches"
 
-    # One move at a time, each to another point, timed until the program takes it: the longest
-    # of those waits is the longest the window did not answer (to within the 20 ms the wait
-    # polls at).
+    # One move at a time, each to another point, timed from xdotool having sent it until the
+    # program takes it: the longest of those waits is the longest the window did not answer (to
+    # within the 20 ms the wait polls at; xdotool's own start is left out, as no part of it).
+    exec 3<"$input"
+    while move_taken; do :; done
     step=0
     longest=0
     first=
@@ -101,10 +141,9 @@ measure() {
     # A program that never says it counted (one without the echo) is watched for 300 s at most.
     while { [ -z "$counted" ] || [ -z "$first" ]; } && [ "$(echo "$(now) - $shown < 300" | bc)" -eq 1 ]; do
         step=$((step + 1))
-        before=$(taken)
-        sent=$(now)
         DISPLAY=$display xdotool mousemove --window "$window" $((300 + step % 40 * 5)) 300
-        until [ "$(taken)" -gt "$before" ]; do sleep 0.02; done
+        sent=$(now)
+        until move_taken; do sleep 0.02; done
         waited=$(echo "$(now) - $sent" | bc)
         longest=$(echo "if ($waited > $longest) $waited else $longest" | bc)
         if [ -z "$first" ] && coloured; then
@@ -116,11 +155,19 @@ measure() {
         fi
         sleep 0.1
     done
+    # KIND CPU_MS WALL_MS per stretch of 50 ms or more.
+    busiest=$(sort -k2,2 -g -r "$stretches" | head -1)
+    busiest=${busiest:-"none 0 0"}
+    longestStretch=$(sort -k3,3 -g -r "$stretches" | head -1)
+    longestStretch=${longestStretch:-"none 0 0"}
     echo "$(basename "$movie"): $pictures pictures ($(sed -n 's/^counted //p' "$counts" | head -1) counted)," \
         "window shown $(echo "$shown - $start0" | bc) s after the start;" \
         "from then: longest without answering $longest s, first picture ${first:-none} s," \
         "full count ${counted:-unknown} s (processor ${countedCpu:-unknown} s);" \
-        "ffprobe -count_frames $probe s (processor $probeCpu s)"
+        "ffprobe -count_frames $probe s (processor $probeCpu s);" \
+        "interface thread: longest stretch $(echo "$busiest" | awk '{ printf "%.3f s of its processor (%s, %.3f s by the clock)", $2 / 1000, $1, $3 / 1000 }')," \
+        "longest by the clock $(echo "$longestStretch" | awk '{ printf "%.3f s (%s, %.3f s of its processor)", $3 / 1000, $1, $2 / 1000 }')"
+    exec 3<&-
     kill "$app" "$server" 2>/dev/null || true
     wait "$app" "$server" 2>/dev/null || true
     app=

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "plat_queue_look_echo.h"
 #include "plat_quit_signals.h"
 #include "plat_sdl_internal.h"
 #include "plat_time.h"
@@ -424,9 +425,31 @@ void PassToModal(const PlatEvent& event)
     }
 }
 
+// What the event is, as the stretch echo names it.
+const char* KindOf(const SDL_Event& sdl)
+{
+    if (sdl.type == SDL_WINDOWEVENT)
+        return "window";
+    if (sdl.type != 0 && sdl.type == gWakeUpType.load())
+        return "wakeup";
+    switch (sdl.type) {
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+        return "input";
+    default:
+        return "other";
+    }
+}
+
 // Hands over one event; false when it was dropped.
 bool Dispatch(SDL_Event& sdl)
 {
+    PlatEchoHandling(KindOf(sdl));
     if (sdl.type == SDL_WINDOWEVENT)
         PlatFollowKeyboardRequest(sdl.window);
     else if (sdl.type == SDL_MOUSEBUTTONDOWN)
@@ -469,6 +492,7 @@ bool FireDueTimer(uint32_t now)
     }
     if (due == gTimers.end())
         return false;
+    PlatEchoHandling("timer");
     // A late timer fires once, not once for every period it missed, and then
     // keeps its rhythm from now.
     due->due = now + due->period;
@@ -553,6 +577,7 @@ int32_t PlatPumpMessageWithin(uint32_t timeoutMs)
             AskToQuit();
             return 1;
         }
+        PlatEchoQueueLook();
         SDL_Event sdl;
         if (SDL_PollEvent(&sdl)) {
             if (sdl.type == SDL_QUIT) {
@@ -569,6 +594,7 @@ int32_t PlatPumpMessageWithin(uint32_t timeoutMs)
         const uint32_t now = PlatTickCount();
         if (FireDueTimer(now))
             return 1;
+        PlatEchoHandling("show");
         PlatShowAllHeld();
         int32_t limit = WaitLimit(now);
         if (timeoutMs != kPlatPumpWaitForever) {
@@ -578,6 +604,7 @@ int32_t PlatPumpMessageWithin(uint32_t timeoutMs)
             const int32_t left = static_cast<int32_t>(std::min<uint32_t>(timeoutMs - waited, 0x7FFFFFFF));
             limit = limit < 0 ? left : std::min(limit, left);
         }
+        PlatEchoWaitStarts();
         if (limit < 0) {
             if (!SDL_WaitEvent(nullptr))
                 return -1;
@@ -661,6 +688,7 @@ int32_t PlatPumpOneNonInput()
 {
     if (!PlatVideoRunning())
         return -1;
+    PlatEchoQueueLook();
     SDL_PumpEvents();
     // The whole queue is taken out and put back without the event handled: the queue only
     // appends, and input put back behind later events would come out of order (a pointer's
