@@ -4,6 +4,9 @@
 #include "plat_tablet.h"
 #include "plat_x11_internal.h"
 
+#include <cstdlib>
+#include <cstring>
+
 // After the layer's own headers: Xlib's macros would clash with their names.
 #include <X11/Xlib.h>
 
@@ -11,6 +14,18 @@ namespace {
 
 bool gVideoRunning = false;
 std::string gVideoError;
+
+// Why no window can be opened, in words that tell a person what to look at.
+std::string NoVideoReason()
+{
+    const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return SDL_GetError();
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return "no X display is set: DISPLAY is empty";
+    return std::string("the X display \"") + display + "\" cannot be reached";
+}
 
 } // namespace
 
@@ -25,6 +40,10 @@ bool PlatVideoStart()
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Closing the last window is the application's business.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The layer speaks X11 itself (focus, clipboard, tablet, window state): without a display the
+    // program must say so and end, not run on a driver that draws nowhere and quits on nothing.
+    // A driver named in the environment (tests without a display) still wins over this.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     // Window surfaces are plain memory copied to the window: no OpenGL
     // driver is loaded for them.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -33,7 +52,7 @@ bool PlatVideoStart()
     XInitThreads();
     X11FilterErrors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        gVideoError = SDL_GetError();
+        gVideoError = NoVideoReason();
         return false;
     }
     PlatRegisterWakeUpEvent();

@@ -2,6 +2,7 @@
 
 #include "plat_files.h"
 #include "plat_folders.h"
+#include "plat_video.h"
 #include "qv_app.h"
 #include "toolkit_startup.h"
 
@@ -29,6 +30,12 @@ int ToolkitMain(int argc, char** argv, void (*runApplication)())
     SetCommandLine(argc, argv);
     // Start-up asks for the tablet once the display is known.
     ToolkitStartup();
+    // Without a window nothing can be shown or asked, and a run would only write settings of a
+    // screen it never had: the start-up has said why, and the end says it failed.
+    if (!PlatVideoRunning()) {
+        ToolkitShutdown();
+        return 1;
+    }
     if (runApplication)
         runApplication();
     ToolkitShutdown();

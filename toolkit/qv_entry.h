@@ -2,7 +2,8 @@
 
 // The program's entry behind main: keeps the command line, starts the
 // toolkit, runs the application's main routine (which builds the application
-// object and runs it) and shuts the toolkit down. Returns the exit status, 0.
+// object and runs it) and shuts the toolkit down. Returns the exit status: 0, or 1 when no
+// window can be opened (the application is then not run).
 int ToolkitMain(int argc, char** argv, void (*runApplication)());
 
 // gCommandLine: the arguments joined with single spaces, trimmed;
