@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "desktop_scenario.h"
-#include "qv_message.h"
 #include "red_square.h"
 
 namespace {
@@ -146,15 +145,7 @@ protected:
             break;
         case StartFile::kKeptCopy: {
             WriteRedSquareDocument(fRoot.File("work/square.celv"));
-            const std::string folder = fRoot.File("config/Drelmor/Celvane Pomra/Recovered");
-            std::filesystem::create_directories(folder);
-            WriteRedSquareDocument(folder + "/1700000000-1.celv");
-            QV_Message note;
-            note.AddString("Name", "square.celv");
-            note.AddString("Original", fRoot.File("work/square.celv").c_str());
-            note.AddString("KeptAt", "1700000000");
-            note.AddInt("FormatVersion", VornDoc().fVersion);
-            ASSERT_TRUE(note.WriteFile((folder + "/1700000000-1.note").c_str()));
+            ASSERT_TRUE(KeepRedSquareRecoveryCopy(fRoot.File("config"), fRoot.File("work/square.celv")));
             break;
         }
         case StartFile::kScriptedDocument:

@@ -3,6 +3,7 @@
 // they are what a person drawing them would save.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "m_curve.h"
@@ -10,6 +11,7 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "meshlayer.h"
+#include "qv_message.h"
 #include "script_interface.h"
 #include "vorndoc.h"
 
@@ -56,6 +58,22 @@ void AddRedSquare(VornDoc& doc, MeshLayer* layer, QV_Vector2 low, QV_Vector2 hig
     }
     doc.SetPath(path.c_str());
     EXPECT_EQ(doc.Save(""), 0);
+}
+
+// A red square kept aside, as the program keeps a changed document when the system ends it, for
+// the document at `original`, in the recovery folder under the settings folder `config`; false
+// when its note could not be written.
+[[maybe_unused]] bool KeepRedSquareRecoveryCopy(const std::string& config, const std::string& original)
+{
+    const std::string folder = config + "/Drelmor/Celvane Pomra/Recovered";
+    std::filesystem::create_directories(folder);
+    WriteRedSquareDocument(folder + "/1700000000-1.celv");
+    QV_Message note;
+    note.AddString("Name", std::filesystem::path(original).filename().c_str());
+    note.AddString("Original", original.c_str());
+    note.AddString("KeptAt", "1700000000");
+    note.AddInt("FormatVersion", VornDoc().fVersion);
+    return note.WriteFile((folder + "/1700000000-1.note").c_str());
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "celvane_session.h"
-#include "qv_message.h"
 #include "red_square.h"
 
 namespace {
@@ -23,15 +22,7 @@ protected:
     // A copy of work/square.celv kept aside as the program keeps one when the system ends it.
     void KeepRecoveryCopy()
     {
-        const std::string folder = fRoot.File("config/Drelmor/Celvane Pomra/Recovered");
-        std::filesystem::create_directories(folder);
-        WriteSquare(folder + "/1700000000-1.celv");
-        QV_Message note;
-        note.AddString("Name", "square.celv");
-        note.AddString("Original", fRoot.File("work/square.celv").c_str());
-        note.AddString("KeptAt", "1700000000");
-        note.AddInt("FormatVersion", VornDoc().fVersion);
-        ASSERT_TRUE(note.WriteFile((folder + "/1700000000-1.note").c_str()));
+        ASSERT_TRUE(KeepRedSquareRecoveryCopy(fRoot.File("config"), fRoot.File("work/square.celv")));
     }
 };
 
