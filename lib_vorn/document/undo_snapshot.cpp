@@ -37,7 +37,7 @@ constexpr std::array<uint64_t, 256> MakeGear()
 
 constexpr std::array<uint64_t, 256> kGear = MakeGear();
 
-// The length of the piece starting at data.
+// The length of the piece starting at data, were `left` bytes all there are.
 size_t PieceLength(const unsigned char* data, size_t left)
 {
     if (left <= kMinPiece)
@@ -78,8 +78,10 @@ uint64_t HashOf(const char* data, size_t size)
 
 } // namespace
 
+using LiveBytes = std::shared_ptr<std::atomic<size_t>>;
+
 struct UndoPieces::Block {
-    Block(size_t capacity, std::shared_ptr<size_t> live)
+    Block(size_t capacity, LiveBytes live)
         : capacity(capacity)
         , live(std::move(live))
     {
@@ -91,12 +93,12 @@ struct UndoPieces::Block {
 
     PageBytes bytes;
     size_t capacity;
-    std::shared_ptr<size_t> live;
+    LiveBytes live;
 };
 
 // A piece's bytes are a copy of its own, or lie in a block it holds (and counts nothing itself).
 struct UndoPieces::Piece {
-    Piece(const char* data, size_t size, std::shared_ptr<size_t> live)
+    Piece(const char* data, size_t size, LiveBytes live)
         : own(data, size)
         , data(own.data())
         , size(size)
@@ -122,11 +124,11 @@ struct UndoPieces::Piece {
     const char* data;
     size_t size;
     std::shared_ptr<const Block> block;
-    std::shared_ptr<size_t> live;
+    LiveBytes live;
 };
 
 UndoPieces::UndoPieces()
-    : fLive(std::make_shared<size_t>(0))
+    : fLive(std::make_shared<std::atomic<size_t>>(0))
     , fSweepAt(4096)
 {
 }
@@ -148,11 +150,23 @@ std::shared_ptr<const UndoPieces::Piece> UndoPieces::ShareIn(const std::shared_p
 
 bool UndoPieces::Holds(const char* data, size_t size, uint64_t hash) const
 {
-    const auto found = fIndex.find(hash);
-    if (found == fIndex.end())
-        return false;
-    const std::shared_ptr<const Piece> kept = found->second.lock();
-    return kept && kept->size == size && std::memcmp(kept->data, data, size) == 0;
+    return Find(data, size, hash) != nullptr;
+}
+
+std::shared_ptr<const UndoPieces::Piece> UndoPieces::Find(const char* data, size_t size, uint64_t hash) const
+{
+    std::shared_ptr<const Piece> kept;
+    {
+        const std::lock_guard<std::mutex> guard(fIndexLock);
+        const auto found = fIndex.find(hash);
+        if (found == fIndex.end())
+            return nullptr;
+        kept = found->second.lock();
+    }
+    // A kept piece's bytes never change: they are compared outside the lock.
+    if (kept && kept->size == size && std::memcmp(kept->data, data, size) == 0)
+        return kept;
+    return nullptr;
 }
 
 std::shared_ptr<const UndoPieces::Block> UndoPieces::Adopt(PageBytes& bytes)
@@ -169,6 +183,7 @@ std::shared_ptr<const UndoPieces::Block> UndoPieces::Adopt(PageBytes& bytes)
 std::shared_ptr<const UndoPieces::Piece> UndoPieces::Make(const std::shared_ptr<const Block>& block, const char* data, size_t size, uint64_t hash)
 {
     try {
+        const std::lock_guard<std::mutex> guard(fIndexLock);
         std::weak_ptr<const Piece>& slot = fIndex[hash];
         if (std::shared_ptr<const Piece> kept = slot.lock()) {
             if (kept->size == size && std::memcmp(kept->data, data, size) == 0)
@@ -197,17 +212,30 @@ bool UndoSnapshot::Keep(const char* data, size_t size, UndoPieces& pieces)
     return true;
 }
 
+size_t UndoSnapshot::NextCut(const char* data, size_t size, bool last)
+{
+    if (size == 0)
+        return 0;
+    const size_t length = PieceLength(reinterpret_cast<const unsigned char*>(data), size);
+    // A piece that ends where the data does may go on in bytes still to come.
+    if (!last && length == size && size < kMaxPiece)
+        return 0;
+    return length;
+}
+
+uint64_t UndoSnapshot::PieceHash(const char* data, size_t size)
+{
+    return HashOf(data, size);
+}
+
 bool UndoSnapshot::Cut(const char* data, size_t size, bool last, UndoPieces& pieces, size_t& taken)
 {
     taken = 0;
     try {
         fPieces.reserve(fPieces.size() + size / (kMinPiece * 2) + 1);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(data);
         while (taken < size) {
-            const size_t left = size - taken;
-            const size_t length = PieceLength(bytes + taken, left);
-            // A piece that ends where the data does may go on in bytes still to come.
-            if (!last && length == left && left < kMaxPiece)
+            const size_t length = NextCut(data + taken, size - taken, last);
+            if (length == 0)
                 break;
             std::shared_ptr<const UndoPieces::Piece> piece = pieces.Share(data + taken, length);
             if (!piece) {
@@ -261,6 +289,31 @@ bool UndoSnapshot::KeepPlanned(const std::shared_ptr<const UndoPieces::Block>& b
             }
             fPieces.push_back(std::move(piece));
             data += cut.length;
+            fSize += cut.length;
+        }
+    } catch (const std::bad_alloc&) {
+        Clear();
+        return false;
+    }
+    return true;
+}
+
+bool UndoSnapshot::KeepSettled(const std::shared_ptr<const UndoPieces::Block>& block, const char* fresh,
+    const std::vector<UndoSettledPiece>& settled, UndoPieces& pieces)
+{
+    try {
+        fPieces.reserve(fPieces.size() + settled.size());
+        for (const UndoSettledPiece& cut : settled) {
+            std::shared_ptr<const UndoPieces::Piece> piece = cut.kept;
+            if (!piece) {
+                piece = pieces.ShareIn(block, fresh, cut.length, cut.hash);
+                fresh += cut.length;
+            }
+            if (!piece) {
+                Clear();
+                return false;
+            }
+            fPieces.push_back(std::move(piece));
             fSize += cut.length;
         }
     } catch (const std::bad_alloc&) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +23,9 @@ struct UndoPieceCut {
 // moves no cut beyond the piece it falls in; a piece is kept once however many levels hold it.
 // A one-point edit of a layer of thousands of shapes thus keeps a piece or two more, not the
 // layer's whole record again.
+//
+// Finding a piece (Find, Holds) may run on any thread while the writing thread makes pieces;
+// making them, adopting blocks and letting go of levels stay on the writing thread.
 class UndoPieces {
 public:
     struct Piece;
@@ -31,7 +36,7 @@ public:
     UndoPieces& operator=(const UndoPieces&) = delete;
 
     // The bytes of every piece some level still holds.
-    size_t Bytes() const { return *fLive; }
+    size_t Bytes() const { return fLive->load(std::memory_order_relaxed); }
 
     // The piece of these bytes: one already kept when there is one, else a new one; null when
     // memory runs out.
@@ -43,6 +48,9 @@ public:
     std::shared_ptr<const Piece> ShareIn(const std::shared_ptr<const Block>& block, const char* data, size_t size, uint64_t hash);
     // Whether a piece of these bytes is kept already.
     bool Holds(const char* data, size_t size, uint64_t hash) const;
+    // The piece of these bytes kept already, held for the caller; null when there is none (or no
+    // memory to say so).
+    std::shared_ptr<const Piece> Find(const char* data, size_t size, uint64_t hash) const;
     // Bytes written whole elsewhere, taken over for new pieces to lie in without a copy: all
     // `capacity` of them count as kept while any piece holds the block. Null, the bytes left
     // where they were, when memory runs out.
@@ -51,10 +59,21 @@ public:
 private:
     std::shared_ptr<const Piece> Make(const std::shared_ptr<const Block>& block, const char* data, size_t size, uint64_t hash);
 
-    // Pieces by the hash of their bytes; levels own them, this only finds them again.
+    // Pieces by the hash of their bytes; levels own them, this only finds them again. The lock
+    // lets the parts of a snapshot written on other threads look pieces up as they cut.
+    mutable std::mutex fIndexLock;
     std::unordered_map<uint64_t, std::weak_ptr<const Piece>> fIndex;
-    std::shared_ptr<size_t> fLive;
+    // Counted down by whichever thread lets go of a piece's last holder.
+    std::shared_ptr<std::atomic<size_t>> fLive;
     size_t fSweepAt;
+};
+
+// A piece cut by the part of a snapshot that wrote it, as it wrote: the piece kept already that
+// holds these bytes, or none where its bytes are new and were kept by the part.
+struct UndoSettledPiece {
+    size_t length;
+    uint64_t hash;
+    std::shared_ptr<const UndoPieces::Piece> kept;
 };
 
 // One undo level's snapshot: the text it was given, as a list of shared pieces.
@@ -76,6 +95,16 @@ public:
     // The same, the new pieces lying in the block that holds the data (null: copies).
     bool KeepPlanned(const std::shared_ptr<const UndoPieces::Block>& block, const char* data,
         const std::vector<UndoPieceCut>& cuts, UndoPieces& pieces);
+    // Keeps pieces settled as they were written: those found kept as they are, and the new ones
+    // from `fresh`, which holds their bytes one after another (in the block that holds them,
+    // where there is one; else copies). False, holding nothing, when memory runs out.
+    bool KeepSettled(const std::shared_ptr<const UndoPieces::Block>& block, const char* fresh,
+        const std::vector<UndoSettledPiece>& settled, UndoPieces& pieces);
+    // The length of the piece that starts the `size` bytes at `data`, as Cut and PlanCut cut
+    // it; 0 where it may go on in bytes still to come (none come after the last).
+    static size_t NextCut(const char* data, size_t size, bool last);
+    // The hash a piece of these bytes is found again by.
+    static uint64_t PieceHash(const char* data, size_t size);
     // The kept text into a freshly opened stream, rewound; false when the stream cannot hold it.
     bool Restore(QV_MemStream& stream) const;
     // Lets go of the pieces (the memory of those no other level holds goes back).

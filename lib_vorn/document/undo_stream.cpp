@@ -21,6 +21,9 @@ constexpr int32_t kMaxNumber = kMaxBits + 1;
 
 // Bigger than the largest piece, so that a drain always cuts one.
 constexpr int32_t kWindow = 256 << 10;
+// The bytes a branch lets come before it cuts them: as the writer's window, a few times the
+// largest piece, so that the bytes left over for the next cut are moved a fraction of the time.
+constexpr size_t kBranchWindow = size_t(kWindow);
 // What the reader's window holds past the position before a read: more than any word or number.
 constexpr int32_t kAhead = 64 << 10;
 // A branch is a share of a large list, a few megabytes. It starts as large as the largest branch
@@ -169,7 +172,7 @@ bool UndoWriter::Finish()
 
 std::unique_ptr<RecordRunBranch> UndoWriter::NewBranch() const
 {
-    auto branch = std::make_unique<UndoBranch>();
+    auto branch = std::make_unique<UndoBranch>(fPieces);
     branch->fVersion = fVersion;
     branch->fIndent = fIndent;
     return branch;
@@ -178,53 +181,50 @@ std::unique_ptr<RecordRunBranch> UndoWriter::NewBranch() const
 bool UndoWriter::AppendBranch(RecordRunBranch& branch)
 {
     auto* part = dynamic_cast<UndoBranch*>(&branch);
+    if (part && !part->Failed())
+        part->SettleBranch();
     if (!part || part->Failed()) {
         fFailed = true;
         fSnapshot.Clear();
         return false;
     }
-    const char* bytes = part->Bytes();
     const size_t size = part->ByteCount();
-    size_t planned = 0;
-    for (const UndoPieceCut& cut : part->Cuts())
-        planned += cut.length;
     if (size > gLargestBranch.load(std::memory_order_relaxed))
         gLargestBranch.store(size, std::memory_order_relaxed);
-    if (size > 0 && planned == size) {
-        // Cut on the branch's thread: the window's bytes end a piece where the part begins.
-        size_t taken = 0;
-        if (!fSnapshot.Cut(fWindow, size_t(fUsed), true, fPieces, taken)) {
-            fFailed = true;
-            fSnapshot.Clear();
-            return false;
-        }
-        const std::shared_ptr<const UndoPieces::Block> block = AdoptedBytes(*part);
-        if (!fSnapshot.KeepPlanned(block, bytes, part->Cuts(), fPieces)) {
-            fFailed = true;
-            fSnapshot.Clear();
-            return false;
-        }
-        fUsed = 0;
+    if (size == 0)
         return true;
+    // The window's bytes end a piece where the part begins, as the part's first piece begins
+    // there.
+    size_t taken = 0;
+    if (!fSnapshot.Cut(fWindow, size_t(fUsed), true, fPieces, taken)) {
+        fFailed = true;
+        fSnapshot.Clear();
+        return false;
     }
-    // In window-sized runs: the window grows only for a single write larger than itself.
-    for (size_t at = 0; at < size && !fFailed;) {
-        const auto count = static_cast<int32_t>(std::min(size - at, size_t(kWindow / 2)));
-        WriteBytes(bytes + at, count);
-        at += size_t(count);
+    fUsed = 0;
+    // Adopted, the bytes stay where they lie, held by the block.
+    const char* fresh = part->FreshBytes();
+    const std::shared_ptr<const UndoPieces::Block> block = AdoptedBytes(*part);
+    if (!fSnapshot.KeepSettled(block, fresh, part->Pieces(), fPieces)) {
+        fFailed = true;
+        fSnapshot.Clear();
+        return false;
     }
-    return !fFailed;
+    return true;
 }
 
 std::shared_ptr<const UndoPieces::Block> UndoWriter::AdoptedBytes(UndoBranch& part)
 {
-    // A part that is mostly new (a whole layer moved, say) gives its pieces its own memory
+    // A part that is mostly new (a whole layer moved, say) gives its new pieces its own memory
     // instead of a copy of megabytes into fresh pages; one that is mostly kept already (an edit
-    // of a few points) is copied, so that the little it adds does not hold the whole memory.
-    // Adopted, the part keeps only the pages its bytes take.
+    // of a few points) is copied, so that the little it adds does not hold the memory. Adopted,
+    // the part keeps only the pages its new bytes take. A piece the part found new may have
+    // been kept meanwhile, by a part before it that wrote the same bytes.
     size_t fresh = 0;
-    const char* at = part.Bytes();
-    for (const UndoPieceCut& cut : part.Cuts()) {
+    const char* at = part.FreshBytes();
+    for (const UndoSettledPiece& cut : part.Pieces()) {
+        if (cut.kept)
+            continue;
         if (!fPieces.Holds(at, cut.length, cut.hash))
             fresh += cut.length;
         at += cut.length;
@@ -271,26 +271,71 @@ void UndoWriter::WriteFloat(float value)
     WriteNumber(kFloatMark, FloatCode(value));
 }
 
+UndoBranch::UndoBranch(const UndoPieces& pieces)
+    : fLookup(pieces)
+{
+}
+
 bool UndoBranch::IsOpen() const
 {
     return true;
 }
 
+void UndoBranch::Fail()
+{
+    // The pieces found stay held until the part goes, on the writer's thread.
+    fFailed = true;
+    fBytes.Free();
+    fFresh = fSize = fCapacity = 0;
+}
+
 bool UndoBranch::MakeRoom(size_t count)
 {
+    if (fSize - fFresh >= kBranchWindow)
+        Settle(false);
     if (fFailed)
         return false;
     if (fCapacity - fSize >= count)
         return true;
     const size_t capacity = std::max({ fCapacity * 2, fSize + count, fCapacity == 0 ? FirstBranchBytes() : 0 });
     if (!fBytes.Grow(capacity, fSize)) {
-        fFailed = true;
-        fBytes.Free();
-        fSize = fCapacity = 0;
+        Fail();
         return false;
     }
     fCapacity = fBytes.Capacity();
     return true;
+}
+
+void UndoBranch::Settle(bool last)
+{
+    if (fFailed)
+        return;
+    char* bytes = fBytes.Data();
+    size_t at = fFresh;
+    try {
+        while (at < fSize) {
+            const size_t length = UndoSnapshot::NextCut(bytes + at, fSize - at, last);
+            if (length == 0)
+                break;
+            const uint64_t hash = UndoSnapshot::PieceHash(bytes + at, length);
+            std::shared_ptr<const UndoPieces::Piece> kept = fLookup.Find(bytes + at, length, hash);
+            if (!kept) {
+                // New bytes follow those kept before them, where kept pieces went from between.
+                if (at != fFresh)
+                    std::memmove(bytes + fFresh, bytes + at, length);
+                fFresh += length;
+            }
+            fPieces.push_back(UndoSettledPiece { length, hash, std::move(kept) });
+            at += length;
+            fCut += length;
+        }
+    } catch (const std::bad_alloc&) {
+        Fail();
+        return;
+    }
+    if (at != fFresh)
+        std::memmove(bytes + fFresh, bytes + at, fSize - at);
+    fSize = fFresh + (fSize - at);
 }
 
 int32_t UndoBranch::WriteBytes(const void* data, int32_t count)
@@ -308,9 +353,11 @@ void UndoBranch::WriteIndent()
 
 std::shared_ptr<const UndoPieces::Block> UndoBranch::AdoptInto(UndoPieces& pieces)
 {
-    // The level counts the memory its pieces lie in: the room doubling left past them goes.
-    fBytes.Trim(fSize);
+    // The level counts the memory its pieces lie in: the room past the new bytes goes.
+    fBytes.Trim(fFresh);
     fCapacity = fBytes.Capacity();
+    if (fFresh == 0)
+        return nullptr;
     std::shared_ptr<const UndoPieces::Block> block = pieces.Adopt(fBytes);
     if (block)
         fSize = fCapacity = 0;
@@ -319,9 +366,7 @@ std::shared_ptr<const UndoPieces::Block> UndoBranch::AdoptInto(UndoPieces& piece
 
 void UndoBranch::SettleBranch()
 {
-    // Without a plan the writer cuts the part itself.
-    if (!fFailed)
-        UndoSnapshot::PlanCut(fBytes.Data(), fSize, fCuts);
+    Settle(true);
 }
 
 void UndoBranch::WriteInt(int32_t value)

@@ -63,37 +63,55 @@ private:
     size_t fListAt;
 };
 
-// A part of a snapshot written on a thread of its own, in the writer's form, kept in memory until
-// the writer it branched from appends it: the pieces are cut, and shared, on the writer's thread.
+// A part of a snapshot written on a thread of its own, in the writer's form. It cuts its bytes
+// into pieces as they come, looking each up among those the levels keep already: a kept piece's
+// bytes go at once, so that a part an edit left as it was takes the pages of a small window only;
+// a new piece's bytes stay, one after another, until the writer it branched from appends them.
 class UndoBranch : public RecordRunBranch {
 public:
+    // Pieces are looked up in `pieces` (on the branch's thread).
+    explicit UndoBranch(const UndoPieces& pieces);
+
     bool IsOpen() const override;
     int32_t WriteBytes(const void* data, int32_t count) override;
     void WriteIndent() override;
     void WriteInt(int32_t value) override;
     void WriteFloat(float value) override;
-    // Cuts the part into pieces, for the writer to keep as they are.
+    // Cuts the rest into pieces: the part is then whole.
     void SettleBranch() override;
 
-    const char* Bytes() const { return fBytes.Data(); }
-    size_t ByteCount() const { return fSize; }
+    // The bytes of the new pieces, one after another.
+    const char* FreshBytes() const { return fBytes.Data(); }
+    size_t FreshByteCount() const { return fFresh; }
+    // All the bytes written to the part.
+    size_t ByteCount() const { return fCut + (fSize - fFresh); }
     // True when memory ran out on the way: what was kept is not the part.
     bool Failed() const { return fFailed; }
-    // The pieces of the whole part, once settled; none when it was not.
-    const std::vector<UndoPieceCut>& Cuts() const { return fCuts; }
-    // The bytes' memory, taken over by the pieces for new ones to lie in (UndoPieces::Adopt);
+    // The part's pieces, in order, once settled; those cut so far before.
+    const std::vector<UndoSettledPiece>& Pieces() const { return fPieces; }
+    // The new bytes' memory, taken over by the pieces for new ones to lie in (UndoPieces::Adopt);
     // null, the part as it was, when memory runs out. The bytes stay where they are.
     std::shared_ptr<const UndoPieces::Block> AdoptInto(UndoPieces& pieces);
 
 private:
-    // Room for `count` bytes more; false, the part failed, when memory ran out.
+    // Room for `count` bytes more, the bytes not cut yet first cut where they are many; false,
+    // the part failed, when memory ran out.
     bool MakeRoom(size_t count);
+    // Cuts the pieces the bytes not cut yet settle (all of them when `last`), keeping the new
+    // ones' bytes after those kept before and moving what is left after them.
+    void Settle(bool last);
+    void Fail();
 
-    // Grown by doubling and never cleared: a part is megabytes of a few bytes at a time.
+    const UndoPieces& fLookup;
+    // The new pieces' bytes (fFresh of them), then those not cut yet, up to fSize. Grown by
+    // doubling: a part is megabytes of a few bytes at a time.
     PageBytes fBytes;
+    size_t fFresh = 0;
     size_t fSize = 0;
     size_t fCapacity = 0;
-    std::vector<UndoPieceCut> fCuts;
+    // The bytes cut into pieces so far, new and kept.
+    size_t fCut = 0;
+    std::vector<UndoSettledPiece> fPieces;
     bool fFailed = false;
 };
 

@@ -10,7 +10,10 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "each_range.h"
 #include "format_version.h"
@@ -160,6 +163,100 @@ TEST(UndoStream, ALevelWrittenInRunsCountsTheMemoryItsBytesTake)
     ASSERT_TRUE(writer.Finish());
     const size_t parts = size_t(std::clamp(std::min(PlatUsableProcessors(), mesh.fNumPoints / kObjectsPerRun), 1, 64));
     EXPECT_LE(pieces.Bytes(), snapshot.Size() + parts * kPageSize) << snapshot.Size() << " bytes in " << parts << " parts";
+}
+
+// A part written on a thread of its own, cut as it is written (the bytes of a few at a time, the
+// cut falling anywhere against the branch's window of 256 KiB and pieces of 2 to 64 KiB), is
+// kept as the pieces a whole-text cut makes: the same lengths and bytes, those an older level
+// holds shared with it and only the new ones kept by the part. A part the edit left as it was
+// keeps no bytes at all.
+TEST(UndoStream, APartCutAsItIsWrittenIsCutAsTheWholeText)
+{
+    constexpr size_t kKiB = 1024;
+    constexpr size_t kWindow = 256 * kKiB;
+    std::mt19937 random(95);
+    for (const size_t size : { size_t(1), 2 * kKiB - 1, 2 * kKiB, 2 * kKiB + 1, 64 * kKiB - 1, 64 * kKiB,
+             64 * kKiB + 1, kWindow - 1, kWindow, kWindow + 1, kWindow + 64 * kKiB + 7, 3 * kWindow + 5,
+             size_t(5) << 20 }) {
+        // Lines of numbers and words, as records are; runs of one byte too, which only the
+        // largest piece's length cuts.
+        std::string text;
+        while (text.size() < size) {
+            if (random() % 50 == 0)
+                text.append(size_t(70 * kKiB), 'x');
+            else
+                text += std::to_string(random() % 100000) + (random() % 4 == 0 ? "\n" : " ");
+        }
+        text.resize(size);
+        // An older level holds the text as it was before an edit of a few bytes in its middle.
+        std::string older = text;
+        for (size_t i = size / 2; i < std::min(size, size / 2 + 9); i++)
+            older[i] = char('a' + i % 26);
+        for (const bool edited : { true, false }) {
+            SCOPED_TRACE(std::to_string(size) + (edited ? " edited" : " unchanged"));
+            UndoPieces pieces;
+            UndoSnapshot before;
+            ASSERT_TRUE(before.Keep(edited ? older.data() : text.data(), size, pieces));
+            std::vector<const char*> keptBefore;
+            for (size_t i = 0; i < before.PieceCount(); i++)
+                keptBefore.push_back(before.PieceData(i));
+            const size_t bytesBefore = pieces.Bytes();
+
+            UndoSnapshot snapshot;
+            UndoWriter writer(snapshot, pieces);
+            std::unique_ptr<RecordRunBranch> made = writer.NewBranch();
+            auto* branch = dynamic_cast<UndoBranch*>(made.get());
+            ASSERT_NE(branch, nullptr);
+            for (size_t at = 0; at < size;) {
+                const auto count = int32_t(std::min<size_t>(size - at, 1 + random() % 9000));
+                ASSERT_EQ(branch->WriteBytes(text.data() + at, count), count);
+                at += size_t(count);
+            }
+            branch->SettleBranch();
+            ASSERT_FALSE(branch->Failed());
+            EXPECT_EQ(branch->ByteCount(), size);
+            if (!edited) {
+                EXPECT_EQ(branch->FreshByteCount(), size_t(0));
+            }
+
+            std::vector<UndoPieceCut> cuts;
+            ASSERT_TRUE(UndoSnapshot::PlanCut(text.data(), size, cuts));
+            const std::vector<UndoSettledPiece>& settled = branch->Pieces();
+            ASSERT_EQ(settled.size(), cuts.size());
+            size_t fresh = 0;
+            for (size_t i = 0; i < cuts.size(); i++) {
+                EXPECT_EQ(settled[i].length, cuts[i].length) << "piece " << i;
+                EXPECT_EQ(settled[i].hash, cuts[i].hash) << "piece " << i;
+                fresh += settled[i].kept ? 0 : settled[i].length;
+            }
+            EXPECT_EQ(branch->FreshByteCount(), fresh);
+
+            ASSERT_TRUE(writer.AppendBranch(*branch));
+            ASSERT_TRUE(writer.Finish());
+            std::string bytes;
+            size_t shared = 0;
+            for (size_t i = 0; i < snapshot.PieceCount(); i++) {
+                bytes.append(snapshot.PieceData(i), snapshot.PieceSize(i));
+                shared += std::count(keptBefore.begin(), keptBefore.end(), snapshot.PieceData(i)) > 0 ? 1 : 0;
+            }
+            ASSERT_TRUE(bytes == text) << "from byte " << FirstDifference(bytes, text);
+            // Every piece of the text kept whole in one go is the one the level holds.
+            UndoSnapshot whole;
+            ASSERT_TRUE(whole.Keep(text.data(), size, pieces));
+            ASSERT_EQ(whole.PieceCount(), snapshot.PieceCount());
+            for (size_t i = 0; i < whole.PieceCount(); i++)
+                EXPECT_EQ(whole.PieceData(i), snapshot.PieceData(i)) << "piece " << i;
+            // Each piece the edit left alone is the older level's.
+            if (!edited) {
+                EXPECT_EQ(shared, snapshot.PieceCount());
+                EXPECT_EQ(pieces.Bytes(), bytesBefore);
+            } else {
+                EXPECT_EQ(shared, settled.size() - size_t(std::count_if(settled.begin(), settled.end(),
+                                                        [](const UndoSettledPiece& p) { return !p.kept; })));
+                EXPECT_LT(snapshot.PieceCount() - shared, size_t(4));
+            }
+        }
+    }
 }
 
 // A level whose points were written in runs reads them in the same runs, on threads of their own,
