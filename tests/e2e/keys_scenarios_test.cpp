@@ -368,14 +368,22 @@ TEST_F(OlderDocumentScenario, OpensStepsAndSavesInTheCurrentFormat)
     Start({ older });
     const std::string title = "wedge.vorn - Celvane";
     ASSERT_TRUE(WaitForTitle(title)) << Output();
-    ScreenBox window;
-    ASSERT_TRUE(WindowBox(title, window));
-
-    // The layers panel's one row is the selected one.
-    const ScreenBox column { window.x + window.width - 215, window.y + 40, 190, window.height - 80 };
-    const ScreenBox canvas { window.x + 100, window.y + 60, window.width - 450, 700 };
-    const std::string shot = ShotWhen(
-        "older", [&](const std::string& seen) { return SelectedRows(seen, column) == 1 && Red(seen, canvas).count > 200; });
+    // The layers panel's one row is the selected one. The window is measured at each look: a
+    // busy machine may show the title before the window has taken its size.
+    ScreenBox column;
+    ScreenBox canvas;
+    const auto measure = [&](const std::string& name) {
+        ScreenBox window;
+        if (!WindowBox(name, window))
+            return false;
+        column = { window.x + window.width - 215, window.y + 40, 190, window.height - 80 };
+        canvas = { window.x + 100, window.y + 60, window.width - 450, 700 };
+        return true;
+    };
+    const std::string shot = ShotWhen("older", [&](const std::string& seen) {
+        return measure(title) && SelectedRows(seen, column) == 1 && Red(seen, canvas).count > 200;
+    });
+    ASSERT_TRUE(measure(title));
     EXPECT_EQ(SelectedRows(shot, column), 1);
 
     // The red fill sits near the canvas's middle; 24 presses of Right carry it to the right.
@@ -420,9 +428,9 @@ TEST_F(OlderDocumentScenario, OpensStepsAndSavesInTheCurrentFormat)
 
     Start({ fRoot.File("wedge.celv") });
     ASSERT_TRUE(WaitForTitle("wedge.celv - Celvane")) << Output();
-    EXPECT_GT(Red(ShotWhen("reopened", [&](const std::string& seen) { return Red(seen, canvas).count > 200; }), canvas)
-                  .count,
-        200);
+    const std::string reopened
+        = ShotWhen("reopened", [&](const std::string& seen) { return measure("wedge.celv - Celvane") && Red(seen, canvas).count > 200; });
+    EXPECT_GT(Red(reopened, canvas).count, 200);
     EXPECT_EQ(Quit("wedge.celv - Celvane"), 0) << Output();
 }
 

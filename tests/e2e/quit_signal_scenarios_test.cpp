@@ -55,7 +55,8 @@ protected:
         return fRoot.File("work/square.celv");
     }
     // A click on the canvas with the test scripts' recording tool, which draws a filled rectangle
-    // (a second shape) on the button's release; the program has handled it once the tool logged it.
+    // (a second shape) on the button's release; the document holds it once the tool logged that it
+    // drew it (its log of the release comes before the drawing).
     bool ChangeTheDocument()
     {
         std::string shot;
@@ -65,7 +66,7 @@ protected:
         PointerTo(frame.x + frame.width / 4, frame.y + frame.height / 4);
         InputAndWait({ "xdotool", "click", "1" }, "up");
         return WaitUntil(
-            [&] { return fRoot.Get("tool.log").find("OnMouseUp") != std::string::npos; }, kPatienceMs);
+            [&] { return fRoot.Get("tool.log").find("Drawn") != std::string::npos; }, kPatienceMs);
     }
     // Opens the square document with the test scripts and changes it; the file's text before the
     // change, or empty when the document did not open or take the change.

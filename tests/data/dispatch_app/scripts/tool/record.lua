@@ -1,6 +1,6 @@
 -- A test tool: writes every call it receives, with its arguments, to the file named by the
 -- environment variable CELVANE_TOOL_LOG, and on mouse up draws a filled rectangle between the
--- press and the release.
+-- press and the release, then logs "Drawn".
 RecordTool = {}
 ScriptName = "RecordTool"
 
@@ -75,6 +75,8 @@ function RecordTool:OnMouseUp(si, m)
     if m.view ~= nil then
         m.view:DrawMe()
     end
+    -- Logged last: a test that sees it knows the rectangle is in the document.
+    log("Drawn")
 end
 
 function RecordTool:OnKeyDown(si, k) log("OnKeyDown", "key=" .. k.keyCode) end
