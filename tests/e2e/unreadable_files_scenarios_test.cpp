@@ -1,6 +1,7 @@
 // Documents and media a person may not read, met in the window: Open Recent, File > Open and the
 // imports say which file and why in an alert, and the document shown stays as it was.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -114,6 +115,73 @@ TEST_F(UnreadableFileScenarios, RecentDocumentsAndImportsThatCannotBeReadAreSaid
     for (const char* name : { "locked.celv", "locked.png", "locked.mp4", "locked.wav" })
         fs::permissions(
             fRoot.File(std::string("work/") + name), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A save that cannot be written says which file and what is wrong, in the alert, and the file on
+// the disk stays as it was; once the trouble is gone the same save goes through.
+TEST_F(UnreadableFileScenarios, ASaveThatCannotBeWrittenIsSaidAndTheOldFileStays)
+{
+    namespace fs = std::filesystem;
+    fOrdinaryUser = true;
+    fExtraEnv.push_back("CELVANE_ALERT_ECHO=" + fRoot.File("alerts.txt"));
+    std::ifstream in(
+        std::string(CELVANE_SOURCE_DIR) + "/data/Library/Backgrounds/Meadow.celv", std::ios::binary);
+    const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(document.empty());
+    const std::string folder = fRoot.File("work/docs");
+    const std::string path = folder + "/doc.celv";
+    fRoot.Put("work/docs/doc.celv", document);
+    Start({ path });
+    const std::string title = "doc.celv - Celvane";
+    ASSERT_TRUE(WaitForTitle(title)) << Output();
+
+    const std::string unsaved = "The document wasn't saved properly. | " + path + " could not be written: ";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::function<void()> undo;
+        std::string alert;
+    } cases[] = {
+        { "read-only folder", [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove); },
+            [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); },
+            unsaved + "the folder " + folder + " cannot be written to." },
+        { "folder gone", [&] { fs::rename(folder, folder + "-aside"); }, [&] { fs::rename(folder + "-aside", folder); },
+            unsaved + "the folder " + folder + " is not there." },
+        { "a folder of its name",
+            [&] {
+                fs::rename(path, folder + "/aside.celv");
+                fs::create_directory(path);
+            },
+            [&] {
+                fs::remove(path);
+                fs::rename(folder + "/aside.celv", path);
+            },
+            unsaved + "there is a folder of that name." },
+        { "no room",
+            [&] {
+                fs::rename(path, folder + "/aside.celv");
+                fs::create_symlink("/dev/full", path);
+            },
+            [&] {
+                fs::remove(path);
+                fs::rename(folder + "/aside.celv", path);
+            },
+            unsaved + "there is no room left on the disk." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        KeysTo(title, "ctrl+s");
+        EXPECT_EQ(AlertSaid(), c.alert + "\n") << Output();
+        c.undo();
+        EXPECT_EQ(fRoot.Get("work/docs/doc.celv"), document);
+        ASSERT_TRUE(WaitForTitle(title)) << "the document shown went away";
+    }
+    // Nothing but the document itself is left in its folder, and the save now goes through: the
+    // program quits without asking to save.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    KeysTo(title, "ctrl+s");
+    EXPECT_EQ(Quit(title), 0) << Output();
 }
 
 // A document whose model's material library, texture or movie was damaged or replaced since it
