@@ -144,9 +144,9 @@ TEST(LibraryModel, FilesThatGiveNoPictureAreSaidOnce)
     std::filesystem::create_directory(folder.File("Folder.png"));
     folder.Put("Plain", "a file where a folder is looked for");
     const std::vector<std::string> said {
+        "The movie " + folder.File("clip.mov") + " could not be read: the file is empty.",
         "The picture " + folder.File("Empty.jpg") + " could not be read: the JPEG file is empty.",
         "The picture " + folder.File("Folder.png") + " could not be read: it is a folder, not a picture.",
-        "The movie " + folder.File("clip.mov") + " could not be read: the file is empty.",
         "The thumbnail " + folder.File("Walk.png") + " could not be read: this is not a PNG file.",
         "The picture " + folder.File("Words.png") + " could not be read: this is not a PNG file.",
     };
