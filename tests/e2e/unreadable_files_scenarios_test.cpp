@@ -184,6 +184,38 @@ TEST_F(UnreadableFileScenarios, ASaveThatCannotBeWrittenIsSaidAndTheOldFileStays
     EXPECT_EQ(Quit(title), 0) << Output();
 }
 
+// A start-up document that stands in the program's folder but cannot be opened is said as an
+// Open says it, and the start goes on with a new document.
+TEST_F(UnreadableFileScenarios, AStartUpDocumentThatCannotBeOpenedIsSaid)
+{
+    namespace fs = std::filesystem;
+    const fs::path app = LinkedAppFolder("Library");
+    fExtraEnv.push_back("CELVANE_APP_FOLDER=" + app.string());
+    fExtraEnv.push_back("CELVANE_ALERT_ECHO=" + fRoot.File("alerts.txt"));
+    const std::string startup = (app / "Startup/StartupFile.celv").string();
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string alert;
+    } cases[] = {
+        { "a folder", [&] { fs::create_directories(startup); }, "Could not open file. | " + startup + " is a folder" },
+        { "damaged",
+            [&] {
+                fs::remove_all(startup);
+                fRoot.Put("app/Startup/StartupFile.celv", "application/x-vnd.qv_vorndoc\nversion 19\ndimensions 64 48\nlayer_type 1\n{\n");
+            },
+            "Could not open file. | " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        Start();
+        EXPECT_EQ(AlertSaid(), c.alert + "\n") << Output();
+        ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+        EXPECT_EQ(Quit(kUntitled), 0) << Output();
+    }
+}
+
 // A document whose model's material library, texture or movie was damaged or replaced since it
 // was saved opens as it was, and the console comes up to say what is wrong; nothing of the
 // document changes, so it quits without asking to save.
