@@ -92,8 +92,9 @@ bool KeepRecoveryCopy(VornDoc* document, QV_String& reason)
         // The folder's own trouble (no room, no permission, a file in its place), not its absence.
         const int error = errno ? errno : EACCES;
         reason = QV_String("the folder ") + folder + " could not be made: "
-            + (PlatKindOfFile(folder.CString()) == PlatFileKind::kMissing ? PlatWriteReason(error, folder.CString())
-                                                                           : std::string("something else has its name"))
+            + (PlatKindOfFile(folder.CString()) == PlatFileKind::kMissing
+                    ? PlatWriteReason(error, folder.CString())
+                    : std::string("something else has its name"))
                   .c_str();
         return false;
     }

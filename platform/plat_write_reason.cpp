@@ -40,7 +40,8 @@ std::string WayProblem(const std::string& target)
 bool StandsAsOther(const std::string& target)
 {
     struct stat info;
-    return !target.empty() && stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    return !target.empty() && stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)
+        && !S_ISDIR(info.st_mode);
 }
 
 } // namespace

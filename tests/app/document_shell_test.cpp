@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include "../core/scratch_folder.h"
 #include "../support/ordinary_user.h"
@@ -486,12 +486,13 @@ TEST_F(DocumentShellTest, ACopyThatCannotBeKeptSaysWhichFolderAndWhy)
         const char* locked; // the folder the ordinary user may not write in, or null
         std::string reason;
     } cases[] = {
-        { "a file in the folder's place", [&] { fFolder.Put("config/Drelmor/Celvane Pomra/Recovered", "in the way"); },
-            nullptr, "the folder " + kept + " could not be made: something else has its name" },
+        { "a file in the folder's place",
+            [&] { fFolder.Put("config/Drelmor/Celvane Pomra/Recovered", "in the way"); }, nullptr,
+            "the folder " + kept + " could not be made: something else has its name" },
         { "a settings folder that cannot be written to", [] {}, "settings",
             "the folder " + kept + " could not be made: the folder " + settings + " cannot be written to" },
-        { "a folder of copies that cannot be written to", [&] { std::filesystem::create_directory(kept); }, "kept",
-            "the folder " + kept + " cannot be written to" },
+        { "a folder of copies that cannot be written to", [&] { std::filesystem::create_directory(kept); },
+            "kept", "the folder " + kept + " cannot be written to" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -512,13 +513,16 @@ TEST_F(DocumentShellTest, ACopyThatCannotBeKeptSaysWhichFolderAndWhy)
             // The ordinary user owns the folders, as a person owns their settings: only the
             // folder's mode stands in the way.
             if (geteuid() == 0) {
-                for (const std::string& folder : { fFolder.File("config"), fFolder.File("config/Drelmor"), settings, kept })
+                for (const std::string& folder :
+                    { fFolder.File("config"), fFolder.File("config/Drelmor"), settings, kept })
                     lchown(folder.c_str(), ordinary_user::kNobody, ordinary_user::kNobody);
             }
-            std::filesystem::permissions(locked, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+            std::filesystem::permissions(
+                locked, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
             std::string why;
             const bool ran = ordinary_user::Run(keep, said, why);
-            std::filesystem::permissions(locked, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+            std::filesystem::permissions(
+                locked, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
             if (!ran)
                 GTEST_SKIP() << "writing as an ordinary user: " << why;
         }

@@ -397,7 +397,8 @@ TEST_F(FileStreamTest, ReadOnlyTargetIsRefusedAndFailuresSayWhy)
 
     const std::string missing = fFolder.File("no-folder/doc.celv");
     EXPECT_EQ(fStream.Open(missing.c_str(), false), -6);
-    EXPECT_EQ(std::string(fStream.Failure().CString()), "the folder " + fFolder.File("no-folder") + " is not there");
+    EXPECT_EQ(std::string(fStream.Failure().CString()),
+        "the folder " + fFolder.File("no-folder") + " is not there");
 
     ASSERT_EQ(fStream.Open(fFolder.File("fresh.celv").c_str(), false), 0);
     EXPECT_TRUE(fStream.Failure().IsEmpty());

@@ -1,8 +1,8 @@
 // Documents and media a person may not read, met in the window: Open Recent, File > Open and the
 // imports say which file and why in an alert, and the document shown stays as it was.
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -142,10 +142,12 @@ TEST_F(UnreadableFileScenarios, ASaveThatCannotBeWrittenIsSaidAndTheOldFileStays
         std::function<void()> undo;
         std::string alert;
     } cases[] = {
-        { "read-only folder", [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove); },
+        { "read-only folder",
+            [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove); },
             [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); },
             unsaved + "the folder " + folder + " cannot be written to." },
-        { "folder gone", [&] { fs::rename(folder, folder + "-aside"); }, [&] { fs::rename(folder + "-aside", folder); },
+        { "folder gone", [&] { fs::rename(folder, folder + "-aside"); },
+            [&] { fs::rename(folder + "-aside", folder); },
             unsaved + "the folder " + folder + " is not there." },
         { "a folder of its name",
             [&] {
@@ -198,11 +200,13 @@ TEST_F(UnreadableFileScenarios, AStartUpDocumentThatCannotBeOpenedIsSaid)
         std::function<void()> make;
         std::string alert;
     } cases[] = {
-        { "a folder", [&] { fs::create_directories(startup); }, "Could not open file. | " + startup + " is a folder" },
+        { "a folder", [&] { fs::create_directories(startup); },
+            "Could not open file. | " + startup + " is a folder" },
         { "damaged",
             [&] {
                 fs::remove_all(startup);
-                fRoot.Put("app/Startup/StartupFile.celv", "application/x-vnd.qv_vorndoc\nversion 19\ndimensions 64 48\nlayer_type 1\n{\n");
+                fRoot.Put("app/Startup/StartupFile.celv",
+                    "application/x-vnd.qv_vorndoc\nversion 19\ndimensions 64 48\nlayer_type 1\n{\n");
             },
             "Could not open file. | " },
     };

@@ -454,7 +454,8 @@ TEST_F(ImageFileTest, WriteErrorsFailTheSaveAndKeepTheOldFile)
         }
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, kImageFileWriteFailed) << ImageFormatRegistry::WriterName(writer);
-        EXPECT_EQ(reason, "it would grow larger than the system lets a file grow") << ImageFormatRegistry::WriterName(writer);
+        EXPECT_EQ(reason, "it would grow larger than the system lets a file grow")
+            << ImageFormatRegistry::WriterName(writer);
         EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t> { 'o', 'l', 'd' }))
             << ImageFormatRegistry::WriterName(writer);
         EXPECT_EQ(fFolder.Names(), std::vector<std::string> { "target" })

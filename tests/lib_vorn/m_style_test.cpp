@@ -9,10 +9,10 @@
 #include "image_file.h"
 #include "image_format_registry.h"
 #include "m_brush.h"
-#include "media_report.h"
 #include "m_shape.h"
 #include "m_shapestyle.h"
 #include "m_style.h"
+#include "media_report.h"
 #include "vorn_test_support.h"
 
 namespace {

@@ -304,7 +304,8 @@ TEST_F(StylePanelTest, ASwatchThatDoesNotLoadIsSaid)
         console.lines.clear();
         EXPECT_FALSE(panel->LoadSwatch(folder.File(c.file).c_str()));
         EXPECT_EQ(console.lines,
-            std::vector<std::string> { "The swatch " + folder.File(c.file) + " could not be read: " + c.why + "." });
+            std::vector<std::string> {
+                "The swatch " + folder.File(c.file) + " could not be read: " + c.why + "." });
         EXPECT_EQ(gSwatchImage.Width(), 4);
     }
     gSwatchImage.Free();

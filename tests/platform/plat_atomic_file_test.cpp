@@ -127,7 +127,8 @@ TEST(AtomicFile, EveryKindOfTargetEndsWrittenOrIntactWithTheReason)
                 return f.File("pipe");
             },
             "nothing is there to take what is written to it", nullptr, nullptr, 1 },
-        { "no name", [](ScratchFolder&) { return std::string(); }, "no file name was given", nullptr, nullptr, 0 },
+        { "no name", [](ScratchFolder&) { return std::string(); }, "no file name was given", nullptr, nullptr,
+            0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

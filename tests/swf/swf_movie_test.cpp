@@ -338,8 +338,7 @@ TEST(SwfMovie, ASaveThatCannotWriteAnswersMinusOneAndLeavesNoFile)
     EXPECT_EQ(std::string(SWFMovie_error(movie)), why);
     EXPECT_EQ(SWFMovie_save(movie, "", 9), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-        "Cannot save the SWF movie " + path + ": " + why
-            + "\nCannot save the SWF movie : no file name\n");
+        "Cannot save the SWF movie " + path + ": " + why + "\nCannot save the SWF movie : no file name\n");
     EXPECT_FALSE(SwfFileExists(path));
     destroySWFMovie(movie);
 }
