@@ -527,8 +527,9 @@ TEST_F(DocumentShellTest, ACopyThatCannotBeKeptSaysWhichFolderAndWhy)
                 GTEST_SKIP() << "writing as an ordinary user: " << why;
         }
         EXPECT_EQ(said, c.reason);
-        if (std::filesystem::is_directory(kept))
+        if (std::filesystem::is_directory(kept)) {
             EXPECT_TRUE(std::filesystem::is_empty(kept));
+        }
     }
 }
 

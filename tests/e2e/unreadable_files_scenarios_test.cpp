@@ -130,6 +130,7 @@ TEST_F(UnreadableFileScenarios, ASaveThatCannotBeWrittenIsSaidAndTheOldFileStays
     ASSERT_FALSE(document.empty());
     const std::string folder = fRoot.File("work/docs");
     const std::string path = folder + "/doc.celv";
+    fs::create_directories(folder);
     fRoot.Put("work/docs/doc.celv", document);
     Start({ path });
     const std::string title = "doc.celv - Celvane";
@@ -208,7 +209,8 @@ TEST_F(UnreadableFileScenarios, AStartUpDocumentThatCannotBeOpenedIsSaid)
                 fRoot.Put("app/Startup/StartupFile.celv",
                     "application/x-vnd.qv_vorndoc\nversion 19\ndimensions 64 48\nlayer_type 1\n{\n");
             },
-            "Could not open file. | " },
+            "Could not open file. | Error details: | Read error at line 5 of \"StartupFile.celv\": the file ends "
+            "inside the layer of type 1 begun at line 4." },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -334,7 +334,7 @@ TEST(SwfMovie, ASaveThatCannotWriteAnswersMinusOneAndLeavesNoFile)
     testing::internal::CaptureStderr();
     EXPECT_EQ(SWFMovie_save(movie, path.c_str(), 9), -1);
     // The reason names the folder that is not there, and the file is named once.
-    const std::string why = "the folder " + SwfTestPath("") + "/missing/folder is not there";
+    const std::string why = "the folder " + path.substr(0, path.rfind('/')) + " is not there";
     EXPECT_EQ(std::string(SWFMovie_error(movie)), why);
     EXPECT_EQ(SWFMovie_save(movie, "", 9), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
