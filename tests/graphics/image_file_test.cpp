@@ -116,6 +116,7 @@ TEST_F(ImageFileTest, RefusedPicturesSayWhy)
     png.resize(png.size() / 2);
     WriteBytes(fFolder / "cut.png", png);
     WriteBytes(fFolder / "empty.jpg", {});
+    WriteBytes(fFolder / "empty.png", {});
     // Movies of kinds no movie reader opens.
     for (const char* movie : { "clip.mkv", "clip.webm" })
         WriteBytes(fFolder / movie, { 0x1a, 0x45, 0xdf, 0xa3 });
@@ -134,6 +135,7 @@ TEST_F(ImageFileTest, RefusedPicturesSayWhy)
         { "text.gif", "this is not a GIF file" },
         { "cut.png", "the PNG file ends before its picture does" },
         { "empty.jpg", "the JPEG file is empty" },
+        { "empty.png", "the PNG file is empty" },
         { "missing.png", fFolder / "missing.png" + ": there is no such file" },
         { "clip.mkv", "movies of this kind are not read (Celvane reads .mov, .qt, .mpg, .mpeg, .mp4, .m4v, .ts, .m2ts, "
                       ".mts and .avi movies)" },

@@ -293,7 +293,7 @@ TEST_F(StylePanelTest, ASwatchThatDoesNotLoadIsSaid)
         std::string why;
     } cases[] = {
         { "Words.png", "this is not a PNG file" },
-        { "Empty.png", "the PNG file ends before its picture does" },
+        { "Empty.png", "the PNG file is empty" },
         { "Folder.png", "it is a folder, not a swatch" },
         { "Gone.png", "there is no such file" },
     };
