@@ -11,6 +11,7 @@
 #include "../lib_vorn/mesh_test_support.h"
 #include "../lib_vorn/vorn_test_support.h"
 #include "command_ids.h"
+#include "image_format_registry.h"
 #include "interface_fonts.h"
 #include "m_mesh.h"
 #include "m_shape.h"
@@ -284,6 +285,7 @@ TEST_F(StylePanelTest, PickingTakesTheFillOrWithTheRightButtonTheLineColour)
 // A swatch that does not load is said, naming the file and why; the pad keeps the picture it had.
 TEST_F(StylePanelTest, ASwatchThatDoesNotLoadIsSaid)
 {
+    ImageFormatRegistry::Init();
     ScratchFolder folder;
     folder.Put("Words.png", "just words\n");
     folder.Put("Empty.png", "");
