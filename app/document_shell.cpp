@@ -516,11 +516,16 @@ void DocumentShell::WriteDocument()
     const QV_String comment = QV_String("Created in Vorn version ") + kAppVersion
         + ", the Celvane animation studio";
     if (fDocument->Save(comment.CString(), &reason) != 0) {
-        // The reason is the system's; keeping it tells a full disk from a locked folder.
+        // A known reason tells a full disk from a locked folder, where the general guess would
+        // send the person looking for the wrong thing; the file on the disk is left as it was.
+        const QV_String said
+            = QV_String(fDocument->Path().CString()) + " could not be written: " + reason + ".";
         ShowAlert(ALERT_WARNING, Localize("/Windows/Main/FailedSave1=The document wasn't saved properly."),
-            Localize("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to save to a "
-                     "read-only disk."),
-            reason.IsEmpty() ? nullptr : reason.CString(), Localize("/Strings/OK=OK"), nullptr, nullptr);
+            reason.IsEmpty()
+                ? Localize("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be "
+                           "trying to save to a read-only disk.")
+                : said.CString(),
+            nullptr, Localize("/Strings/OK=OK"), nullptr, nullptr);
         // A document that never was dirty must still read as unsaved to its callers.
         fDocument->fDirty = true;
         return;

@@ -16,6 +16,7 @@
 #include "imagelayer.h"
 #include "m_brush.h"
 #include "main_layer.h"
+#include "media_report.h"
 #include "panel_updates_held.h"
 #include "plat_window.h"
 #include "qv_alert.h"
@@ -458,6 +459,7 @@ void MainLayer::ReloadScripts()
     QV_Path brushes = AppFolder();
     brushes.Append("brushes");
     LoadBrushes(brushes.CString());
+    ReportUnreadableBrushes();
     PostMessage(CMD_TOOLS_PANEL);
     PostMessage(CMD_TOOLS_PANEL);
     // The palette leaves its place and takes it again: the canvas it uncovered is drawn anew.

@@ -12,6 +12,7 @@
 #include "plat_files.h"
 #include "plat_folders.h"
 #include "plat_quit_signals.h"
+#include "plat_write_reason.h"
 #include "qv_file_lister.h"
 #include "qv_filestream.h"
 #include "qv_message.h"
@@ -91,8 +92,10 @@ bool KeepRecoveryCopy(VornDoc* document, QV_String& reason)
         // The folder's own trouble (no room, no permission, a file in its place), not its absence.
         const int error = errno ? errno : EACCES;
         reason = QV_String("the folder ") + folder + " could not be made: "
-            + (PlatKindOfFile(folder.CString()) == PlatFileKind::kMissing ? std::strerror(error)
-                                                                           : "something else has its name");
+            + (PlatKindOfFile(folder.CString()) == PlatFileKind::kMissing
+                    ? PlatWriteReason(error, folder.CString())
+                    : std::string("something else has its name"))
+                  .c_str();
         return false;
     }
     // Cut short, the copy would be worth nothing: the quit's deadline waits for it.

@@ -3,6 +3,7 @@
 #include "text_dlog.h"
 
 #include "app_prefs.h"
+#include "console_sink.h"
 #include "font_list.h"
 #include "media_report.h"
 #include "qv_app.h"
@@ -40,7 +41,14 @@ const char* ChosenFontFile() { return ChosenFile().CString(); }
 bool FontFileOpens(const char* file)
 {
     const std::string path = file ? file : "";
-    const std::string problem = path.empty() ? std::string() : FontFileProblem(path);
+    // Without a font the text would be drawn with nothing: the person hears why nothing came.
+    if (path.empty()) {
+        ConsolePrint(FontCount() == 0 ? "No text was inserted: no font was found to draw it with."
+                                      : "No text was inserted: no font was chosen.",
+            rgb_color { 255, 0, 0, 255 });
+        return false;
+    }
+    const std::string problem = FontFileProblem(path);
     if (problem.empty())
         return true;
     ForgetReportsOf(path);

@@ -33,6 +33,6 @@ const char* ChosenFontFile();
 // settings stored before files were kept, the place itself, as it was read then.
 int32_t StoredFontChoice();
 
-// True when the font file opens as a font, or none is named; otherwise says on the console which
-// font and why, at every try (the person tried anew), and gives false.
+// True when the font file opens as a font; otherwise says on the console which font and why, or
+// that there is no font at all, at every try (the person tried anew), and gives false.
 bool FontFileOpens(const char* file);

@@ -3,6 +3,7 @@
 #include "video_upload.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 #include "app_prefs.h"
 #include "command_ids.h"
 #include "file_dialogs.h"
-#include "plat_atomic_file.h"
+#include "plat_files.h"
 #include "plat_spawn.h"
 #include "qv_alert.h"
 #include "qv_app.h"
@@ -49,6 +50,19 @@ void AskForAccount(VornWnd* window)
     window->HandleMessage(&request);
 }
 
+// Why the uploader did not start, as a clause after its path.
+std::string WhyNotStarted(const std::string& path, int error)
+{
+    const std::string problem = PlatRegularFileProblem(path);
+    if (!problem.empty())
+        return PlatProblemReason(problem, path, "a program");
+    if (error == EACCES || error == EPERM)
+        return "you are not allowed to run it";
+    if (error == ENOEXEC)
+        return "it is not a program this system can run";
+    return "the system could not start it";
+}
+
 void Upload(VornWnd* window)
 {
     const QV_String uploader = VideoUploaderPath();
@@ -57,7 +71,8 @@ void Upload(VornWnd* window)
     if (error != 0) {
         Alert(window, ALERT_WARNING,
             Localize("/Windows/Main/UploaderNotStarted=The video uploader could not be started:"),
-            uploader.CString(), PlatErrorText(error).c_str(), Localize("/Strings/OK=OK"), nullptr, nullptr);
+            (std::string(uploader.CString()) + ": " + WhyNotStarted(uploader.CString(), error) + ".").c_str(),
+            nullptr, Localize("/Strings/OK=OK"), nullptr, nullptr);
         return;
     }
     Alert(window, ALERT_INFO, Localize("/Windows/Main/YouTubeUploadInProgress1=Video upload in progress."),

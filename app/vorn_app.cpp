@@ -145,8 +145,7 @@ void Vorn::Startup(const char* commandLine)
     if (const std::string problem = SharedLayerScriptTrust().StoreProblem(); !problem.empty())
         ConsolePrint(problem.c_str(), rgb_color { 255, 0, 0, 255 });
     // A brush that did not load leaves the strokes drawn with it plain.
-    for (const UnreadableBrush& brush : UnreadableBrushes())
-        ReportUnreadableFile("brush", brush.path, brush.reason);
+    ReportUnreadableBrushes();
 
     // Work kept when the program was last ended by the system, offered before anything else is
     // asked.

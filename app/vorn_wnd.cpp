@@ -121,13 +121,15 @@ void VornWnd::Opened()
         if (fDocument || PlatKindOfFile(fCommandLinePath.CString()) == PlatFileKind::kRegular)
             return;
     }
-    FILE* startup = PlatOpenForReading(fStartupPath.CString());
-    if (startup) {
-        std::fclose(startup);
+    // A start-up document that stands there but cannot be opened (a folder, damaged, not to be
+    // read) says why as an Open does; the start then goes on with a new document.
+    if (!PlatNameIsAbsent(fStartupPath.CString())) {
         OpenStartupDocument(fStartupPath.CString());
-        if (fMainLayer)
-            fMainLayer->RefreshViews();
-        return;
+        if (fDocument) {
+            if (fMainLayer)
+                fMainLayer->RefreshViews();
+            return;
+        }
     }
     NewDocument();
 }

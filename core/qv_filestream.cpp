@@ -12,6 +12,7 @@
 #include "number_text.h"
 #include "plat_atomic_file.h"
 #include "plat_files.h"
+#include "plat_write_reason.h"
 #include "text_scan.h"
 
 namespace {
@@ -165,7 +166,11 @@ void QV_FileStream::NoteFailure(const char* reason)
 
 void QV_FileStream::NoteSystemFailure(int error)
 {
-    NoteFailure(error != 0 ? PlatErrorText(error).c_str() : "the data could not be written");
+    // The writer under the stream saw the failure first, and knows where the file really lies.
+    if (!fWriter.Failure().empty())
+        NoteFailure(fWriter.Failure().c_str());
+    else
+        NoteFailure(PlatWriteReason(error, fPath.CString()).c_str());
 }
 
 bool QV_FileStream::Commit()

@@ -39,7 +39,7 @@ public:
     void Discard();
     // The path given to Open; empty after Close.
     const QV_Path& Path() const { return fPath; }
-    // Why the last Open, a write or Commit failed, in words for the user (the system's reason,
+    // Why the last Open, a write or Commit failed, in words for the user (why it was not written,
     // or that the file is read-only; for reading, a sentence naming the path, such as that it is
     // not a regular file); empty while nothing failed. Open empties it.
     const QV_String& Failure() const { return fFailure; }

@@ -65,7 +65,7 @@ public:
     int32_t ReadFile(const char* path, QV_String* problem = nullptr);
     // A record without entries writes nothing at all and returns true. Otherwise true only
     // when the whole file was written; on failure the old file is untouched and `reason`, when
-    // given, says why in the system's words (or that the file is read-only). With ownerOnly the
+    // given, says why in a person's words (or that the file is read-only). With ownerOnly the
     // file is left readable by its owner alone (it holds secrets), whatever it allowed before.
     bool WriteFile(const char* path, QV_String* reason = nullptr, bool ownerOnly = false) const;
 

@@ -33,7 +33,7 @@ public:
     // compression refuses the frames, kExportCodecCancelled). The codec dialog is shown unless
     // reuseCodecChoice.
     int32_t OpenMovie(void* parentWindow, bool reuseCodecChoice);
-    // Why the movie writer failed to open, in the system's words; empty when it gave none.
+    // Why the movie writer failed to open, in a person's words; empty when it gave none.
     QV_String MovieFailure() const { return fWriter.Failure(); }
     // Movies: the first frame drawn once as the editor's quick preview draws it, before the
     // writer opens, so that pictures, movies and layer scripts are loaded and have run by the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "dialog_ids.h"
 #include "export_run.h"
@@ -350,18 +351,23 @@ bool RenderWnd::SaveImage(int32_t writer, const char* path)
     if (!view || !path)
         return false;
     int32_t status = 0;
+    QV_String failure;
     {
         std::lock_guard<std::mutex> guard(view->fShared);
         if (writer == PngWriterIndex) {
-            status = SaveImageFile(view->fImage, path, writer);
+            status = SaveImageFile(view->fImage, path, writer, &failure);
         } else {
             QV_BaseImage flat;
-            status = FlattenImage(view->fImage, view->fBackColor, flat) ? SaveImageFile(flat, path, writer) : -1;
+            status = FlattenImage(view->fImage, view->fBackColor, flat) ? SaveImageFile(flat, path, writer, &failure)
+                                                                        : -1;
         }
     }
     if (status != 0) {
-        Alert(this, ALERT_WARNING, "The image could not be saved:", path, nullptr, Localize("/Strings/OK=OK"),
-            nullptr, nullptr);
+        // The file and what stood in the way, as every failed write is said.
+        const std::string said
+            = std::string(path) + (failure.IsEmpty() ? "" : ": " + std::string(failure.CString())) + ".";
+        Alert(this, ALERT_WARNING, "The image could not be saved:", said.c_str(), nullptr,
+            Localize("/Strings/OK=OK"), nullptr, nullptr);
         return false;
     }
     return true;

@@ -94,6 +94,17 @@ std::vector<LibraryEntry> ScanLibraryFolder(const std::string& folder)
     return items;
 }
 
+std::string LibraryFolderProblem(const std::string& folder)
+{
+    // A library not installed is no trouble of a file's: the window is simply empty.
+    if (PlatNameIsAbsent(folder))
+        return {};
+    const PlatFileKind kind = PlatKindOfFile(folder);
+    if (kind != PlatFileKind::kFolder && kind != PlatFileKind::kMissing)
+        return "it is not a folder";
+    return PlatProblemReason(PlatFolderProblem(folder), folder);
+}
+
 std::string LibraryThumbnailPath(const LibraryEntry& entry)
 {
     if (entry.kind == LibraryKind::Image && MimeTypeOf(entry.path.c_str()) == "image/png")

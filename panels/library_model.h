@@ -18,6 +18,10 @@ struct LibraryEntry {
 // thumbnail of a document or movie of the same name is left out.
 std::vector<LibraryEntry> ScanLibraryFolder(const std::string& folder);
 
+// Empty when the folder can be listed or nothing has its name (no library installed); otherwise
+// why not, as a clause ("it is not a folder", "you are not allowed to read it").
+std::string LibraryFolderProblem(const std::string& folder);
+
 // The picture that stands for a non-PNG item: its name with ".png" beside it, when that exists.
 std::string LibraryThumbnailPath(const LibraryEntry& entry);
 

@@ -16,6 +16,8 @@
 #include "interface_colors.h"
 #include "interface_fonts.h"
 #include "main_layer.h"
+#include "media_report.h"
+#include "plat_files.h"
 #include "plat_time.h"
 #include "plat_window.h"
 #include "qv_app.h"
@@ -97,20 +99,36 @@ void ShrinkInto(LibraryItem& item, const QV_PixelBuffer& picture, int32_t iconSi
     item.shown = &item.fOwnBuffer;
 }
 
-bool LoadOwn(LibraryItem& item, const char* path, int32_t maxSize)
+// Why the file gave no picture, as a clause: what stands in the way of reading it, the reader's
+// reason, or the fallback.
+std::string WhyNoPicture(const char* path, const char* reason, const char* fallback)
+{
+    const std::string problem = PlatRegularFileProblem(path);
+    if (!problem.empty())
+        return problem;
+    return reason && *reason ? std::string(reason) : WhyNoReaderOpened(path, fallback);
+}
+
+bool LoadOwn(LibraryItem& item, const char* path, int32_t maxSize, std::string& why)
 {
     item.fOwnImage.Free();
-    if (LoadImageFile(path, item.fOwnImage, maxSize) != 0 || item.fOwnImage.GetPixelBuffer(item.fOwnBuffer) != 0)
+    QV_String failure;
+    if (LoadImageFile(path, item.fOwnImage, maxSize, &failure) != 0
+        || item.fOwnImage.GetPixelBuffer(item.fOwnBuffer) != 0) {
+        why = WhyNoPicture(path, failure.CString(), "it is not a picture that can be read");
         return false;
+    }
     item.shown = &item.fOwnBuffer;
     return true;
 }
 
-bool LoadMovieFrame(LibraryItem& item, const char* path)
+bool LoadMovieFrame(LibraryItem& item, const char* path, std::string& why)
 {
     QV_MovieReader reader;
-    if (!reader.Open(path) || reader.Width() <= 0 || reader.Height() <= 0)
+    if (!reader.Open(path) || reader.Width() <= 0 || reader.Height() <= 0) {
+        why = WhyNoPicture(path, reader.Failure(), "it is not a movie that can be read");
         return false;
+    }
     item.fOwnImage.Free();
     if (item.fOwnImage.Allocate(reader.Width(), reader.Height(), 32) != 0
         || item.fOwnImage.GetPixelBuffer(item.fOwnBuffer) != 0)
@@ -130,7 +148,11 @@ void LibraryItem::LoadThumbnail(int32_t iconSize)
 {
     shown = nullptr;
     const std::string sibling = LibraryThumbnailPath(entry);
-    bool own = !sibling.empty() && LoadOwn(*this, sibling.c_str(), 0);
+    // What does not load is said once, naming the file; the cell shows what it can in its place.
+    std::string why;
+    bool own = !sibling.empty() && LoadOwn(*this, sibling.c_str(), 0, why);
+    if (!sibling.empty() && !own)
+        ReportUnreadableFile("thumbnail", sibling, why);
     if (!own) {
         switch (entry.kind) {
         case LibraryKind::Folder:
@@ -140,14 +162,18 @@ void LibraryItem::LoadThumbnail(int32_t iconSize)
             shown = GetResourceImage("DocumentIcon");
             break;
         case LibraryKind::Image:
-            own = LoadOwn(*this, entry.path.c_str(), iconSize);
-            if (!own)
+            own = LoadOwn(*this, entry.path.c_str(), iconSize, why);
+            if (!own) {
                 shown = GetResourceImage("missing_img");
+                ReportUnreadableFile("picture", entry.path, why);
+            }
             break;
         case LibraryKind::Video:
-            own = LoadMovieFrame(*this, entry.path.c_str());
-            if (!own)
+            own = LoadMovieFrame(*this, entry.path.c_str(), why);
+            if (!own) {
                 shown = GetResourceImage("missing_img");
+                ReportUnreadableFile("movie", entry.path, why);
+            }
             break;
         case LibraryKind::Audio:
             shown = GetResourceImage("AudioIcon");
@@ -222,6 +248,9 @@ void FolderView::Scan(const char* folder)
     for (int32_t i = 0; i < fItems.fCount; i++)
         delete Item(i);
     fItems.fCount = 0;
+    // A folder that cannot be listed would show as empty without a word.
+    if (const std::string problem = LibraryFolderProblem(folder); !problem.empty())
+        ReportUnreadableFile("library folder", folder, problem);
     for (const LibraryEntry& entry : ScanLibraryFolder(folder)) {
         auto* item = new LibraryItem;
         item->entry = entry;

@@ -1,6 +1,7 @@
 #include "plat_atomic_file.h"
 
 #include "plat_background_sync.h"
+#include "plat_write_reason.h"
 
 #include <atomic>
 #include <cerrno>
@@ -239,7 +240,7 @@ bool PlatAtomicFile::WriteByte(int value)
 
 void PlatAtomicFile::MarkFailed(int error)
 {
-    MarkFailed(error != 0 ? PlatErrorText(error).c_str() : nullptr);
+    MarkFailed(error != 0 ? PlatWriteReason(error, fTarget).c_str() : nullptr);
 }
 
 void PlatAtomicFile::MarkFailed(const char* reason)

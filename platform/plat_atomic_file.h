@@ -14,10 +14,10 @@
 // - A target without write permission is refused, not replaced ("the file is read-only").
 // - A symbolic link is written through: the file it names (made when it does not exist yet) is
 //   replaced beside itself, and the link stays a link.
-// - A target that is not a regular file cannot be replaced: a directory is refused ("Is a
-//   directory"); a device is written in place and its write errors are reported (a link to
-//   /dev/full fails with "No space left on device"); a pipe is written in place when a reader is
-//   waiting and refused otherwise ("No such device or address") rather than waiting for one.
+// - A target that is not a regular file cannot be replaced: a folder is refused ("there is a
+//   folder of that name"); a device is written in place and its write errors are reported (a link
+//   to /dev/full fails as "there is no room left on the disk"); a pipe is written in place when a
+//   reader is waiting and refused otherwise rather than waiting for one.
 //
 // Writers that open files by name (the movie and sound libraries) write into WritePath() and
 // then call Commit as any other writer.
@@ -53,7 +53,7 @@ public:
     // Whether the target is written in place (a device or a pipe).
     bool InPlace() const { return fInPlace; }
 
-    // Writes all n bytes; a short write fails the file with the system's reason.
+    // Writes all n bytes; a short write fails the file with its reason.
     bool Write(const void* data, size_t n);
     bool WriteByte(int value);
     // For writers that learn of a failure some other way; the first reason is kept (later
@@ -74,8 +74,8 @@ public:
     // Closes the file and removes the temporary file; the target stays as it was.
     void Discard();
 
-    // Why Open, a write or Commit failed, in the system's words ("No space left on device") or
-    // "the file is read-only"; empty while nothing failed. Open empties it.
+    // Why Open, a write or Commit failed, in a person's words (PlatWriteReason) or "the file is
+    // read-only"; empty while nothing failed. Open empties it.
     const std::string& Failure() const { return fFailure; }
     // Copies Failure() into `failure` when one is given, and answers false: for writers that end
     // with `return file.Commit() || file.TellFailure(failure);`.
@@ -103,5 +103,5 @@ private:
     std::string fFailure;
 };
 
-// The system's reason for an error number, as the user reads it.
+// The system's own text for an error number: for a developer's log, never a person's words.
 std::string PlatErrorText(int error);

@@ -8,6 +8,7 @@
 
 #include "plat_atomic_file.h"
 #include "plat_movie_out.h"
+#include "plat_write_reason.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -158,7 +159,7 @@ bool PlatMuxSoundtrack(const std::string& video, const std::string& target, cons
     if (error < 0) {
         char text[AV_ERROR_MAX_STRING_SIZE] = {};
         av_strerror(error, text, sizeof text);
-        file.MarkFailed(text);
+        file.MarkFailed(PlatMediaWriteReason(error, file.Target(), text).c_str());
     }
     return file.Commit() || file.TellFailure(failure);
 }

@@ -11,6 +11,7 @@
 #include "plat_machine.h"
 #include "plat_media_internal.h"
 #include "plat_movie_mux.h"
+#include "plat_write_reason.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -190,7 +191,7 @@ struct PlatMovieOut::State {
         if (failure.empty()) {
             char text[AV_ERROR_MAX_STRING_SIZE] = {};
             av_strerror(error, text, sizeof text);
-            failure = text;
+            failure = PlatMediaWriteReason(error, file.Target(), text);
         }
         return false;
     }

@@ -146,7 +146,7 @@ int32_t SwfMovie::Save(const char* path, int level)
     PlatAtomicFile staged;
     if (!staged.Open(path) || !staged.Write(file.data(), 8) || !staged.Write(packed.data(), packedSize)
         || !staged.Commit()) {
-        // The caller names the file; the reason is the system's.
+        // The caller names the file; the reason is said as for any file written.
         fError = staged.Failure();
         return -1;
     }

@@ -25,6 +25,6 @@ int32_t LoadImageFile(const char* path, QV_BaseImage& image, int32_t maxSize, QV
 
 // Writes the image with the writer of that global index (see ImageFormatRegistry) at quality 95.
 // 0, -7 the writer failed (the target is then untouched, and `failure`, when given, says why in
-// the system's words), -8 no writer has that index.
+// a person's words), -8 no writer has that index.
 int32_t SaveImageFile(
     const QV_BaseImage& image, const char* path, int32_t writerIndex, QV_String* failure = nullptr);

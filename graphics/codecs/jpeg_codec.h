@@ -17,5 +17,5 @@ bool ReadJpegRows(ImageSourceContext* context, const QV_PixelBuffer& raster);
 
 // Writes a 32-bit raster (alpha dropped) with the quality 0..100. False when the raster is not
 // 4 bytes per pixel, the file cannot be created or the library fails; the target is then untouched.
-// `failure`, when given, receives the reason of a failure to write (the system's words).
+// `failure`, when given, receives the reason of a failure to write (in a person's words).
 bool WriteJpeg(const char* path, const QV_PixelBuffer& raster, int quality, std::string* failure = nullptr);

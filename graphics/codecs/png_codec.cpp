@@ -86,6 +86,12 @@ bool OpenPng(const char* path, PngReadContext** outContext, int* outWidth, int* 
     if (!context)
         return false;
     context->file = path ? PlatOpenForReading(path) : nullptr;
+    // An empty file holds no picture to end early: it is said as empty, as the other readers say it.
+    if (context->file && PlatOpenFileSize(context->file) == 0) {
+        AddImageReadNote("the PNG file is empty");
+        fclose(context->file);
+        context->file = nullptr;
+    }
     if (!context->file) {
         free(context);
         return false;

@@ -22,5 +22,5 @@ void ClosePng(PngReadContext* context);
 
 // Writes a 32-bit raster as 8-bit RGBA. False when the raster is not 4 bytes per pixel, the file
 // cannot be created or the library fails; the target is then untouched.
-// `failure`, when given, receives the reason of a failure to write (the system's words).
+// `failure`, when given, receives the reason of a failure to write (in a person's words).
 bool WritePng(const char* path, const QV_PixelBuffer& raster, std::string* failure = nullptr);

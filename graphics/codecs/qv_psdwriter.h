@@ -50,7 +50,7 @@ public:
     // white without one. 0; -7 when anything failed (the target is then untouched); -5 when no
     // file is open.
     int32_t Finish(const QV_PixelBuffer* merged = nullptr);
-    // Why Open or Finish failed: the system's reason or the format's limit.
+    // Why Open or Finish failed: the reason in a person's words or the format's limit.
     const std::string& Failure() const { return fFile.Failure(); }
 
 private:

@@ -8,6 +8,7 @@
 
 #include "console_sink.h"
 #include "font_list.h"
+#include "m_brush.h"
 #include "plat_files.h"
 
 namespace {
@@ -81,4 +82,12 @@ void ReportUnreadableFonts()
 {
     for (const UnreadableFont& font : UnreadableFonts())
         ReportUnreadableFile("font", font.path, font.reason);
+}
+
+void ReportUnreadableBrushes()
+{
+    for (const UnreadableBrush& brush : UnreadableBrushes()) {
+        ForgetReportsOf(brush.path);
+        ReportUnreadableFile("brush", brush.path, brush.reason);
+    }
 }

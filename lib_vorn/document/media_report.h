@@ -30,3 +30,7 @@ std::string WhyNoReaderOpened(const std::string& path, const char* fallback);
 // Says each font file of the font list that could not be listed, as ReportUnreadableFile does
 // (once per file), where the person meets the list: Insert Text and scripts that list fonts.
 void ReportUnreadableFonts();
+
+// Says each brush the last LoadBrushes could not load, as ReportUnreadableFile does, at every
+// load: the brushes loaded again (the person asked for it) say their trouble again.
+void ReportUnreadableBrushes();

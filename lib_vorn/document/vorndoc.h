@@ -65,7 +65,7 @@ public:
     // comment may be null.
     void Write(const char* comment, QV_IoStream* stream);
     // 0, or -7 when the file could not be written completely: then the old file, fDirty and
-    // fVersion stay as they were, and reason (when given) says why: the system's reason, or
+    // fVersion stay as they were, and reason (when given) says why in a person's words, or
     // that the file is read-only.
     int32_t Save(const char* comment, QV_String* reason = nullptr);
     // Into a freshly reset document. False (and fReadFailed) on failure.

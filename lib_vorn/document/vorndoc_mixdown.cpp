@@ -138,7 +138,7 @@ void MixSample(Source* sources, int32_t count, float* out)
 }
 
 // The sound library writes through the file writer's stream, so that its failures are the
-// writer's, with the system's reason.
+// writer's, with its reason.
 sf_count_t StreamLength(void* file)
 {
     FILE* stream = static_cast<FILE*>(file);

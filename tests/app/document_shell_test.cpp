@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "../core/scratch_folder.h"
@@ -470,6 +471,66 @@ TEST_F(DocumentShellTest, ChangesThatCouldNotBeKeptAreSaidAtTheNextStart)
     next.OfferRecoveredWork();
     EXPECT_EQ(next.alerts.size(), 1u) << "said again";
     fShell.fDocument->fDirty = false;
+}
+
+// Why a copy could not be kept names the folder that stood in the way and what is wrong with it,
+// and nothing half written is left behind.
+TEST_F(DocumentShellTest, ACopyThatCannotBeKeptSaysWhichFolderAndWhy)
+{
+    const ScopedEnv config("XDG_CONFIG_HOME", fFolder.File("config").c_str());
+    const std::string settings = fFolder.File("config/Drelmor/Celvane Pomra");
+    const std::string kept = settings + "/Recovered";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* locked; // the folder the ordinary user may not write in, or null
+        std::string reason;
+    } cases[] = {
+        { "a file in the folder's place",
+            [&] { fFolder.Put("config/Drelmor/Celvane Pomra/Recovered", "in the way"); }, nullptr,
+            "the folder " + kept + " could not be made: something else has its name" },
+        { "a settings folder that cannot be written to", [] {}, "settings",
+            "the folder " + kept + " could not be made: the folder " + settings + " cannot be written to" },
+        { "a folder of copies that cannot be written to", [&] { std::filesystem::create_directory(kept); },
+            "kept", "the folder " + kept + " cannot be written to" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(fFolder.File("config"));
+        std::filesystem::create_directories(settings);
+        c.make();
+        const auto keep = [] {
+            VornDoc document;
+            QV_String reason;
+            return KeepRecoveryCopy(&document, reason) ? std::string("kept") : std::string(reason.CString());
+        };
+        std::string said;
+        if (!c.locked) {
+            said = keep();
+        } else {
+            ordinary_user::OpenToEveryone(fFolder.Path());
+            const std::string locked = std::string(c.locked) == "kept" ? kept : settings;
+            // The ordinary user owns the folders, as a person owns their settings: only the
+            // folder's mode stands in the way.
+            if (geteuid() == 0) {
+                for (const std::string& folder :
+                    { fFolder.File("config"), fFolder.File("config/Drelmor"), settings, kept })
+                    lchown(folder.c_str(), ordinary_user::kNobody, ordinary_user::kNobody);
+            }
+            std::filesystem::permissions(
+                locked, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+            std::string why;
+            const bool ran = ordinary_user::Run(keep, said, why);
+            std::filesystem::permissions(
+                locked, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+            if (!ran)
+                GTEST_SKIP() << "writing as an ordinary user: " << why;
+        }
+        EXPECT_EQ(said, c.reason);
+        if (std::filesystem::is_directory(kept)) {
+            EXPECT_TRUE(std::filesystem::is_empty(kept));
+        }
+    }
 }
 
 // A kept copy or its note that cannot be read is said, in words, and nothing kept is removed

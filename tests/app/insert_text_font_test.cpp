@@ -119,4 +119,26 @@ TEST_F(InsertTextFont, AFontDamagedAfterTheListWasMadeIsSaid)
     }
 }
 
+// With no font to draw with (none on the system, or none chosen), Insert Text says why nothing
+// came instead of inserting nothing without a word.
+TEST_F(InsertTextFont, InsertingWithoutAFontIsSaid)
+{
+    ScratchFolder empty;
+    const struct {
+        const char* folder;
+        std::string said;
+    } cases[] = {
+        { "fonts listed", "No text was inserted: no font was chosen." },
+        { "no fonts at all", "No text was inserted: no font was found to draw it with." },
+    };
+    ConsoleCapture console;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ResetFontList((std::string(c.folder) == "no fonts at all" ? empty : fFolder).Path().c_str());
+        console.lines.clear();
+        EXPECT_FALSE(FontFileOpens(""));
+        EXPECT_EQ(console.lines, std::vector<std::string> { c.said });
+    }
+}
+
 } // namespace

@@ -378,7 +378,7 @@ TEST_F(FileStreamTest, FailedWriteLeavesTheOldFile)
     setrlimit(RLIMIT_FSIZE, &saved);
 
     EXPECT_FALSE(committed);
-    EXPECT_STREQ(fStream.Failure().CString(), std::strerror(EFBIG));
+    EXPECT_EQ(fStream.Failure(), "it would grow larger than the system lets a file grow");
     EXPECT_EQ(fFolder.Get("doc.celv"), "old contents");
     EXPECT_EQ(fFolder.EntryCount(), 1);
 }
@@ -397,7 +397,8 @@ TEST_F(FileStreamTest, ReadOnlyTargetIsRefusedAndFailuresSayWhy)
 
     const std::string missing = fFolder.File("no-folder/doc.celv");
     EXPECT_EQ(fStream.Open(missing.c_str(), false), -6);
-    EXPECT_STREQ(fStream.Failure().CString(), std::strerror(ENOENT));
+    EXPECT_EQ(std::string(fStream.Failure().CString()),
+        "the folder " + fFolder.File("no-folder") + " is not there");
 
     ASSERT_EQ(fStream.Open(fFolder.File("fresh.celv").c_str(), false), 0);
     EXPECT_TRUE(fStream.Failure().IsEmpty());

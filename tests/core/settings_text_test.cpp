@@ -172,8 +172,8 @@ TEST(SettingsText, MalformedEntrySkipsToTheNextLine)
     }
 }
 
-// Settings files are written through the program's file writer: each failure has the system's
-// reason, and a settings file that is a link stays one.
+// Settings files are written through the program's file writer: each failure has its reason in
+// a person's words, and a settings file that is a link stays one.
 TEST(SettingsText, UnwritableFileIsReportedWithItsReason)
 {
     ScratchFolder folder;
@@ -181,9 +181,9 @@ TEST(SettingsText, UnwritableFileIsReportedWithItsReason)
     message.AddString("a", "1");
     QV_String reason;
     EXPECT_FALSE(message.WriteFile(folder.File("no/such/folder/x.settings").c_str(), &reason));
-    EXPECT_STREQ(reason.CString(), std::strerror(ENOENT));
+    EXPECT_EQ(std::string(reason.CString()), "the folder " + folder.File("no/such/folder") + " is not there");
     EXPECT_FALSE(message.WriteFile(LinkToFullDisk(folder.Path(), "full.settings").c_str(), &reason));
-    EXPECT_STREQ(reason.CString(), std::strerror(ENOSPC));
+    EXPECT_EQ(reason, "there is no room left on the disk");
     EXPECT_FALSE(message.WriteFile(LockedFile(folder.Path(), "locked.settings").c_str(), &reason));
     EXPECT_EQ(reason, "the file is read-only");
     EXPECT_EQ(folder.Get("locked.settings"), "old");

@@ -260,7 +260,9 @@ TEST_F(ExportParallelTest, AMovieWhoseDiskFillsFailsAsOnOneThread)
             const Outcome outcome = Export(Avi(), path, workers);
             return std::string(outcome.frame < kFrames ? "before the end: " : "at the end: ") + outcome.failure;
         });
-        EXPECT_EQ(said, "before the end: Cannot write the frame to the movie \"" + path + "\": File too large");
+        EXPECT_EQ(said,
+            "before the end: Cannot write the frame to the movie \"" + path
+                + "\": it would grow larger than the system lets a file grow");
         EXPECT_FALSE(folder.Exists("out.avi"));
     }
 }

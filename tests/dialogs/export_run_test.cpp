@@ -236,7 +236,7 @@ TEST_F(ExportRunTest, AnSwfMovieOutOfIdsStopsAtOnceWithTheReasonAndLeavesNoFile)
 }
 
 // Every output of an export goes through the program's file writer: onto a full disk each says
-// the system's reason, once, and the link to the disk is left as it was.
+// the reason in a person's words, once, and the link to the disk is left as it was.
 TEST_F(ExportRunTest, EveryOutputSaysTheFileWritersReasonOnce)
 {
     VornDoc doc;
@@ -253,7 +253,7 @@ TEST_F(ExportRunTest, EveryOutputSaysTheFileWritersReasonOnce)
         { "mov", Avi() + 1, "out.mov" },
         { "swf", Swf(), "out.swf" },
     };
-    const std::string why = std::strerror(ENOSPC);
+    const std::string why = "there is no room left on the disk";
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
         const ExportKind kind = KindOfFormat(road.format);

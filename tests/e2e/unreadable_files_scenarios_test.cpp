@@ -2,6 +2,7 @@
 // imports say which file and why in an alert, and the document shown stays as it was.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -114,6 +115,111 @@ TEST_F(UnreadableFileScenarios, RecentDocumentsAndImportsThatCannotBeReadAreSaid
     for (const char* name : { "locked.celv", "locked.png", "locked.mp4", "locked.wav" })
         fs::permissions(
             fRoot.File(std::string("work/") + name), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A save that cannot be written says which file and what is wrong, in the alert, and the file on
+// the disk stays as it was; once the trouble is gone the same save goes through.
+TEST_F(UnreadableFileScenarios, ASaveThatCannotBeWrittenIsSaidAndTheOldFileStays)
+{
+    namespace fs = std::filesystem;
+    fOrdinaryUser = true;
+    fExtraEnv.push_back("CELVANE_ALERT_ECHO=" + fRoot.File("alerts.txt"));
+    std::ifstream in(
+        std::string(CELVANE_SOURCE_DIR) + "/data/Library/Backgrounds/Meadow.celv", std::ios::binary);
+    const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(document.empty());
+    const std::string folder = fRoot.File("work/docs");
+    const std::string path = folder + "/doc.celv";
+    fs::create_directories(folder);
+    fRoot.Put("work/docs/doc.celv", document);
+    Start({ path });
+    const std::string title = "doc.celv - Celvane";
+    ASSERT_TRUE(WaitForTitle(title)) << Output();
+
+    const std::string unsaved = "The document wasn't saved properly. | " + path + " could not be written: ";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::function<void()> undo;
+        std::string alert;
+    } cases[] = {
+        { "read-only folder",
+            [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove); },
+            [&] { fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add); },
+            unsaved + "the folder " + folder + " cannot be written to." },
+        { "folder gone", [&] { fs::rename(folder, folder + "-aside"); },
+            [&] { fs::rename(folder + "-aside", folder); },
+            unsaved + "the folder " + folder + " is not there." },
+        { "a folder of its name",
+            [&] {
+                fs::rename(path, folder + "/aside.celv");
+                fs::create_directory(path);
+            },
+            [&] {
+                fs::remove(path);
+                fs::rename(folder + "/aside.celv", path);
+            },
+            unsaved + "there is a folder of that name." },
+        { "no room",
+            [&] {
+                fs::rename(path, folder + "/aside.celv");
+                fs::create_symlink("/dev/full", path);
+            },
+            [&] {
+                fs::remove(path);
+                fs::rename(folder + "/aside.celv", path);
+            },
+            unsaved + "there is no room left on the disk." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        KeysTo(title, "ctrl+s");
+        EXPECT_EQ(AlertSaid(), c.alert + "\n") << Output();
+        c.undo();
+        EXPECT_EQ(fRoot.Get("work/docs/doc.celv"), document);
+        ASSERT_TRUE(WaitForTitle(title)) << "the document shown went away";
+    }
+    // Nothing but the document itself is left in its folder, and the save now goes through: the
+    // program quits without asking to save.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    KeysTo(title, "ctrl+s");
+    EXPECT_EQ(Quit(title), 0) << Output();
+}
+
+// A start-up document that stands in the program's folder but cannot be opened is said as an
+// Open says it, and the start goes on with a new document.
+TEST_F(UnreadableFileScenarios, AStartUpDocumentThatCannotBeOpenedIsSaid)
+{
+    namespace fs = std::filesystem;
+    const fs::path app = LinkedAppFolder("Library");
+    fExtraEnv.push_back("CELVANE_APP_FOLDER=" + app.string());
+    fExtraEnv.push_back("CELVANE_ALERT_ECHO=" + fRoot.File("alerts.txt"));
+    const std::string startup = (app / "Startup/StartupFile.celv").string();
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string alert;
+    } cases[] = {
+        { "a folder", [&] { fs::create_directories(startup); },
+            "Could not open file. | " + startup + " is a folder" },
+        { "damaged",
+            [&] {
+                fs::remove_all(startup);
+                fRoot.Put("app/Startup/StartupFile.celv",
+                    "application/x-vnd.qv_vorndoc\nversion 19\ndimensions 64 48\nlayer_type 1\n{\n");
+            },
+            "Could not open file. | Error details: | Read error at line 5 of \"StartupFile.celv\": the file ends "
+            "inside the layer of type 1 begun at line 4." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        Start();
+        EXPECT_EQ(AlertSaid(), c.alert + "\n") << Output();
+        ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+        EXPECT_EQ(Quit(kUntitled), 0) << Output();
+    }
 }
 
 // A document whose model's material library, texture or movie was damaged or replaced since it

@@ -116,6 +116,7 @@ TEST_F(ImageFileTest, RefusedPicturesSayWhy)
     png.resize(png.size() / 2);
     WriteBytes(fFolder / "cut.png", png);
     WriteBytes(fFolder / "empty.jpg", {});
+    WriteBytes(fFolder / "empty.png", {});
     // Movies of kinds no movie reader opens.
     for (const char* movie : { "clip.mkv", "clip.webm" })
         WriteBytes(fFolder / movie, { 0x1a, 0x45, 0xdf, 0xa3 });
@@ -134,6 +135,7 @@ TEST_F(ImageFileTest, RefusedPicturesSayWhy)
         { "text.gif", "this is not a GIF file" },
         { "cut.png", "the PNG file ends before its picture does" },
         { "empty.jpg", "the JPEG file is empty" },
+        { "empty.png", "the PNG file is empty" },
         { "missing.png", fFolder / "missing.png" + ": there is no such file" },
         { "clip.mkv", "movies of this kind are not read (Celvane reads .mov, .qt, .mpg, .mpeg, .mp4, .m4v, .ts, .m2ts, "
                       ".mts and .avi movies)" },
@@ -454,7 +456,8 @@ TEST_F(ImageFileTest, WriteErrorsFailTheSaveAndKeepTheOldFile)
         }
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, kImageFileWriteFailed) << ImageFormatRegistry::WriterName(writer);
-        EXPECT_EQ(reason, std::strerror(EFBIG)) << ImageFormatRegistry::WriterName(writer);
+        EXPECT_EQ(reason, "it would grow larger than the system lets a file grow")
+            << ImageFormatRegistry::WriterName(writer);
         EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t> { 'o', 'l', 'd' }))
             << ImageFormatRegistry::WriterName(writer);
         EXPECT_EQ(fFolder.Names(), std::vector<std::string> { "target" })
@@ -473,7 +476,7 @@ TEST_F(ImageFileTest, WriteErrorsFailTheSaveAndKeepTheOldFile)
         writer.AddLayer("noise", "norm", 255);
         writer.WriteLayerImage(image.buffer);
         finished = writer.Finish();
-        EXPECT_EQ(writer.Failure(), std::strerror(EFBIG));
+        EXPECT_EQ(writer.Failure(), "it would grow larger than the system lets a file grow");
     }
     EXPECT_EQ(finished, -7);
     EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t> { 'o', 'l', 'd' }));
@@ -481,7 +484,7 @@ TEST_F(ImageFileTest, WriteErrorsFailTheSaveAndKeepTheOldFile)
 }
 
 // Every image writer goes through the program's file writer: a locked file, a full disk and a
-// folder in the way fail with the system's reason and leave what was there.
+// folder in the way fail with the reason in a person's words and leave what was there.
 TEST_F(ImageFileTest, EveryImageWriterRefusesWhatCannotBeWrittenWithTheReason)
 {
     QV_BaseImage image;
@@ -492,8 +495,8 @@ TEST_F(ImageFileTest, EveryImageWriterRefusesWhatCannotBeWrittenWithTheReason)
     ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
     const std::pair<std::string, std::string> targets[] = {
         { locked, "the file is read-only" },
-        { full, std::strerror(ENOSPC) },
-        { directory, std::strerror(EISDIR) },
+        { full, "there is no room left on the disk" },
+        { directory, "there is a folder of that name" },
     };
     for (const auto& [path, expected] : targets) {
         for (int32_t writer = 0; writer < 4; ++writer) {

@@ -483,7 +483,7 @@ TEST_F(MovieWriterTest, AFailedFrameLeavesNoFile)
 
 // Movies are written through the program's file writer, the movie library writing into the file
 // beside the target: a locked file, a full disk and a disk that fills while the sound goes in
-// fail with the system's reason and leave the old file.
+// fail with the reason in a person's words and leave the old file.
 TEST_F(MovieWriterTest, MoviesFailWithTheSystemsReasonAndKeepTheOldFile)
 {
     REQUIRE_MEDIA_TOOLS();
@@ -502,7 +502,7 @@ TEST_F(MovieWriterTest, MoviesFailWithTheSystemsReasonAndKeepTheOldFile)
         if (writer.Open(frame.buffer, full.c_str(), 10, 30, kind, nullptr, true) == 0) {
             EXPECT_FALSE(WriteMovie(writer, frame, 30));
         }
-        EXPECT_EQ(writer.Failure(), std::strerror(ENOSPC));
+        EXPECT_EQ(writer.Failure(), "there is no room left on the disk");
         std::remove(full.c_str());
     }
 
@@ -523,7 +523,7 @@ TEST_F(MovieWriterTest, MoviesFailWithTheSystemsReasonAndKeepTheOldFile)
             return std::string("no sound");
         return writer.Close() ? std::string("written") : std::string(writer.Failure().CString());
     });
-    EXPECT_EQ(reason, std::strerror(EFBIG));
+    EXPECT_EQ(reason, "it would grow larger than the system lets a file grow");
     std::vector<std::string> names = fFolder.Names();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string> { "long.wav", "sound.avi" }));

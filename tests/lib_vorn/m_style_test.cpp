@@ -12,6 +12,7 @@
 #include "m_shape.h"
 #include "m_shapestyle.h"
 #include "m_style.h"
+#include "media_report.h"
 #include "vorn_test_support.h"
 
 namespace {
@@ -269,6 +270,25 @@ TEST_F(BrushFolder, BrushesThatDoNotLoadAreKeptWithWhy)
             fFolder.File("Folder.png") + ": it is a folder, not a brush",
             fFolder.File("Words.png") + ": this is not a PNG file",
         }));
+}
+
+// The brushes loaded again (the reload key) say their trouble again, not only at the start.
+TEST_F(BrushFolder, BrushesLoadedAgainSayTheirTroubleAgain)
+{
+    std::filesystem::create_directory(fFolder.File("Folder.png"));
+    const std::vector<std::string> said {
+        "The brush " + fFolder.File("broken.png") + " could not be read: this is not a PNG file.",
+        "The brush " + fFolder.File("Folder.png") + " could not be read: it is a folder, not a brush.",
+    };
+    ConsoleCapture console;
+    for (int load = 0; load < 2; load++) {
+        SCOPED_TRACE(load);
+        console.lines.clear();
+        FreeBrushes();
+        LoadBrushes(fFolder.Path().c_str());
+        ReportUnreadableBrushes();
+        EXPECT_EQ(console.lines, said);
+    }
 }
 
 TEST_F(BrushFolder, MissingBrushIsLookedUpAgain)

@@ -873,7 +873,7 @@ CommandResult RenderFrames(const std::string& arguments)
 
 } // namespace
 
-// A file-size limit fails the write like a full disk: the utility says why ("File too large"),
+// A file-size limit fails the write like a full disk: the utility says why (too large),
 // ends by its own hand and leaves neither the target nor a temporary file, for every kind of file
 // it writes. The limit is far below the smallest of them.
 TEST(RenderFramesTool, AFileSizeLimitFailsTheWriteWithItsReason)
@@ -897,7 +897,8 @@ TEST(RenderFramesTool, AFileSizeLimitFailsTheWriteWithItsReason)
         const LimitedRun run = RunWithFileSizeLimit(24, "cd '" + folder.Path() + "' && " + c.command);
         ASSERT_TRUE(WIFEXITED(run.status)) << c.name << " ended by signal " << WTERMSIG(run.status);
         EXPECT_NE(WEXITSTATUS(run.status), 0) << c.name;
-        EXPECT_NE(run.output.find(std::strerror(EFBIG)), std::string::npos) << c.name << ": " << run.output;
+        EXPECT_NE(run.output.find("it would grow larger than the system lets a file grow"), std::string::npos)
+            << c.name << ": " << run.output;
         EXPECT_TRUE(folder.Names().empty()) << c.name << " left " << folder.Names().front();
     }
 }
@@ -926,7 +927,8 @@ TEST(RenderFramesTool, WritesNumberedPngFilesAndReportsFailures)
     CommandResult unwritable = RenderFrames("'" + fixture + "' 0 3 '" + (folder / "missing/f.png") + "' 8 8");
     EXPECT_EQ(WEXITSTATUS(unwritable.status), 1);
     EXPECT_EQ(unwritable.output,
-        "Cannot write the image file \"" + (folder / "missing/f0000.png") + "\": " + std::strerror(ENOENT) + "\n");
+        "Cannot write the image file \"" + (folder / "missing/f0000.png") + "\": the folder "
+            + (folder / "missing") + " is not there\n");
 
     // The reader's error text.
     const std::string bad = folder / "bad.txt";

@@ -764,14 +764,14 @@ TEST(DocumentFile, SavingOntoAReadOnlyFileIsRefusedWithItsReason)
 
     doc.SetPath("/proc/celvane-no-such-folder/doc.celv");
     EXPECT_EQ(doc.Save(nullptr, &reason), -7);
-    EXPECT_STREQ(reason.CString(), std::strerror(ENOENT));
+    EXPECT_EQ(reason, "the folder /proc/celvane-no-such-folder is not there");
 
-    // A document that is a link to a full disk: the link stays, the reason is the system's.
+    // A document that is a link to a full disk: the link stays, and the disk is said to be full.
     const std::string folder = std::filesystem::path(file.Path()).parent_path().string();
     const std::string full = LinkToFullDisk(folder, "celvane-full-disk.celv");
     doc.SetPath(full.c_str());
     EXPECT_EQ(doc.Save(nullptr, &reason), -7);
-    EXPECT_STREQ(reason.CString(), std::strerror(ENOSPC));
+    EXPECT_EQ(reason, "there is no room left on the disk");
     EXPECT_TRUE(std::filesystem::is_symlink(full));
     std::remove(full.c_str());
 

@@ -5,9 +5,12 @@
 #include <filesystem>
 
 #include "../core/scratch_folder.h"
+#include "../lib_vorn/vorn_test_support.h"
 #include "bonelayer.h"
 #include "command_ids.h"
+#include "image_format_registry.h"
 #include "library_model.h"
+#include "library_wnd.h"
 #include "qv_filestream.h"
 #include "shape_style_factory.h"
 #include "vorndoc.h"
@@ -125,4 +128,48 @@ TEST(LibraryModel, TheShippedLibraryListsItsDocumentsWithTheirThumbnails)
             }
         }
     }
+}
+
+// A library cell whose thumbnail, picture or movie gives no picture is said once, naming the file
+// and why, and shows an icon in its place; a folder that cannot be listed is said, not shown empty.
+TEST(LibraryModel, FilesThatGiveNoPictureAreSaidOnce)
+{
+    ImageFormatRegistry::Init();
+    ScratchFolder folder;
+    folder.Put("Walk.celv", "a document");
+    folder.Put("Walk.png", "just words\n");
+    folder.Put("Words.png", "just words\n");
+    folder.Put("Empty.jpg", "");
+    folder.Put("clip.mov", "");
+    std::filesystem::create_directory(folder.File("Folder.png"));
+    folder.Put("Plain", "a file where a folder is looked for");
+    const std::vector<std::string> said {
+        "The movie " + folder.File("clip.mov") + " could not be read: the file is empty.",
+        "The picture " + folder.File("Empty.jpg") + " could not be read: the JPEG file is empty.",
+        "The picture " + folder.File("Folder.png") + " could not be read: it is a folder, not a picture.",
+        "The thumbnail " + folder.File("Walk.png") + " could not be read: this is not a PNG file.",
+        "The picture " + folder.File("Words.png") + " could not be read: this is not a PNG file.",
+    };
+    ConsoleCapture console;
+    for (int scan = 0; scan < 2; scan++) {
+        console.lines.clear();
+        for (const LibraryEntry& entry : ScanLibraryFolder(folder.Path())) {
+            LibraryItem item;
+            item.entry = entry;
+            item.LoadThumbnail(64);
+            EXPECT_NE(item.shown, nullptr) << entry.name;
+        }
+        EXPECT_EQ(console.lines, scan == 0 ? said : std::vector<std::string> {});
+    }
+
+    const struct {
+        std::string folder;
+        std::string problem;
+    } folders[] = {
+        { folder.Path(), "" },
+        { folder.File("Plain"), "it is not a folder" },
+        { folder.File("gone"), "" },
+    };
+    for (const auto& c : folders)
+        EXPECT_EQ(LibraryFolderProblem(c.folder), c.problem) << c.folder;
 }

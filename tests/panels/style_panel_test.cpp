@@ -2,12 +2,16 @@
 // the defaults that follow the last shape, effects, the swatch list and picking a colour.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../core/scratch_folder.h"
 #include "../lib_vorn/mesh_test_support.h"
+#include "../lib_vorn/vorn_test_support.h"
 #include "command_ids.h"
+#include "image_format_registry.h"
 #include "interface_fonts.h"
 #include "m_mesh.h"
 #include "m_shape.h"
@@ -275,6 +279,37 @@ TEST_F(StylePanelTest, PickingTakesTheFillOrWithTheRightButtonTheLineColour)
     panel->PickerRelease();
     panel->PickerMove(rect.left + 3, rect.top, true, false, 0);
     EXPECT_TRUE(SameColor(gNewShapeDefaults->fMyStyle.fFillCol.value, rgb_color { 220, 60, 30, 255 }));
+    gSwatchImage.Free();
+}
+
+// A swatch that does not load is said, naming the file and why; the pad keeps the picture it had.
+TEST_F(StylePanelTest, ASwatchThatDoesNotLoadIsSaid)
+{
+    ImageFormatRegistry::Init();
+    ScratchFolder folder;
+    folder.Put("Words.png", "just words\n");
+    folder.Put("Empty.png", "");
+    std::filesystem::create_directory(folder.File("Folder.png"));
+    const struct {
+        const char* file;
+        std::string why;
+    } cases[] = {
+        { "Words.png", "this is not a PNG file" },
+        { "Empty.png", "the PNG file is empty" },
+        { "Folder.png", "it is a folder, not a swatch" },
+        { "Gone.png", "there is no such file" },
+    };
+    ASSERT_EQ(gSwatchImage.Allocate(4, 2, 32), 0);
+    ConsoleCapture console;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        console.lines.clear();
+        EXPECT_FALSE(panel->LoadSwatch(folder.File(c.file).c_str()));
+        EXPECT_EQ(console.lines,
+            std::vector<std::string> {
+                "The swatch " + folder.File(c.file) + " could not be read: " + c.why + "." });
+        EXPECT_EQ(gSwatchImage.Width(), 4);
+    }
     gSwatchImage.Free();
 }
 

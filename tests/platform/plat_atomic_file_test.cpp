@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "../core/scratch_folder.h"
+#include "ordinary_user.h"
 #include "write_failure.h"
 
 namespace {
@@ -42,7 +43,8 @@ struct Case {
     const char* name;
     // Makes the target in the folder and answers its path.
     std::function<std::string(ScratchFolder&)> make;
-    // The failure text; empty when the write succeeds.
+    // The failure text, as a person reads it ("{folder}" stands for the scratch folder); empty
+    // when the write succeeds.
     std::string reason;
     // What the folder holds afterwards: the file named and its contents.
     const char* checkedFile;
@@ -53,10 +55,11 @@ struct Case {
 
 } // namespace
 
-// Each target the writer can meet: what it answers, what the folder holds afterwards.
+// Each target the writer can meet: what it answers in a person's words, what the folder holds
+// afterwards.
 TEST(AtomicFile, EveryKindOfTargetEndsWrittenOrIntactWithTheReason)
 {
-    const std::string full = PlatErrorText(ENOSPC);
+    const std::string full = "there is no room left on the disk";
     const Case cases[] = {
         { "new file", [](ScratchFolder& f) { return f.File("new.txt"); }, "", "new.txt", "new", 1 },
         { "existing file",
@@ -72,15 +75,23 @@ TEST(AtomicFile, EveryKindOfTargetEndsWrittenOrIntactWithTheReason)
                 mkdir(f.File("doc.txt").c_str(), 0755);
                 return f.File("doc.txt");
             },
-            PlatErrorText(EISDIR), nullptr, nullptr, 1 },
+            "there is a folder of that name", nullptr, nullptr, 1 },
         { "missing folder", [](ScratchFolder& f) { return f.File("no-folder/doc.txt"); },
-            PlatErrorText(ENOENT), nullptr, nullptr, 0 },
+            "the folder {folder}/no-folder is not there", nullptr, nullptr, 0 },
+        { "missing folders", [](ScratchFolder& f) { return f.File("gone/away/doc.txt"); },
+            "the folder {folder}/gone/away is not there", nullptr, nullptr, 0 },
         { "file inside a file",
             [](ScratchFolder& f) {
                 f.Put("plain", "old");
                 return f.File("plain/doc.txt");
             },
-            PlatErrorText(ENOTDIR), "plain", "old", 1 },
+            "{folder}/plain is a file, not a folder", "plain", "old", 1 },
+        { "file inside a file, deeper",
+            [](ScratchFolder& f) {
+                f.Put("plain", "old");
+                return f.File("plain/sub/doc.txt");
+            },
+            "{folder}/plain is a file, not a folder", "plain", "old", 1 },
         { "link to a file",
             [](ScratchFolder& f) {
                 f.Put("real.txt", "old");
@@ -109,20 +120,25 @@ TEST(AtomicFile, EveryKindOfTargetEndsWrittenOrIntactWithTheReason)
                 symlink("a", f.File("b").c_str());
                 return f.File("a");
             },
-            PlatErrorText(ELOOP), nullptr, nullptr, 2 },
+            "its name is a link that leads round in a loop", nullptr, nullptr, 2 },
         { "pipe without a reader",
             [](ScratchFolder& f) {
                 mkfifo(f.File("pipe").c_str(), 0644);
                 return f.File("pipe");
             },
-            PlatErrorText(ENXIO), nullptr, nullptr, 1 },
+            "nothing is there to take what is written to it", nullptr, nullptr, 1 },
+        { "no name", [](ScratchFolder&) { return std::string(); }, "no file name was given", nullptr, nullptr,
+            0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder folder;
         const std::string target = c.make(folder);
         const bool wasLink = IsLink(target);
-        EXPECT_EQ(WriteNew(target), c.reason);
+        std::string reason = c.reason;
+        if (const size_t at = reason.find("{folder}"); at != std::string::npos)
+            reason.replace(at, 8, folder.Path());
+        EXPECT_EQ(WriteNew(target), reason);
         if (c.checkedFile) {
             EXPECT_EQ(folder.Get(c.checkedFile), c.checkedContents);
         }
@@ -191,7 +207,7 @@ TEST(AtomicFile, AFailedOrAbandonedWriteLeavesTheOldFile)
             file.Write(block.data(), block.size());
         return file.Commit() ? std::string("committed") : file.Failure();
     });
-    EXPECT_EQ(reason, PlatErrorText(EFBIG));
+    EXPECT_EQ(reason, "it would grow larger than the system lets a file grow");
     EXPECT_EQ(folder.Get("doc.txt"), "old");
     EXPECT_EQ(folder.EntryCount(), 1);
 
@@ -212,7 +228,7 @@ TEST(AtomicFile, AFailedOrAbandonedWriteLeavesTheOldFile)
     file.MarkFailed("later");
     EXPECT_FALSE(file.Write("more", 4));
     EXPECT_FALSE(file.Commit());
-    EXPECT_EQ(file.Failure(), PlatErrorText(ENOSPC));
+    EXPECT_EQ(file.Failure(), "there is no room left on the disk");
     EXPECT_EQ(folder.Get("doc.txt"), "old");
     EXPECT_EQ(folder.EntryCount(), 1);
 }
@@ -288,17 +304,24 @@ TEST(AtomicFile, AFileSyncedAlongTheWayCommitsWhole)
     }
 }
 
-// Where the folder refuses new files, the system's reason comes back. The superuser passes
-// every permission check, so there is nothing to see then.
-TEST(AtomicFile, AFolderThatRefusesNewFilesSaysPermissionDenied)
+// Where the folder refuses new files, the person hears which folder; the old file stays. The
+// superuser passes every permission check, so the write is tried as an ordinary user.
+TEST(AtomicFile, AFolderThatRefusesNewFilesIsNamed)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
     ScratchFolder folder;
     folder.Put("doc.txt", "old");
+    ordinary_user::OpenToEveryone(folder.Path());
+    // The folder and its file are the ordinary user's own: only the folder's mode stands in the way.
+    if (geteuid() == 0) {
+        for (const std::string& path : { folder.Path(), folder.File("doc.txt") })
+            ASSERT_EQ(chown(path.c_str(), ordinary_user::kNobody, ordinary_user::kNobody), 0);
+    }
     ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
-    EXPECT_EQ(WriteNew(folder.File("doc.txt")), PlatErrorText(EACCES));
+    std::string said, why;
+    if (!ordinary_user::Run([&] { return WriteNew(folder.File("doc.txt")); }, said, why))
+        GTEST_SKIP() << why;
     chmod(folder.Path().c_str(), 0755);
+    EXPECT_EQ(said, "the folder " + folder.Path() + " cannot be written to");
     EXPECT_EQ(folder.Get("doc.txt"), "old");
     EXPECT_EQ(folder.EntryCount(), 1);
 }

@@ -68,7 +68,8 @@ TEST(ScriptHarnessApp, ListsReloadsAndKeepsSettings)
         16, std::string(SCRIPT_HARNESS) + " --app " + app.string() + " --settings " + (limited / "s.txt").string());
     ASSERT_TRUE(WIFEXITED(run.status)) << "ended by signal " << WTERMSIG(run.status);
     EXPECT_EQ(WEXITSTATUS(run.status), 1);
-    EXPECT_NE(run.output.find(std::strerror(EFBIG)), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("it would grow larger than the system lets a file grow"), std::string::npos)
+        << run.output;
     EXPECT_TRUE(std::filesystem::is_empty(limited));
     std::filesystem::remove_all(app);
 }

@@ -333,12 +333,12 @@ TEST(SwfMovie, ASaveThatCannotWriteAnswersMinusOneAndLeavesNoFile)
     const std::string path = SwfTestPath("") + "/missing/folder/out.swf";
     testing::internal::CaptureStderr();
     EXPECT_EQ(SWFMovie_save(movie, path.c_str(), 9), -1);
-    // The reason is the system's, and the file is named once.
-    EXPECT_STREQ(SWFMovie_error(movie), std::strerror(ENOENT));
+    // The reason names the folder that is not there, and the file is named once.
+    const std::string why = "the folder " + path.substr(0, path.rfind('/')) + " is not there";
+    EXPECT_EQ(std::string(SWFMovie_error(movie)), why);
     EXPECT_EQ(SWFMovie_save(movie, "", 9), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-        "Cannot save the SWF movie " + path + ": " + std::strerror(ENOENT)
-            + "\nCannot save the SWF movie : no file name\n");
+        "Cannot save the SWF movie " + path + ": " + why + "\nCannot save the SWF movie : no file name\n");
     EXPECT_FALSE(SwfFileExists(path));
     destroySWFMovie(movie);
 }
