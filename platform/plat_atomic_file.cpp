@@ -69,13 +69,6 @@ void PlatIgnoreFileSizeSignal()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-std::string PlatErrorText(int error)
-{
-    char text[256];
-    // The GNU form: the answer may or may not be the buffer.
-    return strerror_r(error, text, sizeof text);
-}
-
 PlatAtomicFile::PlatAtomicFile() = default;
 
 PlatAtomicFile::~PlatAtomicFile()

@@ -102,6 +102,3 @@ private:
     std::string fWritePath;
     std::string fFailure;
 };
-
-// The system's own text for an error number: for a developer's log, never a person's words.
-std::string PlatErrorText(int error);
