@@ -216,8 +216,21 @@ protected:
     int QuitStopping(bool stillRuns)
     {
         KeysTo(fMainTitle, "ctrl+q");
-        if (stillRuns && WaitForTitle(kAppName, 5000))
-            KeysTo(kAppName, "y");
+        if (!stillRuns)
+            return WaitForExit();
+        // Work that ended before the key was taken lets the program quit without a question,
+        // which a busy machine may take long to show: whichever comes first.
+        int status = 0;
+        bool ended = false;
+        WaitUntil([&] {
+            ended = waitpid(fPid, &status, WNOHANG) == fPid;
+            return ended || WindowShown("^" + Escaped(kAppName) + "$");
+        });
+        if (ended) {
+            fPid = 0;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        KeysTo(kAppName, "y");
         return WaitForExit();
     }
 };
