@@ -21,9 +21,8 @@ constexpr int32_t kMaxNumber = kMaxBits + 1;
 
 // Bigger than the largest piece, so that a drain always cuts one.
 constexpr int32_t kWindow = 256 << 10;
-// The bytes a branch lets come before it cuts them: as the writer's window, a few times the
-// largest piece, so that the bytes left over for the next cut are moved a fraction of the time.
-constexpr size_t kBranchWindow = size_t(kWindow);
+constexpr size_t kBranchWindow = UndoBranch::kCutAfter;
+static_assert(kBranchWindow == size_t(kWindow));
 // What the reader's window holds past the position before a read: more than any word or number.
 constexpr int32_t kAhead = 64 << 10;
 // A branch is a share of a large list, a few megabytes. It starts as large as the largest branch
@@ -102,6 +101,26 @@ float FloatOf(uint32_t bits)
     return value;
 }
 
+// A record's text comes a word, a space or a line end at a time: copies of a few bytes, which
+// fixed-size moves make without a call into the C library for each.
+void CopyBytes(char* to, const void* data, size_t count)
+{
+    const auto* from = static_cast<const char*>(data);
+    if (count > 16) {
+        std::memcpy(to, from, count);
+    } else if (count >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else if (count > 0) {
+        to[0] = from[0];
+        to[count / 2] = from[count / 2];
+        to[count - 1] = from[count - 1];
+    }
+}
+
 } // namespace
 
 UndoWriter::UndoWriter(UndoSnapshot& snapshot, UndoPieces& pieces)
@@ -154,7 +173,7 @@ int32_t UndoWriter::WriteBytes(const void* data, int32_t count)
         fSnapshot.Clear();
         return 0;
     }
-    std::memcpy(fWindow + fUsed, data, size_t(count));
+    CopyBytes(fWindow + fUsed, data, size_t(count));
     fUsed += count;
     return count;
 }
@@ -340,9 +359,9 @@ void UndoBranch::Settle(bool last)
 
 int32_t UndoBranch::WriteBytes(const void* data, int32_t count)
 {
-    if (fReading || !data || count <= 0 || !MakeRoom(size_t(count)))
+    if (fReading || !data || count <= 0 || !(HasRoom(size_t(count)) || MakeRoom(size_t(count))))
         return 0;
-    std::memcpy(fBytes.Data() + fSize, data, size_t(count));
+    CopyBytes(fBytes.Data() + fSize, data, size_t(count));
     fSize += size_t(count);
     return count;
 }
@@ -371,13 +390,13 @@ void UndoBranch::SettleBranch()
 
 void UndoBranch::WriteInt(int32_t value)
 {
-    if (!fReading && MakeRoom(kMaxNumber))
+    if (!fReading && (HasRoom(kMaxNumber) || MakeRoom(kMaxNumber)))
         fSize += size_t(EncodeInt(value, fBytes.Data() + fSize));
 }
 
 void UndoBranch::WriteFloat(float value)
 {
-    if (!fReading && MakeRoom(kMaxNumber))
+    if (!fReading && (HasRoom(kMaxNumber) || MakeRoom(kMaxNumber)))
         fSize += size_t(EncodeFloat(value, fBytes.Data() + fSize));
 }
 

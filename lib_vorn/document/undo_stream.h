@@ -69,6 +69,10 @@ private:
 // a new piece's bytes stay, one after another, until the writer it branched from appends them.
 class UndoBranch : public RecordRunBranch {
 public:
+    // The bytes a branch lets come before it cuts them: as the writer's window, a few times the
+    // largest piece, so that the bytes left over for the next cut are moved a fraction of the time.
+    static constexpr size_t kCutAfter = size_t(256) << 10;
+
     // Pieces are looked up in `pieces` (on the branch's thread).
     explicit UndoBranch(const UndoPieces& pieces);
 
@@ -94,6 +98,8 @@ public:
     std::shared_ptr<const UndoPieces::Block> AdoptInto(UndoPieces& pieces);
 
 private:
+    // Whether `count` bytes more fit with nothing to cut first: the way of nearly every write.
+    bool HasRoom(size_t count) const { return fCapacity - fSize >= count && fSize - fFresh < kCutAfter; }
     // Room for `count` bytes more, the bytes not cut yet first cut where they are many; false,
     // the part failed, when memory ran out.
     bool MakeRoom(size_t count);

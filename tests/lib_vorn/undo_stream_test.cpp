@@ -207,8 +207,10 @@ TEST(UndoStream, APartCutAsItIsWrittenIsCutAsTheWholeText)
             std::unique_ptr<RecordRunBranch> made = writer.NewBranch();
             auto* branch = dynamic_cast<UndoBranch*>(made.get());
             ASSERT_NE(branch, nullptr);
+            // Writes of a word or a number at a time as records make, and of kilobytes.
             for (size_t at = 0; at < size;) {
-                const auto count = int32_t(std::min<size_t>(size - at, 1 + random() % 9000));
+                const size_t most = random() % 2 == 0 ? 20 : 9000;
+                const auto count = int32_t(std::min<size_t>(size - at, 1 + random() % most));
                 ASSERT_EQ(branch->WriteBytes(text.data() + at, count), count);
                 at += size_t(count);
             }
