@@ -447,17 +447,19 @@ int32_t QV_FileStream::WriteBytes(const void* data, int32_t count)
         return 0;
     const char* bytes = static_cast<const char*>(data);
     int32_t done = 0;
+    // A stream is written by one thread at a time, a word at a time: the C library's
+    // lock taken for every word was most of the writing of a large document.
     while (done < count) {
         const char* lineEnd = static_cast<const char*>(std::memchr(bytes + done, '\n', count - done));
         int32_t run = lineEnd ? static_cast<int32_t>(lineEnd - (bytes + done)) : count - done;
-        if (run > 0 && std::fwrite(bytes + done, 1, run, fFile) != static_cast<size_t>(run)) {
+        if (run > 0 && fwrite_unlocked(bytes + done, 1, run, fFile) != static_cast<size_t>(run)) {
             NoteSystemFailure(errno);
             fWriteFailed = true;
             return done;
         }
         done += run;
         if (lineEnd) {
-            if (std::fwrite("\r\n", 1, 2, fFile) != 2) {
+            if (fwrite_unlocked("\r\n", 1, 2, fFile) != 2) {
                 NoteSystemFailure(errno);
                 fWriteFailed = true;
                 return done;
