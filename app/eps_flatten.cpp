@@ -62,10 +62,17 @@ EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int3
     // included; a custom colour is painted with the process colours it names, as the file's own
     // procedures paint it where the printer has no plate for it, since a spot colour space
     // would otherwise pass through to the output unconverted.
-    const std::vector<std::string> args = { gs, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOPROMPT",
-        "-dNoOutputFonts", "-dCompressPages=false", "-sColorConversionStrategy=RGB", "-sProcessColorModel=DeviceRGB",
-        "-sDEVICE=eps2write", "-sOutputFile=" + out, "-c",
-        "/setcustomcolor { exch aload pop pop 4 { 4 index mul 4 1 roll } repeat 5 -1 roll pop setcmykcolor } bind def",
+    // Ghostscript stopped at the end of its time, or by a press, leaves its scratch files where
+    // it was told to keep them: in the output's folder, which the import clears, instead of the
+    // system's temporary folder, where each stopped import would leave four for good.
+    const size_t slash = out.find_last_of('/');
+    const std::string scratch = slash == std::string::npos ? "." : slash == 0 ? "/" : out.substr(0, slash);
+    const std::vector<std::string> args = { "/usr/bin/env", "TMPDIR=" + scratch, "TEMP=" + scratch, gs, "-q",
+        "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOPROMPT", "-dNoOutputFonts", "-dCompressPages=false",
+        "-sColorConversionStrategy=RGB", "-sProcessColorModel=DeviceRGB", "-sDEVICE=eps2write",
+        "-sOutputFile=" + out, "-c",
+        "/setcustomcolor { exch aload pop pop 4 { 4 index mul 4 1 roll } repeat 5 -1 roll pop setcmykcolor } "
+        "bind def",
         "-f", source };
     int64_t running = -1;
     PlatStarted started = PlatStartWatchedProgram(args, kPollMs, running, out + ".said");

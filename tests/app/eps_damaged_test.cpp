@@ -5,10 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console_sink.h"
@@ -264,8 +266,21 @@ TEST_F(EPSDamaged, ProgramsThatFailOrNeverEndAreSaidOrStopped)
         EXPECT_EQ(gSaid, c.said);
     }
 
+    // Ghostscript stopped leaves scratch files behind; none of them stays in the system's
+    // temporary folder, here one of the test's own.
+    const std::string scratch = Folder() + "/system-temp";
+    std::filesystem::remove_all(scratch);
+    std::filesystem::create_directories(scratch);
+    const std::string savedTemp = getenv("TEMP") ? getenv("TEMP") : "";
+    const std::string savedTmpdir = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    setenv("TEMP", scratch.c_str(), 1);
+    setenv("TMPDIR", scratch.c_str(), 1);
+
     // Ghostscript is stopped at the end of the time it is given.
-    EXPECT_EQ(FlattenEPS(loop, Folder() + "/loop-out.eps", 1, nullptr), EPSFlattening::kTimedOut);
+    const std::string flattening = Folder() + "/flattening";
+    std::filesystem::create_directories(flattening);
+    EXPECT_EQ(FlattenEPS(loop, flattening + "/loop-out.eps", 1, nullptr), EPSFlattening::kTimedOut);
+    std::filesystem::remove_all(flattening);
     // A press on the pane stops the import under way: nothing comes in and nothing is said.
     std::atomic<bool> stop { false };
     std::thread presser([&stop] {
@@ -278,6 +293,18 @@ TEST_F(EPSDamaged, ProgramsThatFailOrNeverEndAreSaidOrStopped)
     SetEPSStopFlag(nullptr);
     presser.join();
     EXPECT_EQ(gSaid, std::vector<std::string> {});
+
+    for (const auto& [name, value] :
+        { std::pair { "TEMP", savedTemp }, std::pair { "TMPDIR", savedTmpdir } }) {
+        if (value.empty())
+            unsetenv(name);
+        else
+            setenv(name, value.c_str(), 1);
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string> {});
 }
 
 // A name that is no file to read: a folder, or a file its user may not read.

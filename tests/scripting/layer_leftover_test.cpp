@@ -155,8 +155,10 @@ TEST_P(LayerLeftovers, AMenuScriptCallingWhatALayerScriptLeftIsRefusedForThatCal
 {
     const Poison& poison = GetParam();
     RunLayerScript(poison.layer);
-    const std::string output = Output((std::string(poison.call) + "\nOwn = os.execute('exit 3')\n"
-        "OwnFile = io.open(os.tmpname(), 'w') ~= nil").c_str());
+    const std::string output = Output((std::string(poison.call)
+        + "\nOwn = os.execute('exit 3')\n"
+          "OwnName = os.tmpname()\nOwnFile = io.open(OwnName, 'w') ~= nil\nos.remove(OwnName)")
+                                          .c_str());
     EXPECT_NE(output.find(poison.refusal), std::string::npos) << output;
     EXPECT_EQ(Number("(Got == nil or Got == false) and 1 or 0"), 1) << output;
     // The menu script's own calls, before and after, keep its rights.
