@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -65,8 +66,8 @@ EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int3
     // Ghostscript stopped at the end of its time, or by a press, leaves its scratch files where
     // it was told to keep them: in the output's folder, which the import clears, instead of the
     // system's temporary folder, where each stopped import would leave four for good.
-    const size_t slash = out.find_last_of('/');
-    const std::string scratch = slash == std::string::npos ? "." : slash == 0 ? "/" : out.substr(0, slash);
+    const std::filesystem::path folder = std::filesystem::path(out).parent_path();
+    const std::string scratch = folder.empty() ? "." : folder.string();
     const std::vector<std::string> args = { "/usr/bin/env", "TMPDIR=" + scratch, "TEMP=" + scratch, gs, "-q",
         "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOPROMPT", "-dNoOutputFonts", "-dCompressPages=false",
         "-sColorConversionStrategy=RGB", "-sProcessColorModel=DeviceRGB", "-sDEVICE=eps2write",

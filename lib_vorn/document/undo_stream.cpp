@@ -21,8 +21,7 @@ constexpr int32_t kMaxNumber = kMaxBits + 1;
 
 // Bigger than the largest piece, so that a drain always cuts one.
 constexpr int32_t kWindow = 256 << 10;
-constexpr size_t kBranchWindow = UndoBranch::kCutAfter;
-static_assert(kBranchWindow == size_t(kWindow));
+static_assert(UndoBranch::kCutAfter == size_t(kWindow));
 // What the reader's window holds past the position before a read: more than any word or number.
 constexpr int32_t kAhead = 64 << 10;
 // A branch is a share of a large list, a few megabytes. It starts as large as the largest branch
@@ -308,9 +307,9 @@ void UndoBranch::Fail()
     fFresh = fSize = fCapacity = 0;
 }
 
-bool UndoBranch::MakeRoom(size_t count)
+bool UndoBranch::GrowRoom(size_t count)
 {
-    if (fSize - fFresh >= kBranchWindow)
+    if (fSize - fFresh >= kCutAfter)
         Settle(false);
     if (fFailed)
         return false;
@@ -359,7 +358,7 @@ void UndoBranch::Settle(bool last)
 
 int32_t UndoBranch::WriteBytes(const void* data, int32_t count)
 {
-    if (fReading || !data || count <= 0 || !(HasRoom(size_t(count)) || MakeRoom(size_t(count))))
+    if (fReading || !data || count <= 0 || !MakeRoom(size_t(count)))
         return 0;
     CopyBytes(fBytes.Data() + fSize, data, size_t(count));
     fSize += size_t(count);
@@ -390,13 +389,13 @@ void UndoBranch::SettleBranch()
 
 void UndoBranch::WriteInt(int32_t value)
 {
-    if (!fReading && (HasRoom(kMaxNumber) || MakeRoom(kMaxNumber)))
+    if (!fReading && MakeRoom(kMaxNumber))
         fSize += size_t(EncodeInt(value, fBytes.Data() + fSize));
 }
 
 void UndoBranch::WriteFloat(float value)
 {
-    if (!fReading && (HasRoom(kMaxNumber) || MakeRoom(kMaxNumber)))
+    if (!fReading && MakeRoom(kMaxNumber))
         fSize += size_t(EncodeFloat(value, fBytes.Data() + fSize));
 }
 

@@ -98,11 +98,14 @@ public:
     std::shared_ptr<const UndoPieces::Block> AdoptInto(UndoPieces& pieces);
 
 private:
-    // Whether `count` bytes more fit with nothing to cut first: the way of nearly every write.
-    bool HasRoom(size_t count) const { return fCapacity - fSize >= count && fSize - fFresh < kCutAfter; }
     // Room for `count` bytes more, the bytes not cut yet first cut where they are many; false,
-    // the part failed, when memory ran out.
-    bool MakeRoom(size_t count);
+    // the part failed, when memory ran out. Inline: nearly every write fits with nothing to cut.
+    bool MakeRoom(size_t count)
+    {
+        return (fCapacity - fSize >= count && fSize - fFresh < kCutAfter) || GrowRoom(count);
+    }
+    // MakeRoom's cutting and growing.
+    bool GrowRoom(size_t count);
     // Cuts the pieces the bytes not cut yet settle (all of them when `last`), keeping the new
     // ones' bytes after those kept before and moving what is left after them.
     void Settle(bool last);
