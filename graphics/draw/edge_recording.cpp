@@ -117,14 +117,18 @@ void EdgeRecording::ReplayShape(QV_Graphics& g, const Shape& shape, float low, f
 void EdgeRecording::Replay(QV_Graphics& g, int32_t first, int32_t end) const
 {
     const float low = float(g.fBandTop) - kEdgeReach, high = float(g.fBandBottom) + kEdgeReach;
+    // Most shapes of a large layer miss a band: their state is taken only by those that reach
+    // it, and by the last, which the graphics keeps.
     for (int32_t s = first; s < end; s++) {
         const Shape& shape = fShapes[size_t(s)];
+        // An empty shape fills nothing and raises no flag.
+        const bool misses = shape.bottom < low || shape.top > high;
+        if (misses && s + 1 < end)
+            continue;
         g.SetColorStruct(shape.color);
         g.SetFillMode(shape.fillMode);
         g.SetSmoothing(shape.smoothing);
-        // An empty shape fills nothing and raises no flag.
-        if (shape.bottom < low || shape.top > high)
-            continue;
-        ReplayShape(g, shape, low, high);
+        if (!misses)
+            ReplayShape(g, shape, low, high);
     }
 }

@@ -16,7 +16,10 @@
 //
 // A shape the replay could not repeat exactly (cut by the near plane, smooth-filled, tracking
 // its bounds, its state changed between its edges) turns Faithful false.
-class EdgeRecording {
+//
+// Threads recording side by side each fill one of an array of them: each holds cache lines of
+// its own, or every edge one adds would take the line from its neighbour's thread.
+class alignas(64) EdgeRecording {
 public:
     // A shape's edges run as polylines, each edge from a point to the next: an edge that
     // starts where the one before ended adds only its end.

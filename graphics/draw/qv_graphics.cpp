@@ -254,6 +254,9 @@ rgb_color QV_Graphics::GetPixel(int32_t x, int32_t y) const
 
 void QV_Graphics::SetColorStruct(rgb_color c)
 {
+    if (fColorDerived && c.r == fColor.r && c.g == fColor.g && c.b == fColor.b && c.a == fColor.a)
+        return;
+    fColorDerived = true;
     fColor = c;
     fColorIndex = EnsureSystemPalette().NearestIndex(c.r, c.g, c.b);
     fColor555 = uint16_t(((c.r & 0xF8) << 7) | ((c.g & 0xF8) << 2) | (c.b >> 3));

@@ -268,6 +268,9 @@ public:
     QV_PixelBuffer fClipView;
     rgb_color fColor;
     uint8_t fColorIndex;
+    // Whether the pen colour's forms for each depth were worked out from fColor: a large layer
+    // sets the same colour for shape after shape.
+    bool fColorDerived = false;
     uint16_t fColor555;
     uint16_t fColor565;
     uint32_t fColor32;

@@ -6,6 +6,7 @@
 #include "qv_graphics_internal.h"
 #include "raster_rows.h"
 #include "system_palette.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -266,28 +267,35 @@ void QV_Graphics::AddEdge(float x0, float y0, float x1, float y1)
     if (start < 0)
         start = 0;
     const int32_t height = fTarget.pixels ? fTarget.height : 0;
+    const int32_t last = fClipRect.bottom < fBandBottom ? fClipRect.bottom : fBandBottom;
+    int64_t stop = end;
+    stop = std::min<int64_t>(stop, int64_t(last) + 1);
+    stop = std::min<int64_t>(stop, fRowCount);
+    stop = std::min<int64_t>(stop, height);
+    if (start >= stop)
+        return;
+    // The rows' bounds once for the edge: written in the loop, they would be stored at every row
+    // as the crossing tables might hold them.
+    const int32_t first = start, final = int32_t(stop) - 1;
+    fFirstRow = std::min(fFirstRow, first);
+    fLastRow = std::max(fLastRow, final);
+    fUsedFirstRow = std::min(fUsedFirstRow, first);
+    fUsedLastRow = std::max(fUsedLastRow, final);
+    if (fCountCrossingsOnly) {
+        for (int32_t i = first; i <= final; i++)
+            fRows[i].count++;
+        return;
+    }
     const float dy = ybot - ytop;
+    const bool level = std::fabs(dy) < 1;
+    const bool smoothing = fSmoothing && std::fabs(dy) > 1e-6f;
     const float lowX = x0 < x1 ? x0 : x1;
     const float highX = x0 < x1 ? x1 : x0;
-    const int32_t last = fClipRect.bottom < fBandBottom ? fClipRect.bottom : fBandBottom;
-    for (int32_t i = start; i < end && i <= last && i < fRowCount && i < height; i++) {
-        if (i < fFirstRow)
-            fFirstRow = i;
-        if (i > fLastRow)
-            fLastRow = i;
-        if (i < fUsedFirstRow)
-            fUsedFirstRow = i;
-        if (i > fUsedLastRow)
-            fUsedLastRow = i;
-        if (fCountCrossingsOnly) {
-            fRows[i].count++;
-            continue;
-        }
-        const float x
-            = std::fabs(dy) < 1 ? 0.5f * (xtop + xbot) : xtop + (float(i) - ytop) / dy * (xbot - xtop);
+    for (int32_t i = first; i <= final; i++) {
+        const float x = level ? 0.5f * (xtop + xbot) : xtop + (float(i) - ytop) / dy * (xbot - xtop);
         const int32_t mid = RoundHalfAway(x + 0.5f);
         int32_t left = mid, right = mid;
-        if (fSmoothing && std::fabs(dy) > 1e-6f) {
+        if (smoothing) {
             const float xa = ClampFloat(xtop + (float(i) - 0.5f - ytop) / dy * (xbot - xtop), lowX, highX);
             const float xb = ClampFloat(xtop + (float(i) + 0.5f - ytop) / dy * (xbot - xtop), lowX, highX);
             left = RoundHalfAway(xa + 0.5f);
@@ -295,7 +303,17 @@ void QV_Graphics::AddEdge(float x0, float y0, float x1, float y1)
             if (left > right)
                 std::swap(left, right);
         }
-        InsertCrossing(i, mid, left, right);
+        // Most edges of a shape come in order across a row: those append without a call.
+        CrossingRow& row = fRows[i];
+        const int32_t count = row.count;
+        if (count == 0 || (count < row.capacity - 1 && row.mid[count - 1] < mid)) {
+            row.mid[count] = mid;
+            row.left[count] = left;
+            row.right[count] = right;
+            row.count = count + 1;
+        } else {
+            InsertCrossing(i, mid, left, right);
+        }
     }
 }
 

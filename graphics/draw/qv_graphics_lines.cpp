@@ -177,6 +177,9 @@ void QV_Graphics::DrawPixelLine(int32_t x, int32_t y)
     QV_Point a = from, b { x, y };
     if (!ClipLineToRect(a, b, fClipRect))
         return;
+    // The walk's rows lie between its ends': a band the line misses is passed over, not walked.
+    if ((a.y < fBandTop && b.y < fBandTop) || (a.y > fBandBottom && b.y > fBandBottom))
+        return;
     if (a.y == b.y)
         DrawHSpan(a.x, b.x, a.y);
     else if (a.x == b.x)
