@@ -67,7 +67,9 @@ private:
 // into pieces as they come, looking each up among those the levels keep already: a kept piece's
 // bytes go at once, so that a part an edit left as it was takes the pages of a small window only;
 // a new piece's bytes stay, one after another, until the writer it branched from appends them.
-class UndoBranch : public RecordRunBranch {
+// The branches of a list are made one after another and written side by side: each holds cache
+// lines of its own, or every word written would take a line from the neighbour's thread.
+class alignas(64) UndoBranch : public RecordRunBranch {
 public:
     // The bytes a branch lets come before it cuts them: as the writer's window, a few times the
     // largest piece, so that the bytes left over for the next cut are moved a fraction of the time.
@@ -128,8 +130,9 @@ private:
 // layer's record is never put together whole. A word read where a number was written (a flag
 // kept as 0 or 1, say) reads as the number's text would have. Its reads are those of text in
 // memory (text_bytes.h) over the window; it is open, and its positions count in the snapshot,
-// from a start to its finish.
-class UndoReader : public RecordRunReader {
+// from a start to its finish. The readers of a list's runs read side by side, each in cache lines
+// of its own.
+class alignas(64) UndoReader : public RecordRunReader {
 public:
     UndoReader() = default;
     ~UndoReader() override;
