@@ -84,6 +84,11 @@ TEST(EdgeRecording, ReplayedInBandsFillsWhatDrawingFills)
                 band.SetRaster(&banded.buffer);
                 band.SetBand(top, top + rows - 1);
                 recording.Replay(band, 0, recording.ShapeCount());
+                // The band is left in the last shape's state, whether or not that shape reached it.
+                EXPECT_EQ(band.fColor.r, 240);
+                EXPECT_EQ(band.fColor.a, 120);
+                EXPECT_EQ(band.fColor32, 0x78F0DC0Au);
+                EXPECT_EQ(band.fFillMode, look.fillMode);
             }
             EXPECT_TRUE(Pixels(banded) == Pixels(drawn));
         }
