@@ -383,6 +383,8 @@ private:
 
     // Shape filling helpers.
     void InsertCrossing(int32_t row, int32_t mid, int32_t left, int32_t right);
+    // The crossing put in its place by mid among the row's, the row grown where it is full.
+    void InsertCrossingWithin(CrossingRow& row, int32_t mid, int32_t left, int32_t right);
     bool ClipFillRows();
     void WriteSpan(int32_t y, int32_t x0, int32_t x1);
     // n pixels from p on in the opaque pen colour.

@@ -216,6 +216,21 @@ void QV_Graphics::AddCurve(
     }
 }
 
+// Most edges of a shape come in order across a row: those append in place, with no call.
+inline void QV_Graphics::InsertCrossing(int32_t rowIndex, int32_t mid, int32_t left, int32_t right)
+{
+    CrossingRow& row = fRows[rowIndex];
+    const int32_t count = row.count;
+    if (count == 0 || (count < row.capacity - 1 && row.mid[count - 1] < mid)) {
+        row.mid[count] = mid;
+        row.left[count] = left;
+        row.right[count] = right;
+        row.count = count + 1;
+        return;
+    }
+    InsertCrossingWithin(row, mid, left, right);
+}
+
 void QV_Graphics::AddEdge(float x0, float y0, float x1, float y1)
 {
     if (fEdgeRecording) {
@@ -303,17 +318,7 @@ void QV_Graphics::AddEdge(float x0, float y0, float x1, float y1)
             if (left > right)
                 std::swap(left, right);
         }
-        // Most edges of a shape come in order across a row: those append without a call.
-        CrossingRow& row = fRows[i];
-        const int32_t count = row.count;
-        if (count == 0 || (count < row.capacity - 1 && row.mid[count - 1] < mid)) {
-            row.mid[count] = mid;
-            row.left[count] = left;
-            row.right[count] = right;
-            row.count = count + 1;
-        } else {
-            InsertCrossing(i, mid, left, right);
-        }
+        InsertCrossing(i, mid, left, right);
     }
 }
 
@@ -327,16 +332,8 @@ void QV_Graphics::FillPolyline(const QV_Vector2* points, int32_t count)
     EndShape();
 }
 
-void QV_Graphics::InsertCrossing(int32_t rowIndex, int32_t mid, int32_t left, int32_t right)
+void QV_Graphics::InsertCrossingWithin(CrossingRow& row, int32_t mid, int32_t left, int32_t right)
 {
-    CrossingRow& row = fRows[rowIndex];
-    if (row.count == 0) {
-        row.mid[0] = mid;
-        row.left[0] = left;
-        row.right[0] = right;
-        row.count = 1;
-        return;
-    }
     int32_t b = row.count - 1;
     while (b >= 0 && row.mid[b] >= mid)
         b--;
