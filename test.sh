@@ -11,9 +11,13 @@ jobs=$(nproc)
 # the tests about a third slower, and optimising the tests' own sources (not the code they test)
 # more than twice as slow. Unit tests run a few cases per process (CELVANE_TEST_BATCH).
 # A compiler cache, where one is installed, makes a rebuild of unchanged sources a copy.
+# Paths below the clone are hashed relative to it and the build folder's own path not at all, so a
+# fresh clone of a commit built before (CI's) takes every object from the cache.
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=file_macro,time_macros
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-30G}
 fi
 cmake -S . -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCELVANE_SANITIZE=ON \
       -DCELVANE_TESTS=ON -DCELVANE_BENCH=ON -DCELVANE_TEST_BATCH=ON -DCELVANE_TEST_CODE_FLAGS=-O0 \

@@ -18,7 +18,7 @@ run_pkgs=(
   ghostscript
 )
 test_pkgs=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev ccache
   imagemagick clang-14 libclang-rt-14-dev
   xvfb xauth xdotool xclip openbox wmctrl desktop-file-utils shared-mime-info
   lua5.1 ffmpeg nodejs
