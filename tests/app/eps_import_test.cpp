@@ -255,12 +255,21 @@ TEST_F(EPSTest, MalformedInputNeitherCrashesNorDrawsFromNothing)
         "10 20 30 40 50 60 c\n1 2 3 4 v\n*U\n*U\n*u\n*u\nf\n",
         "(unterminated string m l c f",
         "\x01\xff%\n%\r\r\n   \n",
+        "BI /IM true /W 1 /H 1 /F/A85 ID EI\nBI\nID\nEI\nEI\nID\n", // images without data or dictionary
+        "0 0 m 10 0 l 10 10 l clip 20 20 m 30 30 l S\n0 0 0 0 rectclip 5 5 m 6 6 l S\n", // empty clips
     };
     for (const char* text : cases) {
         mesh.Empty();
         Read(text);
         EXPECT_TRUE(mesh.LinksAreConsistent()) << text;
     }
+    // Images that never end, one inside another's data: the drawing after them still comes in.
+    std::string images;
+    for (int32_t i = 0; i < 2000; i++)
+        images += "BI /W 1 /H 1 ID ";
+    mesh.Empty();
+    Read(images + std::string(70000, 'z') + "\n10 20 m\n30 20 l\n30 40 l\nf\n");
+    EXPECT_EQ(mesh.GetNumShapes(), 1);
     mesh.Empty();
     Read("30 20 l\n30 40 l\nf\n");
     ASSERT_EQ(mesh.GetNumShapes(), 1);
