@@ -1,14 +1,19 @@
 // Media layers: a 1080p frame with a full-frame movie layer and a full-frame still, antialiased
 // (the movie decodes each of its 48 frames once, as the frame index moves on); a 3D layer of a
-// 20,000-face OBJ model; the document's audio mixdown of 10 minutes from 8 stereo sources. The
-// inputs are made with ffmpeg in a temporary folder on first use.
+// 20,000-face OBJ model; the document's audio mixdown of 10 minutes from 8 stereo sources; an Ogg
+// Vorbis sound cut in half, whose length its header leaves unknown, loaded as an audio layer does.
+// The inputs are made with ffmpeg in a temporary folder on first use.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "audiolayer.h"
 #include "blend_tables.h"
@@ -19,6 +24,7 @@
 #include "mesh3dlayer.h"
 #include "qv_baseimage.h"
 #include "qv_raster3d.h"
+#include "qv_sound_clip.h"
 #include "render_settings.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
@@ -174,5 +180,35 @@ void BM_MixdownTenMinutesEightSources(benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter(kSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MixdownTenMinutesEightSources)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A 2-second Ogg Vorbis file cut in half: what its clip holds (held_MB) and the process's peak
+// resident size (peak_MB) after loading it.
+void BM_LoadOggCutInHalf(benchmark::State& state)
+{
+    const std::string whole
+        = Made("whole.ogg", "-f lavfi -i sine=f=440:d=2 -ac 2 -ar 44100 -c:a libvorbis -page_duration 20000");
+    if (whole.empty()) {
+        state.SkipWithError("ffmpeg could not make the sound");
+        return;
+    }
+    const std::string cut = Folder() + "/cut.ogg";
+    {
+        std::ifstream in(whole, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    double held = 0;
+    for (auto _ : state) {
+        QV_SoundClip clip;
+        if (clip.Load(cut.c_str()) != 0 || !clip.HasSamples())
+            state.SkipWithError("the cut sound did not load");
+        held = double(clip.fSampleCount) * sizeof(float);
+    }
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["held_MB"] = held / 1e6;
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1e3;
+}
+BENCHMARK(BM_LoadOggCutInHalf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -42,6 +42,9 @@ public:
 private:
     // Converts what the decoder has ready; false when the samples cannot be held.
     bool Drain();
+    // The decoder refused a packet or a picture of sound: the frames gathered so far are noted,
+    // so that sound after them tells damage passed over from an end broken off.
+    void NoteDecodingError() { fErrorAt = fFrames; }
 
     AVCodecContext* fDecoder = nullptr;
     SwrContext* fResampler = nullptr;
@@ -53,4 +56,6 @@ private:
     int64_t fCapacity = 0;
     int64_t fFrames = 0;
     bool fLost = false;
+    // Frames gathered when the decoder last refused its input; -1 while it refused nothing.
+    int64_t fErrorAt = -1;
 };

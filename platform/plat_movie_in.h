@@ -88,9 +88,18 @@ struct PlatDecodedSound {
     int64_t frames = 0;
     int32_t channels = 0;
     int32_t sampleRate = 0;
+    // The decoder refused part of the file and found its way back: sound is missing within.
+    bool damaged = false;
+    // The decoder refused the file's last part: the sound stops where the damage starts.
+    bool brokenOff = false;
 };
 
 // Decodes the first audio stream of any file the movie libraries read (AAC, a movie's sound),
 // keeping at most maxFrames frames. False, leaving the output empty, when there is no audio
 // stream, nothing decodes or the samples cannot be held.
 bool PlatDecodeSound(const char* path, int64_t maxFrames, PlatDecodedSound& out);
+
+// Whether the length a sound file's reader names is only guessed from its size and bit rate (an
+// MP3 without a frame count of its own, or whose count a damaged tag hides), so that sound ending
+// before it says nothing about the file.
+bool PlatSoundLengthIsGuessed(const char* path);

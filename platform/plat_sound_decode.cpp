@@ -79,7 +79,16 @@ bool PlatSoundGather::Open(AVFormatContext* format)
 
 bool PlatSoundGather::Drain()
 {
-    while (!fLost && fFrames < fMaxFrames && avcodec_receive_frame(fDecoder, fFrame) == 0) {
+    while (!fLost && fFrames < fMaxFrames) {
+        const int received = avcodec_receive_frame(fDecoder, fFrame);
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+            break;
+        if (received < 0) {
+            NoteDecodingError();
+            break;
+        }
+        if (fFrame->decode_error_flags != 0)
+            NoteDecodingError();
         const int64_t room = int64_t(swr_get_out_samples(fResampler, fFrame->nb_samples));
         if (room < 0 || !Reserve(fSamples, fCapacity, (fFrames + room) * fChannels, fFrames * fChannels)) {
             av_frame_unref(fFrame);
@@ -103,12 +112,16 @@ bool PlatSoundGather::Feed(const AVPacket* packet)
     if (fStream < 0 || fLost || packet->stream_index != fStream || fFrames >= fMaxFrames)
         return !fLost;
     // A packet the decoder will not take now is taken once its pictures are out.
-    while (avcodec_send_packet(fDecoder, packet) == AVERROR(EAGAIN)) {
+    int sent;
+    while ((sent = avcodec_send_packet(fDecoder, packet)) == AVERROR(EAGAIN)) {
         if (!Drain())
             return false;
         if (fFrames >= fMaxFrames)
             return true;
     }
+    // A packet refused is passed over: the decoder takes up the sound at the next one it can.
+    if (sent < 0)
+        NoteDecodingError();
     return Drain();
 }
 
@@ -131,6 +144,8 @@ bool PlatSoundGather::Finish(PlatDecodedSound& out)
     out.frames = fFrames;
     out.channels = fChannels;
     out.sampleRate = fDecoder->sample_rate;
+    out.damaged = fErrorAt >= 0 && fFrames > fErrorAt;
+    out.brokenOff = fErrorAt >= 0 && fFrames == fErrorAt;
     fFrames = 0;
     fCapacity = 0;
     return true;
@@ -163,4 +178,18 @@ bool PlatDecodeSound(const char* path, int64_t maxFrames, PlatDecodedSound& out)
     av_packet_free(&packet);
     avformat_close_input(&format);
     return ok;
+}
+
+bool PlatSoundLengthIsGuessed(const char* path)
+{
+    if (!path || !*path || PlatKindOfFile(path) != PlatFileKind::kRegular)
+        return false;
+    PlatQuietMediaLog();
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path, nullptr, nullptr) < 0)
+        return false;
+    const bool guessed = avformat_find_stream_info(format, nullptr) >= 0
+        && format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+    avformat_close_input(&format);
+    return guessed;
 }

@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include <sndfile.h>
-
 #include "codec_dialog_hook.h"
 #include "file_kinds.h"
 #include "movie_frame.h"
@@ -12,7 +10,6 @@
 #include "qv_path.h"
 #include "qv_pixelbuffer.h"
 #include "qv_sound_clip.h"
-#include "sound_file_open.h"
 
 AviCompression gAviOptions;
 bool gAviOptionsValid = false;
@@ -98,26 +95,20 @@ bool QV_AviWriter::AddSoundtrack(const char* path)
     if (!fMovie.IsOpen() || !path || MimeTypeOf(path) != "audio/x-wav"
         || PlatKindOfFile(path) != PlatFileKind::kRegular)
         return false;
-    SF_INFO info = SF_INFO();
-    SNDFILE* file = OpenSoundFile(path, SFM_READ, &info);
-    if (!file)
+    // Read as floats, whatever the samples' own form (integers of any width, 32- or 64-bit
+    // floats), and stored as 16-bit PCM at the file's own rate and channels.
+    QV_SoundClip clip;
+    if (clip.Load(path) != 0 || !clip.HasSamples())
         return false;
-    bool ok = false;
-    if (info.channels > 0 && info.channels <= QV_SoundClip::kMaxChannels && info.samplerate > 0 && info.frames > 0
-        && info.frames <= QV_SoundClip::kMaxFrames) {
-        const int64_t count = int64_t(info.channels) * info.frames;
-        std::unique_ptr<int16_t[]> samples(new (std::nothrow) int16_t[size_t(count)]);
-        if (samples) {
-            PlatSoundTrack track;
-            track.samples = samples.get();
-            track.frames = sf_readf_short(file, samples.get(), info.frames);
-            track.channels = info.channels;
-            track.sampleRate = info.samplerate;
-            ok = track.frames > 0 && fMovie.SetSoundtrack(track);
-        }
-    }
-    sf_close(file);
-    return ok;
+    const std::unique_ptr<int16_t[]> samples = SoundClipAsPcm16(clip, clip.fFramesRead);
+    if (!samples)
+        return false;
+    PlatSoundTrack track;
+    track.samples = samples.get();
+    track.frames = clip.fFramesRead;
+    track.channels = clip.Channels();
+    track.sampleRate = clip.SampleRate();
+    return fMovie.SetSoundtrack(track);
 }
 
 bool QV_AviWriter::Close()

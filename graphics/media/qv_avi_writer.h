@@ -48,8 +48,9 @@ public:
     bool WriteFrame(const QV_PixelBuffer& raster);
     // The next frame, converted on another thread by a picture maker of fMovie's.
     bool WritePicture(PlatMoviePicture& picture);
-    // Only a file named as a WAV file is used, read through libsndfile and stored as 16-bit PCM at
-    // its own rate and channels. True when the sound will go in.
+    // Only a file named as a WAV file is used, read as the audio layers read it (integer or
+    // floating-point samples alike) and stored as 16-bit PCM at its own rate and channels. True
+    // when the sound will go in.
     bool AddSoundtrack(const char* path);
     // Completes the file; false (and no file) when it could not be written.
     bool Close();

@@ -187,15 +187,9 @@ bool QV_QtMovieWriter::AddSoundtrack(const char* path)
     const int64_t frames = int64_t(std::floor(seconds * clip.SampleRate() + 0.5));
     if (frames <= 0)
         return false;
-    const int64_t count = frames * clip.Channels();
-    std::unique_ptr<int16_t[]> samples(new (std::nothrow) int16_t[size_t(count)]);
+    const std::unique_ptr<int16_t[]> samples = SoundClipAsPcm16(clip, frames);
     if (!samples)
         return false;
-    for (int64_t i = 0; i < count; ++i) {
-        float s = clip.fSamples[size_t(i)] * 32767.0f;
-        s = s > 32767.0f ? 32767.0f : s < -32768.0f ? -32768.0f : s;
-        samples[size_t(i)] = int16_t(std::lrintf(s));
-    }
     PlatSoundTrack track;
     track.samples = samples.get();
     track.frames = frames;

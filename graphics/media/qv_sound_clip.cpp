@@ -41,6 +41,65 @@ template <typename Measure> float MeanMeasured(const float* samples, int64_t a, 
     return sum / float(b - a);
 }
 
+// Frames asked of the sound library at a time.
+constexpr int64_t kReadFrames = 65536;
+// Frames held at first for a compressed sound, whose header's length may be a guess or damaged:
+// half a minute at 44.1 kHz. Uncompressed lengths are trimmed to the file by the library.
+constexpr int64_t kFirstBlockFrames = int64_t(1) << 20;
+
+// MP3, FLAC and Ogg: decoders that may give up at damage the movie libraries pass over.
+bool IsCompressedSound(const SF_INFO& info)
+{
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    return major == SF_FORMAT_FLAC || major == SF_FORMAT_OGG || major == SF_FORMAT_MPEG;
+}
+
+// Interleaved floats that grow as a file's frames are decoded.
+class SoundBlock {
+public:
+    SoundBlock(int32_t channels, int64_t expectedFrames)
+        : fChannels(channels)
+        , fWanted(std::max<int64_t>(expectedFrames, 0))
+    {
+    }
+    // Room for `frames` more after `used`; null when the memory cannot be had.
+    float* Room(int64_t used, int64_t frames)
+    {
+        const int64_t needed = used + frames;
+        if (needed > fCapacity) {
+            int64_t grown = std::max(fCapacity * 2, std::min(fWanted, QV_SoundClip::kMaxFrames));
+            grown = std::min(std::max(grown, needed), QV_SoundClip::kMaxFrames);
+            std::unique_ptr<float[]> bigger(new (std::nothrow) float[size_t(grown * fChannels)]);
+            if (!bigger)
+                return nullptr;
+            if (used > 0)
+                std::memcpy(bigger.get(), fSamples.get(), size_t(used * fChannels) * sizeof(float));
+            fSamples = std::move(bigger);
+            fCapacity = grown;
+        }
+        return fSamples.get() + used * fChannels;
+    }
+    // The first `frames` frames, in a block of their own size when the room left over is large.
+    bool Take(int64_t frames, std::unique_ptr<float[]>& samples)
+    {
+        if (fCapacity - frames > frames / 8) {
+            std::unique_ptr<float[]> exact(new (std::nothrow) float[size_t(frames * fChannels)]);
+            if (exact) {
+                std::memcpy(exact.get(), fSamples.get(), size_t(frames * fChannels) * sizeof(float));
+                fSamples = std::move(exact);
+            }
+        }
+        samples = std::move(fSamples);
+        return samples != nullptr;
+    }
+
+private:
+    int32_t fChannels;
+    int64_t fWanted;
+    int64_t fCapacity = 0;
+    std::unique_ptr<float[]> fSamples;
+};
+
 } // namespace
 
 QV_SoundClip::QV_SoundClip()
@@ -59,6 +118,7 @@ void QV_SoundClip::Clear()
     fSampleCount = 0;
     fFramesRead = 0;
     fEndsEarly = false;
+    fDamaged = false;
 }
 
 int32_t QV_SoundClip::Load(const char* path)
@@ -81,12 +141,14 @@ bool QV_SoundClip::LoadWithSndfile(const char* path, int32_t& status)
     SNDFILE* file = OpenSoundFile(path, SFM_READ, &info);
     if (!file)
         return false;
-    if (info.frames > kMaxFrames)
-        info.frames = kMaxFrames;
     status = -1;
-    if (ReadSoundFileFrames(file, info, fSamples, fSampleCount, fFramesRead)) {
+    bool brokenOff = false;
+    if (ReadSoundFileFrames(file, info, fSamples, fSampleCount, fFramesRead, &fDamaged, &brokenOff)) {
         fInfo = info;
-        fEndsEarly = SoundFileEndsEarly(file, info, fFramesRead);
+        fInfo.frames = fFramesRead;
+        // Sound missing within is said as damage, not as an end.
+        fEndsEarly
+            = !fDamaged && SoundFileEndsEarly(file, info, fFramesRead) && !SoundLengthIsGuessed(path, info);
         status = 0;
     } else if (info.frames == 0 && info.channels > 0) {
         // An empty file is a clip without samples, not a failure to read.
@@ -94,26 +156,69 @@ bool QV_SoundClip::LoadWithSndfile(const char* path, int32_t& status)
         status = 0;
     }
     sf_close(file);
+    // A compressed sound whose decoder stopped short (at damage, often without a word) or gave
+    // nothing may decode further with the movie libraries, which find their way back after it.
+    if ((brokenOff || fEndsEarly || (status != 0 && info.frames > 0)) && IsCompressedSound(info))
+        TakeDecodedIfLonger(path, info.frames == SF_COUNT_MAX ? 0 : info.frames, status);
     return true;
 }
 
 bool ReadSoundFileFrames(SNDFILE* file, const SF_INFO& info, std::unique_ptr<float[]>& samples,
-    int64_t& sampleCount, int64_t& framesRead)
+    int64_t& sampleCount, int64_t& framesRead, bool* damaged, bool* brokenOff)
 {
-    // The size comes from the file: checked in 64 bits before anything is allocated.
+    if (damaged)
+        *damaged = false;
+    if (brokenOff)
+        *brokenOff = false;
     if (info.channels <= 0 || info.channels > QV_SoundClip::kMaxChannels || info.frames <= 0
-        || info.frames > QV_SoundClip::kMaxFrames || info.samplerate <= 0)
+        || info.samplerate <= 0)
         return false;
-    const int64_t count = int64_t(info.channels) * info.frames;
-    samples.reset(new (std::nothrow) float[size_t(count)]);
-    if (!samples)
+    // The header's length sizes nothing: it may be unknown (a cut Ogg stream), a guess, or
+    // damaged. The block grows with what decodes; a file of known length takes its size at once.
+    const bool guess = IsCompressedSound(info) || info.frames == SF_COUNT_MAX;
+    SoundBlock block(info.channels, guess ? std::min(info.frames, kFirstBlockFrames) : info.frames);
+    int64_t frames = 0;
+    bool failed = false;
+    while (frames < QV_SoundClip::kMaxFrames) {
+        const int64_t want = std::min<int64_t>(kReadFrames, QV_SoundClip::kMaxFrames - frames);
+        float* into = block.Room(frames, want);
+        if (!into)
+            return false;
+        const int64_t got = sf_readf_float(file, into, want);
+        if (got > 0) {
+            if (failed && damaged)
+                *damaged = true;
+            failed = false;
+            frames += got;
+            continue;
+        }
+        // A decoder that stopped at damage is asked once more: some find the next good frame.
+        if (sf_error(file) == SF_ERR_NO_ERROR || failed)
+            break;
+        failed = true;
+    }
+    if (brokenOff)
+        *brokenOff = failed;
+    if (frames <= 0 || !block.Take(frames, samples))
         return false;
-    sampleCount = count;
-    framesRead = sf_readf_float(file, samples.get(), info.frames);
-    // A file shorter than its header said leaves silence, not stale memory, after its end.
-    const int64_t read = framesRead > 0 ? framesRead * info.channels : 0;
-    std::fill(samples.get() + read, samples.get() + count, 0.0f);
+    sampleCount = frames * info.channels;
+    framesRead = frames;
     return true;
+}
+
+bool QV_SoundClip::SoundLengthIsGuessed(const char* path, const SF_INFO& info)
+{
+    return (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && PlatSoundLengthIsGuessed(path);
+}
+
+void QV_SoundClip::TakeDecodedIfLonger(const char* path, int64_t promised, int32_t& status)
+{
+    PlatDecodedSound sound;
+    if (!PlatDecodeSound(path, kMaxFrames, sound) || sound.frames <= fFramesRead || TakeDecoded(sound) != 0)
+        return;
+    // Sound missing within is said as damage; otherwise the header's length tells a missing end.
+    fEndsEarly = !fDamaged && (fEndsEarly || fFramesRead < promised);
+    status = 0;
 }
 
 int32_t QV_SoundClip::LoadWithMovieLibraries(const char* path)
@@ -140,8 +245,25 @@ int32_t QV_SoundClip::TakeDecoded(PlatDecodedSound& sound)
     fInfo.format = SF_FORMAT_PCM_16;
     fSampleCount = count;
     fFramesRead = sound.frames;
+    fDamaged = sound.damaged;
+    fEndsEarly = sound.brokenOff;
     sound = PlatDecodedSound();
     return 0;
+}
+
+std::unique_ptr<int16_t[]> SoundClipAsPcm16(const QV_SoundClip& clip, int64_t frames)
+{
+    if (!clip.fSamples || frames <= 0 || frames > clip.fFramesRead || clip.Channels() <= 0)
+        return nullptr;
+    const int64_t count = frames * clip.Channels();
+    std::unique_ptr<int16_t[]> samples(new (std::nothrow) int16_t[size_t(count)]);
+    if (!samples)
+        return nullptr;
+    for (int64_t i = 0; i < count; ++i) {
+        const float s = std::clamp(clip.fSamples[size_t(i)] * 32767.0f, -32768.0f, 32767.0f);
+        samples[size_t(i)] = int16_t(std::lrintf(s));
+    }
+    return samples;
 }
 
 float QV_SoundClip::Duration() const

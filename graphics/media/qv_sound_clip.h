@@ -35,8 +35,10 @@ public:
     void Clear();
 
     bool HasSamples() const { return fSamples != nullptr; }
-    // The file ended before the sound its header named: what it held is played, silence after.
+    // The file ended before the sound its header named: what it held is played.
     bool EndsEarly() const { return fEndsEarly; }
+    // Parts of the file could not be decoded and were passed over: the sound around them plays.
+    bool Damaged() const { return fDamaged; }
     int32_t Channels() const { return fInfo.channels; }
     int32_t SampleRate() const { return fInfo.samplerate; }
 
@@ -60,15 +62,27 @@ public:
 
 private:
     bool fEndsEarly = false;
+    bool fDamaged = false;
     bool LoadWithSndfile(const char* path, int32_t& status);
+    // An MP3 length guessed from the file's size is no promise of how much sound it holds.
+    static bool SoundLengthIsGuessed(const char* path, const SF_INFO& info);
+    // The movie libraries' decoding, when it gives more frames than the sound library did;
+    // promised is the header's length (0 when unknown).
+    void TakeDecodedIfLonger(const char* path, int64_t promised, int32_t& status);
     int32_t LoadWithMovieLibraries(const char* path);
     // The window's float range [a, b); false when it is empty.
     bool Window(float start, float duration, int64_t& a, int64_t& b) const;
 };
 
-// Reads an opened sound file's frames as interleaved floats into samples (sampleCount =
-// channels x frames). False when the header names no channels, frames or rate a clip can hold,
-// or the samples cannot be had; frames the file does not deliver stay silent.
-bool ReadSoundFileFrames(SNDFILE* file, const SF_INFO& info, std::unique_ptr<float[]>& samples,
-    int64_t& sampleCount, int64_t& framesRead);
+// The clip's first frames (at most fFramesRead) as 16-bit PCM for a movie's sound track, samples
+// beyond -1 .. 1 held at the ends; null when there are none or the memory cannot be had.
+std::unique_ptr<int16_t[]> SoundClipAsPcm16(const QV_SoundClip& clip, int64_t frames);
 
+// Reads an opened sound file's frames as interleaved floats into samples (sampleCount =
+// channels x frames), as many as decode, at most kMaxFrames: the block grows as they come, so a
+// header naming more (or an unknown length) costs nothing. A read the decoder breaks off is asked
+// once more; damaged tells that sound came after such a break, brokenOff that the reading ended
+// at one. False when the header names no channels or rate a clip can hold, no frames, nothing
+// decodes, or the samples cannot be had.
+bool ReadSoundFileFrames(SNDFILE* file, const SF_INFO& info, std::unique_ptr<float[]>& samples,
+    int64_t& sampleCount, int64_t& framesRead, bool* damaged = nullptr, bool* brokenOff = nullptr);

@@ -47,6 +47,19 @@ std::string AsClause(std::string text)
     return text;
 }
 
+// Whether the file's first frames fail to decode, for a header the library takes.
+bool NothingDecodes(const char* path)
+{
+    SF_INFO info = SF_INFO();
+    SNDFILE* sound = OpenSoundFile(path, SFM_READ, &info);
+    if (!sound)
+        return false;
+    std::vector<float> frames(size_t(1024) * size_t(std::max(info.channels, 1)));
+    const bool nothing = sf_readf_float(sound, frames.data(), 1024) <= 0;
+    sf_close(sound);
+    return nothing;
+}
+
 } // namespace
 
 std::string SoundFileProblem(const char* path)
@@ -76,6 +89,8 @@ std::string SoundFileProblem(const char* path)
             return "its header names no sample rate";
         if (info.frames <= 0)
             return "it holds no samples";
+        if (NothingDecodes(path))
+            return "none of its sound can be decoded";
         return "its samples could not be held in memory";
     }
     const bool wave = IsWaveHeader(head, count);
@@ -91,7 +106,8 @@ std::string SoundFileProblem(const char* path)
 
 bool SoundFileEndsEarly(SNDFILE* file, const SF_INFO& info, int64_t framesRead)
 {
-    if (framesRead < info.frames)
+    // An unknown length (an Ogg stream without its last page) is judged by the log alone.
+    if (info.frames != SF_COUNT_MAX && framesRead < info.frames)
         return true;
     // The library trims a samples chunk to the file and keeps what it found in its log:
     // "data : 88200 (should be 44061)" for WAV, "SSND : ..." for AIFF, "Data Size : ..." for AU.

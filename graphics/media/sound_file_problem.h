@@ -11,6 +11,7 @@
 std::string SoundFileProblem(const char* path);
 
 // True when an opened sound file ended before the sound its header promised: fewer frames came
-// than it named, its samples' chunk is said longer than what follows it (a size of "unknown", as
-// a stream writer leaves, is not), or an Ogg stream ends without its last page.
+// than it named (a length it leaves unknown promises nothing), its samples' chunk is said longer
+// than what follows it (a size of "unknown", as a stream writer leaves, is not), or an Ogg stream
+// ends without its last page.
 bool SoundFileEndsEarly(SNDFILE* file, const SF_INFO& info, int64_t framesRead);

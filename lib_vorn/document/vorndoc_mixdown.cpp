@@ -83,6 +83,22 @@ void OpenMovie(ImageLayer* layer)
     layer->FinishMovieCount();
 }
 
+// The layers that may sound: the audio layers, and the movie layers too, whose sound track may
+// not be read yet (a document read from its file takes a movie's sound when the movie opens, the
+// editor's when its count ends); GatherSources opens them and keeps those with sound. The count of
+// layers that already sound.
+int32_t CollectSoundLayers(VornDoc& doc, QV_ArrayList& layers)
+{
+    doc.CollectAudioLayers(layers, nullptr);
+    const int32_t sounding = layers.fCount;
+    QV_ArrayList movies;
+    doc.CollectMovieLayers(movies, nullptr);
+    for (int32_t i = 0; i < movies.fCount; i++)
+        if (!layers.Contains(movies.fItems[i]))
+            layers.Append(movies.fItems[i]);
+    return sounding;
+}
+
 int32_t GatherSources(QV_ArrayList& layers, Source* sources)
 {
     int32_t count = 0;
@@ -196,7 +212,7 @@ bool VornDoc::MixdownAudio(int32_t start, int32_t end, const char* path)
     if (!path || !*path)
         return false;
     QV_ArrayList layers;
-    CollectAudioLayers(layers, nullptr);
+    const int32_t sounding = CollectSoundLayers(*this, layers);
     if (layers.fCount == 0)
         return false;
     const double fps = fFps > 0 ? fFps : 24;
@@ -210,6 +226,9 @@ bool VornDoc::MixdownAudio(int32_t start, int32_t end, const char* path)
 
     Source sources[kMaxSources];
     const int32_t count = GatherSources(layers, sources);
+    // Movies without sound make no sound track of silence.
+    if (count == 0 && sounding == 0)
+        return false;
     const double t0 = (start - 1) / fps;
     int32_t frame = 0;
     for (int64_t k = 0; k < n; k++) {

@@ -182,7 +182,9 @@ int32_t AudioLayer::SetAudioFile(const char* path)
             ReportUnreadableFile("sound", path, SoundFileProblem(path));
         return -5;
     }
-    if (clip->EndsEarly() && LayerType() == LT_AUDIO)
+    if (clip->Damaged() && LayerType() == LT_AUDIO)
+        ReportPartlyReadFile("sound", path, "parts of the file are damaged; the sound around them is played");
+    else if (clip->EndsEarly() && LayerType() == LT_AUDIO)
         ReportPartlyReadFile("sound", path, "the file ends before its sound does; what it holds is played");
     fSound = std::move(clip);
     return 0;

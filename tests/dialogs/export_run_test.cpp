@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "../core/scratch_folder.h"
@@ -18,6 +19,7 @@
 #include "model_prefs.h"
 #include "png_codec.h"
 #include "qv_baseimage.h"
+#include "qv_filestream.h"
 #include "render_settings.h"
 #include "swf.h"
 #include "swf_check.h"
@@ -160,6 +162,49 @@ TEST_F(ExportRunTest, MovieLayerSoundReachesAviAndMov)
         const double crossings = AudioMeasure(audio, "astats", "Zero crossings rate");
         EXPECT_NEAR(AudioMeasure(movie, "astats", "Zero crossings rate"), crossings, crossings * 0.02);
         EXPECT_NEAR(AudioMeasure(slow, "astats", "Zero crossings rate"), crossings / 2, crossings * 0.02);
+    }
+}
+
+// A document read from its file, as Batch Export reads it, whose movie layer names the movie as
+// its sound: the movie's sound goes into every movie kind as loudly as the same file on an audio
+// layer.
+TEST_F(ExportRunTest, AReadMovieLayersSoundReachesEveryMovie)
+{
+    if (!fMedia)
+        GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    const std::string clip = fFolder.File("clip.mp4");
+    ASSERT_EQ(
+        RunProgram({ "ffmpeg", "-v", "quiet", "-f", "lavfi", "-i", "testsrc=size=32x24:rate=24:duration=2",
+                       "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-ac", "2", "-c:v", "mpeg4",
+                       "-c:a", "aac", clip },
+            "", nullptr, 60000),
+        0);
+    const auto exportOf
+        =
+            [&](const char* layer, int32_t format, const std::string& name) {
+                const std::string docPath = fFolder.File(name + ".txt");
+                std::ofstream(docPath)
+                    << "application/x-vnd.qv_vorndoc\nversion 19\ndimensions 64 48\nframe_range 1 24\n"
+                       "fps 24\n"
+                    << layer << "\naudio_file \"clip.mp4\"\n}\n";
+                QV_FileStream stream;
+                EXPECT_EQ(stream.Open(docPath.c_str(), true), 0);
+                VornDoc doc(&stream);
+                EXPECT_FALSE(doc.fReadFailed) << stream.fError.CString();
+                doc.SetPath(docPath.c_str());
+                const std::string path = fFolder.File(name);
+                EXPECT_TRUE(Export(doc, Settings(format, 1, 24, path)));
+                return path;
+            };
+    for (const int32_t format : { Avi(), Avi() + 1 }) {
+        const std::string extension = format == Avi() ? ".avi" : ".mov";
+        SCOPED_TRACE(extension);
+        const std::string audio = exportOf("layer_type 9\n{", format, "audio" + extension);
+        const std::string movie
+            = exportOf("layer_type 2\n{\nimage \"clip.mp4\"", format, "movie" + extension);
+        const double reference = AudioMeasure(audio, "volumedetect", "mean_volume");
+        ASSERT_GT(reference, -30.0);
+        EXPECT_NEAR(AudioMeasure(movie, "volumedetect", "mean_volume"), reference, 0.5);
     }
 }
 

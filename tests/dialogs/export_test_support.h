@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "../graphics/audio_measure.h"
 #include "vorndoc.h"
 #include "xvfb_session.h"
 
@@ -40,25 +41,4 @@ inline std::string Probe(const std::string& path, const char* stream, const char
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
-}
-
-// A value an ffmpeg audio filter reports for a file's first audio stream ("mean_volume" of
-// volumedetect, "Zero crossings rate" of astats: its first channel's); NaN when there is no audio
-// stream to measure.
-inline double AudioMeasure(const std::string& path, const char* filter, const char* key)
-{
-    const std::string command =
-        "ffmpeg -nostdin -v info -i '" + path + "' -map 0:a:0 -af " + filter + " -f null - 2>&1";
-    const std::string label = std::string(key) + ":";
-    double value = std::nan("");
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof(buffer), pipe)) {
-            const char* at = std::strstr(buffer, label.c_str());
-            if (at && std::isnan(value))
-                value = std::atof(at + label.size());
-        }
-        pclose(pipe);
-    }
-    return value;
 }

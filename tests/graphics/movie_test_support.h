@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "audio_measure.h"
 #include "image_test_support.h"
 
 inline bool MediaToolsPresent()

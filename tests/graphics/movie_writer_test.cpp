@@ -596,4 +596,30 @@ TEST_F(MovieWriterTest, AviSoundtrackIsAWavByName)
     EXPECT_FALSE(unopened.AddSoundtrack(nullptr));
 }
 
+// A WAV's samples go in as loud as they are, whatever their form: 16- and 24-bit integers and
+// 32- and 64-bit floats alike, in an AVI and in a MOV.
+TEST_F(MovieWriterTest, SoundtracksOfEveryWavSampleFormatKeepTheirLoudness)
+{
+    REQUIRE_MEDIA_TOOLS();
+    for (const char* codec : { "pcm_s16le", "pcm_s24le", "pcm_f32le", "pcm_f64le" }) {
+        const std::string sound
+            = MakeSound(std::string(codec) + ".wav", 1.0, 22050, 2, (std::string("-c:a ") + codec).c_str());
+        const double loudness = AudioMeasure(sound, "volumedetect", "mean_volume");
+        ASSERT_GT(loudness, -40.0) << codec;
+        for (const int32_t kind : { 0, 1 }) {
+            SCOPED_TRACE(std::string(codec) + (kind == 0 ? " in an AVI" : " in a MOV"));
+            const std::string path = fFolder / (std::string(codec) + (kind == 0 ? ".avi" : ".mov"));
+            OwnedRaster frame(32, 24, 32);
+            QV_MovieWriter writer;
+            ASSERT_EQ(writer.Open(frame.buffer, path.c_str(), 10, 10, kind, nullptr, true), 0);
+            for (int i = 0; i < 10; ++i)
+                ASSERT_TRUE(
+                    kind == 0 ? writer.fAvi->WriteFrame(frame.buffer) : writer.fQt->WriteFrame(frame.buffer));
+            EXPECT_TRUE(writer.AddSoundtrack(sound.c_str()));
+            ASSERT_TRUE(writer.Close());
+            EXPECT_NEAR(AudioMeasure(path, "volumedetect", "mean_volume"), loudness, 0.5);
+        }
+    }
+}
+
 } // namespace

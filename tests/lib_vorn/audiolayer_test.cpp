@@ -15,6 +15,7 @@
 
 #include <sndfile.h>
 
+#include "../graphics/movie_test_support.h"
 #include "audiolayer.h"
 #include "format_version.h"
 #include "interpsetting.h"
@@ -360,6 +361,69 @@ TEST(AudioLayer, SoundsCutShortAreSaidAndPlayedAsFarAsRead)
     EXPECT_EQ(looped.SetAudioFile(loop.c_str()), -5);
     EXPECT_EQ(console.lines,
         std::vector<std::string> { "The sound " + loop + " could not be read: its name is a link that leads round in a loop." });
+}
+
+// Compressed sounds damaged or cut are played as far as ffmpeg decodes them, which finds its way
+// past damage, and said for what they are: damaged within, cut at the end, or (an MP3 whose tag
+// hides its frame count, so that its length is a guess) whole.
+TEST(AudioLayer, DamagedAndCutCompressedSoundsPlayWhatDecodes)
+{
+    REQUIRE_MEDIA_TOOLS();
+    SoundFolder folder;
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    // Bytes of no pattern in place of the middle's.
+    const auto garbled = [](std::string bytes) {
+        uint32_t state = 12345;
+        for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 2000; i++) {
+            state = state * 1103515245u + 12345u;
+            bytes[i] = char(state >> 24);
+        }
+        return bytes;
+    };
+    const auto halved = [](std::string bytes) { return bytes.substr(0, bytes.size() / 2); };
+    // An ID3 tag said to be 128 bytes long, running over the frame that counts the MP3's frames.
+    const auto longTag = [](std::string bytes) { return bytes.replace(6, 4, std::string("\0\0\1\0", 4)); };
+    const std::string tone = "-f lavfi -i sine=frequency=440:duration=4 -ac 2 -ar 44100 ";
+    const std::string damaged = "parts of the file are damaged; the sound around them is played";
+    const std::string cut = "the file ends before its sound does; what it holds is played";
+    const struct {
+        const char* name;
+        std::string encoding;
+        std::function<std::string(std::string)> change;
+        std::string said;
+    } cases[] = {
+        { "garbled.mp3", "", garbled, damaged },
+        { "tagged.mp3", "", longTag, "" },
+        { "cut.mp3", "", halved, cut },
+        { "garbled.flac", "", garbled, damaged },
+        { "cut.flac", "", halved, cut },
+        // Pages of 20 ms, so that half the file holds sound after the codec's setup.
+        { "cut.ogg", "-c:a libvorbis -page_duration 20000 ", halved, cut },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = folder.Path((std::string("whole-") + c.name).c_str());
+        ASSERT_TRUE(Ffmpeg(tone + c.encoding + "'" + whole + "'"));
+        const std::string path = folder.Path(c.name);
+        std::ofstream(path, std::ios::binary) << c.change(bytesOf(whole));
+        const double frames = DecodedFrames(path);
+        ASSERT_GT(frames, 0.0);
+        ConsoleCapture console;
+        AudioLayer layer;
+        EXPECT_EQ(layer.SetAudioFile(path.c_str()), 0);
+        ASSERT_NE(layer.Sound(), nullptr);
+        // As far as ffmpeg gets at least (its own muxing drops a little more after damage), and
+        // never beyond the whole sound.
+        EXPECT_GT(layer.Sound()->Duration(), frames / 44100 - 0.05);
+        EXPECT_LT(layer.Sound()->Duration(), 4.05f);
+        EXPECT_EQ(console.lines,
+            c.said.empty()
+                ? std::vector<std::string> {}
+                : std::vector<std::string> { "The sound " + path + " was read in part: " + c.said + "." });
+    }
 }
 
 TEST(AudioLayer, SoundtrackOfAnOlderFileBecomesAnAudioLayer)

@@ -1059,6 +1059,32 @@ TEST(RenderFramesTool, MoviesCarryTheDocumentsMixedAudio)
     run = RenderFrames("'" + doc + "' 1 24 '" + avi + "' 64 48");
     ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
     EXPECT_EQ(Probe(avi, "a:0", "codec_name"), "pcm_s16le");
+
+    // A movie layer's own sound, named as its audio file, is mixed as loudly as the same file on
+    // an audio layer.
+    ASSERT_TRUE(
+        Ffmpeg("-f lavfi -i testsrc=size=32x24:rate=24:duration=2 -f lavfi -i sine=frequency=440:duration=2 "
+               "-ac 2 -c:v mpeg4 -c:a aac '"
+            + (folder / "clip.mp4") + "'"));
+    const auto documentOf = [&](const std::string& name, const std::string& layer) {
+        const std::string content = "application/x-vnd.qv_vorndoc\nversion 19\nfps 24\n" + layer
+            + "\n\taudio_file \"clip.mp4\"\n}\n";
+        WriteBytes(folder / name, std::vector<uint8_t>(content.begin(), content.end()));
+        return folder / name;
+    };
+    const std::string audioDoc = documentOf("audio.txt", "layer_type 9\n{");
+    const std::string movieDoc = documentOf("movie.txt", "layer_type 2\n{\n\timage \"clip.mp4\"");
+    for (const char* extension : { ".avi", ".mov" }) {
+        SCOPED_TRACE(extension);
+        const std::string fromAudio = folder / (std::string("audio") + extension);
+        const std::string fromMovie = folder / (std::string("movie") + extension);
+        ASSERT_EQ(WEXITSTATUS(RenderFrames("'" + audioDoc + "' 1 24 '" + fromAudio + "' 64 48").status), 0);
+        run = RenderFrames("'" + movieDoc + "' 1 24 '" + fromMovie + "' 64 48");
+        ASSERT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+        const double reference = AudioMeasure(fromAudio, "volumedetect", "mean_volume");
+        ASSERT_GT(reference, -30.0);
+        EXPECT_NEAR(AudioMeasure(fromMovie, "volumedetect", "mean_volume"), reference, 0.5);
+    }
 }
 
 TEST(RenderFramesTool, TheExtensionChoosesTheWriter)
