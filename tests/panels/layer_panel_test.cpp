@@ -300,9 +300,7 @@ TEST_F(LayerPanelTest, AnImportedMovieReadsItsSoundWithItsCountAside)
     REQUIRE_FFMPEG();
     MediaFolder folder;
     const std::string movie = folder.Path("sounding.mp4");
-    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=32x24:rate=24:duration=2 -f lavfi -i sine=duration=2 "
-                       "-c:v libx264 -c:a aac '"
-        + movie + "'"));
+    ASSERT_TRUE(MakeSoundingMovie(movie));
     ClaimInterfaceThread();
     const MovieCountWatch watch { [](void*) {}, nullptr, nullptr };
     doc.SetMovieCountWatch(&watch);
