@@ -13,6 +13,7 @@
 #include "layer_script_trust.h"
 #include "meshlayer.h"
 #include "plat_files.h"
+#include "plat_heap.h"
 #include "qv_alert.h"
 #include "qv_app.h"
 #include "qv_filestream.h"
@@ -495,6 +496,9 @@ void DocumentShell::CloseDocument()
     fDocument = nullptr;
     NoteHeldLayerScripts();
     DocumentClosed();
+    // What the document and its history held is free now, much of it in the heaps of the
+    // threads that read and wrote it: it goes back before the next document comes.
+    PlatGiveBackFreedMemory();
 }
 
 void DocumentShell::SaveDocument()

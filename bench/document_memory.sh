@@ -10,9 +10,10 @@
 #     undoing a drag of every point with Translate Points, timed from the key's sending to the
 #     taking of a move sent right after it, and the processor time the program took meanwhile
 #     (all its threads), which a busy machine stretches less;
-#   - the resident memory as long after File > Open has closed the large document and opened the
-#     small one in the same program, beside that of a fresh program that opened only the small
-#     one.
+#   - with CELVANE_BENCH_KEPT_DRAGS (default 0) drags of every point more, kept in the history,
+#     the resident memory as long after File > Close has closed the large document, with none
+#     open, and after File > Open has opened the small one in the same program, beside that of a
+#     fresh program that opened only the small one.
 # Run it as it stands and with MALLOC_ARENA_MAX=1, which the program inherits: the figures are
 # the program's own, whatever number of heaps the C library keeps.
 set -eu
@@ -20,27 +21,13 @@ set -eu
 shapes=${2:-30000}
 small=${3:-1000}
 tries=${4:-5}
+kept_drags=${CELVANE_BENCH_KEPT_DRAGS:-0}
 settle_seconds=${CELVANE_BENCH_SETTLE:-15}
 open_blobs "$1" "$shapes" ":$((330 + $$ % 100))"
 small_doc="$work/small$small.vorn"
 blobs_document "$build" "$small" "$small_doc"
 
 mb() { echo "scale=1; $1 / 1024" | bc; }
-has_window() { DISPLAY=$display xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
-wait_window() { until has_window "$1"; do sleep 0.1; done; }
-focus() { DISPLAY=$display xdotool search --onlyvisible --name "^$1\$" windowfocus --sync >/dev/null 2>&1 || true; }
-keydowns() { grep -c '^keydown$' "$input" || true; }
-# Types the text into the focused window a character at a time, each once the program took it.
-type_text() {
-    rest=$1
-    while [ -n "$rest" ]; do
-        c=$(printf '%s' "$rest" | cut -c1)
-        rest=$(printf '%s' "$rest" | cut -c2-)
-        before=$(keydowns)
-        DISPLAY=$display xdotool type -- "$c"
-        until [ "$(keydowns)" -gt "$before" ]; do sleep 0.01; done
-    done
-}
 # The resident memory once the shown document has had the settling time.
 settled_rss() {
     settle
@@ -70,13 +57,27 @@ later_undo=$(tail -n +2 "$work/undo" | median)
 first_cpu=$(head -n 1 "$work/undo_cpu")
 later_cpu=$(tail -n +2 "$work/undo_cpu" | median)
 
-# File > Open closes the document first, asking about the drags undone.
-DISPLAY=$display xdotool key ctrl+o
-until has_window Open || has_window "Celvane Pomra"; do sleep 0.1; done
-if has_window "Celvane Pomra"; then
+i=0
+while [ "$i" -lt "$kept_drags" ]; do
+    drag_once
+    i=$((i + 1))
+done
+
+# File > Close asks about the drags, then leaves the window without a document, titled as the
+# alert is.
+large_title="$(basename "$doc") - Celvane"
+DISPLAY=$display xdotool key ctrl+w
+until ! has_window "$large_title" || has_window "Celvane Pomra"; do sleep 0.1; done
+if has_window "$large_title"; then
     focus "Celvane Pomra"
     DISPLAY=$display xdotool key n
 fi
+until ! has_window "$large_title"; do sleep 0.1; done
+sleep "$settle_seconds"
+rss_closed=$(rss)
+
+focus "Celvane Pomra"
+DISPLAY=$display xdotool key ctrl+o
 wait_window Open
 focus Open
 tap ctrl+a
@@ -101,5 +102,6 @@ echo "${MALLOC_ARENA_MAX:+MALLOC_ARENA_MAX=$MALLOC_ARENA_MAX: }$shapes shapes:" 
     "resident memory $(mb "$rss_large") MB ${settle_seconds} s after the opening," \
     "first Ctrl+Z $first_undo s (processor $first_cpu s), later ones $later_undo s (processor $later_cpu s," \
     "median of $tries);" \
+    "with $kept_drags drags kept, none open after it $(mb "$rss_closed") MB," \
     "$small shapes opened after it $(mb "$rss_after") MB, from a fresh start $(mb "$rss_fresh") MB" \
     "(x $(echo "scale=2; $rss_after / $rss_fresh" | bc))"

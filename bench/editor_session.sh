@@ -4,7 +4,8 @@
 #                                         through bench_open_document: 24 frames at 24 fps)
 #   start_editor BUILD_DIR DOC DISPLAY    starts an Xvfb of its own on DISPLAY (its screen
 #                                         CELVANE_BENCH_SCREEN, 1920x1080x24 unless set) and
-#                                         celvane on the document in a fresh home, waits for its
+#                                         celvane on the document (a new one when DOC is empty)
+#                                         in a fresh home, waits for its
 #                                         window (titled by the document's name, or by
 #                                         CELVANE_BENCH_TITLE) and focuses it; sets app, server, window, input
 #                                         (the file CELVANE_INPUT_ECHO fills) and frames
@@ -13,6 +14,9 @@
 #                                         goes, with app and server, when the script exits; sets
 #                                         build (the absolute BUILD_DIR) and doc as well
 #   tap KEY                               sends a key once the one before it was taken
+#   has_window, wait_window, focus TITLE  whether a window of that title shows, the wait for
+#                                         it, and focusing it
+#   type_text TEXT                        types into the focused window a character at a time
 #   now, ticks PID                        the time, and a process's processor ticks
 #   rss                                   the program's resident memory in kilobytes
 #   median                                the median of the numbers on standard input
@@ -41,7 +45,7 @@ start_editor() {
     : >"$input"
     : >"$frames"
     DISPLAY=$display HOME=$work/home XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy \
-        CELVANE_INPUT_ECHO=$input CELVANE_FRAME_ECHO=$frames "$1/app/celvane" "$2" >"$work/out.txt" 2>&1 &
+        CELVANE_INPUT_ECHO=$input CELVANE_FRAME_ECHO=$frames "$1/app/celvane" ${2:+"$2"} >"$work/out.txt" 2>&1 &
     app=$!
     title="${CELVANE_BENCH_TITLE:-$(basename "$2")} - Celvane"
     until DISPLAY=$display xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do sleep 0.1; done
@@ -65,6 +69,22 @@ tap() {
     before=$(keyups)
     DISPLAY=$display xdotool key "$1"
     until [ "$(keyups)" -gt "$before" ]; do sleep 0.05; done
+}
+
+has_window() { DISPLAY=$display xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+wait_window() { until has_window "$1"; do sleep 0.1; done; }
+focus() { DISPLAY=$display xdotool search --onlyvisible --name "^$1\$" windowfocus --sync >/dev/null 2>&1 || true; }
+keydowns() { grep -c '^keydown$' "$input" || true; }
+# Types the text into the focused window a character at a time, each once the program took it.
+type_text() {
+    rest=$1
+    while [ -n "$rest" ]; do
+        c=$(printf '%s' "$rest" | cut -c1)
+        rest=$(printf '%s' "$rest" | cut -c2-)
+        before=$(keydowns)
+        DISPLAY=$display xdotool type -- "$c"
+        until [ "$(keydowns)" -gt "$before" ]; do sleep 0.01; done
+    done
 }
 
 now() { date +%s.%N; }

@@ -17,7 +17,8 @@
 # machine), with what the pump had handed out before it and the clock's time of that stretch.
 # The load average is printed first: compare builds at the same load. With CELVANE_MOVIE_WAY=open
 # each movie is opened itself, as File > Open opens a movie into a document made around it,
-# instead of a document holding it.
+# instead of a document holding it; with CELVANE_MOVIE_WAY=import it comes into a new document
+# through File > Import > Movie... and its chooser, and the times run from the chooser's Return.
 set -eu
 . "$(dirname "$0")/editor_session.sh"
 build=$(cd "$1" && pwd)
@@ -92,6 +93,34 @@ move_taken() {
     return 1
 }
 
+# File > Import > Movie... in the window shown, the movie given to the chooser; prints the time
+# of the chooser's Return. The menus stand where the program's menu font puts them on the
+# scenarios' screen: the Import submenu heads with the import commands when the application
+# folder has no library. A click the program was not ready for is tried again.
+import_by_menu() {
+    eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$window")"
+    while ! has_window "Select Movie"; do
+        DISPLAY=$display xdotool mousemove $((X + 15)) $((Y + 10)) click 1
+        sleep 0.3
+        DISPLAY=$display xdotool mousemove $((X + 50)) $((Y + 175))
+        sleep 0.5
+        DISPLAY=$display xdotool mousemove $((X + 300)) $((Y + 175)) mousemove $((X + 312)) $((Y + 206))
+        sleep 0.3
+        DISPLAY=$display xdotool click 1
+        for _ in 1 2 3 4 5 6 7 8 9 10; do
+            has_window "Select Movie" && break
+            sleep 0.2
+        done
+        has_window "Select Movie" || DISPLAY=$display xdotool key Escape
+    done
+    focus "Select Movie"
+    tap ctrl+a
+    type_text "$1"
+    # The chooser closes on the key's press.
+    DISPLAY=$display xdotool key Return
+    now
+}
+
 measure() {
     movie=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
     work=$base/run
@@ -107,11 +136,20 @@ measure() {
     doc=$work/movie.vorn
     printf 'application/x-vnd.qv_vorndoc\nversion 19\ndimensions 1280 720\nframe_range 1 24\nfps 25\n' >"$doc"
     printf 'layer_type 2\n{\nname "movie"\nimage "%s"\n}\n' "$movie" >>"$doc"
-    unset CELVANE_BENCH_TITLE
+    unset CELVANE_BENCH_TITLE CELVANE_APP_FOLDER
     if [ "${CELVANE_MOVIE_WAY:-}" = open ]; then
         doc=$movie
         CELVANE_BENCH_TITLE=$(basename "${movie%.*}").celv
         export CELVANE_BENCH_TITLE
+    elif [ "${CELVANE_MOVIE_WAY:-}" = import ]; then
+        doc=
+        CELVANE_BENCH_TITLE=Untitled.celv
+        CELVANE_APP_FOLDER=$work/app
+        export CELVANE_BENCH_TITLE CELVANE_APP_FOLDER
+        mkdir -p "$work/app"
+        for entry in "$build/app"/*; do
+            [ "$(basename "$entry")" = Library ] || ln -s "$entry" "$work/app/"
+        done
     fi
     counts=$work/counts.log
     : >"$counts"
@@ -123,9 +161,14 @@ measure() {
     export CELVANE_BENCH_SCREEN=1280x1024x24
     start0=$(now)
     start_editor "$build" "$doc" ":$((150 + $$ % 100))"
-    shown=$(now)
+    if [ -n "$doc" ]; then
+        shown=$(now)
+    else
+        shown=$(import_by_menu "$movie")
+    fi
     shownCpu=$(cpu_of "$app")
-    # Only what is handled from the window's showing on; the program appends to the file.
+    # Only what is handled from the window's showing (or the import) on; the program appends to
+    # the file.
     : >"$stretches"
 
     # One move at a time, each to another point, timed from xdotool having sent it until the

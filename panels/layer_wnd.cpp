@@ -401,6 +401,10 @@ VornLayer* LayerWnd::NewLayer(int32_t command, const char* path)
         }
         if (command == CMD_NEW_IMAGE_LAYER) {
             auto* image = static_cast<ImageLayer*>(layer);
+            // Known to belong to the editor's document, a movie's sound is read with the count
+            // of its pictures aside, as a document's movie is, and the window does not wait for
+            // a long sound track to be decoded.
+            image->SetDocument(doc);
             image->SetSourceImage(path);
             image->fShapeWidth = -1;
             image->fShapeHeight = -1;

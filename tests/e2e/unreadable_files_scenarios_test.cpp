@@ -16,29 +16,6 @@ const char* kUntitled = "Untitled.celv - Celvane";
 
 class UnreadableFileScenarios : public CelvaneSession {
 protected:
-    // Opens the File menu's submenu at that item and clicks its entry at row within it.
-    void ChooseInSubmenu(const ScreenBox& window, int item, int row)
-    {
-        int x = 0, y = 0, line = 0;
-        OpenMenu(window, 0, item, x, y, line);
-        const ScreenBox submenu { x + 240, y, 60, (row + 1) * line };
-        const std::string closed = Screenshot("submenu-closed");
-        RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y) }, "", nullptr);
-        ShotWhen(
-            "submenu-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, submenu) > 20; });
-        RunProgram(
-            { "xdotool", "mousemove", "--sync", std::to_string(x + 270), std::to_string(y) }, "", nullptr);
-        PointerTo(x + 270, y + row * line);
-        ClickHere();
-    }
-    // Gives the chooser of that title the path.
-    void ChoosePath(const std::string& title, const std::string& path)
-    {
-        ASSERT_TRUE(WaitForTitle(title)) << Output();
-        KeysTo(title, "ctrl+a");
-        TypeTo(title, path);
-        KeysTo(title, "Return");
-    }
     // The alert's lines once it shows, and it answered.
     std::string AlertSaid()
     {

@@ -340,9 +340,7 @@ TEST(ImageLayer, AMovieOpenedOnAnOutputThreadCallsNothingOfTheEditor)
     REQUIRE_FFMPEG();
     MediaFolder folder;
     const std::string movie = folder.Path("sounding.mp4");
-    ASSERT_TRUE(Ffmpeg("-f lavfi -i testsrc=size=32x24:rate=24:duration=2 -f lavfi -i sine=duration=2 "
-                       "-c:v libx264 -c:a aac '"
-        + movie + "'"));
+    ASSERT_TRUE(MakeSoundingMovie(movie));
     ClaimInterfaceThread();
     const std::thread::id interfaceThread = std::this_thread::get_id();
     for (const bool onOutputThread : { true, false }) {

@@ -58,6 +58,14 @@ inline bool Ffmpeg(const std::string& arguments)
     return std::system(command.c_str()) == 0;
 }
 
+// A movie of two seconds at 24 fps, 32 x 24, with a sine tone for its sound track, at path.
+inline bool MakeSoundingMovie(const std::string& path)
+{
+    return Ffmpeg("-f lavfi -i testsrc=size=32x24:rate=24:duration=2 -f lavfi -i sine=duration=2 -c:v libx264 "
+                  "-c:a aac '"
+        + path + "'");
+}
+
 // The start-up steps the media layers rely on: the image readers registered, the movie
 // libraries present.
 inline void MediaReady()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../core/scratch_folder.h"
+#include "../lib_vorn/media_test_support.h"
 #include "../support/ordinary_user.h"
 #include "app_prefs.h"
 #include "audiolayer.h"
@@ -19,10 +20,14 @@
 #include "layer_view.h"
 #include "layer_wnd.h"
 #include "meshlayer.h"
+#include "movie_count_watch.h"
 #include "panel_ids.h"
 #include "qv_button.h"
+#include "qv_interface_thread.h"
 #include "qv_menu.h"
 #include "qv_message.h"
+#include "qv_memstream.h"
+#include "qv_sound_clip.h"
 #include "qv_stopwatch.h"
 #include "vorndoc.h"
 
@@ -285,6 +290,40 @@ TEST_F(LayerPanelTest, ASecondMovieLayerIsRefused)
     EXPECT_EQ(doc.CountLayers(), 2);
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_NE(gAlerts[0].find("one video layer"), std::string::npos);
+}
+
+// A movie imported into the editor's document decodes nothing of its sound on the interface
+// thread: the sound comes with the count of its pictures aside, as for a movie in a document
+// opened, which outputs wait for. The record names it from the start.
+TEST_F(LayerPanelTest, AnImportedMovieReadsItsSoundWithItsCountAside)
+{
+    REQUIRE_FFMPEG();
+    MediaFolder folder;
+    const std::string movie = folder.Path("sounding.mp4");
+    ASSERT_TRUE(MakeSoundingMovie(movie));
+    ClaimInterfaceThread();
+    const MovieCountWatch watch { [](void*) {}, nullptr, nullptr };
+    doc.SetMovieCountWatch(&watch);
+    doc.SetFps(24);
+    RunLayerImport(&doc, panel, panel, nullptr, CMD_IMPORT_MOVIE, movie.c_str());
+    auto* layer = dynamic_cast<ImageLayer*>(doc.GetSelectedLayer());
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->Sound(), nullptr) << "the sound was decoded at the import";
+    EXPECT_EQ(std::string(layer->AudioFile().CString()), movie);
+    QV_MemStream record;
+    ASSERT_EQ(record.Open(0), 0);
+    layer->WriteRecord(&record);
+    const std::string text(record.Data(), size_t(record.Size()));
+    const size_t named = text.find("audio_file");
+    ASSERT_NE(named, std::string::npos) << text;
+    EXPECT_EQ(text.find(movie, named), text.find('"', named) + 1) << text;
+
+    // An output opens the movie where it draws it and waits for the count, which brings the sound.
+    layer->LoadMedia(32);
+    EXPECT_TRUE(layer->MovieCounting());
+    layer->FinishMovieCount();
+    ASSERT_NE(layer->Sound(), nullptr);
+    EXPECT_GT(layer->Sound()->GetMaxAmplitude(0.5f, 1.0f), 0.1f);
 }
 
 // A picture, movie or sound that cannot be read is refused at its import with the file and why,
