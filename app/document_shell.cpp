@@ -13,6 +13,7 @@
 #include "layer_script_trust.h"
 #include "meshlayer.h"
 #include "plat_files.h"
+#include "quoted_name.h"
 #include "qv_alert.h"
 #include "qv_app.h"
 #include "qv_filestream.h"
@@ -225,11 +226,13 @@ void DocumentShell::OpenFile(const char* path)
 
 namespace {
 
+// Each name quoted and its control characters escaped: a path a document names may hold line
+// breaks, which would put the document's own words in the alert as if they were the program's.
 std::string ScriptList(const std::vector<std::string>& scripts)
 {
     std::string names;
     for (const std::string& script : scripts)
-        names += (names.empty() ? "" : ", ") + script;
+        names += (names.empty() ? "" : ", ") + QuotedName(script);
     return names;
 }
 
