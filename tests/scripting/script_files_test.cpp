@@ -1,15 +1,11 @@
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 #include "../core/scratch_folder.h"
 #include "lua_held_files.h"
-#include "plat_quit_signals.h"
 #include "script_test_support.h"
 
 namespace {
@@ -163,16 +159,7 @@ TEST_F(ScriptFiles, AnEndlessReadStopsWithTheBudgetOrAQuitSignal)
     host.SetTimeBudget(600000);
     ASSERT_TRUE(PlatCatchQuitSignals());
     for (const char* body : bodies) {
-        std::atomic<bool> done { false };
-        std::thread signaller([&done] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (!done.load())
-                std::raise(SIGTERM);
-        });
-        const std::string said = Output(body);
-        done.store(true);
-        signaller.join();
-        while (PlatTakeQuitSignal()) { }
+        const std::string said = WithQuitSignal([&] { return Output(body); });
         EXPECT_NE(said.find("stopped, the program was asked to quit"), std::string::npos) << body << "\nsaid: " << said;
     }
     PlatReleaseQuitSignals();
