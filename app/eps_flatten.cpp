@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,35 @@ std::string FindGhostscript()
 
 constexpr uint32_t kPollMs = 50;
 
+// A page larger than this many points on a side (some 5 metres) is no drawing's: a damaged box.
+constexpr double kLargestPage = 14400;
+
+} // namespace
+
+bool EPSHeaderBox(const std::string& source, double* box)
+{
+    std::ifstream in(source, std::ios::binary);
+    std::string line;
+    for (int32_t lines = 0; lines < 200 && std::getline(in, line); lines++) {
+        if (line.compare(0, 13, "%%EndComments") == 0)
+            return false;
+        if (line.compare(0, 14, "%%BoundingBox:") != 0)
+            continue;
+        const char* at = line.c_str() + 14;
+        for (int32_t i = 0; i < 4; i++) {
+            char* end = nullptr;
+            box[i] = std::strtod(at, &end);
+            if (end == at || !std::isfinite(box[i]))
+                return false;
+            at = end;
+        }
+        return box[2] > box[0] && box[3] > box[1] && box[2] - box[0] <= kLargestPage && box[3] - box[1] <= kLargestPage;
+    }
+    return false;
+}
+
+namespace {
+
 } // namespace
 
 void SetEPSStopFlag(const std::atomic<bool>* stop) { tStop = stop; }
@@ -60,6 +90,10 @@ EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int3
         return EPSFlattening::kMissing;
     // SAFER lets the file read nothing but itself and write nothing but the output; the output
     // device keeps the drawing's bounding box, and NoOutputFonts writes glyphs as their paths.
+    // The page is the drawing's bounding box, the drawing moved onto it: on the default page at
+    // the origin, whatever lies left of or below it, or beyond its size, would be cut away
+    // unsaid. (EPSCrop does the same, but only for a file whose first line names it EPS: a
+    // MetaPost figure's says %!PS; it stands for a box Ghostscript finds where none is read here.)
     // Colours come out as the RGB Ghostscript shows on screen, its colour management of CMYK
     // included; a custom colour is painted with the process colours it names, as the file's own
     // procedures paint it where the printer has no plate for it, since a spot colour space
@@ -69,13 +103,25 @@ EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int3
     // system's temporary folder, where each stopped import would leave four for good.
     const std::filesystem::path folder = std::filesystem::path(out).parent_path();
     const std::string scratch = folder.empty() ? "." : folder.string();
-    const std::vector<std::string> args = { "/usr/bin/env", "TMPDIR=" + scratch, "TEMP=" + scratch, gs, "-q",
-        "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOPROMPT", "-dNoOutputFonts", "-dCompressPages=false",
+    double box[4] = {};
+    const bool boxed = EPSHeaderBox(source, box);
+    std::vector<std::string> page = { "-dEPSCrop" };
+    std::string onto;
+    if (boxed) {
+        page = { "-dDEVICEWIDTHPOINTS=" + std::to_string(box[2] - box[0]),
+            "-dDEVICEHEIGHTPOINTS=" + std::to_string(box[3] - box[1]), "-dFIXEDMEDIA" };
+        onto = " " + std::to_string(-box[0]) + " " + std::to_string(-box[1]) + " translate";
+    }
+    std::vector<std::string> args = { "/usr/bin/env", "TMPDIR=" + scratch, "TEMP=" + scratch, gs, "-q",
+        "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOPROMPT" };
+    args.insert(args.end(), page.begin(), page.end());
+    const std::vector<std::string> rest = { "-dNoOutputFonts", "-dCompressPages=false",
         "-sColorConversionStrategy=RGB", "-sProcessColorModel=DeviceRGB", "-sDEVICE=eps2write",
         "-sOutputFile=" + out, "-c",
         "/setcustomcolor { exch aload pop pop 4 { 4 index mul 4 1 roll } repeat 5 -1 roll pop setcmykcolor } "
-        "bind def",
+        "bind def" + onto,
         "-f", source };
+    args.insert(args.end(), rest.begin(), rest.end());
     int64_t running = -1;
     // Asked to quit, the program does not wait for the drawing: a script's import on the
     // interface thread would otherwise hold the quit for the whole of the limit.

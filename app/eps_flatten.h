@@ -16,6 +16,10 @@ enum class EPSFlattening { kDone, kMissing, kFailed, kTimedOut, kStopped };
 EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int32_t limitSeconds,
     ImportProgress progress);
 
+// The whole-point bounding box the file's header comments give (llx lly urx ury); false when
+// they give none, give it at the end, or give one that is no page.
+bool EPSHeaderBox(const std::string& source, double* box);
+
 // The error Ghostscript printed in the file it printed to ("Error: /undefined in foo" gives
 // "/undefined in foo"); empty when it printed none.
 std::string EPSInterpreterError(const std::string& saidPath);

@@ -19,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "eps_clip.h"
 #include "eps_file_check.h"
 #include "eps_fill_rule.h"
 #include "eps_flatten.h"
+#include "eps_inline_image.h"
 #include "eps_left_out.h"
 #include "eps_names.h"
 #include "eps_spot_colours.h"
@@ -225,6 +227,9 @@ struct Graphics {
     // The spot colours' tints, where the drawing names them.
     const EPSSpotColour* fillTint = nullptr;
     const EPSSpotColour* strokeTint = nullptr;
+    // The rectangle the clip keeps, when a file clipped to one.
+    bool clipped = false;
+    EPSClipBox clip;
 };
 
 // Saves past this depth are counted, not kept, so a file of nothing but gsave cannot grow the
@@ -250,6 +255,18 @@ public:
     void Token(const std::string& token);
     // The file was cut short: the path it was building when it ended is no part of the drawing.
     void DropUnfinishedPath() { DropPath(); }
+    // The file ended: an inline image it was inside is one left out, and what was taken for its
+    // data is read as drawing.
+    void EndOfFile()
+    {
+        if (fInline == 0)
+            return;
+        fInline = 0;
+        PaintImage(EPSInlineImage::kPicture);
+        std::string rest;
+        rest.swap(fImageData);
+        ReadAgain(rest, true);
+    }
     // Whether the file ends with paths drawn but left without a paint Celvane reads.
     bool Unpainted() const;
     const EPSLeftOut& LeftOut() const { return fLeftOut; }
@@ -280,6 +297,18 @@ private:
     bool NamedState(EPSName meaning, const std::string& token);
     // A token of the drawing, with the file's values put in for their names.
     void Obey(const std::string& token);
+    // The words of a line width rounded to the device's pixels, as TeX's tools set widths
+    // ("0 w dtransform truncate idtransform setlinewidth pop", or with w first, exch around
+    // truncate and pop before setlinewidth); false for any other word.
+    bool RoundedWidth(const std::string& token, const std::string& word);
+    // The words of an inline image (BI, its dictionary, ID, its data, EI): a mask that paints
+    // all of itself is filled as the rectangle it is, anything else is an image left out.
+    void InlineImage(const std::string& token, const std::string& word);
+    // The image read: a solid mask filled, anything else said to be left out.
+    void PaintImage(EPSInlineImage image);
+    // Tokens the image took that are the drawing's, read as such (noImages: none of them starts
+    // another image).
+    void ReadAgain(const std::string& rest, bool noImages);
     void Paint(char op);
     // The shape a paint gives its edges to: the open group's while it is still the mesh's, else
     // a new one (isNew).
@@ -308,6 +337,11 @@ private:
     void Transform(const Affine& m);
     // Whether the rectangle x y width height holds the whole bounding box.
     bool ClipsNothing(const float* v) const;
+    // Clips to the rectangle x y width height, or without operands to the path; false when
+    // that is no rectangle along the page's axes.
+    bool ClipToRectangle(const float* v);
+    // The path about to be painted, cut to the clip where it crosses its edge.
+    void CutToClip(char op);
     void Save();
     void Restore();
     bool Drawing() const { return fB.fFirstPoint >= 0 && fMesh->GetNumPoints() > fB.fFirstPoint; }
@@ -356,6 +390,17 @@ private:
     // The paint under way fills by PostScript's nonzero rule (fill, f), not the even-odd one
     // (eofill, f*) that shapes fill by.
     bool fNonZero = false;
+    // The path as the page sees it, for a clip to cut.
+    EPSPathLog fLog;
+    // A width on its way through dtransform and idtransform, as its two numbers, and how far
+    // it has come (1: transformed, 2: back in user space, 3: its y taken off the stack).
+    float fRounded[2] = {};
+    int32_t fRounding = 0;
+    // An inline image under way (1: its dictionary, 2: its data), and what it has so far.
+    int32_t fInline = 0;
+    bool fInlineOff = false;
+    std::string fImageDict;
+    std::string fImageData;
     EPSDefinitions fDefinitions;
     EPSLeftOut fLeftOut;
     const std::map<std::string, EPSSpotColour>* fSpots = nullptr;
@@ -366,6 +411,7 @@ void Reader::MoveTo(float x, float y)
 {
     StartSubpath();
     const QV_Vector2 p = fG.ctm.Apply(x, y);
+    fLog.Move(p);
     fB.MoveTo(p.x, p.y);
 }
 
@@ -382,6 +428,7 @@ void Reader::ClearPath()
 {
     fB.ClosePath();
     fClosed.clear();
+    fLog.Clear();
     fRestored = false;
 }
 
@@ -404,11 +451,13 @@ void Reader::DropPath()
 void Reader::LineTo(float x, float y)
 {
     const QV_Vector2 p = fG.ctm.Apply(x, y);
+    fLog.Line(fB.fCurrent, p);
     fB.LineTo(p.x, p.y);
 }
 
 void Reader::CloseSubpath()
 {
+    fLog.Close();
     const int32_t curve = fB.ClosePath();
     if (curve >= 0)
         fClosed.push_back(curve);
@@ -456,6 +505,57 @@ bool Reader::ClipsNothing(const float* v) const
         }
     // The box is whole points: a clip on the fractions inside it still clips nothing drawn.
     return low[0] <= fBox[0] + 1 && low[1] <= fBox[1] + 1 && high[0] >= fBox[2] - 1 && high[1] >= fBox[3] - 1;
+}
+
+bool Reader::ClipToRectangle(const float* v)
+{
+    EPSClipBox box;
+    if (v) {
+        // A rectangle stays one along the page's axes only under a transform that keeps them.
+        const Affine& m = fG.ctm;
+        if (!((m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0)))
+            return false;
+        const QV_Vector2 a = m.Apply(v[0], v[1]), b = m.Apply(v[0] + v[2], v[1] + v[3]);
+        box = EPSClipBox { QV_Vector2 { std::min(a.x, b.x), std::min(a.y, b.y) },
+            QV_Vector2 { std::max(a.x, b.x), std::max(a.y, b.y) } };
+    } else if (!fLog.Rectangle(box)) {
+        return false;
+    }
+    fG.clip = fG.clipped ? fG.clip.Within(box) : box;
+    fG.clipped = true;
+    return true;
+}
+
+void Reader::CutToClip(char op)
+{
+    if (!fG.clipped || fLog.Inside(fG.clip))
+        return;
+    const std::vector<EPSSubpath> path = fLog.Subpaths();
+    DropPath();
+    const bool fills = op != 'S' && op != 's' && op != 'P';
+    auto add = [this](int32_t curve) {
+        if (curve >= 0)
+            fClosed.push_back(curve);
+    };
+    for (const EPSSubpath& subpath : path) {
+        if (fills) {
+            const std::vector<QV_Vector2> kept = EPSClipPolygon(subpath.points, fG.clip);
+            if (kept.empty())
+                continue;
+            fB.MoveTo(kept[0].x, kept[0].y);
+            for (size_t i = 1; i < kept.size(); i++)
+                fB.LineTo(kept[i].x, kept[i].y);
+            add(fB.ClosePath());
+            continue;
+        }
+        // Each run inside is a line of its own, left open: the clip's edge is not stroked.
+        for (const std::vector<QV_Vector2>& run : EPSClipLines(subpath, subpath.closed || op == 's', fG.clip)) {
+            fB.MoveTo(run[0].x, run[0].y);
+            for (size_t i = 1; i < run.size(); i++)
+                fB.LineTo(run[i].x, run[i].y);
+            add(fB.EndPath());
+        }
+    }
 }
 
 void Reader::Save()
@@ -649,6 +749,7 @@ void Reader::Cubic(QV_Vector2 q[3])
 {
     static const uint8_t tags[3] = { kPathTagCubic, kPathTagCubic, kPathTagOn };
     const int32_t steps = CurveSteps(fB.fCurrent, q);
+    fLog.Cubic(fB.fCurrent, q);
     fB.CurveTo(q, 3, tags, steps);
 }
 
@@ -726,11 +827,13 @@ void Reader::Paint(char op)
     if (fMesh->GetNumPoints() < 2 || RepaintRestored(op))
         return;
     fRestored = false;
+    CutToClip(op);
     bool isNew = false;
     M_Shape* shape = PaintedShape(isNew);
     shape->fMyStyle.fFillCol.SetValue(fB.fFrame, Packed(fG.fill));
     shape->fMyStyle.fLineCol.SetValue(fB.fFrame, Packed(fG.stroke));
     const int32_t curve = EndPaintedPath(op, shape);
+    fLog.Clear();
     // In the file's default coordinates until the whole drawing is read (FitLineWidths).
     shape->fMyStyle.fLineWidth = fG.lineWidth * fG.ctm.Size();
     if (!AddPathEdges(shape, curve)) {
@@ -861,6 +964,7 @@ bool Reader::NamedPath(EPSName meaning, const std::string& t)
         if (EPSOperands(t, v, 2)) {
             const QV_Vector2 to = fB.fCurrent + fG.ctm.Linear(v[0], v[1]);
             StartSubpath();
+            fLog.Move(to);
             fB.MoveTo(to.x, to.y);
         }
         return true;
@@ -871,6 +975,7 @@ bool Reader::NamedPath(EPSName meaning, const std::string& t)
     case EPSName::RLineTo:
         if (EPSOperands(t, v, 2)) {
             const QV_Vector2 to = fB.fCurrent + fG.ctm.Linear(v[0], v[1]);
+            fLog.Line(fB.fCurrent, to);
             fB.LineTo(to.x, to.y);
         }
         return true;
@@ -977,8 +1082,9 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
         // A rectangle around the whole bounding box (as cairo and pdftops clip every page)
         // clips nothing. A clip path is never painted: writers end it with newpath at once, or
         // in the procedure they clip with.
-        const bool whole = EPSOperands(t, v, 4) ? ClipsNothing(v) : ClipsNothing(nullptr);
-        if (!whole)
+        const bool rectangle = EPSOperands(t, v, 4);
+        const bool whole = rectangle ? ClipsNothing(v) : ClipsNothing(nullptr);
+        if (!whole && !ClipToRectangle(rectangle ? v : nullptr))
             fLeftOut.Note(meaning, word);
         DropPath();
         return true;
@@ -997,6 +1103,11 @@ void Reader::Token(const std::string& token)
 {
     if (token.empty())
         return;
+    // An inline image's dictionary and data are no definitions, and its data may hold a %.
+    if (fInline != 0 || (fInBody && !fInlineOff && !fDefinitions.Collecting() && token == "BI")) {
+        InlineImage(token, EPSOperatorWord(token));
+        return;
+    }
     if (token[0] == '%') {
         std::string lower = token;
         for (char& c : lower)
@@ -1022,6 +1133,8 @@ void Reader::Obey(const std::string& token)
     // moveto). A longer procedure leaves the name to the reader's rules: under one of
     // Illustrator's own names it is that operator as the file's prolog implements it (its F
     // fills through a clip of its own, its f closes the path and calls F).
+    if (RoundedWidth(token, word))
+        return;
     const EPSName defined = fDefinitions.Meaning(word);
     if (defined != EPSName::Unknown && fDefinitions.Alias(word)) {
         Named(defined, token, word);
@@ -1035,6 +1148,124 @@ void Reader::Obey(const std::string& token)
     if (meaning == EPSName::Unknown)
         meaning = defined;
     Named(meaning, token, word);
+}
+
+// Data longer than this is no rule's: a picture, or an image whose end the token scanner missed.
+constexpr size_t kMaxInlineData = 65536;
+
+// Where the EI that ends an inline image's data stands, or npos before it has come. The data
+// may hold the letters EI: ASCII data ends with its filter's > first, and EI is a word of its own.
+size_t EndOfImage(const std::string& data)
+{
+    const size_t close = data.find('>');
+    for (size_t at = data.find("EI", close == std::string::npos ? 0 : close); at != std::string::npos;
+         at = data.find("EI", at + 1)) {
+        const bool before = at == 0 || IsSpace(data[at - 1]) || data[at - 1] == '>';
+        const bool after = at + 2 == data.size() || IsSpace(data[at + 2]);
+        if (before && after)
+            return at;
+    }
+    return std::string::npos;
+}
+
+void Reader::InlineImage(const std::string& token, const std::string& word)
+{
+    if (fInline == 0) {
+        fInline = 1;
+        fImageDict.clear();
+        fImageData.clear();
+        return;
+    }
+    if (fInline == 1) {
+        fImageDict += " " + token;
+        if (word == "ID")
+            fInline = 2;
+        else if (fImageDict.size() > kMaxInlineData) {
+            fInline = 0;
+            fLeftOut.Note(EPSName::Image, "BI");
+        }
+        return;
+    }
+    fImageData += token + "\n";
+    const size_t end = EndOfImage(fImageData);
+    if (end == std::string::npos && fImageData.size() < kMaxInlineData)
+        return;
+    fInline = 0;
+    // The data's own characters may have kept the scanner from ending a token at EI: what
+    // follows it in the same token is the drawing's again.
+    std::string rest;
+    if (end != std::string::npos)
+        rest = fImageData.substr(end + 2);
+    else
+        rest.swap(fImageData);
+    const EPSInlineImage image = end != std::string::npos
+        ? EPSReadInlineImage(fImageDict.substr(0, fImageDict.size() - 2), fImageData.substr(0, end))
+        : EPSInlineImage::kPicture;
+    PaintImage(image);
+    ReadAgain(rest, end == std::string::npos);
+}
+
+void Reader::ReadAgain(const std::string& rest, bool noImages)
+{
+    if (rest.find_first_not_of(" \t\r\n") == std::string::npos)
+        return;
+    QV_MemStream again;
+    if (again.Open(int32_t(rest.size()) + 1) != 0)
+        return;
+    again.WriteBytes(rest.data(), int32_t(rest.size()));
+    again.Rewind();
+    ByteReader in(&again);
+    // Data that never came to its EI is read again as drawing, but none of it starts another
+    // image: each pass over it would otherwise take as long again.
+    const bool wasOff = fInlineOff;
+    fInlineOff = fInlineOff || noImages;
+    for (std::string next; NextToken(in, next);)
+        Token(next);
+    fInlineOff = wasOff;
+}
+
+void Reader::PaintImage(EPSInlineImage image)
+{
+    if (image != EPSInlineImage::kSolidMask) {
+        fLeftOut.Note(EPSName::Image, image == EPSInlineImage::kMask ? "imagemask" : "BI");
+        return;
+    }
+    // The image fills the unit square of its transform, in the fill colour; the path is the
+    // image's alone.
+    DropPath();
+    MoveTo(0, 0);
+    LineTo(1, 0);
+    LineTo(1, 1);
+    LineTo(0, 1);
+    CloseSubpath();
+    Paint('f');
+}
+
+bool Reader::RoundedWidth(const std::string& token, const std::string& word)
+{
+    float v[2] = {};
+    if (word == "dtransform" && EPSOperands(token, v, 2)) {
+        fRounded[0] = v[0];
+        fRounded[1] = v[1];
+        fRounding = 1;
+        return true;
+    }
+    if (fRounding == 0 || token != word)
+        return fRounding = 0, false;
+    // Rounding to whole pixels changes the width by less than a pixel: the width is taken as set.
+    if (word == "truncate" || word == "round" || word == "ceiling" || word == "floor" || word == "exch")
+        return true;
+    if (word == "idtransform" && fRounding == 1)
+        return fRounding = 2, true;
+    if (word == "pop" && fRounding == 2)
+        return fRounding = 3, true;
+    if (word == "setlinewidth" && fRounding >= 2) {
+        fG.lineWidth = std::fabs(fRounded[fRounding == 3 ? 0 : 1]);
+        fRounding = 0;
+        return true;
+    }
+    fRounding = 0;
+    return false;
 }
 
 // The short operators of Illustrator (and of the page content of writers that borrow them),
@@ -1172,6 +1403,7 @@ EPSReading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeig
                                      : EPSReading::kBeforeEnd;
             reader.DropUnfinishedPath();
         }
+        reader.EndOfFile();
         reading.unpainted = reader.Unpainted();
         reading.leftOut = reader.LeftOut();
         reading.damagedBox = reader.DamagedBox();

@@ -24,7 +24,14 @@ void EPSLeftOut::Note(EPSName meaning, const std::string& word)
 {
     switch (meaning) {
     case EPSName::Image:
+        if (word == "imagemask") {
+            fMasks = true;
+            return;
+        }
         fImages = true;
+        // A file's own procedure that draws a picture may draw a mask, or more beside it.
+        fImageProcedures = fImageProcedures
+            || (word != "image" && word != "colorimage" && word != "BI" && word != "ID" && word != "EI" && word != "Do");
         return;
     case EPSName::Text:
         fText = true;
@@ -54,6 +61,8 @@ std::string EPSLeftOut::Kinds(bool unpainted) const
     std::string list;
     if (fImages)
         Join(list, Localize("/File/ImportEPS/LeftImages=images"));
+    if (fMasks)
+        Join(list, Localize("/File/ImportEPS/LeftMasks=marks drawn as bitmap masks (such as bitmap characters)"));
     if (fText)
         Join(list, Localize("/File/ImportEPS/LeftText=text"));
     if (fClipping)

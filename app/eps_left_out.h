@@ -18,20 +18,23 @@ enum class EPSHow { kItself, kFlattened, kFlattenedText, kNoGhostscript, kGhosts
 class EPSLeftOut {
 public:
     // The word as the file wrote it, with what it means (Image, Text, Clip, Dash or Unread).
+    // An image noted as "imagemask" is a mask of the fill colour.
     void Note(EPSName meaning, const std::string& word);
     // Colours in process CMYK, which the reader converts plainly where Ghostscript shows them
     // through its colour management; colours in a spot colour space, whose ink the reader
     // cannot tell and draws as grey (and says so).
     void NoteProcessColours() { fProcessColours = true; }
     void NoteSpotColours() { fSpotColours = true; }
-    bool Any() const { return fImages || fText || fClipping || fDashes || fSpotColours || !fNames.empty(); }
+    bool Any() const { return fImages || fMasks || fText || fClipping || fDashes || fSpotColours || !fNames.empty(); }
     // Whether the file draws in ways only PostScript itself can follow: text, operators or
-    // procedures the reader does not read, paths painted by neither, spot colours. Process
+    // procedures the reader does not read, paths painted by neither, spot colours, image masks
+    // or the file's procedures that draw pictures (which Ghostscript writes again as masks the
+    // reader can tell rectangles among, and pictures). Process
     // colours alone are not a reason: the reader converts them as an Illustrator file's own
     // colours have always been converted.
     bool NeedsInterpreter(bool unpainted) const
     {
-        return fText || !fNames.empty() || unpainted || fSpotColours;
+        return fText || fMasks || fImageProcedures || !fNames.empty() || unpainted || fSpotColours;
     }
     // A sentence said before the rest: how the drawing was read (flattened by Ghostscript, or
     // why it could not be). Its words are looked up when it is told, on the interface thread.
@@ -54,6 +57,10 @@ private:
 
     EPSHow fHow = EPSHow::kItself;
     bool fImages = false;
+    // Masks painted in the fill colour (imagemask): rules and frames are drawn so, and bitmap
+    // characters.
+    bool fMasks = false;
+    bool fImageProcedures = false;
     bool fText = false;
     bool fClipping = false;
     bool fDashes = false;

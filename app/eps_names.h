@@ -56,6 +56,8 @@ class EPSDefinitions {
 public:
     // Whether the token belongs to a definition (and so is not to be obeyed).
     bool Token(const std::string& token);
+    // Whether a definition is being collected: the tokens are its.
+    bool Collecting() const { return fState != State::Idle; }
     // A section or page begins: whatever was being collected was not a definition.
     void Abandon();
     // What the file's own definition of the name means; Unknown when it defines none.

@@ -22,6 +22,7 @@
 #include "qv_alert.h"
 #include "qv_app.h"
 #include "qv_dc.h"
+#include "qv_entry.h"
 #include "qv_font.h"
 #include "qv_layout_view.h"
 #include "qv_lua_console.h"
@@ -116,6 +117,7 @@ void VornWnd::Opened()
     AddLayer(fMainLayer);
     if (!fCommandLinePath.IsEmpty()) {
         OpenFile(fCommandLinePath.CString());
+        TellOtherDocumentsNotOpened();
         // A folder, device or missing file named there was said; the program then goes on as a
         // start without one does. A damaged file leaves no document, as an Open of it does.
         if (fDocument || PlatKindOfFile(fCommandLinePath.CString()) == PlatFileKind::kRegular)
@@ -347,6 +349,7 @@ void VornWnd::ImportObj(const char* path)
     auto* layer = new Mesh3DLayer();
     layer->SetSourceMesh(path);
     layer->SetName(QV_Path(path).FileName().CString());
+    fDocument->PrepAddUndo(selected ? selected->Parent() : nullptr);
     if (selected && selected->Parent())
         selected->Parent()->InsertLayer(layer, selected, true);
     else
@@ -782,6 +785,22 @@ void VornWnd::WithdrawDocument()
         fMainLayer->SelectTool(nullptr);
         fMainLayer->ClearDocument();
     }
+}
+
+void VornWnd::TellOtherDocumentsNotOpened()
+{
+    if (gOtherCommandLinePaths.empty())
+        return;
+    QV_String names;
+    for (const QV_String& path : gOtherCommandLinePaths) {
+        if (!names.IsEmpty())
+            names.Append(", ");
+        names.Append(path);
+    }
+    gOtherCommandLinePaths.clear();
+    ShowAlert(ALERT_INFO,
+        Localize("/Windows/Main/OneDocumentAtATime=Celvane shows one document at a time: only the first document named was opened."),
+        Localize("/Windows/Main/NotOpened=Not opened:"), names.CString(), Localize("/Strings/OK=OK"), nullptr, nullptr);
 }
 
 int32_t VornWnd::ShowAlert(int32_t kind, const char* line1, const char* line2, const char* line3,

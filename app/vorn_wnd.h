@@ -27,6 +27,8 @@ public:
     // Start-up is over (the welcome screen included): a question about the first document's
     // layer scripts, held until now, is asked from the main loop.
     void StartupDone();
+    // The documents named after the first on the command line were not opened: says which.
+    void TellOtherDocumentsNotOpened();
     bool QuitRequested() override;
     void Closed() override;
     // The window destroyed from outside takes the program with it: with nothing left to ask in,

@@ -247,8 +247,9 @@ void BatchWnd::ExchangeData(bool store)
     std::lock_guard<std::mutex> guard(fShared);
     const int32_t selected = fList->SelItem();
     const bool entrySelected = selected >= 0 && selected < int32_t(fEntries.size());
-    fStartField->Enable(entrySelected);
-    fEndField->Enable(entrySelected);
+    // With no document selected the fields hold the range for the documents still to come.
+    fStartField->Enable(true);
+    fEndField->Enable(true);
     RenderSettings& s = Target();
     if (store) {
         int32_t start = fStartField->IntValue();
@@ -263,6 +264,8 @@ void BatchWnd::ExchangeData(bool store)
             end = clampedEnd;
             fEndField->SetValue(end);
         }
+        if (!entrySelected && (start != s.fStartFrame || end != s.fEndFrame))
+            fRangeTyped = true;
         s.fStartFrame = start;
         s.fEndFrame = end;
         for (int32_t i = 0; i < kOptionCount; i++)
@@ -281,8 +284,8 @@ void BatchWnd::ExchangeData(bool store)
     if (fState != 0) {
         fFormat->Enable(false);
         const bool editable = selected != 0;
-        fStartField->Enable(entrySelected && editable);
-        fEndField->Enable(entrySelected && editable);
+        fStartField->Enable(!entrySelected || editable);
+        fEndField->Enable(!entrySelected || editable);
         for (QV_CheckBox* box : fOptions)
             box->Enable(editable);
     } else {
@@ -329,6 +332,10 @@ void BatchWnd::FileDropped(const char* path, int32_t, int32_t, int32_t)
     entry->fSettings.fEndFrame = std::max(end, entry->fSettings.fStartFrame);
     {
         std::lock_guard<std::mutex> guard(fShared);
+        if (fRangeTyped) {
+            entry->fSettings.fStartFrame = fDefaults.fStartFrame;
+            entry->fSettings.fEndFrame = fDefaults.fEndFrame;
+        }
         for (int32_t i = 0; i < kOptionCount; i++)
             *BatchOptionFlag(entry->fSettings, i) = *BatchOptionFlag(fDefaults, i);
         fEntries.push_back(entry);

@@ -62,6 +62,9 @@ public:
     // fShared.
     int32_t fState;
     RenderSettings fDefaults;
+    // Whether a frame range was typed while no document was selected: the documents added from
+    // then on take it instead of their own.
+    bool fRangeTyped = false;
     std::vector<BatchEntry*> fEntries;
     RenderWorker fWorker;
     // Set before the worker is stopped by Abandon.

@@ -125,8 +125,6 @@ VornLayer* InsertLayerFrom(VornDoc* source, VornDoc* destination, int32_t item)
     VornLayer* layer = InsertItemLayer(source, item);
     if (!layer)
         return nullptr;
-    // The insertion reaches into two documents at once; it cannot be undone.
-    destination->PrepUndo(nullptr);
     destination->SetDirty();
 
     for (int32_t i = source->fStyles.fCount - 1; i >= 0; i--) {
@@ -169,6 +167,8 @@ VornLayer* InsertLayerFrom(VornDoc* source, VornDoc* destination, int32_t item)
     }
 
     VornLayer* current = destination->GetSelectedLayer();
+    // The styles it brought stay through an undo: unused, they change no drawing.
+    destination->PrepAddUndo(current ? current->Parent() : nullptr);
     if (current && current->Parent()) {
         layer->SetDocument(destination);
         current->Parent()->InsertLayer(layer, current, true);

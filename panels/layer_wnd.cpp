@@ -420,6 +420,9 @@ VornLayer* LayerWnd::NewLayer(int32_t command, const char* path)
         std::snprintf(name, sizeof(name), "Layer %ld", long(count + 1));
         layer->SetName(name);
     }
+    // A file brought in is an import: one step of the history, which its undo takes out again.
+    if (media)
+        doc->PrepAddUndo(current ? current->Parent() : nullptr);
     InsertAboveCurrent(doc, layer, current);
     if (!media && frame > 0) {
         layer->fVisibility.SetValue(0, false);

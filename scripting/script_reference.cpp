@@ -55,6 +55,7 @@ bool WriteIndex(const QV_String& folder, const std::vector<QV_String>& pages)
           "<li><a href=\"menu_scripts.html\">Menu scripts</a></li>\n"
           "<li><a href=\"layer_scripts.html\">Layer scripts</a></li>\n"
           "<li><a href=\"units.html\">Units, frames and keys</a></li>\n"
+          "<li><a href=\"limits.html\">What scripts may not do</a></li>\n"
           "</ul>\n\n<h2>Modules</h2>\n<ul class=classes>\n"
           "<li><a href=\"functions.html\">Module functions</a></li>\n"
           "<li><a href=\"constants.html\">Constants</a></li>\n"

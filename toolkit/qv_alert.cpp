@@ -30,6 +30,24 @@ int32_t FirstKey(const char* label)
     return std::tolower(static_cast<unsigned char>(label[0]));
 }
 
+// The window an alert holds: the one its caller named, or else the one the person is answering
+// (a dialog in front) or working in (the main window). An alert without one would leave that
+// window taking clicks and keys, acting on what the alert is about, and could sink behind it.
+QV_Wnd* AlertOwner(QV_Wnd* parent)
+{
+    if (parent && parent->fHwnd)
+        return parent;
+    // The latest window still waiting in its modal loop is the one in front.
+    for (int32_t i = gWindowList.fCount - 1; i >= 0; i--) {
+        QV_Wnd* window = WindowOfHandle(static_cast<PlatWindow*>(gWindowList.fItems[i]));
+        if (window && window->fInModal && !window->fModalDone)
+            return window;
+    }
+    if (gApp && gApp->fMainWindow && gApp->fMainWindow->fHwnd)
+        return gApp->fMainWindow;
+    return nullptr;
+}
+
 } // namespace
 
 const char* AlertIconName(int32_t kind)
@@ -152,7 +170,7 @@ void AlertLayer::Draw()
 
 AlertWnd::AlertWnd(QV_Wnd* parent, int32_t kind, const char* line1, const char* line2, const char* line3,
     const char* label1, const char* label2, const char* label3, int32_t defaultButton)
-    : QV_Wnd(kDialogWindow, gApp ? gApp->fName.CString() : "", false, parent, 64, 64, 128, 128)
+    : QV_Wnd(kDialogWindow, gApp ? gApp->fName.CString() : "", false, AlertOwner(parent), 64, 64, 128, 128)
     , fAlertLayer(new AlertLayer(kind, line1, line2, line3, label1, label2, label3, defaultButton))
 {
     // For scenarios run under a test X server, which judge what an alert said by its words.

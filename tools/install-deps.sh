@@ -24,6 +24,10 @@ test_pkgs=(
   lua5.1 ffmpeg nodejs
   gnuplot-nox python3-cairo
   python3-matplotlib poppler-utils fig2dev graphviz ps2eps groff plotutils
+  jgraph texlive-binaries texlive-base texlive-metapost
+  # The two drawing programs are the largest of the EPS writers (some 70 s and 110 s to install
+  # on a fresh machine); the tests that need them pass over them when they are missing.
+  inkscape libreoffice-draw-nogui
 )
 
 want=("${run_pkgs[@]}")

@@ -56,6 +56,9 @@ VornDoc::~VornDoc()
 {
     QV_ScriptObjectsGone(this, sizeof(*this));
     delete fRedoStream;
+    for (TopLayers& top : fUndoTops)
+        top = TopLayers();
+    ReleaseTakenOut();
     for (int32_t i = fStyles.fCount - 1; i >= 0; i--)
         delete static_cast<M_Style*>(fStyles.fItems[i]);
     for (int32_t i = fLayers.fCount - 1; i >= 0; i--)
@@ -107,7 +110,9 @@ void VornDoc::Reset()
         for (int32_t i = 0; i < kUndoObjects; i++)
             fUndoObjects[level][i] = nullptr;
         fUndoSnapshots[level].Clear();
+        fUndoTops[level] = TopLayers();
     }
+    ReleaseTakenOut();
     fUndoNotice = UndoNotice::kNone;
     fUndoBudgetSaid = false;
     delete fRedoStream;

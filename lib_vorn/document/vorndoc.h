@@ -17,6 +17,7 @@
 #include "undo_snapshot.h"
 #include "undo_stream.h"
 
+class GroupLayer;
 class M_Mesh;
 class MeshLayer;
 class M_Style;
@@ -74,6 +75,11 @@ public:
     // Undo history (vorndoc_undo.cpp). Null clears it, giving back the snapshots' memory.
     void PrepUndo(VornLayer* layer);
     void PrepMultiUndo();
+    // Before a layer is added (an import) into the group, or at the top level when null: the
+    // step that takes it out again. A group's step is the group's snapshot; at the top level the
+    // step keeps the list of top-level layers and the selection, and the layers an undo takes
+    // out wait, kept by the history, for the redo that puts them back.
+    void PrepAddUndo(GroupLayer* into);
     // Both leave the document as it was, and say so (TakeUndoNotice), when the step cannot be
     // taken: false then.
     bool Undo();
@@ -232,6 +238,17 @@ public:
     // The pieces the levels' snapshots share, then the snapshots (destroyed before the pieces).
     UndoPieces fUndoPieces;
     UndoSnapshot fUndoSnapshots[kUndoLevels];
+    // Of a level that added top-level layers: the top-level list and the selection of the state
+    // the document is not in (before the addition while it stands, after it once undone).
+    struct TopLayers {
+        bool kept = false;
+        std::vector<VornLayer*> layers;
+        VornLayer* selected = nullptr;
+    };
+    TopLayers fUndoTops[kUndoLevels];
+    // Top-level layers an undo took out: the history owns them until a redo puts them back, and
+    // deletes them once no level names them.
+    std::vector<VornLayer*> fTakenOut;
     // The snapshot an undo or redo last read back, held until the next snapshot of the present
     // is kept: that one shares all but what changed since, and finds those pieces here instead
     // of copying the layer's whole record into fresh memory again.
@@ -278,8 +295,14 @@ private:
     void ForgetLevelsFrom(int32_t first);
     // The oldest levels go until the levels keep no more than the budget (the newest stays).
     void KeepUndoBudget();
-    // A new level naming the layers; the redo levels above it go.
-    void PrepLevel(VornLayer* const* objects, int32_t count);
+    // A new level naming the layers; the redo levels above it go. False when no level could be
+    // made (no memory for its snapshot).
+    bool PrepLevel(VornLayer* const* objects, int32_t count);
+    // Swaps the top-level list and selection a level keeps with the document's (vorndoc_undo_layers.cpp);
+    // false, nothing changed, without the memory for it.
+    bool SwapTopLayers(int32_t level);
+    // Deletes the taken-out layers that no level keeps any more.
+    void ReleaseTakenOut();
     void WriteSnapshot(int32_t level, QV_IoStream* stream);
     // False when a record fails to read (the layers it reached hold part of the snapshot).
     bool ReadSnapshot(int32_t level, UndoReader* stream, const std::vector<uint64_t>& subLayers);

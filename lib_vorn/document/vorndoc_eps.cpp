@@ -105,6 +105,7 @@ bool VornDoc::AddDrawingLayer(MeshLayer* layer)
     Normalise(*layer->Mesh());
 
     GroupLayer* group = fSelLayer ? fSelLayer->fParent : nullptr;
+    PrepAddUndo(group);
     if (group) {
         group->InsertLayer(layer, fSelLayer, true);
     } else {

@@ -24,6 +24,9 @@ void VornDoc::DropOldestUndoLevel()
     }
     fUndoSnapshots[kUndoLevels - 1] = UndoSnapshot();
     std::fill(fUndoObjects[kUndoLevels - 1], fUndoObjects[kUndoLevels - 1] + kUndoObjects, nullptr);
+    std::move(fUndoTops + 1, fUndoTops + kUndoLevels, fUndoTops);
+    fUndoTops[kUndoLevels - 1] = TopLayers();
+    ReleaseTakenOut();
 }
 
 void VornDoc::ForgetLevelsFrom(int32_t first)
@@ -31,7 +34,9 @@ void VornDoc::ForgetLevelsFrom(int32_t first)
     for (int32_t level = std::max(first, 0); level < kUndoLevels; level++) {
         std::fill(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, nullptr);
         fUndoSnapshots[level].Clear();
+        fUndoTops[level] = TopLayers();
     }
+    ReleaseTakenOut();
 }
 
 size_t VornDoc::UndoBytes() const
@@ -160,7 +165,7 @@ void VornDoc::PrepMultiUndo()
     PrepLevel(objects, count);
 }
 
-void VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
+bool VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
 {
     // Every edit is prepared here first: channels made since the action was activated (the
     // points of a shape drawn meanwhile) must key the action, not the main timeline.
@@ -172,7 +177,7 @@ void VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
     }
     const int32_t level = fUndoLevel;
     if (!fRedoStream)
-        return;
+        return false;
     ForgetLevelsFrom(level);
     for (int32_t i = 0; i < count; i++)
         fUndoObjects[level][i] = objects[i];
@@ -181,10 +186,11 @@ void VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
     if (!kept) {
         // Without memory for a snapshot the edit simply cannot be undone.
         std::fill(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, nullptr);
-        return;
+        return false;
     }
     fUndoLevel = level + 1;
     KeepUndoBudget();
+    return true;
 }
 
 namespace {
@@ -294,8 +300,14 @@ bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
     std::sort(under.begin(), under.end(),
         [](const UnderLayer& a, const UnderLayer& b) { return a.serial < b.serial; });
 
-    const bool read = ReadKept(level, fUndoSnapshots[level]);
-    if (!read) {
+    bool read = ReadKept(level, fUndoSnapshots[level]);
+    // A step that added top-level layers trades the list as well; without the memory for it, the
+    // camera the snapshot brought back goes back too, and the step is not taken.
+    if (read && fUndoTops[level].kept && !SwapTopLayers(level)) {
+        ReadKept(level, present);
+        read = false;
+        SetUndoNotice(failed);
+    } else if (!read) {
         // What was there goes back, record for record, into the same layers.
         if (!ReadKept(level, present))
             fDirty = true;
@@ -304,7 +316,8 @@ bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
         fUndoLevel = undoLevel;
         fRestored = std::move(fUndoSnapshots[level]);
         fUndoSnapshots[level] = std::move(present);
-        fSelLayer = fUndoObjects[level][0];
+        if (!fUndoTops[level].kept)
+            fSelLayer = fUndoObjects[level][0];
         fDirty = true;
     }
     DepthSort();
@@ -352,5 +365,6 @@ bool VornDoc::Redo()
 
 bool VornDoc::CanRedo() const
 {
-    return fUndoLevel < kUndoLevels && !fUndoSnapshots[fUndoLevel].IsEmpty() && fUndoObjects[fUndoLevel][0];
+    return fUndoLevel < kUndoLevels && !fUndoSnapshots[fUndoLevel].IsEmpty()
+        && (fUndoObjects[fUndoLevel][0] || fUndoTops[fUndoLevel].kept);
 }

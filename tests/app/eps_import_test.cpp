@@ -255,12 +255,21 @@ TEST_F(EPSTest, MalformedInputNeitherCrashesNorDrawsFromNothing)
         "10 20 30 40 50 60 c\n1 2 3 4 v\n*U\n*U\n*u\n*u\nf\n",
         "(unterminated string m l c f",
         "\x01\xff%\n%\r\r\n   \n",
+        "BI /IM true /W 1 /H 1 /F/A85 ID EI\nBI\nID\nEI\nEI\nID\n", // images without data or dictionary
+        "0 0 m 10 0 l 10 10 l clip 20 20 m 30 30 l S\n0 0 0 0 rectclip 5 5 m 6 6 l S\n", // empty clips
     };
     for (const char* text : cases) {
         mesh.Empty();
         Read(text);
         EXPECT_TRUE(mesh.LinksAreConsistent()) << text;
     }
+    // Images that never end, one inside another's data: the drawing after them still comes in.
+    std::string images;
+    for (int32_t i = 0; i < 2000; i++)
+        images += "BI /W 1 /H 1 ID ";
+    mesh.Empty();
+    Read(images + std::string(70000, 'z') + "\n10 20 m\n30 20 l\n30 40 l\nf\n");
+    EXPECT_EQ(mesh.GetNumShapes(), 1);
     mesh.Empty();
     Read("30 20 l\n30 40 l\nf\n");
     ASSERT_EQ(mesh.GetNumShapes(), 1);
@@ -420,7 +429,9 @@ TEST_F(EPSTest, WhatIsLeftOutIsSaidOnce)
         { "text", box + path + "/Helvetica findfont 12 scalefont setfont 10 60 moveto (Hi) show\n", { "text" } },
         { "a picture", box + path + "gsave 10 10 scale 2 2 8 [2 0 0 2 0 0] {<00ff>} image grestore\n",
             { "images" } },
-        { "a clipping path", box + "0 0 50 50 rectclip\n" + path, { "clipping" } },
+        // A clip to a rectangle is followed; one to another shape is not.
+        { "a clipping path", box + "0 0 moveto 100 0 lineto 50 100 lineto closepath clip newpath\n" + path,
+            { "clipping" } },
         { "dashes", box + "[4 2] 0 setdash 10 10 moveto 50 10 lineto stroke\n", { "dashed lines" } },
         { "a clip around the page", box + "0 0 100 100 rectclip 1 setlinejoin [] 0 setdash\n" + path, {} },
         { "a procedure of the file's",
@@ -431,7 +442,8 @@ TEST_F(EPSTest, WhatIsLeftOutIsSaidOnce)
             box + path + "1 2 3 4 5 6 7 arc 1 arcn 2 arct 3 arcto 4 rectfill 5 rectstroke 6 shfill 7 ufill\n",
             { "arc, arcn, arct, arcto, rectfill, rectstroke and 2 more" } },
         { "all of them in a file with nothing else",
-            box + "(Hi) show 1 1 8 [1 0 0 1 0 0] {<00>} image 0 0 50 50 rectclip 1 1 1 1 rectfill\n",
+            box + "(Hi) show 1 1 8 [1 0 0 1 0 0] {<00>} image 0 0 moveto 50 0 lineto 0 50 lineto clip "
+                  "1 1 1 1 rectfill\n",
             { "Nothing could be imported", "images, text, clipping", "rectfill" } },
         { "a spot colour the file does not describe", box + "/R7 cs 1 scn\n" + path, { "spot colours" } },
         { "a definition never called", box + "/Tri { 10 10 moveto 50 10 lineto 50 50 lineto fill } def\n",
@@ -484,12 +496,13 @@ TEST_F(EPSTest, IllustratorsOwnProcedureSetPaints)
 }
 
 // PostScript keeps the path across gsave and grestore: the fill inside and the stroke after
-// paint one path, as one shape filled and outlined; a clip path is never painted.
+// paint one path, as one shape filled and outlined; a clip path is never painted, and what is
+// painted inside it comes in whole.
 TEST_F(EPSTest, ThePathOutlivesTheSaveItWasPaintedIn)
 {
     Read("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n10 10 moveto 90 10 lineto 50 90 lineto closepath\n"
          "gsave 1 0 0 setrgbcolor fill grestore 0 0 1 setrgbcolor 4 setlinewidth stroke\n"
-         "0 0 100 100 re W n 20 20 60 60 re W 0 setgray 10 10 moveto 20 10 lineto 20 20 lineto fill\n");
+         "0 0 100 100 re W n 20 20 60 60 re W 0 setgray 30 30 moveto 40 30 lineto 40 40 lineto fill\n");
     ASSERT_EQ(mesh.GetNumShapes(), 2);
     M_Shape* shape = mesh.GetShape(0);
     EXPECT_TRUE(shape->fHasFill);
@@ -497,8 +510,7 @@ TEST_F(EPSTest, ThePathOutlivesTheSaveItWasPaintedIn)
     EXPECT_EQ(Fill(0).r, 255);
     EXPECT_EQ(shape->fMyStyle.fLineCol.GetValue(0).AsColorStruct().b, 255);
     EXPECT_EQ(mesh.GetShape(1)->GetNumEdges(), 3);
-    ASSERT_EQ(gAlerts.size(), 1u);
-    EXPECT_NE(gAlerts[0].find("clipping"), std::string::npos) << gAlerts[0];
+    EXPECT_TRUE(gAlerts.empty()) << gAlerts[0];
 }
 
 std::string gFlattenedTo;
@@ -581,7 +593,7 @@ TEST_F(EPSTest, PathsEndedUnpaintedLeaveNoCurves)
     for (const char* ended : cases) {
         SCOPED_TRACE(ended);
         mesh.Empty();
-        Read(std::string(ended) + "0 0 moveto 60 0 lineto 30 60 lineto fill\n");
+        Read(std::string(ended) + "20 20 moveto 60 20 lineto 40 60 lineto fill\n");
         EXPECT_EQ(mesh.GetNumCurves(), 1);
         ASSERT_EQ(mesh.GetNumShapes(), 1);
         EXPECT_EQ(mesh.GetShape(0)->GetNumEdges(), 3);
@@ -633,5 +645,49 @@ TEST_F(EPSTest, NonzeroFillsKeepOnlyTheEdgesOfWhatTheyFill)
         EXPECT_EQ(mesh.GetShape(0)->GetNumEdges(), c.edges);
         EXPECT_EQ(mesh.GetNumCurves(), c.edges / 4);
         EXPECT_TRUE(mesh.LinksAreConsistent());
+    }
+}
+
+// Inline images as Ghostscript writes a flattened drawing's: a solid mask is the filled
+// rectangle of its transform, a picture is said, and neither takes the drawing after it.
+TEST_F(EPSTest, InlineImagesAreRulesOrSaidAndKeepTheDrawingAfterThem)
+{
+    const std::string header = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n%%EndComments\n";
+    const std::string after = "1 0 0 rg\n10 60 m 90 60 l 90 90 l 10 90 l h f\n";
+    const std::string rule = "0 g\nq 80 0 0 4 10 10 cm\nBI\n/IM true\n/W 1\n/H 1\n/BPC 1\n/F/A85\nID\n!!~>\nEI Q\n";
+    struct Row {
+        const char* name;
+        std::string body;
+        int32_t shapes;
+        const char* said; // empty: nothing
+    };
+    const Row rows[] = {
+        { "a rule", rule + after, 2, "" },
+        // The data's % and ( would end or hold the scanner's tokens elsewhere; the operators after
+        // EI share the data's token.
+        { "a picture with a % in its data", "q 80 0 0 40 10 10 cm\nBI /W 2 /H 1 /BPC 8 /CS/G /F/AHx ID 0%0>\nEI Q\n" + after,
+            1, "images" },
+        { "a picture with a ( in its data", "q 80 0 0 40 10 10 cm\nBI /W 2 /H 1 /BPC 8 /CS/G /F/AHx ID 0(0 >EI Q " + after,
+            1, "images" },
+        { "a mask with holes", "q 80 0 0 40 10 10 cm\nBI /IM true /W 8 /H 1 /F/AHx ID 55> EI Q\n" + after, 1,
+            "bitmap masks" },
+        { "an image never ended", "BI /W 2 /H 1 ID 00ff\n" + after, 1, "images" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        gAlerts.clear();
+        mesh.Empty();
+        Read(header + row.body + "showpage\n");
+        ASSERT_EQ(mesh.GetNumShapes(), row.shapes);
+        // The drawing after the image is the last shape, in its own colour.
+        EXPECT_EQ(Fill(row.shapes - 1).r, 255);
+        EXPECT_EQ(Fill(row.shapes - 1).g, 0);
+        if (*row.said == '\0') {
+            EXPECT_TRUE(gAlerts.empty()) << gAlerts[0];
+            EXPECT_EQ(Fill(0).r, 0);
+        } else {
+            ASSERT_EQ(gAlerts.size(), 1u);
+            EXPECT_NE(gAlerts[0].find(row.said), std::string::npos) << gAlerts[0];
+        }
     }
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../graphics/image_test_support.h"
+#include "eps_flatten.h"
 #include "eps_import.h"
 #include "eps_parser.h"
 #include "image_file.h"
@@ -202,13 +203,20 @@ protected:
         return least;
     }
 
-    // Ghostscript's drawing of the file at its bounding box.
+    // Ghostscript's drawing of the file at its bounding box (on a page of its size, the drawing
+    // moved onto it: EPSCrop alone keeps to the page for a file whose first line says only %!PS).
     fs::path Ghostscript(const fs::path& eps)
     {
         const fs::path out = folder / (eps.stem().string() + "_gs.png");
-        const CommandResult run = RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -dEPSCrop -r144 "
+        double box[4] = {};
+        std::string page = "-dEPSCrop";
+        if (EPSHeaderBox(eps.string(), box))
+            page = "-dDEVICEWIDTHPOINTS=" + std::to_string(box[2] - box[0]) + " -dDEVICEHEIGHTPOINTS="
+                + std::to_string(box[3] - box[1]) + " -dFIXEDMEDIA -c '" + std::to_string(-box[0]) + " "
+                + std::to_string(-box[1]) + " translate' -f";
+        const CommandResult run = RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r144 "
                                              "-dTextAlphaBits=4 -dGraphicsAlphaBits=4 -sOutputFile='"
-            + out.string() + "' '" + eps.string() + "'");
+            + out.string() + "' " + page + " '" + eps.string() + "'");
         EXPECT_EQ(run.status, 0) << run.output;
         return out;
     }
@@ -307,6 +315,13 @@ protected:
         EXPECT_GE(covered, c.coverage) << "a colour of Ghostscript's drawing is missing";
         std::printf("%-30s samples %d/%zu  RMSE %.3f  colours %.0f%%  %s\n", c.name, shown, c.samples.size(),
             difference, covered * 100, gSaid.c_str());
+    }
+
+    // Whether Ghostscript and ImageMagick are there to judge the drawings.
+    bool Judges()
+    {
+        convert = ImageMagickTool("convert");
+        return Have("gs") && !convert.empty();
     }
 
     fs::path folder;
@@ -477,6 +492,92 @@ std::vector<Case> HandWritten()
     };
 }
 
+// Drawings that reach past the page Ghostscript draws on when nothing sets its size: left of or
+// below the origin, or beyond a letter page. Each draws three squares by a procedure, so that
+// Ghostscript flattens it: red at the bottom left, blue at the top right, green at the bottom right.
+std::vector<Case> OffThePage()
+{
+    const std::vector<Sample> squares = { { 0.25f, 0.75f, kRed }, { 0.75f, 0.25f, kBlue },
+        { 0.75f, 0.75f, kGreen }, { 0.25f, 0.25f, kWhite } };
+    const std::string square = "/square { newpath moveto 0 s rlineto s 0 rlineto 0 s neg rlineto closepath fill } def\n";
+    return {
+        { "squares around the origin",
+            "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: -100 -100 100 100\n%%EndComments\n/s 80 def\n" + square
+                + "1 0 0 setrgbcolor -90 -90 square\n0 0 0.8 setrgbcolor 10 10 square\n"
+                  "0 0.6 0 setrgbcolor 10 -90 square\nshowpage\n",
+            "", squares, { "Ghostscript flattened" }, 0.15, 0.8 },
+        { "squares past a letter page",
+            "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 1500 1500\n%%EndComments\n/s 600 def\n" + square
+                + "1 0 0 setrgbcolor 50 50 square\n0 0 0.8 setrgbcolor 850 850 square\n"
+                  "0 0.6 0 setrgbcolor 850 50 square\nshowpage\n",
+            "", squares, { "Ghostscript flattened" }, 0.15, 0.8 },
+    };
+}
+
+// Line widths as writers set them. TeX's tools round a width to the device's pixels by
+// dtransform and idtransform, in two orders; a hairline in their place loses the strokes' colour.
+std::vector<Case> RoundedWidths()
+{
+    // Closed outlines: their joins are round in both drawings, where the ends of open lines
+    // would be capped round by Ghostscript alone.
+    const char* header = "%!PS\n%%BoundingBox: -10 -10 260 110\n%%BeginProlog\n%%EndProlog\n%%Page: 1 1\n";
+    const std::string shapes = "newpath 0 0 moveto\n100 0 lineto\n100 100 lineto\n0 100 lineto\n closepath stroke\n";
+    const std::string triangle = "newpath 150 0 moveto\n250 0 lineto\n200 100 lineto\n closepath stroke\nshowpage\n";
+    const std::vector<Sample> samples = { { 0.037f, 0.5f, kRed }, { 0.78f, 0.917f, kBlue }, { 0.22f, 0.5f, kWhite } };
+    return {
+        { "width rounded with its height",
+            std::string(header)
+                + " 0.9 0.1 0.1 setrgbcolor 0 20 dtransform truncate idtransform setlinewidth pop\n"
+                  " [] 0 setdash 1 setlinecap 1 setlinejoin 10 setmiterlimit\n"
+                + shapes + " 0 0 0.8 setrgbcolor 0 12 dtransform truncate idtransform setlinewidth pop\n" + triangle,
+            "", samples, {}, 0.15, 0.8 },
+        { "width rounded with its breadth",
+            std::string(header)
+                + " 0.9 0.1 0.1 setrgbcolor 20 0 dtransform exch truncate exch idtransform pop setlinewidth\n"
+                  " 1 setlinejoin\n"
+                + shapes + " 0 0 0.8 setrgbcolor 12 0 dtransform exch truncate exch idtransform pop setlinewidth\n"
+                + triangle,
+            "", samples, {}, 0.15, 0.8 },
+    };
+}
+
+// Clips to a rectangle, as plots clip to their frame and patterns to their box: diagonal
+// hatching inside a red frame, which the clip keeps inside it, and a blue square half outside
+// the clip. Masks of the fill colour: solid ones (rules) come in as rectangles, one with holes
+// is said.
+std::vector<Case> ClipsAndMasks()
+{
+    const std::string hatching = "0 0.6 0 setrgbcolor 3 setlinewidth\n"
+                                 "-200 1 200 { newpath dup 20 moveto 160 add 180 lineto stroke } for\n";
+    const std::string rest = "grestore\n0.9 0.1 0.1 setrgbcolor 4 setlinewidth 20 20 160 160 rectstroke\nshowpage\n";
+    const std::vector<Sample> inside = { { 0.5f, 0.02f, kRed }, { 0.02f, 0.5f, kRed } };
+    return {
+        { "hatching clipped by rectclip",
+            std::string(kHeader) + "gsave 20 20 160 160 rectclip\n0 0 0.8 setrgbcolor 120 120 100 100 rectfill\n"
+                + hatching + rest,
+            "", inside, { "Ghostscript flattened" }, 0.15, 0.8 },
+        { "hatching clipped by a path",
+            std::string(kHeader) + "gsave newpath 20 20 moveto 180 20 lineto 180 180 lineto 20 180 lineto closepath clip "
+                + "newpath\n0 0 0.8 setrgbcolor 120 120 moveto 220 120 lineto 220 220 lineto 120 220 lineto fill\n"
+                + hatching + rest,
+            "", inside, { "Ghostscript flattened" }, 0.15, 0.8 },
+        // Rules as dvips draws them: a one-sample mask scaled to the rule.
+        { "rules drawn as masks",
+            std::string(kHeader)
+                + "/rule { gsave translate scale 1 1 false [1 0 0 1 0 0] {<00>} imagemask grestore } def\n"
+                  "0 0 0.8 setrgbcolor 180 8 10 10 rule 8 180 10 10 rule\n1 0 0 setrgbcolor 100 60 90 130 rule\n"
+                  "showpage\n",
+            "", { { 0.5f, 0.97f, kBlue }, { 0.03f, 0.5f, kBlue }, { 0.8f, 0.2f, kRed }, { 0.5f, 0.5f, kWhite } },
+            { "Ghostscript flattened" }, 0.15, 0.8 },
+        { "a mask with holes",
+            std::string(kHeader)
+                + "0 0 0.8 setrgbcolor 6 setlinewidth 10 10 180 180 rectstroke\n"
+                  "gsave 60 60 translate 80 80 scale 0 0 0 setrgbcolor 8 8 false [8 0 0 8 0 0] "
+                  "{<55aa55aa55aa55aa>} imagemask grestore\nshowpage\n",
+            "", { { 0.5f, 0.99f, kBlue } }, { "bitmap masks" }, 0.4, 0 },
+    };
+}
+
 // A cairo drawing: a rectangle, a stroked triangle and a filled circle, and with any argument
 // after the file also a word and a small picture inside the circle's row.
 const char* kCairoScript = R"(import sys
@@ -568,6 +669,84 @@ const char* kFigSource = "#FIG 3.2\nLandscape\nCenter\nInches\nLetter\n100.00\nS
                          "2 2 0 1 0 4 50 -1 20 0.000 0 0 -1 0 0 5\n\t 1200 1200 3000 1200 3000 2400 1200 2400 1200 1200\n"
                          "2 3 0 8 1 2 50 -1 20 0.000 1 1 -1 0 0 4\n\t 3600 1200 4800 1200 4200 2400 3600 1200\n";
 
+// A red box, a green triangle's outline and a blue circle's, as the drawing programs get them.
+// (The triangle's corners are round: the imported layer joins lines round, and mitred spikes
+// would move the box the drawings are judged in.)
+const char* kDrawingSVG = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="120" viewBox="0 0 200 120">
+<rect x="10" y="10" width="80" height="50" fill="#e61919"/>
+<path d="M120 20 L190 20 L155 90 Z" fill="none" stroke="#009900" stroke-width="6" stroke-linejoin="round"/>
+<circle cx="50" cy="90" r="25" fill="none" stroke="#0000cc" stroke-width="5"/>
+</svg>
+)";
+
+// A MetaPost figure: a thick red triangle, a blue circle, a green square.
+const char* kMetaPostSource = "outputtemplate := \"%j.eps\";\nbeginfig(1);\npickup pencircle scaled 12;\n"
+                              "draw (0,0)--(100,0)--(100,60)--cycle withcolor (0.9,0.1,0.1);\npickup pencircle scaled 5;\n"
+                              "draw fullcircle scaled 50 shifted (150,30) withcolor (0,0,0.8);\n"
+                              "fill unitsquare scaled 40 shifted (200,0) withcolor (0,0.6,0);\nendfig;\nend\n";
+
+// A plot with its labels and title left of and below the origin.
+const char* kJgraphSource = "newgraph\nxaxis min 0 max 10 label fontsize 16 : Time\n"
+                            "yaxis min 0 max 10 label fontsize 16 : Distance\ntitle fontsize 18 : Distance by time\n"
+                            "newcurve marktype none linetype solid linethickness 4 color 1 0 0 pts 0 0 5 8 10 10\n";
+
+// Boxes filled with gnuplot's hatching, each clipped to its box.
+const char* kGnuplotPatterns = "set terminal postscript eps monochrome size 3,2\nset output ARG1\nunset key\n"
+                               "set style fill pattern 2 border\nset boxwidth 0.6\nplot [0:4][0:4] '-' with boxes\n"
+                               "1 3\n2 1\n3 2\ne\n";
+
+// A frame and a filled box drawn by TeX's rules, which dvips paints as masks.
+const char* kTeXRules = "\\nopagenumbers\\hrule width 2in height 4pt\\vskip 1in"
+                        "\\hbox{\\vrule width 4pt height 1in\\hskip 1in\\vrule width 1in height 1in}\\bye\n";
+
+// Writers that Debian packages with a tool of their own; the large drawing programs among them
+// (Inkscape, LibreOffice Draw) may be left uninstalled, and are then passed over with a word.
+std::vector<Case> MoreWriters(void (*missing)(const char*))
+{
+    std::vector<Case> cases;
+    const std::string svg = std::string("cat > drawing.svg <<'END'\n") + kDrawingSVG + "END\n";
+    if (Have("inkscape"))
+        cases.push_back({ "Inkscape", "",
+            svg + "HOME=\"$PWD/home\" inkscape drawing.svg --export-type=eps --export-filename=\"$EPS\" 2>/dev/null",
+            {}, {}, 0.15, 0.8 });
+    else
+        missing("inkscape");
+    if (Have("soffice"))
+        cases.push_back({ "LibreOffice Draw", "",
+            svg + "HOME=\"$PWD/home\" soffice --headless --convert-to eps drawing.svg >/dev/null 2>&1 && "
+                  "mv drawing.eps \"$EPS\"",
+            // LibreOffice's box is its shapes' paths, a little short of them: Ghostscript's drawing
+            // at it loses the outer half of the circle's stroke along its lower edge, which the
+            // import keeps, and the two drawings are trimmed to different heights.
+            {}, { "Ghostscript flattened" }, 0.17, 0.8 });
+    else
+        missing("libreoffice-draw-nogui");
+    if (Have("mpost"))
+        cases.push_back({ "MetaPost", "",
+            std::string("cat > figure.mp <<'END'\n") + kMetaPostSource
+                + "END\nmpost -interaction=batchmode figure.mp >/dev/null && mv figure.eps \"$EPS\"",
+            {}, {}, 0.15, 0.8 });
+    else
+        missing("texlive-metapost");
+    if (Have("jgraph"))
+        cases.push_back({ "jgraph", "", std::string("cat > plot.jgr <<'END'\n") + kJgraphSource + "END\njgraph plot.jgr > \"$EPS\"",
+            {}, { "Ghostscript flattened" }, 0.15, 0.8 });
+    else
+        missing("jgraph");
+    if (Have("gnuplot"))
+        cases.push_back({ "gnuplot monochrome patterns", "",
+            std::string("cat > patterns.gp <<'END'\n") + kGnuplotPatterns + "END\ngnuplot -c patterns.gp \"$EPS\"", {},
+            { "Ghostscript flattened" }, 0.15, 0.8 });
+    if (Have("tex") && Have("dvips"))
+        cases.push_back({ "dvips rules", "",
+            std::string("cat > rules.tex <<'END'\n") + kTeXRules
+                + "END\ntex -interaction=batchmode rules.tex >/dev/null && dvips -q -E rules.dvi -o \"$EPS\"",
+            {}, { "Ghostscript flattened" }, 0.15, 0.8 });
+    else
+        missing("texlive-base (tex, dvips)");
+    return cases;
+}
+
 // The programs people draw charts, figures, graphs and text with. A writer whose tool is not
 // installed is passed over with a word.
 std::vector<Case> CommonWriters()
@@ -583,7 +762,7 @@ std::vector<Case> CommonWriters()
             { "polygon", "matplotlib polygon with edge" }, { "bezier", "matplotlib bezier" },
             { "scatter", "matplotlib scatter" }, { "bar", "matplotlib bar chart" } };
         for (const auto& [kind, name] : kinds)
-            cases.push_back({ name, "", write + kind, {}, { "Ghostscript flattened", "clipping" }, 0.15, 0.8 });
+            cases.push_back({ name, "", write + kind, {}, { "Ghostscript flattened" }, 0.15, 0.8 });
     } else {
         missing("python3-matplotlib");
     }
@@ -613,7 +792,7 @@ std::vector<Case> CommonWriters()
             "printf \"set terminal epscairo size 3,2\\nset output ARG1\\nunset key\\nunset border\\nunset tics\\n"
             "plot [0:10] x with filledcurves y1=0 lc rgb '#dd0000', 10-x with lines lw 4 lc rgb '#0000cc'\\n\" "
             "> cairo.gp && gnuplot -c cairo.gp \"$EPS\"",
-            {}, { "clipping" }, 0.15, 0.8 });
+            {}, {}, 0.15, 0.8 });
     if (Have("dot"))
         cases.push_back({ "graphviz", "",
             "echo 'digraph { a [style=filled fillcolor=red]; a -> b [color=blue penwidth=3]; }' | dot -Teps > \"$EPS\"",
@@ -630,6 +809,8 @@ std::vector<Case> CommonWriters()
             {}, { "Ghostscript flattened" }, 0.15, 0.8 });
     else
         missing("groff or ps2eps");
+    for (const Case& c : MoreWriters(missing))
+        cases.push_back(c);
     return cases;
 }
 
@@ -641,7 +822,7 @@ std::vector<Case> Writers()
             + "/usr/bin/python3 cairo_write.py \"$EPS\"";
         cases.push_back({ "cairo", "", write, kThreeShapes, {} });
         cases.push_back({ "cairo with text and a picture", "", write + " more", kThreeShapes,
-            { "left out", "images", "text", "clipping" } });
+            { "left out", "images", "text" } });
     } else {
         ADD_FAILURE() << "python3-cairo is not installed (tools/install-deps.sh test brings it)";
     }
@@ -669,16 +850,22 @@ std::vector<Case> Writers()
 
 TEST_F(EPSWriters, ImportedDrawingsMatchGhostscript)
 {
-    if (!Have("gs"))
-        GTEST_SKIP() << "Ghostscript is not installed (tools/install-deps.sh test brings it)";
-    convert = ImageMagickTool("convert");
-    if (convert.empty())
-        GTEST_SKIP() << "ImageMagick is not installed";
+    if (!Judges())
+        GTEST_SKIP() << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
     std::vector<Case> cases = HandWritten();
     for (const Case& c : Writers())
         cases.push_back(c);
     for (const Case& c : cases)
         Check(c);
+}
+
+TEST_F(EPSWriters, KindsOfDrawingMatchGhostscript)
+{
+    if (!Judges())
+        GTEST_SKIP() << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
+    for (const auto& kind : { OffThePage, RoundedWidths, ClipsAndMasks })
+        for (const Case& c : kind())
+            Check(c);
 }
 
 } // namespace

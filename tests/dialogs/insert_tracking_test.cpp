@@ -70,7 +70,8 @@ TEST(InsertLayer, StylesComeInUnderFreeNamesAndOnlyThoseUsed)
     ASSERT_NE(destination.FindStyle("Arm - Skin 2"), nullptr);
     EXPECT_EQ(destination.FindStyle("Leg - Cloth"), nullptr);
     EXPECT_EQ(arm->Mesh()->fShapes[0]->fStyle1, destination.FindStyle("Arm - Skin 2"));
-    EXPECT_EQ(destination.fUndoLevel, 0);
+    // The insertion is a step of the history of its own, after the edit prepared before it.
+    EXPECT_EQ(destination.fUndoLevel, 2);
     EXPECT_TRUE(destination.fDirty);
 
     // The next one that clashes twice takes 3.
@@ -80,6 +81,11 @@ TEST(InsertLayer, StylesComeInUnderFreeNamesAndOnlyThoseUsed)
     again.ResolveStyleRefs(nullptr);
     ASSERT_NE(InsertLayerFrom(&again, &destination, 0), nullptr);
     EXPECT_NE(destination.FindStyle("Arm - Skin 3"), nullptr);
+    // Undone, the insertions take their layers out again, one a step, and give the selection back.
+    ASSERT_TRUE(destination.Undo());
+    ASSERT_TRUE(destination.Undo());
+    EXPECT_EQ(destination.CountLayers(), 1);
+    EXPECT_EQ(destination.GetSelectedLayer(), hero);
 }
 
 TEST(InsertLayer, StartsAtTheCurrentFrameBeyondOne)

@@ -135,6 +135,35 @@ protected:
         OpenMenuOf(menu, item, x, y);
         ClickInWindow(fMainTitle, x, y);
     }
+    // File > Import > the item at that place, and the file typed into the chooser of that title.
+    // The submenu opens beside the File menu once the pointer has rested on Import.
+    void ImportByMenu(int item, const std::string& chooser, const std::string& path)
+    {
+        CreateInterfaceFonts();
+        const int line = gMenuFont ? gMenuFont->LineHeight() : 15;
+        DeleteInterfaceFonts();
+        const ScreenBox client = ClientBox(fMainTitle);
+        // The menus are seen open by what changes under them: what the window drew last must
+        // have settled first.
+        SteadyShot("settled", { client.x, client.y, client.width, 400 });
+        int x = 0, y = 0;
+        OpenMenuOf(0, 10, x, y);
+        const ScreenBox submenu { client.x + x + 240, client.y + y, 60, (item + 1) * line };
+        const std::string closed = Screenshot("submenu-closed");
+        RunProgram({ "xdotool", "mousemove", "--sync", "--window", WindowId(fMainTitle), std::to_string(x),
+                       std::to_string(y) },
+            "", nullptr);
+        WaitUntil([&] { return BoxDiffers(Screenshot("submenu-open"), closed, submenu) > 20; });
+        RunProgram({ "xdotool", "mousemove", "--sync", "--window", WindowId(fMainTitle), std::to_string(x + 270),
+                       std::to_string(y) },
+            "", nullptr);
+        ClickInWindow(fMainTitle, x + 270, y + item * line);
+        ASSERT_TRUE(WaitForTitle(chooser)) << Output();
+        KeysTo(chooser, "ctrl+a");
+        TypeTo(chooser, path);
+        KeysTo(chooser, "Return");
+        ASSERT_TRUE(WaitForNoTitle(chooser)) << Output();
+    }
     void Keys(const std::vector<std::string>& keys)
     {
         Focus(fMainTitle);

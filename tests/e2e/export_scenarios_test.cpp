@@ -307,6 +307,28 @@ TEST_F(ExportScenarios, ABatchRendersAProjectToNumberedPicturesBesideIt)
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
 }
 
+// An end frame typed before any project is added is the range of the projects added after it:
+// three pictures, not the project's 24.
+TEST_F(ExportScenarios, ARangeTypedBeforeAProjectIsAddedIsTheOneExported)
+{
+    StartWith(24);
+    const std::string project = fRoot.File("work/shots/shot.celv");
+    WriteProject(project, 24);
+    ASSERT_NO_FATAL_FAILURE(OpenBatch());
+    const ScreenBox& batch = fBatch;
+    ChooseBatchFormat(3);
+    ClickIn(kBatch, batch.width / 2 + 110, 77 + BelowNote());
+    KeysTo(kBatch, "ctrl+a");
+    TypeTo(kBatch, "3");
+    KeysTo(kBatch, "Return");
+    AddToBatch(project);
+    ClickIn(kBatch, StartX(batch), BatchButtonsY(batch));
+    ASSERT_TRUE(StartButtonLooksAsIn(fBatchOpened)) << Output();
+    EXPECT_EQ(FilesIn(fRoot.File("work/shots")),
+        (std::vector<std::string> { "shot.celv", "shot0001.png", "shot0002.png", "shot0003.png" }));
+    EXPECT_EQ(Quit(kUntitled), 0) << Output();
+}
+
 // The batch window closed from outside once its batch has run (its window destroyed, as xdotool
 // windowclose does), its note saying the end in full: the main window takes the next click, which
 // opens its File menu, and Ctrl+Q.

@@ -62,4 +62,22 @@ TEST_F(StartQuestionScenarios, TheScriptQuestionComesWithoutTheWelcomeScreen)
     EXPECT_EQ(Quit(kSquare), 0) << Output();
 }
 
+// Two documents named on the command line: the first opens under its own name, and an alert
+// names the second as not opened (the program shows one document at a time), where the two were
+// once read as one missing file.
+TEST_F(StartQuestionScenarios, TwoDocumentsNamedOpenTheFirstAndSayTheSecond)
+{
+    WriteSquare(fRoot.File("work/square.celv"));
+    WriteSquare(fRoot.File("work/other.celv"));
+    fExtraEnv.push_back("CELVANE_ALERT_ECHO=" + fRoot.File("alerts.txt"));
+    Start({ fRoot.File("work/square.celv"), fRoot.File("work/other.celv") });
+    ASSERT_TRUE(WaitForTitle(kAppName)) << "nothing said of the second document: " << Output();
+    EXPECT_NE(fRoot.Get("alerts.txt").find("Not opened: | " + fRoot.File("work/other.celv")), std::string::npos)
+        << fRoot.Get("alerts.txt");
+    EXPECT_EQ(fRoot.Get("alerts.txt").find("could not"), std::string::npos) << fRoot.Get("alerts.txt");
+    KeysTo(kAppName, "Return");
+    ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
+    EXPECT_EQ(Quit(kSquare), 0) << Output();
+}
+
 } // namespace

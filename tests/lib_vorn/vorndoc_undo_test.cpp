@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "channelinfo.h"
 #include "grouplayer.h"
@@ -318,4 +319,119 @@ TEST(Undo, PointsDrawnWhileAnActionIsEditedKeyTheAction)
     layer->ActivatePose(nullptr, false);
     EXPECT_FALSE(point->fAnimPos.HasKey(12));
     EXPECT_FLOAT_EQ(point->fAnimPos.GetValue(12).x, 0.3f);
+}
+
+// An import is a step of its own: undone, it takes the added layer out and gives back the
+// selection; the step before it then undoes the drawing made before the import; redo puts both
+// back in order. Into a group the group's own step takes the layer out.
+TEST(Undo, AnAddedLayerIsOneStepAtTheTopAndInAGroup)
+{
+    for (const bool intoGroup : { false, true }) {
+        SCOPED_TRACE(intoGroup ? "into a group" : "at the top level");
+        VornDoc doc;
+        MeshLayer* drawn = AddVector(doc);
+        GroupLayer* group = nullptr;
+        if (intoGroup) {
+            doc.RemoveLayer(drawn);
+            group = new GroupLayer;
+            doc.AddLayer(group);
+            group->AddLayer(drawn);
+        }
+        doc.SetSelLayer(drawn);
+        doc.PrepUndo(drawn);
+        AddCurve(drawn->fMesh, { { 0, 0 }, { 1, 0 } });
+
+        auto* imported = new MeshLayer;
+        doc.PrepAddUndo(group);
+        if (group)
+            group->InsertLayer(imported, drawn, true);
+        else
+            doc.InsertLayer(imported, drawn, true);
+        doc.SetSelLayer(imported);
+        const auto holds = [&] {
+            if (group)
+                return group->fLayers.Contains(imported);
+            return doc.fLayers.Contains(imported);
+        };
+        ASSERT_TRUE(holds());
+
+        ASSERT_TRUE(doc.Undo());
+        if (intoGroup)
+            EXPECT_EQ(group->CountLayers(), 1) << "the import stayed";
+        else
+            EXPECT_FALSE(holds()) << "the import stayed";
+        EXPECT_EQ(drawn->fMesh.fNumPoints, 2) << "the drawing went with the import";
+        if (!intoGroup) {
+            EXPECT_EQ(doc.GetSelectedLayer(), drawn);
+            EXPECT_EQ(doc.fDepthLayers.fCount, 1);
+        }
+        ASSERT_TRUE(doc.Undo());
+        VornLayer* stillDrawn = intoGroup ? group->Layer(0) : drawn;
+        EXPECT_EQ(static_cast<MeshLayer*>(stillDrawn)->fMesh.fNumPoints, 0);
+
+        ASSERT_TRUE(doc.Redo());
+        EXPECT_EQ(static_cast<MeshLayer*>(stillDrawn)->fMesh.fNumPoints, 2);
+        ASSERT_TRUE(doc.CanRedo());
+        ASSERT_TRUE(doc.Redo());
+        if (intoGroup) {
+            EXPECT_EQ(group->CountLayers(), 2);
+        } else {
+            EXPECT_TRUE(holds());
+            EXPECT_EQ(doc.GetSelectedLayer(), imported);
+            EXPECT_EQ(doc.fDepthLayers.fCount, 2);
+        }
+        EXPECT_FALSE(doc.CanRedo());
+        // Undone again and left for a new edit: the layer the history held goes (the sanitizer
+        // build sees it freed once).
+        ASSERT_TRUE(doc.Undo());
+        doc.PrepUndo(stillDrawn);
+        EXPECT_FALSE(doc.CanRedo());
+    }
+}
+
+// Steps adding layers among the 32 levels: the oldest go as others do, an undone import held by
+// the history goes with the document, and three imports undone and redone come back in order.
+TEST(Undo, AddedLayersKeepTheirOrderThroughTheLevels)
+{
+    VornDoc doc;
+    MeshLayer* base = AddVector(doc);
+    doc.SetSelLayer(base);
+    std::vector<MeshLayer*> added;
+    for (int32_t i = 0; i < 35; i++) {
+        auto* layer = new MeshLayer;
+        doc.PrepAddUndo(nullptr);
+        doc.InsertLayer(layer, doc.GetSelectedLayer(), true);
+        doc.SetSelLayer(layer);
+        added.push_back(layer);
+    }
+    EXPECT_EQ(doc.fUndoLevel, 32);
+    EXPECT_EQ(doc.CountLayers(), 36);
+    for (int32_t i = 0; i < 3; i++)
+        ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.CountLayers(), 33);
+    EXPECT_EQ(doc.GetSelectedLayer(), added[31]);
+    for (int32_t i = 0; i < 2; i++)
+        ASSERT_TRUE(doc.Redo());
+    ASSERT_EQ(doc.CountLayers(), 35);
+    for (int32_t i = 0; i < 35; i++)
+        EXPECT_EQ(doc.Layer(i), i == 0 ? static_cast<VornLayer*>(base) : added[size_t(i) - 1]) << i;
+    // The last import is still out when the document goes.
+}
+
+// The drawing import's own step: the layer the reading filled comes in as one step.
+TEST(Undo, ADrawingImportIsOneStep)
+{
+    VornDoc doc;
+    MeshLayer* drawn = AddVector(doc);
+    doc.SetSelLayer(drawn);
+    MeshLayer* drawing = doc.NewDrawingLayer("/tmp/shape.eps");
+    ASSERT_NE(drawing, nullptr);
+    AddCurve(drawing->fMesh, { { 0, 0 }, { 1, 0 }, { 1, 1 } });
+    ASSERT_TRUE(doc.AddDrawingLayer(drawing));
+    EXPECT_EQ(doc.CountLayers(), 2);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.CountLayers(), 1);
+    EXPECT_EQ(doc.GetSelectedLayer(), drawn);
+    ASSERT_TRUE(doc.Redo());
+    EXPECT_EQ(doc.Layer(1), drawing);
 }

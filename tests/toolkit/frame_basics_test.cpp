@@ -93,10 +93,14 @@ TEST_F(CommandLineTest, JoinedTrimmedAndResolvedWhenItNamesAFile)
     PutFile("home/scene.celv/inside", "x");
     const std::string folder = fRoot.File("home/scene.celv");
 
+    // Two documents named one after the other: the first is opened, the second said not to be.
+    PutFile("home/second.celv", "x");
+    const std::string second = fRoot.File("home/second.celv");
     struct Case {
         std::vector<std::string> args;
         std::string line;
         std::string longLine;
+        std::vector<std::string> others = {};
     } cases[] = {
         { {}, "", "" }, { { "a", "b" }, "a b", "a b" }, { { "  a ", " " }, "a", "  a   " },
         { { file }, file, resolved },
@@ -105,6 +109,10 @@ TEST_F(CommandLineTest, JoinedTrimmedAndResolvedWhenItNamesAFile)
         { { " " + file }, file, " " + file }, // the long form is taken before trimming
         { { folder }, folder, folder },
         { { fRoot.File("home/missing.celv") }, fRoot.File("home/missing.celv"), fRoot.File("home/missing.celv") },
+        { { file, second }, file + " " + second, resolved, { second } },
+        { { file, second, "x" }, file + " " + second + " x", resolved, { second, "x" } },
+        { { second, fRoot.File("home/missing.celv") }, second + " " + fRoot.File("home/missing.celv"),
+            std::filesystem::canonical(second).string(), { fRoot.File("home/missing.celv") } },
     };
     for (const Case& c : cases) {
         std::vector<char*> argv { const_cast<char*>("celvane") };
@@ -113,6 +121,10 @@ TEST_F(CommandLineTest, JoinedTrimmedAndResolvedWhenItNamesAFile)
         SetCommandLine(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(gCommandLine, c.line.c_str()) << c.line;
         EXPECT_EQ(gLongCommandLine, c.longLine.c_str()) << c.line;
+        std::vector<std::string> others;
+        for (const QV_String& other : gOtherCommandLinePaths)
+            others.emplace_back(other.CString());
+        EXPECT_EQ(others, c.others) << c.line;
     }
 }
 

@@ -1,0 +1,185 @@
+// Clipping to a rectangle, as drawings clip: a plot to its frame, a hatching to the box it fills.
+// A path inside the rectangle passes as it is; only one that crosses its edge is cut, its curves
+// as the short lines that follow them.
+
+#include "eps_clip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Points this close to an edge are on it: coordinates are points of the page.
+constexpr float kOnEdge = 0.01f;
+
+// Lines along a cubic that is cut: close enough to the curve at the sizes drawings are drawn.
+constexpr int32_t kCubicSteps = 16;
+
+bool Same(const QV_Vector2& a, const QV_Vector2& b)
+{
+    return std::fabs(a.x - b.x) <= kOnEdge && std::fabs(a.y - b.y) <= kOnEdge;
+}
+
+// One side of the box, for the polygon's cut: the axis (0 x, 1 y), the edge's value and which
+// side of it is kept.
+struct Side {
+    int32_t axis;
+    float at;
+    bool keepAbove;
+
+    float Of(const QV_Vector2& p) const { return axis == 0 ? p.x : p.y; }
+    bool Keeps(const QV_Vector2& p) const { return keepAbove ? Of(p) >= at : Of(p) <= at; }
+    QV_Vector2 Crossing(const QV_Vector2& a, const QV_Vector2& b) const
+    {
+        const float t = (at - Of(a)) / (Of(b) - Of(a));
+        return a + (b - a) * t;
+    }
+};
+
+std::vector<QV_Vector2> CutBy(const std::vector<QV_Vector2>& polygon, const Side& side)
+{
+    std::vector<QV_Vector2> kept;
+    for (size_t i = 0; i < polygon.size(); i++) {
+        const QV_Vector2& a = polygon[i];
+        const QV_Vector2& b = polygon[(i + 1) % polygon.size()];
+        const bool inA = side.Keeps(a), inB = side.Keeps(b);
+        if (inA)
+            kept.push_back(a);
+        if (inA != inB)
+            kept.push_back(side.Crossing(a, b));
+    }
+    return kept;
+}
+
+// The part of the line a to b inside the box, by its parameters along it; false when none is.
+bool CutLine(QV_Vector2& a, QV_Vector2& b, const EPSClipBox& box)
+{
+    float t0 = 0, t1 = 1;
+    const QV_Vector2 d = b - a;
+    const float p[4] = { -d.x, d.x, -d.y, d.y };
+    const float q[4] = { a.x - box.low.x, box.high.x - a.x, a.y - box.low.y, box.high.y - a.y };
+    for (int32_t i = 0; i < 4; i++) {
+        if (p[i] == 0) {
+            if (q[i] < -kOnEdge)
+                return false;
+            continue;
+        }
+        const float t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1)
+        return false;
+    const QV_Vector2 from = a;
+    a = from + d * t0;
+    b = from + d * t1;
+    return true;
+}
+
+} // namespace
+
+bool EPSClipBox::Holds(const QV_Vector2& p) const
+{
+    return p.x >= low.x - kOnEdge && p.x <= high.x + kOnEdge && p.y >= low.y - kOnEdge && p.y <= high.y + kOnEdge;
+}
+
+EPSClipBox EPSClipBox::Within(const EPSClipBox& other) const
+{
+    EPSClipBox both { QV_Vector2 { std::max(low.x, other.low.x), std::max(low.y, other.low.y) },
+        QV_Vector2 { std::min(high.x, other.high.x), std::min(high.y, other.high.y) } };
+    both.high = QV_Vector2 { std::max(both.high.x, both.low.x), std::max(both.high.y, both.low.y) };
+    return both;
+}
+
+void EPSPathLog::Move(const QV_Vector2& p) { fSubpaths.push_back(EPSSubpath { { p }, false }); }
+
+void EPSPathLog::Line(const QV_Vector2& from, const QV_Vector2& p)
+{
+    if (fSubpaths.empty() || fSubpaths.back().closed)
+        Move(from);
+    fSubpaths.back().points.push_back(p);
+}
+
+void EPSPathLog::Cubic(const QV_Vector2& from, const QV_Vector2* q)
+{
+    for (int32_t i = 1; i <= kCubicSteps; i++) {
+        const float t = float(i) / float(kCubicSteps), u = 1 - t;
+        Line(from, from * (u * u * u) + q[0] * (3 * u * u * t) + q[1] * (3 * u * t * t) + q[2] * (t * t * t));
+    }
+}
+
+void EPSPathLog::Close()
+{
+    if (!fSubpaths.empty())
+        fSubpaths.back().closed = true;
+}
+
+bool EPSPathLog::Inside(const EPSClipBox& box) const
+{
+    for (const EPSSubpath& subpath : fSubpaths)
+        for (const QV_Vector2& p : subpath.points)
+            if (!box.Holds(p))
+                return false;
+    return true;
+}
+
+bool EPSPathLog::Rectangle(EPSClipBox& box) const
+{
+    const EPSSubpath* only = nullptr;
+    for (const EPSSubpath& subpath : fSubpaths) {
+        if (subpath.points.size() < 2)
+            continue;
+        if (only)
+            return false;
+        only = &subpath;
+    }
+    if (!only)
+        return false;
+    std::vector<QV_Vector2> corners = only->points;
+    if (corners.size() > 1 && Same(corners.front(), corners.back()))
+        corners.pop_back();
+    if (corners.size() != 4)
+        return false;
+    box = EPSClipBox { corners[0], corners[0] };
+    for (size_t i = 0; i < 4; i++) {
+        const QV_Vector2& a = corners[i];
+        const QV_Vector2& b = corners[(i + 1) % 4];
+        if (std::fabs(a.x - b.x) > kOnEdge && std::fabs(a.y - b.y) > kOnEdge)
+            return false;
+        box.low = QV_Vector2 { std::min(box.low.x, a.x), std::min(box.low.y, a.y) };
+        box.high = QV_Vector2 { std::max(box.high.x, a.x), std::max(box.high.y, a.y) };
+    }
+    return true;
+}
+
+std::vector<QV_Vector2> EPSClipPolygon(const std::vector<QV_Vector2>& polygon, const EPSClipBox& box)
+{
+    std::vector<QV_Vector2> kept = polygon;
+    const Side sides[4] = { { 0, box.low.x, true }, { 0, box.high.x, false }, { 1, box.low.y, true },
+        { 1, box.high.y, false } };
+    for (const Side& side : sides) {
+        if (kept.empty())
+            break;
+        kept = CutBy(kept, side);
+    }
+    return kept.size() >= 3 ? kept : std::vector<QV_Vector2> {};
+}
+
+std::vector<std::vector<QV_Vector2>> EPSClipLines(const EPSSubpath& subpath, bool closed, const EPSClipBox& box)
+{
+    std::vector<QV_Vector2> points = subpath.points;
+    if (closed && points.size() > 2 && !Same(points.front(), points.back()))
+        points.push_back(points.front());
+    std::vector<std::vector<QV_Vector2>> runs;
+    for (size_t i = 1; i < points.size(); i++) {
+        QV_Vector2 a = points[i - 1], b = points[i];
+        if (!CutLine(a, b, box))
+            continue;
+        if (runs.empty() || !Same(runs.back().back(), a))
+            runs.push_back({ a });
+        runs.back().push_back(b);
+    }
+    return runs;
+}

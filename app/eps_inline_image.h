@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+// What an inline image (BI dict ID data EI, as Ghostscript writes the small pictures of a
+// flattened drawing) is: a picture, a mask of the fill colour with holes (a character drawn as
+// a bitmap) or a mask that paints every one of its samples, a filled rectangle, as TeX's dvips
+// draws its rules. dict is what stands between BI and ID, data what stands between ID and EI;
+// a mask whose data is in a filter not read here is taken to have holes.
+enum class EPSInlineImage { kPicture, kMask, kSolidMask };
+EPSInlineImage EPSReadInlineImage(const std::string& dict, const std::string& data);
