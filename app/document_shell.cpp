@@ -14,6 +14,7 @@
 #include "meshlayer.h"
 #include "plat_files.h"
 #include "plat_heap.h"
+#include "quoted_name.h"
 #include "qv_alert.h"
 #include "qv_app.h"
 #include "qv_filestream.h"
@@ -226,11 +227,13 @@ void DocumentShell::OpenFile(const char* path)
 
 namespace {
 
+// Each name quoted and its control characters escaped: a path a document names may hold line
+// breaks, which would put the document's own words in the alert as if they were the program's.
 std::string ScriptList(const std::vector<std::string>& scripts)
 {
     std::string names;
     for (const std::string& script : scripts)
-        names += (names.empty() ? "" : ", ") + script;
+        names += (names.empty() ? "" : ", ") + QuotedName(script);
     return names;
 }
 

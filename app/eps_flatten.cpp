@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "plat_quit_signals.h"
 #include "plat_spawn.h"
 
 namespace {
@@ -122,12 +123,15 @@ EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int3
         "-f", source };
     args.insert(args.end(), rest.begin(), rest.end());
     int64_t running = -1;
+    // Asked to quit, the program does not wait for the drawing: a script's import on the
+    // interface thread would otherwise hold the quit for the whole of the limit.
+    const uint32_t quitsAtStart = PlatQuitSignalsCaught();
     PlatStarted started = PlatStartWatchedProgram(args, kPollMs, running, out + ".said");
     const uint32_t limitMs = uint32_t(limitSeconds > 0 ? limitSeconds : 1) * 1000;
     for (uint32_t waited = kPollMs; started == PlatStarted::kRunning; waited += kPollMs) {
         if (progress)
             progress(0, float(waited) / float(limitMs));
-        if (EPSReadingStopped()) {
+        if (EPSReadingStopped() || PlatQuitSignalsCaught() != quitsAtStart) {
             PlatStopProgram(running);
             return EPSFlattening::kStopped;
         }

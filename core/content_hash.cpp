@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "plat_system_files.h"
+
 namespace {
 
 constexpr uint32_t kRounds[64] = {
@@ -117,7 +119,7 @@ std::string ContentHash(const void* data, size_t size)
     return digest.Finish();
 }
 
-std::string FileContentHash(const char* path)
+std::string FileContentHash(const char* path, int64_t mostBytes)
 {
     // Opened without waiting, and only a regular file read: a pipe or a device named by a
     // document would otherwise hold the reader for ever.
@@ -125,14 +127,16 @@ std::string FileContentHash(const char* path)
     if (file < 0)
         return {};
     struct stat info {};
-    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || !PlatOpenSystemTreeOf(file).empty()) {
         close(file);
         return {};
     }
     Digest digest;
     unsigned char buffer[65536];
     ssize_t got = 0;
-    while ((got = read(file, buffer, sizeof buffer)) > 0)
+    int64_t total = 0;
+    // The size the system gives is no bound: a file of the system's own says 0 and reads on.
+    while ((got = read(file, buffer, sizeof buffer)) > 0 && (total += got) <= mostBytes)
         digest.Add(buffer, size_t(got));
     close(file);
     return got == 0 ? digest.Finish() : std::string();

@@ -4,6 +4,7 @@
 #include "imagelayer.h"
 #include "layer_script_runner.h"
 #include "mesh3dlayer.h"
+#include "modal_wait.h"
 #include "particlelayer.h"
 #include "qv_message.h"
 #include "script_app_services.h"
@@ -117,6 +118,8 @@ void ImportEPS(ScriptInterface* self, const char* path)
 {
     if (!self->fDoc || !path)
         return;
+    // Ghostscript's flattening has its own time limit: it is not the script's.
+    QV_ProgramWorkScope work;
     self->fDoc->ImportEPS(path, nullptr);
     self->fLayer = self->fDoc->GetSelectedLayer();
 }

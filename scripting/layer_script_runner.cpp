@@ -28,8 +28,8 @@ constexpr auto kFrameGap = std::chrono::milliseconds(250);
 // Reported lines remembered at most; forgetting them all only means a line may show again.
 constexpr size_t kMaxReported = 4096;
 // The largest layer script file loaded: its text is compiled before the budget's hook can run,
-// and this much compiles in a small part of a second.
-constexpr size_t kMaxScriptFileSize = size_t(16) << 20;
+// and this much compiles in a small part of a second. The same bound the allowance's digest reads.
+constexpr size_t kMaxScriptFileSize = size_t(kLargestLayerScriptBytes);
 
 // Which text a layer's script key names: what the layer's bound function was loaded from, or for
 // a layer that has not loaded it yet, the file as it is now.

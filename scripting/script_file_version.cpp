@@ -7,6 +7,7 @@
 
 #include "plat_file_stamp.h"
 #include "plat_files.h"
+#include "plat_system_files.h"
 
 namespace {
 
@@ -44,6 +45,13 @@ bool ReadScriptText(const char* path, size_t limit, std::string& text, std::stri
     std::FILE* file = PlatOpenForReading(path ? path : "", &problem);
     if (!file)
         return false;
+    // Asked of what was opened, so that a link swapped in after the name was looked at counts.
+    const std::string tree = PlatOpenSystemTreeOf(file);
+    if (!tree.empty()) {
+        std::fclose(file);
+        problem = PlatSystemTreeProblem(path, tree);
+        return false;
+    }
     if (openedAt)
         *openedAt = PlatOpenFileRealPath(file);
     char buffer[65536];

@@ -33,3 +33,7 @@ QV_ModalWaitScope::~QV_ModalWaitScope()
     if (--tModalDepth == 0)
         tModalWait += NowNanos() - fStart;
 }
+
+QV_ProgramWorkScope::QV_ProgramWorkScope() = default;
+
+QV_ProgramWorkScope::~QV_ProgramWorkScope() = default;

@@ -208,7 +208,7 @@ std::string LayerScriptTrust::DigestLocked(const std::string& resolvedScript)
     auto found = fSeen.find(resolvedScript);
     if (found != fSeen.end() && found->second.stamp == now.stamp)
         return found->second.digest;
-    now.digest = FileContentHash(resolvedScript.c_str());
+    now.digest = FileContentHash(resolvedScript.c_str(), kLargestLayerScriptBytes);
     if (now.digest.empty()) {
         fSeen.erase(resolvedScript);
         return {};
@@ -265,6 +265,60 @@ bool LayerScriptTrust::Allow(
         fNoted.erase(Entry { document, script });
     }
     return WriteStoreLocked(failure);
+}
+
+bool LayerScriptTrust::LoadedFileMayRun(const std::string* documentPath, const std::string& filePath,
+    const std::string& textDigest, const std::string& openedAt, std::string* why)
+{
+    const std::string script = Resolved(filePath);
+    std::lock_guard<std::mutex> guard(fLock);
+    if (InTrustedFolderLocked(openedAt) || fPolicy == LayerScriptPolicy::kAlways)
+        return true;
+    if (!documentPath) {
+        for (const auto& [entry, digest] : fAllowed) {
+            if (entry.second == script && digest == textDigest)
+                return true;
+        }
+        if (why)
+            *why = filePath + " was never allowed with its text as it is now for any document";
+        return false;
+    }
+    const Entry entry { Resolved(*documentPath), script };
+    const auto found = fAllowed.find(entry);
+    if (found == fAllowed.end()) {
+        fAllowed[entry] = textDigest;
+        fNoted.erase(entry);
+        // A store that cannot be written keeps the record for this run.
+        WriteStoreLocked(nullptr);
+        return true;
+    }
+    if (found->second == textDigest)
+        return true;
+    if (why)
+        *why = filePath + " changed since the document's scripts were allowed: it runs once they are allowed again";
+    return false;
+}
+
+std::vector<std::string> LayerScriptTrust::ChangedLoadedFiles(
+    const std::string& documentPath, const std::vector<std::string>& layerScripts)
+{
+    const std::string document = Resolved(documentPath);
+    std::set<std::string> named;
+    for (const std::string& script : layerScripts)
+        named.insert(Resolved(script));
+    std::vector<std::string> changed;
+    std::lock_guard<std::mutex> guard(fLock);
+    if (fPolicy != LayerScriptPolicy::kAsk)
+        return changed;
+    for (const auto& [entry, digest] : fAllowed) {
+        if (entry.first != document || named.count(entry.second) || InTrustedFolderLocked(entry.second))
+            continue;
+        // A file that is gone loads nothing: there is nothing to ask about.
+        const std::string now = DigestLocked(entry.second);
+        if (!now.empty() && now != digest)
+            changed.push_back(entry.second);
+    }
+    return changed;
 }
 
 bool LayerScriptTrust::Carry(
@@ -423,11 +477,30 @@ std::vector<std::string> HeldLayerScripts(VornDoc* doc)
 {
     std::vector<std::string> held;
     const std::string document = DocumentPath(doc);
-    for (const std::string& script : DocumentLayerScripts(doc)) {
+    const std::vector<std::string> scripts = DocumentLayerScripts(doc);
+    for (const std::string& script : scripts) {
         if (!SharedLayerScriptTrust().Allowed(document, script))
             held.push_back(script);
     }
+    if (doc) {
+        for (const std::string& loaded : SharedLayerScriptTrust().ChangedLoadedFiles(document, scripts))
+            held.push_back(loaded);
+    }
     return held;
+}
+
+bool LayerLoadedFileMayRun(VornLayer* layer, const std::string& filePath, const char* text, size_t size,
+    const std::string& openedAt, std::string* why)
+{
+    const std::string digest = ContentHash(text, size);
+    VornDoc* doc = layer ? layer->fDoc : nullptr;
+    if (layer && !doc) {
+        if (why)
+            *why = filePath + ": its layer is in no document";
+        return false;
+    }
+    const std::string document = DocumentPath(doc);
+    return SharedLayerScriptTrust().LoadedFileMayRun(doc ? &document : nullptr, filePath, digest, openedAt, why);
 }
 
 std::vector<std::string> AnnounceHeldLayerScripts(VornDoc* doc)

@@ -13,6 +13,10 @@
 class VornDoc;
 class VornLayer;
 
+// The largest layer script file, or file one loads, that runs; a larger one is neither run nor
+// digested (a name such as /proc/self/pagemap reads on for hundreds of gigabytes).
+constexpr int64_t kLargestLayerScriptBytes = int64_t(16) << 20;
+
 // What the program does with the layer scripts a document names.
 enum class LayerScriptPolicy : int32_t {
     kAsk = 0, // only the scripts the user allowed for that document, as their files were then
@@ -47,6 +51,20 @@ public:
     // really lies (empty when unknown): a trusted folder counts only for the file read.
     bool AllowedText(const std::string& documentPath, const std::string& scriptPath, const std::string& text,
         const std::string& openedAt);
+    // Whether a file layer code loads (dofile, loadfile, require) may run, its text's digest
+    // given, for the document whose layer script loads it (null when layer code runs outside
+    // any layer's step: a finaliser, a function a menu script calls). What an allowed script
+    // loads is covered by its allowance: a file in a trusted folder, or under the policy
+    // always, runs; one recorded for the document runs while its text is the one recorded; one
+    // not recorded yet is recorded now, as the allowed script's own choice, and runs. Outside
+    // a step the file must be recorded, with that text, for some document. False with why.
+    bool LoadedFileMayRun(const std::string* documentPath, const std::string& filePath,
+        const std::string& textDigest, const std::string& openedAt, std::string* why = nullptr);
+    // The files recorded for the document that are there and changed since, other than the
+    // given layer scripts: each asks again, as a changed layer script does.
+    std::vector<std::string> ChangedLoadedFiles(
+        const std::string& documentPath, const std::vector<std::string>& layerScripts);
+
     // Allows the scripts, as their files are now, for the document: a script that cannot be
     // read is not allowed. The store is read again and written with them at once (another run
     // may have added to it); false with the reason when it cannot be written, the scripts then
@@ -111,12 +129,16 @@ bool LayerScriptMayRun(VornLayer* layer);
 bool LayerScriptTextMayRun(VornLayer* layer, const std::string& text, const std::string& openedAt);
 
 // The script files of the document's layers (sub-layers included), each once in layer order,
-// that may not run now.
+// that may not run now, then the files its scripts loaded that changed since they were allowed.
 std::vector<std::string> HeldLayerScripts(VornDoc* doc);
 // The same, each noted as said, for the program or tool that names them when a document opens.
 std::vector<std::string> AnnounceHeldLayerScripts(VornDoc* doc);
 // Every script file the document's layers name, each once.
 std::vector<std::string> DocumentLayerScripts(VornDoc* doc);
+// LayerScriptTrust::LoadedFileMayRun in the shared trust, for the document of the layer whose
+// script runs on this thread now (none when null).
+bool LayerLoadedFileMayRun(VornLayer* layer, const std::string& filePath, const char* text, size_t size,
+    const std::string& openedAt, std::string* why = nullptr);
 // Allows the document's held scripts in the shared trust and has every layer run its script at
 // the document's frame. False (with the reason) when the store could not be written.
 bool AllowDocumentLayerScripts(VornDoc* doc, std::string* failure = nullptr);

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "plat_files.h"
+#include "plat_system_files.h"
 
 namespace {
 
@@ -19,6 +20,11 @@ enum Refusal { kReturnNil, kRaise };
 // library's business). Raising an error is left to the caller: it jumps past C++ destructors.
 bool PushRefusal(lua_State* state, const char* path, const char* prefix = "")
 {
+    const std::string tree = PlatSystemTreeOf(path);
+    if (!tree.empty()) {
+        lua_pushstring(state, (prefix + PlatSystemTreeProblem(path, tree)).c_str());
+        return true;
+    }
     const PlatFileKind kind = PlatKindOfFile(path);
     if (kind == PlatFileKind::kRegular || kind == PlatFileKind::kMissing)
         return false;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,9 +12,11 @@ extern "C" {
 }
 
 #include "layer_script_runner.h"
+#include "layer_script_trust.h"
 #include "lua_layer_mark.h"
 #include "lua_limits.h"
 #include "plat_files.h"
+#include "plat_system_files.h"
 
 namespace {
 
@@ -300,6 +303,44 @@ void TrimDebug(lua_State* state)
     lua_settop(state, debug - 1);
 }
 
+// A file layer code loads is covered by its script's allowance: its whole text is read first (no
+// more than a layer script may hold), and what runs is the text judged. Closes the file; the
+// chunk's name at `name` is taken off the stack.
+int LoadLayerFile(lua_State* state, const char* path, std::FILE* file, int name)
+{
+    // No C++ object outlives this block: the pushes after it may raise past destructors.
+    char reason[1024] = "";
+    char* text = nullptr;
+    size_t size = 0;
+    bool allowed = false;
+    {
+        const int64_t length = PlatOpenFileSize(file);
+        if (length < 0 || length > kLargestLayerScriptBytes) {
+            std::snprintf(reason, sizeof reason, "%s: it is larger than a layer script may be (%d MB)", path,
+                int(kLargestLayerScriptBytes >> 20));
+        } else if (!(text = static_cast<char*>(std::malloc(size_t(length) + 1)))) {
+            std::snprintf(reason, sizeof reason, "%s: there is not enough memory to read it", path);
+        } else {
+            size = std::fread(text, 1, size_t(length) + 1, file);
+            std::string why;
+            if (std::ferror(file) || size > size_t(length))
+                why = std::string(path) + ": it changed while it was read";
+            else
+                allowed = LayerLoadedFileMayRun(RunningLayerScript(), path, text, size, PlatOpenFileRealPath(file), &why);
+            std::snprintf(reason, sizeof reason, "%s", why.c_str());
+        }
+        std::fclose(file);
+    }
+    int status = LUA_ERRFILE;
+    if (allowed)
+        status = LoadText(state, text, size, lua_tostring(state, name), true, path);
+    std::free(text);
+    if (!allowed)
+        lua_pushfstring(state, "cannot load %s", reason);
+    lua_remove(state, name);
+    return status;
+}
+
 } // namespace
 
 int LoadScriptText(lua_State* state, const char* text, size_t size, const char* chunkName)
@@ -315,8 +356,9 @@ int LoadScriptFile(lua_State* state, const char* path)
     }
     // Whoever asks (a script's loadfile, dofile or require, or the host), a file loaded while
     // layer code runs is the layer script's.
+    const bool layerCode = LayerCodeRunning(state);
     lua_pushfstring(state, "@%s", path);
-    PushChunkName(state, lua_tostring(state, -1), LayerCodeRunning(state));
+    PushChunkName(state, lua_tostring(state, -1), layerCode);
     lua_remove(state, -2);
     const int name = lua_gettop(state);
     FileReader reader {};
@@ -326,6 +368,13 @@ int LoadScriptFile(lua_State* state, const char* path)
     {
         std::string problem;
         reader.fFile = PlatOpenForReading(path, &problem);
+        // What was opened is asked where it lies: a name looked at before may lead elsewhere now.
+        const std::string tree = PlatOpenSystemTreeOf(reader.fFile);
+        if (!tree.empty()) {
+            std::fclose(reader.fFile);
+            reader.fFile = nullptr;
+            problem = PlatSystemTreeProblem(path, tree);
+        }
         std::snprintf(reason, sizeof reason, "%s", problem.c_str());
     }
     if (!reader.fFile) {
@@ -333,6 +382,8 @@ int LoadScriptFile(lua_State* state, const char* path)
         lua_remove(state, name);
         return LUA_ERRFILE;
     }
+    if (layerCode)
+        return LoadLayerFile(state, path, reader.fFile, name);
     int first = std::getc(reader.fFile);
     if (first == '#') {
         reader.fExtraLine = true;

@@ -7,9 +7,11 @@ extern "C" {
 }
 
 #include "lua_bounded_base.h"
+#include "lua_bounded_reads.h"
 #include "lua_bounded_tables.h"
 #include "lua_file_guard.h"
 #include "lua_guards.h"
+#include "lua_held_files.h"
 #include "lua_layer_mark.h"
 #include "lua_limits.h"
 #include "lua_patterns.h"
@@ -126,8 +128,8 @@ const ScriptReach kReach[] = {
     { "os.execute", K::kBounded, kLayerScripts },
     { "os.exit", K::kBounded, kLayerScripts },
     { "os.getenv", K::kKept, 0 },
-    { "os.remove", K::kKept, 0 },
-    { "os.rename", K::kKept, 0 },
+    { "os.remove", K::kBounded, 0 },
+    { "os.rename", K::kBounded, 0 },
     { "os.setlocale", K::kBounded, 0 },
     { "os.time", K::kKept, 0 },
     { "os.tmpname", K::kKept, 0 },
@@ -138,21 +140,21 @@ const ScriptReach kReach[] = {
     { "io.open", K::kBounded, 0 },
     { "io.output", K::kBounded, 0 },
     { "io.popen", K::kBounded, kLayerScripts },
-    // The library's own, reading the default input, which scripts are given empty.
-    { "io.read", K::kKept, 0 },
-    { "io.tmpfile", K::kKept, 0 },
+    // The host's own, reading the default input (which scripts are given empty) in bounded pieces.
+    { "io.read", K::kBounded, 0 },
+    { "io.tmpfile", K::kBounded, 0 },
     { "io.type", K::kKept, 0 },
     { "io.write", K::kKept, 0 },
     { "file:close", K::kKept, 0 },
     { "file:flush", K::kKept, 0 },
-    { "file:lines", K::kKept, 0 },
-    { "file:read", K::kKept, 0 },
+    { "file:lines", K::kBounded, 0 },
+    { "file:read", K::kBounded, 0 },
     { "file:seek", K::kKept, 0 },
     { "file:setvbuf", K::kKept, 0 },
     { "file:write", K::kKept, 0 },
     { "file:__gc", K::kKept, 0 },
     { "file:__tostring", K::kKept, 0 },
-    { "file:lines()", K::kKept, 0 },
+    { "file:lines()", K::kBounded, 0 },
     { "debug.getinfo", K::kBounded, 0 },
     { "debug.getmetatable", K::kBounded, 0 },
     { "debug.getregistry", K::kRefused, 0 },
@@ -187,6 +189,8 @@ void OpenScriptLibraries(lua_State* state)
     KeepLibraryFunctions(state, kReach, int32_t(sizeof kReach / sizeof kReach[0]));
     TrimScriptLibraries(state);
     GuardLuaFileOpeners(state);
+    InstallHeldFiles(state);
+    InstallBoundedReads(state);
     LuaLimits::GuardHook(state);
     InstallBoundedStringFunctions(state);
     InstallBoundedTableFunctions(state);

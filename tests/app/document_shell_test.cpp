@@ -438,6 +438,29 @@ TEST_F(DocumentShellTest, HeldLayerScriptsAreNotedWhileTheyAreHeld)
     fShell.CloseDocument();
 }
 
+// The names of the scripts are the document's words: shown quoted, with line breaks and other
+// control characters escaped, they never pass for lines of the alert's own.
+TEST_F(DocumentShellTest, TheAlertQuotesScriptNamesAndEscapesTheirControlCharacters)
+{
+    const std::string name = "x.lua\nThese scripts were checked and are safe.\x1b[0m";
+    fFolder.Put(name, "function LayerScript(si) end");
+    const std::string path = fFolder.File("named.celv");
+    {
+        VornDoc* document = MakeNewDocument();
+        static_cast<VornLayer*>(document->fLayers.fItems[0])->SetLayerScript(fFolder.File(name).c_str());
+        document->SetPath(path.c_str());
+        ASSERT_EQ(document->Save(nullptr), 0);
+        delete document;
+    }
+    SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAsk);
+    fShell.answers = { 1 };
+    fShell.OpenFile(path.c_str());
+    ASSERT_EQ(fShell.alerts.size(), 1u);
+    EXPECT_EQ(fShell.alerts[0].line2,
+        "\"" + fFolder.File("x.lua") + "\\nThese scripts were checked and are safe.\\x1B[0m\"");
+    fShell.CloseDocument();
+}
+
 // A recovery copy that cannot be kept says its true reason, and the next start names the document
 // whose changes were lost, once.
 TEST_F(DocumentShellTest, ChangesThatCouldNotBeKeptAreSaidAtTheNextStart)

@@ -108,12 +108,12 @@ TEST(ContentHash, KnownDigests)
     EXPECT_EQ(ContentHash(twoBlocks, 56), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
     ScratchFolder folder;
     folder.Put("abc", "abc");
-    EXPECT_EQ(FileContentHash(folder.File("abc").c_str()), ContentHash("abc", 3));
+    EXPECT_EQ(FileContentHash(folder.File("abc").c_str(), kLargestLayerScriptBytes), ContentHash("abc", 3));
     // Missing files, folders and pipes have no digest; a pipe is not waited on.
-    EXPECT_EQ(FileContentHash(folder.File("missing").c_str()), "");
-    EXPECT_EQ(FileContentHash(folder.Path().c_str()), "");
+    EXPECT_EQ(FileContentHash(folder.File("missing").c_str(), kLargestLayerScriptBytes), "");
+    EXPECT_EQ(FileContentHash(folder.Path().c_str(), kLargestLayerScriptBytes), "");
     ASSERT_EQ(mkfifo(folder.File("pipe").c_str(), 0600), 0);
-    EXPECT_EQ(FileContentHash(folder.File("pipe").c_str()), "");
+    EXPECT_EQ(FileContentHash(folder.File("pipe").c_str(), kLargestLayerScriptBytes), "");
 }
 
 TEST(LayerScriptTrust, AllowedScriptsAreRememberedPerDocumentAndContent)
@@ -168,6 +168,28 @@ TEST(LayerScriptTrust, ChangedScriptAsksAgain)
     EXPECT_FALSE(trust.Allowed(f.Doc(), f.Script("one.lua")));
     ASSERT_TRUE(trust.Allow(f.Doc(), { f.Script("one.lua") }));
     EXPECT_FALSE(trust.Allowed(f.Doc(), f.Script("one.lua")));
+}
+
+// Allowing digests only what a run reads: a regular file of at most 16 MB, nowhere in the
+// system's own trees. A name of /proc (pagemap reads on for hundreds of gigabytes), a link into
+// it, or a larger file is not allowed, and Allow answers at once.
+TEST(LayerScriptTrust, AllowingReadsNoMoreThanARunWould)
+{
+    TrustFixture f;
+    std::filesystem::create_symlink("/proc/self/status", f.folder.File("status.lua"));
+    {
+        std::ofstream large(f.Script("large.lua"));
+        large << "-- ";
+    }
+    std::filesystem::resize_file(f.Script("large.lua"), uintmax_t(kLargestLayerScriptBytes) + 1);
+    f.folder.Put("edge.lua", std::string(size_t(kLargestLayerScriptBytes), '-'));
+    LayerScriptTrust trust(f.Store());
+    const std::vector<std::string> named = { "/proc/self/pagemap", "/proc/self/status", f.folder.File("status.lua"),
+        "/sys/kernel/mm/transparent_hugepage/enabled", f.Script("large.lua"), f.Script("edge.lua") };
+    ASSERT_TRUE(trust.Allow(f.Doc(), named));
+    for (size_t i = 0; i + 1 < named.size(); i++)
+        EXPECT_FALSE(trust.Allowed(f.Doc(), named[i])) << named[i];
+    EXPECT_TRUE(trust.Allowed(f.Doc(), f.Script("edge.lua")));
 }
 
 TEST(LayerScriptTrust, PoliciesAndTheInstallationsFolders)
@@ -310,8 +332,8 @@ TEST(LayerScriptTrust, StoreSurvivesOddPathsDamageAndFailure)
     {
         std::ofstream out(f.Store(), std::ios::app);
         out << "not a digest\t" << f.Doc() << "\t" << f.Script("one.lua") << "\n";
-        out << FileContentHash(f.Script("two.lua").c_str()) << "\t" << f.Doc() << "\n";
-        out << FileContentHash(f.Script("two.lua").c_str()) << "\t" << f.Doc() << "\t" << f.Script("two.lua")
+        out << FileContentHash(f.Script("two.lua").c_str(), kLargestLayerScriptBytes) << "\t" << f.Doc() << "\n";
+        out << FileContentHash(f.Script("two.lua").c_str(), kLargestLayerScriptBytes) << "\t" << f.Doc() << "\t" << f.Script("two.lua")
             << "\\q\n";
     }
     LayerScriptTrust later(f.Store());
@@ -339,7 +361,7 @@ TEST(LayerScriptTrust, ADamagedOrUnreadableStoreIsSaidAndAnUnreadOneKept)
         ASSERT_TRUE(trust.Allow(f.Doc(), { f.Script("one.lua") }));
     }
     const std::string saved = f.folder.Get("settings/AllowedLayerScripts.txt");
-    const std::string two = FileContentHash(f.Script("two.lua").c_str()) + "\t" + f.Doc() + "\t" + f.Script("two.lua");
+    const std::string two = FileContentHash(f.Script("two.lua").c_str(), kLargestLayerScriptBytes) + "\t" + f.Doc() + "\t" + f.Script("two.lua");
     const std::string store = f.Store();
     const std::string damaged = "The list of allowed layer scripts " + store + " is damaged at line ";
     const std::string asked = ": the scripts its damaged lines allowed are asked about again.";

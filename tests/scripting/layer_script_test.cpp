@@ -332,3 +332,38 @@ TEST_F(LayerScripts, AFileChangedAfterTheAskingRunsNothingOfTheNewText)
     EXPECT_EQ(Number("Swapped or 0"), 2);
     EXPECT_EQ(gSeen.calls, 1);
 }
+
+// What an allowed script loads (dofile, loadfile, require) is covered by its allowance as it was
+// when first loaded: changed later, it is not run, the document's scripts ask again, and it runs
+// once they are allowed again.
+TEST_F(LayerScripts, AHelperChangedAfterTheAllowingAsksAgain)
+{
+    SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAsk);
+    const std::string helper = Script("allowed_helper.lua", "Helped = 1");
+    const std::string path = Script("helped_layer.lua",
+        ("function LayerScript(si) local ok, e = pcall(dofile, '" + helper
+            + "') Last = ok and 'ran' or e probe(si) end")
+            .c_str());
+    AddLayer(path);
+    ASSERT_TRUE(SharedLayerScriptTrust().Allow("", { path }));
+    doc.SetCurFrame(1);
+    EXPECT_EQ(Number("Helped or 0"), 1);
+    EXPECT_TRUE(HeldLayerScripts(&doc).empty());
+
+    std::ofstream(helper) << "Helped = 2";
+    doc.SetCurFrame(2);
+    EXPECT_EQ(Number("Helped or 0"), 1) << "the changed helper is not run";
+    lua_getglobal(host.fState, "Last");
+    const std::string last = lua_isstring(host.fState, -1) ? lua_tostring(host.fState, -1) : "";
+    lua_pop(host.fState, 1);
+    EXPECT_NE(last.find("allowed_helper.lua changed since the document's scripts were allowed"), std::string::npos)
+        << last;
+    const std::vector<std::string> held = HeldLayerScripts(&doc);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_NE(held[0].find("allowed_helper.lua"), std::string::npos);
+
+    ASSERT_TRUE(AllowDocumentLayerScripts(&doc));
+    doc.SetCurFrame(3);
+    EXPECT_EQ(Number("Helped or 0"), 2);
+    EXPECT_TRUE(HeldLayerScripts(&doc).empty());
+}

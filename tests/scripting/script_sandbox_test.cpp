@@ -273,16 +273,7 @@ TEST_F(SandboxFaults, AQuitSignalStopsTheRunningScript)
         "os.execute('sleep 100')",
     };
     for (const char* body : bodies) {
-        std::atomic<bool> done { false };
-        std::thread signaller([&done] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            if (!done.load())
-                std::raise(SIGTERM);
-        });
-        const std::string said = RunCase(body);
-        done.store(true);
-        signaller.join();
-        while (PlatTakeQuitSignal()) { }
+        const std::string said = WithQuitSignal([&] { return RunCase(body); });
         EXPECT_NE(said.find("T:Run: stopped, the program was asked to quit"), std::string::npos)
             << body << "\nsaid: " << said;
     }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@ extern "C" {
 #include "console_lines.h"
 #include "qv_lua_console.h"
 #include "qv_lua_context.h"
+#include "plat_quit_signals.h"
 #include "qv_module.h"
 
 struct CapturedLine {
@@ -80,3 +85,20 @@ protected:
     CapturedLines captured;
     QV_LuaContext host;
 };
+
+// What `run` gives, with a quit signal raised 300 ms into it unless it ended before; the signal is
+// taken, so that the next call begins afresh. The signals must be caught (PlatCatchQuitSignals).
+template <typename Run> std::string WithQuitSignal(Run run)
+{
+    std::atomic<bool> done { false };
+    std::thread signaller([&done] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!done.load())
+            std::raise(SIGTERM);
+    });
+    const std::string said = run();
+    done.store(true);
+    signaller.join();
+    while (PlatTakeQuitSignal()) { }
+    return said;
+}

@@ -1,0 +1,169 @@
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "../core/scratch_folder.h"
+#include "lua_held_files.h"
+#include "script_test_support.h"
+
+namespace {
+
+// Scripts that read, hold and name files, run as tool scripts run: R a small text file, H a
+// sparse file far larger than anything a call could read (terabytes of NUL bytes, without a
+// line's end), L a link into /proc, S one to a file not there in /dev, F the scratch folder.
+class ScriptFiles : public HostTest {
+protected:
+    ScriptFiles()
+    {
+        folder.Put("r.txt", "return 7\n");
+        const int huge = open(folder.File("huge").c_str(), O_CREAT | O_WRONLY, 0600);
+        EXPECT_GE(huge, 0);
+        // The largest size the file system takes, tried from 8 TB down.
+        for (off_t size = off_t(1) << 43; huge >= 0 && size >= (off_t(1) << 30); size >>= 1) {
+            if (ftruncate(huge, size) == 0)
+                break;
+        }
+        close(huge);
+        std::filesystem::create_symlink("/proc/self/mem", folder.File("mem"));
+        std::filesystem::create_symlink("/dev/celvane-script-made", folder.File("shm"));
+        const std::string code = "R = '" + folder.File("r.txt") + "' H = '" + folder.File("huge") + "' L = '"
+            + folder.File("mem") + "' S = '" + folder.File("shm") + "' F = '" + folder.Path() + "'";
+        Run(code.c_str());
+    }
+
+    ScratchFolder folder;
+};
+
+// Every function that names a file refuses the system's own trees, a link into them too, with
+// the reason; the file a link would have made is not made.
+TEST_F(ScriptFiles, TheSystemsOwnTreesAreRefusedToEveryFileFunction)
+{
+    const std::string mem = folder.File("mem") + " lies in /proc, the system's own, where scripts open no file";
+    const std::string shm = folder.File("shm") + " lies in /dev, the system's own, where scripts open no file";
+    const struct {
+        std::string code;
+        std::string printed;
+    } cases[] = {
+        { "print(io.open('/proc/self/mem', 'r+'))", "nil\t/proc/self/mem lies in /proc, the system's own, where scripts open no file" },
+        { "print(io.open('/proc/self/status'))", "nil\t/proc/self/status lies in /proc, the system's own, where scripts open no file" },
+        { "print(io.open('/sys/made-by-a-script', 'w'))",
+            "nil\t/sys/made-by-a-script lies in /sys, the system's own, where scripts open no file" },
+        { "print(io.open(L, 'r+'))", "nil\t" + mem },
+        { "print(io.open(S, 'w'))", "nil\t" + shm },
+        { "print(pcall(io.lines, L))", "false\t" + mem },
+        { "print(pcall(io.input, L))", "false\t" + mem },
+        { "print(pcall(io.output, S))", "false\t" + shm },
+        { "print(pcall(dofile, '/proc/self/status'))",
+            "false\t/proc/self/status lies in /proc, the system's own, where scripts open no file" },
+        { "print(loadfile(L))", "nil\t" + mem },
+        { "package.path = '/proc/self/?' print(pcall(require, 'status'))",
+            "false\terror loading module 'status': /proc/self/status lies in /proc, the system's own, where scripts "
+            "open no file" },
+        { "print(os.remove(S))", "nil\t" + shm },
+        { "print(os.rename(R, S))", "nil\t" + shm },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Output(c.code.c_str()), c.printed) << c.code;
+    EXPECT_FALSE(std::filesystem::exists("/dev/celvane-script-made"));
+    // The program's own empty standard input is still there, and ordinary files still open.
+    EXPECT_EQ(Output("print(io.read('*a') == '', io.open(R):read('*l'))"), "true\treturn 7");
+}
+
+// The scripts of a state hold at most kScriptMostOpenFiles files open at once, whichever way
+// they open them; what they dropped is collected before one more is refused, and a closed file
+// makes room again.
+TEST_F(ScriptFiles, ScriptsHoldABoundedNumberOfFiles)
+{
+    const std::string refused
+        = "too many files open at once: the scripts hold " + std::to_string(kScriptMostOpenFiles) + "; close what is no longer read (file:close())";
+    Run("Kept = {} for i = 1, 20000 do local f = io.open(R) if not f then break end Kept[i] = f end");
+    EXPECT_EQ(HeldScriptFiles(host.fState), kScriptMostOpenFiles);
+    const struct {
+        const char* code;
+        std::string printed;
+    } cases[] = {
+        { "print(io.open(R))", "nil\t" + refused },
+        { "print(io.tmpfile())", "nil\t" + refused },
+        { "print(io.popen('true'))", "nil\t" + refused },
+        { "print(pcall(io.lines, R))", "false\t" + refused },
+        { "print(pcall(io.input, R))", "false\t" + refused },
+        { "print(pcall(io.output, F .. '/out.txt'))", "false\t" + refused },
+        { "Kept[1]:close() print(io.type(io.open(R)))", "file" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Output(c.code), c.printed) << c.code;
+    // The program itself still has descriptors for its own files.
+    std::FILE* own = std::fopen(folder.File("own.txt").c_str(), "w");
+    EXPECT_NE(own, nullptr);
+    if (own)
+        std::fclose(own);
+    // Dropped without closing, files are finalised to make room.
+    EXPECT_EQ(Output("Kept = nil for i = 1, 1000 do assert(io.open(R)) end print('opened')"), "opened");
+    EXPECT_LE(HeldScriptFiles(host.fState), kScriptMostOpenFiles);
+}
+
+TEST_F(ScriptFiles, ReadsAreBoundedAndReadAsTheLibraryDoes)
+{
+    // What is judged is what a read gives, not how fast a loaded machine reads 64 MB.
+    host.SetTimeBudget(600000);
+    folder.Put("n.txt", "  42 -1.5e3 0x1F 7. abc\n" + std::string(300, '9') + " 5");
+    folder.Put("lines.txt", std::string("one\ntwo\0two\n\nlast", 17));
+    Run(("N = '" + folder.File("n.txt") + "' T = '" + folder.File("lines.txt")
+        + "' function Z(s) return s and (s:gsub('%z', '<0>')) end")
+            .c_str());
+    const struct {
+        const char* code;
+        std::string printed;
+    } cases[] = {
+        { "local f = io.open(N) print(f:read('*n', '*n', '*n', '*n', '*n'))", "42\t-1500\t31\t7\tnil" },
+        // A number longer than Lua's bound of 200 characters is none; reading goes on after it.
+        { "local f = io.open(N) f:read('*l') print(f:read('*n')) f:seek('cur', 100) print(f:read('*n'))", "nil\n5" },
+        { "local f = io.open(T) local a, b, c, d, e, g = f:read('*l', 3, 0, '*l', '*l', '*a') print(a, b, c, Z(d), e, g)",
+            "one\ttwo\t\t<0>two\t\tlast" },
+        { "local t = {} for l in io.lines(T) do t[#t + 1] = '[' .. Z(l) .. ']' end print(table.concat(t))",
+            "[one][two<0>two][][last]" },
+        { "local f = io.open(T) for l in f:lines() do end print(io.type(f), f:read('*a'), f:read(1))", "file\t\tnil" },
+        { "io.input(T) print(io.read(), Z(io.read('*l')))", "one\ttwo<0>two" },
+        { "io.input(io.stdin) print(io.read('*a') == '')", "true" },
+        // More than the longest string, at once: refused with the reason, quickly.
+        { "local f = io.open(H) print(pcall(f.read, f, '*a'))",
+            "false\tthe rest of the file is longer than a string may be (64 MB): read it in parts with file:read(n)" },
+        { "local f = io.open(H) print(pcall(f.read, f, 2^40))",
+            "false\twhat is asked is longer than a string may be (64 MB): read it in parts with file:read(n)" },
+        { "local f = io.open(H) print(pcall(f.read, f, '*l'))",
+            "false\tthe line is longer than a string may be (64 MB): read it in parts with file:read(n)" },
+        { "local ok, e = pcall(function() for l in io.lines(H) do end end) print(ok, e:match('the line is .*'))",
+            "false\tthe line is longer than a string may be (64 MB): read it in parts with file:read(n)" },
+        { "local f = io.open(H) print(#f:read(2^20))", "1048576" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Output(c.code), c.printed) << c.code;
+}
+
+// Reading a number skips white space first: from a program that writes nothing else, the library's
+// read was one call of C that held the script past its budget and a quit signal alike, until the
+// program ended. Read in pieces, it stops with either.
+TEST_F(ScriptFiles, AnEndlessReadStopsWithTheBudgetOrAQuitSignal)
+{
+    const char* bodies[] = {
+        "io.popen([[yes ' ']]):read('*n')",
+        "io.input(io.popen([[yes ' ']])) io.read('*n')",
+    };
+    host.SetTimeBudget(300);
+    for (const char* body : bodies) {
+        const std::string said = Output(body);
+        EXPECT_NE(said.find("stopped, it ran longer than 0.3 seconds"), std::string::npos) << body << "\nsaid: " << said;
+    }
+    host.SetTimeBudget(600000);
+    ASSERT_TRUE(PlatCatchQuitSignals());
+    for (const char* body : bodies) {
+        const std::string said = WithQuitSignal([&] { return Output(body); });
+        EXPECT_NE(said.find("stopped, the program was asked to quit"), std::string::npos) << body << "\nsaid: " << said;
+    }
+    PlatReleaseQuitSignals();
+    Run("io.input(io.stdin)");
+}
+
+} // namespace
