@@ -298,14 +298,14 @@ bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
     if (!read) {
         // What was there goes back, record for record, into the same layers.
         if (!ReadKept(level, present))
-            fDirty = true;
+            SetDirty();
         SetUndoNotice(failed);
     } else {
         fUndoLevel = undoLevel;
         fRestored = std::move(fUndoSnapshots[level]);
         fUndoSnapshots[level] = std::move(present);
         fSelLayer = fUndoObjects[level][0];
-        fDirty = true;
+        SetDirty();
     }
     DepthSort();
 
