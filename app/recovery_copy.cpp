@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -148,7 +149,12 @@ QV_String RecoveryCrashPath(const QV_String& base)
     return base + kCrashExtension;
 }
 
-bool WriteRecoveryFiles(const QV_String& base, const std::string& text, const RecoveryCopy& facts, QV_String& reason)
+namespace {
+
+// The copy at base.celv through the file writer (what `write` puts in it), then its note; false
+// with the reason, nothing then left.
+bool WriteCopyAndNote(const QV_String& base, const std::function<void(QV_FileStream&)>& write,
+    const RecoveryCopy& facts, QV_String& reason)
 {
     reason = "";
     const QV_String copyPath = base + kCopyExtension;
@@ -158,12 +164,7 @@ bool WriteRecoveryFiles(const QV_String& base, const std::string& text, const Re
         reason = file.Failure();
         return false;
     }
-    for (size_t at = 0; at < text.size();) {
-        const int32_t count = int32_t(std::min(text.size() - at, size_t(1) << 24));
-        if (file.WriteBytes(text.data() + at, count) != count)
-            break;
-        at += size_t(count);
-    }
+    write(file);
     if (!file.Commit()) {
         reason = file.Failure();
         return false;
@@ -173,6 +174,23 @@ bool WriteRecoveryFiles(const QV_String& base, const std::string& text, const Re
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool WriteRecoveryFiles(const QV_String& base, const std::string& text, const RecoveryCopy& facts, QV_String& reason)
+{
+    return WriteCopyAndNote(
+        base,
+        [&text](QV_FileStream& file) {
+            for (size_t at = 0; at < text.size();) {
+                const int32_t count = int32_t(std::min(text.size() - at, size_t(1) << 24));
+                if (file.WriteBytes(text.data() + at, count) != count)
+                    break;
+                at += size_t(count);
+            }
+        },
+        facts, reason);
 }
 
 bool KeepRecoveryCopy(VornDoc* document, QV_String& reason)
@@ -191,33 +209,21 @@ bool KeepRecoveryCopy(VornDoc* document, QV_String& reason)
     std::snprintf(stem, sizeof(stem), "%lld-%ld", static_cast<long long>(now), static_cast<long>(getpid()));
     QV_Path base(folder);
     base.Append(stem);
-    const QV_String copyPath = base + kCopyExtension;
-
-    QV_FileStream file;
-    file.SetOwnerOnly(true);
-    if (file.Open(copyPath.CString(), false) != 0) {
-        reason = file.Failure();
-        return false;
-    }
-    // Paths inside the document are written as they stand (absolute), so the copy names the same
-    // pictures and sounds from its own folder.
-    document->Write(
-        (QV_String("Created in Vorn version ") + kAppVersion + ", kept when the program was ended").CString(),
-        &file);
-    if (!file.Commit()) {
-        reason = file.Failure();
-        return false;
-    }
     RecoveryCopy facts;
     facts.name = document->Name();
     facts.original = document->Path();
     facts.keptAt = now;
     facts.version = document->fVersion;
-    if (!WriteNote(base + kNoteExtension, facts, reason)) {
-        std::remove(copyPath.CString());
-        return false;
-    }
-    return true;
+    // Paths inside the document are written as they stand (absolute), so the copy names the same
+    // pictures and sounds from its own folder.
+    return WriteCopyAndNote(
+        base,
+        [document](QV_FileStream& file) {
+            document->Write(
+                (QV_String("Created in Vorn version ") + kAppVersion + ", kept when the program was ended").CString(),
+                &file);
+        },
+        facts, reason);
 }
 
 bool FindRecoveryCopy(RecoveryCopy& copy, std::vector<QV_String>* unread)

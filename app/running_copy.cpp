@@ -1,6 +1,7 @@
 #include "running_copy.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -17,6 +18,9 @@ namespace {
 // How often the window looks: a change waits this much less than the interval, so that its copy
 // is written within the interval of it.
 constexpr double kLookSeconds = 1.0;
+// A snapshot holds the interface thread: copies of a document whose snapshot is long come at
+// most as often as keeps that hold to this share of the time.
+constexpr double kSnapshotShare = 0.02;
 
 } // namespace
 
@@ -106,7 +110,7 @@ void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool bus
         return;
     }
     if (fDueAt == 0)
-        fDueAt = now + std::max(0.0, double(interval) - kLookSeconds);
+        fDueAt = now + std::max(double(interval) - kLookSeconds, fSnapshotSeconds / kSnapshotShare);
     // A gesture is waited for one interval more at most: a release the window never saw must not
     // hold the copies back for good.
     if (now < fDueAt || (busy && now < fDueAt + interval) || Writing())
@@ -139,8 +143,10 @@ void RunningCopy::Start(VornDoc* document)
         reason = QV_String("it could not be marked as this program's: ") + problem.c_str();
     auto snapshot = std::make_unique<DocumentSnapshot>();
     const QV_String comment = QV_String("Created in Vorn version ") + kAppVersion + ", kept while it was worked on";
+    const auto taking = std::chrono::steady_clock::now();
     if (reason.IsEmpty() && !snapshot->Take(document, comment.CString()))
         reason = "there was not enough memory to take it";
+    fSnapshotSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - taking).count();
     if (fBase.IsEmpty() || !reason.IsEmpty()) {
         Failed(reason);
         return;

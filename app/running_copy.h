@@ -18,7 +18,8 @@ class VornDoc;
 // A change starts the interval; when it has passed, the interface thread takes a snapshot of the
 // document and a thread of its own writes it, so a burst of edits gives one copy, and a document
 // too large to write in the interval is copied as often as the writing allows, never twice at
-// once. A gesture under way (a button held) is waited for: the copy holds what it ended in. The
+// once; one whose snapshot holds the interface thread long is copied less often, so that the
+// snapshots take a small share of its time. A gesture under way (a button held) is waited for: the copy holds what it ended in. The
 // copy is claimed by this process for as long as it lives, so that another program started
 // meanwhile passes it over.
 class RunningCopy {
@@ -68,6 +69,8 @@ private:
     bool fHasCopy = false;
     // When the changes not in the copy are due to be; 0 while none waits.
     double fDueAt = 0;
+    // How long the last snapshot held the interface thread.
+    double fSnapshotSeconds = 0;
     QV_String fBase;
     PlatFileClaim fClaim;
 };
