@@ -78,6 +78,7 @@ const PrefEntry* Table(int32_t& count)
         { "YTP", Kind::Text, &gPrefs.ytp },
         { "WelcomeScreen", Kind::Bool, &gPrefs.welcomeScreen },
         { "LayerScripts", Kind::Int, &gPrefs.layerScripts },
+        { "RecoveryCopySeconds", Kind::Int, &gPrefs.recoveryCopySeconds },
     };
     count = int32_t(sizeof(entries) / sizeof(entries[0]));
     return entries;
@@ -231,6 +232,7 @@ void ResetPreferences()
     gPrefs.ytp = "";
     gPrefs.welcomeScreen = true;
     gPrefs.layerScripts = int32_t(LayerScriptPolicy::kAsk);
+    gPrefs.recoveryCopySeconds = kDefaultRecoveryCopySeconds;
 
     gToggles.gridShown = false;
     gToggles.gridSize = 20;
@@ -290,6 +292,9 @@ void ReadPreferences(const QV_Message& settings)
     if (gPrefs.layerScripts < int32_t(LayerScriptPolicy::kAsk)
         || gPrefs.layerScripts > int32_t(LayerScriptPolicy::kNever))
         gPrefs.layerScripts = int32_t(LayerScriptPolicy::kAsk);
+    // A value out of range keeps copies as a first start does rather than none at all.
+    if (gPrefs.recoveryCopySeconds < 0 || gPrefs.recoveryCopySeconds > kLongestRecoveryCopySeconds)
+        gPrefs.recoveryCopySeconds = kDefaultRecoveryCopySeconds;
     ApplyLayerScriptPreference();
 }
 

@@ -12,6 +12,11 @@ class QV_Message;
 // at start, whoever wrote its entries.
 constexpr const char* kSettingsVersion = "20090526";
 
+// How far a changed document's recovery copy may lag behind its last change, in seconds, by
+// default and at most (an hour).
+constexpr int32_t kDefaultRecoveryCopySeconds = 30;
+constexpr int32_t kLongestRecoveryCopySeconds = 3600;
+
 // The application's preferences: one value per settings key, read by the whole shell, the
 // panels and the dialogs, and by the model through ShellPrefSource. Start-up reads them after
 // the version gate and shutdown writes every one back.
@@ -67,6 +72,8 @@ struct ShellPrefs {
     bool welcomeScreen;
     // What a document's layer scripts may do: LayerScriptPolicy's values (ask, always, never).
     int32_t layerScripts;
+    // The seconds a changed document's recovery copy may lag behind its last change; 0 keeps none.
+    int32_t recoveryCopySeconds;
 };
 
 // Editor switches that no settings file keeps.

@@ -191,9 +191,6 @@ void DocumentShell::OpenFile(const char* path)
                 nullptr, ok, nullptr, nullptr);
         return;
     }
-    CloseDocument();
-    if (fDocument)
-        return;
     if (MediaTypeOf(path) == "video") {
         OpenMovie(path);
         return;
@@ -202,11 +199,14 @@ void DocumentShell::OpenFile(const char* path)
     QV_String reason;
     VornDoc* document = ReadDocumentFile(path, opened, reason);
     if (!document) {
-        if (opened) {
-            ShowTitle();
-            WithdrawDocument();
-        }
+        // The document open stays: nothing has taken its place.
         UnreadableFileAlert(opened, reason.CString());
+        return;
+    }
+    // Only now that another is really there does the open one go, asked about first.
+    CloseDocument();
+    if (fDocument) {
+        delete document;
         return;
     }
     document->SetPath(path);
@@ -339,6 +339,11 @@ void DocumentShell::OpenMovie(const char* path)
         reader.Close();
         return;
     }
+    CloseDocument();
+    if (fDocument) {
+        reader.Close();
+        return;
+    }
     auto* document = new VornDoc();
     // Its sound comes with the count aside, as the window's documents' movies do.
     document->SetMovieCountWatch(EditorMovieCounts());
@@ -376,8 +381,11 @@ void DocumentShell::KeepUnsavedWork()
     if (!fDocument || !fDocument->fDirty)
         return;
     QV_String reason;
-    if (KeepRecoveryCopy(fDocument, reason))
+    if (KeepRecoveryCopy(fDocument, reason)) {
+        // The copy just kept holds every change: the one kept while working would be offered too.
+        fRunningCopy.Forget();
         return;
+    }
     std::fprintf(stderr, "Celvane: the unsaved changes to \"%s\" could not be kept: %s\n",
         fDocument->Name().CString(), reason.CString());
     // No one may be at the terminal: the next start says it, from the settings, which are written
@@ -387,6 +395,17 @@ void DocumentShell::KeepUnsavedWork()
         settings->AddString(kUnkeptWork, what.CString());
         settings->AddString(kUnkeptWorkReason, reason.CString());
     }
+}
+
+void DocumentShell::KeepRunningCopy(double now, bool busy)
+{
+    fRunningCopy.Tick(fDocument, now, gPrefs.recoveryCopySeconds, busy);
+    const QV_String failure = fRunningCopy.TakeFailure();
+    if (failure.IsEmpty() || !fDocument)
+        return;
+    const QV_String line = QV_String("A recovery copy of the unsaved changes to \"") + fDocument->Name()
+        + "\" could not be written: " + failure + ". The document stays open as it is.";
+    ConsolePrint(line.CString(), rgb_color { 255, 0, 0, 255 });
 }
 
 void DocumentShell::SayUnkeptWork()
@@ -417,12 +436,25 @@ bool DocumentShell::OfferRecoveredWork()
     if (!found)
         return false;
     const QV_String what = copy.original.IsEmpty() ? copy.name : copy.original;
-    const QV_String when
-        = QV_String(Localize("/Windows/Main/RecoveredWhen=Kept on")) + " " + KeptAtText(copy.keptAt) + ".";
-    const int32_t answer = ShowAlert(ALERT_QUESTION,
-        Localize("/Windows/Main/Recovered=Unsaved changes were kept when the program was ended:"),
-        what.CString(), when.CString(), Localize("/Windows/Main/RecoveredOpen=Open"),
-        Localize("/Windows/Main/RecoveredDiscard=Discard"), Localize("/Windows/Main/RecoveredLater=Later"));
+    QV_String first = Localize("/Windows/Main/Recovered=Unsaved changes were kept when the program was ended:");
+    QV_String second = what;
+    QV_String third = QV_String(Localize("/Windows/Main/RecoveredWhen=Kept on")) + " " + KeptAtText(copy.keptAt) + ".";
+    if (copy.whileRunning) {
+        // Kept while working: whatever ended that program, it was not its own way out.
+        first = Localize("/Windows/Main/RecoveredAbnormal=The program did not end normally.");
+        if (!copy.crash.IsEmpty()) {
+            first = QV_String(Localize("/Windows/Main/RecoveredCrashed=The program did not end normally: it crashed"))
+                + " (" + copy.crash + ").";
+        }
+        second = QV_String(Localize("/Windows/Main/RecoveredChangesTo=The changes to")) + " \"" + copy.name + "\" "
+            + Localize("/Windows/Main/RecoveredUpTo=up to") + " " + KeptAtText(copy.keptAt) + " "
+            + Localize("/Windows/Main/RecoveredAreKept=are kept.");
+        third = copy.original.IsEmpty() ? QV_String(Localize("/Windows/Main/RecoveredNeverSaved=It was never saved."))
+                                        : copy.original;
+    }
+    const int32_t answer = ShowAlert(ALERT_QUESTION, first.CString(), second.CString(), third.CString(),
+        Localize("/Windows/Main/RecoveredOpen=Open"), Localize("/Windows/Main/RecoveredDiscard=Discard"),
+        Localize("/Windows/Main/RecoveredLater=Later"));
     if (answer == 0)
         OpenRecovered(copy);
     else if (answer == 1)
@@ -437,7 +469,7 @@ void DocumentShell::OpenRecovered(const RecoveryCopy& copy)
         return;
     bool opened = false;
     QV_String reason;
-    VornDoc* document = ReadDocumentFile(copy.copyPath.CString(), opened, reason);
+    VornDoc* document = ReadRecoveryCopy(copy, opened, reason);
     if (!document) {
         // One that cannot be opened now (not allowed to, or something else has its name) is
         // offered again; one that opened and is damaged is never readable again: it is not
@@ -497,6 +529,8 @@ void DocumentShell::CloseDocument()
     WithdrawDocument();
     delete fDocument;
     fDocument = nullptr;
+    // Closed, saved or not: nothing of it is to be offered any more.
+    fRunningCopy.Forget();
     NoteHeldLayerScripts();
     DocumentClosed();
     // What the document and its history held is free now, much of it in the heaps of the
@@ -535,6 +569,7 @@ void DocumentShell::WriteDocument()
         fDocument->fDirty = true;
         return;
     }
+    fRunningCopy.Forget();
     AddRecentFile(fDocument->Path().CString());
     ShowTitle();
 }

@@ -5,6 +5,7 @@
 #include "command_ids.h"
 #include "qv_path.h"
 #include "qv_string.h"
+#include "running_copy.h"
 
 class QV_Message;
 class VornDoc;
@@ -55,8 +56,14 @@ public:
     // settings (its own file is never written); a failure is told on the terminal and noted in
     // the settings for the next start.
     void KeepUnsavedWork();
+    // Keeps the running copy of a changed document current (every second or so, `now` on a steady
+    // clock; `busy` while a gesture is under way), at the interval the preferences give; a copy
+    // that cannot be written is said once on the console, and the editing goes on.
+    void KeepRunningCopy(double now, bool busy);
     // At start: first the document whose changes could not be kept last time, if any, then the
-    // copy kept last, offered with the document's name and when it was kept. Open
+    // copy kept last, offered with the document's name and when it was kept (for a copy kept
+    // while its program ran: that the program did not end normally, and up to when the changes
+    // to the document are kept). Open
     // shows it changed, under its own name and path, so that only the user's Save writes there;
     // Discard removes it; Later (or an alert that could not be answered) keeps it for the next
     // start. True when there was a copy to offer.
@@ -86,6 +93,7 @@ public:
     QV_Path fRecentFiles[kRecentFileCount];
     // Never entered into the recent files.
     QV_Path fStartupPath;
+    RunningCopy fRunningCopy;
 
 protected:
     // The screen side, supplied by the window.

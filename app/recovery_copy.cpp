@@ -1,20 +1,26 @@
 #include "recovery_copy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "app_folders.h"
+#include "document_shell.h"
+#include "plat_file_claim.h"
 #include "plat_files.h"
 #include "plat_folders.h"
 #include "plat_quit_signals.h"
 #include "plat_write_reason.h"
 #include "qv_file_lister.h"
 #include "qv_filestream.h"
+#include "qv_memstream.h"
 #include "qv_message.h"
 #include "qv_path.h"
 #include "vorn_app.h"
@@ -24,6 +30,8 @@ namespace {
 
 constexpr const char* kCopyExtension = ".celv";
 constexpr const char* kNoteExtension = ".note";
+constexpr const char* kClaimExtension = ".claim";
+constexpr const char* kCrashExtension = ".crash";
 
 // Empty when the user has no settings folder: the application folder is never written.
 QV_String RecoveryFolder()
@@ -61,8 +69,38 @@ bool ReadNote(const QV_String& notePath, RecoveryCopy& copy, std::string& proble
     }
     note.FindString("Original", copy.original);
     note.FindInt("FormatVersion", copy.version);
+    note.FindBool("WhileRunning", copy.whileRunning);
+    note.FindBool("MemoryForm", copy.memoryForm);
     copy.keptAt = std::strtoll(kept.CString(), nullptr, 10);
     return true;
+}
+
+bool WriteNote(const QV_String& notePath, const RecoveryCopy& facts, QV_String& reason)
+{
+    QV_Message note;
+    note.AddString("Name", facts.name.CString());
+    note.AddString("Original", facts.original.CString());
+    note.AddString("KeptAt", std::to_string(facts.keptAt).c_str());
+    note.AddInt("FormatVersion", facts.version);
+    if (facts.whileRunning)
+        note.AddBool("WhileRunning", true);
+    if (facts.memoryForm)
+        note.AddBool("MemoryForm", true);
+    return note.WriteFile(notePath.CString(), &reason, true);
+}
+
+// The first line of a crash's note, when there is one: a few words, never more than a line.
+QV_String CrashWords(const QV_String& path)
+{
+    FILE* file = PlatOpenForReading(path.CString());
+    if (!file)
+        return "";
+    char line[128] = "";
+    const size_t read = std::fread(line, 1, sizeof(line) - 1, file);
+    std::fclose(file);
+    line[read] = 0;
+    line[std::strcspn(line, "\n")] = 0;
+    return line;
 }
 
 // "The note NOTE of a kept copy could not be read: PROBLEM; the copy COPY stays where it is."
@@ -79,13 +117,13 @@ QV_String UnreadNote(const RecoveryCopy& copy, std::string problem)
 
 } // namespace
 
-bool KeepRecoveryCopy(VornDoc* document, QV_String& reason)
+QV_String MakeRecoveryFolder(QV_String& reason)
 {
     reason = "";
     const QV_String folder = RecoveryFolder();
-    if (!document || folder.IsEmpty()) {
+    if (folder.IsEmpty()) {
         reason = "there is no settings folder to keep it in";
-        return false;
+        return "";
     }
     errno = 0;
     if (!PlatMakeFolders(folder.CString())) {
@@ -96,6 +134,71 @@ bool KeepRecoveryCopy(VornDoc* document, QV_String& reason)
                     ? PlatWriteReason(error, folder.CString())
                     : std::string("something else has its name"))
                   .c_str();
+        return "";
+    }
+    return folder;
+}
+
+QV_String RecoveryClaimPath(const QV_String& base)
+{
+    return base + kClaimExtension;
+}
+
+QV_String RecoveryCrashPath(const QV_String& base)
+{
+    return base + kCrashExtension;
+}
+
+namespace {
+
+// The copy at base.celv through the file writer (what `write` puts in it), then its note; false
+// with the reason, nothing then left.
+bool WriteCopyAndNote(const QV_String& base, const std::function<void(QV_FileStream&)>& write,
+    const RecoveryCopy& facts, QV_String& reason)
+{
+    reason = "";
+    const QV_String copyPath = base + kCopyExtension;
+    QV_FileStream file;
+    file.SetOwnerOnly(true);
+    if (file.Open(copyPath.CString(), false) != 0) {
+        reason = file.Failure();
+        return false;
+    }
+    write(file);
+    if (!file.Commit()) {
+        reason = file.Failure();
+        return false;
+    }
+    if (!WriteNote(base + kNoteExtension, facts, reason)) {
+        std::remove(copyPath.CString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteRecoveryFiles(const QV_String& base, const std::string& text, const RecoveryCopy& facts, QV_String& reason)
+{
+    return WriteCopyAndNote(
+        base,
+        [&text](QV_FileStream& file) {
+            for (size_t at = 0; at < text.size();) {
+                const int32_t count = int32_t(std::min(text.size() - at, size_t(1) << 24));
+                if (file.WriteBytes(text.data() + at, count) != count)
+                    break;
+                at += size_t(count);
+            }
+        },
+        facts, reason);
+}
+
+bool KeepRecoveryCopy(VornDoc* document, QV_String& reason)
+{
+    const QV_String folder = document ? MakeRecoveryFolder(reason) : QV_String();
+    if (!document || folder.IsEmpty()) {
+        if (!document)
+            reason = "there is no settings folder to keep it in";
         return false;
     }
     // Cut short, the copy would be worth nothing: the quit's deadline waits for it.
@@ -106,34 +209,21 @@ bool KeepRecoveryCopy(VornDoc* document, QV_String& reason)
     std::snprintf(stem, sizeof(stem), "%lld-%ld", static_cast<long long>(now), static_cast<long>(getpid()));
     QV_Path base(folder);
     base.Append(stem);
-    const QV_String copyPath = base + kCopyExtension;
-    const QV_String notePath = base + kNoteExtension;
-
-    QV_FileStream file;
-    file.SetOwnerOnly(true);
-    if (file.Open(copyPath.CString(), false) != 0) {
-        reason = file.Failure();
-        return false;
-    }
+    RecoveryCopy facts;
+    facts.name = document->Name();
+    facts.original = document->Path();
+    facts.keptAt = now;
+    facts.version = document->fVersion;
     // Paths inside the document are written as they stand (absolute), so the copy names the same
     // pictures and sounds from its own folder.
-    document->Write(
-        (QV_String("Created in Vorn version ") + kAppVersion + ", kept when the program was ended").CString(),
-        &file);
-    if (!file.Commit()) {
-        reason = file.Failure();
-        return false;
-    }
-    QV_Message note;
-    note.AddString("Name", document->Name().CString());
-    note.AddString("Original", document->Path().CString());
-    note.AddString("KeptAt", std::to_string(now).c_str());
-    note.AddInt("FormatVersion", document->fVersion);
-    if (!note.WriteFile(notePath.CString(), &reason, true)) {
-        std::remove(copyPath.CString());
-        return false;
-    }
-    return true;
+    return WriteCopyAndNote(
+        base,
+        [document](QV_FileStream& file) {
+            document->Write(
+                (QV_String("Created in Vorn version ") + kAppVersion + ", kept when the program was ended").CString(),
+                &file);
+        },
+        facts, reason);
 }
 
 bool FindRecoveryCopy(RecoveryCopy& copy, std::vector<QV_String>* unread)
@@ -154,9 +244,16 @@ bool FindRecoveryCopy(RecoveryCopy& copy, std::vector<QV_String>* unread)
             continue;
         QV_Path notePath(folder);
         notePath.Append(name);
+        // Work a running program keeps is its own, even to a note not fully read yet.
+        const QV_String base = notePath.Left(notePath.Length() - int32_t(std::strlen(kNoteExtension)));
+        if (PlatFileClaimedElsewhere(RecoveryClaimPath(base).CString()))
+            continue;
         RecoveryCopy read;
         std::string problem;
-        if (!ReadNote(notePath, read, problem)) {
+        const bool noteRead = ReadNote(notePath, read, problem);
+        if (noteRead && read.whileRunning)
+            read.crash = CrashWords(RecoveryCrashPath(base));
+        if (!noteRead) {
             if (unread)
                 unread->push_back(UnreadNote(read, problem));
             continue;
@@ -175,10 +272,49 @@ bool FindRecoveryCopy(RecoveryCopy& copy, std::vector<QV_String>* unread)
     return found;
 }
 
+VornDoc* ReadRecoveryCopy(const RecoveryCopy& copy, bool& opened, QV_String& reason)
+{
+    if (!copy.memoryForm)
+        return DocumentShell::ReadDocumentFile(copy.copyPath.CString(), opened, reason);
+    reason = "";
+    std::string problem;
+    FILE* file = PlatOpenForReading(copy.copyPath.CString(), &problem);
+    opened = file != nullptr;
+    if (!file) {
+        reason = problem.c_str();
+        return nullptr;
+    }
+    const int64_t size = PlatOpenFileSize(file);
+    QV_MemStream stream;
+    bool read = size > 0 && size < INT32_MAX - 16 && stream.Open(int32_t(size) + 16) == 0;
+    std::vector<char> bytes(read ? size_t(size) : 0);
+    read = read && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size()
+        && stream.WriteBytes(bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
+    std::fclose(file);
+    if (!read) {
+        reason = size == 0 ? "the file is empty" : "it could not be read whole";
+        return nullptr;
+    }
+    stream.Rewind();
+    stream.fReading = true;
+    auto* document = new VornDoc();
+    // Media named relative to the document are found from its own folder.
+    document->SetPath(copy.original.CString());
+    if (!document->Read(&stream)) {
+        reason = stream.fError;
+        delete document;
+        return nullptr;
+    }
+    return document;
+}
+
 void ForgetRecoveryCopy(const RecoveryCopy& copy)
 {
     std::remove(copy.notePath.CString());
     std::remove(copy.copyPath.CString());
+    const QV_String base = copy.notePath.Left(copy.notePath.Length() - int32_t(std::strlen(kNoteExtension)));
+    std::remove(RecoveryClaimPath(base).CString());
+    std::remove(RecoveryCrashPath(base).CString());
 }
 
 QV_String KeptAtText(int64_t seconds)

@@ -1,15 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "qv_string.h"
 
 class VornDoc;
 
-// Unsaved work kept aside when the system ends the program: the document is written into the
-// folder "Recovered" of the user's settings folder, never over its own file, with a note of what
-// it was and when it was kept, and the next start offers it.
+// Unsaved work kept aside, when the system ends the program and while a changed document is
+// worked on (so that whatever ends the program, the work is there): the document is written into
+// the folder "Recovered" of the user's settings folder, never over its own file, with a note of
+// what it was and when it was kept, and the next start offers it.
 struct RecoveryCopy {
     // The document kept, and its note.
     QV_String copyPath;
@@ -21,19 +23,45 @@ struct RecoveryCopy {
     int64_t keptAt = 0;
     // The format version the document had, which decides whether its first save asks for a name.
     int32_t version = 0;
+    // Kept while the program ran: found at a start, the program that kept it did not end normally.
+    bool whileRunning = false;
+    // The copy holds the document as the program keeps it in memory (a snapshot, written as it was
+    // taken, which keeps what a file leaves out), not as a file of it: it is read as such.
+    bool memoryForm = false;
+    // What ended that program, when a crash left it a moment to say ("SIGSEGV, a segmentation
+    // fault"); empty otherwise.
+    QV_String crash;
 };
+
+// The folder copies are kept in, made where it is missing; empty, with the reason, when there is
+// no settings folder or the folder cannot be made.
+QV_String MakeRecoveryFolder(QV_String& reason);
+// The claim file of the copy whose files start with `base` (a path without extension): a copy
+// kept while its program runs is that program's as long as the claim is held.
+QV_String RecoveryClaimPath(const QV_String& base);
+// Where a crash of the program that keeps the copy notes what ended it.
+QV_String RecoveryCrashPath(const QV_String& base);
+// Writes a copy of a document's snapshot (`text`, in the memory form of `DocumentSnapshot`) at base.celv, then
+// its note at base.note, each readable by the user alone and put in place whole (a copy written
+// again replaces the last one only once every byte is down). `facts` gives the note's name,
+// original, time and version. False with the reason; a copy whose note could not follow is
+// removed.
+bool WriteRecoveryFiles(const QV_String& base, const std::string& text, const RecoveryCopy& facts, QV_String& reason);
 
 // Writes the document and its note, each through the program's file writer, readable by the user
 // alone. The document itself is left as it was (path, name, changed flag). False with the reason
 // (no settings folder, the folder "Recovered" could not be made, or why a file could not be
 // written); nothing is then left.
 bool KeepRecoveryCopy(VornDoc* document, QV_String& reason);
-// The copy kept last of those whose note and document are both there; false when there is none.
-// A note whose document is gone is removed. Into unread, when given, a sentence for each note that
+// The copy kept last of those whose note and document are both there, a copy that a running
+// program keeps passed over; false when there is none. A note whose document is gone is removed. Into unread, when given, a sentence for each note that
 // could not be read and for a folder of kept copies that could not be looked in; their files are
 // left as they are.
 bool FindRecoveryCopy(RecoveryCopy& copy, std::vector<QV_String>* unread = nullptr);
-// Removes the copy and its note.
+// The document a copy holds, whichever form it is in; null when it cannot be opened (opened
+// false) or read (opened true), with the reason.
+VornDoc* ReadRecoveryCopy(const RecoveryCopy& copy, bool& opened, QV_String& reason);
+// Removes the copy, its note, its claim file and the note of a crash.
 void ForgetRecoveryCopy(const RecoveryCopy& copy);
 // When it was kept, in local time ("2026-12-14 05:31").
 QV_String KeptAtText(int64_t seconds);

@@ -1,5 +1,7 @@
 #include "vorn_wnd.h"
 
+#include <chrono>
+
 #include "app_folders.h"
 #include "app_prefs.h"
 #include "channelinfo.h"
@@ -57,6 +59,25 @@ const char* MessagePath(QV_Message* message, QV_String& path)
 // Posted by AskLayerScriptsSoon: the question comes from the main loop, not from inside the
 // opening of the window or of a document.
 constexpr int32_t kAskLayerScripts = 0x4c536173;
+// The look at whether the changed document's recovery copy is due.
+constexpr int32_t kRunningCopyLook = 0x52436f70;
+
+// A button held in any window of the program: a gesture is under way (a drag on the canvas, in the
+// timeline, on a slider) whose end the recovery copy waits for.
+bool ButtonHeld()
+{
+    for (int32_t i = 0; i < gWindowList.fCount; i++) {
+        const QV_Wnd* window = WindowOfHandle(static_cast<PlatWindow*>(gWindowList.fItems[i]));
+        if (window && (window->fLeftDown || window->fMiddleDown || window->fRightDown))
+            return true;
+    }
+    return false;
+}
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 } // namespace
 
@@ -112,6 +133,8 @@ void VornWnd::Opened()
     InstallShellScriptServices(this);
     if (gShellHooks.installScriptServices)
         gShellHooks.installScriptServices(this);
+    // Once a second: the interval a copy may lag behind is counted in whole seconds.
+    AddTimer(1.0f, this, kRunningCopyLook);
     const QV_Rect bounds = Bounds();
     fMainLayer = new MainLayer(this, bounds.left, bounds.top, bounds.right, bounds.bottom);
     AddLayer(fMainLayer);
@@ -184,6 +207,10 @@ void VornWnd::HandleMessage(QV_Message* message)
     const int32_t what = message->fWhat;
     if (what == kAskLayerScripts) {
         AskLayerScripts();
+        return;
+    }
+    if (what == kRunningCopyLook) {
+        KeepRunningCopy(SteadySeconds(), ButtonHeld());
         return;
     }
     QV_String pathText;
@@ -386,9 +413,7 @@ void VornWnd::OpenCommand(int32_t, const char* path)
         OpenFile(path);
         return;
     }
-    CloseDocument();
-    if (fDocument)
-        return;
+    // The document stays until another is really opened: the question comes after the choice.
     RunOpenFileDialog(Localize("/Windows/Main/Open=Open"), this, this, CMD_OPEN,
         (QV_String(AppTitle()) + " Files").CString(), kOpenPattern);
 }

@@ -1,5 +1,8 @@
 #include "prefs_dlog.h"
 
+#include <algorithm>
+#include <string>
+
 #include "app_prefs.h"
 #include "command_ids.h"
 #include "dialog_ids.h"
@@ -137,6 +140,15 @@ PrefsDlog::PrefsDlog(QV_Wnd* owner)
         scriptsMenu->AddItem(Localize(row.label), 0, row.message);
     fScriptsPopup->SetMenu(scriptsMenu);
     options->AddChild(fScriptsPopup, ALIGN_CENTER);
+    options->Pop();
+    options->PushH(ALIGN_LEFT, 8);
+    options->AddChild(new QV_StaticText(Localize(
+                          "/Dialogs/Preferences/RecoveryCopyEvery=Keep a recovery copy of unsaved changes every")),
+        ALIGN_CENTER);
+    fRecoverySeconds = new QV_TextControl(48, "", 0, FIELD_UINT);
+    options->AddChild(fRecoverySeconds, ALIGN_CENTER);
+    options->AddChild(
+        new QV_StaticText(Localize("/Dialogs/Preferences/RecoveryCopySeconds=seconds (0: none)")), ALIGN_CENTER);
     options->Pop();
     fTabs->AddTab(Localize("/Dialogs/Preferences/Options=Options"), options);
     fTabs->AddTab(Localize("/Dialogs/Preferences/VideoUploads=Video Uploads"), BuildVideoUploadsTab());
@@ -315,6 +327,7 @@ void PrefsDlog::ExchangeData(bool apply)
         bool large = false;
         if (QV_Message* settings = UserSettings(); settings && settings->FindBool("UseLargeFonts", large))
             fLargeFonts->SetValue(large);
+        fRecoverySeconds->SetValue(gPrefs.recoveryCopySeconds);
         fUserName->SetValue(gPrefs.ytu.CString());
         fPassword->SetValue(gPrefs.ytp.CString());
         return;
@@ -336,6 +349,8 @@ void PrefsDlog::ExchangeData(bool apply)
     ApplyLayerScriptPreference();
     if (QV_Message* settings = UserSettings())
         settings->AddBool("UseLargeFonts", fLargeFonts->Value());
+    // Past the longest interval, the longest: a copy now and then is kept rather than none.
+    gPrefs.recoveryCopySeconds = std::clamp(fRecoverySeconds->IntValue(), 0, kLongestRecoveryCopySeconds);
     gPrefs.ytu = fUserName->Value();
     gPrefs.ytp = fPassword->Value();
 }

@@ -21,7 +21,7 @@ constexpr int32_t kPrefsTabEditorColors = 2;
 constexpr int32_t kPrefsTabGuiColors = 3;
 
 // The user's preferences: the option switches, the default interpolation, whether documents'
-// layer scripts run, the video upload
+// layer scripts run, how often a recovery copy of unsaved changes is kept, the video upload
 // account, the editor colours and the interface colours. Colour changes take effect at once; Cancel gives every colour back
 // the value it had when the dialog opened.
 class PrefsDlog : public QV_Dialog {
@@ -47,6 +47,8 @@ public:
     QV_PopupMenu* fInterpPopup;
     // What documents' layer scripts may do.
     QV_PopupMenu* fScriptsPopup;
+    // The seconds a changed document's recovery copy may lag behind (0: none kept).
+    QV_TextControl* fRecoverySeconds;
     QV_CheckBox* fLargeFonts;
     QV_TextControl* fUserName;
     QV_TextControl* fPassword;

@@ -3,7 +3,7 @@
 #include "qv_memstream.h"
 #include "vorndoc.h"
 
-bool DocumentSnapshot::Take(VornDoc* source)
+bool DocumentSnapshot::Take(VornDoc* source, const char* comment)
 {
     fText.clear();
     if (!source)
@@ -11,7 +11,7 @@ bool DocumentSnapshot::Take(VornDoc* source)
     QV_MemStream stream;
     if (stream.Open(2048) != 0)
         return false;
-    source->Write("temp file - render animation", &stream);
+    source->Write(comment, &stream);
     const int32_t size = stream.Size();
     if (size <= 0)
         return false;

@@ -159,7 +159,14 @@ public:
     const QV_Path& Path() const { return fPath; }
     const QV_String& Name() const { return fName; }
     void SetPath(const char* path);
-    void SetDirty() { fDirty = true; }
+    // Every change marks the document so: the count tells a copy taken before a change from one
+    // taken after it, which the flag alone cannot once it is set.
+    void SetDirty()
+    {
+        fDirty = true;
+        fChanges++;
+    }
+    uint64_t Changes() const { return fChanges; }
 
     // Outside views.
     void SetCurrentView(QV_View* view);
@@ -222,6 +229,8 @@ public:
     bool fReadFailed;
     int32_t fVersion;
     bool fDirty;
+    // SetDirty's count (never set back).
+    uint64_t fChanges = 0;
     int32_t fCurFrame;
     QV_Path fPath;
     QV_String fName;

@@ -116,6 +116,6 @@ bool VornDoc::AddDrawingLayer(MeshLayer* layer)
     }
     layer->ShowConstructionCurves(false);
     SetSelLayer(layer);
-    fDirty = true;
+    SetDirty();
     return true;
 }

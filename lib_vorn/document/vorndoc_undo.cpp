@@ -310,7 +310,7 @@ bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
     } else if (!read) {
         // What was there goes back, record for record, into the same layers.
         if (!ReadKept(level, present))
-            fDirty = true;
+            SetDirty();
         SetUndoNotice(failed);
     } else {
         fUndoLevel = undoLevel;
@@ -318,7 +318,7 @@ bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
         fUndoSnapshots[level] = std::move(present);
         if (!fUndoTops[level].kept)
             fSelLayer = fUndoObjects[level][0];
-        fDirty = true;
+        SetDirty();
     }
     DepthSort();
 

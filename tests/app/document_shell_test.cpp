@@ -208,9 +208,16 @@ TEST_F(DocumentShellTest, FailedOpensSayWhyAndLeaveWhatTheyShould)
     EXPECT_EQ(fShell.alerts[1].line1, "Could not open file.");
     EXPECT_EQ(fShell.alerts[1].line2, "Error details:");
     EXPECT_FALSE(fShell.alerts[1].line3.empty());
-    EXPECT_EQ(fShell.fDocument, nullptr);
-    EXPECT_EQ(fShell.title, "Celvane");
+    // Nothing took its place: the open document stays, changed or not, and nothing asked about it.
+    EXPECT_EQ(fShell.fDocument, before);
+    EXPECT_EQ(fShell.title, "Untitled.celv - Celvane");
     EXPECT_EQ(Recent(1), "");
+    before->SetDirty();
+    fShell.OpenFile(fFolder.File("garbage.celv").c_str());
+    ASSERT_EQ(fShell.alerts.size(), 3u);
+    EXPECT_EQ(fShell.alerts[2].line1, "Could not open file.");
+    EXPECT_EQ(fShell.fDocument, before);
+    before->fDirty = false;
 }
 
 TEST_F(DocumentShellTest, AMovieOpensAsANewDocumentAroundItsImageLayer)

@@ -60,8 +60,8 @@ const WindowRow kWindows[] = {
     { "Insert Text", Opened::kKeys, 0, 0, "ctrl+t", true },
     { "Export Animation", Opened::kKeys, 0, 0, "ctrl+e", true },
     { "Save As", Opened::kKeys, 0, 0, "ctrl+s", true },
-    // The chooser closes the unchanged document it would replace.
-    { "Open", Opened::kKeys, 0, 0, "ctrl+o", true, false, "", StartFile::kNone, kUntitled, false, kNoDocument },
+    // The document the chooser would replace stays until another is opened.
+    { "Open", Opened::kKeys, 0, 0, "ctrl+o", true },
     { "Celvane Pomra", Opened::kMenu, 8, 6, nullptr, true },
     { "Installed Scripts", Opened::kMenu, 8, 7, nullptr, true },
     { "Celvane Pomra", Opened::kMenu, 8, 4, nullptr, true, false, "", StartFile::kNone, kUntitled },

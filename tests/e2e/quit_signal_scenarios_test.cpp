@@ -5,6 +5,7 @@
 // and no half-written movie left behind.
 #include <chrono>
 #include <csignal>
+#include <cstring>
 
 #include "../script_api/hostile_layer_documents.h"
 #include "celvane_session.h"
@@ -176,6 +177,128 @@ TEST_F(QuitSignalScenarios, AChangedDocumentIsKeptAndOfferedAtTheNextStart)
     ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
     EXPECT_FALSE(WindowShown("^" + std::string(kAppName) + "$"));
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
+}
+
+// Whatever ends the program, however abruptly (SIGKILL as the out-of-memory killer sends it, a
+// crash's SIGSEGV or SIGABRT), a change older than the recovery copy's interval is kept: the copy
+// is written while the program runs, the document's own file untouched, and the next start
+// offers it as the work of a program that did not end normally; Open shows the change, and the
+// user's save writes it.
+TEST_F(QuitSignalScenarios, AChangeIsKeptWhateverEndsTheProgram)
+{
+    UseTestScripts();
+    for (const int signal : { SIGKILL, SIGSEGV, SIGABRT }) {
+        SCOPED_TRACE(strsignal(signal));
+        std::filesystem::remove_all(RecoveryFolder());
+        std::filesystem::remove(SettingsPath());
+        // A copy a second after the change, so that the scenario need not wait the default 30.
+        PutSettings("\"VornVersion\" \"20090526\"\n\"RecoveryCopySeconds\" \"1\"\n");
+        const std::string doc = WriteSquare();
+        const std::string original = Read(doc);
+        std::filesystem::remove(fRoot.File("tool.log"));
+        Start({ doc });
+        ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
+        ASSERT_TRUE(ChangeTheDocument()) << Output();
+        const auto keptTheChange = [&] {
+            const std::vector<std::string> copies = FilesEnding(RecoveryFolder(), ".celv");
+            return copies.size() == 1 && Read(copies[0]).find("shapes 2") != std::string::npos
+                && FilesEnding(RecoveryFolder(), ".note").size() == 1;
+        };
+        ASSERT_TRUE(WaitUntil(keptTheChange, kPatienceMs)) << Output();
+        kill(fPid, signal);
+        WaitForExit();
+        ASSERT_EQ(fPid, 0) << "the program outlived the signal";
+        EXPECT_EQ(Read(doc), original);
+        EXPECT_TRUE(keptTheChange());
+        // A crash had a moment to say what it was; SIGKILL leaves none.
+        const std::vector<std::string> crash = FilesEnding(RecoveryFolder(), ".crash");
+        if (signal == SIGKILL) {
+            EXPECT_TRUE(crash.empty());
+        } else {
+            ASSERT_EQ(crash.size(), 1u) << Output();
+            EXPECT_EQ(Read(crash[0]).rfind(signal == SIGSEGV ? "SIGSEGV" : "SIGABRT", 0), 0u) << Read(crash[0]);
+        }
+
+        const std::string kept = FilesEnding(RecoveryFolder(), ".celv").front();
+        Start();
+        ASSERT_TRUE(WaitForTitle(kAppName)) << Output();
+        KeysTo(kAppName, "o");
+        ASSERT_TRUE(WaitForTitle(kSquare)) << Output() << Screenshot("after-open");
+        // The copy opened goes (the document, still unsaved, soon has one of this program's).
+        EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(kept); }));
+        EXPECT_EQ(Read(doc), original) << "the recovered document was written before the user saved it";
+        ASSERT_TRUE(SaveBy(kSquare, "ctrl+s", doc));
+        EXPECT_NE(Read(doc).find("shapes 2"), std::string::npos);
+        EXPECT_EQ(Quit(kSquare), 0) << Output();
+        // Saved, the document has no copy left.
+        EXPECT_TRUE(FilesEnding(RecoveryFolder(), ".celv").empty());
+    }
+}
+
+// Another program started while the first works on a changed document does not take the first
+// one's copy: it starts with nothing offered.
+TEST_F(QuitSignalScenarios, AnotherProgramPassesOverTheCopyOfOneThatRuns)
+{
+    PutSettings("\"VornVersion\" \"20090526\"\n\"RecoveryCopySeconds\" \"1\"\n");
+    const std::string original = OpenAndChangeTheSquare();
+    ASSERT_FALSE(original.empty()) << Output();
+    ASSERT_TRUE(WaitUntil([&] { return FilesEnding(RecoveryFolder(), ".note").size() == 1; })) << Output();
+    // The first program is ended whatever becomes of the second.
+    struct Reaped {
+        pid_t pid;
+        ~Reaped()
+        {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } first { fPid };
+    fPid = 0;
+    Start();
+    EXPECT_TRUE(WaitUntil([&] { return WindowShown("^" + std::string(kUntitled) + "$"); })) << Output();
+    EXPECT_FALSE(WindowShown("^" + std::string(kAppName) + "$")) << "the running program's copy was offered";
+    EXPECT_EQ(FilesEnding(RecoveryFolder(), ".celv").size(), 1u);
+    EXPECT_EQ(Quit(kUntitled), 0) << Output();
+    fPid = first.pid;
+    first.pid = 0;
+    KeysTo(kSquare, "ctrl+q");
+    ASSERT_TRUE(WaitForTitle(kAppName)) << Output();
+    KeysTo(kAppName, "n");
+    EXPECT_EQ(WaitForExit(), 0) << Output();
+    // Closed without saving: the copy goes with it.
+    EXPECT_TRUE(FilesEnding(RecoveryFolder(), ".celv").empty());
+}
+
+// File > Open with the document changed: the chooser comes first, and cancelled, it leaves the
+// document as it was, still changed; a file chosen is asked about before it takes the
+// document's place.
+TEST_F(QuitSignalScenarios, OpenKeepsTheChangedDocumentUntilAnotherIsOpened)
+{
+    const std::string original = OpenAndChangeTheSquare();
+    ASSERT_FALSE(original.empty()) << Output();
+    KeysTo(kSquare, "ctrl+o");
+    ASSERT_TRUE(WaitUntil([&] { return WindowShown("^Open$") || WindowShown("^" + std::string(kAppName) + "$"); }))
+        << Output();
+    // Asked before the chooser (as the program once did), No is what loses the document.
+    if (WindowShown("^" + std::string(kAppName) + "$"))
+        KeysTo(kAppName, "n");
+    ASSERT_TRUE(WaitForTitle("Open")) << Output();
+    KeysTo("Open", "Escape");
+    ASSERT_TRUE(WaitForNoTitle("Open")) << Output();
+    EXPECT_TRUE(WaitForTitle(kSquare, 5000)) << "the document went with the cancelled chooser";
+
+    WriteRedSquareDocument(fRoot.File("work/other.celv"));
+    KeysTo(kSquare, "ctrl+o");
+    ASSERT_TRUE(WaitForTitle("Open")) << Output();
+    KeysTo("Open", "ctrl+a");
+    TypeTo("Open", fRoot.File("work/other.celv"));
+    KeysTo("Open", "Return");
+    ASSERT_TRUE(WaitForTitle(kAppName)) << "no question about the changed document: " << Output();
+    KeysTo(kAppName, "n");
+    EXPECT_TRUE(WaitForTitle("other.celv - Celvane")) << Output();
+    EXPECT_EQ(Read(fRoot.File("work/square.celv")), original);
+    EXPECT_EQ(Quit("other.celv - Celvane"), 0) << Output();
 }
 
 // The main window destroyed from outside (xdotool windowclose, as a window killer does) with the

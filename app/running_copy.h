@@ -1,0 +1,76 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "plat_file_claim.h"
+#include "plat_thread.h"
+#include "qv_string.h"
+
+class DocumentSnapshot;
+class VornDoc;
+
+// The open document's unsaved changes, kept current in the folder of recovery copies while the
+// program runs, so that whatever ends it (a crash, SIGKILL, the system's out-of-memory killer, a
+// power cut) the work of more than an interval ago is there at the next start.
+//
+// A change starts the interval; when it has passed, the interface thread takes a snapshot of the
+// document and a thread of its own writes it, so a burst of edits gives one copy, and a document
+// too large to write in the interval is copied as often as the writing allows, never twice at
+// once; one whose snapshot holds the interface thread long is copied less often, so that the
+// snapshots take a small share of its time. A gesture under way (a button held) is waited for: the copy holds what it ended in. The
+// copy is claimed by this process for as long as it lives, so that another program started
+// meanwhile passes it over.
+class RunningCopy {
+public:
+    RunningCopy();
+    ~RunningCopy();
+    RunningCopy(const RunningCopy&) = delete;
+    RunningCopy& operator=(const RunningCopy&) = delete;
+
+    // On the interface thread, every second or so: `now` in seconds on a steady clock, the
+    // interval in seconds (0 or less: no copies, and the one there goes), `busy` while a gesture
+    // is under way. A document that is not changed (saved, or none) has no copy.
+    void Tick(VornDoc* document, double now, int32_t interval, bool busy);
+    // The document was saved, closed or discarded: its copy goes, once a copy being written is
+    // down.
+    void Forget();
+    // Why the last copy could not be written, once: empty when it was, or when that was said.
+    QV_String TakeFailure();
+    // Whether a copy is being written now.
+    bool Writing() const;
+    // Waits for the copy being written, if any.
+    void Finish();
+    // The copy's files without extension; empty before the first copy.
+    const QV_String& Base() const { return fBase; }
+
+private:
+    // Joins a writer that ended and takes its outcome.
+    void Collect();
+    // A copy that could not be written: the reason is to be said unless it was just said.
+    void Failed(const QV_String& reason);
+    void Start(VornDoc* document);
+
+    PlatThread fWriter;
+    std::atomic<bool> fDone { true };
+    // The writer's outcome, read once it is done.
+    bool fWritten = false;
+    QV_String fReason;
+    QV_String fUnsaid;
+    // The last copy failed, which was said: the same trouble is not said again until one succeeds.
+    bool fFailing = false;
+    // What the writer writes, owned until it is joined.
+    std::unique_ptr<DocumentSnapshot> fSnapshot;
+
+    // The document copied, and its change count in the copy being written or written last.
+    const VornDoc* fDocument = nullptr;
+    uint64_t fCopied = 0;
+    bool fHasCopy = false;
+    // When the changes not in the copy are due to be; 0 while none waits.
+    double fDueAt = 0;
+    // How long the last snapshot held the interface thread.
+    double fSnapshotSeconds = 0;
+    QV_String fBase;
+    PlatFileClaim fClaim;
+};

@@ -1,0 +1,281 @@
+// The recovery copy kept while a changed document is worked on: when it is written, what it holds,
+// whose it is, when it goes, and what the next start says of one whose program did not end
+// normally.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "../core/scratch_folder.h"
+#include "app_prefs.h"
+#include "console_sink.h"
+#include "document_shell.h"
+#include "meshlayer.h"
+#include "model_prefs.h"
+#include "plat_crash_note.h"
+#include "plat_file_claim.h"
+#include "qv_message.h"
+#include "recovery_copy.h"
+#include "running_copy.h"
+#include "scoped_env.h"
+#include "shape_style_factory.h"
+#include "vorndoc.h"
+
+namespace {
+
+class CapturedConsole : public ConsoleSink {
+public:
+    void Print(const char* text, rgb_color) override { lines.push_back(text); }
+    std::vector<std::string> lines;
+};
+
+class OfferingShell : public DocumentShell {
+public:
+    QV_Message settings;
+    std::vector<std::vector<std::string>> alerts;
+    std::vector<int32_t> answers;
+
+protected:
+    QV_Message* Settings() override { return &settings; }
+    void SetWindowTitle(const char*) override { }
+    void AttachDocument(VornDoc*) override { }
+    void WithdrawDocument() override { }
+    int32_t ShowAlert(int32_t, const char* l1, const char* l2, const char* l3, const char*, const char*,
+        const char*) override
+    {
+        alerts.push_back({ l1 ? l1 : "", l2 ? l2 : "", l3 ? l3 : "" });
+        if (answers.empty())
+            return 0;
+        const int32_t answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    void RunSaveAsDialog() override { }
+    void RecentFilesChanged() override { }
+    void ReselectTool() override { }
+    void SelectToolByName(const char*) override { }
+};
+
+class RunningCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterShapeStyles();
+        ResetPreferences();
+        SetModelPrefSource(&fSource);
+    }
+    void TearDown() override { SetModelPrefSource(nullptr); }
+
+    std::string Folder() const { return fFolder.File("config/Drelmor/Celvane Pomra/Recovered"); }
+    // The files of the folder of copies with that ending.
+    std::vector<std::string> Files(const std::string& ending) const
+    {
+        std::vector<std::string> found;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder(), ignored)) {
+            const std::string name = entry.path().string();
+            if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+                found.push_back(name);
+        }
+        return found;
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // A saved document of one vector layer, at work.celv.
+    std::string SaveDocument(VornDoc& doc)
+    {
+        doc.SetShape(320, 240);
+        auto* layer = new MeshLayer;
+        layer->SetName("Sheet");
+        doc.AddLayer(layer);
+        doc.SetSelLayer(layer);
+        const std::string path = fFolder.File("work.celv");
+        doc.SetPath(path.c_str());
+        EXPECT_EQ(doc.Save(nullptr), 0);
+        return path;
+    }
+    static void AddLayerNamed(VornDoc& doc, const char* name)
+    {
+        auto* layer = new MeshLayer;
+        layer->SetName(name);
+        doc.AddLayer(layer);
+        doc.SetDirty();
+    }
+
+    ShellPrefSource fSource;
+    ScratchFolder fFolder;
+    const ScopedEnv fConfig { "XDG_CONFIG_HOME", fFolder.File("config").c_str() };
+};
+
+// Changes in a burst give one copy, written once the interval from the first has passed (never
+// while a button is held), readable by the user alone, marked as this program's, the document's
+// own file untouched; a change after it gives the next one, and a saved document has none.
+TEST_F(RunningCopyTest, ABurstOfChangesGivesOneCopyWithinTheInterval)
+{
+    VornDoc doc;
+    const std::string path = SaveDocument(doc);
+    const std::string original = Read(path);
+    RunningCopy copy;
+    AddLayerNamed(doc, "First");
+    for (const double now : { 100.0, 110.0, 128.5 }) {
+        doc.SetDirty();
+        copy.Tick(&doc, now, 30, false);
+        copy.Finish();
+        EXPECT_TRUE(Files(".celv").empty()) << "written at " << now;
+    }
+    copy.Tick(&doc, 129.0, 30, false);
+    copy.Finish();
+    ASSERT_EQ(Files(".celv").size(), 1u);
+    ASSERT_EQ(Files(".note").size(), 1u);
+    const std::string kept = Files(".celv")[0];
+    EXPECT_NE(Read(kept).find("First"), std::string::npos);
+    EXPECT_EQ(Read(path), original);
+    for (const std::string& file : { kept, Files(".note")[0] })
+        EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << file;
+    EXPECT_TRUE(copy.TakeFailure().IsEmpty());
+    // This program's own: a start meanwhile passes it over.
+    RecoveryCopy found;
+    EXPECT_FALSE(FindRecoveryCopy(found));
+    EXPECT_TRUE(PlatFileClaimedElsewhere(RecoveryClaimPath(copy.Base()).CString()));
+
+    // Nothing changed: nothing written again.
+    const auto written = std::filesystem::last_write_time(kept);
+    copy.Tick(&doc, 500.0, 30, false);
+    EXPECT_FALSE(copy.Writing());
+
+    AddLayerNamed(doc, "Second");
+    copy.Tick(&doc, 600.0, 30, false);
+    copy.Tick(&doc, 629.0, 30, true);
+    copy.Finish();
+    EXPECT_EQ(Read(kept).find("Second"), std::string::npos) << "written while a button was held";
+    copy.Tick(&doc, 629.5, 30, false);
+    copy.Finish();
+    EXPECT_NE(Read(kept).find("Second"), std::string::npos);
+    EXPECT_NE(std::filesystem::last_write_time(kept), written);
+    ASSERT_EQ(Files(".celv").size(), 1u);
+
+    // Saved: the copy, its note and its claim go.
+    ASSERT_EQ(doc.Save(nullptr), 0);
+    copy.Tick(&doc, 630.0, 30, false);
+    EXPECT_TRUE(std::filesystem::is_empty(Folder()));
+}
+
+// A copy whose program ended without closing the document is no longer claimed: the next start
+// offers it in true words, Open shows the change under the document's own name, and the copy goes.
+TEST_F(RunningCopyTest, ACopyWhoseProgramEndedIsOfferedInTrueWords)
+{
+    VornDoc doc;
+    const std::string path = SaveDocument(doc);
+    {
+        RunningCopy copy;
+        AddLayerNamed(doc, "Kept");
+        copy.Tick(&doc, 0.0, 1, false);
+        copy.Finish();
+        ASSERT_EQ(Files(".celv").size(), 1u);
+    }
+    OfferingShell next;
+    next.answers = { 0 };
+    ASSERT_TRUE(next.OfferRecoveredWork());
+    ASSERT_EQ(next.alerts.size(), 1u);
+    EXPECT_EQ(next.alerts[0][0], "The program did not end normally.");
+    const std::string& changes = next.alerts[0][1];
+    EXPECT_EQ(changes.rfind("The changes to \"work.celv\" up to ", 0), 0u) << changes;
+    EXPECT_EQ(changes.substr(changes.size() - 10), " are kept.") << changes;
+    EXPECT_EQ(next.alerts[0][2], path);
+    ASSERT_NE(next.fDocument, nullptr);
+    EXPECT_TRUE(next.fDocument->fDirty);
+    EXPECT_EQ(next.fDocument->Path(), path.c_str());
+    ASSERT_EQ(next.fDocument->CountLayers(), 2);
+    EXPECT_STREQ(next.fDocument->Layer(1)->Name().CString(), "Kept");
+    EXPECT_TRUE(std::filesystem::is_empty(Folder()));
+    next.fDocument->fDirty = false;
+}
+
+// A copy that cannot be written is said once on the console with the reason, the document staying
+// as it is; closing the document without saving takes a copy away again.
+TEST_F(RunningCopyTest, ACopyThatCannotBeWrittenIsSaidOnce)
+{
+    CapturedConsole console;
+    SetConsoleSink(&console);
+    gPrefs.recoveryCopySeconds = 5;
+    std::filesystem::create_directories(fFolder.File("config/Drelmor/Celvane Pomra"));
+    fFolder.Put("config/Drelmor/Celvane Pomra/Recovered", "in the way");
+    OfferingShell shell;
+    shell.NewDocument();
+    ASSERT_NE(shell.fDocument, nullptr);
+    for (const double now : { 0.0, 10.0, 20.0, 30.0 }) {
+        shell.fDocument->SetDirty();
+        shell.KeepRunningCopy(now, false);
+        shell.fRunningCopy.Finish();
+    }
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_EQ(console.lines[0],
+        "A recovery copy of the unsaved changes to \"Untitled.celv\" could not be written: the folder " + Folder()
+            + " could not be made: something else has its name. The document stays open as it is.");
+    EXPECT_TRUE(shell.fDocument->fDirty);
+
+    std::filesystem::remove(Folder());
+    shell.fDocument->SetDirty();
+    shell.KeepRunningCopy(40.0, false);
+    shell.KeepRunningCopy(50.0, false);
+    shell.fRunningCopy.Finish();
+    EXPECT_EQ(Files(".celv").size(), 1u);
+    shell.answers = { 1 };
+    shell.CloseDocument();
+    EXPECT_EQ(shell.fDocument, nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(Folder()));
+    SetConsoleSink(nullptr);
+}
+
+// A crash that leaves the process a moment notes which signal it was where it was told to, and
+// the signal then ends the process as it would have; the next start's offer says it.
+TEST_F(RunningCopyTest, ACrashNotesWhatEndedTheProgram)
+{
+    for (const int signal : { SIGSEGV, SIGABRT, SIGFPE }) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string note = fFolder.File("ended.crash");
+        std::filesystem::remove(note);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            PlatNoteCrashesAt(note.c_str());
+            raise(signal);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the signal did not end the process";
+        EXPECT_EQ(Read(note), PlatCrashWords(signal));
+    }
+
+    VornDoc doc;
+    SaveDocument(doc);
+    {
+        RunningCopy copy;
+        AddLayerNamed(doc, "Kept");
+        copy.Tick(&doc, 0.0, 1, false);
+        copy.Finish();
+        fFolder.Put("config/Drelmor/Celvane Pomra/Recovered/"
+                + std::filesystem::path(RecoveryCrashPath(copy.Base()).CString()).filename().string(),
+            PlatCrashWords(SIGSEGV));
+    }
+    PlatNoteCrashesAt(nullptr);
+    OfferingShell next;
+    next.answers = { 2 };
+    ASSERT_TRUE(next.OfferRecoveredWork());
+    ASSERT_EQ(next.alerts.size(), 1u);
+    EXPECT_EQ(next.alerts[0][0], "The program did not end normally: it crashed (SIGSEGV, a segmentation fault).");
+}
+
+} // namespace
