@@ -265,7 +265,7 @@ TEST_F(BmpCodecTest, WriteBmpOfThreeByTwoWritesPaddedBottomUpRows)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
             Rgba want = PixelAt(raster.buffer, x, y);
-            want.a = 0;
+            want.a = 255;
             EXPECT_EQ(back.At(x, y), want);
         }
 }

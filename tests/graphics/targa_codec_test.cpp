@@ -224,11 +224,11 @@ TEST_F(TargaCodecTest, WriteTargaStoresATopDownThirtyTwoBitFileWithAlpha)
     EXPECT_TRUE(std::equal(bytes.begin() + 18, bytes.begin() + 30, raster.Row(0)));
     EXPECT_TRUE(std::equal(bytes.begin() + 30, bytes.end(), raster.Row(1)));
 
-    // Read back: colours survive, the reader drops alpha.
+    // Read back: colours survive, and every pixel read is opaque.
     SourceReadResult back = ReadWithSource(OpenTarga, path);
     ASSERT_TRUE(back.read) << back.messages;
     Rgba want = PixelAt(raster.buffer, 2, 1);
-    want.a = 0;
+    want.a = 255;
     EXPECT_EQ(back.At(2, 1), want);
 
     OwnedRaster wide(70000, 1, 32);
