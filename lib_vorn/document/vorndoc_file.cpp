@@ -349,18 +349,19 @@ bool VornDoc::ReadConverted(QV_FileStream* stream)
         RemoveLayer(layer);
         delete layer;
     }
-    // The converter reads a line cut short as a whole one: the value it lost would go unsaid.
+    const OlderDocumentConverter convert = GetOlderDocumentConverter();
+    QV_MemStream converted;
+    if (!convert || converted.Open(0) != 0 || !convert(stream->Path().CString(), &converted)) {
+        SetErrorText(stream, OlderFileDamage(NameFileInReadError(converted.fError, stream).CString()).CString());
+        return DOC_FAIL(stream);
+    }
+    // The converter reads a line cut short as a whole one (once it found no bytes that are not
+    // text): the value it lost would go unsaid.
     if (EndsInsideALine(stream, "end_layer")) {
         SayReadErrorAtLine(stream, LastLine(stream), "the file ends in the middle of this line; it was cut short.");
         const QV_String cut = stream->fError;
         stream->fError = "";
         SetErrorText(stream, OlderFileDamage(cut.CString()).CString());
-        return DOC_FAIL(stream);
-    }
-    const OlderDocumentConverter convert = GetOlderDocumentConverter();
-    QV_MemStream converted;
-    if (!convert || converted.Open(0) != 0 || !convert(stream->Path().CString(), &converted)) {
-        SetErrorText(stream, OlderFileDamage(NameFileInReadError(converted.fError, stream).CString()).CString());
         return DOC_FAIL(stream);
     }
     converted.Rewind();
