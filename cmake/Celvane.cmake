@@ -40,9 +40,7 @@ function(celvane_tests folder)
   if(CELVANE_TEST_CODE_FLAGS)
     target_compile_options(${exe} PRIVATE ${CELVANE_TEST_CODE_FLAGS})
   endif()
-  target_compile_definitions(${exe} PRIVATE
-    CELVANE_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
-    CELVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  celvane_test_paths(${exe} CELVANE_TEST_DATA "${CMAKE_SOURCE_DIR}/tests/data" CELVANE_SOURCE_DIR "${CMAKE_SOURCE_DIR}")
   set(props LABELS ${folder})
   if(ARG_FIXTURE)
     list(APPEND props FIXTURES_REQUIRED ${ARG_FIXTURE})
@@ -67,4 +65,47 @@ function(celvane_tests folder)
     PROPERTIES ${props}
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# Paths a test program needs (the source tree, the build's programs), as NAME VALUE pairs: each
+# NAME becomes a macro giving its path as a C string. The paths themselves stand in one source
+# file generated for the program, so that its other objects are the same in every clone of the
+# project and a compiler cache serves them to a fresh clone.
+function(celvane_test_paths target)
+  get_target_property(entries ${target} CELVANE_TEST_PATHS)
+  if(NOT entries)
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${CMAKE_CURRENT_SOURCE_DIR}\" CALL celvane_write_test_paths ${target} \"${CMAKE_CURRENT_BINARY_DIR}\")")
+    target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/test_paths.h)
+  endif()
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs name value)
+    set_property(TARGET ${target} APPEND PROPERTY CELVANE_TEST_PATHS "        { \"${name}\", \"${value}\" },")
+    target_compile_definitions(${target} PRIVATE "${name}=CelvaneTestPath(\"${name}\")")
+  endwhile()
+endfunction()
+
+function(celvane_write_test_paths target folder)
+  get_target_property(entries ${target} CELVANE_TEST_PATHS)
+  string(JOIN "\n" rows ${entries})
+  set(out ${folder}/${target}_test_paths.cpp)
+  file(GENERATE OUTPUT ${out} CONTENT "// Made by the build: where this test program finds its files.
+#include <cstring>
+
+const char* CelvaneTestPath(const char* name)
+{
+    static const struct {
+        const char* name;
+        const char* path;
+    } kPaths[] = {
+${rows}
+    };
+    for (const auto& entry : kPaths) {
+        if (std::strcmp(entry.name, name) == 0)
+            return entry.path;
+    }
+    return \"\";
+}
+")
+  target_sources(${target} PRIVATE ${out})
 endfunction()

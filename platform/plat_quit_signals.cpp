@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <semaphore.h>
+#include <string>
 #include <thread>
 
 #include "plat_thread.h"
@@ -19,6 +22,8 @@ constexpr int kQuitSignals[] = { SIGTERM, SIGINT, SIGHUP };
 
 // How much longer than the deadline a hold may keep the program.
 constexpr uint32_t kMostHeldMs = 25000;
+// How much longer than the deadline a machine too busy to run the interface thread may keep it.
+constexpr uint32_t kMostStarvedMs = 25000;
 
 // Written by the signal handler: only lock-free atomics and sem_post are safe there.
 std::atomic<int> gQuitSignals { 0 };
@@ -32,6 +37,8 @@ std::atomic<uint32_t> gDeadlineMs { 0 };
 std::atomic<bool> gReleased { false };
 std::atomic<int> gHolds { 0 };
 std::atomic<bool> gWatching { false };
+// The interface thread's scheduling figures, opened while descriptors are still to be had.
+int gInterfaceSchedStat = -1;
 
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
@@ -45,16 +52,41 @@ void OnQuitSignal(int)
     errno = saved;
 }
 
-// From the first request on: ends a process that is still there when its time is up.
+// How long the interface thread has waited for a processor while it could have run, in ms; 0
+// where the kernel does not say.
+uint32_t InterfaceThreadStarvedMs()
+{
+    if (gInterfaceSchedStat < 0)
+        return 0;
+    char text[96];
+    const ssize_t n = pread(gInterfaceSchedStat, text, sizeof text - 1, 0);
+    if (n <= 0)
+        return 0;
+    text[n] = '\0';
+    // "time on a processor, time waiting to run, slices" in nanoseconds.
+    char* end = nullptr;
+    std::strtoull(text, &end, 10);
+    return uint32_t(std::strtoull(end, nullptr, 10) / 1000000u);
+}
+
+// From the first request on: ends a process that is still there when its time is up. The time
+// counted is the program's own: a machine so busy that the interface thread waits for a
+// processor gives it that wait back (up to a limit), so a slow quit is ended for its slowness and
+// not for its neighbours'.
 void WatchTheDeadline(uint32_t deadlineMs)
 {
     const uint32_t start = PlatTickCount();
+    const uint32_t starvedAtStart = InterfaceThreadStarvedMs();
     for (;;) {
         PlatSleep(50);
         if (gReleased.load())
             return;
         const uint32_t waited = PlatTickCount() - start;
-        if (waited < deadlineMs || (gHolds.load() > 0 && waited < deadlineMs + kMostHeldMs))
+        uint32_t starved = InterfaceThreadStarvedMs() - starvedAtStart;
+        if (starved > kMostStarvedMs)
+            starved = kMostStarvedMs;
+        const uint32_t due = deadlineMs + starved;
+        if (waited < due || (gHolds.load() > 0 && waited < due + kMostHeldMs))
             continue;
         std::fprintf(stderr, "Celvane: still running %u ms after being asked to quit; ending now.\n",
             unsigned(waited));
@@ -115,6 +147,8 @@ bool PlatCatchQuitSignals()
             return false;
         waker.Detach();
         gCatching = true;
+        const std::string schedStat = "/proc/self/task/" + std::to_string(gettid()) + "/schedstat";
+        gInterfaceSchedStat = open(schedStat.c_str(), O_RDONLY | O_CLOEXEC);
     }
     gReleased.store(false);
     bool caught = true;

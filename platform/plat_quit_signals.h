@@ -20,7 +20,9 @@ uint32_t PlatQuitSignalsCaught();
 
 // Whatever holds the interface thread, the program does not outlive the request by much: once a
 // caught signal is ms old and PlatReleaseQuitSignals has not been called, the process ends at
-// once with status 1, saying so on the terminal. 0 (the default) sets no deadline.
+// once with status 1, saying so on the terminal. Time the interface thread spent waiting for a
+// processor on a busy machine is added to the deadline, up to a limit. 0 (the default) sets no
+// deadline.
 void PlatSetQuitDeadline(uint32_t ms);
 
 // While one lives, work that must not be cut off (a copy of unsaved work being written) holds the

@@ -269,15 +269,16 @@ void DeleteGroup(M_Mesh* self, const char* name)
 void GuardLayerDelete(lua_State* state)
 {
     const int top = lua_gettop(state);
-    lua_getglobal(state, "VORN");
+    // The class itself: scripts see only its stand-in, which they cannot change.
+    luaL_getmetatable(state, "VornLayer");
     if (lua_istable(state, -1)) {
-        lua_getfield(state, -1, "VornLayer");
-        if (lua_istable(state, -1)) {
-            lua_getfield(state, -1, "delete");
-            if (lua_isfunction(state, -1)) {
-                lua_pushcclosure(state, GuardedLayerDelete, 1);
-                lua_setfield(state, -2, "delete");
-            }
+        lua_pushliteral(state, "delete");
+        lua_rawget(state, -2);
+        if (lua_isfunction(state, -1)) {
+            lua_pushcclosure(state, GuardedLayerDelete, 1);
+            lua_pushliteral(state, "delete");
+            lua_insert(state, -2);
+            lua_rawset(state, -3);
         }
     }
     lua_settop(state, top);

@@ -11,7 +11,9 @@ extern "C" {
 }
 #include "tolua++.h"
 
+#include "lua_binding_tables.h"
 #include "lua_bound_objects.h"
+#include "lua_reach_policy.h"
 #include "script_object_record.h"
 
 namespace {
@@ -192,6 +194,9 @@ void GuardToluaFunctions(lua_State* state)
     lua_pop(state, 1);
     if (done)
         return;
+    int32_t rows = 0;
+    const ScriptReach* reach = ScriptReachTable(rows);
+    KeepLibraryFunctions(state, reach, rows);
     lua_getglobal(state, "tolua");
     if (lua_istable(state, -1)) {
         const int table = lua_gettop(state);
@@ -202,6 +207,8 @@ void GuardToluaFunctions(lua_State* state)
     }
     lua_pop(state, 1);
     GuardToluaLibrary(state);
+    GuardPeers(state);
+    ApplyScriptReach(state, reach, rows);
 }
 
 // A hand-written getter or setter; upvalues: the accessor, "const T" of its class, its name.
@@ -384,6 +391,7 @@ void QV_LuaGuardOwnership(lua_State* state, const char* moduleName)
             lua_pop(state, 1);
         }
         GuardBindingEvents(state, module);
+        StandInClassTables(state, module);
     }
     lua_settop(state, top);
     GuardToluaFunctions(state);

@@ -11,6 +11,7 @@ extern "C" {
 #include "tolua++.h"
 
 #include "binding_conventions.h"
+#include "lua_binding_tables.h"
 
 namespace {
 
@@ -118,6 +119,12 @@ int GuardedEvent(lua_State* state)
     const bool operatorEvent = lua_toboolean(state, lua_upvalueindex(3)) != 0;
     if (!EventTarget(state, 1) && !(operatorEvent && EventTarget(state, 2)))
         return luaL_error(state, "a class's event is called by Lua on an object of the program");
+    // The bindings' own slots (an object's userdata cache, its field tables) are never read
+    // out to a script: one written there crashes the program.
+    if (!operatorEvent && arguments == 2 && IsBindingSlot(state, 2)) {
+        lua_pushnil(state);
+        return 1;
+    }
     return CallOriginal(state);
 }
 
@@ -218,6 +225,11 @@ int RefusedInherit(lua_State* state)
 }
 
 } // namespace
+
+bool IsGuardedBindingEvent(lua_State* state, int index)
+{
+    return lua_tocfunction(state, index) == GuardedEvent;
+}
 
 bool IsBoundObject(lua_State* state, int index)
 {

@@ -16,6 +16,9 @@ bool IsBoundObject(lua_State* state, int index);
 // the Lua library's files): a script may not give it to another value, nor take it from one.
 bool IsHostMetatable(lua_State* state, int index);
 
+// Whether the value at the index is a class's or a module's event as guarded here.
+bool IsGuardedBindingEvent(lua_State* state, int index);
+
 // Guards the events and collectors of every class of the module table at the index, and of
 // the module's own metatable: an event runs only on the arguments Lua gives it, a collector
 // only when the event that frees the object calls it, and the object's userdata is emptied

@@ -12,6 +12,7 @@ extern "C" {
 #include "layer_script_runner.h"
 #include "lua_layer_mark.h"
 #include "lua_limits.h"
+#include "lua_step_state.h"
 #include "lua_stray_refused.h"
 #include "message_ids.h"
 #include "qv_app.h"
@@ -93,6 +94,8 @@ int CollectGarbage(lua_State* state)
         return 1;
     }
     default:
+        if (kWhat[option] == LUA_GCSTOP || kWhat[option] == LUA_GCRESTART)
+            NoteCollectorStopped(state, kWhat[option] == LUA_GCSTOP);
         lua_pushinteger(state, lua_gc(state, kWhat[option], int(data)));
         return 1;
     }
@@ -100,13 +103,6 @@ int CollectGarbage(lua_State* state)
 
 int Exit(lua_State* state)
 {
-    // Refused as a program start is: nil and the reason, the script going on.
-    if (RefusedInLayerScript(state, "os.exit", "a layer script does not end the program")
-        || RefusedAsStray(state, "os.exit")) {
-        lua_pushnil(state);
-        lua_pushliteral(state, "os.exit refused: a layer script does not end the program");
-        return 2;
-    }
     if (gApp && gApp->fMainWindow) {
         gApp->fMainWindow->PostMessage(MSG_QUIT);
         return luaL_error(state, "os.exit: the program was asked to quit");

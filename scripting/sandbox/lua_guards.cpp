@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include "layer_script_runner.h"
+#include "lua_binding_tables.h"
 #include "lua_bound_objects.h"
 #include "lua_limits.h"
 #include "lua_print.h"
@@ -128,15 +129,18 @@ int SetMetatable(lua_State* state)
 }
 
 // Arguments: the finaliser guard, the library's getmetatable, debug.getmetatable,
-// debug.setmetatable and whether a table is a metatable of the program's objects. Returns the
-// three replacements.
+// debug.setmetatable, whether a table is a metatable of the program's objects, and what a
+// script is shown of a metatable (a stand-in for the bindings' own tables). Returns the three
+// replacements.
 const char kMetatableViews[] = R"lua(
-local guard, getmetatable, rawGet, rawSet, hostOwned = ...
+local guard, getmetatable, rawGet, rawSet, hostOwned, shownFor = ...
 local type, next, rawset, setmetatable = type, next, rawset, setmetatable
 local views = setmetatable({}, { __mode = "kv" })
 local shown = setmetatable({}, { __mode = "k" })
 local function stored(key, value)
   if key == "__gc" and type(value) == "function" then return guard(value) end
+  -- Anything else the collector would call where no script is there to catch the error.
+  if key == "__gc" and value ~= nil then error("__gc: a finaliser is a function", 3) end
   return value
 end
 local function view(mt)
@@ -150,6 +154,8 @@ local function view(mt)
   return v
 end
 local function forUserdata(value, found)
+  local standIn = shownFor(found)
+  if standIn ~= nil then return standIn end
   if type(value) == "userdata" and type(found) == "table" and found == rawGet(value) then
     return view(found)
   end
@@ -158,7 +164,7 @@ local function forUserdata(value, found)
 end
 local function setForUserdata(value, mt)
   -- A userdata given a class's metatable, or a file's, would be read as that object.
-  if hostOwned(shown[mt] or mt) or hostOwned(rawGet(value)) then
+  if hostOwned(shown[mt] or mt) or hostOwned(rawGet(value)) or hostOwned(value) then
     error("debug.setmetatable: the metatables of the program's objects are not changed or given", 2)
   end
   if type(value) == "userdata" and type(mt) == "table" then
@@ -231,7 +237,8 @@ void InstallHandlerGuards(lua_State* state)
     lua_getfield(state, debug, "getmetatable");
     lua_getfield(state, debug, "setmetatable");
     lua_pushcfunction(state, HostOwned);
-    if (lua_pcall(state, 5, 3, 0) == 0) {
+    PushShownMetatableFunction(state);
+    if (lua_pcall(state, 6, 3, 0) == 0) {
         lua_setfield(state, debug, "setmetatable");
         lua_setfield(state, debug, "getmetatable");
         lua_setglobal(state, "getmetatable");

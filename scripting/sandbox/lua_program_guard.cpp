@@ -10,12 +10,9 @@ extern "C" {
 
 #include "layer_script_runner.h"
 #include "lua_limits.h"
-#include "lua_stray_refused.h"
 #include "plat_spawn.h"
 
 namespace {
-
-constexpr char kReason[] = "a layer script starts no programs";
 
 bool CallGoesOn(void* state)
 {
@@ -27,11 +24,6 @@ bool CallGoesOn(void* state)
 // is killed when the call's time is up, and the script stops as it would in Lua.
 int Execute(lua_State* state)
 {
-    if (RefusedInLayerScript(state, "os.execute", kReason) || RefusedAsStray(state, "os.execute")) {
-        lua_pushnil(state);
-        lua_pushfstring(state, "os.execute refused: %s", kReason);
-        return 2;
-    }
     const char* command = luaL_optstring(state, 1, nullptr);
     if (!command) {
         // Whether a shell is there, as system(NULL) answers.
@@ -51,11 +43,6 @@ int Execute(lua_State* state)
 // group once the budget of the call that started it is spent.
 int Popen(lua_State* state)
 {
-    if (RefusedInLayerScript(state, "io.popen", kReason) || RefusedAsStray(state, "io.popen")) {
-        lua_pushnil(state);
-        lua_pushfstring(state, "io.popen refused: %s", kReason);
-        return 2;
-    }
     const char* command = luaL_checkstring(state, 1);
     const int64_t remaining = LuaLimits::Of(state).RemainingMs();
     const int64_t ms = remaining < 0 ? LuaLimits::Of(state).fBudgetMs : remaining;

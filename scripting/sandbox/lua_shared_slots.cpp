@@ -1,6 +1,7 @@
 #include "lua_shared_slots.h"
 
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -9,6 +10,7 @@ extern "C" {
 }
 
 #include "lua_layer_mark.h"
+#include "lua_step_state.h"
 #include "lua_stray_refused.h"
 
 namespace {
@@ -251,29 +253,19 @@ int TakeProtected(lua_State* state)
     }
     lua_rawset(state, LUA_REGISTRYINDEX);
     lua_pop(state, 1);
-    // The classes' metatables, also those no module holds (a class's const twin), and the files'.
-    lua_pushnil(state);
-    while (lua_next(state, LUA_REGISTRYINDEX)) {
-        if (lua_type(state, -2) == LUA_TSTRING && lua_istable(state, -1)) {
-            lua_pushvalue(state, -1);
-            lua_rawget(state, LUA_REGISTRYINDEX);
-            const bool host = lua_type(state, -1) == LUA_TSTRING
-                || std::strcmp(lua_tostring(state, -3), LUA_FILEHANDLE) == 0;
-            lua_pop(state, 1);
-            if (host) {
-                lua_pushfstring(state, "the metatable of %s", lua_tostring(state, -2));
-                TakeTable(state, lua_gettop(state) - 1, lua_tostring(state, -1), 2, entries, seen, shadows);
-                lua_pop(state, 1);
-            }
-        }
-        lua_pop(state, 1);
-    }
+    // The files' metatable. The classes' are out of every script's reach: scripts hold only
+    // their stand-ins, which no script changes.
+    lua_getfield(state, LUA_REGISTRYINDEX, LUA_FILEHANDLE);
+    if (lua_istable(state, -1))
+        TakeTable(state, lua_gettop(state), "the metatable of " LUA_FILEHANDLE, 2, entries, seen, shadows);
+    lua_pop(state, 1);
     lua_pushlightuserdata(state, &gEntriesKey);
     lua_pushvalue(state, entries);
     lua_rawset(state, LUA_REGISTRYINDEX);
     lua_pushlightuserdata(state, &gShadowsKey);
     lua_pushvalue(state, shadows);
     lua_rawset(state, LUA_REGISTRYINDEX);
+    TakeStepState(state);
     return 0;
 }
 
@@ -420,6 +412,10 @@ int PutBackProtected(lua_State* state)
     lua_pushlightuserdata(state, &gStringMetatableKey);
     lua_rawget(state, LUA_REGISTRYINDEX);
     PutBackMetatable(state, lua_gettop(state) - 1, lua_gettop(state), "''", changes);
+    std::vector<const char*> pieces;
+    PutBackStepState(state, pieces);
+    for (const char* piece : pieces)
+        Note(state, changes, piece, 0);
     return 0;
 }
 

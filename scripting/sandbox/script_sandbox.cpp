@@ -14,8 +14,9 @@ extern "C" {
 #include "lua_limits.h"
 #include "lua_patterns.h"
 #include "lua_print.h"
+#include "lua_reach_policy.h"
 #include "lua_program_guard.h"
-#include "lua_stray_refused.h"
+#include "lua_step_state.h"
 #include "lua_trimmed_libraries.h"
 
 namespace {
@@ -45,7 +46,8 @@ const ScriptReach kReach[] = {
     { "rawequal", K::kKept, 0 },
     { "rawget", K::kKept, 0 },
     { "rawset", K::kKept, 0 },
-    { "require", K::kBounded, 0 },
+    // The library's own: what it runs is bounded (package.loaders[2]).
+    { "require", K::kKept, 0 },
     { "select", K::kKept, 0 },
     { "setfenv", K::kBounded, 0 },
     { "setmetatable", K::kBounded, 0 },
@@ -136,12 +138,11 @@ const ScriptReach kReach[] = {
     { "io.open", K::kBounded, 0 },
     { "io.output", K::kBounded, 0 },
     { "io.popen", K::kBounded, kLayerScripts },
-    { "io.read", K::kBounded, 0 },
+    // The library's own, reading the default input, which scripts are given empty.
+    { "io.read", K::kKept, 0 },
     { "io.tmpfile", K::kKept, 0 },
     { "io.type", K::kKept, 0 },
     { "io.write", K::kKept, 0 },
-    // The io functions' environment (getfenv(io.open)) holds the library's closing of a file.
-    { "io<env>.__close", K::kKept, 0 },
     { "file:close", K::kKept, 0 },
     { "file:flush", K::kKept, 0 },
     { "file:lines", K::kKept, 0 },
@@ -164,10 +165,10 @@ const ScriptReach kReach[] = {
     { "package.loaders[2]", K::kBounded, 0 },
     // The bindings' library, in every state that opens a module of the program.
     { "tolua.cast", K::kBounded, 0 },
-    { "tolua.getpeer", K::kKept, 0 },
+    { "tolua.getpeer", K::kBounded, 0 },
     { "tolua.inherit", K::kRefused, 0 },
     { "tolua.releaseownership", K::kBounded, 0 },
-    { "tolua.setpeer", K::kKept, 0 },
+    { "tolua.setpeer", K::kBounded, 0 },
     { "tolua.takeownership", K::kBounded, 0 },
     { "tolua.type", K::kKept, 0 },
 };
@@ -183,6 +184,7 @@ const ScriptReach* ScriptReachTable(int32_t& count)
 void OpenScriptLibraries(lua_State* state)
 {
     luaL_openlibs(state);
+    KeepLibraryFunctions(state, kReach, int32_t(sizeof kReach / sizeof kReach[0]));
     TrimScriptLibraries(state);
     GuardLuaFileOpeners(state);
     LuaLimits::GuardHook(state);
@@ -194,7 +196,6 @@ void OpenScriptLibraries(lua_State* state)
     InstallEnteringCoroutines(state);
     lua_register(state, "_ALERT", LuaAlert);
     lua_register(state, "print", LuaPrint);
-    NoteRefusedHome(state, "os", "execute");
-    NoteRefusedHome(state, "io", "popen");
-    NoteRefusedHome(state, "os", "exit");
+    ApplyScriptReach(state, kReach, int32_t(sizeof kReach / sizeof kReach[0]));
+    NoteIoLibrary(state);
 }

@@ -418,7 +418,8 @@ TEST_F(CanvasBandsTest, WhatMustDrawAloneKeepsOneThread)
         { "image",
             [](VornDoc& doc, MeshLayer*) {
                 auto* picture = new ImageLayer;
-                picture->SetSourceImage(CELVANE_TEST_DATA "/golden/qv_graphics_scene.png");
+                picture->SetSourceImage(
+                    (std::string(CELVANE_TEST_DATA) + "/golden/qv_graphics_scene.png").c_str());
                 doc.AddLayer(picture);
             } },
         { "note", [](VornDoc& doc, MeshLayer*) { doc.AddLayer(new NoteLayer); } },

@@ -93,7 +93,7 @@ protected:
         return mesh;
     }
 
-    ScopedEnv fFolder { "CELVANE_APP_FOLDER", CELVANE_TEST_DATA "/clipboard_app" };
+    ScopedEnv fFolder { "CELVANE_APP_FOLDER", (std::string(CELVANE_TEST_DATA) + "/clipboard_app").c_str() };
     ShellPrefSource fSource;
     std::unique_ptr<Vorn> fApp;
     VornDoc* fDoc = nullptr;

@@ -156,7 +156,7 @@ TEST_F(WindowDispatchTest, AnObjModelWoundTheOtherWayIsPointedOutOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         fAlerts->clear();
-        Send(CMD_IMPORT_OBJ, (std::string(CELVANE_TEST_DATA "/models/") + c.file).c_str());
+        Send(CMD_IMPORT_OBJ, (std::string(CELVANE_TEST_DATA) + "/models/" + c.file).c_str());
         auto* layer = dynamic_cast<Mesh3DLayer*>(fWindow->fDocument->GetSelectedLayer());
         ASSERT_NE(layer, nullptr);
         EXPECT_EQ(layer->Mesh().CountFaces(), 6);

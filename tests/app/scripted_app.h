@@ -22,7 +22,7 @@ extern "C" {
 class ScriptedApp {
 public:
     ScriptedApp()
-        : fFolder("CELVANE_APP_FOLDER", CELVANE_TEST_DATA "/dispatch_app")
+        : fFolder("CELVANE_APP_FOLDER", (std::string(CELVANE_TEST_DATA) + "/dispatch_app").c_str())
     {
         RegisterShapeStyles();
         fApp = std::make_unique<Vorn>();

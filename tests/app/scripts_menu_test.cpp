@@ -30,7 +30,7 @@ namespace {
 class ScriptsMenuTest : public ::testing::Test {
 protected:
     ScriptsMenuTest()
-        : fFolder("CELVANE_APP_FOLDER", CELVANE_TEST_DATA "/../../data")
+        : fFolder("CELVANE_APP_FOLDER", (std::string(CELVANE_TEST_DATA) + "/../../data").c_str())
     {
         RegisterShapeStyles();
         fApp = std::make_unique<Vorn>();

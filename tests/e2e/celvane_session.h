@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../core/scratch_folder.h"
+#include "../support/ordinary_user.h"
 #include "interface_fonts.h"
 #include "qv_font.h"
 #include "qv_menu.h"
@@ -374,8 +375,14 @@ protected:
         ASSERT_EQ(chdir(workFolder.c_str()), 0);
         if (fOrdinaryUser && geteuid() == 0) {
             // As root every file is read whatever its permissions: the program gives up root
-            // for the nobody user, who owns the session's folders.
-            std::vector<std::string> wrapped = { "--reuid=65534", "--regid=65534", "--clear-groups", CELVANE_APP };
+            // for the nobody user, who owns the session's folders. A build that user cannot
+            // reach runs from a copy of its application folder, outside the session's folders
+            // (whose owner changes: a linked file's would too).
+            std::string why;
+            const std::string app = ordinary_user::ReachableProgram(CELVANE_APP, true, fAppCopy.Path(), why);
+            if (app.empty())
+                GTEST_SKIP() << why;
+            std::vector<std::string> wrapped = { "--reuid=65534", "--regid=65534", "--clear-groups", app };
             wrapped.insert(wrapped.end(), args.begin(), args.end());
             std::error_code ignored;
             for (const auto& entry : std::filesystem::recursive_directory_iterator(fRoot.Path(), ignored))
@@ -672,6 +679,8 @@ protected:
     std::unique_ptr<ScopedEnv> fDisplay;
     std::unique_ptr<ScopedEnv> fOpenerPath;
     ScratchFolder fRoot;
+    // Where the program is copied for an ordinary user who cannot reach the build.
+    ScratchFolder fAppCopy;
     pid_t fPid = 0;
 };
 

@@ -427,7 +427,7 @@ TEST(Mesh3D, WindsInwardWhenMostOfTheSurfaceFacesAway)
         SCOPED_TRACE(c.name);
         M_Mesh3D mesh;
         if (c.file) {
-            mesh.ImportOBJ((std::string(CELVANE_TEST_DATA "/models/") + c.file).c_str());
+            mesh.ImportOBJ((std::string(CELVANE_TEST_DATA) + "/models/" + c.file).c_str());
             ASSERT_EQ(mesh.CountFaces(), 6);
         } else {
             // Far from the origin, where only the area facing the viewer can tell.

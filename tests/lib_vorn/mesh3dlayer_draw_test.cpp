@@ -99,8 +99,8 @@ const struct {
 // correct cube, in the editor as in renders, under either camera.
 TEST(Mesh3DLayerDraw, AReversedCubeStaysWithinTheCorrectCubesOutline)
 {
-    const std::string right = CELVANE_TEST_DATA "/models/cube.obj";
-    const std::string reversed = CELVANE_TEST_DATA "/models/cube_reversed.obj";
+    const std::string right = std::string(CELVANE_TEST_DATA) + "/models/cube.obj";
+    const std::string reversed = std::string(CELVANE_TEST_DATA) + "/models/cube_reversed.obj";
     for (const auto& path : kPaths) {
         for (const bool allow3D : { false, true }) {
             SCOPED_TRACE(std::string(path.name) + (allow3D ? ", 3D camera" : ", flat camera"));
@@ -122,7 +122,7 @@ TEST(Mesh3DLayerDraw, AReversedCubeStaysWithinTheCorrectCubesOutline)
 TEST(Mesh3DLayerDraw, FacesBehindTheCameraNeverCoverTheView)
 {
     for (const char* model : { "floor_through_camera.obj", "ground_through_camera.obj" }) {
-        const std::string path = std::string(CELVANE_TEST_DATA "/models/") + model;
+        const std::string path = std::string(CELVANE_TEST_DATA) + "/models/" + model;
         for (const auto& drawing : kPaths) {
             for (const bool clockwise : { false, true }) {
                 SCOPED_TRACE(std::string(model) + ", " + drawing.name + (clockwise ? ", clockwise" : ", counter-clockwise"));

@@ -282,8 +282,8 @@ DrawnBox BoxOf(const Bench3D& bench)
 // A model whose faces all wind the other way shows its outline faces inside its own outline.
 TEST(Mesh3DLayer, AReversedModelStaysWithinItsOutline)
 {
-    const std::string right = CELVANE_TEST_DATA "/models/cube.obj";
-    const std::string reversed = CELVANE_TEST_DATA "/models/cube_reversed.obj";
+    const std::string right = std::string(CELVANE_TEST_DATA) + "/models/cube.obj";
+    const std::string reversed = std::string(CELVANE_TEST_DATA) + "/models/cube_reversed.obj";
     for (const bool allow3D : { false, true }) {
         SCOPED_TRACE(allow3D ? "3D camera" : "flat camera");
         DrawnBox boxes[2];

@@ -101,7 +101,7 @@ TEST(LibraryModel, DoubleClickCommands)
 TEST(LibraryModel, TheShippedLibraryListsItsDocumentsWithTheirThumbnails)
 {
     RegisterShapeStyles();
-    const std::string root = CELVANE_SOURCE_DIR "/data/Library";
+    const std::string root = std::string(CELVANE_SOURCE_DIR) + "/data/Library";
     EXPECT_EQ(Names(ScanLibraryFolder(root)), (std::vector<std::string> { "Backgrounds", "Characters", "Props" }));
     const std::vector<std::pair<std::string, std::vector<std::string>>> folders = {
         { "Backgrounds", { "Meadow.celv", "Night Town.celv" } },

@@ -102,8 +102,10 @@ TEST(DamagedScripts, EachIsSaidOnceAndTheOthersLoad)
     const std::string app = (fs::path(root.Path()) / "app").string() + "/";
     std::string said;
     std::string why;
-    const bool ran = ordinary_user::Run(
-        [&]() { return RunScriptHarness("--app " + app + " --list").output; }, said, why);
+    const std::string harness = ordinary_user::ReachableProgram(SCRIPT_HARNESS, false, root / "bin", why);
+    const bool ran = !harness.empty()
+        && ordinary_user::Run(
+            [&]() { return RunScriptHarness("--app " + app + " --list", harness).output; }, said, why);
     fs::permissions(menu / "Locked.lua", fs::perms::owner_read | fs::perms::owner_write);
     if (!ran)
         GTEST_SKIP() << "loading as an ordinary user: " << why;

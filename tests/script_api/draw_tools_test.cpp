@@ -24,7 +24,7 @@ namespace {
 
 Result RunHarness(const std::string& arguments)
 {
-    return RunScriptHarness("--app " CELVANE_SOURCE_DIR "/data " + arguments);
+    return RunScriptHarness("--app " + std::string(CELVANE_SOURCE_DIR) + "/data " + arguments);
 }
 
 std::unique_ptr<VornDoc> Load(const std::filesystem::path& path)

@@ -29,7 +29,8 @@ protected:
     {
         fs::remove_all(folder);
         fs::create_directories(folder / "app/scripts/tool");
-        fs::copy_file(CELVANE_SOURCE_DIR "/data/Help/scripting/star_tool.lua", folder / "app/scripts/tool/star_tool.lua");
+        fs::copy_file(std::string(CELVANE_SOURCE_DIR) + "/data/Help/scripting/star_tool.lua",
+            folder / "app/scripts/tool/star_tool.lua");
         VornDoc doc;
         doc.SetShape(320, 240);
         auto* layer = new MeshLayer;

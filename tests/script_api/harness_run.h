@@ -13,10 +13,10 @@ struct Result {
     std::string output;
 };
 
-// Runs the script test utility with the arguments.
-inline Result RunScriptHarness(const std::string& arguments)
+// Runs the script test utility (or a copy of it) with the arguments.
+inline Result RunScriptHarness(const std::string& arguments, const std::string& harness = SCRIPT_HARNESS)
 {
-    const CommandResult run = RunCommand(std::string(SCRIPT_HARNESS) + " " + arguments);
+    const CommandResult run = RunCommand(harness + " " + arguments);
     return Result { WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1, run.output };
 }
 

@@ -126,12 +126,14 @@ TEST_F(ScriptReference, EveryCallbackModuleFunctionAndConstantHasAnEntry)
     const fs::path reference = folder / "ref";
     ScriptReferenceReport report;
     ASSERT_TRUE(BuildScriptReference(SCRIPT_STRUCTURE,
-        CELVANE_SOURCE_DIR "/scripting/script_descriptions.txt", reference.c_str(), &report));
+        (std::string(CELVANE_SOURCE_DIR) + "/scripting/script_descriptions.txt").c_str(), reference.c_str(),
+        &report));
     EXPECT_TRUE(report.missing.empty());
 
     // The hand-written pages: a callback's entry is an anchor named after it.
     std::string handPages;
-    for (const auto& entry : fs::directory_iterator(CELVANE_SOURCE_DIR "/data/Help/scripting")) {
+    for (const auto& entry :
+        fs::directory_iterator(std::string(CELVANE_SOURCE_DIR) + "/data/Help/scripting")) {
         if (entry.path().extension() == ".html")
             handPages += Read(entry.path());
     }
@@ -181,7 +183,8 @@ walk("QV.", QV); walk("QV.GUI.", QV.GUI); walk("VORN.", VORN)
 // sub-menu and mirrors the layer's points at the current frame.
 TEST_F(ScriptReference, TheMenuScriptPagesExampleRuns)
 {
-    const auto examples = Examples(Read(CELVANE_SOURCE_DIR "/data/Help/scripting/menu_scripts.html"));
+    const auto examples
+        = Examples(Read(std::string(CELVANE_SOURCE_DIR) + "/data/Help/scripting/menu_scripts.html"));
     ASSERT_EQ(examples.size(), 1u);
     fs::create_directories(folder / "app/scripts/menu/Points");
     std::ofstream(Path("app/scripts/menu/Points/mirror_points.lua")) << examples[0];
@@ -209,7 +212,8 @@ TEST_F(ScriptReference, TheMenuScriptPagesExampleRuns)
 // quarters of its 48-frame sway) the layer stands a tenth of a unit right and left.
 TEST_F(ScriptReference, TheLayerScriptPagesExampleRuns)
 {
-    const auto examples = Examples(Read(CELVANE_SOURCE_DIR "/data/Help/scripting/layer_scripts.html"));
+    const auto examples
+        = Examples(Read(std::string(CELVANE_SOURCE_DIR) + "/data/Help/scripting/layer_scripts.html"));
     ASSERT_EQ(examples.size(), 1u);
     std::ofstream(Path("sway.lua")) << examples[0];
     WriteDocument(Path("sway.lua"));

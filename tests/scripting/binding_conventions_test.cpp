@@ -10,6 +10,14 @@ class BindingConventions : public HostTest {
 protected:
     BindingConventions() { OpenProbeModule(host.fState); }
 
+    // The class's own table, which scripts never hold (they hold its stand-in): what the
+    // bindings run on, reached as the program's code reaches it.
+    void ExposeClass(const char* type, const char* global)
+    {
+        luaL_getmetatable(host.fState, type);
+        lua_setglobal(host.fState, global);
+    }
+
     // The message of the error the code raises, without the position Lua puts in front.
     std::string ErrorText(const std::string& code)
     {
@@ -31,6 +39,7 @@ protected:
 
 TEST_F(BindingConventions, ErrorTextsAreWhole)
 {
+    ExposeClass("QV_Vector2", "Vector2Class");
     struct Case {
         const char* code;
         const char* text;
@@ -46,7 +55,7 @@ TEST_F(BindingConventions, ErrorTextsAreWhole)
             "error in function 'Set'.\n     argument #2 is 'QV_Point'; 'number' expected.\n" },
         { "local v = QV.Vector2() + 1",
             "error in function '.add'.\n     argument #2 is 'number'; 'const QV_Vector2' expected.\n" },
-        { "QV.Vector2()['.add'](nil, QV.Vector2())", "invalid 'self' in function 'operator+'" },
+        { "Vector2Class['.add'](nil, QV.Vector2())", "invalid 'self' in function 'operator+'" },
         { "local l = QV.Rect.left", "invalid 'self' in accessing variable 'left'" },
         { "QV.Rect().left = 'wide'",
             "invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n" },
@@ -181,17 +190,19 @@ TEST_F(BindingConventions, AnInvalidatedObjectRaisesTheSelfError)
 TEST_F(BindingConventions, GettersAndSettersReachedThroughTheClassTableCheckTheirSelf)
 {
     Run("Point = QV.Point() Rect = QV.Rect() Color = QV.Vector2()");
+    ExposeClass("QV_Point", "PointClass");
+    ExposeClass("QV_Rect", "RectClass");
     struct Case {
         const char* code;
         const char* text;
     };
     const Case cases[] = {
-        { "return QV.Point['.get'].x(Rect)", "invalid 'self' in accessing variable 'x'" },
-        { "QV.Rect['.set'].left(Point, 5)", "invalid 'self' in accessing variable 'left'" },
-        { "return QV.Rect['.get'].bottom(Color)", "invalid 'self' in accessing variable 'bottom'" },
-        { "return QV.Point['.get'].y({})", "invalid 'self' in accessing variable 'y'" },
-        { "return QV.Point['.get'].x(Point)", "no error" },
-        { "QV.Rect['.set'].left(Rect, 5)", "no error" },
+        { "return PointClass['.get'].x(Rect)", "invalid 'self' in accessing variable 'x'" },
+        { "RectClass['.set'].left(Point, 5)", "invalid 'self' in accessing variable 'left'" },
+        { "return RectClass['.get'].bottom(Color)", "invalid 'self' in accessing variable 'bottom'" },
+        { "return PointClass['.get'].y({})", "invalid 'self' in accessing variable 'y'" },
+        { "return PointClass['.get'].x(Point)", "no error" },
+        { "RectClass['.set'].left(Rect, 5)", "no error" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(ErrorText(c.code), c.text) << c.code;

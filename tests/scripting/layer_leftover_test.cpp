@@ -200,8 +200,18 @@ const SharedChange kSharedChanges[] = {
     { "string_metatable", "getmetatable('')", "debug.setmetatable('', { __index = { upper = os.execute } })",
         "getmetatable('')" },
     { "global_metatable", "getmetatable(_G)", "setmetatable(_G, { __index = os.execute })", "getmetatable(_G)" },
-    { "class_metatable", "getmetatable(QV.Vector2:new_local()).__add",
-        "getmetatable(QV.Vector2:new_local()).__add = os.execute", "__add" },
+    // What the state carries outside its tables.
+    { "default_output", "io.output()", "io.output(io.tmpfile())", "io.output" },
+    { "default_input", "io.input()", "function LayerScript(si) io.input(io.tmpfile()) end", "io.input" },
+    { "number_metatable", "debug.getmetatable(0)", "debug.setmetatable(0, { __index = math })", "getmetatable(0)" },
+    { "nil_metatable", "debug.getmetatable(nil)", "debug.setmetatable(nil, { __index = os })", "getmetatable(nil)" },
+    { "boolean_metatable", "debug.getmetatable(true)", "debug.setmetatable(false, { __call = os.remove })",
+        "getmetatable(true)" },
+    { "function_metatable", "debug.getmetatable(print)", "debug.setmetatable(print, { __index = io })",
+        "getmetatable(print)" },
+    { "thread_metatable", "debug.getmetatable(coroutine.create(function() end))",
+        "debug.setmetatable(coroutine.create(function() end), { __index = io })",
+        "getmetatable(coroutine.running())" },
     { "file_method", "getmetatable(io.stdout).__index.write",
         "getmetatable(io.stdout).__index.write = os.remove", ".write" },
     // However the step ends.
@@ -238,6 +248,41 @@ TEST_P(LayerSharedSlots, WhatALayerScriptChangesInSharedTablesIsPutBackWithOneLi
 
 INSTANTIATE_TEST_SUITE_P(Changes, LayerSharedSlots, ::testing::ValuesIn(kSharedChanges),
     [](const ::testing::TestParamInfo<SharedChange>& info) { return std::string(info.param.name); });
+
+// A layer script that stopped the collector, or put its pause past reach, left every later
+// script to grow the state to its ceiling and stop there for want of memory.
+using LayerStepState = LayerScriptFixture;
+
+TEST_F(LayerStepState, TheCollectorsSettingsArePutBackAfterTheStep)
+{
+    Run("collectgarbage('setpause', 150) collectgarbage('setstepmul', 300)");
+    RunLayerScript("function LayerScript(si) collectgarbage('setpause', 1e9) collectgarbage('setstepmul', 5) "
+                   "collectgarbage('stop') end");
+    DrawFrame(2);
+    EXPECT_EQ(Number("collectgarbage('setpause', 150)"), 150);
+    EXPECT_EQ(Number("collectgarbage('setstepmul', 300)"), 300);
+    Run("local before = collectgarbage('count') "
+        "for i = 1, 300 do local s = string.rep('x', 1000000) .. i end "
+        "Grew = collectgarbage('count') - before");
+    EXPECT_LT(Number("Grew"), 100 * 1024);
+    std::string output;
+    for (const auto& line : captured.lines)
+        output += line.text + "\n";
+    EXPECT_NE(output.find("changed collectgarbage('setpause'), collectgarbage('setstepmul'), "
+                          "collectgarbage('stop'); put back"),
+        std::string::npos)
+        << output;
+}
+
+// The io library's own environment holds how a file is closed: a layer script that set it to a
+// number had the next file a menu script closed crash the program.
+TEST_F(LayerStepState, TheIoLibrarysEnvironmentIsOutOfReach)
+{
+    RunLayerScript("Refusal = select(2, pcall(function() tolua.getpeer(io.tmpfile()).__close = 1 end))");
+    const std::string output = Output("local f = io.tmpfile() f:close() print(io.type(f), Refusal)");
+    EXPECT_EQ(output.rfind("closed file\t", 0), 0u) << output;
+    EXPECT_NE(output.find("tolua.getpeer: userdata is not an object of the program"), std::string::npos) << output;
+}
 
 using LayerScriptKeeps = LayerScriptFixture;
 

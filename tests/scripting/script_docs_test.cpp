@@ -281,7 +281,8 @@ TEST_F(ScriptDocs, TheReferenceMergesDescriptionsAndListsWhatIsMissingOrStale)
 TEST_F(ScriptDocs, EveryBindingIsDescribedAndEveryDescriptionHasABinding)
 {
     ScriptReferenceReport report;
-    ASSERT_TRUE(BuildScriptReference(SCRIPT_STRUCTURE, CELVANE_SOURCE_DIR "/scripting/script_descriptions.txt",
+    ASSERT_TRUE(BuildScriptReference(SCRIPT_STRUCTURE,
+        (std::string(CELVANE_SOURCE_DIR) + "/scripting/script_descriptions.txt").c_str(),
         (folder / "ref").c_str(), &report));
     const auto keys = [](const std::vector<QV_String>& list) {
         std::string text;

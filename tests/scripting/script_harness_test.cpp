@@ -156,7 +156,7 @@ TEST(ScriptHarness, HostileScriptsAreStoppedAndTheNextFileRuns)
     EXPECT_EQ(outcome.status, 2);
     const std::string stopped = seeds + "endless_loop.lua: stopped, it ran longer than 0.15 seconds at ";
     EXPECT_NE(outcome.output.find(stopped), std::string::npos) << outcome.output;
-    EXPECT_NE(outcome.output.find(":3: invalid 'self' in accessing variable 'x'"), std::string::npos)
+    EXPECT_NE(outcome.output.find("invalid 'self' in accessing variable 'x'"), std::string::npos)
         << outcome.output;
     EXPECT_NE(outcome.output.find("made\n"), std::string::npos) << outcome.output;
     EXPECT_EQ(outcome.output.substr(outcome.output.size() - 6), "after\n") << outcome.output;

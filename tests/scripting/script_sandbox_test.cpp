@@ -51,10 +51,12 @@ private:
             return;
         if (type == LUA_TFUNCTION) {
             fFunctions.insert(path);
-            // A function's environment is a table a script reaches through getfenv; named by the
-            // library the function belongs to.
-            lua_getfenv(fState, index);
-            Enqueue(path.substr(0, path.find_first_of(".:[(")) + "<env>");
+            // A Lua function's environment is a table a script reaches through getfenv; named by
+            // the library the function belongs to. Of a C function getfenv gives the globals.
+            if (!lua_iscfunction(fState, index)) {
+                lua_getfenv(fState, index);
+                Enqueue(path.substr(0, path.find_first_of(".:[(")) + "<env>");
+            }
         } else if (type == LUA_TTABLE) {
             for (const std::string& key : Keys(index)) {
                 if (key[0] == '[')
@@ -138,8 +140,8 @@ TEST(ScriptSandbox, EveryFunctionAScriptCanReachIsListed)
     walk.From("tolua");
     for (const std::string& path : walk.fFunctions) {
         const std::string name = Listed(path);
-        // What the guards keep inside their own closures is out of reach; a library's own
-        // environment table (io's __close) is reached through getfenv.
+        // What the guards keep inside their own closures is out of reach, and so is a library
+        // function's own environment (io's, with its __close).
         EXPECT_TRUE(listed.count(name) || listed.count(path)) << name << " is not in the sandbox's table";
     }
 }
@@ -221,16 +223,13 @@ TEST_F(SandboxFaults, TheBindingsMachineryTakesOnlyWhatLuaGivesIt)
         { "print(pcall(QV.Vector2.__gc, 1))", "true\n" },
         { "print(pcall(QV.Vector2.__index))", "false\ta class's event is called by Lua on an object of the program" },
         { "print(pcall(QV.Vector2.__newindex, newproxy(), 'x', 1))", "false\ta class's event is called by Lua" },
-        { "print(pcall(QV.Vector2['.collector'], QV.Vector2:new_local()))",
-            "false\tan object's collector runs only when the object is collected" },
         // Freed by its event, the object is gone for the script as after delete.
         { "local v = QV.Vector2:new_local() QV.Vector2.__gc(v) print(pcall(function() return v.x end))",
             "false\tinvalid 'self' in accessing variable 'x'" },
         { "local v = QV.Vector2:new_local() v.x = 2 QV.Matrix.__gc(v) print(v.x)", "2\n" },
-        // A collector a script swaps in never frees an object of another class.
-        { "QV.Vector2['.collector'] = QV.Matrix['.collector'] local v = QV.Vector2:new_local() v = nil "
-          "collectgarbage() print(QV.Vector2:new_local().x)",
-            "0\n" },
+        // A class's collector is out of a script's reach: it never frees an object of another class.
+        { "print(QV.Vector2['.collector'], pcall(function() QV.Vector2['.collector'] = print end))",
+            "nil\tfalse\t" },
         { "print(pcall(tolua.cast, QV.Vector2:new_local(), 'QV_Matrix'))",
             "false\ttolua.cast: the object is not a QV_Matrix" },
         { "print(tolua.type(tolua.cast(QV.Vector2:new_local(), 'QV_Vector2')), tolua.cast(nil, 'QV_Vector2'))",

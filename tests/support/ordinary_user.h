@@ -86,4 +86,68 @@ inline bool Run(const std::function<std::string()>& body, std::string& said, std
     return true;
 }
 
+// Whether an ordinary user may open what lies at path in the way mode says (access's R_OK, X_OK):
+// every folder on the way must let it through. Anyone but root is that user already.
+inline bool CanReach(const std::string& path, int mode)
+{
+    if (geteuid() != 0)
+        return true;
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0
+            || setresuid(kNobody, kNobody, kNobody) != 0)
+            _exit(2);
+        _exit(access(path.c_str(), mode) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A path to the program, or to a copy of it (with the folders beside it, withItsFolder: an
+// application's resources), that an ordinary user can run. A clone inside a
+// folder only its owner may enter (as mktemp -d makes, or root's home) keeps its build out of that
+// user's reach: the copy goes to into, which is opened to everyone. Files are linked rather than
+// copied where they can be. Empty, with why, when no copy could be made.
+inline std::string ReachableProgram(
+    const std::string& program, bool withItsFolder, const std::string& into, std::string& why)
+{
+    namespace fs = std::filesystem;
+    if (CanReach(program, X_OK))
+        return program;
+    std::error_code failed;
+    const auto linkOrCopy = [&failed](const fs::path& from, const fs::path& to) {
+        const auto options = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
+        std::error_code notLinked;
+        fs::copy(from, to, options | fs::copy_options::create_hard_links, notLinked);
+        if (notLinked)
+            fs::copy(from, to, options, failed);
+    };
+    fs::create_directories(into, failed);
+    linkOrCopy(program, fs::path(into) / fs::path(program).filename());
+    // The build's own files beside the program (its objects) are not the application's.
+    if (withItsFolder) {
+        for (fs::directory_iterator it(fs::path(program).parent_path(), failed), end; !failed && it != end;
+             it.increment(failed)) {
+            if (it->is_directory() && it->path().filename() != "CMakeFiles")
+                linkOrCopy(it->path(), fs::path(into) / it->path().filename());
+        }
+    }
+    if (failed) {
+        why = "the program " + program
+            + " cannot be reached by an ordinary user, and no copy of it could be made in " + into + ": "
+            + failed.message();
+        return "";
+    }
+    OpenToEveryone(into);
+    const std::string copy = (fs::path(into) / fs::path(program).filename()).string();
+    if (!CanReach(copy, X_OK)) {
+        why = "neither the program " + program + " nor its copy " + copy + " can be run by an ordinary user";
+        return "";
+    }
+    return copy;
+}
+
 } // namespace ordinary_user

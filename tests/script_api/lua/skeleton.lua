@@ -103,8 +103,7 @@ skel:DeleteBone(0)
 eq(skel:CountBones(), 3, "one bone deleted")
 eq(skel:Bone(0), b[1], "ids close up")
 
--- The hand-written accessors take only an object of their class as self.
-raises("a bone's setter given the skeleton", function() VORN.M_Bone[".set"].fParent(skel, 0) end,
-    "invalid 'self' in accessing variable 'fParent'")
-raises("a key event's getter given a bone", function() return VORN.KeyEvent[".get"].key(b[1]) end,
-    "invalid 'self' in accessing variable 'key'")
+-- The classes' field tables, where the hand-written accessors are, are out of a script's reach.
+eq(VORN.M_Bone[".set"], nil, "a bone's setters are not handed out")
+eq(VORN.KeyEvent[".get"], nil, "a key event's getters are not handed out")
+raises("a class is not changed", function() VORN.M_Bone.Name = 1 end, "M_Bone is a class of the program")

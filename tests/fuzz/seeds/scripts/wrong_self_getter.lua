@@ -1,3 +1,3 @@
--- A getter reached through its class table, handed an object of another class as self.
+-- A getter reached through its class table, with no object for self.
 local rect = QV.Rect()
-print(QV.Point[".get"].x(rect))
+print(QV.Point.x, rect)

@@ -1,0 +1,54 @@
+#include "script_writable_slots.h"
+
+#include "script_sandbox.h"
+
+namespace {
+
+using F = ScriptWriteFate;
+constexpr uint8_t kInterface = kMenuScripts | kToolScripts | kConsoleScripts;
+
+const ScriptWritable kWritable[] = {
+    // What every script shares: a layer step's change is put back.
+    { "_G: the libraries, modules and functions it held before the step", "_G", kEveryScript, F::kPutBack },
+    { "_G: a layer script's own globals, and plain values any script sets", "_G", kEveryScript, F::kOwn },
+    { "the Lua libraries' tables (string, table, math, os, io, coroutine, debug, package)", "string", kEveryScript,
+        F::kPutBack },
+    { "package.loaded, package.loaders, package.preload, package.path", "package.loaders", kEveryScript,
+        F::kPutBack },
+    { "a module a layer script requires", nullptr, kEveryScript, F::kOwn },
+    { "the bindings' library (tolua)", "tolua", kEveryScript, F::kPutBack },
+    { "the program's modules (QV, VORN, QV.GUI) and the shared utilities' tables", "QV", kEveryScript,
+        F::kPutBack },
+    { "the metatable of strings and what it holds", "getmetatable('')", kEveryScript, F::kPutBack },
+    { "the metatable of files and its methods", "getmetatable(io.stdout)", kEveryScript, F::kPutBack },
+    { "the metatables of nil, booleans, numbers, functions, threads and light userdata (debug.setmetatable)",
+        nullptr, kEveryScript, F::kPutBack },
+    { "the collector's pause, step multiplier and stopping (collectgarbage)", nullptr, kEveryScript,
+        F::kPutBack },
+    { "the default input and output files (io.input, io.output)", nullptr, kEveryScript, F::kPutBack },
+    // What the writer makes is its own.
+    { "a script's own tables, their metatables, and a newproxy's metatable", "getmetatable(newproxy(true))",
+        kEveryScript, F::kOwn },
+    { "an object's peer (tolua.setpeer with a table, or obj.field = value)", "(function() local v = QV.Vector2:new_local() v.mine = 1 return tolua.getpeer(v) end)()",
+        kEveryScript, F::kOwn },
+    { "the environment of a function made from the script's own code (setfenv)", nullptr, kEveryScript, F::kOwn },
+    { "the environment of the running thread (setfenv(0, ...))", nullptr, kInterface, F::kRefused },
+    { "a class's static variables, through their setters", nullptr, kEveryScript, F::kOwn },
+    // What the bindings and the libraries read without looking: no script writes it.
+    { "a class table (QV.Vector2): its methods, events, field tables, collector and userdata cache",
+        "QV.Vector2", 0, F::kRefused },
+    { "the metatable of an object of the program", "getmetatable(QV.Vector2:new_local())", 0, F::kRefused },
+    { "the metatable of a module of the program", nullptr, 0, F::kRefused },
+    { "the peer of anything but an object of the program, or a peer that is no table", nullptr, 0, F::kRefused },
+    { "the io library's environment (how files close, the default files)", nullptr, 0, F::kRefused },
+    { "the environment of a library function", nullptr, 0, F::kRefused },
+    { "the registry", nullptr, 0, F::kRefused },
+};
+
+} // namespace
+
+const ScriptWritable* ScriptWritableTable(int32_t& count)
+{
+    count = int32_t(sizeof kWritable / sizeof kWritable[0]);
+    return kWritable;
+}
