@@ -96,6 +96,7 @@ int32_t QV_FileStream::Open(const char* path, bool reading)
     Close();
     fError = "";
     fIndent = 0;
+    fOpenQuoteAt = -1;
     fPath = "";
     fReading = reading;
     fWriteFailed = false;
@@ -403,18 +404,23 @@ bool QV_FileStream::ReadQuoted(QV_String& text)
     if (!fFile)
         return false;
     SkipScanSpace();
+    const int32_t opened = Position();
     if (NextByte() != '"')
         return false;
     std::string read;
     try {
         for (int c = NextByte(); c != '"'; c = NextByte()) {
-            if (c == EOF || read.size() >= INT32_MAX - 1)
+            if (c == EOF || read.size() >= INT32_MAX - 1) {
+                fOpenQuoteAt = opened;
                 return false;
+            }
             read += static_cast<char>(c);
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
+    if (read.find('\n') != std::string::npos)
+        fOpenQuoteAt = opened;
     StoreQuotedText(read.data(), int64_t(read.size()), text);
     return true;
 }

@@ -70,11 +70,16 @@ public:
     bool ReadWord(int32_t max, char* buffer) override;
     using QV_IoStream::ReadQuoted;
     bool ReadQuoted(QV_String& text) override;
+    // Where the opening quote stands of the last quoted text read that ran over a line end or to
+    // the end of the file (-1: none did): a quote left open swallows the lines after it, and the
+    // read fails far from the damage.
+    int32_t OpenQuoteAt() const { return fOpenQuoteAt; }
     bool ReadLine(int32_t max, char* buffer) override;
     // Returns the number of bytes taken; fewer than count once a write has failed.
     int32_t WriteBytes(const void* data, int32_t count) override;
 
 private:
+    int32_t fOpenQuoteAt = -1;
     // The file as a source of number bytes (text_scan.h).
     struct NumberBytes;
 

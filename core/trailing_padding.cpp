@@ -1,5 +1,7 @@
 #include "trailing_padding.h"
 
+#include <string_view>
+
 #include "qv_iostream.h"
 #include "text_scan.h"
 
@@ -19,7 +21,7 @@ bool OnlyPaddingFrom(QV_IoStream* stream, int32_t offset)
     return padding;
 }
 
-bool EndsInsideALine(QV_IoStream* stream)
+bool EndsInsideALine(QV_IoStream* stream, const char* closingWord)
 {
     const int32_t kept = stream->Position();
     const int32_t size = stream->Size();
@@ -43,7 +45,13 @@ bool EndsInsideALine(QV_IoStream* stream)
     int32_t last = got;
     while (last > first && IsScanSpace(static_cast<unsigned char>(tail[last - 1])))
         last--;
-    return !(last - first == 1 && tail[first] == '}') && last > first;
+    if (last == first)
+        return false;
+    // A comment, or the bracket that closes a record, loses nothing however it ends: the last line
+    // a document is written with is one or the other ("### layers" without layers).
+    const bool closing = last - first == 1 && (tail[first] == '}' || tail[first] == ']');
+    const bool closingWordLine = closingWord && std::string_view(tail + first, size_t(last - first)) == closingWord;
+    return !closing && !closingWordLine && tail[first] != '#';
 }
 
 int32_t FirstStrayNulLine(QV_IoStream* stream)

@@ -15,10 +15,11 @@ inline bool IsPaddingByte(int c)
 // stream's position is kept.
 bool OnlyPaddingFrom(QV_IoStream* stream, int32_t offset);
 
-// Whether the stream's last line, padding aside, lacks its line end and is more than the "}"
-// that closes a record: a file this program writes ends every line, so one whose last line
-// stops short was cut inside it. The stream's position is kept.
-bool EndsInsideALine(QV_IoStream* stream);
+// Whether the stream's last line, padding aside, lacks its line end and is neither a comment nor
+// the "}" or "]" that closes a record: a file this program writes ends every line, so one whose
+// last line of values stops short was cut inside it. A last line of closingWord alone (the
+// older documents' "end_layer") is whole too. The stream's position is kept.
+bool EndsInsideALine(QV_IoStream* stream, const char* closingWord = nullptr);
 
 // The line (from 1) of the first NUL byte that is not trailing padding, or 0 when there is none.
 // No text this program writes holds one: a NUL inside a line is damage, wherever it stands. The

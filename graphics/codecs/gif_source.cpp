@@ -16,7 +16,6 @@ constexpr int kGifTraceBadVersion = 1018;
 constexpr int kGifTraceExtension = 1019;
 constexpr int kGifTraceAspect = 1020;
 constexpr int kGifWarnGarbage = 1022;
-constexpr int kGifWarnEndCode = 1023;
 
 constexpr int kMaxLzwBits = 12;
 constexpr int kLzwTableSize = 1 << kMaxLzwBits;
@@ -49,8 +48,12 @@ struct GifSource {
     uint8_t* symbolTail;
     uint8_t* symbolStack;
     int stackCount;
-    // Set once the end code came: every later pixel is index 0.
+    // Set once the end code came: every later pixel is left out.
     bool dataEnded;
+    // Of an interlaced picture, where in the rows as stored the data ended: rows before endRow
+    // are whole, endRow holds endColumn pixels of the data.
+    JDIMENSION endRow;
+    JDIMENSION endColumn;
 
     bool interlaced;
     jvirt_sarray_ptr wholeImage;
@@ -71,7 +74,18 @@ struct GifSource {
     static int GetCode(GifSource* source);
     static int ReadLzwByte(GifSource* source);
     static void MapRow(j_compress_ptr codec, GifSource* source, const JSAMPLE* indices);
+    // The next pixel's index; false (and 0) once the data has ended.
+    static bool NextIndex(GifSource* source, int& index);
 };
+
+bool GifSource::NextIndex(GifSource* source, int& index)
+{
+    index = source->dataEnded ? 0 : ReadLzwByte(source) & 0xFF;
+    if (!source->dataEnded)
+        return true;
+    index = 0;
+    return false;
+}
 
 void GifSource::ReadColormap(j_compress_ptr codec, GifSource* source, int count)
 {
@@ -306,8 +320,11 @@ JDIMENSION GifSource::GetRow(j_compress_ptr codec, ImageSourceModule* module)
     GifSource* source = reinterpret_cast<GifSource*>(module);
     JSAMPLE* out = module->buffer[0];
     for (JDIMENSION x = 0; x < codec->image_width; ++x, out += 3) {
-        // Past the end of the data every pixel is index 0; the warnings were given once.
-        PutMapEntry(out, source->colormap, source->dataEnded ? 0 : ReadLzwByte(source) & 0xFF);
+        // Past the end of the data the picture is left out; the warnings were given once.
+        int index;
+        if (!NextIndex(source, index) && x < module->givenColumns)
+            module->givenColumns = x;
+        PutMapEntry(out, source->colormap, index);
     }
     return 1;
 }
@@ -316,11 +333,19 @@ JDIMENSION GifSource::LoadInterlaced(j_compress_ptr codec, ImageSourceModule* mo
 {
     GifSource* source = reinterpret_cast<GifSource*>(module);
     j_common_ptr common = reinterpret_cast<j_common_ptr>(codec);
+    source->endRow = codec->image_height;
+    source->endColumn = 0;
     for (JDIMENSION row = 0; row < codec->image_height; ++row) {
         JSAMPARRAY image = (*codec->mem->access_virt_sarray)(common, source->wholeImage, row, 1, TRUE);
         JSAMPLE* out = image[0];
-        for (JDIMENSION x = 0; x < codec->image_width; ++x)
-            out[x] = source->dataEnded ? 0 : JSAMPLE(ReadLzwByte(source));
+        for (JDIMENSION x = 0; x < codec->image_width; ++x) {
+            int index;
+            if (!NextIndex(source, index) && source->endRow == codec->image_height) {
+                source->endRow = row;
+                source->endColumn = x;
+            }
+            out[x] = JSAMPLE(index);
+        }
     }
     const JDIMENSION height = codec->image_height;
     source->pass2Offset = (height + 7) / 8;
@@ -347,6 +372,8 @@ JDIMENSION GifSource::GetInterlacedRow(j_compress_ptr codec, ImageSourceModule* 
     JSAMPARRAY image = (*codec->mem->access_virt_sarray)(
         reinterpret_cast<j_common_ptr>(codec), source->wholeImage, bufferRow, 1, FALSE);
     MapRow(codec, source, image[0]);
+    if (bufferRow >= source->endRow)
+        module->givenColumns = bufferRow == source->endRow ? source->endColumn : 0;
     source->currentRow++;
     return 1;
 }

@@ -13,8 +13,8 @@
 
 namespace {
 
-// The readers built on libjpeg's source form (JPEG, and BMP, GIF and Targa as its source
-// modules) keep no alpha: after a read every pixel is opaque.
+// The JPEG reader keeps no alpha: after a read every pixel is opaque. (The source modules' rows,
+// BMP, GIF and Targa, come opaque but for what a damaged file's data leaves out.)
 void SetOpaque(const QV_PixelBuffer& raster)
 {
     if (!raster.pixels || raster.bytesPerPixel != 4)
@@ -53,6 +53,11 @@ template <auto Read> bool ReadOpaque(void* context, const QV_PixelBuffer& raster
         return false;
     SetOpaque(raster);
     return true;
+}
+
+bool ReadSource(void* context, const QV_PixelBuffer& raster)
+{
+    return ReadSourceRows(static_cast<ImageSourceContext*>(context), raster);
 }
 
 bool ReadPng(void* context, const QV_PixelBuffer& raster)
@@ -104,7 +109,7 @@ constexpr ImageFormat kImageFormats[] = {
         .mimeType = "image/x-bmp",
         .extensions = { "bmp" },
         .open = OpenWhole<OpenBmp, ImageSourceContext>,
-        .readRows = ReadOpaque<ReadSourceRows>,
+        .readRows = ReadSource,
         .close = CloseSourceContext,
         .write = WriteFourBytes<WriteBmp> },
     { .plugin = 0,
@@ -112,7 +117,7 @@ constexpr ImageFormat kImageFormats[] = {
         .mimeType = "image/gif",
         .extensions = { "gif" },
         .open = OpenWhole<OpenGif, ImageSourceContext>,
-        .readRows = ReadOpaque<ReadSourceRows>,
+        .readRows = ReadSource,
         .close = CloseSourceContext,
         .write = nullptr },
     { .plugin = 0,
@@ -120,7 +125,7 @@ constexpr ImageFormat kImageFormats[] = {
         .mimeType = "image/x-targa",
         .extensions = { "tga" },
         .open = OpenWhole<OpenTarga, ImageSourceContext>,
-        .readRows = ReadOpaque<ReadSourceRows>,
+        .readRows = ReadSource,
         .close = CloseSourceContext,
         .write = WriteFourBytes<WriteTarga> },
 };

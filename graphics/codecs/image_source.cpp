@@ -40,7 +40,7 @@ const char* const kReaderMessages[] = {
     "the GIF's pixel aspect ratio is ignored",
     "the GIF's picture data holds a bad code",
     "the GIF file holds extra bytes",
-    "the GIF's picture data ends without its end code",
+    "the GIF's picture data ends before the picture of its size does",
     "the GIF's picture data ends early", // 1024
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     "the Targa colour map is damaged", // 1032
@@ -99,6 +99,8 @@ extern "C" void NoteCodecMessage(j_common_ptr codec)
     // the other readers' cut files end with an error.
     if (code == JWRN_JPEG_EOF || code == kSourceEndsEarly)
         NoteImageReadInPart((kind + " ends before its picture does").c_str());
+    else if (code == kGifWarnEndCode)
+        NoteImageReadInPart("the GIF picture's data ends before the picture of its size does; the rest is left out");
     else if (SaysDataDamaged(code))
         NoteImageReadInPart((std::string("the ") + (format ? format : "picture") + " picture's data is damaged").c_str());
     else if (code == JERR_INPUT_EOF)
@@ -293,6 +295,7 @@ bool ReadSourceRows(ImageSourceContext* context, const QV_PixelBuffer& raster)
     const int components = codec->input_components;
     const bool copy = raster.pixels && raster.bytesPerPixel == 4;
     for (JDIMENSION y = 0; y < height; ++y) {
+        module->givenColumns = width;
         (*module->getRows)(codec, module);
         if (!copy || y >= JDIMENSION(raster.height))
             continue;
@@ -300,6 +303,10 @@ bool ReadSourceRows(ImageSourceContext* context, const QV_PixelBuffer& raster)
         uint8_t* out = raster.pixels + ptrdiff_t(y) * raster.rowBytes;
         const JDIMENSION columns = width < JDIMENSION(raster.width) ? width : JDIMENSION(raster.width);
         for (JDIMENSION x = 0; x < columns; ++x, out += 4) {
+            if (x >= module->givenColumns) {
+                out[0] = out[1] = out[2] = out[3] = 0;
+                continue;
+            }
             if (components == 1) {
                 out[0] = out[1] = out[2] = in[x];
             } else {
@@ -307,7 +314,7 @@ bool ReadSourceRows(ImageSourceContext* context, const QV_PixelBuffer& raster)
                 out[1] = in[3 * x + 1];
                 out[2] = in[3 * x];
             }
-            out[3] = 0;
+            out[3] = 255;
         }
     }
     (*module->finish)(codec, module);

@@ -8,7 +8,8 @@
 struct ImageSourceContext;
 
 // Decodes every row of a BMP, GIF or Targa file top first into the raster (red, green, blue and
-// alpha 0 for 32-bit rasters; rows are dropped for other depths) and releases the context. False,
+// alpha 255 for 32-bit rasters, and all four 0 where a damaged file's data leaves the picture out;
+// rows are dropped for other depths) and releases the context. False,
 // with everything released, when the file turns out to be bad while its rows are read.
 bool ReadSourceRows(ImageSourceContext* context, const QV_PixelBuffer& raster);
 

@@ -25,6 +25,9 @@ struct ImageSourceModule {
     FILE* inputFile;
     JSAMPARRAY buffer;
     JDIMENSION bufferHeight;
+    // The columns of the row just got that the file's data gave: getRows lowers it (from the
+    // width) for a row the data ended inside or before, and the rest is left out (transparent).
+    JDIMENSION givenColumns;
 };
 
 using SourceStartFunction = void (*)(j_compress_ptr codec, ImageSourceModule* module);
@@ -58,6 +61,9 @@ constexpr int kSourceEndsEarly = 1041;
 // Warnings of the GIF reader that the picture's data is damaged: what follows is made up.
 constexpr int kGifWarnBadCode = 1021;
 constexpr int kGifWarnNoMoreData = 1024;
+// A warning of the GIF reader: the data's end code came before the picture of the size the file
+// says was whole; the rest of it is left out.
+constexpr int kGifWarnEndCode = 1023;
 
 // Largest memory the library may hand one context (whole-image arrays included); above it the
 // open fails instead of the process running out of memory.

@@ -8,6 +8,7 @@
 
 #include "animchannel.h"
 #include "animval.h"
+#include "field_ranges.h"
 #include "qv_iostream.h"
 #include "read_error_words.h"
 #include "record_lines.h"
@@ -114,7 +115,12 @@ bool ReadKeys(AnimChannel& channel, QV_IoStream* stream)
         }
         if (!channel.ReadKeyValue(stream, i))
             return false;
-        channel.fKeyFrames[i] = frame;
+        const int32_t kind = channel.ChannelType();
+        setting.interpMode = KeepInRange(stream,
+            kind == CHANNEL_BOOL || kind == CHANNEL_STRING ? RangedField::kSteppedInterpolation
+                                                            : RangedField::kNumericInterpolation,
+            setting.interpMode);
+        channel.fKeyFrames[i] = KeepInRange(stream, RangedField::kKeyFrame, frame);
         channel.fKeyInterps[i] = setting;
     }
     channel.fKeyCount = OrderKeys(channel, count);

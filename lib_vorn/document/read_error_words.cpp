@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "document_read_notes.h"
 #include "qv_filestream.h"
 #include "qv_iostream.h"
 #include "text_scan.h"
@@ -202,4 +203,75 @@ QV_String NameFileInReadError(const QV_String& text, QV_IoStream* stream)
     QV_String named = LineOfFile(stream, std::atoi(number));
     named.Append(end + 2);
     return named;
+}
+
+void SayUnknownLayerType(QV_IoStream* stream, int32_t type, int32_t typeLine)
+{
+    const int32_t failedAt = stream->ReadErrorLine();
+    QV_String reason("the layer type ");
+    reason.AppendInt(type);
+    reason.Append(" is no kind of layer, and the record that follows it does not read as a vector layer's (it "
+                  "stops at line ");
+    reason.AppendInt(failedAt);
+    reason.Append(").");
+    stream->fError = "";
+    SayReadErrorAtLine(stream, typeLine, reason.CString());
+}
+
+void NoteUnknownLayerType(QV_IoStream* stream, int32_t type, int32_t typeLine)
+{
+    NoteDocumentReadAt(stream, typeLine, "layer type",
+        "the layer type " + std::to_string(type) + " is no kind of layer; the layer is read as a vector layer");
+}
+
+namespace {
+
+// Whether the text after an opening quote runs to the end of the file or over a line that reads
+// as a record's keyword line (a tab, then a lower-case word): no text a person writes does.
+bool QuoteSwallowsRecordLines(QV_IoStream* stream, int32_t quoteAt)
+{
+    stream->Seek(quoteAt + 1);
+    char c;
+    bool lineStart = false;
+    for (int32_t read = 0; read < (1 << 20); read++) {
+        if (!stream->ReadChar(c))
+            return true;
+        if (c == '"')
+            return false;
+        if (lineStart && c == '\t') {
+            char next = c;
+            while (next == '\t' && stream->ReadChar(next)) { }
+            if ((next >= 'a' && next <= 'z') || next == '{' || next == '}')
+                return true;
+            if (next == '"')
+                return false;
+        }
+        lineStart = c == '\n';
+    }
+    return false;
+}
+
+} // namespace
+
+void SayUnclosedQuote(QV_IoStream* stream)
+{
+    if (!stream->IsFile())
+        return;
+    const int32_t quoteAt = static_cast<QV_FileStream*>(stream)->OpenQuoteAt();
+    if (quoteAt < 0)
+        return;
+    const int32_t kept = stream->Position();
+    const int32_t failedAt = LineOfFailure(stream);
+    const bool swallowed = QuoteSwallowsRecordLines(stream, quoteAt);
+    stream->Seek(quoteAt);
+    const int32_t quoteLine = stream->LineNumber();
+    stream->Seek(kept);
+    if (!swallowed || quoteLine >= failedAt)
+        return;
+    QV_String reason("a quote opened on this line is not closed on it, and the lines after it were read as its "
+                     "text (reading broke down at line ");
+    reason.AppendInt(failedAt);
+    reason.Append(").");
+    stream->fError = "";
+    SayReadErrorAtLine(stream, quoteLine, reason.CString());
 }

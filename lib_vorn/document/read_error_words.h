@@ -28,3 +28,15 @@ void SayReadErrorAtLine(QV_IoStream* stream, int32_t line, const char* reason);
 // The text with "Read error at line L: " turned into "Read error at line L of "NAME": ", NAME the
 // file stream's file; any other text, or a stream that is no file, gives the text as it stands.
 QV_String NameFileInReadError(const QV_String& text, QV_IoStream* stream);
+
+// A layer type code of no kind is read as a vector layer, as files have always been. When the
+// record that follows fails, the damage is most likely the code, far before the line where a
+// record of another kind stopped making sense: the error names the code's line (typeLine).
+void SayUnknownLayerType(QV_IoStream* stream, int32_t type, int32_t typeLine);
+// When it reads, the read is noted (document_read_notes.h) at the code's line.
+void NoteUnknownLayerType(QV_IoStream* stream, int32_t type, int32_t typeLine);
+
+// After a failed read of a file: when a quoted text before the failure was left open (it ran
+// over lines that read as a record's, or to the end of the file), the error names the quote's
+// line instead of the far one where reading broke down.
+void SayUnclosedQuote(QV_IoStream* stream);

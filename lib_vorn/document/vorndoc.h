@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "animval.h"
@@ -227,6 +228,9 @@ public:
     // Owned top-level layers, index 0 at the bottom.
     QV_ArrayList fLayers;
     bool fReadFailed;
+    // What the last read of a file kept in range or left out to open it, one line per kind, as
+    // said on the console ("Read note at line L of "NAME": ...").
+    std::vector<std::string> fReadNotes;
     int32_t fVersion;
     bool fDirty;
     // SetDirty's count (never set back).
@@ -296,6 +300,11 @@ private:
     bool ReadDocumentLayer(QV_IoStream* stream);
     // The layer the file selected, else the topmost visible one (shown, whatever it was).
     void SelectReadLayer(int32_t selected);
+    // A layer's bone index that its parent's skeleton lacks follows no bone, as it drew: it is
+    // kept as -1 and said.
+    void KeepReadBonesInRange(QV_IoStream* stream);
+    // A shape's style name that no style of the document has is dropped, and said.
+    void DropUnknownStyleNames(QV_IoStream* stream);
     // A file of the older generation, read through the converter its reader installs.
     bool ReadConverted(QV_FileStream* stream);
     // Level 0 goes, its snapshot freed; the others move down one level.

@@ -11,6 +11,9 @@
 
 #include "animrecord.h"
 #include "animval.h"
+#include "console_sink.h"
+#include "document_read_notes.h"
+#include "field_ranges.h"
 #include "foreign_file.h"
 #include "format_version.h"
 #include "frame_limits.h"
@@ -31,6 +34,8 @@ namespace {
 
 constexpr const char* kHeader = "application/x-vnd.qv_vorndoc";
 constexpr int32_t kWordSize = 256;
+// Text editors may save this mark of UTF-8 before the first line.
+constexpr const char* kUtf8Mark = "\xEF\xBB\xBF";
 
 void Line(QV_IoStream* s, const char* text)
 {
@@ -150,7 +155,52 @@ bool ReadFrameRange(VornDoc& doc, QV_IoStream* stream)
         return DOC_FAIL(stream);
     }
     doc.fStartFrame = first;
-    doc.fEndFrame = last;
+    doc.fEndFrame = KeepEndFrameInRange(stream, first, last);
+    return true;
+}
+
+// The last line of the stream that holds anything; the position is kept.
+int32_t LastLine(QV_IoStream* stream)
+{
+    const int32_t kept = stream->Position();
+    stream->Seek(stream->Size());
+    const int32_t line = stream->ReadErrorLine();
+    stream->Seek(kept);
+    return line;
+}
+
+// The file's name for the notes of its read; "" for a memory stream.
+std::string NameForNotes(QV_IoStream* stream)
+{
+    if (!stream->IsFile())
+        return std::string();
+    const std::string path = static_cast<QV_FileStream*>(stream)->Path().CString();
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+// The header, once a mark of UTF-8 before it is passed over; false with the stream's error set
+// for anything else.
+bool ReadHeader(QV_IoStream* stream, char* word)
+{
+    if (!stream->ReadWord(kWordSize, word))
+        return DOC_FAIL(stream);
+    const size_t mark = std::strlen(kUtf8Mark);
+    if (std::strncmp(word, kUtf8Mark, mark) == 0) {
+        std::memmove(word, word + mark, std::strlen(word + mark) + 1);
+        // The mark alone on its line leaves the header for the next word.
+        if (word[0] == 0 && !stream->ReadWord(kWordSize, word))
+            return DOC_FAIL(stream);
+    }
+    if (word[0] == 0 && stream->IsFile() && stream->Size() > 0) {
+        RefuseHeader(stream, word);
+        return DOC_FAIL(stream);
+    }
+    if (word[0] == 0)
+        return DOC_FAIL(stream);
+    if (std::strcmp(word, kHeader) != 0) {
+        RefuseHeader(stream, word);
+        return DOC_FAIL(stream);
+    }
     return true;
 }
 
@@ -267,15 +317,25 @@ int32_t VornDoc::Save(const char* comment, QV_String* reason)
 bool VornDoc::Read(QV_IoStream* stream)
 {
     const ParticleLayer::ReadingDocument reading;
+    DocumentReadNotes notes(NameForNotes(stream));
     fReadingLayers = true;
     const bool read = ReadBody(stream);
     fReadingLayers = false;
     // Whatever failed on the way names its reader; the person learns the line and what is wrong.
-    if (!read)
+    if (!read) {
         SayReadErrorInWords(stream, "the document");
+        SayUnclosedQuote(stream);
+    }
     FullDepthSort();
     if (!read)
         fReadFailed = true;
+    fReadNotes.clear();
+    if (read && stream->IsFile()) {
+        // A file that opens with values kept in range says so; copies and undo read in silence.
+        fReadNotes = notes.Texts();
+        for (const std::string& text : fReadNotes)
+            ConsolePrint(text.c_str(), rgb_color { 255, 0, 0, 255 });
+    }
     return read;
 }
 
@@ -295,6 +355,15 @@ bool VornDoc::ReadConverted(QV_FileStream* stream)
         SetErrorText(stream, OlderFileDamage(NameFileInReadError(converted.fError, stream).CString()).CString());
         return DOC_FAIL(stream);
     }
+    // The converter reads a line cut short as a whole one (once it found no bytes that are not
+    // text): the value it lost would go unsaid.
+    if (EndsInsideALine(stream, "end_layer")) {
+        SayReadErrorAtLine(stream, LastLine(stream), "the file ends in the middle of this line; it was cut short.");
+        const QV_String cut = stream->fError;
+        stream->fError = "";
+        SetErrorText(stream, OlderFileDamage(cut.CString()).CString());
+        return DOC_FAIL(stream);
+    }
     converted.Rewind();
     converted.fReading = true;
     if (!ReadBody(&converted)) {
@@ -304,6 +373,11 @@ bool VornDoc::ReadConverted(QV_FileStream* stream)
         return DOC_FAIL(stream);
     }
     stream->fVersion = converted.fVersion;
+    // An older file cut anywhere before its first layer reads as a document without layers: the
+    // person may have lost them, and is told.
+    if (CountLayers() == 0)
+        NoteDocumentReadAt(stream, LastLine(stream), "no layers",
+            "the document ends here without a layer; if it had any, this copy was cut short before them");
     // Until it is saved, the document is the older file's: Save asks for a new name.
     fVersion = olderVersion;
     return true;
@@ -313,18 +387,8 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
 {
     NoiseNumbering numbering;
     char word[kWordSize];
-    if (!stream->ReadWord(kWordSize, word))
-        return DOC_FAIL(stream);
-    if (word[0] == 0 && stream->IsFile() && stream->Size() > 0) {
-        RefuseHeader(stream, word);
-        return DOC_FAIL(stream);
-    }
-    if (word[0] == 0)
-        return DOC_FAIL(stream);
-    if (std::strcmp(word, kHeader) != 0) {
-        RefuseHeader(stream, word);
-        return DOC_FAIL(stream);
-    }
+    if (!ReadHeader(stream, word))
+        return false;
 
     fVersion = -1;
     int32_t selected = -1;
@@ -381,6 +445,8 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
         return DOC_FAIL(stream);
     }
     SelectReadLayer(selected);
+    KeepReadBonesInRange(stream);
+    DropUnknownStyleNames(stream);
     ResolveStyleRefs(nullptr);
     return true;
 }
@@ -416,8 +482,8 @@ bool VornDoc::ReadDocumentKeyword(QV_IoStream* stream, const char* word)
                 // Both later divide: the aspect ratio, the raster sizes.
                 if (width < 1 || height < 1)
                     return DOC_FAIL(s);
-                doc.fWidth = width;
-                doc.fHeight = height;
+                doc.fWidth = KeepInRange(s, RangedField::kDocumentSide, width);
+                doc.fHeight = KeepInRange(s, RangedField::kDocumentSide, height);
                 return true;
             } },
         { "frame_range", [](VornDoc& doc, QV_IoStream* s) { return ReadFrameRange(doc, s); } },
@@ -514,12 +580,19 @@ bool VornDoc::ReadDocumentLayer(QV_IoStream* stream)
     VornLayer* layer = LayerFactory(type);
     if (!layer)
         return DOC_FAIL(stream);
+    // A code of no kind reads as a vector layer, as files have always been read.
+    const bool known = FindLayerKind(type) != nullptr;
     if (!layer->ReadRecord(stream)) {
         DOC_FAIL(stream);
         SayReadErrorInWords(stream, LayerBegunAt(layer->Name(), type, begun));
+        // The record of another kind read as a vector layer's fails far from the damage.
+        if (!known && !std::strstr(stream->fError.CString(), "is no kind of layer"))
+            SayUnknownLayerType(stream, type, begun);
         delete layer;
         return false;
     }
+    if (!known)
+        NoteUnknownLayerType(stream, type, begun);
     AddLayer(layer);
     return true;
 }

@@ -1,6 +1,9 @@
 // The document's shared styles. Shapes refer to them by name and by a resolved reference;
 // renaming, removing and resolving walk every vector layer of the tree.
 
+#include <string>
+
+#include "document_read_notes.h"
 #include "grouplayer.h"
 #include "m_shape.h"
 #include "m_style.h"
@@ -105,4 +108,21 @@ bool VornDoc::IsStyleUsed(M_Style* style)
             used = true;
     });
     return used;
+}
+
+void VornDoc::DropUnknownStyleNames(QV_IoStream* stream)
+{
+    DocumentReadNotes* notes = DocumentReadNotes::Current();
+    if (!notes)
+        return;
+    ForEachShapeIn(fLayers, [this, notes, stream](M_Shape& shape) {
+        for (QV_String* name : { &shape.fStyleName1, &shape.fStyleName2 }) {
+            if (name->IsEmpty() || FindStyle(name->CString()))
+                continue;
+            notes->Add("style name", notes->LineOf(stream, name),
+                std::string("the style \"") + name->CString()
+                    + "\" that a shape uses is no style of the document; the shape is drawn without it");
+            *name = "";
+        }
+    });
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "animrecord.h"
+#include "document_read_notes.h"
+#include "field_ranges.h"
 #include "qv_iostream.h"
 #include "record_lines.h"
 #include "vornlayer.h"
@@ -242,9 +244,15 @@ Taken ReadFieldKeyword(VornLayer& l, QV_IoStream* stream, const char* keyword)
     if (std::strcmp(keyword, "timing_offset") == 0)
         return ReadTimingOffset(stream, l) ? Taken::kRead : Taken::kFailed;
 
+    struct RangedIntField {
+        const char* keyword;
+        int32_t VornLayer::*field;
+        RangedField range;
+    };
     static const IntField kInts[]
-        = { { "quality_flags", &VornLayer::fQualityFlags }, { "parent_bone", &VornLayer::fLayerParentBone },
-              { "masking", &VornLayer::fMaskingMode }, { "blend_mode", &VornLayer::fBlendingMode } };
+        = { { "quality_flags", &VornLayer::fQualityFlags }, { "parent_bone", &VornLayer::fLayerParentBone } };
+    static const RangedIntField kRangedInts[] = { { "masking", &VornLayer::fMaskingMode, RangedField::kMaskingMode },
+        { "blend_mode", &VornLayer::fBlendingMode, RangedField::kBlendMode } };
     for (const IntField& entry : kInts) {
         if (std::strcmp(keyword, entry.keyword) != 0)
             continue;
@@ -252,6 +260,18 @@ Taken ReadFieldKeyword(VornLayer& l, QV_IoStream* stream, const char* keyword)
         if (!stream->ReadInt(value))
             return Failed(stream, 245);
         l.*entry.field = value;
+        // Which bones there are is known once the document is read whole.
+        if (entry.field == &VornLayer::fLayerParentBone)
+            RememberReadLine(stream, &l);
+        return Taken::kRead;
+    }
+    for (const RangedIntField& entry : kRangedInts) {
+        if (std::strcmp(keyword, entry.keyword) != 0)
+            continue;
+        int32_t value;
+        if (!stream->ReadInt(value))
+            return Failed(stream, 245);
+        l.*entry.field = KeepInRange(stream, entry.range, value);
         return Taken::kRead;
     }
     return Taken::kNotOwn;

@@ -3,6 +3,8 @@
 // diffuse texture map. Whatever cannot be used is skipped; a model that gives nothing to draw,
 // or loses faces or its material library, is named on the console with the reason, and a file that cannot be
 // read to its end (a line over a megabyte, a read error) is left out, with the line's number on the console.
+// Damaged parts (vertices that are no numbers or lie far out, faces of fewer than three vertices) are
+// left out with the faces that use them, and said with the line of the first.
 
 #include <algorithm>
 #include <cerrno>
@@ -159,6 +161,58 @@ float Finite(float v)
     return std::isfinite(v) ? v : 0.0f;
 }
 
+// A vertex farther out than this is damage, not a model: a scene is drawn a few thousand units
+// across, and the squares and products of the projection must stay within the float range.
+constexpr float kMaxVertexCoordinate = 1e9f;
+
+bool UsableCoordinate(float v)
+{
+    return std::isfinite(v) && std::fabs(v) <= kMaxVertexCoordinate;
+}
+
+// Whether the head of a file (a few hundred bytes) is UTF-16 without its mark: ASCII text with a
+// zero byte beside every character, always on the same side.
+bool LooksLikeUtf16(const unsigned char* head, size_t count)
+{
+    const size_t pairs = count / 2;
+    if (pairs < 2)
+        return false;
+    size_t zeroSecond = 0, zeroFirst = 0;
+    for (size_t i = 0; i < pairs; i++) {
+        const unsigned char a = head[2 * i], b = head[2 * i + 1];
+        zeroSecond += a != 0 && b == 0;
+        zeroFirst += a == 0 && b != 0;
+    }
+    return zeroSecond * 10 >= pairs * 9 || zeroFirst * 10 >= pairs * 9;
+}
+
+// The parts of a model left out as damaged, each said once with the first line that has it.
+struct ModelDamage {
+    size_t badVertices = 0;
+    int64_t firstBadVertexLine = 0;
+    size_t shortFaces = 0;
+    int64_t firstShortFaceLine = 0;
+    // The stored indices of the vertices left out: the faces that use them go too.
+    std::set<int32_t> leftOut;
+
+    void Say(const std::string& file, size_t facesLost) const
+    {
+        if (badVertices > 0)
+            ReportPartlyReadFile("model", file,
+                "its line " + std::to_string(firstBadVertexLine) + " holds a vertex that is no number or lies beyond "
+                    + "1e9 either way" + More(badVertices) + ", so the " + std::to_string(facesLost)
+                    + " faces that use such vertices are not drawn");
+        if (shortFaces > 0)
+            ReportPartlyReadFile("model", file,
+                "its line " + std::to_string(firstShortFaceLine) + " holds a face of fewer than 3 vertices"
+                    + More(shortFaces) + ", which is not drawn");
+    }
+    static std::string More(size_t count)
+    {
+        return count > 1 ? " (and " + std::to_string(count - 1) + " more like it)" : "";
+    }
+};
+
 struct Corner {
     int32_t p;
     int32_t t;
@@ -190,13 +244,15 @@ int32_t ResolveRelative(int32_t index, size_t readSoFar)
     return absolute >= 1 && absolute <= INT32_MAX ? int32_t(absolute) : 0;
 }
 
-void ReadFaceLine(const std::string& line, std::vector<std::unique_ptr<M_Face3D>>& faces, int32_t material,
+// False for a face line of one or two vertices, which draws nothing.
+bool ReadFaceLine(const std::string& line, std::vector<std::unique_ptr<M_Face3D>>& faces, int32_t material,
     size_t points, size_t texturePoints)
 {
     const std::string rest = Trim(std::string_view(line).substr(1));
     Corner corners[4];
     for (Corner& c : corners)
         c = { -1, -1 };
+    const size_t before = faces.size();
     int32_t numP = 0;
     size_t pos = 0;
     while (pos < rest.size()) {
@@ -228,6 +284,7 @@ void ReadFaceLine(const std::string& line, std::vector<std::unique_ptr<M_Face3D>
     }
     if (numP >= 3)
         EmitFace(faces, numP, corners, material);
+    return numP == 0 || numP >= 3 || faces.size() > before;
 }
 
 // What a model that read gave no faces holds, gathered line by line: said once per file, since
@@ -284,6 +341,24 @@ size_t FacesWithoutTheirPoints(const std::vector<std::unique_ptr<M_Face3D>>& fac
     return count;
 }
 
+// Takes out the faces that use a vertex left out; answers how many went.
+size_t LeaveOutFacesUsing(std::vector<std::unique_ptr<M_Face3D>>& faces, const std::set<int32_t>& leftOut)
+{
+    if (leftOut.empty())
+        return 0;
+    const size_t before = faces.size();
+    faces.erase(std::remove_if(faces.begin(), faces.end(),
+                    [&leftOut](const std::unique_ptr<M_Face3D>& face) {
+                        const int32_t corners[4] = { face->p1, face->p2, face->p3, face->p4 };
+                        for (int32_t i = 0; i < face->numP && i < 4; i++)
+                            if (leftOut.count(corners[i]))
+                                return true;
+                        return false;
+                    }),
+        faces.end());
+    return before - faces.size();
+}
+
 } // namespace
 
 void M_Mesh3D::ImportOBJ(const char* path)
@@ -296,6 +371,13 @@ void M_Mesh3D::ImportOBJ(const char* path)
             ReportUnreadableFile("model", file, problem);
         return;
     }
+    ModelContents contents;
+    {
+        unsigned char head[512];
+        const size_t got = std::fread(head, 1, sizeof head, opened);
+        std::rewind(opened);
+        contents.wide = LooksLikeUtf16(head, got);
+    }
     ModelLines lines(opened, file, "model");
     Empty();
     int32_t material = -1;
@@ -303,9 +385,11 @@ void M_Mesh3D::ImportOBJ(const char* path)
     std::set<std::string> libraries;
     MediaFolderCache folders;
     std::string line;
-    ModelContents contents;
+    ModelDamage damage;
     bool first = true;
+    int64_t lineNumber = 0;
     while (lines.Next(line)) {
+        lineNumber++;
         contents.Note(line, first);
         first = false;
         if (line.size() < 2)
@@ -318,14 +402,24 @@ void M_Mesh3D::ImportOBJ(const char* path)
         const std::string keyword = line.substr(0, blank);
         if (keyword == "v") {
             float x, y, z;
-            if (std::sscanf(line.c_str(), "%*c %f %f %f", &x, &y, &z) == 3)
-                fPoints.push_back({ Finite(x), Finite(y), Finite(z) });
+            if (std::sscanf(line.c_str(), "%*c %f %f %f", &x, &y, &z) == 3) {
+                // Kept in its place, so that the later vertices keep their numbers.
+                if (!UsableCoordinate(x) || !UsableCoordinate(y) || !UsableCoordinate(z)) {
+                    if (damage.badVertices++ == 0)
+                        damage.firstBadVertexLine = lineNumber;
+                    damage.leftOut.insert(int32_t(fPoints.size()));
+                    x = y = z = 0;
+                }
+                fPoints.push_back({ x, y, z });
+            }
         } else if (keyword == "vt") {
             float u, v;
             if (std::sscanf(line.c_str(), "%*s %f %f", &u, &v) == 2)
                 fTexturePoints.push_back({ Finite(u), Finite(1 - v) });
         } else if (keyword == "f") {
-            ReadFaceLine(line, fFaces, material, fPoints.size(), fTexturePoints.size());
+            if (!ReadFaceLine(line, fFaces, material, fPoints.size(), fTexturePoints.size())
+                && damage.shortFaces++ == 0)
+                damage.firstShortFaceLine = lineNumber;
         } else if (keyword == "mtllib") {
             const std::string name = AfterKeyword(line);
             const std::string library = folders.FindBeside(name.c_str(), file.c_str());
@@ -346,9 +440,12 @@ void M_Mesh3D::ImportOBJ(const char* path)
         }
     }
     // A model that cannot be read to its end is left out whole.
-    if (lines.Failed())
+    if (lines.Failed()) {
         Empty();
-    else if (fFaces.empty())
+        return;
+    }
+    damage.Say(file, LeaveOutFacesUsing(fFaces, damage.leftOut));
+    if (fFaces.empty())
         ReportUnreadableFile("model", file, contents.WhyNothingDrawable(fPoints.size()));
     else if (const size_t lost = FacesWithoutTheirPoints(fFaces, fPoints.size()))
         ReportPartlyReadFile("model", file,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console_sink.h"
+#include "document_read_notes.h"
 #include "format_version.h"
 #include "m_curve.h"
 #include "m_mesh.h"
@@ -449,7 +450,16 @@ bool M_Shape::ReadRecord(QV_IoStream* stream, int32_t curveBase)
         fNumEdges = i + 1;
     }
 
-    return fMyStyle.ReadRecord(stream) && stream->ReadString(fStyleName1) && stream->ReadString(fStyleName2);
+    if (!fMyStyle.ReadRecord(stream))
+        return false;
+    // Whether the document has the styles named is known once it is read whole.
+    for (QV_String* name : { &fStyleName1, &fStyleName2 }) {
+        if (!stream->ReadString(*name))
+            return false;
+        if (!name->IsEmpty())
+            RememberReadLine(stream, name);
+    }
+    return true;
 }
 
 void M_Shape::WriteRecord(QV_IoStream* stream)

@@ -77,9 +77,9 @@ TEST_F(BmpCodecTest, EightBitWithColoursUsedZeroReadsAFullMapAndDeliversTheTopRo
     SourceReadResult result = Read(MakeBmp(layout, { { 1, 1 }, { 255, 0 } }, palette));
     ASSERT_TRUE(result.opened) << result.messages;
     ASSERT_TRUE(result.read) << result.messages;
-    EXPECT_EQ(result.At(0, 0), (Rgba { 0xA0, 0xB0, 0xC0, 0 }));
-    EXPECT_EQ(result.At(1, 0), (Rgba { 0, 0, 0, 0 }));
-    EXPECT_EQ(result.At(0, 1), (Rgba { 0x10, 0x20, 0x30, 0 }));
+    EXPECT_EQ(result.At(0, 0), (Rgba { 0xA0, 0xB0, 0xC0, 255 }));
+    EXPECT_EQ(result.At(1, 0), (Rgba { 0, 0, 0, 255 }));
+    EXPECT_EQ(result.At(0, 1), (Rgba { 0x10, 0x20, 0x30, 255 }));
 }
 
 TEST_F(BmpCodecTest, IndicesBeyondTheFilesColoursAreBlack)
@@ -92,9 +92,9 @@ TEST_F(BmpCodecTest, IndicesBeyondTheFilesColoursAreBlack)
     layout.paletteEntries = 2;
     SourceReadResult result = Read(MakeBmp(layout, { { 0, 1, 200 } }, { 0xFFFFFF, 0x00FF00 }));
     ASSERT_TRUE(result.read) << result.messages;
-    EXPECT_EQ(result.At(0, 0), (Rgba { 255, 255, 255, 0 }));
-    EXPECT_EQ(result.At(1, 0), (Rgba { 0, 255, 0, 0 }));
-    EXPECT_EQ(result.At(2, 0), (Rgba { 0, 0, 0, 0 }));
+    EXPECT_EQ(result.At(0, 0), (Rgba { 255, 255, 255, 255 }));
+    EXPECT_EQ(result.At(1, 0), (Rgba { 0, 255, 0, 255 }));
+    EXPECT_EQ(result.At(2, 0), (Rgba { 0, 0, 0, 255 }));
 }
 
 TEST_F(BmpCodecTest, Os2HeadersReadSixteenBitSizes)
@@ -107,8 +107,8 @@ TEST_F(BmpCodecTest, Os2HeadersReadSixteenBitSizes)
     ASSERT_TRUE(result.read) << result.messages;
     EXPECT_EQ(result.width, 2);
     EXPECT_EQ(result.height, 1);
-    EXPECT_EQ(result.At(0, 0), (Rgba { 3, 2, 1, 0 }));
-    EXPECT_EQ(result.At(1, 0), (Rgba { 6, 5, 4, 0 }));
+    EXPECT_EQ(result.At(0, 0), (Rgba { 3, 2, 1, 255 }));
+    EXPECT_EQ(result.At(1, 0), (Rgba { 6, 5, 4, 255 }));
 
     layout.bits = 8;
     layout.paletteEntries = 256; // OS/2 files always carry 256 three-byte entries
@@ -116,7 +116,7 @@ TEST_F(BmpCodecTest, Os2HeadersReadSixteenBitSizes)
     palette[7] = 0x112233;
     result = Read(MakeBmp(layout, { { 7, 0 } }, palette));
     ASSERT_TRUE(result.read) << result.messages;
-    EXPECT_EQ(result.At(0, 0), (Rgba { 0x11, 0x22, 0x33, 0 }));
+    EXPECT_EQ(result.At(0, 0), (Rgba { 0x11, 0x22, 0x33, 255 }));
 }
 
 // The later Windows headers, which picture programs write by default, add colour masks and
@@ -131,15 +131,15 @@ TEST_F(BmpCodecTest, LaterWindowsHeadersReadAsTheFirst)
         layout.height = 1;
         SourceReadResult result = Read(MakeBmp(layout, { { 1, 2, 3, 4, 5, 6 } }));
         ASSERT_TRUE(result.read) << result.messages;
-        EXPECT_EQ(result.At(0, 0), (Rgba { 3, 2, 1, 0 }));
-        EXPECT_EQ(result.At(1, 0), (Rgba { 6, 5, 4, 0 }));
+        EXPECT_EQ(result.At(0, 0), (Rgba { 3, 2, 1, 255 }));
+        EXPECT_EQ(result.At(1, 0), (Rgba { 6, 5, 4, 255 }));
         layout.bits = 8;
         layout.paletteEntries = 256;
         std::vector<uint32_t> palette(256);
         palette[7] = 0x112233;
         result = Read(MakeBmp(layout, { { 7, 0 } }, palette));
         ASSERT_TRUE(result.read) << result.messages;
-        EXPECT_EQ(result.At(0, 0), (Rgba { 0x11, 0x22, 0x33, 0 }));
+        EXPECT_EQ(result.At(0, 0), (Rgba { 0x11, 0x22, 0x33, 255 }));
     }
 }
 
@@ -265,7 +265,7 @@ TEST_F(BmpCodecTest, WriteBmpOfThreeByTwoWritesPaddedBottomUpRows)
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
             Rgba want = PixelAt(raster.buffer, x, y);
-            want.a = 0;
+            want.a = 255;
             EXPECT_EQ(back.At(x, y), want);
         }
 }

@@ -100,7 +100,7 @@ std::vector<uint8_t> MakeGif(const GifLayout& layout, const std::vector<uint8_t>
 Rgba RampRgba(int i)
 {
     const uint32_t c = Ramp(i);
-    return Rgba { int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255), 0 };
+    return Rgba { int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255), 255 };
 }
 
 class GifSourceTest : public testing::Test {
@@ -141,9 +141,9 @@ TEST_F(GifSourceTest, LocalColourTableWithoutGlobalTable)
     layout.localTable = true;
     SourceReadResult result = Read(MakeGif(layout, LiteralCodes({ 0, 2, 15 }, 4)));
     ASSERT_TRUE(result.read) << result.messages;
-    EXPECT_EQ(result.At(0, 0), (Rgba { 0, 0, 0x40, 0 }));
-    EXPECT_EQ(result.At(1, 0), (Rgba { 2, 2, 0x42, 0 }));
-    EXPECT_EQ(result.At(2, 0), (Rgba { 15, 15, 0x4F, 0 }));
+    EXPECT_EQ(result.At(0, 0), (Rgba { 0, 0, 0x40, 255 }));
+    EXPECT_EQ(result.At(1, 0), (Rgba { 2, 2, 0x42, 255 }));
+    EXPECT_EQ(result.At(2, 0), (Rgba { 15, 15, 0x4F, 255 }));
 }
 
 TEST_F(GifSourceTest, InterlacedRowsComeBackInDisplayOrder)
@@ -185,20 +185,52 @@ TEST_F(GifSourceTest, KwKwKCodeDecodesAndCodesBeyondTheTableBecomeZero)
     EXPECT_EQ(result.At(0, 0), RampRgba(1));
 }
 
-TEST_F(GifSourceTest, DataThatEndsEarlyGivesIndexZeroForTheRest)
+// The part of the picture its data does not reach is left out (transparent) and said: data that
+// runs out, or an end code before the picture of the size the file says is whole, interlaced or not.
+TEST_F(GifSourceTest, WhatTheDataDoesNotReachIsLeftOutAndSaid)
 {
-    GifLayout layout;
-    layout.width = 4;
-    layout.height = 2;
-    CodeWriter writer;
+    const Rgba kLeftOut { 0, 0, 0, 0 };
+    const char* const kEndsEarly
+        = "the GIF picture's data ends before the picture of its size does; the rest is left out";
+    CodeWriter runsOut;
     for (int code : { 16, 3, 3 })
-        writer.Put(code, 5);
-    SourceReadResult result = Read(MakeGif(layout, writer.Blocks()));
-    ASSERT_TRUE(result.read) << result.messages;
-    EXPECT_EQ(result.At(0, 0), RampRgba(3));
-    EXPECT_EQ(result.At(1, 0), RampRgba(3));
-    EXPECT_EQ(result.At(2, 0), RampRgba(0));
-    EXPECT_EQ(result.At(3, 1), RampRgba(0));
+        runsOut.Put(code, 5);
+    CodeWriter endsEarly;
+    for (int code : { 16, 3, 3, 17 })
+        endsEarly.Put(code, 5);
+    const struct {
+        const char* name;
+        int width, height;
+        bool interlaced;
+        std::vector<uint8_t> data;
+        const char* said;
+    } cases[] = {
+        { "data that runs out", 4, 2, false, runsOut.Blocks(), "the GIF picture's data is damaged" },
+        { "an early end code", 4, 2, false, endsEarly.Blocks(), kEndsEarly },
+        { "a size far beyond the data", 65535, 3, false, endsEarly.Blocks(), kEndsEarly },
+        { "interlaced", 4, 2, true, endsEarly.Blocks(), kEndsEarly },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GifLayout layout;
+        layout.width = c.width;
+        layout.height = c.height;
+        layout.interlaced = c.interlaced;
+        SourceReadResult result = Read(MakeGif(layout, c.data));
+        ASSERT_TRUE(result.read) << result.messages;
+        EXPECT_EQ(result.At(0, 0), RampRgba(3));
+        EXPECT_EQ(result.At(1, 0), RampRgba(3));
+        EXPECT_EQ(result.At(2, 0), kLeftOut);
+        EXPECT_EQ(result.At(c.width - 1, c.height - 1), kLeftOut);
+        EXPECT_EQ(result.At(0, 1), kLeftOut);
+        EXPECT_NE(result.messages.find(c.said), std::string::npos) << result.messages;
+    }
+    // Data that fills the picture says nothing of it.
+    GifLayout whole;
+    whole.width = 2;
+    SourceReadResult result = Read(MakeGif(whole, LiteralCodes({ 3, 3 }, 4)));
+    ASSERT_TRUE(result.read);
+    EXPECT_EQ(result.messages.find("ends before"), std::string::npos) << result.messages;
 }
 
 TEST_F(GifSourceTest, IndicesBeyondASmallTableAreBlack)
@@ -211,7 +243,7 @@ TEST_F(GifSourceTest, IndicesBeyondASmallTableAreBlack)
     SourceReadResult result = Read(b.bytes);
     ASSERT_TRUE(result.read) << result.messages;
     EXPECT_EQ(result.At(0, 0), RampRgba(2));
-    EXPECT_EQ(result.At(1, 0), (Rgba { 0, 0, 0, 0 }));
+    EXPECT_EQ(result.At(1, 0), (Rgba { 0, 0, 0, 255 }));
 }
 
 TEST_F(GifSourceTest, RefusedFilesFailToOpenWithTheirCodes)

@@ -50,9 +50,9 @@ TEST_F(TargaCodecTest, FifteenAndSixteenBitPixelsExpandFiveBitChannels)
         SourceReadResult result
             = Read(MakeTga(layout, ByteBuilder().Le16(0x7C00).Le16(0x83E0).Le16(0x0010).bytes));
         ASSERT_TRUE(result.read) << bits << ": " << result.messages;
-        EXPECT_EQ(result.At(0, 0), (Rgba { 255, 0, 0, 0 })) << bits;
-        EXPECT_EQ(result.At(1, 0), (Rgba { 0, 255, 0, 0 })) << bits;
-        EXPECT_EQ(result.At(2, 0), (Rgba { 0, 0, 132, 0 })) << bits;
+        EXPECT_EQ(result.At(0, 0), (Rgba { 255, 0, 0, 255 })) << bits;
+        EXPECT_EQ(result.At(1, 0), (Rgba { 0, 255, 0, 255 })) << bits;
+        EXPECT_EQ(result.At(2, 0), (Rgba { 0, 0, 132, 255 })) << bits;
     }
 }
 
@@ -69,9 +69,9 @@ TEST_F(TargaCodecTest, RunLengthPacketsRepeatOrCarryLiterals)
     SourceReadResult result = Read(MakeTga(layout, body.bytes));
     ASSERT_TRUE(result.read) << result.messages;
     for (int x = 0; x < 4; ++x)
-        EXPECT_EQ(result.At(x, 0), (Rgba { 3, 2, 1, 0 })) << x;
+        EXPECT_EQ(result.At(x, 0), (Rgba { 3, 2, 1, 255 })) << x;
     for (int x = 0; x < 4; ++x)
-        EXPECT_EQ(result.At(4 + x, 0), (Rgba { 30, 20, 10 * x, 0 })) << x;
+        EXPECT_EQ(result.At(4 + x, 0), (Rgba { 30, 20, 10 * x, 255 })) << x;
 }
 
 TEST_F(TargaCodecTest, BottomUpAndTopDownFilesBothDeliverTheTopRowFirst)
@@ -101,8 +101,8 @@ TEST_F(TargaCodecTest, GreyAndColourMappedFiles)
     grey.width = 2;
     SourceReadResult result = Read(MakeTga(grey, { 7, 200 }));
     ASSERT_TRUE(result.read) << result.messages;
-    EXPECT_EQ(result.At(0, 0), (Rgba { 7, 7, 7, 0 }));
-    EXPECT_EQ(result.At(1, 0), (Rgba { 200, 200, 200, 0 }));
+    EXPECT_EQ(result.At(0, 0), (Rgba { 7, 7, 7, 255 }));
+    EXPECT_EQ(result.At(1, 0), (Rgba { 200, 200, 200, 255 }));
 
     TgaLayout mapped;
     mapped.imageType = 9; // run-length colour-mapped
@@ -116,9 +116,9 @@ TEST_F(TargaCodecTest, GreyAndColourMappedFiles)
     body.U8(0x02).U8(1).U8(0).U8(77); // index 77 lies beyond the two entries
     result = Read(MakeTga(mapped, body.bytes));
     ASSERT_TRUE(result.read) << result.messages;
-    EXPECT_EQ(result.At(0, 0), (Rgba { 1, 2, 3, 0 }));
-    EXPECT_EQ(result.At(1, 0), (Rgba { 10, 20, 30, 0 }));
-    EXPECT_EQ(result.At(2, 0), (Rgba { 0, 0, 0, 0 }));
+    EXPECT_EQ(result.At(0, 0), (Rgba { 1, 2, 3, 255 }));
+    EXPECT_EQ(result.At(1, 0), (Rgba { 10, 20, 30, 255 }));
+    EXPECT_EQ(result.At(2, 0), (Rgba { 0, 0, 0, 255 }));
 }
 
 TEST_F(TargaCodecTest, RefusedFilesFailToOpenWithTheirCodes)
@@ -199,8 +199,8 @@ TEST_F(TargaCodecTest, ShortPixelDataReadsAsWhiteButACutPacketHeaderFails)
     layout.width = 2;
     SourceReadResult result = Read(MakeTga(layout, { 1, 2, 3 }));
     ASSERT_TRUE(result.read) << result.messages;
-    EXPECT_EQ(result.At(0, 0), (Rgba { 3, 2, 1, 0 }));
-    EXPECT_EQ(result.At(1, 0), (Rgba { 255, 255, 255, 0 }));
+    EXPECT_EQ(result.At(0, 0), (Rgba { 3, 2, 1, 255 }));
+    EXPECT_EQ(result.At(1, 0), (Rgba { 255, 255, 255, 255 }));
     // The cut is said, once.
     EXPECT_EQ(result.messages, "the Targa file ends before its picture does\n");
     EXPECT_EQ(ImageReadInPart(), "the Targa file ends before its picture does");
@@ -224,11 +224,11 @@ TEST_F(TargaCodecTest, WriteTargaStoresATopDownThirtyTwoBitFileWithAlpha)
     EXPECT_TRUE(std::equal(bytes.begin() + 18, bytes.begin() + 30, raster.Row(0)));
     EXPECT_TRUE(std::equal(bytes.begin() + 30, bytes.end(), raster.Row(1)));
 
-    // Read back: colours survive, the reader drops alpha.
+    // Read back: colours survive, and every pixel read is opaque.
     SourceReadResult back = ReadWithSource(OpenTarga, path);
     ASSERT_TRUE(back.read) << back.messages;
     Rgba want = PixelAt(raster.buffer, 2, 1);
-    want.a = 0;
+    want.a = 255;
     EXPECT_EQ(back.At(2, 1), want);
 
     OwnedRaster wide(70000, 1, 32);

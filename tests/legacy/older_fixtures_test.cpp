@@ -444,3 +444,60 @@ TEST_F(OlderFixtures, DamagedCopiesFailCleanly)
             + " Read error at line 31 of \"cut.vorn\": the file ends inside the layer of type 3 (\"Masked\") begun at line "
               "12.\n");
 }
+
+// An older document cut anywhere before its first layer reads as one without layers: it opens
+// saying so at its last line. One cut inside a line is refused, as a current one is; one whose
+// last "end_layer" lacks its line end, as an editor may leave it, reads whole without a word.
+TEST_F(OlderFixtures, CopiesCutBeforeTheirLayersOrInsideALineAreSaid)
+{
+    TempFolder folder;
+    const std::string original = ReadFile(CopyFixture(folder, "triangle_v10"));
+    const std::vector<std::string> lines = Lines(original);
+    const size_t firstLayer = size_t(std::find_if(lines.begin(), lines.end(),
+                                         [](const std::string& line) { return StartsWith(line, "layer "); })
+        - lines.begin());
+    const std::string path = folder.File("damaged.vorn");
+    int said = 0;
+    for (size_t kept = 3; kept <= firstLayer; kept++) {
+        folder.Write("damaged.vorn", Joined(lines, 0, kept));
+        QV_FileStream in;
+        ASSERT_EQ(in.Open(path.c_str(), true), 0);
+        VornDoc doc(&in);
+        if (doc.fReadFailed)
+            continue;
+        said++;
+        EXPECT_EQ(doc.CountLayers(), 0);
+        EXPECT_EQ(doc.fReadNotes,
+            std::vector<std::string> { "Read note at line " + std::to_string(kept)
+                + " of \"damaged.vorn\": the document ends here without a layer; if it had any, this copy was cut "
+                  "short before them." })
+            << "cut after line " << kept;
+    }
+    EXPECT_GT(said, 0);
+
+    const struct {
+        const char* name;
+        std::string text;
+        bool read;
+        std::string said;
+    } cases[] = {
+        { "cut inside the dimensions", Joined(lines, 0, 3) + "dimensions 320 24", false,
+            std::string(kOlderFileText) + " Read error at line 4 of \"damaged.vorn\": the file ends in the middle of "
+                + "this line; it was cut short." },
+        { "the last line end dropped", original.substr(0, original.size() - 1), true, "" },
+        { "whole", original, true, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("damaged.vorn", c.text);
+        QV_FileStream in;
+        ASSERT_EQ(in.Open(path.c_str(), true), 0);
+        VornDoc doc(&in);
+        EXPECT_EQ(doc.fReadFailed, !c.read);
+        EXPECT_EQ(std::string(in.fError.CString()), c.said);
+        if (c.read) {
+            EXPECT_GT(doc.CountLayers(), 0);
+            EXPECT_TRUE(doc.fReadNotes.empty());
+        }
+    }
+}

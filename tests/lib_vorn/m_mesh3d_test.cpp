@@ -9,6 +9,7 @@
 
 #include "m_mesh3d.h"
 #include "media_path.h"
+#include "media_report.h"
 #include "media_test_support.h"
 #include "qv_memstream.h"
 #include "vorn_test_support.h"
@@ -442,4 +443,72 @@ TEST(Mesh3D, WindsInwardWhenMostOfTheSurfaceFacesAway)
     }
     M_Mesh3D empty;
     EXPECT_FALSE(empty.WindsInward());
+}
+
+// Vertices that are no numbers or lie far beyond any scene, and faces of fewer than three
+// vertices, are left out and said once a model with the line of the first: the rest is drawn.
+TEST(Mesh3D, DamagedVerticesAndShortFacesAreLeftOutAndSaid)
+{
+    MediaFolder folder;
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t faces;
+        std::vector<std::string> said; // after "The model PATH was read in part: "
+    };
+    const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+    const Case cases[] = {
+        { "nan.obj", square + "v nan 0 0\nf 1 2 3\nf 2 3 5\n", 1,
+            { "its line 5 holds a vertex that is no number or lies beyond 1e9 either way, so the 1 faces that use such "
+              "vertices are not drawn." } },
+        { "infinite.obj", square + "v 0 inf 0\nv 0 0 -1e30\nf 1 2 3\nf 5 1 2\nf 6 1 2 3\n", 1,
+            { "its line 5 holds a vertex that is no number or lies beyond 1e9 either way (and 1 more like it), so the "
+              "2 faces that use such vertices are not drawn." } },
+        { "two corners.obj", square + "f 1 2\nf 1 2 3\nf 3\n", 1,
+            { "its line 5 holds a face of fewer than 3 vertices (and 1 more like it), which is not drawn." } },
+        { "whole.obj", square + "v -1e8 5e8 0\nf 1 2 3 4\nf 1 2 5\n", 2, {} },
+    };
+    ConsoleCapture console;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.lines.clear();
+        const std::string path = folder.Write(c.name, c.text);
+        M_Mesh3D mesh;
+        mesh.ImportOBJ(path.c_str());
+        EXPECT_EQ(mesh.CountFaces(), c.faces);
+        std::vector<std::string> said;
+        for (const std::string& line : console.lines) {
+            const std::string head = "The model " + path + " was read in part: ";
+            EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+            said.push_back(line.substr(std::min(head.size(), line.size())));
+        }
+        EXPECT_EQ(said, c.said);
+    }
+}
+
+// A model written in UTF-16 without its mark is said to be UTF-16, as one with the mark is, not
+// binary data.
+TEST(Mesh3D, UnmarkedUtf16IsSaidAsUtf16)
+{
+    MediaFolder folder;
+    const std::string text = "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n";
+    std::string little, big;
+    for (char c : text) {
+        little += c;
+        little += '\0';
+        big += '\0';
+        big += c;
+    }
+    ConsoleCapture console;
+    for (const std::string& wide : { little, big }) {
+        console.lines.clear();
+        const std::string path = folder.Write("wide.obj", wide);
+        M_Mesh3D mesh;
+        mesh.ImportOBJ(path.c_str());
+        EXPECT_EQ(mesh.CountFaces(), 0);
+        ASSERT_EQ(console.lines.size(), 1u);
+        EXPECT_EQ(console.lines[0],
+            "The model " + path + " could not be read: it is written in UTF-16; OBJ models are read as plain text.");
+        ForgetReportsOf(path);
+    }
 }

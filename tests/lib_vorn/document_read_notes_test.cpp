@@ -1,0 +1,256 @@
+// A document file that opens with values out of range says each kind once, with its file and
+// line, and keeps the value in range; a file whose damage breaks the read names the damage's line.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "grouplayer.h"
+#include "layer_test_support.h"
+#include "m_style.h"
+#include "mesh_test_support.h"
+#include "meshlayer.h"
+#include "qv_filestream.h"
+#include "qv_memstream.h"
+#include "vorn_test_support.h"
+#include "vorndoc.h"
+
+namespace {
+
+// The document as its file holds it: a memory stream holds more than a file does.
+std::string FileText(VornDoc& doc)
+{
+    ScratchFile file;
+    QV_FileStream stream;
+    EXPECT_EQ(stream.Open(file.Path(), false), 0);
+    doc.Write(nullptr, &stream);
+    EXPECT_TRUE(stream.Commit());
+    return file.Contents();
+}
+
+// A style, a camera key, and a vector layer in a group whose shape uses the style.
+std::vector<std::string> DocumentLines()
+{
+    VornDoc doc;
+    M_Style* style = new M_Style(0);
+    style->fName = "Skin";
+    doc.AddStyle(style);
+    doc.fCameraZoom.SetValue(12, 2.5f);
+    GroupLayer* group = new GroupLayer;
+    group->fName = "Body";
+    MeshLayer* vector = new MeshLayer;
+    vector->fName = "Arm";
+    AddCurve(vector->fMesh, { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } }, true);
+    const int32_t shape = AddShape(vector->fMesh, { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 0, 3 } });
+    vector->fMesh.fShapes[shape]->fStyleName1 = "Skin";
+    group->AddLayer(vector);
+    doc.AddLayer(group);
+    return TextLines(FileText(doc));
+}
+
+// The line (from 1) whose text, tabs aside, starts with start; the nth such line.
+int LineOf(const std::vector<std::string>& lines, const std::string& start, int nth = 1)
+{
+    for (size_t i = 0; i < lines.size(); i++) {
+        const size_t from = lines[i].find_first_not_of('\t');
+        if (from != std::string::npos && lines[i].compare(from, start.size(), start) == 0 && --nth == 0)
+            return int(i + 1);
+    }
+    ADD_FAILURE() << start << " is in no line";
+    return 0;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+struct FileRead {
+    std::unique_ptr<VornDoc> doc;
+    std::string error;
+    std::vector<std::string> console;
+};
+
+FileRead ReadFile(const std::string& text)
+{
+    ScratchFile file;
+    std::ofstream(file.Path(), std::ios::binary) << text;
+    FileRead read;
+    ConsoleCapture console;
+    QV_FileStream stream;
+    EXPECT_EQ(stream.Open(file.Path(), true), 0);
+    read.doc = std::make_unique<VornDoc>(&stream);
+    read.error = stream.fError.CString();
+    read.console = console.lines;
+    return read;
+}
+
+MeshLayer* Arm(VornDoc& doc)
+{
+    return static_cast<MeshLayer*>(static_cast<GroupLayer*>(doc.Layer(0))->Layer(0));
+}
+
+std::string Note(int line, const std::string& what)
+{
+    return "Read note at line " + std::to_string(line) + " of \"record.txt\": " + what + ".";
+}
+
+} // namespace
+
+TEST(DocumentReadNotes, ValuesOutOfRangeAreSaidOnceAndKeptInRange)
+{
+    const std::vector<std::string> lines = DocumentLines();
+    const int zoomKey = LineOf(lines, "12 ");
+    const int armBlend = LineOf(lines, "blend_mode", 2);
+    const struct Case {
+        const char* name;
+        int line;
+        std::string with;
+        std::string note;
+        std::function<void(VornDoc&)> check;
+    } cases[] = {
+        { "blend mode", armBlend, "\t\tblend_mode 9999",
+            Note(armBlend, "the blend mode 9999 is beyond 0 to 9; it is read as 0"),
+            [](VornDoc& doc) { EXPECT_EQ(Arm(doc)->fBlendingMode, 0); } },
+        { "masking", LineOf(lines, "masking"), "\tmasking 77",
+            Note(LineOf(lines, "masking"), "the masking mode 77 is beyond 0 to 6; it is read as 0"),
+            [](VornDoc& doc) { EXPECT_EQ(doc.Layer(0)->fMaskingMode, 0); } },
+        { "interpolation", zoomKey, "\t\t12 99 0.1 0.5 2.5",
+            Note(zoomKey, "the interpolation 99 is beyond 0 to 8; it is read as 0"),
+            [](VornDoc& doc) { EXPECT_EQ(doc.fCameraZoom.fKeyInterps[1].interpMode, 0); } },
+        { "key frame", zoomKey, "\t\t-2000000000 1 0.1 0.5 2.5",
+            Note(zoomKey, "the key frame -2000000000 is beyond -100000000 to 100000000; it is read as -100000000"),
+            [](VornDoc& doc) { EXPECT_EQ(doc.fCameraZoom.fKeyFrames[0], -100000000); } },
+        { "parent bone", LineOf(lines, "parent_bone", 2), "\t\tparent_bone 123456",
+            Note(LineOf(lines, "parent_bone", 2),
+                "the parent bone 123456 of the layer \"Arm\" is a bone of no bone layer; it follows no bone"),
+            [](VornDoc& doc) { EXPECT_EQ(Arm(doc)->fLayerParentBone, -1); } },
+        { "frame range", LineOf(lines, "frame_range"), "frame_range 240 -5",
+            Note(LineOf(lines, "frame_range"),
+                "the end frame -5 is before the start frame 240; it is read as 0 (up to the last key)"),
+            [](VornDoc& doc) { EXPECT_EQ(doc.fEndFrame, 0); } },
+        { "dimensions", LineOf(lines, "dimensions"), "dimensions 100000 100000",
+            Note(LineOf(lines, "dimensions"),
+                "the frame size 100000 is beyond 1 to 16384; it is read as 16384 (and 1 more like it)"),
+            [](VornDoc& doc) { EXPECT_EQ(doc.fWidth, 16384); EXPECT_EQ(doc.fHeight, 16384); } },
+        { "style name", LineOf(lines, "\"Skin\""), "\"Gone\"",
+            Note(LineOf(lines, "\"Skin\"", 2),
+                "the style \"Skin\" that a shape uses is no style of the document; the shape is drawn without it"),
+            [](VornDoc& doc) { EXPECT_TRUE(Arm(doc)->fMesh.fShapes[0]->fStyleName1.IsEmpty()); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> changed = lines;
+        changed[size_t(c.line - 1)] = c.with;
+        FileRead read = ReadFile(Joined(changed));
+        ASSERT_FALSE(read.doc->fReadFailed) << read.error;
+        EXPECT_EQ(read.doc->fReadNotes, std::vector<std::string> { c.note });
+        EXPECT_EQ(read.console, std::vector<std::string> { c.note });
+        c.check(*read.doc);
+        // Saved again, the value read in range stays so: the copy says nothing.
+        FileRead again = ReadFile(FileText(*read.doc));
+        ASSERT_FALSE(again.doc->fReadFailed) << again.error;
+        EXPECT_TRUE(again.doc->fReadNotes.empty()) << again.doc->fReadNotes[0];
+    }
+    // A file in range says nothing; many keys of one bad code say one line.
+    FileRead whole = ReadFile(Joined(lines));
+    EXPECT_TRUE(whole.doc->fReadNotes.empty());
+    std::vector<std::string> many = lines;
+    many[size_t(zoomKey - 3)] = "\tkeys 4";
+    many[size_t(zoomKey - 1)] = "\t\t12 99 0.1 0.5 2.5\n\t\t20 42 0.1 0.5 3\n\t\t30 -1 0.1 0.5 3";
+    FileRead repeated = ReadFile(Joined(many));
+    ASSERT_FALSE(repeated.doc->fReadFailed) << repeated.error;
+    EXPECT_EQ(repeated.doc->fReadNotes,
+        std::vector<std::string> { Note(zoomKey, "the interpolation 99 is beyond 0 to 8; it is read as 0 (and 2 more like it)") });
+}
+
+// What text editors do to a document reads as the document: a mark of UTF-8 before the first
+// line, a last line without its line end (the new document ends with a comment line, a document
+// with layers with a "}").
+TEST(DocumentReadNotes, WhatEditorsSaveReads)
+{
+    const std::string text = Joined(DocumentLines());
+    VornDoc empty;
+    const std::string none = FileText(empty);
+    ASSERT_EQ(none.substr(none.size() - 12), "### layers\r\n");
+    const std::string unended = none.substr(0, none.size() - 2);
+    const struct {
+        const char* name;
+        std::string text;
+        int32_t layers;
+    } cases[] = {
+        { "a mark of UTF-8", "\xEF\xBB\xBF" + text, 1 },
+        { "a mark of UTF-8 on a line of its own", "\xEF\xBB\xBF\n" + text, 1 },
+        { "no layers, the last line end dropped", unended, 0 },
+        { "no layers, a mark and the last line end dropped", "\xEF\xBB\xBF" + unended, 0 },
+        { "layers, the last line end dropped", text.substr(0, text.size() - 1), 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileRead read = ReadFile(c.text);
+        EXPECT_FALSE(read.doc->fReadFailed) << read.error;
+        EXPECT_EQ(read.doc->CountLayers(), c.layers);
+        EXPECT_TRUE(read.doc->fReadNotes.empty());
+    }
+    // A line of values cut short is still refused.
+    const std::vector<std::string> lines = TextLines(none);
+    const int fps = LineOf(lines, "fps");
+    FileRead cut = ReadFile(Joined(std::vector<std::string>(lines.begin(), lines.begin() + fps - 1)) + "fps 2");
+    EXPECT_TRUE(cut.doc->fReadFailed);
+    EXPECT_EQ(cut.error,
+        "Read error at line " + std::to_string(fps)
+            + " of \"record.txt\": the file ends in the middle of this line; it was cut short.");
+}
+
+// A read that breaks down far from the damage names the damage's line: a layer type of no kind,
+// whose record then reads as a vector layer's, and a quote left open, which swallows the lines
+// after it.
+TEST(DocumentReadNotes, ErrorsNameTheLineOfTheDamage)
+{
+    const std::vector<std::string> lines = DocumentLines();
+    const int group = LineOf(lines, "layer_type 3");
+    const int vector = LineOf(lines, "layer_type 1");
+    const int groupName = LineOf(lines, "name \"Body\"");
+    const int armName = LineOf(lines, "name \"Arm\"");
+    const struct {
+        const char* name;
+        int line;
+        std::string with;
+        std::string said; // up to "(": the line where reading broke down may move with the writer
+    } cases[] = {
+        { "a group's type", group, "layer_type 999",
+            "Read error at line " + std::to_string(group)
+                + " of \"record.txt\": the layer type 999 is no kind of layer, and the record that follows it does not "
+                  "read as a vector layer's (" },
+        { "a group's name", groupName, "\tname \"Body",
+            "Read error at line " + std::to_string(groupName)
+                + " of \"record.txt\": a quote opened on this line is not closed on it, and the lines after it were read "
+                  "as its text (" },
+        { "the last quoted name", armName, "\t\tname \"Arm",
+            "Read error at line " + std::to_string(armName)
+                + " of \"record.txt\": a quote opened on this line is not closed on it, and the lines after it were read "
+                  "as its text (" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> changed = lines;
+        changed[size_t(c.line - 1)] = c.with;
+        FileRead read = ReadFile(Joined(changed));
+        EXPECT_TRUE(read.doc->fReadFailed);
+        EXPECT_EQ(read.error.substr(0, c.said.size()), c.said) << read.error;
+    }
+    // A type of no kind whose record reads as a vector layer's opens, said at its line.
+    std::vector<std::string> unknown = lines;
+    unknown[size_t(vector - 1)] = "\tlayer_type 77";
+    FileRead read = ReadFile(Joined(unknown));
+    ASSERT_FALSE(read.doc->fReadFailed) << read.error;
+    EXPECT_EQ(read.doc->fReadNotes,
+        std::vector<std::string> { Note(vector, "the layer type 77 is no kind of layer; the layer is read as a vector layer") });
+}
