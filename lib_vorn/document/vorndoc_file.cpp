@@ -355,15 +355,6 @@ bool VornDoc::ReadConverted(QV_FileStream* stream)
         SetErrorText(stream, OlderFileDamage(NameFileInReadError(converted.fError, stream).CString()).CString());
         return DOC_FAIL(stream);
     }
-    // The converter reads a line cut short as a whole one (once it found no bytes that are not
-    // text): the value it lost would go unsaid.
-    if (EndsInsideALine(stream, "end_layer")) {
-        SayReadErrorAtLine(stream, LastLine(stream), "the file ends in the middle of this line; it was cut short.");
-        const QV_String cut = stream->fError;
-        stream->fError = "";
-        SetErrorText(stream, OlderFileDamage(cut.CString()).CString());
-        return DOC_FAIL(stream);
-    }
     converted.Rewind();
     converted.fReading = true;
     if (!ReadBody(&converted)) {

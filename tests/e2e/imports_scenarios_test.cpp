@@ -114,8 +114,9 @@ TEST_F(ImportScenarios, EachImportIsOneUndoStep)
         KeysTo(kTitle, "ctrl+a");
         KeysTo(kTitle, "Delete");
         ASSERT_NO_FATAL_FAILURE(ImportByMenu(row.item, row.chooser, fRoot.File(row.file)));
-        if (row.item == 5)
+        if (row.item == 5) {
             ASSERT_TRUE(RedShows()) << "the drawing did not come in";
+        }
         EXPECT_TRUE(Save());
         EXPECT_EQ(Saved(), "layers 2, sheet points 0") << "the import did not come in";
         EXPECT_TRUE(SaveBy(kTitle, "ctrl+z ctrl+s", fRoot.File("work/square.celv")));

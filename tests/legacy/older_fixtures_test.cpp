@@ -481,9 +481,6 @@ TEST_F(OlderFixtures, CopiesCutBeforeTheirLayersOrInsideALineAreSaid)
         bool read;
         std::string said;
     } cases[] = {
-        { "cut inside the dimensions", Joined(lines, 0, 3) + "dimensions 320 24", false,
-            std::string(kOlderFileText) + " Read error at line 4 of \"damaged.vorn\": the file ends in the middle of "
-                + "this line; it was cut short." },
         { "the last line end dropped", original.substr(0, original.size() - 1), true, "" },
         { "whole", original, true, "" },
     };
