@@ -7,21 +7,7 @@
 // that wrote a number there crashed the program at the next object pushed or file closed.
 namespace {
 
-class BindingTables : public HostTest {
-protected:
-    std::string RunCase(const char* body)
-    {
-        const std::string code = std::string("T = { Run = function()\n") + body + "\nend }";
-        Run(code.c_str());
-        const size_t before = captured.lines.size();
-        EXPECT_EQ(host.BeginScriptCall("T", "Run"), kScriptOK);
-        host.CallScript();
-        std::string said;
-        for (size_t i = before; i < captured.lines.size(); i++)
-            said += captured.lines[i].text + "\n";
-        return said;
-    }
-};
+class BindingTables : public HostTest { };
 
 TEST_F(BindingTables, AScriptNeverWritesWhereTheBindingsReadAndPeersAreTablesOfObjectsOnly)
 {

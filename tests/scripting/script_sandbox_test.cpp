@@ -150,19 +150,6 @@ TEST(ScriptSandbox, EveryFunctionAScriptCanReachIsListed)
 class SandboxFaults : public HostTest {
 protected:
     SandboxFaults() { host.SetTimeBudget(300); }
-
-    std::string RunCase(const char* body)
-    {
-        const std::string code = std::string("T = { Run = function()\n") + body + "\nend }";
-        Run(code.c_str());
-        const size_t before = captured.lines.size();
-        EXPECT_EQ(host.BeginScriptCall("T", "Run"), kScriptOK);
-        host.CallScript();
-        std::string said;
-        for (size_t i = before; i < captured.lines.size(); i++)
-            said += captured.lines[i].text + "\n";
-        return said;
-    }
 };
 
 TEST_F(SandboxFaults, NoCallInCCrashesOrOutrunsItsBudget)

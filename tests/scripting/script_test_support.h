@@ -73,6 +73,20 @@ protected:
         return text;
     }
 
+    // The console lines of body run as a script's call (T:Run), each ending in a newline.
+    std::string RunCase(const char* body)
+    {
+        const std::string code = std::string("T = { Run = function()\n") + body + "\nend }";
+        Run(code.c_str());
+        const size_t before = captured.lines.size();
+        EXPECT_EQ(host.BeginScriptCall("T", "Run"), kScriptOK);
+        host.CallScript();
+        std::string said;
+        for (size_t i = before; i < captured.lines.size(); i++)
+            said += captured.lines[i].text + "\n";
+        return said;
+    }
+
     double Number(const char* expression)
     {
         std::string code = std::string("return ") + expression;
