@@ -68,11 +68,28 @@ bool PlatSoundGather::Open(AVFormatContext* format)
     fChannels = fDecoder->ch_layout.nb_channels;
     if (fChannels <= 0 || fChannels > 64 || fDecoder->sample_rate <= 0)
         return false;
-    // Same rate and channels, only the sample format changes.
-    if (swr_alloc_set_opts2(&fResampler, &fDecoder->ch_layout, AV_SAMPLE_FMT_S16, fDecoder->sample_rate,
-            &fDecoder->ch_layout, fDecoder->sample_fmt, fDecoder->sample_rate, 0, nullptr)
-            < 0
-        || swr_init(fResampler) < 0)
+    // Same rate, only the sample format changes; sound of more than two channels is folded into
+    // two by the layout's own mix (the mixer plays left and right only, and would lose the others).
+    AVChannelLayout in {};
+    if (fDecoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&in, fChannels);
+    else if (av_channel_layout_copy(&in, &fDecoder->ch_layout) < 0)
+        return false;
+    AVChannelLayout out {};
+    if (fChannels > 2) {
+        out = AV_CHANNEL_LAYOUT_STEREO;
+        fChannels = 2;
+    } else if (av_channel_layout_copy(&out, &in) < 0) {
+        av_channel_layout_uninit(&in);
+        return false;
+    }
+    const bool ready = swr_alloc_set_opts2(&fResampler, &out, AV_SAMPLE_FMT_S16, fDecoder->sample_rate, &in,
+                           fDecoder->sample_fmt, fDecoder->sample_rate, 0, nullptr)
+            >= 0
+        && swr_init(fResampler) >= 0;
+    av_channel_layout_uninit(&in);
+    av_channel_layout_uninit(&out);
+    if (!ready)
         return false;
     fStream = stream;
     return true;

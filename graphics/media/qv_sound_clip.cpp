@@ -100,6 +100,26 @@ private:
     std::unique_ptr<float[]> fSamples;
 };
 
+// Folds frames of more than two interleaved channels into left and right, in place: the first
+// two stay each side's own, every other channel goes to both sides at -3 dB (where the file does
+// not say which is which, a centre or surround channel is heard on both). Each side is scaled so
+// that full scale on every channel stays within full scale.
+void FoldIntoStereo(float* samples, int64_t frames, int32_t channels)
+{
+    const float share = 0.70710678f;
+    const float scale = 1.0f / (1.0f + share * float(channels - 2));
+    for (int64_t f = 0; f < frames; ++f) {
+        const float* in = samples + f * channels;
+        float both = 0.0f;
+        for (int32_t c = 2; c < channels; ++c)
+            both += in[c];
+        const float left = (in[0] + share * both) * scale;
+        const float right = (in[1] + share * both) * scale;
+        samples[f * 2] = left;
+        samples[f * 2 + 1] = right;
+    }
+}
+
 } // namespace
 
 QV_SoundClip::QV_SoundClip()
@@ -163,7 +183,7 @@ bool QV_SoundClip::LoadWithSndfile(const char* path, int32_t& status)
     return true;
 }
 
-bool ReadSoundFileFrames(SNDFILE* file, const SF_INFO& info, std::unique_ptr<float[]>& samples,
+bool ReadSoundFileFrames(SNDFILE* file, SF_INFO& info, std::unique_ptr<float[]>& samples,
     int64_t& sampleCount, int64_t& framesRead, bool* damaged, bool* brokenOff)
 {
     if (damaged)
@@ -201,6 +221,10 @@ bool ReadSoundFileFrames(SNDFILE* file, const SF_INFO& info, std::unique_ptr<flo
         *brokenOff = failed;
     if (frames <= 0 || !block.Take(frames, samples))
         return false;
+    if (info.channels > 2) {
+        FoldIntoStereo(samples.get(), frames, info.channels);
+        info.channels = 2;
+    }
     sampleCount = frames * info.channels;
     framesRead = frames;
     return true;

@@ -91,6 +91,7 @@ std::unique_ptr<int16_t[]> SoundClipAsPcm16(const QV_SoundClip& clip, int64_t fr
 // header naming more (or an unknown length) costs nothing. A read the decoder breaks off is asked
 // once more; damaged tells that sound came after such a break, brokenOff that the reading ended
 // at one. False when the header names no channels or rate a clip can hold, no frames, nothing
-// decodes, or the samples cannot be had.
-bool ReadSoundFileFrames(SNDFILE* file, const SF_INFO& info, std::unique_ptr<float[]>& samples,
+// decodes, or the samples cannot be had. Sound of more than two channels is folded into two
+// (info.channels then says 2): the mixer plays left and right only, and would lose the others.
+bool ReadSoundFileFrames(SNDFILE* file, SF_INFO& info, std::unique_ptr<float[]>& samples,
     int64_t& sampleCount, int64_t& framesRead, bool* damaged = nullptr, bool* brokenOff = nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -81,6 +82,33 @@ TEST(SoundClipTest, LoadsWavAndM4a)
         EXPECT_EQ(clip.fSampleCount, clip.fInfo.frames * 2);
         // A sine of amplitude 1/8 (ffmpeg's tone) halved: RMS of 1/16 / sqrt 2.
         EXPECT_NEAR(clip.GetRMSAmplitude(0.2f, 0.5f), 0.0625f / std::sqrt(2.0f), 0.005f) << path;
+    }
+}
+
+// Sound in a channel past the first two (a centre channel) is heard on both sides, whichever
+// reader takes the file: WAV, FLAC and AIFF through libsndfile, AAC through the movie libraries.
+TEST(SoundClipTest, ChannelsPastTheFirstTwoAreFoldedIntoBoth)
+{
+    REQUIRE_MEDIA_TOOLS();
+    ScratchFolder folder;
+    const std::string centre = "-f lavfi -i sine=frequency=500:sample_rate=48000:duration=1 -af "
+                               "'pan=5.1|FL=0*c0|FR=0*c0|FC=c0|LFE=0*c0|BL=0*c0|BR=0*c0' ";
+    for (const char* name : { "six.wav", "six.flac", "six.aiff", "six.m4a" }) {
+        const std::string path = folder / name;
+        ASSERT_TRUE(Ffmpeg(centre + "'" + path + "'")) << name;
+        QV_SoundClip clip;
+        ASSERT_EQ(clip.Load(path.c_str()), 0) << name;
+        ASSERT_EQ(clip.Channels(), 2) << name;
+        EXPECT_EQ(clip.fSampleCount, clip.fInfo.frames * 2) << name;
+        float left = 0, right = 0;
+        for (int64_t f = clip.fInfo.frames / 4; f < clip.fInfo.frames / 2; ++f) {
+            left = std::max(left, std::fabs(clip.fSamples[size_t(f * 2)]));
+            right = std::max(right, std::fabs(clip.fSamples[size_t(f * 2 + 1)]));
+        }
+        // ffmpeg's tone peaks at 1/8; folded at -3 dB and scaled, it stays clearly heard.
+        EXPECT_GT(left, 0.02f) << name;
+        EXPECT_GT(right, 0.02f) << name;
+        EXPECT_NEAR(left, right, 0.005f) << name;
     }
 }
 
