@@ -93,6 +93,11 @@ EPSClipBox EPSClipBox::Within(const EPSClipBox& other) const
     return both;
 }
 
+EPSClipBox EPSClipBox::Inset(float by) const
+{
+    return EPSClipBox { QV_Vector2 { low.x + by, low.y + by }, QV_Vector2 { high.x - by, high.y - by } };
+}
+
 void EPSPathLog::Move(const QV_Vector2& p) { fSubpaths.push_back(EPSSubpath { { p }, false }); }
 
 void EPSPathLog::Line(const QV_Vector2& from, const QV_Vector2& p)
@@ -165,6 +170,86 @@ std::vector<QV_Vector2> EPSClipPolygon(const std::vector<QV_Vector2>& polygon, c
         kept = CutBy(kept, side);
     }
     return kept.size() >= 3 ? kept : std::vector<QV_Vector2> {};
+}
+
+namespace {
+
+QV_Vector2 LeftOf(const QV_Vector2& a, const QV_Vector2& b)
+{
+    const QV_Vector2 d = (b - a).Norm();
+    return QV_Vector2 { -d.y, d.x };
+}
+
+// The subpath's points without repeats (a closed one's last not again its first); closed stays
+// true only for a subpath of three points or more.
+std::vector<QV_Vector2> Corners(const EPSSubpath& subpath, bool& closed)
+{
+    std::vector<QV_Vector2> points;
+    for (const QV_Vector2& p : subpath.points)
+        if (points.empty() || !Same(points.back(), p))
+            points.push_back(p);
+    if (closed && points.size() > 2 && Same(points.front(), points.back()))
+        points.pop_back();
+    closed = closed && points.size() > 2;
+    return points;
+}
+
+// One side of the line (h: the half width, negative for the right side), point by point.
+std::vector<QV_Vector2> OffsetSide(const std::vector<QV_Vector2>& p, bool closed, float h)
+{
+    const size_t n = p.size();
+    std::vector<QV_Vector2> side;
+    for (size_t i = 0; i < n; i++) {
+        const bool hasIn = closed || i > 0, hasOut = closed || i + 1 < n;
+        const QV_Vector2 in = hasIn ? LeftOf(p[(i + n - 1) % n], p[i]) : LeftOf(p[i], p[i + 1]);
+        const QV_Vector2 out = hasOut ? LeftOf(p[i], p[(i + 1) % n]) : in;
+        const QV_Vector2 mid = in + out;
+        const float along = mid.Mag() > 1e-6f ? (mid.Norm()).Dot(in) : 0.0f;
+        if (along >= 0.25f) {
+            side.push_back(p[i] + mid.Norm() * (h / along));
+        } else {
+            side.push_back(p[i] + in * h);
+            side.push_back(p[i] + out * h);
+        }
+    }
+    return side;
+}
+
+} // namespace
+
+std::vector<std::vector<QV_Vector2>> EPSStrokeOutline(const EPSSubpath& subpath, bool closed, float halfWidth)
+{
+    const std::vector<QV_Vector2> points = Corners(subpath, closed);
+    if (points.size() < 2 || !(halfWidth > 0))
+        return {};
+    std::vector<QV_Vector2> left = OffsetSide(points, closed, halfWidth);
+    std::vector<QV_Vector2> right = OffsetSide(points, closed, -halfWidth);
+    if (closed)
+        return { left, right };
+    left.insert(left.end(), right.rbegin(), right.rend());
+    return { left };
+}
+
+EPSCornerReach EPSCornersReach(const EPSSubpath& subpath, bool closed, float halfWidth, int32_t join, float miterLimit)
+{
+    EPSCornerReach reach;
+    if (join == 1 || !(halfWidth > 0))
+        return reach;
+    const std::vector<QV_Vector2> p = Corners(subpath, closed);
+    const size_t n = p.size();
+    for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1) && n >= 3; i++) {
+        const QV_Vector2 in = (p[i] - p[(i + n - 1) % n]).Norm();
+        const QV_Vector2 out = (p[(i + 1) % n] - p[i]).Norm();
+        // The sine of half the angle between the two lines at the corner (1 for no turn).
+        const float halfSine = std::sqrt(std::max(0.0f, (1 + in.Dot(out)) / 2));
+        if (halfSine <= 1e-6f)
+            continue;
+        if (join == 0 && 1 / halfSine <= miterLimit)
+            reach.mitres = std::max(reach.mitres, halfWidth / halfSine - halfWidth);
+        else
+            reach.bevels = std::max(reach.bevels, halfWidth * (1 - halfSine));
+    }
+    return reach;
 }
 
 std::vector<std::vector<QV_Vector2>> EPSClipLines(const EPSSubpath& subpath, bool closed, const EPSClipBox& box)

@@ -14,6 +14,9 @@ struct EPSClipBox {
     bool Holds(const QV_Vector2& p) const;
     // What both rectangles keep (empty when they do not meet: then nothing is drawn).
     EPSClipBox Within(const EPSClipBox& other) const;
+    // The rectangle moved in by by on every side (out for a negative by); empty (low above
+    // high) when it is narrower than that.
+    EPSClipBox Inset(float by) const;
 };
 
 // A subpath as its points, curves followed by short lines.
@@ -45,6 +48,20 @@ private:
 
 // The closed polygon cut to the box: what remains of its area, or nothing.
 std::vector<QV_Vector2> EPSClipPolygon(const std::vector<QV_Vector2>& polygon, const EPSClipBox& box);
+// The area a line of the given half width along the subpath covers, as rings filled by the
+// even-odd rule: an open line's two sides joined across its ends (cut square there), a closed
+// line's outer and inner edges. Corners are mitred, and bevelled where a mitre would reach
+// further than four half widths. Nothing for a subpath of less than two distinct points.
+std::vector<std::vector<QV_Vector2>> EPSStrokeOutline(const EPSSubpath& subpath, bool closed, float halfWidth);
+// How far (in points) the corners of a line of the given half width along the subpath stand
+// out from round ones at the furthest, its mitres' tips beyond the round and its bevels' cuts
+// short of it (join: PostScript's 0 mitre, 1 round, 2 bevel; a mitre longer than the limit is
+// bevelled).
+struct EPSCornerReach {
+    float mitres = 0;
+    float bevels = 0;
+};
+EPSCornerReach EPSCornersReach(const EPSSubpath& subpath, bool closed, float halfWidth, int32_t join, float miterLimit);
 // The lines of the subpath (closed: its last point joined to its first) cut to the box: the
 // runs of it inside, each as its points.
 std::vector<std::vector<QV_Vector2>> EPSClipLines(const EPSSubpath& subpath, bool closed, const EPSClipBox& box);

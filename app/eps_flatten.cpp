@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -74,59 +75,49 @@ bool EPSHeaderBox(const std::string& source, double* box)
     return false;
 }
 
-namespace {
-
-} // namespace
-
 void SetEPSStopFlag(const std::atomic<bool>* stop) { tStop = stop; }
 
 bool EPSReadingStopped() { return tStop && tStop->load(std::memory_order_relaxed); }
 
-EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int32_t limitSeconds,
-    ImportProgress progress)
+namespace {
+
+// Ghostscript's first words and the page: the drawing's bounding box, the drawing moved onto it.
+// On the default page at the origin, whatever lies left of or below it, or beyond its size, would
+// be cut away unsaid. (EPSCrop does the same, but only for a file whose first line names it EPS: a
+// MetaPost figure's says %!PS; it stands for a box Ghostscript finds where none is read here.)
+// SAFER lets the file read nothing but itself and write nothing but the output.
+// Ghostscript stopped at the end of its time, or by a press, leaves its scratch files where it
+// was told to keep them: in the output's folder, which the import clears, instead of the system's
+// temporary folder, where each stopped import would leave four for good.
+std::vector<std::string> Start(const std::string& gs, const std::string& source, const std::string& out,
+    std::string& onto)
 {
-    const std::string gs = FindGhostscript();
-    if (gs.empty())
-        return EPSFlattening::kMissing;
-    // SAFER lets the file read nothing but itself and write nothing but the output; the output
-    // device keeps the drawing's bounding box, and NoOutputFonts writes glyphs as their paths.
-    // The page is the drawing's bounding box, the drawing moved onto it: on the default page at
-    // the origin, whatever lies left of or below it, or beyond its size, would be cut away
-    // unsaid. (EPSCrop does the same, but only for a file whose first line names it EPS: a
-    // MetaPost figure's says %!PS; it stands for a box Ghostscript finds where none is read here.)
-    // Colours come out as the RGB Ghostscript shows on screen, its colour management of CMYK
-    // included; a custom colour is painted with the process colours it names, as the file's own
-    // procedures paint it where the printer has no plate for it, since a spot colour space
-    // would otherwise pass through to the output unconverted.
-    // Ghostscript stopped at the end of its time, or by a press, leaves its scratch files where
-    // it was told to keep them: in the output's folder, which the import clears, instead of the
-    // system's temporary folder, where each stopped import would leave four for good.
     const std::filesystem::path folder = std::filesystem::path(out).parent_path();
     const std::string scratch = folder.empty() ? "." : folder.string();
     double box[4] = {};
-    const bool boxed = EPSHeaderBox(source, box);
-    std::vector<std::string> page = { "-dEPSCrop" };
-    std::string onto;
-    if (boxed) {
-        page = { "-dDEVICEWIDTHPOINTS=" + std::to_string(box[2] - box[0]),
-            "-dDEVICEHEIGHTPOINTS=" + std::to_string(box[3] - box[1]), "-dFIXEDMEDIA" };
+    std::vector<std::string> args = { "/usr/bin/env", "TMPDIR=" + scratch, "TEMP=" + scratch, gs, "-q", "-dSAFER",
+        "-dBATCH", "-dNOPAUSE", "-dNOPROMPT" };
+    onto.clear();
+    if (EPSHeaderBox(source, box)) {
+        args.insert(args.end(), { "-dDEVICEWIDTHPOINTS=" + std::to_string(box[2] - box[0]),
+                                    "-dDEVICEHEIGHTPOINTS=" + std::to_string(box[3] - box[1]), "-dFIXEDMEDIA" });
         onto = " " + std::to_string(-box[0]) + " " + std::to_string(-box[1]) + " translate";
+    } else {
+        args.push_back("-dEPSCrop");
     }
-    std::vector<std::string> args = { "/usr/bin/env", "TMPDIR=" + scratch, "TEMP=" + scratch, gs, "-q",
-        "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOPROMPT" };
-    args.insert(args.end(), page.begin(), page.end());
-    const std::vector<std::string> rest = { "-dNoOutputFonts", "-dCompressPages=false",
-        "-sColorConversionStrategy=RGB", "-sProcessColorModel=DeviceRGB", "-sDEVICE=eps2write",
-        "-sOutputFile=" + out, "-c",
-        "/setcustomcolor { exch aload pop pop 4 { 4 index mul 4 1 roll } repeat 5 -1 roll pop setcmykcolor } "
-        "bind def" + onto,
-        "-f", source };
-    args.insert(args.end(), rest.begin(), rest.end());
+    return args;
+}
+
+// Ghostscript run to its end, for at most limitSeconds, progress told while it runs; what it
+// prints goes to the file said.
+EPSFlattening Run(const std::vector<std::string>& args, int32_t limitSeconds, ImportProgress progress,
+    const std::string& said)
+{
     int64_t running = -1;
     // Asked to quit, the program does not wait for the drawing: a script's import on the
     // interface thread would otherwise hold the quit for the whole of the limit.
     const uint32_t quitsAtStart = PlatQuitSignalsCaught();
-    PlatStarted started = PlatStartWatchedProgram(args, kPollMs, running, out + ".said");
+    PlatStarted started = PlatStartWatchedProgram(args, kPollMs, running, said);
     const uint32_t limitMs = uint32_t(limitSeconds > 0 ? limitSeconds : 1) * 1000;
     for (uint32_t waited = kPollMs; started == PlatStarted::kRunning; waited += kPollMs) {
         if (progress)
@@ -145,6 +136,54 @@ EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int3
             started = ended > 0 ? PlatStarted::kSucceeded : PlatStarted::kFailed;
     }
     return started == PlatStarted::kSucceeded ? EPSFlattening::kDone : EPSFlattening::kFailed;
+}
+
+} // namespace
+
+EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int32_t limitSeconds,
+    ImportProgress progress)
+{
+    const std::string gs = FindGhostscript();
+    if (gs.empty())
+        return EPSFlattening::kMissing;
+    // The output device keeps the drawing's bounding box, and NoOutputFonts writes glyphs as
+    // their paths.
+    // Colours come out as the RGB Ghostscript shows on screen, its colour management of CMYK
+    // included; a custom colour is painted with the process colours it names, as the file's own
+    // procedures paint it where the printer has no plate for it, since a spot colour space
+    // would otherwise pass through to the output unconverted.
+    std::string onto;
+    std::vector<std::string> args = Start(gs, source, out, onto);
+    args.insert(args.end(), { "-dNoOutputFonts", "-dCompressPages=false", "-sColorConversionStrategy=RGB",
+                                "-sProcessColorModel=DeviceRGB", "-sDEVICE=eps2write", "-sOutputFile=" + out, "-c",
+                                "/setcustomcolor { exch aload pop pop 4 { 4 index mul 4 1 roll } repeat 5 -1 roll pop "
+                                "setcmykcolor } bind def"
+                                    + onto,
+                                "-f", source });
+    return Run(args, limitSeconds, progress, out + ".said");
+}
+
+bool EPSShowsText(const std::string& source, const std::string& out, int32_t limitSeconds)
+{
+    const std::string gs = FindGhostscript();
+    if (gs.empty())
+        return false;
+    // The text device writes out the characters the drawing shows on its page, and nothing
+    // else: a prolog's text procedures that are never called show none.
+    std::string onto;
+    std::vector<std::string> args = Start(gs, source, out, onto);
+    args.insert(args.end(), { "-sDEVICE=txtwrite", "-sOutputFile=" + out });
+    if (!onto.empty())
+        args.insert(args.end(), { "-c", onto });
+    args.insert(args.end(), { "-f", source });
+    if (Run(args, limitSeconds, nullptr, out + ".said") != EPSFlattening::kDone)
+        return false;
+    std::ifstream shown(out, std::ios::binary);
+    char c = 0;
+    while (shown.get(c))
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            return true;
+    return false;
 }
 
 std::string EPSInterpreterError(const std::string& saidPath)

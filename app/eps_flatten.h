@@ -16,6 +16,10 @@ enum class EPSFlattening { kDone, kMissing, kFailed, kTimedOut, kStopped };
 EPSFlattening FlattenEPS(const std::string& source, const std::string& out, int32_t limitSeconds,
     ImportProgress progress);
 
+// Whether Ghostscript's drawing of the file at source shows any character on its page (out:
+// a scratch file beside the flattening's). False when it shows none, or cannot be asked.
+bool EPSShowsText(const std::string& source, const std::string& out, int32_t limitSeconds);
+
 // The whole-point bounding box the file's header comments give (llx lly urx ury); false when
 // they give none, give it at the end, or give one that is no page.
 bool EPSHeaderBox(const std::string& source, double* box);

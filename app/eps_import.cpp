@@ -33,6 +33,7 @@
 #include "m_shape.h"
 #include "media_report.h"
 #include "path_builder.h"
+#include "plat_atomic_file.h"
 #include "plat_temp_folder.h"
 #include "qv_alert.h"
 #include "qv_app.h"
@@ -217,6 +218,9 @@ struct Graphics {
     RGB fill;
     RGB stroke;
     float lineWidth = 0; // as the file set it, in user space
+    // PostScript's join (0 mitre, 1 round, 2 bevel) and mitre limit: the layer joins round.
+    int32_t join = 0;
+    float miterLimit = 10;
     // The path is PostScript's too: the generation of the one built when gsave came (0 for
     // none), so that the grestore after a paint brings it back for another.
     int64_t path = 0;
@@ -231,6 +235,12 @@ struct Graphics {
     bool clipped = false;
     EPSClipBox clip;
 };
+
+// A corner that stands this far (in points) from the round one the layer draws is said.
+constexpr float kVisibleCorner = 1.0f;
+
+// Lines at least this wide (in points) are cut across their width by a clip.
+constexpr float kWideLine = 1.0f;
 
 // Saves past this depth are counted, not kept, so a file of nothing but gsave cannot grow the
 // stack with its length; their restores then take nothing back.
@@ -291,6 +301,12 @@ private:
     // A name PostScript defines (or the file defined in its terms); false for one that means
     // nothing to the reader.
     bool Named(EPSName meaning, const std::string& token, const std::string& word);
+    // The join and mitre limit the word sets (j, M, setlinejoin, setmiterlimit); false for any
+    // other word.
+    bool JoinState(const std::string& token, const std::string& word);
+    // Notes corners the stroke about to be painted draws mitred or bevelled, where they stand
+    // visibly apart from the round ones the layer draws.
+    void NoteCorners(char op);
     // The names that build and paint the path, and those that set colours, widths and the
     // transform; false for the others.
     bool NamedPath(EPSName meaning, const std::string& token);
@@ -340,8 +356,9 @@ private:
     // Clips to the rectangle x y width height, or without operands to the path; false when
     // that is no rectangle along the page's axes.
     bool ClipToRectangle(const float* v);
-    // The path about to be painted, cut to the clip where it crosses its edge.
-    void CutToClip(char op);
+    // The path about to be painted, cut to the clip where it crosses its edge; a wide line
+    // that does becomes the fill of its area (op then 'f').
+    void CutToClip(char& op);
     void Save();
     void Restore();
     bool Drawing() const { return fB.fFirstPoint >= 0 && fMesh->GetNumPoints() > fB.fFirstPoint; }
@@ -376,6 +393,9 @@ private:
     // Subpaths closed ("h"), drawn whole ("re") or ended by a move and not yet painted: the next
     // paint takes them all, as the one path the file builds up.
     std::vector<int32_t> fClosed;
+    // Those of them a move ended without closing them: a fill closes them, a stroke leaves them
+    // open.
+    std::vector<int32_t> fEnded;
     // The last rectangle re drew (x y width height) and its curve, for a clip of it to be seen
     // clipping nothing.
     float fRect[4] = {};
@@ -392,6 +412,8 @@ private:
     bool fNonZero = false;
     // The path as the page sees it, for a clip to cut.
     EPSPathLog fLog;
+    // The paint under way fills a line's area cut by the clip, in the stroke's colour.
+    bool fOutlined = false;
     // A width on its way through dtransform and idtransform, as its two numbers, and how far
     // it has come (1: transformed, 2: back in user space, 3: its y taken off the stack).
     float fRounded[2] = {};
@@ -406,7 +428,7 @@ private:
     const std::map<std::string, EPSSpotColour>* fSpots = nullptr;
 };
 
-// A new subpath: the one drawn so far stays in the path, closed, for the next paint to take.
+// A new subpath: the one drawn so far stays in the path, as it was left, for the next paint to take.
 void Reader::MoveTo(float x, float y)
 {
     StartSubpath();
@@ -417,9 +439,13 @@ void Reader::MoveTo(float x, float y)
 
 void Reader::StartSubpath()
 {
-    if (Drawing())
-        CloseSubpath();
-    else if (fClosed.empty() && !fRestored)
+    if (Drawing()) {
+        const int32_t curve = fB.EndPath();
+        if (curve >= 0) {
+            fClosed.push_back(curve);
+            fEnded.push_back(curve);
+        }
+    } else if (fClosed.empty() && !fRestored)
         fPath++;
     fRestored = false;
 }
@@ -428,6 +454,7 @@ void Reader::ClearPath()
 {
     fB.ClosePath();
     fClosed.clear();
+    fEnded.clear();
     fLog.Clear();
     fRestored = false;
 }
@@ -526,35 +553,77 @@ bool Reader::ClipToRectangle(const float* v)
     return true;
 }
 
-void Reader::CutToClip(char op)
+void Reader::NoteCorners(char op)
 {
-    if (!fG.clipped || fLog.Inside(fG.clip))
+    if (op == 'f' || op == 'F' || op == 'p' || fG.join == 1)
+        return;
+    const float half = fG.lineWidth * fG.ctm.Size() / 2;
+    const std::vector<EPSSubpath>& path = fLog.Subpaths();
+    for (size_t i = 0; i < path.size(); i++) {
+        // Every paint but a plain stroke closes the last subpath.
+        const bool closed = path[i].closed || (op != 'S' && op != 'P' && i + 1 == path.size());
+        const EPSCornerReach reach = EPSCornersReach(path[i], closed, half, fG.join, fG.miterLimit);
+        if (reach.mitres >= kVisibleCorner)
+            fLeftOut.NoteMitres();
+        if (reach.bevels >= kVisibleCorner)
+            fLeftOut.NoteBevels();
+    }
+}
+
+void Reader::CutToClip(char& op)
+{
+    if (!fG.clipped)
+        return;
+    const bool fills = op != 'S' && op != 's' && op != 'P';
+    // A line is cut across its width where the clip's edge crosses it, as its area; one thinner
+    // than a point is cut along its length alone, which differs from that by less than half a
+    // point.
+    const float half = fills ? 0.0f : fG.lineWidth * fG.ctm.Size() / 2;
+    const bool wide = half >= kWideLine / 2;
+    if (fLog.Inside(wide ? fG.clip.Inset(half) : fG.clip))
         return;
     const std::vector<EPSSubpath> path = fLog.Subpaths();
     DropPath();
-    const bool fills = op != 'S' && op != 's' && op != 'P';
     auto add = [this](int32_t curve) {
         if (curve >= 0)
             fClosed.push_back(curve);
     };
-    for (const EPSSubpath& subpath : path) {
+    auto fill = [this, &add](const std::vector<QV_Vector2>& polygon) {
+        const std::vector<QV_Vector2> kept = EPSClipPolygon(polygon, fG.clip);
+        if (kept.empty())
+            return;
+        fB.MoveTo(kept[0].x, kept[0].y);
+        for (size_t k = 1; k < kept.size(); k++)
+            fB.LineTo(kept[k].x, kept[k].y);
+        add(fB.ClosePath());
+    };
+    for (size_t i = 0; i < path.size(); i++) {
+        const EPSSubpath& subpath = path[i];
         if (fills) {
-            const std::vector<QV_Vector2> kept = EPSClipPolygon(subpath.points, fG.clip);
-            if (kept.empty())
-                continue;
-            fB.MoveTo(kept[0].x, kept[0].y);
-            for (size_t i = 1; i < kept.size(); i++)
-                fB.LineTo(kept[i].x, kept[i].y);
-            add(fB.ClosePath());
+            fill(subpath.points);
+            continue;
+        }
+        // closepath before the stroke closes the last subpath only.
+        const bool closed = subpath.closed || (op == 's' && i + 1 == path.size());
+        if (wide) {
+            for (const std::vector<QV_Vector2>& ring : EPSStrokeOutline(subpath, closed, half))
+                fill(ring);
             continue;
         }
         // Each run inside is a line of its own, left open: the clip's edge is not stroked.
-        for (const std::vector<QV_Vector2>& run : EPSClipLines(subpath, subpath.closed || op == 's', fG.clip)) {
+        for (const std::vector<QV_Vector2>& run : EPSClipLines(subpath, closed, fG.clip)) {
             fB.MoveTo(run[0].x, run[0].y);
-            for (size_t i = 1; i < run.size(); i++)
-                fB.LineTo(run[i].x, run[i].y);
+            for (size_t k = 1; k < run.size(); k++)
+                fB.LineTo(run[k].x, run[k].y);
             add(fB.EndPath());
         }
+    }
+    if (wide) {
+        // The line's area, filled in its colour by the even-odd rule (a closed line's inner edge
+        // is a hole).
+        op = 'f';
+        fNonZero = false;
+        fOutlined = true;
     }
 }
 
@@ -657,6 +726,12 @@ void Reader::BoundingBox(const std::string& line, bool whole)
     fHaveBox = true;
     for (int32_t i = 0; i < 4; i++)
         fBox[i] = float(box[i]);
+    // The box is the drawing's declared extent, which those who place it cut it to: what lies
+    // outside is no part of the drawing.
+    if (fSaved.empty()) {
+        fG.clip = EPSClipBox { QV_Vector2 { fBox[0], fBox[1] }, QV_Vector2 { fBox[2], fBox[3] } };
+        fG.clipped = true;
+    }
 }
 
 RGB Reader::Process(float c, float m, float y, float k)
@@ -803,6 +878,10 @@ bool Reader::AddPathEdges(M_Shape* shape, int32_t curve)
 {
     std::vector<int32_t> curves;
     curves.swap(fClosed);
+    if (shape->fHasFill)
+        for (const int32_t ended : fEnded)
+            fB.CloseEnded(ended);
+    fEnded.clear();
     if (curve >= 0)
         curves.push_back(curve);
     if (fNonZero && shape->fHasFill && !shape->fHasOutline)
@@ -827,10 +906,12 @@ void Reader::Paint(char op)
     if (fMesh->GetNumPoints() < 2 || RepaintRestored(op))
         return;
     fRestored = false;
+    fOutlined = false;
+    NoteCorners(op);
     CutToClip(op);
     bool isNew = false;
     M_Shape* shape = PaintedShape(isNew);
-    shape->fMyStyle.fFillCol.SetValue(fB.fFrame, Packed(fG.fill));
+    shape->fMyStyle.fFillCol.SetValue(fB.fFrame, Packed(fOutlined ? fG.stroke : fG.fill));
     shape->fMyStyle.fLineCol.SetValue(fB.fFrame, Packed(fG.stroke));
     const int32_t curve = EndPaintedPath(op, shape);
     fLog.Clear();
@@ -944,9 +1025,27 @@ bool Reader::OneLetterOperator(const std::string& t, char op, char written)
     }
 }
 
+bool Reader::JoinState(const std::string& t, const std::string& word)
+{
+    float v[6] = {};
+    if (word == "j" || word == "setlinejoin") {
+        if (ScanOperands(t, v) >= 1)
+            fG.join = int32_t(v[0]);
+        return true;
+    }
+    if (word == "M" || word == "setmiterlimit") {
+        if (ScanOperands(t, v) >= 1 && v[0] >= 1)
+            fG.miterLimit = v[0];
+        return true;
+    }
+    return false;
+}
+
 bool Reader::Operator(const std::string& t, const std::string& lower)
 {
     const size_t n = t.size();
+    if (n >= 2 && IsSpace(t[n - 2]) && JoinState(t, t.substr(n - 1)))
+        return true;
     if (n >= 3 && IsSpace(t[n - 3]) && TwoLetterOperator(t, lower.substr(n - 2)))
         return true;
     return n >= 2 && IsSpace(t[n - 2]) && OneLetterOperator(t, lower[n - 1], t[n - 1]);
@@ -1069,6 +1168,7 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
     float v[6] = {};
     switch (meaning) {
     case EPSName::Harmless:
+        JoinState(t, word);
         return true;
     case EPSName::Dash: {
         // [] 0 setdash is the solid line; any number in the array makes dashes.
@@ -1419,18 +1519,19 @@ EPSReading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeig
 // Ghostscript gets this long to flatten a drawing before the import goes on without it.
 constexpr int32_t kFlattenSeconds = 60;
 
-// The stream's bytes as a file Ghostscript can read.
+// The stream's bytes as a file Ghostscript can read, byte for byte: a file stream writes its
+// line ends as CR LF, which breaks the strings and binary data of the drawing.
 bool CopyToFile(QV_IoStream* stream, const std::string& path)
 {
-    QV_FileStream out;
-    if (out.Open(path.c_str(), false) != 0)
+    PlatAtomicFile out;
+    if (!out.Open(path.c_str()))
         return false;
     stream->Rewind();
     char buffer[65536];
     int32_t got = 0;
     bool written = true;
     while ((got = stream->ReadBytes(buffer, int32_t(sizeof buffer))) > 0)
-        written = written && out.WriteBytes(buffer, got) == got;
+        written = written && out.Write(buffer, size_t(got));
     const bool committed = out.Commit();
     stream->Rewind();
     return written && committed;
@@ -1470,9 +1571,13 @@ EPSReading ReadFlattened(QV_IoStream* stream, PathBuilder& builder, int32_t docH
         // Nothing at all in Ghostscript's drawing, not even a picture it left for the reader to
         // pass over: the program ended before it painted.
         const bool empty = !reading.gotPoints && !reading.leftOut.Any();
+        // A file's text operators may stand unused in its prolog (dvips writes them into every
+        // file): the outlines are said only of characters its drawing shows.
+        const bool shown = text && !empty
+            && (!gEPSShowsText || gEPSShowsText(folder + "/drawing.eps", folder + "/text.txt", kFlattenSeconds));
         reading.leftOut.SetHow(empty ? EPSHow::kGhostscriptEmpty
-                : text ? EPSHow::kFlattenedText
-                       : EPSHow::kFlattened);
+                : shown ? EPSHow::kFlattenedText
+                        : EPSHow::kFlattened);
     } else {
         if (result == EPSFlattening::kDone)
             result = EPSFlattening::kFailed;
@@ -1495,9 +1600,12 @@ EPSFlattening (*gEPSFlatten)(const std::string& source, const std::string& out, 
     ImportProgress progress)
     = FlattenEPS;
 
+bool (*gEPSShowsText)(const std::string& source, const std::string& out, int32_t limitSeconds) = EPSShowsText;
+
 namespace {
 
-// The reader goes first: a drawing it follows whole is read once. One it cannot follow is read
+// The reader goes first: a drawing it follows whole is read once. One it cannot follow (or of
+// which it reads nothing at all: its drawing may be compressed, as Ghostscript writes one) is read
 // again from Ghostscript's flattening of it, the reader's own reading let go (read aside when
 // the mesh held something of its own already). A path a cut ended unpainted is no reason to
 // flatten: it is the cut's, and said as such.
@@ -1509,7 +1617,7 @@ EPSReading ReadSection(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, Imp
     first.Init(0, fresh ? mesh : &aside);
     const EPSReading survey = ReadStream(first, stream, docHeight, progress, cutShort);
     const bool flatten = !survey.stopped && survey.ending == EPSReading::kNone
-        && survey.leftOut.NeedsInterpreter(survey.unpainted) && gEPSFlatten;
+        && (survey.leftOut.NeedsInterpreter(survey.unpainted) || !survey.gotPoints) && gEPSFlatten;
     if (!flatten && fresh)
         return survey;
     if (fresh)
@@ -1519,7 +1627,9 @@ EPSReading ReadSection(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, Imp
     stream->Rewind();
     if (!flatten)
         return ReadStream(builder, stream, docHeight, progress, cutShort);
-    EPSReading reading = ReadFlattened(stream, builder, docHeight, progress, survey.leftOut.HasText(), cutShort);
+    // A drawing the reader read nothing of may show text it could not see.
+    EPSReading reading
+        = ReadFlattened(stream, builder, docHeight, progress, survey.leftOut.HasText() || !survey.gotPoints, cutShort);
     // What the file's own text showed wrong stands for Ghostscript's copy of it.
     if (reading.cut == EPSReading::kWhole)
         reading.cut = survey.cut;

@@ -57,3 +57,6 @@ extern void (*gEPSAlert)(const char* line1, const char* line2, const char* line3
 // only what the reader reads itself).
 extern EPSFlattening (*gEPSFlatten)(const std::string& source, const std::string& out, int32_t limitSeconds,
     ImportProgress progress);
+// What tells whether a flattened drawing showed text, which came in as outlines (Ghostscript's
+// text device unless replaced; null: a file with text operators is taken to show text).
+extern bool (*gEPSShowsText)(const std::string& source, const std::string& out, int32_t limitSeconds);

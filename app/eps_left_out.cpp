@@ -67,13 +67,25 @@ std::string EPSLeftOut::Kinds(bool unpainted) const
         Join(list, Localize("/File/ImportEPS/LeftText=text"));
     if (fClipping)
         Join(list, Localize("/File/ImportEPS/LeftClipping=clipping"));
-    if (fDashes)
-        Join(list, Localize("/File/ImportEPS/LeftDashes=dashed lines (drawn solid)"));
-    if (fSpotColours)
-        Join(list, Localize("/File/ImportEPS/LeftSpotColours=spot colours (drawn as grey)"));
     if (unpainted)
         Join(list, Localize("/File/ImportEPS/LeftUnpainted=paths painted by operators it does not read"));
     return list;
+}
+
+std::string EPSLeftOut::Changed() const
+{
+    std::string list;
+    if (fDashes)
+        Join(list, Localize("/File/ImportEPS/ChangedDashes=dashed lines solid"));
+    if (fMitres)
+        Join(list, Localize("/File/ImportEPS/ChangedMitres=mitred corners round"));
+    if (fBevels)
+        Join(list, Localize("/File/ImportEPS/ChangedBevels=bevelled corners round"));
+    if (fSpotColours)
+        Join(list, Localize("/File/ImportEPS/ChangedSpotColours=spot colours as grey"));
+    if (list.empty())
+        return list;
+    return Localize("/File/ImportEPS/Changed=Celvane drew ") + list + ".";
 }
 
 std::string EPSLeftOut::Operators() const
@@ -142,10 +154,16 @@ void EPSLeftOut::Tell(bool gotPoints, bool gotShapes, bool unpainted, const std:
                       .c_str());
         return;
     }
-    if (first.empty())
+    // What came in drawn otherwise than the file draws it is no part skipped: said on its own.
+    const std::string changed = Changed();
+    if (first.empty()) {
+        if (!changed.empty())
+            gEPSAlert(EPSNameTheFile(Localize("/File/ImportEPS/Otherwise=This drawing came in, some of it drawn otherwise:"), name).c_str(),
+                changed.c_str(), "");
         return;
+    }
     gEPSAlert(EPSNameTheFile(Localize("/File/ImportEPS/Skipped=Part of this drawing was skipped: Celvane left out"), name).c_str(), first.c_str(),
-        second.c_str());
+        (second + (second.empty() || changed.empty() ? "" : " ") + changed).c_str());
 }
 
 void EPSLeftOut::TellHow(bool gotPoints, bool gotShapes, const std::string& first, const std::string& second,
@@ -162,7 +180,7 @@ void EPSLeftOut::TellHow(bool gotPoints, bool gotShapes, const std::string& firs
         gEPSAlert(Localize("/File/ImportEPS/HowNoShapes=Its paths came in as curves without shapes."), how.c_str(),
             left.c_str());
     else
-        gEPSAlert(how.c_str(), left.c_str(), "");
+        gEPSAlert(how.c_str(), left.empty() ? Changed().c_str() : left.c_str(), left.empty() ? "" : Changed().c_str());
 }
 
 const char* EPSLeftOut::How() const

@@ -25,7 +25,14 @@ public:
     // cannot tell and draws as grey (and says so).
     void NoteProcessColours() { fProcessColours = true; }
     void NoteSpotColours() { fSpotColours = true; }
-    bool Any() const { return fImages || fMasks || fText || fClipping || fDashes || fSpotColours || !fNames.empty(); }
+    // Thick lines whose corners the file mitres or bevels, which the layer rounds.
+    void NoteMitres() { fMitres = true; }
+    void NoteBevels() { fBevels = true; }
+    bool Any() const
+    {
+        return fImages || fMasks || fText || fClipping || fDashes || fMitres || fBevels || fSpotColours
+            || !fNames.empty();
+    }
     // Whether the file draws in ways only PostScript itself can follow: text, operators or
     // procedures the reader does not read, paths painted by neither, spot colours, image masks
     // or the file's procedures that draw pictures (which Ghostscript writes again as masks the
@@ -50,6 +57,9 @@ private:
     // The kinds left out ("images, text"), and the operators not read ("the operators X, Y").
     std::string Kinds(bool unpainted) const;
     std::string Operators() const;
+    // The sentence of what came in drawn otherwise (dashed lines solid, corners round, spot
+    // colours as grey); empty when nothing did.
+    std::string Changed() const;
     // The alert with the sentence of how the drawing was read first.
     void TellHow(bool gotPoints, bool gotShapes, const std::string& first, const std::string& second,
         const std::string& name) const;
@@ -64,6 +74,8 @@ private:
     bool fText = false;
     bool fClipping = false;
     bool fDashes = false;
+    bool fMitres = false;
+    bool fBevels = false;
     bool fProcessColours = false;
     bool fSpotColours = false;
     std::vector<std::string> fNames;

@@ -1,5 +1,6 @@
 # Writes the structure file of the script packages: what the binding generator prints with -P
 # for each package (PKGS, separated by '|'), one after the other, into OUT.
+cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" packages "${PKGS}")
 set(text "")
 list(REMOVE_ITEM packages "")

@@ -94,32 +94,33 @@ bool RiffCut(FileBytes& file)
 }
 
 // MP4 and MOV: the boxes at the file's top level, each with its size (a 64-bit one after a size
-// of 1; a size of 0 runs to the file's end).
-bool BoxesCut(FileBytes& file)
+// of 1; a size of 0 runs to the file's end). Where the last box runs past the file's end, where
+// the whole boxes before it end; -1 when none does.
+int64_t BoxesWholeEnd(FileBytes& file)
 {
     const int64_t size = file.Size();
     int64_t pos = 0;
     while (pos < size) {
         uint8_t head[16];
         if (file.Read(pos, head, 8) < 8)
-            return !file.ZeroFrom(pos);
+            return file.ZeroFrom(pos) ? -1 : pos;
         if (!IsTag(head + 4))
-            return false;
+            return -1;
         uint64_t n = Be32(head);
         if (n == 0)
-            return false;
+            return -1;
         if (n == 1) {
             if (file.Read(pos + 8, head + 8, 8) < 8)
-                return true;
+                return pos;
             n = uint64_t(Be32(head + 8)) << 32 | Be32(head + 12);
         }
         if (n < 8)
-            return false;
+            return -1;
         if (n > uint64_t(size - pos))
-            return true;
+            return pos;
         pos += int64_t(n);
     }
-    return false;
+    return -1;
 }
 
 // An EBML number at p (of at most avail bytes): its length from the first byte's leading zeros,
@@ -309,7 +310,7 @@ bool PlatMovieCutShort(const char* path, const char* container)
     if (std::strcmp(container, "avi") == 0)
         return RiffCut(file);
     if (std::strncmp(container, "mov,", 4) == 0)
-        return BoxesCut(file);
+        return BoxesWholeEnd(file) >= 0;
     if (std::strncmp(container, "matroska", 8) == 0)
         return EbmlCut(file);
     if (std::strcmp(container, "mpegts") == 0)
@@ -317,4 +318,12 @@ bool PlatMovieCutShort(const char* path, const char* container)
     if (std::strcmp(container, "mpeg") == 0)
         return ProgramCut(file);
     return false;
+}
+
+int64_t PlatMovieWholeBoxesEnd(const char* path)
+{
+    if (!path)
+        return -1;
+    FileBytes file(path);
+    return file.Size() > 0 ? BoxesWholeEnd(file) : -1;
 }

@@ -218,7 +218,7 @@ bool IndexReachesPictures(AVFormatContext* format, AVStream* stream)
 
 bool PlatMovieIn::State::OpenStream(const char* path, const char*& failure)
 {
-    const bool opened = avformat_open_input(&format, path, nullptr, nullptr) >= 0
+    const bool opened = PlatOpenMediaInput(&format, path) >= 0
         && avformat_find_stream_info(format, nullptr) >= 0;
     const AVCodec* codec = nullptr;
     if (opened)

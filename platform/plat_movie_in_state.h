@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "plat_media_input.h"
 #include "plat_movie_in.h"
 #include "plat_thread.h"
 
@@ -84,7 +85,7 @@ struct PlatMovieIn::State {
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&decoder);
-        avformat_close_input(&format);
+        PlatCloseMediaInput(&format);
     }
 
     // Opens the file's first video stream, without counting; false, with failure set when the

@@ -1,10 +1,12 @@
 #include "plat_quit_signals.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <semaphore.h>
 #include <string>
@@ -24,6 +26,8 @@ constexpr int kQuitSignals[] = { SIGTERM, SIGINT, SIGHUP };
 constexpr uint32_t kMostHeldMs = 25000;
 // How much longer than the deadline a machine too busy to run the interface thread may keep it.
 constexpr uint32_t kMostStarvedMs = 25000;
+// How often the watch looks.
+constexpr uint32_t kLookMs = 50;
 
 // Written by the signal handler: only lock-free atomics and sem_post are safe there.
 std::atomic<int> gQuitSignals { 0 };
@@ -37,8 +41,9 @@ std::atomic<uint32_t> gDeadlineMs { 0 };
 std::atomic<bool> gReleased { false };
 std::atomic<int> gHolds { 0 };
 std::atomic<bool> gWatching { false };
-// The interface thread's scheduling figures, opened while descriptors are still to be had.
+// The interface thread's scheduling figures and state, opened while descriptors are still to be had.
 int gInterfaceSchedStat = -1;
+int gInterfaceStat = -1;
 
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
@@ -52,41 +57,67 @@ void OnQuitSignal(int)
     errno = saved;
 }
 
-// How long the interface thread has waited for a processor while it could have run, in ms; 0
-// where the kernel does not say.
-uint32_t InterfaceThreadStarvedMs()
+// What the kernel says of the interface thread: the processor time it has had, and whether it
+// is running or waiting for a processor (rather than sleeping or waiting for the disk).
+struct InterfaceThreadNow {
+    bool known = false;
+    uint64_t ranMs = 0;
+    bool runnable = false;
+};
+
+InterfaceThreadNow LookAtInterfaceThread()
 {
-    if (gInterfaceSchedStat < 0)
-        return 0;
-    char text[96];
-    const ssize_t n = pread(gInterfaceSchedStat, text, sizeof text - 1, 0);
-    if (n <= 0)
-        return 0;
-    text[n] = '\0';
+    InterfaceThreadNow now;
+    if (gInterfaceSchedStat < 0 || gInterfaceStat < 0)
+        return now;
+    char text[512];
     // "time on a processor, time waiting to run, slices" in nanoseconds.
-    char* end = nullptr;
-    std::strtoull(text, &end, 10);
-    return uint32_t(std::strtoull(end, nullptr, 10) / 1000000u);
+    ssize_t n = pread(gInterfaceSchedStat, text, sizeof text - 1, 0);
+    if (n <= 0)
+        return now;
+    text[n] = '\0';
+    now.ranMs = std::strtoull(text, nullptr, 10) / 1000000u;
+    // "tid (name) state ...": the name may hold anything, so the state follows the last ')'.
+    n = pread(gInterfaceStat, text, sizeof text - 1, 0);
+    if (n <= 0)
+        return now;
+    text[n] = '\0';
+    const char* close = std::strrchr(text, ')');
+    if (!close || close[1] != ' ')
+        return now;
+    now.runnable = close[2] == 'R';
+    now.known = true;
+    return now;
 }
 
 // From the first request on: ends a process that is still there when its time is up. The time
-// counted is the program's own: a machine so busy that the interface thread waits for a
-// processor gives it that wait back (up to a limit), so a slow quit is ended for its slowness and
-// not for its neighbours'.
+// counted is the program's own: while the interface thread is running or waiting to run, only
+// the processor time it got counts, so a machine too busy to run it gives the wait back (up to
+// a limit) and a slow quit is ended for its slowness, not for its neighbours'. Time it spends
+// asleep or waiting for a lock or the disk counts whole.
 void WatchTheDeadline(uint32_t deadlineMs)
 {
     const uint32_t start = PlatTickCount();
-    const uint32_t starvedAtStart = InterfaceThreadStarvedMs();
+    uint32_t last = start;
+    InterfaceThreadNow before = LookAtInterfaceThread();
+    uint64_t counted = 0;
     for (;;) {
-        PlatSleep(50);
+        PlatSleep(kLookMs);
         if (gReleased.load())
             return;
-        const uint32_t waited = PlatTickCount() - start;
-        uint32_t starved = InterfaceThreadStarvedMs() - starvedAtStart;
-        if (starved > kMostStarvedMs)
-            starved = kMostStarvedMs;
-        const uint32_t due = deadlineMs + starved;
-        if (waited < due || (gHolds.load() > 0 && waited < due + kMostHeldMs))
+        const uint32_t now = PlatTickCount();
+        const uint32_t step = now - last;
+        last = now;
+        const InterfaceThreadNow seen = LookAtInterfaceThread();
+        if (seen.known && before.known && seen.runnable)
+            counted += std::min<uint64_t>(step, seen.ranMs - before.ranMs);
+        else
+            counted += step;
+        before = seen;
+        const uint32_t waited = now - start;
+        const bool held = gHolds.load() > 0;
+        const uint64_t due = deadlineMs + (held ? kMostHeldMs : 0);
+        if (counted < due && waited < due + kMostStarvedMs)
             continue;
         std::fprintf(stderr, "Celvane: still running %u ms after being asked to quit; ending now.\n",
             unsigned(waited));
@@ -147,8 +178,9 @@ bool PlatCatchQuitSignals()
             return false;
         waker.Detach();
         gCatching = true;
-        const std::string schedStat = "/proc/self/task/" + std::to_string(gettid()) + "/schedstat";
-        gInterfaceSchedStat = open(schedStat.c_str(), O_RDONLY | O_CLOEXEC);
+        const std::string task = "/proc/self/task/" + std::to_string(gettid());
+        gInterfaceSchedStat = open((task + "/schedstat").c_str(), O_RDONLY | O_CLOEXEC);
+        gInterfaceStat = open((task + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
     }
     gReleased.store(false);
     bool caught = true;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "plat_files.h"
+#include "plat_media_input.h"
 #include "plat_media_internal.h"
 #include "plat_movie_in.h"
 
@@ -159,7 +160,7 @@ bool PlatDecodeSound(const char* path, int64_t maxFrames, PlatDecodedSound& out)
     PlatQuietMediaLog();
     AVFormatContext* format = nullptr;
     if (PlatKindOfFile(path) != PlatFileKind::kRegular
-        || avformat_open_input(&format, path, nullptr, nullptr) < 0)
+        || PlatOpenMediaInput(&format, path) < 0)
         return false;
     PlatSoundGather gather(maxFrames);
     AVPacket* packet = av_packet_alloc();
@@ -176,7 +177,7 @@ bool PlatDecodeSound(const char* path, int64_t maxFrames, PlatDecodedSound& out)
         ok = ok && gather.Finish(out);
     }
     av_packet_free(&packet);
-    avformat_close_input(&format);
+    PlatCloseMediaInput(&format);
     return ok;
 }
 
@@ -186,10 +187,10 @@ bool PlatSoundLengthIsGuessed(const char* path)
         return false;
     PlatQuietMediaLog();
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path, nullptr, nullptr) < 0)
+    if (PlatOpenMediaInput(&format, path) < 0)
         return false;
     const bool guessed = avformat_find_stream_info(format, nullptr) >= 0
         && format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
-    avformat_close_input(&format);
+    PlatCloseMediaInput(&format);
     return guessed;
 }

@@ -260,8 +260,7 @@ std::unique_ptr<int16_t[]> SoundClipAsPcm16(const QV_SoundClip& clip, int64_t fr
     if (!samples)
         return nullptr;
     for (int64_t i = 0; i < count; ++i) {
-        const float s = std::clamp(clip.fSamples[size_t(i)] * 32767.0f, -32768.0f, 32767.0f);
-        samples[size_t(i)] = int16_t(std::lrintf(s));
+        samples[size_t(i)] = int16_t(std::lrintf(FullScale(clip.fSamples[size_t(i)]) * 32767.0f));
     }
     return samples;
 }

@@ -74,6 +74,14 @@ private:
     bool Window(float start, float duration, int64_t& a, int64_t& b) const;
 };
 
+// A sample or a sum of samples held within full scale, -1 .. 1; what is no number is silence.
+inline float FullScale(float sample)
+{
+    if (!(sample == sample))
+        return 0;
+    return sample > 1 ? 1 : sample < -1 ? -1 : sample;
+}
+
 // The clip's first frames (at most fFramesRead) as 16-bit PCM for a movie's sound track, samples
 // beyond -1 .. 1 held at the ends; null when there are none or the memory cannot be had.
 std::unique_ptr<int16_t[]> SoundClipAsPcm16(const QV_SoundClip& clip, int64_t frames);

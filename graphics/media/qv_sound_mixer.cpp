@@ -206,6 +206,9 @@ void QV_SoundMixer::MixFrame(float* out, int32_t count)
             out[c] += s * level;
         }
     }
+    // Loud tracks together are held at full scale, as every device would take them.
+    for (int32_t c = 0; c < fChannels; ++c)
+        out[c] = FullScale(out[c]);
 }
 
 void QV_SoundMixer::Advance(int32_t count)

@@ -149,8 +149,10 @@ void MixSample(Source* sources, int32_t count, float* out)
         if (s.position >= double(s.readIndex + s.channels))
             s.readIndex = LowerToFrame(int64_t(std::floor(s.position)), s.channels);
     }
-    out[0] = left;
-    out[1] = right;
+    // Loud sounds together go beyond full scale: held at its edge rather than wrapping round
+    // to the other side in the 16-bit file, which sounds as a crack of noise.
+    out[0] = FullScale(left);
+    out[1] = FullScale(right);
 }
 
 // The sound library writes through the file writer's stream, so that its failures are the

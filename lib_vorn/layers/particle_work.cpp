@@ -15,6 +15,7 @@ struct WorkState {
 };
 
 thread_local WorkState gWork;
+int64_t gDivisor = 1;
 
 void Refuse()
 {
@@ -26,7 +27,7 @@ void Refuse()
     QV_String text("Particle layer \"");
     text.Append(layer->Name().CString());
     text.Append("\": the particle layers inside its particles stop after ");
-    text.AppendInt(int32_t(ParticleWork::kFrameBudget / 1000000));
+    text.AppendInt(int32_t(ParticleWork::Budget(ParticleWork::kFrameBudget) / 1000000));
     text.Append(" million particle steps in a frame; the rest of them is not drawn");
     ConsolePrint(text.CString(), rgb_color { 255, 0, 0, 255 });
 }
@@ -35,10 +36,20 @@ void Refuse()
 
 namespace ParticleWork {
 
+void SetBudgetDivisor(int64_t divisor)
+{
+    gDivisor = divisor > 1 ? divisor : 1;
+}
+
+int64_t Budget(int64_t steps)
+{
+    return steps / gDivisor > 1 ? steps / gDivisor : 1;
+}
+
 void BeginFrame()
 {
     gWork.frameOpen = true;
-    gWork.left = kFrameBudget;
+    gWork.left = Budget(kFrameBudget);
 }
 
 void EndFrame()
@@ -89,7 +100,7 @@ OutermostDraw::OutermostDraw(ParticleLayer* layer)
         return;
     gWork.outermost = layer;
     if (!gWork.frameOpen)
-        gWork.left = kFrameBudget;
+        gWork.left = Budget(kFrameBudget);
 }
 
 OutermostDraw::~OutermostDraw()

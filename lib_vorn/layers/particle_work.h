@@ -22,6 +22,14 @@ constexpr int64_t kFrameBudget = 20000000;
 constexpr int64_t kDrawCost = 256;
 constexpr int64_t kLevelCost = 100;
 
+// The budgets here and those of the particle layers' full starts and far jumps are sized for
+// about a second of a release build. A build many times slower (the fuzzers' instrumented one)
+// divides them all by its slowness, so that an input costs it as much of its own time; the
+// divisor is 1 unless set, once, before any work.
+void SetBudgetDivisor(int64_t divisor);
+// The steps a budget of that many allows in this build.
+int64_t Budget(int64_t steps);
+
 // A frame of the whole document is drawn until EndFrame: every particle layer in it shares one
 // budget. Without an open frame, each outermost particle layer drawn gets a budget of its own.
 void BeginFrame();

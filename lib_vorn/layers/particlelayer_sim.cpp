@@ -56,7 +56,7 @@ ParticleLayer::ReadingDocument::ReadingDocument()
 {
     if (!fOwner)
         return;
-    gReadWarmUp = kMaxFullStartSteps;
+    gReadWarmUp = ParticleWork::Budget(kMaxFullStartSteps);
     gReadSerial++;
 }
 
@@ -75,7 +75,7 @@ int32_t ParticleLayer::FullStartFrames()
 {
     const int32_t life = Life(fLifetime);
     const int64_t n = std::max(fNumParticles, 1);
-    int64_t frames = std::clamp<int64_t>(life, 1, std::max<int64_t>(kMaxFullStartSteps / n, 1));
+    int64_t frames = std::clamp<int64_t>(life, 1, std::max<int64_t>(ParticleWork::Budget(kMaxFullStartSteps) / n, 1));
     if (fWarmUpFrames >= 1)
         frames = std::min<int64_t>(frames, fWarmUpFrames);
     if (gReadWarmUp >= 0 && fWarmUpRead != gReadSerial) {
@@ -92,7 +92,7 @@ int64_t ParticleLayer::SeedSteps() const
 {
     const int64_t n = std::max(fNumParticles, 1);
     int64_t frames = fStartFull
-        ? std::clamp<int64_t>(Life(fLifetime), 1, std::max<int64_t>(kMaxFullStartSteps / n, 1))
+        ? std::clamp<int64_t>(Life(fLifetime), 1, std::max<int64_t>(ParticleWork::Budget(kMaxFullStartSteps) / n, 1))
         : 0;
     if (fWarmUpFrames >= 1)
         frames = std::min<int64_t>(frames, fWarmUpFrames);
@@ -443,7 +443,7 @@ void ParticleLayer::JumpForward(int32_t a, int64_t t)
 {
     const int32_t last = fCurFrame;
     const int64_t n = std::max(fNumParticles, 1);
-    if ((t - last - 1) * n > kMaxWalkSteps) {
+    if ((t - last - 1) * n > ParticleWork::Budget(kMaxWalkSteps)) {
         // A far frame (a large timing offset, a jump across hours) is reached from what each
         // particle's last release did; the last frame is an ordinary step.
         if (!ParticleWork::Take(4 * n))

@@ -182,6 +182,25 @@ int32_t PathBuilder::ClosePath()
     return fMesh->GetNumCurves() - 1;
 }
 
+void PathBuilder::CloseEnded(int32_t index)
+{
+    M_Curve* curve = fMesh->GetCurve(index);
+    // Two points enclose nothing: a fill of them paints nothing, closed or not.
+    if (!curve || curve->fClosed || curve->fNumPoints < 3)
+        return;
+    const int32_t first = fMesh->GetPointID(curve->GetPoint(0));
+    const int32_t last = fMesh->GetPointID(curve->GetPoint(curve->fNumPoints - 1));
+    if (first < 0 || last < 0)
+        return;
+    if ((curve->GetPoint(0)->fPos - curve->GetPoint(curve->fNumPoints - 1)->fPos).Mag() <= kSameSpot * kInputScale) {
+        fMesh->WeldPoints(last, first, fFrame);
+        return;
+    }
+    curve->fClosed = true;
+    KeyCorner(fMesh, first, fFrame);
+    KeyCorner(fMesh, last, fFrame);
+}
+
 int32_t PathBuilder::EndPath()
 {
     if (fFirstPoint < 0 || fMesh->GetNumPoints() == 0)

@@ -32,6 +32,8 @@ struct PathBuilder : GlyphOutlineSink {
     int32_t ClosePath() override;
     // The open subpath's curve left open; its index, or -1 when nothing was open or added.
     int32_t EndPath();
+    // Closes a curve EndPath left open, by a straight segment from its last point to its first.
+    void CloseEnded(int32_t curve);
     void AddVertex(float x, float y, bool append, bool corner);
 
 private:

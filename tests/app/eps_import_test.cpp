@@ -4,8 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -90,6 +93,122 @@ TEST_F(EPSTest, FilledTriangleHasNoOutlineAndStrokedPolylineStaysOpen)
     EXPECT_EQ(open.GetShape(0)->GetNumEdges(), 2);
     // The document fits the points' 20-point extent to its height: the width is the same share.
     EXPECT_FLOAT_EQ(open.GetShape(0)->fMyStyle.fLineWidth, 2.0f / 20);
+}
+
+// A move ends the subpath before it as it was left: a fill closes it (a fill encloses), a stroke
+// draws it open, and closepath before a stroke closes only the last.
+TEST_F(EPSTest, AMoveLeavesTheSubpathBeforeItOpenForAStroke)
+{
+    const std::string two = "10 20 moveto 30 20 lineto 30 40 lineto\n50 20 moveto 70 20 lineto 70 40 lineto\n";
+    struct {
+        const char* paint;
+        bool firstClosed, secondClosed;
+        int32_t edges;
+    } cases[] = {
+        { "stroke", false, false, 4 },
+        { "fill", true, true, 6 },
+        { "eofill", true, true, 6 },
+        { "closepath stroke", false, true, 5 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paint);
+        mesh.Empty();
+        Read(two + c.paint + "\n");
+        ASSERT_EQ(mesh.GetNumCurves(), 2);
+        EXPECT_EQ(mesh.GetCurve(0)->fClosed, c.firstClosed);
+        EXPECT_EQ(mesh.GetCurve(1)->fClosed, c.secondClosed);
+        ASSERT_EQ(mesh.GetNumShapes(), 1);
+        EXPECT_EQ(mesh.GetShape(0)->GetNumEdges(), c.edges);
+    }
+    // A subpath that ends where it began is whole either way.
+    mesh.Empty();
+    Read("10 20 moveto 30 20 lineto 30 40 lineto 10 20 lineto\n50 20 moveto 70 20 lineto fill\n");
+    ASSERT_GE(mesh.GetNumCurves(), 1);
+    EXPECT_TRUE(mesh.GetCurve(0)->fClosed);
+    EXPECT_EQ(mesh.GetCurve(0)->fNumPoints, 3);
+}
+
+// The bounding box cuts the drawing as its readers cut it: a fill to the box, a line across its
+// width (its area filled in its colour), a hairline along its length; what stays inside is
+// untouched.
+TEST_F(EPSTest, TheBoundingBoxCutsWhatCrossesIt)
+{
+    const std::string box = "%%BoundingBox: 0 0 100 100\n1 0 0 setrgbcolor 0 0 1 RG\n";
+    struct {
+        const char* what;
+        std::string drawing;
+        bool fill, outline;
+        float heightByWidth; // of the points' extent
+    } cases[] = {
+        { "a fill", "40 -50 moveto 60 -50 lineto 60 150 lineto 40 150 lineto fill", true, false, 100.0f / 20 },
+        { "a wide line", "10 setlinewidth 50 -50 moveto 50 150 lineto stroke", true, false, 100.0f / 10 },
+        { "a closed wide line", "10 setlinewidth 1 setlinejoin 20 20 moveto 80 20 lineto 80 150 lineto 20 150 lineto "
+                                "closepath stroke",
+            true, false, (100.0f - 15) / 70 },
+        { "a line inside", "10 setlinewidth 50 10 moveto 50 90 lineto stroke", false, true, 0 },
+        { "a hairline", "0.5 setlinewidth 50 -50 moveto 50 150 lineto 60 150 lineto stroke", false, true, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mesh.Empty();
+        Read(box + c.drawing + "\n");
+        ASSERT_EQ(mesh.GetNumShapes(), 1);
+        const M_Shape* shape = mesh.GetShape(0);
+        EXPECT_EQ(shape->fHasFill, c.fill);
+        EXPECT_EQ(shape->fHasOutline, c.outline);
+        if (c.fill) {
+            // The line's area comes in the line's colour.
+            const bool line = c.drawing.find("stroke") != std::string::npos;
+            EXPECT_EQ(Fill(0).b, line ? 255 : 0);
+        }
+        float low[2] = { 1e30f, 1e30f }, high[2] = { -1e30f, -1e30f };
+        for (int32_t i = 0; i < mesh.GetNumPoints(); i++) {
+            const QV_Vector2 p = mesh.GetPoint(i)->fPos;
+            low[0] = std::min(low[0], p.x), low[1] = std::min(low[1], p.y);
+            high[0] = std::max(high[0], p.x), high[1] = std::max(high[1], p.y);
+        }
+        if (c.heightByWidth > 0)
+            EXPECT_NEAR((high[1] - low[1]) / (high[0] - low[0]), c.heightByWidth, 0.05f);
+        else
+            EXPECT_LT(high[0] - low[0], high[1] - low[1]);
+    }
+    // The hairline is cut at the box: its run along the top edge is gone with it.
+    EXPECT_EQ(mesh.GetShape(0)->GetNumEdges(), 1);
+}
+
+// The layer joins lines round: corners a file mitres or bevels where that shows are said.
+TEST_F(EPSTest, MitredAndBevelledCornersAreSaid)
+{
+    const std::string triangle = "10 10 moveto 90 10 lineto 50 90 lineto closepath stroke\n";
+    struct {
+        std::string drawing;
+        const char* said;
+    } cases[] = {
+        { "6 setlinewidth\n" + triangle, "mitred corners round" },
+        { "6 setlinewidth 2 setlinejoin\n" + triangle, "bevelled corners round" },
+        // Past its limit a mitre is bevelled.
+        { "6 setlinewidth 1.5 setmiterlimit\n" + triangle, "bevelled corners round" },
+        { "6 w 0 j 10 10 m 90 10 l 90 90 l S\n", "mitred corners round" },
+        { "6 setlinewidth 1 setlinejoin\n" + triangle, nullptr },
+        { "6 w 1 j 10 10 m 90 10 l 90 90 l S\n", nullptr },
+        // Too thin for the corner to show, or no corner: a straight line, a fill.
+        { "1 setlinewidth\n" + triangle, nullptr },
+        { "6 setlinewidth 10 10 moveto 90 10 lineto stroke\n", nullptr },
+        { "6 setlinewidth 10 10 moveto 90 10 lineto 50 90 lineto fill\n", nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.drawing);
+        gAlerts.clear();
+        mesh.Empty();
+        Read(c.drawing);
+        EXPECT_EQ(mesh.GetNumShapes(), 1);
+        if (!c.said) {
+            EXPECT_TRUE(gAlerts.empty()) << gAlerts[0];
+            continue;
+        }
+        ASSERT_EQ(gAlerts.size(), 1u);
+        EXPECT_NE(gAlerts[0].find(c.said), std::string::npos) << gAlerts[0];
+    }
 }
 
 TEST_F(EPSTest, CMYKBlackDependsOnTheProcessColourComments)
@@ -514,6 +633,8 @@ TEST_F(EPSTest, ThePathOutlivesTheSaveItWasPaintedIn)
 }
 
 std::string gFlattenedTo;
+// The bytes of the copy handed to the flattener.
+std::string gHandedOver;
 
 EPSFlattening MissingGhostscript(const std::string&, const std::string&, int32_t, ImportProgress)
 {
@@ -524,6 +645,8 @@ EPSFlattening MissingGhostscript(const std::string&, const std::string&, int32_t
 EPSFlattening PlainPaths(const std::string& source, const std::string& out, int32_t, ImportProgress)
 {
     gFlattenedTo = source;
+    std::ifstream handed(source, std::ios::binary);
+    gHandedOver.assign(std::istreambuf_iterator<char>(handed), std::istreambuf_iterator<char>());
     QV_FileStream file;
     if (file.Open(out.c_str(), false) != 0)
         return EPSFlattening::kFailed;
@@ -531,6 +654,9 @@ EPSFlattening PlainPaths(const std::string& source, const std::string& out, int3
     file.WriteBytes(text.data(), int32_t(text.size()));
     return file.Commit() ? EPSFlattening::kDone : EPSFlattening::kFailed;
 }
+
+bool ShowsText(const std::string&, const std::string&, int32_t) { return true; }
+bool ShowsNoText(const std::string&, const std::string&, int32_t) { return false; }
 
 // A file the reader cannot follow goes to the flattener, and its reading of the file is what
 // comes in; without it the reader's own reading comes in, and the alert says which and why.
@@ -544,31 +670,42 @@ TEST_F(EPSTest, WhatTheReaderCannotFollowIsFlattened)
         const char* what;
         const std::string& file;
         decltype(gEPSFlatten) flatten;
+        bool shown;
         int32_t shapes;
         std::vector<const char*> said;
         const char* unsaid;
     };
-    // Text as outlines is said only of a drawing that had text.
+    // Text as outlines is said only of a drawing that had text and showed some of it (a prolog's
+    // text procedures may never be called).
     const Case cases[] = {
-        { "flattened", file, PlainPaths, 1, { "Ghostscript flattened this drawing", "left out images" },
+        { "flattened", file, PlainPaths, true, 1, { "Ghostscript flattened this drawing", "left out images" },
             "text as outlines" },
-        { "flattened text", text, PlainPaths, 1, { "Ghostscript flattened this drawing", "(text as outlines)" },
-            "left out text" },
-        { "no Ghostscript", file, MissingGhostscript, 1, { "Ghostscript", "is not installed", "tri" },
+        { "flattened text", text, PlainPaths, true, 1,
+            { "Ghostscript flattened this drawing", "(text as outlines)" }, "left out text" },
+        { "text operators showing nothing", text, PlainPaths, false, 1, { "Ghostscript flattened this drawing" },
+            "text" },
+        { "no Ghostscript", file, MissingGhostscript, true, 1, { "Ghostscript", "is not installed", "tri" },
             "text as outlines" },
     };
+    const auto savedShows = gEPSShowsText;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         gAlerts.clear();
         mesh.Empty();
         gEPSFlatten = c.flatten;
+        gEPSShowsText = c.shown ? ShowsText : ShowsNoText;
         Read(c.file);
         EXPECT_EQ(mesh.GetNumShapes(), c.shapes);
         ASSERT_EQ(gAlerts.size(), 1u);
         for (const char* part : c.said)
             EXPECT_NE(gAlerts[0].find(part), std::string::npos) << gAlerts[0];
         EXPECT_EQ(gAlerts[0].find(c.unsaid), std::string::npos) << gAlerts[0];
+        // Ghostscript is handed the file byte for byte, its line ends as they were.
+        if (c.flatten == PlainPaths) {
+            EXPECT_EQ(gHandedOver, c.file);
+        }
     }
+    gEPSShowsText = savedShows;
     // The copy handed over and its folder are gone once the import ends.
     EXPECT_FALSE(gFlattenedTo.empty());
     EXPECT_NE(access(gFlattenedTo.c_str(), F_OK), 0);

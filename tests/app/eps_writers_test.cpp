@@ -75,6 +75,8 @@ struct Case {
     // The share of the pixels of each colour of Ghostscript's drawing that the import must show
     // in that colour (0: not judged, as for lines thinner than a pixel).
     double coverage = 0;
+    // What the alert must not say.
+    std::vector<std::string> unsaid = {};
 };
 
 bool Have(const char* tool)
@@ -280,6 +282,8 @@ protected:
         if (c.said.empty()) {
             EXPECT_TRUE(gSaid.empty()) << gSaid;
         }
+        for (const std::string& part : c.unsaid)
+            EXPECT_EQ(gSaid.find(part), std::string::npos) << "the alert says " << part << ":\n" << gSaid;
         if (c.tolerance <= 0) {
             EXPECT_TRUE(ours.empty()) << "something was imported";
             std::printf("%-30s %s  %s\n", c.name, ours.empty() ? "nothing imported" : "imported",
@@ -705,20 +709,24 @@ std::vector<Case> MoreWriters(void (*missing)(const char*))
 {
     std::vector<Case> cases;
     const std::string svg = std::string("cat > drawing.svg <<'END'\n") + kDrawingSVG + "END\n";
-    if (Have("inkscape"))
-        cases.push_back({ "Inkscape", "",
-            svg + "HOME=\"$PWD/home\" inkscape drawing.svg --export-type=eps --export-filename=\"$EPS\" 2>/dev/null",
-            {}, {}, 0.15, 0.8 });
-    else
+    if (Have("inkscape")) {
+        const std::string inkscape = "HOME=\"$PWD/home\" inkscape drawing.svg --export-type=eps --export-filename=\"$EPS\" "
+                                     "2>/dev/null";
+        cases.push_back({ "Inkscape", "", svg + inkscape, {}, {}, 0.15, 0.8 });
+        // The triangle's corners mitred: drawn round, and said so.
+        cases.push_back({ "Inkscape with mitred corners", "",
+            svg + "sed -i 's/stroke-linejoin=\"round\"/stroke-linejoin=\"miter\"/' drawing.svg && " + inkscape, {},
+            { "mitred corners round" }, 0.16, 0.8 });
+    } else {
         missing("inkscape");
+    }
     if (Have("soffice"))
         cases.push_back({ "LibreOffice Draw", "",
             svg + "HOME=\"$PWD/home\" soffice --headless --convert-to eps drawing.svg >/dev/null 2>&1 && "
                   "mv drawing.eps \"$EPS\"",
-            // LibreOffice's box is its shapes' paths, a little short of them: Ghostscript's drawing
-            // at it loses the outer half of the circle's stroke along its lower edge, which the
-            // import keeps, and the two drawings are trimmed to different heights.
-            {}, { "Ghostscript flattened" }, 0.17, 0.8 });
+            // LibreOffice's box is its shapes' paths, a little short of them: the box cuts the
+            // outer half of the circle's line along its lower edge.
+            {}, { "Ghostscript flattened" }, 0.15, 0.8 });
     else
         missing("libreoffice-draw-nogui");
     if (Have("mpost"))
@@ -741,9 +749,25 @@ std::vector<Case> MoreWriters(void (*missing)(const char*))
         cases.push_back({ "dvips rules", "",
             std::string("cat > rules.tex <<'END'\n") + kTeXRules
                 + "END\ntex -interaction=batchmode rules.tex >/dev/null && dvips -q -E rules.dvi -o \"$EPS\"",
-            {}, { "Ghostscript flattened" }, 0.15, 0.8 });
+            // Its prolog defines text procedures the drawing never calls.
+            {}, { "Ghostscript flattened" }, 0.15, 0.8, { "text" } });
     else
         missing("texlive-base (tex, dvips)");
+    // Ghostscript's own way to an EPS file: its fonts come along, and their characters are shown.
+    if (Have("groff") && Have("ps2epsi"))
+        cases.push_back({ "groff through ps2epsi", "",
+            "printf '.ps 20\\nHello, world\\n' > text.tr && groff -Tps text.tr > text.ps && ps2epsi text.ps \"$EPS\"",
+            {}, { "Ghostscript flattened", "(text as outlines)" }, 0.15, 0.8 });
+    else
+        missing("groff or ghostscript (ps2epsi)");
+    // A pic diagram: a box with a word in it, an arrow to a circle.
+    if (Have("pic2plot"))
+        cases.push_back({ "plotutils pic2plot", "",
+            "printf '.PS\\nbox \"A\" wid 1 ht 0.5\\narrow right 1\\ncircle \"B\" rad 0.4\\n.PE\\n' > d.pic && "
+            "pic2plot -T ps d.pic > \"$EPS\"",
+            {}, { "Ghostscript flattened" }, 0.15, 0.8 });
+    else
+        missing("plotutils (pic2plot)");
     return cases;
 }
 
@@ -806,7 +830,7 @@ std::vector<Case> CommonWriters()
         cases.push_back({ "groff through ps2eps", "",
             "printf '.vs 24\\n.ps 20\\nHello, world\\n' > text.tr && groff -Tps text.tr > text.ps && ps2eps -q -f text.ps && "
             "mv text.eps \"$EPS\"",
-            {}, { "Ghostscript flattened" }, 0.15, 0.8 });
+            {}, { "Ghostscript flattened", "(text as outlines)" }, 0.15, 0.8 });
     else
         missing("groff or ps2eps");
     for (const Case& c : MoreWriters(missing))
@@ -820,7 +844,8 @@ std::vector<Case> Writers()
     if (RunCommand("/usr/bin/python3 -c 'import cairo'").status == 0) {
         const std::string write = std::string("cat > cairo_write.py <<'END'\n") + kCairoScript + "END\n"
             + "/usr/bin/python3 cairo_write.py \"$EPS\"";
-        cases.push_back({ "cairo", "", write, kThreeShapes, {} });
+        // cairo mitres the triangle's corners, which the layer rounds.
+        cases.push_back({ "cairo", "", write, kThreeShapes, { "mitred corners round" } });
         cases.push_back({ "cairo with text and a picture", "", write + " more", kThreeShapes,
             { "left out", "images", "text" } });
     } else {
@@ -829,7 +854,7 @@ std::vector<Case> Writers()
     cases.push_back({ "Ghostscript eps2write", "",
         std::string("cat > source.ps <<'END'\n") + kGhostscriptSource
             + "END\ngs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile=\"$EPS\" source.ps",
-        kThreeShapes, {} });
+        kThreeShapes, { "mitred corners round" } });
     // ImageMagick writes its pictures as an image in PostScript: nothing is a path.
     cases.push_back({ "ImageMagick", "",
         "convert -size 60x40 xc:white -fill red -draw 'rectangle 5,5 30,20' \"eps2:$EPS\"", {},

@@ -8,6 +8,7 @@
 #include "fuzz_support.h"
 #include "qv_baseimage.h"
 #include "qv_memstream.h"
+#include "particle_work.h"
 #include "qv_pixelbuffer.h"
 #include "vorndoc.h"
 
@@ -16,6 +17,15 @@
 // finding.
 extern "C" QV_PixelBuffer* __wrap__Z16GetResourceImagePKc(const char*) { abort(); }
 extern "C" const char* __wrap__Z8LocalizePKc(const char*) { abort(); }
+
+// The instrumented build runs a hundred times slower than a release one or more: the particle
+// layers' work budgets shrink as much, so that an input of endless lives or deep nesting costs the
+// fuzzer what it costs the program, not minutes.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    ParticleWork::SetBudgetDivisor(100);
+    return 0;
+}
 
 inline std::string Written(VornDoc& doc)
 {

@@ -55,6 +55,26 @@ std::vector<PacketPlace> PacketPlaces(const std::string& path)
     return places;
 }
 
+// Where each box after the index (moov) at the top level of an MP4 or MOV file ends; none for
+// other containers. (A file cut in its index has nothing left to find its pictures by.)
+std::vector<size_t> TopLevelBoxEnds(const std::vector<uint8_t>& bytes)
+{
+    std::vector<size_t> ends;
+    if (bytes.size() < 8 || std::string(bytes.begin() + 4, bytes.begin() + 8) != "ftyp")
+        return ends;
+    bool indexed = false;
+    for (size_t pos = 0; pos + 8 <= bytes.size();) {
+        const size_t n = size_t(bytes[pos]) << 24 | size_t(bytes[pos + 1]) << 16 | size_t(bytes[pos + 2]) << 8 | bytes[pos + 3];
+        if (n < 8)
+            break;
+        if (indexed)
+            ends.push_back(pos + n);
+        indexed = indexed || std::string(bytes.begin() + std::ptrdiff_t(pos) + 4, bytes.begin() + std::ptrdiff_t(pos) + 8) == "moov";
+        pos += n;
+    }
+    return ends;
+}
+
 class MovieCutShort : public ::testing::TestWithParam<Writer> {
 protected:
     std::string MakeWhole(const Writer& w)
@@ -103,8 +123,18 @@ TEST_P(MovieCutShort, ACutFileSaysSoAndAWholeOneDoesNot)
             }
         }
     }
+    // Just short of the end of every box after an MP4's or MOV's index: a fragment's header cut
+    // before its last bytes is one the demuxer refuses whole.
+    // (Cuts that leave no whole picture are refused, rightly.)
+    const size_t firstPictureEnd = size_t(places.front().pos + places.front().size);
+    for (size_t end : TopLevelBoxEnds(bytes))
+        if (end > firstPictureEnd + 5 && end < bytes.size())
+            cuts.push_back(end - 5);
+    // (An MP4 whose index comes last has none left to find its sound by.)
+    const bool sounding = std::string(w.encode).find("-an") == std::string::npos && std::string(w.name) != "back.mp4";
     std::string unsaid;
     std::string refused;
+    std::string silent;
     for (size_t cut : cuts) {
         const std::string path = fFolder / ("cut_" + std::to_string(cut) + "_" + w.name);
         WriteBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)));
@@ -114,7 +144,12 @@ TEST_P(MovieCutShort, ACutFileSaysSoAndAWholeOneDoesNot)
         }
         if (!movie.CutShort())
             unsaid += " " + std::to_string(cut) + " (" + std::to_string(cut * 100 / bytes.size()) + "%)";
+        // The movie layer's sound comes from the same file, through its own reader.
+        PlatDecodedSound sound;
+        if (sounding && cut > bytes.size() / 2 && !PlatDecodeSound(path.c_str(), int64_t(1) << 24, sound))
+            silent += " " + std::to_string(cut);
     }
+    EXPECT_TRUE(silent.empty()) << w.name << " cut at" << silent << ": its sound not read";
     EXPECT_TRUE(unsaid.empty()) << w.name << " of " << bytes.size() << " bytes, cut at" << unsaid << " not said";
     // An MP4 whose index comes last has none left: it is refused saying so (see movie_damaged_test).
     EXPECT_TRUE(refused.empty() || std::string(w.name) == "back.mp4") << w.name << " refused at" << refused;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "media_presence.h"
@@ -99,6 +100,33 @@ TEST(SoundMixerTest, PanAndLevelShapeTheChannels)
     quiet->fLevel = 0.0005f;
     mixer.Rewind();
     EXPECT_FLOAT_EQ(Mix(mixer, 1)[0], 1.0f);
+}
+
+TEST(SoundMixerTest, LoudTracksTogetherAreHeldAtFullScale)
+{
+    QV_SoundClip high;
+    FillClip(high, 44100, 1, 4, [](int64_t i) { return i == 3 ? NAN : 0.9f; });
+    QV_SoundClip low;
+    FillClip(low, 44100, 1, 4, [](int64_t i) { return i == 3 ? 0.5f : -0.9f; });
+    struct Case {
+        const QV_SoundClip* a;
+        const QV_SoundClip* b;
+        float want[3];
+    };
+    for (const Case& c : { Case { &high, &high, { 1, 1, 1 } }, Case { &low, &low, { -1, -1, -1 } },
+             Case { &high, &low, { 0, 0, 0 } } }) {
+        QV_SoundMixer mixer;
+        mixer.AddTrack(c.a, 0, nullptr);
+        mixer.AddTrack(c.b, 0, nullptr);
+        mixer.Rewind();
+        const std::vector<float> out = Mix(mixer, 4);
+        for (int f = 0; f < 3; ++f) {
+            EXPECT_NEAR(out[f * 2], c.want[f], 1e-6f) << f;
+            EXPECT_NEAR(out[f * 2 + 1], c.want[f], 1e-6f) << f;
+        }
+        // A sample that is no number silences that instant instead of the device's stream.
+        EXPECT_TRUE(std::isfinite(out[6]));
+    }
 }
 
 TEST(SoundMixerTest, MutingKeepsTimeRunning)

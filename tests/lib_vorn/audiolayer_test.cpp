@@ -60,7 +60,7 @@ void WriteSound(const std::string& path, int32_t rate, int32_t channels, int64_t
     SF_INFO info {};
     info.samplerate = rate;
     info.channels = channels;
-    info.format = format | SF_FORMAT_PCM_16;
+    info.format = format & SF_FORMAT_SUBMASK ? format : format | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(file, nullptr);
     std::vector<float> data(size_t(frames * channels));
@@ -549,6 +549,39 @@ TEST(AudioMixdown, JumpRestartsAndSilentOrHiddenLayersStayOut)
     for (int64_t d : { 0, 1, 150, 3000 })
         EXPECT_NEAR(mix.Left(restart + d), Saw(d), kQuantum) << d;
     EXPECT_NEAR(mix.Left(restart - 1), Saw(restart - 1), kQuantum);
+}
+
+TEST(AudioMixdown, LoudSoundsTogetherAreHeldAtFullScale)
+{
+    // Two full-scale sounds sum to twice full scale: the 16-bit mix must hold the edge, never wrap
+    // round to the other sign. A float sound's samples that are no number are silence.
+    SoundFolder folder;
+    const std::string sound = folder.Path("loud.wav");
+    const auto loud = [](int64_t i, int32_t) { return std::sin(float(i) * 0.05f) * 0.999f; };
+    WriteSound(sound, 44100, 1, 4410, loud);
+    const std::string nan = folder.Path("nan.wav");
+    WriteSound(nan, 44100, 1, 4410, [](int64_t i, int32_t) { return i % 2 ? NAN : 0.25f; }, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    VornDoc doc;
+    AddAudio(doc, sound);
+    AddAudio(doc, sound);
+    const std::string out = folder.Path("mix.wav");
+    ASSERT_TRUE(doc.MixdownAudio(1, 2, out.c_str()));
+    const Mixed mix = ReadMix(out);
+    ASSERT_GT(mix.info.frames, 3000);
+    for (int64_t k = 0; k < 3000; k++) {
+        const float want = std::clamp(2 * loud(k, 0), -1.0f, 1.0f);
+        // Each sound was stored in 16 bits: twice its step apart at most.
+        ASSERT_NEAR(mix.Left(k), want, 2 * kQuantum) << k;
+        ASSERT_NEAR(mix.Right(k), want, 2 * kQuantum) << k;
+    }
+
+    VornDoc damaged;
+    AddAudio(damaged, nan);
+    ASSERT_TRUE(damaged.MixdownAudio(1, 2, out.c_str()));
+    const Mixed quiet = ReadMix(out);
+    ASSERT_GT(quiet.info.frames, 100);
+    for (int64_t k = 0; k < 100; k++)
+        ASSERT_NEAR(quiet.Left(k), k % 2 ? 0 : 0.25f, kQuantum) << k;
 }
 
 TEST(AudioMixdown, AtMostSixtyFourSourcesAreMixed)

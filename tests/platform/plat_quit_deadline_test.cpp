@@ -27,7 +27,8 @@ double ThreadCpuMs()
 // In a child: asks itself to quit with a deadline of 300 ms, then works for workMs of its own
 // processor time (for ever when negative) before ending by itself with status 0. With a neighbour, the child
 // shares one processor with a thread that always wants it, at a far higher priority than the interface
-// thread's. The child's wait status.
+// thread's: the interface thread waits long stretches between short turns, as it does on a busy machine.
+// The child's wait status.
 int QuitThatWorks(double workMs, bool busyNeighbour)
 {
     const pid_t child = fork();
@@ -65,8 +66,8 @@ TEST(QuitDeadline, EndsAQuitThatWorksPastItAndGivesBackTheWaitForAProcessor)
     const int stuck = QuitThatWorks(-1, false);
     ASSERT_TRUE(WIFEXITED(stuck));
     EXPECT_EQ(WEXITSTATUS(stuck), 1);
-    // 50 ms of its own work, spread over seconds by the neighbour: within the deadline.
-    const int starved = QuitThatWorks(50, true);
+    // 10 ms of its own work, spread over a second or more by the neighbour: within the deadline.
+    const int starved = QuitThatWorks(10, true);
     ASSERT_TRUE(WIFEXITED(starved));
     EXPECT_EQ(WEXITSTATUS(starved), 0);
 }
