@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app_folders.h"
+#include "document_copy.h"
 #include "document_shell.h"
 #include "plat_file_claim.h"
 #include "plat_files.h"
@@ -84,8 +85,6 @@ bool WriteNote(const QV_String& notePath, const RecoveryCopy& facts, QV_String& 
     note.AddInt("FormatVersion", facts.version);
     if (facts.whileRunning)
         note.AddBool("WhileRunning", true);
-    if (facts.memoryForm)
-        note.AddBool("MemoryForm", true);
     return note.WriteFile(notePath.CString(), &reason, true);
 }
 
@@ -151,9 +150,9 @@ QV_String RecoveryCrashPath(const QV_String& base)
 
 namespace {
 
-// The copy at base.celv through the file writer (what `write` puts in it), then its note; false
-// with the reason, nothing then left.
-bool WriteCopyAndNote(const QV_String& base, const std::function<void(QV_FileStream&)>& write,
+// The copy at base.celv through the file writer (what `write` puts in it, false with the reason
+// when it could not), then its note; false with the reason, nothing then left.
+bool WriteCopyAndNote(const QV_String& base, const std::function<bool(QV_FileStream&, QV_String&)>& write,
     const RecoveryCopy& facts, QV_String& reason)
 {
     reason = "";
@@ -164,7 +163,12 @@ bool WriteCopyAndNote(const QV_String& base, const std::function<void(QV_FileStr
         reason = file.Failure();
         return false;
     }
-    write(file);
+    if (!write(file, reason)) {
+        file.Discard();
+        if (reason.IsEmpty())
+            reason = file.Failure();
+        return false;
+    }
     if (!file.Commit()) {
         reason = file.Failure();
         return false;
@@ -178,17 +182,16 @@ bool WriteCopyAndNote(const QV_String& base, const std::function<void(QV_FileStr
 
 } // namespace
 
-bool WriteRecoveryFiles(const QV_String& base, const std::string& text, const RecoveryCopy& facts, QV_String& reason)
+bool WriteRecoveryFiles(const QV_String& base, const DocumentSnapshot& snapshot, const RecoveryCopy& facts, QV_String& reason)
 {
     return WriteCopyAndNote(
         base,
-        [&text](QV_FileStream& file) {
-            for (size_t at = 0; at < text.size();) {
-                const int32_t count = int32_t(std::min(text.size() - at, size_t(1) << 24));
-                if (file.WriteBytes(text.data() + at, count) != count)
-                    break;
-                at += size_t(count);
-            }
+        [&snapshot](QV_FileStream& file, QV_String& why) {
+            std::string problem;
+            if (snapshot.Write(&file, problem))
+                return true;
+            why = problem.c_str();
+            return false;
         },
         facts, reason);
 }
@@ -218,10 +221,11 @@ bool KeepRecoveryCopy(VornDoc* document, QV_String& reason)
     // pictures and sounds from its own folder.
     return WriteCopyAndNote(
         base,
-        [document](QV_FileStream& file) {
+        [document](QV_FileStream& file, QV_String&) {
             document->Write(
                 (QV_String("Created in Vorn version ") + kAppVersion + ", kept when the program was ended").CString(),
                 &file);
+            return true;
         },
         facts, reason);
 }

@@ -6,6 +6,7 @@
 
 #include "qv_string.h"
 
+class DocumentSnapshot;
 class VornDoc;
 
 // Unsaved work kept aside, when the system ends the program and while a changed document is
@@ -25,8 +26,8 @@ struct RecoveryCopy {
     int32_t version = 0;
     // Kept while the program ran: found at a start, the program that kept it did not end normally.
     bool whileRunning = false;
-    // The copy holds the document as the program keeps it in memory (a snapshot, written as it was
-    // taken, which keeps what a file leaves out), not as a file of it: it is read as such.
+    // The copy holds the document as the program keeps it in memory, not as a file of it (copies
+    // kept by earlier versions while the program ran): it is read as such.
     bool memoryForm = false;
     // What ended that program, when a crash left it a moment to say ("SIGSEGV, a segmentation
     // fault"); empty otherwise.
@@ -41,12 +42,12 @@ QV_String MakeRecoveryFolder(QV_String& reason);
 QV_String RecoveryClaimPath(const QV_String& base);
 // Where a crash of the program that keeps the copy notes what ended it.
 QV_String RecoveryCrashPath(const QV_String& base);
-// Writes a copy of a document's snapshot (`text`, in the memory form of `DocumentSnapshot`) at base.celv, then
-// its note at base.note, each readable by the user alone and put in place whole (a copy written
-// again replaces the last one only once every byte is down). `facts` gives the note's name,
-// original, time and version. False with the reason; a copy whose note could not follow is
-// removed.
-bool WriteRecoveryFiles(const QV_String& base, const std::string& text, const RecoveryCopy& facts, QV_String& reason);
+// Writes the file a Save of the snapshot's document would have written at base.celv (read back
+// into a private document on the calling thread), then its note at base.note, each readable by
+// the user alone and put in place whole (a copy written again replaces the last one only once
+// every byte is down). `facts` gives the note's name, original, time and version. False with the
+// reason; a copy whose note could not follow is removed.
+bool WriteRecoveryFiles(const QV_String& base, const DocumentSnapshot& snapshot, const RecoveryCopy& facts, QV_String& reason);
 
 // Writes the document and its note, each through the program's file writer, readable by the user
 // alone. The document itself is left as it was (path, name, changed flag). False with the reason

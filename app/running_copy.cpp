@@ -157,20 +157,19 @@ void RunningCopy::Start(VornDoc* document)
     facts.keptAt = int64_t(std::time(nullptr));
     facts.version = document->fVersion;
     facts.whileRunning = true;
-    // Written as taken: a file's form would be worked out from a document read back from it, a
-    // second document held for as long as the copy is written.
-    facts.memoryForm = true;
     fSnapshot = std::move(snapshot);
     fWritten = false;
     fReason = "";
     fDone.store(false);
     const QV_String base = fBase;
-    const DocumentSnapshot* text = fSnapshot.get();
+    const DocumentSnapshot* taken = fSnapshot.get();
+    // The snapshot is read back into a document of the writer's own, which is written as a file:
+    // the live document is not touched off the interface thread.
     const bool started = fWriter.Start(
         "recovery copy",
-        [this, base, facts, text] {
+        [this, base, facts, taken] {
             QV_String why;
-            fWritten = WriteRecoveryFiles(base, text->Text(), facts, why);
+            fWritten = WriteRecoveryFiles(base, *taken, facts, why);
             fReason = why;
             fDone.store(true);
         },

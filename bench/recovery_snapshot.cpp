@@ -1,7 +1,8 @@
 // The cost of a recovery copy of the blob document of 1,000, 5,000 and 30,000 translucent blobs:
-// the snapshot the interface thread takes (the document's saved form in memory, as an export
-// takes it; real time, which the interface thread waits), and the writing of it that the copy's
-// own thread then does (processor time of the whole program).
+// the snapshot the interface thread takes (as an export takes it; real time, which the interface
+// thread waits, and its processor time), and the file the copy's own thread then makes of it,
+// reading it back into a document of its own and writing that (processor time of the whole
+// program).
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,7 +42,8 @@ void BM_RecoveryCopyWrite(benchmark::State& state)
         QV_FileStream file;
         file.SetOwnerOnly(true);
         file.Open(path.c_str(), false);
-        file.WriteBytes(snapshot.Text().data(), int32_t(snapshot.Text().size()));
+        std::string reason;
+        benchmark::DoNotOptimize(snapshot.Write(&file, reason));
         benchmark::DoNotOptimize(file.Commit());
     }
     std::remove(path.c_str());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "qv_iostream.h"
 
@@ -10,6 +11,20 @@ namespace {
 // The numbering under way on this thread, if any.
 thread_local bool gNumbering = false;
 thread_local uint32_t gNextNumber = 0;
+// The run whose channels this thread collects, if any.
+thread_local NoiseNumbering::RunChannels* gRun = nullptr;
+
+void NumberNext(AnimVal& channel)
+{
+    channel.fNoiseNumber = uint8_t(gNextNumber++ & 0xFF);
+    if (gRun && !gRun->lost) {
+        try {
+            gRun->channels.push_back(&channel);
+        } catch (const std::bad_alloc&) {
+            gRun->lost = true;
+        }
+    }
+}
 
 } // namespace
 
@@ -75,5 +90,39 @@ void NoiseNumbering::Number(AnimChannel& channel)
     // Every channel record a document reads passes here: the kind's code, not a cast, tells.
     if (!gNumbering || channel.ChannelType() != CHANNEL_VAL)
         return;
-    static_cast<AnimVal&>(channel).fNoiseNumber = uint8_t(gNextNumber++ & 0xFF);
+    NumberNext(static_cast<AnimVal&>(channel));
+}
+
+NoiseNumbering::InRun::InRun(RunChannels* run)
+    : fRun(run)
+    , fWasActive(gNumbering)
+    , fWasNext(gNextNumber)
+    , fWasRun(gRun)
+{
+    if (!run)
+        return;
+    gNumbering = true;
+    gNextNumber = 0;
+    gRun = run;
+}
+
+NoiseNumbering::InRun::~InRun()
+{
+    if (!fRun)
+        return;
+    gNumbering = fWasActive;
+    gNextNumber = fWasNext;
+    gRun = fWasRun;
+}
+
+bool NoiseNumbering::FollowRuns(const std::vector<RunChannels>& runs)
+{
+    bool whole = true;
+    // A run inside a run collects them again for the outer one's numbering.
+    for (const RunChannels& run : runs) {
+        whole = whole && !run.lost;
+        for (AnimVal* channel : run.channels)
+            NumberNext(*channel);
+    }
+    return whole;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "animnumeric.h"
 
@@ -60,6 +61,33 @@ public:
     // Whether a numbering is under way on this thread: channels written elsewhere meanwhile
     // would not be numbered in their order.
     static bool Active();
+
+    // The float channels a run of records numbered, written or read on a thread of its own while
+    // the thread that split the records numbers: each run counts from 0, and once all are done
+    // their channels take the places after those numbered before, run after run (FollowRuns).
+    struct RunChannels {
+        std::vector<AnimVal*> channels;
+        bool lost = false;
+    };
+    // Numbers the channels of a run while it lives on the run's thread; does nothing given null
+    // (no numbering under way where the records were split).
+    class InRun {
+    public:
+        explicit InRun(RunChannels* run);
+        ~InRun();
+        InRun(const InRun&) = delete;
+        InRun& operator=(const InRun&) = delete;
+
+    private:
+        RunChannels* fRun;
+        bool fWasActive;
+        uint32_t fWasNext;
+        RunChannels* fWasRun;
+    };
+    // On the splitting thread once every run is done: numbers the runs' channels in order after
+    // those numbered there before. False when a run lost some for want of memory (the numbers
+    // are then not those of a write or read in order).
+    static bool FollowRuns(const std::vector<RunChannels>& runs);
 
 private:
     bool fWasActive;

@@ -1,27 +1,33 @@
 #include "document_copy.h"
 
-#include "qv_memstream.h"
+#include <memory>
+
+#include "format_version.h"
+#include "qv_iostream.h"
+#include "undo_stream.h"
 #include "vorndoc.h"
+
+DocumentSnapshot::DocumentSnapshot()
+    : fPieces(std::make_unique<UndoPieces>())
+{
+}
+
+DocumentSnapshot::~DocumentSnapshot() = default;
 
 bool DocumentSnapshot::Take(VornDoc* source, const char* comment)
 {
-    fText.clear();
+    fSnapshot.Clear();
     if (!source)
         return false;
-    QV_MemStream stream;
-    if (stream.Open(2048) != 0)
-        return false;
-    source->Write(comment, &stream);
-    const int32_t size = stream.Size();
-    if (size <= 0)
-        return false;
-    fText.resize(size_t(size));
-    stream.Rewind();
-    stream.fReading = true;
-    if (stream.ReadBytes(fText.data(), size) != size) {
-        fText.clear();
+    UndoWriter writer(fSnapshot, *fPieces);
+    writer.fVersion = kCurrentFormatVersion;
+    // The comment and the time of writing are the file's, written with it.
+    source->Write(nullptr, &writer);
+    if (!writer.Finish() || !writer.fError.IsEmpty()) {
+        fSnapshot.Clear();
         return false;
     }
+    fComment = comment ? comment : "";
     fPath = source->Path().CString();
     fFrame = source->CurFrame();
     return true;
@@ -29,24 +35,39 @@ bool DocumentSnapshot::Take(VornDoc* source, const char* comment)
 
 VornDoc* DocumentSnapshot::Read() const
 {
-    if (fText.empty())
+    std::string ignored;
+    return ReadCopy(ignored);
+}
+
+VornDoc* DocumentSnapshot::ReadCopy(std::string& reason) const
+{
+    reason = "there was not enough memory to read the document back";
+    if (fSnapshot.IsEmpty())
         return nullptr;
-    QV_MemStream stream;
-    if (stream.Open(int32_t(fText.size()) + 16) != 0
-        || stream.WriteBytes(fText.data(), int32_t(fText.size())) != int32_t(fText.size()))
+    auto reader = std::make_unique<UndoReader>();
+    if (!reader->Start(fSnapshot))
         return nullptr;
-    stream.Rewind();
-    stream.fReading = true;
-    auto* copy = new VornDoc();
+    auto copy = std::make_unique<VornDoc>();
     // Media named relative to the document are found from its folder.
     copy->SetPath(fPath.c_str());
-    if (!copy->Read(&stream)) {
-        delete copy;
+    if (!copy->Read(reader.get())) {
+        reason = std::string("the document could not be read back: ") + reader->fError.CString();
         return nullptr;
     }
+    reason.clear();
     copy->SetPath(fPath.c_str());
     copy->SetCurFrame(fFrame);
-    return copy;
+    return copy.release();
+}
+
+bool DocumentSnapshot::Write(QV_IoStream* file, std::string& reason) const
+{
+    const std::unique_ptr<VornDoc> copy(ReadCopy(reason));
+    if (!copy)
+        return false;
+    copy->Write(fComment.c_str(), file);
+    reason = file->fError.CString();
+    return reason.empty();
 }
 
 VornDoc* CopyDocument(VornDoc* source)

@@ -1,32 +1,50 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "undo_snapshot.h"
+
+class QV_IoStream;
 class VornDoc;
 
-// A document's saved form held in memory (as undo keeps its levels), from which any number of
-// private copies can be read, each on whatever thread will use it.
+// A whole document kept in memory in the undo levels' compact form (binary numbers, no
+// indentation), from which any number of private copies can be read, each on whatever thread will
+// use it, and a file of the document written. Taking it is the only work done on the document's
+// thread: a copy, a file, an export is then made from the snapshot elsewhere.
 class DocumentSnapshot {
 public:
-    // Saves the document, with the comment a file of it would have; false when it cannot be
-    // written to memory.
+    DocumentSnapshot();
+    ~DocumentSnapshot();
+    DocumentSnapshot(const DocumentSnapshot&) = delete;
+    DocumentSnapshot& operator=(const DocumentSnapshot&) = delete;
+
+    // Keeps the document as it stands, and the comment a file of it is to have; false when
+    // memory runs out.
     bool Take(VornDoc* source, const char* comment = "temp file - render animation");
-    // A new document read from the saved form, at the source's path and current frame; null when
-    // the form cannot be read back. Safe to call from several threads at once.
+    // A new document read from the snapshot, at the source's path and current frame; null when
+    // it cannot be read back. Safe to call from several threads at once.
     VornDoc* Read() const;
-    // The saved form's size in bytes.
-    int64_t Bytes() const { return int64_t(fText.size()); }
-    // The saved form itself, as a memory stream holds it: a file's, with what only copies in
-    // memory keep (read it back through a memory stream).
-    const std::string& Text() const { return fText; }
+    // Writes what a Save of the source would have written when the snapshot was taken, into the
+    // stream (a file stream: a file's form), through a private copy read for it on the calling
+    // thread. False, with the stream's error or a reason in `reason`, when it cannot be.
+    bool Write(QV_IoStream* file, std::string& reason) const;
+    // The snapshot's size in bytes.
+    int64_t Bytes() const { return int64_t(fSnapshot.Size()); }
 
 private:
-    std::string fText;
+    // Read, with why not when it cannot be.
+    VornDoc* ReadCopy(std::string& reason) const;
+
+    // The snapshot's own: its pieces are not counted against any document's undo history.
+    std::unique_ptr<UndoPieces> fPieces;
+    UndoSnapshot fSnapshot;
+    std::string fComment;
     std::string fPath;
     int32_t fFrame = 0;
 };
 
-// A private copy of the document made through a memory stream, for a render that must not see
-// later edits; null when the copy cannot be read back.
+// A private copy of the document made through a snapshot, for a render that must not see later
+// edits; null when the copy cannot be read back.
 VornDoc* CopyDocument(VornDoc* source);

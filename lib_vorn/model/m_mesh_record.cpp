@@ -251,16 +251,21 @@ void M_Mesh::WriteRecord(QV_IoStream* stream)
     WriteRecordsInRanges(stream, fNumCurves, [this](QV_IoStream* into, int32_t i) { fCurves[i]->WriteRecord(into); });
     stream->fIndent--;
 
-    // A file never keeps a shape that draws nothing; the document drops it too.
+    // A file never keeps a shape that draws nothing; the document being edited keeps it, so that
+    // writing a file changes nothing in it (its undo levels still name the shape).
+    std::vector<M_Shape*> written;
     if (stream->IsFile()) {
-        for (int32_t s = fNumShapes - 1; s >= 0; s--) {
-            if (!fShapes[s]->fHasFill && !fShapes[s]->fHasOutline)
-                DeleteShape(s);
+        written.reserve(size_t(fNumShapes));
+        for (int32_t s = 0; s < fNumShapes; s++) {
+            if (fShapes[s]->fHasFill || fShapes[s]->fHasOutline)
+                written.push_back(fShapes[s]);
         }
     }
-    WriteSectionHead(stream, "shapes ", fNumShapes);
+    M_Shape* const* shapes = stream->IsFile() ? written.data() : fShapes;
+    const int32_t shapeCount = stream->IsFile() ? int32_t(written.size()) : fNumShapes;
+    WriteSectionHead(stream, "shapes ", shapeCount);
     stream->fIndent++;
-    WriteRecordsInRanges(stream, fNumShapes, [this](QV_IoStream* into, int32_t i) { fShapes[i]->WriteRecord(into); });
+    WriteRecordsInRanges(stream, shapeCount, [shapes](QV_IoStream* into, int32_t i) { shapes[i]->WriteRecord(into); });
     stream->fIndent--;
 
     WriteSectionHead(stream, "groups ", fNumGroups);

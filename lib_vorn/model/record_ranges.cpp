@@ -36,15 +36,30 @@ bool OnlyBlankLeft(QV_IoStream* stream)
     return true;
 }
 
+// A list of channels for each run to number; false when there is no memory for it (the records
+// then go in order on this thread).
+bool MakeRunChannels(std::vector<NoiseNumbering::RunChannels>& numbered, int32_t runs)
+{
+    try {
+        numbered.resize(size_t(runs));
+    } catch (const std::bad_alloc&) {
+        numbered.clear();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<void(QV_IoStream*, int32_t)>& write)
 {
     const int32_t threads = std::clamp(std::min(PlatUsableProcessors(), count / kObjectsPerRun), 1, 64);
-    // A numbering under way counts the channels in the order written, on this thread only.
-    auto* writer
-        = threads > 1 && !NoiseNumbering::Active() ? dynamic_cast<RecordRunWriter*>(stream) : nullptr;
+    auto* writer = threads > 1 ? dynamic_cast<RecordRunWriter*>(stream) : nullptr;
     std::vector<std::unique_ptr<RecordRunBranch>> branches;
+    // A numbering under way goes on in the order written: each run's channels follow the last's.
+    std::vector<NoiseNumbering::RunChannels> numbered;
+    if (writer && NoiseNumbering::Active() && !MakeRunChannels(numbered, threads))
+        writer = nullptr;
     if (writer) {
         for (int32_t i = 1; i < threads; i++) {
             std::unique_ptr<RecordRunBranch> branch = writer->NewBranch();
@@ -62,6 +77,7 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
     const auto first = [count, runs](int32_t run) { return int32_t(int64_t(count) * run / runs); };
     writer->MarkRun(0);
     const bool written = ForEachRun(runs, [&](int32_t run) {
+        const NoiseNumbering::InRun numbering(numbered.empty() ? nullptr : &numbered[size_t(run)]);
         RecordRunBranch* branch = run == 0 ? nullptr : branches[size_t(run - 1)].get();
         QV_IoStream* into = branch ? branch : stream;
         for (int32_t i = first(run); i < first(run + 1); i++)
@@ -81,14 +97,17 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
             return;
     }
     writer->MarkRun(count);
+    if (!numbered.empty() && !NoiseNumbering::FollowRuns(numbered) && stream->fError.IsEmpty())
+        stream->SetError("Not enough memory to write the records.");
 }
 
 bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<bool(QV_IoStream*, int32_t)>& read)
 {
     std::vector<RecordRun> runs;
     auto* reader = dynamic_cast<RecordRunReader*>(stream);
-    const bool split = count >= 2 * kObjectsPerRun && !NoiseNumbering::Active() && reader
-        && reader->SplitRuns(count, runs);
+    std::vector<NoiseNumbering::RunChannels> numbered;
+    const bool split = count >= 2 * kObjectsPerRun && reader && reader->SplitRuns(count, runs)
+        && (!NoiseNumbering::Active() || MakeRunChannels(numbered, int32_t(runs.size())));
     if (!split) {
         try {
             for (int32_t i = 0; i < count; i++) {
@@ -107,6 +126,7 @@ bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function
     std::vector<char> complete(runs.size(), 0);
     const bool ran = ForEachRun(int32_t(runs.size()), [&](int32_t run) {
         const ScopedDefaultInterp keyDefaults(interp);
+        const NoiseNumbering::InRun numbering(numbered.empty() ? nullptr : &numbered[size_t(run)]);
         QV_IoStream* from = runs[size_t(run)].reader.get();
         const int32_t end = size_t(run) + 1 < runs.size() ? runs[size_t(run) + 1].firstItem : count;
         try {
@@ -132,6 +152,10 @@ bool ReadRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function
             continue;
         const QV_String& error = runs[run].reader->fError;
         stream->SetError(error.IsEmpty() ? "Read error in a run of records." : error.CString());
+        return false;
+    }
+    if (!numbered.empty() && !NoiseNumbering::FollowRuns(numbered)) {
+        stream->SetError("Not enough memory to read the records.");
         return false;
     }
     return true;

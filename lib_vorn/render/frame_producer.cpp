@@ -17,9 +17,10 @@
 
 namespace {
 
-// A loaded document takes several times its saved text: channels, keys, shapes and their
-// caches. Measured near 6 on large shape documents; 8 leaves room.
-constexpr int64_t kLoadedBytesPerSavedByte = 8;
+// A loaded document takes several times its snapshot: channels, keys, shapes and their caches.
+// Measured near 6 per byte of its saved text on large shape documents, whose snapshot is about
+// three quarters of that text; 11 leaves room.
+constexpr int64_t kLoadedBytesPerSavedByte = 11;
 // Frames a worker may have finished ahead of the one the writer waits for.
 constexpr int32_t kFramesAheadPerWorker = 2;
 // Workers use at most this share of the available memory, leaving the rest to the writer and

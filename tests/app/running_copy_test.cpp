@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -16,10 +18,13 @@
 #include "app_prefs.h"
 #include "console_sink.h"
 #include "document_shell.h"
+#include "m_curve.h"
+#include "m_shape.h"
 #include "meshlayer.h"
 #include "model_prefs.h"
 #include "plat_crash_note.h"
 #include "plat_file_claim.h"
+#include "qv_filestream.h"
 #include "qv_message.h"
 #include "recovery_copy.h"
 #include "running_copy.h"
@@ -103,12 +108,33 @@ protected:
         EXPECT_EQ(doc.Save(nullptr), 0);
         return path;
     }
+    // A vector layer holding a filled square.
     static void AddLayerNamed(VornDoc& doc, const char* name)
     {
         auto* layer = new MeshLayer;
         layer->SetName(name);
+        M_Mesh& mesh = layer->fMesh;
+        mesh.AddLonePoint(QV_Vector2 { 0, 0 }, 0);
+        for (const QV_Vector2 corner : { QV_Vector2 { 1, 0 }, QV_Vector2 { 1, 1 }, QV_Vector2 { 0, 1 } })
+            mesh.AppendPoint(corner, 0);
+        mesh.fCurves[0]->fClosed = true;
+        auto* shape = new M_Shape(0);
+        for (int32_t edge = 0; edge < 4; edge++)
+            shape->AddEdge(0, edge, 0);
+        mesh.AddShape(shape);
         doc.AddLayer(layer);
         doc.SetDirty();
+    }
+    // A document's text without its comment lines, which say by whom and when it was written.
+    static std::string WithoutComments(const std::string& text)
+    {
+        std::string kept;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("### ", 0) != 0)
+                kept += line + "\n";
+        }
+        return kept;
     }
 
     ShellPrefSource fSource;
@@ -139,6 +165,24 @@ TEST_F(RunningCopyTest, ABurstOfChangesGivesOneCopyWithinTheInterval)
     const std::string kept = Files(".celv")[0];
     EXPECT_NE(Read(kept).find("First"), std::string::npos);
     EXPECT_EQ(Read(path), original);
+    // A document file like any other, which File > Open reads: what a Save writes (comments aside).
+    {
+        QV_FileStream saved;
+        ASSERT_EQ(saved.Open(fFolder.File("saved.celv").c_str(), false), 0);
+        doc.Write("saved", &saved);
+        ASSERT_TRUE(saved.Commit());
+        EXPECT_EQ(WithoutComments(Read(kept)), WithoutComments(Read(fFolder.File("saved.celv"))));
+        bool opened = false;
+        QV_String reason;
+        std::unique_ptr<VornDoc> read(DocumentShell::ReadDocumentFile(kept.c_str(), opened, reason));
+        ASSERT_NE(read, nullptr) << reason.CString();
+        EXPECT_STREQ(read->Layer(read->CountLayers() - 1)->Name().CString(), "First");
+        QV_Message note;
+        ASSERT_EQ(note.ReadFile(Files(".note")[0].c_str()), 0);
+        bool flag = false;
+        EXPECT_TRUE(note.FindBool("WhileRunning", flag) && flag);
+        EXPECT_FALSE(note.FindBool("MemoryForm", flag));
+    }
     for (const std::string& file : { kept, Files(".note")[0] })
         EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)

@@ -3,6 +3,7 @@
 // document, during an export, and on documents whose layer scripts would freeze it. It ends the
 // program with its settings saved, a changed document kept aside and offered at the next start,
 // and no half-written movie left behind.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -48,6 +49,18 @@ protected:
     {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // A document's text without its comment lines, which say by whom and when it was written.
+    static std::string WithoutComments(const std::string& text)
+    {
+        std::string kept;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+            if (text.compare(at, 4, "### ") != 0)
+                kept.append(text, at, end - at);
+            at = end;
+        }
+        return kept;
     }
     // work/square.celv: a 320 x 240 document whose one vector layer holds a red square.
     std::string WriteSquare()
@@ -220,6 +233,10 @@ TEST_F(QuitSignalScenarios, AChangeIsKeptWhateverEndsTheProgram)
         }
 
         const std::string kept = FilesEnding(RecoveryFolder(), ".celv").front();
+        // The copy is a document file like any other: kept aside here, it is opened with File >
+        // Open below.
+        const std::string keptAside = fRoot.File("work/kept.celv");
+        std::filesystem::copy_file(kept, keptAside, std::filesystem::copy_options::overwrite_existing);
         Start();
         ASSERT_TRUE(WaitForTitle(kAppName)) << Output();
         KeysTo(kAppName, "o");
@@ -232,6 +249,21 @@ TEST_F(QuitSignalScenarios, AChangeIsKeptWhateverEndsTheProgram)
         EXPECT_EQ(Quit(kSquare), 0) << Output();
         // Saved, the document has no copy left.
         EXPECT_TRUE(FilesEnding(RecoveryFolder(), ".celv").empty());
+
+        Start();
+        ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+        KeysTo(kUntitled, "ctrl+o");
+        ASSERT_TRUE(WaitForTitle("Open")) << Output();
+        KeysTo("Open", "ctrl+a");
+        TypeTo("Open", keptAside);
+        KeysTo("Open", "Return");
+        ASSERT_TRUE(WaitForTitle("kept.celv - Celvane")) << Output() << Screenshot("open-kept");
+        // Opened as it was kept: saved again, it writes the same document (the comments aside).
+        const std::string keptText = Read(keptAside);
+        ASSERT_TRUE(SaveBy("kept.celv - Celvane", "ctrl+s", keptAside)) << Output();
+        EXPECT_NE(Read(keptAside).find("shapes 2"), std::string::npos);
+        EXPECT_EQ(WithoutComments(Read(keptAside)), WithoutComments(keptText));
+        EXPECT_EQ(Quit("kept.celv - Celvane"), 0) << Output();
     }
 }
 

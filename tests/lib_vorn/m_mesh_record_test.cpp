@@ -113,9 +113,9 @@ TEST(MMeshRecord, FileDropsShapesThatDrawNothingMemoryKeepsThem)
         mesh.WriteRecord(&file);
         ASSERT_TRUE(file.Commit());
     }
-    // The file loses the shape, and so does the mesh itself.
-    EXPECT_EQ(mesh.fNumShapes, 1);
-    EXPECT_EQ(gNewShapeProperties, nullptr);
+    // The file loses the shape; the mesh being edited keeps it.
+    EXPECT_EQ(mesh.fNumShapes, 2);
+    EXPECT_EQ(gNewShapeProperties, mesh.fShapes[1]);
     const std::string onDisk = folder.Get("mesh.txt");
     EXPECT_NE(onDisk.find("shapes 1\r\n"), std::string::npos);
 

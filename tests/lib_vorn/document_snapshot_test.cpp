@@ -1,0 +1,191 @@
+// A document's snapshot: what is made from it (a file, a copy) is what the document held when it
+// was taken, and writing a file leaves the document being edited as it was.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document_copy.h"
+#include "each_range.h"
+#include "grouplayer.h"
+#include "layer_kinds.h"
+#include "layer_test_support.h"
+#include "layerfactory.h"
+#include "m_style.h"
+#include "mesh_test_support.h"
+#include "meshlayer.h"
+#include "qv_filestream.h"
+#include "vorndoc.h"
+
+namespace {
+
+// The file's text without the line that says when it was written.
+std::string WithoutWritingTime(std::string text)
+{
+    const size_t at = text.find("### Created: ");
+    if (at != std::string::npos)
+        text.erase(at, text.find('\n', at) + 1 - at);
+    return text;
+}
+
+std::string FileText(const std::string& path)
+{
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, n);
+        std::fclose(file);
+    }
+    return text;
+}
+
+// A layer of every kind, and in a vector layer in a group: shapes filled, outlined and neither,
+// values no six decimals hold, noisy keys and a shared style.
+void BuildEveryKind(VornDoc& doc)
+{
+    for (int32_t code = LT_VECTOR; code < LayerCodeLimit(); code++)
+        doc.AddLayer(LayerFactory(code));
+    auto* style = new M_Style(0);
+    style->fName = "Skin";
+    doc.AddStyle(style);
+    doc.fFps = 29.97f;
+    doc.fCameraZoom.SetValue(7, 1.0f / 3.0f);
+
+    auto* group = new GroupLayer;
+    group->fName = "Body";
+    auto* vector = new MeshLayer;
+    vector->fName = "Arm";
+    M_Mesh& mesh = vector->fMesh;
+    const int32_t c = AddCurve(mesh, { { 0, 0 }, { 0.1f, 0 }, { 0.1f, 0.7f }, { 0, 0.7f } }, true);
+    AddShape(mesh, { { c, 0 }, { c, 1 }, { c, 2 }, { c, 3 } }, true, true, "Patch");
+    AddShape(mesh, { { c, 0 }, { c, 1 }, { c, 2 }, { c, 3 } }, false, false, "Nothing");
+    AddShape(mesh, { { c, 1 }, { c, 2 } }, false, true, "Line");
+    mesh.fShapes[0]->fStyleName1 = "Skin";
+    mesh.AddGroup("Corners");
+    mesh.fPoints[1]->fAnimPos.SetValue(10, QV_Vector2 { 2.0f / 3.0f, 1e-7f });
+    vector->fRotationZ.SetKeyInterp(0, INTERP_NOISY, 0.4f, 0.6f);
+    vector->fTranslation.SetValue(24, QV_Vector3 { 1, 2.5f, -0.3f });
+    group->AddLayer(vector);
+    doc.AddLayer(group);
+}
+
+MeshLayer* VectorIn(VornDoc& doc)
+{
+    auto* group = static_cast<GroupLayer*>(doc.Layer(doc.CountLayers() - 1));
+    return static_cast<MeshLayer*>(group->Layer(0));
+}
+
+} // namespace
+
+// A snapshot written as a file is, byte for byte, what a Save wrote when it was taken, however the
+// document changed after; and a copy read from it saves the same bytes again.
+TEST(DocumentSnapshot, ItsFileIsWhatASaveWroteWhenItWasTaken)
+{
+    ScratchFile scratch;
+    const std::string folder = std::string(scratch.Path()).substr(0, std::string(scratch.Path()).rfind('/'));
+    const std::string saved = folder + "/saved.celv";
+    const std::string kept = folder + "/kept.celv";
+    const std::string again = folder + "/again.celv";
+    VornDoc doc;
+    BuildEveryKind(doc);
+    doc.SetPath(saved.c_str());
+
+    DocumentSnapshot snapshot;
+    ASSERT_TRUE(snapshot.Take(&doc, "kept"));
+    ASSERT_EQ(doc.Save("kept"), 0);
+    // Edits after the snapshot are not in what is made of it.
+    MeshLayer* vector = VectorIn(doc);
+    vector->fMesh.fPoints[0]->fAnimPos.SetValue(0, QV_Vector2 { 5, 5 });
+    vector->fName = "Moved";
+    doc.fFps = 12;
+
+    QV_FileStream file;
+    ASSERT_EQ(file.Open(kept.c_str(), false), 0);
+    std::string reason;
+    ASSERT_TRUE(snapshot.Write(&file, reason)) << reason;
+    ASSERT_TRUE(file.Commit()) << file.Failure().CString();
+
+    const std::string save = FileText(saved);
+    EXPECT_EQ(WithoutWritingTime(FileText(kept)), WithoutWritingTime(save));
+
+    std::unique_ptr<VornDoc> copy(snapshot.Read());
+    ASSERT_NE(copy, nullptr);
+    copy->SetPath(again.c_str());
+    ASSERT_EQ(copy->Save("kept"), 0);
+    EXPECT_EQ(WithoutWritingTime(FileText(again)), WithoutWritingTime(save));
+    for (const std::string& path : { saved, kept, again })
+        std::remove(path.c_str());
+}
+
+// A file leaves out the shapes that draw nothing; the document being edited keeps them, and its
+// undo history still restores what it held.
+TEST(DocumentSnapshot, SavingLeavesTheEditedDocumentAsItWas)
+{
+    ScratchFile scratch;
+    VornDoc doc;
+    auto* vector = new MeshLayer;
+    doc.AddLayer(vector);
+    M_Mesh& mesh = vector->fMesh;
+    const int32_t c = AddCurve(mesh, { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } }, true);
+    AddShape(mesh, { { c, 0 }, { c, 1 }, { c, 2 }, { c, 3 } }, true, false, "Filled");
+    AddShape(mesh, { { c, 0 }, { c, 1 }, { c, 2 }, { c, 3 } }, false, false, "Nothing");
+    AddShape(mesh, { { c, 0 }, { c, 1 } }, false, true, "Outlined");
+    doc.PrepUndo(vector);
+    mesh.fShapes[1]->fName = "Renamed";
+    doc.SetPath(scratch.Path());
+
+    ASSERT_EQ(doc.Save(nullptr), 0);
+    ASSERT_EQ(mesh.fNumShapes, 3);
+    EXPECT_EQ(std::string(mesh.fShapes[1]->fName.CString()), "Renamed");
+
+    QV_FileStream stream;
+    ASSERT_EQ(stream.Open(scratch.Path(), true), 0);
+    VornDoc back(&stream);
+    ASSERT_FALSE(back.fReadFailed) << stream.fError.CString();
+    const M_Mesh& read = static_cast<MeshLayer*>(back.Layer(0))->fMesh;
+    ASSERT_EQ(read.fNumShapes, 2);
+    EXPECT_EQ(std::string(read.fShapes[0]->fName.CString()), "Filled");
+    EXPECT_EQ(std::string(read.fShapes[1]->fName.CString()), "Outlined");
+
+    ASSERT_TRUE(doc.Undo());
+    M_Mesh& undone = static_cast<MeshLayer*>(doc.Layer(0))->fMesh;
+    ASSERT_EQ(undone.fNumShapes, 3);
+    EXPECT_EQ(std::string(undone.fShapes[1]->fName.CString()), "Nothing");
+}
+
+// A layer large enough to be written and read in runs on several threads: its channels are
+// numbered for their noise as a write in order numbers them, in the document (whose snapshot is
+// taken) and in the copy read from it alike, so that an export draws the noise the canvas shows.
+TEST(DocumentSnapshot, ChannelsWrittenInRunsAreNumberedInOrder)
+{
+    VornDoc doc;
+    auto* vector = new MeshLayer;
+    doc.AddLayer(vector);
+    AddSquares(vector->fMesh, 3 * kObjectsPerRun);
+    const M_Mesh& mesh = vector->fMesh;
+    const auto numbers = [](const M_Mesh& of) {
+        std::vector<int32_t> kept;
+        for (int32_t i = 0; i < of.fNumShapes; i++)
+            kept.push_back(of.fShapes[i]->fEffectRotation.fNoiseNumber);
+        return kept;
+    };
+
+    QV_MemStream inOrder;
+    inOrder.Open(0);
+    doc.Write(nullptr, &inOrder);
+    const std::vector<int32_t> written = numbers(mesh);
+    // Scrambled, so that only a numbering of the snapshot puts them back.
+    for (int32_t i = 0; i < mesh.fNumShapes; i++)
+        mesh.fShapes[i]->fEffectRotation.fNoiseNumber = uint8_t(i * 7);
+
+    DocumentSnapshot snapshot;
+    ASSERT_TRUE(snapshot.Take(&doc));
+    EXPECT_EQ(numbers(mesh), written);
+    std::unique_ptr<VornDoc> copy(snapshot.Read());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(numbers(static_cast<MeshLayer*>(copy->Layer(0))->fMesh), written);
+}
