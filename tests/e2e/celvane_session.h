@@ -136,9 +136,16 @@ protected:
     }
     // A folder "app" of links to everything in the program's own folder but `leaveOut`, for a
     // scenario that puts its own in its place (CELVANE_APP_FOLDER still to be pointed at it).
+    // Links of a scenario run as an ordinary user lead into the copy that user can reach.
     std::filesystem::path LinkedAppFolder(const char* leaveOut)
     {
-        const std::filesystem::path real = std::filesystem::path(CELVANE_APP).parent_path();
+        std::filesystem::path real = std::filesystem::path(CELVANE_APP).parent_path();
+        if (fOrdinaryUser && geteuid() == 0) {
+            std::string why;
+            const std::string reachable = ordinary_user::ReachableProgram(CELVANE_APP, true, fAppCopy.Path(), why);
+            if (!reachable.empty())
+                real = std::filesystem::path(reachable).parent_path();
+        }
         const std::filesystem::path app = fRoot.File("app");
         std::filesystem::create_directories(app);
         for (const auto& entry : std::filesystem::directory_iterator(real)) {
