@@ -30,19 +30,6 @@ std::string WithoutWritingTime(std::string text)
     return text;
 }
 
-std::string FileText(const std::string& path)
-{
-    std::string text;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            text.append(buffer, n);
-        std::fclose(file);
-    }
-    return text;
-}
-
 // A layer of every kind, and in a vector layer in a group: shapes filled, outlined and neither,
 // values no six decimals hold, noisy keys and a shared style.
 void BuildEveryKind(VornDoc& doc)

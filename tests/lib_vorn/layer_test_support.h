@@ -189,6 +189,20 @@ inline std::vector<std::string> FirstWords(const std::string& text)
     return words;
 }
 
+// A file's bytes; empty when it cannot be read.
+inline std::string FileText(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+            text.append(buffer, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
 // A file in a fresh folder under the system's temporary folder, removed with the object.
 class ScratchFile {
 public:
@@ -205,18 +219,7 @@ public:
         std::remove(fFolder.c_str());
     }
     const char* Path() const { return fPath.c_str(); }
-    std::string Contents() const
-    {
-        std::string text;
-        if (FILE* f = std::fopen(fPath.c_str(), "rb")) {
-            char buffer[4096];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-                text.append(buffer, n);
-            std::fclose(f);
-        }
-        return text;
-    }
+    std::string Contents() const { return FileText(fPath); }
 
 private:
     std::string fFolder;
