@@ -1,7 +1,9 @@
 #include "bmp_codec.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "image_source_module.h"
@@ -55,7 +57,14 @@ struct BmpHeader {
     int entrySize = 0;
     int colours = 0;
     bool os2 = false;
+    uint32_t compression = 0;
 };
+
+constexpr uint32_t kBmpRle8 = 1;
+constexpr uint32_t kBmpRle4 = 2;
+constexpr uint32_t kBmpBitFields = 3;
+// Pixels of a picture above which a cut file must hold a sixteenth of its rows to be drawn.
+constexpr int64_t kLargePicture = int64_t(1) << 24;
 
 } // namespace
 
@@ -63,25 +72,37 @@ struct BmpSource {
     ImageSourceModule pub;
     // 256 entries in every file, black beyond the file's own: any index byte stays inside.
     JSAMPARRAY colormap;
+    // Run-length pictures, decoded to one colour index a pixel in the rows as stored.
     jvirt_sarray_ptr wholeImage;
-    JDIMENSION sourceRow;
+    // Where the rows start in the file, and the rows given so far counted from the top.
+    int64_t dataStart;
+    JDIMENSION nextRow;
     int bitsPerPixel;
+    uint32_t compression;
+    // Bytes of one stored row: the file's (padded to 4 bytes) or one a pixel when decoded.
     JDIMENSION rowWidth;
+    JSAMPROW fileRow;
+    // Of 32-bit pixels: each colour's mask and shift, red, green, blue.
+    uint32_t masks[3];
+    int shifts[3];
     bool topDown;
 
     static void Start(j_compress_ptr codec, ImageSourceModule* module);
     static void ReadHeaders(j_compress_ptr codec, BmpSource* source, BmpHeader& header);
     static void ReadOs2Info(j_compress_ptr codec, BmpSource* source, const uint8_t* info, BmpHeader& header);
     static void ReadWindowsInfo(j_compress_ptr codec, BmpSource* source, const uint8_t* info, BmpHeader& header);
+    // The colour masks of 32-bit pixels: the file's own, or blue, green, red bytes.
+    static void SetMasks(BmpSource* source, const uint8_t* masks);
     // The colour map, black beyond the file's own entries, and the bytes up to the rows.
     static void ReadPalette(j_compress_ptr codec, BmpSource* source, const BmpHeader& header);
-    // The whole-image array for the rows and the row buffer the library reads.
-    static void ReserveRows(j_compress_ptr codec, BmpSource* source, int64_t width, int64_t height);
     static void ReadColormap(j_compress_ptr codec, BmpSource* source, int entrySize, int colours);
-    static JDIMENSION Preload(j_compress_ptr codec, ImageSourceModule* module);
-    static JDIMENSION Get8BitRow(j_compress_ptr codec, ImageSourceModule* module);
-    static JDIMENSION Get24BitRow(j_compress_ptr codec, ImageSourceModule* module);
-    static JSAMPROW NextBufferedRow(j_compress_ptr codec, BmpSource* source);
+    static JDIMENSION GetRow(j_compress_ptr codec, ImageSourceModule* module);
+    static JDIMENSION PreloadRunLength(j_compress_ptr codec, ImageSourceModule* module);
+    static void DecodeRunLength(j_compress_ptr codec, BmpSource* source);
+    static JSAMPROW StoredRow(j_compress_ptr codec, BmpSource* source, JDIMENSION row);
+    // The file's bytes of the stored row; the columns they give.
+    static JDIMENSION ReadFileRow(j_compress_ptr codec, BmpSource* source, JDIMENSION row);
+    static void ConvertRow(j_compress_ptr codec, BmpSource* source, const JSAMPLE* in, int bits);
 };
 
 void BmpSource::ReadColormap(j_compress_ptr codec, BmpSource* source, int entrySize, int colours)
@@ -105,7 +126,7 @@ void BmpSource::ReadHeaders(j_compress_ptr codec, BmpSource* source, BmpHeader& 
     header.dataOffset = Little32(fileHeader + 10);
 
     // The later Windows headers (52, 56, 108 and 124 bytes) begin as the 40-byte one does and add
-    // colour masks and colour spaces, which uncompressed rows do not use.
+    // colour masks and colour spaces.
     uint8_t info[124];
     ReadSourceBytes(codec, module, info, 4);
     header.headerSize = Little32(info);
@@ -129,13 +150,24 @@ void BmpSource::ReadOs2Info(j_compress_ptr codec, BmpSource* source, const uint8
     header.height = Little16(info + 6);
     const uint32_t planes = Little16(info + 8);
     source->bitsPerPixel = int(Little16(info + 10));
-    if (source->bitsPerPixel == 8)
-        header.entrySize = 3;
-    else if (source->bitsPerPixel != 24)
+    if (source->bitsPerPixel != 1 && source->bitsPerPixel != 4 && source->bitsPerPixel != 8
+        && source->bitsPerPixel != 24)
         RaiseSourceError(codec, kBmpBadDepth, source->bitsPerPixel);
     if (planes != 1)
         RaiseSourceError(codec, kBmpBadPlanes);
-    header.colours = 256;
+    header.entrySize = source->bitsPerPixel <= 8 ? 3 : 0;
+    header.colours = 1 << (source->bitsPerPixel <= 8 ? source->bitsPerPixel : 0);
+}
+
+void BmpSource::SetMasks(BmpSource* source, const uint8_t* masks)
+{
+    for (int c = 0; c < 3; ++c) {
+        source->masks[c] = masks ? Little32(masks + 4 * c) : uint32_t(0xFF) << (16 - 8 * c);
+        int shift = 0;
+        while (shift < 32 && source->masks[c] && !((source->masks[c] >> shift) & 1))
+            shift++;
+        source->shifts[c] = shift;
+    }
 }
 
 void BmpSource::ReadWindowsInfo(j_compress_ptr codec, BmpSource* source, const uint8_t* info, BmpHeader& header)
@@ -143,18 +175,36 @@ void BmpSource::ReadWindowsInfo(j_compress_ptr codec, BmpSource* source, const u
     header.width = int32_t(Little32(info + 4));
     header.height = int32_t(Little32(info + 8));
     const uint32_t planes = Little16(info + 12);
-    source->bitsPerPixel = int(Little16(info + 14));
-    const uint32_t compression = Little32(info + 16);
+    const int bits = int(Little16(info + 14));
+    source->bitsPerPixel = bits;
+    header.compression = Little32(info + 16);
     const int32_t coloursUsed = int32_t(Little32(info + 32));
-    if (source->bitsPerPixel == 8)
-        header.entrySize = 4;
-    else if (source->bitsPerPixel != 24)
-        RaiseSourceError(codec, kBmpBadDepth, source->bitsPerPixel);
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+        RaiseSourceError(codec, kBmpBadDepth, bits);
     if (planes != 1)
         RaiseSourceError(codec, kBmpBadPlanes);
-    if (compression != 0)
+    const bool known = header.compression == 0 || (header.compression == kBmpRle8 && bits == 8)
+        || (header.compression == kBmpRle4 && bits == 4) || (header.compression == kBmpBitFields && bits == 32);
+    if (!known)
         RaiseSourceError(codec, kBmpCompressed);
-    header.colours = coloursUsed <= 0 ? 256 : coloursUsed;
+    // Run-length rows are stored bottom-up only.
+    if ((header.compression == kBmpRle8 || header.compression == kBmpRle4) && header.height < 0)
+        RaiseSourceError(codec, kBmpBadHeader);
+    SetMasks(source, nullptr);
+    if (header.compression == kBmpBitFields) {
+        // The masks follow a 40-byte header and stand inside the later ones.
+        uint8_t masks[12];
+        if (header.headerSize == 40) {
+            ReadSourceBytes(codec, &source->pub, masks, sizeof masks);
+            header.headerSize += sizeof masks;
+            SetMasks(source, masks);
+        } else {
+            SetMasks(source, info + 40);
+        }
+    }
+    source->compression = header.compression;
+    header.entrySize = bits <= 8 ? 4 : 0;
+    header.colours = bits > 8 ? 0 : coloursUsed <= 0 ? 1 << bits : coloursUsed;
 }
 
 void BmpSource::ReadPalette(j_compress_ptr codec, BmpSource* source, const BmpHeader& header)
@@ -165,7 +215,7 @@ void BmpSource::ReadPalette(j_compress_ptr codec, BmpSource* source, const BmpHe
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 256; ++i)
             source->colormap[c][i] = 0;
-    if (source->bitsPerPixel == 8) {
+    if (source->bitsPerPixel <= 8) {
         if (header.colours > 256)
             RaiseSourceError(codec, kBmpTooManyColours);
         ReadColormap(codec, source, header.entrySize, header.colours);
@@ -176,30 +226,10 @@ void BmpSource::ReadPalette(j_compress_ptr codec, BmpSource* source, const BmpHe
     SkipSourceBytes(codec, &source->pub, gap);
 }
 
-void BmpSource::ReserveRows(j_compress_ptr codec, BmpSource* source, int64_t width, int64_t height)
-{
-    ImageSourceModule* module = &source->pub;
-    const int64_t rowBytes = (source->bitsPerPixel == 24 ? 3 * width : width);
-    source->rowWidth = JDIMENSION((rowBytes + 3) & ~int64_t(3));
-    // Rows are stored uncompressed, so a file too short for them is known now: refuse it before
-    // a forged size costs the whole-image buffer and the caller's raster.
-    const int64_t fileSize = PlatOpenFileSize(module->inputFile);
-    if (fileSize >= 0) {
-        const int64_t position = ftello(module->inputFile);
-        if (position >= 0 && fileSize - position < int64_t(source->rowWidth) * height)
-            RaiseSourceError(codec, JERR_INPUT_EOF);
-    }
-    source->wholeImage = (*codec->mem->request_virt_sarray)(
-        reinterpret_cast<j_common_ptr>(codec), JPOOL_IMAGE, FALSE, source->rowWidth, JDIMENSION(height), 1);
-    module->getRows = Preload;
-    module->buffer = (*codec->mem->alloc_sarray)(
-        reinterpret_cast<j_common_ptr>(codec), JPOOL_IMAGE, JDIMENSION(width) * 3, 1);
-    module->bufferHeight = 1;
-}
-
 void BmpSource::Start(j_compress_ptr codec, ImageSourceModule* module)
 {
     BmpSource* source = reinterpret_cast<BmpSource*>(module);
+    j_common_ptr common = reinterpret_cast<j_common_ptr>(codec);
     BmpHeader header;
     ReadHeaders(codec, source, header);
     // A negative height marks rows stored top-down.
@@ -210,12 +240,39 @@ void BmpSource::Start(j_compress_ptr codec, ImageSourceModule* module)
     const int64_t width = header.width;
     const int64_t height = header.height;
     CheckSourceImageSize(codec, width, height);
-    if (source->bitsPerPixel == 8)
+    if (source->bitsPerPixel <= 8)
         SourceTrace(codec, 1, header.os2 ? kBmpTrace8Os2 : kBmpTrace8Windows, int(width), int(height));
     else
         SourceTrace(codec, 1, header.os2 ? kBmpTrace24Os2 : kBmpTrace24Windows, int(width), int(height));
     ReadPalette(codec, source, header);
-    ReserveRows(codec, source, width, height);
+    source->dataStart = ftello(module->inputFile);
+    ResetStoredEnd(module);
+
+    // Rows as the file stores them, each padded to 4 bytes; a file too short for them gives the
+    // rows it holds. Uncompressed rows are read where they stand, so a forged height costs no
+    // buffer beyond the picture's own.
+    const int64_t rowBytes = (width * source->bitsPerPixel + 7) / 8;
+    source->rowWidth = JDIMENSION((rowBytes + 3) & ~int64_t(3));
+    const bool runLength = source->compression == kBmpRle8 || source->compression == kBmpRle4;
+    // A file that holds not one whole row, or a small part of a large picture, is refused before
+    // a forged size costs the caller's raster.
+    const int64_t fileSize = PlatOpenFileSize(module->inputFile);
+    const int64_t held = fileSize - source->dataStart;
+    const int64_t needed = int64_t(source->rowWidth) * height;
+    if (!runLength && fileSize >= 0 && source->dataStart >= 0
+        && (held < int64_t(source->rowWidth) || (width * height > kLargePicture && held * 16 < needed)))
+        RaiseSourceError(codec, JERR_INPUT_EOF);
+    if (runLength) {
+        source->rowWidth = JDIMENSION(width);
+        source->wholeImage = (*codec->mem->request_virt_sarray)(
+            common, JPOOL_IMAGE, FALSE, source->rowWidth, JDIMENSION(height), 1);
+        module->getRows = PreloadRunLength;
+    } else {
+        source->fileRow = (*codec->mem->alloc_sarray)(common, JPOOL_IMAGE, source->rowWidth, 1)[0];
+        module->getRows = GetRow;
+    }
+    module->buffer = (*codec->mem->alloc_sarray)(common, JPOOL_IMAGE, JDIMENSION(width) * 3, 1);
+    module->bufferHeight = 1;
 
     codec->in_color_space = JCS_RGB;
     codec->input_components = 3;
@@ -224,47 +281,150 @@ void BmpSource::Start(j_compress_ptr codec, ImageSourceModule* module)
     codec->image_height = JDIMENSION(height);
 }
 
-JDIMENSION BmpSource::Preload(j_compress_ptr codec, ImageSourceModule* module)
+JDIMENSION BmpSource::ReadFileRow(j_compress_ptr codec, BmpSource* source, JDIMENSION row)
+{
+    FILE* file = source->pub.inputFile;
+    size_t got = 0;
+    if (row < source->pub.endRow
+        && fseeko(file, off_t(source->dataStart + int64_t(row) * int64_t(source->rowWidth)), SEEK_SET) == 0)
+        got = fread(source->fileRow, 1, source->rowWidth, file);
+    const JDIMENSION width = codec->image_width;
+    if (got == source->rowWidth)
+        return width;
+    // The first row the file does not hold whole: the rest is cut.
+    const int64_t columns = std::min<int64_t>(int64_t(got) * 8 / source->bitsPerPixel, width);
+    if (source->pub.endRow == ~JDIMENSION(0) || row < source->pub.endRow) {
+        source->pub.endRow = ~JDIMENSION(0);
+        NoteStoredEnd(&source->pub, row, JDIMENSION(columns));
+        SourceWarning(codec, kSourceEndsEarly);
+    }
+    return StoredRowColumns(&source->pub, row, width);
+}
+
+void BmpSource::ConvertRow(j_compress_ptr codec, BmpSource* source, const JSAMPLE* in, int bits)
+{
+    JSAMPLE* out = source->pub.buffer[0];
+    const JDIMENSION width = codec->image_width;
+    for (JDIMENSION x = 0; x < width; ++x, out += 3) {
+        if (bits <= 8) {
+            const int perByte = 8 / bits;
+            const int shift = 8 - bits * (1 + int(x % JDIMENSION(perByte)));
+            PutMapEntry(out, source->colormap, (in[x / JDIMENSION(perByte)] >> shift) & ((1 << bits) - 1));
+        } else if (bits == 24) {
+            out[0] = in[3 * x + 2];
+            out[1] = in[3 * x + 1];
+            out[2] = in[3 * x];
+        } else {
+            const uint32_t v = Little32(in + 4 * x);
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t mask = source->masks[c] >> source->shifts[c];
+                const uint32_t value = (v >> source->shifts[c]) & mask;
+                out[c] = JSAMPLE(mask ? value * 255 / mask : 0);
+            }
+        }
+    }
+}
+
+JDIMENSION BmpSource::GetRow(j_compress_ptr codec, ImageSourceModule* module)
 {
     BmpSource* source = reinterpret_cast<BmpSource*>(module);
-    for (JDIMENSION row = 0; row < codec->image_height; ++row) {
-        JSAMPARRAY image = (*codec->mem->access_virt_sarray)(
-            reinterpret_cast<j_common_ptr>(codec), source->wholeImage, row, 1, TRUE);
-        ReadSourceBytes(codec, module, image[0], source->rowWidth);
+    const JDIMENSION y = source->nextRow++;
+    // Bottom-up files store the last row first.
+    const JDIMENSION row = source->topDown ? y : codec->image_height - 1 - y;
+    module->givenColumns = ReadFileRow(codec, source, row);
+    ConvertRow(codec, source, source->fileRow, source->bitsPerPixel);
+    return 1;
+}
+
+JSAMPROW BmpSource::StoredRow(j_compress_ptr codec, BmpSource* source, JDIMENSION row)
+{
+    return (*codec->mem->access_virt_sarray)(
+        reinterpret_cast<j_common_ptr>(codec), source->wholeImage, row, 1, TRUE)[0];
+}
+
+void BmpSource::DecodeRunLength(j_compress_ptr codec, BmpSource* source)
+{
+    ImageSourceModule* module = &source->pub;
+    FILE* file = module->inputFile;
+    const JDIMENSION width = codec->image_width;
+    const JDIMENSION height = codec->image_height;
+    const bool four = source->compression == kBmpRle4;
+    // Pixels no run reaches (skipped by a move or an early end) take colour 0.
+    for (JDIMENSION y = 0; y < height; ++y)
+        memset(StoredRow(codec, source, y), 0, width);
+    JDIMENSION x = 0, y = 0;
+    JSAMPROW row = StoredRow(codec, source, 0);
+    const auto damaged = [&](JDIMENSION atRow) {
+        NoteStoredEnd(module, atRow, 0);
+        SourceWarning(codec, kSourceDataDamaged);
+    };
+    for (;;) {
+        const int count = getc(file);
+        const int value = getc(file);
+        if (value == EOF) {
+            NoteStoredEnd(module, y, x);
+            SourceWarning(codec, kSourceEndsEarly);
+            return;
+        }
+        if (count > 0) {
+            // A run of count pixels, of one index or (four bits) two taking turns.
+            if (y >= height || x + JDIMENSION(count) > width)
+                return damaged(std::min(y, height - 1));
+            for (int i = 0; i < count; ++i)
+                row[x++] = JSAMPLE(four ? (i & 1 ? value & 15 : value >> 4) : value);
+        } else if (value == 0 || value == 1) {
+            // The end of a row, or of the picture.
+            if (value == 1)
+                return;
+            x = 0;
+            if (++y < height)
+                row = StoredRow(codec, source, y);
+        } else if (value == 2) {
+            const int dx = getc(file);
+            const int dy = getc(file);
+            if (dy == EOF) {
+                NoteStoredEnd(module, y, x);
+                SourceWarning(codec, kSourceEndsEarly);
+                return;
+            }
+            x += JDIMENSION(dx);
+            y += JDIMENSION(dy);
+            if (x > width || y > height || (y == height && x > 0))
+                return damaged(std::min(y, height - 1));
+            if (y < height)
+                row = StoredRow(codec, source, y);
+        } else {
+            // value pixels as they stand, padded to a whole 16-bit word.
+            if (y >= height || x + JDIMENSION(value) > width)
+                return damaged(std::min(y, height - 1));
+            const int bytes = four ? (value + 1) / 2 : value;
+            uint8_t literal[256];
+            const size_t want = size_t(bytes + (bytes & 1));
+            const size_t got = fread(literal, 1, want, file);
+            const int pixels = std::min(value, int(four ? got * 2 : got));
+            for (int i = 0; i < pixels; ++i)
+                row[x++] = JSAMPLE(four ? (i & 1 ? literal[i / 2] & 15 : literal[i / 2] >> 4) : literal[i]);
+            if (got < want) {
+                NoteStoredEnd(module, y, x);
+                SourceWarning(codec, kSourceEndsEarly);
+                return;
+            }
+        }
     }
-    module->getRows = source->bitsPerPixel == 8 ? Get8BitRow : Get24BitRow;
-    source->sourceRow = codec->image_height;
+}
+
+JDIMENSION BmpSource::PreloadRunLength(j_compress_ptr codec, ImageSourceModule* module)
+{
+    BmpSource* source = reinterpret_cast<BmpSource*>(module);
+    DecodeRunLength(codec, source);
+    module->getRows = [](j_compress_ptr codec, ImageSourceModule* module) -> JDIMENSION {
+        BmpSource* source = reinterpret_cast<BmpSource*>(module);
+        const JDIMENSION row = codec->image_height - 1 - source->nextRow++;
+        module->givenColumns = StoredRowColumns(module, row, codec->image_width);
+        ConvertRow(codec, source, StoredRow(codec, source, row), 8);
+        return 1;
+    };
     return (*module->getRows)(codec, module);
-}
-
-JSAMPROW BmpSource::NextBufferedRow(j_compress_ptr codec, BmpSource* source)
-{
-    // The source row counts down; bottom-up files deliver the last buffered row first.
-    source->sourceRow--;
-    const JDIMENSION row = source->topDown ? codec->image_height - 1 - source->sourceRow : source->sourceRow;
-    JSAMPARRAY image = (*codec->mem->access_virt_sarray)(
-        reinterpret_cast<j_common_ptr>(codec), source->wholeImage, row, 1, FALSE);
-    return image[0];
-}
-
-JDIMENSION BmpSource::Get8BitRow(j_compress_ptr codec, ImageSourceModule* module)
-{
-    BmpSource* source = reinterpret_cast<BmpSource*>(module);
-    MapIndexedRow(NextBufferedRow(codec, source), codec->image_width, source->colormap, module->buffer[0]);
-    return 1;
-}
-
-JDIMENSION BmpSource::Get24BitRow(j_compress_ptr codec, ImageSourceModule* module)
-{
-    BmpSource* source = reinterpret_cast<BmpSource*>(module);
-    const JSAMPLE* in = NextBufferedRow(codec, source);
-    JSAMPLE* out = module->buffer[0];
-    for (JDIMENSION x = 0; x < codec->image_width; ++x, in += 3, out += 3) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-    }
-    return 1;
 }
 
 bool OpenBmp(

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "image_source_module.h"
 #include <jerror.h>
@@ -104,10 +105,12 @@ bool ReadJpegRows(ImageSourceContext* context, const QV_PixelBuffer& raster)
                 out[1] = in[components * x + 1];
                 out[0] = in[components * x + 2];
             }
-            out[3] = 0;
+            out[3] = 255;
         }
     }
     jpeg_finish_decompress(codec);
+    for (JDIMENSION y = context->error.endedAtRow; copy && y < JDIMENSION(raster.height); ++y)
+        memset(raster.pixels + ptrdiff_t(y) * raster.rowBytes, 0, size_t(raster.width) * 4);
     ReleaseImageSourceContext(context);
     return true;
 }

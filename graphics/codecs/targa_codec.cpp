@@ -31,8 +31,17 @@ struct TargaSource {
     uint8_t pixelBytes[4];
     int blockCount;
     int dupCount;
-    // Set once the file ended: the warning is given once.
+    // Set once the file ended or its data turned out damaged: the warning is given once, and
+    // nothing more is read.
     bool ended;
+    // Pixels taken so far, in file order.
+    int64_t pixelsTaken;
+    // Of run-length data: packets that ended at the end of a row, and whether the writer lets
+    // packets run on into the next row. A writer that ends every packet with its row is told by
+    // the rows before the first that crosses: a crossing after them is damage.
+    int64_t rowEndingPackets;
+    bool packetsCrossRows;
+    JDIMENSION directRow;
     // 256 entries, black beyond the file's own map: any index byte stays inside.
     JSAMPARRAY colormap;
     JDIMENSION (*getRow)(j_compress_ptr codec, ImageSourceModule* module);
@@ -46,34 +55,73 @@ struct TargaSource {
     static JDIMENSION Get24BitRow(j_compress_ptr codec, ImageSourceModule* module);
     static JDIMENSION Preload(j_compress_ptr codec, ImageSourceModule* module);
     static JDIMENSION GetMemoryRow(j_compress_ptr codec, ImageSourceModule* module);
+    static JDIMENSION GetDirectRow(j_compress_ptr codec, ImageSourceModule* module);
+    // Ends the data at the pixel about to be taken, or at the start of its row, with the warning.
+    static void EndData(TargaSource* source, int warning, bool wholeRow);
+    // Checks a run-length packet of count pixels that starts at the next pixel.
+    static void CheckPacket(TargaSource* source, int64_t count);
     static void ReadPixel(TargaSource* source);
     static void ReadRlePixel(TargaSource* source);
     static void ReadColormap(j_compress_ptr codec, TargaSource* source, int count, int entryBits);
 };
 
+void TargaSource::EndData(TargaSource* source, int warning, bool wholeRow)
+{
+    if (source->ended)
+        return;
+    source->ended = true;
+    const int64_t width = int64_t(source->codec->image_width);
+    const int64_t at = wholeRow ? source->pixelsTaken - source->pixelsTaken % width : source->pixelsTaken;
+    NoteStoredEnd(&source->pub, JDIMENSION(at / width), JDIMENSION(at % width));
+    SourceWarning(source->codec, warning);
+}
+
 void TargaSource::ReadPixel(TargaSource* source)
 {
-    // Bytes past the end of the file read as 0xFF: a short file still gives a defined picture,
-    // and the reader says that it was cut.
+    // What the file does not hold is left out; the reader says that it was cut.
     FILE* file = source->pub.inputFile;
-    for (int i = 0; i < source->pixelSize; ++i) {
-        const int c = getc(file);
-        if (c == EOF && !source->ended) {
-            source->ended = true;
-            SourceWarning(source->codec, kSourceEndsEarly);
-        }
-        source->pixelBytes[i] = uint8_t(c);
+    if (!source->ended && fread(source->pixelBytes, 1, size_t(source->pixelSize), file) != size_t(source->pixelSize))
+        EndData(source, kSourceEndsEarly, false);
+    source->pixelsTaken++;
+}
+
+void TargaSource::CheckPacket(TargaSource* source, int64_t count)
+{
+    const int64_t width = int64_t(source->codec->image_width);
+    const int64_t total = width * int64_t(source->codec->image_height);
+    const int64_t column = source->pixelsTaken % width;
+    // No writer lets a packet run past the picture's last pixel.
+    if (source->pixelsTaken + count > total) {
+        SourceWarning(source->codec, kSourceDataDamaged);
+    } else if (column + count > width && !source->packetsCrossRows) {
+        if (source->rowEndingPackets > 0)
+            EndData(source, kSourceDataDamaged, true);
+        else
+            source->packetsCrossRows = true;
+    } else if (column + count == width) {
+        source->rowEndingPackets++;
     }
 }
 
 void TargaSource::ReadRlePixel(TargaSource* source)
 {
+    if (source->ended) {
+        source->pixelsTaken++;
+        return;
+    }
     if (source->dupCount > 0) {
         source->dupCount--;
+        source->pixelsTaken++;
         return;
     }
     if (--source->blockCount < 0) {
-        const int header = ReadSourceByte(source->codec, &source->pub);
+        const int header = getc(source->pub.inputFile);
+        if (header == EOF) {
+            EndData(source, kSourceEndsEarly, false);
+            source->pixelsTaken++;
+            return;
+        }
+        CheckPacket(source, (header & 0x7F) + 1);
         if (header & 0x80) {
             source->dupCount = header & 0x7F;
             source->blockCount = 0;
@@ -168,7 +216,16 @@ JDIMENSION TargaSource::GetMemoryRow(j_compress_ptr codec, ImageSourceModule* mo
     JSAMPARRAY image = (*codec->mem->access_virt_sarray)(
         reinterpret_cast<j_common_ptr>(codec), source->wholeImage, row, 1, FALSE);
     memcpy(module->buffer[0], image[0], size_t(codec->image_width) * size_t(codec->input_components));
+    module->givenColumns = StoredRowColumns(module, row, codec->image_width);
     source->currentRow++;
+    return 1;
+}
+
+JDIMENSION TargaSource::GetDirectRow(j_compress_ptr codec, ImageSourceModule* module)
+{
+    TargaSource* source = reinterpret_cast<TargaSource*>(module);
+    (*source->getRow)(codec, module);
+    module->givenColumns = StoredRowColumns(module, source->directRow++, codec->image_width);
     return 1;
 }
 
@@ -235,8 +292,9 @@ void TargaSource::Start(j_compress_ptr codec, ImageSourceModule* module)
     }
     CheckSourceImageSize(codec, width, height);
 
+    ResetStoredEnd(module);
     if (descriptor & 0x20) {
-        module->getRows = source->getRow;
+        module->getRows = GetDirectRow;
     } else {
         source->wholeImage = (*codec->mem->request_virt_sarray)(
             common, JPOOL_IMAGE, FALSE, JDIMENSION(width) * JDIMENSION(components), JDIMENSION(height), 1);

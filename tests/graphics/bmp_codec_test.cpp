@@ -170,13 +170,21 @@ TEST_F(BmpCodecTest, RefusedFilesFailToOpenWithTheirCodes)
         cases.push_back({ what, layout, message });
     };
     add(
-        "run-length compressed",
+        "compressed with JPEG",
+        [](BmpLayout& s) {
+            s.bits = 24;
+            s.compression = 4;
+        },
+        "compressed BMP pictures are not supported");
+    add(
+        "run-length compressed, top-down",
         [](BmpLayout& s) {
             s.bits = 8;
             s.compression = 1;
             s.paletteEntries = 256;
+            s.height = -s.height;
         },
-        "compressed BMP pictures are not supported");
+        "the BMP header is damaged or of a kind that is not supported");
     add(
         "data offset inside the colour map",
         [](BmpLayout& s) {
@@ -225,13 +233,19 @@ TEST_F(BmpCodecTest, RefusedFilesFailToOpenWithTheirCodes)
     EXPECT_NE(result.messages.find("this is not a BMP file"), std::string::npos) << result.messages;
 }
 
+// A file cut in its rows draws the rows it holds, the bottom ones of a bottom-up file; one that
+// holds not a whole row is refused before a forged size costs a buffer.
 TEST_F(BmpCodecTest, AFileTooShortForItsRowsIsRefusedBeforeAnyBufferIsMade)
 {
     BmpLayout layout;
     layout.height = 4;
-    SourceReadResult result = Read(MakeBmp(layout, { { 1, 2, 3, 4, 5, 6 }, { 1, 2, 3, 4, 5, 6 } }));
-    EXPECT_FALSE(result.opened);
-    EXPECT_NE(result.messages.find("the BMP file ends before its picture does"), std::string::npos) << result.messages;
+    SourceReadResult result = Read(MakeBmp(layout, { { 1, 2, 3, 4, 5, 6 }, { 7, 8, 9, 10, 11, 12 } }));
+    ASSERT_TRUE(result.read) << result.messages;
+    EXPECT_EQ(ImageReadInPart(), "the BMP file ends before its picture does");
+    EXPECT_EQ(result.At(0, 3), (Rgba { 3, 2, 1, 255 }));
+    EXPECT_EQ(result.At(1, 2), (Rgba { 12, 11, 10, 255 }));
+    EXPECT_EQ(result.At(0, 1).a, 0);
+    EXPECT_EQ(result.At(1, 0).a, 0);
 
     // A tiny file that claims 16000 x 16000 pixels: within the largest image, but no file of
     // 60 bytes holds them.
