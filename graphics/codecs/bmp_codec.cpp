@@ -98,6 +98,7 @@ struct BmpSource {
     static void ReadColormap(j_compress_ptr codec, BmpSource* source, int entrySize, int colours);
     static JDIMENSION GetRow(j_compress_ptr codec, ImageSourceModule* module);
     static JDIMENSION PreloadRunLength(j_compress_ptr codec, ImageSourceModule* module);
+    static JDIMENSION GetDecodedRow(j_compress_ptr codec, ImageSourceModule* module);
     static void DecodeRunLength(j_compress_ptr codec, BmpSource* source);
     static JSAMPROW StoredRow(j_compress_ptr codec, BmpSource* source, JDIMENSION row);
     // The file's bytes of the stored row; the columns they give.
@@ -358,14 +359,15 @@ void BmpSource::DecodeRunLength(j_compress_ptr codec, BmpSource* source)
         NoteStoredEnd(module, atRow, 0);
         SourceWarning(codec, kSourceDataDamaged);
     };
+    const auto endsEarly = [&]() {
+        NoteStoredEnd(module, y, x);
+        SourceWarning(codec, kSourceEndsEarly);
+    };
     for (;;) {
         const int count = getc(file);
         const int value = getc(file);
-        if (value == EOF) {
-            NoteStoredEnd(module, y, x);
-            SourceWarning(codec, kSourceEndsEarly);
-            return;
-        }
+        if (value == EOF)
+            return endsEarly();
         if (count > 0) {
             // A run of count pixels, of one index or (four bits) two taking turns.
             if (y >= height || x + JDIMENSION(count) > width)
@@ -382,11 +384,8 @@ void BmpSource::DecodeRunLength(j_compress_ptr codec, BmpSource* source)
         } else if (value == 2) {
             const int dx = getc(file);
             const int dy = getc(file);
-            if (dy == EOF) {
-                NoteStoredEnd(module, y, x);
-                SourceWarning(codec, kSourceEndsEarly);
-                return;
-            }
+            if (dy == EOF)
+                return endsEarly();
             x += JDIMENSION(dx);
             y += JDIMENSION(dy);
             if (x > width || y > height || (y == height && x > 0))
@@ -404,11 +403,8 @@ void BmpSource::DecodeRunLength(j_compress_ptr codec, BmpSource* source)
             const int pixels = std::min(value, int(four ? got * 2 : got));
             for (int i = 0; i < pixels; ++i)
                 row[x++] = JSAMPLE(four ? (i & 1 ? literal[i / 2] & 15 : literal[i / 2] >> 4) : literal[i]);
-            if (got < want) {
-                NoteStoredEnd(module, y, x);
-                SourceWarning(codec, kSourceEndsEarly);
-                return;
-            }
+            if (got < want)
+                return endsEarly();
         }
     }
 }
@@ -417,14 +413,17 @@ JDIMENSION BmpSource::PreloadRunLength(j_compress_ptr codec, ImageSourceModule* 
 {
     BmpSource* source = reinterpret_cast<BmpSource*>(module);
     DecodeRunLength(codec, source);
-    module->getRows = [](j_compress_ptr codec, ImageSourceModule* module) -> JDIMENSION {
-        BmpSource* source = reinterpret_cast<BmpSource*>(module);
-        const JDIMENSION row = codec->image_height - 1 - source->nextRow++;
-        module->givenColumns = StoredRowColumns(module, row, codec->image_width);
-        ConvertRow(codec, source, StoredRow(codec, source, row), 8);
-        return 1;
-    };
-    return (*module->getRows)(codec, module);
+    module->getRows = GetDecodedRow;
+    return GetDecodedRow(codec, module);
+}
+
+JDIMENSION BmpSource::GetDecodedRow(j_compress_ptr codec, ImageSourceModule* module)
+{
+    BmpSource* source = reinterpret_cast<BmpSource*>(module);
+    const JDIMENSION row = codec->image_height - 1 - source->nextRow++;
+    module->givenColumns = StoredRowColumns(module, row, codec->image_width);
+    ConvertRow(codec, source, StoredRow(codec, source, row), 8);
+    return 1;
 }
 
 bool OpenBmp(

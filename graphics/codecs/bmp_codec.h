@@ -5,9 +5,11 @@
 #include "image_source.h"
 #include "qv_pixelbuffer.h"
 
-// Opens an uncompressed 8-bit or 24-bit Windows (40- or 64-byte info header) or OS/2 (12-byte)
-// bitmap; rows are delivered top first by ReadSourceRows whether the file stores them bottom-up
-// or, with a negative height, top-down. Has-alpha is always false.
+// Opens a 1-, 4-, 8-, 24- or 32-bit Windows (40-byte info header and the later ones) or 1-, 4-,
+// 8- or 24-bit OS/2 (12-byte) bitmap, uncompressed, run-length compressed (8 and 4 bits) or with
+// colour masks (32 bits); rows are delivered top first by ReadSourceRows whether the file stores
+// them bottom-up or, with a negative height, top-down. A file cut in its rows gives the rows it
+// holds. Has-alpha is always false.
 bool OpenBmp(
     const char* path, ImageSourceContext** outContext, int* outWidth, int* outHeight, bool* outHasAlpha);
 

@@ -262,6 +262,7 @@ void ReleaseImageSourceContext(ImageSourceContext* context)
     else
         jpeg_destroy_compress(&context->compress);
     fclose(context->file);
+    free(context->bytes);
     free(context);
 }
 

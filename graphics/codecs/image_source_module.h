@@ -83,6 +83,8 @@ struct ImageSourceContext {
     };
     ImageErrorManager error;
     ImageSourceModule* source;
+    // A JPEG file's bytes, read whole (malloc).
+    uint8_t* bytes;
 };
 
 // Codes of the readers' own, raised through the library's error manager. The library has no

@@ -326,3 +326,59 @@ TEST_F(BmpCodecTest, ImageMagickReadsOurFiles)
 }
 
 } // namespace
+
+namespace {
+
+// Run-length rows: runs, pixels as they stand, row ends and moves, in 8 and 4 bits; a run past
+// its row's end is damage, said, and the rows from it on left out.
+TEST_F(BmpCodecTest, RunLengthRowsAreReadAndDamagedRunsSaid)
+{
+    std::vector<uint32_t> palette;
+    for (uint32_t i = 0; i < 16; ++i)
+        palette.push_back(i * 0x101010);
+    struct Case {
+        const char* what;
+        uint32_t bits;
+        std::vector<uint8_t> data;
+        // Grey levels (index x 16) of the top row, then the bottom row; -1 left out.
+        std::vector<int> top, bottom;
+        const char* said;
+    };
+    const Case cases[] = {
+        { "8-bit runs and literal pixels", 8, { 2, 1, 2, 2, 0, 0, 0, 4, 3, 4, 5, 6, 0, 1 }, { 3, 4, 5, 6 },
+            { 1, 1, 2, 2 }, "" },
+        { "4-bit runs and literal pixels", 4, { 4, 0x12, 0, 0, 0, 4, 0x34, 0x56, 0, 1 }, { 3, 4, 5, 6 },
+            { 1, 2, 1, 2 }, "" },
+        // A move of two pixels right and one row up; what no run reaches is colour 0.
+        { "a move", 8, { 0, 2, 2, 1, 2, 7, 0, 1 }, { 0, 0, 7, 7 }, { 0, 0, 0, 0 }, "" },
+        { "a run past its row", 8, { 4, 1, 0, 0, 9, 2, 0, 1 }, { -1, -1, -1, -1 }, { 1, 1, 1, 1 },
+            "the BMP picture's data is damaged" },
+        { "cut in literal pixels", 8, { 4, 1, 0, 0, 0, 4, 3, 4 }, { 3, 4, -1, -1 }, { 1, 1, 1, 1 },
+            "the BMP file ends before its picture does" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BmpLayout layout;
+        layout.width = 4;
+        layout.bits = c.bits;
+        layout.compression = c.bits == 8 ? 1 : 2;
+        layout.paletteEntries = 16;
+        layout.coloursUsed = 16;
+        std::vector<uint8_t> bytes = MakeBmp(layout, { c.data }, palette);
+        bytes.resize(bytes.size() - (4 - c.data.size() % 4) % 4);
+        SourceReadResult result = Read(bytes);
+        ASSERT_TRUE(result.read) << result.messages;
+        for (int x = 0; x < 4; ++x)
+            for (int y = 0; y < 2; ++y) {
+                const int want = (y == 0 ? c.top : c.bottom)[size_t(x)];
+                const Rgba got = result.At(x, y);
+                if (want < 0)
+                    EXPECT_EQ(got.a, 0) << x << "," << y;
+                else
+                    EXPECT_EQ(got, (Rgba { want * 16, want * 16, want * 16, 255 })) << x << "," << y;
+            }
+        EXPECT_EQ(ImageReadInPart(), c.said);
+    }
+}
+
+} // namespace

@@ -44,6 +44,7 @@ TEST_F(CutPictureVariantsTest, HeaderCutsAreRefusedAndDataCutsDrawWhatTheyHold)
         { "interlaced.gif", "-interlace GIF", "GIF", 0.3 },
         { "baseline.jpg", "-quality 90", "JPEG", 0.02 },
         { "grey.jpg", "-colorspace Gray", "JPEG", 0.02 },
+        { "progressive.jpg", "-interlace JPEG", "JPEG", 0.3 },
         { "raw.tga", "", "Targa", 0 },
         { "rle.tga", "-compress RLE", "Targa", 0 },
     };
