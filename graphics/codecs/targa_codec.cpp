@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 #include "image_source_module.h"
 #include <jerror.h>
 
 #include "plat_atomic_file.h"
+#include "plat_files.h"
 
 namespace {
 
@@ -28,6 +30,10 @@ struct TargaSource {
     j_compress_ptr codec;
     void (*readPixel)(TargaSource* source);
     int pixelSize;
+    // Bytes of the file that can hold pixel data. A file with the closing signature is whole:
+    // its data running out is damage, and the areas after the data are not pixels.
+    int64_t bytesLeft;
+    bool whole;
     uint8_t pixelBytes[4];
     int blockCount;
     int dupCount;
@@ -63,7 +69,42 @@ struct TargaSource {
     static void ReadPixel(TargaSource* source);
     static void ReadRlePixel(TargaSource* source);
     static void ReadColormap(j_compress_ptr codec, TargaSource* source, int count, int entryBits);
+    static void FindDataEnd(TargaSource* source);
+    // Takes count bytes of pixel data; false, with the end said, when the data has no more.
+    static bool TakeBytes(TargaSource* source, uint8_t* bytes, size_t count);
 };
+
+void TargaSource::FindDataEnd(TargaSource* source)
+{
+    FILE* file = source->pub.inputFile;
+    const int64_t start = ftello(file);
+    const int64_t size = PlatOpenFileSize(file);
+    source->bytesLeft = size - start;
+    uint8_t footer[26];
+    if (size - start >= 26 && fseeko(file, size - 26, SEEK_SET) == 0 && fread(footer, 1, 26, file) == 26
+        && memcmp(footer + 8, "TRUEVISION-XFILE.", 18) == 0) {
+        source->whole = true;
+        int64_t end = size - 26;
+        for (const int at : { 0, 4 }) {
+            const int64_t offset = int64_t(footer[at]) | int64_t(footer[at + 1]) << 8 | int64_t(footer[at + 2]) << 16
+                | int64_t(footer[at + 3]) << 24;
+            if (offset >= start && offset < end)
+                end = offset;
+        }
+        source->bytesLeft = end - start;
+    }
+    fseeko(file, start, SEEK_SET);
+}
+
+bool TargaSource::TakeBytes(TargaSource* source, uint8_t* bytes, size_t count)
+{
+    if (source->bytesLeft < int64_t(count) || fread(bytes, 1, count, source->pub.inputFile) != count) {
+        EndData(source, source->whole ? kSourceDataDamaged : kSourceEndsEarly, false);
+        return false;
+    }
+    source->bytesLeft -= int64_t(count);
+    return true;
+}
 
 void TargaSource::EndData(TargaSource* source, int warning, bool wholeRow)
 {
@@ -79,9 +120,8 @@ void TargaSource::EndData(TargaSource* source, int warning, bool wholeRow)
 void TargaSource::ReadPixel(TargaSource* source)
 {
     // What the file does not hold is left out; the reader says that it was cut.
-    FILE* file = source->pub.inputFile;
-    if (!source->ended && fread(source->pixelBytes, 1, size_t(source->pixelSize), file) != size_t(source->pixelSize))
-        EndData(source, kSourceEndsEarly, false);
+    if (!source->ended)
+        TakeBytes(source, source->pixelBytes, size_t(source->pixelSize));
     source->pixelsTaken++;
 }
 
@@ -115,9 +155,8 @@ void TargaSource::ReadRlePixel(TargaSource* source)
         return;
     }
     if (--source->blockCount < 0) {
-        const int header = getc(source->pub.inputFile);
-        if (header == EOF) {
-            EndData(source, kSourceEndsEarly, false);
+        uint8_t header;
+        if (!TakeBytes(source, &header, 1)) {
             source->pixelsTaken++;
             return;
         }
@@ -314,6 +353,7 @@ void TargaSource::Start(j_compress_ptr codec, ImageSourceModule* module)
         RaiseSourceError(codec, kTargaUnsupported);
     }
 
+    FindDataEnd(source);
     module->buffer
         = (*codec->mem->alloc_sarray)(common, JPOOL_IMAGE, JDIMENSION(width) * JDIMENSION(components), 1);
     module->bufferHeight = 1;

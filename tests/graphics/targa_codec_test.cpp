@@ -193,6 +193,16 @@ TEST_F(TargaCodecTest, RefusedFilesFailToOpenWithTheirCodes)
     EXPECT_NE(result.messages.find("the Targa file ends before its picture does"), std::string::npos) << result.messages;
 }
 
+// Pixel data followed by the closing signature of a whole file (no extension or developer area).
+std::vector<uint8_t> WithSignature(std::vector<uint8_t> data)
+{
+    data.insert(data.end(), 8, 0);
+    for (const char* c = "TRUEVISION-XFILE."; *c; ++c)
+        data.push_back(uint8_t(*c));
+    data.push_back(0);
+    return data;
+}
+
 // What a cut file does not hold is left out (transparent), its packets' headers as its pixels.
 // A run-length file whose packets end with their rows and then one runs on into the next row
 // is damaged there, not cut: the rows from that one on are left out, and that is what is said.
@@ -218,6 +228,8 @@ TEST_F(TargaCodecTest, CutDataIsLeftOutAndDamagedRunsAreSaidAsDamage)
         { "a packet crossing rows", 10, 2, 3, { 0x81, 1, 2, 3, 0x82, 4, 5, 6, 0x80, 7, 8, 9 }, 2, damaged.c_str() },
         // A packet of 4 pixels in a picture of 2.
         { "a packet past the end", 10, 2, 1, { 0x83, 1, 2, 3 }, 2, damaged.c_str() },
+        // A file with the closing signature is whole: data that runs into it is damaged.
+        { "data short of the signature", 2, 2, 1, WithSignature({ 1, 2, 3 }), 1, damaged.c_str() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
