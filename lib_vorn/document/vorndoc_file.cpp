@@ -225,7 +225,9 @@ void VornDoc::Write(const char* comment, QV_IoStream* s)
     s->WriteNewline();
     if (comment) {
         s->WriteText("### ");
-        s->WriteText(comment);
+        // The comment has its line to itself: a line end of its own would start a line the
+        // reader takes for the document's.
+        s->WriteBytes(comment, int32_t(std::strcspn(comment, "\r\n")));
         s->WriteNewline();
         WriteCreated(s);
     }
