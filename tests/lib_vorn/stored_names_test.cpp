@@ -140,8 +140,9 @@ std::unique_ptr<VornDoc> ReadBack(const char* path, const std::vector<std::strin
     EXPECT_EQ(file.Open(path, true), 0);
     auto back = std::make_unique<VornDoc>(&file);
     EXPECT_FALSE(back->fReadFailed) << Shown(name) << ": " << file.fError.CString();
-    if (!back->fReadFailed && back->CountLayers() == 1)
+    if (!back->fReadFailed && back->CountLayers() == 1) {
         EXPECT_EQ(TextsOf(*back), expected) << Shown(name);
+    }
     return back;
 }
 
