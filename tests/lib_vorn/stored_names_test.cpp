@@ -95,8 +95,8 @@ void SetTexts(VornDoc& doc, const char* name)
 }
 
 // A group holding a vector layer (a shape with a shared style, a point group, an action), a bone
-// layer, a switch layer and a note.
-void Build(VornDoc& doc, const char* name)
+// layer, a switch layer and a note, holding the name everywhere; the texts it holds.
+std::vector<std::string> Build(VornDoc& doc, const char* name)
 {
     doc.AddStyle(new M_Style(0));
     auto* top = new GroupLayer;
@@ -116,6 +116,7 @@ void Build(VornDoc& doc, const char* name)
     top->AddLayer(new NoteLayer);
     doc.AddLayer(top);
     SetTexts(doc, name);
+    return TextsOf(doc);
 }
 
 std::string Shown(const char* name)
@@ -153,8 +154,7 @@ TEST(StoredNames, EveryTextReadsBackFromASave)
     ScratchFile scratch;
     for (const char* name : kNames) {
         VornDoc doc;
-        Build(doc, name);
-        const std::vector<std::string> expected = TextsOf(doc);
+        const std::vector<std::string> expected = Build(doc, name);
         ASSERT_EQ(expected.front(), name);
         doc.SetPath(scratch.Path());
         // The comment line too: only its first line is written.
@@ -173,8 +173,7 @@ TEST(StoredNames, EveryTextComesBackFromTheUndoHistory)
 {
     for (const char* name : kNames) {
         VornDoc doc;
-        Build(doc, name);
-        const std::vector<std::string> named = TextsOf(doc);
+        const std::vector<std::string> named = Build(doc, name);
         doc.PrepUndo(doc.Layer(0));
         SetTexts(doc, "changed");
         const std::vector<std::string> changed = TextsOf(doc);
@@ -194,8 +193,7 @@ TEST(StoredNames, EveryTextIsInTheSnapshotAndItsFile)
     ScratchFile scratch;
     for (const char* name : kNames) {
         VornDoc doc;
-        Build(doc, name);
-        const std::vector<std::string> expected = TextsOf(doc);
+        const std::vector<std::string> expected = Build(doc, name);
         DocumentSnapshot snapshot;
         ASSERT_TRUE(snapshot.Take(&doc));
         std::unique_ptr<VornDoc> copy(snapshot.Read());
