@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -11,8 +10,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "../graphics/movie_test_support.h"
+#include "../graphics/audio_measure.h"
 #include "audiolayer.h"
+#include "media_test_support.h"
 #include "vorn_test_support.h"
 
 // Compressed sounds damaged or cut, of every container and codec read, judged against what the
@@ -20,25 +20,6 @@
 // decoding libraries print nothing of their own.
 
 namespace {
-
-class SoundFolder {
-public:
-    SoundFolder()
-    {
-        char pattern[] = "/tmp/celvane_damaged_sound_XXXXXX";
-        if (const char* folder = mkdtemp(pattern))
-            fFolder = folder;
-    }
-    ~SoundFolder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(fFolder, error);
-    }
-    std::string Path(const std::string& name) const { return fFolder + "/" + name; }
-
-private:
-    std::string fFolder;
-};
 
 std::string BytesOf(const std::string& path)
 {
@@ -115,6 +96,7 @@ const std::string kCut = "the file ends before its sound does; what it holds is 
 
 struct DamageCase {
     const char* name;
+    int rate;
     // ffmpeg's encoding arguments; the extension names the container.
     std::string encoding;
     std::function<std::string(std::string)> change;
@@ -123,16 +105,14 @@ struct DamageCase {
 
 // Ten seconds of a tone, encoded, changed, read by an audio layer: its length at least what the
 // ffmpeg tool decodes (less a frame of the codec), never beyond the whole, and the words said.
-void Judge(const SoundFolder& folder, const DamageCase& c)
+void Judge(const MediaFolder& folder, const DamageCase& c)
 {
     SCOPED_TRACE(c.name);
     const std::string whole = folder.Path(std::string("whole-") + c.name);
-    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:duration=10 -ac 2 " + c.encoding + " '" + whole + "'"));
-    const std::string path = folder.Path(c.name);
-    std::ofstream(path, std::ios::binary) << c.change(BytesOf(whole));
-    const double rate = std::atof(Probe(whole, "a:0", "sample_rate").c_str());
-    ASSERT_GT(rate, 0.0);
-    const double judged = DecodedFrames(path) / rate;
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=frequency=440:duration=10 -ac 2 -ar " + std::to_string(c.rate) + " "
+        + c.encoding + " '" + whole + "'"));
+    const std::string path = folder.Write(c.name, c.change(BytesOf(whole)));
+    const double judged = DecodedFrames(path) / c.rate;
     ASSERT_GT(judged, 0.0);
     ConsoleCapture console;
     StderrCapture stderrCapture;
@@ -153,23 +133,23 @@ void Judge(const SoundFolder& folder, const DamageCase& c)
 // a cut one says so whether or not a header counts its frames.
 TEST(DamagedSound, MpegSoundPlaysOnPastDamageAndACutIsSaid)
 {
-    REQUIRE_MEDIA_TOOLS();
-    SoundFolder folder;
-    const std::string vbr = "-ar 44100 -q:a 4 ";
-    const std::string cbr = "-ar 44100 -b:a 128k ";
+    REQUIRE_FFMPEG();
+    MediaFolder folder;
+    const std::string vbr = "-q:a 4 ";
+    const std::string cbr = "-b:a 128k ";
     const DamageCase cases[] = {
-        { "middle.mp3", cbr, Garble(0.5, 2000), kDamaged },
-        { "few.mp3", cbr, Garble(0.3, 600), kDamaged },
-        { "many.mp3", cbr, Garble(0.6, 20000), kDamaged },
-        { "near-end.mp3", vbr, Garble(0.9, 2000), kDamaged },
-        { "vbr-middle.mp3", vbr, Garble(0.45, 2000), kDamaged },
-        { "mono.mp3", "-ac 1 -ar 22050 ", Garble(0.5, 2000), kDamaged },
-        { "layer2.mp2", "-ar 48000 ", Garble(0.5, 2000), kDamaged },
-        { "cut.mp3", vbr, CutAt(0.5), kCut },
-        { "cbr-cut.mp3", cbr + "-write_xing 0 ", CutAt(0.5), kCut },
-        { "cbr-cut-late.mp3", cbr + "-write_xing 0 ", CutAt(0.87), kCut },
-        { "cbr-whole.mp3", cbr + "-write_xing 0 ", CutAt(1), "" },
-        { "whole.mp3", vbr, CutAt(1), "" },
+        { "middle.mp3", 44100, cbr, Garble(0.5, 2000), kDamaged },
+        { "few.mp3", 44100, cbr, Garble(0.3, 600), kDamaged },
+        { "many.mp3", 44100, cbr, Garble(0.6, 20000), kDamaged },
+        { "near-end.mp3", 44100, vbr, Garble(0.9, 2000), kDamaged },
+        { "vbr-middle.mp3", 44100, vbr, Garble(0.45, 2000), kDamaged },
+        { "mono.mp3", 22050, "-ac 1 ", Garble(0.5, 2000), kDamaged },
+        { "layer2.mp2", 48000, "", Garble(0.5, 2000), kDamaged },
+        { "cut.mp3", 44100, vbr, CutAt(0.5), kCut },
+        { "cbr-cut.mp3", 44100, cbr + "-write_xing 0 ", CutAt(0.5), kCut },
+        { "cbr-cut-late.mp3", 44100, cbr + "-write_xing 0 ", CutAt(0.87), kCut },
+        { "cbr-whole.mp3", 44100, cbr + "-write_xing 0 ", CutAt(1), "" },
+        { "whole.mp3", 44100, vbr, CutAt(1), "" },
     };
     for (const auto& c : cases)
         Judge(folder, c);
@@ -178,21 +158,21 @@ TEST(DamagedSound, MpegSoundPlaysOnPastDamageAndACutIsSaid)
 // Ogg (Vorbis and Opus), FLAC and AAC damaged within say it and play on; cut, say that.
 TEST(DamagedSound, OtherCompressedSoundsSayDamageAndCuts)
 {
-    REQUIRE_MEDIA_TOOLS();
-    SoundFolder folder;
+    REQUIRE_FFMPEG();
+    MediaFolder folder;
     const DamageCase cases[] = {
-        { "middle.opus", "-c:a libopus ", Garble(0.5, 2000), kDamaged },
-        { "start.opus", "-c:a libopus ", Garble(0.02, 2000), kDamaged },
-        { "many.opus", "-c:a libopus ", Garble(0.3, 20000), kDamaged },
-        { "cut.opus", "-c:a libopus ", CutAt(0.5), kCut },
-        { "whole.opus", "-c:a libopus ", CutAt(1), "" },
-        { "middle.ogg", "-c:a libvorbis ", Garble(0.5, 2000), kDamaged },
-        { "near-end.ogg", "-c:a libvorbis ", Garble(0.9, 2000), kDamaged },
-        { "middle.flac", "-ar 44100 ", Garble(0.5, 2000), kDamaged },
-        { "middle.aac", "-ar 44100 ", Garble(0.5, 2000), kDamaged },
-        { "middle.m4a", "-ar 44100 ", Garble(0.5, 2000), kDamaged },
-        { "cut.m4a", "-ar 44100 -movflags +faststart ", CutAt(0.5), kCut },
-        { "whole.m4a", "-ar 44100 ", CutAt(1), "" },
+        { "middle.opus", 48000, "-c:a libopus ", Garble(0.5, 2000), kDamaged },
+        { "start.opus", 48000, "-c:a libopus ", Garble(0.02, 2000), kDamaged },
+        { "many.opus", 48000, "-c:a libopus ", Garble(0.3, 20000), kDamaged },
+        { "cut.opus", 48000, "-c:a libopus ", CutAt(0.5), kCut },
+        { "whole.opus", 48000, "-c:a libopus ", CutAt(1), "" },
+        { "middle.ogg", 48000, "-c:a libvorbis ", Garble(0.5, 2000), kDamaged },
+        { "near-end.ogg", 48000, "-c:a libvorbis ", Garble(0.9, 2000), kDamaged },
+        { "middle.flac", 44100, "", Garble(0.5, 2000), kDamaged },
+        { "middle.aac", 44100, "", Garble(0.5, 2000), kDamaged },
+        { "middle.m4a", 44100, "", Garble(0.5, 2000), kDamaged },
+        { "cut.m4a", 44100, "-movflags +faststart ", CutAt(0.5), kCut },
+        { "whole.m4a", 44100, "", CutAt(1), "" },
     };
     for (const auto& c : cases)
         Judge(folder, c);
