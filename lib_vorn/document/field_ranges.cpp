@@ -10,6 +10,7 @@
 #include "grouplayer.h"
 #include "interpsetting.h"
 #include "m_skeleton.h"
+#include "meshlayer.h"
 #include "qv_baseimage.h"
 #include "vornlayer.h"
 
@@ -32,9 +33,10 @@ const FieldRange kFieldRanges[] = {
     // Binding neither way, the points would not follow the bones, while the editor drew them
     // bound as new skeletons bind them.
     { "the binding mode", FLEXI_BINDING, REGION_BINDING, FLEXI_BINDING },
+    { "the count of extra lines", 0, MeshLayer::kMaxExtraLines, kNearerEnd },
 };
 
-static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kBindingMode) + 1);
+static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kExtraLines) + 1);
 
 // A value as a person would write it: whole numbers without a point, a rate to a float's digits.
 std::string Shown(double value)

@@ -21,6 +21,7 @@ enum class RangedField {
     kFrameRate,
     kGroupMask,
     kBindingMode,
+    kExtraLines,
 };
 
 struct FieldRange {
