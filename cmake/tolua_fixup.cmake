@@ -3,6 +3,9 @@
 file(READ ${IN} text)
 string(REGEX REPLACE "\\(\\( *int\\) +tolua_tonumber\\(" "((QV_LuaInt) tolua_tonumber(" text "${text}")
 string(REGEX REPLACE "\\(\\( *unsigned char\\) +tolua_tonumber\\(" "((QV_LuaByte) tolua_tonumber(" text "${text}")
+# Every text argument is taken through QV_LuaToText, which refuses a text holding a zero byte
+# rather than cut it short unseen.
+string(REPLACE "tolua_tostring(tolua_S," "QV_LuaToText(tolua_S," text "${text}")
 # A class's getters and setters are reached through its class table too, where a script may
 # hand them any object as self: each checks that self is of its class (or of one derived from
 # it) before reading it as one.

@@ -409,10 +409,19 @@ bool QV_FileStream::ReadQuoted(QV_String& text)
         return false;
     std::string read;
     try {
-        for (int c = NextByte(); c != '"'; c = NextByte()) {
-            if (c == EOF || read.size() >= INT32_MAX - 1) {
+        for (int c = NextByte();; c = NextByte()) {
+            if (c == EOF || read.size() >= INT32_MAX - 2) {
                 fOpenQuoteAt = opened;
                 return false;
+            }
+            if (c == '"') {
+                const int next = NextByte();
+                if (next != '"') {
+                    if (next != EOF)
+                        PutBack();
+                    break;
+                }
+                read += '"';
             }
             read += static_cast<char>(c);
         }

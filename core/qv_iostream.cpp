@@ -169,7 +169,7 @@ bool QV_IoStream::ReadQuotedToLastOnLine(QV_String& text)
             // What follows the last quote on its line is not part of the text: white space, or
             // stray bytes that the line-by-line recovery would drop anyway.
             if (lastQuote != std::string::npos) {
-                StoreQuotedText(read.data(), int64_t(lastQuote), text);
+                StoreQuotedText(read.data(), int64_t(lastQuote), text, false);
                 return true;
             }
             if (!more)
@@ -181,15 +181,18 @@ bool QV_IoStream::ReadQuotedToLastOnLine(QV_String& text)
     }
 }
 
-void QV_IoStream::StoreQuotedText(const char* bytes, int64_t count, QV_String& text)
+void QV_IoStream::StoreQuotedText(const char* bytes, int64_t count, QV_String& text, bool doubledQuotes)
 {
     // Only the file stream's writer turns LF into CR LF; a memory stream holds what was written.
     const bool file = IsFile();
     std::string kept;
     kept.reserve(size_t(count));
     for (int64_t i = 0; i < count; i++) {
-        if (!(file && bytes[i] == '\r' && i + 1 < count && bytes[i + 1] == '\n'))
-            kept += bytes[i];
+        if (file && bytes[i] == '\r' && i + 1 < count && bytes[i + 1] == '\n')
+            continue;
+        kept += bytes[i];
+        if (doubledQuotes && bytes[i] == '"' && i + 1 < count && bytes[i + 1] == '"')
+            i++;
     }
     text = kept.c_str();
 }
@@ -386,7 +389,18 @@ void QV_IoStream::WriteQuoted(const char* text)
     if (fReading)
         return;
     WriteBytes("\"", 1);
-    WriteText(text);
+    // A quote of the text's own is written twice, so that whatever a name holds reads back; a
+    // text without one is written as it always was.
+    for (const char* run = text ? text : ""; *run;) {
+        const char* quote = std::strchr(run, '"');
+        if (!quote) {
+            WriteText(run);
+            break;
+        }
+        WriteBytes(run, static_cast<int32_t>(quote - run) + 1);
+        WriteBytes("\"", 1);
+        run = quote + 1;
+    }
     WriteBytes("\"", 1);
 }
 

@@ -42,10 +42,10 @@ public:
     // The next white-space-delimited word, cut to max - 1 bytes when max < 256. The buffer must
     // hold max bytes, and 256 when max is larger.
     virtual bool ReadWord(int32_t max, char* buffer);
-    // A double-quoted text of any length (no escapes). White space before it is skipped; a
-    // first byte that is not a quote fails, consumed. On a file stream a CR before an LF inside
-    // the text is dropped: files are written with CR LF line ends, and the text must read back
-    // as it was written.
+    // A double-quoted text of any length, in which two quotes in a row stand for one quote of the
+    // text (WriteQuoted). White space before it is skipped; a first byte that is not a quote
+    // fails, consumed. On a file stream a CR before an LF inside the text is dropped: files are
+    // written with CR LF line ends, and the text must read back as it was written.
     virtual bool ReadQuoted(QV_String& text);
     // The bytes up to the next CR or LF, which is consumed (one byte, so a CR LF file shows an
     // empty line after each line). A line of 255 bytes or more fails, unless max allows more:
@@ -54,11 +54,14 @@ public:
     virtual int32_t WriteBytes(const void* data, int32_t count);
 
     // ReadQuoted into a fixed buffer of max bytes: a text of more than max - 2 bytes fails
-    // once max - 1 bytes are stored, and the rest of it stays in the stream. Readers of names
-    // and paths use ReadString / ReadPath, which take any length.
+    // once max - 1 bytes are stored, and the rest of it stays in the stream. The text ends at
+    // its first quote: only files of the older generation are read this way, and no writer of
+    // theirs ever doubled one. Readers of names and paths use ReadString / ReadPath, which take
+    // any length.
     bool ReadQuoted(int32_t max, char* buffer);
     // A double-quoted text that ends at the last quote of the line it closes on, so that it may
-    // hold quotes of its own. A text without a quote on its first line reads as ReadQuoted does.
+    // hold quotes of its own, taken as they stand (not halved). A text without a quote on its
+    // first line reads as ReadQuoted does.
     bool ReadQuotedToLastOnLine(QV_String& text);
 
     // The first error wins: later texts are dropped until the stream is opened again.
@@ -88,7 +91,9 @@ public:
     virtual void WriteIndent();
     virtual void WriteInt(int32_t value);
     virtual void WriteFloat(float value);
-    // No escaping: a text holding a double quote cannot be read back.
+    // The text between double quotes, each quote of its own written twice; ReadQuoted gives it
+    // back whole. No other byte is changed: line ends, TABs and any other bytes read back as they
+    // are between the quotes.
     void WriteQuoted(const char* text);
     // On a file stream a path inside the stream file's folder is written relative to it;
     // separators are written as '/'.
@@ -99,8 +104,9 @@ public:
     void WritePoint(const QV_Point& p);
 
 protected:
-    // The bytes between the quotes as the text readers see it: on a file stream CR LF becomes LF.
-    void StoreQuotedText(const char* bytes, int64_t count, QV_String& text);
+    // The bytes between the quotes as the text readers see it: on a file stream CR LF becomes LF,
+    // and two quotes in a row become one unless doubledQuotes is false.
+    void StoreQuotedText(const char* bytes, int64_t count, QV_String& text, bool doubledQuotes = true);
 
 public:
     bool fReading;

@@ -58,9 +58,13 @@ void WriteSettingsText(QV_IoStream& stream, const QV_Message& message)
         const bool quoted = text.FindChar('"') >= 0;
         if (name.FindChar('"') >= 0 || (quoted && (text.FindChar('\n') >= 0 || text.FindChar('\r') >= 0)))
             continue;
-        stream.WriteQuoted(name.CString());
-        stream.WriteText("\t");
-        stream.WriteQuoted(text.CString());
+        // Quoted as they stand, not with their quotes doubled: settings files of every earlier
+        // run are read this way.
+        stream.WriteText("\"");
+        stream.WriteText(name.CString());
+        stream.WriteText("\"\t\"");
+        stream.WriteText(text.CString());
+        stream.WriteText("\"");
         stream.WriteNewline();
     }
 }

@@ -125,10 +125,19 @@ bool TextBytes::TakeQuoted(const char*& text, int32_t& size)
     if (!SkipSpace() || bytes[position++] != '"')
         return false;
     const char* start = bytes + position;
-    const char* close = static_cast<const char*>(std::memchr(start, '"', size_t(length - position)));
-    if (!close) {
-        position = length;
-        return false;
+    const char* end = bytes + length;
+    const char* close = start;
+    for (;;) {
+        close = static_cast<const char*>(std::memchr(close, '"', size_t(end - close)));
+        if (!close) {
+            position = length;
+            return false;
+        }
+        // Two quotes in a row are one of the text's own.
+        if (close + 1 < end && close[1] == '"')
+            close += 2;
+        else
+            break;
     }
     text = start;
     size = static_cast<int32_t>(close - start);

@@ -27,8 +27,9 @@ struct TextBytes {
     // The next white-space-delimited word, where it lies: false with none before the end, or
     // where it runs past 254 bytes (then 255 of them are taken).
     bool TakeWord(const char*& word, int32_t& size);
-    // The bytes between the quotes of the double-quoted text after white space, where they lie,
-    // and the position past the closing quote. A first byte that is not a quote fails,
+    // The bytes between the quotes of the double-quoted text after white space, where they lie
+    // (a quote of the text's own stands there twice), and the position past the closing quote,
+    // the first quote that is not doubled. A first byte that is not a quote fails,
     // consumed; a text without its closing quote fails, all of it consumed.
     bool TakeQuoted(const char*& text, int32_t& size);
     // The bytes up to the next CR or LF, which is consumed (one byte). A line of 255 bytes or

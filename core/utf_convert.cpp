@@ -277,3 +277,28 @@ bool IsUTF8Text(const char* text)
     }
     return true;
 }
+
+bool LooksLikeUtf16(const unsigned char* head, size_t count)
+{
+    if (count >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
+        return true;
+    const size_t pairs = count / 2;
+    if (pairs < 2)
+        return false;
+    size_t zeroSecond = 0, zeroFirst = 0;
+    for (size_t i = 0; i < pairs; i++) {
+        const unsigned char a = head[2 * i], b = head[2 * i + 1];
+        zeroSecond += a != 0 && b == 0;
+        zeroFirst += a == 0 && b != 0;
+    }
+    return zeroSecond * 10 >= pairs * 9 || zeroFirst * 10 >= pairs * 9;
+}
+
+bool TakeUtf8Mark(char* word)
+{
+    const size_t mark = std::strlen(kUtf8Mark);
+    if (std::strncmp(word, kUtf8Mark, mark) != 0)
+        return false;
+    std::memmove(word, word + mark, std::strlen(word + mark) + 1);
+    return true;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Strict conversions between UTF-8, UTF-16 and code points: nothing illegal is passed through
@@ -30,3 +31,14 @@ bool IsUTF8Text(const char* text);
 // text, a cut character keeps what came before it. Not thread-safe: interface thread only.
 const char16_t* ToWide(const char* text);
 const char* ToUTF8(const char16_t* text);
+
+// Whether a file whose first `count` bytes are `head` (a few hundred are enough) holds UTF-16
+// text: it begins with either byte-order mark, or it is ASCII with a zero byte beside every
+// character, always on the same side.
+bool LooksLikeUtf16(const unsigned char* head, size_t count);
+
+// The UTF-8 byte-order mark that text editors put before the first line.
+constexpr const char* kUtf8Mark = "\xEF\xBB\xBF";
+
+// Takes a UTF-8 mark off the front of the zero-ended word in place; answers whether there was one.
+bool TakeUtf8Mark(char* word);

@@ -7,6 +7,7 @@
 #include "qv_filestream.h"
 #include "qv_iostream.h"
 #include "qv_memstream.h"
+#include "utf_convert.h"
 
 namespace vorn_v4 {
 
@@ -171,7 +172,11 @@ bool VornDoc::Read(QV_IoStream* s)
         return false;
     }
     char word[kWordSize];
-    if (!ReadWord(s, word) || !Is(word, kHeader))
+    // The mark of UTF-8 that text editors save, alone on its line or before the header.
+    bool read = ReadWord(s, word);
+    if (read && TakeUtf8Mark(word) && word[0] == 0)
+        read = ReadWord(s, word);
+    if (!read || !Is(word, kHeader))
         return fail("the file does not begin with the document header");
     int32_t selected = -1;
     bool versioned = false;

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "plat_files.h"
+#include "plat_media_internal.h"
 #include "plat_movie_cut.h"
 
 namespace {
@@ -110,6 +111,7 @@ int OpenStretch(AVFormatContext** format, const char* path, int64_t end)
 
 int PlatOpenMediaInput(AVFormatContext** format, const char* path)
 {
+    PlatQuietMediaLog();
     const int opened = avformat_open_input(format, path, nullptr, nullptr);
     if (opened >= 0)
         return opened;

@@ -4,8 +4,9 @@
 // No raster holds more pixels than this (the same bound as the base image's).
 constexpr int64_t kPlatMaxPixels = int64_t(1) << 28;
 
-// The movie libraries report on stderr by default; bad input is answered by results here, so
-// only their fatal messages stay.
+// The movie libraries' own log lines (a damaged frame, a resync) are taken in here and dropped:
+// they would reach the console, and bad input is answered by results, which the program says in
+// its own words. Called before the libraries are used.
 void PlatQuietMediaLog();
 
 #include <memory>
@@ -42,9 +43,16 @@ public:
 private:
     // Converts what the decoder has ready; false when the samples cannot be held.
     bool Drain();
-    // The decoder refused a packet or a picture of sound: the frames gathered so far are noted,
-    // so that sound after them tells damage passed over from an end broken off.
+    // The decoder refused a packet or a picture of sound, or packets are missing: the frames
+    // gathered so far are noted, so that sound after them tells damage passed over from an end
+    // broken off.
     void NoteDecodingError() { fErrorAt = fFrames; }
+    // Notes sound missing before the packet (its time lies beyond the end of the one before, as
+    // when the demuxer passes over a damaged page) and a packet cut short of its frame's length.
+    void Inspect(const AVPacket* packet);
+    // The sound the stream's header promises, in frames; 0 when it promises none (a length
+    // guessed from the file's size and bit rate is no promise).
+    int64_t PromisedFrames(const AVFormatContext* format) const;
 
     AVCodecContext* fDecoder = nullptr;
     SwrContext* fResampler = nullptr;
@@ -58,4 +66,10 @@ private:
     bool fLost = false;
     // Frames gathered when the decoder last refused its input; -1 while it refused nothing.
     int64_t fErrorAt = -1;
+    int64_t fPromised = 0;
+    // Where the last packet of the stream ends in the stream's time; none before the first.
+    int64_t fNextTime;
+    bool fMpeg = false;
+    // The last packet of the stream is shorter than its frame: the file was cut inside it.
+    bool fLastPacketCut = false;
 };

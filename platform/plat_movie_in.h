@@ -90,7 +90,8 @@ struct PlatDecodedSound {
     int32_t sampleRate = 0;
     // The decoder refused part of the file and found its way back: sound is missing within.
     bool damaged = false;
-    // The decoder refused the file's last part: the sound stops where the damage starts.
+    // Nothing missing within, but the end is: the decoder refused the file's last part, its last
+    // frame is cut, or less sound came than the header promises.
     bool brokenOff = false;
 };
 
@@ -99,7 +100,3 @@ struct PlatDecodedSound {
 // stream, nothing decodes or the samples cannot be held.
 bool PlatDecodeSound(const char* path, int64_t maxFrames, PlatDecodedSound& out);
 
-// Whether the length a sound file's reader names is only guessed from its size and bit rate (an
-// MP3 without a frame count of its own, or whose count a damaged tag hides), so that sound ending
-// before it says nothing about the file.
-bool PlatSoundLengthIsGuessed(const char* path);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "plat_atomic_file.h"
+#include "plat_media_internal.h"
 #include "plat_movie_out.h"
 #include "plat_write_reason.h"
 
@@ -62,6 +63,7 @@ int WriteSoundPacket(AVFormatContext* out, AVStream* st, const PlatSoundTrack& t
 int CopyWithSound(Remux& r, const std::string& video, PlatAtomicFile& output, const char* container,
     const PlatSoundTrack& track)
 {
+    PlatQuietMediaLog();
     if (avformat_open_input(&r.in, ("file:" + video).c_str(), nullptr, nullptr) < 0
         || avformat_find_stream_info(r.in, nullptr) < 0 || r.in->nb_streams < 1)
         return AVERROR_INVALIDDATA;

@@ -1,11 +1,14 @@
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "plat_files.h"
 #include "plat_media_input.h"
 #include "plat_media_internal.h"
 #include "plat_movie_in.h"
+#include "plat_mpeg_frame.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,12 +18,31 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+namespace {
+
+void DropMediaLogLine(void*, int, const char*, va_list) { }
+
+} // namespace
+
 void PlatQuietMediaLog()
 {
-    av_log_set_level(AV_LOG_FATAL);
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        av_log_set_level(AV_LOG_FATAL);
+        av_log_set_callback(DropMediaLogLine);
+    });
 }
 
 namespace {
+
+// Sound this much shorter than its header promises (a twentieth of a second, past any codec's
+// delay and padding) was lost.
+constexpr int64_t kPromiseSlackDivisor = 20;
+
+bool IsMpegAudio(AVCodecID codec)
+{
+    return codec == AV_CODEC_ID_MP1 || codec == AV_CODEC_ID_MP2 || codec == AV_CODEC_ID_MP3;
+}
 
 // Grows the sample block geometrically; false when the memory cannot be had.
 bool Reserve(std::unique_ptr<int16_t[]>& block, int64_t& capacity, int64_t needed, int64_t used)
@@ -44,6 +66,7 @@ bool Reserve(std::unique_ptr<int16_t[]>& block, int64_t& capacity, int64_t neede
 
 PlatSoundGather::PlatSoundGather(int64_t maxFrames)
     : fMaxFrames(maxFrames)
+    , fNextTime(AV_NOPTS_VALUE)
 {
 }
 
@@ -92,7 +115,35 @@ bool PlatSoundGather::Open(AVFormatContext* format)
     if (!ready)
         return false;
     fStream = stream;
+    fMpeg = IsMpegAudio(codec->id);
+    fPromised = PromisedFrames(format);
     return true;
+}
+
+int64_t PlatSoundGather::PromisedFrames(const AVFormatContext* format) const
+{
+    const AVStream* stream = format->streams[fStream];
+    if (stream->duration <= 0 || stream->duration == AV_NOPTS_VALUE
+        || format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        return 0;
+    return av_rescale_q(stream->duration, stream->time_base, AVRational { 1, fDecoder->sample_rate });
+}
+
+void PlatSoundGather::Inspect(const AVPacket* packet)
+{
+    const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (time != AV_NOPTS_VALUE && packet->duration > 0) {
+        // More than a packet's length missing: whole packets were passed over.
+        if (fNextTime != AV_NOPTS_VALUE && time - fNextTime > packet->duration)
+            NoteDecodingError();
+        fNextTime = time + packet->duration;
+    } else {
+        fNextTime = AV_NOPTS_VALUE;
+    }
+    if (fMpeg) {
+        const int whole = PlatMpegFrameBytes(packet->data, packet->size);
+        fLastPacketCut = whole > 0 && packet->size < whole;
+    }
 }
 
 bool PlatSoundGather::Drain()
@@ -129,6 +180,7 @@ bool PlatSoundGather::Feed(const AVPacket* packet)
 {
     if (fStream < 0 || fLost || packet->stream_index != fStream || fFrames >= fMaxFrames)
         return !fLost;
+    Inspect(packet);
     // A packet the decoder will not take now is taken once its pictures are out.
     int sent;
     while ((sent = avcodec_send_packet(fDecoder, packet)) == AVERROR(EAGAIN)) {
@@ -163,7 +215,11 @@ bool PlatSoundGather::Finish(PlatDecodedSound& out)
     out.channels = fChannels;
     out.sampleRate = fDecoder->sample_rate;
     out.damaged = fErrorAt >= 0 && fFrames > fErrorAt;
-    out.brokenOff = fErrorAt >= 0 && fFrames == fErrorAt;
+    // Cut: the decoder gave up at the end, the last frame is not whole, or less sound came than
+    // the header promises with none missing within.
+    const bool fallsShort = fPromised > 0 && fFrames < fMaxFrames
+        && fFrames + fDecoder->sample_rate / kPromiseSlackDivisor < fPromised;
+    out.brokenOff = !out.damaged && ((fErrorAt >= 0 && fFrames == fErrorAt) || fLastPacketCut || fallsShort);
     fFrames = 0;
     fCapacity = 0;
     return true;
@@ -196,18 +252,4 @@ bool PlatDecodeSound(const char* path, int64_t maxFrames, PlatDecodedSound& out)
     av_packet_free(&packet);
     PlatCloseMediaInput(&format);
     return ok;
-}
-
-bool PlatSoundLengthIsGuessed(const char* path)
-{
-    if (!path || !*path || PlatKindOfFile(path) != PlatFileKind::kRegular)
-        return false;
-    PlatQuietMediaLog();
-    AVFormatContext* format = nullptr;
-    if (PlatOpenMediaInput(&format, path) < 0)
-        return false;
-    const bool guessed = avformat_find_stream_info(format, nullptr) >= 0
-        && format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
-    PlatCloseMediaInput(&format);
-    return guessed;
 }

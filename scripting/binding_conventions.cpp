@@ -457,6 +457,17 @@ void QV_LuaPushObject(lua_State* state, void* object, const char* typeName)
         QV_ScriptObjectRecordAdd(state, object, typeName);
 }
 
+const char* QV_LuaToText(lua_State* state, int index, const char* fallback)
+{
+    if (lua_type(state, index) == LUA_TSTRING) {
+        size_t size = 0;
+        const char* text = lua_tolstring(state, index, &size);
+        if (std::memchr(text, 0, size))
+            luaL_argerror(state, index, "a text holding a zero byte cannot be used");
+    }
+    return tolua_tostring(state, index, fallback);
+}
+
 bool QV_LuaSelfIs(lua_State* state, const char* constTypeName)
 {
     tolua_Error error;

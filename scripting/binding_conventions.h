@@ -36,6 +36,11 @@ struct QV_LuaByte {
     uint8_t value;
 };
 
+// A script text argument as the generated bindings take it (tolua_tostring). The program keeps
+// texts as C strings, which end at a zero byte: a text holding one would lose what follows it
+// unseen, so it raises the argument error instead.
+const char* QV_LuaToText(lua_State* state, int index, const char* fallback);
+
 // Whether the first argument is an object of the named type (given as "const T", which takes
 // objects of T, of const T and of the classes derived from T). The generated getters and
 // setters check their self with it: the class table hands them whatever a script passes.

@@ -1,5 +1,6 @@
 #include "script_file_check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -72,6 +73,10 @@ ScriptFileCheck CheckScriptFile(const std::string& path)
     // The first line may be a "#!" line, which Lua skips.
     if (text[0] == '\x1b') {
         check.refusal = "it is a compiled chunk, not Lua source text";
+        return check;
+    }
+    if (LooksLikeUtf16(reinterpret_cast<const unsigned char*>(text.data()), std::min<size_t>(text.size(), 512))) {
+        check.refusal = "it is written in UTF-16; scripts are read as UTF-8 text";
         return check;
     }
     int32_t line = 1;

@@ -150,7 +150,7 @@ int32_t QV_SoundClip::Load(const char* path)
     if (PlatKindOfFile(path) != PlatFileKind::kRegular)
         return -6;
     int32_t status = 0;
-    if (LoadWithSndfile(path, status))
+    if (!IsMpegSoundFile(path) && LoadWithSndfile(path, status))
         return status;
     return LoadWithMovieLibraries(path);
 }
@@ -161,14 +161,20 @@ bool QV_SoundClip::LoadWithSndfile(const char* path, int32_t& status)
     SNDFILE* file = OpenSoundFile(path, SFM_READ, &info);
     if (!file)
         return false;
+    // MPEG audio in another container (a WAV) is the movie libraries' too.
+    const int coding = info.format & SF_FORMAT_SUBMASK;
+    if (coding == SF_FORMAT_MPEG_LAYER_I || coding == SF_FORMAT_MPEG_LAYER_II || coding == SF_FORMAT_MPEG_LAYER_III) {
+        sf_close(file);
+        return false;
+    }
     status = -1;
     bool brokenOff = false;
     if (ReadSoundFileFrames(file, info, fSamples, fSampleCount, fFramesRead, &fDamaged, &brokenOff)) {
         fInfo = info;
         fInfo.frames = fFramesRead;
+        fDamaged = fDamaged || SoundFileHasHoles(file);
         // Sound missing within is said as damage, not as an end.
-        fEndsEarly
-            = !fDamaged && SoundFileEndsEarly(file, info, fFramesRead) && !SoundLengthIsGuessed(path, info);
+        fEndsEarly = !fDamaged && SoundFileEndsEarly(file, info, fFramesRead);
         status = 0;
     } else if (info.frames == 0 && info.channels > 0) {
         // An empty file is a clip without samples, not a failure to read.
@@ -177,9 +183,10 @@ bool QV_SoundClip::LoadWithSndfile(const char* path, int32_t& status)
     }
     sf_close(file);
     // A compressed sound whose decoder stopped short (at damage, often without a word) or gave
-    // nothing may decode further with the movie libraries, which find their way back after it.
+    // nothing may decode further with the movie libraries, which find their way back after it,
+    // and tell sound missing within (pages passed over) from a missing end.
     if ((brokenOff || fEndsEarly || (status != 0 && info.frames > 0)) && IsCompressedSound(info))
-        TakeDecodedIfLonger(path, info.frames == SF_COUNT_MAX ? 0 : info.frames, status);
+        SecondOpinion(path, info.frames == SF_COUNT_MAX ? 0 : info.frames, status);
     return true;
 }
 
@@ -230,19 +237,25 @@ bool ReadSoundFileFrames(SNDFILE* file, SF_INFO& info, std::unique_ptr<float[]>&
     return true;
 }
 
-bool QV_SoundClip::SoundLengthIsGuessed(const char* path, const SF_INFO& info)
-{
-    return (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG && PlatSoundLengthIsGuessed(path);
-}
-
-void QV_SoundClip::TakeDecodedIfLonger(const char* path, int64_t promised, int32_t& status)
+void QV_SoundClip::SecondOpinion(const char* path, int64_t promised, int32_t& status)
 {
     PlatDecodedSound sound;
-    if (!PlatDecodeSound(path, kMaxFrames, sound) || sound.frames <= fFramesRead || TakeDecoded(sound) != 0)
+    if (!PlatDecodeSound(path, kMaxFrames, sound))
         return;
-    // Sound missing within is said as damage; otherwise the header's length tells a missing end.
-    fEndsEarly = !fDamaged && (fEndsEarly || fFramesRead < promised);
-    status = 0;
+    if (sound.frames > fFramesRead) {
+        if (TakeDecoded(sound) != 0)
+            return;
+        status = 0;
+        // Sound missing within is said as damage; otherwise the header's length tells a missing end.
+        fEndsEarly = !fDamaged && (fEndsEarly || fFramesRead < promised);
+        return;
+    }
+    // The samples read stay. Pages passed over without a word from the sound library are sound
+    // missing within, not a missing end.
+    if (status == 0 && sound.damaged) {
+        fDamaged = true;
+        fEndsEarly = false;
+    }
 }
 
 int32_t QV_SoundClip::LoadWithMovieLibraries(const char* path)

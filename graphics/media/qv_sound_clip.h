@@ -25,7 +25,7 @@ public:
     QV_SoundClip(const QV_SoundClip&) = delete;
     QV_SoundClip& operator=(const QV_SoundClip&) = delete;
 
-    // libsndfile first; a file it cannot read (AAC, a movie's sound) goes to the movie libraries,
+    // libsndfile first; MPEG audio and a file it cannot read (AAC, a movie's sound) go to the movie libraries,
     // whose 16-bit samples are stored as sample / 32767. 0 with samples; -6 when neither reads
     // the file; -1 when the samples cannot be held (the clip then stays empty).
     int32_t Load(const char* path);
@@ -63,12 +63,12 @@ public:
 private:
     bool fEndsEarly = false;
     bool fDamaged = false;
+    // False, reading nothing, when the sound library does not open the file or it holds MPEG audio.
     bool LoadWithSndfile(const char* path, int32_t& status);
-    // An MP3 length guessed from the file's size is no promise of how much sound it holds.
-    static bool SoundLengthIsGuessed(const char* path, const SF_INFO& info);
-    // The movie libraries' decoding, when it gives more frames than the sound library did;
-    // promised is the header's length (0 when unknown).
-    void TakeDecodedIfLonger(const char* path, int64_t promised, int32_t& status);
+    // The movie libraries' decoding of a sound the sound library read short: its samples when it
+    // gives more frames, and its word on sound missing within either way; promised is the
+    // header's length (0 when unknown).
+    void SecondOpinion(const char* path, int64_t promised, int32_t& status);
     int32_t LoadWithMovieLibraries(const char* path);
     // The window's float range [a, b); false when it is empty.
     bool Window(float start, float duration, int64_t& a, int64_t& b) const;

@@ -1,6 +1,12 @@
 #include "sound_file_open.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
+
+#include "plat_files.h"
+#include "plat_mpeg_frame.h"
 
 namespace {
 
@@ -29,4 +35,26 @@ SNDFILE* OpenSoundFileForReading(const char* path, SF_INFO* info, std::string& f
         failure = why ? why : "";
     }
     return file;
+}
+
+bool StartsAsMpegSound(const uint8_t* head, size_t count)
+{
+    return (count >= 3 && std::memcmp(head, "ID3", 3) == 0) || PlatMpegFrameBytes(head, int(count)) > 0;
+}
+
+bool IsMpegSoundFile(const char* path)
+{
+    if (!path)
+        return false;
+    const size_t length = std::strlen(path);
+    if (length >= 4 && path[length - 4] == '.' && std::tolower(static_cast<unsigned char>(path[length - 3])) == 'm'
+        && std::tolower(static_cast<unsigned char>(path[length - 2])) == 'p' && path[length - 1] == '3')
+        return true;
+    std::FILE* file = PlatOpenForReading(path);
+    if (!file)
+        return false;
+    uint8_t head[4] = {};
+    const size_t count = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    return StartsAsMpegSound(head, count);
 }

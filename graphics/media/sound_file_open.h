@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include <sndfile.h>
@@ -11,3 +13,11 @@ SNDFILE* OpenSoundFile(const char* path, int mode, SF_INFO* info);
 SNDFILE* OpenSoundFileVirtual(SF_VIRTUAL_IO* calls, int mode, SF_INFO* info, void* user);
 // Opens the file for reading as OpenSoundFile does; a failed open gives the library's reason.
 SNDFILE* OpenSoundFileForReading(const char* path, SF_INFO* info, std::string& failure);
+
+// Whether the file holds MPEG audio (MP3 and its kin), by its first bytes (a tag, a frame header)
+// or, as the sound library also takes it, by the name .mp3. Such sound is decoded by the movie
+// libraries: they find their way past damage where the sound library's decoder stops, and its
+// notes of resyncing go straight to the console.
+bool IsMpegSoundFile(const char* path);
+// Whether a file's first bytes are an ID3 tag or an MPEG audio frame's header.
+bool StartsAsMpegSound(const uint8_t* head, size_t count);

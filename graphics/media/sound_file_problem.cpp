@@ -79,6 +79,9 @@ std::string SoundFileProblem(const char* path)
     std::fclose(file);
     if (size == 0 || count == 0)
         return "the file is empty";
+    // The sound library is not asked: its MPEG decoder writes its notes to the console.
+    if (IsMpegSoundFile(path))
+        return StartsAsMpegSound(head, count) ? "none of its sound can be decoded" : "it is not a sound file that can be read";
     SF_INFO info = SF_INFO();
     std::string failure;
     if (SNDFILE* sound = OpenSoundFileForReading(path, &info, failure)) {
@@ -104,6 +107,26 @@ std::string SoundFileProblem(const char* path)
     return "the WAV header is damaged (" + AsClause(failure) + ")";
 }
 
+namespace {
+
+// What the library noted of the file while opening and reading it.
+std::vector<char> LogOf(SNDFILE* file)
+{
+    std::vector<char> log(16384, '\0');
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), int(log.size()) - 1);
+    return log;
+}
+
+} // namespace
+
+bool SoundFileHasHoles(SNDFILE* file)
+{
+    // "Ogg : Warning, libogg reports a hole at 16597 bytes.", "Corrupted bitstream?!": pages
+    // passed over, their sound missing, while reading goes on without an error.
+    const std::vector<char> log = LogOf(file);
+    return std::strstr(log.data(), "reports a hole") || std::strstr(log.data(), "Corrupted bitstream");
+}
+
 bool SoundFileEndsEarly(SNDFILE* file, const SF_INFO& info, int64_t framesRead)
 {
     // An unknown length (an Ogg stream without its last page) is judged by the log alone.
@@ -111,8 +134,7 @@ bool SoundFileEndsEarly(SNDFILE* file, const SF_INFO& info, int64_t framesRead)
         return true;
     // The library trims a samples chunk to the file and keeps what it found in its log:
     // "data : 88200 (should be 44061)" for WAV, "SSND : ..." for AIFF, "Data Size : ..." for AU.
-    std::vector<char> log(16384, '\0');
-    sf_command(file, SFC_GET_LOG_INFO, log.data(), int(log.size()));
+    const std::vector<char> log = LogOf(file);
     const char* text = log.data();
     if (std::strstr(text, "File ended unexpectedly"))
         return true;

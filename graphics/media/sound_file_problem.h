@@ -15,3 +15,7 @@ std::string SoundFileProblem(const char* path);
 // than what follows it (a size of "unknown", as a stream writer leaves, is not), or an Ogg stream
 // ends without its last page.
 bool SoundFileEndsEarly(SNDFILE* file, const SF_INFO& info, int64_t framesRead);
+
+// True when the library passed over parts of an opened file it was reading (damaged Ogg pages)
+// and read on: sound is missing within, without a read error to tell it.
+bool SoundFileHasHoles(SNDFILE* file);

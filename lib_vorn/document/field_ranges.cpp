@@ -1,11 +1,16 @@
 #include "field_ranges.h"
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "composite_modes.h"
 #include "document_read_notes.h"
 #include "frame_limits.h"
+#include "grouplayer.h"
 #include "interpsetting.h"
+#include "m_skeleton.h"
+#include "meshlayer.h"
 #include "qv_baseimage.h"
 #include "vornlayer.h"
 
@@ -23,9 +28,38 @@ const FieldRange kFieldRanges[] = {
     { "the interpolation", INTERP_LINEAR, INTERP_EASE_OUT, INTERP_STEP },
     { "the key frame", -kMaxDocumentFrame, kMaxDocumentFrame, kNearerEnd },
     { "the frame size", 1, kMaxDocumentSide, kNearerEnd },
+    { "the frame rate", 1, 120, kNearerEnd },
+    { "the group mask", GROUP_MASK_NONE, GROUP_MASK_HIDE_ALL, GROUP_MASK_NONE },
+    // Binding neither way, the points would not follow the bones, while the editor drew them
+    // bound as new skeletons bind them.
+    { "the binding mode", FLEXI_BINDING, REGION_BINDING, FLEXI_BINDING },
+    { "the count of extra lines", 0, MeshLayer::kMaxExtraLines, kNearerEnd },
 };
 
-static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kDocumentSide) + 1);
+static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kExtraLines) + 1);
+
+// A value as a person would write it: whole numbers without a point, a rate to a float's digits.
+std::string Shown(double value)
+{
+    char text[32];
+    if (std::fabs(value) < 1e10 && value == std::floor(value))
+        std::snprintf(text, sizeof text, "%.0f", value);
+    else
+        std::snprintf(text, sizeof text, "%.7g", value);
+    return text;
+}
+
+double Kept(QV_IoStream* stream, RangedField field, double value)
+{
+    const FieldRange& range = RangeOf(field);
+    if (value >= range.low && value <= range.high)
+        return value;
+    const double kept = range.instead != kNearerEnd ? range.instead : value < range.low ? range.low : range.high;
+    NoteDocumentRead(stream, range.what,
+        std::string(range.what) + " " + Shown(value) + " is beyond " + Shown(range.low) + " to " + Shown(range.high)
+            + "; it is read as " + Shown(kept));
+    return kept;
+}
 
 } // namespace
 
@@ -36,14 +70,12 @@ const FieldRange& RangeOf(RangedField field)
 
 int32_t KeepInRange(QV_IoStream* stream, RangedField field, int32_t value)
 {
-    const FieldRange& range = RangeOf(field);
-    if (value >= range.low && value <= range.high)
-        return value;
-    const int32_t kept = range.instead != kNearerEnd ? range.instead : value < range.low ? range.low : range.high;
-    NoteDocumentRead(stream, range.what,
-        std::string(range.what) + " " + std::to_string(value) + " is beyond " + std::to_string(range.low) + " to "
-            + std::to_string(range.high) + "; it is read as " + std::to_string(kept));
-    return kept;
+    return int32_t(Kept(stream, field, value));
+}
+
+float KeepInRange(QV_IoStream* stream, RangedField field, float value)
+{
+    return float(Kept(stream, field, value));
 }
 
 int32_t KeepEndFrameInRange(QV_IoStream* stream, int32_t start, int32_t end)

@@ -17,24 +17,30 @@ enum class RangedField {
     kSteppedInterpolation,
     kKeyFrame,
     kDocumentSide,
+    // The rates the project settings offer: the movie writers keep no other rate they are given.
+    kFrameRate,
+    kGroupMask,
+    kBindingMode,
+    kExtraLines,
 };
 
 struct FieldRange {
     // What the note calls the value: "the blend mode".
     const char* what;
-    int32_t low;
-    int32_t high;
+    double low;
+    double high;
     // The value kept instead of one outside; kNearerEnd: the nearer end of the range.
-    int32_t instead;
+    double instead;
 };
 
-constexpr int32_t kNearerEnd = INT32_MIN;
+constexpr double kNearerEnd = -1e300;
 
 const FieldRange& RangeOf(RangedField field);
 
 // The value when it lies in the field's range; otherwise the value kept instead, said at the
 // stream's line when a document file is being read.
 int32_t KeepInRange(QV_IoStream* stream, RangedField field, int32_t value);
+float KeepInRange(QV_IoStream* stream, RangedField field, float value);
 
 // The end of the frame range read after its start: 0 or less plays up to the last key, and is
 // kept as 0; one before the start is kept as the start (as the project settings keep it). Said as

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qv_app.h"
+#include "utf_convert.h"
 
 namespace {
 
@@ -70,6 +71,9 @@ static const char* DefaultText(const char* keyed)
 
 QV_String ForeignFileHint(const unsigned char* head, size_t count)
 {
+    // Text editors offer UTF-16 as "Unicode": the document is there, in a form it is not read in.
+    if (LooksLikeUtf16(head, count))
+        return QV_String("it is written in UTF-16; documents are read as UTF-8 text");
     for (const Signature& s : kSignatures) {
         if (s.offset + s.length > count || std::memcmp(head + s.offset, s.bytes, s.length) != 0)
             continue;

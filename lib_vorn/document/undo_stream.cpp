@@ -632,8 +632,22 @@ void UndoReader::SkipBlank()
 bool UndoReader::ReadQuoted(QV_String& text)
 {
     SkipBlank();
-    if (fPosition < fLength && fWindow[fPosition] == '"')
-        FillPast('"', '"', 1);
+    if (fPosition < fLength && fWindow[fPosition] == '"') {
+        // Up to the closing quote and the byte after each quote, which tells a doubled quote of
+        // the text from the closing one.
+        int32_t from = 1;
+        for (;;) {
+            FillPast('"', '"', from);
+            const void* quote = std::memchr(fWindow + fPosition + from, '"', size_t(fLength - fPosition - from));
+            if (!quote)
+                break;
+            const int32_t at = int32_t(static_cast<const char*>(quote) - (fWindow + fPosition));
+            Fill(at + 2);
+            if (fLength - fPosition < at + 2 || fWindow[fPosition + at + 1] != '"')
+                break;
+            from = at + 2;
+        }
+    }
     const char* quoted = nullptr;
     int32_t size = 0;
     if (!Window().TakeQuoted(quoted, size))

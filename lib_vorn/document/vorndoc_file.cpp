@@ -34,8 +34,6 @@ namespace {
 
 constexpr const char* kHeader = "application/x-vnd.qv_vorndoc";
 constexpr int32_t kWordSize = 256;
-// Text editors may save this mark of UTF-8 before the first line.
-constexpr const char* kUtf8Mark = "\xEF\xBB\xBF";
 
 void Line(QV_IoStream* s, const char* text)
 {
@@ -184,9 +182,7 @@ bool ReadHeader(QV_IoStream* stream, char* word)
 {
     if (!stream->ReadWord(kWordSize, word))
         return DOC_FAIL(stream);
-    const size_t mark = std::strlen(kUtf8Mark);
-    if (std::strncmp(word, kUtf8Mark, mark) == 0) {
-        std::memmove(word, word + mark, std::strlen(word + mark) + 1);
+    if (TakeUtf8Mark(word)) {
         // The mark alone on its line leaves the header for the next word.
         if (word[0] == 0 && !stream->ReadWord(kWordSize, word))
             return DOC_FAIL(stream);
@@ -225,7 +221,9 @@ void VornDoc::Write(const char* comment, QV_IoStream* s)
     s->WriteNewline();
     if (comment) {
         s->WriteText("### ");
-        s->WriteText(comment);
+        // The comment has its line to itself: a line end of its own would start a line the
+        // reader takes for the document's.
+        s->WriteBytes(comment, int32_t(std::strcspn(comment, "\r\n")));
         s->WriteNewline();
         WriteCreated(s);
     }
@@ -485,7 +483,7 @@ bool VornDoc::ReadDocumentKeyword(QV_IoStream* stream, const char* word)
                     return DOC_FAIL(s);
                 if (!std::isfinite(fps) || fps <= 0)
                     return DOC_FAIL(s);
-                doc.fFps = fps;
+                doc.fFps = KeepInRange(s, RangedField::kFrameRate, fps);
                 return true;
             } },
         { "back_color", [](VornDoc& doc, QV_IoStream* s) { return s->ReadColor(doc.fBackColor) || DOC_FAIL(s); } },

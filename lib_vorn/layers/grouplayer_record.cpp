@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "field_ranges.h"
 #include "grouplayer.h"
 #include "layer_record.h"
 #include "layerfactory.h"
@@ -224,8 +225,12 @@ KeywordRead GroupLayer::ReadGroupKeyword(QV_IoStream* stream, const char* word, 
     const auto is = [word](const char* keyword, int32_t code) { return code != 0 && std::strcmp(word, keyword) == 0; };
     if (is("expanded", codes.expanded))
         return OwnKeyword(stream->ReadBool(fExpanded), codes.expanded);
-    if (is("group_mask", codes.groupMask))
-        return OwnKeyword(stream->ReadInt(fGroupMask), codes.groupMask);
+    if (is("group_mask", codes.groupMask)) {
+        if (!stream->ReadInt(fGroupMask))
+            return OwnKeyword(false, codes.groupMask);
+        fGroupMask = KeepInRange(stream, RangedField::kGroupMask, fGroupMask);
+        return OwnKeyword(true, codes.groupMask);
+    }
     if (is("depth_sort", codes.depthSort))
         return OwnKeyword(stream->ReadBool(fDepthSort), codes.depthSort);
     if (is("distance_sort", codes.distanceSort))

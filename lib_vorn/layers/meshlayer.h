@@ -95,7 +95,9 @@ public:
     // Fractions of the document height.
     float fNoiseAmp;
     float fNoiseScale;
+    // Strokes beside the outline with noisy lines: at most kMaxExtraLines, as the layer settings offer.
     int32_t fExtraLines;
+    static constexpr int32_t kMaxExtraLines = 15;
     bool fGapFilling;
     bool fExcludeLinesFromMask;
     QV_Path fFillTexture;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "field_ranges.h"
 #include "layer_record.h"
 #include "meshlayer.h"
 #include "model_prefs.h"
@@ -76,8 +77,13 @@ bool MeshLayer::ReadRecord(QV_IoStream* stream)
             return OwnKeyword(ReadInto(fNoiseAmp, readFloat), 103);
         if (std::strcmp(word, "noise_scale") == 0)
             return OwnKeyword(ReadInto(fNoiseScale, readFloat), 104);
-        if (std::strcmp(word, "extra_lines") == 0)
-            return OwnKeyword(ReadInto(fExtraLines, [&](int32_t& v) { return stream->ReadInt(v); }), 105);
+        if (std::strcmp(word, "extra_lines") == 0) {
+            int32_t lines;
+            if (!stream->ReadInt(lines))
+                return OwnKeyword(false, 105);
+            fExtraLines = KeepInRange(stream, RangedField::kExtraLines, lines);
+            return OwnKeyword(true, 105);
+        }
         if (std::strcmp(word, "fill_texture") == 0)
             return OwnKeyword(stream->ReadPath(fFillTexture), 111);
         if (std::strcmp(word, "line_texture") == 0)

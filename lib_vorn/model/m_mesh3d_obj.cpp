@@ -20,6 +20,7 @@
 #include "media_path.h"
 #include "media_report.h"
 #include "plat_files.h"
+#include "utf_convert.h"
 
 namespace {
 
@@ -170,22 +171,6 @@ bool UsableCoordinate(float v)
     return std::isfinite(v) && std::fabs(v) <= kMaxVertexCoordinate;
 }
 
-// Whether the head of a file (a few hundred bytes) is UTF-16 without its mark: ASCII text with a
-// zero byte beside every character, always on the same side.
-bool LooksLikeUtf16(const unsigned char* head, size_t count)
-{
-    const size_t pairs = count / 2;
-    if (pairs < 2)
-        return false;
-    size_t zeroSecond = 0, zeroFirst = 0;
-    for (size_t i = 0; i < pairs; i++) {
-        const unsigned char a = head[2 * i], b = head[2 * i + 1];
-        zeroSecond += a != 0 && b == 0;
-        zeroFirst += a == 0 && b != 0;
-    }
-    return zeroSecond * 10 >= pairs * 9 || zeroFirst * 10 >= pairs * 9;
-}
-
 // The parts of a model left out as damaged, each said once with the first line that has it.
 struct ModelDamage {
     size_t badVertices = 0;
@@ -199,8 +184,8 @@ struct ModelDamage {
     {
         if (badVertices > 0)
             ReportPartlyReadFile("model", file,
-                "its line " + std::to_string(firstBadVertexLine) + " holds a vertex that is no number or lies beyond "
-                    + "1e9 either way" + More(badVertices) + ", so the " + std::to_string(facesLost)
+                "its line " + std::to_string(firstBadVertexLine) + " holds a vertex that lacks one of its three numbers, is no "
+                    + "number or lies beyond 1e9 either way" + More(badVertices) + ", so the " + std::to_string(facesLost)
                     + " faces that use such vertices are not drawn");
         if (shortFaces > 0)
             ReportPartlyReadFile("model", file,
@@ -284,7 +269,7 @@ bool ReadFaceLine(const std::string& line, std::vector<std::unique_ptr<M_Face3D>
     }
     if (numP >= 3)
         EmitFace(faces, numP, corners, material);
-    return numP == 0 || numP >= 3 || faces.size() > before;
+    return numP >= 3 || faces.size() > before;
 }
 
 // What a model that read gave no faces holds, gathered line by line: said once per file, since
@@ -294,12 +279,8 @@ struct ModelContents {
     bool binary = false;
     bool pointsOrLines = false;
 
-    void Note(const std::string& line, bool first)
+    void Note(const std::string& line)
     {
-        if (first && line.size() >= 2
-            && ((uint8_t(line[0]) == 0xFF && uint8_t(line[1]) == 0xFE)
-                || (uint8_t(line[0]) == 0xFE && uint8_t(line[1]) == 0xFF)))
-            wide = true;
         // Zero bytes without the mark of UTF-16 are another kind of file (a picture, a sound)
         // under the model's name.
         if (!wide && line.find('\0') != std::string::npos)
@@ -386,32 +367,28 @@ void M_Mesh3D::ImportOBJ(const char* path)
     MediaFolderCache folders;
     std::string line;
     ModelDamage damage;
-    bool first = true;
     int64_t lineNumber = 0;
     while (lines.Next(line)) {
         lineNumber++;
-        contents.Note(line, first);
-        first = false;
-        if (line.size() < 2)
-            continue;
+        contents.Note(line);
         std::replace(line.begin(), line.end(), '\t', ' ');
         line = Trim(line);
-        const size_t blank = line.find(' ');
-        if (blank == std::string::npos)
+        if (line.empty())
             continue;
-        const std::string keyword = line.substr(0, blank);
+        // A keyword alone ("f", "v") is a line that lost its values: said as such below.
+        const std::string keyword = line.substr(0, line.find(' '));
         if (keyword == "v") {
             float x, y, z;
-            if (std::sscanf(line.c_str(), "%*c %f %f %f", &x, &y, &z) == 3) {
-                // Kept in its place, so that the later vertices keep their numbers.
-                if (!UsableCoordinate(x) || !UsableCoordinate(y) || !UsableCoordinate(z)) {
-                    if (damage.badVertices++ == 0)
-                        damage.firstBadVertexLine = lineNumber;
-                    damage.leftOut.insert(int32_t(fPoints.size()));
-                    x = y = z = 0;
-                }
-                fPoints.push_back({ x, y, z });
+            // Kept in its place, so that the later vertices keep their numbers; one short of
+            // its three coordinates is as damaged as one of no number.
+            if (std::sscanf(line.c_str(), "%*c %f %f %f", &x, &y, &z) != 3 || !UsableCoordinate(x)
+                || !UsableCoordinate(y) || !UsableCoordinate(z)) {
+                if (damage.badVertices++ == 0)
+                    damage.firstBadVertexLine = lineNumber;
+                damage.leftOut.insert(int32_t(fPoints.size()));
+                x = y = z = 0;
             }
+            fPoints.push_back({ x, y, z });
         } else if (keyword == "vt") {
             float u, v;
             if (std::sscanf(line.c_str(), "%*s %f %f", &u, &v) == 2)

@@ -9,6 +9,7 @@
 #include "animrecord.h"
 #include "bone_math.h"
 #include "console_sink.h"
+#include "field_ranges.h"
 #include "model_prefs.h"
 #include "qv_iostream.h"
 #include "record_lines.h"
@@ -497,6 +498,7 @@ bool M_Skeleton::ReadRecord(QV_IoStream* stream)
                 DiscardSlots(base, added);
                 return false;
             }
+            fBindingMode = KeepInRange(stream, RangedField::kBindingMode, fBindingMode);
             continue;
         }
         if (std::strcmp(word, "bones") == 0) {

@@ -287,8 +287,10 @@ void ShapeRenderer::OutlinePart()
     if (widthUnits == 0)
         widthUnits = 1;
     fG->SetPenWidth(RoundShapePixels(fScale * static_cast<float>(widthUnits)));
-    // A negative count from a damaged file still draws the outline once.
-    const int32_t strokes = fLayer->fNoisyLines ? std::max(1, fLayer->fExtraLines + 1) : 1;
+    // A count out of range, set by a script, still draws the outline once and no more strokes
+    // than the layer settings offer.
+    const int32_t strokes
+        = fLayer->fNoisyLines ? 1 + std::clamp(fLayer->fExtraLines, 0, MeshLayer::kMaxExtraLines) : 1;
     const bool brush = fEffects && fStyle.HasBrush();
     if (brush) {
         QV_BaseImage* texture = fStyle.BrushTexture();

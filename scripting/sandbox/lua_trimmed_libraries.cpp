@@ -17,6 +17,7 @@ extern "C" {
 #include "lua_limits.h"
 #include "plat_files.h"
 #include "plat_system_files.h"
+#include "utf_convert.h"
 
 namespace {
 
@@ -52,9 +53,31 @@ const char* ReadTextPiece(lua_State* state, void* data, size_t* size)
     return *size > 0 ? piece : nullptr;
 }
 
-// `shown` names the loader in a refusal of a binary chunk.
+int RefuseUtf16(lua_State* state, const char* name)
+{
+    lua_pushfstring(state, "%s: it is written in UTF-16; scripts are read as UTF-8 text", name);
+    return LUA_ERRSYNTAX;
+}
+
+// How many bytes of a file's head to pass over: the mark of UTF-8 that text editors save before
+// the first line, which Lua would take for a stray symbol.
+size_t Utf8MarkLength(const char* head, size_t size)
+{
+    const size_t mark = std::strlen(kUtf8Mark);
+    return size >= mark && std::memcmp(head, kUtf8Mark, mark) == 0 ? mark : 0;
+}
+
+// `shown` names the loader in a refusal of a binary chunk. A file's text (skipHashLine) may
+// begin with a mark of UTF-8, and is refused in words when it is UTF-16.
 int LoadText(lua_State* state, const char* text, size_t size, const char* chunkName, bool skipHashLine, const char* shown)
 {
+    if (skipHashLine) {
+        if (LooksLikeUtf16(reinterpret_cast<const unsigned char*>(text), size < 512 ? size : 512))
+            return RefuseUtf16(state, shown);
+        const size_t mark = Utf8MarkLength(text, size);
+        text += mark;
+        size -= mark;
+    }
     if (skipHashLine && size > 0 && text[0] == '#') {
         // The newline stays, so that the lines keep their numbers.
         const void* end = std::memchr(text, '\n', size);
@@ -384,6 +407,22 @@ int LoadScriptFile(lua_State* state, const char* path)
     }
     if (layerCode)
         return LoadLayerFile(state, path, reader.fFile, name);
+    {
+        char head[512];
+        const size_t got = std::fread(head, 1, sizeof head, reader.fFile);
+        if (LooksLikeUtf16(reinterpret_cast<const unsigned char*>(head), got)) {
+            std::fclose(reader.fFile);
+            RefuseUtf16(state, path);
+            lua_remove(state, name);
+            return LUA_ERRSYNTAX;
+        }
+        if (std::fseek(reader.fFile, long(Utf8MarkLength(head, got)), SEEK_SET) != 0) {
+            std::fclose(reader.fFile);
+            lua_pushfstring(state, "cannot read %s: it cannot be read from its start again", path);
+            lua_remove(state, name);
+            return LUA_ERRFILE;
+        }
+    }
     int first = std::getc(reader.fFile);
     if (first == '#') {
         reader.fExtraLine = true;

@@ -242,6 +242,64 @@ TEST(QV_IoStream, QuotedTextsReadLineBreaksAsWritten)
     EXPECT_STREQ(buffer, "a\r\nb");
 }
 
+// A quote of a text's own is written twice and read back as one, on a file and in memory, so
+// that any text reads back as it was, whatever follows it.
+TEST(QV_IoStream, QuotedTextsHoldingQuotesReadBackWhole)
+{
+    const char* const texts[] = { "say \"hi\"", "\"", "\"\"", "end\"", "\"start", "\\\"", "a\"\nb", "" };
+    ScratchFolder folder;
+    const std::string path = folder.File("texts.txt");
+    QV_FileStream out;
+    ASSERT_EQ(out.Open(path.c_str(), false), 0);
+    QV_MemStream memory;
+    ASSERT_EQ(memory.Open(0), 0);
+    for (QV_IoStream* stream : { static_cast<QV_IoStream*>(&out), static_cast<QV_IoStream*>(&memory) }) {
+        for (const char* text : texts) {
+            stream->WriteQuoted(text);
+            stream->WriteText(" 7");
+        }
+    }
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(Contents(memory).substr(0, 28), "\"say \"\"hi\"\"\" 7\"\"\"\" 7\"\"\"\"\"\" 7");
+    QV_FileStream in;
+    ASSERT_EQ(in.Open(path.c_str(), true), 0);
+    memory.Rewind();
+    for (QV_IoStream* stream : { static_cast<QV_IoStream*>(&in), static_cast<QV_IoStream*>(&memory) }) {
+        for (const char* text : texts) {
+            QV_String read;
+            int32_t number = 0;
+            ASSERT_TRUE(stream->ReadString(read)) << text;
+            EXPECT_EQ(read, text);
+            ASSERT_TRUE(stream->ReadInt(number)) << text;
+            EXPECT_EQ(number, 7);
+        }
+    }
+}
+
+// Texts written before quotes were doubled read as they always did: a Windows path with a
+// backslash before its closing quote, an empty text before another, and a text that runs to the
+// end without its closing quote.
+TEST(QV_IoStream, QuotedTextsOfEarlierFilesReadAsBefore)
+{
+    const std::string bytes = "\"C:\\art\\\" \"\" \"x\"\n\"\"\t\"last\\\"\r\n\"open";
+    const char* const expected[] = { "C:\\art\\", "", "x", "", "last\\" };
+    ScratchFolder folder;
+    folder.Put("old.txt", bytes);
+    QV_FileStream file;
+    ASSERT_EQ(file.Open(folder.File("old.txt").c_str(), true), 0);
+    QV_MemStream memory;
+    Fill(memory, bytes);
+    for (QV_IoStream* stream : { static_cast<QV_IoStream*>(&file), static_cast<QV_IoStream*>(&memory) }) {
+        for (const char* text : expected) {
+            QV_String read;
+            ASSERT_TRUE(stream->ReadString(read)) << text;
+            EXPECT_EQ(read, text);
+        }
+        QV_String rest;
+        EXPECT_FALSE(stream->ReadString(rest));
+    }
+}
+
 // One number rule for every stream: the same bytes give the same value and leave the same rest,
 // whatever stream they are read from, and nothing non-finite gets in.
 TEST(QV_IoStream, NumbersReadTheSameOnEveryStream)
@@ -308,6 +366,8 @@ TEST(QV_IoStream, StringsAndPathsTakeAnyLength)
     QV_MemStream stream;
     stream.Open(0);
     stream.WriteQuoted(longText.c_str());
+    // Apart, as every record writes them: two quotes in a row are a quote of the text.
+    stream.WriteSpace();
     stream.WritePath(longPath.c_str());
     stream.Rewind();
     QV_String text;

@@ -447,7 +447,8 @@ TEST_F(OlderFixtures, DamagedCopiesFailCleanly)
 
 // An older document cut anywhere before its first layer reads as one without layers: it opens
 // saying so at its last line. One cut inside a line is refused, as a current one is; one whose
-// last "end_layer" lacks its line end, as an editor may leave it, reads whole without a word.
+// last "end_layer" lacks its line end, or that begins with a mark of UTF-8, as an editor may
+// leave it, reads whole without a word.
 TEST_F(OlderFixtures, CopiesCutBeforeTheirLayersOrInsideALineAreSaid)
 {
     TempFolder folder;
@@ -483,6 +484,9 @@ TEST_F(OlderFixtures, CopiesCutBeforeTheirLayersOrInsideALineAreSaid)
     } cases[] = {
         { "the last line end dropped", original.substr(0, original.size() - 1), true, "" },
         { "whole", original, true, "" },
+        // What text editors save: a mark of UTF-8, before the header or on a line of its own.
+        { "a mark of UTF-8", "\xEF\xBB\xBF" + original, true, "" },
+        { "a mark of UTF-8 on its own line", "\xEF\xBB\xBF\n" + original, true, "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

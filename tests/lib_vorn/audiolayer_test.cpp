@@ -450,6 +450,46 @@ TEST(AudioLayer, SoundtrackOfAnOlderFileBecomesAnAudioLayer)
     EXPECT_TRUE(doc.fSoundtrack.IsEmpty());
 }
 
+// Saved again, such a document keeps the sound as its audio layer: the file changes form, but
+// the sound is the same file, starts at frame 1 and plays whole, at full level, in the middle,
+// in what is saved and in what is mixed for an export; and the next save writes the same file.
+TEST(AudioLayer, SoundtrackSavedAsAnAudioLayerPlaysAsBefore)
+{
+    SoundFolder folder;
+    WriteSound(folder.Path("music.wav"), 44100, 2, 4410, [](int64_t i, int32_t c) { return c == 0 ? Saw(i) : -Saw(i); });
+    const std::string docPath = folder.Path("old.txt");
+    FILE* f = std::fopen(docPath.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("application/x-vnd.qv_vorndoc\nversion 19\nfps 10\nsoundtrack \"music.wav\"\n", f);
+    std::fclose(f);
+    const std::string paths[] = { docPath, folder.Path("saved.txt"), folder.Path("again.txt") };
+    for (size_t i = 0; i < std::size(paths); i++) {
+        const std::string& path = paths[i];
+        QV_FileStream stream;
+        ASSERT_EQ(stream.Open(path.c_str(), true), 0);
+        VornDoc doc(&stream);
+        ASSERT_FALSE(doc.fReadFailed) << path << ": " << stream.fError.CString();
+        ASSERT_EQ(doc.fLayers.fCount, 1) << path;
+        ASSERT_EQ(doc.Layer(0)->LayerType(), LT_AUDIO) << path;
+        auto* audio = static_cast<AudioLayer*>(doc.Layer(0));
+        EXPECT_EQ(std::string(audio->AudioFile().CString()), folder.Path("music.wav")) << path;
+        EXPECT_STREQ(audio->Name().CString(), "music.wav");
+        const std::string out = folder.Path("mix.wav");
+        ASSERT_TRUE(doc.MixdownAudio(1, 1, out.c_str())) << path;
+        const Mixed mix = ReadMix(out);
+        ASSERT_EQ(mix.info.frames, 4410) << path;
+        for (int64_t k : { 0, 1, 2000, 4409 }) {
+            EXPECT_NEAR(mix.Left(k), Saw(k), kQuantum) << path << " " << k;
+            EXPECT_NEAR(mix.Right(k), -Saw(k), kQuantum) << path << " " << k;
+        }
+        if (i + 1 < std::size(paths)) {
+            doc.SetPath(paths[i + 1].c_str());
+            ASSERT_EQ(doc.Save(nullptr), 0);
+        }
+    }
+    EXPECT_EQ(FileText(paths[2]), FileText(paths[1]));
+}
+
 TEST(AudioMixdown, OneSecondAtTwentyFourFramesIsFortyFourThousandStereoFrames)
 {
     SoundFolder folder;

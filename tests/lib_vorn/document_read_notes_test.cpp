@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bonelayer.h"
 #include "grouplayer.h"
 #include "layer_test_support.h"
 #include "m_style.h"
@@ -49,6 +50,9 @@ std::vector<std::string> DocumentLines()
     vector->fMesh.fShapes[shape]->fStyleName1 = "Skin";
     group->AddLayer(vector);
     doc.AddLayer(group);
+    BoneLayer* bones = new BoneLayer;
+    bones->fName = "Skeleton";
+    doc.AddLayer(bones);
     return TextLines(FileText(doc));
 }
 
@@ -140,6 +144,21 @@ TEST(DocumentReadNotes, ValuesOutOfRangeAreSaidOnceAndKeptInRange)
             Note(LineOf(lines, "dimensions"),
                 "the frame size 100000 is beyond 1 to 16384; it is read as 16384 (and 1 more like it)"),
             [](VornDoc& doc) { EXPECT_EQ(doc.fWidth, 16384); EXPECT_EQ(doc.fHeight, 16384); } },
+        { "frame rate", LineOf(lines, "fps"), "fps 1000",
+            Note(LineOf(lines, "fps"), "the frame rate 1000 is beyond 1 to 120; it is read as 120"),
+            [](VornDoc& doc) { EXPECT_EQ(doc.Fps(), 120.0f); } },
+        { "frame rate below", LineOf(lines, "fps"), "fps 0.25",
+            Note(LineOf(lines, "fps"), "the frame rate 0.25 is beyond 1 to 120; it is read as 1"),
+            [](VornDoc& doc) { EXPECT_EQ(doc.Fps(), 1.0f); } },
+        { "group mask", LineOf(lines, "group_mask"), "\tgroup_mask 99",
+            Note(LineOf(lines, "group_mask"), "the group mask 99 is beyond 0 to 2; it is read as 0"),
+            [](VornDoc& doc) { EXPECT_EQ(static_cast<GroupLayer*>(doc.Layer(0))->fGroupMask, GROUP_MASK_NONE); } },
+        { "binding mode", LineOf(lines, "binding_mode"), "\t\tbinding_mode 0",
+            Note(LineOf(lines, "binding_mode"), "the binding mode 0 is beyond 1 to 2; it is read as 1"),
+            [](VornDoc& doc) { EXPECT_EQ(static_cast<BoneLayer*>(doc.Layer(1))->fSkeleton.fBindingMode, 1); } },
+        { "extra lines", LineOf(lines, "extra_lines"), "\t\textra_lines 2147483647",
+            Note(LineOf(lines, "extra_lines"), "the count of extra lines 2147483647 is beyond 0 to 15; it is read as 15"),
+            [](VornDoc& doc) { EXPECT_EQ(Arm(doc)->fExtraLines, 15); } },
         { "style name", LineOf(lines, "\"Skin\""), "\"Gone\"",
             Note(LineOf(lines, "\"Skin\"", 2),
                 "the style \"Skin\" that a shape uses is no style of the document; the shape is drawn without it"),
@@ -186,11 +205,11 @@ TEST(DocumentReadNotes, WhatEditorsSaveReads)
         std::string text;
         int32_t layers;
     } cases[] = {
-        { "a mark of UTF-8", "\xEF\xBB\xBF" + text, 1 },
-        { "a mark of UTF-8 on a line of its own", "\xEF\xBB\xBF\n" + text, 1 },
+        { "a mark of UTF-8", "\xEF\xBB\xBF" + text, 2 },
+        { "a mark of UTF-8 on a line of its own", "\xEF\xBB\xBF\n" + text, 2 },
         { "no layers, the last line end dropped", unended, 0 },
         { "no layers, a mark and the last line end dropped", "\xEF\xBB\xBF" + unended, 0 },
-        { "layers, the last line end dropped", text.substr(0, text.size() - 1), 1 },
+        { "layers, the last line end dropped", text.substr(0, text.size() - 1), 2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

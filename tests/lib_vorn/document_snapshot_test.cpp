@@ -21,15 +21,6 @@
 
 namespace {
 
-// The file's text without the line that says when it was written.
-std::string WithoutWritingTime(std::string text)
-{
-    const size_t at = text.find("### Created: ");
-    if (at != std::string::npos)
-        text.erase(at, text.find('\n', at) + 1 - at);
-    return text;
-}
-
 // A layer of every kind, and in a vector layer in a group: shapes filled, outlined and neither,
 // values no six decimals hold, noisy keys and a shared style.
 void BuildEveryKind(VornDoc& doc)

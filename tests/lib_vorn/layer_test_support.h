@@ -203,6 +203,15 @@ inline std::string FileText(const std::string& path)
     return text;
 }
 
+// A document file's text without the line that says when it was written.
+inline std::string WithoutWritingTime(std::string text)
+{
+    const size_t at = text.find("### Created: ");
+    if (at != std::string::npos)
+        text.erase(at, text.find('\n', at) + 1 - at);
+    return text;
+}
+
 // A file in a fresh folder under the system's temporary folder, removed with the object.
 class ScratchFile {
 public:

@@ -154,7 +154,8 @@ TEST(Mesh3D, ObjFacesTextureCoordinatesAndMaterials)
         const char* lines;
         std::vector<std::vector<int32_t>> faces;
     };
-    const std::string points = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 2 0\nv 9 9 9\nv 1 2\nv 1 2 3 1\n";
+    // A vertex short of a number is damage, left out with its faces (DamagedVerticesAndShortFacesAreLeftOutAndSaid).
+    const std::string points = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 2 0\nv 9 9 9\nv 1 2 3 1\n";
     const Case cases[] = {
         { "slashes", "f 1/1 2/2 3/3\n", { { 3, 0, 1, 2, -2, 0, 1, 2, -2, -1 } } },
         { "double slashes", "f 1//1 2//2 3//3\n", { { 3, 0, 1, 2, -2, -2, -2, -2, -2, -1 } } },
@@ -459,13 +460,20 @@ TEST(Mesh3D, DamagedVerticesAndShortFacesAreLeftOutAndSaid)
     const std::string square = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
     const Case cases[] = {
         { "nan.obj", square + "v nan 0 0\nf 1 2 3\nf 2 3 5\n", 1,
-            { "its line 5 holds a vertex that is no number or lies beyond 1e9 either way, so the 1 faces that use such "
+            { "its line 5 holds a vertex that lacks one of its three numbers, is no number or lies beyond 1e9 either way, so the 1 faces that use such "
               "vertices are not drawn." } },
         { "infinite.obj", square + "v 0 inf 0\nv 0 0 -1e30\nf 1 2 3\nf 5 1 2\nf 6 1 2 3\n", 1,
-            { "its line 5 holds a vertex that is no number or lies beyond 1e9 either way (and 1 more like it), so the "
+            { "its line 5 holds a vertex that lacks one of its three numbers, is no number or lies beyond 1e9 either way (and 1 more like it), so the "
               "2 faces that use such vertices are not drawn." } },
         { "two corners.obj", square + "f 1 2\nf 1 2 3\nf 3\n", 1,
             { "its line 5 holds a face of fewer than 3 vertices (and 1 more like it), which is not drawn." } },
+        // A keyword that lost its values, and a vertex short of a number that the later vertices
+        // keep their numbers past.
+        { "no corners.obj", square + "f\nf 1 2 3\n", 1,
+            { "its line 5 holds a face of fewer than 3 vertices, which is not drawn." } },
+        { "short vertex.obj", "v 5 5\n" + square + "v\nf 2 3 4\nf 1 2 3\nf 2 3 6\n", 1,
+            { "its line 1 holds a vertex that lacks one of its three numbers, is no number or lies beyond 1e9 either "
+              "way (and 1 more like it), so the 2 faces that use such vertices are not drawn." } },
         { "whole.obj", square + "v -1e8 5e8 0\nf 1 2 3 4\nf 1 2 5\n", 2, {} },
     };
     ConsoleCapture console;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -284,6 +285,32 @@ TEST(ShapeRender, SketchyWithoutExtraLinesKeepsEveryEdge)
             ink += ShapeBench::At(bench.target, x, y)[kAlpha];
         }
         EXPECT_GT(ink, 0) << side[0] << "," << side[1];
+    }
+}
+
+// A count of extra lines out of range (a script may set any) draws as the nearer end of the
+// range the layer settings offer: the outline once, or the most strokes they allow.
+TEST(ShapeRender, ExtraLinesBeyondTheirRangeDrawAsItsNearerEnd)
+{
+    const auto render = [](ShapeBench& bench, int32_t extraLines) {
+        bench.layer->fNoisyLines = true;
+        bench.layer->fExtraSketchy = false;
+        bench.layer->fExtraLines = extraLines;
+        CentreSquare(bench, kFillRed, kLineBlue, kLine, false, true);
+        bench.Ready();
+        bench.RenderAll();
+    };
+    const struct {
+        int32_t beyond;
+        int32_t end;
+    } cases[] = { { INT32_MAX, MeshLayer::kMaxExtraLines }, { MeshLayer::kMaxExtraLines + 1, MeshLayer::kMaxExtraLines },
+        { -1, 0 }, { INT32_MIN, 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.beyond);
+        ShapeBench beyond, end;
+        render(beyond, c.beyond);
+        render(end, c.end);
+        EXPECT_EQ(ShapeBench::MaxDifference(beyond.target, end.target), 0);
     }
 }
 

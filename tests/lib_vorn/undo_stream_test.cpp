@@ -475,6 +475,11 @@ TEST(UndoStream, TextsLongerThanThePiecesReadBackWhole)
     std::string longText(3u << 20, 'x');
     for (size_t i = 0; i < longText.size(); i += 997)
         longText[i] = char('a' + i % 26);
+    // Every other byte a quote, so that some of them, written twice, meet the edge of a piece
+    // and of the window between their two halves.
+    std::string quotes;
+    for (int32_t i = 0; i < (1 << 20); i++)
+        quotes += i % 3 == 0 ? "\"\"" : "a\"";
     Kept kept([&](UndoWriter& s) {
         for (int32_t i = 0; i < 50000; i++) {
             s.WriteInt(i);
@@ -483,6 +488,8 @@ TEST(UndoStream, TextsLongerThanThePiecesReadBackWhole)
             s.WriteNewline();
         }
         s.WriteQuoted(longText.c_str());
+        s.WriteNewline();
+        s.WriteQuoted(quotes.c_str());
         s.WriteNewline();
         s.WriteText(longText.c_str());
         s.WriteNewline();
@@ -506,6 +513,8 @@ TEST(UndoStream, TextsLongerThanThePiecesReadBackWhole)
     QV_String text;
     ASSERT_TRUE(r.ReadQuoted(text));
     EXPECT_TRUE(text == longText.c_str());
+    ASSERT_TRUE(r.ReadQuoted(text));
+    EXPECT_TRUE(text == quotes.c_str());
     ASSERT_TRUE(r.SkipLine());
     ASSERT_TRUE(r.SkipPast('\n'));
     char word[256];

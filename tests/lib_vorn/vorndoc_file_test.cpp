@@ -368,6 +368,15 @@ TEST(DocumentFile, ForeignFilesAreNamedReadably)
             "Bad file header: RIFF$ (this is a WAV sound: use File > Import > Audio File)" },
         { "%!PS-Adobe-3.0 EPSF-3.0\n", "Bad file header: %!PS-Adobe-3.0 (this is a PostScript drawing: use File > Import > EPS File)" },
         { "hello\\there\n", "Bad file header: hello\\\\there" },
+        // A document saved as UTF-16, with either byte order, with its mark or without.
+        { std::string("\xFF\xFE" "a\0p\0p\0l\0i\0c\0", 14),
+            "Bad file header: \\xFF\\xFEa (it is written in UTF-16; documents are read as UTF-8 text)" },
+        { std::string("\xFE\xFF" "\0a\0p\0p\0l\0i\0c", 14),
+            "Bad file header: \\xFE\\xFF (it is written in UTF-16; documents are read as UTF-8 text)" },
+        { std::string("a\0p\0p\0l\0i\0c\0a\0t\0", 16),
+            "Bad file header: a (it is written in UTF-16; documents are read as UTF-8 text)" },
+        { std::string("\0a\0p\0p\0l\0i\0c\0a\0t", 16),
+            "Bad file header: \\x00a\\x00p\\x00p\\x00l... (it is written in UTF-16; documents are read as UTF-8 text)" },
     };
     for (const Case& c : cases) {
         ScratchFile file;

@@ -103,6 +103,17 @@ TEST_F(DocBindings, ShapeAndStyleScript)
     EXPECT_EQ(RunFile("shapes.lua"), "");
 }
 
+// The program keeps texts as C strings: a text holding a zero byte would lose what follows it
+// unseen, so a script is told and the name stays as it was.
+TEST_F(DocBindings, TextsHoldingAZeroByteAreRefused)
+{
+    EXPECT_NE(Run("doc:Layer(0):SetName('a\\0b')").find("a text holding a zero byte cannot be used"),
+        std::string::npos);
+    EXPECT_EQ(one->Name(), "One");
+    EXPECT_EQ(Run("doc:Layer(0):SetName('a\\tb')"), "");
+    EXPECT_EQ(one->Name(), "a\tb");
+}
+
 // Scripts store any masking mode; drawing takes one that names no mode as the first.
 TEST_F(DocBindings, UnknownMaskingModeDrawsAsMasked)
 {

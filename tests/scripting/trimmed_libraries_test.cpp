@@ -2,6 +2,7 @@
 #include <fstream>
 #include <string>
 
+#include "script_file_check.h"
 #include "script_test_support.h"
 
 namespace {
@@ -74,6 +75,46 @@ TEST_F(TrimmedLibraries, SourceTextStillLoadsAsBefore)
     File("trimmed_module.lua", "return { answer = 42 }");
     const std::string folder = ::testing::TempDir();
     EXPECT_EQ(Output(("package.path = '" + folder + "?.lua' print(require('trimmed_module').answer)").c_str()), "42");
+}
+
+// What text editors save: a mark of UTF-8 before the first line loads as the text it stands
+// before, with any line ends; UTF-16, with either byte order and with its mark or without, is
+// refused in words rather than as a stray symbol on line 1.
+TEST_F(TrimmedLibraries, WhatEditorsSaveLoadsOrIsSaid)
+{
+    const std::string text = "-- a script\nlocal x = 41\nreturn x + 1\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } marked[] = {
+        { "trimmed_mark.lua", "\xEF\xBB\xBF" + text },
+        { "trimmed_mark_crlf.lua", "\xEF\xBB\xBF-- a script\r\nlocal x = 41\r\nreturn x + 1" },
+        { "trimmed_mark_hash.lua", "\xEF\xBB\xBF#!/usr/bin/lua\n" + text },
+    };
+    for (const auto& c : marked) {
+        SCOPED_TRACE(c.name);
+        File(c.name, c.bytes);
+        EXPECT_EQ(Output("print(dofile(P))"), "42");
+        EXPECT_EQ(Output("print(loadfile(P)())"), "42");
+    }
+    std::string wide;
+    for (char c : text)
+        wide += std::string(1, c) + '\0';
+    const struct {
+        const char* name;
+        std::string bytes;
+    } utf16[] = {
+        { "trimmed_le.lua", wide },
+        { "trimmed_le_mark.lua", "\xFF\xFE" + wide },
+        { "trimmed_be.lua", "\0" + wide.substr(0, wide.size() - 1) },
+        { "trimmed_be_mark.lua", "\xFE\xFF\0" + wide.substr(0, wide.size() - 1) },
+    };
+    for (const auto& c : utf16) {
+        SCOPED_TRACE(c.name);
+        const std::string path = File(c.name, c.bytes);
+        EXPECT_EQ(Output("print(loadfile(P))"), "nil\t" + path + ": it is written in UTF-16; scripts are read as UTF-8 text");
+        EXPECT_EQ(CheckScriptFile(path).refusal, "it is written in UTF-16; scripts are read as UTF-8 text");
+    }
 }
 
 TEST_F(TrimmedLibraries, SortAndConcatKeepTheirBehaviour)
