@@ -1,6 +1,7 @@
 #include "gif_source.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "image_source_module.h"
 #include <jerror.h>
@@ -50,10 +51,6 @@ struct GifSource {
     int stackCount;
     // Set once the end code came: every later pixel is left out.
     bool dataEnded;
-    // Of an interlaced picture, where in the rows as stored the data ended: rows before endRow
-    // are whole, endRow holds endColumn pixels of the data.
-    JDIMENSION endRow;
-    JDIMENSION endColumn;
 
     bool interlaced;
     jvirt_sarray_ptr wholeImage;
@@ -70,6 +67,10 @@ struct GifSource {
     static void SkipExtension(j_compress_ptr codec, GifSource* source);
     static void SkipDataBlocks(j_compress_ptr codec, GifSource* source);
     static int ReadDataBlock(j_compress_ptr codec, GifSource* source, uint8_t* buffer);
+    // A data block of the picture: its bytes up to the end of the file, which is said.
+    static int ReadPictureBlock(GifSource* source, uint8_t* buffer);
+    // An interlaced picture's row as stored, of the row counted from the top.
+    static JDIMENSION StoredRow(const GifSource* source, JDIMENSION row);
     static void ResetLzw(GifSource* source);
     static int GetCode(GifSource* source);
     static int ReadLzwByte(GifSource* source);
@@ -112,6 +113,19 @@ void GifSource::SkipDataBlocks(j_compress_ptr codec, GifSource* source)
     while (ReadDataBlock(codec, source, scratch) > 0) { }
 }
 
+int GifSource::ReadPictureBlock(GifSource* source, uint8_t* buffer)
+{
+    FILE* file = source->pub.inputFile;
+    const int count = getc(file);
+    const size_t got = count > 0 ? fread(buffer, 1, size_t(count), file) : 0;
+    if (count == EOF || got < size_t(count)) {
+        // The bytes before a cut still hold codes of the picture; nothing follows them.
+        source->outOfBlocks = true;
+        SourceWarning(source->codec, kSourceEndsEarly);
+    }
+    return int(got);
+}
+
 void GifSource::SkipExtension(j_compress_ptr codec, GifSource* source)
 {
     const int label = ReadSourceByte(codec, &source->pub);
@@ -145,10 +159,11 @@ int GifSource::GetCode(GifSource* source)
         }
         source->codeBuffer[0] = source->codeBuffer[source->lastByte - 2];
         source->codeBuffer[1] = source->codeBuffer[source->lastByte - 1];
-        const int count = ReadDataBlock(codec, source, &source->codeBuffer[2]);
+        const int count = ReadPictureBlock(source, &source->codeBuffer[2]);
         if (count == 0) {
+            if (!source->outOfBlocks)
+                SourceWarning(codec, kGifWarnNoMoreData);
             source->outOfBlocks = true;
-            SourceWarning(codec, kGifWarnNoMoreData);
             return source->endCode;
         }
         source->currentBit = source->currentBit - source->lastBit + 16;
@@ -194,10 +209,11 @@ int GifSource::ReadLzwByte(GifSource* source)
     }
 
     if (code == source->endCode) {
-        if (!source->outOfBlocks) {
-            SkipDataBlocks(codec, source);
-            source->outOfBlocks = true;
-        }
+        // The blocks after the end code hold nothing of the picture: a file cut among them is whole.
+        for (int count = 0; !source->outOfBlocks && (count = getc(source->pub.inputFile)) > 0;)
+            if (fseeko(source->pub.inputFile, count, SEEK_CUR) != 0)
+                break;
+        source->outOfBlocks = true;
         SourceWarning(codec, kGifWarnEndCode);
         source->dataEnded = true;
         return 0;
@@ -291,6 +307,7 @@ void GifSource::Start(j_compress_ptr codec, ImageSourceModule* module)
     memset(source->symbolHead, 0, kLzwTableSize * sizeof(uint16_t));
     memset(source->symbolTail, 0, kLzwTableSize);
     ResetLzw(source);
+    ResetStoredEnd(module);
 
     if (source->interlaced) {
         source->wholeImage = (*codec->mem->request_virt_sarray)(
@@ -333,17 +350,13 @@ JDIMENSION GifSource::LoadInterlaced(j_compress_ptr codec, ImageSourceModule* mo
 {
     GifSource* source = reinterpret_cast<GifSource*>(module);
     j_common_ptr common = reinterpret_cast<j_common_ptr>(codec);
-    source->endRow = codec->image_height;
-    source->endColumn = 0;
     for (JDIMENSION row = 0; row < codec->image_height; ++row) {
         JSAMPARRAY image = (*codec->mem->access_virt_sarray)(common, source->wholeImage, row, 1, TRUE);
         JSAMPLE* out = image[0];
         for (JDIMENSION x = 0; x < codec->image_width; ++x) {
             int index;
-            if (!NextIndex(source, index) && source->endRow == codec->image_height) {
-                source->endRow = row;
-                source->endColumn = x;
-            }
+            if (!NextIndex(source, index))
+                NoteStoredEnd(module, row, x);
             out[x] = JSAMPLE(index);
         }
     }
@@ -356,24 +369,35 @@ JDIMENSION GifSource::LoadInterlaced(j_compress_ptr codec, ImageSourceModule* mo
     return GetInterlacedRow(codec, module);
 }
 
+JDIMENSION GifSource::StoredRow(const GifSource* source, JDIMENSION r)
+{
+    if ((r & 7) == 0)
+        return r >> 3;
+    if ((r & 7) == 4)
+        return (r >> 3) + source->pass2Offset;
+    if ((r & 3) == 2)
+        return (r >> 2) + source->pass3Offset;
+    return (r >> 1) + source->pass4Offset;
+}
+
 JDIMENSION GifSource::GetInterlacedRow(j_compress_ptr codec, ImageSourceModule* module)
 {
     GifSource* source = reinterpret_cast<GifSource*>(module);
     const JDIMENSION r = source->currentRow;
-    JDIMENSION bufferRow;
-    if ((r & 7) == 0)
-        bufferRow = r >> 3;
-    else if ((r & 7) == 4)
-        bufferRow = (r >> 3) + source->pass2Offset;
-    else if ((r & 3) == 2)
-        bufferRow = (r >> 2) + source->pass3Offset;
-    else
-        bufferRow = (r >> 1) + source->pass4Offset;
+    const JDIMENSION width = codec->image_width;
+    JDIMENSION bufferRow = StoredRow(source, r);
+    // A row the data did not reach whole shows the nearest whole row of an earlier pass above
+    // it, as the passes are meant to be seen while the rest is on its way.
+    if (StoredRowColumns(module, bufferRow, width) < width)
+        for (const JDIMENSION coarser : { r & ~JDIMENSION(1), r & ~JDIMENSION(3), r & ~JDIMENSION(7) })
+            if (coarser != r && StoredRowColumns(module, StoredRow(source, coarser), width) == width) {
+                bufferRow = StoredRow(source, coarser);
+                break;
+            }
     JSAMPARRAY image = (*codec->mem->access_virt_sarray)(
         reinterpret_cast<j_common_ptr>(codec), source->wholeImage, bufferRow, 1, FALSE);
     MapRow(codec, source, image[0]);
-    if (bufferRow >= source->endRow)
-        module->givenColumns = bufferRow == source->endRow ? source->endColumn : 0;
+    module->givenColumns = StoredRowColumns(module, bufferRow, width);
     source->currentRow++;
     return 1;
 }

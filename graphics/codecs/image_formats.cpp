@@ -13,19 +13,6 @@
 
 namespace {
 
-// The JPEG reader keeps no alpha: after a read every pixel is opaque. (The source modules' rows,
-// BMP, GIF and Targa, come opaque but for what a damaged file's data leaves out.)
-void SetOpaque(const QV_PixelBuffer& raster)
-{
-    if (!raster.pixels || raster.bytesPerPixel != 4)
-        return;
-    for (int32_t y = 0; y < raster.height; ++y) {
-        uint8_t* pixel = raster.pixels + ptrdiff_t(y) * raster.rowBytes;
-        for (int32_t x = 0; x < raster.width; ++x, pixel += 4)
-            pixel[3] = 255;
-    }
-}
-
 template <auto Open>
 bool OpenAtSize(
     const char* path, int maxSize, void** outContext, int* outWidth, int* outHeight, bool* outHasAlpha)
@@ -47,12 +34,9 @@ bool OpenWhole(const char* path, int, void** outContext, int* outWidth, int* out
     return true;
 }
 
-template <auto Read> bool ReadOpaque(void* context, const QV_PixelBuffer& raster)
+bool ReadJpeg(void* context, const QV_PixelBuffer& raster)
 {
-    if (!Read(static_cast<ImageSourceContext*>(context), raster))
-        return false;
-    SetOpaque(raster);
-    return true;
+    return ReadJpegRows(static_cast<ImageSourceContext*>(context), raster);
 }
 
 bool ReadSource(void* context, const QV_PixelBuffer& raster)
@@ -93,7 +77,7 @@ constexpr ImageFormat kImageFormats[] = {
         .mimeType = "image/jpeg",
         .extensions = { "jpg", "jpeg" },
         .open = OpenAtSize<OpenJpeg>,
-        .readRows = ReadOpaque<ReadJpegRows>,
+        .readRows = ReadJpeg,
         .close = CloseSourceContext,
         .write = WriteJpeg },
     { .plugin = 1,

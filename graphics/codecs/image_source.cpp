@@ -52,6 +52,7 @@ const char* const kReaderMessages[] = {
     nullptr, nullptr,
     "the picture's width or height is 0 or too large", // 1040
     "the file ends before its picture does", // 1041
+    "the picture's data is damaged", // 1042
 };
 
 // Warnings by which the decoder says the picture's data is damaged: it goes on with the rest
@@ -68,6 +69,7 @@ bool SaysDataDamaged(int code)
     case JWRN_ARITH_BAD_CODE:
     case kGifWarnBadCode:
     case kGifWarnNoMoreData:
+    case kSourceDataDamaged:
         return true;
     default:
         return false;
@@ -97,9 +99,24 @@ extern "C" void NoteCodecMessage(j_common_ptr codec)
     const std::string kind = std::string("the ") + (format ? format : "picture") + " file";
     // The decoder goes on past the end of a cut JPEG file with the rest of the picture made up;
     // the other readers' cut files end with an error.
-    if (code == JWRN_JPEG_EOF || code == kSourceEndsEarly)
-        NoteImageReadInPart((kind + " ends before its picture does").c_str());
-    else if (code == kGifWarnEndCode)
+    const std::string endsEarly = kind + " ends before its picture does";
+    if (code == JWRN_JPEG_EOF || code == kSourceEndsEarly) {
+        NoteImageReadInPart(endsEarly.c_str());
+        if (code == JWRN_JPEG_EOF) {
+            // A picture of one scan comes row by row: the rows not yet given have no data.
+            j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(codec);
+            ImageErrorManager* manager = reinterpret_cast<ImageErrorManager*>(codec->err);
+            const bool oneScan
+                = !decompress->progressive_mode && decompress->comps_in_scan == decompress->num_components;
+            if (oneScan && decompress->output_scanline < manager->endedAtRow)
+                manager->endedAtRow = decompress->output_scanline;
+        }
+    } else if (codec->is_decompressor && code < codec->err->first_addon_message && ImageReadInPart() == endsEarly
+        && !SaysDataDamaged(code)) {
+        // An error after the end of the file is the end of the file: its made-up end marker
+        // stands where the headers or the picture go on.
+        AddImageReadNote(endsEarly.c_str());
+    } else if (code == kGifWarnEndCode)
         NoteImageReadInPart("the GIF picture's data ends before the picture of its size does; the rest is left out");
     else if (SaysDataDamaged(code))
         NoteImageReadInPart((std::string("the ") + (format ? format : "picture") + " picture's data is damaged").c_str());
@@ -165,6 +182,7 @@ ImageSourceContext* NewImageSourceContext(const char* path, bool decompressing, 
     context->decompressing = decompressing;
     InstallImageErrorManager(context);
     context->error.format = format;
+    context->error.endedAtRow = ~JDIMENSION(0);
     if (decompressing)
         context->decompress.err = &context->error.pub;
     else
@@ -244,6 +262,7 @@ void ReleaseImageSourceContext(ImageSourceContext* context)
     else
         jpeg_destroy_compress(&context->compress);
     fclose(context->file);
+    free(context->bytes);
     free(context);
 }
 

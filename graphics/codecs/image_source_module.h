@@ -28,7 +28,36 @@ struct ImageSourceModule {
     // The columns of the row just got that the file's data gave: getRows lowers it (from the
     // width) for a row the data ended inside or before, and the rest is left out (transparent).
     JDIMENSION givenColumns;
+    // Of readers that store the picture before giving its rows: where the file's data ended, in
+    // the rows as stored. Rows before endRow are whole, endRow holds endColumn pixels, the later
+    // ones none; endRow stays at its highest value while the data is whole.
+    JDIMENSION endRow;
+    JDIMENSION endColumn;
 };
+
+// Marks the data as whole; readers that store rows call it in their start operation.
+inline void ResetStoredEnd(ImageSourceModule* module)
+{
+    module->endRow = ~JDIMENSION(0);
+    module->endColumn = 0;
+}
+
+// Notes, once, that the data ended at this stored row and column.
+inline void NoteStoredEnd(ImageSourceModule* module, JDIMENSION row, JDIMENSION column)
+{
+    if (module->endRow == ~JDIMENSION(0)) {
+        module->endRow = row;
+        module->endColumn = column;
+    }
+}
+
+// The columns of a stored row that the data gave: all of them, some or none.
+inline JDIMENSION StoredRowColumns(const ImageSourceModule* module, JDIMENSION row, JDIMENSION width)
+{
+    if (row < module->endRow)
+        return width;
+    return row == module->endRow ? module->endColumn : 0;
+}
 
 using SourceStartFunction = void (*)(j_compress_ptr codec, ImageSourceModule* module);
 
@@ -40,6 +69,9 @@ struct ImageErrorManager {
     const char* format;
     // The code of the last warning said: each kind is said once in a row, not once per file.
     int lastWarning;
+    // Of a JPEG of one scan: the first output row not drawn whole once the file ended; the
+    // rows from it on are made up by the decoder and left out. Past the last row otherwise.
+    JDIMENSION endedAtRow;
 };
 
 struct ImageSourceContext {
@@ -51,6 +83,8 @@ struct ImageSourceContext {
     };
     ImageErrorManager error;
     ImageSourceModule* source;
+    // A JPEG file's bytes, read whole (malloc).
+    uint8_t* bytes;
 };
 
 // Codes of the readers' own, raised through the library's error manager. The library has no
@@ -58,6 +92,8 @@ struct ImageSourceContext {
 constexpr int kSourceBadImageSize = 1040;
 // A warning: the file ended before the picture did, and the rest of it is made up.
 constexpr int kSourceEndsEarly = 1041;
+// A warning: the picture's data is damaged from here on; what follows is left out.
+constexpr int kSourceDataDamaged = 1042;
 // Warnings of the GIF reader that the picture's data is damaged: what follows is made up.
 constexpr int kGifWarnBadCode = 1021;
 constexpr int kGifWarnNoMoreData = 1024;

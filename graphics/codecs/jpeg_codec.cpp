@@ -2,12 +2,71 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include "plat_files.h"
 
 #include "image_source_module.h"
 #include <jerror.h>
 
 #include "plat_atomic_file.h"
 #include "qv_baseimage.h"
+
+namespace {
+
+// Where the file's bytes stop being of use: a file cut inside the tables between two scans ends
+// there, so that the decoder draws the scans before them instead of refusing the tables. The
+// file's length when it is whole, cut inside a scan's data, or cut before its first scan.
+size_t UsableJpegLength(const uint8_t* b, size_t n)
+{
+    bool sawScan = false;
+    size_t i = 2;
+    while (i + 1 < n) {
+        if (b[i] != 0xFF)
+            return n;
+        const uint8_t marker = b[i + 1];
+        if (marker == 0xFF) {
+            i++;
+            continue;
+        }
+        if (marker == 0xD9)
+            return n;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;
+            continue;
+        }
+        if (i + 4 > n || i + 2 + (size_t(b[i + 2]) << 8 | b[i + 3]) > n)
+            return sawScan ? i : n;
+        size_t next = i + 2 + (size_t(b[i + 2]) << 8 | b[i + 3]);
+        if (marker == 0xDA) {
+            // The scan's data runs to the next marker that is not a restart.
+            while (next + 1 < n && !(b[next] == 0xFF && b[next + 1] != 0 && (b[next + 1] < 0xD0 || b[next + 1] > 0xD7)))
+                next++;
+            if (next + 1 >= n)
+                return n;
+            sawScan = true;
+        }
+        i = next;
+    }
+    return sawScan && i < n ? i : n;
+}
+
+// Hands the decoder the file's usable bytes from memory; they live as long as the context.
+void FeedJpeg(ImageSourceContext* context)
+{
+    const int64_t size = PlatOpenFileSize(context->file);
+    size_t got = 0;
+    if (size > 0) {
+        context->bytes = static_cast<uint8_t*>(malloc(size_t(size)));
+        if (context->bytes)
+            got = fread(context->bytes, 1, size_t(size), context->file);
+    }
+    if (size > 0 && !context->bytes)
+        RaiseCodecError(reinterpret_cast<j_common_ptr>(&context->decompress), JERR_OUT_OF_MEMORY);
+    const size_t usable = context->bytes ? UsableJpegLength(context->bytes, got) : 0;
+    jpeg_mem_src(&context->decompress, context->bytes, static_cast<unsigned long>(usable));
+}
+
+} // namespace
 
 bool OpenJpeg(const char* path, int maxSize, ImageSourceContext** outContext, int* outWidth, int* outHeight,
     bool* outHasAlpha)
@@ -22,7 +81,7 @@ bool OpenJpeg(const char* path, int maxSize, ImageSourceContext** outContext, in
     j_decompress_ptr codec = &context->decompress;
     jpeg_create_decompress(codec);
     codec->mem->max_memory_to_use = kMaxCodecMemory;
-    jpeg_stdio_src(codec, context->file);
+    FeedJpeg(context);
     jpeg_read_header(codec, TRUE);
 
     const JDIMENSION width = codec->image_width;
@@ -104,10 +163,12 @@ bool ReadJpegRows(ImageSourceContext* context, const QV_PixelBuffer& raster)
                 out[1] = in[components * x + 1];
                 out[0] = in[components * x + 2];
             }
-            out[3] = 0;
+            out[3] = 255;
         }
     }
     jpeg_finish_decompress(codec);
+    for (JDIMENSION y = context->error.endedAtRow; copy && y < JDIMENSION(raster.height); ++y)
+        memset(raster.pixels + ptrdiff_t(y) * raster.rowBytes, 0, size_t(raster.width) * 4);
     ReleaseImageSourceContext(context);
     return true;
 }

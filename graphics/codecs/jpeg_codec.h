@@ -11,7 +11,8 @@
 bool OpenJpeg(const char* path, int maxSize, ImageSourceContext** outContext, int* outWidth, int* outHeight,
     bool* outHasAlpha);
 
-// Decodes all rows into a 32-bit raster (red, green, blue; alpha 0) and releases the context.
+// Decodes all rows into a 32-bit raster (red, green, blue, alpha 255) and releases the context. The rows
+// a file cut short does not reach, of a picture of one scan, are left out (all four 0).
 // False, with the context released, when the library fails part-way.
 bool ReadJpegRows(ImageSourceContext* context, const QV_PixelBuffer& raster);
 

@@ -24,8 +24,6 @@ struct PngReadContext {
     bool rowsDone;
     // Interlaced pictures come in several passes; the others row by row from the top.
     int passes;
-    // Rows of a picture of one pass read whole: a cut file gives these.
-    png_uint_32 rowsRead;
     png_uint_32 width;
     png_uint_32 height;
 };
@@ -44,6 +42,18 @@ void ReleasePngContext(PngReadContext* context)
 
 constexpr const char* kPngEndsEarly = "the PNG file ends before its picture does";
 constexpr size_t kPngDataPiece = 512;
+
+// Whether the file's last bytes are the end chunk: a file cut short is read a byte at a time, so
+// that every row its bytes hold is drawn.
+bool EndsWithItsEnd(FILE* file)
+{
+    static const uint8_t kEnd[12] = { 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82 };
+    uint8_t last[12];
+    const bool ends = fseeko(file, -12, SEEK_END) == 0 && fread(last, 1, sizeof last, file) == sizeof last
+        && memcmp(last, kEnd, sizeof kEnd) == 0;
+    rewind(file);
+    return ends;
+}
 
 // The library's reason for refusing a file, in the user's words: its own texts ("Read Error",
 // "IDAT: invalid distance too far back") speak to a developer.
@@ -115,7 +125,7 @@ bool OpenPng(const char* path, PngReadContext** outContext, int* outWidth, int* 
     // The picture data is taken in small pieces, so that a file cut inside a data chunk still
     // gives the rows its bytes before the cut hold: the library takes nothing of a piece that
     // does not arrive whole, and a picture of one chunk would otherwise be one piece.
-    png_set_compression_buffer_size(png, kPngDataPiece);
+    png_set_compression_buffer_size(png, EndsWithItsEnd(context->file) ? kPngDataPiece : 1);
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0;
@@ -168,29 +178,25 @@ bool ReadPngRows(PngReadContext* context, const QV_PixelBuffer& raster)
     }
     for (png_uint_32 y = 0; y < context->height; ++y)
         context->rows[y] = raster.pixels + ptrdiff_t(y) * raster.rowBytes;
+    // What a cut file does not reach stays left out (transparent).
+    for (png_uint_32 y = 0; y < context->height; ++y)
+        memset(context->rows[y], 0, size_t(context->width) * 4);
     if (setjmp(png_jmpbuf(context->png))) {
         // Only trailing chunks can fail once every row is decoded; the image itself is whole. A
-        // file cut in the rows of a picture of one pass gives the rows above the cut, the others
-        // staying transparent; an interlaced one has no whole rows to give.
+        // file cut in its rows gives the rows (or, interlaced, the passes) before the cut.
         const bool whole = context->rowsDone;
-        const bool part = !whole && context->passes == 1 && context->rowsRead > 0
-            && LastImageReadNote() == kPngEndsEarly;
-        if (part) {
+        const bool part = !whole && LastImageReadNote() == kPngEndsEarly;
+        if (part)
             NoteImageReadInPart(kPngEndsEarly);
-            for (png_uint_32 y = context->rowsRead; y < context->height; ++y)
-                memset(context->rows[y], 0, size_t(context->width) * 4);
-        }
         ReleasePngContext(context);
         return whole || part;
     }
-    if (context->passes == 1) {
-        for (png_uint_32 y = 0; y < context->height; ++y) {
-            png_read_row(context->png, context->rows[y], nullptr);
-            context->rowsRead = y + 1;
-        }
-    } else {
-        png_read_image(context->png, context->rows);
-    }
+    // An interlaced picture's passes are each drawn over the whole picture, each pixel filling
+    // its block until a later pass gives the block's own pixels.
+    for (int pass = 0; pass < context->passes; ++pass)
+        for (png_uint_32 y = 0; y < context->height; ++y)
+            png_read_row(context->png, context->passes == 1 ? context->rows[y] : nullptr,
+                context->passes == 1 ? nullptr : context->rows[y]);
     context->rowsDone = true;
     png_read_end(context->png, context->endInfo);
     ReleasePngContext(context);

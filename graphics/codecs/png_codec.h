@@ -15,7 +15,8 @@ bool OpenPng(const char* path, PngReadContext** outContext, int* outWidth, int* 
 
 // Decodes the image into a 32-bit raster at least as large as the image and releases the context.
 // False when the raster is not 4 bytes per pixel or too small, and when the image data is
-// damaged or cut short: a partly decoded raster is never passed off as a good image.
+// damaged. A file cut short gives the rows (interlaced: the passes) it holds, the rest left out
+// (transparent), and is said to be read in part.
 bool ReadPngRows(PngReadContext* context, const QV_PixelBuffer& raster);
 
 void ClosePng(PngReadContext* context);

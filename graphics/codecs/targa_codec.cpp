@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 #include "image_source_module.h"
 #include <jerror.h>
 
 #include "plat_atomic_file.h"
+#include "plat_files.h"
 
 namespace {
 
@@ -28,11 +30,24 @@ struct TargaSource {
     j_compress_ptr codec;
     void (*readPixel)(TargaSource* source);
     int pixelSize;
+    // Bytes of the file that can hold pixel data. A file with the closing signature is whole:
+    // its data running out is damage, and the areas after the data are not pixels.
+    int64_t bytesLeft;
+    bool whole;
     uint8_t pixelBytes[4];
     int blockCount;
     int dupCount;
-    // Set once the file ended: the warning is given once.
+    // Set once the file ended or its data turned out damaged: the warning is given once, and
+    // nothing more is read.
     bool ended;
+    // Pixels taken so far, in file order.
+    int64_t pixelsTaken;
+    // Of run-length data: packets that ended at the end of a row, and whether the writer lets
+    // packets run on into the next row. A writer that ends every packet with its row is told by
+    // the rows before the first that crosses: a crossing after them is damage.
+    int64_t rowEndingPackets;
+    bool packetsCrossRows;
+    JDIMENSION directRow;
     // 256 entries, black beyond the file's own map: any index byte stays inside.
     JSAMPARRAY colormap;
     JDIMENSION (*getRow)(j_compress_ptr codec, ImageSourceModule* module);
@@ -46,34 +61,106 @@ struct TargaSource {
     static JDIMENSION Get24BitRow(j_compress_ptr codec, ImageSourceModule* module);
     static JDIMENSION Preload(j_compress_ptr codec, ImageSourceModule* module);
     static JDIMENSION GetMemoryRow(j_compress_ptr codec, ImageSourceModule* module);
+    static JDIMENSION GetDirectRow(j_compress_ptr codec, ImageSourceModule* module);
+    // Ends the data at the pixel about to be taken, or at the start of its row, with the warning.
+    static void EndData(TargaSource* source, int warning, bool wholeRow);
+    // Checks a run-length packet of count pixels that starts at the next pixel.
+    static void CheckPacket(TargaSource* source, int64_t count);
     static void ReadPixel(TargaSource* source);
     static void ReadRlePixel(TargaSource* source);
     static void ReadColormap(j_compress_ptr codec, TargaSource* source, int count, int entryBits);
+    static void FindDataEnd(TargaSource* source);
+    // Takes count bytes of pixel data; false, with the end said, when the data has no more.
+    static bool TakeBytes(TargaSource* source, uint8_t* bytes, size_t count);
 };
+
+void TargaSource::FindDataEnd(TargaSource* source)
+{
+    FILE* file = source->pub.inputFile;
+    const int64_t start = ftello(file);
+    const int64_t size = PlatOpenFileSize(file);
+    source->bytesLeft = size - start;
+    uint8_t footer[26];
+    if (size - start >= 26 && fseeko(file, size - 26, SEEK_SET) == 0 && fread(footer, 1, 26, file) == 26
+        && memcmp(footer + 8, "TRUEVISION-XFILE.", 18) == 0) {
+        source->whole = true;
+        int64_t end = size - 26;
+        for (const int at : { 0, 4 }) {
+            const int64_t offset = int64_t(footer[at]) | int64_t(footer[at + 1]) << 8 | int64_t(footer[at + 2]) << 16
+                | int64_t(footer[at + 3]) << 24;
+            if (offset >= start && offset < end)
+                end = offset;
+        }
+        source->bytesLeft = end - start;
+    }
+    fseeko(file, start, SEEK_SET);
+}
+
+bool TargaSource::TakeBytes(TargaSource* source, uint8_t* bytes, size_t count)
+{
+    if (source->bytesLeft < int64_t(count) || fread(bytes, 1, count, source->pub.inputFile) != count) {
+        EndData(source, source->whole ? kSourceDataDamaged : kSourceEndsEarly, false);
+        return false;
+    }
+    source->bytesLeft -= int64_t(count);
+    return true;
+}
+
+void TargaSource::EndData(TargaSource* source, int warning, bool wholeRow)
+{
+    if (source->ended)
+        return;
+    source->ended = true;
+    const int64_t width = int64_t(source->codec->image_width);
+    const int64_t at = wholeRow ? source->pixelsTaken - source->pixelsTaken % width : source->pixelsTaken;
+    NoteStoredEnd(&source->pub, JDIMENSION(at / width), JDIMENSION(at % width));
+    SourceWarning(source->codec, warning);
+}
 
 void TargaSource::ReadPixel(TargaSource* source)
 {
-    // Bytes past the end of the file read as 0xFF: a short file still gives a defined picture,
-    // and the reader says that it was cut.
-    FILE* file = source->pub.inputFile;
-    for (int i = 0; i < source->pixelSize; ++i) {
-        const int c = getc(file);
-        if (c == EOF && !source->ended) {
-            source->ended = true;
-            SourceWarning(source->codec, kSourceEndsEarly);
-        }
-        source->pixelBytes[i] = uint8_t(c);
+    // What the file does not hold is left out; the reader says that it was cut.
+    if (!source->ended)
+        TakeBytes(source, source->pixelBytes, size_t(source->pixelSize));
+    source->pixelsTaken++;
+}
+
+void TargaSource::CheckPacket(TargaSource* source, int64_t count)
+{
+    const int64_t width = int64_t(source->codec->image_width);
+    const int64_t total = width * int64_t(source->codec->image_height);
+    const int64_t column = source->pixelsTaken % width;
+    // No writer lets a packet run past the picture's last pixel.
+    if (source->pixelsTaken + count > total) {
+        SourceWarning(source->codec, kSourceDataDamaged);
+    } else if (column + count > width && !source->packetsCrossRows) {
+        if (source->rowEndingPackets > 0)
+            EndData(source, kSourceDataDamaged, true);
+        else
+            source->packetsCrossRows = true;
+    } else if (column + count == width) {
+        source->rowEndingPackets++;
     }
 }
 
 void TargaSource::ReadRlePixel(TargaSource* source)
 {
+    if (source->ended) {
+        source->pixelsTaken++;
+        return;
+    }
     if (source->dupCount > 0) {
         source->dupCount--;
+        source->pixelsTaken++;
         return;
     }
     if (--source->blockCount < 0) {
-        const int header = ReadSourceByte(source->codec, &source->pub);
+        uint8_t header;
+        if (!TakeBytes(source, &header, 1)) {
+            source->pixelsTaken++;
+            return;
+        }
+        CheckPacket(source, (header & 0x7F) + 1);
         if (header & 0x80) {
             source->dupCount = header & 0x7F;
             source->blockCount = 0;
@@ -168,7 +255,16 @@ JDIMENSION TargaSource::GetMemoryRow(j_compress_ptr codec, ImageSourceModule* mo
     JSAMPARRAY image = (*codec->mem->access_virt_sarray)(
         reinterpret_cast<j_common_ptr>(codec), source->wholeImage, row, 1, FALSE);
     memcpy(module->buffer[0], image[0], size_t(codec->image_width) * size_t(codec->input_components));
+    module->givenColumns = StoredRowColumns(module, row, codec->image_width);
     source->currentRow++;
+    return 1;
+}
+
+JDIMENSION TargaSource::GetDirectRow(j_compress_ptr codec, ImageSourceModule* module)
+{
+    TargaSource* source = reinterpret_cast<TargaSource*>(module);
+    (*source->getRow)(codec, module);
+    module->givenColumns = StoredRowColumns(module, source->directRow++, codec->image_width);
     return 1;
 }
 
@@ -235,8 +331,9 @@ void TargaSource::Start(j_compress_ptr codec, ImageSourceModule* module)
     }
     CheckSourceImageSize(codec, width, height);
 
+    ResetStoredEnd(module);
     if (descriptor & 0x20) {
-        module->getRows = source->getRow;
+        module->getRows = GetDirectRow;
     } else {
         source->wholeImage = (*codec->mem->request_virt_sarray)(
             common, JPOOL_IMAGE, FALSE, JDIMENSION(width) * JDIMENSION(components), JDIMENSION(height), 1);
@@ -256,6 +353,7 @@ void TargaSource::Start(j_compress_ptr codec, ImageSourceModule* module)
         RaiseSourceError(codec, kTargaUnsupported);
     }
 
+    FindDataEnd(source);
     module->buffer
         = (*codec->mem->alloc_sarray)(common, JPOOL_IMAGE, JDIMENSION(width) * JDIMENSION(components), 1);
     module->bufferHeight = 1;

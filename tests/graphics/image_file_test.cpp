@@ -108,13 +108,7 @@ TEST_F(ImageFileTest, RefusedPicturesSayWhy)
     WriteBytes(fFolder / "odd.bmp", { 'B', 'M', 50, 0, 0, 0, 0, 0, 0, 0, 34, 0, 0, 0, 20, 0, 0, 0, 1, 0, 0, 0, 1, 0,
                                         0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
     WriteBytes(fFolder / "text.gif", { 'h', 'e', 'l', 'l', 'o' });
-    // An interlaced PNG cut in its picture data, and a JPEG of no bytes at all.
-    ASSERT_EQ(RunCommand(convert + " -size 64x64 xc:gray +noise Random -interlace PNG '" + (fFolder / "cut.png") + "'")
-                  .status,
-        0);
-    std::vector<uint8_t> png = ReadBytes(fFolder / "cut.png");
-    png.resize(png.size() / 2);
-    WriteBytes(fFolder / "cut.png", png);
+    // Pictures of no bytes at all.
     WriteBytes(fFolder / "empty.jpg", {});
     WriteBytes(fFolder / "empty.png", {});
     // Movies of kinds no movie reader opens.
@@ -133,7 +127,6 @@ TEST_F(ImageFileTest, RefusedPicturesSayWhy)
         { "picture.jp2", unsupported },
         { "odd.bmp", "the BMP header is damaged or of a kind that is not supported" },
         { "text.gif", "this is not a GIF file" },
-        { "cut.png", "the PNG file ends before its picture does" },
         { "empty.jpg", "the JPEG file is empty" },
         { "empty.png", "the PNG file is empty" },
         { "missing.png", fFolder / "missing.png" + ": there is no such file" },
@@ -274,7 +267,7 @@ TEST_F(ImageFileTest, CutPicturesAreSaidAndDrawnAsFarAsRead)
         { "single.png", "cut_single.png", true, "the PNG file ends before its picture does" },
         { "whole.tga", "cut.tga", true, "the Targa file ends before its picture does" },
         { "whole.bmp", "cut.bmp", false, "the BMP file ends before its picture does" },
-        { "whole.gif", "cut.gif", false, "the GIF file ends before its picture does" },
+        { "whole.gif", "cut.gif", true, "the GIF file ends before its picture does" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cut);
@@ -297,14 +290,20 @@ TEST_F(ImageFileTest, CutPicturesAreSaidAndDrawnAsFarAsRead)
         EXPECT_STREQ(inPart.CString(), c.said);
         ASSERT_EQ(loaded.Width(), whole.Width());
         ASSERT_EQ(loaded.Height(), whole.Height());
-        // The file's first rows, the top ones in each of these files, come out as the whole file
-        // gives them.
-        for (int32_t y = 0; y < 8; ++y) {
+        // The rows drawn (the file's first: the bottom ones of a bottom-up BMP) come out as the
+        // whole file gives them, and the rest is left out.
+        int32_t drawn = 0;
+        for (int32_t y = 0; y < loaded.Height(); ++y) {
+            if (PixelAt(loaded.buffer, 0, y).a == 0 || PixelAt(loaded.buffer, 63, y).a == 0)
+                continue;
+            drawn++;
             EXPECT_EQ(std::memcmp(loaded.buffer.pixels + y * loaded.buffer.rowBytes,
                           whole.buffer.pixels + y * whole.buffer.rowBytes, 64 * 4),
                 0)
                 << "row " << y;
         }
+        EXPECT_GE(drawn, 8);
+        EXPECT_LT(drawn, loaded.Height());
         // Read whole, the same loader says nothing of the kind.
         QV_BaseImage again;
         EXPECT_EQ(LoadImageFile((fFolder / c.whole).c_str(), again, 0, &failure, &inPart), 0);

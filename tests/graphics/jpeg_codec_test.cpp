@@ -99,7 +99,7 @@ TEST_F(JpegCodecTest, ColourRoundTripStaysClose)
     EXPECT_NEAR(got.r, 200, 2);
     EXPECT_NEAR(got.g, 100, 2);
     EXPECT_NEAR(got.b, 50, 2);
-    EXPECT_EQ(got.a, 0); // the reader writes alpha 0; plug-in 0 makes it opaque
+    EXPECT_EQ(got.a, 255);
 }
 
 TEST_F(JpegCodecTest, GreyAndCmykFilesBecomeRgb)
@@ -108,7 +108,7 @@ TEST_F(JpegCodecTest, GreyAndCmykFilesBecomeRgb)
     WriteRawJpeg(grey, 8, 8, 1, JCS_GRAYSCALE, { 77 });
     JpegReadResult result = ReadJpeg(grey);
     ASSERT_TRUE(result.read);
-    EXPECT_EQ(result.At(3, 3), (Rgba { 77, 77, 77, 0 }));
+    EXPECT_EQ(result.At(3, 3), (Rgba { 77, 77, 77, 255 }));
 
     // Stored CMYK samples c, m, y, k; red = k x 1.17 x c / 255 and so on.
     const std::string cmyk = fFolder / "cmyk.jpg";

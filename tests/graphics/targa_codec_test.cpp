@@ -193,23 +193,58 @@ TEST_F(TargaCodecTest, RefusedFilesFailToOpenWithTheirCodes)
     EXPECT_NE(result.messages.find("the Targa file ends before its picture does"), std::string::npos) << result.messages;
 }
 
-TEST_F(TargaCodecTest, ShortPixelDataReadsAsWhiteButACutPacketHeaderFails)
+// Pixel data followed by the closing signature of a whole file (no extension or developer area).
+std::vector<uint8_t> WithSignature(std::vector<uint8_t> data)
 {
-    TgaLayout layout;
-    layout.width = 2;
-    SourceReadResult result = Read(MakeTga(layout, { 1, 2, 3 }));
-    ASSERT_TRUE(result.read) << result.messages;
-    EXPECT_EQ(result.At(0, 0), (Rgba { 3, 2, 1, 255 }));
-    EXPECT_EQ(result.At(1, 0), (Rgba { 255, 255, 255, 255 }));
-    // The cut is said, once.
-    EXPECT_EQ(result.messages, "the Targa file ends before its picture does\n");
-    EXPECT_EQ(ImageReadInPart(), "the Targa file ends before its picture does");
+    data.insert(data.end(), 8, 0);
+    for (const char* c = "TRUEVISION-XFILE."; *c; ++c)
+        data.push_back(uint8_t(*c));
+    data.push_back(0);
+    return data;
+}
 
-    layout.imageType = 10;
-    result = Read(MakeTga(layout, { 0x80, 1, 2, 3 }));
-    EXPECT_TRUE(result.opened);
-    EXPECT_FALSE(result.read);
-    EXPECT_NE(result.messages.find("the Targa file ends before its picture does"), std::string::npos) << result.messages;
+// What a cut file does not hold is left out (transparent), its packets' headers as its pixels.
+// A run-length file whose packets end with their rows and then one runs on into the next row
+// is damaged there, not cut: the rows from that one on are left out, and that is what is said.
+TEST_F(TargaCodecTest, CutDataIsLeftOutAndDamagedRunsAreSaidAsDamage)
+{
+    struct Case {
+        const char* what;
+        int imageType;
+        int width;
+        int height;
+        std::vector<uint8_t> data;
+        // Opaque pixels expected in file order; the rest must be left out.
+        int drawn;
+        const char* said;
+    };
+    const std::string cut = "the Targa file ends before its picture does";
+    const std::string damaged = "the Targa picture's data is damaged";
+    const Case cases[] = {
+        { "cut in a pixel", 2, 2, 1, { 1, 2, 3, 4 }, 1, cut.c_str() },
+        { "cut after a packet header", 10, 2, 1, { 0x80, 1, 2, 3 }, 1, cut.c_str() },
+        { "cut before a packet header", 10, 3, 1, { 0x01, 1, 2, 3, 4, 5, 6 }, 2, cut.c_str() },
+        // Row 0 ends its packet at the row's end; row 1's first packet runs 3 pixels into a row of 2.
+        { "a packet crossing rows", 10, 2, 3, { 0x81, 1, 2, 3, 0x82, 4, 5, 6, 0x80, 7, 8, 9 }, 2, damaged.c_str() },
+        // A packet of 4 pixels in a picture of 2.
+        { "a packet past the end", 10, 2, 1, { 0x83, 1, 2, 3 }, 2, damaged.c_str() },
+        // A file with the closing signature is whole: data that runs into it is damaged.
+        { "data short of the signature", 2, 2, 1, WithSignature({ 1, 2, 3 }), 1, damaged.c_str() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TgaLayout layout;
+        layout.imageType = c.imageType;
+        layout.width = c.width;
+        layout.height = c.height;
+        layout.descriptor = 0x20;
+        SourceReadResult result = Read(MakeTga(layout, c.data));
+        ASSERT_TRUE(result.read) << result.messages;
+        for (int i = 0; i < c.width * c.height; ++i)
+            EXPECT_EQ(result.At(i % c.width, i / c.width).a, i < c.drawn ? 255 : 0) << "pixel " << i;
+        EXPECT_EQ(result.At(0, 0), (Rgba { 3, 2, 1, 255 }));
+        EXPECT_EQ(ImageReadInPart(), c.said);
+    }
 }
 
 TEST_F(TargaCodecTest, WriteTargaStoresATopDownThirtyTwoBitFileWithAlpha)
