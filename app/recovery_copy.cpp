@@ -196,18 +196,6 @@ bool WriteRecoveryFiles(const QV_String& base, const DocumentSnapshot& snapshot,
         facts, reason);
 }
 
-bool WriteRecoveryFiles(const QV_String& base, VornDoc* document, const char* comment, const RecoveryCopy& facts,
-    QV_String& reason)
-{
-    return WriteCopyAndNote(
-        base,
-        [document, comment](QV_FileStream& file, QV_String&) {
-            document->Write(comment, &file);
-            return true;
-        },
-        facts, reason);
-}
-
 bool KeepRecoveryCopy(VornDoc* document, QV_String& reason)
 {
     const QV_String folder = document ? MakeRecoveryFolder(reason) : QV_String();

@@ -48,10 +48,6 @@ QV_String RecoveryCrashPath(const QV_String& base);
 // every byte is down). `facts` gives the note's name, original, time and version. False with the
 // reason; a copy whose note could not follow is removed.
 bool WriteRecoveryFiles(const QV_String& base, const DocumentSnapshot& snapshot, const RecoveryCopy& facts, QV_String& reason);
-// The same from the document itself, with the comment given: for a copy of the process taken to
-// write it (plat_forked_work.h), whose document stands still for as long as the writing takes.
-bool WriteRecoveryFiles(const QV_String& base, VornDoc* document, const char* comment, const RecoveryCopy& facts,
-    QV_String& reason);
 
 // Writes the document and its note, each through the program's file writer, readable by the user
 // alone. The document itself is left as it was (path, name, changed flag). False with the reason

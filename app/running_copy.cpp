@@ -10,8 +10,6 @@
 #include "plat_crash_note.h"
 #include "qv_path.h"
 #include "recovery_copy.h"
-#include "run_pool.h"
-#include "plat_atomic_file.h"
 #include "vorn_app.h"
 #include "vorndoc.h"
 
@@ -32,68 +30,24 @@ RunningCopy::~RunningCopy()
 {
     // The copy itself stays: a program that ends without closing its document (the system's quit,
     // a lost display) has kept its work by other means, or has none kept but this.
-    CollectForked(true);
     fWriter.Join();
 }
 
 bool RunningCopy::Writing() const
 {
-    return fForked.Running() || (fWriter.Started() && !fDone.load());
+    return fWriter.Started() && !fDone.load();
 }
 
 void RunningCopy::Finish()
 {
-    CollectForked(true);
     if (!fWriter.Started())
         return;
     fWriter.Join();
     Collect();
 }
 
-void RunningCopy::CollectForked(bool wait)
-{
-    const int64_t process = fForked.Process();
-    std::string reason;
-    switch (fForked.Look(reason, wait)) {
-    case PlatForkedWork::State::kNone:
-    case PlatForkedWork::State::kRunning:
-        return;
-    case PlatForkedWork::State::kSucceeded:
-        fFailing = false;
-        return;
-    case PlatForkedWork::State::kFailed:
-    case PlatForkedWork::State::kCrashed:
-        Failed(reason.c_str());
-        return;
-    case PlatForkedWork::State::kLost:
-        break;
-    }
-    // Killed (the system short of memory) or stuck on a lock of a thread it does not have: the
-    // same copy is made again at once, the other way.
-    DiscardLeftBy(process);
-    fHasCopy = false;
-    fSnapshotNext = true;
-    fDueAt = 1;
-}
-
-void RunningCopy::DiscardLeftBy(int64_t process)
-{
-    if (fBase.IsEmpty() || process <= 0)
-        return;
-    PlatDiscardLeftBy((fBase + ".celv").CString(), process);
-    PlatDiscardLeftBy((fBase + ".note").CString(), process);
-}
-
-void RunningCopy::StopForked()
-{
-    const int64_t process = fForked.Process();
-    fForked.Stop();
-    DiscardLeftBy(process);
-}
-
 void RunningCopy::Collect()
 {
-    CollectForked(false);
     if (!fWriter.Started() || !fDone.load())
         return;
     fWriter.Join();
@@ -124,8 +78,6 @@ QV_String RunningCopy::TakeFailure()
 
 void RunningCopy::Forget()
 {
-    // What it would write is to go: it is not waited for.
-    StopForked();
     Finish();
     if (!fBase.IsEmpty()) {
         RecoveryCopy copy;
@@ -189,7 +141,12 @@ void RunningCopy::Start(VornDoc* document)
     std::string problem;
     if (!fBase.IsEmpty() && !fClaim.Held() && !fClaim.Take(RecoveryClaimPath(fBase).CString(), &problem))
         reason = QV_String("it could not be marked as this program's: ") + problem.c_str();
+    auto snapshot = std::make_unique<DocumentSnapshot>();
     const QV_String comment = QV_String("Created in Vorn version ") + kAppVersion + ", kept while it was worked on";
+    const auto taking = std::chrono::steady_clock::now();
+    if (reason.IsEmpty() && !snapshot->Take(document, comment.CString()))
+        reason = "there was not enough memory to take it";
+    fSnapshotSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - taking).count();
     if (fBase.IsEmpty() || !reason.IsEmpty()) {
         Failed(reason);
         return;
@@ -200,40 +157,6 @@ void RunningCopy::Start(VornDoc* document)
     facts.keptAt = int64_t(std::time(nullptr));
     facts.version = document->fVersion;
     facts.whileRunning = true;
-    const bool snapshot = fSnapshotNext;
-    fSnapshotNext = false;
-    if (snapshot || !StartForked(document, comment, facts))
-        StartThread(document, comment, facts);
-}
-
-bool RunningCopy::StartForked(VornDoc* document, const QV_String& comment, const RecoveryCopy& facts)
-{
-    const QV_String base = fBase;
-    std::string problem;
-    const auto taking = std::chrono::steady_clock::now();
-    const bool started = fForked.Start(
-        [document, base, comment, facts](std::string& why) {
-            RunPoolOnCallerOnly();
-            QV_String reason;
-            const bool written = WriteRecoveryFiles(base, document, comment.CString(), facts, reason);
-            why = reason.CString();
-            return written;
-        },
-        problem);
-    fSnapshotSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - taking).count();
-    return started;
-}
-
-void RunningCopy::StartThread(VornDoc* document, const QV_String& comment, const RecoveryCopy& facts)
-{
-    auto snapshot = std::make_unique<DocumentSnapshot>();
-    const auto taking = std::chrono::steady_clock::now();
-    const bool kept = snapshot->Take(document, comment.CString());
-    fSnapshotSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - taking).count();
-    if (!kept) {
-        Failed("there was not enough memory to take it");
-        return;
-    }
     fSnapshot = std::move(snapshot);
     fWritten = false;
     fReason = "";

@@ -5,24 +5,20 @@
 #include <memory>
 
 #include "plat_file_claim.h"
-#include "plat_forked_work.h"
 #include "plat_thread.h"
 #include "qv_string.h"
 
 class DocumentSnapshot;
-struct RecoveryCopy;
 class VornDoc;
 
 // The open document's unsaved changes, kept current in the folder of recovery copies while the
 // program runs, so that whatever ends it (a crash, SIGKILL, the system's out-of-memory killer, a
 // power cut) the work of more than an interval ago is there at the next start.
 //
-// A change starts the interval; when it has passed, a copy of the process is taken (the document
-// stands still in it, plat_forked_work.h) and writes it, so a burst of edits gives one copy, and a document
+// A change starts the interval; when it has passed, the interface thread takes a snapshot of the
+// document and a thread of its own writes it, so a burst of edits gives one copy, and a document
 // too large to write in the interval is copied as often as the writing allows, never twice at
-// once. Where no such copy can be taken, or one is lost (killed, stuck), the interface thread
-// takes a snapshot of the document and a thread of its own writes it; one whose snapshot holds
-// the interface thread long is copied less often, so that the
+// once; one whose snapshot holds the interface thread long is copied less often, so that the
 // snapshots take a small share of its time. A gesture under way (a button held) is waited for: the copy holds what it ended in. The
 // copy is claimed by this process for as long as it lives, so that another program started
 // meanwhile passes it over.
@@ -44,8 +40,6 @@ public:
     QV_String TakeFailure();
     // Whether a copy is being written now.
     bool Writing() const;
-    // The process number of the copy of the program writing a copy now; 0 when none does.
-    int64_t WriterProcess() const { return fForked.Process(); }
     // Waits for the copy being written, if any.
     void Finish();
     // The copy's files without extension; empty before the first copy.
@@ -57,20 +51,7 @@ private:
     // A copy that could not be written: the reason is to be said unless it was just said.
     void Failed(const QV_String& reason);
     void Start(VornDoc* document);
-    // Starts the copy's writing in a copy of the process; false when none could be taken.
-    bool StartForked(VornDoc* document, const QV_String& comment, const RecoveryCopy& facts);
-    // Starts it from a snapshot, on a thread of its own.
-    void StartThread(VornDoc* document, const QV_String& comment, const RecoveryCopy& facts);
-    // Takes the end of the copy's process, waiting for it or not.
-    void CollectForked(bool wait);
-    // Stops a copy's process at work and removes what it left half written.
-    void StopForked();
-    // Removes the files that process left half written.
-    void DiscardLeftBy(int64_t process);
 
-    PlatForkedWork fForked;
-    // The last copy's process was lost: the next copy is made from a snapshot.
-    bool fSnapshotNext = false;
     PlatThread fWriter;
     std::atomic<bool> fDone { true };
     // The writer's outcome, read once it is done.

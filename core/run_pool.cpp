@@ -179,29 +179,7 @@ RunPool& ThePool()
 
 } // namespace
 
-namespace {
-
-std::atomic<bool> gCallerOnly { false };
-
-} // namespace
-
-void RunPoolOnCallerOnly()
-{
-    gCallerOnly.store(true);
-}
-
 PoolRun RunOnPool(int32_t runs, void (*run)(const void* context, int32_t index), const void* context)
 {
-    if (gCallerOnly.load(std::memory_order_relaxed)) {
-        bool failed = false;
-        for (int32_t index = 0; index < runs; index++) {
-            try {
-                run(context, index);
-            } catch (...) {
-                failed = true;
-            }
-        }
-        return failed ? PoolRun::kFailed : PoolRun::kDone;
-    }
     return ThePool().Run(runs, run, context);
 }

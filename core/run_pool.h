@@ -39,7 +39,3 @@ enum class PoolRun : int32_t {
 // threads (none could be started) every run is done on the calling thread.
 [[nodiscard]] PoolRun RunOnPool(int32_t runs, void (*run)(const void* context, int32_t index), const void* context);
 
-// From now on every run of every job is done on the calling thread: for a copy of the process
-// taken to work in (plat_forked_work.h), which has none of the pool's threads, and whose pool
-// lock one of them may have held at the moment of the copy.
-void RunPoolOnCallerOnly();

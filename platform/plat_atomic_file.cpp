@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -310,21 +309,4 @@ void PlatAtomicFile::Close(bool keep)
             unlink(fWritePath.c_str());
     }
     fWritePath.clear();
-}
-
-void PlatDiscardLeftBy(const char* target, int64_t process)
-{
-    const std::string path(target ? target : "");
-    const std::string folder = FolderOf(path);
-    const std::string prefix = "." + path.substr(folder.size(), kMaxNameKept) + "." + std::to_string(process) + "-";
-    DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
-    if (!listing)
-        return;
-    while (const dirent* entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name.size() > prefix.size() + 4 && name.compare(0, prefix.size(), prefix) == 0
-            && name.compare(name.size() - 4, 4, ".tmp") == 0)
-            unlink((folder + name).c_str());
-    }
-    closedir(listing);
 }

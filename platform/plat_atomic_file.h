@@ -1,6 +1,5 @@
 #pragma once
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -28,10 +27,6 @@ class PlatBackgroundSync;
 // other failed write, instead of the system ending the process with everything unsaved; every
 // program calls this first thing at start.
 void PlatIgnoreFileSizeSignal();
-
-// Removes the temporary files a writer in that process left beside the target when it was killed
-// before it could commit or discard them.
-void PlatDiscardLeftBy(const char* target, int64_t process);
 
 class PlatAtomicFile {
 public:

@@ -215,56 +215,6 @@ TEST_F(RunningCopyTest, ABurstOfChangesGivesOneCopyWithinTheInterval)
     EXPECT_TRUE(std::filesystem::is_empty(Folder()));
 }
 
-// The copy is written by a copy of the program, which holds the document as it stood when the
-// copy started, whatever is changed meanwhile. One that is killed or stuck is made again at once
-// from a snapshot, leaving nothing half written; one at work when the document is saved is
-// stopped, and no copy is left.
-TEST_F(RunningCopyTest, ACopyOfTheProgramWritesItAndAnotherWayIsTakenWhenItIsLost)
-{
-    VornDoc doc;
-    SaveDocument(doc);
-    RunningCopy copy;
-    AddLayerNamed(doc, "Before");
-    copy.Tick(&doc, 100.0, 30, false);
-    copy.Tick(&doc, 130.0, 30, false);
-    const int64_t writer = copy.WriterProcess();
-    ASSERT_GT(writer, 0) << "no copy of the program writes it";
-    // Held still until the document has changed under it.
-    kill(pid_t(writer), SIGSTOP);
-    AddLayerNamed(doc, "After");
-    kill(pid_t(writer), SIGCONT);
-    copy.Finish();
-    ASSERT_EQ(Files(".celv").size(), 1u);
-    EXPECT_NE(Read(Files(".celv")[0]).find("Before"), std::string::npos);
-    EXPECT_EQ(Read(Files(".celv")[0]).find("After"), std::string::npos);
-
-    // Killed midway (the system short of memory): the next look makes it from a snapshot.
-    copy.Tick(&doc, 200.0, 30, false);
-    copy.Tick(&doc, 230.0, 30, false);
-    const int64_t killed = copy.WriterProcess();
-    ASSERT_GT(killed, 0);
-    kill(pid_t(killed), SIGKILL);
-    while (copy.WriterProcess() == killed)
-        copy.Tick(&doc, 231.0, 30, false);
-    copy.Tick(&doc, 232.0, 30, false);
-    copy.Finish();
-    EXPECT_TRUE(copy.TakeFailure().IsEmpty());
-    EXPECT_NE(Read(Files(".celv")[0]).find("After"), std::string::npos);
-    EXPECT_TRUE(Files(".tmp").empty());
-
-    // At work when the document is saved: stopped, and nothing is left.
-    AddLayerNamed(doc, "Last");
-    copy.Tick(&doc, 300.0, 30, false);
-    copy.Tick(&doc, 330.0, 30, false);
-    const int64_t stopped = copy.WriterProcess();
-    ASSERT_GT(stopped, 0);
-    kill(pid_t(stopped), SIGSTOP);
-    ASSERT_EQ(doc.Save(nullptr), 0);
-    copy.Tick(&doc, 331.0, 30, false);
-    EXPECT_EQ(copy.WriterProcess(), 0);
-    EXPECT_TRUE(std::filesystem::is_empty(Folder()));
-}
-
 // A copy whose program ended without closing the document is no longer claimed: the next start
 // offers it in true words, Open shows the change under the document's own name, and the copy goes.
 TEST_F(RunningCopyTest, ACopyWhoseProgramEndedIsOfferedInTrueWords)

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "../core/scratch_folder.h"
@@ -230,27 +229,6 @@ TEST(AtomicFile, AFailedOrAbandonedWriteLeavesTheOldFile)
     EXPECT_FALSE(file.Write("more", 4));
     EXPECT_FALSE(file.Commit());
     EXPECT_EQ(file.Failure(), "there is no room left on the disk");
-    EXPECT_EQ(folder.Get("doc.txt"), "old");
-    EXPECT_EQ(folder.EntryCount(), 1);
-
-    // A writer killed before it could commit or discard leaves its temporary file, which is then
-    // removed by its process number; another writer's stays.
-    const pid_t killed = fork();
-    if (killed == 0) {
-        PlatAtomicFile half;
-        if (half.Open(path.c_str()) && half.Write("half", 4) && fflush(half.File()) == 0)
-            _exit(0);
-        _exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(killed, &status, 0), killed);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    PlatAtomicFile other;
-    ASSERT_TRUE(other.Open(path.c_str()));
-    EXPECT_EQ(folder.EntryCount(), 3);
-    PlatDiscardLeftBy(path.c_str(), killed);
-    EXPECT_EQ(folder.EntryCount(), 2);
-    other.Discard();
     EXPECT_EQ(folder.Get("doc.txt"), "old");
     EXPECT_EQ(folder.EntryCount(), 1);
 }
