@@ -1,12 +1,12 @@
 #include "sound_file_open.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "plat_files.h"
 #include "plat_mpeg_frame.h"
+#include "qv_path.h"
 
 namespace {
 
@@ -46,9 +46,7 @@ bool IsMpegSoundFile(const char* path)
 {
     if (!path)
         return false;
-    const size_t length = std::strlen(path);
-    if (length >= 4 && path[length - 4] == '.' && std::tolower(static_cast<unsigned char>(path[length - 3])) == 'm'
-        && std::tolower(static_cast<unsigned char>(path[length - 2])) == 'p' && path[length - 1] == '3')
+    if (QV_Path(path).Extension() == "mp3")
         return true;
     std::FILE* file = PlatOpenForReading(path);
     if (!file)
