@@ -9,7 +9,9 @@
 #                                         window (titled by the document's name, or by
 #                                         CELVANE_BENCH_TITLE) and focuses it; sets app, server, window, input
 #                                         (the file CELVANE_INPUT_ECHO fills) and frames
-#                                         (CELVANE_FRAME_ECHO)
+#                                         (CELVANE_FRAME_ECHO); CELVANE_BENCH_SETTINGS, when
+#                                         set, is added to the fresh home's settings file, e.g.
+#                                         '"RecoveryCopySeconds" "0"' for no recovery copies
 #   open_blobs BUILD_DIR SHAPES DISPLAY   both of the above in a folder `work` of its own, which
 #                                         goes, with app and server, when the script exits; sets
 #                                         build (the absolute BUILD_DIR) and doc as well
@@ -40,6 +42,9 @@ start_editor() {
     mkdir -p "$work/home" "$work/config/Drelmor/Celvane Pomra"
     printf '"VornVersion" "20090526"\n"WelcomeScreen" "FALSE"\n"LibraryWnd_Open" "FALSE"\n' \
         >"$work/config/Drelmor/Celvane Pomra/Celvane Pomra6.0.user.settings"
+    if [ -n "${CELVANE_BENCH_SETTINGS:-}" ]; then
+        printf '%s\n' "$CELVANE_BENCH_SETTINGS" >>"$work/config/Drelmor/Celvane Pomra/Celvane Pomra6.0.user.settings"
+    fi
     input=$work/input.log
     frames=$work/frames.log
     : >"$input"
