@@ -397,9 +397,9 @@ void DocumentShell::KeepUnsavedWork()
     }
 }
 
-void DocumentShell::KeepRunningCopy(double now, bool busy)
+void DocumentShell::KeepRunningCopy(double now, bool busy, double sinceInput)
 {
-    fRunningCopy.Tick(fDocument, now, gPrefs.recoveryCopySeconds, busy);
+    fRunningCopy.Tick(fDocument, now, gPrefs.recoveryCopySeconds, busy, sinceInput);
     const QV_String failure = fRunningCopy.TakeFailure();
     if (failure.IsEmpty() || !fDocument)
         return;

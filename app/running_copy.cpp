@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <unistd.h>
 
 #include "document_copy.h"
 #include "plat_crash_note.h"
+#include "plat_handling_gate.h"
+#include "plat_mutex.h"
+#include "plat_quit_signals.h"
 #include "qv_path.h"
 #include "recovery_copy.h"
 #include "vorn_app.h"
@@ -21,8 +26,80 @@ constexpr double kLookSeconds = 1.0;
 // A snapshot holds the interface thread: copies of a document whose snapshot is long come at
 // most as often as keeps that hold to this share of the time.
 constexpr double kSnapshotShare = 0.02;
+// A snapshot is taken aside once the user has left the window alone this long.
+constexpr double kQuietSeconds = 1.0;
+// How often a wait for the taking looks for input, and the taking for the handler's end.
+constexpr uint32_t kLookMs = 4;
+
+// The one snapshot taken aside at a time. `reading` once it reads the document, which input
+// then stops; before, anything stops it.
+struct AsideTaking {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool taking = false;
+    bool reading = false;
+    std::atomic<bool> giveWay { false };
+};
+
+AsideTaking& Aside()
+{
+    static AsideTaking aside;
+    return aside;
+}
 
 } // namespace
+
+void RunningCopy::PassGate(bool input)
+{
+    AsideTaking& aside = Aside();
+    std::unique_lock<std::mutex> hold(aside.lock);
+    if (!aside.taking)
+        return;
+    // One not reading yet may wait for the very mutex this thread holds (a handler pumping
+    // events): it gives way rather than be waited for.
+    if (input || !aside.reading)
+        aside.giveWay.store(true);
+    const uint32_t signals = PlatQuitSignalsCaught();
+    while (aside.taking) {
+        if (!aside.giveWay.load() && PlatInputWaiting(signals))
+            aside.giveWay.store(true);
+        aside.ended.wait_for(hold, std::chrono::milliseconds(kLookMs));
+    }
+}
+
+bool RunningCopy::TakingAside()
+{
+    const std::lock_guard<std::mutex> hold(Aside().lock);
+    return Aside().taking;
+}
+
+bool RunningCopy::TakeAsideNow(VornDoc* document, DocumentSnapshot& snapshot, const char* comment)
+{
+    AsideTaking& aside = Aside();
+    bool held = false;
+    while (!aside.giveWay.load() && !(held = PlatMutexLock(fHandlers, kLookMs))) { }
+    bool taken = false;
+    if (held) {
+        bool reading = false;
+        {
+            const std::lock_guard<std::mutex> hold(aside.lock);
+            reading = !aside.giveWay.load();
+            aside.reading = reading;
+        }
+        if (reading)
+            taken = snapshot.Take(document, comment, &aside.giveWay);
+        PlatMutexUnlock(fHandlers);
+    }
+    {
+        const std::lock_guard<std::mutex> hold(aside.lock);
+        fGaveWay = !taken && aside.giveWay.load();
+        aside.taking = false;
+        aside.reading = false;
+        aside.giveWay.store(false);
+    }
+    aside.ended.notify_all();
+    return taken;
+}
 
 RunningCopy::RunningCopy() = default;
 
@@ -30,30 +107,41 @@ RunningCopy::~RunningCopy()
 {
     // The copy itself stays: a program that ends without closing its document (the system's quit,
     // a lost display) has kept its work by other means, or has none kept but this.
-    fWriter.Join();
+    Finish();
 }
 
 bool RunningCopy::Writing() const
 {
-    return fWriter.Started() && !fDone.load();
+    return fRunning && !fDone.load();
 }
 
 void RunningCopy::Finish()
 {
-    if (!fWriter.Started())
+    if (!fRunning)
         return;
+    // A snapshot being taken aside may wait for a mutex the caller holds.
+    if (fHandlers)
+        PassGate(true);
     fWriter.Join();
     Collect();
 }
 
 void RunningCopy::Collect()
 {
-    if (!fWriter.Started() || !fDone.load())
+    if (!fRunning || !fDone.load())
         return;
     fWriter.Join();
+    fRunning = false;
     fSnapshot.reset();
     if (fWritten) {
         fFailing = false;
+        return;
+    }
+    if (fGaveWay) {
+        // Tried again, due as it was.
+        fHasCopy = false;
+        if (fDueAt == 0)
+            fDueAt = fTriedDue;
         return;
     }
     Failed(fReason);
@@ -79,6 +167,8 @@ QV_String RunningCopy::TakeFailure()
 void RunningCopy::Forget()
 {
     Finish();
+    // The copy of a document saved or closed meanwhile is no longer anyone's concern.
+    fUnsaid = "";
     if (!fBase.IsEmpty()) {
         RecoveryCopy copy;
         copy.copyPath = fBase + ".celv";
@@ -93,7 +183,7 @@ void RunningCopy::Forget()
     fDueAt = 0;
 }
 
-void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool busy)
+void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool busy, double sinceInput)
 {
     Collect();
     if (interval <= 0 || !document || !document->fDirty) {
@@ -115,11 +205,16 @@ void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool bus
     // hold the copies back for good.
     if (now < fDueAt || (busy && now < fDueAt + interval) || Writing())
         return;
-    Start(document);
+    // Aside once the window is left alone a moment, or after an interval of waiting for that; a
+    // copy that has kept giving way for another interval is taken here.
+    if (fHandlers && sinceInput < kQuietSeconds && now < fDueAt + interval)
+        return;
+    Start(document, fHandlers && now < fDueAt + 2 * interval);
 }
 
-void RunningCopy::Start(VornDoc* document)
+void RunningCopy::Start(VornDoc* document, bool aside)
 {
+    fTriedDue = fDueAt;
     fDueAt = 0;
     // Counted first: a change made while the copy is written is not in it.
     fCopied = document->Changes();
@@ -143,10 +238,25 @@ void RunningCopy::Start(VornDoc* document)
         reason = QV_String("it could not be marked as this program's: ") + problem.c_str();
     auto snapshot = std::make_unique<DocumentSnapshot>();
     const QV_String comment = QV_String("Created in Vorn version ") + kAppVersion + ", kept while it was worked on";
-    const auto taking = std::chrono::steady_clock::now();
-    if (reason.IsEmpty() && !snapshot->Take(document, comment.CString()))
-        reason = "there was not enough memory to take it";
-    fSnapshotSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - taking).count();
+    if (aside && reason.IsEmpty() && !fBase.IsEmpty()) {
+        const std::lock_guard<std::mutex> hold(Aside().lock);
+        if (Aside().taking) {
+            // Another document's snapshot is being taken: this one waits for the next look.
+            fHasCopy = false;
+            fDueAt = fTriedDue;
+            return;
+        }
+        Aside().taking = true;
+        Aside().reading = false;
+        Aside().giveWay.store(false);
+        fSnapshotSeconds = 0;
+    } else if (reason.IsEmpty()) {
+        aside = false;
+        const auto taking = std::chrono::steady_clock::now();
+        if (!snapshot->Take(document, comment.CString()))
+            reason = "there was not enough memory to take it";
+        fSnapshotSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - taking).count();
+    }
     if (fBase.IsEmpty() || !reason.IsEmpty()) {
         Failed(reason);
         return;
@@ -159,22 +269,38 @@ void RunningCopy::Start(VornDoc* document)
     facts.whileRunning = true;
     fSnapshot = std::move(snapshot);
     fWritten = false;
+    fGaveWay = false;
     fReason = "";
     fDone.store(false);
     const QV_String base = fBase;
-    const DocumentSnapshot* taken = fSnapshot.get();
+    DocumentSnapshot* taken = fSnapshot.get();
     // The snapshot is read back into a document of the writer's own, which is written as a file:
-    // the live document is not touched off the interface thread.
+    // the live document is read off the interface thread only while that thread waits for events.
     const bool started = fWriter.Start(
         "recovery copy",
-        [this, base, facts, taken] {
+        [this, base, facts, taken, aside, document, comment] {
+            if (aside) {
+                if (!TakeAsideNow(document, *taken, comment.CString())) {
+                    if (!fGaveWay)
+                        fReason = "there was not enough memory to take it";
+                    fDone.store(true);
+                    return;
+                }
+                // Taken, the writing gives way to the program's own work.
+                PlatLowerThisThreadPriority();
+            }
             QV_String why;
             fWritten = WriteRecoveryFiles(base, *taken, facts, why);
             fReason = why;
             fDone.store(true);
         },
-        PlatThreadPriority::BelowNormal);
+        aside ? PlatThreadPriority::Normal : PlatThreadPriority::BelowNormal);
+    fRunning = started;
     if (!started) {
+        if (aside) {
+            const std::lock_guard<std::mutex> hold(Aside().lock);
+            Aside().taking = false;
+        }
         fDone.store(true);
         fSnapshot.reset();
         Failed("no thread could be started to write it");

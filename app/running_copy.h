@@ -10,18 +10,25 @@
 
 class DocumentSnapshot;
 class VornDoc;
+struct PlatMutex;
 
 // The open document's unsaved changes, kept current in the folder of recovery copies while the
 // program runs, so that whatever ends it (a crash, SIGKILL, the system's out-of-memory killer, a
 // power cut) the work of more than an interval ago is there at the next start.
 //
-// A change starts the interval; when it has passed, the interface thread takes a snapshot of the
-// document and a thread of its own writes it, so a burst of edits gives one copy, and a document
-// too large to write in the interval is copied as often as the writing allows, never twice at
-// once; one whose snapshot holds the interface thread long is copied less often, so that the
-// snapshots take a small share of its time. A gesture under way (a button held) is waited for: the copy holds what it ended in. The
-// copy is claimed by this process for as long as it lives, so that another program started
-// meanwhile passes it over.
+// A change starts the interval; when it has passed, a snapshot of the document is taken and a
+// thread of its own writes it, so a burst of edits gives one copy, and a document too large to
+// write in the interval is copied as often as the writing allows, never twice at once. A gesture
+// under way (a button held) is waited for: the copy holds what it ended in. The copy is claimed
+// by this process for as long as it lives, so that another program started meanwhile passes it
+// over.
+//
+// Where the window lets it (TakeAside), the snapshot too is taken on the copy's thread, once the
+// user has left the window alone a moment, while the interface thread waits for its next event:
+// the handling gate (PassGate) then stops the taking before any input, and waits for it before
+// anything else, so that the document is read there alone. A copy that keeps giving way is
+// taken on the interface thread after a while; one whose snapshot holds that thread long is
+// copied less often, so that the snapshots take a small share of its time.
 class RunningCopy {
 public:
     RunningCopy();
@@ -32,7 +39,15 @@ public:
     // On the interface thread, every second or so: `now` in seconds on a steady clock, the
     // interval in seconds (0 or less: no copies, and the one there goes), `busy` while a gesture
     // is under way. A document that is not changed (saved, or none) has no copy.
-    void Tick(VornDoc* document, double now, int32_t interval, bool busy);
+    // `sinceInput`: seconds since the user's last input.
+    void Tick(VornDoc* document, double now, int32_t interval, bool busy, double sinceInput = 0);
+    // Snapshots are taken aside from now on: `handlers` is the mutex the window holds while it
+    // handles an event, whose release the taking waits for. Null: in Tick (the default).
+    void TakeAside(PlatMutex* handlers) { fHandlers = handlers; }
+    // The program's handling gate (plat_handling_gate.h) for the snapshots taken aside.
+    static void PassGate(bool input);
+    // Whether a snapshot is being taken aside now.
+    static bool TakingAside();
     // The document was saved, closed or discarded: its copy goes, once a copy being written is
     // down.
     void Forget();
@@ -50,12 +65,18 @@ private:
     void Collect();
     // A copy that could not be written: the reason is to be said unless it was just said.
     void Failed(const QV_String& reason);
-    void Start(VornDoc* document);
+    void Start(VornDoc* document, bool aside);
+    // On the writer's thread: the snapshot taken once the handler that started it has returned;
+    // false when it gave way (fGaveWay) or memory ran out.
+    bool TakeAsideNow(VornDoc* document, DocumentSnapshot& snapshot, const char* comment);
 
     PlatThread fWriter;
+    // Started, its outcome not taken yet.
+    bool fRunning = false;
     std::atomic<bool> fDone { true };
     // The writer's outcome, read once it is done.
     bool fWritten = false;
+    bool fGaveWay = false;
     QV_String fReason;
     QV_String fUnsaid;
     // The last copy failed, which was said: the same trouble is not said again until one succeeds.
@@ -69,8 +90,11 @@ private:
     bool fHasCopy = false;
     // When the changes not in the copy are due to be; 0 while none waits.
     double fDueAt = 0;
+    // When the copy being written was due, for another try when it gave way.
+    double fTriedDue = 0;
     // How long the last snapshot held the interface thread.
     double fSnapshotSeconds = 0;
+    PlatMutex* fHandlers = nullptr;
     QV_String fBase;
     PlatFileClaim fClaim;
 };

@@ -18,6 +18,7 @@
 #include "mesh3dlayer.h"
 #include "message_ids.h"
 #include "plat_files.h"
+#include "plat_handling_gate.h"
 #include "plat_pump.h"
 #include "plat_window.h"
 #include "proj_dlog.h"
@@ -110,6 +111,9 @@ VornWnd::VornWnd(const char* commandLine)
 
 VornWnd::~VornWnd()
 {
+    // No snapshot is taken aside of a document this window no longer shows.
+    fRunningCopy.Finish();
+    PlatSetHandlingGate(nullptr);
     AbandonDrawingImport(this);
     InstallShellScriptServices(nullptr);
     if (gVornWnd == this)
@@ -135,6 +139,9 @@ void VornWnd::Opened()
         gShellHooks.installScriptServices(this);
     // Once a second: the interval a copy may lag behind is counted in whole seconds.
     AddTimer(1.0f, this, kRunningCopyLook);
+    // The copies' snapshots are taken while the window waits for events, not in its handlers.
+    fRunningCopy.TakeAside(fWndMutex);
+    PlatSetHandlingGate(&RunningCopy::PassGate);
     const QV_Rect bounds = Bounds();
     fMainLayer = new MainLayer(this, bounds.left, bounds.top, bounds.right, bounds.bottom);
     AddLayer(fMainLayer);
@@ -210,7 +217,9 @@ void VornWnd::HandleMessage(QV_Message* message)
         return;
     }
     if (what == kRunningCopyLook) {
-        KeepRunningCopy(SteadySeconds(), ButtonHeld());
+        // Playing, the window is as busy as in a gesture: a copy taken meanwhile would hold frames.
+        const bool playing = fMainLayer && fMainLayer->fPlaying;
+        KeepRunningCopy(SteadySeconds(), ButtonHeld() || playing, PlatMsSinceInput() / 1000.0);
         return;
     }
     QV_String pathText;

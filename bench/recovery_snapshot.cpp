@@ -1,18 +1,27 @@
 // The cost of a recovery copy of the blob document of 1,000, 5,000 and 30,000 translucent blobs:
-// the snapshot the interface thread takes (as an export takes it; real time, which the interface
-// thread waits, and its processor time), and the file the copy's own thread then makes of it,
-// reading it back into a document of its own and writing that (processor time of the whole
-// program).
+// the snapshot (as an export takes it; real time, and the processor time of the thread taking
+// it); the file the copy's own thread then makes of it, reading it back into a document of its
+// own and writing that (processor time of the whole program); and, for a copy taken aside while
+// the window waits for events, what the interface thread spends: the look that starts it, and the
+// wait of input that arrives while the snapshot is being read, until it gives way.
+#include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 
 #include "blob_scene.h"
 #include "document_copy.h"
+#include "plat_mutex.h"
 #include "qv_filestream.h"
+#include "running_copy.h"
 #include "vorndoc.h"
 
 namespace {
@@ -53,5 +62,66 @@ BENCHMARK(BM_RecoveryCopyWrite)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+double ThreadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration: a change, the look that starts a copy aside, and input 20 ms later (the
+// snapshot of 30,000 blobs is then being read), which the copy gives way to.
+void BM_RecoveryCopyAside(benchmark::State& state)
+{
+    VornDoc doc;
+    blob_scene::BuildScene(doc, true, int32_t(state.range(0)));
+    char folder[] = "/tmp/celvane-bench-aside-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    PlatMutex* handlers = PlatMutexCreate();
+    double lookReal = 0, lookCpu = 0, wait = 0, longest = 0, now = 1000;
+    int64_t looks = 0;
+    {
+        RunningCopy copy;
+        copy.TakeAside(handlers);
+        for (auto _ : state) {
+            doc.SetDirty();
+            const auto start = std::chrono::steady_clock::now();
+            const double cpu = ThreadSeconds();
+            copy.Tick(&doc, now, 1, false, 5.0);
+            lookCpu += ThreadSeconds() - cpu;
+            lookReal += SecondsSince(start);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const auto input = std::chrono::steady_clock::now();
+            RunningCopy::PassGate(true);
+            const double waited = SecondsSince(input);
+            wait += waited;
+            longest = std::max(longest, waited);
+            copy.Finish();
+            now += 10;
+            looks++;
+        }
+        doc.fDirty = false;
+        copy.Tick(&doc, now, 1, false, 5.0);
+    }
+    PlatMutexDestroy(handlers);
+    std::filesystem::remove_all(folder);
+    unsetenv("XDG_CONFIG_HOME");
+    const double n = double(std::max<int64_t>(looks, 1));
+    state.counters["look_ms"] = 1e3 * lookReal / n;
+    state.counters["look_cpu_ms"] = 1e3 * lookCpu / n;
+    state.counters["input_wait_ms"] = 1e3 * wait / n;
+    state.counters["input_wait_max_ms"] = 1e3 * longest;
+}
+BENCHMARK(BM_RecoveryCopyAside)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace

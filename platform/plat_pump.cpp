@@ -1,4 +1,5 @@
 #include "plat_pump.h"
+#include "plat_handling_gate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -161,27 +162,6 @@ PlatEventTime TimeOfButton(const SDL_Event& sdl)
     time.ticks = now - (sdlNow - sdl.button.timestamp);
     time.hasServerTime = X11PressTime(sdl, time.serverTime);
     return time;
-}
-
-// Input that a disabled window does not get.
-bool IsInput(PlatEventType type)
-{
-    switch (type) {
-    case PlatEventType::Close:
-    case PlatEventType::MouseMoved:
-    case PlatEventType::MouseDown:
-    case PlatEventType::MouseUp:
-    case PlatEventType::MouseWheel:
-    case PlatEventType::MouseLeft:
-    case PlatEventType::KeyDown:
-    case PlatEventType::KeyUp:
-    case PlatEventType::Char:
-    case PlatEventType::Text:
-    case PlatEventType::FileDropped:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // With CELVANE_INPUT_ECHO naming a file, a line is appended to it for every press, release,
@@ -472,7 +452,7 @@ bool Dispatch(SDL_Event& sdl)
             window->pointerX = event.x;
             window->pointerY = event.y;
         }
-        if (IsInput(event.type) && PlatWindowClosedToInput(window)) {
+        if (PlatIsInput(event.type) && PlatWindowClosedToInput(window)) {
             PassToModal(event);
             continue;
         }

@@ -1,5 +1,6 @@
 #include "plat_window.h"
 #include "plat_window_raise.h"
+#include "plat_handling_gate.h"
 #include "plat_x11_internal.h"
 
 #include <algorithm>
@@ -71,8 +72,13 @@ void PlatDestroyAllWindows()
 
 void PlatDeliver(PlatWindow* window, const PlatEvent& event)
 {
-    if (window && window->handler)
-        window->handler(window->user, window, event);
+    if (!window || !window->handler)
+        return;
+    const bool input = PlatIsInput(event.type);
+    if (input)
+        PlatNoteInput();
+    PlatPassHandlingGate(input || event.type == PlatEventType::Destroy);
+    window->handler(window->user, window, event);
 }
 
 PlatWindow* PlatWindowCreate(

@@ -6,6 +6,7 @@
 #include "font_list.h"
 #include "page_bytes.h"
 #include "plat_folders.h"
+#include "plat_handling_gate.h"
 #include "plat_mutex.h"
 #include "plat_pump.h"
 #include "plat_video.h"
@@ -44,6 +45,7 @@ void DisplayLost()
     std::fprintf(stderr, "Celvane: the connection to the display was lost; ending.\n");
     if (!gApp)
         return;
+    PlatPassHandlingGate(true);
     gApp->KeepWorkWithoutDisplay();
     QV_App::WriteSettings(gApp->fUserSettings, gApp->UserSettingsPath(), true);
 }
@@ -156,6 +158,7 @@ void QV_App::Run()
             // Pages kept for the next walk go back once the program has been quiet a while.
             const int32_t result = KeptPageBytes() > 0 ? PlatPumpMessageWithin(kPagesKeptWhileBusyMs) : PlatPumpMessage();
             if (result == kPlatPumpTimedOut) {
+                PlatPassHandlingGate(false);
                 GiveBackKeptPages();
                 continue;
             }
@@ -169,6 +172,8 @@ void QV_App::Run()
             }
         }
     }
+    // What another thread was reading for the handlers gives way: the run ends.
+    PlatPassHandlingGate(true);
     if (gQuitSignalled)
         EndTheSession();
     // A quit posted inside Startup or by the session's end belongs to this run, not to a later loop.

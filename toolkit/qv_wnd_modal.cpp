@@ -1,6 +1,7 @@
 // The nested loop of modal windows.
 #include "message_ids.h"
 #include "modal_wait.h"
+#include "plat_handling_gate.h"
 #include "plat_mutex.h"
 #include "plat_pump.h"
 #include "plat_window.h"
@@ -41,6 +42,7 @@ int32_t QV_Wnd::RunModal()
         // The system's quit leaves no window waiting for an answer: each loop ends as cancelled
         // (a dialog hears its Cancel), and the main loop then quits.
         if (QV_QuitSignalled()) {
+            PlatPassHandlingGate(true);
             QV_Message cancel(MSG_CANCEL);
             HandleMessage(&cancel);
             if (!watch.Gone() && !fModalDone)

@@ -14,15 +14,16 @@ DocumentSnapshot::DocumentSnapshot()
 
 DocumentSnapshot::~DocumentSnapshot() = default;
 
-bool DocumentSnapshot::Take(VornDoc* source, const char* comment)
+bool DocumentSnapshot::Take(VornDoc* source, const char* comment, const std::atomic<bool>* giveWay)
 {
     fSnapshot.Clear();
     if (!source)
         return false;
     UndoWriter writer(fSnapshot, *fPieces);
     writer.fVersion = kCurrentFormatVersion;
+    writer.GiveWayWhen(giveWay);
     // The comment and the time of writing are the file's, written with it.
-    source->Write(nullptr, &writer);
+    source->WriteAsItStands(nullptr, &writer);
     if (!writer.Finish() || !writer.fError.IsEmpty()) {
         fSnapshot.Clear();
         return false;

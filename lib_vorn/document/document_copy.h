@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,9 +21,12 @@ public:
     DocumentSnapshot(const DocumentSnapshot&) = delete;
     DocumentSnapshot& operator=(const DocumentSnapshot&) = delete;
 
-    // Keeps the document as it stands, and the comment a file of it is to have; false when
-    // memory runs out.
-    bool Take(VornDoc* source, const char* comment = "temp file - render animation");
+    // Keeps the document as it stands (at its current frame, which it is left at), and the
+    // comment a file of it is to have; false, holding nothing, when memory runs out or when
+    // `giveWay` (set on any thread) asked the taking to stop. The document must not change
+    // meanwhile; taken on another thread, it is read there alone.
+    bool Take(VornDoc* source, const char* comment = "temp file - render animation",
+        const std::atomic<bool>* giveWay = nullptr);
     // A new document read from the snapshot, at the source's path and current frame; null when
     // it cannot be read back. Safe to call from several threads at once.
     VornDoc* Read() const;

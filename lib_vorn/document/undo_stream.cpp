@@ -180,7 +180,7 @@ int32_t UndoWriter::WriteBytes(const void* data, int32_t count)
 bool UndoWriter::Finish()
 {
     size_t taken = 0;
-    if (fFailed || !fError.IsEmpty() || !fSnapshot.Cut(fWindow, size_t(fUsed), true, fPieces, taken)) {
+    if (fFailed || !fError.IsEmpty() || GivingWay() || !fSnapshot.Cut(fWindow, size_t(fUsed), true, fPieces, taken)) {
         fSnapshot.Clear();
         return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,9 +39,13 @@ public:
     std::unique_ptr<RecordRunBranch> NewBranch() const override;
     bool AppendBranch(RecordRunBranch& branch) override;
     void MarkRun(int32_t item) override;
+    bool GivingWay() const override { return fGiveWay && fGiveWay->load(std::memory_order_relaxed); }
 
-    // Cuts the rest into pieces; false, the snapshot empty, when memory ran out on the way or a
-    // record written said it failed (its error).
+    // The flag that, once set (on any thread), stops the writing where it stands; it must outlive
+    // the writer.
+    void GiveWayWhen(const std::atomic<bool>* flag) { fGiveWay = flag; }
+    // Cuts the rest into pieces; false, the snapshot empty, when memory ran out on the way, a
+    // record written said it failed (its error) or the writing gave way.
     bool Finish();
 
 private:
@@ -61,6 +66,7 @@ private:
     bool fFailed;
     // Where the list being written in runs starts.
     size_t fListAt;
+    const std::atomic<bool>* fGiveWay = nullptr;
 };
 
 // A part of a snapshot written on a thread of its own, in the writer's form. It cuts its bytes

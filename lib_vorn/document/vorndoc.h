@@ -66,6 +66,11 @@ public:
     // The document file (vorndoc_file.cpp). Write always writes the current format at frame 0;
     // comment may be null.
     void Write(const char* comment, QV_IoStream* stream);
+    // The same records, written at the frame the document stands at, which is left as it is: for
+    // a snapshot. No record depends on the frame (the undo history keeps them at whatever frame
+    // an edit is made), and moving a large document to frame 0 and back costs more than writing
+    // it, and runs its layer scripts.
+    void WriteAsItStands(const char* comment, QV_IoStream* stream);
     // 0, or -7 when the file could not be written completely: then the old file, fDirty and
     // fVersion stay as they were, and reason (when given) says why in a person's words, or
     // that the file is read-only.

@@ -23,6 +23,7 @@
 #include "particlelayer.h"
 #include "qv_filestream.h"
 #include "qv_iostream.h"
+#include "record_runs.h"
 #include "qv_memstream.h"
 #include "read_error_words.h"
 #include "trailing_padding.h"
@@ -210,10 +211,16 @@ VornDoc::VornDoc(QV_IoStream* stream)
 
 void VornDoc::Write(const char* comment, QV_IoStream* s)
 {
-    // Read back, the copy numbers its channels' noise as this write does.
-    NoiseNumbering numbering;
     const int32_t frame = fCurFrame;
     SetCurFrame(0);
+    WriteAsItStands(comment, s);
+    SetCurFrame(frame);
+}
+
+void VornDoc::WriteAsItStands(const char* comment, QV_IoStream* s)
+{
+    // Read back, the copy numbers its channels' noise as this write does.
+    NoiseNumbering numbering;
 
     Line(s, kHeader);
     s->WriteText("version ");
@@ -281,15 +288,13 @@ void VornDoc::Write(const char* comment, QV_IoStream* s)
     s->WriteNewline();
 
     Line(s, "### layers");
-    for (int32_t i = 0; i < fLayers.fCount; i++) {
+    for (int32_t i = 0; i < fLayers.fCount && !StreamGivingWay(s); i++) {
         VornLayer* layer = static_cast<VornLayer*>(fLayers.fItems[i]);
         s->WriteText("layer_type ");
         s->WriteInt(layer->LayerType());
         s->WriteNewline();
         layer->WriteRecord(s);
     }
-
-    SetCurFrame(frame);
 }
 
 int32_t VornDoc::Save(const char* comment, QV_String* reason)

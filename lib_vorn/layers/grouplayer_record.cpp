@@ -10,6 +10,7 @@
 #include "layer_record.h"
 #include "layerfactory.h"
 #include "read_error_words.h"
+#include "record_runs.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void GroupLayer::WriteGroupValues(QV_IoStream* s)
 void GroupLayer::WriteSubLayers(QV_IoStream* s)
 {
     RecordLine(s, "### sub-layers");
-    for (int32_t i = 0; i < fLayers.fCount; i++) {
+    for (int32_t i = 0; i < fLayers.fCount && !StreamGivingWay(s); i++) {
         VornLayer* layer = static_cast<VornLayer*>(fLayers.fItems[i]);
         s->WriteIndent();
         s->WriteText("layer_type ");

@@ -17,6 +17,8 @@
 namespace {
 
 std::atomic<int64_t> gFailCountdown { 0 };
+// A stream that gives way is left within this many items' records.
+constexpr int32_t kItemsBetweenLooks = 64;
 
 // An item's read; throws as an allocation does when memory runs out, where a test asked.
 bool ReadItem(const std::function<bool(QV_IoStream*, int32_t)>& read, QV_IoStream* from, int32_t i)
@@ -53,6 +55,8 @@ bool MakeRunChannels(std::vector<NoiseNumbering::RunChannels>& numbered, int32_t
 
 void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<void(QV_IoStream*, int32_t)>& write)
 {
+    if (StreamGivingWay(stream))
+        return;
     const int32_t threads = std::clamp(std::min(PlatUsableProcessors(), count / kObjectsPerRun), 1, 64);
     auto* writer = threads > 1 ? dynamic_cast<RecordRunWriter*>(stream) : nullptr;
     std::vector<std::unique_ptr<RecordRunBranch>> branches;
@@ -68,8 +72,10 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
             branches.push_back(std::move(branch));
         }
     }
+    // Asked between items now and then: a stream giving way is left at once.
+    const auto givingWay = [stream](int32_t i) { return i % kItemsBetweenLooks == 0 && StreamGivingWay(stream); };
     if (branches.empty()) {
-        for (int32_t i = 0; i < count; i++)
+        for (int32_t i = 0; i < count && !givingWay(i); i++)
             write(stream, i);
         return;
     }
@@ -80,11 +86,14 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
         const NoiseNumbering::InRun numbering(numbered.empty() ? nullptr : &numbered[size_t(run)]);
         RecordRunBranch* branch = run == 0 ? nullptr : branches[size_t(run - 1)].get();
         QV_IoStream* into = branch ? branch : stream;
-        for (int32_t i = first(run); i < first(run + 1); i++)
+        for (int32_t i = first(run); i < first(run + 1) && !givingWay(i); i++)
             write(into, i);
-        if (branch)
+        if (branch && !StreamGivingWay(stream))
             branch->SettleBranch();
     });
+    // Given way, the branches are no whole part of anything: none is appended.
+    if (StreamGivingWay(stream))
+        return;
     // A run cut short would leave a hole in the records: none of the branches is appended.
     if (!written) {
         if (stream->fError.IsEmpty())

@@ -30,7 +30,17 @@ public:
     // Notes that the records of a list's items from `item` on start here, so that a reader can
     // take them in the same runs: 0 begins a list, the list's count ends it.
     virtual void MarkRun(int32_t item) = 0;
+    // Whether the writing is to stop where it stands (what is written then is no whole record,
+    // and the stream fails when finished): long lists look between their items. Any thread.
+    virtual bool GivingWay() const { return false; }
 };
+
+// Whether the stream is a writer giving way (RecordRunWriter::GivingWay).
+inline bool StreamGivingWay(QV_IoStream* stream)
+{
+    const auto* writer = dynamic_cast<const RecordRunWriter*>(stream);
+    return writer && writer->GivingWay();
+}
 
 // A run of a list's records that reads on its own: the list's first item in it, and a reader
 // standing at its start.

@@ -3,6 +3,7 @@
 // normally.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include "model_prefs.h"
 #include "plat_crash_note.h"
 #include "plat_file_claim.h"
+#include "plat_mutex.h"
 #include "qv_filestream.h"
 #include "qv_message.h"
 #include "recovery_copy.h"
@@ -323,3 +326,123 @@ TEST_F(RunningCopyTest, ACrashNotesWhatEndedTheProgram)
 }
 
 } // namespace
+
+namespace {
+
+// Holds the mutex as a window holds its own while it handles an event.
+class HeldHandlers {
+public:
+    HeldHandlers() { PlatMutexLock(fMutex); }
+    ~HeldHandlers()
+    {
+        Release();
+        PlatMutexDestroy(fMutex);
+    }
+    void Release()
+    {
+        if (fHeld)
+            PlatMutexUnlock(fMutex);
+        fHeld = false;
+    }
+    PlatMutex* Mutex() const { return fMutex; }
+
+private:
+    PlatMutex* fMutex = PlatMutexCreate();
+    bool fHeld = true;
+};
+
+} // namespace
+
+void WaitUntilTaken()
+{
+    for (int i = 0; i < 2000 && RunningCopy::TakingAside(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(RunningCopy::TakingAside());
+}
+
+// Taken aside, the snapshot waits for the handler that started it to return: the copy holds the
+// document as it stood, the same as one taken in the handler.
+TEST_F(RunningCopyTest, ASnapshotTakenAsideWaitsForTheHandlerAndIsWaitedFor)
+{
+    VornDoc doc;
+    SaveDocument(doc);
+    AddLayerNamed(doc, "Aside");
+    doc.SetCurFrame(5);
+    HeldHandlers handlers;
+    RunningCopy copy;
+    copy.TakeAside(handlers.Mutex());
+    copy.Tick(&doc, 100.0, 30, false, 5.0);
+    copy.Tick(&doc, 129.0, 30, false, 5.0);
+    EXPECT_TRUE(copy.Writing());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(RunningCopy::TakingAside()) << "taken while the handler ran";
+    handlers.Release();
+    WaitUntilTaken();
+    EXPECT_EQ(doc.CurFrame(), 5);
+    copy.Finish();
+    ASSERT_EQ(Files(".celv").size(), 1u);
+    const std::string kept = Read(Files(".celv")[0]);
+    EXPECT_NE(kept.find("Aside"), std::string::npos);
+    QV_FileStream saved;
+    ASSERT_EQ(saved.Open(fFolder.File("saved.celv").c_str(), false), 0);
+    doc.Write("saved", &saved);
+    ASSERT_TRUE(saved.Commit());
+    EXPECT_EQ(WithoutComments(kept), WithoutComments(Read(fFolder.File("saved.celv"))));
+    EXPECT_TRUE(copy.TakeFailure().IsEmpty());
+}
+
+// Input, or a handler that pumps events while it holds the window, makes a snapshot not taken yet
+// give way without waiting: nothing is said, and the next quiet look takes it.
+TEST_F(RunningCopyTest, ASnapshotAsideGivesWayToInputAndIsTakenAtTheNextQuietLook)
+{
+    for (const bool input : { true, false }) {
+        SCOPED_TRACE(input ? "input" : "a handler pumping events");
+        VornDoc doc;
+        SaveDocument(doc);
+        AddLayerNamed(doc, "Later");
+        HeldHandlers handlers;
+        RunningCopy copy;
+        copy.TakeAside(handlers.Mutex());
+        copy.Tick(&doc, 100.0, 30, false, 5.0);
+        copy.Tick(&doc, 129.0, 30, false, 5.0);
+        ASSERT_TRUE(copy.Writing());
+        RunningCopy::PassGate(input);
+        copy.Finish();
+        EXPECT_TRUE(Files(".celv").empty());
+        EXPECT_TRUE(copy.TakeFailure().IsEmpty());
+        handlers.Release();
+        copy.Tick(&doc, 130.0, 30, false, 5.0);
+        WaitUntilTaken();
+        copy.Finish();
+        ASSERT_EQ(Files(".celv").size(), 1u);
+        EXPECT_NE(Read(Files(".celv")[0]).find("Later"), std::string::npos);
+        ASSERT_EQ(doc.Save(nullptr), 0);
+        copy.Tick(&doc, 131.0, 30, false, 5.0);
+    }
+}
+
+// A copy due while the user keeps working waits an interval for a quiet moment, is then taken
+// aside all the same, and after another interval of giving way is taken in the handler.
+TEST_F(RunningCopyTest, ACopyDueWhileTheUserWorksIsTakenAllTheSame)
+{
+    VornDoc doc;
+    SaveDocument(doc);
+    AddLayerNamed(doc, "Busy");
+    HeldHandlers handlers;
+    RunningCopy copy;
+    copy.TakeAside(handlers.Mutex());
+    copy.Tick(&doc, 100.0, 30, false, 0.1);
+    copy.Tick(&doc, 129.0, 30, false, 0.1);
+    copy.Tick(&doc, 158.0, 30, false, 0.1);
+    EXPECT_FALSE(copy.Writing()) << "taken while the user worked, before an interval of waiting";
+    copy.Tick(&doc, 159.0, 30, false, 0.1);
+    ASSERT_TRUE(copy.Writing());
+    RunningCopy::PassGate(true);
+    copy.Finish();
+    EXPECT_TRUE(Files(".celv").empty());
+    // Still giving way two intervals after it was due: taken here, the handler's mutex held.
+    copy.Tick(&doc, 189.0, 30, false, 0.1);
+    copy.Finish();
+    ASSERT_EQ(Files(".celv").size(), 1u);
+    EXPECT_NE(Read(Files(".celv")[0]).find("Busy"), std::string::npos);
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,8 +61,11 @@ MeshLayer* VectorIn(VornDoc& doc)
 } // namespace
 
 // A snapshot written as a file is, byte for byte, what a Save wrote when it was taken, however the
-// document changed after; and a copy read from it saves the same bytes again.
-TEST(DocumentSnapshot, ItsFileIsWhatASaveWroteWhenItWasTaken)
+// document changed after and at whatever frame it stood; and a copy read from it saves the same
+// bytes again.
+class DocumentSnapshotAtFrame : public testing::TestWithParam<int32_t> { };
+
+TEST_P(DocumentSnapshotAtFrame, ItsFileIsWhatASaveWroteWhenItWasTaken)
 {
     ScratchFile scratch;
     const std::string folder = std::string(scratch.Path()).substr(0, std::string(scratch.Path()).rfind('/'));
@@ -71,9 +75,14 @@ TEST(DocumentSnapshot, ItsFileIsWhatASaveWroteWhenItWasTaken)
     VornDoc doc;
     BuildEveryKind(doc);
     doc.SetPath(saved.c_str());
+    doc.SetCurFrame(GetParam());
+    const QV_Vector2 shown = VectorIn(doc)->fMesh.fPoints[1]->fPos;
 
     DocumentSnapshot snapshot;
     ASSERT_TRUE(snapshot.Take(&doc, "kept"));
+    // The document stands where it stood.
+    EXPECT_EQ(doc.CurFrame(), GetParam());
+    EXPECT_EQ(VectorIn(doc)->fMesh.fPoints[1]->fPos.x, shown.x);
     ASSERT_EQ(doc.Save("kept"), 0);
     // Edits after the snapshot are not in what is made of it.
     MeshLayer* vector = VectorIn(doc);
@@ -98,6 +107,8 @@ TEST(DocumentSnapshot, ItsFileIsWhatASaveWroteWhenItWasTaken)
     for (const std::string& path : { saved, kept, again })
         std::remove(path.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Frames, DocumentSnapshotAtFrame, testing::Values(0, 7, 23));
 
 // A file leaves out the shapes that draw nothing; the document being edited keeps them, and its
 // undo history still restores what it held.
@@ -166,4 +177,33 @@ TEST(DocumentSnapshot, ChannelsWrittenInRunsAreNumberedInOrder)
     std::unique_ptr<VornDoc> copy(snapshot.Read());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(numbers(static_cast<MeshLayer*>(copy->Layer(0))->fMesh), written);
+}
+
+// A taking asked to give way stops wherever it stands (in a long list written in runs, between
+// layers, in a group), keeps nothing and leaves the document as it was; asked no more, the next
+// one is whole.
+TEST(DocumentSnapshot, ATakingThatGivesWayKeepsNothing)
+{
+    VornDoc doc;
+    BuildEveryKind(doc);
+    auto* vector = new MeshLayer;
+    doc.AddLayer(vector);
+    AddSquares(vector->fMesh, 3 * kObjectsPerRun);
+    doc.SetCurFrame(9);
+    const uint64_t changes = doc.Changes();
+
+    DocumentSnapshot snapshot;
+    std::atomic<bool> giveWay { true };
+    EXPECT_FALSE(snapshot.Take(&doc, "kept", &giveWay));
+    EXPECT_EQ(snapshot.Bytes(), 0);
+    EXPECT_EQ(snapshot.Read(), nullptr);
+    EXPECT_EQ(doc.CurFrame(), 9);
+    EXPECT_EQ(doc.Changes(), changes);
+
+    giveWay = false;
+    ASSERT_TRUE(snapshot.Take(&doc, "kept", &giveWay));
+    std::unique_ptr<VornDoc> copy(snapshot.Read());
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->CountLayers(), doc.CountLayers());
+    EXPECT_EQ(static_cast<MeshLayer*>(copy->Layer(copy->CountLayers() - 1))->fMesh.fNumShapes, vector->fMesh.fNumShapes);
 }

@@ -1,0 +1,67 @@
+#include "plat_handling_gate.h"
+
+#include <atomic>
+
+#include "plat_quit_signals.h"
+#include "plat_sdl_internal.h"
+#include "plat_time.h"
+
+namespace {
+
+std::atomic<PlatHandlingGate> gGate { nullptr };
+std::atomic<uint32_t> gLastInput { PlatTickCount() };
+
+} // namespace
+
+void PlatSetHandlingGate(PlatHandlingGate gate)
+{
+    gGate.store(gate);
+}
+
+void PlatPassHandlingGate(bool input)
+{
+    if (const PlatHandlingGate gate = gGate.load())
+        gate(input);
+}
+
+bool PlatInputWaiting(uint32_t quitSignals)
+{
+    if (PlatQuitSignalsCaught() != quitSignals)
+        return true;
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
+        return false;
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0
+        || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_MOUSEWHEEL) > 0
+        || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_DROPFILE, SDL_DROPCOMPLETE) > 0;
+}
+
+bool PlatIsInput(PlatEventType type)
+{
+    switch (type) {
+    case PlatEventType::Close:
+    case PlatEventType::MouseMoved:
+    case PlatEventType::MouseDown:
+    case PlatEventType::MouseUp:
+    case PlatEventType::MouseWheel:
+    case PlatEventType::MouseLeft:
+    case PlatEventType::KeyDown:
+    case PlatEventType::KeyUp:
+    case PlatEventType::Char:
+    case PlatEventType::Text:
+    case PlatEventType::FileDropped:
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint32_t PlatMsSinceInput()
+{
+    return PlatTickCount() - gLastInput.load(std::memory_order_relaxed);
+}
+
+void PlatNoteInput()
+{
+    gLastInput.store(PlatTickCount(), std::memory_order_relaxed);
+}
