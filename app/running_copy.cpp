@@ -205,11 +205,14 @@ void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool bus
     // hold the copies back for good.
     if (now < fDueAt || (busy && now < fDueAt + interval) || Writing())
         return;
+    // Never aside inside another handler (a modal loop, a long task that lets some events
+    // through): that handler may go on with the document without passing the gate.
+    const bool nested = PlatHandlersRunning() > 1;
     // Aside once the window is left alone a moment, or after an interval of waiting for that; a
-    // copy that has kept giving way for another interval is taken here.
-    if (fHandlers && sinceInput < kQuietSeconds && now < fDueAt + interval)
+    // copy that has kept giving way for another interval, or waits for a handler, is taken here.
+    if (fHandlers && (nested || sinceInput < kQuietSeconds) && now < fDueAt + interval)
         return;
-    Start(document, fHandlers && now < fDueAt + 2 * interval);
+    Start(document, fHandlers && !nested && now < fDueAt + 2 * interval);
 }
 
 void RunningCopy::Start(VornDoc* document, bool aside)

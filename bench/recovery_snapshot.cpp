@@ -107,6 +107,10 @@ void BM_RecoveryCopyAside(benchmark::State& state)
             wait += waited;
             longest = std::max(longest, waited);
             copy.Finish();
+            // Saved meanwhile: the next change starts an interval of its own, whose copy is taken
+            // aside again (one that gave way would otherwise be taken in the look in the end).
+            doc.fDirty = false;
+            copy.Tick(&doc, now, 1, false, 5.0);
             now += 10;
             looks++;
         }

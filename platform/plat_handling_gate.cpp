@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<PlatHandlingGate> gGate { nullptr };
 std::atomic<uint32_t> gLastInput { PlatTickCount() };
+thread_local int32_t tHandlersRunning = 0;
 
 } // namespace
 
@@ -64,4 +65,19 @@ uint32_t PlatMsSinceInput()
 void PlatNoteInput()
 {
     gLastInput.store(PlatTickCount(), std::memory_order_relaxed);
+}
+
+int32_t PlatHandlersRunning()
+{
+    return tHandlersRunning;
+}
+
+PlatHandlerScope::PlatHandlerScope()
+{
+    tHandlersRunning++;
+}
+
+PlatHandlerScope::~PlatHandlerScope()
+{
+    tHandlersRunning--;
 }

@@ -25,6 +25,18 @@ bool PlatInputWaiting(uint32_t quitSignals);
 // Whether the event is the user's input: what a disabled window does not get.
 bool PlatIsInput(PlatEventType type);
 
+// How many windows' handlers are running now, one inside another (a modal loop or a long task
+// that lets events through runs in a handler): 0 between events. The interface thread only.
+int32_t PlatHandlersRunning();
+// Counts a handler as running for as long as it lives.
+class PlatHandlerScope {
+public:
+    PlatHandlerScope();
+    ~PlatHandlerScope();
+    PlatHandlerScope(const PlatHandlerScope&) = delete;
+    PlatHandlerScope& operator=(const PlatHandlerScope&) = delete;
+};
+
 // Milliseconds since input was last handed to a window (since the start before any).
 uint32_t PlatMsSinceInput();
 // Notes input handed over now.

@@ -78,6 +78,7 @@ void PlatDeliver(PlatWindow* window, const PlatEvent& event)
     if (input)
         PlatNoteInput();
     PlatPassHandlingGate(input || event.type == PlatEventType::Destroy);
+    const PlatHandlerScope running;
     window->handler(window->user, window, event);
 }
 

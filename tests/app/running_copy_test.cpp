@@ -26,6 +26,7 @@
 #include "model_prefs.h"
 #include "plat_crash_note.h"
 #include "plat_file_claim.h"
+#include "plat_handling_gate.h"
 #include "plat_mutex.h"
 #include "qv_filestream.h"
 #include "qv_message.h"
@@ -445,4 +446,28 @@ TEST_F(RunningCopyTest, ACopyDueWhileTheUserWorksIsTakenAllTheSame)
     copy.Finish();
     ASSERT_EQ(Files(".celv").size(), 1u);
     EXPECT_NE(Read(Files(".celv")[0]).find("Busy"), std::string::npos);
+}
+
+// Inside a handler that runs inside another (a modal loop, a long task letting events through),
+// nothing is read aside: the handler below may go on with the document without passing the gate.
+// The copy waits an interval for it to end, and is then taken in the handler.
+TEST_F(RunningCopyTest, NoSnapshotIsTakenAsideInsideAnotherHandler)
+{
+    VornDoc doc;
+    SaveDocument(doc);
+    AddLayerNamed(doc, "Nested");
+    HeldHandlers handlers;
+    RunningCopy copy;
+    copy.TakeAside(handlers.Mutex());
+    const PlatHandlerScope outer;
+    const PlatHandlerScope inner;
+    copy.Tick(&doc, 100.0, 30, false, 5.0);
+    copy.Tick(&doc, 129.0, 30, false, 5.0);
+    EXPECT_FALSE(copy.Writing());
+    EXPECT_FALSE(RunningCopy::TakingAside());
+    copy.Tick(&doc, 159.0, 30, false, 5.0);
+    EXPECT_FALSE(RunningCopy::TakingAside());
+    copy.Finish();
+    ASSERT_EQ(Files(".celv").size(), 1u);
+    EXPECT_NE(Read(Files(".celv")[0]).find("Nested"), std::string::npos);
 }
