@@ -352,6 +352,13 @@ private:
     bool fHeld = true;
 };
 
+// A copy whose snapshots are taken aside, and the window's mutex, held as in the look's handler.
+struct AsideCopy {
+    AsideCopy() { copy.TakeAside(handlers.Mutex()); }
+    HeldHandlers handlers;
+    RunningCopy copy;
+};
+
 } // namespace
 
 void WaitUntilTaken()
@@ -369,9 +376,9 @@ TEST_F(RunningCopyTest, ASnapshotTakenAsideWaitsForTheHandlerAndIsWaitedFor)
     SaveDocument(doc);
     AddLayerNamed(doc, "Aside");
     doc.SetCurFrame(5);
-    HeldHandlers handlers;
-    RunningCopy copy;
-    copy.TakeAside(handlers.Mutex());
+    AsideCopy aside;
+    HeldHandlers& handlers = aside.handlers;
+    RunningCopy& copy = aside.copy;
     copy.Tick(&doc, 100.0, 30, false, 5.0);
     copy.Tick(&doc, 129.0, 30, false, 5.0);
     EXPECT_TRUE(copy.Writing());
@@ -401,9 +408,9 @@ TEST_F(RunningCopyTest, ASnapshotAsideGivesWayToInputAndIsTakenAtTheNextQuietLoo
         VornDoc doc;
         SaveDocument(doc);
         AddLayerNamed(doc, "Later");
-        HeldHandlers handlers;
-        RunningCopy copy;
-        copy.TakeAside(handlers.Mutex());
+        AsideCopy aside;
+        HeldHandlers& handlers = aside.handlers;
+        RunningCopy& copy = aside.copy;
         copy.Tick(&doc, 100.0, 30, false, 5.0);
         copy.Tick(&doc, 129.0, 30, false, 5.0);
         ASSERT_TRUE(copy.Writing());
@@ -429,9 +436,8 @@ TEST_F(RunningCopyTest, ACopyDueWhileTheUserWorksIsTakenAllTheSame)
     VornDoc doc;
     SaveDocument(doc);
     AddLayerNamed(doc, "Busy");
-    HeldHandlers handlers;
-    RunningCopy copy;
-    copy.TakeAside(handlers.Mutex());
+    AsideCopy aside;
+    RunningCopy& copy = aside.copy;
     copy.Tick(&doc, 100.0, 30, false, 0.1);
     copy.Tick(&doc, 129.0, 30, false, 0.1);
     copy.Tick(&doc, 158.0, 30, false, 0.1);
@@ -456,9 +462,8 @@ TEST_F(RunningCopyTest, NoSnapshotIsTakenAsideInsideAnotherHandler)
     VornDoc doc;
     SaveDocument(doc);
     AddLayerNamed(doc, "Nested");
-    HeldHandlers handlers;
-    RunningCopy copy;
-    copy.TakeAside(handlers.Mutex());
+    AsideCopy aside;
+    RunningCopy& copy = aside.copy;
     const PlatHandlerScope outer;
     const PlatHandlerScope inner;
     copy.Tick(&doc, 100.0, 30, false, 5.0);
