@@ -57,8 +57,9 @@ public:
     // the settings for the next start.
     void KeepUnsavedWork();
     // Keeps the running copy of a changed document current (every second or so, `now` on a steady
-    // clock; `busy` while a gesture is under way; `sinceInput` seconds since the user's last), at the interval the preferences give; a copy
-    // that cannot be written is said once on the console, and the editing goes on.
+    // clock; `busy` while a gesture is under way; `sinceInput` seconds since the user's last
+    // input), at the interval the preferences give; a copy that cannot be written is said once on
+    // the console, and the editing goes on.
     void KeepRunningCopy(double now, bool busy, double sinceInput = 0);
     // At start: first the document whose changes could not be kept last time, if any, then the
     // copy kept last, offered with the document's name and when it was kept (for a copy kept

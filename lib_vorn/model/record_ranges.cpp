@@ -55,7 +55,10 @@ bool MakeRunChannels(std::vector<NoiseNumbering::RunChannels>& numbered, int32_t
 
 void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<void(QV_IoStream*, int32_t)>& write)
 {
-    if (StreamGivingWay(stream))
+    // The stream is asked between items now and then: one giving way is left at once.
+    const auto* runWriter = dynamic_cast<const RecordRunWriter*>(stream);
+    const auto givingWay = [runWriter] { return runWriter && runWriter->GivingWay(); };
+    if (givingWay())
         return;
     const int32_t threads = std::clamp(std::min(PlatUsableProcessors(), count / kObjectsPerRun), 1, 64);
     auto* writer = threads > 1 ? dynamic_cast<RecordRunWriter*>(stream) : nullptr;
@@ -72,10 +75,9 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
             branches.push_back(std::move(branch));
         }
     }
-    // Asked between items now and then: a stream giving way is left at once.
-    const auto givingWay = [stream](int32_t i) { return i % kItemsBetweenLooks == 0 && StreamGivingWay(stream); };
+    const auto stopAt = [&givingWay](int32_t i) { return i % kItemsBetweenLooks == 0 && givingWay(); };
     if (branches.empty()) {
-        for (int32_t i = 0; i < count && !givingWay(i); i++)
+        for (int32_t i = 0; i < count && !stopAt(i); i++)
             write(stream, i);
         return;
     }
@@ -86,13 +88,13 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
         const NoiseNumbering::InRun numbering(numbered.empty() ? nullptr : &numbered[size_t(run)]);
         RecordRunBranch* branch = run == 0 ? nullptr : branches[size_t(run - 1)].get();
         QV_IoStream* into = branch ? branch : stream;
-        for (int32_t i = first(run); i < first(run + 1) && !givingWay(i); i++)
+        for (int32_t i = first(run); i < first(run + 1) && !stopAt(i); i++)
             write(into, i);
-        if (branch && !StreamGivingWay(stream))
+        if (branch && !givingWay())
             branch->SettleBranch();
     });
     // Given way, the branches are no whole part of anything: none is appended.
-    if (StreamGivingWay(stream))
+    if (givingWay())
         return;
     // A run cut short would leave a hole in the records: none of the branches is appended.
     if (!written) {
