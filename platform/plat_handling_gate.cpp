@@ -12,6 +12,17 @@ std::atomic<PlatHandlingGate> gGate { nullptr };
 std::atomic<uint32_t> gLastInput { PlatTickCount() };
 thread_local int32_t tHandlersRunning = 0;
 
+// A window's close box waits among the window events, which are mostly no input.
+bool CloseWaiting()
+{
+    SDL_Event events[64];
+    const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; i++)
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void PlatSetHandlingGate(PlatHandlingGate gate)
@@ -34,7 +45,7 @@ bool PlatInputWaiting(uint32_t quitSignals)
     SDL_PumpEvents();
     return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0
         || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_MOUSEWHEEL) > 0
-        || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_DROPFILE, SDL_DROPCOMPLETE) > 0;
+        || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_DROPFILE, SDL_DROPCOMPLETE) > 0 || CloseWaiting();
 }
 
 bool PlatIsInput(PlatEventType type)

@@ -17,7 +17,7 @@ using PlatHandlingGate = void (*)(bool input);
 void PlatSetHandlingGate(PlatHandlingGate gate);
 void PlatPassHandlingGate(bool input);
 
-// Whether a press, release, move, wheel turn, key, drop or quit waits in the queue, or a quit
+// Whether a press, release, move, wheel turn, key, drop, close box or quit waits in the queue, or a quit
 // signal has come since `quitSignals` of them had (PlatQuitSignalsCaught). The interface thread
 // only: it takes what the display sent meanwhile into the queue, handling nothing.
 bool PlatInputWaiting(uint32_t quitSignals);

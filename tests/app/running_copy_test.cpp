@@ -355,6 +355,12 @@ private:
 // A copy whose snapshots are taken aside, and the window's mutex, held as in the look's handler.
 struct AsideCopy {
     AsideCopy() { copy.TakeAside(handlers.Mutex()); }
+    // The document's interval passes while the window is left alone.
+    void LetItFallDue(VornDoc& doc)
+    {
+        copy.Tick(&doc, 100.0, 30, false, 5.0);
+        copy.Tick(&doc, 129.0, 30, false, 5.0);
+    }
     HeldHandlers handlers;
     RunningCopy copy;
 };
@@ -379,8 +385,7 @@ TEST_F(RunningCopyTest, ASnapshotTakenAsideWaitsForTheHandlerAndIsWaitedFor)
     AsideCopy aside;
     HeldHandlers& handlers = aside.handlers;
     RunningCopy& copy = aside.copy;
-    copy.Tick(&doc, 100.0, 30, false, 5.0);
-    copy.Tick(&doc, 129.0, 30, false, 5.0);
+    aside.LetItFallDue(doc);
     EXPECT_TRUE(copy.Writing());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(RunningCopy::TakingAside()) << "taken while the handler ran";
@@ -411,8 +416,7 @@ TEST_F(RunningCopyTest, ASnapshotAsideGivesWayToInputAndIsTakenAtTheNextQuietLoo
         AsideCopy aside;
         HeldHandlers& handlers = aside.handlers;
         RunningCopy& copy = aside.copy;
-        copy.Tick(&doc, 100.0, 30, false, 5.0);
-        copy.Tick(&doc, 129.0, 30, false, 5.0);
+        aside.LetItFallDue(doc);
         ASSERT_TRUE(copy.Writing());
         RunningCopy::PassGate(input);
         copy.Finish();
@@ -466,8 +470,7 @@ TEST_F(RunningCopyTest, NoSnapshotIsTakenAsideInsideAnotherHandler)
     RunningCopy& copy = aside.copy;
     const PlatHandlerScope outer;
     const PlatHandlerScope inner;
-    copy.Tick(&doc, 100.0, 30, false, 5.0);
-    copy.Tick(&doc, 129.0, 30, false, 5.0);
+    aside.LetItFallDue(doc);
     EXPECT_FALSE(copy.Writing());
     EXPECT_FALSE(RunningCopy::TakingAside());
     copy.Tick(&doc, 159.0, 30, false, 5.0);

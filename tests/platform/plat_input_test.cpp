@@ -5,7 +5,9 @@
 
 #include "plat_beep.h"
 #include "plat_clipboard.h"
+#include "plat_handling_gate.h"
 #include "plat_pump.h"
+#include "plat_quit_signals.h"
 #include "plat_simulate.h"
 #include "plat_time.h"
 #include "plat_video.h"
@@ -249,6 +251,23 @@ TEST_F(PlatInputTest, HandlingOneWindowEventKeepsTheInputInOrder)
     EXPECT_EQ(types, (std::vector<PlatEventType> { PlatEventType::Resized, PlatEventType::MouseMoved,
                          PlatEventType::MouseLeft, PlatEventType::MouseMoved, PlatEventType::Close }));
     EXPECT_EQ(fEvents[3].event.x, 7);
+}
+
+// What a snapshot read aside gives way to: the user's input waiting behind the event being handled,
+// the close box among it, never a window's own events.
+TEST_F(PlatInputTest, InputWaitingIsSeenBehindWhatTheWindowDoesOfItself)
+{
+    PumpPending();
+    ASSERT_TRUE(PlatSimulateResize(fWindow, 90, 70));
+    ASSERT_TRUE(PlatSimulateFocus(fWindow, true));
+    EXPECT_FALSE(PlatInputWaiting(PlatQuitSignalsCaught()));
+    ASSERT_TRUE(PlatSimulateClose(fWindow));
+    EXPECT_TRUE(PlatInputWaiting(PlatQuitSignalsCaught()));
+    PumpPending();
+    EXPECT_FALSE(PlatInputWaiting(PlatQuitSignalsCaught()));
+    ASSERT_TRUE(PlatSimulateKey(fWindow, 'a', true, 0));
+    EXPECT_TRUE(PlatInputWaiting(PlatQuitSignalsCaught()));
+    PumpPending();
 }
 
 TEST_F(PlatInputTest, DroppedFilesLandWhereThePointerWasLast)
