@@ -494,7 +494,8 @@ void DocumentShell::OpenRecovered(const RecoveryCopy& copy)
         AttachDocument(fDocument);
         ReselectTool();
     }
-    ForgetRecoveryCopy(copy);
+    // Until it is copied again, saved or closed, the kept copy is the only other place its work is.
+    fRunningCopy.Adopt(fDocument, copy);
 }
 
 void DocumentShell::OpenStartupDocument(const char* path)

@@ -85,6 +85,8 @@ bool WriteNote(const QV_String& notePath, const RecoveryCopy& facts, QV_String& 
     note.AddInt("FormatVersion", facts.version);
     if (facts.whileRunning)
         note.AddBool("WhileRunning", true);
+    if (facts.memoryForm)
+        note.AddBool("MemoryForm", true);
     return note.WriteFile(notePath.CString(), &reason, true);
 }
 
@@ -319,6 +321,29 @@ void ForgetRecoveryCopy(const RecoveryCopy& copy)
     const QV_String base = copy.notePath.Left(copy.notePath.Length() - int32_t(std::strlen(kNoteExtension)));
     std::remove(RecoveryClaimPath(base).CString());
     std::remove(RecoveryCrashPath(base).CString());
+}
+
+bool MoveRecoveryCopy(const RecoveryCopy& copy, const QV_String& base, const RecoveryCopy& facts)
+{
+    // The new note first: until the copy follows it, the old note is the one whose copy is there.
+    const QV_String notePath = base + kNoteExtension;
+    QV_String reason;
+    if (!WriteNote(notePath, facts, reason))
+        return false;
+    if (copy.notePath == notePath) {
+        // Under that name already (a program of the same number, in the same second): only the
+        // word of what ended the last one goes.
+        std::remove(RecoveryCrashPath(base).CString());
+        return true;
+    }
+    if (std::rename(copy.copyPath.CString(), (base + kCopyExtension).CString()) != 0) {
+        std::remove(notePath.CString());
+        return false;
+    }
+    RecoveryCopy rest = copy;
+    rest.copyPath = "";
+    ForgetRecoveryCopy(rest);
+    return true;
 }
 
 QV_String KeptAtText(int64_t seconds)

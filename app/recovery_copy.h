@@ -64,5 +64,9 @@ bool FindRecoveryCopy(RecoveryCopy& copy, std::vector<QV_String>* unread = nullp
 VornDoc* ReadRecoveryCopy(const RecoveryCopy& copy, bool& opened, QV_String& reason);
 // Removes the copy, its note, its claim file and the note of a crash.
 void ForgetRecoveryCopy(const RecoveryCopy& copy);
+// Moves the copy to base.celv, with a note at base.note holding `facts`, and removes the rest of
+// its files. At every moment one of the two is whole and offered at a start. False when the copy
+// could not be moved: it is then left where it was.
+bool MoveRecoveryCopy(const RecoveryCopy& copy, const QV_String& base, const RecoveryCopy& facts);
 // When it was kept, in local time ("2026-12-14 05:31").
 QV_String KeptAtText(int64_t seconds);

@@ -215,6 +215,49 @@ void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool bus
     Start(document, fHandlers && !nested && now < fDueAt + 2 * interval);
 }
 
+bool RunningCopy::MakeBase(QV_String& reason)
+{
+    if (fBase.IsEmpty()) {
+        const QV_String folder = MakeRecoveryFolder(reason);
+        if (folder.IsEmpty())
+            return false;
+        char stem[64];
+        std::snprintf(stem, sizeof(stem), "%lld-%ld-running", static_cast<long long>(std::time(nullptr)),
+            static_cast<long>(getpid()));
+        QV_Path base(folder);
+        base.Append(stem);
+        fBase = base;
+        // A crash that leaves a moment says, beside the copy, what ended the program.
+        PlatNoteCrashesAt(RecoveryCrashPath(fBase).CString());
+    }
+    std::string problem;
+    if (!fClaim.Held() && !fClaim.Take(RecoveryClaimPath(fBase).CString(), &problem)) {
+        reason = QV_String("it could not be marked as this program's: ") + problem.c_str();
+        return false;
+    }
+    return true;
+}
+
+void RunningCopy::Adopt(const VornDoc* document, const RecoveryCopy& kept)
+{
+    Forget();
+    QV_String reason;
+    RecoveryCopy facts = kept;
+    // Found at the next start, it is one whose program did not end normally.
+    facts.whileRunning = true;
+    if (!document || !MakeBase(reason) || !MoveRecoveryCopy(kept, fBase, facts)) {
+        // Left where it was, and offered again at the next start; nothing here is removed, as
+        // the name made for it may be its own.
+        PlatNoteCrashesAt(nullptr);
+        fClaim.Release();
+        fBase = "";
+        return;
+    }
+    fDocument = document;
+    fCopied = document->Changes();
+    fHasCopy = true;
+}
+
 void RunningCopy::Start(VornDoc* document, bool aside)
 {
     fTriedDue = fDueAt;
@@ -223,22 +266,7 @@ void RunningCopy::Start(VornDoc* document, bool aside)
     fCopied = document->Changes();
     fHasCopy = true;
     QV_String reason;
-    if (fBase.IsEmpty()) {
-        const QV_String folder = MakeRecoveryFolder(reason);
-        if (!folder.IsEmpty()) {
-            char stem[64];
-            std::snprintf(stem, sizeof(stem), "%lld-%ld-running", static_cast<long long>(std::time(nullptr)),
-                static_cast<long>(getpid()));
-            QV_Path base(folder);
-            base.Append(stem);
-            fBase = base;
-            // A crash that leaves a moment says, beside the copy, what ended the program.
-            PlatNoteCrashesAt(RecoveryCrashPath(fBase).CString());
-        }
-    }
-    std::string problem;
-    if (!fBase.IsEmpty() && !fClaim.Held() && !fClaim.Take(RecoveryClaimPath(fBase).CString(), &problem))
-        reason = QV_String("it could not be marked as this program's: ") + problem.c_str();
+    MakeBase(reason);
     auto snapshot = std::make_unique<DocumentSnapshot>();
     const QV_String comment = QV_String("Created in Vorn version ") + kAppVersion + ", kept while it was worked on";
     if (aside && reason.IsEmpty() && !fBase.IsEmpty()) {

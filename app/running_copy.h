@@ -9,6 +9,7 @@
 #include "qv_string.h"
 
 class DocumentSnapshot;
+struct RecoveryCopy;
 class VornDoc;
 struct PlatMutex;
 
@@ -51,6 +52,10 @@ public:
     // The document was saved, closed or discarded: its copy goes, once a copy being written is
     // down.
     void Forget();
+    // The document was opened from a kept copy: that copy becomes this program's, and stays until
+    // the document's next copy replaces it or the document is saved or closed, so that what it
+    // holds outlives an ending before then. One that cannot be taken over stays where it is.
+    void Adopt(const VornDoc* document, const RecoveryCopy& kept);
     // Why the last copy could not be written, once: empty when it was, or when that was said.
     QV_String TakeFailure();
     // Whether a copy is being written now.
@@ -66,6 +71,8 @@ private:
     // A copy that could not be written: the reason is to be said unless it was just said.
     void Failed(const QV_String& reason);
     void Start(VornDoc* document, bool aside);
+    // Names this program's copy in the folder of copies (fBase), once; false with the reason.
+    bool MakeBase(QV_String& reason);
     // On the writer's thread: the snapshot taken once the handler that started it has returned;
     // false when it gave way (fGaveWay) or memory ran out.
     bool TakeAsideNow(VornDoc* document, DocumentSnapshot& snapshot, const char* comment);

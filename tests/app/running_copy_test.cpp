@@ -246,8 +246,48 @@ TEST_F(RunningCopyTest, ACopyWhoseProgramEndedIsOfferedInTrueWords)
     EXPECT_EQ(next.fDocument->Path(), path.c_str());
     ASSERT_EQ(next.fDocument->CountLayers(), 2);
     EXPECT_STREQ(next.fDocument->Layer(1)->Name().CString(), "Kept");
-    EXPECT_TRUE(std::filesystem::is_empty(Folder()));
-    next.fDocument->fDirty = false;
+    // Opened, it is the only other place its work is, until it is copied again, saved or closed.
+    EXPECT_EQ(Files(".celv").size(), 1u);
+    next.answers = { 1 };
+    next.CloseDocument();
+    EXPECT_TRUE(Files(".celv").empty()) << "closed without saving";
+    EXPECT_TRUE(Files(".note").empty());
+}
+
+// A program ended again after it opened a kept copy, before it could copy the document itself,
+// leaves the copy to be offered at the next start, in the same words and time.
+TEST_F(RunningCopyTest, ACopyOpenedIsKeptThroughTheNextEnding)
+{
+    VornDoc doc;
+    SaveDocument(doc);
+    {
+        RunningCopy copy;
+        AddLayerNamed(doc, "Twice");
+        copy.Tick(&doc, 0.0, 1, false);
+        copy.Finish();
+    }
+    RecoveryCopy first;
+    ASSERT_TRUE(FindRecoveryCopy(first));
+    // Another program's number: the copy is taken over under a name of its own.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        OfferingShell next;
+        next.answers = { 0 };
+        next.OfferRecoveredWork();
+        raise(next.fDocument ? SIGKILL : SIGTERM);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the kept copy did not open";
+    RecoveryCopy again;
+    ASSERT_TRUE(FindRecoveryCopy(again));
+    EXPECT_NE(again.copyPath, first.copyPath) << "not taken over";
+    EXPECT_TRUE(again.whileRunning);
+    EXPECT_EQ(again.keptAt, first.keptAt);
+    EXPECT_EQ(Files(".celv").size(), 1u);
+    EXPECT_NE(Read(again.copyPath.CString()).find("Twice"), std::string::npos);
 }
 
 // A copy that cannot be written is said once on the console with the reason, the document staying

@@ -163,13 +163,16 @@ TEST_F(QuitSignalScenarios, AChangedDocumentIsKeptAndOfferedAtTheNextStart)
         const std::string offer = Screenshot("offer");
         KeysTo(kAppName, "o");
         ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
-        // The copy goes once the document it holds is open, which a busy machine may show first.
-        EXPECT_TRUE(WaitUntil([&] {
-            return FilesEnding(RecoveryFolder(), ".celv").empty() && FilesEnding(RecoveryFolder(), ".note").empty();
-        }));
+        // Open, the copy is taken over by this program, the only other place its work is until it is
+        // saved: then it goes.
+        EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(copies[0]); }));
+        EXPECT_EQ(FilesEnding(RecoveryFolder(), ".celv").size(), 1u);
         EXPECT_EQ(Read(doc), original) << "the recovered document was written before the user saved it";
         ASSERT_TRUE(SaveBy(kSquare, "ctrl+s", doc));
         EXPECT_NE(Read(doc).find("shapes 2"), std::string::npos);
+        EXPECT_TRUE(WaitUntil([&] {
+            return FilesEnding(RecoveryFolder(), ".celv").empty() && FilesEnding(RecoveryFolder(), ".note").empty();
+        }));
         EXPECT_EQ(Quit(kSquare), 0) << Output();
     }
 
