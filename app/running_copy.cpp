@@ -266,10 +266,10 @@ void RunningCopy::Start(VornDoc* document, bool aside)
     fCopied = document->Changes();
     fHasCopy = true;
     QV_String reason;
-    MakeBase(reason);
+    const bool named = MakeBase(reason);
     auto snapshot = std::make_unique<DocumentSnapshot>();
     const QV_String comment = QV_String("Created in Vorn version ") + kAppVersion + ", kept while it was worked on";
-    if (aside && reason.IsEmpty() && !fBase.IsEmpty()) {
+    if (aside && named) {
         const std::lock_guard<std::mutex> hold(Aside().lock);
         if (Aside().taking) {
             // Another document's snapshot is being taken: this one waits for the next look.
@@ -281,14 +281,14 @@ void RunningCopy::Start(VornDoc* document, bool aside)
         Aside().reading = false;
         Aside().giveWay.store(false);
         fSnapshotSeconds = 0;
-    } else if (reason.IsEmpty()) {
+    } else if (named) {
         aside = false;
         const auto taking = std::chrono::steady_clock::now();
         if (!snapshot->Take(document, comment.CString()))
             reason = "there was not enough memory to take it";
         fSnapshotSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - taking).count();
     }
-    if (fBase.IsEmpty() || !reason.IsEmpty()) {
+    if (!named || !reason.IsEmpty()) {
         Failed(reason);
         return;
     }

@@ -36,6 +36,7 @@
 #include "qv_baseimage.h"
 #include "render_job.h"
 #include "render_settings.h"
+#include "thread_cpu.h"
 #include "vorndoc.h"
 
 namespace {
@@ -79,13 +80,6 @@ bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b)
     }
 }
 
-// The processor time of the calling thread, in milliseconds.
-double ThreadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-}
 
 // Exports the scene on that many threads (0: as many as allowed); the wall milliseconds, the
 // threads the run used and the processor time of the thread that writes the movie (with more

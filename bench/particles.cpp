@@ -15,6 +15,7 @@
 #include "qv_baseimage.h"
 #include "render_job.h"
 #include "render_settings.h"
+#include "thread_cpu.h"
 #include "vorndoc.h"
 
 namespace {
@@ -123,13 +124,6 @@ void BM_SeedInDepth(benchmark::State& state)
 }
 BENCHMARK(BM_SeedInDepth)->Unit(benchmark::kMillisecond);
 
-// The thread's own processor time: steadier than the wall clock on a busy machine.
-double ThreadCpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // Milliseconds per rendered frame over 24 frames, the particles stepping forward between them.
 void BM_RenderFrame(benchmark::State& state)

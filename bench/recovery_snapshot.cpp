@@ -5,7 +5,6 @@
 // the window waits for events, what the interface thread spends: the look that starts it, and the
 // wait of input that arrives while the snapshot is being read, until it gives way.
 #include <stdlib.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "plat_mutex.h"
 #include "qv_filestream.h"
 #include "running_copy.h"
+#include "thread_cpu.h"
 #include "vorndoc.h"
 
 namespace {
@@ -63,13 +63,6 @@ BENCHMARK(BM_RecoveryCopyWrite)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-double ThreadSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
 double SecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -88,7 +81,7 @@ void BM_RecoveryCopyAside(benchmark::State& state)
     }
     setenv("XDG_CONFIG_HOME", folder, 1);
     PlatMutex* handlers = PlatMutexCreate();
-    double lookReal = 0, lookCpu = 0, wait = 0, longest = 0, now = 1000;
+    double lookReal = 0, lookCpuMs = 0, wait = 0, longest = 0, now = 1000;
     int64_t looks = 0;
     {
         RunningCopy copy;
@@ -96,9 +89,9 @@ void BM_RecoveryCopyAside(benchmark::State& state)
         for (auto _ : state) {
             doc.SetDirty();
             const auto start = std::chrono::steady_clock::now();
-            const double cpu = ThreadSeconds();
+            const double cpuMs = ThreadCpuMs();
             copy.Tick(&doc, now, 1, false, 5.0);
-            lookCpu += ThreadSeconds() - cpu;
+            lookCpuMs += ThreadCpuMs() - cpuMs;
             lookReal += SecondsSince(start);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             const auto input = std::chrono::steady_clock::now();
@@ -122,7 +115,7 @@ void BM_RecoveryCopyAside(benchmark::State& state)
     unsetenv("XDG_CONFIG_HOME");
     const double n = double(std::max<int64_t>(looks, 1));
     state.counters["look_ms"] = 1e3 * lookReal / n;
-    state.counters["look_cpu_ms"] = 1e3 * lookCpu / n;
+    state.counters["look_cpu_ms"] = lookCpuMs / n;
     state.counters["input_wait_ms"] = 1e3 * wait / n;
     state.counters["input_wait_max_ms"] = 1e3 * longest;
 }

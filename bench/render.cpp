@@ -18,17 +18,11 @@
 #include "render_job.h"
 #include "render_scene.h"
 #include "render_settings.h"
+#include "thread_cpu.h"
 #include "vorndoc.h"
 
 namespace {
 
-// The thread's own processor time: steadier than the wall clock on a busy machine.
-double ThreadCpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 void BM_RenderFrames(benchmark::State& state)
 {

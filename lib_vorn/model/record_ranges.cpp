@@ -56,12 +56,12 @@ bool MakeRunChannels(std::vector<NoiseNumbering::RunChannels>& numbered, int32_t
 void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::function<void(QV_IoStream*, int32_t)>& write)
 {
     // The stream is asked between items now and then: one giving way is left at once.
-    const auto* runWriter = dynamic_cast<const RecordRunWriter*>(stream);
+    auto* runWriter = dynamic_cast<RecordRunWriter*>(stream);
     const auto givingWay = [runWriter] { return runWriter && runWriter->GivingWay(); };
     if (givingWay())
         return;
     const int32_t threads = std::clamp(std::min(PlatUsableProcessors(), count / kObjectsPerRun), 1, 64);
-    auto* writer = threads > 1 ? dynamic_cast<RecordRunWriter*>(stream) : nullptr;
+    RecordRunWriter* writer = threads > 1 ? runWriter : nullptr;
     std::vector<std::unique_ptr<RecordRunBranch>> branches;
     // A numbering under way goes on in the order written: each run's channels follow the last's.
     std::vector<NoiseNumbering::RunChannels> numbered;
