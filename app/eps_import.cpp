@@ -1034,7 +1034,11 @@ bool Reader::JoinState(const std::string& t, const std::string& word)
         return true;
     }
     if (word == "M" || word == "setmiterlimit") {
-        if (ScanOperands(t, v) >= 1 && v[0] >= 1)
+        // Two numbers before M are a point: a file's own M for moveto, never a mitre limit.
+        const int32_t got = ScanOperands(t, v);
+        if (word == "M" && got >= 2)
+            return false;
+        if (got >= 1 && v[0] >= 1)
             fG.miterLimit = v[0];
         return true;
     }

@@ -280,6 +280,8 @@ bool EPSDefinitions::Token(const std::string& token)
         }
         return false;
     case State::Named:
+        if (LiteralName(token))
+            return true;
         if (token[0] != '{') {
             fState = State::Idle;
             return Token(token);
@@ -290,6 +292,23 @@ bool EPSDefinitions::Token(const std::string& token)
     case State::Body:
         Collect(token);
         return true;
+    case State::Loaded:
+    case State::AwaitLoadDef: {
+        // /M /moveto load def names the operator itself, as /M { moveto } def names a procedure
+        // that calls it. A literal name bound as it stands (/M /moveto def) is a value, no operator.
+        const bool load = fState == State::Loaded && token == "load";
+        if (load) {
+            fState = State::AwaitLoadDef;
+            return true;
+        }
+        if (fState == State::AwaitLoadDef && IsDef(token)) {
+            fBody = fLoaded;
+            Finish();
+            return true;
+        }
+        fState = State::Idle;
+        return Token(token);
+    }
     case State::AwaitDef: {
         const std::vector<std::string> words = Words(token);
         bool def = false;
@@ -332,12 +351,26 @@ void EPSDefinitions::Begin(const std::string& token)
         fState = State::Named;
         return;
     }
+    if (LiteralName(token.substr(rest)))
+        return;
     if (token[rest] != '{') {
         fState = State::Idle;
         return;
     }
     fState = State::Body;
     Collect(token.substr(rest));
+}
+
+bool EPSDefinitions::LiteralName(const std::string& token)
+{
+    if (token.size() < 2 || token[0] != '/')
+        return false;
+    for (size_t i = 1; i < token.size(); i++)
+        if (EndsName(token[i]))
+            return false;
+    fLoaded = token.substr(1);
+    fState = State::Loaded;
+    return true;
 }
 
 void EPSDefinitions::Collect(const std::string& text)

@@ -69,8 +69,11 @@ public:
     std::string Expand(const std::string& token) const;
 
 private:
-    enum class State : uint8_t { Idle, Named, Body, AwaitDef };
+    // Loaded: "/name /operator" read, "load" awaited; AwaitLoadDef: "def" after it.
+    enum class State : uint8_t { Idle, Named, Body, AwaitDef, Loaded, AwaitLoadDef };
     void Begin(const std::string& rest);
+    // "/operator" after the name: the name may be bound to that operator's value by load def.
+    bool LiteralName(const std::string& token);
     void Collect(const std::string& text);
     void Finish();
     bool IsDef(const std::string& word) const;
@@ -78,6 +81,7 @@ private:
     State fState = State::Idle;
     std::string fName;
     std::string fBody;
+    std::string fLoaded;
     int32_t fDepth = 0;
     int64_t fCollected = 0;
     std::map<std::string, EPSName> fMeanings;

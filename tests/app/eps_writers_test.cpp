@@ -873,6 +873,137 @@ std::vector<Case> Writers()
     return cases;
 }
 
+// The little-endian bytes of a number, as a preview header holds its offsets.
+std::string Le32(uint32_t v)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; i++)
+        s[size_t(i)] = char((v >> (8 * i)) & 0xff);
+    return s;
+}
+
+// A five-pointed star drawn in one stroke of the pen: its middle is wound twice, which the
+// nonzero rule of fill fills and the even-odd rule leaves a hole.
+const char* kStar = "1 0 0 setrgbcolor\n100 190 moveto 153 27 lineto 14 128 lineto 186 128 lineto 47 27 lineto "
+                    "closepath fill\nshowpage\n";
+
+// Boxes filled with patterns: gnuplot's cairo terminal paints them through a pattern of its own.
+const char* kCairoPatterns = "set terminal epscairo size 3,2\nset output ARG1\nunset key\nunset border\nunset tics\n"
+                             "set style fill pattern 4 border\nset boxwidth 0.6\nplot [0:4][0:4] '-' with boxes "
+                             "lc rgb '#0000cc'\n1 3\n2 1\n3 2\ne\n";
+
+// Three boxes in xfig's pattern fills (crossed, bricks, fish scales).
+const char* kFigPatterns = "#FIG 3.2\nLandscape\nCenter\nInches\nLetter\n100.00\nSingle\n-2\n1200 2\n"
+                           "2 2 0 1 0 4 50 -1 43 0.000 0 0 -1 0 0 5\n\t 1200 1200 2400 1200 2400 2400 1200 2400 1200 1200\n"
+                           "2 2 0 1 0 1 50 -1 50 0.000 0 0 -1 0 0 5\n\t 2700 1200 3900 1200 3900 2400 2700 2400 2700 1200\n"
+                           "2 2 0 1 0 2 50 -1 56 0.000 0 0 -1 0 0 5\n\t 4200 1200 5400 1200 5400 2400 4200 2400 4200 1200\n";
+
+const char* kHatchScript = R"(import sys
+import matplotlib
+matplotlib.use('ps')
+import matplotlib.pyplot as plt
+fig, ax = plt.subplots(figsize=(3, 2))
+ax.set_axis_off()
+ax.bar([1, 2, 3], [3, 1, 2], color='white', edgecolor='#0000cc', hatch='//')
+fig.savefig(sys.argv[1], format='eps')
+)";
+
+// cairo's transparent fills and its gradients, which its PostScript holds as pictures.
+const char* kGradientScript = R"(import sys
+import cairo
+s = cairo.PSSurface(sys.argv[1], 200, 160)
+s.set_eps(True)
+c = cairo.Context(s)
+c.set_source_rgb(0, 0, 0.8)
+c.rectangle(10, 10, 60, 140)
+c.fill()
+g = cairo.LinearGradient(80, 0, 190, 0)
+g.add_color_stop_rgb(0, 0.9, 0.1, 0.1)
+g.add_color_stop_rgb(1, 1, 1, 0.2)
+c.set_source(g)
+c.rectangle(80, 10, 110, 140)
+c.fill()
+s.finish()
+)";
+
+const char* kTransparentCurves = "set terminal epscairo size 3,2\nset output ARG1\nunset key\n"
+                                 "set style fill transparent solid 0.5\nplot [0:10] x with filledcurves y1=0 "
+                                 "lc rgb '#dd0000', 10-x with filledcurves y1=0 lc rgb '#0000cc'\n";
+
+// What drawings do that paths and flat colours alone do not: operators under names of the
+// file's own, the nonzero rule, line ends, clips within clips, pattern fills, colours of
+// separations and of DeviceN spaces, and what cairo holds as pictures.
+std::vector<Case> RulesCapsClipsPatternsColours()
+{
+    const std::string star = std::string(kHeader) + kStar;
+    std::string preview = std::string("II*\0", 4) + std::string(60, '\x11');
+    const uint32_t n = uint32_t(star.size());
+    const std::string dos = std::string("\xC5\xD0\xD3\xC6", 4) + Le32(30) + Le32(n) + Le32(0) + Le32(0) + Le32(30 + n)
+        + Le32(uint32_t(preview.size())) + std::string("\xFF\xFF", 2) + star + preview;
+    std::vector<Case> cases = {
+        { "operators named through load",
+            std::string(kHeader)
+                + "/M /moveto load def /L /lineto load def /F /fill load def\n1 0 0 setrgbcolor\n"
+                  "20 20 M 180 20 L 100 180 L closepath F\nshowpage\n",
+            "", { { 0.5f, 0.05f, kRed }, { 0.03f, 0.97f, kRed }, { 0.97f, 0.97f, kRed }, { 0.1f, 0.1f, kWhite },
+                { 0.9f, 0.1f, kWhite } },
+            {}, 0.15, 0.8 },
+        { "star filled by fill", star, "", { { 0.5f, 0.55f, kRed } }, {}, 0.15, 0.8 },
+        { "star behind a TIFF preview", dos, "", { { 0.5f, 0.55f, kRed } }, {}, 0.15, 0.8 },
+        { "round and square line ends",
+            std::string(kHeader)
+                + "20 setlinewidth\n0 0 0.8 setrgbcolor 1 setlinecap 30 160 moveto 170 160 lineto stroke\n"
+                  "1 0 0 setrgbcolor 2 setlinecap 30 100 moveto 170 100 lineto stroke\n"
+                  "0 0.6 0 setrgbcolor 0 setlinecap 30 40 moveto 170 40 lineto stroke\nshowpage\n",
+            "", { { 0.02f, 0.1f, kBlue }, { 0.02f, 0.5f, kRed } }, {}, 0.15, 0.8 },
+        { "a clip inside a clip",
+            std::string(kHeader)
+                + "gsave newpath 20 20 moveto 180 20 lineto 100 180 lineto closepath clip newpath\n"
+                  "save newpath 100 70 60 0 360 arc closepath clip newpath\n"
+                  "1 0 0 setrgbcolor 0 0 200 200 rectfill\nrestore grestore\n"
+                  "0 0 0.8 setrgbcolor 4 setlinewidth 4 4 192 192 rectstroke\nshowpage\n",
+            "", { { 0.5f, 0.6f, kRed }, { 0.2f, 0.2f, kWhite }, { 0.5f, 0.15f, kWhite } }, {}, 0.15, 0.8 },
+        { "Separation All and DeviceN cyan",
+            std::string(kHeader)
+                + "[/Separation /All /DeviceCMYK { dup dup dup }] setcolorspace 0.5 setcolor 10 110 180 80 rectfill\n"
+                  "[/DeviceN [/Cyan] /DeviceCMYK { 0 0 0 }] setcolorspace 1 setcolor 10 10 180 80 rectfill\nshowpage\n",
+            "", { { 0.5f, 0.25f, Colour { 128, 128, 128 } }, { 0.5f, 0.75f, Colour { 0, 160, 227 } } },
+            { "Ghostscript flattened" }, 0.15, 0.8 },
+    };
+    if (Have("gnuplot")) {
+        cases.push_back({ "gnuplot epscairo patterns", "",
+            std::string("cat > patterns.gp <<'END'\n") + kCairoPatterns + "END\ngnuplot -c patterns.gp \"$EPS\"", {},
+            { "pattern fills as solid colour" }, 0.15, 0.8, { "text" } });
+        cases.push_back({ "gnuplot epscairo transparent curves", "",
+            std::string("cat > clear.gp <<'END'\n") + kTransparentCurves + "END\ngnuplot -c clear.gp \"$EPS\"", {},
+            { "the transparent areas and gradients, which the file holds as pictures, were left out" }, 0.4, 0,
+            { "text" } });
+    }
+    if (Have("fig2dev"))
+        cases.push_back({ "fig2dev pattern fills", "",
+            std::string("cat > patterns.fig <<'END'\n") + kFigPatterns + "END\nfig2dev -L eps patterns.fig \"$EPS\"", {},
+            { "pattern fills as solid colour" }, 0.15, 0.8, { "spot colours" } });
+    if (RunCommand("/usr/bin/python3 -c 'import matplotlib'").status == 0)
+        cases.push_back({ "matplotlib hatches", "",
+            std::string("cat > hatch.py <<'END'\n") + kHatchScript + "END\n"
+                + "MPLCONFIGDIR=\"$PWD/mpl\" /usr/bin/python3 hatch.py \"$EPS\"",
+            {}, { "pattern fills as solid colour" }, 0.15, 0.8, { "spot colours" } });
+    if (RunCommand("/usr/bin/python3 -c 'import cairo'").status == 0)
+        cases.push_back({ "pycairo gradient", "",
+            std::string("cat > gradient.py <<'END'\n") + kGradientScript + "END\n/usr/bin/python3 gradient.py \"$EPS\"",
+            {}, { "the transparent areas and gradients, which the file holds as pictures, were left out" }, 0.4, 0,
+            { "text" } });
+    return cases;
+}
+
+TEST_F(EPSWriters, RulesCapsClipsPatternsAndColoursMatchGhostscript)
+{
+    if (!Judges())
+        GTEST_SKIP() << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
+    for (const Case& c : RulesCapsClipsPatternsColours())
+        Check(c);
+}
+
 TEST_F(EPSWriters, ImportedDrawingsMatchGhostscript)
 {
     if (!Judges())
