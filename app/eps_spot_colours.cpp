@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -76,17 +77,102 @@ std::vector<float> Array(const std::vector<std::string>& words, const char* key)
     return values;
 }
 
-// A tint function of type 2 into the alternate space (grey or RGB, with as many channels).
+// The bytes of ASCII85 text up to its end mark; false when it holds anything else.
+bool FromASCII85(const std::string& text, std::string& bytes)
+{
+    uint32_t group = 0;
+    int32_t count = 0;
+    for (size_t i = 0; i < text.size(); i++) {
+        const char c = text[i];
+        if (IsSpace(c))
+            continue;
+        if (c == '~')
+            break;
+        if (c == 'z' && count == 0) {
+            bytes.append(4, '\0');
+            continue;
+        }
+        if (c < '!' || c > 'u')
+            return false;
+        group = group * 85 + uint32_t(c - '!');
+        if (++count == 5) {
+            for (int32_t k = 3; k >= 0; k--)
+                bytes += char((group >> (8 * k)) & 0xff);
+            group = 0;
+            count = 0;
+        }
+    }
+    if (count == 1)
+        return false;
+    if (count > 0) {
+        for (int32_t k = count; k < 5; k++)
+            group = group * 85 + 84;
+        for (int32_t k = 0; k < count - 1; k++)
+            bytes += char((group >> (8 * (3 - k))) & 0xff);
+    }
+    return true;
+}
+
+// A sampled tint function of one input (FunctionType 0) of 8-bit samples, its stream plain or in
+// ASCII85, into the alternate space's channels.
+bool Sampled(const std::string& body, const std::vector<std::string>& words, size_t channels, EPSSpotColour& spot)
+{
+    bool ascii85 = false, eightBits = false, otherFilter = false;
+    for (size_t i = 0; i + 1 < words.size(); i++) {
+        if (words[i] == "/Filter")
+            (words[i + 1] == "/ASCII85Decode" ? ascii85 : otherFilter) = true;
+        if (words[i] == "/BitsPerSample")
+            eightBits = words[i + 1] == "8";
+    }
+    const std::vector<float> size = Array(words, "/Size"), range = Array(words, "/Range");
+    const std::vector<float> decode = Array(words, "/Decode");
+    const size_t start = body.find("stream"), end = body.find("endstream");
+    if (otherFilter || !eightBits || size.size() != 1 || !(size[0] >= 2 && size[0] <= 4096)
+        || range.size() != 2 * channels || (!decode.empty() && decode.size() != 2 * channels) || start == std::string::npos
+        || end == std::string::npos || end < start)
+        return false;
+    size_t from = start + 6;
+    while (from < end && (body[from] == '\r' || body[from] == '\n'))
+        from++;
+    std::string bytes = body.substr(from, end - from);
+    if (ascii85) {
+        std::string decoded;
+        if (!FromASCII85(bytes, decoded))
+            return false;
+        bytes = decoded;
+    }
+    const size_t count = size_t(size[0]);
+    if (bytes.size() < count * channels)
+        return false;
+    const std::vector<float>& to = decode.empty() ? range : decode;
+    spot.samples.clear();
+    for (size_t s = 0; s < count; s++) {
+        std::array<float, 3> colour {};
+        for (size_t i = 0; i < 3; i++) {
+            const size_t ch = channels == 1 ? 0 : i;
+            const float v = float(static_cast<unsigned char>(bytes[s * channels + ch])) / 255.0f;
+            colour[i] = std::clamp(to[2 * ch] + v * (to[2 * ch + 1] - to[2 * ch]), range[2 * ch], range[2 * ch + 1]);
+        }
+        spot.samples.push_back(colour);
+    }
+    return true;
+}
+
+// A tint function of type 2 or 0 into the alternate space (grey or RGB, with as many channels).
 bool Function(const std::string& body, size_t channels, EPSSpotColour& spot)
 {
     const std::vector<std::string> words = Words(body);
-    bool exponential = false;
+    bool exponential = false, sampled = false;
     for (size_t i = 0; i + 1 < words.size(); i++) {
-        if (words[i] == "/FunctionType")
+        if (words[i] == "/FunctionType") {
             exponential = words[i + 1] == "2";
+            sampled = words[i + 1] == "0";
+        }
         if (words[i] == "/N")
             spot.n = std::strtof(words[i + 1].c_str(), nullptr);
     }
+    if (sampled)
+        return Sampled(body, words, channels, spot);
     if (!exponential || !(spot.n >= 0) || !std::isfinite(spot.n))
         return false;
     std::vector<float> c0 = Array(words, "/C0"), c1 = Array(words, "/C1");
@@ -107,7 +193,16 @@ bool Function(const std::string& body, size_t channels, EPSSpotColour& spot)
 
 void EPSSpotColour::At(float t, float rgb[3]) const
 {
-    const float tint = std::pow(std::clamp(std::isfinite(t) ? t : 0.0f, 0.0f, 1.0f), n);
+    const float at = std::clamp(std::isfinite(t) ? t : 0.0f, 0.0f, 1.0f);
+    if (samples.size() >= 2) {
+        const float place = at * float(samples.size() - 1);
+        const size_t low = std::min(size_t(place), samples.size() - 2);
+        const float along = place - float(low);
+        for (int i = 0; i < 3; i++)
+            rgb[i] = std::clamp(samples[low][i] + along * (samples[low + 1][i] - samples[low][i]), 0.0f, 1.0f);
+        return;
+    }
+    const float tint = std::pow(at, n);
     for (int i = 0; i < 3; i++)
         rgb[i] = std::clamp(c0[i] + tint * (c1[i] - c0[i]), 0.0f, 1.0f);
 }
@@ -118,12 +213,20 @@ std::map<std::string, EPSSpotColour> ReadSpotColours(const std::string& text)
     // The Separation spaces by object number: [/Separation /Name /DeviceRGB 6 0 R].
     std::map<long, EPSSpotColour> spaces;
     for (const auto& [number, body] : objects) {
-        const std::vector<std::string> w = Words(body);
+        std::vector<std::string> w = Words(body);
+        // A DeviceN space of one ink is a Separation space: [/DeviceN [/Ink] /DeviceRGB 6 0 R].
+        if (w.size() >= 9 && w[0] == "[" && w[1] == "/DeviceN" && w[2] == "[" && w[4] == "]")
+            w = { w[0], "/Separation", w[3], w[5], w[6], w[7], w[8] };
         if (w.size() < 7 || w[0] != "[" || w[1] != "/Separation" || w[6] != "R")
             continue;
+        EPSSpotColour spot;
+        // All is every plate's ink: Ghostscript shows its tint as that much black.
+        if (w[2] == "/All") {
+            spaces[number] = spot;
+            continue;
+        }
         const size_t channels = w[3] == "/DeviceRGB" ? 3 : w[3] == "/DeviceGray" ? 1 : 0;
         const auto function = objects.find(std::strtol(w[4].c_str(), nullptr, 10));
-        EPSSpotColour spot;
         if (channels > 0 && function != objects.end() && Function(function->second, channels, spot))
             spaces[number] = spot;
     }

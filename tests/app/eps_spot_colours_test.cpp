@@ -1,5 +1,6 @@
-// Spot colours as a flattened drawing writes them: a Separation space in its page's resources,
-// its ink drawn through an exponential tint function into RGB or grey.
+// Spot colours as a flattened drawing writes them: a Separation space (or a DeviceN space of one
+// ink) in its page's resources, its ink drawn through an exponential or sampled tint function
+// into RGB or grey.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,9 +11,9 @@ namespace {
 
 // The objects as Ghostscript writes them before the page: a space, its function, the page's
 // dictionary of colour spaces.
-std::string Drawing(const std::string& alternate, const std::string& function)
+std::string Drawing(const std::string& alternate, const std::string& function, const std::string& space = "/Separation\n/TCL#20RED")
 {
-    return "%%BeginResource: file (PDF Color Space obj_7)\n7 0 obj\n[/Separation\n/TCL#20RED\n" + alternate
+    return "%%BeginResource: file (PDF Color Space obj_7)\n7 0 obj\n[" + space + "\n" + alternate
         + "\n6 0 R]endobj\n%%EndResource\n9 0 obj\n<</R7\n7 0 R>>\nendobj\n6 0 obj\n" + function + "endobj\n"
         + "<</Type/Page/MediaBox [0 0 595 842]\n/ColorSpace 9 0 R\n>>\n";
 }
@@ -34,6 +35,20 @@ TEST(EPSSpotColours, TintsFollowTheFunctionOrAreNotListed)
         { "grey, squared, with the default ends",
             Drawing("/DeviceGray", "<</FunctionType 2/Domain[0 1]/N 2>>"), true, 0.5f, { 0.25f, 0.25f, 0.25f } },
         { "a sampled function", Drawing("/DeviceRGB", "<</FunctionType 0/Domain[0 1]/Size[2]>>"), false, 0, {} },
+        // Ghostscript's DeviceN cyan: white to (0, 173/255, 239/255) in two samples, in ASCII85.
+        { "a sampled function of two samples, half way",
+            Drawing("/DeviceRGB",
+                "<</Filter/ASCII85Decode\n/FunctionType 0\n/Domain[0\n1]\n/Range[0\n1\n0\n1\n0\n1]\n"
+                "/BitsPerSample 8\n/Size[2]/Length 10>>stream\ns8W*!XmZ~>\nendstream\n"),
+            true, 0.5f, { 0.5f, (1 + 173 / 255.0f) / 2, (1 + 239 / 255.0f) / 2 } },
+        { "a sampled function of 16-bit samples",
+            Drawing("/DeviceRGB", "<</FunctionType 0/Range[0 1 0 1 0 1]/BitsPerSample 16/Size[2]>>stream\n"
+                                  "\xff\xff\xff\xff\xff\xff\0\0\0\0\0\0\nendstream\n"),
+            false, 0, {} },
+        { "a DeviceN space of one ink", Drawing("/DeviceRGB", rgbFunction, "/DeviceN\n[/Cyan]"), true, 1, { 0.2f, 0.4f, 0.6f } },
+        // All paints every plate: Ghostscript gives it no function of use, and shows it as black.
+        { "the ink All", Drawing("/DeviceRGB", "<</FunctionType 2/C0[0 0 0]/C1[0 0 0]/N 1>>", "/Separation\n/All"), true, 0.5f,
+            { 0.5f, 0.5f, 0.5f } },
         { "a CMYK alternate", Drawing("/DeviceCMYK", rgbFunction), false, 0, {} },
         { "ends of the wrong size", Drawing("/DeviceRGB", "<</FunctionType 2/C1[0 0]/N 1>>"), false, 0, {} },
         { "a space no dictionary names",
