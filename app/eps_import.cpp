@@ -271,8 +271,9 @@ public:
     {
         if (fInline == 0)
             return;
+        if (fInline != 3)
+            PaintImage(EPSInlineImage::kPicture);
         fInline = 0;
-        PaintImage(EPSInlineImage::kPicture);
         std::string rest;
         rest.swap(fImageData);
         ReadAgain(rest, true);
@@ -418,7 +419,8 @@ private:
     // it has come (1: transformed, 2: back in user space, 3: its y taken off the stack).
     float fRounded[2] = {};
     int32_t fRounding = 0;
-    // An inline image under way (1: its dictionary, 2: its data), and what it has so far.
+    // An inline image under way (1: its dictionary, 2: its data, 3: the data past the length of
+    // any rule's, a picture's, whose end is still looked for), and what it has so far.
     int32_t fInline = 0;
     bool fInlineOff = false;
     std::string fImageDict;
@@ -694,6 +696,9 @@ void Reader::Comment(const std::string& token, const std::string& lower)
         fProcessCMYK = true;
     else if (lower == "%%documentprocesscolors: black")
         fBlackOnly = true;
+    else if (StartsWith(lower, "% fallback image"))
+        // cairo's own picture of what PostScript cannot draw: a transparent area or gradient.
+        fLeftOut.NotePictureArea();
     else if (StartsWith(lower, "%%boundingbox:") || StartsWith(lower, "%%hiresboundingbox:"))
         BoundingBox(token, lower[2] == 'b');
 }
@@ -795,6 +800,20 @@ void Reader::SpaceColour(const std::string& token, bool stroke)
     // spot colour space the amount of its ink, drawn as that much black rather than read as a
     // grey level (which would paint full ink white).
     float v[4] = {};
+    // A name among the operands is a pattern (PDF's scn takes no other): its cells are not drawn,
+    // but the area is filled in the colour given with an uncoloured pattern, else the current one.
+    const size_t name = token.rfind('/');
+    if (name != std::string::npos) {
+        fLeftOut.NotePatterns();
+        const std::string colour = token.substr(0, name) + " scn";
+        if (EPSOperands(colour, v, 4))
+            SetColour(stroke, Process(v[0], v[1], v[2], v[3]));
+        else if (EPSOperands(colour, v, 3))
+            SetColour(stroke, RGB { v[0], v[1], v[2] });
+        else if (EPSOperands(colour, v, 1))
+            SetColour(stroke, RGB { v[0], v[0], v[0] });
+        return;
+    }
     const EPSSpotColour* tint = stroke ? fG.strokeTint : fG.fillTint;
     if (tint) {
         float rgb[3] = {};
@@ -1256,6 +1275,8 @@ void Reader::Obey(const std::string& token)
 
 // Data longer than this is no rule's: a picture, or an image whose end the token scanner missed.
 constexpr size_t kMaxInlineData = 65536;
+// A picture's data longer than this has surely lost its end: what was taken for it is drawing.
+constexpr size_t kMaxPictureData = size_t(64) << 20;
 
 // Where the EI that ends an inline image's data stands, or npos before it has come. The data
 // may hold the letters EI: ASCII data ends with its filter's > first, and EI is a word of its own.
@@ -1290,10 +1311,32 @@ void Reader::InlineImage(const std::string& token, const std::string& word)
         }
         return;
     }
+    // Data longer than any rule's is a picture's (Ghostscript writes gradients so): its end is
+    // looked for in each new token alone, and only data that never ends is read as drawing.
+    if (fInline == 3) {
+        const size_t from = fImageData.size() > 3 ? fImageData.size() - 3 : 0;
+        fImageData += token + "\n";
+        const size_t end = EndOfImage(fImageData.substr(from));
+        if (end != std::string::npos) {
+            fInline = 0;
+            ReadAgain(fImageData.substr(from + end + 2), false);
+        } else if (fImageData.size() > kMaxPictureData) {
+            fInline = 0;
+            std::string rest;
+            rest.swap(fImageData);
+            ReadAgain(rest, true);
+        }
+        return;
+    }
     fImageData += token + "\n";
     const size_t end = EndOfImage(fImageData);
     if (end == std::string::npos && fImageData.size() < kMaxInlineData)
         return;
+    if (end == std::string::npos && !fInlineOff) {
+        PaintImage(EPSInlineImage::kPicture);
+        fInline = 3;
+        return;
+    }
     fInline = 0;
     // The data's own characters may have kept the scanner from ending a token at EI: what
     // follows it in the same token is the drawing's again.
@@ -1634,6 +1677,9 @@ EPSReading ReadSection(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, Imp
     // A drawing the reader read nothing of may show text it could not see.
     EPSReading reading
         = ReadFlattened(stream, builder, docHeight, progress, survey.leftOut.HasText() || !survey.gotPoints, cutShort);
+    // Ghostscript's pictures are the file's gradients and transparent areas when the file itself
+    // holds no other picture.
+    reading.leftOut.TakePictureAreas(survey.leftOut);
     // What the file's own text showed wrong stands for Ghostscript's copy of it.
     if (reading.cut == EPSReading::kWhole)
         reading.cut = survey.cut;

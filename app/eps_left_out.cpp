@@ -28,6 +28,11 @@ void EPSLeftOut::Note(EPSName meaning, const std::string& word)
             fMasks = true;
             return;
         }
+        if (fAreasAhead > 0) {
+            fAreasAhead--;
+            fPictureAreas = true;
+            return;
+        }
         fImages = true;
         // A file's own procedure that draws a picture may draw a mask, or more beside it.
         fImageProcedures = fImageProcedures
@@ -43,6 +48,7 @@ void EPSLeftOut::Note(EPSName meaning, const std::string& word)
         fDashes = true;
         return;
     case EPSName::Unread:
+        fPictureAreas = fPictureAreas || word == "shfill";
         break;
     default:
         return;
@@ -83,9 +89,20 @@ std::string EPSLeftOut::Changed() const
         Join(list, Localize("/File/ImportEPS/ChangedBevels=bevelled corners round"));
     if (fSpotColours)
         Join(list, Localize("/File/ImportEPS/ChangedSpotColours=spot colours as grey"));
+    if (fPatterns)
+        Join(list, Localize("/File/ImportEPS/ChangedPatterns=pattern fills as solid colour"));
     if (list.empty())
         return list;
     return Localize("/File/ImportEPS/Changed=Celvane drew ") + list + ".";
+}
+
+std::string EPSLeftOut::PictureAreas(const std::string& name) const
+{
+    if (!fPictureAreas)
+        return std::string();
+    return EPSNameTheFile(Localize("/File/ImportEPS/LeftPictureAreas=In this drawing the transparent areas and gradients, "
+                                   "which the file holds as pictures, were left out."),
+        name);
 }
 
 std::string EPSLeftOut::Operators() const
@@ -135,8 +152,12 @@ void EPSLeftOut::Tell(bool gotPoints, bool gotShapes, bool unpainted, const std:
         TellHow(gotPoints, gotShapes, first, second, name);
         return;
     }
+    const std::string areas = PictureAreas(name);
     if (!gotPoints) {
-        if (first.empty())
+        if (first.empty() && !areas.empty())
+            gEPSAlert(EPSNameTheFile(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."), name).c_str(),
+                areas.c_str(), "");
+        else if (first.empty())
             gEPSAlert(EPSNameTheFile(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."), name).c_str(),
                 Localize("/File/ImportEPS/Nothing2=Celvane reads the paths of Illustrator files (version 8 or earlier) and of EPS"),
                 Localize("/File/ImportEPS/Nothing3=files drawn with moveto, lineto and curveto or m, l and c, outside any prolog."));
@@ -156,14 +177,22 @@ void EPSLeftOut::Tell(bool gotPoints, bool gotShapes, bool unpainted, const std:
     }
     // What came in drawn otherwise than the file draws it is no part skipped: said on its own.
     const std::string changed = Changed();
+    if (first.empty() && !areas.empty()) {
+        gEPSAlert(EPSNameTheFile(Localize("/File/ImportEPS/SkippedAreas=Part of this drawing was skipped."), name).c_str(),
+            areas.c_str(), changed.c_str());
+        return;
+    }
     if (first.empty()) {
         if (!changed.empty())
             gEPSAlert(EPSNameTheFile(Localize("/File/ImportEPS/Otherwise=This drawing came in, some of it drawn otherwise:"), name).c_str(),
                 changed.c_str(), "");
         return;
     }
+    std::string last = second;
+    for (const std::string& sentence : { areas, changed })
+        last += (last.empty() || sentence.empty() ? "" : " ") + sentence;
     gEPSAlert(EPSNameTheFile(Localize("/File/ImportEPS/Skipped=Part of this drawing was skipped: Celvane left out"), name).c_str(), first.c_str(),
-        (second + (second.empty() || changed.empty() ? "" : " ") + changed).c_str());
+        last.c_str());
 }
 
 void EPSLeftOut::TellHow(bool gotPoints, bool gotShapes, const std::string& first, const std::string& second,
@@ -173,6 +202,9 @@ void EPSLeftOut::TellHow(bool gotPoints, bool gotShapes, const std::string& firs
     std::string left;
     if (!first.empty())
         left = Localize("/File/ImportEPS/HowLeft=Celvane left out ") + first + (second.empty() ? "" : "; ") + second + ".";
+    const std::string areas = PictureAreas(name);
+    if (!areas.empty())
+        left += (left.empty() ? "" : " ") + areas;
     if (!gotPoints)
         gEPSAlert(EPSNameTheFile(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."), name).c_str(),
             How(), left.c_str());

@@ -25,13 +25,28 @@ public:
     // cannot tell and draws as grey (and says so).
     void NoteProcessColours() { fProcessColours = true; }
     void NoteSpotColours() { fSpotColours = true; }
+    // Areas filled with a pattern, which are filled with one colour instead.
+    void NotePatterns() { fPatterns = true; }
     // Thick lines whose corners the file mitres or bevels, which the layer rounds.
     void NoteMitres() { fMitres = true; }
     void NoteBevels() { fBevels = true; }
+    // A picture of a transparent area or a gradient, as cairo writes them ("% Fallback Image"):
+    // the image after it is no picture of the file's; and a gradient painted by shfill, which
+    // Ghostscript writes as a picture.
+    void NotePictureArea() { fAreasAhead++; }
+    // Pictures Ghostscript wrote of a file that itself holds none but gradients and transparent
+    // areas are said as those.
+    void TakePictureAreas(const EPSLeftOut& file)
+    {
+        if (!file.fPictureAreas)
+            return;
+        fPictureAreas = true;
+        fImages = fImages && file.fImages;
+    }
     bool Any() const
     {
-        return fImages || fMasks || fText || fClipping || fDashes || fMitres || fBevels || fSpotColours
-            || !fNames.empty();
+        return fImages || fMasks || fText || fClipping || fDashes || fMitres || fBevels || fSpotColours || fPatterns
+            || fPictureAreas || !fNames.empty();
     }
     // Whether the file draws in ways only PostScript itself can follow: text, operators or
     // procedures the reader does not read, paths painted by neither, spot colours, image masks
@@ -60,6 +75,8 @@ private:
     // The sentence of what came in drawn otherwise (dashed lines solid, corners round, spot
     // colours as grey); empty when nothing did.
     std::string Changed() const;
+    // The sentence of the transparent areas and gradients left out; empty when none were.
+    std::string PictureAreas(const std::string& name) const;
     // The alert with the sentence of how the drawing was read first.
     void TellHow(bool gotPoints, bool gotShapes, const std::string& first, const std::string& second,
         const std::string& name) const;
@@ -78,6 +95,9 @@ private:
     bool fBevels = false;
     bool fProcessColours = false;
     bool fSpotColours = false;
+    bool fPatterns = false;
+    bool fPictureAreas = false;
+    int32_t fAreasAhead = 0;
     std::vector<std::string> fNames;
     int32_t fMoreNames = 0;
 };

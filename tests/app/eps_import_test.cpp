@@ -787,6 +787,14 @@ TEST_F(EPSTest, NonzeroFillsKeepOnlyTheEdgesOfWhatTheyFill)
 
 // Inline images as Ghostscript writes a flattened drawing's: a solid mask is the filled
 // rectangle of its transform, a picture is said, and neither takes the drawing after it.
+std::string Repeated(const std::string& text, int32_t times)
+{
+    std::string all;
+    for (int32_t i = 0; i < times; i++)
+        all += text;
+    return all;
+}
+
 TEST_F(EPSTest, InlineImagesAreRulesOrSaidAndKeepTheDrawingAfterThem)
 {
     const std::string header = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 100\n%%EndComments\n";
@@ -809,6 +817,9 @@ TEST_F(EPSTest, InlineImagesAreRulesOrSaidAndKeepTheDrawingAfterThem)
         { "a mask with holes", "q 80 0 0 40 10 10 cm\nBI /IM true /W 8 /H 1 /F/AHx ID 55> EI Q\n" + after, 1,
             "bitmap masks" },
         { "an image never ended", "BI /W 2 /H 1 ID 00ff\n" + after, 1, "images" },
+        // Longer than any rule's, as Ghostscript writes a gradient: its characters are no operators.
+        { "a picture longer than a rule", "q 80 0 0 40 10 10 cm\nBI /W 2 /H 1 /BPC 8 /CS/RGB /F/A85 ID\n" + Repeated("0 0 m 9 9 l Q b\n", 8000)
+            + "~>\nEI Q\n" + after, 1, "images" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -825,6 +836,7 @@ TEST_F(EPSTest, InlineImagesAreRulesOrSaidAndKeepTheDrawingAfterThem)
         } else {
             ASSERT_EQ(gAlerts.size(), 1u);
             EXPECT_NE(gAlerts[0].find(row.said), std::string::npos) << gAlerts[0];
+            EXPECT_EQ(gAlerts[0].find("operators"), std::string::npos) << gAlerts[0];
         }
     }
 }

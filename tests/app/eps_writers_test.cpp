@@ -926,7 +926,8 @@ c.fill()
 s.finish()
 )";
 
-const char* kTransparentCurves = "set terminal epscairo size 3,2\nset output ARG1\nunset key\n"
+// Two transparent areas, overlapping, inside the plot's border: no text.
+const char* kTransparentCurves = "set terminal epscairo size 3,2\nset output ARG1\nunset key\nunset tics\n"
                                  "set style fill transparent solid 0.5\nplot [0:10] x with filledcurves y1=0 "
                                  "lc rgb '#dd0000', 10-x with filledcurves y1=0 lc rgb '#0000cc'\n";
 
@@ -973,26 +974,26 @@ std::vector<Case> RulesCapsClipsPatternsColours()
     if (Have("gnuplot")) {
         cases.push_back({ "gnuplot epscairo patterns", "",
             std::string("cat > patterns.gp <<'END'\n") + kCairoPatterns + "END\ngnuplot -c patterns.gp \"$EPS\"", {},
-            { "pattern fills as solid colour" }, 0.15, 0.8, { "text" } });
+            { "pattern fills as solid colour" }, 0.6, 0, { "text" } });
         cases.push_back({ "gnuplot epscairo transparent curves", "",
             std::string("cat > clear.gp <<'END'\n") + kTransparentCurves + "END\ngnuplot -c clear.gp \"$EPS\"", {},
-            { "the transparent areas and gradients, which the file holds as pictures, were left out" }, 0.4, 0,
-            { "text" } });
+            { "the transparent areas and gradients, which the file holds as pictures, were left out" }, 0.5, 0,
+            { "text", "images" } });
     }
     if (Have("fig2dev"))
         cases.push_back({ "fig2dev pattern fills", "",
             std::string("cat > patterns.fig <<'END'\n") + kFigPatterns + "END\nfig2dev -L eps patterns.fig \"$EPS\"", {},
-            { "pattern fills as solid colour" }, 0.15, 0.8, { "spot colours" } });
+            { "pattern fills as solid colour" }, 0.6, 0, { "spot colours" } });
     if (RunCommand("/usr/bin/python3 -c 'import matplotlib'").status == 0)
         cases.push_back({ "matplotlib hatches", "",
             std::string("cat > hatch.py <<'END'\n") + kHatchScript + "END\n"
                 + "MPLCONFIGDIR=\"$PWD/mpl\" /usr/bin/python3 hatch.py \"$EPS\"",
-            {}, { "pattern fills as solid colour" }, 0.15, 0.8, { "spot colours" } });
+            {}, { "pattern fills as solid colour" }, 0.6, 0, { "spot colours" } });
     if (RunCommand("/usr/bin/python3 -c 'import cairo'").status == 0)
         cases.push_back({ "pycairo gradient", "",
             std::string("cat > gradient.py <<'END'\n") + kGradientScript + "END\n/usr/bin/python3 gradient.py \"$EPS\"",
-            {}, { "the transparent areas and gradients, which the file holds as pictures, were left out" }, 0.4, 0,
-            { "text" } });
+            {}, { "the transparent areas and gradients, which the file holds as pictures, were left out" }, 0.8, 0,
+            { "text", "images", "operators" } });
     return cases;
 }
 
