@@ -268,3 +268,43 @@ std::vector<std::vector<QV_Vector2>> EPSClipLines(const EPSSubpath& subpath, boo
     }
     return runs;
 }
+
+std::vector<std::vector<QV_Vector2>> EPSLineCaps(const EPSSubpath& subpath, float halfWidth, int32_t cap)
+{
+    std::vector<std::vector<QV_Vector2>> caps;
+    const std::vector<QV_Vector2>& p = subpath.points;
+    if ((cap != 1 && cap != 2) || p.size() < 2 || !(halfWidth > 0))
+        return caps;
+    // Each end, with the direction out of the line there (from its nearest distinct point).
+    for (const bool first : { true, false }) {
+        const QV_Vector2 end = first ? p.front() : p.back();
+        QV_Vector2 out { 0, 0 };
+        for (size_t i = 1; i < p.size(); i++) {
+            const QV_Vector2 other = first ? p[i] : p[p.size() - 1 - i];
+            const float dx = end.x - other.x, dy = end.y - other.y;
+            const float length = std::sqrt(dx * dx + dy * dy);
+            if (length > kOnEdge) {
+                out = QV_Vector2 { dx / length, dy / length };
+                break;
+            }
+        }
+        if (out.x == 0 && out.y == 0)
+            return {};
+        const QV_Vector2 side { -out.y * halfWidth, out.x * halfWidth };
+        const QV_Vector2 ahead { out.x * halfWidth, out.y * halfWidth };
+        std::vector<QV_Vector2> area;
+        if (cap == 2) {
+            area = { end + side, end + side + ahead, end - side + ahead, end - side };
+        } else {
+            // The half disc beyond the end, from one side round to the other.
+            constexpr int32_t kSteps = 16;
+            for (int32_t k = 0; k <= kSteps; k++) {
+                const float turn = 3.14159265f * float(k) / float(kSteps);
+                const float c = std::cos(turn), s = std::sin(turn);
+                area.push_back(end + QV_Vector2 { side.x * c + ahead.x * s, side.y * c + ahead.y * s });
+            }
+        }
+        caps.push_back(area);
+    }
+    return caps;
+}

@@ -53,6 +53,10 @@ std::vector<QV_Vector2> EPSClipPolygon(const std::vector<QV_Vector2>& polygon, c
 // line's outer and inner edges. Corners are mitred, and bevelled where a mitre would reach
 // further than four half widths. Nothing for a subpath of less than two distinct points.
 std::vector<std::vector<QV_Vector2>> EPSStrokeOutline(const EPSSubpath& subpath, bool closed, float halfWidth);
+// The areas PostScript's round (cap 1) or square (cap 2) ends add beyond an open line's ends,
+// which the layer ends flat: a disc of the half width around each end, or a half-width square
+// out past it. Nothing for butt ends, or a subpath of less than two distinct points.
+std::vector<std::vector<QV_Vector2>> EPSLineCaps(const EPSSubpath& subpath, float halfWidth, int32_t cap);
 // How far (in points) the corners of a line of the given half width along the subpath stand
 // out from round ones at the furthest, its mitres' tips beyond the round and its bevels' cuts
 // short of it (join: PostScript's 0 mitre, 1 round, 2 bevel; a mitre longer than the limit is

@@ -221,6 +221,8 @@ struct Graphics {
     // PostScript's join (0 mitre, 1 round, 2 bevel) and mitre limit: the layer joins round.
     int32_t join = 0;
     float miterLimit = 10;
+    // PostScript's line ends (0 butt, 1 round, 2 square): the layer ends lines flat.
+    int32_t cap = 0;
     // The path is PostScript's too: the generation of the one built when gsave came (0 for
     // none), so that the grestore after a paint brings it back for another.
     int64_t path = 0;
@@ -327,6 +329,7 @@ private:
     // another image).
     void ReadAgain(const std::string& rest, bool noImages);
     void Paint(char op);
+    void PaintCaps(const std::vector<EPSSubpath>& path, char op);
     // The shape a paint gives its edges to: the open group's while it is still the mesh's, else
     // a new one (isNew).
     M_Shape* PaintedShape(bool& isNew);
@@ -920,6 +923,45 @@ bool Reader::AddPathEdges(M_Shape* shape, int32_t curve)
     return edges;
 }
 
+// The round or square ends of the stroke's open lines, which the layer ends flat, as areas
+// filled in the stroke's colour (cut by the clip, as the line is).
+void Reader::PaintCaps(const std::vector<EPSSubpath>& path, char op)
+{
+    const float half = fG.lineWidth * fG.ctm.Size() / 2;
+    if (fG.cap == 0 || op == 'f' || op == 'F' || op == 'p' || half < kWideLine / 2)
+        return;
+    const bool closesLast = op != 'S' && op != 'P';
+    std::vector<int32_t> curves;
+    for (size_t i = 0; i < path.size(); i++) {
+        if (path[i].closed || (closesLast && i + 1 == path.size()))
+            continue;
+        for (std::vector<QV_Vector2> area : EPSLineCaps(path[i], half, fG.cap)) {
+            if (fG.clipped)
+                area = EPSClipPolygon(area, fG.clip);
+            if (area.size() < 3)
+                continue;
+            fB.MoveTo(area[0].x, area[0].y);
+            for (size_t k = 1; k < area.size(); k++)
+                fB.LineTo(area[k].x, area[k].y);
+            const int32_t curve = fB.ClosePath();
+            if (curve >= 0)
+                curves.push_back(curve);
+        }
+    }
+    if (curves.empty())
+        return;
+    M_Shape* shape = new M_Shape(fB.fFrame);
+    shape->fMyStyle.fFillCol.SetValue(fB.fFrame, Packed(fG.stroke));
+    shape->fMyStyle.fLineCol.SetValue(fB.fFrame, Packed(fG.stroke));
+    shape->fHasFill = true;
+    shape->fHasOutline = false;
+    for (const int32_t index : curves)
+        if (M_Curve* c = fMesh->GetCurve(index))
+            for (int32_t s = 0; s < c->GetNumSegments(); s++)
+                shape->AddEdge(index, s, 0);
+    fMesh->AddShape(shape);
+}
+
 void Reader::Paint(char op)
 {
     if (fMesh->GetNumPoints() < 2 || RepaintRestored(op))
@@ -927,6 +969,8 @@ void Reader::Paint(char op)
     fRestored = false;
     fOutlined = false;
     NoteCorners(op);
+    const std::vector<EPSSubpath> stroked = fG.cap != 0 ? fLog.Subpaths() : std::vector<EPSSubpath>();
+    const char painted = op;
     CutToClip(op);
     bool isNew = false;
     M_Shape* shape = PaintedShape(isNew);
@@ -953,6 +997,7 @@ void Reader::Paint(char op)
             fGroupAdded = true;
         }
     }
+    PaintCaps(stroked, painted);
 }
 
 // The operands read from the token's start, up to six; an operator short of them is ignored.
@@ -1050,6 +1095,11 @@ bool Reader::JoinState(const std::string& t, const std::string& word)
     if (word == "j" || word == "setlinejoin") {
         if (ScanOperands(t, v) >= 1)
             fG.join = int32_t(v[0]);
+        return true;
+    }
+    if (word == "J" || word == "setlinecap") {
+        if (ScanOperands(t, v) >= 1)
+            fG.cap = int32_t(v[0]);
         return true;
     }
     if (word == "M" || word == "setmiterlimit") {

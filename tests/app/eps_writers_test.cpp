@@ -956,7 +956,11 @@ std::vector<Case> RulesCapsClipsPatternsColours()
                 + "20 setlinewidth\n0 0 0.8 setrgbcolor 1 setlinecap 30 160 moveto 170 160 lineto stroke\n"
                   "1 0 0 setrgbcolor 2 setlinecap 30 100 moveto 170 100 lineto stroke\n"
                   "0 0.6 0 setrgbcolor 0 setlinecap 30 40 moveto 170 40 lineto stroke\nshowpage\n",
-            "", { { 0.02f, 0.1f, kBlue }, { 0.02f, 0.5f, kRed } }, {}, 0.15, 0.8 },
+            // The round end leaves the box's corner empty, the square one fills it, the flat one
+            // ends short of both.
+            "", { { 0.1f, 0.07f, kBlue }, { 0.01f, 0.01f, kWhite }, { 0.01f, 0.44f, kRed }, { 0.02f, 0.5f, kRed },
+                    { 0.03f, 0.93f, kWhite } },
+            {}, 0.15, 0.8 },
         { "a clip inside a clip",
             std::string(kHeader)
                 + "gsave newpath 20 20 moveto 180 20 lineto 100 180 lineto closepath clip newpath\n"
