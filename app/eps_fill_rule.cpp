@@ -4,6 +4,9 @@
 #include "eps_fill_rule.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
 
 #include "m_curve.h"
 #include "m_mesh.h"
@@ -92,4 +95,140 @@ void KeepNonZeroEdges(M_Mesh& mesh, std::vector<int32_t>& curves)
     for (auto index = inside.rbegin(); index != inside.rend(); ++index)
         mesh.DeleteCurve(*index);
     curves.swap(kept);
+}
+
+namespace {
+
+// Edges beyond this many are not cut against one another: the work grows with their square.
+constexpr size_t kMostCrossingEdges = 4000;
+
+struct Point {
+    double x, y;
+    bool operator<(const Point& o) const { return x < o.x || (x == o.x && y < o.y); }
+    bool operator==(const Point& o) const { return x == o.x && y == o.y; }
+};
+
+struct Edge {
+    Point a, b;
+    // Where other edges cross it, as the share of the way from a to b, with the point there.
+    std::vector<std::pair<double, Point>> cuts;
+};
+
+// Winding number of all the outlines around p (each edge from a to b, anticlockwise counting up).
+int32_t WindingOf(const std::vector<Edge>& edges, const Point& p)
+{
+    int32_t winding = 0;
+    for (const Edge& e : edges) {
+        const double side = (e.b.x - e.a.x) * (p.y - e.a.y) - (p.x - e.a.x) * (e.b.y - e.a.y);
+        if (e.a.y <= p.y) {
+            if (e.b.y > p.y && side > 0)
+                winding++;
+        } else if (e.b.y <= p.y && side < 0) {
+            winding--;
+        }
+    }
+    return winding;
+}
+
+// Where two edges cross inside both (their ends apart), as the shares along each.
+bool Cross(const Edge& e, const Edge& f, double& t, double& u)
+{
+    const double rx = e.b.x - e.a.x, ry = e.b.y - e.a.y, sx = f.b.x - f.a.x, sy = f.b.y - f.a.y;
+    const double denominator = rx * sy - ry * sx;
+    if (std::fabs(denominator) < 1e-30)
+        return false;
+    const double qx = f.a.x - e.a.x, qy = f.a.y - e.a.y;
+    t = (qx * sy - qy * sx) / denominator;
+    u = (qx * ry - qy * rx) / denominator;
+    constexpr double kApart = 1e-9;
+    return t > kApart && t < 1 - kApart && u > kApart && u < 1 - kApart;
+}
+
+} // namespace
+
+bool NonZeroOutline(M_Mesh& mesh, const std::vector<int32_t>& curves, std::vector<std::vector<QV_Vector2>>& loops)
+{
+    loops.clear();
+    std::vector<Edge> edges;
+    for (const int32_t index : curves) {
+        M_Curve* curve = mesh.GetCurve(index);
+        if (!curve || !curve->fClosed || curve->GetNumPoints() < 3)
+            continue;
+        std::vector<Point> points;
+        for (int32_t i = 0; i < curve->GetNumPoints(); i++)
+            if (const M_Point* point = curve->GetPoint(i))
+                points.push_back(Point { point->fPos.x, point->fPos.y });
+        for (size_t i = 0; i < points.size(); i++)
+            if (!(points[i] == points[(i + 1) % points.size()]))
+                edges.push_back(Edge { points[i], points[(i + 1) % points.size()], {} });
+    }
+    if (edges.size() < 3 || edges.size() > kMostCrossingEdges)
+        return false;
+    bool crossed = false;
+    for (size_t i = 0; i < edges.size(); i++)
+        for (size_t j = i + 1; j < edges.size(); j++) {
+            double t = 0, u = 0;
+            if (!Cross(edges[i], edges[j], t, u))
+                continue;
+            const Point at { edges[i].a.x + t * (edges[i].b.x - edges[i].a.x), edges[i].a.y + t * (edges[i].b.y - edges[i].a.y) };
+            edges[i].cuts.push_back({ t, at });
+            edges[j].cuts.push_back({ u, at });
+            crossed = true;
+        }
+    if (!crossed)
+        return false;
+    // The pieces between the cuts that part filled from unfilled area, turned to have the
+    // filled side on their left.
+    std::vector<std::pair<Point, Point>> pieces;
+    for (Edge& e : edges) {
+        std::sort(e.cuts.begin(), e.cuts.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+        std::vector<Point> along { e.a };
+        for (const auto& cut : e.cuts)
+            along.push_back(cut.second);
+        along.push_back(e.b);
+        for (size_t k = 0; k + 1 < along.size(); k++) {
+            const Point& p = along[k];
+            const Point& q = along[k + 1];
+            const double dx = q.x - p.x, dy = q.y - p.y;
+            const double length = std::sqrt(dx * dx + dy * dy);
+            if (length <= 0)
+                continue;
+            const double step = std::min(length * 1e-3, 1e-7);
+            const Point middle { (p.x + q.x) / 2, (p.y + q.y) / 2 };
+            const bool left = WindingOf(edges, Point { middle.x - dy / length * step, middle.y + dx / length * step }) != 0;
+            const bool right = WindingOf(edges, Point { middle.x + dy / length * step, middle.y - dx / length * step }) != 0;
+            if (left != right)
+                pieces.push_back(left ? std::make_pair(p, q) : std::make_pair(q, p));
+        }
+    }
+    // Chained end to start into loops.
+    std::multimap<Point, size_t> from;
+    for (size_t i = 0; i < pieces.size(); i++)
+        from.insert({ pieces[i].first, i });
+    std::vector<bool> used(pieces.size(), false);
+    for (size_t start = 0; start < pieces.size(); start++) {
+        if (used[start])
+            continue;
+        std::vector<QV_Vector2> loop;
+        size_t at = start;
+        while (true) {
+            used[at] = true;
+            loop.push_back(QV_Vector2 { float(pieces[at].first.x), float(pieces[at].first.y) });
+            if (pieces[at].second == pieces[start].first)
+                break;
+            auto [low, high] = from.equal_range(pieces[at].second);
+            size_t next = pieces.size();
+            for (auto it = low; it != high; ++it)
+                if (!used[it->second]) {
+                    next = it->second;
+                    break;
+                }
+            if (next == pieces.size())
+                break;
+            at = next;
+        }
+        if (loop.size() >= 3)
+            loops.push_back(std::move(loop));
+    }
+    return true;
 }

@@ -329,6 +329,7 @@ private:
     // another image).
     void ReadAgain(const std::string& rest, bool noImages);
     void Paint(char op);
+    void NonZeroCurves(std::vector<int32_t>& curves);
     void PaintCaps(const std::vector<EPSSubpath>& path, char op);
     // The shape a paint gives its edges to: the open group's while it is still the mesh's, else
     // a new one (isNew).
@@ -896,6 +897,34 @@ int32_t Reader::EndPaintedPath(char op, M_Shape* shape)
     }
 }
 
+// The curves of a path filled by the nonzero rule, made to fill alike by the shape's even-odd
+// rule: crossing ones give way to the outline of what they fill, and of the rest those with
+// filled area on both sides go.
+void Reader::NonZeroCurves(std::vector<int32_t>& curves)
+{
+    std::vector<std::vector<QV_Vector2>> loops;
+    if (!NonZeroOutline(*fMesh, curves, loops)) {
+        KeepNonZeroEdges(*fMesh, curves);
+        return;
+    }
+    std::sort(curves.begin(), curves.end());
+    for (auto index = curves.rbegin(); index != curves.rend(); ++index)
+        fMesh->DeleteCurve(*index);
+    curves.clear();
+    // The mesh's points back in the page's coordinates, for the builder to place again.
+    for (const std::vector<QV_Vector2>& loop : loops) {
+        const QV_Vector2 first = (loop[0] - fB.fOffset) / kPathInputScale;
+        fB.MoveTo(first.x, first.y);
+        for (size_t k = 1; k < loop.size(); k++) {
+            const QV_Vector2 p = (loop[k] - fB.fOffset) / kPathInputScale;
+            fB.LineTo(p.x, p.y);
+        }
+        const int32_t curve = fB.ClosePath();
+        if (curve >= 0)
+            curves.push_back(curve);
+    }
+}
+
 bool Reader::AddPathEdges(M_Shape* shape, int32_t curve)
 {
     std::vector<int32_t> curves;
@@ -907,7 +936,7 @@ bool Reader::AddPathEdges(M_Shape* shape, int32_t curve)
     if (curve >= 0)
         curves.push_back(curve);
     if (fNonZero && shape->fHasFill && !shape->fHasOutline)
-        KeepNonZeroEdges(*fMesh, curves);
+        NonZeroCurves(curves);
     fLastPath = fPath;
     bool edges = false;
     for (const int32_t index : curves) {
