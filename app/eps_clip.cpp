@@ -308,3 +308,103 @@ std::vector<std::vector<QV_Vector2>> EPSLineCaps(const EPSSubpath& subpath, floa
     }
     return caps;
 }
+
+namespace {
+
+// How far p stands left of the edge a to b (inside an anticlockwise outline), in points.
+float LeftDistance(const QV_Vector2& a, const QV_Vector2& b, const QV_Vector2& p)
+{
+    const QV_Vector2 d = b - a;
+    const float length = d.Mag();
+    return length > 0 ? (d.x * (p.y - a.y) - d.y * (p.x - a.x)) / length : 0.0f;
+}
+
+} // namespace
+
+bool EPSConvexOutline(const EPSSubpath& subpath, std::vector<QV_Vector2>& outline)
+{
+    bool closed = true;
+    std::vector<QV_Vector2> p = Corners(subpath, closed);
+    if (!closed || p.size() < 3)
+        return false;
+    double area = 0;
+    for (size_t i = 0; i < p.size(); i++) {
+        const QV_Vector2& a = p[i];
+        const QV_Vector2& b = p[(i + 1) % p.size()];
+        area += double(a.x) * double(b.y) - double(b.x) * double(a.y);
+    }
+    if (area == 0)
+        return false;
+    if (area < 0)
+        std::reverse(p.begin(), p.end());
+    // Every corner turns left (or goes straight on, within what a curve's steps bend).
+    const size_t n = p.size();
+    for (size_t i = 0; i < n; i++)
+        if (LeftDistance(p[i], p[(i + 1) % n], p[(i + 2) % n]) < -kOnEdge)
+            return false;
+    outline = p;
+    return true;
+}
+
+bool EPSInsideConvex(const std::vector<EPSSubpath>& path, const std::vector<QV_Vector2>& convex, float margin)
+{
+    const size_t n = convex.size();
+    for (const EPSSubpath& subpath : path)
+        for (const QV_Vector2& p : subpath.points)
+            for (size_t i = 0; i < n; i++)
+                if (LeftDistance(convex[i], convex[(i + 1) % n], p) < margin - kOnEdge)
+                    return false;
+    return true;
+}
+
+std::vector<QV_Vector2> EPSClipToConvex(const std::vector<QV_Vector2>& polygon, const std::vector<QV_Vector2>& convex)
+{
+    std::vector<QV_Vector2> kept = polygon;
+    const size_t n = convex.size();
+    for (size_t e = 0; e < n && !kept.empty(); e++) {
+        const QV_Vector2& a = convex[e];
+        const QV_Vector2& b = convex[(e + 1) % n];
+        std::vector<QV_Vector2> next;
+        for (size_t i = 0; i < kept.size(); i++) {
+            const QV_Vector2& p = kept[i];
+            const QV_Vector2& q = kept[(i + 1) % kept.size()];
+            const float dp = LeftDistance(a, b, p), dq = LeftDistance(a, b, q);
+            if (dp >= 0)
+                next.push_back(p);
+            if ((dp >= 0) != (dq >= 0))
+                next.push_back(p + (q - p) * (dp / (dp - dq)));
+        }
+        kept.swap(next);
+    }
+    return kept.size() >= 3 ? kept : std::vector<QV_Vector2> {};
+}
+
+std::vector<std::vector<QV_Vector2>> EPSClipRunsToConvex(
+    const std::vector<std::vector<QV_Vector2>>& runs, const std::vector<QV_Vector2>& convex)
+{
+    std::vector<std::vector<QV_Vector2>> out;
+    const size_t n = convex.size();
+    for (const std::vector<QV_Vector2>& run : runs)
+        for (size_t i = 1; i < run.size(); i++) {
+            // The part of the segment left of every edge, by its parameters along it.
+            float t0 = 0, t1 = 1;
+            for (size_t e = 0; e < n && t0 <= t1; e++) {
+                const float d0 = LeftDistance(convex[e], convex[(e + 1) % n], run[i - 1]);
+                const float d1 = LeftDistance(convex[e], convex[(e + 1) % n], run[i]);
+                if (d0 < 0 && d1 < 0)
+                    t1 = -1;
+                else if (d0 < 0)
+                    t0 = std::max(t0, d0 / (d0 - d1));
+                else if (d1 < 0)
+                    t1 = std::min(t1, d0 / (d0 - d1));
+            }
+            if (t0 > t1)
+                continue;
+            const QV_Vector2 d = run[i] - run[i - 1];
+            const QV_Vector2 a = run[i - 1] + d * t0, b = run[i - 1] + d * t1;
+            if (out.empty() || !Same(out.back().back(), a))
+                out.push_back({ a });
+            out.back().push_back(b);
+        }
+    return out;
+}

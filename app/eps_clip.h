@@ -46,6 +46,19 @@ private:
     std::vector<EPSSubpath> fSubpaths;
 };
 
+// Clips to other shapes than rectangles: the convex ones (a triangle, a circle, a rectangle
+// turned on the page) are followed, each as its corners turning anticlockwise. The outline of
+// the path when it is one convex subpath; false for any other.
+bool EPSConvexOutline(const EPSSubpath& subpath, std::vector<QV_Vector2>& outline);
+// Whether every point of the path stands inside the convex outline, at least margin in from
+// its edges.
+bool EPSInsideConvex(const std::vector<EPSSubpath>& path, const std::vector<QV_Vector2>& convex, float margin);
+// The closed polygon cut to the convex outline, or nothing.
+std::vector<QV_Vector2> EPSClipToConvex(const std::vector<QV_Vector2>& polygon, const std::vector<QV_Vector2>& convex);
+// The runs of a line cut to the convex outline: the parts of each inside, each as its points.
+std::vector<std::vector<QV_Vector2>> EPSClipRunsToConvex(
+    const std::vector<std::vector<QV_Vector2>>& runs, const std::vector<QV_Vector2>& convex);
+
 // The closed polygon cut to the box: what remains of its area, or nothing.
 std::vector<QV_Vector2> EPSClipPolygon(const std::vector<QV_Vector2>& polygon, const EPSClipBox& box);
 // The area a line of the given half width along the subpath covers, as rings filled by the

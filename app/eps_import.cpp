@@ -236,6 +236,8 @@ struct Graphics {
     // The rectangle the clip keeps, when a file clipped to one.
     bool clipped = false;
     EPSClipBox clip;
+    // The convex shapes it clipped to besides, inside that rectangle.
+    std::vector<std::vector<QV_Vector2>> shapes;
 };
 
 // A corner that stands this far (in points) from the round one the layer draws is said.
@@ -361,6 +363,9 @@ private:
     // Clips to the rectangle x y width height, or without operands to the path; false when
     // that is no rectangle along the page's axes.
     bool ClipToRectangle(const float* v);
+    bool ClipToConvex(const float* v);
+    // The closed polygon cut by the clip, or nothing.
+    std::vector<QV_Vector2> ClipArea(const std::vector<QV_Vector2>& polygon) const;
     // The path about to be painted, cut to the clip where it crosses its edge; a wide line
     // that does becomes the fill of its area (op then 'f').
     void CutToClip(char& op);
@@ -559,6 +564,47 @@ bool Reader::ClipToRectangle(const float* v)
     return true;
 }
 
+// A clip to a convex shape (a triangle, a circle, a rectangle turned on the page) is kept beside
+// the rectangle the clips keep, which its bounds narrow: what is painted is cut to all of them.
+bool Reader::ClipToConvex(const float* v)
+{
+    EPSSubpath outline;
+    if (v) {
+        const Affine& m = fG.ctm;
+        outline.points = { m.Apply(v[0], v[1]), m.Apply(v[0] + v[2], v[1]), m.Apply(v[0] + v[2], v[1] + v[3]),
+            m.Apply(v[0], v[1] + v[3]) };
+    } else {
+        for (const EPSSubpath& subpath : fLog.Subpaths()) {
+            if (subpath.points.size() < 2)
+                continue;
+            if (!outline.points.empty())
+                return false;
+            outline = subpath;
+        }
+    }
+    std::vector<QV_Vector2> convex;
+    if (!EPSConvexOutline(outline, convex))
+        return false;
+    EPSClipBox bounds { convex[0], convex[0] };
+    for (const QV_Vector2& p : convex) {
+        bounds.low = QV_Vector2 { std::min(bounds.low.x, p.x), std::min(bounds.low.y, p.y) };
+        bounds.high = QV_Vector2 { std::max(bounds.high.x, p.x), std::max(bounds.high.y, p.y) };
+    }
+    fG.clip = fG.clipped ? fG.clip.Within(bounds) : bounds;
+    fG.clipped = true;
+    fG.shapes.push_back(std::move(convex));
+    return true;
+}
+
+std::vector<QV_Vector2> Reader::ClipArea(const std::vector<QV_Vector2>& polygon) const
+{
+    std::vector<QV_Vector2> kept = EPSClipPolygon(polygon, fG.clip);
+    for (const std::vector<QV_Vector2>& shape : fG.shapes)
+        if (!kept.empty())
+            kept = EPSClipToConvex(kept, shape);
+    return kept;
+}
+
 void Reader::NoteCorners(char op)
 {
     if (op == 'f' || op == 'F' || op == 'p' || fG.join == 1)
@@ -586,7 +632,10 @@ void Reader::CutToClip(char& op)
     // point.
     const float half = fills ? 0.0f : fG.lineWidth * fG.ctm.Size() / 2;
     const bool wide = half >= kWideLine / 2;
-    if (fLog.Inside(wide ? fG.clip.Inset(half) : fG.clip))
+    bool inside = fLog.Inside(wide ? fG.clip.Inset(half) : fG.clip);
+    for (const std::vector<QV_Vector2>& shape : fG.shapes)
+        inside = inside && EPSInsideConvex(fLog.Subpaths(), shape, wide ? half : 0.0f);
+    if (inside)
         return;
     const std::vector<EPSSubpath> path = fLog.Subpaths();
     DropPath();
@@ -595,7 +644,7 @@ void Reader::CutToClip(char& op)
             fClosed.push_back(curve);
     };
     auto fill = [this, &add](const std::vector<QV_Vector2>& polygon) {
-        const std::vector<QV_Vector2> kept = EPSClipPolygon(polygon, fG.clip);
+        const std::vector<QV_Vector2> kept = ClipArea(polygon);
         if (kept.empty())
             return;
         fB.MoveTo(kept[0].x, kept[0].y);
@@ -617,7 +666,10 @@ void Reader::CutToClip(char& op)
             continue;
         }
         // Each run inside is a line of its own, left open: the clip's edge is not stroked.
-        for (const std::vector<QV_Vector2>& run : EPSClipLines(subpath, closed, fG.clip)) {
+        std::vector<std::vector<QV_Vector2>> runs = EPSClipLines(subpath, closed, fG.clip);
+        for (const std::vector<QV_Vector2>& shape : fG.shapes)
+            runs = EPSClipRunsToConvex(runs, shape);
+        for (const std::vector<QV_Vector2>& run : runs) {
             fB.MoveTo(run[0].x, run[0].y);
             for (size_t k = 1; k < run.size(); k++)
                 fB.LineTo(run[k].x, run[k].y);
@@ -966,7 +1018,7 @@ void Reader::PaintCaps(const std::vector<EPSSubpath>& path, char op)
             continue;
         for (std::vector<QV_Vector2> area : EPSLineCaps(path[i], half, fG.cap)) {
             if (fG.clipped)
-                area = EPSClipPolygon(area, fG.clip);
+                area = ClipArea(area);
             if (area.size() < 3)
                 continue;
             fB.MoveTo(area[0].x, area[0].y);
@@ -1286,7 +1338,7 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
         // in the procedure they clip with.
         const bool rectangle = EPSOperands(t, v, 4);
         const bool whole = rectangle ? ClipsNothing(v) : ClipsNothing(nullptr);
-        if (!whole && !ClipToRectangle(rectangle ? v : nullptr))
+        if (!whole && !ClipToRectangle(rectangle ? v : nullptr) && !ClipToConvex(rectangle ? v : nullptr))
             fLeftOut.Note(meaning, word);
         DropPath();
         return true;

@@ -548,9 +548,10 @@ TEST_F(EPSTest, WhatIsLeftOutIsSaidOnce)
         { "text", box + path + "/Helvetica findfont 12 scalefont setfont 10 60 moveto (Hi) show\n", { "text" } },
         { "a picture", box + path + "gsave 10 10 scale 2 2 8 [2 0 0 2 0 0] {<00ff>} image grestore\n",
             { "images" } },
-        // A clip to a rectangle is followed; one to another shape is not.
-        { "a clipping path", box + "0 0 moveto 100 0 lineto 50 100 lineto closepath clip newpath\n" + path,
+        // A clip to a rectangle or another convex shape is followed; one to a shape with a notch is not.
+        { "a clipping path", box + "0 0 moveto 100 0 lineto 50 50 lineto 100 100 lineto 0 100 lineto closepath clip newpath\n" + path,
             { "clipping" } },
+        { "a triangle clip", box + "0 0 moveto 100 0 lineto 50 100 lineto closepath clip newpath\n" + path, {} },
         { "dashes", box + "[4 2] 0 setdash 10 10 moveto 50 10 lineto stroke\n", { "dashed lines" } },
         { "a clip around the page", box + "0 0 100 100 rectclip 1 setlinejoin [] 0 setdash\n" + path, {} },
         { "a procedure of the file's",
@@ -561,7 +562,7 @@ TEST_F(EPSTest, WhatIsLeftOutIsSaidOnce)
             box + path + "1 2 3 4 5 6 7 arc 1 arcn 2 arct 3 arcto 4 rectfill 5 rectstroke 6 shfill 7 ufill\n",
             { "arc, arcn, arct, arcto, rectfill, rectstroke and 2 more" } },
         { "all of them in a file with nothing else",
-            box + "(Hi) show 1 1 8 [1 0 0 1 0 0] {<00>} image 0 0 moveto 50 0 lineto 0 50 lineto clip "
+            box + "(Hi) show 1 1 8 [1 0 0 1 0 0] {<00>} image 0 0 moveto 50 0 lineto 9 9 lineto 0 50 lineto clip "
                   "1 1 1 1 rectfill\n",
             { "Nothing could be imported", "images, text, clipping", "rectfill" } },
         { "a spot colour the file does not describe", box + "/R7 cs 1 scn\n" + path, { "spot colours" } },

@@ -967,7 +967,8 @@ std::vector<Case> RulesCapsClipsPatternsColours()
                   "save newpath 100 70 60 0 360 arc closepath clip newpath\n"
                   "1 0 0 setrgbcolor 0 0 200 200 rectfill\nrestore grestore\n"
                   "0 0 0.8 setrgbcolor 4 setlinewidth 4 4 192 192 rectstroke\nshowpage\n",
-            "", { { 0.5f, 0.6f, kRed }, { 0.2f, 0.2f, kWhite }, { 0.5f, 0.15f, kWhite } }, {}, 0.15, 0.8 },
+            "", { { 0.5f, 0.6f, kRed }, { 0.2f, 0.2f, kWhite }, { 0.5f, 0.15f, kWhite } }, { "Ghostscript flattened" },
+            0.15, 0.8, { "clipping" } },
         { "Separation All and DeviceN cyan",
             std::string(kHeader)
                 + "[/Separation /All /DeviceCMYK { dup dup dup }] setcolorspace 0.5 setcolor 10 110 180 80 rectfill\n"
