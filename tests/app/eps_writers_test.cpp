@@ -976,6 +976,8 @@ std::vector<Case> RulesCapsClipsPatternsColours()
             "", { { 0.5f, 0.25f, Colour { 128, 128, 128 } }, { 0.5f, 0.75f, Colour { 0, 160, 227 } } },
             { "Ghostscript flattened" }, 0.15, 0.8 },
     };
+    // The rows below differ from Ghostscript's drawing where their alert says (patterns solid,
+    // pictures left out): the alert is judged, the drawing only loosely.
     if (Have("gnuplot")) {
         cases.push_back({ "gnuplot epscairo patterns", "",
             std::string("cat > patterns.gp <<'END'\n") + kCairoPatterns + "END\ngnuplot -c patterns.gp \"$EPS\"", {},
