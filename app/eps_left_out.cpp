@@ -96,13 +96,13 @@ std::string EPSLeftOut::Changed() const
     return Localize("/File/ImportEPS/Changed=Celvane drew ") + list + ".";
 }
 
-std::string EPSLeftOut::PictureAreas(const std::string& name) const
+std::string EPSLeftOut::PictureAreas() const
 {
     if (!fPictureAreas)
         return std::string();
-    return EPSNameTheFile(Localize("/File/ImportEPS/LeftPictureAreas=In this drawing the transparent areas and gradients, "
-                                   "which the file holds as pictures, were left out."),
-        name);
+    // The alert's first line names the file already.
+    return Localize("/File/ImportEPS/LeftPictureAreas=The transparent areas and gradients, which the file holds as pictures, "
+                    "were left out.");
 }
 
 std::string EPSLeftOut::Operators() const
@@ -152,7 +152,7 @@ void EPSLeftOut::Tell(bool gotPoints, bool gotShapes, bool unpainted, const std:
         TellHow(gotPoints, gotShapes, first, second, name);
         return;
     }
-    const std::string areas = PictureAreas(name);
+    const std::string areas = PictureAreas();
     if (!gotPoints) {
         if (first.empty() && !areas.empty())
             gEPSAlert(EPSNameTheFile(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."), name).c_str(),
@@ -202,7 +202,7 @@ void EPSLeftOut::TellHow(bool gotPoints, bool gotShapes, const std::string& firs
     std::string left;
     if (!first.empty())
         left = Localize("/File/ImportEPS/HowLeft=Celvane left out ") + first + (second.empty() ? "" : "; ") + second + ".";
-    const std::string areas = PictureAreas(name);
+    const std::string areas = PictureAreas();
     if (!areas.empty())
         left += (left.empty() ? "" : " ") + areas;
     if (!gotPoints)

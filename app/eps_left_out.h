@@ -76,7 +76,7 @@ private:
     // colours as grey); empty when nothing did.
     std::string Changed() const;
     // The sentence of the transparent areas and gradients left out; empty when none were.
-    std::string PictureAreas(const std::string& name) const;
+    std::string PictureAreas() const;
     // The alert with the sentence of how the drawing was read first.
     void TellHow(bool gotPoints, bool gotShapes, const std::string& first, const std::string& second,
         const std::string& name) const;

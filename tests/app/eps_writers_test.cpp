@@ -984,7 +984,7 @@ std::vector<Case> RulesCapsClipsPatternsColours()
             { "pattern fills as solid colour" }, 0.6, 0, { "text" } });
         cases.push_back({ "gnuplot epscairo transparent curves", "",
             std::string("cat > clear.gp <<'END'\n") + kTransparentCurves + "END\ngnuplot -c clear.gp \"$EPS\"", {},
-            { "the transparent areas and gradients, which the file holds as pictures, were left out" }, 0.5, 0,
+            { "transparent areas and gradients, which the file holds as pictures, were left out" }, 0.5, 0,
             { "text", "images" } });
     }
     if (Have("fig2dev"))
@@ -999,7 +999,7 @@ std::vector<Case> RulesCapsClipsPatternsColours()
     if (RunCommand("/usr/bin/python3 -c 'import cairo'").status == 0)
         cases.push_back({ "pycairo gradient", "",
             std::string("cat > gradient.py <<'END'\n") + kGradientScript + "END\n/usr/bin/python3 gradient.py \"$EPS\"",
-            {}, { "the transparent areas and gradients, which the file holds as pictures, were left out" }, 0.8, 0,
+            {}, { "transparent areas and gradients, which the file holds as pictures, were left out" }, 0.8, 0,
             { "text", "images", "operators" } });
     return cases;
 }
