@@ -25,6 +25,9 @@ constexpr Reason kReasons[] = {
     { "os.execute", "a layer script starts no programs" },
     { "io.popen", "a layer script starts no programs" },
     { "os.exit", "a layer script does not end the program" },
+    // module sets the environment of whichever Lua function called it (any function whose
+    // indexing reaches it as a metamethod) and writes package.loaded and the globals.
+    { "module", "a layer script sets no environment but its own functions' and makes no shared module" },
 };
 
 const char* ReasonFor(const char* name, uint8_t kinds)
