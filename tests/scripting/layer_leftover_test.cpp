@@ -3,6 +3,7 @@
 
 #include "layer_script_runner.h"
 #include "layer_script_trust.h"
+#include "lua_held_files.h"
 #include "meshlayer.h"
 #include "script_test_support.h"
 #include "vorndoc.h"
@@ -282,6 +283,53 @@ TEST_F(LayerStepState, TheIoLibrarysEnvironmentIsOutOfReach)
     const std::string output = Output("local f = io.tmpfile() f:close() print(io.type(f), Refusal)");
     EXPECT_EQ(output.rfind("closed file\t", 0), 0u) << output;
     EXPECT_NE(output.find("tolua.getpeer: userdata is not an object of the program"), std::string::npos) << output;
+}
+
+// setfenv counts levels from the script's own function, as the library's: level 1 is the
+// function calling it, whatever kind of script runs.
+TEST_F(HostTest, SetfenvNamesTheCallersFunctionsByLevel)
+{
+    EXPECT_EQ(Output("local function f() setfenv(1, { print = print, x = 5 }) print(x) end f()"), "5");
+    EXPECT_EQ(Output("local function set() setfenv(2, { y = 6 }) end "
+                     "local function f() set() return y end print(f())"),
+        "6");
+    EXPECT_EQ(Output("print(select(2, pcall(setfenv, print, {})))"),
+        "'setfenv' cannot change environment of given object");
+}
+
+using LayerWrites = LayerScriptFixture;
+
+TEST_F(LayerWrites, ALayerScriptSetsTheEnvironmentOfItsOwnFunctionsByLevel)
+{
+    RunLayerScript("function LayerScript(si) local own = setmetatable({}, { __index = _G }) "
+                   "setfenv(1, own) _G.Fenv = rawequal(getfenv(1), own) end");
+    EXPECT_EQ(Number("Fenv and 1 or 0"), 1);
+}
+
+// module sets the environment of the Lua function that called it: made a metamethod by layer
+// code, it gave a shared utility called from there the layer script's module as its globals,
+// which the putting back of the metatable after the step did not undo.
+TEST_F(LayerWrites, ModuleInLayerCodeLeavesASharedFunctionsEnvironmentAsItWas)
+{
+    Run("CelUtil = { Copy = function(v) local kind = ('v').kind return { x = v.x, y = v.y, n = select('#', v) } end }");
+    RunLayerScript("function LayerScript(si) getmetatable('').__index = module pcall(CelUtil.Copy, { x = 1, y = 2 }) end");
+    DrawFrame(2);
+    EXPECT_EQ(Output("local c = CelUtil.Copy({ x = 1, y = 2 }) print(c.x, c.y, rawequal(getfenv(CelUtil.Copy), _G))"),
+        "1\t2\ttrue");
+    std::string output;
+    for (const auto& line : captured.lines)
+        output += line.text + "\n";
+    EXPECT_NE(output.find("module refused"), std::string::npos) << output;
+}
+
+// Layer code and the other scripts each hold their own number of files: a layer script that
+// holds all it may leaves menu and tool scripts theirs.
+TEST_F(LayerWrites, ALayerScriptHoldingAllItsFilesLeavesMenuScriptsTheirs)
+{
+    RunLayerScript("Held = {} for i = 1, 1000 do local f = io.tmpfile() if not f then break end Held[i] = f end");
+    EXPECT_EQ(Number("#Held"), kScriptMostOpenFiles);
+    EXPECT_EQ(Output("print(io.type(io.tmpfile()))"), "file");
+    Run("for _, f in ipairs(Held) do f:close() end Held = nil");
 }
 
 using LayerScriptKeeps = LayerScriptFixture;
