@@ -92,7 +92,8 @@ void NoteIoLibrary(lua_State* state)
 {
     lua_getglobal(state, "io");
     if (lua_istable(state, -1)) {
-        lua_getfield(state, -1, "write");
+        // io.close stays the library's own, whose environment holds the default files.
+        lua_getfield(state, -1, "close");
         if (lua_iscfunction(state, -1)) {
             lua_pushlightuserdata(state, &gIoKey);
             lua_getfenv(state, -2);

@@ -39,7 +39,7 @@ const ScriptReach kReach[] = {
     { "load", K::kBounded, 0 },
     { "loadfile", K::kBounded, 0 },
     { "loadstring", K::kBounded, 0 },
-    { "module", K::kKept, 0 },
+    { "module", K::kKept, kLayerScripts },
     { "newproxy", K::kKept, 0 },
     { "next", K::kKept, 0 },
     { "pairs", K::kKept, 0 },
@@ -134,7 +134,7 @@ const ScriptReach kReach[] = {
     { "os.time", K::kKept, 0 },
     { "os.tmpname", K::kKept, 0 },
     { "io.close", K::kKept, 0 },
-    { "io.flush", K::kKept, 0 },
+    { "io.flush", K::kBounded, 0 },
     { "io.input", K::kBounded, 0 },
     { "io.lines", K::kBounded, 0 },
     { "io.open", K::kBounded, 0 },
@@ -144,14 +144,14 @@ const ScriptReach kReach[] = {
     { "io.read", K::kBounded, 0 },
     { "io.tmpfile", K::kBounded, 0 },
     { "io.type", K::kKept, 0 },
-    { "io.write", K::kKept, 0 },
+    { "io.write", K::kBounded, 0 },
     { "file:close", K::kKept, 0 },
-    { "file:flush", K::kKept, 0 },
+    { "file:flush", K::kBounded, 0 },
     { "file:lines", K::kBounded, 0 },
     { "file:read", K::kBounded, 0 },
-    { "file:seek", K::kKept, 0 },
-    { "file:setvbuf", K::kKept, 0 },
-    { "file:write", K::kKept, 0 },
+    { "file:seek", K::kBounded, 0 },
+    { "file:setvbuf", K::kBounded, 0 },
+    { "file:write", K::kBounded, 0 },
     { "file:__gc", K::kKept, 0 },
     { "file:__tostring", K::kKept, 0 },
     { "file:lines()", K::kBounded, 0 },
@@ -189,13 +189,13 @@ void OpenScriptLibraries(lua_State* state)
     KeepLibraryFunctions(state, kReach, int32_t(sizeof kReach / sizeof kReach[0]));
     TrimScriptLibraries(state);
     GuardLuaFileOpeners(state);
+    GuardProgramStarts(state);
     InstallHeldFiles(state);
     InstallBoundedReads(state);
     LuaLimits::GuardHook(state);
     InstallBoundedStringFunctions(state);
     InstallBoundedTableFunctions(state);
     InstallBoundedBaseFunctions(state);
-    GuardProgramStarts(state);
     InstallHandlerGuards(state);
     InstallEnteringCoroutines(state);
     lua_register(state, "_ALERT", LuaAlert);
