@@ -153,11 +153,8 @@ int SetFenv(lua_State* state)
 {
     luaL_checktype(state, 2, LUA_TTABLE);
     if (!LayerCodeTarget(state)
-        && RefusedInLayerScript(state, "setfenv", "a layer script changes the environment of its own functions only")) {
-        lua_pushnil(state);
-        lua_pushliteral(state, "setfenv refused: a layer script changes the environment of its own functions only");
-        return 2;
-    }
+        && RefusedInLayerScript(state, "setfenv", "a layer script changes the environment of its own functions only"))
+        return luaL_error(state, "setfenv refused: a layer script changes the environment of its own functions only");
     if (lua_isfunction(state, 1)) {
         lua_pushvalue(state, 1);
     } else {

@@ -106,6 +106,9 @@ int RefuseInKinds(lua_State* state)
     const bool interfaceRefused = !layer && (kinds & ~kLayerScripts) != 0;
     if (interfaceRefused)
         luaL_error(state, "%s refused: %s", name, reason);
+    // module has no failure to answer with: refused, it raises.
+    if (refused && std::strcmp(name, "module") == 0)
+        luaL_error(state, "%s refused: %s", name, reason);
     if (refused || RefusedAsStray(state, name)) {
         lua_pushnil(state);
         lua_pushfstring(state, "%s refused: %s", name, reason);

@@ -456,6 +456,51 @@ void PushRecordedSlot(lua_State* state, int table, int key)
     lua_pushnil(state);
 }
 
+bool SharedTableAt(lua_State* state, int table, bool& open)
+{
+    table = table < 0 && table > LUA_REGISTRYINDEX ? lua_gettop(state) + table + 1 : table;
+    open = false;
+    if (!lua_istable(state, table))
+        return false;
+    lua_pushlightuserdata(state, &gShadowsKey);
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    bool shared = false;
+    if (lua_istable(state, -1)) {
+        lua_pushvalue(state, table);
+        lua_rawget(state, -2);
+        shared = !lua_isnil(state, -1);
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+    open = shared && IsOpenTable(state, table);
+    return shared;
+}
+
+void PushSharedTableName(lua_State* state, int table)
+{
+    table = table < 0 && table > LUA_REGISTRYINDEX ? lua_gettop(state) + table + 1 : table;
+    lua_pushlightuserdata(state, &gEntriesKey);
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    const int entries = lua_gettop(state);
+    if (lua_istable(state, entries)) {
+        for (int i = 1, n = int(lua_objlen(state, entries)); i <= n; i++) {
+            lua_rawgeti(state, entries, i);
+            lua_rawgeti(state, -1, kTable);
+            const bool found = lua_rawequal(state, -1, table) != 0;
+            lua_pop(state, 1);
+            if (found) {
+                lua_rawgeti(state, -1, kName);
+                lua_replace(state, entries);
+                lua_pop(state, 1);
+                return;
+            }
+            lua_pop(state, 1);
+        }
+    }
+    lua_pop(state, 1);
+    lua_pushliteral(state, "a table every script shares");
+}
+
 bool PutBackSharedSlots(lua_State* state, std::string& changed)
 {
     changed.clear();

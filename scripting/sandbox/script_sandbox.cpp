@@ -13,6 +13,7 @@ extern "C" {
 #include "lua_guards.h"
 #include "lua_held_files.h"
 #include "lua_layer_mark.h"
+#include "lua_layer_writes.h"
 #include "lua_limits.h"
 #include "lua_patterns.h"
 #include "lua_print.h"
@@ -47,7 +48,7 @@ const ScriptReach kReach[] = {
     { "print", K::kBounded, 0 },
     { "rawequal", K::kKept, 0 },
     { "rawget", K::kKept, 0 },
-    { "rawset", K::kKept, 0 },
+    { "rawset", K::kBounded, 0 },
     // The library's own: what it runs is bounded (package.loaders[2]).
     { "require", K::kKept, 0 },
     { "select", K::kKept, 0 },
@@ -197,6 +198,7 @@ void OpenScriptLibraries(lua_State* state)
     InstallBoundedTableFunctions(state);
     InstallBoundedBaseFunctions(state);
     InstallHandlerGuards(state);
+    InstallLayerWriteRefusals(state);
     InstallEnteringCoroutines(state);
     lua_register(state, "_ALERT", LuaAlert);
     lua_register(state, "print", LuaPrint);
