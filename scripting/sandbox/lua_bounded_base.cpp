@@ -12,7 +12,6 @@ extern "C" {
 #include "layer_script_runner.h"
 #include "lua_layer_mark.h"
 #include "lua_limits.h"
-#include "lua_step_state.h"
 #include "lua_stray_refused.h"
 #include "message_ids.h"
 #include "qv_app.h"
@@ -94,8 +93,6 @@ int CollectGarbage(lua_State* state)
         return 1;
     }
     default:
-        if (kWhat[option] == LUA_GCSTOP || kWhat[option] == LUA_GCRESTART)
-            NoteCollectorStopped(state, kWhat[option] == LUA_GCSTOP);
         lua_pushinteger(state, lua_gc(state, kWhat[option], int(data)));
         return 1;
     }

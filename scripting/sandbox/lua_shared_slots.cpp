@@ -1,7 +1,6 @@
 #include "lua_shared_slots.h"
 
 #include <cstring>
-#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -10,7 +9,6 @@ extern "C" {
 }
 
 #include "lua_layer_mark.h"
-#include "lua_step_state.h"
 #include "lua_stray_refused.h"
 
 namespace {
@@ -265,7 +263,6 @@ int TakeProtected(lua_State* state)
     lua_pushlightuserdata(state, &gShadowsKey);
     lua_pushvalue(state, shadows);
     lua_rawset(state, LUA_REGISTRYINDEX);
-    TakeStepState(state);
     return 0;
 }
 
@@ -412,10 +409,6 @@ int PutBackProtected(lua_State* state)
     lua_pushlightuserdata(state, &gStringMetatableKey);
     lua_rawget(state, LUA_REGISTRYINDEX);
     PutBackMetatable(state, lua_gettop(state) - 1, lua_gettop(state), "''", changes);
-    std::vector<const char*> pieces;
-    PutBackStepState(state, pieces);
-    for (const char* piece : pieces)
-        Note(state, changes, piece, 0);
     return 0;
 }
 

@@ -19,7 +19,6 @@ extern "C" {
 #include "lua_print.h"
 #include "lua_reach_policy.h"
 #include "lua_program_guard.h"
-#include "lua_step_state.h"
 #include "lua_trimmed_libraries.h"
 
 namespace {
@@ -203,5 +202,4 @@ void OpenScriptLibraries(lua_State* state)
     lua_register(state, "_ALERT", LuaAlert);
     lua_register(state, "print", LuaPrint);
     ApplyScriptReach(state, kReach, int32_t(sizeof kReach / sizeof kReach[0]));
-    NoteIoLibrary(state);
 }

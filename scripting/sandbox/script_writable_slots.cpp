@@ -8,7 +8,7 @@ using F = ScriptWriteFate;
 constexpr uint8_t kInterface = kMenuScripts | kToolScripts | kConsoleScripts;
 
 const ScriptWritable kWritable[] = {
-    // What every script shares: a layer step's change is put back.
+    // What every script shares: a layer step's change by plain assignment is put back.
     { "_G: the libraries, modules and functions it held before the step", "_G", kEveryScript, F::kPutBack },
     { "_G: a layer script's own globals, and plain values any script sets", "_G", kEveryScript, F::kOwn },
     { "the Lua libraries' tables (string, table, math, os, io, coroutine, debug, package)", "string", kEveryScript,
@@ -21,11 +21,13 @@ const ScriptWritable kWritable[] = {
         F::kPutBack },
     { "the metatable of strings and what it holds", "getmetatable('')", kEveryScript, F::kPutBack },
     { "the metatable of files and its methods", "getmetatable(io.stdout)", kEveryScript, F::kPutBack },
+    // What only a library function writes: layer code is refused at the write.
     { "the metatables of nil, booleans, numbers, functions, threads and light userdata (debug.setmetatable)",
-        nullptr, kEveryScript, F::kPutBack },
-    { "the collector's pause, step multiplier and stopping (collectgarbage)", nullptr, kEveryScript,
-        F::kPutBack },
-    { "the default input and output files (io.input, io.output)", nullptr, kEveryScript, F::kPutBack },
+        nullptr, kInterface, F::kRefused },
+    { "the collector's pause, step multiplier and stopping (collectgarbage)", nullptr, kInterface, F::kRefused },
+    { "the default input and output files (io.input, io.output)", nullptr, kInterface, F::kRefused },
+    { "a shared table or its metatable through rawset, setmetatable, table.insert, table.remove, table.sort",
+        nullptr, kInterface, F::kRefused },
     // What the writer makes is its own.
     { "a script's own tables, their metatables, and a newproxy's metatable", "getmetatable(newproxy(true))",
         kEveryScript, F::kOwn },
