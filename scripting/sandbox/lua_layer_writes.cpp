@@ -9,6 +9,8 @@ extern "C" {
 
 #include "layer_script_runner.h"
 #include "lua_shared_slots.h"
+#include "script_sandbox.h"
+#include "script_writable_slots.h"
 
 namespace {
 
@@ -61,7 +63,7 @@ int SetMetatable(lua_State* state)
     return CallOriginal(state);
 }
 
-// Table library writers: the table is the first argument.
+// Table library writers: the table is the first argument; upvalue 2: the writer's name.
 int TableWriter(lua_State* state)
 {
     RefuseSharedTable(state, lua_tostring(state, lua_upvalueindex(2)), 1, 0);
@@ -111,52 +113,73 @@ int DefaultFile(lua_State* state)
     return CallOriginal(state);
 }
 
-// Replaces holder[name] (the table at `holder`, or the globals when 0) with the function closed
-// over it and `extra` more values from the top of the stack.
-void Wrap(lua_State* state, int holder, const char* name, lua_CFunction function, int extra = 0)
+// The host's refusal for each library function the writable table names; upvalues of each: the
+// function it stands before, its name, and what it writes (or nil when the arguments say).
+struct Refuser {
+    const char* fName;
+    const char* fLibrary;
+    const char* fKey;
+    lua_CFunction fFunction;
+    const char* fWhat;
+};
+
+constexpr Refuser kRefusers[] = {
+    { "rawset", nullptr, "rawset", RawSet, nullptr },
+    { "setmetatable", nullptr, "setmetatable", SetMetatable, nullptr },
+    { "table.insert", "table", "insert", TableWriter, nullptr },
+    { "table.remove", "table", "remove", TableWriter, nullptr },
+    { "table.sort", "table", "sort", TableWriter, nullptr },
+    { "debug.setmetatable", "debug", "setmetatable", DebugSetMetatable, nullptr },
+    { "collectgarbage", nullptr, "collectgarbage", CollectGarbage, nullptr },
+    { "io.input", "io", "input", DefaultFile, "the default input" },
+    { "io.output", "io", "output", DefaultFile, "the default output" },
+};
+
+void Install(lua_State* state, const Refuser& refuser)
 {
-    const int table = holder == 0 ? LUA_GLOBALSINDEX : holder;
-    lua_getfield(state, table, name);
-    if (!lua_isfunction(state, -1)) {
-        lua_pop(state, 1 + extra);
-        return;
+    const int top = lua_gettop(state);
+    if (refuser.fLibrary)
+        lua_getglobal(state, refuser.fLibrary);
+    else
+        lua_pushvalue(state, LUA_GLOBALSINDEX);
+    const int holder = lua_gettop(state);
+    if (lua_istable(state, holder)) {
+        lua_getfield(state, holder, refuser.fKey);
+        if (lua_isfunction(state, -1)) {
+            lua_pushstring(state, refuser.fName);
+            if (refuser.fWhat)
+                lua_pushstring(state, refuser.fWhat);
+            else
+                lua_pushnil(state);
+            lua_pushcclosure(state, refuser.fFunction, 3);
+            lua_setfield(state, holder, refuser.fKey);
+        }
     }
-    if (extra > 0)
-        lua_insert(state, -(extra + 1));
-    lua_pushcclosure(state, function, 1 + extra);
-    lua_setfield(state, table, name);
+    lua_settop(state, top);
 }
 
 } // namespace
 
 void InstallLayerWriteRefusals(lua_State* state)
 {
-    const int top = lua_gettop(state);
-    Wrap(state, 0, "rawset", RawSet);
-    Wrap(state, 0, "setmetatable", SetMetatable);
-    Wrap(state, 0, "collectgarbage", CollectGarbage);
-    lua_getglobal(state, "table");
-    if (lua_istable(state, -1)) {
-        const int table = lua_gettop(state);
-        for (const char* name : { "insert", "remove", "sort" }) {
-            lua_pushfstring(state, "table.%s", name);
-            Wrap(state, table, name, TableWriter, 1);
+    int32_t count = 0;
+    const ScriptWritable* rows = ScriptWritableTable(count);
+    bool installed[sizeof kRefusers / sizeof kRefusers[0]] = {};
+    for (int32_t i = 0; i < count; i++) {
+        const ScriptWritable& row = rows[i];
+        if (!row.fRefusedBy || (row.fWriters & kLayerScripts) != 0 || row.fAfterLayerStep != ScriptWriteFate::kRefused)
+            continue;
+        for (const char* name = row.fRefusedBy; *name;) {
+            const size_t length = std::strcspn(name, " ");
+            for (size_t r = 0; r < sizeof kRefusers / sizeof kRefusers[0]; r++) {
+                if (!installed[r] && std::strlen(kRefusers[r].fName) == length
+                    && std::strncmp(kRefusers[r].fName, name, length) == 0) {
+                    Install(state, kRefusers[r]);
+                    installed[r] = true;
+                }
+            }
+            name += length;
+            name += std::strspn(name, " ");
         }
     }
-    lua_settop(state, top);
-    lua_getglobal(state, "debug");
-    if (lua_istable(state, -1))
-        Wrap(state, lua_gettop(state), "setmetatable", DebugSetMetatable);
-    lua_settop(state, top);
-    lua_getglobal(state, "io");
-    if (lua_istable(state, -1)) {
-        const int io = lua_gettop(state);
-        lua_pushliteral(state, "io.input");
-        lua_pushliteral(state, "the default input");
-        Wrap(state, io, "input", DefaultFile, 2);
-        lua_pushliteral(state, "io.output");
-        lua_pushliteral(state, "the default output");
-        Wrap(state, io, "output", DefaultFile, 2);
-    }
-    lua_settop(state, top);
 }

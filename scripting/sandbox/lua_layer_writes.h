@@ -9,5 +9,7 @@ struct lua_State;
 // shared table or on a value whose type shares one metatable (strings, numbers, functions...),
 // the collector's settings, and the io library's default input and output. What it writes with
 // plain assignment into shared tables is put back after its step (PutBackSharedSlots).
-// After the bounded functions are installed, whose versions these wrap.
+// Which functions refuse is read from the writable table's rows that layer code may not write
+// (ScriptWritableTable, fRefusedBy). After the bounded functions are installed, whose versions
+// these wrap.
 void InstallLayerWriteRefusals(lua_State* state);

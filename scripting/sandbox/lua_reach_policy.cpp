@@ -101,9 +101,7 @@ int RefuseInKinds(lua_State* state)
     const char* reason = lua_tostring(state, lua_upvalueindex(4));
     const bool layer = LayerCodeRunning(state);
     const bool refused = (kinds & kLayerScripts) ? RefusedInLayerScript(state, name, reason) : false;
-    // Menu, tool and console scripts all run on the interface thread: one of them refused is
-    // all of them refused, told apart from layer code only.
-    const bool interfaceRefused = !layer && (kinds & ~kLayerScripts) != 0;
+    const bool interfaceRefused = !layer && (kinds & kInterfaceScripts) != 0;
     if (interfaceRefused)
         luaL_error(state, "%s refused: %s", name, reason);
     // module has no failure to answer with: refused, it raises.
