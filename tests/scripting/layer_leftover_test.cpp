@@ -374,10 +374,12 @@ end
     EXPECT_EQ(Output("local c = CelUtil.Copy({ x = 1, y = 2 }) "
                      "print(c.x, c.y, rawequal(getfenv(CelUtil.Copy), _G), getmetatable(CelUtil), getmetatable(_G))"),
         "1\t2\ttrue\tnil\tnil");
-    // Layer code still writes what it made.
-    RunLayerScript("Mine = setmetatable({}, { __index = string }) rawset(Mine, 'a', 1) table.insert(Mine, 2) "
-                   "rawset(_G, 'MineToo', 3)");
-    EXPECT_EQ(Number("Mine.a + Mine[1] + MineToo"), 6);
+    // Layer code still writes what it made, from frame to frame.
+    RunLayerScript("Mine = setmetatable({}, { __index = string }) rawset(Mine, 'a', 1) rawset(_G, 'MineToo', 3)\n"
+                   "function LayerScript(si) table.insert(Mine, 2) setmetatable(Mine, { __index = math }) end");
+    DrawFrame(3);
+    DrawFrame(4);
+    EXPECT_EQ(Number("Mine.a + #Mine + MineToo + (Mine.pi and 1 or 0)"), 1 + 3 + 3 + 1);
 }
 
 using LayerScriptKeeps = LayerScriptFixture;
