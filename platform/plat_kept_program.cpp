@@ -250,12 +250,6 @@ std::FILE* PlatOpenKeptProgram(const char* command, bool forWriting, int64_t dea
     return file;
 }
 
-bool PlatIsKeptProgram(std::FILE* file)
-{
-    std::lock_guard<std::mutex> guard(gKeptLock);
-    return gKept.count(file) != 0;
-}
-
 int PlatCloseKeptProgram(std::FILE* file, bool (*keepWaiting)(void* context), void* context)
 {
     Kept kept {};

@@ -15,9 +15,6 @@
 // (errno tells).
 std::FILE* PlatOpenKeptProgram(const char* command, bool forWriting, int64_t deadlineMs);
 
-// Whether the file is one PlatOpenKeptProgram gave and that is not closed yet.
-bool PlatIsKeptProgram(std::FILE* file);
-
 // Closes the file (never raising SIGPIPE) and waits for the shell to end, asking `keepWaiting`
 // every 10 ms; when that answers false, everything the command started is ended at once. What
 // the command left running after the shell ended is ended as well. Returns the shell's wait
