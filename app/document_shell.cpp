@@ -281,7 +281,9 @@ void DocumentShell::AskLayerScripts()
         Localize("/Windows/Main/LayerScripts1=This document runs scripts, which can change your files and start "
                  "programs. Allow them only for a document from someone you trust."),
         names.c_str(),
-        Localize("/Windows/Main/LayerScripts2=Until allowed, its layers are drawn without their scripts."),
+        Localize("/Windows/Main/LayerScripts2=Until allowed, its layers are drawn without their scripts. Allowed, "
+                 "they run whatever text they read; only the files they load (dofile, loadfile, require) are "
+                 "checked for changes later."),
         Localize("/Windows/Main/AllowScripts=Allow"), Localize("/Windows/Main/DontAllowScripts=Don't Allow"), nullptr);
     if (answer != 0 || !fDocument)
         return;

@@ -188,6 +188,46 @@ std::FILE* PlatOpenForReading(const std::string& path, std::string* problem)
     return file;
 }
 
+std::FILE* PlatOpenRegularFile(const std::string& path, const char* mode, std::string* problem)
+{
+    problem->clear();
+    int flags = 0;
+    switch (mode[0]) {
+    case 'r':
+        flags = O_RDONLY;
+        break;
+    case 'w':
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags = O_WRONLY | O_CREAT | O_APPEND;
+        break;
+    default:
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (std::strchr(mode, '+'))
+        flags = (flags & ~O_ACCMODE) | O_RDWR;
+    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || KindOfMode(info.st_mode) != PlatFileKind::kRegular) {
+        const int error = errno;
+        *problem = Problem(path, fstat(fd, &info) != 0 ? PlatFileKind::kMissing : KindOfMode(info.st_mode), error);
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, mode);
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
 std::string PlatFolderProblem(const std::string& folder)
 {
     if (PlatNameIsAbsent(folder))

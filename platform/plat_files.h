@@ -40,6 +40,11 @@ std::string PlatProblemReason(const std::string& problem, const std::string& pat
 // Opens a regular file for reading (binary, closed on exec) without ever waiting on a FIFO or a
 // device. Null for anything else or a file that cannot be opened, with the problem as above.
 std::FILE* PlatOpenForReading(const std::string& path, std::string* problem = nullptr);
+// Opens a file as fopen does with `mode` ("r", "w", "a", each with "+" or "b"), closed on exec,
+// without ever waiting on a FIFO or a device: the descriptor opened is what is judged, so a name
+// that leads elsewhere by the time of the opening is caught too. Null when it is no regular file
+// (the problem then says so, as above) or cannot be opened (the problem is empty; errno tells).
+std::FILE* PlatOpenRegularFile(const std::string& path, const char* mode, std::string* problem);
 
 // Names on disk are case-sensitive here while stored names come from a system
 // where they were not: a name is looked up exactly first, then without regard

@@ -15,6 +15,7 @@
 #include "plat_thread.h"
 #include <unistd.h>
 
+#include "plat_kept_program.h"
 #include "plat_sdl_internal.h"
 #include "plat_time.h"
 
@@ -53,6 +54,8 @@ void OnQuitSignal(int)
     const int saved = errno;
     gQuitSignals.fetch_add(1);
     gQuitSignalsEver.fetch_add(1);
+    // A script's program is ended with the script: a read from it would otherwise wait for it.
+    PlatEndKeptProgramsForQuit();
     sem_post(&gWake);
     errno = saved;
 }

@@ -116,7 +116,7 @@ void CreateTextObject(ScriptInterface* self)
 
 void ImportEPS(ScriptInterface* self, const char* path)
 {
-    if (!self->fDoc || !path)
+    if (!self->fDoc || !path || RefusedInLayerScript("ImportEPS", "a layer script does not add layers"))
         return;
     // Ghostscript's flattening has its own time limit: it is not the script's.
     QV_ProgramWorkScope work;

@@ -12,7 +12,6 @@ extern "C" {
 #include "layer_script_runner.h"
 #include "lua_layer_mark.h"
 #include "lua_limits.h"
-#include "lua_step_state.h"
 #include "lua_stray_refused.h"
 #include "message_ids.h"
 #include "qv_app.h"
@@ -94,8 +93,6 @@ int CollectGarbage(lua_State* state)
         return 1;
     }
     default:
-        if (kWhat[option] == LUA_GCSTOP || kWhat[option] == LUA_GCRESTART)
-            NoteCollectorStopped(state, kWhat[option] == LUA_GCSTOP);
         lua_pushinteger(state, lua_gc(state, kWhat[option], int(data)));
         return 1;
     }
@@ -144,22 +141,39 @@ bool LayerCodeTarget(lua_State* state)
     return lua_getinfo(state, "S", &frame) && IsLayerChunkName(frame.source);
 }
 
-// setfenv; upvalue: the library's. Layer code changing the environment of a function it did
-// not make (a menu script's, a library function's, the thread's) would have that function find
-// what layer code chose ({ print = os.execute }) when a menu script calls it, with no layer code
-// running then.
+// setfenv. Layer code changing the environment of a function it did not make (a menu script's,
+// a library function's, the thread's) would have that function find what layer code chose
+// ({ print = os.execute }) when a menu script calls it, with no layer code running then. The
+// change itself is made here, not by calling the library's: a call through lua_call would put
+// one more level between the script and the function it names by level.
 int SetFenv(lua_State* state)
 {
+    luaL_checktype(state, 2, LUA_TTABLE);
     if (!LayerCodeTarget(state)
-        && RefusedInLayerScript(state, "setfenv", "a layer script changes the environment of its own functions only")) {
-        lua_pushnil(state);
-        lua_pushliteral(state, "setfenv refused: a layer script changes the environment of its own functions only");
-        return 2;
+        && RefusedInLayerScript(state, "setfenv", "a layer script changes the environment of its own functions only"))
+        return luaL_error(state, "setfenv refused: a layer script changes the environment of its own functions only");
+    if (lua_isfunction(state, 1)) {
+        lua_pushvalue(state, 1);
+    } else {
+        const int level = luaL_checkint(state, 1);
+        luaL_argcheck(state, level >= 0, 1, "level must be non-negative");
+        if (level == 0) {
+            lua_pushthread(state);
+            lua_pushvalue(state, 2);
+            lua_setfenv(state, -2);
+            return 0;
+        }
+        lua_Debug frame;
+        if (!lua_getstack(state, level, &frame))
+            return luaL_argerror(state, 1, "invalid level");
+        lua_getinfo(state, "f", &frame);
+        if (lua_isnil(state, -1))
+            return luaL_error(state, "no function environment for tail call at level %d", level);
     }
-    lua_pushvalue(state, lua_upvalueindex(1));
-    lua_insert(state, 1);
-    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
-    return lua_gettop(state);
+    lua_pushvalue(state, 2);
+    if (lua_iscfunction(state, -2) || lua_setfenv(state, -2) == 0)
+        return luaL_error(state, "'setfenv' cannot change environment of given object");
+    return 1;
 }
 
 void Set(lua_State* state, const char* library, const char* name, lua_CFunction function)
@@ -184,11 +198,5 @@ void InstallBoundedBaseFunctions(lua_State* state)
     Set(state, nullptr, "collectgarbage", CollectGarbage);
     Set(state, "os", "exit", Exit);
     Set(state, "os", "setlocale", SetLocale);
-    lua_getglobal(state, "setfenv");
-    if (lua_isfunction(state, -1)) {
-        lua_pushcclosure(state, SetFenv, 1);
-        lua_setglobal(state, "setfenv");
-    } else {
-        lua_pop(state, 1);
-    }
+    Set(state, nullptr, "setfenv", SetFenv);
 }

@@ -319,6 +319,9 @@ int Read(lua_State* state, FILE* file, int first)
             }
         }
     }
+    // A program the script reads from is ended once the budget is spent, which ends the read as
+    // the end of its output would: the read ends with the budget, not as though the output had.
+    LuaLimits::StopIfSpent(state);
     if (std::ferror(file))
         return Failure(state);
     if (!success) {
@@ -352,6 +355,7 @@ int NextLine(lua_State* state)
         return luaL_error(state, "file is already closed");
     std::clearerr(file);
     const bool success = ReadLine(state, file);
+    LuaLimits::StopIfSpent(state);
     if (std::ferror(file))
         return luaL_error(state, "%s", std::strerror(errno));
     if (success)

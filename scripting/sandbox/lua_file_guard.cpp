@@ -1,10 +1,14 @@
 #include "lua_file_guard.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
+#include <lualib.h>
 }
 
 #include "plat_files.h"
@@ -51,6 +55,52 @@ int GuardedOpener(lua_State* state)
     lua_insert(state, 1);
     lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
     return lua_gettop(state);
+}
+
+// io.open, opening as the library's does but never waiting in the kernel: a name judged a
+// regular file a moment before may lead to a FIFO by the opening, which would wait for a writer
+// past the budget and a quit request. What was opened is judged. Its environment is the
+// library's io.open's, which holds how the handles it makes are closed.
+int OpenWithoutWaiting(lua_State* state)
+{
+    const char* path = luaL_checkstring(state, 1);
+    const char* mode = luaL_optstring(state, 2, "r");
+    auto* slot = static_cast<FILE**>(lua_newuserdata(state, sizeof(FILE*)));
+    *slot = nullptr;
+    luaL_getmetatable(state, LUA_FILEHANDLE);
+    lua_setmetatable(state, -2);
+    // No C++ object lives across the pushes below: an error raised there jumps past destructors.
+    char problem[1024] = "";
+    int error = 0;
+    {
+        std::string why;
+        *slot = PlatOpenRegularFile(path, mode, &why);
+        error = errno;
+        std::snprintf(problem, sizeof problem, "%s", why.c_str());
+    }
+    if (*slot)
+        return 1;
+    lua_pushnil(state);
+    if (problem[0])
+        lua_pushstring(state, problem);
+    else
+        lua_pushfstring(state, "%s: %s", path, std::strerror(error));
+    lua_pushinteger(state, error);
+    return 3;
+}
+
+void PutOpenWithoutWaiting(lua_State* state, int io)
+{
+    lua_getfield(state, io, "open");
+    if (!lua_isfunction(state, -1)) {
+        lua_pop(state, 1);
+        return;
+    }
+    lua_pushcfunction(state, OpenWithoutWaiting);
+    lua_getfenv(state, -2);
+    lua_setfenv(state, -2);
+    lua_setfield(state, io, "open");
+    lua_pop(state, 1);
 }
 
 // Replaces table[name] (the table at index) by the guard around it.
@@ -163,6 +213,7 @@ void GuardLuaFileOpeners(lua_State* state)
     lua_getglobal(state, "io");
     if (lua_istable(state, -1)) {
         const int io = lua_gettop(state);
+        PutOpenWithoutWaiting(state, io);
         Guard(state, io, "open", kReturnNil);
         Guard(state, io, "lines", kRaise);
         Guard(state, io, "input", kRaise);

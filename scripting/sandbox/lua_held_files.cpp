@@ -9,15 +9,17 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "layer_script_runner.h"
 #include "lua_limits.h"
 #include "plat_system_files.h"
 
 namespace {
 
-// In the registry: a table whose keys (held weakly) are the file handles made for scripts.
+// In the registry: a table whose keys (held weakly) are the file handles made for scripts, each
+// with whether layer code opened it.
 char gHeldKey;
 
-constexpr char kTooMany[] = "too many files open at once: the scripts hold %d; close what is no longer read (file:close())";
+constexpr char kTooMany[] = "too many files open at once: the %s hold %d; close what is no longer read (file:close())";
 
 // The handle's FILE* slot when the value at the index is a file handle, else null.
 FILE** HandleAt(lua_State* state, int index)
@@ -47,18 +49,21 @@ void PushHeld(lua_State* state)
     lua_rawset(state, LUA_REGISTRYINDEX);
 }
 
-// The open files among the handles made; closed ones are let go on the way.
-int32_t CountOpen(lua_State* state)
+// The open files among the handles made (by layer code, by the other scripts, or by all when
+// `layer` is negative); closed ones are let go on the way.
+int32_t CountOpen(lua_State* state, int layer)
 {
     PushHeld(state);
     const int held = lua_gettop(state);
     int32_t open = 0;
     lua_pushnil(state);
     while (lua_next(state, held) != 0) {
+        const bool byLayer = lua_toboolean(state, -1) != 0;
         lua_pop(state, 1);
         FILE** file = HandleAt(state, -1);
         if (file && *file) {
-            open++;
+            if (layer < 0 || byLayer == (layer != 0))
+                open++;
             continue;
         }
         // Clearing a field the traversal has reached is allowed.
@@ -70,12 +75,14 @@ int32_t CountOpen(lua_State* state)
     return open;
 }
 
-// Whether the scripts may open one more file; a file dropped without closing is held until the
-// collector finalises it, so the collector runs first (under the call's budget) when the count
-// is reached.
+// Whether the scripts of the opener's kind may open one more file; a file dropped without
+// closing is held until the collector finalises it, so the collector runs first (under the
+// call's budget) when the count is reached. Layer code and the other scripts count apart: a
+// layer script holding all it may must leave menu and tool scripts theirs.
 bool RoomForOne(lua_State* state)
 {
-    if (CountOpen(state) < kScriptMostOpenFiles)
+    const int layer = LayerCodeRunning(state) ? 1 : 0;
+    if (CountOpen(state, layer) < kScriptMostOpenFiles)
         return true;
     // Two ends of a cycle: the one under way may have passed over handles dropped since it began,
     // and finalisers run after the cycle that found them.
@@ -84,7 +91,7 @@ bool RoomForOne(lua_State* state)
             cycles++;
         LuaLimits::StopIfSpent(state);
     }
-    return CountOpen(state) < kScriptMostOpenFiles;
+    return CountOpen(state, layer) < kScriptMostOpenFiles;
 }
 
 // Notes the value at the index as held when it is a file handle.
@@ -92,9 +99,10 @@ void Hold(lua_State* state, int index)
 {
     if (!HandleAt(state, index))
         return;
+    const bool layer = LayerCodeRunning(state);
     PushHeld(state);
     lua_pushvalue(state, index);
-    lua_pushboolean(state, 1);
+    lua_pushboolean(state, layer);
     lua_rawset(state, -3);
     lua_pop(state, 1);
 }
@@ -102,7 +110,7 @@ void Hold(lua_State* state, int index)
 int PushTooMany(lua_State* state)
 {
     lua_pushnil(state);
-    lua_pushfstring(state, kTooMany, int(kScriptMostOpenFiles));
+    lua_pushfstring(state, kTooMany, LayerCodeRunning(state) ? "layer scripts" : "scripts", int(kScriptMostOpenFiles));
     return 2;
 }
 
@@ -248,5 +256,5 @@ void InstallHeldFiles(lua_State* state)
 
 int32_t HeldScriptFiles(lua_State* state)
 {
-    return CountOpen(state);
+    return CountOpen(state, -1);
 }

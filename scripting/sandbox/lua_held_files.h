@@ -4,7 +4,8 @@
 
 struct lua_State;
 
-// The most files the scripts of one state may hold open at once. Every open file is one of the
+// The most files the scripts of one state may hold open at once, counted apart for layer code
+// and for the other scripts (so the program holds at most twice as many for its scripts). Every open file is one of the
 // process's descriptors, of which the system grants a fixed number: a script that opened all of
 // them would leave the program unable to save, to write its frames, its recovery copy or its
 // settings. Real scripts hold a handful.

@@ -1,15 +1,20 @@
 #include "lua_program_guard.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
+#include <lualib.h>
 }
 
 #include "layer_script_runner.h"
 #include "lua_limits.h"
+#include "plat_kept_program.h"
+#include "plat_pipe_signal.h"
 #include "plat_spawn.h"
 
 namespace {
@@ -38,35 +43,78 @@ int Execute(lua_State* state)
     return 1;
 }
 
-// io.popen under the budget; upvalue: the library's. Reading from or writing to the program
-// waits in C for as long as it runs: it is started under `timeout`, which kills its process
-// group once the budget of the call that started it is spent.
+// The closing of a program's handle (its environment's __close, which io.close, file:close and
+// the collector call): the pipe is closed and the program waited for, within the budget.
+int ClosePopen(lua_State* state)
+{
+    auto* slot = static_cast<FILE**>(luaL_checkudata(state, 1, LUA_FILEHANDLE));
+    FILE* file = *slot;
+    *slot = nullptr;
+    if (!file || PlatCloseKeptProgram(file, CallGoesOn, state) == -1) {
+        lua_pushnil(state);
+        lua_pushliteral(state, "the program's pipe could not be closed");
+        return 2;
+    }
+    lua_pushboolean(state, 1);
+    return 1;
+}
+
+// io.popen under the budget; upvalue: the environment its handles are given. The program, and
+// everything it starts whatever process group or session it moves to, ends when the budget of
+// the call that started it is spent, or a quit is asked for: a read from it or a write to it
+// waits no longer than that.
 int Popen(lua_State* state)
 {
     const char* command = luaL_checkstring(state, 1);
+    const char* mode = luaL_optstring(state, 2, "r");
     const int64_t remaining = LuaLimits::Of(state).RemainingMs();
     const int64_t ms = remaining < 0 ? LuaLimits::Of(state).fBudgetMs : remaining;
-    // The command as one quoted word of the shell: every ' closes, is given escaped, and reopens.
-    luaL_Buffer quoted;
-    luaL_buffinit(state, &quoted);
-    luaL_addchar(&quoted, '\'');
-    for (const char* c = command; *c; c++) {
-        if (*c == '\'')
-            luaL_addstring(&quoted, "'\\''");
-        else
-            luaL_addchar(&quoted, *c);
-    }
-    luaL_addchar(&quoted, '\'');
-    luaL_pushresult(&quoted);
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%d.%03d", int(ms / 1000), int(ms % 1000));
-    lua_pushfstring(state, "exec timeout -s KILL %ss /bin/sh -c %s", seconds, lua_tostring(state, -1));
-    lua_replace(state, 1);
-    lua_pop(state, 1);
+    auto* slot = static_cast<FILE**>(lua_newuserdata(state, sizeof(FILE*)));
+    *slot = nullptr;
+    luaL_getmetatable(state, LUA_FILEHANDLE);
+    lua_setmetatable(state, -2);
     lua_pushvalue(state, lua_upvalueindex(1));
-    lua_insert(state, 1);
-    lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+    lua_setfenv(state, -2);
+    if (mode[0] == 'r' || mode[0] == 'w')
+        *slot = PlatOpenKeptProgram(command, mode[0] == 'w', ms);
+    else
+        errno = EINVAL;
+    if (*slot)
+        return 1;
+    const int error = errno;
+    lua_pushnil(state);
+    lua_pushfstring(state, "%s: %s", command, std::strerror(error));
+    lua_pushinteger(state, error);
+    return 3;
+}
+
+// A library function that may write to a file; upvalue: the function. A write to a program's
+// pipe after the program ended fails as the write's own error instead of ending the program.
+int WithoutPipeSignal(lua_State* state)
+{
+    int status = 0;
+    {
+        PlatPipeSignalHeld held;
+        lua_pushvalue(state, lua_upvalueindex(1));
+        lua_insert(state, 1);
+        status = lua_pcall(state, lua_gettop(state) - 1, LUA_MULTRET, 0);
+    }
+    if (status != 0)
+        return lua_error(state);
+    // A write to a program waits for it at most until the budget ends it: then the script ends.
+    LuaLimits::StopIfSpent(state);
     return lua_gettop(state);
+}
+
+void HoldPipeSignal(lua_State* state, int table, const char* name)
+{
+    lua_getfield(state, table, name);
+    if (!lua_isfunction(state, -1)) {
+        lua_pop(state, 1);
+        return;
+    }
+    lua_pushcclosure(state, WithoutPipeSignal, 1);
+    lua_setfield(state, table, name);
 }
 
 } // namespace
@@ -81,13 +129,21 @@ void GuardProgramStarts(lua_State* state)
     lua_pop(state, 1);
     lua_getglobal(state, "io");
     if (lua_istable(state, -1)) {
-        lua_getfield(state, -1, "popen");
-        if (lua_isfunction(state, -1)) {
-            lua_pushcclosure(state, Popen, 1);
-            lua_setfield(state, -2, "popen");
-        } else {
-            lua_pop(state, 1);
-        }
+        const int io = lua_gettop(state);
+        lua_createtable(state, 0, 1);
+        lua_pushcfunction(state, ClosePopen);
+        lua_setfield(state, -2, "__close");
+        lua_pushcclosure(state, Popen, 1);
+        lua_setfield(state, io, "popen");
+        HoldPipeSignal(state, io, "write");
+        HoldPipeSignal(state, io, "flush");
+    }
+    lua_pop(state, 1);
+    luaL_getmetatable(state, LUA_FILEHANDLE);
+    if (lua_istable(state, -1)) {
+        const int methods = lua_gettop(state);
+        for (const char* name : { "write", "flush", "seek", "setvbuf" })
+            HoldPipeSignal(state, methods, name);
     }
     lua_pop(state, 1);
 }

@@ -6,6 +6,8 @@ struct lua_State;
 // the program runs, where the budget cannot stop them. Inside a layer script both are refused
 // with one console line and give nil and the reason. Elsewhere they work as the library's, but
 // no longer than the call's budget: a program os.execute runs is killed, with its process group,
-// when the call's time is up or the program is asked to quit, and one io.popen starts is killed
-// once the budget of the call that started it is spent. After the libraries open.
+// when the call's time is up or the program is asked to quit; one io.popen starts, with all it
+// starts in whatever group, ends once the budget of the call that started it is spent or a quit
+// is asked for (PlatOpenKeptProgram). A write to a program that ended fails with the write's
+// error. Before InstallHeldFiles, which counts what io.popen opens.
 void GuardProgramStarts(lua_State* state);

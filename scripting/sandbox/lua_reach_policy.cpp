@@ -25,6 +25,9 @@ constexpr Reason kReasons[] = {
     { "os.execute", "a layer script starts no programs" },
     { "io.popen", "a layer script starts no programs" },
     { "os.exit", "a layer script does not end the program" },
+    // module sets the environment of whichever Lua function called it (any function whose
+    // indexing reaches it as a metamethod) and writes package.loaded and the globals.
+    { "module", "a layer script sets no environment but its own functions' and makes no shared module" },
 };
 
 const char* ReasonFor(const char* name, uint8_t kinds)
@@ -98,10 +101,11 @@ int RefuseInKinds(lua_State* state)
     const char* reason = lua_tostring(state, lua_upvalueindex(4));
     const bool layer = LayerCodeRunning(state);
     const bool refused = (kinds & kLayerScripts) ? RefusedInLayerScript(state, name, reason) : false;
-    // Menu, tool and console scripts all run on the interface thread: one of them refused is
-    // all of them refused, told apart from layer code only.
-    const bool interfaceRefused = !layer && (kinds & ~kLayerScripts) != 0;
+    const bool interfaceRefused = !layer && (kinds & kInterfaceScripts) != 0;
     if (interfaceRefused)
+        luaL_error(state, "%s refused: %s", name, reason);
+    // module has no failure to answer with: refused, it raises.
+    if (refused && std::strcmp(name, "module") == 0)
         luaL_error(state, "%s refused: %s", name, reason);
     if (refused || RefusedAsStray(state, name)) {
         lua_pushnil(state);

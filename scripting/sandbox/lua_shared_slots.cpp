@@ -1,7 +1,6 @@
 #include "lua_shared_slots.h"
 
 #include <cstring>
-#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -10,7 +9,6 @@ extern "C" {
 }
 
 #include "lua_layer_mark.h"
-#include "lua_step_state.h"
 #include "lua_stray_refused.h"
 
 namespace {
@@ -20,13 +18,11 @@ char gEntriesKey;
 // By open table (the global table, package.loaded): the keys a layer script made there, which
 // are its own and never taken into a snapshot.
 char gOwnKey;
-// The metatable strings had at the last taking (false for none).
-char gStringMetatableKey;
 // By shared table: its slots as the last taking found them (the shadow of its entry).
 char gShadowsKey;
 
 // The slots of one entry.
-enum Slot { kTable = 1, kShadow, kCount, kMetatable, kName, kOpen };
+enum Slot { kTable = 1, kShadow, kCount, kName, kOpen };
 
 // Deep enough for a class's field tables (QV.Vector2[".get"]); the walk is done once per
 // taking, the check after a step only looks at what it found.
@@ -139,7 +135,7 @@ void TakeTable(lua_State* state, int table, const char* name, int depth, int ent
             lua_pop(state, 1);
         }
     }
-    lua_createtable(state, 6, 0);
+    lua_createtable(state, 5, 0);
     const int entry = top + 3;
     lua_pushvalue(state, table);
     lua_rawseti(state, entry, kTable);
@@ -147,9 +143,6 @@ void TakeTable(lua_State* state, int table, const char* name, int depth, int ent
     lua_rawseti(state, entry, kShadow);
     lua_pushinteger(state, count);
     lua_rawseti(state, entry, kCount);
-    if (!lua_getmetatable(state, table))
-        lua_pushboolean(state, 0);
-    lua_rawseti(state, entry, kMetatable);
     lua_pushstring(state, name);
     lua_rawseti(state, entry, kName);
     lua_pushboolean(state, open);
@@ -172,47 +165,6 @@ void TakeTable(lua_State* state, int table, const char* name, int depth, int ent
         if (lua_getmetatable(state, table)) {
             lua_pushfstring(state, "getmetatable(%s)", name);
             TakeTable(state, lua_gettop(state) - 1, lua_tostring(state, -1), depth + 1, entries, seen, shadows);
-        }
-    }
-    lua_settop(state, top);
-}
-
-// Whether a table (a metatable) holds layer code or a refused function away from its home, in
-// its slots or in those of the tables it holds to the depth (a metatable's __index table).
-bool HoldsLayerLeftover(lua_State* state, int table, int depth)
-{
-    if (!lua_istable(state, table))
-        return false;
-    luaL_checkstack(state, 4, "shared slots");
-    lua_pushnil(state);
-    while (lua_next(state, table)) {
-        const int value = lua_gettop(state);
-        const bool left = IsLayerFunction(state, value) || IsStrayRefused(state, table, value - 1, value)
-            || (depth > 0 && HoldsLayerLeftover(state, value, depth - 1));
-        lua_pop(state, 1);
-        if (left) {
-            lua_pop(state, 1);
-            return true;
-        }
-    }
-    return false;
-}
-
-// A string metatable wholly replaced since the last taking that holds layer code or a stray is
-// what a layer script's function left outside a step: the one taken then comes back, rather
-// than the replacement being taken without what it held (strings would lose their methods).
-void PutBackLeftStringMetatable(lua_State* state)
-{
-    const int top = lua_gettop(state);
-    lua_pushliteral(state, "");
-    lua_pushlightuserdata(state, &gStringMetatableKey);
-    lua_rawget(state, LUA_REGISTRYINDEX);
-    if (lua_istable(state, top + 2)) {
-        if (!lua_getmetatable(state, top + 1))
-            lua_pushnil(state);
-        if (!lua_rawequal(state, top + 2, top + 3) && HoldsLayerLeftover(state, top + 3, 1)) {
-            lua_pushvalue(state, top + 2);
-            lua_setmetatable(state, top + 1);
         }
     }
     lua_settop(state, top);
@@ -241,18 +193,12 @@ int TakeProtected(lua_State* state)
     if (lua_istable(state, -1))
         TakeTable(state, lua_gettop(state), "package.loaded", kMaxDepth, entries, seen, shadows);
     lua_pop(state, 1);
-    PutBackLeftStringMetatable(state);
+    // Which table strings, or any shared table, have as their metatable layer code cannot change
+    // (setmetatable and debug.setmetatable refuse it): what the metatables hold is taken.
     lua_pushliteral(state, "");
-    if (lua_getmetatable(state, -1)) {
+    if (lua_getmetatable(state, -1))
         TakeTable(state, lua_gettop(state), "getmetatable('')", 1, entries, seen, shadows);
-        lua_pushlightuserdata(state, &gStringMetatableKey);
-        lua_insert(state, -2);
-    } else {
-        lua_pushlightuserdata(state, &gStringMetatableKey);
-        lua_pushboolean(state, 0);
-    }
-    lua_rawset(state, LUA_REGISTRYINDEX);
-    lua_pop(state, 1);
+    lua_settop(state, entries + 2);
     // The files' metatable. The classes' are out of every script's reach: scripts hold only
     // their stand-ins, which no script changes.
     lua_getfield(state, LUA_REGISTRYINDEX, LUA_FILEHANDLE);
@@ -265,7 +211,6 @@ int TakeProtected(lua_State* state)
     lua_pushlightuserdata(state, &gShadowsKey);
     lua_pushvalue(state, shadows);
     lua_rawset(state, LUA_REGISTRYINDEX);
-    TakeStepState(state);
     return 0;
 }
 
@@ -367,24 +312,6 @@ void PutBackClosed(lua_State* state, int table, int shadow, int count, const cha
         PutBackShadowed(state, table, shadow, name, changes);
 }
 
-void PutBackMetatable(lua_State* state, int value, int was, const char* name, Changes& changes)
-{
-    if (!lua_getmetatable(state, value))
-        lua_pushboolean(state, 0);
-    const bool same = lua_rawequal(state, -1, was);
-    lua_pop(state, 1);
-    if (same)
-        return;
-    lua_pushfstring(state, "getmetatable(%s)", name);
-    Note(state, changes, lua_tostring(state, -1), 0);
-    lua_pop(state, 1);
-    if (lua_toboolean(state, was))
-        lua_pushvalue(state, was);
-    else
-        lua_pushnil(state);
-    lua_setmetatable(state, value);
-}
-
 int PutBackProtected(lua_State* state)
 {
     Changes& changes = *static_cast<Changes*>(lua_touserdata(state, 1));
@@ -405,17 +332,8 @@ int PutBackProtected(lua_State* state)
             PutBackOpen(state, table, entry + kShadow, name, changes);
         else
             PutBackClosed(state, table, entry + kShadow, int(lua_tointeger(state, entry + kCount)), name, changes);
-        PutBackMetatable(state, table, entry + kMetatable, name, changes);
         lua_settop(state, entries);
     }
-    lua_pushliteral(state, "");
-    lua_pushlightuserdata(state, &gStringMetatableKey);
-    lua_rawget(state, LUA_REGISTRYINDEX);
-    PutBackMetatable(state, lua_gettop(state) - 1, lua_gettop(state), "''", changes);
-    std::vector<const char*> pieces;
-    PutBackStepState(state, pieces);
-    for (const char* piece : pieces)
-        Note(state, changes, piece, 0);
     return 0;
 }
 
@@ -454,6 +372,51 @@ void PushRecordedSlot(lua_State* state, int table, int key)
     }
     lua_pop(state, 1);
     lua_pushnil(state);
+}
+
+bool SharedTableAt(lua_State* state, int table, bool& open)
+{
+    table = table < 0 && table > LUA_REGISTRYINDEX ? lua_gettop(state) + table + 1 : table;
+    open = false;
+    if (!lua_istable(state, table))
+        return false;
+    lua_pushlightuserdata(state, &gShadowsKey);
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    bool shared = false;
+    if (lua_istable(state, -1)) {
+        lua_pushvalue(state, table);
+        lua_rawget(state, -2);
+        shared = !lua_isnil(state, -1);
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+    open = shared && IsOpenTable(state, table);
+    return shared;
+}
+
+void PushSharedTableName(lua_State* state, int table)
+{
+    table = table < 0 && table > LUA_REGISTRYINDEX ? lua_gettop(state) + table + 1 : table;
+    lua_pushlightuserdata(state, &gEntriesKey);
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    const int entries = lua_gettop(state);
+    if (lua_istable(state, entries)) {
+        for (int i = 1, n = int(lua_objlen(state, entries)); i <= n; i++) {
+            lua_rawgeti(state, entries, i);
+            lua_rawgeti(state, -1, kTable);
+            const bool found = lua_rawequal(state, -1, table) != 0;
+            lua_pop(state, 1);
+            if (found) {
+                lua_rawgeti(state, -1, kName);
+                lua_replace(state, entries);
+                lua_pop(state, 1);
+                return;
+            }
+            lua_pop(state, 1);
+        }
+    }
+    lua_pop(state, 1);
+    lua_pushliteral(state, "a table every script shares");
 }
 
 bool PutBackSharedSlots(lua_State* state, std::string& changed)

@@ -26,3 +26,8 @@ bool PutBackSharedSlots(lua_State* state, std::string& changed);
 // Pushes what the last taking found in the shared table at `table` under the key at `key`: nil
 // when it found nothing there or did not take that table.
 void PushRecordedSlot(lua_State* state, int table, int key);
+// Whether the table at the index is one the last taking took as shared; `open` tells whether it is
+// the global table or package.loaded, where the keys a layer script makes are its own.
+bool SharedTableAt(lua_State* state, int table, bool& open);
+// Pushes the name the console gives the shared table at the index ("string", "getmetatable('')").
+void PushSharedTableName(lua_State* state, int table);

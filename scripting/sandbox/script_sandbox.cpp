@@ -13,12 +13,12 @@ extern "C" {
 #include "lua_guards.h"
 #include "lua_held_files.h"
 #include "lua_layer_mark.h"
+#include "lua_layer_writes.h"
 #include "lua_limits.h"
 #include "lua_patterns.h"
 #include "lua_print.h"
 #include "lua_reach_policy.h"
 #include "lua_program_guard.h"
-#include "lua_step_state.h"
 #include "lua_trimmed_libraries.h"
 
 namespace {
@@ -39,7 +39,7 @@ const ScriptReach kReach[] = {
     { "load", K::kBounded, 0 },
     { "loadfile", K::kBounded, 0 },
     { "loadstring", K::kBounded, 0 },
-    { "module", K::kKept, 0 },
+    { "module", K::kKept, kLayerScripts },
     { "newproxy", K::kKept, 0 },
     { "next", K::kKept, 0 },
     { "pairs", K::kKept, 0 },
@@ -47,7 +47,7 @@ const ScriptReach kReach[] = {
     { "print", K::kBounded, 0 },
     { "rawequal", K::kKept, 0 },
     { "rawget", K::kKept, 0 },
-    { "rawset", K::kKept, 0 },
+    { "rawset", K::kBounded, 0 },
     // The library's own: what it runs is bounded (package.loaders[2]).
     { "require", K::kKept, 0 },
     { "select", K::kKept, 0 },
@@ -134,7 +134,7 @@ const ScriptReach kReach[] = {
     { "os.time", K::kKept, 0 },
     { "os.tmpname", K::kKept, 0 },
     { "io.close", K::kKept, 0 },
-    { "io.flush", K::kKept, 0 },
+    { "io.flush", K::kBounded, 0 },
     { "io.input", K::kBounded, 0 },
     { "io.lines", K::kBounded, 0 },
     { "io.open", K::kBounded, 0 },
@@ -144,14 +144,14 @@ const ScriptReach kReach[] = {
     { "io.read", K::kBounded, 0 },
     { "io.tmpfile", K::kBounded, 0 },
     { "io.type", K::kKept, 0 },
-    { "io.write", K::kKept, 0 },
+    { "io.write", K::kBounded, 0 },
     { "file:close", K::kKept, 0 },
-    { "file:flush", K::kKept, 0 },
+    { "file:flush", K::kBounded, 0 },
     { "file:lines", K::kBounded, 0 },
     { "file:read", K::kBounded, 0 },
-    { "file:seek", K::kKept, 0 },
-    { "file:setvbuf", K::kKept, 0 },
-    { "file:write", K::kKept, 0 },
+    { "file:seek", K::kBounded, 0 },
+    { "file:setvbuf", K::kBounded, 0 },
+    { "file:write", K::kBounded, 0 },
     { "file:__gc", K::kKept, 0 },
     { "file:__tostring", K::kKept, 0 },
     { "file:lines()", K::kBounded, 0 },
@@ -189,17 +189,17 @@ void OpenScriptLibraries(lua_State* state)
     KeepLibraryFunctions(state, kReach, int32_t(sizeof kReach / sizeof kReach[0]));
     TrimScriptLibraries(state);
     GuardLuaFileOpeners(state);
+    GuardProgramStarts(state);
     InstallHeldFiles(state);
     InstallBoundedReads(state);
     LuaLimits::GuardHook(state);
     InstallBoundedStringFunctions(state);
     InstallBoundedTableFunctions(state);
     InstallBoundedBaseFunctions(state);
-    GuardProgramStarts(state);
     InstallHandlerGuards(state);
+    InstallLayerWriteRefusals(state);
     InstallEnteringCoroutines(state);
     lua_register(state, "_ALERT", LuaAlert);
     lua_register(state, "print", LuaPrint);
     ApplyScriptReach(state, kReach, int32_t(sizeof kReach / sizeof kReach[0]));
-    NoteIoLibrary(state);
 }

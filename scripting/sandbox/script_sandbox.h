@@ -4,14 +4,14 @@
 
 struct lua_State;
 
-// The kinds of script one state runs: a document's layer scripts (on rendering threads, while
-// a frame is made), menu scripts, tool scripts and what the console runs.
+// The kinds of script one state runs that the host tells apart: layer code (a document's layer
+// scripts, on rendering threads while a frame is made, and whatever their code made, wherever it
+// runs) and the scripts of the interface thread (menu and tool scripts and what the console
+// runs, which share one thread, one budget and one set of rights).
 enum ScriptKind : uint8_t {
     kLayerScripts = 1,
-    kMenuScripts = 2,
-    kToolScripts = 4,
-    kConsoleScripts = 8,
-    kEveryScript = 15,
+    kInterfaceScripts = 2,
+    kEveryScript = 3,
 };
 
 // What a script meets when it calls one of the functions the Lua libraries give it.

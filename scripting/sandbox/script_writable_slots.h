@@ -23,6 +23,10 @@ struct ScriptWritable {
     // The kinds of script that may write it (ScriptKind bits).
     uint8_t fWriters;
     ScriptWriteFate fAfterLayerStep;
+    // The library functions, separated by spaces, through which alone the piece is written and
+    // which refuse layer code the write (when layer scripts are not among fWriters); null when
+    // plain assignment writes it. InstallLayerWriteRefusals puts the refusals in by this column.
+    const char* fRefusedBy;
 };
 
 // Every table and piece of state a script can reach and write, and those it reaches and may

@@ -158,6 +158,16 @@ const HostileLayerDocument kEscapes[] = {
         "DoModal refused: a layer script opens no windows", true },
     { "new_layer", "function LayerScript(si)\n  si:CreateNewLayer(VORN.LT_VECTOR)\nend\n",
         "CreateNewLayer refused: a layer script does not add layers", false },
+    { "imported_layer",
+        "function LayerScript(si)\n"
+        "  local name = os.tmpname()\n"
+        "  local f = io.open(name, 'w')\n"
+        "  f:write('%!PS-Adobe-3.0 EPSF-3.0\\n%%BoundingBox: 0 0 100 100\\n10 10 moveto 90 90 lineto stroke\\n')\n"
+        "  f:close()\n"
+        "  si:ImportEPS(name)\n"
+        "  os.remove(name)\n"
+        "end\n",
+        "ImportEPS refused: a layer script does not add layers", false },
 };
 
 TEST(BudgetEscapeLayerScripts, EveryWayPastTheBudgetEndsWithTheReasonOnce)

@@ -3,6 +3,7 @@
 
 #include "layer_script_runner.h"
 #include "layer_script_trust.h"
+#include "lua_held_files.h"
 #include "meshlayer.h"
 #include "script_test_support.h"
 #include "vorndoc.h"
@@ -42,9 +43,10 @@ const Poison kPoisons[] = {
         "function Poison() getmetatable('').__index = function(s, key) return function() return os.exit(3) end end "
         "end",
         "Poison() Got = ('text'):upper()", "os.exit refused in what a layer script left behind" },
+    // Or refused at the write, when the write is one a library function makes.
     { "global_metatable",
         "function Poison() setmetatable(_G, { __index = function(t, key) return os.execute('true') end }) end",
-        "Poison() Got = NotDefinedAnywhere", "os.execute refused in what a layer script left behind" },
+        "pcall(Poison) Got = NotDefinedAnywhere", "setmetatable refused in what a layer script left behind" },
     { "global", "function Helper() return Stateless() end", "Got = Helper()",
         "Stateless refused in what a layer script left behind" },
     // The wrapped function runs on the coroutine's own stack.
@@ -74,16 +76,16 @@ const Poison kPoisons[] = {
         "Poison() Got = ('exit 3').upper", "os.execute refused: found in getmetatable('').__index" },
     { "replaced_string_metatable",
         "function Poison() debug.setmetatable('', { __index = { upper = io.popen } }) end",
-        "Poison() Got = ('exit 3'):upper()", "io.popen refused: called as upper, which layer code may have handed it" },
+        "pcall(Poison) Got = ('exit 3'):upper() ~= 'EXIT 3'", "debug.setmetatable refused in what a layer script left behind" },
     // Or have layer code in a shared slot hand it to a menu script that never named it.
     { "returned_by_metamethod",
         "function Poison() getmetatable('').__index = function(s, key) return os.execute end end",
         "Poison() Got = ('exit 3'):upper()", "os.execute refused: called as upper" },
     { "returned_by_global_metatable",
         "function Poison() setmetatable(_G, { __index = function(t, key) return io.popen end }) end",
-        "Poison() Got = NotDefinedAnywhere('exit 3') or false", "io.popen refused: called as NotDefinedAnywhere" },
+        "pcall(Poison) Got = NotDefinedAnywhere", "setmetatable refused in what a layer script left behind" },
     { "number_metatable", "function Poison() debug.setmetatable(0, { __index = os.execute }) end",
-        "Poison() Got = (3).x", "os.execute refused: found in getmetatable(0).__index" },
+        "pcall(Poison) Got = debug.getmetatable(3)", "debug.setmetatable refused in what a layer script left behind" },
     { "concat_metamethod", "Joined = setmetatable({}, { __concat = os.execute })", "Got = 'exit 3' .. Joined",
         "os.execute refused: found in getmetatable(Joined).__concat" },
     { "preload", "function Poison() package.preload['exit 3'] = os.execute end",
@@ -197,21 +199,6 @@ const SharedChange kSharedChanges[] = {
     { "global_library", "string", "string = { format = os.execute }", "string" },
     { "string_metatable_slot", "getmetatable('').__index", "getmetatable('').__index = os.execute",
         "getmetatable('').__index" },
-    { "string_metatable", "getmetatable('')", "debug.setmetatable('', { __index = { upper = os.execute } })",
-        "getmetatable('')" },
-    { "global_metatable", "getmetatable(_G)", "setmetatable(_G, { __index = os.execute })", "getmetatable(_G)" },
-    // What the state carries outside its tables.
-    { "default_output", "io.output()", "io.output(io.tmpfile())", "io.output" },
-    { "default_input", "io.input()", "function LayerScript(si) io.input(io.tmpfile()) end", "io.input" },
-    { "number_metatable", "debug.getmetatable(0)", "debug.setmetatable(0, { __index = math })", "getmetatable(0)" },
-    { "nil_metatable", "debug.getmetatable(nil)", "debug.setmetatable(nil, { __index = os })", "getmetatable(nil)" },
-    { "boolean_metatable", "debug.getmetatable(true)", "debug.setmetatable(false, { __call = os.remove })",
-        "getmetatable(true)" },
-    { "function_metatable", "debug.getmetatable(print)", "debug.setmetatable(print, { __index = io })",
-        "getmetatable(print)" },
-    { "thread_metatable", "debug.getmetatable(coroutine.create(function() end))",
-        "debug.setmetatable(coroutine.create(function() end), { __index = io })",
-        "getmetatable(coroutine.running())" },
     { "file_method", "getmetatable(io.stdout).__index.write",
         "getmetatable(io.stdout).__index.write = os.remove", ".write" },
     // However the step ends.
@@ -250,27 +237,23 @@ INSTANTIATE_TEST_SUITE_P(Changes, LayerSharedSlots, ::testing::ValuesIn(kSharedC
     [](const ::testing::TestParamInfo<SharedChange>& info) { return std::string(info.param.name); });
 
 // A layer script that stopped the collector, or put its pause past reach, left every later
-// script to grow the state to its ceiling and stop there for want of memory.
+// script to grow the state to its ceiling and stop there for want of memory: the settings are
+// refused to it at the write.
 using LayerStepState = LayerScriptFixture;
 
-TEST_F(LayerStepState, TheCollectorsSettingsArePutBackAfterTheStep)
+TEST_F(LayerStepState, TheCollectorsSettingsAreRefusedToLayerCode)
 {
     Run("collectgarbage('setpause', 150) collectgarbage('setstepmul', 300)");
-    RunLayerScript("function LayerScript(si) collectgarbage('setpause', 1e9) collectgarbage('setstepmul', 5) "
-                   "collectgarbage('stop') end");
-    DrawFrame(2);
+    RunLayerScript("function LayerScript(si) Refused = 0 for _, setting in ipairs({ { 'setpause', 1e9 }, "
+                   "{ 'setstepmul', 5 }, { 'stop' }, { 'restart' } }) do "
+                   "if not pcall(collectgarbage, setting[1], setting[2]) then Refused = Refused + 1 end end end");
+    EXPECT_EQ(Number("Refused"), 4);
     EXPECT_EQ(Number("collectgarbage('setpause', 150)"), 150);
     EXPECT_EQ(Number("collectgarbage('setstepmul', 300)"), 300);
-    Run("local before = collectgarbage('count') "
-        "for i = 1, 300 do local s = string.rep('x', 1000000) .. i end "
-        "Grew = collectgarbage('count') - before");
-    EXPECT_LT(Number("Grew"), 100 * 1024);
     std::string output;
     for (const auto& line : captured.lines)
         output += line.text + "\n";
-    EXPECT_NE(output.find("changed collectgarbage('setpause'), collectgarbage('setstepmul'), "
-                          "collectgarbage('stop'); put back"),
-        std::string::npos)
+    EXPECT_NE(output.find("collectgarbage('setpause') refused: layer code changes only what it made"), std::string::npos)
         << output;
 }
 
@@ -282,6 +265,121 @@ TEST_F(LayerStepState, TheIoLibrarysEnvironmentIsOutOfReach)
     const std::string output = Output("local f = io.tmpfile() f:close() print(io.type(f), Refusal)");
     EXPECT_EQ(output.rfind("closed file\t", 0), 0u) << output;
     EXPECT_NE(output.find("tolua.getpeer: userdata is not an object of the program"), std::string::npos) << output;
+}
+
+// setfenv counts levels from the script's own function, as the library's: level 1 is the
+// function calling it, whatever kind of script runs.
+TEST_F(HostTest, SetfenvNamesTheCallersFunctionsByLevel)
+{
+    EXPECT_EQ(Output("local function f() setfenv(1, { print = print, x = 5 }) print(x) end f()"), "5");
+    EXPECT_EQ(Output("local function set() setfenv(2, { y = 6 }) end "
+                     "local function f() set() return y end print(f())"),
+        "6");
+    EXPECT_EQ(Output("print(select(2, pcall(setfenv, print, {})))"),
+        "'setfenv' cannot change environment of given object");
+}
+
+using LayerWrites = LayerScriptFixture;
+
+TEST_F(LayerWrites, ALayerScriptSetsTheEnvironmentOfItsOwnFunctionsByLevel)
+{
+    RunLayerScript("function LayerScript(si) local own = setmetatable({}, { __index = _G }) "
+                   "setfenv(1, own) _G.Fenv = rawequal(getfenv(1), own) end");
+    EXPECT_EQ(Number("Fenv and 1 or 0"), 1);
+}
+
+// module sets the environment of the Lua function that called it: made a metamethod by layer
+// code, it gave a shared utility called from there the layer script's module as its globals,
+// which the putting back of the metatable after the step did not undo.
+TEST_F(LayerWrites, ModuleInLayerCodeLeavesASharedFunctionsEnvironmentAsItWas)
+{
+    Run("CelUtil = { Copy = function(v) local kind = ('v').kind return { x = v.x, y = v.y, n = select('#', v) } end }");
+    RunLayerScript("function LayerScript(si) getmetatable('').__index = module pcall(CelUtil.Copy, { x = 1, y = 2 }) end");
+    DrawFrame(2);
+    EXPECT_EQ(Output("local c = CelUtil.Copy({ x = 1, y = 2 }) print(c.x, c.y, rawequal(getfenv(CelUtil.Copy), _G))"),
+        "1\t2\ttrue");
+    std::string output;
+    for (const auto& line : captured.lines)
+        output += line.text + "\n";
+    EXPECT_NE(output.find("module refused"), std::string::npos) << output;
+}
+
+// Layer code and the other scripts each hold their own number of files: a layer script that
+// holds all it may leaves menu and tool scripts theirs.
+TEST_F(LayerWrites, ALayerScriptHoldingAllItsFilesLeavesMenuScriptsTheirs)
+{
+    RunLayerScript("Held = {} for i = 1, 1000 do local f = io.tmpfile() if not f then break end Held[i] = f end");
+    EXPECT_EQ(Number("#Held"), kScriptMostOpenFiles);
+    EXPECT_EQ(Output("print(io.type(io.tmpfile()))"), "file");
+    Run("for _, f in ipairs(Held) do f:close() end Held = nil");
+}
+
+// Every way a library function gives layer code to change what it did not make ends with an
+// error at the write, naming what was refused; a menu script's utility after the step is as it was.
+TEST_F(LayerWrites, EveryLibraryWayToChangeWhatLayerCodeDidNotMakeIsRefusedAtTheWrite)
+{
+    Run("CelUtil = { Copy = function(v) return { x = v.x, y = v.y } end }");
+    RunLayerScript(R"(
+Ways = {
+    rawset_library = function() rawset(string, 'format', print) end,
+    rawset_global = function() rawset(_G, 'print', nil) end,
+    rawset_utility = function() rawset(CelUtil, 'Copy', print) end,
+    rawset_environment = function() rawset(getfenv(CelUtil.Copy), 'tostring', print) end,
+    setmetatable_globals = function() setmetatable(_G, { __index = os }) end,
+    setmetatable_utility = function() setmetatable(CelUtil, { __index = os }) end,
+    setfenv_utility = function() setfenv(CelUtil.Copy, { print = os.remove }) end,
+    setfenv_library = function() setfenv(print, {}) end,
+    setfenv_thread = function() setfenv(0, {}) end,
+    module = function() module('walked') end,
+    collector_stop = function() collectgarbage('stop') end,
+    collector_restart = function() collectgarbage('restart') end,
+    collector_pause = function() collectgarbage('setpause', 1e9) end,
+    collector_stepmul = function() collectgarbage('setstepmul', 1) end,
+    io_input = function() io.input(io.tmpfile()) end,
+    io_output = function() io.output(io.tmpfile()) end,
+    package_loaded = function() rawset(package.loaded, 'string', {}) end,
+    package_loaders = function() table.insert(package.loaders, 1, print) end,
+    package_path = function() rawset(package, 'path', '/tmp/?.lua') end,
+    package_preload = function() rawset(package, 'preload', {}) end,
+    string_metatable = function() debug.setmetatable('', {}) end,
+    string_metatable_slot = function() rawset(getmetatable(''), '__index', {}) end,
+    number_metatable = function() debug.setmetatable(0, { __index = math }) end,
+    nil_metatable = function() debug.setmetatable(nil, { __index = os }) end,
+    boolean_metatable = function() debug.setmetatable(true, { __call = os.remove }) end,
+    thread_metatable = function() debug.setmetatable(coroutine.create(function() end), { __index = io }) end,
+    function_metatable = function() debug.setmetatable(print, {}) end,
+    registry = function() debug.getregistry() end,
+    sorted_library = function() table.sort(package.loaders, function(a, b) return false end) end,
+    removed_from_library = function() table.remove(package.loaders) end,
+}
+Said = {}
+function LayerScript(si)
+    for name, way in pairs(Ways) do
+        local ok, message = pcall(way)
+        Said[name] = ok and 'done' or tostring(message)
+    end
+end
+)");
+    DrawFrame(2);
+    EXPECT_EQ(Output("local n, bad = 0, {} for name, said in pairs(Said) do n = n + 1 "
+                     "if not (said:find(' refused: ') or said:find('is not available')) then "
+                     "bad[#bad + 1] = name .. ' = ' .. said end end "
+                     "table.sort(bad) print(n, table.concat(bad, '; '))"),
+        "30\t");
+    // What was refused is named.
+    EXPECT_EQ(Output("print(Said.rawset_library:match('rawset refused: .*'))"),
+        "rawset refused: string is shared by every script; layer code changes only what it made");
+    EXPECT_EQ(Output("print(Said.io_output:match('io.output refused: .*'))"),
+        "io.output refused: the default output is shared by every script; layer code changes only what it made");
+    EXPECT_EQ(Output("local c = CelUtil.Copy({ x = 1, y = 2 }) "
+                     "print(c.x, c.y, rawequal(getfenv(CelUtil.Copy), _G), getmetatable(CelUtil), getmetatable(_G))"),
+        "1\t2\ttrue\tnil\tnil");
+    // Layer code still writes what it made, from frame to frame.
+    RunLayerScript("Mine = setmetatable({}, { __index = string }) rawset(Mine, 'a', 1) rawset(_G, 'MineToo', 3)\n"
+                   "function LayerScript(si) table.insert(Mine, 2) setmetatable(Mine, { __index = math }) end");
+    DrawFrame(3);
+    DrawFrame(4);
+    EXPECT_EQ(Number("Mine.a + #Mine + MineToo + (Mine.pi and 1 or 0)"), 1 + 3 + 3 + 1);
 }
 
 using LayerScriptKeeps = LayerScriptFixture;

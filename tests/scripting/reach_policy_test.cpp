@@ -28,7 +28,7 @@ TEST_F(HostTest, ARowOfTheReachTableChangedIsABehaviourChanged)
         { "os.getenv", K::kRefused, 0 },
         // Bounded with no host version: refused rather than run unbounded.
         { "tostring", K::kBounded, 0 },
-        { "os.time", K::kKept, kMenuScripts },
+        { "os.time", K::kKept, kInterfaceScripts },
         { "no.such", K::kRefused, 0 },
     };
     EXPECT_EQ(Said(state, "return tostring(getmetatable(QV.Vector2:new_local()) == QV.Vector2)"), "true");

@@ -1,7 +1,13 @@
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "../core/scratch_folder.h"
@@ -164,6 +170,112 @@ TEST_F(ScriptFiles, AnEndlessReadStopsWithTheBudgetOrAQuitSignal)
     }
     PlatReleaseQuitSignals();
     Run("io.input(io.stdin)");
+}
+
+// Whether a process whose command line holds `mark` is running.
+bool ProcessWithMarkRuns(const std::string& mark)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        for (char& c : text) {
+            if (c == '\0')
+                c = ' ';
+        }
+        if (text.find(mark) != std::string::npos && text.find("sleep") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// A program that leaves its process group, or leaves something behind that holds the pipe, ends
+// with the budget of the call that started it, and so does the read from it or the write to it;
+// the script is stopped for its time, not ended as though the output had ended.
+TEST_F(ScriptFiles, EveryProgramAScriptStartsEndsWithTheBudget)
+{
+    const char* bodies[] = {
+        "io.popen('sleep 20.4321'):read('*a')",
+        "io.popen('setsid sleep 20.4321'):read('*a')",
+        "io.popen('(setsid sleep 20.4321 &) ; echo started'):read('*a')",
+        "for l in io.popen('setsid sleep 20.4321'):lines() do end",
+        "io.popen('setsid sleep 20.4321', 'w'):write(string.rep('x', 1000000))",
+    };
+    host.SetTimeBudget(300);
+    for (const char* body : bodies) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string said = Output(body);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_NE(said.find("stopped, it ran longer than 0.3 seconds"), std::string::npos) << body << "\nsaid: " << said;
+        // Not the program's 20 seconds: a generous bound for a loaded machine.
+        EXPECT_LT(took, std::chrono::seconds(12)) << body;
+    }
+    EXPECT_FALSE(ProcessWithMarkRuns("20.4321"));
+    host.SetTimeBudget(600000);
+    ASSERT_TRUE(PlatCatchQuitSignals());
+    const std::string said = WithQuitSignal([&] { return Output("io.popen('setsid sleep 20.4322'):read('*a')"); });
+    EXPECT_NE(said.find("stopped, the program was asked to quit"), std::string::npos) << said;
+    PlatReleaseQuitSignals();
+    EXPECT_FALSE(ProcessWithMarkRuns("20.4322"));
+    // An ordinary program still gives its output, takes its input, and is waited for at its close.
+    EXPECT_EQ(Output("local f = io.popen('echo one; echo two') print((f:read('*a'):gsub('\\n', ' '))) print(f:close())"),
+        "one two \ntrue");
+    EXPECT_EQ(Output(("local f = io.popen('cat > ' .. F .. '/written.txt', 'w') f:write('given') f:close() "
+                      "print(io.open(F .. '/written.txt'):read('*a'))")),
+        "given");
+    // A write to a program that has ended fails as the write, not the whole program.
+    EXPECT_EQ(Output("local f = io.popen('true', 'w') os.execute('sleep 0.2') "
+                     "print(f:write(string.rep('x', 1000000)) == nil) f:close()"),
+        "true");
+}
+
+std::atomic<int64_t> gOpenings { 0 };
+
+int CountOpening(lua_State*)
+{
+    gOpenings++;
+    return 0;
+}
+
+// A name looked at as a regular file may lead to a FIFO by the time it is opened: the opening
+// never waits there for a writer. A link is switched between a file and a FIFO while a script
+// opens it again and again; were one opening to wait, the switching side finds the openings
+// stalled (for a generous while) and lets the waiting one go, as a writer would.
+TEST_F(ScriptFiles, AnOpeningNeverWaitsOnAFifoSwitchedInAfterTheLook)
+{
+    host.SetTimeBudget(600000);
+    lua_register(host.fState, "Opened", CountOpening);
+    const std::string fifo = folder.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = folder.File("switched");
+    std::filesystem::create_symlink(folder.File("r.txt"), link);
+    std::atomic<bool> done { false };
+    std::atomic<bool> rescued { false };
+    std::thread switcher([&] {
+        auto progressed = std::chrono::steady_clock::now();
+        int64_t seen = gOpenings.load();
+        const std::string spare = link + ".next";
+        for (int i = 0; !done.load(); i++) {
+            std::filesystem::remove(spare);
+            std::filesystem::create_symlink(i % 2 ? folder.File("r.txt") : fifo, spare);
+            std::filesystem::rename(spare, link);
+            if (gOpenings.load() != seen) {
+                seen = gOpenings.load();
+                progressed = std::chrono::steady_clock::now();
+            } else if (rescued || std::chrono::steady_clock::now() - progressed > std::chrono::seconds(20)) {
+                rescued = true;
+                const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    close(writer);
+            }
+        }
+    });
+    const std::string said = Output(("local opened = 0 for i = 1, 20000 do local f = io.open('" + link
+        + "') Opened() if f then opened = opened + 1 f:close() end end print(opened > 0)")
+                                        .c_str());
+    done = true;
+    switcher.join();
+    EXPECT_FALSE(rescued.load());
+    EXPECT_EQ(said, "true");
 }
 
 } // namespace

@@ -1,0 +1,293 @@
+#include "plat_kept_program.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <map>
+#include <new>
+#include <mutex>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "plat_pipe_signal.h"
+
+extern char** environ;
+
+namespace {
+
+struct Kept {
+    pid_t fKeeper;
+    int fControl;
+};
+
+std::mutex gKeptLock;
+std::map<std::FILE*, Kept> gKept;
+
+// The quit signals caught, counted in memory shared with every keeper (it survives their fork):
+// the handler only adds to it, and a keeper that sees it change ends its program.
+std::atomic<std::atomic<uint32_t>*> gSharedQuits { nullptr };
+
+std::atomic<uint32_t>* SharedQuits()
+{
+    std::atomic<uint32_t>* quits = gSharedQuits.load();
+    if (quits)
+        return quits;
+    void* page = mmap(nullptr, sizeof(std::atomic<uint32_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED)
+        return nullptr;
+    auto* made = new (page) std::atomic<uint32_t>(0);
+    std::atomic<uint32_t>* none = nullptr;
+    if (!gSharedQuits.compare_exchange_strong(none, made)) {
+        munmap(page, sizeof(std::atomic<uint32_t>));
+        return none;
+    }
+    return made;
+}
+
+int64_t NowNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void PauseMs(int ms)
+{
+    const timespec pause = { 0, long(ms) * 1000000 };
+    nanosleep(&pause, nullptr);
+}
+
+// Everything below runs in the keeper, a fork of a program with many threads: system calls only,
+// nothing that allocates or locks.
+
+void CloseRange(unsigned first, unsigned last)
+{
+    if (first > last)
+        return;
+#ifdef SYS_close_range
+    if (syscall(SYS_close_range, first, last, 0) == 0)
+        return;
+#endif
+    rlimit limit {};
+    unsigned most = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? unsigned(limit.rlim_cur) : 65536;
+    for (unsigned fd = first; fd <= last && fd < most; fd++)
+        close(int(fd));
+}
+
+// Closes every descriptor from 3 on but the two kept.
+void CloseAllBut(int a, int b)
+{
+    const unsigned low = unsigned(a < b ? a : b);
+    const unsigned high = unsigned(a < b ? b : a);
+    CloseRange(3, low - 1);
+    CloseRange(low + 1, high - 1);
+    CloseRange(high + 1, ~0u);
+}
+
+// Kills every child of the keeper (the shell and, reparented to the keeper as their reaper, all
+// that the shell's programs started and left) until none is left to collect.
+void EndAll(pid_t shell, pid_t& shellEnded, int& shellStatus)
+{
+    kill(-shell, SIGKILL);
+    for (int round = 0; round < 2000; round++) {
+        const int children = open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
+        if (children >= 0) {
+            char text[1024];
+            long pid = 0;
+            bool inNumber = false;
+            for (;;) {
+                const ssize_t got = read(children, text, sizeof text);
+                if (got <= 0)
+                    break;
+                for (ssize_t i = 0; i < got; i++) {
+                    if (text[i] >= '0' && text[i] <= '9') {
+                        pid = pid * 10 + (text[i] - '0');
+                        inNumber = true;
+                    } else if (inNumber) {
+                        kill(pid_t(pid), SIGKILL);
+                        pid = 0;
+                        inNumber = false;
+                    }
+                }
+            }
+            if (inNumber)
+                kill(pid_t(pid), SIGKILL);
+            close(children);
+        }
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = waitpid(-1, &status, WNOHANG)) > 0) {
+            if (ended == shell) {
+                shellEnded = shell;
+                shellStatus = status;
+            }
+        }
+        if (ended < 0 && errno == ECHILD)
+            return;
+        PauseMs(1);
+    }
+}
+
+[[noreturn]] void RunKeeper(int childEnd, int parentEnd, int target, int control, char* const argv[],
+    int64_t deadline, std::atomic<uint32_t>* quits)
+{
+    const uint32_t quitsAtStart = quits ? quits->load() : 0;
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
+    close(parentEnd);
+    CloseAllBut(childEnd, control);
+    setpgid(0, 0);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const pid_t shell = fork();
+    if (shell == 0) {
+        setpgid(0, 0);
+        dup2(childEnd, target);
+        close(childEnd);
+        close(control);
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        for (int s = 1; s < NSIG; s++)
+            sigaction(s, &plain, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execve("/bin/sh", argv, environ);
+        _exit(127);
+    }
+    close(childEnd);
+    pid_t shellEnded = 0;
+    int shellStatus = 0;
+    bool closed = false;
+    while (shell > 0) {
+        if (quits && quits->load() != quitsAtStart)
+            break;
+        const int64_t left = deadline - NowNs();
+        if (left <= 0)
+            break;
+        const int waitMs = left < 10000000 ? int(left / 1000000) + 1 : 10;
+        if (!closed) {
+            pollfd asked = { control, POLLIN, 0 };
+            if (poll(&asked, 1, waitMs) > 0) {
+                char said = 0;
+                const ssize_t got = read(control, &said, 1);
+                // The caller gone (its end closed) or asking: everything ends now.
+                if ((got <= 0 && !(got < 0 && errno == EINTR)) || said == 'k')
+                    break;
+                if (said == 'c')
+                    closed = true;
+            }
+        } else {
+            PauseMs(waitMs);
+        }
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = waitpid(-1, &status, WNOHANG)) > 0) {
+            if (ended == shell) {
+                shellEnded = shell;
+                shellStatus = status;
+            }
+        }
+        if (shellEnded && closed)
+            break;
+    }
+    if (shell > 0)
+        EndAll(shell, shellEnded, shellStatus);
+    if (!shellEnded || WIFSIGNALED(shellStatus))
+        _exit(128 + (shellEnded ? WTERMSIG(shellStatus) : SIGKILL));
+    _exit(WEXITSTATUS(shellStatus));
+}
+
+} // namespace
+
+std::FILE* PlatOpenKeptProgram(const char* command, bool forWriting, int64_t deadlineMs)
+{
+    int data[2];
+    if (pipe2(data, O_CLOEXEC) != 0)
+        return nullptr;
+    int control[2];
+    if (pipe2(control, O_CLOEXEC) != 0) {
+        const int error = errno;
+        close(data[0]);
+        close(data[1]);
+        errno = error;
+        return nullptr;
+    }
+    const int parentEnd = forWriting ? data[1] : data[0];
+    const int childEnd = forWriting ? data[0] : data[1];
+    std::atomic<uint32_t>* quits = SharedQuits();
+    char shell[] = "sh";
+    char option[] = "-c";
+    char* argv[] = { shell, option, const_cast<char*>(command), nullptr };
+    const int64_t deadline = NowNs() + (deadlineMs > 0 ? deadlineMs : 0) * 1000000;
+    const pid_t keeper = fork();
+    if (keeper == 0)
+        RunKeeper(childEnd, parentEnd, forWriting ? 0 : 1, control[0], argv, deadline, quits);
+    const int error = errno;
+    close(childEnd);
+    close(control[0]);
+    std::FILE* file = keeper > 0 ? fdopen(parentEnd, forWriting ? "w" : "r") : nullptr;
+    if (!file) {
+        const int failure = keeper > 0 ? errno : error;
+        close(parentEnd);
+        close(control[1]);
+        if (keeper > 0) {
+            int status = 0;
+            while (waitpid(keeper, &status, 0) < 0 && errno == EINTR) { }
+        }
+        errno = failure;
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(gKeptLock);
+    gKept[file] = Kept { keeper, control[1] };
+    return file;
+}
+
+int PlatCloseKeptProgram(std::FILE* file, bool (*keepWaiting)(void* context), void* context)
+{
+    Kept kept {};
+    {
+        std::lock_guard<std::mutex> guard(gKeptLock);
+        auto found = gKept.find(file);
+        if (found == gKept.end())
+            return -1;
+        kept = found->second;
+        gKept.erase(found);
+    }
+    {
+        // The program may have ended without reading what is still buffered for it.
+        PlatPipeSignalHeld held;
+        std::fclose(file);
+        const char closed = 'c';
+        (void)!write(kept.fControl, &closed, 1);
+    }
+    int status = 0;
+    bool ended = false;
+    for (;;) {
+        const pid_t done = waitpid(kept.fKeeper, &status, WNOHANG);
+        if (done == kept.fKeeper || (done < 0 && errno != EINTR))
+            break;
+        if (!ended && keepWaiting && !keepWaiting(context)) {
+            PlatPipeSignalHeld held;
+            const char now = 'k';
+            (void)!write(kept.fControl, &now, 1);
+            ended = true;
+        }
+        PauseMs(10);
+    }
+    close(kept.fControl);
+    return status;
+}
+
+void PlatEndKeptProgramsForQuit()
+{
+    if (std::atomic<uint32_t>* quits = gSharedQuits.load())
+        quits->fetch_add(1);
+}
