@@ -431,6 +431,12 @@ TEST_F(LayersScenarios, EveryPanelStepIsOneUndoStep)
     EXPECT_EQ(WaitForSelectedRow(fFirst + kRow, "steps-drag-undone"), fFirst + kRow);
     KeysTo(title, "ctrl+shift+z");
     EXPECT_EQ(WaitForSelectedRow(fFirst, "steps-drag-redone"), fFirst);
+    // Saved, the file lists Layer 1 last: the top of the tree, where the redo put it.
+    KeysTo(title, "ctrl+s");
+    EXPECT_TRUE(WaitUntil([&] {
+        body = fRoot.Get("steps.celv");
+        return body.find("name \"Layer 2\"") < body.find("name \"Layer 1\"");
+    })) << body.substr(0, 2000);
     EXPECT_EQ(Quit(title), 0) << Output();
 }
 

@@ -545,14 +545,14 @@ TEST_F(LayerPanelTest, DraggingReorders)
 }
 
 // The whole tree, bottom first, groups' layers in brackets, the current layer starred.
-std::string Tree(const QV_ArrayList& list, const VornLayer* selected)
+std::string TreeText(const QV_ArrayList& list, const VornLayer* selected)
 {
     std::string text;
     for (int32_t i = 0; i < list.fCount; i++) {
         auto* layer = static_cast<VornLayer*>(list.fItems[i]);
         text += std::string(i ? "," : "") + layer->fName.CString() + (layer == selected ? "*" : "");
         if (auto* group = dynamic_cast<GroupLayer*>(layer))
-            text += "[" + Tree(group->fLayers, selected) + "]";
+            text += "[" + TreeText(group->fLayers, selected) + "]";
     }
     return text;
 }
@@ -565,33 +565,33 @@ TEST_F(LayerPanelTest, EveryLayerStepIsOneUndoStepOfItsOwn)
         const char* what;
         // The current layer's name before the step.
         const char* current;
-        std::function<void(LayerPanelTest&)> step;
+        std::function<void()> step;
         const char* after;
     };
     const Case cases[] = {
-        { "new", "Layer 1", [](LayerPanelTest& t) { t.panel->NewLayer(CMD_NEW_VECTOR_LAYER, nullptr); },
+        { "new", "Layer 1", [this] { panel->NewLayer(CMD_NEW_VECTOR_LAYER, nullptr); },
             "Layer 1,Layer 3*,G[S,T]" },
-        { "new in a group", "S", [](LayerPanelTest& t) { t.panel->NewLayer(CMD_NEW_VECTOR_LAYER, nullptr); },
+        { "new in a group", "S", [this] { panel->NewLayer(CMD_NEW_VECTOR_LAYER, nullptr); },
             "Layer 1,G[S,Layer 3*,T]" },
-        { "duplicate", "Layer 1", [](LayerPanelTest& t) { t.panel->DuplicateLayer(); },
+        { "duplicate", "Layer 1", [this] { panel->DuplicateLayer(); },
             "Layer 1,Layer 2*,G[S,T]" },
-        { "duplicate a group", "G", [](LayerPanelTest& t) { t.panel->DuplicateLayer(); },
+        { "duplicate a group", "G", [this] { panel->DuplicateLayer(); },
             "Layer 1,G[S,T],G 2*[S,T]" },
-        { "delete", "Layer 1", [](LayerPanelTest& t) { t.panel->DeleteLayer(); }, "G*[S,T]" },
-        { "delete a group", "G", [](LayerPanelTest& t) { t.panel->DeleteLayer(); }, "Layer 1*" },
-        { "delete in a group", "T", [](LayerPanelTest& t) { t.panel->DeleteLayer(); }, "Layer 1,G[S*]" },
+        { "delete", "Layer 1", [this] { panel->DeleteLayer(); }, "G*[S,T]" },
+        { "delete a group", "G", [this] { panel->DeleteLayer(); }, "Layer 1*" },
+        { "delete in a group", "T", [this] { panel->DeleteLayer(); }, "Layer 1,G[S*]" },
         // Rows: G, T, S, Layer 1.
-        { "restack", "Layer 1", [](LayerPanelTest& t) { t.Drag(t.NameX(), t.RowY(3), t.NameX(), t.RowY(0)); },
+        { "restack", "Layer 1", [this] { Drag(NameX(), RowY(3), NameX(), RowY(0)); },
             "G[S,T],Layer 1*" },
         { "into a group", "Layer 1",
-            [](LayerPanelTest& t) { t.Drag(t.NameX(), t.RowY(3), t.NameX(), t.RowY(0, true)); },
+            [this] { Drag(NameX(), RowY(3), NameX(), RowY(0, true)); },
             "G[S,T,Layer 1*]" },
-        { "out of a group", "T", [](LayerPanelTest& t) { t.Drag(t.NameX(), t.RowY(1), t.NameX(), t.RowY(3)); },
+        { "out of a group", "T", [this] { Drag(NameX(), RowY(1), NameX(), RowY(3)); },
             "Layer 1,T*,G[S]" },
-        { "restack in a group", "S", [](LayerPanelTest& t) { t.Drag(t.NameX(), t.RowY(2), t.NameX(), t.RowY(1)); },
+        { "restack in a group", "S", [this] { Drag(NameX(), RowY(2), NameX(), RowY(1)); },
             "Layer 1,G[T,S*]" },
         // Layer 1 and T marked together, dropped above the group: one step for both.
-        { "two at once", "Layer 1", [](LayerPanelTest& t) { t.Drag(t.NameX(), t.RowY(3), t.NameX(), t.RowY(0)); },
+        { "two at once", "Layer 1", [this] { Drag(NameX(), RowY(3), NameX(), RowY(0)); },
             nullptr },
     };
     for (const Case& c : cases) {
@@ -622,10 +622,10 @@ TEST_F(LayerPanelTest, EveryLayerStepIsOneUndoStepOfItsOwn)
         // An edit made before the step: it stays when the step is taken back.
         local.PrepUndo(layer1);
         layer1->fAlpha.SetValue(4, 0.5f);
-        const std::string before = Tree(local.fLayers, local.GetSelectedLayer());
+        const std::string before = TreeText(local.fLayers, local.GetSelectedLayer());
 
-        c.step(*this);
-        const std::string after = Tree(local.fLayers, local.GetSelectedLayer());
+        c.step();
+        const std::string after = TreeText(local.fLayers, local.GetSelectedLayer());
         if (c.after)
             EXPECT_EQ(after, c.after);
         else
@@ -633,11 +633,11 @@ TEST_F(LayerPanelTest, EveryLayerStepIsOneUndoStepOfItsOwn)
         EXPECT_EQ(local.fUndoLevel, 2);
         for (int round = 0; round < 2; round++) {
             ASSERT_TRUE(local.Undo());
-            EXPECT_EQ(Tree(local.fLayers, local.GetSelectedLayer()), before);
+            EXPECT_EQ(TreeText(local.fLayers, local.GetSelectedLayer()), before);
             EXPECT_EQ(layer1->fAlpha.CountKeys(), 2) << "the edit before the step stays";
             ASSERT_TRUE(local.CanRedo());
             ASSERT_TRUE(local.Redo());
-            EXPECT_EQ(Tree(local.fLayers, local.GetSelectedLayer()), after);
+            EXPECT_EQ(TreeText(local.fLayers, local.GetSelectedLayer()), after);
         }
         // Taken back, then a new edit: the step's layers that no step reaches any more go.
         ASSERT_TRUE(local.Undo());
@@ -689,6 +689,31 @@ TEST_F(LayerPanelTest, DeletedLayersLiveWhileAStepNamesThem)
         panel->SetDocument(&doc);
         delete local;
     }
+}
+
+// A step says where its layers stood and keeps no copy of them: deleting a group of hundreds
+// of layers costs the history what a step of a single layer costs, where a snapshot of the
+// group would cost it hundreds of kilobytes.
+TEST_F(LayerPanelTest, AStepKeepsNoCopyOfTheLayersItMoves)
+{
+    auto* group = new GroupLayer;
+    group->SetName("Crowd");
+    for (int32_t i = 0; i < 400; i++) {
+        auto* layer = new MeshLayer;
+        layer->SetName(("Extra " + std::to_string(i)).c_str());
+        group->AddLayer(layer);
+    }
+    doc.AddLayer(group);
+    doc.SetSelLayer(group);
+    const size_t before = doc.UndoBytes();
+    panel->DeleteLayer();
+    ASSERT_EQ(doc.fUndoLevel, 1);
+    const size_t step = doc.UndoBytes() - before;
+    ASSERT_TRUE(doc.Undo());
+    doc.PrepUndo(group);
+    const size_t snapshot = doc.UndoBytes() - before;
+    EXPECT_LT(step, 16u << 10) << "the step of the deletion";
+    EXPECT_GT(snapshot, 20 * step) << "a snapshot of the group, for scale";
 }
 
 // Names the panel gives are held by no other layer, nested ones too; a copy's name counts on.
