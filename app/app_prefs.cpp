@@ -10,6 +10,7 @@
 #include "media_presence.h"
 #include "plat_files.h"
 #include "qv_memstream.h"
+#include "qv_app.h"
 #include "qv_message.h"
 
 ShellPrefs gPrefs;
@@ -359,4 +360,13 @@ bool ShellPrefSource::GetColor(const char* key, rgb_color& value) const
         return false;
     value = *static_cast<rgb_color*>(entry->value);
     return true;
+}
+
+void KeepPreferences()
+{
+    if (!gApp)
+        return;
+    WritePreferences(gApp->fUserSettings);
+    gApp->SaveColors();
+    gApp->WriteUserSettings();
 }

@@ -109,6 +109,10 @@ void ReadPreferences(const QV_Message& settings);
 void ApplyLayerScriptPreference();
 // Writes every key; the upload texts are stored scrambled, the variables keep plain text.
 void WritePreferences(QV_Message& settings);
+// The preferences and the interface colours into the user settings, and the settings file
+// written at once: a preference the program changes holds from then on, whatever ends the run.
+// Nothing without an application object.
+void KeepPreferences();
 
 // The reversible substitution the upload texts are stored with; the length never changes and
 // printable text stays printable.

@@ -256,10 +256,12 @@ void ProjDlog::HandleMessage(QV_Message* message)
         gPrefs.projBackCol = fBackColor->Value();
         gPrefs.projDepthSort = fDepthSort->Value();
         gPrefs.projDistanceSort = fDistanceSort->Value();
+        KeepPreferences();
         return;
     }
     case kRestoreDefaults:
         RestoreProjectDefaults();
+        KeepPreferences();
         SetInt(fWidth, 720);
         SetInt(fHeight, 534);
         fFps->SetValue(24.0f);

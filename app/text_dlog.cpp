@@ -124,6 +124,7 @@ void TextDlog::ExchangeData(bool apply)
     gPrefs.insertTextFont = fFonts->SelItem();
     const char* file = FontFilePath(fFonts->SelItem());
     gPrefs.insertTextFontFile = file ? file : "";
+    KeepPreferences();
     Chosen() = fFonts->SelItem() >= 0 ? fFonts->SelItemLabel() : "";
     ChosenFile() = gPrefs.insertTextFontFile;
 }

@@ -145,6 +145,7 @@ void VideoUploadDlog::HandleMessage(QV_Message* message)
 {
     if (message && message->fWhat == kChangeUploadMovie) {
         gPrefs.previousExportedMovie = "";
+        KeepPreferences();
         if (fChangeMovie)
             *fChangeMovie = true;
         QV_Message cancel(MSG_CANCEL);
@@ -158,8 +159,10 @@ void RunVideoUpload(VornWnd* window, const char* path)
 {
     if (!window)
         return;
-    if (path)
+    if (path) {
         gPrefs.previousExportedMovie = path;
+        KeepPreferences();
+    }
     if (gPrefs.previousExportedMovie.IsEmpty()) {
         RunOpenFileDialog(Localize("/Windows/Main/SelectMovie=Select Movie"), window, window, CMD_UPLOAD_VIDEO,
             "Movie Files", "*.mov;*.avi;*.mp4;*.m4v;*.mpg;*.mpeg");

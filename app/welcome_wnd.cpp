@@ -103,6 +103,7 @@ void WelcomeLayer::Act(WelcomeAction action)
         return;
     case WelcomeAction::SwitchOff:
         gPrefs.welcomeScreen = false;
+        KeepPreferences();
         break;
     case WelcomeAction::Close:
         break;

@@ -142,6 +142,7 @@ void AnimDlog::ExchangeData(bool apply)
     ExportEndAtAnimationEnd = s.fEndFrame == fDefaultEnd;
     const int32_t position = fFormatMenu->FirstChecked() + ExportWriterCount() + 1;
     gPrefs.preferredFormat = position;
+    KeepPreferences();
     s.fFormat = FormatOfListPosition(position);
     s.fLayerEffects = fLayerEffects->Value();
     s.fHalfSize = fHalfSize->Value();

@@ -273,8 +273,10 @@ void AnimWnd::Poll()
         fView->Refresh();
     if (!ended)
         return;
-    if (KindOfFormat(fSettings->fFormat) == ExportKind::Movie && fHasOutput)
+    if (KindOfFormat(fSettings->fFormat) == ExportKind::Movie && fHasOutput) {
         gPrefs.previousExportedMovie = fSettings->fPath.CString();
+        KeepPreferences();
+    }
     if (!failure.IsEmpty()) {
         fHasOutput = false;
         Alert(this, ALERT_WARNING, "The export failed:", failure.CString(), nullptr, Localize("/Strings/OK=OK"),
@@ -350,6 +352,7 @@ void AnimWnd::Closed()
         if (fThreadEnded && !fFailure.IsEmpty())
             fHasOutput = false;
     }
+    KeepPreferences();
     UnregisterExportWindow(this);
     if (fMainWindow)
         fMainWindow->WindowClosed(this);

@@ -115,105 +115,128 @@ PrefsDlog::PrefsDlog(QV_Wnd* owner)
     fSettingsName = "PrefsDlog";
     auto* content = new QV_LayoutView(true, 8, 8, 8);
     fTabs = new QV_TabView();
-
-    QV_LayoutView* options = NewPage();
-    for (int32_t i = 0; i < kCheckCount; i++) {
-        fChecks[i] = new QV_CheckBox(Localize(kOptions[i].label), 0);
-        options->AddChild(fChecks[i], ALIGN_LEFT);
+    // In the order of the tab numbers "ActivateTab" names.
+    const struct {
+        const char* label;
+        QV_LayoutView* (PrefsDlog::*build)();
+    } kTabs[] = {
+        { "/Dialogs/Preferences/Options=Options", &PrefsDlog::BuildOptionsTab },
+        { "/Dialogs/Preferences/VideoUploads=Video Uploads", &PrefsDlog::BuildVideoUploadsTab },
+        { "/Dialogs/Preferences/EditorColors=Editor Colors", &PrefsDlog::BuildEditorColorsTab },
+        { "/Dialogs/Preferences/GUI Colors=GUI Colors", &PrefsDlog::BuildGuiColorsTab },
+    };
+    for (const auto& tab : kTabs) {
+        QV_LayoutView* page = (this->*tab.build)();
+        fTabs->AddTab(Localize(tab.label), page);
     }
-    options->PushH(ALIGN_LEFT, 8);
-    options->AddChild(
-        new QV_StaticText(Localize("/Dialogs/Preferences/DefaultInterpolation=Default interpolation:")), ALIGN_CENTER);
-    fInterpPopup = new QV_PopupMenu(128, true);
-    auto* menu = new QV_Menu("Interpolation");
-    for (const InterpRow& row : kInterps)
-        menu->AddItem(Localize(row.label), 0, row.message);
-    fInterpPopup->SetMenu(menu);
-    options->AddChild(fInterpPopup, ALIGN_CENTER);
-    options->Pop();
-    options->PushH(ALIGN_LEFT, 8);
-    options->AddChild(
-        new QV_StaticText(Localize("/Dialogs/Preferences/LayerScripts=Layer scripts of documents:")), ALIGN_CENTER);
-    fScriptsPopup = new QV_PopupMenu(180, true);
-    auto* scriptsMenu = new QV_Menu("LayerScripts");
-    for (const ScriptsRow& row : kScriptsRows)
-        scriptsMenu->AddItem(Localize(row.label), 0, row.message);
-    fScriptsPopup->SetMenu(scriptsMenu);
-    options->AddChild(fScriptsPopup, ALIGN_CENTER);
-    options->Pop();
-    options->PushH(ALIGN_LEFT, 8);
-    options->AddChild(new QV_StaticText(Localize(
-                          "/Dialogs/Preferences/RecoveryCopyEvery=Keep a recovery copy of unsaved changes every")),
-        ALIGN_CENTER);
-    fRecoverySeconds = new QV_TextControl(48, "", 0, FIELD_UINT);
-    options->AddChild(fRecoverySeconds, ALIGN_CENTER);
-    options->AddChild(
-        new QV_StaticText(Localize("/Dialogs/Preferences/RecoveryCopySeconds=seconds (0: none)")), ALIGN_CENTER);
-    options->Pop();
-    fTabs->AddTab(Localize("/Dialogs/Preferences/Options=Options"), options);
-    fTabs->AddTab(Localize("/Dialogs/Preferences/VideoUploads=Video Uploads"), BuildVideoUploadsTab());
-
-    QV_LayoutView* editor = NewPage();
-    editor->PushH(ALIGN_LEFT, 24);
-    for (int32_t column = 0; column < 2; column++) {
-        editor->PushV(ALIGN_LEFT, 8);
-        for (int32_t row = 0; row < 3; row++) {
-            const EditorColor& entry = kEditorColors[column * 3 + row];
-            editor->PushH(ALIGN_LEFT, 8);
-            editor->AddChild(AddSwatch(&(gPrefs.*entry.pref)), ALIGN_CENTER);
-            editor->AddChild(new QV_StaticText(Localize(entry.label)), ALIGN_CENTER);
-            editor->Pop();
-        }
-        editor->Pop();
-    }
-    editor->Pop();
-    editor->AddChild(new QV_Button(Localize("/Dialogs/Preferences/Reset=Reset"), kResetEditorColors, 64, false, 3));
-    fTabs->AddTab(Localize("/Dialogs/Preferences/EditorColors=Editor Colors"), editor);
-
-    QV_LayoutView* gui = NewPage();
-    gui->PushH(ALIGN_LEFT, 16);
-    gui->PushV(ALIGN_LEFT, 8);
-    gui->PushH(ALIGN_LEFT, 12);
-    for (int32_t column = 0; column < 4; column++) {
-        gui->PushV(ALIGN_LEFT, 4);
-        for (int32_t row = 0; row < 7; row++) {
-            const InterfaceColor& color = kInterfaceColors[column * 7 + row];
-            gui->PushH(ALIGN_LEFT, 6);
-            gui->AddChild(AddSwatch(color.color), ALIGN_CENTER);
-            // The keys are the colours' names; they are not translated.
-            gui->AddChild(new QV_StaticText(color.key), ALIGN_CENTER);
-            gui->Pop();
-        }
-        gui->Pop();
-    }
-    gui->Pop();
-    gui->AddChild(new QV_Button(Localize("/Dialogs/Preferences/Reset=Reset"), kResetGuiColors, 64, false, 3));
-    gui->Pop();
-    auto* samples = new QV_Box(Localize("/Dialogs/Preferences/SampleWidgets=Sample Widgets"));
-    auto* sampleColumn = new QV_LayoutView(true, 6, 6, 6);
-    sampleColumn->AddChild(new QV_Button("Button 1", 0, 64, false, 3));
-    auto* disabledButton = new QV_Button("Disabled", 0, 64, false, 3);
-    disabledButton->Enable(false);
-    sampleColumn->AddChild(disabledButton);
-    sampleColumn->AddChild(new QV_CheckBox("Checkbox", 0));
-    sampleColumn->AddChild(new QV_RadioButton("Radio button", 0));
-    sampleColumn->AddChild(new QV_TextControl(128, "Text control", 0, FIELD_TEXT));
-    auto* disabledField = new QV_TextControl(128, "Text control", 0, FIELD_TEXT);
-    disabledField->Enable(false);
-    sampleColumn->AddChild(disabledField);
-    sampleColumn->AddChild(new QV_ScrollBar(false, 128, 0, FOLLOW_LEFT | FOLLOW_TOP));
-    samples->AddChild(sampleColumn);
-    gui->AddChild(samples);
-    gui->Pop();
-    fLargeFonts = new QV_CheckBox(Localize("/Dialogs/Preferences/UseLargeFonts=Use large fonts"), 0);
-    gui->AddChild(fLargeFonts);
-    gui->AddChild(new QV_StaticText(
-        Localize("/Dialogs/Preferences/RestartApplication=NOTE: Restart Celvane if you make any changes here.")));
-    fTabs->AddTab(Localize("/Dialogs/Preferences/GUI Colors=GUI Colors"), gui);
-
     content->AddChild(fTabs);
     AddOkCancelRow(content);
     AddView(content);
+}
+
+QV_LayoutView* PrefsDlog::BuildOptionsTab()
+{
+    QV_LayoutView* page = NewPage();
+    for (int32_t i = 0; i < kCheckCount; i++) {
+        fChecks[i] = new QV_CheckBox(Localize(kOptions[i].label), 0);
+        page->AddChild(fChecks[i], ALIGN_LEFT);
+    }
+    fInterpPopup = AddPopupRow(page, "/Dialogs/Preferences/DefaultInterpolation=Default interpolation:", 128,
+        "Interpolation", kInterps);
+    fScriptsPopup = AddPopupRow(page, "/Dialogs/Preferences/LayerScripts=Layer scripts of documents:", 180,
+        "LayerScripts", kScriptsRows);
+    page->PushH(ALIGN_LEFT, 8);
+    page->AddChild(new QV_StaticText(Localize(
+                       "/Dialogs/Preferences/RecoveryCopyEvery=Keep a recovery copy of unsaved changes every")),
+        ALIGN_CENTER);
+    fRecoverySeconds = new QV_TextControl(48, "", 0, FIELD_UINT);
+    page->AddChild(fRecoverySeconds, ALIGN_CENTER);
+    page->AddChild(
+        new QV_StaticText(Localize("/Dialogs/Preferences/RecoveryCopySeconds=seconds (0: none)")), ALIGN_CENTER);
+    page->Pop();
+    return page;
+}
+
+template <class Row, size_t N>
+QV_PopupMenu* PrefsDlog::AddPopupRow(
+    QV_LayoutView* page, const char* label, int32_t width, const char* menuName, const Row (&rows)[N])
+{
+    page->PushH(ALIGN_LEFT, 8);
+    page->AddChild(new QV_StaticText(Localize(label)), ALIGN_CENTER);
+    auto* popup = new QV_PopupMenu(width, true);
+    auto* menu = new QV_Menu(menuName);
+    for (const Row& row : rows)
+        menu->AddItem(Localize(row.label), 0, row.message);
+    popup->SetMenu(menu);
+    page->AddChild(popup, ALIGN_CENTER);
+    page->Pop();
+    return popup;
+}
+
+void PrefsDlog::AddSwatchColumns(QV_LayoutView* page, const SwatchGrid& grid)
+{
+    page->PushH(ALIGN_LEFT, grid.columnGap);
+    for (int32_t column = 0; column < grid.columns; column++) {
+        page->PushV(ALIGN_LEFT, grid.rowGap);
+        for (int32_t row = 0; row < grid.rows; row++) {
+            const int32_t i = column * grid.rows + row;
+            page->PushH(ALIGN_LEFT, grid.labelGap);
+            page->AddChild(AddSwatch(grid.variable(i)), ALIGN_CENTER);
+            page->AddChild(new QV_StaticText(grid.label(i)), ALIGN_CENTER);
+            page->Pop();
+        }
+        page->Pop();
+    }
+    page->Pop();
+}
+
+QV_LayoutView* PrefsDlog::BuildEditorColorsTab()
+{
+    QV_LayoutView* page = NewPage();
+    AddSwatchColumns(page,
+        SwatchGrid { 2, 3, 24, 8, 8, [](int32_t i) { return &(gPrefs.*kEditorColors[i].pref); },
+            [](int32_t i) { return Localize(kEditorColors[i].label); } });
+    page->AddChild(new QV_Button(Localize("/Dialogs/Preferences/Reset=Reset"), kResetEditorColors, 64, false, 3));
+    return page;
+}
+
+QV_LayoutView* PrefsDlog::BuildGuiColorsTab()
+{
+    QV_LayoutView* page = NewPage();
+    page->PushH(ALIGN_LEFT, 16);
+    page->PushV(ALIGN_LEFT, 8);
+    // The keys are the colours' names; they are not translated.
+    AddSwatchColumns(page,
+        SwatchGrid { 4, 7, 12, 4, 6, [](int32_t i) { return kInterfaceColors[i].color; },
+            [](int32_t i) { return kInterfaceColors[i].key; } });
+    page->AddChild(new QV_Button(Localize("/Dialogs/Preferences/Reset=Reset"), kResetGuiColors, 64, false, 3));
+    page->Pop();
+    page->AddChild(BuildSampleWidgets());
+    page->Pop();
+    fLargeFonts = new QV_CheckBox(Localize("/Dialogs/Preferences/UseLargeFonts=Use large fonts"), 0);
+    page->AddChild(fLargeFonts);
+    page->AddChild(new QV_StaticText(
+        Localize("/Dialogs/Preferences/RestartApplication=NOTE: Restart Celvane if you make any changes here.")));
+    return page;
+}
+
+QV_Box* PrefsDlog::BuildSampleWidgets()
+{
+    auto* samples = new QV_Box(Localize("/Dialogs/Preferences/SampleWidgets=Sample Widgets"));
+    auto* column = new QV_LayoutView(true, 6, 6, 6);
+    column->AddChild(new QV_Button("Button 1", 0, 64, false, 3));
+    auto* disabledButton = new QV_Button("Disabled", 0, 64, false, 3);
+    disabledButton->Enable(false);
+    column->AddChild(disabledButton);
+    column->AddChild(new QV_CheckBox("Checkbox", 0));
+    column->AddChild(new QV_RadioButton("Radio button", 0));
+    column->AddChild(new QV_TextControl(128, "Text control", 0, FIELD_TEXT));
+    auto* disabledField = new QV_TextControl(128, "Text control", 0, FIELD_TEXT);
+    disabledField->Enable(false);
+    column->AddChild(disabledField);
+    column->AddChild(new QV_ScrollBar(false, 128, 0, FOLLOW_LEFT | FOLLOW_TOP));
+    samples->AddChild(column);
+    return samples;
 }
 
 PrefsDlog::~PrefsDlog() = default;
@@ -360,6 +383,8 @@ void PrefsDlog::DialogClosed(int32_t id)
     if (id == MSG_CANCEL) {
         for (int32_t i = 0; i < fColorCount; i++)
             *fColors[i].variable = fColors[i].initial;
+    } else if (id == MSG_OK) {
+        KeepPreferences();
     }
     QV_Dialog::DialogClosed(id);
 }

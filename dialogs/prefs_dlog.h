@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "qv_color.h"
 #include "qv_dialog.h"
 
 class MainLayer;
+class QV_Box;
 class QV_CheckBox;
 class QV_LayoutView;
 class QV_ColorSwatch;
@@ -56,8 +58,29 @@ public:
     ColorEntry fColors[kMaxColors];
 
 private:
+    // The colour swatches of a page: columns of rows, each a swatch and its label, and the
+    // gaps between columns, between rows and between a swatch and its label.
+    struct SwatchGrid {
+        int32_t columns;
+        int32_t rows;
+        int32_t columnGap;
+        int32_t rowGap;
+        int32_t labelGap;
+        rgb_color* (*variable)(int32_t index);
+        const char* (*label)(int32_t index);
+    };
+
     QV_ColorSwatch* AddSwatch(rgb_color* variable);
+    void AddSwatchColumns(QV_LayoutView* page, const SwatchGrid& grid);
+    // A row of a label and a popup menu of the rows' labels, each sending its row's message.
+    template <class Row, size_t N>
+    QV_PopupMenu* AddPopupRow(
+        QV_LayoutView* page, const char* label, int32_t width, const char* menuName, const Row (&rows)[N]);
+    QV_LayoutView* BuildOptionsTab();
     QV_LayoutView* BuildVideoUploadsTab();
+    QV_LayoutView* BuildEditorColorsTab();
+    QV_LayoutView* BuildGuiColorsTab();
+    QV_Box* BuildSampleWidgets();
     // Every widget drawn again and shown.
     void Redraw();
 };

@@ -287,6 +287,7 @@ void HideChannelsDlog::ExchangeData(bool apply)
         return;
     }
     gPrefs.defaultInterp = InterpModeForItem(menu ? menu->FirstCheckedMsg() : 0);
+    KeepPreferences();
     for (int32_t i = 0; i < kMaxChannels; i++) {
         const int32_t index = fChannelIDs[i] - CHANNEL_FIRST;
         if (fChecks[i] && index >= 0 && index < kChannelSwitchCount)

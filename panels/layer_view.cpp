@@ -632,20 +632,47 @@ void LayerView::Drop()
     } else if (fDoc->GetSelectedLayer()) {
         moved.Append(fDoc->GetSelectedLayer());
     }
-    bool goAhead = true;
-    for (int32_t n = 0; n < moved.fCount && goAhead; n++) {
+    DropStep step;
+    for (int32_t n = 0; n < moved.fCount; n++) {
         auto* layer = static_cast<VornLayer*>(moved.fItems[above ? moved.fCount - 1 - n : n]);
-        if (!target || layer == target || IsAncestorOf(layer, target) || target->fSecondarySelection) {
-            goAhead = false;
+        if (!target || layer == target || IsAncestorOf(layer, target) || target->fSecondarySelection)
             break;
-        }
+        TakeDropStep(step, layer);
         DropOne(layer, target, above, atBottom);
         fDoc->SetDirty();
         Post(MSG_REFRESH_PANELS);
         Post(MSG_UPDATE_CONTROLS);
-        // The levels name layers by their place no longer theirs: the history goes, said so.
-        fDoc->ForgetUndo();
     }
+    // A drop the history could not follow as one step leaves no step that undoes it wrongly:
+    // the history goes, said so.
+    if (step.lost)
+        fDoc->ForgetUndo();
+}
+
+bool LayerView::TakesOrderKey(VornLayer* layer) const
+{
+    GroupLayer* parent = layer->Parent();
+    return parent && parent->IsLayerOrdered() && fDoc->CurFrame() > 0;
+}
+
+void LayerView::TakeDropStep(DropStep& step, VornLayer* layer)
+{
+    if (step.lost)
+        return;
+    // A group that orders its layers by keys away from frame 0 takes a key: the step is the
+    // group's own. Any other move says where the layer stood, so that its undo puts it back.
+    GroupLayer* keyed = TakesOrderKey(layer) ? layer->Parent() : nullptr;
+    if (!step.taken) {
+        step.taken = true;
+        step.keyed = keyed;
+        if (keyed)
+            fDoc->PrepUndo(keyed);
+        else
+            step.lost = !fDoc->PrepPlaceUndo(layer);
+        return;
+    }
+    if (keyed != step.keyed || (!keyed && !fDoc->AddPlaceUndo(layer)))
+        step.lost = true;
 }
 
 void LayerView::DropOne(VornLayer* layer, VornLayer* target, bool above, bool atBottom)

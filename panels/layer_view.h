@@ -6,6 +6,7 @@
 #include "plat_time.h"
 #include "qv_view.h"
 
+class GroupLayer;
 class LayerWnd;
 class QV_Menu;
 class QV_ScrollingView;
@@ -64,6 +65,15 @@ private:
     void DrawDropMarker();
     void Drop();
     void DropOne(VornLayer* moved, VornLayer* target, bool above, bool atBottom);
+    // The history's one step for a drop of several layers: taken at the first layer moved, the
+    // group whose order key it keeps, and whether the step cannot follow the drop.
+    struct DropStep {
+        bool taken = false;
+        GroupLayer* keyed = nullptr;
+        bool lost = false;
+    };
+    bool TakesOrderKey(VornLayer* layer) const;
+    void TakeDropStep(DropStep& step, VornLayer* layer);
     void OpenOptionsMenu(VornLayer* layer, int32_t x, int32_t y);
 };
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <unordered_set>
 
 #include "app_prefs.h"
 #include "audiolayer.h"
@@ -144,18 +146,75 @@ LayerWnd* LayersPanelOf(VornWnd* owner)
 
 } // namespace
 
+namespace {
+
+// The name's part up to and including its last space, and the number after it when one begins
+// there (only its leading digits count).
+bool SplitNumberedName(const QV_String& whole, QV_String& stem, long& number)
+{
+    const char* text = whole.CString();
+    const char* space = std::strrchr(text, ' ');
+    if (!space || !space[1] || !std::isdigit(static_cast<unsigned char>(space[1])))
+        return false;
+    stem = whole.Left(int32_t(space - text + 1));
+    number = std::strtol(space + 1, nullptr, 10);
+    return true;
+}
+
+QV_String NumberedName(const QV_String& stem, long number)
+{
+    char suffix[32];
+    std::snprintf(suffix, sizeof(suffix), "%ld", number);
+    return stem + suffix;
+}
+
+void CollectNames(const QV_ArrayList& layers, std::unordered_set<std::string>& names)
+{
+    for (int32_t i = 0; i < layers.fCount; i++) {
+        auto* layer = static_cast<VornLayer*>(layers.fItems[i]);
+        names.insert(layer->fName.CString());
+        if (auto* group = dynamic_cast<GroupLayer*>(layer))
+            CollectNames(group->fLayers, names);
+    }
+}
+
+} // namespace
+
 QV_String DuplicateName(const char* name)
 {
     const QV_String whole(name ? name : "");
-    const char* text = whole.CString();
-    const char* space = std::strrchr(text, ' ');
-    if (space && space[1] && std::isdigit(static_cast<unsigned char>(space[1]))) {
-        const long number = std::strtol(space + 1, nullptr, 10);
-        char suffix[32];
-        std::snprintf(suffix, sizeof(suffix), "%ld", number + 1);
-        return whole.Left(int32_t(space - text + 1)) + suffix;
-    }
+    QV_String stem;
+    long number = 0;
+    // A number that cannot count on starts a count of its own.
+    if (SplitNumberedName(whole, stem, number) && number < LONG_MAX)
+        return NumberedName(stem, number + 1);
     return whole + " 2";
+}
+
+QV_String FreeLayerName(VornDoc* doc, const QV_String& proposed)
+{
+    std::unordered_set<std::string> taken;
+    try {
+        if (doc)
+            CollectNames(doc->fLayers, taken);
+    } catch (const std::bad_alloc&) {
+        return proposed;
+    }
+    if (!taken.count(proposed.CString()))
+        return proposed;
+    QV_String stem;
+    long number = 0;
+    if (!SplitNumberedName(proposed, stem, number)) {
+        stem = proposed + " ";
+        number = 1;
+    }
+    // Among n names a free number lies within n + 1 of any start.
+    for (size_t tries = 0; tries <= taken.size() && number < LONG_MAX; tries++) {
+        const QV_String name = NumberedName(stem, ++number);
+        if (!taken.count(name.CString()))
+            return name;
+    }
+    return proposed;
 }
 
 LayerWnd::LayerWnd(VornWnd* owner, VornDoc* document)
@@ -422,11 +481,10 @@ VornLayer* LayerWnd::NewLayer(int32_t command, const char* path)
     } else {
         char name[64];
         std::snprintf(name, sizeof(name), "Layer %ld", long(count + 1));
-        layer->SetName(name);
+        layer->SetName(FreeLayerName(doc, name).CString());
     }
-    // A file brought in is an import: one step of the history, which its undo takes out again.
-    if (media)
-        doc->PrepAddUndo(current ? current->Parent() : nullptr);
+    // One step of the history, which its undo takes out again.
+    doc->PrepPlaceUndo(layer);
     InsertAboveCurrent(doc, layer, current);
     if (!media && frame > 0) {
         layer->fVisibility.SetValue(0, false);
@@ -465,7 +523,8 @@ void LayerWnd::DuplicateLayer()
         delete copy;
         return;
     }
-    copy->SetName(DuplicateName(original->fName.CString()).CString());
+    copy->SetName(FreeLayerName(doc, DuplicateName(original->fName.CString())).CString());
+    doc->PrepPlaceUndo(copy);
     InsertAboveCurrent(doc, copy, original);
     doc->SetSelLayer(copy);
     for (int32_t i = 0; i < doc->CountLayers(); i++)
@@ -484,32 +543,39 @@ void LayerWnd::DeleteLayer()
     if (!layer)
         return;
     TreeNotice(MSG_FOCUS_CANVAS);
+    // Ctrl+Z takes the deletion back, so the question says no more than the question.
     if (gLayerAlert(Window(), Localize("/Windows/Layers/AreYouSureDeleteLayer=Are you sure you want to delete the selected layer?"),
-            Localize("/Windows/Layers/NoUndo=This action cannot be undone."), Localize("/Strings/Yes=Yes"),
-            Localize("/Strings/No=No"))
+            nullptr, Localize("/Strings/Yes=Yes"), Localize("/Strings/No=No"))
         != 0)
         return;
-    VornLayer* next = nullptr;
-    if (GroupLayer* group = layer->Parent()) {
-        const int32_t index = group->LayerIndex(layer);
+    GroupLayer* group = layer->Parent();
+    if (!group && doc->CountLayers() <= 1)
+        return;
+    const int32_t index = group ? group->LayerIndex(layer) : doc->fLayers.IndexOf(layer);
+    // The history keeps the layer for the undo that puts it back; without the memory for that
+    // step, the layer goes, and so does the history that may name it.
+    const bool kept = doc->PrepPlaceUndo(layer) && doc->TakeOutLayer(layer);
+    if (!kept && group) {
         group->RemoveLayer(layer);
         Resettle(doc, group);
+    } else if (!kept) {
+        doc->RemoveLayer(layer);
+    }
+    VornLayer* next = nullptr;
+    if (group) {
         next = group->CountLayers() > 0
             ? static_cast<VornLayer*>(group->fLayers.fItems[std::max<int32_t>(index - 1, 0)])
             : group;
     } else {
-        if (doc->CountLayers() <= 1)
-            return;
-        const int32_t index = doc->fLayers.IndexOf(layer);
-        doc->RemoveLayer(layer);
         next = static_cast<VornLayer*>(doc->fLayers.fItems[std::max<int32_t>(index - 1, 0)]);
     }
     doc->SetSelLayer(next);
     if (fMainWindow && fMainWindow->fMainLayer)
         fMainWindow->fMainLayer->UpdateAudioTracks();
-    // An undo level may still name the layer: drop the history before the layer goes.
-    doc->PrepUndo(nullptr);
-    delete layer;
+    if (!kept) {
+        doc->ForgetUndo();
+        delete layer;
+    }
     doc->SetDirty();
     TreeNotice(MSG_REFRESH_PANELS);
     TreeNotice(MSG_DOCUMENT_CHANGED);

@@ -64,6 +64,9 @@ private:
 // The new name of a copy: "Take 9" gives "Take 10", "Layer" gives "Layer 2", "Arm 2b" gives
 // "Arm 3".
 QV_String DuplicateName(const char* name);
+// A name the program gives a layer, held by no layer of the document (nested ones neither): the
+// proposal when it is free, else its last number (or 1 when it has none) counted on until free.
+QV_String FreeLayerName(VornDoc* doc, const QV_String& proposed);
 
 // Every alert of the panel and of the import commands (warning icon); the answer is the
 // button's index. Tests replace it.

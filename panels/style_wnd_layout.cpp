@@ -221,6 +221,7 @@ void StyleWnd::SwitchLayout()
     if (QV_Layer* layer = OwnerLayer())
         layer->SetFocus(nullptr);
     gPrefs.advancedStyle = fAdvancedBox->Value();
+    KeepPreferences();
     fSwatchPopup->SetMenu(nullptr);
     QV_LayoutView* old = fLayout;
     RemoveChild(old);

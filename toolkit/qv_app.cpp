@@ -225,6 +225,13 @@ void QV_App::WriteSettings(const QV_Message& settings, const QV_Path& path, bool
             reason.CString());
 }
 
+void QV_App::WriteUserSettings()
+{
+    if (fUserSettingsPath.IsEmpty() || fUserSettingsUnread)
+        return;
+    WriteSettings(fUserSettings, fUserSettingsPath, true);
+}
+
 bool QV_QuitSignalled()
 {
     return gQuitSignalled;

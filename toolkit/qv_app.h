@@ -53,6 +53,10 @@ public:
     // Writes a settings file at quitting; a failure is told on the terminal with its reason. The
     // user's file holds the upload account's password, so it is kept to its owner (ownerOnly).
     static void WriteSettings(const QV_Message& settings, const QV_Path& path, bool ownerOnly);
+    // Writes the user's settings file now, as the end of the run does, so that a change the
+    // program keeps outlives a run that is killed. Nothing before Run names the file, and a file
+    // that could not be read at start is left as it is.
+    void WriteUserSettings();
     // Reads a settings file into settings, noting in fSettingsProblems a file that is there but
     // could not be opened (false: it is then never written over) or one with damaged lines.
     bool NoteSettingsRead(QV_Message& settings, const QV_Path& path);

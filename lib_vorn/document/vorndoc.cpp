@@ -58,6 +58,8 @@ VornDoc::~VornDoc()
     delete fRedoStream;
     for (TopLayers& top : fUndoTops)
         top = TopLayers();
+    for (LayerPlaces& places : fUndoPlaces)
+        places = LayerPlaces();
     ReleaseTakenOut();
     for (int32_t i = fStyles.fCount - 1; i >= 0; i--)
         delete static_cast<M_Style*>(fStyles.fItems[i]);

@@ -86,6 +86,18 @@ public:
     // step keeps the list of top-level layers and the selection, and the layers an undo takes
     // out wait, kept by the history, for the redo that puts them back.
     void PrepAddUndo(GroupLayer* into);
+    // Before a layer is put somewhere else in the tree (made, duplicated, taken out, restacked,
+    // or moved into or out of a group): the step that puts it back where it stands now, in no
+    // tree when it is new. The layers themselves are not copied: a step only says where they
+    // stood, so it costs the same for a layer of one shape and a group of thousands. The next
+    // layer a multiple move puts elsewhere joins the same step (AddPlaceUndo). False when no
+    // step could be made.
+    bool PrepPlaceUndo(VornLayer* layer);
+    bool AddPlaceUndo(VornLayer* layer);
+    // Takes a layer out of the tree into the history's keeping, after PrepPlaceUndo: the undo
+    // puts it back, and it is deleted once no step names it. False, the layer where it was, when
+    // the newest step does not name it or there is no memory to keep it.
+    bool TakeOutLayer(VornLayer* layer);
     // Both leave the document as it was, and say so (TakeUndoNotice), when the step cannot be
     // taken: false then.
     bool Undo();
@@ -264,6 +276,21 @@ public:
         VornLayer* selected = nullptr;
     };
     TopLayers fUndoTops[kUndoLevels];
+    // Of a level that put layers elsewhere in the tree: where each stands in the state the
+    // document is not in, in the order they were moved (vorndoc_undo_places.cpp).
+    struct LayerPlace {
+        VornLayer* layer = nullptr;
+        // False: in no tree (the history keeps it, in fTakenOut).
+        bool placed = false;
+        // Null for the top level.
+        GroupLayer* parent = nullptr;
+        int32_t index = 0;
+    };
+    struct LayerPlaces {
+        std::vector<LayerPlace> places;
+        VornLayer* selected = nullptr;
+    };
+    LayerPlaces fUndoPlaces[kUndoLevels];
     // Top-level layers an undo took out: the history owns them until a redo puts them back, and
     // deletes them once no level names them.
     std::vector<VornLayer*> fTakenOut;
@@ -324,6 +351,16 @@ private:
     // Swaps the top-level list and selection a level keeps with the document's (vorndoc_undo_layers.cpp);
     // false, nothing changed, without the memory for it.
     bool SwapTopLayers(int32_t level);
+    // Puts the layers a level moved where it says, keeping where they stood in their place;
+    // undoing walks them back from the last moved. False, nothing changed, without memory.
+    bool SwapPlaces(int32_t level, bool undoing);
+    // Where a layer stands now; whether it is in the tree.
+    LayerPlace PlaceOf(VornLayer* layer) const;
+    // Takes the layer from where it stands and puts it at the place (in fTakenOut, with room
+    // made there already, when the place is in no tree).
+    void MoveToPlace(VornLayer* layer, const LayerPlace& place);
+    // Whether a level names the layer as moved or as a group moved into or out of.
+    bool PlacesName(int32_t level, const VornLayer* layer) const;
     // Deletes the taken-out layers that no level keeps any more.
     void ReleaseTakenOut();
     void WriteSnapshot(int32_t level, QV_IoStream* stream);

@@ -26,6 +26,8 @@ void VornDoc::DropOldestUndoLevel()
     std::fill(fUndoObjects[kUndoLevels - 1], fUndoObjects[kUndoLevels - 1] + kUndoObjects, nullptr);
     std::move(fUndoTops + 1, fUndoTops + kUndoLevels, fUndoTops);
     fUndoTops[kUndoLevels - 1] = TopLayers();
+    std::move(fUndoPlaces + 1, fUndoPlaces + kUndoLevels, fUndoPlaces);
+    fUndoPlaces[kUndoLevels - 1] = LayerPlaces();
     ReleaseTakenOut();
 }
 
@@ -35,6 +37,7 @@ void VornDoc::ForgetLevelsFrom(int32_t first)
         std::fill(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, nullptr);
         fUndoSnapshots[level].Clear();
         fUndoTops[level] = TopLayers();
+        fUndoPlaces[level] = LayerPlaces();
     }
     ReleaseTakenOut();
 }
@@ -255,7 +258,7 @@ void VornDoc::ForgetLevelsNaming(const std::vector<VornLayer*>& gone)
             if (std::find(gone.begin(), gone.end(), fUndoObjects[level][i]) != gone.end())
                 return true;
         }
-        return false;
+        return std::any_of(gone.begin(), gone.end(), [this, level](VornLayer* layer) { return PlacesName(level, layer); });
     };
     bool lost = false;
     for (int32_t level = fUndoLevel; level < kUndoLevels; level++) {
@@ -301,9 +304,11 @@ bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
         [](const UnderLayer& a, const UnderLayer& b) { return a.serial < b.serial; });
 
     bool read = ReadKept(level, fUndoSnapshots[level]);
-    // A step that added top-level layers trades the list as well; without the memory for it, the
-    // camera the snapshot brought back goes back too, and the step is not taken.
-    if (read && fUndoTops[level].kept && !SwapTopLayers(level)) {
+    // A step that added top-level layers trades the list as well, and one that put layers
+    // elsewhere their places; without the memory for it, the camera the snapshot brought back
+    // goes back too, and the step is not taken.
+    const bool moved = !fUndoPlaces[level].places.empty();
+    if (read && ((fUndoTops[level].kept && !SwapTopLayers(level)) || (moved && !SwapPlaces(level, undoLevel == level)))) {
         ReadKept(level, present);
         read = false;
         SetUndoNotice(failed);
@@ -316,7 +321,7 @@ bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
         fUndoLevel = undoLevel;
         fRestored = std::move(fUndoSnapshots[level]);
         fUndoSnapshots[level] = std::move(present);
-        if (!fUndoTops[level].kept)
+        if (!fUndoTops[level].kept && !moved)
             fSelLayer = fUndoObjects[level][0];
         SetDirty();
     }
@@ -366,5 +371,5 @@ bool VornDoc::Redo()
 bool VornDoc::CanRedo() const
 {
     return fUndoLevel < kUndoLevels && !fUndoSnapshots[fUndoLevel].IsEmpty()
-        && (fUndoObjects[fUndoLevel][0] || fUndoTops[fUndoLevel].kept);
+        && (fUndoObjects[fUndoLevel][0] || fUndoTops[fUndoLevel].kept || !fUndoPlaces[fUndoLevel].places.empty());
 }

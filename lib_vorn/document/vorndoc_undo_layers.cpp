@@ -89,6 +89,10 @@ void VornDoc::ReleaseTakenOut()
             if (top.kept && std::find(top.layers.begin(), top.layers.end(), layer) != top.layers.end())
                 return true;
         }
+        for (int32_t level = 0; level < kUndoLevels; level++) {
+            if (PlacesName(level, layer))
+                return true;
+        }
         return false;
     };
     const auto gone = std::remove_if(fTakenOut.begin(), fTakenOut.end(), [&kept](VornLayer* layer) {

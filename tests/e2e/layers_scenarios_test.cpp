@@ -3,8 +3,6 @@
 #include <cstdio>
 
 #include "celvane_session.h"
-#include "interface_fonts.h"
-#include "qv_font.h"
 
 namespace {
 
@@ -119,11 +117,6 @@ protected:
         TypeTo("Layer Settings", text);
     }
     // The canvas's frame guides, found on the screen: the box inside them.
-    // The width of the dark text on the status bar's left side, or -1.
-    int StatusInkWidth(const std::string& shot)
-    {
-        return InkWidth(shot, ScreenBox { fWindow.x + 4, fWindow.y + 50, 900, 16 });
-    }
     ScreenBox Canvas(const std::string& shot)
     {
         const ScreenBox frame = ColourBox(shot, "rgb(152,152,203)");
@@ -320,20 +313,14 @@ TEST_F(LayersScenarios, HeroIsNamedDrawnHiddenReorderedAndSaved)
     ShotWhen("hidden", [&](const std::string& shot) { return (filled = CountColour(shot, canvas, "white")) < 100; });
     EXPECT_LT(filled, 100);
 
-    // Layer 1 dragged above Hero; Hero selected again and duplicated: "Hero 2" above it. The undo
-    // history cannot follow the new order: it goes, and the status bar's left side says so.
+    // Layer 1 dragged above Hero: Undo puts it back below, Redo above again. Hero selected again
+    // and duplicated: "Hero 2" above it.
     Drag(fNameX, RowY(1), fNameX, fFirst + 3);
     EXPECT_EQ(WaitForSelectedRow(fFirst, "dragged"), fFirst);
-    CreateInterfaceFonts();
-    const int cleared
-        = gWidgetFont->StringWidth("The undo history was cleared: it cannot follow this change");
-    int ink = -1;
-    ShotWhen("history-cleared", [&](const std::string& shot) {
-        ink = StatusInkWidth(shot);
-        return ink <= cleared && ink >= cleared - 8;
-    });
-    EXPECT_TRUE(ink <= cleared && ink >= cleared - 8)
-        << "the status bar's text is " << ink << " pixels wide, the notice " << cleared;
+    KeysTo(kUntitled, "ctrl+z");
+    EXPECT_EQ(WaitForSelectedRow(fFirst + kRow, "drag-undone"), fFirst + kRow);
+    KeysTo(kUntitled, "ctrl+shift+z");
+    EXPECT_EQ(WaitForSelectedRow(fFirst, "drag-redone"), fFirst);
     Click(fNameX, RowY(1));
     EXPECT_EQ(WaitForSelectedRow(fFirst + kRow, "hero"), fFirst + kRow);
     Click(fNewX + 22, fNewY);
@@ -362,6 +349,95 @@ TEST_F(LayersScenarios, HeroIsNamedDrawnHiddenReorderedAndSaved)
 
     EXPECT_EQ(Quit(savedTitle), 0) << "a question on quitting: " << Output();
     EXPECT_EQ(fRoot.Get("hero.celv"), text);
+}
+
+// Each step of the Layers panel is one step of the history, as a person meets it: Ctrl+Z takes
+// back that step and no other, Ctrl+Shift+Z brings it back. Judged by the rectangle drawn on
+// Layer 1 (white on the canvas) and by the saved file after each step.
+TEST_F(LayersScenarios, EveryPanelStepIsOneUndoStep)
+{
+    UseTestScripts();
+    Start();
+    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+    DismissMissingPictureAlerts();
+    FindPanel(kUntitled);
+    if (HasFatalFailure())
+        return;
+    std::string empty;
+    WaitForFrameGuide("steps-empty", empty);
+    const ScreenBox canvas = Canvas(empty);
+    ASSERT_GT(canvas.width, 100) << "no frame guides on the canvas";
+    const int cx = canvas.x + canvas.width / 2;
+    const int cy = canvas.y + canvas.height / 2;
+    Drag(cx - 60, cy - 40, cx + 60, cy + 40);
+    long filled = 0;
+    const auto drawn = [&](const std::string& shot) { return (filled = CountColour(shot, canvas, "white")) > 6000; };
+    const auto gone = [&](const std::string& shot) { return (filled = CountColour(shot, canvas, "white")) < 100; };
+    ASSERT_TRUE(drawn(ShotWhen("steps-drawn", drawn))) << fRoot.Get("tool.log");
+    SaveAs(kUntitled, fRoot.File("steps"));
+    const std::string title = "steps.celv - Celvane";
+    ASSERT_TRUE(WaitForTitle(title)) << Output();
+    // Saved after each step: the file says what the document holds.
+    const auto saved = [&](const std::string& text, bool present) {
+        KeysTo(title, "ctrl+s");
+        return WaitForFile("steps.celv", text, present);
+    };
+    const auto holds = [](const std::string& body, const std::string& text) {
+        return body.find(text) != std::string::npos;
+    };
+
+    // New Layer > Vector, Ctrl+Z: "Layer 2" goes, Layer 1's rectangle stays. Ctrl+Shift+Z: back.
+    NewLayer(0);
+    DismissMissingPictureAlerts();
+    EXPECT_TRUE(holds(saved("name \"Layer 2\"", true), "name \"Layer 2\""));
+    KeysTo(title, "ctrl+z");
+    std::string body = saved("name \"Layer 2\"", false);
+    EXPECT_FALSE(holds(body, "name \"Layer 2\"")) << "Undo took back the new layer";
+    EXPECT_TRUE(holds(body, "shapes 1")) << "Undo left the rectangle";
+    EXPECT_TRUE(drawn(ShotWhen("new-undone", drawn))) << filled;
+    KeysTo(title, "ctrl+shift+z");
+    EXPECT_TRUE(holds(saved("name \"Layer 2\"", true), "name \"Layer 2\""));
+
+    // Layer 1 (the second row) duplicated: the copy is "Layer 3", Layer 2 being taken. Ctrl+Z
+    // takes the copy back and leaves Layer 1 its rectangle.
+    Click(fNameX, RowY(1));
+    EXPECT_EQ(WaitForSelectedRow(fFirst + kRow, "steps-layer1"), fFirst + kRow);
+    Click(fNewX + 22, fNewY);
+    EXPECT_TRUE(holds(saved("name \"Layer 3\"", true), "name \"Layer 3\""));
+    KeysTo(title, "ctrl+z");
+    body = saved("name \"Layer 3\"", false);
+    EXPECT_FALSE(holds(body, "name \"Layer 3\""));
+    EXPECT_TRUE(holds(body, "shapes 1"));
+
+    // Layer 1 deleted (its rectangle goes), Ctrl+Z: it is back with the rectangle, Ctrl+Shift+Z:
+    // gone again, Ctrl+Z: back.
+    EXPECT_EQ(WaitForSelectedRow(fFirst + kRow, "steps-layer1-again"), fFirst + kRow);
+    Click(fNewX + 44, fNewY);
+    ASSERT_TRUE(WaitForTitle(kAlertTitle)) << Output();
+    KeysTo(kAlertTitle, "Return");
+    ASSERT_TRUE(WaitForNoTitle(kAlertTitle));
+    EXPECT_TRUE(gone(ShotWhen("deleted", gone))) << filled;
+    KeysTo(title, "ctrl+z");
+    EXPECT_TRUE(drawn(ShotWhen("delete-undone", drawn))) << filled;
+    KeysTo(title, "ctrl+shift+z");
+    EXPECT_TRUE(gone(ShotWhen("delete-redone", gone))) << filled;
+    KeysTo(title, "ctrl+z");
+    EXPECT_TRUE(drawn(ShotWhen("delete-undone-again", drawn))) << filled;
+
+    // Layer 1 dragged above Layer 2, Ctrl+Z: below it again, in the file too.
+    Drag(fNameX, RowY(1), fNameX, fFirst + 3);
+    EXPECT_EQ(WaitForSelectedRow(fFirst, "steps-dragged"), fFirst);
+    KeysTo(title, "ctrl+z");
+    EXPECT_EQ(WaitForSelectedRow(fFirst + kRow, "steps-drag-undone"), fFirst + kRow);
+    KeysTo(title, "ctrl+shift+z");
+    EXPECT_EQ(WaitForSelectedRow(fFirst, "steps-drag-redone"), fFirst);
+    // Saved, the file lists Layer 1 last: the top of the tree, where the redo put it.
+    KeysTo(title, "ctrl+s");
+    EXPECT_TRUE(WaitUntil([&] {
+        body = fRoot.Get("steps.celv");
+        return body.find("name \"Layer 2\"") < body.find("name \"Layer 1\"");
+    })) << body.substr(0, 2000);
+    EXPECT_EQ(Quit(title), 0) << Output();
 }
 
 // A colour picked on the Style panel's swatch picture is the fill of the next shape the

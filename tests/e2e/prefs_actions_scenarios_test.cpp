@@ -2,6 +2,10 @@
 // and written at exit. Window > Actions: a new action is made and edited.
 #include <cstdio>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include "celvane_session.h"
 #include "interface_fonts.h"
 #include "qv_font.h"
@@ -89,6 +93,27 @@ TEST_F(PrefsActionsScenarios, BackgroundCancelledThenKept)
     EXPECT_EQ(SettledPixel("kept", px, py, "40,90,170"), "40,90,170");
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
     EXPECT_EQ(Setting("VornColBack"), "40 90 170 255");
+}
+
+// Preferences' OK writes the settings file then and there: a run killed after it finds the new
+// background at the next start, in a file kept to its owner.
+TEST_F(PrefsActionsScenarios, OkWritesTheSettingsAKillKeepsThem)
+{
+    Start();
+    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+    ScreenBox window;
+    ASSERT_TRUE(WindowBox(kUntitled, window));
+    ChangeBackground(window, "40", "90", "170");
+    KeysTo("Preferences", "Return");
+    ASSERT_TRUE(WaitForNoTitle("Preferences")) << Output();
+    EXPECT_TRUE(WaitUntil([&] { return Setting("VornColBack") == "40 90 170 255"; })) << Setting("VornColBack");
+    kill(fPid, SIGKILL);
+    waitpid(fPid, nullptr, 0);
+    fPid = 0;
+    EXPECT_EQ(Setting("VornColBack"), "40 90 170 255");
+    struct stat info {};
+    ASSERT_EQ(stat(SettingsPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 // Acceptance 5: Window > Actions, New, OK: "Action 1" is the active row (the red mark of the

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -203,7 +204,7 @@ TEST_F(LayerPanelTest, DuplicateLandsDirectlyAboveWithEveryChannel)
     EXPECT_EQ(copy->fTranslation.CountKeys(), first->fTranslation.CountKeys());
     EXPECT_NE(copy, top);
     EXPECT_EQ(panel->notices.back(), 1006);
-    EXPECT_EQ(doc.fUndoLevel, 0);
+    EXPECT_EQ(doc.fUndoLevel, 1);
 }
 
 TEST_F(LayerPanelTest, NewLayersGoAboveTheCurrentOneAndShowFromTheCurrentFrame)
@@ -220,7 +221,7 @@ TEST_F(LayerPanelTest, NewLayersGoAboveTheCurrentOneAndShowFromTheCurrentFrame)
     EXPECT_FALSE(later->fVisibility.GetValue(11));
     EXPECT_TRUE(later->fVisibility.GetValue(12));
     EXPECT_EQ(doc.GetSelectedLayer(), later);
-    EXPECT_EQ(doc.fUndoLevel, 0);
+    EXPECT_EQ(doc.fUndoLevel, 2);
 
     // A group made inside a group: the new layer lands in the current layer's group.
     GroupLayer* group = AddGroup("G");
@@ -228,7 +229,8 @@ TEST_F(LayerPanelTest, NewLayersGoAboveTheCurrentOneAndShowFromTheCurrentFrame)
     doc.SetSelLayer(inside);
     VornLayer* sub = panel->NewLayer(CMD_NEW_GROUP_LAYER, nullptr);
     EXPECT_EQ(sub->Parent(), group);
-    EXPECT_EQ(Names(group->fLayers), "In,Layer 2");
+    // "Layer 2" and "Layer 3" are taken: the name counts on past them.
+    EXPECT_EQ(Names(group->fLayers), "In,Layer 4");
     EXPECT_TRUE(static_cast<GroupLayer*>(sub)->IsExpanded());
     (void)plainKeys;
 }
@@ -405,7 +407,7 @@ TEST_F(LayerPanelTest, ANoteLayerOpensItsSettings)
     EXPECT_EQ(gSettingsLayer, note);
 }
 
-TEST_F(LayerPanelTest, DeletingAsksFirstKeepsTheLastLayerAndClearsTheHistory)
+TEST_F(LayerPanelTest, DeletingAsksFirstKeepsTheLastLayerAndIsOneStep)
 {
     panel->PostMessage(MSG_DOCUMENT_CHANGED);
     EXPECT_FALSE(panel->fDeleteButton->IsEnabled());
@@ -426,7 +428,8 @@ TEST_F(LayerPanelTest, DeletingAsksFirstKeepsTheLastLayerAndClearsTheHistory)
     panel->DeleteLayer();
     EXPECT_EQ(Names(doc.fLayers), "Layer 1");
     EXPECT_EQ(doc.GetSelectedLayer(), first);
-    EXPECT_EQ(doc.fUndoLevel, 0);
+    EXPECT_EQ(doc.fUndoLevel, 2);
+    EXPECT_EQ(gAlerts.back(), "Are you sure you want to delete the selected layer?");
 
     // In a group the one below takes over, and the group itself when it empties.
     GroupLayer* group = AddGroup("G");
@@ -526,21 +529,244 @@ TEST_F(LayerPanelTest, AShortDragIsAClick)
     EXPECT_EQ(panel->notices, (std::vector<int32_t> { 1006, 1001 }));
 }
 
-TEST_F(LayerPanelTest, DraggingReordersAndClearsTheHistory)
+TEST_F(LayerPanelTest, DraggingReorders)
 {
     Add("B");
     Add("C");
-    doc.PrepUndo(first);
     // Rows C, B, Layer 1: drop Layer 1 into the upper half of C: on top.
     Drag(NameX(), RowY(2), NameX(), RowY(0));
     EXPECT_EQ(Names(doc.fLayers), "B,C,Layer 1");
-    EXPECT_EQ(doc.fUndoLevel, 0);
     // Below the last row: the bottom of the top level.
     Drag(NameX(), RowY(0), NameX(), RowY(6));
     EXPECT_EQ(Names(doc.fLayers), "Layer 1,B,C");
     // The lower half of a plain layer: just below it.
     Drag(NameX(), RowY(2), NameX(), RowY(0, true));
     EXPECT_EQ(Names(doc.fLayers), "B,Layer 1,C");
+}
+
+// The whole tree, bottom first, groups' layers in brackets, the current layer starred.
+std::string TreeText(const QV_ArrayList& list, const VornLayer* selected)
+{
+    std::string text;
+    for (int32_t i = 0; i < list.fCount; i++) {
+        auto* layer = static_cast<VornLayer*>(list.fItems[i]);
+        text += std::string(i ? "," : "") + layer->fName.CString() + (layer == selected ? "*" : "");
+        if (auto* group = dynamic_cast<GroupLayer*>(layer))
+            text += "[" + TreeText(group->fLayers, selected) + "]";
+    }
+    return text;
+}
+
+// Every step of the panel and its tree is one step of the history: Ctrl+Z takes back that step
+// and nothing before it, Ctrl+Shift+Z brings it back, and an edit made before stays.
+TEST_F(LayerPanelTest, EveryLayerStepIsOneUndoStepOfItsOwn)
+{
+    struct Case {
+        const char* what;
+        // The current layer's name before the step.
+        const char* current;
+        std::function<void()> step;
+        const char* after;
+    };
+    const Case cases[] = {
+        { "new", "Layer 1", [this] { panel->NewLayer(CMD_NEW_VECTOR_LAYER, nullptr); },
+            "Layer 1,Layer 3*,G[S,T]" },
+        { "new in a group", "S", [this] { panel->NewLayer(CMD_NEW_VECTOR_LAYER, nullptr); },
+            "Layer 1,G[S,Layer 3*,T]" },
+        { "duplicate", "Layer 1", [this] { panel->DuplicateLayer(); },
+            "Layer 1,Layer 2*,G[S,T]" },
+        { "duplicate a group", "G", [this] { panel->DuplicateLayer(); },
+            "Layer 1,G[S,T],G 2*[S,T]" },
+        { "delete", "Layer 1", [this] { panel->DeleteLayer(); }, "G*[S,T]" },
+        { "delete a group", "G", [this] { panel->DeleteLayer(); }, "Layer 1*" },
+        { "delete in a group", "T", [this] { panel->DeleteLayer(); }, "Layer 1,G[S*]" },
+        // Rows: G, T, S, Layer 1.
+        { "restack", "Layer 1", [this] { Drag(NameX(), RowY(3), NameX(), RowY(0)); },
+            "G[S,T],Layer 1*" },
+        { "into a group", "Layer 1",
+            [this] { Drag(NameX(), RowY(3), NameX(), RowY(0, true)); },
+            "G[S,T,Layer 1*]" },
+        { "out of a group", "T", [this] { Drag(NameX(), RowY(1), NameX(), RowY(3)); },
+            "Layer 1,T*,G[S]" },
+        { "restack in a group", "S", [this] { Drag(NameX(), RowY(2), NameX(), RowY(1)); },
+            "Layer 1,G[T,S*]" },
+        // Layer 1 and T marked together, dropped above the group: one step for both.
+        { "two at once", "Layer 1", [this] { Drag(NameX(), RowY(3), NameX(), RowY(0)); },
+            nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VornDoc local;
+        local.SetShape(640, 480);
+        auto* layer1 = new MeshLayer;
+        layer1->SetName("Layer 1");
+        local.AddLayer(layer1);
+        auto* group = new GroupLayer;
+        group->SetName("G");
+        group->Expand(true);
+        for (const char* name : { "S", "T" }) {
+            auto* sub = new MeshLayer;
+            sub->SetName(name);
+            group->AddLayer(sub);
+        }
+        local.AddLayer(group);
+        VornLayer* current = local.LayerByName(c.current);
+        if (!current)
+            current = static_cast<VornLayer*>(group->fLayers.fItems[std::string(c.current) == "S" ? 0 : 1]);
+        local.SetSelLayer(current);
+        if (std::string(c.what) == "two at once") {
+            layer1->fSecondarySelection = true;
+            static_cast<VornLayer*>(group->fLayers.fItems[1])->fSecondarySelection = true;
+        }
+        panel->SetDocument(&local);
+        // An edit made before the step: it stays when the step is taken back.
+        local.PrepUndo(layer1);
+        layer1->fAlpha.SetValue(4, 0.5f);
+        const std::string before = TreeText(local.fLayers, local.GetSelectedLayer());
+
+        c.step();
+        const std::string after = TreeText(local.fLayers, local.GetSelectedLayer());
+        if (c.after)
+            EXPECT_EQ(after, c.after);
+        else
+            EXPECT_NE(after, before);
+        EXPECT_EQ(local.fUndoLevel, 2);
+        for (int round = 0; round < 2; round++) {
+            ASSERT_TRUE(local.Undo());
+            EXPECT_EQ(TreeText(local.fLayers, local.GetSelectedLayer()), before);
+            EXPECT_EQ(layer1->fAlpha.CountKeys(), 2) << "the edit before the step stays";
+            ASSERT_TRUE(local.CanRedo());
+            ASSERT_TRUE(local.Redo());
+            EXPECT_EQ(TreeText(local.fLayers, local.GetSelectedLayer()), after);
+        }
+        // Taken back, then a new edit: the step's layers that no step reaches any more go.
+        ASSERT_TRUE(local.Undo());
+        local.PrepUndo(layer1);
+        EXPECT_FALSE(local.CanRedo());
+        // The edit before is the next step back.
+        ASSERT_TRUE(local.Undo());
+        ASSERT_TRUE(local.Undo());
+        EXPECT_EQ(layer1->fAlpha.CountKeys(), 1);
+        panel->SetDocument(&doc);
+    }
+}
+
+// A layer deleted and its step dropped with the history, or its document closed with it
+// deleted: it goes once (the sanitizer's leak check and use checks judge).
+TEST_F(LayerPanelTest, DeletedLayersLiveWhileAStepNamesThem)
+{
+    for (int ending = 0; ending < 3; ending++) {
+        SCOPED_TRACE(ending);
+        auto* local = new VornDoc;
+        local->SetShape(640, 480);
+        auto* keep = new MeshLayer;
+        keep->SetName("Keep");
+        local->AddLayer(keep);
+        auto* group = new GroupLayer;
+        group->SetName("G");
+        auto* inner = new MeshLayer;
+        inner->SetName("In");
+        group->AddLayer(inner);
+        local->AddLayer(group);
+        local->SetSelLayer(inner);
+        panel->SetDocument(local);
+        // An edit of a layer inside the group, then the group deleted.
+        local->PrepUndo(inner);
+        inner->fAlpha.SetValue(3, 0.25f);
+        local->SetSelLayer(group);
+        panel->DeleteLayer();
+        ASSERT_EQ(local->CountLayers(), 1);
+        if (ending == 0) {
+            local->PrepUndo(nullptr);
+        } else if (ending == 1) {
+            ASSERT_TRUE(local->Undo());
+            ASSERT_TRUE(local->Undo());
+            EXPECT_EQ(inner->fAlpha.CountKeys(), 1);
+            ASSERT_TRUE(local->Redo());
+            ASSERT_TRUE(local->Redo());
+            EXPECT_EQ(local->CountLayers(), 1);
+        }
+        panel->SetDocument(&doc);
+        delete local;
+    }
+}
+
+// A step says where its layers stood and keeps no copy of them: deleting a group of hundreds
+// of layers costs the history what a step of a single layer costs, where a snapshot of the
+// group would cost it hundreds of kilobytes.
+TEST_F(LayerPanelTest, AStepKeepsNoCopyOfTheLayersItMoves)
+{
+    auto* group = new GroupLayer;
+    group->SetName("Crowd");
+    for (int32_t i = 0; i < 400; i++) {
+        auto* layer = new MeshLayer;
+        layer->SetName(("Extra " + std::to_string(i)).c_str());
+        group->AddLayer(layer);
+    }
+    doc.AddLayer(group);
+    doc.SetSelLayer(group);
+    const size_t before = doc.UndoBytes();
+    panel->DeleteLayer();
+    ASSERT_EQ(doc.fUndoLevel, 1);
+    const size_t step = doc.UndoBytes() - before;
+    ASSERT_TRUE(doc.Undo());
+    doc.PrepUndo(group);
+    const size_t snapshot = doc.UndoBytes() - before;
+    EXPECT_LT(step, 16u << 10) << "the step of the deletion";
+    EXPECT_GT(snapshot, 20 * step) << "a snapshot of the group, for scale";
+}
+
+// Names the panel gives are held by no other layer, nested ones too; a copy's name counts on.
+TEST_F(LayerPanelTest, GivenNamesAreFreeInTheWholeDocument)
+{
+    struct Case {
+        const char* what;
+        const char* first;
+        std::vector<const char*> top;
+        std::vector<const char*> nested;
+        bool duplicate;
+        const char* given;
+    };
+    const Case cases[] = {
+        { "a copy of Layer 1 beside Layer 2", "Layer 1", { "Layer 2" }, {}, true, "Layer 3" },
+        { "a copy's name taken in a group", "Layer 1", {}, { "Layer 2", "Layer 3" }, true, "Layer 4" },
+        { "a copy of a name without a number", "Eyes", { "Eyes 2" }, {}, true, "Eyes 3" },
+        { "a new layer's count taken", "Layer 1", { "Layer 3" }, {}, false, "Layer 4" },
+        { "a new layer's count taken in a group", "Layer 1", {}, { "Layer 3" }, false, "Layer 4" },
+        { "a free count", "Layer 1", { "Other" }, {}, false, "Layer 3" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VornDoc local;
+        local.SetShape(640, 480);
+        auto* one = new MeshLayer;
+        one->SetName(c.first);
+        local.AddLayer(one);
+        for (const char* name : c.top) {
+            auto* layer = new MeshLayer;
+            layer->SetName(name);
+            local.AddLayer(layer);
+        }
+        if (!c.nested.empty()) {
+            auto* group = new GroupLayer;
+            group->SetName("G");
+            for (const char* name : c.nested) {
+                auto* layer = new MeshLayer;
+                layer->SetName(name);
+                group->AddLayer(layer);
+            }
+            local.AddLayer(group);
+        }
+        local.SetSelLayer(one);
+        panel->SetDocument(&local);
+        if (c.duplicate)
+            panel->DuplicateLayer();
+        else
+            panel->NewLayer(CMD_NEW_VECTOR_LAYER, nullptr);
+        EXPECT_EQ(std::string(local.GetSelectedLayer()->fName.CString()), c.given);
+        panel->SetDocument(&doc);
+    }
+    EXPECT_EQ(std::string(FreeLayerName(nullptr, "Layer 1").CString()), "Layer 1");
 }
 
 TEST_F(LayerPanelTest, DroppingOnTheLowerHalfOfAnOpenGroupPutsTheLayerAtItsTop)
@@ -641,7 +867,12 @@ TEST_F(LayerPanelTest, ReorderingInAnOrderedGroupAtALaterFrameWritesAnOrderKey)
     Drag(NameX(), RowY(3), NameX(), RowY(1));
     EXPECT_EQ(Names(group->fLayers), "A,B,C");
     EXPECT_EQ(std::string(group->fLayerOrdering.GetValue(5).CString()), "1|2|0|");
-    EXPECT_EQ(doc.fUndoLevel, 0);
+    // The key is the group's own step.
+    EXPECT_EQ(doc.fUndoLevel, 2);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(std::string(group->fLayerOrdering.GetValue(5).CString()), "0|1|2|");
+    ASSERT_TRUE(doc.Redo());
+    EXPECT_EQ(std::string(group->fLayerOrdering.GetValue(5).CString()), "1|2|0|");
 
     char key[64];
     LayerOrderKey(group, a, group, false, key, int32_t(sizeof(key)));
