@@ -22,7 +22,8 @@ public:
     DocumentSnapshot& operator=(const DocumentSnapshot&) = delete;
 
     // Keeps the document as it stands (at its current frame, which it is left at), and the
-    // comment a file of it is to have; false, holding nothing, when memory runs out or when
+    // comment a file of it is to have; false, holding nothing, when memory runs out, when the
+    // document holds a value its reader would refuse (VornDoc::WriteAsItStands), or when
     // `giveWay` (set on any thread) asked the taking to stop. The document must not change
     // meanwhile; taken on another thread, it is read there alone.
     bool Take(VornDoc* source, const char* comment = "temp file - render animation",
