@@ -46,8 +46,18 @@ const FieldRange kFieldRanges[] = {
 
 static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kTimingOffset) + 1);
 
-// A value as a person would write it: whole numbers without a point, a rate to a float's digits.
-std::string Shown(double value)
+double Kept(QV_IoStream* stream, RangedField field, double value)
+{
+    const double kept = KeptValue(field, value);
+    if (kept != value)
+        NoteDocumentRead(stream, RangeOf(field).what,
+            BeyondRangeWords(field, value) + "; it is read as " + ShownValue(kept));
+    return kept;
+}
+
+} // namespace
+
+std::string ShownValue(double value)
 {
     char text[32];
     if (std::fabs(value) < 1e10 && value == std::floor(value))
@@ -56,16 +66,6 @@ std::string Shown(double value)
         std::snprintf(text, sizeof text, "%.7g", value);
     return text;
 }
-
-double Kept(QV_IoStream* stream, RangedField field, double value)
-{
-    const double kept = KeptValue(field, value);
-    if (kept != value)
-        NoteDocumentRead(stream, RangeOf(field).what, BeyondRangeWords(field, value) + "; it is read as " + Shown(kept));
-    return kept;
-}
-
-} // namespace
 
 const FieldRange& RangeOf(RangedField field)
 {
@@ -89,7 +89,8 @@ bool IsInRange(RangedField field, double value)
 std::string BeyondRangeWords(RangedField field, double value)
 {
     const FieldRange& range = RangeOf(field);
-    return std::string(range.what) + " " + Shown(value) + " is beyond " + Shown(range.low) + " to " + Shown(range.high);
+    return std::string(range.what) + " " + ShownValue(value) + " is beyond " + ShownValue(range.low) + " to "
+        + ShownValue(range.high);
 }
 
 bool CheckStoredValue(QV_IoStream* stream, RangedField field, double value)
@@ -97,7 +98,8 @@ bool CheckStoredValue(QV_IoStream* stream, RangedField field, double value)
     if (IsInRange(field, value))
         return true;
     if (stream->fError.IsEmpty())
-        stream->SetError((BeyondRangeWords(field, value) + ", and a file holding it would not open again").c_str());
+        stream->SetError(
+            (BeyondRangeWords(field, value) + ", and a file holding it would not open again").c_str());
     return false;
 }
 

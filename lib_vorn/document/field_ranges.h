@@ -66,6 +66,9 @@ double KeptValue(RangedField field, double value);
 // Whether the value lies in the field's range.
 bool IsInRange(RangedField field, double value);
 
+// A value as a person would write it: whole numbers without a point, a rate to a float's digits.
+std::string ShownValue(double value);
+
 // "WHAT VALUE is beyond LOW to HIGH", the words of every door that refuses a value the reader
 // would not keep as it is.
 std::string BeyondRangeWords(RangedField field, double value);

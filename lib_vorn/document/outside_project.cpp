@@ -1,7 +1,5 @@
 #include "outside_project.h"
 
-#include <cstdio>
-
 #include "field_ranges.h"
 #include "vorndoc.h"
 
@@ -16,15 +14,14 @@ double Kept(std::vector<std::string>& said, RangedField field, double value, con
     std::string words = BeyondRangeWords(field, value);
     const std::string what = RangeOf(field).what;
     words.insert(what.size(), " of " + source);
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "%.7g", kept);
-    said.push_back(words + "; it is set to " + shown);
+    said.push_back(words + "; it is set to " + ShownValue(kept));
     return kept;
 }
 
 } // namespace
 
-std::vector<std::string> SetOutsideProject(VornDoc& doc, const OutsideProject& values, const std::string& source)
+std::vector<std::string> SetOutsideProject(
+    VornDoc& doc, const OutsideProject& values, const std::string& source)
 {
     std::vector<std::string> said;
     const int32_t width = int32_t(Kept(said, RangedField::kDocumentSide, values.width, source));
@@ -34,8 +31,9 @@ std::vector<std::string> SetOutsideProject(VornDoc& doc, const OutsideProject& v
     const int32_t start = int32_t(Kept(said, RangedField::kPlayFrame, values.start, source));
     int32_t end = int32_t(Kept(said, RangedField::kPlayFrame, values.end, source));
     if (!PlayEndKept(start, end)) {
-        said.push_back("the end frame " + std::to_string(end) + " of " + source + " is before the start frame "
-            + std::to_string(start) + "; it is set to 0 (up to the last key)");
+        said.push_back("the end frame " + std::to_string(end) + " of " + source
+            + " is before the start frame " + std::to_string(start)
+            + "; it is set to 0 (up to the last key)");
         end = 0;
     }
     doc.SetStartFrame(start);
