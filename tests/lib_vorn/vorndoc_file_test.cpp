@@ -1058,3 +1058,30 @@ TEST(DocumentFile, AValueTheReaderRefusesIsNeverWritten)
         EXPECT_EQ(copy->EndFrame(), 240);
     }
 }
+
+// A layer's effects are written from its own keys, which its record holds, whatever action is
+// being edited: keyed in the action alone, they made a save write sections that the same
+// document, read back, does not write again.
+TEST(DocumentFile, EffectSectionsDoNotDependOnTheActionEdited)
+{
+    ScratchFile file;
+    VornDoc doc;
+    MeshLayer* layer = new MeshLayer;
+    layer->SetName("L");
+    doc.AddLayer(layer);
+    layer->fShadowNoiseAmp.SetValue(0, 0.5f);
+    layer->ActivatePose("Walk", true);
+    layer->fBlur.SetValue(5, 0.25f);
+    layer->fLayerShadow.SetValue(5, true);
+    layer->fShadingNoiseAmp.SetValue(5, 0.5f);
+    doc.SetPath(file.Path());
+    ASSERT_EQ(doc.Save(nullptr), 0);
+    const std::string saved = file.Contents();
+    QV_FileStream stream;
+    ASSERT_EQ(stream.Open(file.Path(), true), 0);
+    VornDoc back(&stream);
+    ASSERT_FALSE(back.fReadFailed) << stream.fError.CString();
+    back.SetPath(file.Path());
+    ASSERT_EQ(back.Save(nullptr), 0);
+    EXPECT_EQ(file.Contents(), saved);
+}
