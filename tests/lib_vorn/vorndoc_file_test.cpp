@@ -1045,6 +1045,7 @@ TEST(DocumentFile, AValueTheReaderRefusesIsNeverWritten)
             EXPECT_EQ(file.Contents(), before);
             DocumentSnapshot snapshot;
             EXPECT_FALSE(snapshot.Take(&doc, nullptr, nullptr));
+            EXPECT_EQ(snapshot.Failure(), reason.CString());
             doc.SetStartFrame(1);
             doc.SetEndFrame(240);
         }
