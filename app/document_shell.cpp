@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app_prefs.h"
 #include "canvas_view.h"
@@ -12,6 +13,7 @@
 #include "imagelayer.h"
 #include "layer_script_trust.h"
 #include "meshlayer.h"
+#include "outside_project.h"
 #include "plat_files.h"
 #include "plat_heap.h"
 #include "quoted_name.h"
@@ -77,13 +79,18 @@ void ApplyProjectPreferences(VornDoc* document)
     document->fNoiseGrain = gPrefs.projNoise;
 }
 
+// Settings a new document could not hold as they came are said as a document's read notes are.
+void SayKeptSettings(const std::vector<std::string>& said)
+{
+    for (const std::string& line : said)
+        ConsolePrint(("Note: " + line + ".").c_str(), rgb_color { 255, 0, 0, 255 });
+}
+
 VornDoc* MakeNewDocument()
 {
     auto* document = new VornDoc();
-    document->SetShape(gPrefs.projWidth, gPrefs.projHeight);
-    document->SetFps(gPrefs.projFps);
-    document->SetStartFrame(gPrefs.projStart);
-    document->SetEndFrame(gPrefs.projEnd);
+    SayKeptSettings(SetOutsideProject(*document,
+        { gPrefs.projWidth, gPrefs.projHeight, gPrefs.projFps, gPrefs.projStart, gPrefs.projEnd }, "the preferences"));
     ApplyProjectPreferences(document);
     auto* layer = new MeshLayer();
     document->AddLayer(layer);
@@ -349,10 +356,9 @@ void DocumentShell::OpenMovie(const char* path)
     auto* document = new VornDoc();
     // Its sound comes with the count aside, as the window's documents' movies do.
     document->SetMovieCountWatch(EditorMovieCounts());
-    document->SetShape(reader.Width(), reader.Height());
-    document->SetFps(reader.FrameRate());
-    document->SetStartFrame(1);
-    document->SetEndFrame(reader.FrameCount());
+    SayKeptSettings(SetOutsideProject(*document,
+        { reader.Width(), reader.Height(), reader.FrameRate(), 1, reader.FrameCount() },
+        "\"" + std::string(QV_Path(path).FileName().CString()) + "\""));
     ApplyProjectPreferences(document);
     auto* layer = new ImageLayer();
     document->AddLayer(layer);

@@ -285,7 +285,7 @@ void RunningCopy::Start(VornDoc* document, bool aside)
         aside = false;
         const auto taking = std::chrono::steady_clock::now();
         if (!snapshot->Take(document, comment.CString()))
-            reason = "there was not enough memory to take it";
+            reason = snapshot->Failure().c_str();
         fSnapshotSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - taking).count();
     }
     if (!named || !reason.IsEmpty()) {
@@ -313,7 +313,8 @@ void RunningCopy::Start(VornDoc* document, bool aside)
             if (aside) {
                 if (!TakeAsideNow(document, *taken, comment.CString())) {
                     if (!fGaveWay)
-                        fReason = "there was not enough memory to take it";
+                        fReason = taken->Failure().empty() ? "there was not enough memory to take it"
+                                                            : taken->Failure().c_str();
                     fDone.store(true);
                     return;
                 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 extern "C" {
 #include <lauxlib.h>
@@ -9,7 +10,10 @@ extern "C" {
 
 #include "animchannel.h"
 #include "animstring.h"
+#include "bonelayer.h"
+#include "argument_ranges.h"
 #include "console_sink.h"
+#include "field_ranges.h"
 #include "grouplayer.h"
 #include "m_curve.h"
 #include "m_mesh.h"
@@ -208,6 +212,43 @@ void SetShape(VornDoc* self, int width, int height)
 {
     if (!self->SetShape(width, height))
         PrintOutOfRange("VornDoc:SetShape");
+}
+
+void SetLayerParentBone(VornLayer* self, lua_State* state, int bone)
+{
+    GroupLayer* parent = self->Parent();
+    const int32_t bones
+        = parent && parent->IsBoneType() ? static_cast<BoneLayer*>(parent)->Skeleton()->GetNumBones() : 0;
+    if (bone < -3 || bone >= bones) {
+        PushRangeError(state, "SetLayerParentBone",
+            "argument #2: the parent bone " + std::to_string(bone) + " is beyond -3 to " + std::to_string(bones - 1)
+                + (bones > 0 ? " (the bones of the layer's bone layer)" : " (the layer is in no bone layer)"));
+        lua_error(state);
+    }
+    self->SetLayerParentBone(bone);
+}
+
+void SetStartFrame(VornDoc* self, lua_State* state, int frame)
+{
+    const int32_t end = self->fEndFrame;
+    if (!PlayEndKept(frame, end)) {
+        PushRangeError(state, "SetStartFrame",
+            "the start frame " + std::to_string(frame) + " is after the end frame " + std::to_string(end)
+                + " (set the end frame first)");
+        lua_error(state);
+    }
+    self->SetStartFrame(frame);
+}
+
+void SetEndFrame(VornDoc* self, lua_State* state, int frame)
+{
+    if (!PlayEndKept(self->StartFrame(), frame)) {
+        PushRangeError(state, "SetEndFrame",
+            "the end frame " + std::to_string(frame) + " is before the start frame "
+                + std::to_string(self->StartFrame()) + " (0 plays up to the last key)");
+        lua_error(state);
+    }
+    self->SetEndFrame(frame);
 }
 
 M_Curve* GetCurve(M_Point* self, int n, int& index)

@@ -41,6 +41,9 @@ int TimingOffset(VornLayer* self);
 const char* CurrentPose(VornLayer* self);
 void ActivatePose(VornLayer* self, const char* name);
 void InsertPose(VornLayer* self, const char* name, int frame, bool asReference);
+// -1 to -3, or a bone of the bone layer the layer is in, as the document's reader keeps it; any
+// other raises an error and changes nothing.
+void SetLayerParentBone(VornLayer* self, lua_State* state, int bone);
 
 // The document. Nil as a name looks for the empty name.
 VornLayer* LayerByName(VornDoc* self, const char* name);
@@ -56,6 +59,10 @@ void PrepUndo(VornDoc* self, VornLayer* layer);
 // Sizes below 1 print "VornDoc:SetShape - out of range" and change nothing: a height of 0
 // would divide by zero wherever the aspect ratio is used.
 void SetShape(VornDoc* self, int width, int height);
+// An end before the start that is not 0, which the document's reader would change, raises an
+// error and changes nothing (frames beyond the range are refused by argument_ranges.h).
+void SetStartFrame(VornDoc* self, lua_State* state, int frame);
+void SetEndFrame(VornDoc* self, lua_State* state, int frame);
 
 // Points, curves, shapes and the mesh.
 M_Curve* GetCurve(M_Point* self, int n, int& index);

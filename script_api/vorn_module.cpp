@@ -5,6 +5,7 @@ extern "C" {
 }
 #include "tolua++.h"
 
+#include "argument_ranges.h"
 #include "binding_conventions.h"
 #include "vorn_view_bindings.h"
 #include "doc_bindings.h"
@@ -37,5 +38,6 @@ int OpenVornModule(lua_State* state)
     QV_LuaGuardOwnership(state, "VORN");
     GuardLayerDelete(state);
     PatchBoneIdSetters(state);
+    CheckArgumentRanges(state);
     return 1;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "box_blur.h"
+#include "field_ranges.h"
 #include "qv_iostream.h"
 #include "qv_noise.h"
 #include "raster_alpha.h"
@@ -44,7 +45,7 @@ bool SS_Spots::ReadRecord(QV_IoStream* stream)
 {
     return stream->ReadFloat(fSpotLength) && stream->ReadFloat(fSpotWidth)
         && stream->ReadFloat(fLengthSpacing) && stream->ReadFloat(fWidthSpacing) && stream->ReadFloat(fAngle)
-        && stream->ReadColor(fSpotColor);
+        && ReadKeptColor(stream, fSpotColor);
 }
 
 void SS_Spots::WriteRecord(QV_IoStream* stream)

@@ -1,5 +1,6 @@
 #include "style_record.h"
 
+#include "field_ranges.h"
 #include "animcolor.h"
 #include "animval.h"
 #include "qv_iostream.h"
@@ -32,7 +33,7 @@ bool ReadAnimatedColor(QV_IoStream* stream, AnimColor& channel)
     if (stream->fVersion >= kFirstChannelStyleVersion)
         return ReadChannelRecordFresh(stream, channel);
     rgb_color color;
-    if (!stream->ReadColor(color))
+    if (!ReadKeptColor(stream, color))
         return false;
     channel.Clear();
     channel.SetValue(0, color);

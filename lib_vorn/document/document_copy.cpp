@@ -17,6 +17,7 @@ DocumentSnapshot::~DocumentSnapshot() = default;
 bool DocumentSnapshot::Take(VornDoc* source, const char* comment, const std::atomic<bool>* giveWay)
 {
     fSnapshot.Clear();
+    fFailure.clear();
     if (!source)
         return false;
     UndoWriter writer(fSnapshot, *fPieces);
@@ -24,7 +25,13 @@ bool DocumentSnapshot::Take(VornDoc* source, const char* comment, const std::ato
     writer.GiveWayWhen(giveWay);
     // The comment and the time of writing are the file's, written with it.
     source->WriteAsItStands(nullptr, &writer);
-    if (!writer.Finish() || !writer.fError.IsEmpty()) {
+    const bool finished = writer.Finish();
+    if (!finished || !writer.fError.IsEmpty()) {
+        // A value the reader refuses names itself; a snapshot that gave way is no failure.
+        if (!writer.fError.IsEmpty())
+            fFailure = writer.fError.CString();
+        else if (!giveWay || !giveWay->load())
+            fFailure = "there was not enough memory to take it";
         fSnapshot.Clear();
         return false;
     }

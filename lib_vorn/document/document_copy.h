@@ -22,7 +22,8 @@ public:
     DocumentSnapshot& operator=(const DocumentSnapshot&) = delete;
 
     // Keeps the document as it stands (at its current frame, which it is left at), and the
-    // comment a file of it is to have; false, holding nothing, when memory runs out or when
+    // comment a file of it is to have; false, holding nothing, when memory runs out, when the
+    // document holds a value its reader would refuse (VornDoc::WriteAsItStands), or when
     // `giveWay` (set on any thread) asked the taking to stop. The document must not change
     // meanwhile; taken on another thread, it is read there alone.
     bool Take(VornDoc* source, const char* comment = "temp file - render animation",
@@ -34,6 +35,8 @@ public:
     // stream (a file stream: a file's form), through a private copy read for it on the calling
     // thread. False, with the stream's error or a reason in `reason`, when it cannot be.
     bool Write(QV_IoStream* file, std::string& reason) const;
+    // Why the last Take failed, in a person's words ("" after one that was taken or gave way).
+    const std::string& Failure() const { return fFailure; }
     // The snapshot's size in bytes.
     int64_t Bytes() const { return int64_t(fSnapshot.Size()); }
 
@@ -45,6 +48,7 @@ private:
     std::unique_ptr<UndoPieces> fPieces;
     UndoSnapshot fSnapshot;
     std::string fComment;
+    std::string fFailure;
     std::string fPath;
     int32_t fFrame = 0;
 };

@@ -12,6 +12,8 @@
 #include "m_skeleton.h"
 #include "meshlayer.h"
 #include "qv_baseimage.h"
+#include "qv_color.h"
+#include "qv_iostream.h"
 #include "vornlayer.h"
 
 namespace {
@@ -34,12 +36,28 @@ const FieldRange kFieldRanges[] = {
     // bound as new skeletons bind them.
     { "the binding mode", FLEXI_BINDING, REGION_BINDING, FLEXI_BINDING },
     { "the count of extra lines", 0, MeshLayer::kMaxExtraLines, kNearerEnd },
+    { "the frame range", -kMaxDocumentFrame, kMaxDocumentFrame, kNearerEnd },
+    // A byte, written as a signed one; whether an end lies on an open strand is worked out again
+    // from the points.
+    { "an edge's flags", -128, 127, 0 },
+    { "a colour component", 0, 255, kNearerEnd },
+    { "the timing offset", -VornLayer::kMaxTimingOffset, VornLayer::kMaxTimingOffset, kNearerEnd },
 };
 
-static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kExtraLines) + 1);
+static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kTimingOffset) + 1);
 
-// A value as a person would write it: whole numbers without a point, a rate to a float's digits.
-std::string Shown(double value)
+double Kept(QV_IoStream* stream, RangedField field, double value)
+{
+    const double kept = KeptValue(field, value);
+    if (kept != value)
+        NoteDocumentRead(stream, RangeOf(field).what,
+            BeyondRangeWords(field, value) + "; it is read as " + ShownValue(kept));
+    return kept;
+}
+
+} // namespace
+
+std::string ShownValue(double value)
 {
     char text[32];
     if (std::fabs(value) < 1e10 && value == std::floor(value))
@@ -49,23 +67,40 @@ std::string Shown(double value)
     return text;
 }
 
-double Kept(QV_IoStream* stream, RangedField field, double value)
+const FieldRange& RangeOf(RangedField field)
+{
+    return kFieldRanges[static_cast<int>(field)];
+}
+
+double KeptValue(RangedField field, double value)
 {
     const FieldRange& range = RangeOf(field);
     if (value >= range.low && value <= range.high)
         return value;
-    const double kept = range.instead != kNearerEnd ? range.instead : value < range.low ? range.low : range.high;
-    NoteDocumentRead(stream, range.what,
-        std::string(range.what) + " " + Shown(value) + " is beyond " + Shown(range.low) + " to " + Shown(range.high)
-            + "; it is read as " + Shown(kept));
-    return kept;
+    return range.instead != kNearerEnd ? range.instead : value < range.low ? range.low : range.high;
 }
 
-} // namespace
-
-const FieldRange& RangeOf(RangedField field)
+bool IsInRange(RangedField field, double value)
 {
-    return kFieldRanges[static_cast<int>(field)];
+    const FieldRange& range = RangeOf(field);
+    return value >= range.low && value <= range.high;
+}
+
+std::string BeyondRangeWords(RangedField field, double value)
+{
+    const FieldRange& range = RangeOf(field);
+    return std::string(range.what) + " " + ShownValue(value) + " is beyond " + ShownValue(range.low) + " to "
+        + ShownValue(range.high);
+}
+
+bool CheckStoredValue(QV_IoStream* stream, RangedField field, double value)
+{
+    if (IsInRange(field, value))
+        return true;
+    if (stream->fError.IsEmpty())
+        stream->SetError(
+            (BeyondRangeWords(field, value) + ", and a file holding it would not open again").c_str());
+    return false;
 }
 
 int32_t KeepInRange(QV_IoStream* stream, RangedField field, int32_t value)
@@ -78,9 +113,22 @@ float KeepInRange(QV_IoStream* stream, RangedField field, float value)
     return float(Kept(stream, field, value));
 }
 
+bool ReadKeptColor(QV_IoStream* stream, rgb_color& color)
+{
+    int32_t parts[4];
+    for (int32_t& part : parts) {
+        if (!stream->ReadInt(part))
+            return false;
+    }
+    uint8_t* bytes[4] = { &color.r, &color.g, &color.b, &color.a };
+    for (int32_t i = 0; i < 4; i++)
+        *bytes[i] = uint8_t(KeepInRange(stream, RangedField::kColorByte, parts[i]));
+    return true;
+}
+
 int32_t KeepEndFrameInRange(QV_IoStream* stream, int32_t start, int32_t end)
 {
-    if (end == 0 || end >= start)
+    if (PlayEndKept(start, end))
         return end;
     const int32_t kept = end < 0 ? 0 : start;
     NoteDocumentRead(stream, "the end frame",

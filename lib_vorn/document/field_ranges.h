@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class QV_IoStream;
+struct rgb_color;
 
 // The ranges of the record values that a document may hold out of range, one table for every
 // reader: a value outside is kept in range (the value drawing already treated it as, where there
@@ -22,6 +24,14 @@ enum class RangedField {
     kGroupMask,
     kBindingMode,
     kExtraLines,
+    // The play range's ends: a range beyond is refused, not kept (no frame of it could be shown).
+    kPlayFrame,
+    // A shape edge's flags byte.
+    kEdgeFlags,
+    // One byte of an 8-bit colour.
+    kColorByte,
+    // A layer's shift in time: beyond, refused as the play range is.
+    kTimingOffset,
 };
 
 struct FieldRange {
@@ -46,3 +56,29 @@ float KeepInRange(QV_IoStream* stream, RangedField field, float value);
 // kept as 0; one before the start is kept as the start (as the project settings keep it). Said as
 // KeepInRange says.
 int32_t KeepEndFrameInRange(QV_IoStream* stream, int32_t start, int32_t end);
+
+// Four integers read as a colour's bytes, each kept in 0 to 255 and said as KeepInRange says.
+bool ReadKeptColor(QV_IoStream* stream, rgb_color& color);
+
+// The value when it lies in the field's range; otherwise the value kept instead.
+double KeptValue(RangedField field, double value);
+
+// Whether the value lies in the field's range.
+bool IsInRange(RangedField field, double value);
+
+// A value as a person would write it: whole numbers without a point, a rate to a float's digits.
+std::string ShownValue(double value);
+
+// "WHAT VALUE is beyond LOW to HIGH", the words of every door that refuses a value the reader
+// would not keep as it is.
+std::string BeyondRangeWords(RangedField field, double value);
+
+// For a writer: false, with the stream's error set (the first one wins), when the value is not
+// one the reader keeps as it is; a save, a copy or a snapshot that meets one is not made.
+bool CheckStoredValue(QV_IoStream* stream, RangedField field, double value);
+
+// Whether a play range keeps its end as it is when read: 0 (up to the last key) or from the start on.
+inline bool PlayEndKept(int32_t start, int32_t end)
+{
+    return end == 0 || end >= start;
+}

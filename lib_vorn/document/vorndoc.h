@@ -64,16 +64,17 @@ public:
     void Reset();
 
     // The document file (vorndoc_file.cpp). Write always writes the current format at frame 0;
-    // comment may be null.
+    // comment may be null. A document holding a value its reader refuses (field_ranges.h) writes
+    // nothing and sets the stream's error to say which.
     void Write(const char* comment, QV_IoStream* stream);
     // The same records, written at the frame the document stands at, which is left as it is: for
     // a snapshot. No record depends on the frame (the undo history keeps them at whatever frame
     // an edit is made), and moving a large document to frame 0 and back costs more than writing
     // it, and runs its layer scripts.
     void WriteAsItStands(const char* comment, QV_IoStream* stream);
-    // 0, or -7 when the file could not be written completely: then the old file, fDirty and
-    // fVersion stay as they were, and reason (when given) says why in a person's words, or
-    // that the file is read-only.
+    // 0, or -7 when the file could not be written completely or would not open again: then the
+    // old file, fDirty and fVersion stay as they were, and reason (when given) says why in a
+    // person's words, or that the file is read-only.
     int32_t Save(const char* comment, QV_String* reason = nullptr);
     // Into a freshly reset document. False (and fReadFailed) on failure.
     bool Read(QV_IoStream* stream);
@@ -161,9 +162,10 @@ public:
     // -1 when the text holds no number.
     int32_t TimecodeToFrame(const char* text);
 
-    // Project settings. The setters refuse what would later divide by zero or go non-finite:
-    // a frame rate of 0 or less, dimensions below 1, a focus range whose far limit
-    // (distance + range / 2) is not beyond the eye.
+    // Project settings. The setters refuse what would later divide by zero or go non-finite,
+    // and what the document's reader would not read back as it is: a frame rate or dimensions
+    // beyond their ranges (field_ranges.h), a focus range whose far limit (distance + range / 2)
+    // is not beyond the eye.
     float Fps() const { return fFps; }
     bool SetFps(float fps);
     int32_t Width() const { return fWidth; }

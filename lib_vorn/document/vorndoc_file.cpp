@@ -16,7 +16,6 @@
 #include "field_ranges.h"
 #include "foreign_file.h"
 #include "format_version.h"
-#include "frame_limits.h"
 #include "layerfactory.h"
 #include "m_style.h"
 #include "older_document_hook.h"
@@ -140,7 +139,7 @@ bool ReadFrameRange(VornDoc& doc, QV_IoStream* stream)
     int32_t first, last;
     if (!stream->ReadInt(first) || !stream->ReadInt(last))
         return DOC_FAIL(stream);
-    if (std::max(std::abs(int64_t(first)), std::abs(int64_t(last))) > kMaxDocumentFrame) {
+    if (!IsInRange(RangedField::kPlayFrame, first) || !IsInRange(RangedField::kPlayFrame, last)) {
         QV_String text("Read error at line ");
         text.AppendInt(stream->LineNumber());
         text.Append(". The frame range ");
@@ -148,7 +147,7 @@ bool ReadFrameRange(VornDoc& doc, QV_IoStream* stream)
         text.Append(" to ");
         text.AppendInt(last);
         text.Append(" reaches beyond the ");
-        text.AppendInt(kMaxDocumentFrame);
+        text.AppendInt(int32_t(RangeOf(RangedField::kPlayFrame).high));
         text.Append(" frames a document may hold either way.");
         SetErrorText(stream, text.CString());
         return DOC_FAIL(stream);
@@ -156,6 +155,14 @@ bool ReadFrameRange(VornDoc& doc, QV_IoStream* stream)
     doc.fStartFrame = first;
     doc.fEndFrame = KeepEndFrameInRange(stream, first, last);
     return true;
+}
+
+// The values the reader refuses are checked before anything is written: a document that holds
+// one is not written at all (the stream's error says which), since its file would never open.
+bool StaticValuesStore(const VornDoc& doc, QV_IoStream* s)
+{
+    return CheckStoredValue(s, RangedField::kPlayFrame, doc.fStartFrame)
+        && CheckStoredValue(s, RangedField::kPlayFrame, doc.fEndFrame);
 }
 
 // The last line of the stream that holds anything; the position is kept.
@@ -222,6 +229,8 @@ void VornDoc::WriteAsItStands(const char* comment, QV_IoStream* s)
     // Read back, the copy numbers its channels' noise as this write does.
     NoiseNumbering numbering;
 
+    if (!StaticValuesStore(*this, s))
+        return;
     Line(s, kHeader);
     s->WriteText("version ");
     s->WriteInt(kCurrentFormatVersion);
@@ -305,6 +314,13 @@ int32_t VornDoc::Save(const char* comment, QV_String* reason)
     bool saved = file.Open(fPath.CString(), false) == 0;
     if (saved) {
         Write(comment, &file);
+        // A value the reader would refuse leaves the file on the disk as it was.
+        if (!file.fError.IsEmpty()) {
+            file.Discard();
+            if (reason)
+                *reason = file.fError;
+            return -7;
+        }
         saved = file.Commit();
     }
     if (!saved) {
@@ -491,7 +507,7 @@ bool VornDoc::ReadDocumentKeyword(QV_IoStream* stream, const char* word)
                 doc.fFps = KeepInRange(s, RangedField::kFrameRate, fps);
                 return true;
             } },
-        { "back_color", [](VornDoc& doc, QV_IoStream* s) { return s->ReadColor(doc.fBackColor) || DOC_FAIL(s); } },
+        { "back_color", [](VornDoc& doc, QV_IoStream* s) { return ReadKeptColor(s, doc.fBackColor) || DOC_FAIL(s); } },
         { "noise_grain", [](VornDoc& doc, QV_IoStream* s) { return s->ReadInt(doc.fNoiseGrain) || DOC_FAIL(s); } },
         { "allow_3d", [](VornDoc& doc, QV_IoStream* s) { return s->ReadBool(doc.fAllow3D) || DOC_FAIL(s); } },
         { "depth_sort", [](VornDoc& doc, QV_IoStream* s) { return s->ReadBool(doc.fDepthSort) || DOC_FAIL(s); } },

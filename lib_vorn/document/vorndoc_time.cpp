@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "field_ranges.h"
 #include "frame_limits.h"
 #include "layer_script_host.h"
 #include "m_style.h"
@@ -149,7 +150,8 @@ int32_t VornDoc::TimecodeToFrame(const char* text)
 
 bool VornDoc::SetFps(float fps)
 {
-    if (!std::isfinite(fps) || fps <= 0)
+    // As the reader keeps a rate (NaN is in no range).
+    if (!IsInRange(RangedField::kFrameRate, fps))
         return false;
     fFps = fps;
     return true;
@@ -157,7 +159,8 @@ bool VornDoc::SetFps(float fps)
 
 bool VornDoc::SetShape(int32_t width, int32_t height)
 {
-    if (width < 1 || height < 1)
+    // As the reader keeps a size: a size it would change would not read back as saved.
+    if (!IsInRange(RangedField::kDocumentSide, width) || !IsInRange(RangedField::kDocumentSide, height))
         return false;
     fWidth = width;
     fHeight = height;

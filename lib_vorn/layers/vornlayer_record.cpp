@@ -46,9 +46,10 @@ void ResetNoiseChannel(AnimVal& channel, float value)
 }
 
 // An effect channel that a file would not miss: one key holding its default.
+// Of the channel's own keys, which its record holds: an action being edited is no part of it.
 template <class Channel, class Test> bool Differs(Channel& channel, Test atDefault)
 {
-    return channel.CountKeys() > 1 || !atDefault(channel.GetValue(0));
+    return channel.fKeyCount > 1 || (channel.fKeyCount == 1 && !atDefault(channel.fValues[0]));
 }
 
 // A read error naming the place that failed by its number. The numbers stay as the readers have
@@ -64,7 +65,7 @@ bool ReadTimingOffset(QV_IoStream* stream, VornLayer& l)
     int32_t value;
     if (!stream->ReadInt(value))
         return Fail(stream, 64);
-    if (value < -VornLayer::kMaxTimingOffset || value > VornLayer::kMaxTimingOffset) {
+    if (!IsInRange(RangedField::kTimingOffset, value)) {
         if (stream->fError.IsEmpty()) {
             QV_String text("Read error at line ");
             text.AppendInt(stream->LineNumber());
@@ -160,7 +161,7 @@ void WriteEffectSections(QV_IoStream* s, VornLayer& l, bool file)
         ChannelLines(s, "layer_shadow_blur", l.fShadowBlur);
         ChannelLines(s, "layer_shadow_expansion", l.fShadowExpansion);
         ChannelLines(s, "layer_shadow_color", l.fShadowColor);
-        if (l.fShadowNoiseAmp.CountKeys() > 1 || l.fShadowNoiseAmp.value > kEpsilon) {
+        if (Differs(l.fShadowNoiseAmp, [](float v) { return !(v > kEpsilon); })) {
             ChannelLines(s, "layer_shadow_noise_amp", l.fShadowNoiseAmp);
             ChannelLines(s, "layer_shadow_noise_scale", l.fShadowNoiseScale);
         }
@@ -174,7 +175,7 @@ void WriteEffectSections(QV_IoStream* s, VornLayer& l, bool file)
         ChannelLines(s, "layer_shading_blur", l.fShadingBlur);
         ChannelLines(s, "layer_shading_contraction", l.fShadingContraction);
         ChannelLines(s, "layer_shading_color", l.fShadingColor);
-        if (l.fShadingNoiseAmp.CountKeys() > 1 || l.fShadingNoiseAmp.value > kEpsilon) {
+        if (Differs(l.fShadingNoiseAmp, [](float v) { return !(v > kEpsilon); })) {
             ChannelLines(s, "layer_shading_noise_amp", l.fShadingNoiseAmp);
             ChannelLines(s, "layer_shading_noise_scale", l.fShadingNoiseScale);
         }

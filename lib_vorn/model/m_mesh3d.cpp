@@ -11,6 +11,7 @@
 #include "animcolor.h"
 #include "animrecord.h"
 #include "console_sink.h"
+#include "field_ranges.h"
 #include "m_shape.h"
 #include "model_prefs.h"
 #include "qv_iostream.h"
@@ -79,7 +80,7 @@ bool M_Material3D::ReadRecord(QV_IoStream* stream)
     if (!stream->ReadString(fName))
         return false;
     QV_String path;
-    if (!stream->ReadColor(color) || !stream->ReadPath(path))
+    if (!ReadKeptColor(stream, color) || !stream->ReadPath(path))
         return false;
     fTexturePath = path;
     return true;
@@ -358,10 +359,10 @@ bool M_Mesh3D::ReadRecord(QV_IoStream* stream)
             return true;
         int32_t n = 0;
         if (std::strcmp(word, "default_color") == 0) {
-            if (!stream->ReadColor(fDefaultColor))
+            if (!ReadKeptColor(stream, fDefaultColor))
                 return fail(kCheckDefaultColor);
         } else if (std::strcmp(word, "edge_color") == 0) {
-            if (!stream->ReadColor(fEdgeColor))
+            if (!ReadKeptColor(stream, fEdgeColor))
                 return fail(kCheckEdgeColor);
         } else if (std::strcmp(word, "clockwise") == 0) {
             if (!stream->ReadBool(fClockwise))

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "console_sink.h"
 #include "document_read_notes.h"
+#include "field_ranges.h"
 #include "format_version.h"
 #include "m_curve.h"
 #include "m_mesh.h"
@@ -435,9 +437,15 @@ bool M_Shape::ReadRecord(QV_IoStream* stream, int32_t curveBase)
             return false;
         if (!AddRecordBase(curve, curveBase, curve))
             return false;
-        uint8_t edgeFlags = uint8_t(flags & 0xFF);
-        // An edge that names no curve has no end points to test; the clean-up removes it.
-        if (const M_Curve* owner = CurveOrNull(fMesh, curve)) {
+        uint8_t edgeFlags = uint8_t(int8_t(KeepInRange(stream, RangedField::kEdgeFlags, flags)));
+        // An edge that names no curve has no end points to test; the clean-up removes it, which
+        // a file's reader is told here, where the line is known.
+        const M_Curve* owner = CurveOrNull(fMesh, curve);
+        if (fMesh && (!owner || segment < 0 || segment >= owner->fNumPoints))
+            NoteDocumentRead(stream, "shape edge",
+                "a shape's edge " + std::to_string(curve - curveBase) + " " + std::to_string(segment)
+                    + " names no segment of the layer's curves; it is left out");
+        if (owner) {
             for (bool end : { false, true }) {
                 const M_Point* point = PointOrNull(fMesh, SegmentEndIndex(owner, segment, end));
                 if (point && point->fDangling)

@@ -68,6 +68,18 @@ int LineOf(const std::vector<std::string>& lines, const std::string& start, int 
     return 0;
 }
 
+// The line (from 1) whose text, tabs aside, is the text.
+int LineIs(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (size_t i = 0; i < lines.size(); i++) {
+        const size_t from = lines[i].find_first_not_of('\t');
+        if (from != std::string::npos && lines[i].substr(from) == text)
+            return int(i + 1);
+    }
+    ADD_FAILURE() << text << " is no line";
+    return 0;
+}
+
 std::string Joined(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -113,6 +125,7 @@ TEST(DocumentReadNotes, ValuesOutOfRangeAreSaidOnceAndKeptInRange)
     const std::vector<std::string> lines = DocumentLines();
     const int zoomKey = LineOf(lines, "12 ");
     const int armBlend = LineOf(lines, "blend_mode", 2);
+    const int edge = LineIs(lines, "0 1 0");
     const struct Case {
         const char* name;
         int line;
@@ -159,6 +172,20 @@ TEST(DocumentReadNotes, ValuesOutOfRangeAreSaidOnceAndKeptInRange)
         { "extra lines", LineOf(lines, "extra_lines"), "\t\textra_lines 2147483647",
             Note(LineOf(lines, "extra_lines"), "the count of extra lines 2147483647 is beyond 0 to 15; it is read as 15"),
             [](VornDoc& doc) { EXPECT_EQ(Arm(doc)->fExtraLines, 15); } },
+        { "background", LineOf(lines, "back_color"), "back_color -99999 300 7 255",
+            Note(LineOf(lines, "back_color"),
+                "a colour component -99999 is beyond 0 to 255; it is read as 0 (and 1 more like it)"),
+            [](VornDoc& doc) {
+                EXPECT_EQ(doc.fBackColor.r, 0);
+                EXPECT_EQ(doc.fBackColor.g, 255);
+                EXPECT_EQ(doc.fBackColor.b, 7);
+            } },
+        { "edge flags", edge, "\t\t\t\t0 1 -99999",
+            Note(edge, "an edge's flags -99999 is beyond -128 to 127; it is read as 0"),
+            [](VornDoc& doc) { EXPECT_EQ(Arm(doc)->fMesh.fShapes[0]->fEdgeFlags[1], 0); } },
+        { "edge segment", edge, "\t\t\t\t0 -99999 0",
+            Note(edge, "a shape's edge 0 -99999 names no segment of the layer's curves; it is left out"),
+            [](VornDoc& doc) { EXPECT_EQ(Arm(doc)->fMesh.fShapes[0]->fNumEdges, 3); } },
         { "style name", LineOf(lines, "\"Skin\""), "\"Gone\"",
             Note(LineOf(lines, "\"Skin\"", 2),
                 "the style \"Skin\" that a shape uses is no style of the document; the shape is drawn without it"),

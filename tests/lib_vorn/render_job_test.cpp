@@ -545,7 +545,9 @@ TEST_F(RenderJobTest, FailuresEndTheRunAndAreReported)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VornDoc caseDoc;
-        caseDoc.SetShape(c.width, c.height);
+        // Beyond what a document file holds: set as no door would.
+        caseDoc.fWidth = c.width;
+        caseDoc.fHeight = c.height;
         PaintLayer* layer = new PaintLayer("L", rgb_color { 1, 2, 3, 255 });
         caseDoc.AddLayer(layer);
         QV_BaseImage output;

@@ -1017,3 +1017,72 @@ TEST(DocumentFile, FramesHaveABound)
         "document may hold either way.");
     delete beyond;
 }
+
+// A document holding a frame range its reader refuses is written nowhere: a save says why and
+// leaves the file on the disk and the unsaved changes as they were, and no copy is taken.
+TEST(DocumentFile, AValueTheReaderRefusesIsNeverWritten)
+{
+    for (const int32_t frame : { 200000000, kMaxDocumentFrame + 1, INT32_MAX, -kMaxDocumentFrame - 1, INT32_MIN }) {
+        SCOPED_TRACE(frame);
+        ScratchFile file;
+        VornDoc doc;
+        BuildRichDocument(doc);
+        doc.SetPath(file.Path());
+        ASSERT_EQ(doc.Save(nullptr), 0);
+        const std::string before = file.Contents();
+        for (const bool end : { true, false }) {
+            if (end)
+                doc.SetEndFrame(frame);
+            else
+                doc.SetStartFrame(frame);
+            doc.SetDirty();
+            QV_String reason;
+            EXPECT_EQ(doc.Save(nullptr, &reason), -7);
+            EXPECT_EQ(reason,
+                QV_String("the frame range ") + std::to_string(frame).c_str()
+                    + " is beyond -100000000 to 100000000, and a file holding it would not open again");
+            EXPECT_TRUE(doc.fDirty);
+            EXPECT_EQ(file.Contents(), before);
+            DocumentSnapshot snapshot;
+            EXPECT_FALSE(snapshot.Take(&doc, nullptr, nullptr));
+            EXPECT_EQ(snapshot.Failure(), reason.CString());
+            doc.SetStartFrame(1);
+            doc.SetEndFrame(240);
+        }
+        // Back in range, it saves and reads back.
+        EXPECT_EQ(doc.Save(nullptr), 0);
+        EXPECT_FALSE(doc.fDirty);
+        DocumentSnapshot snapshot;
+        ASSERT_TRUE(snapshot.Take(&doc, nullptr, nullptr));
+        std::unique_ptr<VornDoc> copy(snapshot.Read());
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->EndFrame(), 240);
+    }
+}
+
+// A layer's effects are written from its own keys, which its record holds, whatever action is
+// being edited: keyed in the action alone, they made a save write sections that the same
+// document, read back, does not write again.
+TEST(DocumentFile, EffectSectionsDoNotDependOnTheActionEdited)
+{
+    ScratchFile file;
+    VornDoc doc;
+    MeshLayer* layer = new MeshLayer;
+    layer->SetName("L");
+    doc.AddLayer(layer);
+    layer->fShadowNoiseAmp.SetValue(0, 0.5f);
+    layer->ActivatePose("Walk", true);
+    layer->fBlur.SetValue(5, 0.25f);
+    layer->fLayerShadow.SetValue(5, true);
+    layer->fShadingNoiseAmp.SetValue(5, 0.5f);
+    doc.SetPath(file.Path());
+    ASSERT_EQ(doc.Save(nullptr), 0);
+    const std::string saved = file.Contents();
+    QV_FileStream stream;
+    ASSERT_EQ(stream.Open(file.Path(), true), 0);
+    VornDoc back(&stream);
+    ASSERT_FALSE(back.fReadFailed) << stream.fError.CString();
+    back.SetPath(file.Path());
+    ASSERT_EQ(back.Save(nullptr), 0);
+    EXPECT_EQ(file.Contents(), saved);
+}

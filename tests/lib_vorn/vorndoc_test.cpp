@@ -10,6 +10,7 @@
 #include "m_shape.h"
 #include "m_style.h"
 #include "meshlayer.h"
+#include "outside_project.h"
 #include "qv_iostream.h"
 #include "vorn_test_support.h"
 
@@ -549,4 +550,38 @@ TEST(VornDoc, ClearAnimationReachesLayersAndCamera)
     EXPECT_EQ(inner->fAlpha.CountKeys(), 1);
     EXPECT_EQ(doc.fCameraZoom.CountKeys(), 1);
     EXPECT_EQ(doc.AnimDuration(), 0);
+}
+
+// Settings a new document takes from a movie or the settings file are kept in the ranges a
+// document file holds, each said; the document then saves as it reads back.
+TEST(VornDoc, SettingsFromOutsideAreKeptInRangeAndSaid)
+{
+    VornDoc doc;
+    EXPECT_TRUE(SetOutsideProject(doc, { 1920, 1080, 29.97f, 1, 300 }, "\"clip.mov\"").empty());
+    EXPECT_EQ(doc.Width(), 1920);
+    EXPECT_EQ(doc.Fps(), 29.97f);
+    EXPECT_EQ(doc.EndFrame(), 300);
+
+    const std::vector<std::string> said
+        = SetOutsideProject(doc, { 20000, 0, 240, 1, 200000000 }, "\"clip.mov\"");
+    EXPECT_EQ(said,
+        (std::vector<std::string> {
+            "the frame size of \"clip.mov\" 20000 is beyond 1 to 16384; it is set to 16384",
+            "the frame size of \"clip.mov\" 0 is beyond 1 to 16384; it is set to 1",
+            "the frame rate of \"clip.mov\" 240 is beyond 1 to 120; it is set to 120",
+            "the frame range of \"clip.mov\" 200000000 is beyond -100000000 to 100000000; it is set to "
+            "100000000" }));
+    EXPECT_EQ(doc.Width(), 16384);
+    EXPECT_EQ(doc.Height(), 1);
+    EXPECT_EQ(doc.Fps(), 120.0f);
+    EXPECT_EQ(doc.EndFrame(), 100000000);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(SetOutsideProject(doc, { 640, 480, nan, 50, 10 }, "the preferences"),
+        (std::vector<std::string> {
+            "the frame rate of the preferences nan is beyond 1 to 120; it is set to 120",
+            "the end frame 10 of the preferences is before the start frame 50; it is set to 0 (up to the "
+            "last key)" }));
+    EXPECT_EQ(doc.StartFrame(), 50);
+    EXPECT_EQ(doc.fEndFrame, 0);
 }

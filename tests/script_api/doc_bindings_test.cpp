@@ -114,11 +114,13 @@ TEST_F(DocBindings, TextsHoldingAZeroByteAreRefused)
     EXPECT_EQ(one->Name(), "a\tb");
 }
 
-// Scripts store any masking mode; drawing takes one that names no mode as the first.
+// Scripts store no masking mode the document's reader would not keep; drawing takes one that
+// names no mode as the first.
 TEST_F(DocBindings, UnknownMaskingModeDrawsAsMasked)
 {
-    ASSERT_EQ(Run("doc:Layer(1):SetMaskingMode(42)"), "");
-    EXPECT_EQ(two->MaskingMode(), 42);
+    EXPECT_NE(Run("doc:Layer(1):SetMaskingMode(42)").find("the masking mode 42 is beyond 0 to 6"), std::string::npos);
+    EXPECT_EQ(two->MaskingMode(), MM_MASKED);
+    two->SetMaskingMode(42);
     EXPECT_EQ(two->RenderMaskingMode(), MM_MASKED);
     two->SetMaskingMode(MM_SUB_MASK);
     EXPECT_EQ(two->RenderMaskingMode(), MM_SUB_MASK);

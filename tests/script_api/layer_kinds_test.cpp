@@ -175,11 +175,14 @@ TEST_F(LayerKinds, MaterialAddedAcrossMeshesHasOneOwner)
     EXPECT_NE(Run("target:AddMaterial(nil)").find("error in function 'AddMaterial'."), std::string::npos);
 }
 
-// Scripts store any group mask; rendering takes one that names no mask as none.
+// Scripts store no group mask the document's reader would not keep; rendering takes one that
+// names no mask as none.
 TEST_F(LayerKinds, UnknownGroupMaskRendersAsNone)
 {
-    ASSERT_EQ(Run("si:LayerAsGroup(grp):SetGroupMask(42)"), "");
-    EXPECT_EQ(grp->GetGroupMask(), 42);
+    EXPECT_NE(Run("si:LayerAsGroup(grp):SetGroupMask(42)").find("the group mask 42 is beyond 0 to 2"),
+        std::string::npos);
+    EXPECT_EQ(grp->GetGroupMask(), GROUP_MASK_NONE);
+    grp->SetGroupMask(42);
     EXPECT_EQ(grp->RenderGroupMask(), GROUP_MASK_NONE);
     grp->SetGroupMask(GROUP_MASK_HIDE_ALL);
     EXPECT_EQ(grp->RenderGroupMask(), GROUP_MASK_HIDE_ALL);

@@ -35,12 +35,35 @@ eq(doc:EndFrame(), doc:AnimDuration(), "EndFrame follows AnimDuration")
 doc:Layer(0).fAlpha:SetValue(36, 0)
 eq(doc:EndFrame(), 36, "and the keys")
 
--- Sizes below 1 are refused with a range line.
+-- Sizes below 1 or beyond what a document may hold are refused with a range line.
 doc:SetShape(0, 100)
 eq(lines(), "VornDoc:SetShape - out of range", "SetShape range line")
 eq(doc:Height(), 486, "height kept")
+doc:SetShape(640, 16385)
+eq(lines(), "VornDoc:SetShape - out of range", "SetShape range line above")
+eq(doc:Height(), 486, "height kept above")
 doc:SetShape(640, 480)
 eq(doc:Width(), 640, "SetShape")
+
+-- A frame range the document's file could not hold raises an error and changes nothing: every
+-- frame beyond what a document may hold either way, and an end before the start other than 0.
+doc:SetStartFrame(1)
+doc:SetEndFrame(240)
+for _, frame in ipairs({ 200000000, 100000001, -100000001, 2147483647, -2147483648, 1e308, -math.huge }) do
+    raises("end " .. frame, function() doc:SetEndFrame(frame) end,
+        "error in function 'SetEndFrame'.", "is beyond -100000000 to 100000000")
+    raises("start " .. frame, function() doc:SetStartFrame(frame) end,
+        "error in function 'SetStartFrame'.", "is beyond -100000000 to 100000000")
+end
+eq(doc:StartFrame() .. " " .. doc:EndFrame(), "1 240", "range kept")
+doc:SetStartFrame(10)
+raises("end before start", function() doc:SetEndFrame(5) end, "the end frame 5 is before the start frame 10")
+raises("start after end", function() doc:SetStartFrame(241) end, "the start frame 241 is after the end frame 240")
+doc:SetEndFrame(100000000)
+doc:SetStartFrame(-100000000)
+eq(doc:StartFrame() .. " " .. doc:EndFrame(), "-100000000 100000000", "the ends of the range")
+doc:SetStartFrame(1)
+doc:SetEndFrame(240)
 
 -- Undo preparation: a layer outside the document saves nothing and says why.
 local stray = VORN.VornLayer:new_local()

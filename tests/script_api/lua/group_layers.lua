@@ -6,10 +6,12 @@ eq(g:Layer(0), nil, "Layer(0) of an empty group")
 eq(g:LayerByDepth(0), nil, "LayerByDepth(0) of an empty group")
 eq(lines(), "GroupLayer:Layer - out of range\nGroupLayer:LayerByDepth - out of range", "range lines")
 g:Expand(true)
-g:SetGroupMask(42)
+g:SetGroupMask(2)
+raises("a mask of no kind", function() g:SetGroupMask(42) end,
+    "error in function 'SetGroupMask'. argument #2: the group mask 42 is beyond 0 to 2")
 cases {
     { "expanded", function() return g:IsExpanded() end, true },
-    { "any mask is stored", function() return g:GetGroupMask() end, 42 },
+    { "the mask is stored", function() return g:GetGroupMask() end, 2 },
     { "not depth sorted", function() return g:IsDepthSorted() end, false },
     { "no ordering", function() return g:IsLayerOrderingEnabled() end, false },
 }

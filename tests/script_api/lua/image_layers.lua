@@ -9,10 +9,15 @@ cases {
     { "a group is no image layer", function() return si:LayerAsImage(grp) end, nil },
 }
 near(v.fNoiseAmp, 1 / 81, "noise amplitude")
-for _, row in ipairs { { 7.8, 7 }, { -7.8, -7 }, { "3", 3 } } do
+for _, row in ipairs { { 7.8, 7 }, { 15.5, 15 }, { "3", 3 } } do
     v.fExtraLines = row[1]
     eq(v.fExtraLines, row[2], "extra lines " .. tostring(row[1]))
 end
+for _, count in ipairs { -7.8, 16, 0 / 0 } do
+    raises("extra lines " .. tostring(count), function() v.fExtraLines = count end,
+        "error in variable 'fExtraLines'.", "is beyond 0 to 15")
+end
+eq(v.fExtraLines, 3, "a refused count changes nothing")
 v.fNoisyLines = true
 v.fNoisyLines = nil
 eq(v.fNoisyLines, false, "nil stores false")

@@ -1,0 +1,190 @@
+// Every script binding that stores a value, called with hostile numbers: whatever the bindings
+// accept, the document saves, copies and reads back, and saves again byte for byte.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "doc_script_test.h"
+
+#include "audiolayer.h"
+#include "bonelayer.h"
+#include "document_copy.h"
+#include "grouplayer.h"
+#include "image_format_registry.h"
+#include "imagelayer.h"
+#include "mesh3dlayer.h"
+#include "meshlayer.h"
+#include "particlelayer.h"
+#include "qv_filestream.h"
+#include "qv_memstream.h"
+#include "switchlayer.h"
+
+namespace {
+
+template <typename Layer> Layer* Add(VornDoc& doc, const char* name)
+{
+    auto* layer = new Layer;
+    layer->SetName(name);
+    doc.AddLayer(layer);
+    return layer;
+}
+
+// The document as a file holds it, or "" when it is not written (the error in `error`).
+std::string FileText(VornDoc& doc, const std::filesystem::path& path, std::string& error)
+{
+    doc.SetPath(path.c_str());
+    QV_String reason;
+    if (doc.Save(nullptr, &reason) != 0) {
+        error = reason.CString();
+        return "";
+    }
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::unique_ptr<VornDoc> ReadBack(const std::filesystem::path& path, std::string& error)
+{
+    QV_FileStream stream;
+    if (stream.Open(path.c_str(), true) != 0)
+        return nullptr;
+    auto doc = std::make_unique<VornDoc>(&stream);
+    error = stream.fError.CString();
+    return doc;
+}
+
+// A layer of every kind; si on the vector layer.
+class HostileValues : public DocScriptTest {
+protected:
+    HostileValues()
+    {
+        ImageFormatRegistry::Init();
+        vec = Add<MeshLayer>(doc, "Vec");
+        img = Add<ImageLayer>(doc, "Img");
+        grp = Add<GroupLayer>(doc, "Grp");
+        bones = Add<BoneLayer>(doc, "Bones");
+        sw = Add<SwitchLayer>(doc, "Switch");
+        parts = Add<ParticleLayer>(doc, "Parts");
+        model = Add<Mesh3DLayer>(doc, "Model");
+        sound = Add<AudioLayer>(doc, "Sound");
+        auto* sub = new MeshLayer;
+        sub->SetName("A");
+        sw->AddLayer(sub);
+        doc.SetSelLayer(vec);
+        record.fLayer = vec;
+    }
+    ~HostileValues() override { ImageFormatRegistry::Free(); }
+
+    // classBindings(object): the functions its class and their bases were registered with, as
+    // {methods = {name = function}, set = {name = function}, get = {name = function}}, each name
+    // from the class nearest the object's own.
+    static int ClassBindings(lua_State* state)
+    {
+        lua_newtable(state);
+        const int result = lua_gettop(state);
+        for (const char* part : { "methods", "set", "get" }) {
+            lua_newtable(state);
+            lua_setfield(state, result, part);
+        }
+        if (!lua_getmetatable(state, 1))
+            return 1;
+        for (int depth = 0; depth < 16 && lua_istable(state, -1); depth++) {
+            const int table = lua_gettop(state);
+            Gather(state, table, result, "methods");
+            for (const char* part : { "set", "get" }) {
+                lua_pushstring(state, (std::string(".") + part).c_str());
+                lua_rawget(state, table);
+                if (lua_istable(state, -1))
+                    Gather(state, lua_gettop(state), result, part);
+                lua_pop(state, 1);
+            }
+            if (!lua_getmetatable(state, table))
+                break;
+        }
+        lua_settop(state, result);
+        return 1;
+    }
+
+    // The string-named functions of the table into result[part], keeping names already there.
+    static void Gather(lua_State* state, int table, int result, const char* part)
+    {
+        lua_getfield(state, result, part);
+        const int into = lua_gettop(state);
+        lua_pushnil(state);
+        while (lua_next(state, table)) {
+            if (lua_type(state, -2) == LUA_TSTRING && lua_isfunction(state, -1)) {
+                lua_pushvalue(state, -2);
+                lua_rawget(state, into);
+                const bool known = !lua_isnil(state, -1);
+                lua_pop(state, 1);
+                if (!known) {
+                    lua_pushvalue(state, -2);
+                    lua_pushvalue(state, -2);
+                    lua_rawset(state, into);
+                }
+            }
+            lua_pop(state, 1);
+        }
+        lua_pop(state, 1);
+    }
+
+    void SetGlobals() override
+    {
+        Function("classBindings", ClassBindings);
+        Global("vec", vec, "MeshLayer");
+        Global("img", img, "VornLayer");
+        Global("grp", grp, "VornLayer");
+        Global("bones", bones, "VornLayer");
+        Global("switch", sw, "VornLayer");
+        Global("parts", parts, "VornLayer");
+        Global("model", model, "VornLayer");
+        Global("sound", sound, "VornLayer");
+    }
+
+    MeshLayer* vec;
+    ImageLayer* img;
+    GroupLayer* grp;
+    BoneLayer* bones;
+    SwitchLayer* sw;
+    ParticleLayer* parts;
+    Mesh3DLayer* model;
+    AudioLayer* sound;
+};
+
+} // namespace
+
+TEST_F(HostileValues, WhatTheBindingsAcceptSavesCopiesAndReadsBack)
+{
+    ASSERT_EQ(RunFile("hostile_walk.lua"), "");
+    const std::string walked = Global("walkedNames");
+    // The walk found the stores of every family: the document, channels, layers, mesh, bones.
+    for (const char* name : { "VornDoc:SetEndFrame", "AnimVal:SetValue", "AnimVal:SetKeyInterp",
+             "MeshLayer.fExtraLines", "GroupLayer:SetGroupMask", "M_Mesh:AddPoint", "M_Bone.fLength",
+             "M_Skeleton.fBindingMode", "ParticleLayer:SetVelocity", "VornLayer:SetTimingOffset" })
+        EXPECT_NE(walked.find(name), std::string::npos) << name << " was not walked:\n" << walked;
+
+    const std::filesystem::path first = app / "first.celv", second = app / "second.celv";
+    std::string error;
+    const std::string saved = FileText(doc, first, error);
+    ASSERT_FALSE(saved.empty()) << error;
+    std::unique_ptr<VornDoc> back = ReadBack(first, error);
+    ASSERT_TRUE(back);
+    ASSERT_FALSE(back->fReadFailed) << error;
+    EXPECT_TRUE(back->fReadNotes.empty()) << back->fReadNotes[0];
+    EXPECT_EQ(FileText(*back, second, error), saved) << error;
+
+    // The recovery copy: a snapshot as it stands, written as its file, reads back as the save did.
+    DocumentSnapshot snapshot;
+    ASSERT_TRUE(snapshot.Take(&doc, nullptr));
+    const std::filesystem::path kept = app / "copy.celv";
+    QV_FileStream file;
+    ASSERT_EQ(file.Open(kept.c_str(), false), 0);
+    std::string reason;
+    ASSERT_TRUE(snapshot.Write(&file, reason)) << reason;
+    ASSERT_TRUE(file.Commit());
+    std::unique_ptr<VornDoc> copy = ReadBack(kept, error);
+    ASSERT_TRUE(copy);
+    ASSERT_FALSE(copy->fReadFailed) << error;
+    EXPECT_EQ(FileText(*copy, second, error), saved) << error;
+}

@@ -1,0 +1,122 @@
+-- Every binding that stores a value, called with hostile numbers in each of its number
+-- arguments. The bindings are found from the classes' tables as registered (methods whose names
+-- say they store, and the variables' setters); what each argument takes is learnt from the
+-- argument errors. Returns the names called.
+local hostile = { 2147483647, -2147483648, 2147483648, -1, 0, -0.0, 0 / 0, math.huge, -math.huge, 1e308, -1e308 }
+local storing = { "Set", "Add", "Insert", "Reset", "Lock", "Unlock", "Append", "Weld", "Store", "Activate", "Create" }
+-- Left out: what closes, deletes, opens files or windows, or runs for as long as its value says.
+local skipped = { SetSourceImage = true, SetSourceFile = true, SetSourceMesh = true, SetAudioFile = true,
+    SetHsvImage = true, SetNumParticles = true, SetLifetime = true, CreateNewMaterial = true }
+
+local samples = {
+    number = function() return 0 end,
+    boolean = function() return false end,
+    string = function() return "x" end,
+    QV_Vector2 = function() return V(0, 0) end,
+    QV_Vector3 = function() return vec3(0, 0, 0) end,
+    QV_ColorVector = function() return V4(0, 0, 0, 1) end,
+    rgb_color = function() return QV.rgb_color:new_local() end,
+    QV_Matrix = function() return QV.Matrix:new_local() end,
+}
+
+local function storesAValue(name)
+    if skipped[name] then
+        return false
+    end
+    for _, verb in ipairs(storing) do
+        if string.sub(name, 1, #verb) == verb then
+            return true
+        end
+    end
+    return false
+end
+
+-- The arguments a call takes, learnt from its argument errors: nil when none fit.
+local function learnArguments(fn, self)
+    for count = 0, 5 do
+        local args = {}
+        for i = 1, count do
+            args[i] = 0
+        end
+        for _ = 1, 8 do
+            local ok, message = pcall(fn, self, unpack(args, 1, count))
+            if ok then
+                return args, count
+            end
+            local index, wanted = string.match(tostring(message), "argument #(%d+) is '[^']*'; '([^']*)' expected")
+            if not index then
+                break
+            end
+            index = tonumber(index) - 1
+            wanted = string.gsub(wanted, "^const ", "")
+            if index < 1 or index > count or not samples[wanted] then
+                break
+            end
+            args[index] = samples[wanted]()
+        end
+    end
+    return nil
+end
+
+local called = {}
+local seen = {}
+
+local function walk(object, depth)
+    if object == nil or seen[object] or depth > 3 then
+        return
+    end
+    seen[object] = true
+    local bindings = classBindings(object)
+    local type = tolua.type(object)
+    for name, fn in pairs(bindings.methods) do
+        if storesAValue(name) then
+            local args, count = learnArguments(fn, object)
+            if args then
+                called[#called + 1] = type .. ":" .. name
+                for i = 1, count do
+                    if _G.type(args[i]) == "number" then
+                        for _, value in ipairs(hostile) do
+                            local tried = { unpack(args, 1, count) }
+                            tried[i] = value
+                            pcall(fn, object, unpack(tried, 1, count))
+                        end
+                    end
+                end
+            end
+        end
+    end
+    for name, setter in pairs(bindings.set) do
+        local ok, current = pcall(bindings.get[name] or function() end, object)
+        if ok and _G.type(current) == "number" then
+            called[#called + 1] = type .. "." .. name
+            for _, value in ipairs(hostile) do
+                pcall(setter, object, value)
+            end
+        end
+    end
+    for name, getter in pairs(bindings.get) do
+        local ok, value = pcall(getter, object)
+        if ok and _G.type(value) == "userdata" then
+            walk(value, depth + 1)
+        end
+    end
+end
+
+-- A closed square with a shape on the vector layer, a bone.
+local mesh = si:Mesh()
+mesh:AddLonePoint(V(0, 0), 0)
+mesh:AppendPoint(V(1, 0), 0)
+mesh:AppendPoint(V(1, 1), 0)
+mesh:AppendPoint(V(0, 1), 0)
+mesh:Curve(0).fClosed = true
+mesh:SelectAll()
+si:CreateShape(true)
+local skeleton = si:LayerAsBone(bones):Skeleton()
+skeleton:AddBone(0)
+
+for _, object in ipairs({ doc, si, mesh, mesh:Curve(0), mesh:Point(0), mesh:Shape(0), skeleton, skeleton:Bone(0),
+    vec, si:LayerAsImage(img), si:LayerAsGroup(grp), si:LayerAsBone(bones), si:LayerAsSwitch(switch),
+    si:LayerAsParticle(parts), si:LayerAs3D(model), si:LayerAsAudio(sound) }) do
+    walk(object, 0)
+end
+walkedNames = table.concat(called, "\n")
