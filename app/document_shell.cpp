@@ -566,14 +566,15 @@ void DocumentShell::WriteDocument()
     const QV_String comment = QV_String("Created in Vorn version ") + kAppVersion
         + ", the Celvane animation studio";
     if (fDocument->Save(comment.CString(), &reason) != 0) {
-        // The reason, when known, follows the general guess: it tells a full disk from a locked
-        // folder. The file on the disk is left as it was.
+        // The reason, when known, stands in for the general guess: it tells a full disk from a
+        // locked folder or a value no file could hold. The file on the disk is left as it was.
         const QV_String said
             = QV_String(fDocument->Path().CString()) + " could not be written: " + reason + ".";
         ShowAlert(ALERT_WARNING, Localize("/Windows/Main/FailedSave1=The document wasn't saved properly."),
-            Localize("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be trying to save to a "
-                     "read-only disk."),
-            reason.IsEmpty() ? nullptr : said.CString(), Localize("/Strings/OK=OK"), nullptr, nullptr);
+            reason.IsEmpty() ? Localize("/Windows/Main/FailedSave2=The file may be marked read-only, or you may be "
+                                        "trying to save to a read-only disk.")
+                             : said.CString(),
+            nullptr, Localize("/Strings/OK=OK"), nullptr, nullptr);
         // A document that never was dirty must still read as unsaved to its callers.
         fDocument->fDirty = true;
         return;

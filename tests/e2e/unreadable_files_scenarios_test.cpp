@@ -113,9 +113,7 @@ TEST_F(UnreadableFileScenarios, ASaveThatCannotBeWrittenIsSaidAndTheOldFileStays
     const std::string title = "doc.celv - Celvane";
     ASSERT_TRUE(WaitForTitle(title)) << Output();
 
-    const std::string unsaved = "The document wasn't saved properly. | The file may be marked read-only, or you "
-                                "may be trying to save to a read-only disk. | "
-        + path + " could not be written: ";
+    const std::string unsaved = "The document wasn't saved properly. | " + path + " could not be written: ";
     const struct {
         const char* name;
         std::function<void()> make;
