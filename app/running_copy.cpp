@@ -21,9 +21,13 @@
 
 namespace {
 
-// How often the window looks: a change waits this much less than the interval, so that its copy
-// is written within the interval of it.
+// How often the window looks: a change is seen up to a look after it is made, and its copy starts
+// up to a look after it is due, so it waits two looks less than the interval, so that its copy is
+// written within the interval of it.
 constexpr double kLookSeconds = 1.0;
+// A copy starts this much sooner than the last one took to be written: a busy machine writes one
+// more slowly than the last.
+constexpr double kCopyMargin = 1.5;
 // A snapshot holds the interface thread: copies of a document whose snapshot is long come at
 // most as often as keeps that hold to this share of the time.
 constexpr double kSnapshotShare = 0.02;
@@ -248,7 +252,9 @@ void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool bus
     // Started as long before the interval ends as the last copy took to be written, so that it
     // is on disk within the interval of the change.
     if (fDueAt == 0)
-        fDueAt = now + std::max(double(interval) - kLookSeconds - fCopySeconds.load(), fSnapshotSeconds / kSnapshotShare);
+        fDueAt = now
+            + std::max(double(interval) - 2 * kLookSeconds - kCopyMargin * fCopySeconds.load(),
+                fSnapshotSeconds / kSnapshotShare);
     // A gesture is waited for one interval more at most: a release the window never saw must not
     // hold the copies back for good.
     if (now < fDueAt || (busy && now < fDueAt + interval) || Writing())

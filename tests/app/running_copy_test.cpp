@@ -161,13 +161,15 @@ TEST_F(RunningCopyTest, ABurstOfChangesGivesOneCopyWithinTheInterval)
     const std::string original = Read(path);
     RunningCopy copy;
     AddLayerNamed(doc, "First");
-    for (const double now : { 100.0, 110.0, 128.5 }) {
+    for (const double now : { 100.0, 110.0, 127.5 }) {
         doc.SetDirty();
         copy.Tick(&doc, now, 30, false);
         copy.Finish();
         EXPECT_TRUE(Files(".celv").empty()) << "written at " << now;
     }
-    copy.Tick(&doc, 129.0, 30, false);
+    // Two looks before the interval ends: the change was seen up to a look late, and the look
+    // that starts the copy may come up to a look after it is due.
+    copy.Tick(&doc, 128.0, 30, false);
     copy.Finish();
     ASSERT_EQ(Files(".celv").size(), 1u);
     ASSERT_EQ(Files(".note").size(), 1u);
@@ -551,9 +553,9 @@ TEST_F(RunningCopyTest, ACopyDueWhileTheUserWorksIsTakenAllTheSame)
     RunningCopy& copy = aside.copy;
     copy.Tick(&doc, 100.0, 30, false, 0.1);
     copy.Tick(&doc, 129.0, 30, false, 0.1);
-    copy.Tick(&doc, 158.0, 30, false, 0.1);
+    copy.Tick(&doc, 157.0, 30, false, 0.1);
     EXPECT_FALSE(copy.Writing()) << "taken while the user worked, before an interval of waiting";
-    copy.Tick(&doc, 159.0, 30, false, 0.1);
+    copy.Tick(&doc, 158.0, 30, false, 0.1);
     ASSERT_TRUE(copy.Writing());
     RunningCopy::PassGate(true);
     copy.Finish();
