@@ -1,8 +1,8 @@
 // The recovery copy of the blob document of 1,000, 5,000 and 30,000 translucent blobs, kept as
 // the program keeps it (interval 30 s, a look each second of a clock of its own, the snapshot
-// taken in the look): each iteration is a change, the looks until the copy starts, and the copy
-// until its files are on disk. Counters, of the last iteration (the first teaches the copy how
-// long it takes):
+// taken aside while the window is left alone): each iteration is a change, the looks until the
+// copy starts, and the copy until its files are on disk. Counters, of the last iteration (the
+// first teaches the copy how long it takes), but rise_MB, the largest of all:
 //   delay_s    from the change until the copy is on disk: the looks' clock until the copy
 //              starts, then the real time of the copy; within the interval is within 30;
 //   copy_s     the real time of the copy, from the look that starts it to its files on disk;
@@ -11,6 +11,7 @@
 //              where it stood before it started.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +20,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <benchmark/benchmark.h>
 
 #include "blob_scene.h"
+#include "plat_mutex.h"
 #include "running_copy.h"
 #include "vorndoc.h"
 
@@ -75,8 +78,11 @@ void BM_RecoveryCopyDelay(benchmark::State& state)
     }
     setenv("XDG_CONFIG_HOME", folder, 1);
     double delay = 0, copyReal = 0, cpu = 0, rise = 0, clock = 1000;
+    // The window's mutex, free: no event is being handled.
+    PlatMutex* handlers = PlatMutexCreate();
     {
         RunningCopy copy;
+        copy.TakeAside(handlers);
         for (auto _ : state) {
             doc.SetDirty();
             const double changedAt = clock;
@@ -95,10 +101,12 @@ void BM_RecoveryCopyDelay(benchmark::State& state)
                 // A small copy may be down already.
                 if (!copy.Writing() && NoteWritten(copy) == noteBefore)
                     continue;
-                copy.Finish();
+                // Waited for without Finish, which would make a snapshot taken aside give way.
+                while (copy.Writing())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 copyReal = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 cpu = ProcessCpuSeconds() - cpuStart;
-                rise = StatusMB("VmHWM") - rss;
+                rise = std::max(rise, StatusMB("VmHWM") - rss);
                 delay = clock - changedAt + copyReal;
                 break;
             }
@@ -106,6 +114,7 @@ void BM_RecoveryCopyDelay(benchmark::State& state)
         doc.fDirty = false;
         copy.Tick(&doc, clock, kInterval, false, 5.0);
     }
+    PlatMutexDestroy(handlers);
     std::filesystem::remove_all(folder);
     unsetenv("XDG_CONFIG_HOME");
     state.counters["delay_s"] = delay;
