@@ -17,9 +17,11 @@ struct PlatMutex;
 // program runs, so that whatever ends it (a crash, SIGKILL, the system's out-of-memory killer, a
 // power cut) the work of more than an interval ago is there at the next start.
 //
-// A change starts the interval; when it has passed, a snapshot of the document is taken and a
-// thread of its own writes it, so a burst of edits gives one copy, and a document too large to
-// write in the interval is copied as often as the writing allows, never twice at once. A gesture
+// A change starts the interval; before it has passed (by as long as the last copy took), a
+// snapshot of the document's file is taken and a thread of its own writes the file from it, so a
+// burst of edits gives one copy, and a document too large to write in the interval is copied as
+// often as the writing allows, never twice at once. The writing waits while the window handles
+// an event, so that the user's steps do not share the processors with it. A gesture
 // under way (a button held) is waited for: the copy holds what it ended in. The copy is claimed
 // by this process for as long as it lives, so that another program started meanwhile passes it
 // over.
