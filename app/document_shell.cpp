@@ -436,6 +436,8 @@ void DocumentShell::SayUnkeptWork()
 bool DocumentShell::OfferRecoveredWork()
 {
     SayUnkeptWork();
+    // What a program killed while it wrote a copy left behind is no one's any more.
+    ClearUnfinishedWrites();
     RecoveryCopy copy;
     std::vector<QV_String> unread;
     const bool found = FindRecoveryCopy(copy, &unread);
@@ -465,8 +467,10 @@ bool DocumentShell::OfferRecoveredWork()
         Localize("/Windows/Main/RecoveredLater=Later"));
     if (answer == 0)
         OpenRecovered(copy);
-    else if (answer == 1)
+    else if (answer == 1) {
         ForgetRecoveryCopy(copy);
+        ClearUnfinishedWrites();
+    }
     return true;
 }
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "app_folders.h"
-#include "document_copy.h"
+#include "file_snapshot.h"
 #include "document_shell.h"
 #include "plat_file_claim.h"
 #include "plat_files.h"
@@ -150,6 +150,11 @@ QV_String RecoveryCrashPath(const QV_String& base)
     return base + kCrashExtension;
 }
 
+QV_String RecoveryCopyPath(const QV_String& base)
+{
+    return base + kCopyExtension;
+}
+
 namespace {
 
 // The copy at base.celv through the file writer (what `write` puts in it, false with the reason
@@ -184,13 +189,14 @@ bool WriteCopyAndNote(const QV_String& base, const std::function<bool(QV_FileStr
 
 } // namespace
 
-bool WriteRecoveryFiles(const QV_String& base, const DocumentSnapshot& snapshot, const RecoveryCopy& facts, QV_String& reason)
+bool WriteRecoveryFiles(const QV_String& base, const FileSnapshot& snapshot, const RecoveryCopy& facts,
+    QV_String& reason, const std::function<void()>& between)
 {
     return WriteCopyAndNote(
         base,
-        [&snapshot](QV_FileStream& file, QV_String& why) {
+        [&snapshot, &between](QV_FileStream& file, QV_String& why) {
             std::string problem;
-            if (snapshot.Write(&file, problem))
+            if (snapshot.Write(&file, problem, between))
                 return true;
             why = problem.c_str();
             return false;
@@ -344,6 +350,61 @@ bool MoveRecoveryCopy(const RecoveryCopy& copy, const QV_String& base, const Rec
     rest.copyPath = "";
     ForgetRecoveryCopy(rest);
     return true;
+}
+
+namespace {
+
+// Whether the name is that of a write of a copy or a note not finished yet (".NAME.PID-N.tmp",
+// the file writer's): the number of the program writing it, and the copy's path without its
+// extension.
+bool UnfinishedWrite(const QV_String& folder, const std::string& name, long& writer, QV_String& base)
+{
+    constexpr size_t kTempLength = 4;
+    if (name.size() < 2 + kTempLength || name[0] != '.' || !EndsWith(name, ".tmp"))
+        return false;
+    const std::string inner = name.substr(1, name.size() - 1 - kTempLength);
+    const size_t dot = inner.rfind('.');
+    const size_t dash = dot == std::string::npos ? dot : inner.find('-', dot);
+    if (dash == std::string::npos || dash == dot + 1 || dash + 1 == inner.size())
+        return false;
+    for (size_t i = dot + 1; i < inner.size(); i++) {
+        if (i != dash && (inner[i] < '0' || inner[i] > '9'))
+            return false;
+    }
+    const std::string target = inner.substr(0, dot);
+    for (const char* extension : { kCopyExtension, kNoteExtension }) {
+        if (EndsWith(target, extension)) {
+            QV_Path path(folder);
+            path.Append(target.substr(0, target.size() - std::strlen(extension)).c_str());
+            base = path;
+            writer = std::strtol(inner.c_str() + dot + 1, nullptr, 10);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void ClearUnfinishedWrites()
+{
+    const QV_String folder = RecoveryFolder();
+    if (folder.IsEmpty())
+        return;
+    QV_FileLister lister(folder.CString());
+    while (const char* name = lister.NextFile()) {
+        long writer = 0;
+        QV_String base;
+        if (!UnfinishedWrite(folder, name, writer, base))
+            continue;
+        // A number the system says is no one's cannot be writing; the claim covers a writer the
+        // system does not show this program (another namespace of processes sharing the folder).
+        if (PlatProcessMayLive(writer) || PlatFileClaimedElsewhere(RecoveryClaimPath(base).CString()))
+            continue;
+        QV_Path path(folder);
+        path.Append(name);
+        std::remove(path.CString());
+    }
 }
 
 QV_String KeptAtText(int64_t seconds)

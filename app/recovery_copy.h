@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "qv_string.h"
 
-class DocumentSnapshot;
+class FileSnapshot;
 class VornDoc;
 
 // Unsaved work kept aside, when the system ends the program and while a changed document is
@@ -42,12 +43,15 @@ QV_String MakeRecoveryFolder(QV_String& reason);
 QV_String RecoveryClaimPath(const QV_String& base);
 // Where a crash of the program that keeps the copy notes what ended it.
 QV_String RecoveryCrashPath(const QV_String& base);
-// Writes the file a Save of the snapshot's document would have written at base.celv (read back
-// into a private document on the calling thread), then its note at base.note, each readable by
-// the user alone and put in place whole (a copy written again replaces the last one only once
-// every byte is down). `facts` gives the note's name, original, time and version. False with the
+// Writes the file the snapshot keeps (taken for base.celv) at base.celv, then its note at
+// base.note, each readable by the user alone and put in place whole (a copy written again
+// replaces the last one only once every byte is down). `facts` gives the note's name, original,
+// time and version; `between`, when given, is called between parts of the copy. False with the
 // reason; a copy whose note could not follow is removed.
-bool WriteRecoveryFiles(const QV_String& base, const DocumentSnapshot& snapshot, const RecoveryCopy& facts, QV_String& reason);
+bool WriteRecoveryFiles(const QV_String& base, const FileSnapshot& snapshot, const RecoveryCopy& facts,
+    QV_String& reason, const std::function<void()>& between = {});
+// The path of the copy whose files start with `base`.
+QV_String RecoveryCopyPath(const QV_String& base);
 
 // Writes the document and its note, each through the program's file writer, readable by the user
 // alone. The document itself is left as it was (path, name, changed flag). False with the reason
@@ -64,6 +68,10 @@ bool FindRecoveryCopy(RecoveryCopy& copy, std::vector<QV_String>* unread = nullp
 VornDoc* ReadRecoveryCopy(const RecoveryCopy& copy, bool& opened, QV_String& reason);
 // Removes the copy, its note, its claim file and the note of a crash.
 void ForgetRecoveryCopy(const RecoveryCopy& copy);
+// Removes the hidden files that writes of copies and notes left behind when their program was
+// killed on the way. The file of a write that may still be going on stays: one whose program may
+// live (by the number in its name), or whose copy a living program claims.
+void ClearUnfinishedWrites();
 // Moves the copy to base.celv, with a note at base.note holding `facts`, and removes the rest of
 // its files. At every moment one of the two is whole and offered at a start. False when the copy
 // could not be moved: it is then left where it was.

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
-#include "document_copy.h"
+#include "file_snapshot.h"
 #include "plat_crash_note.h"
 #include "plat_handling_gate.h"
 #include "plat_mutex.h"
@@ -20,16 +21,25 @@
 
 namespace {
 
-// How often the window looks: a change waits this much less than the interval, so that its copy
-// is written within the interval of it.
+// How often the window looks: a change is seen up to a look after it is made, and its copy starts
+// up to a look after it is due, so it waits two looks less than the interval, so that its copy is
+// written within the interval of it.
 constexpr double kLookSeconds = 1.0;
+// A copy starts this much sooner than the last one took to be written: a busy machine writes one
+// more slowly than the last.
+constexpr double kCopyMargin = 1.5;
 // A snapshot holds the interface thread: copies of a document whose snapshot is long come at
 // most as often as keeps that hold to this share of the time.
 constexpr double kSnapshotShare = 0.02;
-// A snapshot is taken aside once the user has left the window alone this long.
-constexpr double kQuietSeconds = 1.0;
+// A snapshot is taken aside once the user has left the window alone this long: short, so that
+// it gets through in the pauses between one gesture and the next.
+constexpr double kQuietSeconds = 0.25;
 // How often a wait for the taking looks for input, and the taking for the handler's end.
 constexpr uint32_t kLookMs = 4;
+// The writing waits while the window handles an event or input came this recently...
+constexpr uint32_t kWorkMs = 250;
+// ...for this long at most in all, so that a long task does not hold the copy back for good.
+constexpr double kMostGivingWaySeconds = 10.0;
 
 // The one snapshot taken aside at a time. `reading` once it reads the document, which input
 // then stops; before, anything stops it.
@@ -73,7 +83,7 @@ bool RunningCopy::TakingAside()
     return Aside().taking;
 }
 
-bool RunningCopy::TakeAsideNow(VornDoc* document, DocumentSnapshot& snapshot, const char* comment)
+bool RunningCopy::TakeAsideNow(VornDoc* document, const QV_String& comment, bool& gaveWay)
 {
     AsideTaking& aside = Aside();
     bool held = false;
@@ -87,18 +97,36 @@ bool RunningCopy::TakeAsideNow(VornDoc* document, DocumentSnapshot& snapshot, co
             aside.reading = reading;
         }
         if (reading)
-            taken = snapshot.Take(document, comment, &aside.giveWay);
+            taken = fSnapshot->Take(document, comment.CString(), &aside.giveWay);
         PlatMutexUnlock(fHandlers);
     }
     {
         const std::lock_guard<std::mutex> hold(aside.lock);
-        fGaveWay = !taken && aside.giveWay.load();
+        gaveWay = !taken && aside.giveWay.load();
         aside.taking = false;
         aside.reading = false;
         aside.giveWay.store(false);
     }
     aside.ended.notify_all();
     return taken;
+}
+
+void RunningCopy::GiveWayToWork(double& waited) const
+{
+    if (!fHandlers)
+        return;
+    while (waited < kMostGivingWaySeconds && !fHurry.load()) {
+        // The mutex is only looked at: a handler that wants it meanwhile waits no longer than that.
+        bool working = PlatMsSinceInput() < kWorkMs;
+        if (!working && PlatMutexLock(fHandlers, 0))
+            PlatMutexUnlock(fHandlers);
+        else
+            working = true;
+        if (!working)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs * 4));
+        waited += kLookMs * 4 / 1000.0;
+    }
 }
 
 RunningCopy::RunningCopy() = default;
@@ -110,47 +138,69 @@ RunningCopy::~RunningCopy()
     Finish();
 }
 
+void RunningCopy::Enter(State next)
+{
+    switch (next) {
+    case State::kNone:
+        break;
+    case State::kWriting:
+        // Tried again, due as it was, should it give way.
+        fTriedDue = fDueAt;
+        fDueAt = 0;
+        fOutcome = Outcome::kFailed;
+        fReason = "";
+        fHurry.store(false);
+        fDone.store(false);
+        break;
+    case State::kKept:
+        fFailing = false;
+        break;
+    }
+    fState = next;
+}
+
 bool RunningCopy::Writing() const
 {
-    return fRunning && !fDone.load();
+    return fState == State::kWriting && !fDone.load();
 }
 
 void RunningCopy::Finish()
 {
-    if (!fRunning)
+    if (fState != State::kWriting)
         return;
     // A snapshot being taken aside may wait for a mutex the caller holds.
     if (fHandlers)
         PassGate(true);
+    fHurry.store(true);
     fWriter.Join();
     Collect();
 }
 
 void RunningCopy::Collect()
 {
-    if (!fRunning || !fDone.load())
+    if (fState != State::kWriting || !fDone.load())
         return;
     fWriter.Join();
-    fRunning = false;
     fSnapshot.reset();
-    if (fWritten) {
-        fFailing = false;
-        return;
-    }
-    if (fGaveWay) {
-        // Tried again, due as it was.
-        fHasCopy = false;
+    switch (fOutcome) {
+    case Outcome::kWritten:
+        Enter(State::kKept);
+        break;
+    case Outcome::kGaveWay:
+        Enter(State::kNone);
         if (fDueAt == 0)
             fDueAt = fTriedDue;
-        return;
+        break;
+    case Outcome::kFailed:
+        Failed(fReason);
+        break;
     }
-    Failed(fReason);
 }
 
 void RunningCopy::Failed(const QV_String& reason)
 {
     // Tried again after the interval; the same trouble is said once.
-    fHasCopy = false;
+    Enter(State::kNone);
     if (!fFailing)
         fUnsaid = reason;
     fFailing = true;
@@ -171,7 +221,7 @@ void RunningCopy::Forget()
     fUnsaid = "";
     if (!fBase.IsEmpty()) {
         RecoveryCopy copy;
-        copy.copyPath = fBase + ".celv";
+        copy.copyPath = RecoveryCopyPath(fBase);
         copy.notePath = fBase + ".note";
         ForgetRecoveryCopy(copy);
     }
@@ -179,8 +229,8 @@ void RunningCopy::Forget()
     fClaim.Release();
     fBase = "";
     fDocument = nullptr;
-    fHasCopy = false;
     fDueAt = 0;
+    Enter(State::kNone);
 }
 
 void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool busy, double sinceInput)
@@ -195,12 +245,16 @@ void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool bus
         Forget();
         fDocument = document;
     }
-    if (fHasCopy && document->Changes() == fCopied) {
+    if (fState != State::kNone && document->Changes() == fCopied) {
         fDueAt = 0;
         return;
     }
+    // Started as long before the interval ends as the last copy took to be written, so that it
+    // is on disk within the interval of the change.
     if (fDueAt == 0)
-        fDueAt = now + std::max(double(interval) - kLookSeconds, fSnapshotSeconds / kSnapshotShare);
+        fDueAt = now
+            + std::max(double(interval) - 2 * kLookSeconds - kCopyMargin * fCopySeconds.load(),
+                fSnapshotSeconds / kSnapshotShare);
     // A gesture is waited for one interval more at most: a release the window never saw must not
     // hold the copies back for good.
     if (now < fDueAt || (busy && now < fDueAt + interval) || Writing())
@@ -255,86 +309,95 @@ void RunningCopy::Adopt(const VornDoc* document, const RecoveryCopy& kept)
     }
     fDocument = document;
     fCopied = document->Changes();
-    fHasCopy = true;
+    Enter(State::kKept);
 }
 
 void RunningCopy::Start(VornDoc* document, bool aside)
 {
-    fTriedDue = fDueAt;
-    fDueAt = 0;
-    // Counted first: a change made while the copy is written is not in it.
-    fCopied = document->Changes();
-    fHasCopy = true;
     QV_String reason;
-    const bool named = MakeBase(reason);
-    auto snapshot = std::make_unique<DocumentSnapshot>();
-    const QV_String comment = QV_String("Created in Vorn version ") + kAppVersion + ", kept while it was worked on";
-    if (aside && named) {
-        const std::lock_guard<std::mutex> hold(Aside().lock);
-        if (Aside().taking) {
-            // Another document's snapshot is being taken: this one waits for the next look.
-            fHasCopy = false;
-            fDueAt = fTriedDue;
-            return;
-        }
-        Aside().taking = true;
-        Aside().reading = false;
-        Aside().giveWay.store(false);
-        fSnapshotSeconds = 0;
-    } else if (named) {
-        aside = false;
-        const auto taking = std::chrono::steady_clock::now();
-        if (!snapshot->Take(document, comment.CString()))
-            reason = snapshot->Failure().c_str();
-        fSnapshotSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - taking).count();
-    }
-    if (!named || !reason.IsEmpty()) {
+    if (!MakeBase(reason)) {
+        fDueAt = 0;
         Failed(reason);
         return;
     }
+    if (aside) {
+        const std::lock_guard<std::mutex> hold(Aside().lock);
+        // Another document's snapshot is being taken: this one waits for the next look.
+        if (Aside().taking)
+            return;
+        Aside().taking = true;
+        Aside().reading = false;
+        Aside().giveWay.store(false);
+    }
+    // Counted first: a change made while the copy is written is not in it.
+    fCopied = document->Changes();
+    fSnapshot = std::make_unique<FileSnapshot>();
+    const QV_String comment = QV_String("Created in Vorn version ") + kAppVersion + ", kept while it was worked on";
+    if (aside) {
+        fSnapshotSeconds = 0;
+    } else {
+        const auto taking = std::chrono::steady_clock::now();
+        const bool taken = fSnapshot->Take(document, comment.CString());
+        fSnapshotSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - taking).count();
+        if (!taken) {
+            const QV_String reason = fSnapshot->Failure().c_str();
+            fSnapshot.reset();
+            fDueAt = 0;
+            Failed(reason);
+            return;
+        }
+    }
+    if (!Launch(document, aside, comment)) {
+        if (aside) {
+            const std::lock_guard<std::mutex> hold(Aside().lock);
+            Aside().taking = false;
+        }
+        Failed("no thread could be started to write it");
+    }
+}
+
+bool RunningCopy::Launch(VornDoc* document, bool aside, const QV_String& comment)
+{
     RecoveryCopy facts;
     facts.name = document->Name();
     facts.original = document->Path();
     facts.keptAt = int64_t(std::time(nullptr));
     facts.version = document->fVersion;
     facts.whileRunning = true;
-    fSnapshot = std::move(snapshot);
-    fWritten = false;
-    fGaveWay = false;
-    fReason = "";
-    fDone.store(false);
+    Enter(State::kWriting);
     const QV_String base = fBase;
-    DocumentSnapshot* taken = fSnapshot.get();
-    // The snapshot is read back into a document of the writer's own, which is written as a file:
-    // the live document is read off the interface thread only while that thread waits for events.
-    const bool started = fWriter.Start(
-        "recovery copy",
-        [this, base, facts, taken, aside, document, comment] {
-            if (aside) {
-                if (!TakeAsideNow(document, *taken, comment.CString())) {
-                    if (!fGaveWay)
-                        fReason = taken->Failure().empty() ? "there was not enough memory to take it"
-                                                            : taken->Failure().c_str();
-                    fDone.store(true);
-                    return;
-                }
-                // Taken, the writing gives way to the program's own work.
-                PlatLowerThisThreadPriority();
-            }
-            QV_String why;
-            fWritten = WriteRecoveryFiles(base, *taken, facts, why);
-            fReason = why;
+    // The file is written from the snapshot as it stands: the live document is read off the
+    // interface thread only while that thread waits for events.
+    if (fWriter.Start(
+            "recovery copy", [this, document, aside, comment, base, facts] { Write(document, aside, comment, base, facts); },
+            aside ? PlatThreadPriority::Normal : PlatThreadPriority::BelowNormal))
+        return true;
+    fDone.store(true);
+    fSnapshot.reset();
+    return false;
+}
+
+void RunningCopy::Write(VornDoc* document, bool aside, const QV_String& comment, const QV_String& base, const RecoveryCopy& facts)
+{
+    const auto started = std::chrono::steady_clock::now();
+    if (aside) {
+        bool gaveWay = false;
+        if (!TakeAsideNow(document, comment, gaveWay)) {
+            if (gaveWay)
+                fOutcome = Outcome::kGaveWay;
+            else
+                fReason = fSnapshot->Failure().c_str();
             fDone.store(true);
-        },
-        aside ? PlatThreadPriority::Normal : PlatThreadPriority::BelowNormal);
-    fRunning = started;
-    if (!started) {
-        if (aside) {
-            const std::lock_guard<std::mutex> hold(Aside().lock);
-            Aside().taking = false;
+            return;
         }
-        fDone.store(true);
-        fSnapshot.reset();
-        Failed("no thread could be started to write it");
+        // Taken, the writing gives way to the program's own work.
+        PlatLowerThisThreadPriority();
     }
+    double waited = 0;
+    QV_String why;
+    const bool written = WriteRecoveryFiles(base, *fSnapshot, facts, why, [this, &waited] { GiveWayToWork(waited); });
+    fReason = why;
+    fOutcome = written ? Outcome::kWritten : Outcome::kFailed;
+    fCopySeconds.store(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    fDone.store(true);
 }

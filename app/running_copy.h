@@ -8,7 +8,7 @@
 #include "plat_thread.h"
 #include "qv_string.h"
 
-class DocumentSnapshot;
+class FileSnapshot;
 struct RecoveryCopy;
 class VornDoc;
 struct PlatMutex;
@@ -17,9 +17,11 @@ struct PlatMutex;
 // program runs, so that whatever ends it (a crash, SIGKILL, the system's out-of-memory killer, a
 // power cut) the work of more than an interval ago is there at the next start.
 //
-// A change starts the interval; when it has passed, a snapshot of the document is taken and a
-// thread of its own writes it, so a burst of edits gives one copy, and a document too large to
-// write in the interval is copied as often as the writing allows, never twice at once. A gesture
+// A change starts the interval; before it has passed (by as long as the last copy took), a
+// snapshot of the document's file is taken and a thread of its own writes the file from it, so a
+// burst of edits gives one copy, and a document too large to write in the interval is copied as
+// often as the writing allows, never twice at once. The writing waits while the window handles
+// an event, so that the user's steps do not share the processors with it. A gesture
 // under way (a button held) is waited for: the copy holds what it ended in. The copy is claimed
 // by this process for as long as it lives, so that another program started meanwhile passes it
 // over.
@@ -66,35 +68,59 @@ public:
     const QV_String& Base() const { return fBase; }
 
 private:
-    // Joins a writer that ended and takes its outcome.
+    // Where the copy stands; Enter alone moves it from one to another.
+    enum class State {
+        // No copy holds the document's changes: none made yet, or the last failed or gave way.
+        kNone,
+        // The writer takes and writes a copy of the changes counted (fCopied).
+        kWriting,
+        // The copy on disk holds the changes counted.
+        kKept,
+    };
+    // How the writer's copy ended, read once it is done.
+    enum class Outcome { kWritten, kGaveWay, kFailed };
+
+    // Moves to the state, doing what entering it does.
+    void Enter(State next);
+    // Joins a writer that ended and moves on by its outcome.
     void Collect();
     // A copy that could not be written: the reason is to be said unless it was just said.
     void Failed(const QV_String& reason);
     void Start(VornDoc* document, bool aside);
     // Names this program's copy in the folder of copies (fBase), once; false with the reason.
     bool MakeBase(QV_String& reason);
+    // Starts the writer's thread, which takes the snapshot first when `aside`; false when no
+    // thread could be started.
+    bool Launch(VornDoc* document, bool aside, const QV_String& comment);
+    // The writer's thread: the copy taken (when aside) and written, its outcome then told.
+    void Write(VornDoc* document, bool aside, const QV_String& comment, const QV_String& base, const RecoveryCopy& facts);
     // On the writer's thread: the snapshot taken once the handler that started it has returned;
-    // false when it gave way (fGaveWay) or memory ran out.
-    bool TakeAsideNow(VornDoc* document, DocumentSnapshot& snapshot, const char* comment);
+    // false when it gave way (`gaveWay`) or memory ran out.
+    bool TakeAsideNow(VornDoc* document, const QV_String& comment, bool& gaveWay);
+    // On the writer's thread, between parts of the file: waits while the user is at work in the
+    // window, as a copy waits for a drag, up to a few seconds a copy in all.
+    void GiveWayToWork(double& waited) const;
 
+    State fState = State::kNone;
     PlatThread fWriter;
-    // Started, its outcome not taken yet.
-    bool fRunning = false;
     std::atomic<bool> fDone { true };
-    // The writer's outcome, read once it is done.
-    bool fWritten = false;
-    bool fGaveWay = false;
+    // The writer's outcome, why it failed and how long the copy took from its start to its files
+    // on disk, read once it is done.
+    Outcome fOutcome = Outcome::kWritten;
     QV_String fReason;
+    std::atomic<double> fCopySeconds { 0 };
+    // Someone waits for the copy being written: it gives way no more.
+    std::atomic<bool> fHurry { false };
+    // The last failure, until it is said; the last copy failed, which was said: the same trouble
+    // is not said again until one succeeds.
     QV_String fUnsaid;
-    // The last copy failed, which was said: the same trouble is not said again until one succeeds.
     bool fFailing = false;
     // What the writer writes, owned until it is joined.
-    std::unique_ptr<DocumentSnapshot> fSnapshot;
+    std::unique_ptr<FileSnapshot> fSnapshot;
 
     // The document copied, and its change count in the copy being written or written last.
     const VornDoc* fDocument = nullptr;
     uint64_t fCopied = 0;
-    bool fHasCopy = false;
     // When the changes not in the copy are due to be; 0 while none waits.
     double fDueAt = 0;
     // When the copy being written was due, for another try when it gave way.

@@ -1,7 +1,7 @@
 // The cost of a recovery copy of the blob document of 1,000, 5,000 and 30,000 translucent blobs:
-// the snapshot (as an export takes it; real time, and the processor time of the thread taking
-// it); the file the copy's own thread then makes of it, reading it back into a document of its
-// own and writing that (processor time of the whole program); and, for a copy taken aside while
+// the snapshot (as an export takes it, and as the copy takes it in the file's form; real time);
+// the file the copy's own thread then writes from it (processor time of the whole program); and,
+// for a copy taken aside while
 // the window waits for events, what the interface thread spends: the look that starts it, and the
 // wait of input that arrives while the snapshot is being read, until it gives way.
 #include <stdlib.h>
@@ -18,6 +18,7 @@
 
 #include "blob_scene.h"
 #include "document_copy.h"
+#include "file_snapshot.h"
 #include "plat_mutex.h"
 #include "qv_filestream.h"
 #include "running_copy.h"
@@ -40,13 +41,27 @@ void BM_RecoverySnapshot(benchmark::State& state)
 }
 BENCHMARK(BM_RecoverySnapshot)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_RecoveryFileSnapshot(benchmark::State& state)
+{
+    VornDoc doc;
+    blob_scene::BuildScene(doc, true, int32_t(state.range(0)));
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        FileSnapshot snapshot;
+        benchmark::DoNotOptimize(snapshot.Take(&doc, "kept"));
+        bytes = snapshot.Bytes();
+    }
+    state.counters["MB"] = double(bytes) / (1 << 20);
+}
+BENCHMARK(BM_RecoveryFileSnapshot)->Arg(1000)->Arg(5000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_RecoveryCopyWrite(benchmark::State& state)
 {
     VornDoc doc;
     blob_scene::BuildScene(doc, true, int32_t(state.range(0)));
-    DocumentSnapshot snapshot;
-    snapshot.Take(&doc);
     const std::string path = "/tmp/celvane-bench-copy-" + std::to_string(getpid()) + ".celv";
+    FileSnapshot snapshot;
+    snapshot.Take(&doc, "kept");
     for (auto _ : state) {
         QV_FileStream file;
         file.SetOwnerOnly(true);

@@ -414,8 +414,10 @@ void QV_IoStream::WritePath(const char* path)
     }
     QV_Path stored(path ? path : "");
     // Paths read from files are absolute (ReadPath): compared with the absolute folder, a
-    // document saved by a relative path still writes the files beside it relative to it.
-    QV_String folder = AbsoluteFolder(static_cast<QV_FileStream*>(this)->Path().CString());
+    // document saved by a relative path still writes the files beside it relative to it. A file
+    // kept in memory until it is written has no folder yet: its paths are written whole.
+    const auto* file = dynamic_cast<const QV_FileStream*>(this);
+    QV_String folder = file ? AbsoluteFolder(file->Path().CString()) : QV_String();
     int32_t n = folder.Length();
     const char* text = stored.CString();
     if (n > 0 && stored.Length() > n && std::memcmp(text, folder.CString(), n) == 0

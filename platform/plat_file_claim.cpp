@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -52,4 +53,11 @@ bool PlatFileClaimedElsewhere(const std::string& path)
     const bool held = flock(descriptor, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     close(descriptor);
     return held;
+}
+
+bool PlatProcessMayLive(long id)
+{
+    if (id <= 0)
+        return true;
+    return kill(pid_t(id), 0) == 0 || errno != ESRCH;
 }

@@ -27,3 +27,7 @@ private:
 // Whether a living process holds the file claimed (false for a file that is missing or that no
 // one holds any more).
 bool PlatFileClaimedElsewhere(const std::string& path);
+
+// Whether the process of that number may still be running: true unless the system says there is
+// none (a number reused by another process counts as living).
+bool PlatProcessMayLive(long id);

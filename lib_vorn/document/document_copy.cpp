@@ -14,7 +14,7 @@ DocumentSnapshot::DocumentSnapshot()
 
 DocumentSnapshot::~DocumentSnapshot() = default;
 
-bool DocumentSnapshot::Take(VornDoc* source, const char* comment, const std::atomic<bool>* giveWay)
+bool DocumentSnapshot::Take(VornDoc* source, const std::atomic<bool>* giveWay)
 {
     fSnapshot.Clear();
     fFailure.clear();
@@ -23,7 +23,7 @@ bool DocumentSnapshot::Take(VornDoc* source, const char* comment, const std::ato
     UndoWriter writer(fSnapshot, *fPieces);
     writer.fVersion = kCurrentFormatVersion;
     writer.GiveWayWhen(giveWay);
-    // The comment and the time of writing are the file's, written with it.
+    // No comment: a copy read back has no use for one.
     source->WriteAsItStands(nullptr, &writer);
     const bool finished = writer.Finish();
     if (!finished || !writer.fError.IsEmpty()) {
@@ -35,7 +35,6 @@ bool DocumentSnapshot::Take(VornDoc* source, const char* comment, const std::ato
         fSnapshot.Clear();
         return false;
     }
-    fComment = comment ? comment : "";
     fPath = source->Path().CString();
     fFrame = source->CurFrame();
     return true;
@@ -43,13 +42,6 @@ bool DocumentSnapshot::Take(VornDoc* source, const char* comment, const std::ato
 
 VornDoc* DocumentSnapshot::Read() const
 {
-    std::string ignored;
-    return ReadCopy(ignored);
-}
-
-VornDoc* DocumentSnapshot::ReadCopy(std::string& reason) const
-{
-    reason = "there was not enough memory to read the document back";
     if (fSnapshot.IsEmpty())
         return nullptr;
     auto reader = std::make_unique<UndoReader>();
@@ -58,24 +50,11 @@ VornDoc* DocumentSnapshot::ReadCopy(std::string& reason) const
     auto copy = std::make_unique<VornDoc>();
     // Media named relative to the document are found from its folder.
     copy->SetPath(fPath.c_str());
-    if (!copy->Read(reader.get())) {
-        reason = std::string("the document could not be read back: ") + reader->fError.CString();
+    if (!copy->Read(reader.get()))
         return nullptr;
-    }
-    reason.clear();
     copy->SetPath(fPath.c_str());
     copy->SetCurFrame(fFrame);
     return copy.release();
-}
-
-bool DocumentSnapshot::Write(QV_IoStream* file, std::string& reason) const
-{
-    const std::unique_ptr<VornDoc> copy(ReadCopy(reason));
-    if (!copy)
-        return false;
-    copy->Write(fComment.c_str(), file);
-    reason = file->fError.CString();
-    return reason.empty();
 }
 
 VornDoc* CopyDocument(VornDoc* source)

@@ -7,13 +7,12 @@
 
 #include "undo_snapshot.h"
 
-class QV_IoStream;
 class VornDoc;
 
 // A whole document kept in memory in the undo levels' compact form (binary numbers, no
 // indentation), from which any number of private copies can be read, each on whatever thread will
-// use it, and a file of the document written. Taking it is the only work done on the document's
-// thread: a copy, a file, an export is then made from the snapshot elsewhere.
+// use it. Taking it is the only work done on the document's thread: a copy, an export is then
+// made from the snapshot elsewhere (a file, from a FileSnapshot).
 class DocumentSnapshot {
 public:
     DocumentSnapshot();
@@ -21,33 +20,24 @@ public:
     DocumentSnapshot(const DocumentSnapshot&) = delete;
     DocumentSnapshot& operator=(const DocumentSnapshot&) = delete;
 
-    // Keeps the document as it stands (at its current frame, which it is left at), and the
-    // comment a file of it is to have; false, holding nothing, when memory runs out, when the
-    // document holds a value its reader would refuse (VornDoc::WriteAsItStands), or when
-    // `giveWay` (set on any thread) asked the taking to stop. The document must not change
-    // meanwhile; taken on another thread, it is read there alone.
-    bool Take(VornDoc* source, const char* comment = "temp file - render animation",
-        const std::atomic<bool>* giveWay = nullptr);
+    // Keeps the document as it stands (at its current frame, which it is left at); false,
+    // holding nothing, when memory runs out, when the document holds a value its reader would
+    // refuse (VornDoc::WriteAsItStands), or when `giveWay` (set on any thread) asked the taking
+    // to stop. The document must not change meanwhile; taken on another thread, it is
+    // read there alone.
+    bool Take(VornDoc* source, const std::atomic<bool>* giveWay = nullptr);
     // A new document read from the snapshot, at the source's path and current frame; null when
     // it cannot be read back. Safe to call from several threads at once.
     VornDoc* Read() const;
-    // Writes what a Save of the source would have written when the snapshot was taken, into the
-    // stream (a file stream: a file's form), through a private copy read for it on the calling
-    // thread. False, with the stream's error or a reason in `reason`, when it cannot be.
-    bool Write(QV_IoStream* file, std::string& reason) const;
     // Why the last Take failed, in a person's words ("" after one that was taken or gave way).
     const std::string& Failure() const { return fFailure; }
     // The snapshot's size in bytes.
     int64_t Bytes() const { return int64_t(fSnapshot.Size()); }
 
 private:
-    // Read, with why not when it cannot be.
-    VornDoc* ReadCopy(std::string& reason) const;
-
     // The snapshot's own: its pieces are not counted against any document's undo history.
     std::unique_ptr<UndoPieces> fPieces;
     UndoSnapshot fSnapshot;
-    std::string fComment;
     std::string fFailure;
     std::string fPath;
     int32_t fFrame = 0;

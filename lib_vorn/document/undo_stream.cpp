@@ -122,6 +122,27 @@ void CopyBytes(char* to, const void* data, size_t count)
 
 } // namespace
 
+int32_t UndoNumberSize(unsigned char marker)
+{
+    if (marker > kIntMark && marker <= kIntMark + kMaxBits)
+        return marker - kIntMark + 1;
+    if (marker > kFloatMark && marker <= kFloatMark + kMaxBits)
+        return marker - kFloatMark + 1;
+    return 0;
+}
+
+int32_t UndoNumberText(const char* number, char* text)
+{
+    const auto marker = static_cast<unsigned char>(number[0]);
+    const int32_t size = UndoNumberSize(marker);
+    uint32_t bits = 0;
+    for (int32_t i = size - 1; i >= 1; i--)
+        bits = (bits << 7) | (static_cast<unsigned char>(number[i]) & 0x7Fu);
+    if (marker > kFloatMark)
+        return FormatStoredFloat(text, FloatOf(Reversed(bits)));
+    return FormatInt32(text, UnZigZag(bits));
+}
+
 UndoWriter::UndoWriter(UndoSnapshot& snapshot, UndoPieces& pieces)
     : fSnapshot(snapshot)
     , fPieces(pieces)

@@ -23,6 +23,13 @@
 
 class UndoBranch;
 
+// The bytes a number kept in this form takes (its marker and bits) when `marker` starts one; 0
+// for any other byte.
+int32_t UndoNumberSize(unsigned char marker);
+// The text a file holds for the number kept at `number` (all its UndoNumberSize bytes), into
+// `text`, which has room for 64 bytes: its length.
+int32_t UndoNumberText(const char* number, char* text);
+
 // Writes a snapshot straight into its pieces as the records arrive, through a small window that
 // is used over and over, so that a large layer's record is never held whole.
 class UndoWriter : public RecordRunWriter {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -49,6 +50,8 @@ public:
     QV_Message settings;
     std::vector<std::vector<std::string>> alerts;
     std::vector<int32_t> answers;
+    // Done while an alert is up.
+    std::function<void()> whileAsked;
 
 protected:
     QV_Message* Settings() override { return &settings; }
@@ -59,6 +62,8 @@ protected:
         const char*) override
     {
         alerts.push_back({ l1 ? l1 : "", l2 ? l2 : "", l3 ? l3 : "" });
+        if (whileAsked)
+            whileAsked();
         if (answers.empty())
             return 0;
         const int32_t answer = answers.front();
@@ -156,13 +161,15 @@ TEST_F(RunningCopyTest, ABurstOfChangesGivesOneCopyWithinTheInterval)
     const std::string original = Read(path);
     RunningCopy copy;
     AddLayerNamed(doc, "First");
-    for (const double now : { 100.0, 110.0, 128.5 }) {
+    for (const double now : { 100.0, 110.0, 127.5 }) {
         doc.SetDirty();
         copy.Tick(&doc, now, 30, false);
         copy.Finish();
         EXPECT_TRUE(Files(".celv").empty()) << "written at " << now;
     }
-    copy.Tick(&doc, 129.0, 30, false);
+    // Two looks before the interval ends: the change was seen up to a look late, and the look
+    // that starts the copy may come up to a look after it is due.
+    copy.Tick(&doc, 128.0, 30, false);
     copy.Finish();
     ASSERT_EQ(Files(".celv").size(), 1u);
     ASSERT_EQ(Files(".note").size(), 1u);
@@ -366,6 +373,68 @@ TEST_F(RunningCopyTest, ACrashNotesWhatEndedTheProgram)
     EXPECT_EQ(next.alerts[0][0], "The program did not end normally: it crashed (SIGSEGV, a segmentation fault).");
 }
 
+// The hidden file of a copy's write that a killed program left goes at the next start and at
+// Discard; those a living program may still be writing stay, as does anything not of a write.
+TEST_F(RunningCopyTest, WritesLeftByAKilledProgramAreClearedAndLivingOnesKept)
+{
+    // The number of a program that has ended.
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string dead = std::to_string(ended);
+    const std::string living = std::to_string(getpid());
+    std::filesystem::create_directories(Folder());
+    PlatFileClaim claimed;
+    ASSERT_TRUE(claimed.Take(Folder() + "/1000-77-running.claim"));
+    struct Case {
+        std::string name;
+        bool stays;
+    };
+    const std::vector<Case> cases = {
+        { ".1000-" + dead + "-running.celv." + dead + "-0.tmp", false },
+        { ".1000-" + dead + "-running.note." + dead + "-3.tmp", false },
+        { ".1000-" + dead + "." + "celv." + dead + "-12.tmp", false },
+        { ".1000-" + living + "-running.celv." + living + "-1.tmp", true },
+        // Its program's number is no one's here, but the copy is claimed: another namespace's.
+        { ".1000-77-running.celv." + dead + "-2.tmp", true },
+        { ".work.celv." + dead + "-0.tmp", false },
+        { ".1000-9.celv." + dead + "-x.tmp", true },
+        { ".1000-9.celv.tmp", true },
+        { "notes.txt", true },
+    };
+    auto putAll = [&] {
+        for (const Case& one : cases)
+            fFolder.Put("config/Drelmor/Celvane Pomra/Recovered/" + one.name, std::string(4096, 'x'));
+    };
+    auto expectCleared = [&](const char* when) {
+        for (const Case& one : cases)
+            EXPECT_EQ(std::filesystem::exists(Folder() + "/" + one.name), one.stays) << one.name << " " << when;
+    };
+    putAll();
+    OfferingShell start;
+    EXPECT_FALSE(start.OfferRecoveredWork());
+    expectCleared("at the start");
+
+    VornDoc doc;
+    SaveDocument(doc);
+    {
+        RunningCopy copy;
+        AddLayerNamed(doc, "Dropped");
+        copy.Tick(&doc, 0.0, 1, false);
+        copy.Finish();
+        ASSERT_EQ(Files(".celv").size(), 1u);
+    }
+    OfferingShell discarding;
+    // Left while the offer is up, by a program killed meanwhile.
+    discarding.answers = { 1 };
+    discarding.whileAsked = putAll;
+    ASSERT_TRUE(discarding.OfferRecoveredWork());
+    expectCleared("at Discard");
+    EXPECT_TRUE(Files(".celv").empty());
+}
+
 } // namespace
 
 namespace {
@@ -484,9 +553,9 @@ TEST_F(RunningCopyTest, ACopyDueWhileTheUserWorksIsTakenAllTheSame)
     RunningCopy& copy = aside.copy;
     copy.Tick(&doc, 100.0, 30, false, 0.1);
     copy.Tick(&doc, 129.0, 30, false, 0.1);
-    copy.Tick(&doc, 158.0, 30, false, 0.1);
+    copy.Tick(&doc, 157.0, 30, false, 0.1);
     EXPECT_FALSE(copy.Writing()) << "taken while the user worked, before an interval of waiting";
-    copy.Tick(&doc, 159.0, 30, false, 0.1);
+    copy.Tick(&doc, 158.0, 30, false, 0.1);
     ASSERT_TRUE(copy.Writing());
     RunningCopy::PassGate(true);
     copy.Finish();
@@ -518,4 +587,50 @@ TEST_F(RunningCopyTest, NoSnapshotIsTakenAsideInsideAnotherHandler)
     copy.Finish();
     ASSERT_EQ(Files(".celv").size(), 1u);
     EXPECT_NE(Read(Files(".celv")[0]).find("Nested"), std::string::npos);
+}
+
+// A pause between one gesture and the next is enough for a snapshot taken aside: it is not put
+// off until the user has left the window alone for a second.
+TEST_F(RunningCopyTest, ASnapshotIsTakenAsideInAShortPause)
+{
+    VornDoc doc;
+    SaveDocument(doc);
+    AddLayerNamed(doc, "Paused");
+    AsideCopy aside;
+    aside.handlers.Release();
+    RunningCopy& copy = aside.copy;
+    copy.Tick(&doc, 100.0, 30, false, 0.0);
+    copy.Tick(&doc, 129.0, 30, false, 0.0);
+    EXPECT_FALSE(copy.Writing()) << "taken aside while the user was at work";
+    copy.Tick(&doc, 130.0, 30, false, 0.3);
+    EXPECT_TRUE(copy.Writing() || !Files(".celv").empty()) << "not taken in a pause of 0.3 s";
+    WaitUntilTaken();
+    copy.Finish();
+    ASSERT_EQ(Files(".celv").size(), 1u);
+    EXPECT_NE(Read(Files(".celv")[0]).find("Paused"), std::string::npos);
+}
+
+// Taken, the copy is written as the user leaves the window free: while a handler runs (a motion
+// step being worked out), its file waits, and it goes down once the window is free again.
+TEST_F(RunningCopyTest, TheWritingGivesWayToAnEventBeingHandled)
+{
+    VornDoc doc;
+    SaveDocument(doc);
+    AddLayerNamed(doc, "Stepped");
+    AsideCopy aside;
+    RunningCopy& copy = aside.copy;
+    // Due two intervals ago and given way since: taken in the look, which holds the window.
+    copy.Tick(&doc, 100.0, 30, false, 0.0);
+    copy.Tick(&doc, 189.0, 30, false, 0.0);
+    ASSERT_TRUE(copy.Writing());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(copy.Writing());
+    EXPECT_TRUE(Files(".celv").empty()) << "written while the handler ran";
+    aside.handlers.Release();
+    for (int i = 0; i < 2000 && copy.Writing(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(copy.Writing());
+    copy.Finish();
+    ASSERT_EQ(Files(".celv").size(), 1u);
+    EXPECT_NE(Read(Files(".celv")[0]).find("Stepped"), std::string::npos);
 }

@@ -10,6 +10,7 @@
 
 #include "document_copy.h"
 #include "each_range.h"
+#include "file_snapshot.h"
 #include "grouplayer.h"
 #include "layer_kinds.h"
 #include "layer_test_support.h"
@@ -60,8 +61,9 @@ MeshLayer* VectorIn(VornDoc& doc)
 
 } // namespace
 
-// A snapshot written as a file is, byte for byte, what a Save wrote when it was taken, however the
-// document changed after and at whatever frame it stood; and a copy read from it saves the same
+// A file snapshot written out is, byte for byte, what a Save wrote when it was taken, however the
+// document changed after and at whatever frame it stood (names holding quotes and bytes that no
+// number's marks are mistaken for); and a copy read from a document snapshot saves the same
 // bytes again.
 class DocumentSnapshotAtFrame : public testing::TestWithParam<int32_t> { };
 
@@ -74,12 +76,15 @@ TEST_P(DocumentSnapshotAtFrame, ItsFileIsWhatASaveWroteWhenItWasTaken)
     const std::string again = folder + "/again.celv";
     VornDoc doc;
     BuildEveryKind(doc);
+    VectorIn(doc)->fName = "Arm \"left\" \xFB\xF6\xC0\x81 \t";
     doc.SetPath(saved.c_str());
     doc.SetCurFrame(GetParam());
     const QV_Vector2 shown = VectorIn(doc)->fMesh.fPoints[1]->fPos;
 
+    FileSnapshot file;
     DocumentSnapshot snapshot;
-    ASSERT_TRUE(snapshot.Take(&doc, "kept"));
+    ASSERT_TRUE(file.Take(&doc, "kept"));
+    ASSERT_TRUE(snapshot.Take(&doc));
     // The document stands where it stood.
     EXPECT_EQ(doc.CurFrame(), GetParam());
     EXPECT_EQ(VectorIn(doc)->fMesh.fPoints[1]->fPos.x, shown.x);
@@ -90,11 +95,11 @@ TEST_P(DocumentSnapshotAtFrame, ItsFileIsWhatASaveWroteWhenItWasTaken)
     vector->fName = "Moved";
     doc.fFps = 12;
 
-    QV_FileStream file;
-    ASSERT_EQ(file.Open(kept.c_str(), false), 0);
+    QV_FileStream stream;
+    ASSERT_EQ(stream.Open(kept.c_str(), false), 0);
     std::string reason;
-    ASSERT_TRUE(snapshot.Write(&file, reason)) << reason;
-    ASSERT_TRUE(file.Commit()) << file.Failure().CString();
+    ASSERT_TRUE(file.Write(&stream, reason)) << reason;
+    ASSERT_TRUE(stream.Commit()) << stream.Failure().CString();
 
     const std::string save = FileText(saved);
     EXPECT_EQ(WithoutWritingTime(FileText(kept)), WithoutWritingTime(save));
@@ -194,14 +199,18 @@ TEST(DocumentSnapshot, ATakingThatGivesWayKeepsNothing)
 
     DocumentSnapshot snapshot;
     std::atomic<bool> giveWay { true };
-    EXPECT_FALSE(snapshot.Take(&doc, "kept", &giveWay));
+    EXPECT_FALSE(snapshot.Take(&doc, &giveWay));
     EXPECT_EQ(snapshot.Bytes(), 0);
     EXPECT_EQ(snapshot.Read(), nullptr);
     EXPECT_EQ(doc.CurFrame(), 9);
     EXPECT_EQ(doc.Changes(), changes);
+    FileSnapshot file;
+    EXPECT_FALSE(file.Take(&doc, "kept", &giveWay));
+    EXPECT_EQ(file.Bytes(), 0);
+    EXPECT_EQ(doc.CurFrame(), 9);
 
     giveWay = false;
-    ASSERT_TRUE(snapshot.Take(&doc, "kept", &giveWay));
+    ASSERT_TRUE(snapshot.Take(&doc, &giveWay));
     std::unique_ptr<VornDoc> copy(snapshot.Read());
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->CountLayers(), doc.CountLayers());

@@ -9,6 +9,7 @@
 
 #include "bonelayer.h"
 #include "document_copy.h"
+#include "file_snapshot.h"
 #include "grouplayer.h"
 #include "layer_test_support.h"
 #include "m_bone.h"
@@ -200,10 +201,12 @@ TEST(StoredNames, EveryTextIsInTheSnapshotAndItsFile)
         ASSERT_NE(copy, nullptr) << Shown(name);
         EXPECT_EQ(TextsOf(*copy), expected) << Shown(name);
 
+        FileSnapshot kept;
+        ASSERT_TRUE(kept.Take(&doc, "kept"));
         QV_FileStream file;
         ASSERT_EQ(file.Open(scratch.Path(), false), 0);
         std::string reason;
-        ASSERT_TRUE(snapshot.Write(&file, reason)) << reason;
+        ASSERT_TRUE(kept.Write(&file, reason)) << reason;
         ASSERT_TRUE(file.Commit());
         ReadBack(scratch.Path(), expected, name);
     }

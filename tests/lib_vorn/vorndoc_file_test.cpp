@@ -24,6 +24,7 @@
 #include "audiolayer.h"
 #include "bonelayer.h"
 #include "document_copy.h"
+#include "file_snapshot.h"
 #include "frame_limits.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
@@ -1044,8 +1045,11 @@ TEST(DocumentFile, AValueTheReaderRefusesIsNeverWritten)
             EXPECT_TRUE(doc.fDirty);
             EXPECT_EQ(file.Contents(), before);
             DocumentSnapshot snapshot;
-            EXPECT_FALSE(snapshot.Take(&doc, nullptr, nullptr));
+            EXPECT_FALSE(snapshot.Take(&doc, nullptr));
             EXPECT_EQ(snapshot.Failure(), reason.CString());
+            FileSnapshot copy;
+            EXPECT_FALSE(copy.Take(&doc, "kept", nullptr));
+            EXPECT_EQ(copy.Failure(), reason.CString());
             doc.SetStartFrame(1);
             doc.SetEndFrame(240);
         }
@@ -1053,7 +1057,7 @@ TEST(DocumentFile, AValueTheReaderRefusesIsNeverWritten)
         EXPECT_EQ(doc.Save(nullptr), 0);
         EXPECT_FALSE(doc.fDirty);
         DocumentSnapshot snapshot;
-        ASSERT_TRUE(snapshot.Take(&doc, nullptr, nullptr));
+        ASSERT_TRUE(snapshot.Take(&doc, nullptr));
         std::unique_ptr<VornDoc> copy(snapshot.Read());
         ASSERT_TRUE(copy);
         EXPECT_EQ(copy->EndFrame(), 240);

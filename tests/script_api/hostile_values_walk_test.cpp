@@ -10,7 +10,7 @@
 
 #include "audiolayer.h"
 #include "bonelayer.h"
-#include "document_copy.h"
+#include "file_snapshot.h"
 #include "grouplayer.h"
 #include "image_format_registry.h"
 #include "imagelayer.h"
@@ -175,8 +175,8 @@ TEST_F(HostileValues, WhatTheBindingsAcceptSavesCopiesAndReadsBack)
     EXPECT_EQ(FileText(*back, second, error), saved) << error;
 
     // The recovery copy: a snapshot as it stands, written as its file, reads back as the save did.
-    DocumentSnapshot snapshot;
-    ASSERT_TRUE(snapshot.Take(&doc, nullptr));
+    FileSnapshot snapshot;
+    ASSERT_TRUE(snapshot.Take(&doc, "kept"));
     const std::filesystem::path kept = app / "copy.celv";
     QV_FileStream file;
     ASSERT_EQ(file.Open(kept.c_str(), false), 0);

@@ -1,0 +1,72 @@
+#!/bin/sh
+# How long after the first of a run of drags the recovery copy is on disk when the user pauses
+# only briefly between them, for two builds side by side:
+#   bench/copy_in_pauses.sh OLD_BUILD NEW_BUILD [SHAPES] [SECONDS] [LONGEST_PAUSE]
+# Each build opens a document of SHAPES blobs (default 30,000; blob_scene.h) under an Xvfb of its
+# own (editor_session.sh), copies every 30 seconds, every point selected under Translate Points,
+# and drags (a press, a 5-pixel move, the release, until taken) with pauses of 0.5 to
+# LONGEST_PAUSE seconds (default 4; the same pseudo-random ones for both) until the copy's note is in the folder of copies or
+# SECONDS (default 150) have passed. It prints the seconds from the first drag to the note and
+# the drags made meanwhile, with the load average before and after. A copy whose snapshot keeps
+# giving way to the drags is taken in the window two intervals after it was due (about 88 s).
+set -eu
+. "$(dirname "$0")/editor_session.sh"
+old_build=$(cd "$1" && pwd)
+new_build=$(cd "$2" && pwd)
+shapes=${3:-30000}
+limit=${4:-150}
+longest=${5:-4}
+display=":${CELVANE_BENCH_DISPLAY_NUMBER:-$((450 + $$ % 100))}"
+work=$(mktemp -d)
+results=$(mktemp -d)
+app=
+server=
+trap 'kill $app $server 2>/dev/null || true; rm -rf "$work" "$results"' EXIT
+doc="$results/blobs$shapes.vorn"
+blobs_document "$old_build" "$shapes" "$doc"
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+load_before=$(load)
+copies="$work/config/Drelmor/Celvane Pomra/Recovered"
+kept() { ls "$copies" 2>/dev/null | grep -q '\.note$'; }
+
+session() {
+    rm -rf "$work/home" "$work/config"
+    cp "$doc" "$work/blobs$shapes.vorn"
+    CELVANE_BENCH_SETTINGS='"RecoveryCopySeconds" "30"' start_editor "$2" "$work/blobs$shapes.vorn" "$display"
+    at_canvas_middle
+    settle
+    tap ctrl+a
+    tap t
+    settle
+    start=$(now)
+    drags=0
+    pause=1
+    while ! kept; do
+        elapsed=$(echo "$(now) - $start" | bc)
+        [ "$(echo "$elapsed > $limit" | bc)" = 1 ] && break
+        drag_once
+        drags=$((drags + 1))
+        # The same pauses for both builds, from a fixed sequence; the copy is looked for meanwhile.
+        pause=$(awk -v n="$drags" -v l="$longest" 'BEGIN { srand(n); printf "%d", 10 * (0.5 + (l - 0.5) * rand()) }')
+        while [ "$pause" -gt 0 ] && ! kept; do
+            sleep 0.1
+            pause=$((pause - 1))
+        done
+    done
+    if kept; then
+        echo "| $2 | $(echo "$(now) - $start" | bc | cut -c1-6) s | $drags |"
+    else
+        echo "| $2 | none in $limit s | $drags |"
+    fi
+    kill "$app" "$server" 2>/dev/null || true
+    wait "$app" "$server" 2>/dev/null || true
+    app=
+    server=
+}
+
+echo "$shapes shapes, copies every 30 s, drags with pauses of 0.5-$longest s; load average $load_before before"
+echo "| build | first drag to the copy on disk | drags meanwhile |"
+echo "|---|---|---|"
+session old "$old_build"
+session new "$new_build"
+echo "load average after: $(load)"

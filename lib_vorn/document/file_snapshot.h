@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "undo_snapshot.h"
+
+class QV_IoStream;
+class VornDoc;
+
+// The file a Save of a document would write, kept in memory until it is written, in the undo
+// levels' compact form (numbers as their bits, a line's indentation as a mark): taking it is the
+// only work done on the document's thread, and the file is then written from it on any other,
+// with no document read back for it, in the memory the compact form takes and a small window.
+class FileSnapshot {
+public:
+    FileSnapshot();
+    ~FileSnapshot();
+    FileSnapshot(const FileSnapshot&) = delete;
+    FileSnapshot& operator=(const FileSnapshot&) = delete;
+
+    // Keeps what a Save of the document with that comment would write now, the document left as
+    // it stands, except that the paths it names are kept whole (a Save writes those inside the
+    // file's folder relative to it); false, holding nothing, when memory runs out, when the
+    // document holds a value its reader would refuse, or when `giveWay` (set on any thread) asked
+    // the taking to stop. The document must not change
+    // meanwhile; taken on another thread, it is read there alone.
+    bool Take(VornDoc* source, const char* comment, const std::atomic<bool>* giveWay = nullptr);
+    // Writes the file into the stream, calling `between` (when given) between parts of it; false
+    // with the stream's error in `reason`.
+    bool Write(QV_IoStream* file, std::string& reason, const std::function<void()>& between = {}) const;
+    // Why the last Take failed, in a person's words ("" after one that was taken or gave way).
+    const std::string& Failure() const { return fFailure; }
+    // What it keeps, in bytes.
+    int64_t Bytes() const { return int64_t(fSnapshot.Size()); }
+
+private:
+    // The snapshot's own: its pieces are not counted against any document's undo history.
+    std::unique_ptr<UndoPieces> fPieces;
+    UndoSnapshot fSnapshot;
+    std::string fFailure;
+};
