@@ -152,6 +152,8 @@ constexpr int32_t CMD_ABOUT_SCRIPTS = 3281;
 // The maker's web pages, when the installation gave their addresses.
 constexpr int32_t CMD_BUY_CONTENT = 3282;
 constexpr int32_t CMD_CHECK_FOR_UPDATES = 3283;
+// The page of what scripts may not do.
+constexpr int32_t CMD_SCRIPT_LIMITS = 3284;
 constexpr int32_t CMD_ONLINE_TUTORIALS = 3285;
 constexpr int32_t CMD_WELCOME_SCREEN = 3286;
 constexpr int32_t CMD_OPEN_CONTENT_LIBRARY = 3287;

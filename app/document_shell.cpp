@@ -14,6 +14,7 @@
 #include "layer_script_trust.h"
 #include "meshlayer.h"
 #include "outside_project.h"
+#include "plat_crash_note.h"
 #include "plat_files.h"
 #include "plat_heap.h"
 #include "quoted_name.h"
@@ -452,7 +453,11 @@ bool DocumentShell::OfferRecoveredWork()
     if (copy.whileRunning) {
         // Kept while working: whatever ended that program, it was not its own way out.
         first = Localize("/Windows/Main/RecoveredAbnormal=The program did not end normally.");
-        if (!copy.crash.IsEmpty()) {
+        if (const char* sent = PlatSentSignalName(copy.crash.CString())) {
+            first = QV_String(Localize("/Windows/Main/RecoveredSignalled=The program did not end normally: it was "
+                                       "ended by a signal from outside"))
+                + " (" + sent + ").";
+        } else if (!copy.crash.IsEmpty()) {
             first = QV_String(Localize("/Windows/Main/RecoveredCrashed=The program did not end normally: it crashed"))
                 + " (" + copy.crash + ").";
         }

@@ -26,6 +26,11 @@ QV_Path QuickStartGuidePath()
     return InAppFolder(Localize("/Application/QuickStartPomra=Help/quick_start.html"));
 }
 
+QV_Path ScriptLimitsPath()
+{
+    return InAppFolder(Localize("/Application/ScriptLimits=Help/scripting/limits.html"));
+}
+
 QV_Path ContentLibraryPath()
 {
     return InAppFolder("Library");

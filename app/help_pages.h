@@ -6,9 +6,11 @@
 // open in the desktop's viewer.
 
 // The user guide (Help > Help), the quick-start guide (Help > Quick Start Guide and the welcome
-// screen) and the content library's folder (Help > Open Content Library).
+// screen), the page of what scripts may not do (Help > What Scripts May Not Do) and the content
+// library's folder (Help > Open Content Library).
 QV_Path UserGuidePath();
 QV_Path QuickStartGuidePath();
+QV_Path ScriptLimitsPath();
 QV_Path ContentLibraryPath();
 
 // Hands the file or folder to the desktop's viewer; false, with nothing started, when it does

@@ -181,6 +181,7 @@ const MenuEntry kWindowItems[] = {
 const MenuEntry kHelpItems[] = {
     { "/Menus/Help/QuickStartGuide...=Quick Start Guide... ", CMD_QUICK_START },
     { "/Menus/Help/Help...=Help... ", CMD_HELP },
+    { "/Menus/Help/ScriptLimits=What Scripts May Not Do... ", CMD_SCRIPT_LIMITS },
     { "/Menus/Help/OpenContentLibrary=Open Content Library... ", CMD_OPEN_CONTENT_LIBRARY },
     { "/Menus/Help/OnlineTutorials=Online Tutorials... ", CMD_ONLINE_TUTORIALS },
     { "/Menus/Help/WelcomeScreen=Welcome Screen... ", CMD_WELCOME_SCREEN },

@@ -553,9 +553,10 @@ void VornWnd::ImportObjCommand(int32_t, const char* path)
 
 void VornWnd::HelpPageCommand(int32_t what, const char*)
 {
-    OpenPage(what == CMD_HELP         ? UserGuidePath()
-            : what == CMD_QUICK_START ? QuickStartGuidePath()
-                                      : ContentLibraryPath());
+    OpenPage(what == CMD_HELP             ? UserGuidePath()
+            : what == CMD_QUICK_START     ? QuickStartGuidePath()
+            : what == CMD_SCRIPT_LIMITS   ? ScriptLimitsPath()
+                                          : ContentLibraryPath());
 }
 
 void VornWnd::WelcomeScreenCommand(int32_t, const char*)
@@ -636,6 +637,7 @@ const VornWnd::CommandRow VornWnd::kCommandRows[] = {
     { CMD_OPEN_CONTENT_LIBRARY, &VornWnd::HelpPageCommand, NEEDS_NOTHING },
     { CMD_SCRIPT_DOCS, &VornWnd::ScriptDocsCommand, NEEDS_NOTHING },
     { CMD_QUICK_START, &VornWnd::HelpPageCommand, NEEDS_NOTHING },
+    { CMD_SCRIPT_LIMITS, &VornWnd::HelpPageCommand, NEEDS_NOTHING },
     { CMD_ABOUT, &VornWnd::AboutCommand, NEEDS_NOTHING },
     { CMD_TOOLS_PANEL, &VornWnd::PanelCommand<PanelKind::Tools>, NEEDS_NOTHING },
     { CMD_LAYERS_PANEL, &VornWnd::PanelCommand<PanelKind::Layers>, NEEDS_NOTHING },

@@ -14,20 +14,24 @@ struct CrashSignal {
     const char* words;
     // Counted before: the handler counts nothing.
     size_t length;
+    // The signal's name alone: the first nameLength bytes of the words.
+    size_t nameLength;
 };
 
-template <size_t N> constexpr CrashSignal Entry(int signal, const char (&words)[N])
+template <size_t N> constexpr CrashSignal Entry(int signal, const char (&words)[N], size_t nameLength)
 {
-    return { signal, words, N - 1 };
+    return { signal, words, N - 1, nameLength };
 }
 
 constexpr CrashSignal kCrashSignals[] = {
-    Entry(SIGSEGV, "SIGSEGV, a segmentation fault"),
-    Entry(SIGBUS, "SIGBUS, a bus error"),
-    Entry(SIGILL, "SIGILL, an illegal instruction"),
-    Entry(SIGFPE, "SIGFPE, an arithmetic fault"),
-    Entry(SIGABRT, "SIGABRT, an abort"),
+    Entry(SIGSEGV, "SIGSEGV, a segmentation fault", 7),
+    Entry(SIGBUS, "SIGBUS, a bus error", 6),
+    Entry(SIGILL, "SIGILL, an illegal instruction", 6),
+    Entry(SIGFPE, "SIGFPE, an arithmetic fault", 6),
+    Entry(SIGABRT, "SIGABRT, an abort", 7),
 };
+constexpr char kSentMark[] = "sent: ";
+constexpr size_t kSentMarkLength = sizeof(kSentMark) - 1;
 constexpr int kCount = int(sizeof(kCrashSignals) / sizeof(kCrashSignals[0]));
 
 // Two buffers, the one in use named by an index the handler reads once: a path being changed is
@@ -54,7 +58,17 @@ void OnCrash(int signal, siginfo_t* info, void*)
     if (in >= 0 && !gNoted.exchange(true)) {
         const int file = open(gPaths[in], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (file >= 0) {
-            ssize_t ignored = write(file, kCrashSignals[which].words, kCrashSignals[which].length);
+            // Sent by another process (kill): no fault of this one, so only the signal's name is
+            // kept. A signal the process sent itself (abort, raise) is its own end.
+            const CrashSignal& entry = kCrashSignals[which];
+            const bool sent = info && info->si_code <= 0 && info->si_pid != getpid();
+            ssize_t ignored = 0;
+            if (sent) {
+                ignored = write(file, kSentMark, kSentMarkLength);
+                ignored = write(file, entry.words, entry.nameLength);
+            } else {
+                ignored = write(file, entry.words, entry.length);
+            }
             (void)ignored;
             close(file);
         }
@@ -98,4 +112,11 @@ const char* PlatCrashWords(int signal)
             return entry.words;
     }
     return nullptr;
+}
+
+const char* PlatSentSignalName(const char* note)
+{
+    if (!note || std::strncmp(note, kSentMark, kSentMarkLength) != 0)
+        return nullptr;
+    return note + kSentMarkLength;
 }

@@ -67,6 +67,8 @@ private:
     // Frames gathered when the decoder last refused its input; -1 while it refused nothing.
     int64_t fErrorAt = -1;
     int64_t fPromised = 0;
+    // The most samples one decoded frame held: the unit of a codec's delay and padding.
+    int64_t fLongestFrame = 0;
     // Where the last packet of the stream ends in the stream's time; none before the first.
     int64_t fNextTime;
     bool fMpeg = false;

@@ -35,9 +35,11 @@ void PlatQuietMediaLog()
 
 namespace {
 
-// Sound this much shorter than its header promises (a twentieth of a second, past any codec's
-// delay and padding) was lost.
+// Sound shorter than its header promises by more than a twentieth of a second and two of its
+// frames was lost. A codec's delay and padding are counted in frames, not in time: an 8 kHz MP3
+// drops 1,105 samples at its start and pads its end, 0.16 seconds in all.
 constexpr int64_t kPromiseSlackDivisor = 20;
+constexpr int64_t kPromiseSlackFrames = 2;
 
 bool IsMpegAudio(AVCodecID codec)
 {
@@ -158,6 +160,7 @@ bool PlatSoundGather::Drain()
         }
         if (fFrame->decode_error_flags != 0)
             NoteDecodingError();
+        fLongestFrame = std::max<int64_t>(fLongestFrame, fFrame->nb_samples);
         const int64_t room = int64_t(swr_get_out_samples(fResampler, fFrame->nb_samples));
         if (room < 0 || !Reserve(fSamples, fCapacity, (fFrames + room) * fChannels, fFrames * fChannels)) {
             av_frame_unref(fFrame);
@@ -218,7 +221,7 @@ bool PlatSoundGather::Finish(PlatDecodedSound& out)
     // Cut: the decoder gave up at the end, the last frame is not whole, or less sound came than
     // the header promises with none missing within.
     const bool fallsShort = fPromised > 0 && fFrames < fMaxFrames
-        && fFrames + fDecoder->sample_rate / kPromiseSlackDivisor < fPromised;
+        && fFrames + fDecoder->sample_rate / kPromiseSlackDivisor + kPromiseSlackFrames * fLongestFrame < fPromised;
     out.brokenOff = !out.damaged && ((fErrorAt >= 0 && fFrames == fErrorAt) || fLastPacketCut || fallsShort);
     fFrames = 0;
     fCapacity = 0;

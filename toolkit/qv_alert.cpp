@@ -4,12 +4,14 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "interface_colors.h"
 #include "interface_fonts.h"
 #include "plat_beep.h"
 #include "qv_app.h"
 #include "qv_button.h"
+#include "qv_dc.h"
 #include "qv_dialog.h"
 #include "qv_font.h"
 #include "qv_graphics.h"
@@ -22,6 +24,43 @@
 #include "resource_images.h"
 
 namespace {
+
+// The widest an alert's text is before it wraps, at the reference font size.
+constexpr int32_t kAlertTextWidth = 560;
+// Room beside and below the text: the window's frame, the icon, the margins, the buttons.
+constexpr int32_t kAlertMargin = 160;
+
+// Lines of the labels wrapped at that width.
+int32_t WrappedLines(const std::vector<QV_StaticText*>& texts, int32_t width)
+{
+    int32_t lines = 0;
+    for (const QV_StaticText* text : texts)
+        lines += int32_t(WrapText(text->fFont, text->fLabel.CString(), width - 4).size());
+    return lines;
+}
+
+// A long line (a path, a reason) wraps at a width that reads well, or as wide as the screen
+// allows when that would make the alert taller than the screen, and the lines share the screen's
+// height above the buttons: one that still needs more shows its beginning and its end.
+void FitToScreen(const std::vector<QV_StaticText*>& texts)
+{
+    if (texts.empty() || !texts[0]->fFont)
+        return;
+    const QV_Rect area = UsableScreenRect();
+    const int32_t lineHeight = std::max(1, texts[0]->fFont->LineHeight());
+    const int32_t widest = area.right - area.left + 1 - kAlertMargin;
+    const int32_t count = int32_t(texts.size());
+    const int32_t budget = std::max(3 * count, (area.bottom - area.top + 1 - kAlertMargin) / lineHeight);
+    int32_t width = std::min(ScaledMetric(kAlertTextWidth), widest);
+    if (WrappedLines(texts, width) > budget)
+        width = widest;
+    int32_t left = budget;
+    for (int32_t i = 0; i < count; i++) {
+        // Each line after this one keeps room for a few lines of its own.
+        texts[size_t(i)]->LimitWidth(width, std::max(3, left - 3 * (count - i - 1)));
+        left -= std::max(1, texts[size_t(i)]->fWrapLines);
+    }
+}
 
 int32_t FirstKey(const char* label)
 {
@@ -101,13 +140,17 @@ AlertLayer::AlertLayer(int32_t kind, const char* line1, const char* line2, const
     if (const char* icon = AlertIconName(kind))
         content->AddChild(new QV_StaticPicture(GetResourceImage(icon), nullptr), ALIGN_CENTER);
     content->PushV(ALIGN_CENTER, 0);
+    std::vector<QV_StaticText*> texts;
     for (const char* line : { line1, line2, line3 }) {
         if (!line)
             continue;
-        content->AddChild(new QV_StaticText(line), ALIGN_LEFT);
+        texts.push_back(new QV_StaticText(line));
         fText.Append(line);
         fText.Append("\n");
     }
+    FitToScreen(texts);
+    for (QV_StaticText* text : texts)
+        content->AddChild(text, ALIGN_LEFT);
     content->Pop();
     content->Pop();
     content->PushH(ALIGN_RIGHT, 8);

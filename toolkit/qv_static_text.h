@@ -15,6 +15,9 @@ public:
     // From now on the label wraps within its frame's width, tall enough for that many lines:
     // for a label whose text changes after its window was laid out.
     void WrapInto(int32_t lines);
+    // A label wider than `width` wraps within it, on as many lines as it takes up to mostLines;
+    // beyond that its middle lines are left out. Narrower labels stay as they are.
+    void LimitWidth(int32_t width, int32_t mostLines);
     // The lines the label is drawn in: the whole label unless it wraps.
     std::vector<QV_String> Lines();
 
@@ -28,5 +31,5 @@ public:
 void DrawLineCentredAt(QV_Graphics* graphics, int32_t x, int32_t y, const char* text);
 
 // The text broken at spaces into lines no wider than `width` in the font; a word wider than
-// that stands on a line of its own.
+// that (a path) is broken within, after a separator where one falls well into the line.
 std::vector<QV_String> WrapText(const QV_Font* font, const char* text, int32_t width);

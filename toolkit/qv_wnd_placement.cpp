@@ -75,8 +75,9 @@ void QV_Wnd::Center()
     const QV_Rect bounds = Bounds();
     const int32_t width = bounds.right - bounds.left + 1;
     const int32_t height = bounds.bottom - bounds.top + 1;
-    MoveOuterTo(area.left + (area.right - area.left) / 2 - width / 2,
-        area.top + (area.bottom - area.top) / 2 - height / 2);
+    // A window larger than the screen keeps its top left corner (title, first words) on it.
+    MoveOuterTo(std::max(area.left, area.left + (area.right - area.left) / 2 - width / 2),
+        std::max(area.top, area.top + (area.bottom - area.top) / 2 - height / 2));
 }
 
 QV_Rect QV_Wnd::Bounds()

@@ -35,6 +35,17 @@ void NoteImageReadInPart(const char* text)
     AddImageReadNote(text);
 }
 
+void RetractImageReadInPart()
+{
+    if (gInPart.empty())
+        return;
+    const std::string line = gInPart + '\n';
+    const size_t at = gNotes.rfind(line);
+    if (at != std::string::npos && (at == 0 || gNotes[at - 1] == '\n'))
+        gNotes.erase(at, line.size());
+    gInPart.clear();
+}
+
 const std::string& ImageReadInPart()
 {
     return gInPart;

@@ -15,5 +15,8 @@ std::string LastImageReadNote();
 // Says, once per file, that the file ended before its picture did and that what came before is
 // the picture: the load succeeds, and the caller tells the user. Also added as a note.
 void NoteImageReadInPart(const char* text);
+// Takes back what NoteImageReadInPart said, line and all: the reader found the picture whole
+// after all (a file that lost only what follows its picture).
+void RetractImageReadInPart();
 // What was said of the last file read in part; empty when it was read whole.
 const std::string& ImageReadInPart();

@@ -89,6 +89,31 @@ std::string DecoderRefusal(int code, const std::string& kind)
     return "the JPEG picture is damaged";
 }
 
+std::string DataDamaged(const char* format)
+{
+    return std::string("the ") + (format ? format : "picture") + " picture's data is damaged";
+}
+
+// Notes that the decoder makes up the rest of a scan from here on. A picture of one scan is
+// decoded a band of rows (an iMCU row) at a time: the rows of the band being decoded are made up
+// in part, those after it wholly, and the rows before it are the file's. The band before's last
+// row is made up in part too where smooth upsampling blends in the colour of the row below.
+void NoteStarved(j_common_ptr codec)
+{
+    ImageErrorManager* manager = reinterpret_cast<ImageErrorManager*>(codec->err);
+    manager->starved = true;
+    j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(codec);
+    const bool oneScan = !decompress->progressive_mode && decompress->comps_in_scan == decompress->num_components;
+    if (!oneScan)
+        return;
+    const JDIMENSION band = JDIMENSION(decompress->max_v_samp_factor * decompress->min_DCT_scaled_size);
+    JDIMENSION row = decompress->input_iMCU_row * band;
+    if (row > 0 && decompress->do_fancy_upsampling && decompress->max_v_samp_factor > 1)
+        row--;
+    if (row < manager->endedAtRow)
+        manager->endedAtRow = row;
+}
+
 // The library's message, kept as the reason of the file being read instead of printed.
 extern "C" void NoteCodecMessage(j_common_ptr codec)
 {
@@ -100,17 +125,22 @@ extern "C" void NoteCodecMessage(j_common_ptr codec)
     // The decoder goes on past the end of a cut JPEG file with the rest of the picture made up;
     // the other readers' cut files end with an error.
     const std::string endsEarly = kind + " ends before its picture does";
+    ImageErrorManager* manager = reinterpret_cast<ImageErrorManager*>(codec->err);
     if (code == JWRN_JPEG_EOF || code == kSourceEndsEarly) {
-        NoteImageReadInPart(endsEarly.c_str());
+        // Said now, since the headers may be what is missing; taken back once the picture
+        // turns out whole (only its end marker was lost).
+        NoteImageReadInPart(manager->endsAtDamage ? DataDamaged(format).c_str() : endsEarly.c_str());
         if (code == JWRN_JPEG_EOF) {
-            // A picture of one scan comes row by row: the rows not yet given have no data.
-            j_decompress_ptr decompress = reinterpret_cast<j_decompress_ptr>(codec);
-            ImageErrorManager* manager = reinterpret_cast<ImageErrorManager*>(codec->err);
-            const bool oneScan
-                = !decompress->progressive_mode && decompress->comps_in_scan == decompress->num_components;
-            if (oneScan && decompress->output_scanline < manager->endedAtRow)
-                manager->endedAtRow = decompress->output_scanline;
+            manager->ranOut = true;
+            // The arithmetic decoder makes up what is missing without a word: its loss is taken
+            // to start where the bytes ran out.
+            if (reinterpret_cast<j_decompress_ptr>(codec)->arith_code)
+                NoteStarved(codec);
         }
+    } else if (code == JWRN_HIT_MARKER && manager->ranOut && codec->is_decompressor) {
+        // The decoder looks ahead of what it decodes, so running out of bytes is no loss by
+        // itself: the loss starts where a scan wanted data past the file's end.
+        NoteStarved(codec);
     } else if (codec->is_decompressor && code < codec->err->first_addon_message && ImageReadInPart() == endsEarly
         && !SaysDataDamaged(code)) {
         // An error after the end of the file is the end of the file: its made-up end marker
@@ -119,7 +149,7 @@ extern "C" void NoteCodecMessage(j_common_ptr codec)
     } else if (code == kGifWarnEndCode)
         NoteImageReadInPart("the GIF picture's data ends before the picture of its size does; the rest is left out");
     else if (SaysDataDamaged(code))
-        NoteImageReadInPart((std::string("the ") + (format ? format : "picture") + " picture's data is damaged").c_str());
+        NoteImageReadInPart(DataDamaged(format).c_str());
     else if (code == JERR_INPUT_EOF)
         AddImageReadNote((kind + " ends before its picture does").c_str());
     else if (code == JERR_INPUT_EMPTY)

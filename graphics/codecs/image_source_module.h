@@ -72,6 +72,14 @@ struct ImageErrorManager {
     // Of a JPEG of one scan: the first output row not drawn whole once the file ended; the
     // rows from it on are made up by the decoder and left out. Past the last row otherwise.
     JDIMENSION endedAtRow;
+    // Of a whole JPEG: its bytes are given up to where its data is damaged, so that their end is
+    // said as damage.
+    bool endsAtDamage;
+    // Of a JPEG: the file's bytes ran out (the decoder put an end marker of its own there).
+    bool ranOut;
+    // Of a JPEG: after that, the decoder wanted more of a scan's data than the file held and
+    // made the rest up. A file that ran out without this lost nothing of its picture.
+    bool starved;
 };
 
 struct ImageSourceContext {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include "plat_files.h"
 
+#include "image_read_note.h"
 #include "image_source_module.h"
 #include <jerror.h>
 
@@ -63,6 +64,10 @@ void FeedJpeg(ImageSourceContext* context)
     if (size > 0 && !context->bytes)
         RaiseCodecError(reinterpret_cast<j_common_ptr>(&context->decompress), JERR_OUT_OF_MEMORY);
     const size_t usable = context->bytes ? UsableJpegLength(context->bytes, got) : 0;
+    // A file that ends with its end marker was not cut: what looked like tables running past its
+    // end is damaged data (scan data garbled into a marker), and the picture stops there.
+    context->error.endsAtDamage
+        = usable < got && got >= 4 && context->bytes[got - 2] == 0xFF && context->bytes[got - 1] == 0xD9;
     jpeg_mem_src(&context->decompress, context->bytes, static_cast<unsigned long>(usable));
 }
 
@@ -115,6 +120,24 @@ bool OpenJpeg(const char* path, int maxSize, ImageSourceContext** outContext, in
 
 namespace {
 
+// Whether the scans read gave every coefficient of every component its last bit: a picture of one
+// scan that came whole, or a progressive one whose refinements all came. Of a file that ran out,
+// this tells a picture whole before the cut (only the end marker lost) from one that lacks scans.
+bool HoldsWholePicture(j_decompress_ptr codec)
+{
+    if (!codec->progressive_mode)
+        return codec->comps_in_scan == codec->num_components;
+    if (!codec->coef_bits)
+        return false;
+    for (int c = 0; c < codec->num_components; ++c) {
+        for (int k = 0; k < DCTSIZE2; ++k) {
+            if (codec->coef_bits[c][k] != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
 uint8_t ClampToByte(float value)
 {
     if (value <= 0.0f)
@@ -166,7 +189,12 @@ bool ReadJpegRows(ImageSourceContext* context, const QV_PixelBuffer& raster)
             out[3] = 255;
         }
     }
+    // Asked before finishing, which frees what the scans gave; the file may run out while
+    // finishing, as its end marker is looked for.
+    const bool whole = HoldsWholePicture(codec);
     jpeg_finish_decompress(codec);
+    if (context->error.ranOut && !context->error.starved && whole)
+        RetractImageReadInPart();
     for (JDIMENSION y = context->error.endedAtRow; copy && y < JDIMENSION(raster.height); ++y)
         memset(raster.pixels + ptrdiff_t(y) * raster.rowBytes, 0, size_t(raster.width) * 4);
     ReleaseImageSourceContext(context);

@@ -80,6 +80,7 @@ TEST_F(HelpPagesTest, EachCommandOpensItsPageOrNamesTheMissingOne)
     } cases[] = {
         { 3280, "app/Help/user_guide.html", false },
         { 3290, "app/Help/quick_start.html", false },
+        { 3284, "app/Help/scripting/limits.html", false },
         { 3287, "app/Library", true },
     };
     for (const auto& c : cases) {
@@ -92,7 +93,7 @@ TEST_F(HelpPagesTest, EachCommandOpensItsPageOrNamesTheMissingOne)
         EXPECT_EQ(fWindow->alerts[0], std::to_string(ALERT_WARNING) + "|This page is not installed:|" + path);
         EXPECT_EQ(Opened(), "");
 
-        std::filesystem::create_directories(c.folder ? path : fFolder.File("app/Help"));
+        std::filesystem::create_directories(c.folder ? std::filesystem::path(path) : std::filesystem::path(path).parent_path());
         if (!c.folder)
             fFolder.Put(c.page, "<html></html>\n");
         fWindow->alerts.clear();

@@ -354,23 +354,71 @@ TEST_F(RunningCopyTest, ACrashNotesWhatEndedTheProgram)
         EXPECT_EQ(Read(note), PlatCrashWords(signal));
     }
 
-    VornDoc doc;
-    SaveDocument(doc);
-    {
-        RunningCopy copy;
-        AddLayerNamed(doc, "Kept");
-        copy.Tick(&doc, 0.0, 1, false);
-        copy.Finish();
-        fFolder.Put("config/Drelmor/Celvane Pomra/Recovered/"
-                + std::filesystem::path(RecoveryCrashPath(copy.Base()).CString()).filename().string(),
-            PlatCrashWords(SIGSEGV));
+    // The same signals sent by another process (kill -SEGV PID) are no crash of this one.
+    struct Sent {
+        int signal;
+        const char* name;
+    };
+    for (const Sent& sent : { Sent { SIGSEGV, "SIGSEGV" }, Sent { SIGABRT, "SIGABRT" } }) {
+        const int signal = sent.signal;
+        SCOPED_TRACE(sent.name);
+        const std::string note = fFolder.File("sent.crash");
+        std::filesystem::remove(note);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            PlatNoteCrashesAt(note.c_str());
+            const char byte = 1;
+            if (write(ready[1], &byte, 1) != 1)
+                _exit(3);
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        ASSERT_EQ(kill(child, signal), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the signal did not end the process";
+        const std::string words = Read(note);
+        ASSERT_NE(PlatSentSignalName(words.c_str()), nullptr) << words;
+        EXPECT_STREQ(PlatSentSignalName(words.c_str()), sent.name);
     }
-    PlatNoteCrashesAt(nullptr);
-    OfferingShell next;
-    next.answers = { 2 };
-    ASSERT_TRUE(next.OfferRecoveredWork());
-    ASSERT_EQ(next.alerts.size(), 1u);
-    EXPECT_EQ(next.alerts[0][0], "The program did not end normally: it crashed (SIGSEGV, a segmentation fault).");
+    EXPECT_EQ(PlatSentSignalName(PlatCrashWords(SIGSEGV)), nullptr);
+
+    struct Offer {
+        std::string note;
+        std::string said;
+    };
+    const Offer offers[] = {
+        { PlatCrashWords(SIGSEGV), "The program did not end normally: it crashed (SIGSEGV, a segmentation fault)." },
+        { Read(fFolder.File("sent.crash")),
+            "The program did not end normally: it was ended by a signal from outside (SIGABRT)." },
+    };
+    for (const Offer& offer : offers) {
+        SCOPED_TRACE(offer.note);
+        VornDoc doc;
+        SaveDocument(doc);
+        {
+            RunningCopy copy;
+            AddLayerNamed(doc, "Kept");
+            copy.Tick(&doc, 0.0, 1, false);
+            copy.Finish();
+            fFolder.Put("config/Drelmor/Celvane Pomra/Recovered/"
+                    + std::filesystem::path(RecoveryCrashPath(copy.Base()).CString()).filename().string(),
+                offer.note);
+        }
+        PlatNoteCrashesAt(nullptr);
+        OfferingShell next;
+        next.answers = { 1 };
+        ASSERT_TRUE(next.OfferRecoveredWork());
+        ASSERT_EQ(next.alerts.size(), 1u);
+        EXPECT_EQ(next.alerts[0][0], offer.said);
+    }
 }
 
 // The hidden file of a copy's write that a killed program left goes at the next start and at

@@ -1,6 +1,8 @@
 // The canvas as a user meets it: the frame guides round the document, a right drag that pans,
 // View > Reset, and the wheel.
+#include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "celvane_session.h"
 
@@ -28,14 +30,12 @@ protected:
         // A trim that finds nothing answers a 1 x 1 box.
         return box.width > 1 ? box : ScreenBox {};
     }
-    // Until the guides' box differs from the one given (or the time is up).
-    ScreenBox GuideBoxAfter(const ScreenBox& window, const ScreenBox& before)
+    // Once the guides' box is as judged (or the time is up): the last box seen. What shows
+    // between (a pan drawn part of the way, a menu over the guides) is passed over.
+    ScreenBox GuideBoxWhen(const ScreenBox& window, const std::function<bool(const ScreenBox&)>& judged)
     {
         ScreenBox box;
-        WaitUntil([&] {
-            box = GuideBox(window);
-            return box.x != before.x || box.y != before.y || box.width != before.width || box.height != before.height;
-        });
+        WaitUntil([&] { return judged(box = GuideBox(window)); });
         return box;
     }
     // Once the window has settled: the same box on three looks in a row.
@@ -87,23 +87,30 @@ TEST_F(CanvasScenarios, RightDragResetAndWheel)
     for (int step = 1; step <= 5; ++step)
         Mouse({ "mousemove", "--sync", std::to_string(cx + 20 * step), std::to_string(cy) });
     Mouse({ "mouseup", "3" });
-    const ScreenBox panned = GuideBoxAfter(window, fitted);
+    const ScreenBox panned = GuideBoxWhen(window, [&](const ScreenBox& b) { return b.x - fitted.x == 100; });
     EXPECT_EQ(panned.x - fitted.x, 100);
     EXPECT_EQ(panned.y, fitted.y);
 
     // View > Reset, once the menu shows.
     ChooseMenuItem(window, 6, 0);
-    const ScreenBox reset = GuideBoxAfter(window, panned);
+    const ScreenBox reset = GuideBoxWhen(window, [&](const ScreenBox& b) {
+        return b.x == fitted.x && b.y == fitted.y && b.width == fitted.width && b.height == fitted.height;
+    });
     EXPECT_EQ(reset.x, fitted.x);
     EXPECT_EQ(reset.width, fitted.width);
 
     // The wheel away from the user shrinks the frame to 0.8, towards grows it 1.2 times.
+    const auto near = [](int size, double want) { return std::abs(double(size - 3) - want) <= 2.0; };
     Mouse({ "mousemove", "--sync", std::to_string(cx), std::to_string(cy), "click", "4" });
-    const ScreenBox smaller = GuideBoxAfter(window, reset);
+    const ScreenBox smaller = GuideBoxWhen(window, [&](const ScreenBox& b) {
+        return near(b.width, 0.8 * (fitted.width - 3)) && near(b.height, 0.8 * (fitted.height - 3));
+    });
     EXPECT_NEAR(smaller.width - 3, 0.8 * (fitted.width - 3), 2.0);
     EXPECT_NEAR(smaller.height - 3, 0.8 * (fitted.height - 3), 2.0);
     Mouse({ "click", "5" });
-    const ScreenBox larger = GuideBoxAfter(window, smaller);
+    const ScreenBox larger = GuideBoxWhen(window, [&](const ScreenBox& b) {
+        return near(b.width, 1.2 * (smaller.width - 3)) && near(b.height, 1.2 * (smaller.height - 3));
+    });
     EXPECT_NEAR(larger.width - 3, 1.2 * (smaller.width - 3), 2.0);
     EXPECT_NEAR(larger.height - 3, 1.2 * (smaller.height - 3), 2.0);
     EXPECT_EQ(Quit(kUntitled), 0) << Output();

@@ -345,12 +345,26 @@ protected:
         const QV_Rect rect = bar.TitleRect(menu);
         line = gMenuFont ? gMenuFont->LineHeight() : 15;
         DeleteInterfaceFonts();
-        // The menu opens over what stood under its title: its items are there once that changed.
+        // At most this long for what lies under the menu to hold still (something may be playing).
+        constexpr int kSettleMs = 10000;
+        // The menu opens over what stood under its title: its items are there once that changed,
+        // down to the item's own row. What stood there is taken once it holds still: on a busy
+        // machine the window may still be drawing what lies under the menu, which would pass for
+        // the menu and have the item's click land before the menu is there.
         const ScreenBox items { window.x + rect.left + 4, window.y + rect.bottom + 3, 60, (item + 1) * line };
-        const std::string closed = Screenshot("menu-closed");
+        const ScreenBox row { items.x, items.y + item * line, items.width, line };
+        std::string closed = Screenshot("menu-closed");
+        WaitUntil([&] {
+            const std::string again = Screenshot("menu-closed-again");
+            const bool still = BoxDiffers(closed, again, items) == 0;
+            std::filesystem::rename(again, closed);
+            return still;
+        }, kSettleMs);
         PointerTo(window.x + (rect.left + rect.right) / 2, window.y + (rect.top + rect.bottom) / 2);
         ClickHere();
-        ShotWhen("menu-open", [&](const std::string& shot) { return BoxDiffers(closed, shot, items) > 20; });
+        ShotWhen("menu-open", [&](const std::string& shot) {
+            return BoxDiffers(closed, shot, items) > 20 && BoxDiffers(closed, shot, row) > 20;
+        });
         x = window.x + rect.left + 30;
         y = window.y + rect.bottom + 3 + item * line + line / 2;
     }

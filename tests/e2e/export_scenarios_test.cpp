@@ -186,6 +186,44 @@ TEST_F(ExportScenarios, AnAviExportClosesByItselfAndOpensTheMovie)
     EXPECT_EQ(Setting("PreviousExportedMovie"), movie);
 }
 
+// A movie no program opens is said to be so, by the same alert whatever its format: the desktop's
+// opener (a stand-in that fails, as xdg-open does with no program for the file) is asked after
+// an AVI export as after a QuickTime one, and its failure is said whether it comes at once or
+// after the program stopped waiting for it.
+TEST_F(ExportScenarios, AMovieNoProgramOpensIsSaidWhateverItsFormat)
+{
+    fExtraEnv.push_back("CELVANE_ALERT_ECHO=" + fRoot.File("alerts.txt"));
+    const struct {
+        int32_t position;
+        const char* file;
+        const char* wait;
+    } cases[] = {
+        { 5, "work/walk.avi", "" },
+        { 6, "work/walk.mov", "" },
+        { 5, "work/late.avi", "sleep 1\n" },
+        { 6, "work/late.mov", "sleep 1\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        StandInOpener("echo \"$1\" >> '" + fRoot.File("opened.txt") + "'\n" + c.wait + "exit 3\n");
+        std::filesystem::remove(fRoot.File("alerts.txt"));
+        StartWith(24, c.position);
+        const std::string movie = fRoot.File(c.file);
+        ExportAs(movie);
+        ASSERT_TRUE(WaitForTitle("Compression")) << Output();
+        KeysTo("Compression", "Return");
+        ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(movie); })) << Output();
+        ASSERT_TRUE(WaitUntil([&] { return fRoot.Get("opened.txt").find(movie) != std::string::npos; }))
+            << fRoot.Get("opened.txt");
+        ASSERT_TRUE(WaitForTitle(kAppName)) << "no alert: " << Output();
+        EXPECT_EQ(fRoot.Get("alerts.txt"),
+            "Failed to open the file: | " + movie + " | No program opened it: open it by hand.\n");
+        KeysTo(kAppName, "Return");
+        ASSERT_TRUE(WaitForNoTitle(kAppName)) << Output();
+        EXPECT_EQ(Quit(kUntitled), 0) << Output();
+    }
+}
+
 // A2: an audio layer's WAV sound goes into the movie as 44.1 kHz stereo when the export starts
 // at the document's first frame; an export from frame 5 has no sound.
 TEST_F(ExportScenarios, AnAudioLayerGivesTheMovieItsSoundOnlyFromTheFirstFrame)

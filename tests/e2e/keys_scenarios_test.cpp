@@ -338,25 +338,26 @@ struct RedPatch {
 
 class OlderDocumentScenario : public KeysScenarios {
 protected:
+    // One look costs one small ImageMagick run (a listing of every pixel took seconds a look,
+    // a minute's few looks on a starved machine): the count of pure red pixels and the middle of
+    // their box, which for the wedge, mirrored left to right, is the middle of its pixels.
     RedPatch Red(const std::string& shot, const ScreenBox& area)
     {
         const std::string out = fRoot.File("red.txt");
         RunProgram({ "convert", shot, "-crop",
                        std::to_string(area.width) + "x" + std::to_string(area.height) + "+" + std::to_string(area.x)
                            + "+" + std::to_string(area.y),
-                       "+repage", "txt:-" },
+                       "+repage", "-fill", "black", "+opaque", "#FF0000", "-fill", "white", "-opaque", "#FF0000",
+                       "-format", "%[fx:round(mean*w*h)] %@", "info:" },
             out, nullptr);
         RedPatch patch;
-        double sum = 0;
-        std::istringstream lines(fRoot.Get("red.txt"));
-        for (std::string line; std::getline(lines, line);) {
-            if (line.find("#FF0000") == std::string::npos)
-                continue;
-            patch.count++;
-            sum += std::atoi(line.c_str());
-        }
+        ScreenBox box;
+        if (std::sscanf(fRoot.Get("red.txt").c_str(), "%ld %dx%d+%d+%d", &patch.count, &box.width, &box.height, &box.x,
+                &box.y)
+            != 5)
+            return RedPatch {};
         if (patch.count > 0)
-            patch.middle = area.x + sum / double(patch.count);
+            patch.middle = area.x + box.x + box.width / 2.0;
         return patch;
     }
 };
@@ -428,8 +429,10 @@ TEST_F(OlderDocumentScenario, OpensStepsAndSavesInTheCurrentFormat)
 
     Start({ fRoot.File("wedge.celv") });
     ASSERT_TRUE(WaitForTitle("wedge.celv - Celvane")) << Output();
-    const std::string reopened
-        = ShotWhen("reopened", [&](const std::string& seen) { return measure("wedge.celv - Celvane") && Red(seen, canvas).count > 200; });
+    const std::string reopened = ShotWhen(
+        "reopened",
+        [&](const std::string& seen) { return measure("wedge.celv - Celvane") && Red(seen, canvas).count > 200; },
+        2 * kPatienceMs);
     EXPECT_GT(Red(reopened, canvas).count, 200);
     EXPECT_EQ(Quit("wedge.celv - Celvane"), 0) << Output();
 }

@@ -48,6 +48,23 @@ protected:
         EXPECT_EQ(doc.Save(""), 0);
         return fRoot.File("marker.celv");
     }
+    // The same document with its script in that folder.
+    std::string WriteMarkerFixtureIn(const std::string& folder)
+    {
+        std::filesystem::create_directories(folder);
+        const std::string script = folder + "/marker.lua";
+        std::ofstream(script) << "local f = io.open('" << Marker() << "', 'w')\n"
+                                 "f:write('ran') f:close()\n"
+                                 "function LayerScript(info) end\n";
+        VornDoc doc;
+        doc.SetShape(320, 240);
+        auto* layer = new MeshLayer;
+        doc.AddLayer(layer);
+        EXPECT_TRUE(layer->SetLayerScript(script.c_str()));
+        doc.SetPath(fRoot.File("marker.celv").c_str());
+        EXPECT_EQ(doc.Save(""), 0);
+        return fRoot.File("marker.celv");
+    }
     std::string Marker() const { return fRoot.File("marker.txt"); }
     std::string AllowedStore() const { return fRoot.File("config/Drelmor/Celvane Pomra/AllowedLayerScripts.txt"); }
     bool WaitForMarker()
@@ -239,6 +256,42 @@ TEST_F(LayerScriptScenarios, ReturnRefusesTheScriptsAndTheStatusBarSaysTheyAreHe
     EXPECT_EQ(Quit(title), 0) << Output();
     EXPECT_FALSE(std::filesystem::exists(Marker())) << "Return allowed the document's scripts";
     EXPECT_FALSE(std::filesystem::exists(AllowedStore()));
+}
+
+// A script named by a path of some 3,000 bytes: the question about it fits the 1280 x 1024 screen
+// with its name wrapped on many lines (not left out), and its buttons, on the screen, answer.
+TEST_F(LayerScriptScenarios, TheQuestionAboutALongScriptPathFitsTheScreen)
+{
+    std::string folder = fRoot.File("scripts");
+    for (int i = 0; folder.size() < 2950; i++)
+        folder += "/" + std::string(200, char('a' + i % 26)) + "-" + std::to_string(i);
+    const std::string doc = WriteMarkerFixtureIn(folder);
+    const char* title = "marker.celv - Celvane";
+    Start({ doc });
+    ASSERT_TRUE(WaitForTitle(title)) << Output();
+    ASSERT_TRUE(WaitForTitle(kAppName)) << "no alert about the document's scripts: " << Output();
+    ScreenBox alert;
+    ASSERT_TRUE(WindowBox(kAppName, alert));
+    EXPECT_GE(alert.x, 0);
+    EXPECT_GE(alert.y, 0);
+    EXPECT_LE(alert.x + alert.width, 1280) << alert.width << " wide";
+    EXPECT_LE(alert.y + alert.height, 1024) << alert.height << " high";
+    // The path's 3,000 bytes take many lines of the alert's text: it is taller than wide enough.
+    EXPECT_GT(alert.height, 300);
+    // The buttons stand in the alert's bottom row: its dark label text on the light buttons.
+    const std::string shot = Screenshot("long-path");
+    const ScreenBox buttons { alert.x, alert.y + alert.height - 40, alert.width, 40 };
+    RunProgram({ "convert", shot, "-crop",
+                   std::to_string(buttons.width) + "x" + std::to_string(buttons.height) + "+"
+                       + std::to_string(buttons.x) + "+" + std::to_string(buttons.y),
+                   "+repage", "-colorspace", "Gray", "-threshold", "40%", "-negate", "-format", "%[fx:mean*w*h]",
+                   "info:" },
+        fRoot.File("dark.txt"), nullptr);
+    EXPECT_GE(std::atof(fRoot.Get("dark.txt").c_str()), 30) << "no button labels in the alert's bottom row";
+    KeysTo(kAppName, "d");
+    ASSERT_TRUE(WaitForNoTitle(kAppName)) << Output();
+    EXPECT_EQ(Quit(title), 0) << Output();
+    EXPECT_FALSE(std::filesystem::exists(Marker()));
 }
 
 } // namespace

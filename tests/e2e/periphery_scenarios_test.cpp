@@ -97,8 +97,9 @@ TEST_F(PeripheryScenarios, LibraryShowsTheItemsOfItsFolder)
     EXPECT_EQ(Setting("LibraryIconSize"), "64");
 }
 
-// Help > Quick Start Guide, Help > Help and Help > Open Content Library hand the shipped pages and
-// the library folder of the program's own folder to the desktop's viewer, and no alert follows.
+// Help > Quick Start Guide, Help > Help, Help > What Scripts May Not Do and Help > Open Content
+// Library hand the shipped pages and the library folder of the program's own folder to the
+// desktop's viewer, and no alert follows.
 TEST_F(PeripheryScenarios, HelpMenuOpensTheShippedGuidesInTheDesktopViewer)
 {
     Start();
@@ -109,7 +110,8 @@ TEST_F(PeripheryScenarios, HelpMenuOpensTheShippedGuidesInTheDesktopViewer)
     const struct {
         int item;
         std::filesystem::path page;
-    } items[] = { { 0, app / "Help/quick_start.html" }, { 1, app / "Help/user_guide.html" }, { 2, app / "Library" } };
+    } items[] = { { 0, app / "Help/quick_start.html" }, { 1, app / "Help/user_guide.html" },
+        { 2, app / "Help/scripting/limits.html" }, { 3, app / "Library" } };
     for (const auto& item : items) {
         SCOPED_TRACE(item.page);
         std::filesystem::remove(fRoot.File("opened.txt"));
@@ -256,7 +258,7 @@ TEST_F(PeripheryMenus, AboutScriptsListsTheInstalledToolScripts)
     ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
     ScreenBox window;
     ASSERT_TRUE(WindowBox(kUntitled, window));
-    ChooseMenuItem(window, 8, 7);
+    ChooseMenuItem(window, 8, 8);
     ASSERT_TRUE(WaitForTitle("Installed Scripts")) << Output();
     ScreenBox dialog;
     ASSERT_TRUE(WindowBox("Installed Scripts", dialog));

@@ -150,6 +150,11 @@ TEST(DamagedSound, MpegSoundPlaysOnPastDamageAndACutIsSaid)
         { "cbr-cut-late.mp3", 44100, cbr + "-write_xing 0 ", CutAt(0.87), kCut },
         { "cbr-whole.mp3", 44100, cbr + "-write_xing 0 ", CutAt(1), "" },
         { "whole.mp3", 44100, vbr, CutAt(1), "" },
+        // Of 576 samples a frame, whose delay and padding outlast a twentieth of a second.
+        { "8k-whole.mp3", 8000, vbr, CutAt(1), "" },
+        { "16k-whole.mp3", 16000, vbr, CutAt(1), "" },
+        { "8k-cut.mp3", 8000, vbr, CutAt(0.5), kCut },
+        { "8k-cbr-cut.mp3", 8000, "-b:a 32k -write_xing 0 ", CutAt(0.5), kCut },
     };
     for (const auto& c : cases)
         Judge(folder, c);

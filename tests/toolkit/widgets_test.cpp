@@ -8,6 +8,9 @@
 #include "qv_dynamic_text.h"
 #include "qv_layout_view.h"
 #include "qv_static_text.h"
+#include "interface_fonts.h"
+#include "qv_font.h"
+#include "qv_dc.h"
 #include "widget_test_support.h"
 
 namespace {
@@ -252,4 +255,38 @@ TEST_F(WidgetsTest, BoxesTextsAndDynamicTexts)
             disabledColour = disabledColour || Pixel(x, y) == wanted;
     }
     EXPECT_TRUE(disabledColour);
+}
+
+// A label wider than the screen (a path of 3,000 bytes without a space) wraps within it, broken
+// after its separators, every character kept; given fewer lines than it needs, it shows its
+// beginning and its end.
+TEST_F(WidgetsTest, ALabelWiderThanTheScreenWrapsWithEveryCharacterKept)
+{
+    std::string path;
+    for (int i = 0; path.size() < 2975; i++)
+        path += "/" + std::string(200, char('a' + i % 26)) + "-" + std::to_string(i);
+    auto* label = new QV_StaticText(path.c_str());
+    const QV_Rect screen = UsableScreenRect();
+    EXPECT_LE(label->Size().x, screen.right - screen.left + 1);
+    std::vector<QV_String> lines = label->Lines();
+    ASSERT_GT(lines.size(), 10u);
+    std::string joined;
+    for (const QV_String& line : lines) {
+        EXPECT_LE(gWidgetFont->StringWidth(line.CString()), label->Size().x - 4) << line.CString();
+        joined += line.CString();
+    }
+    EXPECT_EQ(joined, path);
+    EXPECT_EQ(std::string(lines[1].CString()).back(), '/') << "not broken after a separator";
+
+    label->LimitWidth(400, 5);
+    lines = label->Lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_STREQ(lines[2].CString(), "...");
+    EXPECT_EQ(path.rfind(lines[4].CString()), path.size() - lines[4].Length());
+    EXPECT_EQ(path.find(lines[0].CString()), 0u);
+    delete label;
+
+    // Short labels stay on one line.
+    QV_StaticText name("Name");
+    EXPECT_EQ(name.Lines().size(), 1u);
 }
