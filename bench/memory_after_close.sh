@@ -12,7 +12,7 @@
 #     long after.
 # It prints both figures of each build, their ratio, and the load average before and after.
 # Recovery copies are on as a fresh home has them; CELVANE_BENCH_SETTINGS='"RecoveryCopySeconds" "0"'
-# measures without them.
+# measures without them; CELVANE_BENCH_DISPLAY picks the X display (":5NN" unless set).
 set -eu
 . "$(dirname "$0")/editor_session.sh"
 old_build=$(cd "$1" && pwd)
@@ -21,7 +21,7 @@ shapes=${3:-30000}
 small=${4:-1000}
 drags=${5:-20}
 settle_seconds=${CELVANE_BENCH_SETTLE:-15}
-display=":$((550 + $$ % 100))"
+display=${CELVANE_BENCH_DISPLAY:-":$((550 + $$ % 100))"}
 work=$(mktemp -d)
 docs=$(mktemp -d)
 app=
