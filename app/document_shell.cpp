@@ -14,6 +14,7 @@
 #include "layer_script_trust.h"
 #include "meshlayer.h"
 #include "outside_project.h"
+#include "page_bytes.h"
 #include "plat_crash_note.h"
 #include "plat_files.h"
 #include "plat_heap.h"
@@ -552,7 +553,10 @@ void DocumentShell::CloseDocument()
     NoteHeldLayerScripts();
     DocumentClosed();
     // What the document and its history held is free now, much of it in the heaps of the
-    // threads that read and wrote it: it goes back before the next document comes.
+    // threads that read and wrote it, and in pages kept for a next walk of it (those its
+    // running copy and its windows let go of after it went among them): it goes back before
+    // the next document comes.
+    GiveBackKeptPages();
     PlatGiveBackFreedMemory();
 }
 

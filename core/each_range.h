@@ -24,7 +24,12 @@ template <typename Work> [[nodiscard]] bool ForEachRun(int32_t runs, const Work&
 // each of at least minPerRun items, and one at least.
 inline int32_t CountRanges(int32_t count, int32_t minPerRun)
 {
-    return std::clamp(std::min(PlatUsableProcessors(), count / std::max(minPerRun, 1)), 1, 64);
+    const int32_t most = count / std::max(minPerRun, 1);
+    // Asking for the processors costs system calls: a small count, as most records have, is one
+    // range whatever the machine.
+    if (most <= 1)
+        return 1;
+    return std::clamp(std::min(PlatUsableProcessors(), most), 1, 64);
 }
 
 // The first item of the range of that number when count items are shared out in ranges; the

@@ -63,11 +63,11 @@ void RemoveAt(KeptPages& kept, size_t at)
     kept.count--;
 }
 
-// Moves out the blocks that waited too long, or all while `all`.
-void MoveOutOld(KeptPages& kept, int64_t now, bool all, Leaving& leaving)
+// Moves out the blocks that waited longer than `longest` nanoseconds (all of them for -1).
+void MoveOutOld(KeptPages& kept, int64_t now, int64_t longest, Leaving& leaving)
 {
     size_t old = 0;
-    while (old < kept.count && (all || now - kept.blocks[old].givenAt > kKeepNanoseconds))
+    while (old < kept.count && now - kept.blocks[old].givenAt > longest)
         leaving.blocks[leaving.count++] = kept.blocks[old++];
     for (size_t i = 0; i < old; i++)
         RemoveAt(kept, 0);
@@ -82,7 +82,7 @@ void* TakePages(size_t bytes)
     {
         KeptPages& kept = Keeper();
         const std::lock_guard<std::mutex> guard(kept.lock);
-        MoveOutOld(kept, Now(), false, leaving);
+        MoveOutOld(kept, Now(), kKeepNanoseconds, leaving);
         for (size_t i = kept.count; i-- > 0;) {
             if (kept.blocks[i].bytes == bytes) {
                 void* block = kept.blocks[i].block;
@@ -122,7 +122,7 @@ void GivePages(void* block, size_t bytes)
     KeptPages& kept = Keeper();
     const int64_t now = Now();
     const std::lock_guard<std::mutex> guard(kept.lock);
-    MoveOutOld(kept, now, false, leaving);
+    MoveOutOld(kept, now, kKeepNanoseconds, leaving);
     while (kept.count > 0 && (kept.count == kMostKeptBlocks || kept.bytes + bytes > kMostKeptBytes)) {
         leaving.blocks[leaving.count++] = kept.blocks[0];
         RemoveAt(kept, 0);
@@ -141,7 +141,15 @@ void GiveBackKeptPages()
     Leaving leaving;
     KeptPages& kept = Keeper();
     const std::lock_guard<std::mutex> guard(kept.lock);
-    MoveOutOld(kept, 0, true, leaving);
+    MoveOutOld(kept, Now(), -1, leaving);
+}
+
+void GiveBackPagesKeptLongerThan(int64_t milliseconds)
+{
+    Leaving leaving;
+    KeptPages& kept = Keeper();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    MoveOutOld(kept, Now(), std::max<int64_t>(milliseconds, 0) * 1'000'000, leaving);
 }
 
 size_t KeptPageBytes()

@@ -40,6 +40,9 @@ void GivePages(void* block, size_t bytes);
 void* ResizePages(void* block, size_t bytes, size_t newBytes);
 // Gives every page kept for a next taking back to the system (a document closed, say).
 void GiveBackKeptPages();
+// Gives back to the system the pages that have waited longer than `milliseconds` for a next
+// taking: a program that is never quiet long (a timer's ticks) still lets go of them.
+void GiveBackPagesKeptLongerThan(int64_t milliseconds);
 // The bytes of the pages kept for a next taking.
 size_t KeptPageBytes();
 

@@ -221,6 +221,15 @@ int32_t QV_IoStream::LineNumber()
     return line;
 }
 
+int32_t QV_IoStream::LineNumberAt(int32_t position)
+{
+    const int32_t kept = Position();
+    Seek(position);
+    const int32_t line = LineNumber();
+    Seek(kept);
+    return line;
+}
+
 int32_t QV_IoStream::ReadErrorLine()
 {
     const int32_t position = Position();

@@ -66,8 +66,12 @@ public:
 
     // The first error wins: later texts are dropped until the stream is opened again.
     void SetError(const char* text);
-    // 1 + the LF bytes before the current position; the position is kept.
+    // 1 + the LF bytes before the current position; the position is kept. Counting rereads the
+    // stream from its start: a reader keeps a record's Position() and asks LineNumberAt() when it
+    // has something to say, never once per record.
     int32_t LineNumber();
+    // The line of the byte at the position; the current position is kept.
+    int32_t LineNumberAt(int32_t position);
     // The line to name for a read that just failed, the position kept: that of the word the read
     // took, or else of the next one, which it could not take; at the end of the data, the last
     // line holding anything, where the data was cut.

@@ -199,7 +199,8 @@ bool VornDoc::Read(QV_IoStream* s)
             if (!s->ReadInt(selected))
                 return fail("the selected layer is not a number");
         } else if (Is(word, "layer")) {
-            const int32_t begun = s->LineNumber();
+            // Counted only for the message: counting rereads the stream.
+            const int32_t begunAt = s->Position();
             int32_t type;
             if (!s->ReadInt(type))
                 return fail("a layer's type is not a number");
@@ -216,7 +217,7 @@ bool VornDoc::Read(QV_IoStream* s)
                 if (!layer->fName.IsEmpty())
                     what.Append(quoted(" (", layer->fName.CString(), ")"));
                 what.Append(" begun at line ");
-                what.AppendInt(begun);
+                what.AppendInt(s->LineNumberAt(begunAt));
                 return fail(damage(what));
             }
             fLayers.push_back(std::move(layer));

@@ -170,6 +170,9 @@ void QV_App::Run()
                 std::fprintf(stderr, "Celvane: the event queue failed; quitting.\n");
                 break;
             }
+            // Nor are they kept for ever by a program never quiet that long (a timer ticking):
+            // those that waited as long go back all the same.
+            GiveBackPagesKeptLongerThan(kPagesKeptWhileBusyMs);
         }
     }
     // What another thread was reading for the handlers gives way: the run ends.

@@ -91,6 +91,13 @@ void NoteDocumentReadAt(QV_IoStream* stream, int32_t line, const std::string& ki
         notes->Add(kind, stream->IsFile() ? line : 0, what);
 }
 
+void NoteDocumentReadFrom(QV_IoStream* stream, int32_t position, const std::string& kind, const std::string& what)
+{
+    DocumentReadNotes* notes = DocumentReadNotes::Current();
+    if (notes && !notes->CountAgain(kind))
+        notes->Add(kind, stream->IsFile() ? stream->LineNumberAt(position) : 0, what);
+}
+
 void RememberReadLine(QV_IoStream* stream, const void* item)
 {
     if (DocumentReadNotes* notes = DocumentReadNotes::Current())

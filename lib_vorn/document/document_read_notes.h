@@ -59,5 +59,7 @@ private:
 void NoteDocumentRead(QV_IoStream* stream, const std::string& kind, const std::string& what);
 // The same at the line given, when the stream is a file's.
 void NoteDocumentReadAt(QV_IoStream* stream, int32_t line, const std::string& kind, const std::string& what);
+// The same at the line of the stream's position given, counted only for the first of its kind.
+void NoteDocumentReadFrom(QV_IoStream* stream, int32_t position, const std::string& kind, const std::string& what);
 // Remembers the stream's line for the item in the notes of the read on this thread, if any.
 void RememberReadLine(QV_IoStream* stream, const void* item);

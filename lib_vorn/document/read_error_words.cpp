@@ -218,9 +218,9 @@ void SayUnknownLayerType(QV_IoStream* stream, int32_t type, int32_t typeLine)
     SayReadErrorAtLine(stream, typeLine, reason.CString());
 }
 
-void NoteUnknownLayerType(QV_IoStream* stream, int32_t type, int32_t typeLine)
+void NoteUnknownLayerType(QV_IoStream* stream, int32_t type, int32_t typeAt)
 {
-    NoteDocumentReadAt(stream, typeLine, "layer type",
+    NoteDocumentReadFrom(stream, typeAt, "layer type",
         "the layer type " + std::to_string(type) + " is no kind of layer; the layer is read as a vector layer");
 }
 

@@ -33,8 +33,9 @@ QV_String NameFileInReadError(const QV_String& text, QV_IoStream* stream);
 // record that follows fails, the damage is most likely the code, far before the line where a
 // record of another kind stopped making sense: the error names the code's line (typeLine).
 void SayUnknownLayerType(QV_IoStream* stream, int32_t type, int32_t typeLine);
-// When it reads, the read is noted (document_read_notes.h) at the code's line.
-void NoteUnknownLayerType(QV_IoStream* stream, int32_t type, int32_t typeLine);
+// When it reads, the read is noted (document_read_notes.h) at the line of the code's position
+// in the stream (typeAt), counted for the first such note only.
+void NoteUnknownLayerType(QV_IoStream* stream, int32_t type, int32_t typeAt);
 
 // After a failed read of a file: when a quoted text before the failure was left open (it ran
 // over lines that read as a record's, or to the end of the file), the error names the quote's

@@ -583,7 +583,9 @@ bool VornDoc::ReadDocumentStyle(QV_IoStream* stream)
 
 bool VornDoc::ReadDocumentLayer(QV_IoStream* stream)
 {
-    const int32_t begun = stream->LineNumber();
+    // The line is counted only when there is something to say of the layer: counting rereads
+    // the stream, once per layer a square of the file.
+    const int32_t begunAt = stream->Position();
     int32_t type;
     if (!stream->ReadInt(type))
         return DOC_FAIL(stream);
@@ -594,6 +596,7 @@ bool VornDoc::ReadDocumentLayer(QV_IoStream* stream)
     const bool known = FindLayerKind(type) != nullptr;
     if (!layer->ReadRecord(stream)) {
         DOC_FAIL(stream);
+        const int32_t begun = stream->LineNumberAt(begunAt);
         SayReadErrorInWords(stream, LayerBegunAt(layer->Name(), type, begun));
         // The record of another kind read as a vector layer's fails far from the damage.
         if (!known && !std::strstr(stream->fError.CString(), "is no kind of layer"))
@@ -602,7 +605,7 @@ bool VornDoc::ReadDocumentLayer(QV_IoStream* stream)
         return false;
     }
     if (!known)
-        NoteUnknownLayerType(stream, type, begun);
+        NoteUnknownLayerType(stream, type, begunAt);
     AddLayer(layer);
     return true;
 }

@@ -185,18 +185,19 @@ bool GroupLayer::ReadSubLayer(QV_IoStream* stream)
     VornLayer* layer = kept ? kept : LayerFactory(type);
     if (!layer)
         return false;
-    // Counted only for a code of no kind: counting lines rereads the stream.
-    const int32_t unknownTypeLine = FindLayerKind(type) ? 0 : stream->LineNumber();
+    // Lines are counted only for what is said of a code of no kind: counting rereads the stream.
+    const bool known = FindLayerKind(type) != nullptr;
+    const int32_t typeAt = stream->Position();
     if (!layer->ReadRecord(stream)) {
-        if (unknownTypeLine > 0 && !std::strstr(stream->fError.CString(), "is no kind of layer"))
-            SayUnknownLayerType(stream, type, unknownTypeLine);
+        if (!known && !std::strstr(stream->fError.CString(), "is no kind of layer"))
+            SayUnknownLayerType(stream, type, stream->LineNumberAt(typeAt));
         // A sub-layer taken back stays the group's, named as it was, for a reading to find again.
         if (!kept || fSpareLayers.Append(kept) < 0)
             delete layer;
         return false;
     }
-    if (unknownTypeLine > 0)
-        NoteUnknownLayerType(stream, type, unknownTypeLine);
+    if (!known)
+        NoteUnknownLayerType(stream, type, typeAt);
     // Only taken in here: the drawing order and the frame are set once for the whole tree when
     // the finished group is added, so reading stays linear in the file.
     layer->fParent = this;

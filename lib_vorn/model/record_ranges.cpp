@@ -9,7 +9,6 @@
 #include "animval.h"
 #include "each_range.h"
 #include "interpsetting.h"
-#include "plat_machine.h"
 #include "qv_iostream.h"
 #include "record_runs.h"
 #include "text_scan.h"
@@ -60,7 +59,7 @@ void WriteRecordsInRanges(QV_IoStream* stream, int32_t count, const std::functio
     const auto givingWay = [runWriter] { return runWriter && runWriter->GivingWay(); };
     if (givingWay())
         return;
-    const int32_t threads = std::clamp(std::min(PlatUsableProcessors(), count / kObjectsPerRun), 1, 64);
+    const int32_t threads = CountRanges(count, kObjectsPerRun);
     RecordRunWriter* writer = threads > 1 ? runWriter : nullptr;
     std::vector<std::unique_ptr<RecordRunBranch>> branches;
     // A numbering under way goes on in the order written: each run's channels follow the last's.

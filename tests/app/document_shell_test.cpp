@@ -18,6 +18,7 @@
 #include "meshlayer.h"
 #include "model_prefs.h"
 #include "older_document_hook.h"
+#include "page_bytes.h"
 #include "recovery_copy.h"
 #include "qv_memstream.h"
 #include "qv_message.h"
@@ -47,6 +48,8 @@ public:
     std::string toolByName;
     bool exportsMayStop = true;
     int32_t exportsAsked = 0;
+    // What the window does once the document is gone.
+    std::function<void()> closed;
     // The default button of each alert that said one, and the held-scripts note shown.
     std::vector<int32_t> defaults;
     std::string note;
@@ -79,6 +82,11 @@ protected:
             SaveAs(chooserPath.c_str());
     }
     void RecentFilesChanged() override { }
+    void DocumentClosed() override
+    {
+        if (closed)
+            closed();
+    }
     void ReselectTool() override { }
     void SelectToolByName(const char* name) override { toolByName = name; }
     bool ExportWindowsMayQuit() override
@@ -274,6 +282,21 @@ TEST_F(DocumentShellTest, CancelAtSaveChangesKeepsTheDocument)
     fShell.CloseDocument();
     EXPECT_EQ(fShell.fDocument, nullptr);
     EXPECT_EQ(fShell.title, "Celvane");
+}
+
+// Closing gives back the pages kept for a next walk of the document, also those let go of once
+// it was gone (a window's frame memory, the running copy's snapshot): the next document starts
+// without them.
+TEST_F(DocumentShellTest, ClosingGivesBackThePagesKeptForTheDocument)
+{
+    const std::string path = MakeDocumentFile("kept.celv");
+    fShell.OpenFile(path.c_str());
+    ASSERT_NE(fShell.fDocument, nullptr);
+    const size_t bytes = 64 * kPageSize;
+    fShell.closed = [&] { GivePages(TakePages(bytes), bytes); };
+    fShell.CloseDocument();
+    EXPECT_EQ(fShell.fDocument, nullptr);
+    EXPECT_EQ(KeptPageBytes(), 0u);
 }
 
 TEST_F(DocumentShellTest, SaveAsNamesTheFileByItsOwnExtension)

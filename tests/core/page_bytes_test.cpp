@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <new>
+#include <thread>
 #include <vector>
 
 // Values pass from heap room to page room and back as the array grows and is fitted, unchanged.
@@ -175,4 +177,20 @@ TEST(PageBlock, PagesGivenBackServeTheNextTakingOfTheirSize)
     EXPECT_LE(KeptPageBytes(), kMostKeptPageBytes);
     GiveBackKeptPages();
     EXPECT_EQ(KeptPageBytes(), 0u);
+}
+
+// Pages kept go back once they waited longer than asked, the younger ones staying, so that a
+// program whose timers never leave it quiet still lets go of them.
+TEST(PageBlock, PagesKeptLongerThanAskedGoBack)
+{
+    GiveBackKeptPages();
+    const size_t bytes = 16 * kPageSize;
+    GivePages(TakePages(bytes), bytes);
+    GiveBackPagesKeptLongerThan(60'000);
+    EXPECT_EQ(KeptPageBytes(), bytes) << "a minute has not passed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    GivePages(TakePages(2 * bytes), 2 * bytes);
+    GiveBackPagesKeptLongerThan(1000);
+    EXPECT_EQ(KeptPageBytes(), 2 * bytes) << "the older block went, the one just given stayed";
+    GiveBackKeptPages();
 }

@@ -1090,3 +1090,69 @@ TEST(DocumentFile, EffectSectionsDoNotDependOnTheActionEdited)
     ASSERT_EQ(back.Save(nullptr), 0);
     EXPECT_EQ(file.Contents(), saved);
 }
+
+namespace {
+
+// A file stream that counts how often a reader went back to the file's start, as counting lines
+// does.
+class RewindCountingStream : public QV_FileStream {
+public:
+    void Rewind() override
+    {
+        fRewinds++;
+        QV_FileStream::Rewind();
+    }
+    int32_t fRewinds = 0;
+};
+
+} // namespace
+
+// Reading a document goes back to its start a few times, whatever the number of its layers
+// (each time rereads the whole file: once a layer, the reading grew as the square of the file),
+// also for layers of no known kind and for sub-layers; what is said of a layer still names the
+// line it begins on.
+TEST(DocumentFile, ReadingManyLayersGoesBackToTheStartAFewTimesAtMost)
+{
+    const ScratchFile file;
+    const std::string path = file.Path();
+    struct Case {
+        const char* layer;
+        const char* wrapBegin;
+        const char* wrapEnd;
+    } cases[] = {
+        { "layer_type 1\n{\nname \"L\"\n}\n", "", "" },
+        { "layer_type 77\n{\nname \"L\"\n}\n", "", "" },
+        { "layer_type 1\n{\nname \"L\"\n}\n", "layer_type 3\n{\nname \"G\"\n", "}\n" },
+        { "layer_type 77\n{\nname \"L\"\n}\n", "layer_type 3\n{\nname \"G\"\n", "}\n" },
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string("application/x-vnd.qv_vorndoc\nversion 19\n") + c.wrapBegin;
+        for (int32_t i = 0; i < 300; i++)
+            text += c.layer;
+        text += c.wrapEnd;
+        std::ofstream(path, std::ios::binary) << text;
+        RewindCountingStream stream;
+        ASSERT_EQ(stream.Open(path.c_str(), true), 0);
+        VornDoc doc(&stream);
+        ASSERT_FALSE(doc.fReadFailed) << stream.fError.CString();
+        EXPECT_LE(stream.fRewinds, 8) << c.layer << c.wrapBegin;
+        const std::vector<std::string>& said = doc.fReadNotes;
+        if (std::strstr(c.layer, "77")) {
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_NE(said[0].find(std::string("line ") + (c.wrapBegin[0] ? "6" : "3")), std::string::npos) << said[0];
+            EXPECT_NE(said[0].find("(and 299 more like it)"), std::string::npos) << said[0];
+        }
+        // A damaged last layer is still named by the line it begins on.
+        text += "layer_type 1\n{\nname \"Last\"\nvisible x\n}\n";
+        std::ofstream(path, std::ios::binary) << text;
+        RewindCountingStream damaged;
+        ASSERT_EQ(damaged.Open(path.c_str(), true), 0);
+        VornDoc failed(&damaged);
+        EXPECT_TRUE(failed.fReadFailed);
+        const int32_t lastLine = int32_t(std::count(text.begin(), text.end(), '\n')) - 4;
+        EXPECT_NE(std::string(damaged.fError.CString()).find("begun at line " + std::to_string(lastLine)),
+            std::string::npos)
+            << damaged.fError.CString();
+        EXPECT_LE(damaged.fRewinds, 16);
+    }
+}
