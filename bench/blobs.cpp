@@ -14,7 +14,9 @@
 // Besides milliseconds per frame (wall clock and the thread's own processor time, which a busy
 // machine disturbs less), the job run counts the heap allocations (new and malloc alike) of the
 // frames after the first: a render that reuses what its first frame allocated counts none per
-// shape.
+// shape. The runs that write files also give every thread's processor time per frame
+// ("process_cpu_ms_per_frame"): what it adds to the job's own is the files' encoding, which the
+// image writer's threads do.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -50,18 +52,12 @@
 #include "raster_fill.h"
 #include "render_job.h"
 #include "render_settings.h"
+#include "thread_cpu.h"
 #include "vorndoc.h"
 
 namespace {
 
 using namespace blob_scene;
-
-double ThreadCpuMs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 double WallMs()
 {
@@ -71,6 +67,8 @@ double WallMs()
 struct Timing {
     double wallMs = 0;
     double cpuMs = 0;
+    // Every thread's: beyond the job's own, the numbered files' encoding on the writer's threads.
+    double processCpuMs = 0;
     int64_t laterAllocations = 0;
 };
 
@@ -99,6 +97,7 @@ bool RunJob(const std::string& folder, bool translucent, Timing& timing, std::st
     job.fFrame = settings.fStartFrame;
     const double wall = WallMs();
     const double cpu = ThreadCpuMs();
+    const double processCpu = ProcessCpuMs();
     heap_count::gAllocations = 0;
     while (job.RenderFrame()) {
         // Counting starts once the first frame is done.
@@ -108,6 +107,7 @@ bool RunJob(const std::string& folder, bool translucent, Timing& timing, std::st
     heap_count::gCounting = false;
     timing.wallMs = WallMs() - wall;
     timing.cpuMs = ThreadCpuMs() - cpu;
+    timing.processCpuMs = ProcessCpuMs() - processCpu;
     timing.laterAllocations = heap_count::gAllocations;
     benchmark::DoNotOptimize(image.buffer.pixels);
     if (job.LastStatus() != 0)
@@ -258,6 +258,7 @@ void BM_BlobsJobPng(benchmark::State& state)
         if (!RunJob(folder.string(), translucent, timing, error))
             state.SkipWithError(error.c_str());
         Report(state, timing);
+        state.counters["process_cpu_ms_per_frame"] = timing.processCpuMs / kFrames;
     }
     if (!keep || !*keep)
         std::filesystem::remove_all(folder.parent_path(), ec);
