@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "blob_scene.h"
-#include "document_copy.h"
+#include "file_snapshot.h"
 #include "qv_baseimage.h"
 #include "qv_filestream.h"
 #include "render_job.h"
@@ -146,8 +146,8 @@ void BM_RecoveryCopyManyLayers(benchmark::State& state)
         return;
     const std::string copy = path + ".copy.celv";
     for (auto _ : state) {
-        DocumentSnapshot snapshot;
-        if (!snapshot.Take(doc.get())) {
+        FileSnapshot snapshot;
+        if (!snapshot.Take(doc.get(), "kept")) {
             state.SkipWithError("no snapshot");
             break;
         }
