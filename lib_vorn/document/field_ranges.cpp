@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <string>
 
+#include "binding_modes.h"
 #include "composite_modes.h"
 #include "document_read_notes.h"
 #include "frame_limits.h"
-#include "grouplayer.h"
+#include "group_masks.h"
 #include "interpsetting.h"
-#include "m_skeleton.h"
-#include "meshlayer.h"
+#include "masking_modes.h"
+#include "mesh_extra_lines.h"
 #include "qv_baseimage.h"
-#include "vornlayer.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ const FieldRange kFieldRanges[] = {
     // Binding neither way, the points would not follow the bones, while the editor drew them
     // bound as new skeletons bind them.
     { "the binding mode", FLEXI_BINDING, REGION_BINDING, FLEXI_BINDING },
-    { "the count of extra lines", 0, MeshLayer::kMaxExtraLines, kNearerEnd },
+    { "the count of extra lines", 0, kMaxMeshExtraLines, kNearerEnd },
 };
 
 static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kExtraLines) + 1);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "m_mesh.h"
+#include "mesh_extra_lines.h"
 #include "mesh_point_rows.h"
 #include "qv_arraylist.h"
 #include "qv_matrix.h"
@@ -97,7 +98,7 @@ public:
     float fNoiseScale;
     // Strokes beside the outline with noisy lines: at most kMaxExtraLines, as the layer settings offer.
     int32_t fExtraLines;
-    static constexpr int32_t kMaxExtraLines = 15;
+    static constexpr int32_t kMaxExtraLines = kMaxMeshExtraLines;
     bool fGapFilling;
     bool fExcludeLinesFromMask;
     QV_Path fFillTexture;

@@ -12,6 +12,7 @@
 #include "composite_modes.h"
 #include "draw_modes.h"
 #include "layer_kinds.h"
+#include "masking_modes.h"
 #include "qv_arraylist.h"
 #include "qv_baseimage.h"
 #include "qv_matrix.h"
@@ -29,15 +30,6 @@ class VornDoc;
 class XGraphics;
 struct ChannelInfo;
 struct QV_PixelBuffer;
-
-// Masking modes within the parent group's mask.
-constexpr int32_t MM_MASKED = 0;
-constexpr int32_t MM_NOTMASKED = 1;
-constexpr int32_t MM_ADD_MASK = 2;
-constexpr int32_t MM_SUB_MASK = 3;
-constexpr int32_t MM_ADD_MASK_INVIS = 4;
-constexpr int32_t MM_SUB_MASK_INVIS = 5;
-constexpr int32_t MM_CLEAR_ADD_MASK = 6;
 
 // The fill flags (QV_Graphics::kFill*) a layer of the masking mode draws with; MM_CLEAR_ADD_MASK
 // draws as MM_ADD_MASK.
