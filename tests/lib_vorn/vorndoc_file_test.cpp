@@ -367,7 +367,7 @@ TEST(DocumentFile, ForeignFilesAreNamedReadably)
         { std::string("RIFF\x24\0\0\0WAVEfmt ", 16),
             "Bad file header: RIFF$ (this is a WAV sound: use File > Import > Audio File)" },
         { "%!PS-Adobe-3.0 EPSF-3.0\n", "Bad file header: %!PS-Adobe-3.0 (this is a PostScript drawing: use File > Import > EPS File)" },
-        { "hello\\there\n", "Bad file header: hello\\\\there" },
+        { "hello\\there\n", "Bad file header: hello\\\\there (the file \"record.txt\" is not a document)" },
         // A document saved as UTF-16, with either byte order, with its mark or without.
         { std::string("\xFF\xFE" "a\0p\0p\0l\0i\0c\0", 14),
             "Bad file header: \\xFF\\xFEa (it is written in UTF-16; documents are read as UTF-8 text)" },
