@@ -79,8 +79,8 @@ public:
     static float ClampSWFCoord(float value);
 
     M_Mesh* Mesh() { return &fMesh; }
-    // Store the path and drop the loaded image so the next render reads the new file. False
-    // (nothing changed) for a path a document cannot store.
+    // Store the path and drop the loaded image so the next render reads the new file. True: any
+    // path is stored whole (the record doubles a quote of its own).
     bool SetFillTexture(const char* path);
     bool SetLineTexture(const char* path);
 

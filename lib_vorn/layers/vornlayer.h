@@ -129,7 +129,7 @@ public:
     bool IsAudioType();
 
     const QV_String& Name() const { return fName; }
-    // Double quotes are left out: the record stores names between quotes without escapes.
+    // The name is kept whole: the record doubles a quote of its own.
     void SetName(const char* name);
     int32_t CurFrame() const { return fCurFrame; }
 
@@ -184,16 +184,14 @@ public:
     GroupLayer* Parent() const { return fParent; }
 
     const QV_Path& HsvImage() const { return fHsvImage; }
-    // The next render loads the new image. False (nothing changed) for a path a document
-    // cannot store.
+    // The next render loads the new image. True: any path is stored whole.
     bool SetHsvImage(const char* path);
 
     void ShowConstructionCurves(bool on);
     // Whether the editor view draws this layer's editing overlays.
     bool ShowsEditOverlays();
 
-    // Stores the path; the script is run afresh at its next use. False (nothing changed) for a
-    // path a document cannot store.
+    // Stores the path; the script is run afresh at its next use. True: any path is stored whole.
     bool SetLayerScript(const char* path);
     void RunLayerScript();
 

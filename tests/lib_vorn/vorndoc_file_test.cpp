@@ -36,6 +36,7 @@
 #include "notelayer.h"
 #include "qv_filestream.h"
 #include "qv_memstream.h"
+#include "switchlayer.h"
 #include "vorn_test_support.h"
 #include "vorndoc.h"
 #include "write_failure.h"
@@ -603,37 +604,47 @@ TEST(DocumentFile, NamesOfAnyLengthAndQuotedNamesReadBack)
     delete back;
 }
 
-TEST(DocumentFile, PathsHoldingADoubleQuoteNeverEnterTheDocument)
+// A path holding double quotes is stored whole by every setter that takes one, and reads back.
+TEST(DocumentFile, PathsHoldingADoubleQuoteReadBackWhole)
 {
-    MeshLayer layer;
-    ASSERT_TRUE(layer.SetFillTexture("/art/paper.png"));
-    ASSERT_TRUE(layer.SetLineTexture("/art/pencil.png"));
-    ASSERT_TRUE(layer.SetHsvImage("/art/tint.png"));
-    ASSERT_TRUE(layer.SetLayerScript("/scripts/bob.lua"));
+    const std::string quoted = "/art/\"final\"/x\".png";
+    VornDoc doc;
+    auto* vector = new MeshLayer;
+    EXPECT_TRUE(vector->SetFillTexture((quoted + "1").c_str()));
+    EXPECT_TRUE(vector->SetLineTexture((quoted + "2").c_str()));
+    EXPECT_TRUE(vector->SetHsvImage((quoted + "3").c_str()));
+    EXPECT_TRUE(vector->SetLayerScript((quoted + "4").c_str()));
+    doc.AddLayer(vector);
+    auto* audio = new AudioLayer;
+    audio->SetAudioFile((quoted + "5").c_str());
+    doc.AddLayer(audio);
+    auto* image = new ImageLayer;
+    EXPECT_TRUE(image->SetSourceImage((quoted + "6").c_str()));
+    doc.AddLayer(image);
+    auto* model = new Mesh3DLayer;
+    EXPECT_TRUE(model->SetSourceMesh((quoted + "7").c_str()));
+    doc.AddLayer(model);
+    auto* switcher = new SwitchLayer;
+    EXPECT_TRUE(switcher->SetSourceFile((quoted + "8").c_str()));
+    doc.AddLayer(switcher);
 
-    ConsoleCapture console;
-    const char* quoted = "/art/\"final\"/x.png";
-    EXPECT_FALSE(layer.SetFillTexture(quoted));
-    EXPECT_FALSE(layer.SetLineTexture(quoted));
-    EXPECT_FALSE(layer.SetHsvImage(quoted));
-    EXPECT_FALSE(layer.SetLayerScript(quoted));
-    EXPECT_STREQ(layer.fFillTexture.CString(), "/art/paper.png");
-    EXPECT_STREQ(layer.fLineTexture.CString(), "/art/pencil.png");
-    EXPECT_STREQ(layer.HsvImage().CString(), "/art/tint.png");
-    // The media layers' sources, likewise.
-    AudioLayer audio;
-    ImageLayer image;
-    Mesh3DLayer model;
-    EXPECT_NE(audio.SetAudioFile(quoted), 0);
-    EXPECT_FALSE(image.SetSourceImage(quoted));
-    EXPECT_FALSE(model.SetSourceMesh("/models/\"final\".obj"));
-    EXPECT_TRUE(audio.AudioFile().IsEmpty());
-    EXPECT_TRUE(image.SourceImage().IsEmpty());
-    EXPECT_TRUE(model.SourceMesh().IsEmpty());
-    ASSERT_EQ(console.lines.size(), 7u);
-    EXPECT_NE(console.lines[6].find("/models/\"final\".obj"), std::string::npos);
-    EXPECT_NE(console.lines[0].find("cannot store a path that holds a double quote"), std::string::npos);
-    EXPECT_NE(console.lines[0].find(quoted), std::string::npos);
+    ScratchFile file;
+    doc.SetPath(file.Path());
+    ASSERT_EQ(doc.Save(nullptr), 0);
+    QV_FileStream stream;
+    ASSERT_EQ(stream.Open(file.Path(), true), 0);
+    VornDoc back(&stream);
+    ASSERT_FALSE(back.fReadFailed) << stream.fError.CString();
+    ASSERT_EQ(back.CountLayers(), 5);
+    auto* backVector = static_cast<MeshLayer*>(back.Layer(0));
+    EXPECT_EQ(std::string(backVector->fFillTexture.CString()), quoted + "1");
+    EXPECT_EQ(std::string(backVector->fLineTexture.CString()), quoted + "2");
+    EXPECT_EQ(std::string(backVector->HsvImage().CString()), quoted + "3");
+    EXPECT_EQ(std::string(backVector->fLayerScript.CString()), quoted + "4");
+    EXPECT_EQ(std::string(static_cast<AudioLayer*>(back.Layer(1))->AudioFile().CString()), quoted + "5");
+    EXPECT_EQ(std::string(static_cast<ImageLayer*>(back.Layer(2))->SourceImage().CString()), quoted + "6");
+    EXPECT_EQ(std::string(static_cast<Mesh3DLayer*>(back.Layer(3))->SourceMesh().CString()), quoted + "7");
+    EXPECT_EQ(std::string(static_cast<SwitchLayer*>(back.Layer(4))->SourceFile().CString()), quoted + "8");
 }
 
 namespace {
