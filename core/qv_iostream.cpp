@@ -227,7 +227,8 @@ bool QV_IoStream::ReadCount(int32_t& count)
     int32_t value;
     if (!ReadInt(value))
         return false;
-    if (value == 0) {
+    // (A memory stream cannot be moved back to its end: a count there is not looked at again.)
+    if (value == 0 && Position() < Size()) {
         const int32_t after = Position();
         Seek(from);
         char c = 0;

@@ -22,7 +22,8 @@ std::string_view Trimmed(std::string_view line)
 {
     while (!line.empty() && IsScanSpace(static_cast<unsigned char>(line.front())))
         line.remove_prefix(1);
-    while (!line.empty() && IsScanSpace(static_cast<unsigned char>(line.back())))
+    while (!line.empty()
+        && (IsScanSpace(static_cast<unsigned char>(line.back())) || IsPaddingByte(static_cast<unsigned char>(line.back()))))
         line.remove_suffix(1);
     return line;
 }
@@ -33,7 +34,7 @@ bool IsPrefixOf(std::string_view part, std::string_view whole)
 }
 
 // The line from the position, without its line end; the position ends past the one CR or LF that
-// ends it (as SkipLine leaves it). Only the first `keep` bytes are kept. false: the stream ended first.
+// ends it. Only the first `keep` bytes are kept. false: the stream ended first.
 bool ReadRestOfLine(QV_IoStream* stream, std::string& line, size_t keep)
 {
     char c;
@@ -63,16 +64,19 @@ void WriteDocumentEndMark(QV_IoStream* stream)
 CommentMark ReadCommentMark(QV_IoStream* stream, const char* word)
 {
     std::string line(word);
-    const bool ended = ReadRestOfLine(stream, line, kStartMark.size() + 1);
+    // The line is looked at, then skipped as every stream skips a line.
+    const int32_t from = stream->Position();
+    ReadRestOfLine(stream, line, kStartMark.size() + 1);
+    stream->Seek(from);
+    const bool ended = stream->SkipLine();
     const std::string_view text = Trimmed(line);
     if (text == kStartMark)
         return CommentMark::kStart;
     if (text == kEndMark)
         return CommentMark::kEnd;
     // No comment of another kind is a start of the marks but "###" itself, which no writer leaves
-    // at the very end of a file.
-    const bool atEnd = !ended && OnlyPaddingFrom(stream, stream->Position());
-    if (atEnd && (IsPrefixOf(text, kStartMark) || IsPrefixOf(text, kEndMark)))
+    // at the very end of a file. (Whatever padding follows is white space to Trimmed.)
+    if (!ended && (IsPrefixOf(text, kStartMark) || IsPrefixOf(text, kEndMark)))
         return CommentMark::kCutMark;
     return CommentMark::kNone;
 }
@@ -95,16 +99,17 @@ bool CarriesEndMark(QV_IoStream* stream)
     return Trimmed(rest.substr(0, rest.find('\n'))) == kStartMark;
 }
 
-bool EndMarkFollows(QV_IoStream* stream)
+bool HoldsEndMark(QV_IoStream* stream)
 {
     const int32_t kept = stream->Position();
+    constexpr int32_t origin = 0;
     const int32_t size = stream->Size();
     constexpr int32_t kChunk = 1 << 16;
     std::string buffer(size_t(kChunk) + kEndMark.size() + 2, '\0');
     bool found = false;
     // Each chunk is read with the bytes before it that could start the mark's line.
     const int32_t overlap = int32_t(kEndMark.size()) + 1;
-    for (int32_t from = kept > 0 ? kept - 1 : 0; from < size && !found; from += kChunk) {
+    for (int32_t from = origin; from < size && !found; from += kChunk) {
         const int32_t start = from > overlap ? from - overlap : 0;
         stream->Seek(start);
         const int32_t got = stream->ReadBytes(buffer.data(), std::min(size - start, kChunk + (from - start)));
@@ -117,7 +122,7 @@ bool EndMarkFollows(QV_IoStream* stream)
             const size_t after = at + kEndMark.size();
             const bool lineEnd = after >= bytes.size() || IsScanSpace(static_cast<unsigned char>(bytes[after]))
                 || IsPaddingByte(static_cast<unsigned char>(bytes[after]));
-            found = lineStart && lineEnd && start + int32_t(at) >= kept - 1;
+            found = lineStart && lineEnd;
         }
     }
     stream->Seek(kept);

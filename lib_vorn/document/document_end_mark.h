@@ -21,8 +21,9 @@ CommentMark ReadCommentMark(QV_IoStream* stream, const char* word);
 // Whether the stream says, near its start, that it ends with the end mark. The position is kept.
 bool CarriesEndMark(QV_IoStream* stream);
 
-// Whether an end mark line lies between the position and the stream's end. The position is kept.
-bool EndMarkFollows(QV_IoStream* stream);
+// Whether the stream holds an end mark line anywhere (what follows it is read, as before). The
+// position is kept.
+bool HoldsEndMark(QV_IoStream* stream);
 
 // Sets the stream's error to "Read error at line L of "NAME": the file ends here, before the end
 // of the document; it was cut short.", L the stream's last line that holds anything. A text that

@@ -203,8 +203,9 @@ bool ReadHeader(QV_IoStream* stream, char* word)
         return DOC_FAIL(stream);
     // A file cut inside its first line is a document cut short, not some other file.
     const size_t length = std::strlen(word);
+    // (The word is all the file holds, a mark of UTF-8 aside: a NUL may hide more of it.)
     if (length < std::strlen(kHeader) && std::strncmp(word, kHeader, length) == 0
-        && OnlyPaddingFrom(stream, stream->Position())) {
+        && stream->Size() <= int32_t(length) + 3 && OnlyPaddingFrom(stream, stream->Position())) {
         SayDocumentCut(stream);
         return DOC_FAIL(stream);
     }
@@ -347,7 +348,7 @@ bool VornDoc::Read(QV_IoStream* stream)
         SayReadErrorInWords(stream, "the document");
         SayUnclosedQuote(stream);
         // Whatever broke down, a file that should end with its mark and does not was cut short.
-        if (CarriesEndMark(stream) && !EndMarkFollows(stream))
+        if (CarriesEndMark(stream) && !HoldsEndMark(stream))
             SayDocumentCut(stream);
     }
     FullDepthSort();
@@ -491,16 +492,19 @@ bool VornDoc::ReadVersion(QV_IoStream* stream)
     char word[kWordSize];
     if (!stream->ReadWord(kWordSize, word))
         return DOC_FAIL(stream);
-    // "version 1" of a file cut inside "version 19" is no old file.
-    if (OnlyPaddingFrom(stream, stream->Position()) && EndsInsideALine(stream)) {
+    const char* end = word + std::strlen(word);
+    int32_t version = 0;
+    const auto parsed = std::from_chars(word, end, version);
+    const bool whole = parsed.ec == std::errc() && parsed.ptr == end;
+    // "version 1" of a file cut inside "version 19" is no old file. (A version this program
+    // opens reads on: the end of the file is judged where the document ends.)
+    if ((!whole || version < kOldestFormatVersion || version > kCurrentFormatVersion)
+        && OnlyPaddingFrom(stream, stream->Position()) && EndsInsideALine(stream)) {
         SayReadErrorAtLine(stream, stream->LineNumber(), "the file ends in the middle of this line; it was cut short.");
         return DOC_FAIL(stream);
     }
     // Versions count up from 1 in whole numbers: anything else is damage, not an old or new file.
-    const char* end = word + std::strlen(word);
-    int32_t version = 0;
-    const auto parsed = std::from_chars(word, end, version);
-    if (parsed.ec != std::errc() || parsed.ptr != end || version < 1) {
+    if (!whole || version < 1) {
         QV_String reason("the version \"");
         reason.Append(ReadableBytes(word, std::strlen(word)));
         reason.Append("\" is no version number; the file is damaged.");

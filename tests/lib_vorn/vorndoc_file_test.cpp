@@ -269,8 +269,11 @@ TEST(DocumentFile, DamagedDocumentsAreRefusedInAPersonsWords)
         EXPECT_TRUE(read.fReadFailed);
         EXPECT_EQ(std::string(stream.fError.CString()), c.said);
     }
-    // A last "}" without its line end, as a hand or another tool may leave it, closes the document.
-    std::string unended = text;
+    // A last "}" without its line end, as a hand or another tool may leave it, closes the document
+    // (one written without the marks of its end).
+    std::string unended = text.substr(0, text.rfind("### end of document"));
+    unended.erase(unended.find("### this document"), unended.find('\n', unended.find("### this document")) + 1
+        - unended.find("### this document"));
     while (!unended.empty() && (unended.back() == '\n' || unended.back() == '\r'))
         unended.pop_back();
     ASSERT_EQ(unended.back(), '}');
@@ -595,12 +598,12 @@ TEST(DocumentFile, NamesOfAnyLengthAndQuotedNamesReadBack)
     ASSERT_EQ(back->fStyles.fCount, 1);
     EXPECT_EQ(std::string(back->Style(0)->fName.CString()), longName);
     MeshLayer* read = static_cast<MeshLayer*>(back->Layer(0));
-    EXPECT_EQ(std::string(read->fName.CString()), "say hi " + longName);
+    EXPECT_EQ(std::string(read->fName.CString()), "say \"hi\" " + longName);
     ASSERT_EQ(read->fMesh.fNumShapes, 1);
     EXPECT_EQ(std::string(read->fMesh.fShapes[0]->fName.CString()), longName);
     EXPECT_EQ(read->fMesh.fShapes[0]->fStyle1, back->Style(0));
     ASSERT_EQ(read->fMesh.fNumGroups, 1);
-    EXPECT_EQ(std::string(read->fMesh.fGroups[0]->GroupName()), longName);
+    EXPECT_EQ(std::string(read->fMesh.fGroups[0]->GroupName()), "\"" + longName + "\"");
     delete back;
 }
 

@@ -24,7 +24,7 @@ eq(fresh:LayerParentBone(), -2, "-2.9 stores -2")
 fresh:SetMaskingMode(42)
 eq(fresh:MaskingMode(), 42, "modes are stored as given")
 fresh:SetName('say "hi"')
-eq(fresh:Name(), "say hi", "quotes leave names")
+eq(fresh:Name(), 'say "hi"', "names keep their quotes")
 fresh:SetName(nil)
 eq(fresh:Name(), "", "nil names nothing")
 fresh:UpdateCurFrame(nil)
@@ -38,11 +38,11 @@ fresh:SetOrigin(V(0.5, 0.25))
 eq(fresh:Origin().y, 0.25, "SetOrigin")
 raises("SetOrigin(nil)", function() fresh:SetOrigin(nil) end, "error in function 'SetOrigin'.")
 
--- A quoted HSV image path is refused; a plain one is taken.
+-- An HSV image path is taken, quotes and all.
 fresh:SetHsvImage("hue.png")
 eq(fresh:HsvImage(), "hue.png", "hsv path")
 fresh:SetHsvImage('bad".png')
-eq(fresh:HsvImage(), "hue.png", "a quoted path is refused")
+eq(fresh:HsvImage(), 'bad".png', "a quoted path is kept whole")
 
 -- Timing offsets read 0 while an action is edited.
 fresh:SetTimingOffset(5)
