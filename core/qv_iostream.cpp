@@ -230,6 +230,32 @@ int32_t QV_IoStream::LineNumberAt(int32_t position)
     return line;
 }
 
+bool QV_IoStream::ReadCount(int32_t& count)
+{
+    const int32_t from = Position();
+    int32_t value;
+    if (!ReadInt(value))
+        return false;
+    // (A memory stream cannot be moved back to its end: a count there is not looked at again.)
+    if (value == 0 && Position() < Size()) {
+        const int32_t after = Position();
+        Seek(from);
+        char c = 0;
+        while (ReadChar(c) && IsScanSpace(static_cast<unsigned char>(c))) { }
+        Seek(after);
+        if (c == '-') {
+            // Said here: read back, the word "-0" would pass for any value out of range.
+            QV_String text("Read error at line ");
+            text.AppendInt(LineNumber());
+            text.Append(": \"-0\" stands where a count was expected.");
+            SetError(text.CString());
+            return false;
+        }
+    }
+    count = value;
+    return true;
+}
+
 int32_t QV_IoStream::ReadErrorLine()
 {
     const int32_t position = Position();

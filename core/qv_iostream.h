@@ -77,6 +77,10 @@ public:
     // line holding anything, where the data was cut.
     int32_t ReadErrorLine();
 
+    // A count of items that follow: ReadInt, failing on a signed zero ("-0"), which no writer
+    // gives a count; read as 0 it would leave the items it counts to be read as keywords. That
+    // failure sets the error "Read error at line L: "-0" stands where a count was expected.".
+    bool ReadCount(int32_t& count);
     bool ReadVector2(QV_Vector2& v);
     bool ReadVector3(QV_Vector3& v);
     bool ReadColorVector(QV_ColorVector& c);

@@ -40,18 +40,6 @@ int32_t RunNameDialog(QV_Wnd* owner, QV_String& name)
 int32_t (*gRunActionNameDlog)(QV_Wnd* owner, QV_String& name) = RunNameDialog;
 ActionWnd* gActionWnd = nullptr;
 
-QV_String WithoutQuotes(const char* text)
-{
-    QV_String out;
-    for (const char* c = text ? text : ""; *c; c++) {
-        if (*c != '"') {
-            const char one[2] = { *c, 0 };
-            out.Append(one);
-        }
-    }
-    return out;
-}
-
 // ---------------------------------------------------------------------------------------------
 // ActionList
 
@@ -195,12 +183,12 @@ void NewActionDlog::ExchangeData(bool apply)
         return;
     }
     if (fResult)
-        *fResult = WithoutQuotes(fNameField->Value());
+        *fResult = fNameField->Value();
 }
 
 bool NewActionDlog::OnValidate()
 {
-    if (!WithoutQuotes(fNameField->Value()).IsEmpty())
+    if (!QV_String(fNameField->Value()).IsEmpty())
         return true;
     fNameField->SetValue(fEmpty.CString());
     return false;

@@ -59,7 +59,7 @@ public:
     NewActionDlog(QV_String* result, QV_Wnd* owner);
     ~NewActionDlog() override;
     void ExchangeData(bool apply) override;
-    // A name of nothing but double quotes is refused: the field is emptied.
+    // An empty name is refused.
     bool OnValidate() override;
 
     QV_String* fResult;
@@ -67,9 +67,6 @@ public:
     QV_String fEmpty;
     QV_TextControl* fNameField;
 };
-
-// The name with every double quote taken out (documents store names between quotes).
-QV_String WithoutQuotes(const char* text);
 
 // How the window asks for a name (MSG_OK when the name was given); tests replace it.
 extern int32_t (*gRunActionNameDlog)(QV_Wnd* owner, QV_String& name);

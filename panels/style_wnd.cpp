@@ -315,8 +315,7 @@ void StyleWnd::RenameShape()
 {
     if (!fNameField)
         return;
-    QV_String name(fNameField->Value());
-    name.RemoveChar('"');
+    const QV_String name(fNameField->Value());
     if (fShape != gNewShapeDefaults && !PrepareUndo())
         return;
     fShape->fName = name;

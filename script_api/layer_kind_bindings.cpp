@@ -2,7 +2,6 @@
 
 #include "animstring.h"
 #include "console_sink.h"
-#include "document_path.h"
 #include "qv_vector.h"
 #include "vorndoc.h"
 
@@ -113,8 +112,7 @@ const char* SourceMesh(Mesh3DLayer* self)
 void SetAudioFile(AudioLayer* self, const char* path)
 {
     if (path && *path) {
-        if (DocumentPathAllowed(path))
-            self->SetAudioFile(path);
+        self->SetAudioFile(path);
         return;
     }
     self->fSound.reset();

@@ -86,7 +86,7 @@ bool SS_Gradient2::ReadRecord(QV_IoStream* stream)
     DeleteAllStops();
     fCachedFrame = -1;
     int32_t count;
-    if (!stream->ReadInt(fType) || !stream->ReadInt(count))
+    if (!stream->ReadInt(fType) || !stream->ReadCount(count))
         return false;
     for (int32_t i = 0; i < count; i++) {
         GradientStop* stop = new GradientStop();

@@ -57,14 +57,6 @@ void TextureDlog::CommitStyle()
     fSource->Drop();
 }
 
-void TextureDlog::ShowRefusedPath(const char* path)
-{
-    QV_String line = "Cannot use the file ";
-    line.Append(path);
-    Alert(fWindow, ALERT_WARNING, line.CString(), "A document cannot store a path that holds a double quote.",
-        "Rename the file or its folder.", Localize("/Strings/OK=OK"), nullptr, nullptr);
-}
-
 void TextureDlog::HandleMessage(QV_Message* message)
 {
     const int32_t what = message ? message->fWhat : 0;
@@ -76,10 +68,7 @@ void TextureDlog::HandleMessage(QV_Message* message)
             RunOpenFileDialog("Open", this, fWindow, kChooseImage, "Images", filter.CString());
             return;
         }
-        if (!fCopySource->SetPath(path)) {
-            ShowRefusedPath(path);
-            return;
-        }
+        fCopySource->SetPath(path);
         StyleDlog::HandleMessage(&changed);
         return;
     }

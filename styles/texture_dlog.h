@@ -22,8 +22,6 @@ public:
     void ExchangeData(bool apply) override;
     void CommitStyle() override;
     void HandleMessage(QV_Message* message) override;
-    // A path the document cannot store: says why in an alert.
-    virtual void ShowRefusedPath(const char* path);
 
     TextureSource* fSource;
     TextureSource* fCopySource;

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "document_path.h"
 #include "image_file.h"
 #include "plat_files.h"
 #include "qv_iostream.h"
@@ -51,8 +50,6 @@ void TextureSource::Drop()
 
 bool TextureSource::SetPath(const char* path)
 {
-    if (!DocumentPathAllowed(path))
-        return false;
     fPath = path ? path : "";
     Drop();
     return true;

@@ -23,8 +23,7 @@ public:
     bool Load();
     // Releases the cached image; the next Load reads the file again.
     void Drop();
-    // Stores the path and drops the image. False (nothing changed) for a path a document cannot
-    // store.
+    // Stores the path and drops the image. True: any path is stored whole.
     bool SetPath(const char* path);
 
     QV_Path fPath;

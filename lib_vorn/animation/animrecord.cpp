@@ -82,7 +82,7 @@ int32_t OrderKeys(AnimChannel& channel, int32_t count)
 bool ReadKeys(AnimChannel& channel, QV_IoStream* stream)
 {
     int32_t count;
-    if (!stream->ReadInt(count)) {
+    if (!stream->ReadCount(count)) {
         CHANNEL_READ_ERROR(stream, ChannelReaderSource(channel.ChannelType()));
         return false;
     }
@@ -130,7 +130,7 @@ bool ReadKeys(AnimChannel& channel, QV_IoStream* stream)
 bool ReadActions(AnimChannel& channel, QV_IoStream* stream)
 {
     int32_t count;
-    if (!stream->ReadInt(count)) {
+    if (!stream->ReadCount(count)) {
         CHANNEL_READ_ERROR(stream, ChannelReaderSource(channel.ChannelType()));
         return false;
     }

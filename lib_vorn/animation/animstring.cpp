@@ -17,9 +17,7 @@ AnimString::~AnimString() = default;
 
 void AnimString::SetValue(int32_t frame, const QV_String& text)
 {
-    QV_String clean(text);
-    clean.RemoveChar('"');
-    AnimDiscrete::SetValue(frame, clean);
+    AnimDiscrete::SetValue(frame, text);
 }
 
 const QV_String& AnimString::KeepActionResult(const QV_String& text)

@@ -29,8 +29,7 @@ public:
     AnimString();
     ~AnimString() override;
 
-    // Texts are stored between double quotes without escapes, so a double quote inside one
-    // would end it early when read back: they are left out.
+    // The text is kept whole: the record doubles a quote of its own.
     void SetValue(int32_t frame, const QV_String& text);
 
     // The two texts around the frame and how far the frame lies from the first towards the

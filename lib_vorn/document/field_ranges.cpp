@@ -4,17 +4,18 @@
 #include <cstdio>
 #include <string>
 
+#include "binding_modes.h"
 #include "composite_modes.h"
 #include "document_read_notes.h"
 #include "frame_limits.h"
-#include "grouplayer.h"
+#include "group_masks.h"
 #include "interpsetting.h"
-#include "m_skeleton.h"
-#include "meshlayer.h"
+#include "masking_modes.h"
+#include "mesh_extra_lines.h"
 #include "qv_baseimage.h"
 #include "qv_color.h"
 #include "qv_iostream.h"
-#include "vornlayer.h"
+#include "timing_offset.h"
 
 namespace {
 
@@ -35,13 +36,13 @@ const FieldRange kFieldRanges[] = {
     // Binding neither way, the points would not follow the bones, while the editor drew them
     // bound as new skeletons bind them.
     { "the binding mode", FLEXI_BINDING, REGION_BINDING, FLEXI_BINDING },
-    { "the count of extra lines", 0, MeshLayer::kMaxExtraLines, kNearerEnd },
+    { "the count of extra lines", 0, kMaxMeshExtraLines, kNearerEnd },
     { "the frame range", -kMaxDocumentFrame, kMaxDocumentFrame, kNearerEnd },
     // A byte, written as a signed one; whether an end lies on an open strand is worked out again
     // from the points.
     { "an edge's flags", -128, 127, 0 },
     { "a colour component", 0, 255, kNearerEnd },
-    { "the timing offset", -VornLayer::kMaxTimingOffset, VornLayer::kMaxTimingOffset, kNearerEnd },
+    { "the timing offset", -kMaxLayerTimingOffset, kMaxLayerTimingOffset, kNearerEnd },
 };
 
 static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kTimingOffset) + 1);

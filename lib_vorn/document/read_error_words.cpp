@@ -8,6 +8,7 @@
 #include "qv_filestream.h"
 #include "qv_iostream.h"
 #include "text_scan.h"
+#include "trailing_padding.h"
 
 namespace {
 
@@ -131,17 +132,25 @@ QV_String LayerBegunAt(const QV_String& name, int32_t type, int32_t line)
 
 namespace {
 
-// "Read error at line L of "NAME": ", the file's name only on a file stream.
-QV_String LineOfFile(QV_IoStream* stream, int32_t line)
+// " of "NAME"", NAME the file stream's file; empty for any other stream.
+QV_String OfFile(QV_IoStream* stream)
 {
-    QV_String text(kLinePrefix);
-    text.AppendInt(line);
+    QV_String text;
     if (stream->IsFile()) {
         text.Append(" of \"");
         const std::string path = static_cast<QV_FileStream*>(stream)->Path().CString();
         text.Append(path.substr(path.find_last_of('/') + 1).c_str());
         text.Append("\"");
     }
+    return text;
+}
+
+// "Read error at line L of "NAME": ", the file's name only on a file stream.
+QV_String LineOfFile(QV_IoStream* stream, int32_t line)
+{
+    QV_String text(kLinePrefix);
+    text.AppendInt(line);
+    text.Append(OfFile(stream));
     text.Append(": ");
     return text;
 }
@@ -155,11 +164,77 @@ void SayReadErrorAtLine(QV_IoStream* stream, int32_t line, const char* reason)
     stream->SetError(text.CString());
 }
 
+namespace {
+
+constexpr const char* kUnknownKeyword = "Unknown keyword: ";
+
+// Whether nothing but padding follows the position, with no line end: the last line stops there.
+bool EndsOnThisLine(QV_IoStream* stream)
+{
+    const int32_t position = stream->Position();
+    if (!OnlyPaddingFrom(stream, position))
+        return false;
+    char c;
+    bool lineEnd = false;
+    while (!lineEnd && stream->ReadChar(c))
+        lineEnd = c == '\n' || c == '\r';
+    stream->Seek(position);
+    return !lineEnd;
+}
+
+// A record reader's "Unknown keyword: WORD at line L", said as what it is: a keyword cut short
+// by the end of the file, a number left over from the values before it, or a word that is no
+// keyword, named with its file.
+void SayUnknownKeywordInWords(QV_IoStream* stream, const QV_String& what)
+{
+    const std::string said = stream->fError.CString();
+    const size_t lineAt = said.rfind(" at line ");
+    if (lineAt == std::string::npos || lineAt < std::strlen(kUnknownKeyword))
+        return;
+    const std::string word = said.substr(std::strlen(kUnknownKeyword), lineAt - std::strlen(kUnknownKeyword));
+    const std::string number = said.substr(lineAt + 9);
+    // Said once: a text that names its file already stays.
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos)
+        return;
+    const int32_t line = std::atoi(number.c_str());
+    QV_String text = LineOfFile(stream, line);
+    const bool wholeDocument = what == QV_String("the document");
+    if (EndsOnThisLine(stream)) {
+        if (wholeDocument) {
+            text.Append("the file ends in the middle of this line; it was cut short.");
+        } else {
+            text.Append("the file ends inside ");
+            text.Append(what);
+            text.Append(".");
+        }
+    } else if (IsNumber(word)) {
+        text.Append(wholeDocument ? QV_String("the document") : what);
+        text.Append(" is damaged (\"");
+        text.Append(word.c_str());
+        text.Append("\" stands where a keyword was expected).");
+    } else if (stream->IsFile()) {
+        // The words of old, with the file they are about.
+        text = said.c_str();
+        text.Append(OfFile(stream));
+    } else {
+        return;
+    }
+    stream->fError = text;
+}
+
+} // namespace
+
 void SayReadErrorInWords(QV_IoStream* stream, const QV_String& what)
 {
-    // Texts that give their reason are the person's already.
-    if (!stream->fError.IsEmpty() && !std::strstr(stream->fError.CString(), kReaderText))
+    if (std::strncmp(stream->fError.CString(), kUnknownKeyword, std::strlen(kUnknownKeyword)) == 0) {
+        SayUnknownKeywordInWords(stream, what);
         return;
+    }
+    // Texts that give their reason are the person's already; they name the file they are about.
+    if (!stream->fError.IsEmpty() && !std::strstr(stream->fError.CString(), kReaderText)) {
+        stream->fError = NameFileInReadError(stream->fError, stream);
+        return;
+    }
     const bool empty = stream->Size() == 0;
     const int32_t line = empty ? 1 : LineOfFailure(stream);
     QV_String text = LineOfFile(stream, line);

@@ -2,6 +2,7 @@
 // old file at risk, and reading files of the formats this program still opens.
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "animrecord.h"
 #include "animval.h"
 #include "console_sink.h"
+#include "document_end_mark.h"
 #include "document_read_notes.h"
 #include "field_ranges.h"
 #include "foreign_file.h"
@@ -103,6 +105,15 @@ void SetErrorText(QV_IoStream* stream, const char* first, const char* second = n
     stream->SetError(text.CString());
 }
 
+// The file's name for the notes of its read; "" for a memory stream.
+std::string NameForNotes(QV_IoStream* stream)
+{
+    if (!stream->IsFile())
+        return std::string();
+    const std::string path = static_cast<QV_FileStream*>(stream)->Path().CString();
+    return path.substr(path.find_last_of('/') + 1);
+}
+
 // A file that does not start like a document is most often a picture, movie or drawing opened
 // by mistake: the message shows its first bytes readably and, when they tell, what it is.
 void RefuseHeader(QV_IoStream* stream, const char* word)
@@ -130,6 +141,11 @@ void RefuseHeader(QV_IoStream* stream, const char* word)
         text.Append(" (");
         text.Append(hint);
         text.Append(")");
+    } else if (stream->IsFile()) {
+        // Whatever it holds, a person learns which file it was and that it is none of ours.
+        text.Append(" (the file \"");
+        text.Append(NameForNotes(stream).c_str());
+        text.Append("\" is not a document)");
     }
     stream->SetError(text.CString());
 }
@@ -175,15 +191,6 @@ int32_t LastLine(QV_IoStream* stream)
     return line;
 }
 
-// The file's name for the notes of its read; "" for a memory stream.
-std::string NameForNotes(QV_IoStream* stream)
-{
-    if (!stream->IsFile())
-        return std::string();
-    const std::string path = static_cast<QV_FileStream*>(stream)->Path().CString();
-    return path.substr(path.find_last_of('/') + 1);
-}
-
 // The header, once a mark of UTF-8 before it is passed over; false with the stream's error set
 // for anything else.
 bool ReadHeader(QV_IoStream* stream, char* word)
@@ -201,6 +208,14 @@ bool ReadHeader(QV_IoStream* stream, char* word)
     }
     if (word[0] == 0)
         return DOC_FAIL(stream);
+    // A file cut inside its first line is a document cut short, not some other file.
+    const size_t length = std::strlen(word);
+    // (The word is all the file holds, a mark of UTF-8 aside: a NUL may hide more of it.)
+    if (length < std::strlen(kHeader) && std::strncmp(word, kHeader, length) == 0
+        && stream->Size() <= int32_t(length) + 3 && OnlyPaddingFrom(stream, stream->Position())) {
+        SayDocumentCut(stream);
+        return DOC_FAIL(stream);
+    }
     if (std::strcmp(word, kHeader) != 0) {
         RefuseHeader(stream, word);
         return DOC_FAIL(stream);
@@ -235,6 +250,7 @@ void VornDoc::WriteAsItStands(const char* comment, QV_IoStream* s)
     s->WriteText("version ");
     s->WriteInt(kCurrentFormatVersion);
     s->WriteNewline();
+    WriteDocumentStartMark(s);
     if (comment) {
         s->WriteText("### ");
         // The comment has its line to itself: a line end of its own would start a line the
@@ -304,6 +320,9 @@ void VornDoc::WriteAsItStands(const char* comment, QV_IoStream* s)
         s->WriteNewline();
         layer->WriteRecord(s);
     }
+    // A write that gave way is no document: it must not read as a whole one.
+    if (!StreamGivingWay(s))
+        WriteDocumentEndMark(s);
 }
 
 int32_t VornDoc::Save(const char* comment, QV_String* reason)
@@ -344,6 +363,9 @@ bool VornDoc::Read(QV_IoStream* stream)
     if (!read) {
         SayReadErrorInWords(stream, "the document");
         SayUnclosedQuote(stream);
+        // Whatever broke down, a file that should end with its mark and does not was cut short.
+        if (CarriesEndMark(stream) && !HoldsEndMark(stream))
+            SayDocumentCut(stream);
     }
     FullDepthSort();
     if (!read)
@@ -400,8 +422,11 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
     if (!ReadHeader(stream, word))
         return false;
 
+    const int32_t afterHeader = stream->Position();
     fVersion = -1;
     int32_t selected = -1;
+    bool marked = false;
+    bool ended = false;
     for (;;) {
         const int32_t wordFrom = stream->Position();
         if (!stream->ReadWord(kWordSize, word))
@@ -419,7 +444,13 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
             return DOC_FAIL(stream);
         }
         if (word[0] == '#') {
-            stream->SkipLine();
+            const CommentMark mark = ReadCommentMark(stream, word);
+            marked = marked || mark == CommentMark::kStart;
+            ended = ended || mark == CommentMark::kEnd;
+            if (mark == CommentMark::kCutMark) {
+                SayDocumentCut(stream);
+                return DOC_FAIL(stream);
+            }
             continue;
         }
         if (std::strcmp(word, "version") == 0 && fVersion < 0) {
@@ -446,6 +477,17 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
         SayReadErrorAtLine(stream, stream->LineNumber(), "the file ends in the middle of this line; it was cut short.");
         return DOC_FAIL(stream);
     }
+    // Every record read whole, yet the file lacks the end it says it has: layers or styles after
+    // the cut are lost.
+    if (marked && !ended) {
+        SayDocumentCut(stream);
+        return DOC_FAIL(stream);
+    }
+    if (fVersion < 0 && OnlyPaddingFrom(stream, afterHeader)) {
+        // The header and nothing after it: the rest was cut away.
+        SayDocumentCut(stream);
+        return DOC_FAIL(stream);
+    }
     if (fVersion < 0) {
         // Every document says its version; a file without one was cut short or is no document.
         QV_String text("Read error at line ");
@@ -463,8 +505,29 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
 
 bool VornDoc::ReadVersion(QV_IoStream* stream)
 {
-    if (!stream->ReadInt(fVersion))
+    char word[kWordSize];
+    if (!stream->ReadWord(kWordSize, word))
         return DOC_FAIL(stream);
+    const char* end = word + std::strlen(word);
+    int32_t version = 0;
+    const auto parsed = std::from_chars(word, end, version);
+    const bool whole = parsed.ec == std::errc() && parsed.ptr == end;
+    // "version 1" of a file cut inside "version 19" is no old file. (A version this program
+    // opens reads on: the end of the file is judged where the document ends.)
+    if ((!whole || version < kOldestFormatVersion || version > kCurrentFormatVersion)
+        && OnlyPaddingFrom(stream, stream->Position()) && EndsInsideALine(stream)) {
+        SayReadErrorAtLine(stream, stream->LineNumber(), "the file ends in the middle of this line; it was cut short.");
+        return DOC_FAIL(stream);
+    }
+    // Versions count up from 1 in whole numbers: anything else is damage, not an old or new file.
+    if (!whole || version < 1) {
+        QV_String reason("the version \"");
+        reason.Append(ReadableBytes(word, std::strlen(word)));
+        reason.Append("\" is no version number; the file is damaged.");
+        SayReadErrorAtLine(stream, stream->LineNumber(), reason.CString());
+        return DOC_FAIL(stream);
+    }
+    fVersion = version;
     if (fVersion > kCurrentFormatVersion) {
         SetErrorText(stream, "This file is from a newer version of Vorn, and cannot be opened by this version.");
         return DOC_FAIL(stream);
@@ -540,7 +603,10 @@ bool VornDoc::ReadDocumentKeyword(QV_IoStream* stream, const char* word)
             return reader.read(*this, stream);
     }
     UnknownKeywordError(stream, word);
-    return DOC_FAIL(stream);
+    DOC_FAIL(stream);
+    // The word itself is what went wrong, not a value of it.
+    SayReadErrorInWords(stream, "the document");
+    return false;
 }
 
 bool VornDoc::ReadDepthOfField(QV_IoStream* stream)

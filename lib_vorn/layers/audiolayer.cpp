@@ -7,7 +7,6 @@
 #include <new>
 
 #include "channelinfo.h"
-#include "document_path.h"
 #include "file_kinds.h"
 #include "interpsetting.h"
 #include "media_report.h"
@@ -164,9 +163,6 @@ float AudioLayer::PlaybackRate()
 
 int32_t AudioLayer::SetAudioFile(const char* path)
 {
-    // A path a document cannot store changes nothing.
-    if (path && *path && !DocumentPathAllowed(path))
-        return -6;
     fSound.reset();
     fMaxAmplitude = -1;
     // An empty path is stored too, so the layer stays silent once saved and opened again.
@@ -271,5 +267,4 @@ float AudioLayer::GetMaxAmplitude(float time, float window) const
 void AudioLayer::SetAudioText(const char* text)
 {
     fAudioText = text ? text : "";
-    fAudioText.RemoveChar('"');
 }

@@ -46,8 +46,7 @@ public:
     KeywordRead ReadAudioKeyword(QV_IoStream* stream, const char* word);
 
     // 0 with samples, -5 when the file gives no samples (the path is kept), -6 for an empty path
-    // (which is stored: the layer has no sound) or for one a document cannot store (which changes
-    // nothing).
+    // (which is stored: the layer has no sound). Any path is stored whole.
     int32_t SetAudioFile(const char* path);
     const QV_Path& AudioFile() const { return fAudioFile; }
     // The clip when it holds samples, else null.
@@ -69,7 +68,7 @@ public:
     bool SpatialPositioning() const { return fSpatialPositioning; }
     void SetSpatialPositioning(bool on) { fSpatialPositioning = on; }
     const QV_String& AudioText() const { return fAudioText; }
-    // Double quotes are left out: the record stores the text between quotes without escapes.
+    // The text is kept whole: the record doubles a quote of its own.
     void SetAudioText(const char* text);
 
     AnimVal fAudioLevel;

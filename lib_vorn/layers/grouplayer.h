@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "animstring.h"
+#include "group_masks.h"
 #include "qv_arraylist.h"
 #include "qv_baseimage.h"
 #include "vornlayer.h"
@@ -21,11 +22,6 @@ struct GroupKeywordCodes {
     int32_t layerOrdering = 0;
     int32_t layerType = 0;
 };
-
-// Group masks.
-constexpr int32_t GROUP_MASK_NONE = 0;
-constexpr int32_t GROUP_MASK_SHOW_ALL = 1;
-constexpr int32_t GROUP_MASK_HIDE_ALL = 2;
 
 // The layer that holds other layers: an ordered list of owned sub-layers and a second list in
 // drawing order (by depth or by the animated layer ordering). Bone, switch and particle layers

@@ -11,7 +11,6 @@
 #include "channelinfo.h"
 #include "console_sink.h"
 #include "dither.h"
-#include "document_path.h"
 #include "file_kinds.h"
 #include "grouplayer.h"
 #include "image_file.h"
@@ -105,7 +104,7 @@ int32_t ImageLayer::LayerType()
 
 bool ImageLayer::SetSourceImage(const char* path)
 {
-    if (!path || !DocumentPathAllowed(path))
+    if (!path)
         return false;
     const std::string oldMovie = IsMovieLayer() ? FindMediaFile(fImagePath.CString(), fDoc) : std::string();
     fImagePath = path;

@@ -55,7 +55,7 @@ public:
 
     // Frees the picture (the next draw loads the new file) and derives the shape again. A movie's
     // sound is taken at once, so the document's sound sources are known before anything draws.
-    // False (nothing changed) for a path a document cannot store.
+    // False (nothing changed) only for a null path; any other is stored whole.
     bool SetSourceImage(const char* path);
     const QV_Path& SourceImage() const { return fImagePath; }
     // The size of the loaded picture, -1 while nothing is loaded.

@@ -42,7 +42,7 @@ void ImageLayer::WriteRecord(QV_IoStream* s)
 bool ImageLayer::ReadTrackingPoints(QV_IoStream* stream)
 {
     int32_t n = 0;
-    if (!stream->ReadInt(n) || !RecordCountFits(stream, n, kMinPointBytes))
+    if (!stream->ReadCount(n) || !RecordCountFits(stream, n, kMinPointBytes))
         return false;
     fTrackingPoints.reserve(size_t(n));
     for (int32_t i = 0; i < n; i++) {

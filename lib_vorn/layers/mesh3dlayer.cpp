@@ -11,7 +11,6 @@
 #include "bone_parent.h"
 #include "console_sink.h"
 #include "dither.h"
-#include "document_path.h"
 #include "grouplayer.h"
 #include "image_file.h"
 #include "layer_record.h"
@@ -142,8 +141,6 @@ bool Mesh3DLayer::SetSourceMesh(const char* path)
 {
     if (!path)
         path = "";
-    if (*path && !DocumentPathAllowed(path))
-        return false;
     fExternalModel = path;
     fExternalModel.ToSlashes();
     if (!fExternalModel.IsEmpty())

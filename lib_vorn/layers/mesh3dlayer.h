@@ -32,7 +32,7 @@ public:
         int32_t item, RenderSettings* settings) override;
 
     // Imports the OBJ file (looked up beside the document first); an empty path only forgets the
-    // file. False (nothing changed) for a path a document cannot store.
+    // file. True: any path is stored whole.
     bool SetSourceMesh(const char* path);
     const QV_Path& SourceMesh() const { return fExternalModel; }
     // What an import says when the new model's faces wind the other way (empty when they don't):

@@ -1,7 +1,6 @@
 #include "meshlayer.h"
 
 #include "bone_parent.h"
-#include "document_path.h"
 #include "each_range.h"
 #include "m_curve.h"
 #include "m_point.h"
@@ -41,8 +40,6 @@ MeshLayer::~MeshLayer()
 
 bool MeshLayer::SetFillTexture(const char* path)
 {
-    if (!DocumentPathAllowed(path))
-        return false;
     fFillTexture = path ? path : "";
     fFillTextureImage.Free();
     return true;
@@ -50,8 +47,6 @@ bool MeshLayer::SetFillTexture(const char* path)
 
 bool MeshLayer::SetLineTexture(const char* path)
 {
-    if (!DocumentPathAllowed(path))
-        return false;
     fLineTexture = path ? path : "";
     fLineTextureImage.Free();
     return true;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "m_mesh.h"
+#include "mesh_extra_lines.h"
 #include "mesh_point_rows.h"
 #include "qv_arraylist.h"
 #include "qv_matrix.h"
@@ -78,8 +79,8 @@ public:
     static float ClampSWFCoord(float value);
 
     M_Mesh* Mesh() { return &fMesh; }
-    // Store the path and drop the loaded image so the next render reads the new file. False
-    // (nothing changed) for a path a document cannot store.
+    // Store the path and drop the loaded image so the next render reads the new file. True: any
+    // path is stored whole (the record doubles a quote of its own).
     bool SetFillTexture(const char* path);
     bool SetLineTexture(const char* path);
 
@@ -97,7 +98,7 @@ public:
     float fNoiseScale;
     // Strokes beside the outline with noisy lines: at most kMaxExtraLines, as the layer settings offer.
     int32_t fExtraLines;
-    static constexpr int32_t kMaxExtraLines = 15;
+    static constexpr int32_t kMaxExtraLines = kMaxMeshExtraLines;
     bool fGapFilling;
     bool fExcludeLinesFromMask;
     QV_Path fFillTexture;

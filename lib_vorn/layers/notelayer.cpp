@@ -35,7 +35,6 @@ void NoteLayer::SetCurFrame(int32_t frame)
 void NoteLayer::SetNoteText(const char* text)
 {
     fNoteText = text ? text : "";
-    fNoteText.RemoveChar('"');
 }
 
 QV_Font* NoteLayer::NoteFont()

@@ -37,7 +37,7 @@ public:
         int32_t item, RenderSettings* settings) override;
 
     const QV_String& NoteText() const { return fNoteText; }
-    // Double quotes are left out: the record stores the text between quotes without escapes.
+    // The text is kept whole: the record doubles a quote of its own.
     void SetNoteText(const char* text);
 
     // The font of every note: the second interface font, or the matching built-in set while the

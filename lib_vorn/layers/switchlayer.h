@@ -44,8 +44,7 @@ public:
     void SetInterpMode(bool on) { fInterpolate = on; }
 
     const QV_Path& SourceFile() const { return fSourceFile; }
-    // Stores the path and loads its keys. False, with nothing changed, for a path a document
-    // cannot store.
+    // Stores the path and loads its keys. True: any path is stored whole.
     bool SetSourceFile(const char* path);
     // Replaces the switch keys by the data file's. A file that cannot be opened or does not
     // begin with the data file's first line leaves the keys as they are.

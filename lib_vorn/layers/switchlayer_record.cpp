@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "document_path.h"
 #include "layer_record.h"
 #include "qv_filestream.h"
 #include "switchlayer.h"
@@ -90,8 +89,6 @@ bool SwitchLayer::ReadRecord(QV_IoStream* stream)
 
 bool SwitchLayer::SetSourceFile(const char* path)
 {
-    if (!DocumentPathAllowed(path))
-        return false;
     fSourceFile = path ? path : "";
     LoadSourceFile();
     return true;

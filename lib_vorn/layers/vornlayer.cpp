@@ -12,7 +12,6 @@
 
 #include "bone_parent.h"
 #include "channelinfo.h"
-#include "document_path.h"
 #include "grouplayer.h"
 #include "layer_script_host.h"
 #include "layer_script_trust.h"
@@ -218,7 +217,6 @@ bool VornLayer::IsAudioType()
 void VornLayer::SetName(const char* name)
 {
     fName = name ? name : "";
-    fName.RemoveChar('"');
 }
 
 void VornLayer::SetTimingOffset(int32_t offset)
@@ -286,8 +284,6 @@ void VornLayer::BakeEffectChannels()
 
 bool VornLayer::SetHsvImage(const char* path)
 {
-    if (!DocumentPathAllowed(path))
-        return false;
     fHsvImage = path ? path : "";
     fHsvImageCache.Free();
     return true;
@@ -319,8 +315,6 @@ bool VornLayer::ShowsEditOverlays()
 
 bool VornLayer::SetLayerScript(const char* path)
 {
-    if (!DocumentPathAllowed(path))
-        return false;
     fLayerScript = path ? path : "";
     fLayerScriptLoaded = false;
     fLayerScriptFunction = "";

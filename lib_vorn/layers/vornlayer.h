@@ -11,7 +11,9 @@
 #include "channel_list.h"
 #include "composite_modes.h"
 #include "draw_modes.h"
+#include "timing_offset.h"
 #include "layer_kinds.h"
+#include "masking_modes.h"
 #include "qv_arraylist.h"
 #include "qv_baseimage.h"
 #include "qv_matrix.h"
@@ -29,15 +31,6 @@ class VornDoc;
 class XGraphics;
 struct ChannelInfo;
 struct QV_PixelBuffer;
-
-// Masking modes within the parent group's mask.
-constexpr int32_t MM_MASKED = 0;
-constexpr int32_t MM_NOTMASKED = 1;
-constexpr int32_t MM_ADD_MASK = 2;
-constexpr int32_t MM_SUB_MASK = 3;
-constexpr int32_t MM_ADD_MASK_INVIS = 4;
-constexpr int32_t MM_SUB_MASK_INVIS = 5;
-constexpr int32_t MM_CLEAR_ADD_MASK = 6;
 
 // The fill flags (QV_Graphics::kFill*) a layer of the masking mode draws with; MM_CLEAR_ADD_MASK
 // draws as MM_ADD_MASK.
@@ -137,14 +130,12 @@ public:
     bool IsAudioType();
 
     const QV_String& Name() const { return fName; }
-    // Double quotes are left out: the record stores names between quotes without escapes.
+    // The name is kept whole: the record doubles a quote of its own.
     void SetName(const char* name);
     int32_t CurFrame() const { return fCurFrame; }
 
-    // Offsets reach at most this far either way: a record beyond it is refused and a setter
-    // clamps to it, so that offsets, frames and their sums stay far within what 32 bits add
-    // and multiply (about eleven hours at 24 frames a second).
-    static constexpr int32_t kMaxTimingOffset = 1000000;
+    // Offsets reach at most this far either way (timing_offset.h says why).
+    static constexpr int32_t kMaxTimingOffset = kMaxLayerTimingOffset;
     int32_t TimingOffset() const { return fTimingOffset; }
     // Ignored while an action is edited; the layer stays at its document frame.
     void SetTimingOffset(int32_t offset);
@@ -192,16 +183,14 @@ public:
     GroupLayer* Parent() const { return fParent; }
 
     const QV_Path& HsvImage() const { return fHsvImage; }
-    // The next render loads the new image. False (nothing changed) for a path a document
-    // cannot store.
+    // The next render loads the new image. True: any path is stored whole.
     bool SetHsvImage(const char* path);
 
     void ShowConstructionCurves(bool on);
     // Whether the editor view draws this layer's editing overlays.
     bool ShowsEditOverlays();
 
-    // Stores the path; the script is run afresh at its next use. False (nothing changed) for a
-    // path a document cannot store.
+    // Stores the path; the script is run afresh at its next use. True: any path is stored whole.
     bool SetLayerScript(const char* path);
     void RunLayerScript();
 

@@ -22,13 +22,9 @@ bool Same(const QV_String& a, const char* b)
     return a == (b ? b : "");
 }
 
-// Records store action names between double quotes without escapes: a name holding one could
-// not be read back, so new names never do.
-QV_String CleanName(const char* name)
+QV_String NameOrEmpty(const char* name)
 {
-    QV_String clean(name ? name : "");
-    clean.RemoveChar('"');
-    return clean;
+    return QV_String(name ? name : "");
 }
 
 // Every channel of the table once, rows from the last to the first (or the first to the last).
@@ -194,7 +190,7 @@ bool VornLayer::HasPose(const char* name) const
 
 void VornLayer::ActivatePose(const char* requested, bool add)
 {
-    const QV_String clean = CleanName(requested);
+    const QV_String clean = NameOrEmpty(requested);
     const char* name = clean.IsEmpty() ? nullptr : clean.CString();
     bool update;
     if (name) {
@@ -245,7 +241,7 @@ void VornLayer::RenamePose(const char* oldName, const char* newName)
     }
     // Two actions of one name could not be told apart, nor an action without a name from the
     // main timeline: the channels refuse such names, and so does the layer.
-    const QV_String to = CleanName(newName);
+    const QV_String to = NameOrEmpty(newName);
     if (!entry || to.IsEmpty() || HasPose(to.CString()))
         return;
     // The old name may live in the entry itself: keep a copy while renaming.

@@ -97,7 +97,6 @@ M_Bone::~M_Bone()
 void M_Bone::SetName(const char* name)
 {
     fName = name ? name : "";
-    fName.RemoveChar('"');
 }
 
 void M_Bone::WriteRecord(QV_IoStream* stream)

@@ -30,7 +30,7 @@ public:
     M_Bone& operator=(const M_Bone&) = delete;
 
     const char* Name() const { return fName.CString(); }
-    // Names are written between double quotes without escapes, so quotes are dropped.
+    // The name is kept whole: the record doubles a quote of its own.
     void SetName(const char* name);
 
     // idBase is added to every bone reference of 0 or more: records are appended behind the

@@ -324,7 +324,7 @@ bool M_Curve::ReadRecord(QV_IoStream* stream, int32_t pointBase)
 {
     int32_t count;
     bool closed;
-    if (!stream->ReadInt(count) || !stream->ReadBool(closed))
+    if (!stream->ReadCount(count) || !stream->ReadBool(closed))
         return false;
     if (!RecordCountFits(stream, count, kMinPositionBytes))
         return false;

@@ -82,11 +82,9 @@ template <class T> void CloseGap(T** items, int32_t& count, int32_t index)
     items[--count] = nullptr;
 }
 
-QV_String WithoutQuotes(const char* name)
+QV_String NameOrEmpty(const char* name)
 {
-    QV_String text(name ? name : "");
-    text.RemoveChar('"');
-    return text;
+    return QV_String(name ? name : "");
 }
 
 bool EdgeTouchesPosition(int32_t segment, int32_t position, int32_t curvePoints)
@@ -612,7 +610,7 @@ bool M_Mesh::LinksAreConsistent() const
 
 void M_Mesh::AddGroup(const char* name)
 {
-    const QV_String groupName = WithoutQuotes(name);
+    const QV_String groupName = NameOrEmpty(name);
     int32_t selected = 0;
     for (int32_t i = 0; i < fNumPoints; i++)
         selected += fPoints[i]->fSelected ? 1 : 0;
@@ -678,7 +676,7 @@ void M_Mesh::DeleteGroup(int32_t index)
 
 void M_Mesh::DeleteGroup(const char* name)
 {
-    const QV_String groupName = WithoutQuotes(name);
+    const QV_String groupName = NameOrEmpty(name);
     for (int32_t g = 0; g < fNumGroups; g++) {
         if (std::strcmp(fGroups[g]->fName.CString(), groupName.CString()) == 0) {
             DeleteGroup(g);

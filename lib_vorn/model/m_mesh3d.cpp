@@ -368,7 +368,7 @@ bool M_Mesh3D::ReadRecord(QV_IoStream* stream)
             if (!stream->ReadBool(fClockwise))
                 return fail(kCheckClockwise);
         } else if (std::strcmp(word, "points") == 0) {
-            if (!stream->ReadInt(n) || !RecordCountFits(stream, n, kMinPointBytes))
+            if (!stream->ReadCount(n) || !RecordCountFits(stream, n, kMinPointBytes))
                 return fail(kCheckPointCount);
             for (int32_t i = 0; i < n; i++) {
                 QV_Vector3 p;
@@ -377,7 +377,7 @@ bool M_Mesh3D::ReadRecord(QV_IoStream* stream)
                 fPoints.push_back(p);
             }
         } else if (std::strcmp(word, "texture_points") == 0) {
-            if (!stream->ReadInt(n) || !RecordCountFits(stream, n, kMinTextureBytes))
+            if (!stream->ReadCount(n) || !RecordCountFits(stream, n, kMinTextureBytes))
                 return fail(kCheckTextureCount);
             for (int32_t i = 0; i < n; i++) {
                 QV_Vector2 t;
@@ -386,7 +386,7 @@ bool M_Mesh3D::ReadRecord(QV_IoStream* stream)
                 fTexturePoints.push_back(t);
             }
         } else if (std::strcmp(word, "materials") == 0) {
-            if (!stream->ReadInt(n) || !RecordCountFits(stream, n, kMinMaterialBytes))
+            if (!stream->ReadCount(n) || !RecordCountFits(stream, n, kMinMaterialBytes))
                 return fail(kCheckMaterialCount);
             for (int32_t i = 0; i < n; i++) {
                 fMaterials.push_back(std::make_unique<M_Material3D>());
@@ -394,7 +394,7 @@ bool M_Mesh3D::ReadRecord(QV_IoStream* stream)
                     return fail(kCheckMaterial);
             }
         } else if (std::strcmp(word, "faces") == 0) {
-            if (!stream->ReadInt(n) || !RecordCountFits(stream, n, kMinFaceBytes))
+            if (!stream->ReadCount(n) || !RecordCountFits(stream, n, kMinFaceBytes))
                 return fail(kCheckFaceCount);
             for (int32_t i = 0; i < n; i++) {
                 fFaces.push_back(std::make_unique<M_Face3D>());

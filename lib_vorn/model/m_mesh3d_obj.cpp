@@ -464,8 +464,6 @@ void M_Mesh3D::ImportMTL(const char* path, MediaFolderCache& folders)
             fMaterials.push_back(std::make_unique<M_Material3D>());
             current = fMaterials.back().get();
             current->fName = AfterKeyword(line).c_str();
-            // Names are stored between double quotes without escapes.
-            current->fName.RemoveChar('"');
         } else if (keyword == "Kd" && current) {
             float rgb[3];
             if (std::sscanf(line.c_str(), "%*s %f %f %f", &rgb[0], &rgb[1], &rgb[2]) == 3) {
@@ -478,10 +476,7 @@ void M_Mesh3D::ImportMTL(const char* path, MediaFolderCache& folders)
             }
         } else if (keyword == "map_Kd" && current) {
             const std::string name = AfterKeyword(line);
-            std::string found = folders.FindBeside(name.c_str(), path);
-            // A path with a double quote could not be stored in the document.
-            found.erase(std::remove(found.begin(), found.end(), '"'), found.end());
-            current->fTexturePath = found.c_str();
+            current->fTexturePath = folders.FindBeside(name.c_str(), path).c_str();
         }
     }
     // A library that cannot be read to its end adds no material.

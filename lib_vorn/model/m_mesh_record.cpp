@@ -95,7 +95,7 @@ int32_t ReadSection(QV_IoStream* stream, M_Mesh& mesh, const MeshSection<T>& sec
     Make make, ReadOne readOne)
 {
     int32_t count, capacity;
-    if (!stream->ReadInt(count) || !RecordCountFits(stream, count, section.minBytes)
+    if (!stream->ReadCount(count) || !RecordCountFits(stream, count, section.minBytes)
         || !Reserve(base, count, mesh.*section.capacity, capacity))
         return section.countCheck;
     DeleteSlots(mesh.*section.slots, base, base + done);

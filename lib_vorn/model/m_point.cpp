@@ -174,7 +174,7 @@ bool M_Point::ReadRecord(QV_IoStream* stream, int32_t curveBase)
     }
 
     int32_t count;
-    if (!stream->ReadInt(fParent) || !stream->ReadBool(fSelected) || !stream->ReadInt(count))
+    if (!stream->ReadInt(fParent) || !stream->ReadBool(fSelected) || !stream->ReadCount(count))
         return false;
     if (!RecordCountFits(stream, count, kMinMembershipBytes))
         return false;

@@ -67,7 +67,7 @@ bool M_PointGroup::ReadRecord(QV_IoStream* stream, int32_t pointBase)
     fNumIndices = 0;
 
     int32_t count;
-    if (!stream->ReadString(fName) || !stream->ReadInt(count))
+    if (!stream->ReadString(fName) || !stream->ReadCount(count))
         return false;
     if (!RecordCountFits(stream, count, kMinIndexBytes))
         return false;

@@ -426,7 +426,7 @@ bool M_Shape::ReadRecord(QV_IoStream* stream, int32_t curveBase)
     }
 
     int32_t count;
-    if (!stream->ReadInt(count) || !RecordCountFits(stream, count, kMinEdgeBytes))
+    if (!stream->ReadCount(count) || !RecordCountFits(stream, count, kMinEdgeBytes))
         return false;
     ReallocateEdges(2 * count);
     for (int32_t i = 0; i < count; i++) {

@@ -506,7 +506,7 @@ bool M_Skeleton::ReadRecord(QV_IoStream* stream)
             // A count below 0, or more bones than the rest of the stream could hold, can only
             // come from a damaged record; refusing it keeps the count from sizing the array.
             const int64_t left = int64_t(stream->Size()) - stream->Position();
-            if (!stream->ReadInt(n) || n < 0 || int64_t(n) * kMinBoneRecordBytes > left) {
+            if (!stream->ReadCount(n) || n < 0 || int64_t(n) * kMinBoneRecordBytes > left) {
                 SkeletonReadError(stream, kErrorLineBoneCount);
                 DiscardSlots(base, added);
                 return false;

@@ -2,16 +2,13 @@
 
 #include <cstdint>
 
+#include "binding_modes.h"
 #include "m_bone.h"
 #include "qv_matrix.h"
 #include "qv_vector.h"
 
 class QV_IoStream;
 class QV_MemStream;
-
-// How points that are not bound to one bone follow the skeleton; stored and seen by scripts.
-constexpr int32_t FLEXI_BINDING = 1;
-constexpr int32_t REGION_BINDING = 2;
 
 // The bones of a bone or switch layer, addressed by index (the bone id); -1 means no bone.
 //

@@ -128,7 +128,7 @@ void M_Skeleton::RestoreDynamicsState(QV_MemStream* stream)
         return;
     stream->Rewind();
     int32_t count;
-    if (!stream->ReadInt(count) || count != fBoneCount)
+    if (!stream->ReadCount(count) || count != fBoneCount)
         return;
     for (int32_t i = 0; i < fBoneCount; i++) {
         M_Bone* bone = fBones[i];

@@ -79,7 +79,6 @@ TrackingPoint::~TrackingPoint()
 void TrackingPoint::SetName(const char* name)
 {
     fName = name ? name : "";
-    fName.RemoveChar('"');
 }
 
 bool TrackingPoint::IsRestartKey(const InterpSetting& setting)

@@ -19,7 +19,7 @@ public:
     ~TrackingPoint();
 
     const QV_String& Name() const { return fName; }
-    // Double quotes are left out: the record stores the name between quotes without escapes.
+    // The name is kept whole: the record doubles a quote of its own.
     void SetName(const char* name);
     int32_t StartFrame() const { return fStartFrame; }
 

@@ -268,19 +268,20 @@ TEST_F(ActionsTest, NewProposesTheNextNumberAndStopsAtFive)
     EXPECT_EQ(fLayer->fPoses.fCount, 5);
 }
 
-TEST_F(ActionsTest, NameDialogRefusesOnlyQuotesAndDropsQuotes)
+TEST_F(ActionsTest, NameDialogRefusesOnlyAnEmptyNameAndKeepsQuotes)
 {
     QV_String name("Action 3");
     NewActionDlog dialog(&name, nullptr);
     dialog.ExchangeData(false);
     EXPECT_STREQ(dialog.fNameField->Value(), "Action 3");
-    dialog.fNameField->SetValue("\"\"\"");
+    dialog.fNameField->SetValue("");
     EXPECT_FALSE(dialog.OnValidate());
-    EXPECT_STREQ(dialog.fNameField->Value(), "");
+    dialog.fNameField->SetValue("\"\"\"");
+    EXPECT_TRUE(dialog.OnValidate());
     dialog.fNameField->SetValue("Big \"Walk\"");
     EXPECT_TRUE(dialog.OnValidate());
     dialog.ExchangeData(true);
-    EXPECT_EQ(name, "Big Walk");
+    EXPECT_EQ(name, "Big \"Walk\"");
 }
 
 TEST_F(ActionsTest, ButtonStatesFollowTheRowAndFrame)

@@ -301,8 +301,9 @@ TEST_F(ExportWindowTest, FilesThatCannotJoinTheBatchSayWhy)
         { "folder.celv", added + fRoot.File("folder.celv") + " is a folder." },
         { "gone.celv", added + fRoot.File("gone.celv") + ": there is no such file." },
         { "empty.celv", added + "Read error at line 1 of \"empty.celv\": the file is empty." },
-        { "notes.txt", added + fRoot.File("notes.txt") + ": Bad file header: not." },
-        { "cut.celv", added + "Read error at line 15 of \"cut.celv\": the file ends inside the value of \"extra_swf_frame\"." },
+        { "notes.txt", added + "Bad file header: not (the file \"notes.txt\" is not a document)." },
+        // Cut in half: the third line says where the document ends.
+        { "cut.celv", added + "Read error at line 15 of \"cut.celv\": the file ends inside the value of \"stereo_separation\"." },
     };
     auto dropEach = [&]() {
         CreateInterfaceFonts();

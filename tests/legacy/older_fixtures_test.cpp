@@ -153,7 +153,7 @@ TEST_F(OlderFixtures, SurviveTheRoundTrip)
     EXPECT_EQ(RunTool(std::string(CELVANE_CONVERT_OLD) + " " + folder.Write("bad.vorn", "nonsense") + " "
                   + folder.File("bad.v11"), &output),
         1);
-    EXPECT_EQ(output, "Bad file header: nonsense\n");
+    EXPECT_EQ(output, "Bad file header: nonsense (the file \"bad.vorn\" is not a document)\n");
 
     // What the converter makes of values the reader refuses is not written: the tool says why
     // on its error output and fails, as the program does.

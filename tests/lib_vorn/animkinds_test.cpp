@@ -168,15 +168,15 @@ TEST(AnimKinds, AddKeyKeysWhatTheChannelShows)
     EXPECT_EQ(val.GetValue(7), 100.0f);
 }
 
-TEST(AnimKinds, TextsLoseDoubleQuotes)
+TEST(AnimKinds, TextsKeepDoubleQuotes)
 {
     AnimString text;
     text.SetValue(3, "\"quoted\" name");
-    EXPECT_EQ(text.GetValue(3), "quoted name");
+    EXPECT_EQ(text.GetValue(3), "\"quoted\" name");
     text.SetCurFrame(6);
     text.value = "a\"b";
     text.StoreValue();
-    EXPECT_EQ(text.GetValue(6), "ab");
+    EXPECT_EQ(text.GetValue(6), "a\"b");
 }
 
 TEST(AnimKinds, TextBlendBetweenKeys)

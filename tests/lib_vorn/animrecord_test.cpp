@@ -279,10 +279,10 @@ TEST(AnimRecord, TextsWithQuotesStillReadBack)
 {
     AnimString text;
     text.SetValue(4, "say \"hi\"");
-    EXPECT_EQ(text.GetValue(4), "say hi");
+    EXPECT_EQ(text.GetValue(4), "say \"hi\"");
     AnimString copy;
     EXPECT_EQ(Read(copy, Record(text)), "");
-    EXPECT_EQ(copy.GetValue(4), "say hi");
+    EXPECT_EQ(copy.GetValue(4), "say \"hi\"");
 }
 
 } // namespace

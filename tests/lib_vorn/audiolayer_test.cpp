@@ -188,11 +188,9 @@ TEST(AudioLayer, LevelSilenceAndDuration)
     ASSERT_TRUE(reopened.ReadRecord(&stream)) << stream.fError.CString();
     EXPECT_EQ(reopened.Sound(), nullptr);
     EXPECT_TRUE(reopened.AudioFile().IsEmpty());
-    // A path a document cannot store leaves the sound as it was.
-    EXPECT_EQ(empty.SetAudioFile(two.c_str()), 0);
-    EXPECT_EQ(empty.SetAudioFile("a\"b.wav"), -6);
-    EXPECT_NE(empty.Sound(), nullptr);
-    EXPECT_EQ(std::string(empty.AudioFile().CString()), two);
+    // A path with a double quote is stored whole: the record doubles it.
+    EXPECT_EQ(empty.SetAudioFile("a\"b.wav"), -5);
+    EXPECT_EQ(std::string(empty.AudioFile().CString()), "a\"b.wav");
 }
 
 TEST(AudioLayer, StereoPositionIsTheOriginsSceneX)
@@ -220,11 +218,11 @@ TEST(AudioLayer, RecordRoundTripsThroughTheFactory)
     layer.fAudioLevel.SetValue(12, 0.25f);
     layer.fJumpToFrame.SetValue(30, 5);
     layer.SetAudioText("say \"hi\"");
-    EXPECT_STREQ(layer.AudioText().CString(), "say hi");
+    EXPECT_STREQ(layer.AudioText().CString(), "say \"hi\"");
     const std::string text = RecordText(layer);
-    // The closing brace follows the kept text on its line.
-    EXPECT_NE(text.find("audio_text \n\"say hi\""), std::string::npos) << text;
-    EXPECT_EQ(text.find("\"say hi\"\n"), std::string::npos) << text;
+    // The closing brace follows the kept text on its line; its quotes are doubled.
+    EXPECT_NE(text.find("audio_text \n\"say \"\"hi\"\"\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"say \"\"hi\"\"\"\n"), std::string::npos) << text;
 
     std::unique_ptr<VornLayer> back(LayerFactory(LT_AUDIO));
     ASSERT_NE(back, nullptr);

@@ -218,14 +218,14 @@ TEST(DocumentReadNotes, ValuesOutOfRangeAreSaidOnceAndKeptInRange)
 }
 
 // What text editors do to a document reads as the document: a mark of UTF-8 before the first
-// line, a last line without its line end (the new document ends with a comment line, a document
-// with layers with a "}").
+// line, a last line without its line end (a document this program writes ends with a comment
+// line, one written without the end mark with a "}").
 TEST(DocumentReadNotes, WhatEditorsSaveReads)
 {
     const std::string text = Joined(DocumentLines());
     VornDoc empty;
     const std::string none = FileText(empty);
-    ASSERT_EQ(none.substr(none.size() - 12), "### layers\r\n");
+    ASSERT_EQ(none.substr(none.size() - 21), "### end of document\r\n");
     const std::string unended = none.substr(0, none.size() - 2);
     const struct {
         const char* name;

@@ -129,8 +129,6 @@ TEST(ImageLayer, MissingFilesShowTheMissingPictureAndNamesIgnoreCase)
     found->LoadMedia(32);
     EXPECT_EQ(found->PixelWidth(), 8);
     EXPECT_GT(CentreRed(*found), 250);
-    // A path with a double quote cannot be stored.
-    EXPECT_FALSE(found->SetSourceImage("a\"b.png"));
 }
 
 TEST(ImageLayer, MoviesStepWithTheLayerFrameAtTheirOwnRate)

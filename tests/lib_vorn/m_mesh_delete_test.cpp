@@ -160,21 +160,22 @@ TEST(MMeshDelete, GroupsByNameAndQuotes)
     mesh.fPoints[0]->fSelected = true;
     mesh.AddGroup("\"Ends\"");
     ASSERT_EQ(mesh.fNumGroups, 1);
-    EXPECT_STREQ(mesh.fGroups[0]->GroupName(), "Ends");
+    // The name is kept whole, its quotes too.
+    EXPECT_STREQ(mesh.fGroups[0]->GroupName(), "\"Ends\"");
     EXPECT_EQ(mesh.fGroups[0]->GetNumPoints(), 2);
     EXPECT_EQ(mesh.fGroups[0]->GetPoint(1), mesh.fPoints[2]);
 
     mesh.SelectNone();
-    mesh.SelectGroup("\"Ends\"");
-    EXPECT_FALSE(mesh.fPoints[0]->fSelected);
     mesh.SelectGroup("Ends");
+    EXPECT_FALSE(mesh.fPoints[0]->fSelected);
+    mesh.SelectGroup("\"Ends\"");
     EXPECT_TRUE(mesh.fPoints[0]->fSelected);
     EXPECT_FALSE(mesh.fPoints[1]->fSelected);
 
     // A group of the same name is replaced in its place.
     mesh.AddGroup("Other");
     mesh.SelectAll();
-    mesh.AddGroup("Ends");
+    mesh.AddGroup("\"Ends\"");
     ASSERT_EQ(mesh.fNumGroups, 2);
     EXPECT_EQ(mesh.fGroups[0]->GetNumPoints(), 3);
     mesh.DeleteGroup("\"Ends\"");

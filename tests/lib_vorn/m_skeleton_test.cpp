@@ -42,11 +42,11 @@ TEST(M_BoneTest, NewBoneKeysItsChannelsAtTheCreationFrame)
     }
 }
 
-TEST(M_BoneTest, SetNameDropsDoubleQuotes)
+TEST(M_BoneTest, SetNameKeepsDoubleQuotes)
 {
     M_Bone bone(0);
     bone.SetName("left \"upper\" arm\"");
-    EXPECT_STREQ(bone.Name(), "left upper arm");
+    EXPECT_STREQ(bone.Name(), "left \"upper\" arm\"");
 }
 
 TEST(M_SkeletonTest, AutoNamingNamesUnnamedBonesByTheirNumber)

@@ -155,14 +155,14 @@ TEST(NoteLayer, ANewNoteIsAnEditOnlyNoteWithOneRenderItem)
     EXPECT_FALSE(note->IsGroupType());
 }
 
-TEST(NoteLayer, SetNoteTextLeavesOutEveryDoubleQuote)
+TEST(NoteLayer, SetNoteTextKeepsEveryDoubleQuote)
 {
     const struct {
         const char* given;
         const char* kept;
     } cases[] = {
-        { "say \"hi\"", "say hi" },
-        { "\"\"\"", "" },
+        { "say \"hi\"", "say \"hi\"" },
+        { "\"\"\"", "\"\"\"" },
         { "plain", "plain" },
         { "", "" },
         { nullptr, "" },
@@ -192,7 +192,7 @@ TEST(NoteLayer, NotesReadBackInsideADocumentByteForByte)
     doc.AddLayer(new NoteLayer);
 
     const std::string text = WriteDoc(doc);
-    EXPECT_NE(text.find("\t### note layer values\n\tnote_text \"fix the arm " + longText + "\"\n}\n"),
+    EXPECT_NE(text.find("\t### note layer values\n\tnote_text \"fix the \"\"arm\"\" " + longText + "\"\n}\n"),
         std::string::npos);
     std::string error;
     std::unique_ptr<VornDoc> back = ReadDoc(text, &error);
@@ -200,7 +200,7 @@ TEST(NoteLayer, NotesReadBackInsideADocumentByteForByte)
     ASSERT_EQ(back->CountLayers(), 3);
     ASSERT_EQ(back->Layer(0)->LayerType(), LT_NOTE);
     NoteLayer* readTop = static_cast<NoteLayer*>(back->Layer(0));
-    EXPECT_EQ(std::string(readTop->NoteText().CString()), "fix the arm " + longText);
+    EXPECT_EQ(std::string(readTop->NoteText().CString()), "fix the \"arm\" " + longText);
     EXPECT_STREQ(readTop->Name().CString(), "to do");
     EXPECT_FALSE(readTop->IsEditOnly());
     EXPECT_EQ(readTop->fTranslation.CountKeys(), 2);

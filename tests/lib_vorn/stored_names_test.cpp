@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audiolayer.h"
 #include "bonelayer.h"
 #include "document_copy.h"
 #include "file_snapshot.h"
@@ -20,6 +21,7 @@
 #include "notelayer.h"
 #include "qv_filestream.h"
 #include "switchlayer.h"
+#include "tracking_point.h"
 #include "vorndoc.h"
 
 namespace {
@@ -209,5 +211,49 @@ TEST(StoredNames, EveryTextIsInTheSnapshotAndItsFile)
         ASSERT_TRUE(kept.Write(&file, reason)) << reason;
         ASSERT_TRUE(file.Commit());
         ReadBack(scratch.Path(), expected, name);
+    }
+}
+
+// The setters by which a person's or a script's texts come in keep them whole, quotes and all;
+// the file doubles a quote of their own and reads back the text given.
+TEST(StoredNames, TextsGivenThroughTheSettersReadBackWhole)
+{
+    ScratchFile scratch;
+    for (const char* name : { "say \"hi\"", "\"", "\"\"", "ends in a quote\"", "\"starts with one" }) {
+        VornDoc doc;
+        std::vector<std::string> expected = Build(doc, "x");
+        auto* top = static_cast<GroupLayer*>(doc.Layer(0));
+        top->SetName(name);
+        auto* vector = static_cast<MeshLayer*>(top->Layer(0));
+        vector->SetName(name);
+        M_Mesh& mesh = vector->fMesh;
+        mesh.DeleteGroup("x");
+        for (int32_t i = 0; i < mesh.fNumPoints; i++)
+            mesh.fPoints[i]->fSelected = true;
+        mesh.AddGroup(name);
+        vector->RenamePose("x", name);
+        auto* bones = static_cast<BoneLayer*>(top->Layer(1));
+        bones->SetName(name);
+        bones->Skeleton()->fBones[0]->SetName(name);
+        static_cast<SwitchLayer*>(top->Layer(2))->SwitchValues()->SetValue(0, name);
+        static_cast<NoteLayer*>(top->Layer(3))->SetNoteText(name);
+        auto* sound = new AudioLayer;
+        sound->SetAudioText(name);
+        top->AddLayer(sound);
+        // A tracking point needs a picture to be added to; its setter keeps the name as it is.
+        TrackingPoint point(0);
+        point.SetName(name);
+        EXPECT_EQ(std::string(point.Name().CString()), name);
+        for (const size_t set : { 0, 1, 4, 5, 6, 7, 8, 9 })
+            expected[set] = name;
+        ASSERT_EQ(TextsOf(doc), expected) << Shown(name);
+
+        doc.SetPath(scratch.Path());
+        ASSERT_EQ(doc.Save(nullptr), 0) << Shown(name);
+        std::unique_ptr<VornDoc> back = ReadBack(scratch.Path(), expected, name);
+        ASSERT_FALSE(back->fReadFailed);
+        auto* backTop = static_cast<GroupLayer*>(back->Layer(0));
+        ASSERT_EQ(backTop->CountLayers(), 5);
+        EXPECT_EQ(std::string(static_cast<AudioLayer*>(backTop->Layer(4))->AudioText().CString()), name);
     }
 }

@@ -125,11 +125,12 @@ TEST(SwitchLayer, DataFileReplacesTheKeysOnlyWhenItIsOne)
         ASSERT_TRUE(layer.SetSourceFile(path));
         EXPECT_EQ(keys.CountKeys(), 3) << path;
     }
+    // A path holding a quote is kept whole: the record doubles it.
     {
         ConsoleCapture console;
-        EXPECT_FALSE(layer.SetSourceFile("say \"ah\".dat"));
+        EXPECT_TRUE(layer.SetSourceFile("say \"ah\".dat"));
     }
-    EXPECT_EQ(layer.SourceFile(), QV_String("/nonexistent/mouth.dat"));
+    EXPECT_EQ(layer.SourceFile(), QV_String("say \"ah\".dat"));
 }
 
 TEST(SwitchLayer, BlendMovesTheShownPointsTowardsTheNextKey)

@@ -158,12 +158,13 @@ TEST(TrackingPoint, RecordRoundTripsWithTheCompareRadiusTwice)
     out.Open(0);
     point.WriteRecord(&out);
     const std::string text = StreamText(out);
-    EXPECT_EQ(text.substr(0, text.find('\n')), "\"Eye left\" 6 20 300 true 6 true 5 5 5 12 34 13 35 12 34");
+    EXPECT_EQ(text.substr(0, text.find('\n')), "\"Eye \"\"left\"\"\" 6 20 300 true 6 true 5 5 5 12 34 13 35 12 34");
 
     QV_MemStream in;
     FillStream(in, text);
     TrackingPoint back(0);
     ASSERT_TRUE(back.ReadRecord(&in));
+    EXPECT_EQ(back.Name(), QV_String("Eye \"left\""));
     QV_MemStream again;
     again.Open(0);
     back.WriteRecord(&again);

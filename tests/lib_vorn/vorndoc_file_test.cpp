@@ -37,6 +37,7 @@
 #include "notelayer.h"
 #include "qv_filestream.h"
 #include "qv_memstream.h"
+#include "switchlayer.h"
 #include "vorn_test_support.h"
 #include "vorndoc.h"
 #include "write_failure.h"
@@ -269,8 +270,11 @@ TEST(DocumentFile, DamagedDocumentsAreRefusedInAPersonsWords)
         EXPECT_TRUE(read.fReadFailed);
         EXPECT_EQ(std::string(stream.fError.CString()), c.said);
     }
-    // A last "}" without its line end, as a hand or another tool may leave it, closes the document.
-    std::string unended = text;
+    // A last "}" without its line end, as a hand or another tool may leave it, closes the document
+    // (one written without the marks of its end).
+    std::string unended = text.substr(0, text.rfind("### end of document"));
+    unended.erase(unended.find("### this document"), unended.find('\n', unended.find("### this document")) + 1
+        - unended.find("### this document"));
     while (!unended.empty() && (unended.back() == '\n' || unended.back() == '\r'))
         unended.pop_back();
     ASSERT_EQ(unended.back(), '}');
@@ -368,7 +372,7 @@ TEST(DocumentFile, ForeignFilesAreNamedReadably)
         { std::string("RIFF\x24\0\0\0WAVEfmt ", 16),
             "Bad file header: RIFF$ (this is a WAV sound: use File > Import > Audio File)" },
         { "%!PS-Adobe-3.0 EPSF-3.0\n", "Bad file header: %!PS-Adobe-3.0 (this is a PostScript drawing: use File > Import > EPS File)" },
-        { "hello\\there\n", "Bad file header: hello\\\\there" },
+        { "hello\\there\n", "Bad file header: hello\\\\there (the file \"record.txt\" is not a document)" },
         // A document saved as UTF-16, with either byte order, with its mark or without.
         { std::string("\xFF\xFE" "a\0p\0p\0l\0i\0c\0", 14),
             "Bad file header: \\xFF\\xFEa (it is written in UTF-16; documents are read as UTF-8 text)" },
@@ -595,46 +599,56 @@ TEST(DocumentFile, NamesOfAnyLengthAndQuotedNamesReadBack)
     ASSERT_EQ(back->fStyles.fCount, 1);
     EXPECT_EQ(std::string(back->Style(0)->fName.CString()), longName);
     MeshLayer* read = static_cast<MeshLayer*>(back->Layer(0));
-    EXPECT_EQ(std::string(read->fName.CString()), "say hi " + longName);
+    EXPECT_EQ(std::string(read->fName.CString()), "say \"hi\" " + longName);
     ASSERT_EQ(read->fMesh.fNumShapes, 1);
     EXPECT_EQ(std::string(read->fMesh.fShapes[0]->fName.CString()), longName);
     EXPECT_EQ(read->fMesh.fShapes[0]->fStyle1, back->Style(0));
     ASSERT_EQ(read->fMesh.fNumGroups, 1);
-    EXPECT_EQ(std::string(read->fMesh.fGroups[0]->GroupName()), longName);
+    EXPECT_EQ(std::string(read->fMesh.fGroups[0]->GroupName()), "\"" + longName + "\"");
     delete back;
 }
 
-TEST(DocumentFile, PathsHoldingADoubleQuoteNeverEnterTheDocument)
+// A path holding double quotes is stored whole by every setter that takes one, and reads back.
+TEST(DocumentFile, PathsHoldingADoubleQuoteReadBackWhole)
 {
-    MeshLayer layer;
-    ASSERT_TRUE(layer.SetFillTexture("/art/paper.png"));
-    ASSERT_TRUE(layer.SetLineTexture("/art/pencil.png"));
-    ASSERT_TRUE(layer.SetHsvImage("/art/tint.png"));
-    ASSERT_TRUE(layer.SetLayerScript("/scripts/bob.lua"));
+    const std::string quoted = "/art/\"final\"/x\".png";
+    VornDoc doc;
+    auto* vector = new MeshLayer;
+    EXPECT_TRUE(vector->SetFillTexture((quoted + "1").c_str()));
+    EXPECT_TRUE(vector->SetLineTexture((quoted + "2").c_str()));
+    EXPECT_TRUE(vector->SetHsvImage((quoted + "3").c_str()));
+    EXPECT_TRUE(vector->SetLayerScript((quoted + "4").c_str()));
+    doc.AddLayer(vector);
+    auto* audio = new AudioLayer;
+    audio->SetAudioFile((quoted + "5").c_str());
+    doc.AddLayer(audio);
+    auto* image = new ImageLayer;
+    EXPECT_TRUE(image->SetSourceImage((quoted + "6").c_str()));
+    doc.AddLayer(image);
+    auto* model = new Mesh3DLayer;
+    EXPECT_TRUE(model->SetSourceMesh((quoted + "7").c_str()));
+    doc.AddLayer(model);
+    auto* switcher = new SwitchLayer;
+    EXPECT_TRUE(switcher->SetSourceFile((quoted + "8").c_str()));
+    doc.AddLayer(switcher);
 
-    ConsoleCapture console;
-    const char* quoted = "/art/\"final\"/x.png";
-    EXPECT_FALSE(layer.SetFillTexture(quoted));
-    EXPECT_FALSE(layer.SetLineTexture(quoted));
-    EXPECT_FALSE(layer.SetHsvImage(quoted));
-    EXPECT_FALSE(layer.SetLayerScript(quoted));
-    EXPECT_STREQ(layer.fFillTexture.CString(), "/art/paper.png");
-    EXPECT_STREQ(layer.fLineTexture.CString(), "/art/pencil.png");
-    EXPECT_STREQ(layer.HsvImage().CString(), "/art/tint.png");
-    // The media layers' sources, likewise.
-    AudioLayer audio;
-    ImageLayer image;
-    Mesh3DLayer model;
-    EXPECT_NE(audio.SetAudioFile(quoted), 0);
-    EXPECT_FALSE(image.SetSourceImage(quoted));
-    EXPECT_FALSE(model.SetSourceMesh("/models/\"final\".obj"));
-    EXPECT_TRUE(audio.AudioFile().IsEmpty());
-    EXPECT_TRUE(image.SourceImage().IsEmpty());
-    EXPECT_TRUE(model.SourceMesh().IsEmpty());
-    ASSERT_EQ(console.lines.size(), 7u);
-    EXPECT_NE(console.lines[6].find("/models/\"final\".obj"), std::string::npos);
-    EXPECT_NE(console.lines[0].find("cannot store a path that holds a double quote"), std::string::npos);
-    EXPECT_NE(console.lines[0].find(quoted), std::string::npos);
+    ScratchFile file;
+    doc.SetPath(file.Path());
+    ASSERT_EQ(doc.Save(nullptr), 0);
+    QV_FileStream stream;
+    ASSERT_EQ(stream.Open(file.Path(), true), 0);
+    VornDoc back(&stream);
+    ASSERT_FALSE(back.fReadFailed) << stream.fError.CString();
+    ASSERT_EQ(back.CountLayers(), 5);
+    auto* backVector = static_cast<MeshLayer*>(back.Layer(0));
+    EXPECT_EQ(std::string(backVector->fFillTexture.CString()), quoted + "1");
+    EXPECT_EQ(std::string(backVector->fLineTexture.CString()), quoted + "2");
+    EXPECT_EQ(std::string(backVector->HsvImage().CString()), quoted + "3");
+    EXPECT_EQ(std::string(backVector->fLayerScript.CString()), quoted + "4");
+    EXPECT_EQ(std::string(static_cast<AudioLayer*>(back.Layer(1))->AudioFile().CString()), quoted + "5");
+    EXPECT_EQ(std::string(static_cast<ImageLayer*>(back.Layer(2))->SourceImage().CString()), quoted + "6");
+    EXPECT_EQ(std::string(static_cast<Mesh3DLayer*>(back.Layer(3))->SourceMesh().CString()), quoted + "7");
+    EXPECT_EQ(std::string(static_cast<SwitchLayer*>(back.Layer(4))->SourceFile().CString()), quoted + "8");
 }
 
 namespace {

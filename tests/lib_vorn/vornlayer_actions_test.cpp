@@ -215,24 +215,24 @@ TEST(LayerActions, ClearingAndResettingVisitEveryChannel)
 TEST(LayerActions, ActionNamesStayReadableAndDistinct)
 {
     VornLayer layer;
-    // A double quote would end the name early in the record.
+    // The record doubles a quote of the name's own: the name is kept whole.
     layer.ActivatePose("say \"hi\"", true);
-    EXPECT_EQ(layer.CurrentPose(), "say hi");
-    EXPECT_TRUE(layer.HasPose("say hi"));
+    EXPECT_EQ(layer.CurrentPose(), "say \"hi\"");
+    EXPECT_TRUE(layer.HasPose("say \"hi\""));
     ASSERT_NE(layer.fAlpha.fActiveAction, nullptr);
-    EXPECT_EQ(layer.fAlpha.fActiveAction->fName, "say hi");
+    EXPECT_EQ(layer.fAlpha.fActiveAction->fName, "say \"hi\"");
     layer.ActivatePose(nullptr, false);
     layer.ActivatePose("wave", true);
     layer.ActivatePose(nullptr, false);
 
     // Renaming onto a name in use, or to nothing, would leave the list and the channels apart.
-    for (const char* taken : { "wave", "", "\"\"" }) {
-        layer.RenamePose("say hi", taken);
-        EXPECT_TRUE(layer.HasPose("say hi")) << taken;
-        EXPECT_NE(layer.fAlpha.ActionNamed("say hi"), nullptr) << taken;
+    for (const char* taken : { "wave", "" }) {
+        layer.RenamePose("say \"hi\"", taken);
+        EXPECT_TRUE(layer.HasPose("say \"hi\"")) << taken;
+        EXPECT_NE(layer.fAlpha.ActionNamed("say \"hi\""), nullptr) << taken;
     }
-    layer.RenamePose("say hi", "greet \"all\"");
-    EXPECT_TRUE(layer.HasPose("greet all"));
-    EXPECT_NE(layer.fAlpha.ActionNamed("greet all"), nullptr);
+    layer.RenamePose("say \"hi\"", "greet \"all\"");
+    EXPECT_TRUE(layer.HasPose("greet \"all\""));
+    EXPECT_NE(layer.fAlpha.ActionNamed("greet \"all\""), nullptr);
     EXPECT_EQ(layer.fPoses.fCount, 2);
 }

@@ -54,11 +54,11 @@ TEST(VornLayer, NewLayerDefaults)
     EXPECT_EQ(layer.AnimDuration(), 0);
 }
 
-TEST(VornLayer, NamesLoseTheirDoubleQuotes)
+TEST(VornLayer, NamesKeepTheirDoubleQuotes)
 {
     VornLayer layer;
     layer.SetName("a \"quoted\" name");
-    EXPECT_EQ(layer.Name(), "a quoted name");
+    EXPECT_EQ(layer.Name(), "a \"quoted\" name");
     layer.SetName("");
     EXPECT_EQ(layer.Name(), "");
 }

@@ -294,10 +294,10 @@ TEST_F(TextureStyles, OnlyTheOlderTextureFollowsALayerBoundToOneBone)
 
 } // namespace
 
-TEST_F(TextureStyles, APathHoldingADoubleQuoteIsRefusedAndKeepsTheOldOne)
+TEST_F(TextureStyles, APathHoldingADoubleQuoteIsKeptWhole)
 {
     SS_Texture style;
     ASSERT_TRUE(style.fSource.SetPath("/pictures/wood.png"));
-    EXPECT_FALSE(style.fSource.SetPath("/pictures/\"old\"/wood.png"));
-    EXPECT_STREQ(style.fSource.fPath.CString(), "/pictures/wood.png");
+    EXPECT_TRUE(style.fSource.SetPath("/pictures/\"old\"/wood.png"));
+    EXPECT_STREQ(style.fSource.fPath.CString(), "/pictures/\"old\"/wood.png");
 }

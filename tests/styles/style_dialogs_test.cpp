@@ -682,29 +682,21 @@ TEST_F(StyleDialogTest, TexturesTakeAChosenFileAndSwitchModes)
     EXPECT_EQ(d->fCopy.fSource.fFillMode, 0);
 }
 
-class RefusingTextureDlog : public SS_TextureDlog {
-public:
-    using SS_TextureDlog::SS_TextureDlog;
-    void ShowRefusedPath(const char* path) override { fRefused = path; }
-    std::string fRefused;
-};
-
-// A path a document cannot store is refused with a message and the previous path stays.
-TEST_F(StyleDialogTest, ATexturePathWithADoubleQuoteIsRefusedAndTheOldPathKept)
+// A path holding a double quote is taken whole: the record doubles it.
+TEST_F(StyleDialogTest, ATexturePathWithADoubleQuoteIsTakenWhole)
 {
     EditDocument doc(480, 0, 0);
     SS_Texture style;
     style.fSource.SetPath("/tmp/old.png");
-    auto* d = static_cast<RefusingTextureDlog*>(Show(new RefusingTextureDlog(
+    auto* d = static_cast<SS_TextureDlog*>(Show(new SS_TextureDlog(
         StyleDlogArgs { nullptr, &doc, rgb_color { 0, 0, 0, 255 }, rgb_color { 0, 0, 0, 255 }, 0.0f }, &style)));
     QV_Message chosen(TextureDlog::kChooseImage);
     chosen.AddString("path", "/tmp/a\"b.png");
     d->HandleMessage(&chosen);
-    EXPECT_EQ(d->fRefused, "/tmp/a\"b.png");
-    EXPECT_EQ(d->fCopy.fSource.fPath, "/tmp/old.png");
-    EXPECT_EQ(d->fChoose->fLabel, "old.png");
+    EXPECT_EQ(d->fCopy.fSource.fPath, "/tmp/a\"b.png");
+    EXPECT_EQ(d->fChoose->fLabel, "a\"b.png");
     PressOK(d);
-    EXPECT_EQ(style.fSource.fPath, "/tmp/old.png");
+    EXPECT_EQ(style.fSource.fPath, "/tmp/a\"b.png");
 }
 
 } // namespace

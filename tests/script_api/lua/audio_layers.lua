@@ -26,9 +26,9 @@ a.fAudioLevel:SetValue(0, 1)
 eq(a:GetAudioLevel(2.9), 1, "level")
 raises("fAudioLevel = nil", function() a.fAudioLevel = nil end, "invalid type in variable assignment.")
 
--- A quoted path is refused; a WAV gives amplitudes; nil forgets it.
+-- A quoted path is kept whole; a WAV gives amplitudes; nil forgets it.
 a:SetAudioFile('a".wav')
-eq(a:AudioFile(), "", "a quoted path is refused")
+eq(a:AudioFile(), 'a".wav', "a quoted path is kept whole")
 a:SetAudioFile(wave)
 eq(a:AudioFile(), wave, "the file")
 for _, row in ipairs(amplitudes) do

@@ -29,7 +29,7 @@ raises("a mode of no kind", function() fresh:SetMaskingMode(42) end,
     "error in function 'SetMaskingMode'. argument #2: the masking mode 42 is beyond 0 to 6")
 eq(fresh:MaskingMode(), 6, "a refused mode changes nothing")
 fresh:SetName('say "hi"')
-eq(fresh:Name(), "say hi", "quotes leave names")
+eq(fresh:Name(), 'say "hi"', "names keep their quotes")
 fresh:SetName(nil)
 eq(fresh:Name(), "", "nil names nothing")
 fresh:UpdateCurFrame(nil)
@@ -43,11 +43,11 @@ fresh:SetOrigin(V(0.5, 0.25))
 eq(fresh:Origin().y, 0.25, "SetOrigin")
 raises("SetOrigin(nil)", function() fresh:SetOrigin(nil) end, "error in function 'SetOrigin'.")
 
--- A quoted HSV image path is refused; a plain one is taken.
+-- An HSV image path is taken, quotes and all.
 fresh:SetHsvImage("hue.png")
 eq(fresh:HsvImage(), "hue.png", "hsv path")
 fresh:SetHsvImage('bad".png')
-eq(fresh:HsvImage(), "hue.png", "a quoted path is refused")
+eq(fresh:HsvImage(), 'bad".png', "a quoted path is kept whole")
 
 -- Timing offsets read 0 while an action is edited.
 fresh:SetTimingOffset(5)

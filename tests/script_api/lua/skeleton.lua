@@ -95,7 +95,7 @@ b[0].fPos = pos
 pos.x = 5
 eq(b[0].fPos.x, 1, "fPos is a copy")
 b[0]:SetName('up"per')
-eq(b[0]:Name(), "upper", "quotes leave names")
+eq(b[0]:Name(), 'up"per', "names keep their quotes")
 raises("CountBones on nil", function() return skel.CountBones(nil) end, "invalid 'self' in function 'GetNumBones'")
 raises("NearestBone(nil)", function() skel:NearestBone(nil) end, "error in function 'NearestBone'.")
 raises("fPos = nil", function() b[0].fPos = nil end, "invalid type in variable assignment.")

@@ -1,0 +1,143 @@
+#include "document_end_mark.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "qv_iostream.h"
+#include "read_error_words.h"
+#include "text_scan.h"
+#include "trailing_padding.h"
+
+namespace {
+
+constexpr std::string_view kStartMark = "### this document ends with the line: ### end of document";
+constexpr std::string_view kEndMark = "### end of document";
+
+// The start mark stands on the third line; the lines before it are the header and the version.
+constexpr int32_t kStartMarkLine = 3;
+
+std::string_view Trimmed(std::string_view line)
+{
+    while (!line.empty() && IsScanSpace(static_cast<unsigned char>(line.front())))
+        line.remove_prefix(1);
+    while (!line.empty()
+        && (IsScanSpace(static_cast<unsigned char>(line.back())) || IsPaddingByte(static_cast<unsigned char>(line.back()))))
+        line.remove_suffix(1);
+    return line;
+}
+
+bool IsPrefixOf(std::string_view part, std::string_view whole)
+{
+    return part.size() < whole.size() && whole.substr(0, part.size()) == part;
+}
+
+// The line from the position, without its line end; the position ends past the one CR or LF that
+// ends it. Only the first `keep` bytes are kept. false: the stream ended first.
+bool ReadRestOfLine(QV_IoStream* stream, std::string& line, size_t keep)
+{
+    char c;
+    while (stream->ReadChar(c)) {
+        if (c == '\r' || c == '\n')
+            return true;
+        if (line.size() < keep)
+            line += c;
+    }
+    return false;
+}
+
+} // namespace
+
+void WriteDocumentStartMark(QV_IoStream* stream)
+{
+    stream->WriteBytes(kStartMark.data(), int32_t(kStartMark.size()));
+    stream->WriteNewline();
+}
+
+void WriteDocumentEndMark(QV_IoStream* stream)
+{
+    stream->WriteBytes(kEndMark.data(), int32_t(kEndMark.size()));
+    stream->WriteNewline();
+}
+
+CommentMark ReadCommentMark(QV_IoStream* stream, const char* word)
+{
+    std::string line(word);
+    // The line is looked at, then skipped as every stream skips a line.
+    const int32_t from = stream->Position();
+    ReadRestOfLine(stream, line, kStartMark.size() + 1);
+    stream->Seek(from);
+    const bool ended = stream->SkipLine();
+    const std::string_view text = Trimmed(line);
+    if (text == kStartMark)
+        return CommentMark::kStart;
+    if (text == kEndMark)
+        return CommentMark::kEnd;
+    // No comment of another kind is a start of the marks but "###" itself, which no writer leaves
+    // at the very end of a file. (Whatever padding follows is white space to Trimmed.)
+    if (!ended && (IsPrefixOf(text, kStartMark) || IsPrefixOf(text, kEndMark)))
+        return CommentMark::kCutMark;
+    return CommentMark::kNone;
+}
+
+bool CarriesEndMark(QV_IoStream* stream)
+{
+    const int32_t kept = stream->Position();
+    stream->Seek(0);
+    char head[1024];
+    const int32_t got = stream->ReadBytes(head, int32_t(sizeof head));
+    stream->Seek(kept);
+    // Lines end in LF or, on disk, in CR LF.
+    std::string_view rest(head, got > 0 ? size_t(got) : 0);
+    for (int32_t number = 1; number < kStartMarkLine; number++) {
+        const size_t end = rest.find('\n');
+        if (end == std::string_view::npos)
+            return false;
+        rest.remove_prefix(end + 1);
+    }
+    return Trimmed(rest.substr(0, rest.find('\n'))) == kStartMark;
+}
+
+bool HoldsEndMark(QV_IoStream* stream)
+{
+    const int32_t kept = stream->Position();
+    constexpr int32_t origin = 0;
+    const int32_t size = stream->Size();
+    constexpr int32_t kChunk = 1 << 16;
+    std::string buffer(size_t(kChunk) + kEndMark.size() + 2, '\0');
+    bool found = false;
+    // Each chunk is read with the bytes before it that could start the mark's line.
+    const int32_t overlap = int32_t(kEndMark.size()) + 1;
+    for (int32_t from = origin; from < size && !found; from += kChunk) {
+        const int32_t start = from > overlap ? from - overlap : 0;
+        stream->Seek(start);
+        const int32_t got = stream->ReadBytes(buffer.data(), std::min(size - start, kChunk + (from - start)));
+        if (got <= 0)
+            break;
+        const std::string_view bytes(buffer.data(), size_t(got));
+        for (size_t at = bytes.find(kEndMark); at != std::string_view::npos && !found;
+             at = bytes.find(kEndMark, at + 1)) {
+            const bool lineStart = (start == 0 && at == 0) || (at > 0 && (bytes[at - 1] == '\n' || bytes[at - 1] == '\r'));
+            const size_t after = at + kEndMark.size();
+            const bool lineEnd = after >= bytes.size() || IsScanSpace(static_cast<unsigned char>(bytes[after]))
+                || IsPaddingByte(static_cast<unsigned char>(bytes[after]));
+            found = lineStart && lineEnd;
+        }
+    }
+    stream->Seek(kept);
+    return found;
+}
+
+void SayDocumentCut(QV_IoStream* stream)
+{
+    const char* said = stream->fError.CString();
+    if (std::strstr(said, "the file ends") || std::strstr(said, "the file is empty"))
+        return;
+    const int32_t kept = stream->Position();
+    stream->Seek(stream->Size());
+    const int32_t line = stream->ReadErrorLine();
+    stream->Seek(kept);
+    stream->fError = "";
+    SayReadErrorAtLine(stream, line, "the file ends here, before the end of the document; it was cut short.");
+}

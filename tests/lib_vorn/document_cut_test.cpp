@@ -1,0 +1,230 @@
+// A document this program wrote and that was cut short, anywhere, is said to be cut, with the
+// file's name: never opened short in silence. Damage of other kinds is said as what it is.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "grouplayer.h"
+#include "layer_test_support.h"
+#include "m_style.h"
+#include "mesh_test_support.h"
+#include "meshlayer.h"
+#include "notelayer.h"
+#include "qv_filestream.h"
+#include "qv_memstream.h"
+#include "vorn_test_support.h"
+#include "vorndoc.h"
+
+namespace {
+
+const std::string kStartMark = "### this document ends with the line: ### end of document\n";
+const std::string kEndMark = "### end of document\n";
+
+// Two shared styles, a group holding a vector layer with a curve, and two top-level layers more.
+std::string RichDocumentText()
+{
+    VornDoc doc;
+    doc.AddStyle(new M_Style(0));
+    doc.AddStyle(new M_Style(0));
+    auto* group = new GroupLayer;
+    group->SetName("Group");
+    auto* vector = new MeshLayer;
+    vector->SetName("Drawing");
+    M_Mesh& mesh = vector->fMesh;
+    AddCurve(mesh, { { 0, 0 }, { 0.5f, 0 }, { 0.5f, 0.5f } }, true);
+    mesh.AddGroup("group");
+    vector->fTranslation.SetValue(12, QV_Vector3 { 1, 2, 0 });
+    group->AddLayer(vector);
+    doc.AddLayer(group);
+    auto* note = new NoteLayer;
+    note->SetName("Note");
+    note->SetNoteText("hello");
+    doc.AddLayer(note);
+    auto* last = new MeshLayer;
+    last->SetName("Top");
+    doc.AddLayer(last);
+    QV_MemStream stream;
+    stream.Open(0);
+    doc.Write(nullptr, &stream);
+    return StreamText(stream);
+}
+
+struct Read {
+    bool failed;
+    std::string error;
+    int32_t layers;
+};
+
+// The text read as the file record.txt.
+Read ReadAsFile(const std::string& text)
+{
+    ScratchFile file;
+    std::ofstream(file.Path(), std::ios::binary) << text;
+    QV_FileStream stream;
+    EXPECT_EQ(stream.Open(file.Path(), true), 0);
+    VornDoc doc(&stream);
+    return { doc.fReadFailed, stream.fError.CString(), doc.CountLayers() };
+}
+
+// The last line of the text that holds anything.
+int LastLineOf(const std::string& text)
+{
+    const size_t end = text.find_last_not_of(" \t\r\n");
+    return int(std::count(text.begin(), text.begin() + std::ptrdiff_t(end), '\n')) + 1;
+}
+
+std::string CutAt(int line)
+{
+    return "Read error at line " + std::to_string(line)
+        + " of \"record.txt\": the file ends here, before the end of the document; it was cut short.";
+}
+
+std::string WithoutLine(std::string text, const std::string& line)
+{
+    const size_t at = text.find(line);
+    if (at != std::string::npos)
+        text.erase(at, line.size());
+    return text;
+}
+
+} // namespace
+
+// Every writer marks the document's end: a save, a snapshot (undo of the whole, exports, recovery
+// copies) and its file.
+TEST(DocumentCut, TheWriterMarksTheStartAndTheEnd)
+{
+    const std::string text = RichDocumentText();
+    ASSERT_EQ(text.find(kStartMark), text.find('\n', text.find('\n') + 1) + 1) << text;
+    ASSERT_GE(text.size(), kEndMark.size());
+    EXPECT_EQ(text.substr(text.size() - kEndMark.size()), kEndMark);
+    const Read whole = ReadAsFile(text);
+    EXPECT_FALSE(whole.failed) << whole.error;
+    EXPECT_EQ(whole.layers, 3);
+}
+
+// Cut between two records, the file read as a whole document with layers or styles missing.
+TEST(DocumentCut, ACutBetweenRecordsIsSaidAtTheLineWhereTheFileEnds)
+{
+    const std::string text = RichDocumentText();
+    const size_t lastLayer = text.rfind("layer_type ");
+    const size_t secondStyle = text.find("style\n", text.find("style\n") + 1);
+    const size_t animated = text.find("### animated values");
+    const size_t layers = text.find("### layers");
+    const size_t endMark = text.rfind(kEndMark);
+    ASSERT_NE(secondStyle, std::string::npos);
+    for (const size_t cut : { lastLayer, secondStyle, animated, layers, endMark }) {
+        const std::string kept = text.substr(0, cut);
+        const Read read = ReadAsFile(kept);
+        EXPECT_TRUE(read.failed) << kept;
+        EXPECT_EQ(read.error, CutAt(LastLineOf(kept)));
+        // A file without the marks reads as it always did: what is there.
+        const Read unmarked = ReadAsFile(WithoutLine(kept, kStartMark));
+        EXPECT_FALSE(unmarked.failed) << unmarked.error;
+    }
+    // Cut inside either mark's own line.
+    for (const size_t cut : { text.find(kStartMark) + 12, endMark + 7 }) {
+        const Read read = ReadAsFile(text.substr(0, cut));
+        EXPECT_TRUE(read.failed);
+        EXPECT_EQ(read.error, CutAt(LastLineOf(text.substr(0, cut))));
+    }
+    // Anything may follow the end mark, as before: it is read.
+    EXPECT_FALSE(ReadAsFile(text + "\n# a note\n").failed);
+}
+
+// Cut anywhere at all: said to be cut (or to end inside a named record), with the file's name.
+TEST(DocumentCut, EveryCutOfASavedDocumentIsSaidToBeCut)
+{
+    const std::string text = RichDocumentText();
+    std::mt19937 random(115);
+    std::vector<size_t> cuts;
+    for (int i = 0; i < 40; i++)
+        cuts.push_back(std::uniform_int_distribution<size_t>(1, text.size() - 2)(random));
+    // Cut inside the header, the version, its number and after the header's line.
+    for (const size_t cut : { size_t(5), size_t(29), size_t(33), size_t(38), size_t(39) })
+        cuts.push_back(cut);
+    for (const size_t cut : cuts) {
+        const std::string kept = text.substr(0, cut);
+        const Read read = ReadAsFile(kept);
+        EXPECT_TRUE(read.failed) << "cut at " << cut << ":\n" << kept;
+        EXPECT_NE(read.error.find(" of \"record.txt\": the file ends "), std::string::npos)
+            << "cut at " << cut << ": " << read.error;
+    }
+}
+
+// What is not a cut is said as what it is, with the file's name.
+TEST(DocumentCut, DamageIsSaidAsWhatItIsWithTheFileName)
+{
+    const std::string text = RichDocumentText();
+    const auto lineOf = [&](size_t at) { return int(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n')) + 1; };
+    const size_t keys = text.find("keys 1", text.find("camera_track"));
+    const size_t extra = text.find("extra_swf_frame");
+    const std::string header = "application/x-vnd.qv_vorndoc\n";
+    const std::string at = "Read error at line ";
+    const struct {
+        std::string text;
+        std::string said;
+    } cases[] = {
+        { std::string(text).replace(keys, 6, "keys -0"),
+            at + std::to_string(lineOf(keys)) + " of \"record.txt\": \"-0\" stands where a count was expected." },
+        // A count short of the keys after it.
+        { std::string(text).replace(keys, 6, "keys 0"),
+            at + std::to_string(lineOf(keys) + 1) + " of \"record.txt\": the value of \"camera_track\" is damaged "
+                "(\"0\" stands where a keyword was expected)." },
+        { text.substr(0, extra + 3),
+            at + std::to_string(lineOf(extra)) + " of \"record.txt\": the file ends in the middle of this line; it was "
+                "cut short." },
+        { header + "version 1e308\n",
+            at + "2 of \"record.txt\": the version \"1e308\" is no version number; the file is damaged." },
+        { header + "version -99999\n",
+            at + "2 of \"record.txt\": the version \"-99999\" is no version number; the file is damaged." },
+        { header + "version 0\n", at + "2 of \"record.txt\": the version \"0\" is no version number; the file is damaged." },
+        { header + "version 7\n",
+            "This file is from an old version of Vorn, and must be updated with the updater application." },
+        { header + "version 1", at + "2 of \"record.txt\": the file ends in the middle of this line; it was cut short." },
+        { header + "version 19\nbogus 1\n", "Unknown keyword: bogus at line 3 of \"record.txt\"" },
+        { "not a document, a note\n", "Bad file header: not (the file \"record.txt\" is not a document)" },
+    };
+    for (const auto& c : cases) {
+        const Read read = ReadAsFile(c.text);
+        EXPECT_TRUE(read.failed);
+        EXPECT_EQ(read.error, c.said);
+    }
+}
+
+// Wherever a count stands, "-0" is said at its own line, never taken for 0 with what it counts
+// then read as keywords.
+TEST(DocumentCut, EveryCountGivenMinusZeroIsSaidAtItsLine)
+{
+    const std::string text = RichDocumentText();
+    int failed = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = text.find_first_of("123456789", at);
+        if (start == std::string::npos)
+            break;
+        size_t end = text.find_first_not_of("0123456789", start);
+        end = end == std::string::npos ? text.size() : end;
+        at = end;
+        const bool word = (start == 0 || std::isspace(static_cast<unsigned char>(text[start - 1])))
+            && (end == text.size() || std::isspace(static_cast<unsigned char>(text[end])));
+        // A layer type is no count: 0 is a vector layer's.
+        if (!word || (start >= 11 && text.compare(start - 11, 11, "layer_type ") == 0))
+            continue;
+        const std::string changed = text.substr(0, start) + "-0" + text.substr(end);
+        QV_MemStream stream;
+        FillStream(stream, changed);
+        VornDoc doc(&stream);
+        if (!doc.fReadFailed)
+            continue;
+        failed++;
+        const std::string said = stream.fError.CString();
+        EXPECT_EQ(said.find("Unknown keyword"), std::string::npos)
+            << said << " after: " << changed.substr(start > 80 ? start - 80 : 0, 90);
+        EXPECT_EQ(said.find("stands where a keyword was expected"), std::string::npos) << said;
+    }
+    EXPECT_GT(failed, 0);
+}
