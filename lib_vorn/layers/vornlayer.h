@@ -11,7 +11,6 @@
 #include "channel_list.h"
 #include "composite_modes.h"
 #include "draw_modes.h"
-#include "timing_offset.h"
 #include "layer_kinds.h"
 #include "masking_modes.h"
 #include "qv_arraylist.h"
@@ -20,6 +19,7 @@
 #include "qv_path.h"
 #include "qv_string.h"
 #include "qv_vector.h"
+#include "timing_offset.h"
 #include "view_quality.h"
 
 class BoneParent;
