@@ -19,25 +19,10 @@
 # load average before and after.
 set -eu
 . "$(dirname "$0")/editor_session.sh"
-old_build=$(cd "$1" && pwd)
-new_build=$(cd "$2" && pwd)
-shapes=${3:-30000}
+# The ticks that `spent` counts from are kept in t0: the session helpers use `before` for counts
+# of their own.
+side_by_side "$1" "$2" "${3:-30000}"
 rounds=${4:-5}
-display=":$((450 + $$ % 100))"
-work=$(mktemp -d)
-results=$(mktemp -d)
-app=
-server=
-trap 'kill $app $server 2>/dev/null || true; rm -rf "$work" "$results"' EXIT
-doc="$results/blobs$shapes.vorn"
-blobs_document "$old_build" "$shapes" "$doc"
-hz=$(getconf CLK_TCK)
-load() { cut -d' ' -f1-3 /proc/loadavg; }
-load_before=$(load)
-
-# The processor seconds the program spent since the ticks given (kept in t0: the session helpers
-# use `before` for counts of their own).
-spent() { echo "scale=2; ($(ticks "$app") - $1) / $hz" | bc; }
 
 # A signature of the canvas's middle as shown now, once whatever was sent has been taken.
 canvas_picture() {

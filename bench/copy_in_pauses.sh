@@ -11,21 +11,9 @@
 # giving way to the drags is taken in the window two intervals after it was due (about 88 s).
 set -eu
 . "$(dirname "$0")/editor_session.sh"
-old_build=$(cd "$1" && pwd)
-new_build=$(cd "$2" && pwd)
-shapes=${3:-30000}
+side_by_side "$1" "$2" "${3:-30000}"
 limit=${4:-150}
 longest=${5:-4}
-display=":${CELVANE_BENCH_DISPLAY_NUMBER:-$((450 + $$ % 100))}"
-work=$(mktemp -d)
-results=$(mktemp -d)
-app=
-server=
-trap 'kill $app $server 2>/dev/null || true; rm -rf "$work" "$results"' EXIT
-doc="$results/blobs$shapes.vorn"
-blobs_document "$old_build" "$shapes" "$doc"
-load() { cut -d' ' -f1-3 /proc/loadavg; }
-load_before=$(load)
 copies="$work/config/Drelmor/Celvane Pomra/Recovered"
 kept() { ls "$copies" 2>/dev/null | grep -q '\.note$'; }
 

@@ -11,22 +11,8 @@
 # of meeting to off, and the load average before and after.
 set -eu
 . "$(dirname "$0")/editor_session.sh"
-old_build=$(cd "$1" && pwd)
-new_build=$(cd "$2" && pwd)
-shapes=${3:-30000}
+side_by_side "$1" "$2" "${3:-30000}"
 tries=${4:-3}
-display=":${CELVANE_BENCH_DISPLAY_NUMBER:-$((450 + $$ % 100))}"
-work=$(mktemp -d)
-results=$(mktemp -d)
-app=
-server=
-trap 'kill $app $server 2>/dev/null || true; rm -rf "$work" "$results"' EXIT
-doc="$results/blobs$shapes.vorn"
-blobs_document "$old_build" "$shapes" "$doc"
-hz=$(getconf CLK_TCK)
-load() { cut -d' ' -f1-3 /proc/loadavg; }
-load_before=$(load)
-spent() { echo "scale=2; ($(ticks "$app") - $1) / $hz" | bc; }
 copies="$work/config/Drelmor/Celvane Pomra/Recovered"
 writing() { ls -a "$copies" 2>/dev/null | grep -q '\.tmp$'; }
 

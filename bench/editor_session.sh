@@ -22,6 +22,14 @@
 #   now, ticks PID                        the time, and a process's processor ticks
 #   rss                                   the program's resident memory in kilobytes
 #   median                                the median of the numbers on standard input
+#   side_by_side OLD NEW SHAPES           the start of a benchmark of two builds: sets old_build
+#                                         and new_build (absolute), shapes, display
+#                                         (CELVANE_BENCH_DISPLAY_NUMBER, or one of this process's
+#                                         own), the folders work and results (which go, with app
+#                                         and server, when the script exits), doc (a document of
+#                                         SHAPES blobs in results), hz, load_before, and the
+#                                         helpers load and spent TICKS (the program's processor
+#                                         seconds since the ticks given)
 # and, on the canvas's middle (cx, cy, set by at_canvas_middle once the window is shown):
 #   settle                                waits until whatever was sent has been taken
 #   press                                 a press on the middle, handled
@@ -33,6 +41,24 @@ blobs_document() {
     CELVANE_OPEN_BLOBS_DOC="$3" CELVANE_OPEN_BLOBS_COUNT="$2" \
         "$1/bench/bench_open_document" --benchmark_filter=Blobs >/dev/null 2>&1
 }
+
+side_by_side() {
+    old_build=$(cd "$1" && pwd)
+    new_build=$(cd "$2" && pwd)
+    shapes=$3
+    display=":${CELVANE_BENCH_DISPLAY_NUMBER:-$((450 + $$ % 100))}"
+    work=$(mktemp -d)
+    results=$(mktemp -d)
+    app=
+    server=
+    trap 'kill $app $server 2>/dev/null || true; rm -rf "$work" "$results"' EXIT
+    doc="$results/blobs$shapes.vorn"
+    blobs_document "$old_build" "$shapes" "$doc"
+    hz=$(getconf CLK_TCK)
+    load_before=$(load)
+}
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+spent() { echo "scale=2; ($(ticks "$app") - $1) / $hz" | bc; }
 
 start_editor() {
     display=$3
