@@ -55,7 +55,61 @@ MaskDict ReadDict(const std::string& text)
     return dict;
 }
 
-bool FromAscii85(const std::string& text, std::vector<uint8_t>& bytes)
+
+bool FromHex(const std::string& text, std::vector<uint8_t>& bytes)
+{
+    int32_t half = -1;
+    for (const char c : text) {
+        if (c == '>')
+            break;
+        const int32_t digit = c >= '0' && c <= '9' ? c - '0'
+            : c >= 'a' && c <= 'f'                 ? c - 'a' + 10
+            : c >= 'A' && c <= 'F'                 ? c - 'A' + 10
+                                                   : -1;
+        if (digit < 0)
+            continue;
+        if (half < 0) {
+            half = digit;
+        } else {
+            bytes.push_back(uint8_t(half * 16 + digit));
+            half = -1;
+        }
+    }
+    if (half >= 0)
+        bytes.push_back(uint8_t(half * 16));
+    return true;
+}
+
+bool SolidMask(const MaskDict& dict, const std::string& data)
+{
+    if (dict.bits != 1 || dict.width <= 0 || dict.height <= 0 || dict.width * dict.height > kMaxSamples)
+        return false;
+    std::vector<uint8_t> bytes;
+    if (dict.filter == "/A85" || dict.filter == "/ASCII85Decode") {
+        if (!EPSFromAscii85(data, bytes))
+            return false;
+    } else if (dict.filter == "/AHx" || dict.filter == "/ASCIIHexDecode") {
+        FromHex(data, bytes);
+    } else {
+        return false;
+    }
+    // A sample of 0 paints, or of 1 where the decoding is turned round; rows fill whole bytes.
+    const int64_t rowBytes = (dict.width + 7) / 8;
+    if (int64_t(bytes.size()) < rowBytes * dict.height)
+        return false;
+    const int32_t paint = dict.inverted ? 1 : 0;
+    for (int64_t y = 0; y < dict.height; y++)
+        for (int64_t x = 0; x < dict.width; x++) {
+            const uint8_t byte = bytes[size_t(y * rowBytes + x / 8)];
+            if (((byte >> (7 - x % 8)) & 1) != paint)
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
+bool EPSFromAscii85(const std::string& text, std::vector<uint8_t>& bytes)
 {
     uint32_t group = 0;
     int32_t count = 0;
@@ -89,59 +143,6 @@ bool FromAscii85(const std::string& text, std::vector<uint8_t>& bytes)
     }
     return true;
 }
-
-bool FromHex(const std::string& text, std::vector<uint8_t>& bytes)
-{
-    int32_t half = -1;
-    for (const char c : text) {
-        if (c == '>')
-            break;
-        const int32_t digit = c >= '0' && c <= '9' ? c - '0'
-            : c >= 'a' && c <= 'f'                 ? c - 'a' + 10
-            : c >= 'A' && c <= 'F'                 ? c - 'A' + 10
-                                                   : -1;
-        if (digit < 0)
-            continue;
-        if (half < 0) {
-            half = digit;
-        } else {
-            bytes.push_back(uint8_t(half * 16 + digit));
-            half = -1;
-        }
-    }
-    if (half >= 0)
-        bytes.push_back(uint8_t(half * 16));
-    return true;
-}
-
-bool SolidMask(const MaskDict& dict, const std::string& data)
-{
-    if (dict.bits != 1 || dict.width <= 0 || dict.height <= 0 || dict.width * dict.height > kMaxSamples)
-        return false;
-    std::vector<uint8_t> bytes;
-    if (dict.filter == "/A85" || dict.filter == "/ASCII85Decode") {
-        if (!FromAscii85(data, bytes))
-            return false;
-    } else if (dict.filter == "/AHx" || dict.filter == "/ASCIIHexDecode") {
-        FromHex(data, bytes);
-    } else {
-        return false;
-    }
-    // A sample of 0 paints, or of 1 where the decoding is turned round; rows fill whole bytes.
-    const int64_t rowBytes = (dict.width + 7) / 8;
-    if (int64_t(bytes.size()) < rowBytes * dict.height)
-        return false;
-    const int32_t paint = dict.inverted ? 1 : 0;
-    for (int64_t y = 0; y < dict.height; y++)
-        for (int64_t x = 0; x < dict.width; x++) {
-            const uint8_t byte = bytes[size_t(y * rowBytes + x / 8)];
-            if (((byte >> (7 - x % 8)) & 1) != paint)
-                return false;
-        }
-    return true;
-}
-
-} // namespace
 
 EPSInlineImage EPSReadInlineImage(const std::string& dictText, const std::string& data)
 {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+// The bytes of ASCII85 text up to its end mark (~>); false when it holds anything else.
+bool EPSFromAscii85(const std::string& text, std::vector<uint8_t>& bytes);
 
 // What an inline image (BI dict ID data EI, as Ghostscript writes the small pictures of a
 // flattened drawing) is: a picture, a mask of the fill colour with holes (a character drawn as

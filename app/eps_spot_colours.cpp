@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "eps_inline_image.h"
+
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -77,42 +79,6 @@ std::vector<float> Array(const std::vector<std::string>& words, const char* key)
     return values;
 }
 
-// The bytes of ASCII85 text up to its end mark; false when it holds anything else.
-bool FromASCII85(const std::string& text, std::string& bytes)
-{
-    uint32_t group = 0;
-    int32_t count = 0;
-    for (size_t i = 0; i < text.size(); i++) {
-        const char c = text[i];
-        if (IsSpace(c))
-            continue;
-        if (c == '~')
-            break;
-        if (c == 'z' && count == 0) {
-            bytes.append(4, '\0');
-            continue;
-        }
-        if (c < '!' || c > 'u')
-            return false;
-        group = group * 85 + uint32_t(c - '!');
-        if (++count == 5) {
-            for (int32_t k = 3; k >= 0; k--)
-                bytes += char((group >> (8 * k)) & 0xff);
-            group = 0;
-            count = 0;
-        }
-    }
-    if (count == 1)
-        return false;
-    if (count > 0) {
-        for (int32_t k = count; k < 5; k++)
-            group = group * 85 + 84;
-        for (int32_t k = 0; k < count - 1; k++)
-            bytes += char((group >> (8 * (3 - k))) & 0xff);
-    }
-    return true;
-}
-
 // A sampled tint function of one input (FunctionType 0) of 8-bit samples, its stream plain or in
 // ASCII85, into the alternate space's channels.
 bool Sampled(const std::string& body, const std::vector<std::string>& words, size_t channels, EPSSpotColour& spot)
@@ -136,10 +102,10 @@ bool Sampled(const std::string& body, const std::vector<std::string>& words, siz
         from++;
     std::string bytes = body.substr(from, end - from);
     if (ascii85) {
-        std::string decoded;
-        if (!FromASCII85(bytes, decoded))
+        std::vector<uint8_t> decoded;
+        if (!EPSFromAscii85(bytes, decoded))
             return false;
-        bytes = decoded;
+        bytes.assign(decoded.begin(), decoded.end());
     }
     const size_t count = size_t(size[0]);
     if (bytes.size() < count * channels)
