@@ -261,7 +261,7 @@ const char* QV_Menu::ShortcutFormat(int32_t modifiers)
     }
 }
 
-void QV_Menu::Popup(QV_Wnd* window, int32_t x, int32_t y)
+void QV_Menu::Popup(QV_Wnd* window, int32_t x, int32_t y, const PlatEventTime* pressed)
 {
     if (fWindow || !window)
         return;
@@ -303,6 +303,7 @@ void QV_Menu::Popup(QV_Wnd* window, int32_t x, int32_t y)
     fHover = -1;
     fOpenSubmenu = nullptr;
     fOpenClock.Start();
+    fOpenedBy = pressed ? *pressed : PlatEventTime {};
     // The tip of the widget that opened the menu would stand over its first items.
     if (gCurrentToolTip)
         gCurrentToolTip->Hide();
@@ -483,7 +484,12 @@ void QV_Menu::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers, Q
     if (fChoosing || !fWindow)
         return;
     const bool clockRuns = fOpenClock.running;
-    const float elapsed = fOpenClock.Elapsed();
+    float elapsed = fOpenClock.Elapsed();
+    // A busy program may handle a click's release long after its press although the two came
+    // together: where the display server stamped both, its times say how quick the release was.
+    if (const PlatEventTime released = QV_ReleaseTime(fWindow);
+        clockRuns && fOpenedBy.hasServerTime && released.hasServerTime)
+        elapsed = PlatSecondsBetween(fOpenedBy, released);
     if (clockRuns && elapsed < kQuickRelease)
         return;
     if (QV_Menu* submenu = fOpenSubmenu) {

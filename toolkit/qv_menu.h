@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "plat_time.h"
 #include "qv_layer.h"
 #include "qv_pixelbuffer.h"
 #include "qv_stopwatch.h"
@@ -64,8 +65,8 @@ public:
     void SetItemLabel(int32_t message, const char* label);
 
     // Opens with the top-left at (x, y) in the window's client coordinates;
-    // nothing when already open.
-    void Popup(QV_Wnd* window, int32_t x, int32_t y);
+    // nothing when already open. `pressed`, when a press opens it, is when that press happened.
+    void Popup(QV_Wnd* window, int32_t x, int32_t y, const PlatEventTime* pressed = nullptr);
     // Closes this menu and every menu up its chain.
     void Close();
     // The open submenus below first, deepest first, then this menu.
@@ -99,6 +100,8 @@ public:
     int32_t fRows;
     int32_t fColumnHeight;
     QV_Stopwatch fOpenClock;
+    // When the press that opened the menu happened (no server time when none did).
+    PlatEventTime fOpenedBy;
     int32_t fBlinkTimer;
     int32_t fBlinkCount;
     bool fChoosing;

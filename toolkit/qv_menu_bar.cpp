@@ -93,7 +93,7 @@ void QV_MenuBar::RefreshMenus()
         layer->UpdateMenus();
 }
 
-void QV_MenuBar::OpenMenu(int32_t index)
+void QV_MenuBar::OpenMenu(int32_t index, const PlatEventTime* pressed)
 {
     QV_Wnd* window = Window();
     if (!window)
@@ -105,7 +105,7 @@ void QV_MenuBar::OpenMenu(int32_t index)
     const QV_Point corner = ConvertToWindow({ slot.left, slot.bottom });
     fOpenIndex = index;
     fTracking = true;
-    fMenus[index]->Popup(window, corner.x, corner.y);
+    fMenus[index]->Popup(window, corner.x, corner.y, pressed);
 }
 
 void QV_MenuBar::MouseDown(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
@@ -119,8 +119,9 @@ void QV_MenuBar::MouseDown(int32_t x, int32_t y, int32_t, int32_t, QV_Message*)
         if (fOpenIndex >= 0 && fMenus[fOpenIndex]->fWindow)
             fMenus[fOpenIndex]->CloseWithSubmenus();
         fOpenIndex = c;
+        const PlatEventTime pressed = QV_PressTime(Window());
         if (c >= 0)
-            OpenMenu(c);
+            OpenMenu(c, &pressed);
     }
     Redraw(true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "plat_time.h"
 #include "qv_base_widget.h"
 
 class QV_Menu;
@@ -39,6 +40,7 @@ public:
     QV_Menu* fMenus[kMaxMenus];
 
 private:
-    void OpenMenu(int32_t index);
+    // `pressed`: when the press that opens it happened, if one does.
+    void OpenMenu(int32_t index, const PlatEventTime* pressed = nullptr);
     void RefreshMenus();
 };

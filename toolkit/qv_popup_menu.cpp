@@ -9,6 +9,7 @@
 #include "qv_graphics.h"
 #include "qv_menu.h"
 #include "qv_message.h"
+#include "qv_wnd.h"
 
 namespace {
 
@@ -127,7 +128,8 @@ void QV_PopupMenu::MouseDown(int32_t x, int32_t y, int32_t, int32_t modifiers, Q
     Redraw(true);
     const QV_Rect b = Bounds();
     const QV_Point corner = ConvertToWindow({ std::max(b.left, x - kPointerOffset), b.bottom });
-    fMenu->Popup(window, corner.x, corner.y);
+    const PlatEventTime pressed = QV_PressTime(window);
+    fMenu->Popup(window, corner.x, corner.y, &pressed);
     if (fMenu->fWindow) {
         const QV_Point pointer = ConvertToWindow({ x, y });
         const QV_Rect frame = fMenu->Frame();

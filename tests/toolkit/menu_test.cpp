@@ -178,6 +178,30 @@ TEST_F(MenuTest, CheckedAndEnabledStatesReachIntoSubmenus)
     EXPECT_EQ(sub->fParentMenu, &menu);
 }
 
+// A busy program may handle a click's release long after its press. Where the display server
+// stamped both, a release that came quickly stays quick, however late it is handled; a held press
+// let go off the items still closes the menu.
+TEST_F(MenuTest, HowQuickAReleaseWasIsJudgedByTheServersTimes)
+{
+    MakeBar();
+    const QV_Point file = Title(0);
+    for (const bool quick : { true, false }) {
+        SCOPED_TRACE(quick);
+        const PlatEventTime pressed { gNow, 50000, true };
+        fWindow->MouseDown(file.x, file.y, 1, 0, nullptr, &pressed);
+        ASSERT_NE(fFile->fWindow, nullptr);
+        Wait(2);
+        const PlatEventTime released { gNow, quick ? 50080u : 51500u, true };
+        fWindow->MouseUp(file.x, file.y, 1, 0, nullptr, &released);
+        EXPECT_EQ(fFile->fWindow != nullptr, quick);
+        if (fFile->fWindow)
+            fFile->CloseWithSubmenus();
+        fBar->fOpenIndex = -1;
+        fBar->fTracking = false;
+        Wait(1);
+    }
+}
+
 TEST_F(MenuTest, AQuickReleaseLeavesTheMenuOpenAndAClickChoosesAfterTheBlink)
 {
     MakeBar();
