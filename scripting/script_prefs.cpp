@@ -83,8 +83,16 @@ void ScriptPrefs::SetString(const char* name, const char* value)
 {
     if (!Storable(name))
         return;
+    const char* text = value ? value : "";
+    // The settings file keeps a value's own quotes, reading it to the last quote of its line; a
+    // value that holds a line end as well would be left out of the file, so it keeps all but its
+    // quotes instead.
+    if (!std::strpbrk(text, "\r\n")) {
+        fSettings->AddString(name, text);
+        return;
+    }
     QV_String copy;
-    for (const char* c = value ? value : ""; *c; c++) {
+    for (const char* c = text; *c; c++) {
         if (*c != '"')
             copy.Append(*c);
     }

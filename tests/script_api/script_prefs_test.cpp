@@ -41,7 +41,7 @@ TEST_F(Prefs, TextFormsOfTheValues)
     EXPECT_EQ(Stored(settings, "F2"), "0.000000");
     EXPECT_EQ(Stored(settings, "I"), "3");
     EXPECT_EQ(Stored(settings, "B"), "TRUE");
-    EXPECT_EQ(Stored(settings, "S"), "abc");
+    EXPECT_EQ(Stored(settings, "S"), "a\"b\"c");
     EXPECT_EQ(Stored(settings, "N"), "");
     EXPECT_EQ(Stored(settings, "NB"), "FALSE");
 
@@ -52,7 +52,7 @@ TEST_F(Prefs, TextFormsOfTheValues)
         printed.push_back(line.text);
     EXPECT_EQ(printed,
         (std::vector<std::string> {
-            "0.10000000149012\t0\t3\t9\t3", "true\ttrue\tfalse\ttrue", "abc\ttrue\t2.5" }));
+            "0.10000000149012\t0\t3\t9\t3", "true\ttrue\tfalse\ttrue", "a\"b\"c\ttrue\t2.5" }));
 }
 
 TEST(ScriptPrefsValues, BooleansReadAsTheSettingsRecordReadsThem)
@@ -81,6 +81,7 @@ TEST_F(Prefs, ValuesSurviveARestart)
         Table("P",
             "function P:SavePrefs(p)\n"
             "  p:SetString('PLong', string.rep('v', 300)) p:SetInt('PAfter', 12)\n"
+            "  p:SetString('PQuoted', 'say \"hi\" \"') p:SetString('PLines', 'a \"b\"\\nc')\n"
             "  p:SetInt('what', 5) p:SetString('a\"b', 'x')\n"
             "end\n"
             "function P:LoadPrefs(p) print(#p:GetString('PLong', ''), p:GetInt('PAfter', 0)) end\n"));
@@ -100,6 +101,9 @@ TEST_F(Prefs, ValuesSurviveARestart)
     reread.ReadFile(file.c_str());
     EXPECT_EQ(Stored(reread, "PLong"), longValue);
     EXPECT_EQ(Stored(reread, "PAfter"), "12");
+    // A value's quotes are kept; one with a line end as well keeps the rest.
+    EXPECT_EQ(Stored(reread, "PQuoted"), "say \"hi\" \"");
+    EXPECT_EQ(Stored(reread, "PLines"), "a b\nc");
     console.lines.clear();
     ScriptRegistry second(&reread, OpenVornModule);
     second.fScriptsFolder = (app / "scripts").string().c_str();
