@@ -25,23 +25,12 @@
 
 namespace {
 
-// The widest an alert's text is before it wraps, at the reference font size.
-constexpr int32_t kAlertTextWidth = 560;
 // Room beside and below the text: the window's frame, the icon, the margins, the buttons.
 constexpr int32_t kAlertMargin = 160;
 
-// Lines of the labels wrapped at that width.
-int32_t WrappedLines(const std::vector<QV_StaticText*>& texts, int32_t width)
-{
-    int32_t lines = 0;
-    for (const QV_StaticText* text : texts)
-        lines += int32_t(WrapText(text->fFont, text->fLabel.CString(), width - 4).size());
-    return lines;
-}
-
-// A long line (a path, a reason) wraps at a width that reads well, or as wide as the screen
-// allows when that would make the alert taller than the screen, and the lines share the screen's
-// height above the buttons: one that still needs more shows its beginning and its end.
+// A line wider than the screen allows (a long path, a reason) wraps there, and the lines share the
+// screen's height above the buttons: one that still needs more shows its beginning and its end.
+// Lines that fit stay whole, as they always were.
 void FitToScreen(const std::vector<QV_StaticText*>& texts)
 {
     if (texts.empty() || !texts[0]->fFont)
@@ -51,13 +40,10 @@ void FitToScreen(const std::vector<QV_StaticText*>& texts)
     const int32_t widest = area.right - area.left + 1 - kAlertMargin;
     const int32_t count = int32_t(texts.size());
     const int32_t budget = std::max(3 * count, (area.bottom - area.top + 1 - kAlertMargin) / lineHeight);
-    int32_t width = std::min(ScaledMetric(kAlertTextWidth), widest);
-    if (WrappedLines(texts, width) > budget)
-        width = widest;
     int32_t left = budget;
     for (int32_t i = 0; i < count; i++) {
         // Each line after this one keeps room for a few lines of its own.
-        texts[size_t(i)]->LimitWidth(width, std::max(3, left - 3 * (count - i - 1)));
+        texts[size_t(i)]->LimitWidth(widest, std::max(3, left - 3 * (count - i - 1)));
         left -= std::max(1, texts[size_t(i)]->fWrapLines);
     }
 }

@@ -226,13 +226,15 @@ TEST_F(QuitSignalScenarios, AChangeIsKeptWhateverEndsTheProgram)
         ASSERT_EQ(fPid, 0) << "the program outlived the signal";
         EXPECT_EQ(Read(doc), original);
         EXPECT_TRUE(keptTheChange());
-        // A crash had a moment to say what it was; SIGKILL leaves none.
+        // A crash had a moment to say what it was, here a signal sent from outside; SIGKILL leaves
+        // none.
         const std::vector<std::string> crash = FilesEnding(RecoveryFolder(), ".crash");
         if (signal == SIGKILL) {
             EXPECT_TRUE(crash.empty());
         } else {
             ASSERT_EQ(crash.size(), 1u) << Output();
-            EXPECT_EQ(Read(crash[0]).rfind(signal == SIGSEGV ? "SIGSEGV" : "SIGABRT", 0), 0u) << Read(crash[0]);
+            EXPECT_EQ(Read(crash[0]).rfind(signal == SIGSEGV ? "sent: SIGSEGV" : "sent: SIGABRT", 0), 0u)
+                << Read(crash[0]);
         }
 
         const std::string kept = FilesEnding(RecoveryFolder(), ".celv").front();

@@ -160,16 +160,17 @@ TEST_F(ShellScenarios, ADamagedFileShowsWhy)
                        + " +repage -colorspace gray -threshold 40% -negate -scale 1x! -threshold 1% txt:- > '" + bands
                        + "'" },
         "", nullptr);
+    // A band of a row or two is no line of text (the dot of an i standing apart from its line).
     int lines = 0;
-    bool inLine = false;
+    int run = 0;
     std::istringstream rows(fRoot.Get("bands.txt"));
     for (std::string row; std::getline(rows, row);) {
         if (row.empty() || row[0] == '#')
             continue;
         const bool dark = row.find("white") != std::string::npos || row.find("#FFFFFF") != std::string::npos;
-        if (dark && !inLine)
+        run = dark ? run + 1 : 0;
+        if (run == 3)
             lines++;
-        inLine = dark;
     }
     // The button row lies below the part read.
     EXPECT_EQ(lines, 3) << fRoot.Get("bands.txt");

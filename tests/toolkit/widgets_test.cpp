@@ -9,8 +9,8 @@
 #include "qv_layout_view.h"
 #include "qv_static_text.h"
 #include "interface_fonts.h"
-#include "qv_font.h"
 #include "qv_dc.h"
+#include "qv_font.h"
 #include "widget_test_support.h"
 
 namespace {
