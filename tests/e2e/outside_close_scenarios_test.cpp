@@ -62,9 +62,9 @@ const WindowRow kWindows[] = {
     { "Save As", Opened::kKeys, 0, 0, "ctrl+s", true },
     // The document the chooser would replace stays until another is opened.
     { "Open", Opened::kKeys, 0, 0, "ctrl+o", true },
-    { "Celvane Pomra", Opened::kMenu, 8, 6, nullptr, true },
-    { "Installed Scripts", Opened::kMenu, 8, 7, nullptr, true },
-    { "Celvane Pomra", Opened::kMenu, 8, 4, nullptr, true, false, "", StartFile::kNone, kUntitled },
+    { "Celvane Pomra", Opened::kMenu, 8, 7, nullptr, true },
+    { "Installed Scripts", Opened::kMenu, 8, 8, nullptr, true },
+    { "Celvane Pomra", Opened::kMenu, 8, 5, nullptr, true, false, "", StartFile::kNone, kUntitled },
     { "Celvane Pomra", Opened::kAtStart, 0, 0, nullptr, true, false, kWelcomeOn },
     { "Celvane Pomra", Opened::kAtStart, 0, 0, nullptr, true, false, "", StartFile::kDamaged, kUntitled, false,
         kNoDocument },
@@ -91,9 +91,9 @@ const char* RowName(const WindowRow& row)
             return "Script consent";
         }
     }
-    if (row.how == Opened::kMenu && row.menu == 8 && row.item == 4)
+    if (row.how == Opened::kMenu && row.menu == 8 && row.item == 5)
         return "Welcome";
-    if (row.how == Opened::kMenu && row.menu == 8 && row.item == 6)
+    if (row.how == Opened::kMenu && row.menu == 8 && row.item == 7)
         return "About";
     if (row.how == Opened::kRunningExport)
         return "Export running";

@@ -12,9 +12,9 @@ constexpr int kFileMenu = 0;
 constexpr int kHelpMenu = 8;
 constexpr int kUploadItem = 14;
 constexpr int kHelpItem = 1;
-constexpr int kOnlineTutorialsItem = 3;
-constexpr int kBuyContentItem = 9;
-constexpr int kCheckForUpdatesItem = 10;
+constexpr int kOnlineTutorialsItem = 4;
+constexpr int kBuyContentItem = 10;
+constexpr int kCheckForUpdatesItem = 11;
 // The welcome picture's content store region, and the colour its button is drawn in.
 constexpr int kStoreX = 100;
 constexpr int kStoreY = 360;
