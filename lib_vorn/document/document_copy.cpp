@@ -25,19 +25,27 @@ bool DocumentSnapshot::Take(VornDoc* source, const std::atomic<bool>* giveWay)
     writer.GiveWayWhen(giveWay);
     // No comment: a copy read back has no use for one.
     source->WriteAsItStands(nullptr, &writer);
-    const bool finished = writer.Finish();
-    if (!finished || !writer.fError.IsEmpty()) {
-        // A value the reader refuses names itself; a snapshot that gave way is no failure.
-        if (!writer.fError.IsEmpty())
-            fFailure = writer.fError.CString();
-        else if (!giveWay || !giveWay->load())
-            fFailure = "there was not enough memory to take it";
+    if (!FinishSnapshot(writer, giveWay, fFailure)) {
         fSnapshot.Clear();
         return false;
     }
     fPath = source->Path().CString();
     fFrame = source->CurFrame();
     return true;
+}
+
+bool FinishSnapshot(UndoWriter& writer, const std::atomic<bool>* giveWay, std::string& failure)
+{
+    failure.clear();
+    const bool finished = writer.Finish();
+    if (finished && writer.fError.IsEmpty())
+        return true;
+    // A value the reader refuses names itself; a snapshot that gave way is no failure.
+    if (!writer.fError.IsEmpty())
+        failure = writer.fError.CString();
+    else if (!giveWay || !giveWay->load())
+        failure = "there was not enough memory to take it";
+    return false;
 }
 
 VornDoc* DocumentSnapshot::Read() const

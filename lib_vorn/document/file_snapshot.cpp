@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document_copy.h"
 #include "undo_stream.h"
 #include "vorndoc.h"
 
@@ -146,13 +147,7 @@ bool FileSnapshot::Take(VornDoc* source, const char* comment, const std::atomic<
     FileFormWriter writer(fSnapshot, *fPieces);
     writer.GiveWayWhen(giveWay);
     source->Write(comment, &writer);
-    const bool finished = writer.Finish();
-    if (!finished || !writer.fError.IsEmpty()) {
-        // A value the reader refuses names itself; a snapshot that gave way is no failure.
-        if (!writer.fError.IsEmpty())
-            fFailure = writer.fError.CString();
-        else if (!giveWay || !giveWay->load())
-            fFailure = "there was not enough memory to take it";
+    if (!FinishSnapshot(writer, giveWay, fFailure)) {
         fSnapshot.Clear();
         return false;
     }
