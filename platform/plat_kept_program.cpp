@@ -91,6 +91,20 @@ void CloseAllBut(int a, int b)
     CloseRange(high + 1, ~0u);
 }
 
+// Collects every child that has ended, noting the shell's status; what waitpid last answered.
+pid_t Reap(pid_t shell, pid_t& shellEnded, int& shellStatus)
+{
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(-1, &status, WNOHANG)) > 0) {
+        if (ended == shell) {
+            shellEnded = shell;
+            shellStatus = status;
+        }
+    }
+    return ended;
+}
+
 // Kills every child of the keeper (the shell and, reparented to the keeper as their reaper, all
 // that the shell's programs started and left) until none is left to collect.
 void EndAll(pid_t shell, pid_t& shellEnded, int& shellStatus)
@@ -121,14 +135,7 @@ void EndAll(pid_t shell, pid_t& shellEnded, int& shellStatus)
                 kill(pid_t(pid), SIGKILL);
             close(children);
         }
-        int status = 0;
-        pid_t ended = 0;
-        while ((ended = waitpid(-1, &status, WNOHANG)) > 0) {
-            if (ended == shell) {
-                shellEnded = shell;
-                shellStatus = status;
-            }
-        }
+        const pid_t ended = Reap(shell, shellEnded, shellStatus);
         if (ended < 0 && errno == ECHILD)
             return;
         PauseMs(1);
@@ -187,14 +194,7 @@ void EndAll(pid_t shell, pid_t& shellEnded, int& shellStatus)
         } else {
             PauseMs(waitMs);
         }
-        int status = 0;
-        pid_t ended = 0;
-        while ((ended = waitpid(-1, &status, WNOHANG)) > 0) {
-            if (ended == shell) {
-                shellEnded = shell;
-                shellStatus = status;
-            }
-        }
+        Reap(shell, shellEnded, shellStatus);
         if (shellEnded && closed)
             break;
     }
