@@ -252,6 +252,34 @@ EPSCornerReach EPSCornersReach(const EPSSubpath& subpath, bool closed, float hal
     return reach;
 }
 
+std::vector<std::vector<QV_Vector2>> EPSLineMitres(
+    const EPSSubpath& subpath, bool closed, float halfWidth, int32_t join, float miterLimit, float reach)
+{
+    std::vector<std::vector<QV_Vector2>> wedges;
+    if (join != 0 || !(halfWidth > 0))
+        return wedges;
+    const std::vector<QV_Vector2> p = Corners(subpath, closed);
+    const size_t n = p.size();
+    for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1) && n >= 3; i++) {
+        const QV_Vector2 in = (p[i] - p[(i + n - 1) % n]).Norm();
+        const QV_Vector2 out = (p[(i + 1) % n] - p[i]).Norm();
+        const float halfSine = std::sqrt(std::max(0.0f, (1 + in.Dot(out)) / 2));
+        if (halfSine <= 1e-6f || 1 / halfSine > miterLimit || halfWidth / halfSine - halfWidth < reach)
+            continue;
+        // The outer side is the one the line turns away from.
+        const float turn = in.x * out.y - in.y * out.x;
+        const float side = turn > 0 ? -halfWidth : halfWidth;
+        const QV_Vector2 inEdge = p[i] + QV_Vector2 { -in.y, in.x } * side;
+        const QV_Vector2 outEdge = p[i] + QV_Vector2 { -out.y, out.x } * side;
+        const QV_Vector2 middle = (inEdge + outEdge) / 2 - p[i];
+        if (!(middle.Mag() > 1e-6f))
+            continue;
+        const QV_Vector2 tip = p[i] + middle.Norm() * (halfWidth / halfSine);
+        wedges.push_back({ p[i], inEdge, tip, outEdge });
+    }
+    return wedges;
+}
+
 std::vector<std::vector<QV_Vector2>> EPSClipLines(const EPSSubpath& subpath, bool closed, const EPSClipBox& box)
 {
     std::vector<QV_Vector2> points = subpath.points;

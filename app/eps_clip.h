@@ -79,6 +79,11 @@ struct EPSCornerReach {
     float bevels = 0;
 };
 EPSCornerReach EPSCornersReach(const EPSSubpath& subpath, bool closed, float halfWidth, int32_t join, float miterLimit);
+// The areas PostScript's mitred corners (join 0, within the limit) add beyond the round ones the
+// layer joins with: at each corner whose tip stands at least reach points past the round join,
+// the wedge between the two lines' outer edges and the tip. Nothing for other joins.
+std::vector<std::vector<QV_Vector2>> EPSLineMitres(
+    const EPSSubpath& subpath, bool closed, float halfWidth, int32_t join, float miterLimit, float reach);
 // The lines of the subpath (closed: its last point joined to its first) cut to the box: the
 // runs of it inside, each as its points.
 std::vector<std::vector<QV_Vector2>> EPSClipLines(const EPSSubpath& subpath, bool closed, const EPSClipBox& box);

@@ -332,7 +332,7 @@ private:
     void ReadAgain(const std::string& rest, bool noImages);
     void Paint(char op);
     void NonZeroCurves(std::vector<int32_t>& curves);
-    void PaintCaps(const std::vector<EPSSubpath>& path, char op);
+    void PaintLineAreas(const std::vector<EPSSubpath>& path, char op);
     // The shape a paint gives its edges to: the open group's while it is still the mesh's, else
     // a new one (isNew).
     M_Shape* PaintedShape(bool& isNew);
@@ -615,8 +615,6 @@ void Reader::NoteCorners(char op)
         // Every paint but a plain stroke closes the last subpath.
         const bool closed = path[i].closed || (op != 'S' && op != 'P' && i + 1 == path.size());
         const EPSCornerReach reach = EPSCornersReach(path[i], closed, half, fG.join, fG.miterLimit);
-        if (reach.mitres >= kVisibleCorner)
-            fLeftOut.NoteMitres();
         if (reach.bevels >= kVisibleCorner)
             fLeftOut.NoteBevels();
     }
@@ -1004,30 +1002,38 @@ bool Reader::AddPathEdges(M_Shape* shape, int32_t curve)
     return edges;
 }
 
-// The round or square ends of the stroke's open lines, which the layer ends flat, as areas
-// filled in the stroke's colour (cut by the clip, as the line is).
-void Reader::PaintCaps(const std::vector<EPSSubpath>& path, char op)
+// The round or square ends of the stroke's open lines, which the layer ends flat, and its mitred
+// corners, which the layer joins round, as areas filled in the stroke's colour (cut by the clip,
+// as the line is).
+void Reader::PaintLineAreas(const std::vector<EPSSubpath>& path, char op)
 {
     const float half = fG.lineWidth * fG.ctm.Size() / 2;
-    if (fG.cap == 0 || op == 'f' || op == 'F' || op == 'p' || half < kWideLine / 2)
+    if (op == 'f' || op == 'F' || op == 'p' || !(half > 0))
         return;
     const bool closesLast = op != 'S' && op != 'P';
     std::vector<int32_t> curves;
+    auto add = [this, &curves](std::vector<QV_Vector2> area) {
+        if (fG.clipped)
+            area = ClipArea(area);
+        if (area.size() < 3)
+            return;
+        fB.MoveTo(area[0].x, area[0].y);
+        for (size_t k = 1; k < area.size(); k++)
+            fB.LineTo(area[k].x, area[k].y);
+        const int32_t curve = fB.ClosePath();
+        if (curve >= 0)
+            curves.push_back(curve);
+    };
     for (size_t i = 0; i < path.size(); i++) {
-        if (path[i].closed || (closesLast && i + 1 == path.size()))
+        const bool closed = path[i].closed || (closesLast && i + 1 == path.size());
+        // A corner's tip closer than this to the round join is not worth an area of its own.
+        for (const std::vector<QV_Vector2>& wedge :
+            EPSLineMitres(path[i], closed, half, fG.join, fG.miterLimit, kVisibleCorner / 4))
+            add(wedge);
+        if (closed || half < kWideLine / 2)
             continue;
-        for (std::vector<QV_Vector2> area : EPSLineCaps(path[i], half, fG.cap)) {
-            if (fG.clipped)
-                area = ClipArea(area);
-            if (area.size() < 3)
-                continue;
-            fB.MoveTo(area[0].x, area[0].y);
-            for (size_t k = 1; k < area.size(); k++)
-                fB.LineTo(area[k].x, area[k].y);
-            const int32_t curve = fB.ClosePath();
-            if (curve >= 0)
-                curves.push_back(curve);
-        }
+        for (const std::vector<QV_Vector2>& area : EPSLineCaps(path[i], half, fG.cap))
+            add(area);
     }
     if (curves.empty())
         return;
@@ -1050,7 +1056,8 @@ void Reader::Paint(char op)
     fRestored = false;
     fOutlined = false;
     NoteCorners(op);
-    const std::vector<EPSSubpath> stroked = fG.cap != 0 ? fLog.Subpaths() : std::vector<EPSSubpath>();
+    const std::vector<EPSSubpath> stroked
+        = fG.cap != 0 || fG.join == 0 ? fLog.Subpaths() : std::vector<EPSSubpath>();
     const char painted = op;
     CutToClip(op);
     bool isNew = false;
@@ -1078,7 +1085,7 @@ void Reader::Paint(char op)
             fGroupAdded = true;
         }
     }
-    PaintCaps(stroked, painted);
+    PaintLineAreas(stroked, painted);
 }
 
 // The operands read from the token's start, up to six; an operator short of them is ignored.

@@ -83,8 +83,6 @@ std::string EPSLeftOut::Changed() const
     std::string list;
     if (fDashes)
         Join(list, Localize("/File/ImportEPS/ChangedDashes=dashed lines solid"));
-    if (fMitres)
-        Join(list, Localize("/File/ImportEPS/ChangedMitres=mitred corners round"));
     if (fBevels)
         Join(list, Localize("/File/ImportEPS/ChangedBevels=bevelled corners round"));
     if (fSpotColours)

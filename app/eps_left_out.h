@@ -27,8 +27,7 @@ public:
     void NoteSpotColours() { fSpotColours = true; }
     // Areas filled with a pattern, which are filled with one colour instead.
     void NotePatterns() { fPatterns = true; }
-    // Thick lines whose corners the file mitres or bevels, which the layer rounds.
-    void NoteMitres() { fMitres = true; }
+    // Thick lines whose corners the file bevels, which the layer rounds.
     void NoteBevels() { fBevels = true; }
     // A picture of a transparent area or a gradient, as cairo writes them ("% Fallback Image"):
     // the image after it is no picture of the file's; and a gradient painted by shfill, which
@@ -45,7 +44,7 @@ public:
     }
     bool Any() const
     {
-        return fImages || fMasks || fText || fClipping || fDashes || fMitres || fBevels || fSpotColours || fPatterns
+        return fImages || fMasks || fText || fClipping || fDashes || fBevels || fSpotColours || fPatterns
             || fPictureAreas || !fNames.empty();
     }
     // Whether the file draws in ways only PostScript itself can follow: text, operators or
@@ -91,7 +90,6 @@ private:
     bool fText = false;
     bool fClipping = false;
     bool fDashes = false;
-    bool fMitres = false;
     bool fBevels = false;
     bool fProcessColours = false;
     bool fSpotColours = false;

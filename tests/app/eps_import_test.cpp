@@ -80,7 +80,8 @@ TEST_F(EPSTest, FilledTriangleHasNoOutlineAndStrokedPolylineStaysOpen)
 
     M_Mesh open;
     QV_MemStream stream;
-    const std::string text = "2 w\n10 20 m\n30 20 l\n30 40 l\nS\n";
+    // (Round corners: a mitred one's tip would be a shape of its own.)
+    const std::string text = "2 w 1 j\n10 20 m\n30 20 l\n30 40 l\nS\n";
     stream.Open(64);
     stream.WriteBytes(text.data(), int32_t(text.size()));
     stream.Rewind();
@@ -176,32 +177,41 @@ TEST_F(EPSTest, TheBoundingBoxCutsWhatCrossesIt)
     EXPECT_EQ(mesh.GetShape(0)->GetNumEdges(), 1);
 }
 
-// The layer joins lines round: corners a file mitres or bevels where that shows are said.
-TEST_F(EPSTest, MitredAndBevelledCornersAreSaid)
+// The layer joins lines round: a mitred corner's tip comes in as an area of the line's colour
+// (a shape of its own beside the line), a bevelled corner where that shows is said.
+TEST_F(EPSTest, MitredCornersAreDrawnBevelledOnesSaid)
 {
     const std::string triangle = "10 10 moveto 90 10 lineto 50 90 lineto closepath stroke\n";
     struct {
         std::string drawing;
         const char* said;
+        int32_t shapes;
     } cases[] = {
-        { "6 setlinewidth\n" + triangle, "mitred corners round" },
-        { "6 setlinewidth 2 setlinejoin\n" + triangle, "bevelled corners round" },
+        { "6 setlinewidth\n" + triangle, nullptr, 2 },
+        { "6 w 0 j 10 10 m 90 10 l 90 90 l S\n", nullptr, 2 },
+        // A thin line's tips still reach past its round corners.
+        { "1 setlinewidth\n" + triangle, nullptr, 2 },
+        { "6 setlinewidth 2 setlinejoin\n" + triangle, "bevelled corners round", 1 },
         // Past its limit a mitre is bevelled.
-        { "6 setlinewidth 1.5 setmiterlimit\n" + triangle, "bevelled corners round" },
-        { "6 w 0 j 10 10 m 90 10 l 90 90 l S\n", "mitred corners round" },
-        { "6 setlinewidth 1 setlinejoin\n" + triangle, nullptr },
-        { "6 w 1 j 10 10 m 90 10 l 90 90 l S\n", nullptr },
-        // Too thin for the corner to show, or no corner: a straight line, a fill.
-        { "1 setlinewidth\n" + triangle, nullptr },
-        { "6 setlinewidth 10 10 moveto 90 10 lineto stroke\n", nullptr },
-        { "6 setlinewidth 10 10 moveto 90 10 lineto 50 90 lineto fill\n", nullptr },
+        { "6 setlinewidth 1.5 setmiterlimit\n" + triangle, "bevelled corners round", 1 },
+        { "6 setlinewidth 1 setlinejoin\n" + triangle, nullptr, 1 },
+        { "6 w 1 j 10 10 m 90 10 l 90 90 l S\n", nullptr, 1 },
+        // No corner: a straight line, a fill.
+        { "6 setlinewidth 10 10 moveto 90 10 lineto stroke\n", nullptr, 1 },
+        { "6 setlinewidth 10 10 moveto 90 10 lineto 50 90 lineto fill\n", nullptr, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.drawing);
         gAlerts.clear();
         mesh.Empty();
-        Read(c.drawing);
-        EXPECT_EQ(mesh.GetNumShapes(), 1);
+        Read("1 0 0 setrgbcolor " + c.drawing);
+        ASSERT_EQ(mesh.GetNumShapes(), c.shapes);
+        if (c.shapes == 2) {
+            EXPECT_TRUE(mesh.GetShape(1)->fHasFill);
+            EXPECT_FALSE(mesh.GetShape(1)->fHasOutline);
+            EXPECT_EQ(Fill(1).r, 255);
+            EXPECT_EQ(Fill(1).g, 0);
+        }
         if (!c.said) {
             EXPECT_TRUE(gAlerts.empty()) << gAlerts[0];
             continue;
@@ -499,7 +509,8 @@ TEST_F(EPSTest, TheCurrentColourStrokesUnlessTheFileSetsAStrokeColour)
         SCOPED_TRACE(c.text);
         mesh.Empty();
         Read(c.text);
-        ASSERT_EQ(mesh.GetNumShapes(), 1);
+        // A mitred corner's tip is a shape of its own after the line.
+        ASSERT_GE(mesh.GetNumShapes(), 1);
         const rgb_color fill = Fill(0);
         const rgb_color line = mesh.GetShape(0)->fMyStyle.fLineCol.GetValue(0).AsColorStruct();
         EXPECT_EQ(fill.r, c.fill.r);

@@ -674,8 +674,7 @@ const char* kFigSource = "#FIG 3.2\nLandscape\nCenter\nInches\nLetter\n100.00\nS
                          "2 3 0 8 1 2 50 -1 20 0.000 1 1 -1 0 0 4\n\t 3600 1200 4800 1200 4200 2400 3600 1200\n";
 
 // A red box, a green triangle's outline and a blue circle's, as the drawing programs get them.
-// (The triangle's corners are round: the imported layer joins lines round, and mitred spikes
-// would move the box the drawings are judged in.)
+// (The triangle's corners are round; a row below mitres them.)
 const char* kDrawingSVG = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="120" viewBox="0 0 200 120">
 <rect x="10" y="10" width="80" height="50" fill="#e61919"/>
 <path d="M120 20 L190 20 L155 90 Z" fill="none" stroke="#009900" stroke-width="6" stroke-linejoin="round"/>
@@ -703,6 +702,15 @@ const char* kGnuplotPatterns = "set terminal postscript eps monochrome size 3,2\
 const char* kTeXRules = "\\nopagenumbers\\hrule width 2in height 4pt\\vskip 1in"
                         "\\hbox{\\vrule width 4pt height 1in\\hskip 1in\\vrule width 1in height 1in}\\bye\n";
 
+// Lines as Inkscape joins them unless told otherwise: mitred.
+const char* kMitredSVG = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="120" viewBox="0 0 200 120">
+<rect x="10" y="10" width="70" height="45" fill="#e61919" stroke="#0000cc" stroke-width="6"/>
+<path d="M150 8 L162 44 L198 44 L168 66 L180 102 L150 80 L120 102 L132 66 L102 44 L138 44 Z" fill="none"
+ stroke="#009900" stroke-width="4"/>
+<polyline points="10,110 35,75 60,110 85,75" fill="none" stroke="#0000cc" stroke-width="5"/>
+</svg>
+)";
+
 // Writers that Debian packages with a tool of their own; the large drawing programs among them
 // (Inkscape, LibreOffice Draw) may be left uninstalled, and are then passed over with a word.
 std::vector<Case> MoreWriters(void (*missing)(const char*))
@@ -713,10 +721,14 @@ std::vector<Case> MoreWriters(void (*missing)(const char*))
         const std::string inkscape = "HOME=\"$PWD/home\" inkscape drawing.svg --export-type=eps --export-filename=\"$EPS\" "
                                      "2>/dev/null";
         cases.push_back({ "Inkscape", "", svg + inkscape, {}, {}, 0.15, 0.8 });
-        // The triangle's corners mitred: drawn round, and said so.
+        // The triangle's corners mitred, their tips past the layer's round corners drawn as areas.
         cases.push_back({ "Inkscape with mitred corners", "",
             svg + "sed -i 's/stroke-linejoin=\"round\"/stroke-linejoin=\"miter\"/' drawing.svg && " + inkscape, {},
-            { "mitred corners round" }, 0.16, 0.8 });
+            {}, 0.15, 0.8 });
+        // Inkscape's own joins (mitres, to its limit of 4): a framed box, a star's sharp points
+        // and a zigzag's open corners.
+        cases.push_back({ "Inkscape star and zigzag", "",
+            std::string("cat > drawing.svg <<'END'\n") + kMitredSVG + "END\n" + inkscape, {}, {}, 0.15, 0.8 });
     } else {
         missing("inkscape");
     }
@@ -844,17 +856,17 @@ std::vector<Case> Writers()
     if (RunCommand("/usr/bin/python3 -c 'import cairo'").status == 0) {
         const std::string write = std::string("cat > cairo_write.py <<'END'\n") + kCairoScript + "END\n"
             + "/usr/bin/python3 cairo_write.py \"$EPS\"";
-        // cairo mitres the triangle's corners, which the layer rounds.
-        cases.push_back({ "cairo", "", write, kThreeShapes, { "mitred corners round" } });
+        // cairo mitres the triangle's corners: their tips come in as areas.
+        cases.push_back({ "cairo", "", write, kThreeShapes, {} });
         cases.push_back({ "cairo with text and a picture", "", write + " more", kThreeShapes,
-            { "left out", "images", "text" } });
+            { "left out", "images", "text" }, 0.15, 0, { "mitred" } });
     } else {
         ADD_FAILURE() << "python3-cairo is not installed (tools/install-deps.sh test brings it)";
     }
     cases.push_back({ "Ghostscript eps2write", "",
         std::string("cat > source.ps <<'END'\n") + kGhostscriptSource
             + "END\ngs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile=\"$EPS\" source.ps",
-        kThreeShapes, { "mitred corners round" } });
+        kThreeShapes, {} });
     // ImageMagick writes its pictures as an image in PostScript: nothing is a path.
     cases.push_back({ "ImageMagick", "",
         "convert -size 60x40 xc:white -fill red -draw 'rectangle 5,5 30,20' \"eps2:$EPS\"", {},
