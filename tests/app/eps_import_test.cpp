@@ -219,6 +219,17 @@ TEST_F(EPSTest, MitredCornersAreDrawnBevelledOnesSaid)
         ASSERT_EQ(gAlerts.size(), 1u);
         EXPECT_NE(gAlerts[0].find(c.said), std::string::npos) << gAlerts[0];
     }
+    // The tip stands outside the corner: from (90, 10), where the line turns left, out to
+    // (93, 7), so the drawing spans 83 by 43 points (a tip inside would leave 80 by 40).
+    mesh.Empty();
+    Read("6 w 0 j 10 10 m 90 10 l 90 50 l S\n");
+    QV_Vector2 low { 1e9f, 1e9f }, high { -1e9f, -1e9f };
+    for (int32_t i = 0; i < mesh.GetNumPoints(); i++) {
+        const QV_Vector2 p = mesh.GetPoint(i)->fPos;
+        low = QV_Vector2 { std::min(low.x, p.x), std::min(low.y, p.y) };
+        high = QV_Vector2 { std::max(high.x, p.x), std::max(high.y, p.y) };
+    }
+    EXPECT_NEAR((high.y - low.y) / (high.x - low.x), 43.0f / 83.0f, 0.003f);
 }
 
 TEST_F(EPSTest, CMYKBlackDependsOnTheProcessColourComments)

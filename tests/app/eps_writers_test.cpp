@@ -723,12 +723,14 @@ std::vector<Case> MoreWriters(void (*missing)(const char*))
         cases.push_back({ "Inkscape", "", svg + inkscape, {}, {}, 0.15, 0.8 });
         // The triangle's corners mitred, their tips past the layer's round corners drawn as areas.
         cases.push_back({ "Inkscape with mitred corners", "",
-            svg + "sed -i 's/stroke-linejoin=\"round\"/stroke-linejoin=\"miter\"/' drawing.svg && " + inkscape, {},
-            {}, 0.15, 0.8 });
+            svg + "sed -i 's/stroke-linejoin=\"round\"/stroke-linejoin=\"miter\"/' drawing.svg && "
+                + inkscape,
+            {}, {}, 0.15, 0.8 });
         // Inkscape's own joins (mitres, to its limit of 4): a framed box, a star's sharp points
         // and a zigzag's open corners.
         cases.push_back({ "Inkscape star and zigzag", "",
-            std::string("cat > drawing.svg <<'END'\n") + kMitredSVG + "END\n" + inkscape, {}, {}, 0.15, 0.8 });
+            std::string("cat > drawing.svg <<'END'\n") + kMitredSVG + "END\n" + inkscape, {}, {}, 0.15,
+            0.8 });
     } else {
         missing("inkscape");
     }
