@@ -3,6 +3,10 @@
 #include <atomic>
 #include <cstdio>
 
+extern "C" {
+#include <lguest.h>
+}
+
 #include "binding_conventions.h"
 #include "modal_wait.h"
 #include "qv_lua_console.h"
@@ -337,7 +341,7 @@ LayerScriptLeftover::~LayerScriptLeftover()
 
 bool LayerCodeRunning(lua_State* state)
 {
-    return RunningLayerScript() || tLeftovers > 0 || LayerCodeOnStack(state);
+    return (state && lua_guestrunning(state)) || RunningLayerScript() || tLeftovers > 0 || LayerCodeOnStack(state);
 }
 
 bool RefusedInLayerScript(const char* call, const char* reason)
@@ -350,7 +354,7 @@ bool RefusedInLayerScript(lua_State* state, const char* call, const char* reason
     VornLayer* layer = RunningLayerScript();
     char line[512];
     if (!layer) {
-        if (tLeftovers == 0 && !LayerCodeOnStack(state))
+        if (tLeftovers == 0 && !(state && lua_guestrunning(state)) && !LayerCodeOnStack(state))
             return false;
         std::snprintf(line, sizeof line, "%s refused in what a layer script left behind: %s", call,
             reason ? reason : "a layer script runs while its frame is being made");
