@@ -15,7 +15,6 @@ extern "C" {
 #include "lua_limits.h"
 #include "plat_kept_program.h"
 #include "plat_pipe_signal.h"
-#include "plat_spawn.h"
 
 namespace {
 
@@ -25,8 +24,9 @@ bool CallGoesOn(void* state)
 }
 
 // os.execute under the budget: the library's waits in system() for as long as the command runs,
-// where neither the budget nor a quit signal can stop the script. The command's process group
-// is killed when the call's time is up, and the script stops as it would in Lua.
+// where neither the budget nor a quit signal can stop the script. Everything the command starts,
+// whatever group or session it moves to, is killed when the call's time is up (the script then
+// stops as it would in Lua); what it leaves running in the background ends with the budget too.
 int Execute(lua_State* state)
 {
     const char* command = luaL_optstring(state, 1, nullptr);
@@ -35,8 +35,10 @@ int Execute(lua_State* state)
         lua_pushinteger(state, 1);
         return 1;
     }
+    const int64_t remaining = LuaLimits::Of(state).RemainingMs();
+    const int64_t ms = remaining < 0 ? LuaLimits::Of(state).fBudgetMs : remaining;
     bool stopped = false;
-    const int status = PlatRunShellCommand(command, CallGoesOn, state, stopped);
+    const int status = PlatRunKeptCommand(command, ms, CallGoesOn, state, stopped);
     if (stopped)
         LuaLimits::StopIfSpent(state);
     lua_pushinteger(state, status);
