@@ -23,6 +23,7 @@ void PushLayerGlobals(lua_State* state)
     // The metatable is the host's: layer code reads the shared globals through it, and cannot
     // turn it into a way to write them.
     lua_createtable(state, 0, 1);
+    lua_markhost(state, -1);
     lua_pushvalue(state, LUA_GLOBALSINDEX);
     lua_setfield(state, -2, "__index");
     lua_setmetatable(state, -2);
