@@ -88,15 +88,22 @@ void PushOwnTable(lua_State* state)
 }
 
 // The name the calling Lua code called the function at level 0 by, when it named it as a
-// global, a field or a method (not a local of its own, not from C); null otherwise.
+// global, a field or a method (not a local of its own, not from C), or "a metamethod" when Lua
+// code called it without a call of its own (`'text' .. t`); null otherwise.
 const char* CalledByName(lua_State* state)
 {
     lua_Debug call;
-    if (!lua_getstack(state, 0, &call) || !lua_getinfo(state, "n", &call) || !call.name || !call.namewhat)
+    if (!lua_getstack(state, 0, &call) || !lua_getinfo(state, "n", &call))
         return nullptr;
+    if (!call.namewhat || !*call.namewhat) {
+        lua_Debug caller;
+        const bool fromLua = lua_getstack(state, 1, &caller) && lua_getinfo(state, "S", &caller)
+            && std::strcmp(caller.what, "C") != 0;
+        return fromLua ? "a metamethod" : nullptr;
+    }
     const bool named = std::strcmp(call.namewhat, "global") == 0 || std::strcmp(call.namewhat, "field") == 0
         || std::strcmp(call.namewhat, "method") == 0;
-    return named ? call.name : nullptr;
+    return named && call.name ? call.name : nullptr;
 }
 
 // Called by another name than its own, outside layer code: something of layer code's (a peer's

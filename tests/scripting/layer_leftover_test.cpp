@@ -83,7 +83,7 @@ const Poison kPoisons[] = {
     // A refused library function itself carries no mark: in a table of the layer script's own,
     // a menu script reaching it calls it by another name than its own.
     { "concat_metamethod", "Joined = setmetatable({}, { __concat = os.execute })", "Got = 'exit 3' .. Layer.Joined",
-        "os.execute refused: called as __concat" },
+        "os.execute refused: called as a metamethod" },
     { "own_global", "Run = os.exit", "Got = Layer.Run(3)", "os.exit refused: called as Run" },
     { "deep_in_own_table", "Deep = { a = { b = { c = { d = { run = os.execute } } } } }",
         "Got = Layer.Deep.a.b.c.d.run('exit 3')", "os.execute refused: called as run" },
