@@ -166,7 +166,8 @@ int DefaultFile(lua_State* state)
 // menu script set, which io.close() with no file closes.
 int Close(lua_State* state)
 {
-    if (lua_isnone(state, 1)) {
+    const bool given = !lua_isnone(state, 1);
+    if (!given) {
         lua_getfenv(state, lua_upvalueindex(1));
         lua_rawgeti(state, -1, 2);
         lua_remove(state, -2);
@@ -177,8 +178,7 @@ int Close(lua_State* state)
     if (lua_isuserdata(state, file) && !lua_isguest(state, file) && LayerCodeWrites(state)) {
         const char* call = lua_tostring(state, lua_upvalueindex(2));
         RefusedInLayerScript(state, call, kReason);
-        Raise(state, call, lua_isnone(state, 1) ? "the default output is shared by every script"
-                                                : "the file was not opened by layer code");
+        Raise(state, call, given ? "the file was not opened by layer code" : "the default output is shared by every script");
     }
     lua_settop(state, file - 1);
     return CallOriginal(state);
