@@ -1,7 +1,6 @@
 #include "lua_layer_writes.h"
 
 #include <cstring>
-#include <string>
 
 extern "C" {
 #include <lauxlib.h>
@@ -73,6 +72,8 @@ void PushWrittenName(lua_State* state, int table)
     lua_pushliteral(state, "the table was not made by layer code");
 }
 
+// No C++ object may live across a Raise: it jumps past destructors.
+
 // Refuses layer code the call when it writes the table (or object) at the index, which layer
 // code did not make.
 void RefuseForeign(lua_State* state, const char* call, int index)
@@ -124,7 +125,7 @@ int DebugSetMetatable(lua_State* state)
         const char* what = lua_tostring(state, -1);
         if (LayerCodeWrites(state)) {
             RefusedInLayerScript(state, "debug.setmetatable", kReason);
-            Raise(state, "debug.setmetatable", (std::string(what) + " is shared by every script").c_str());
+            Raise(state, "debug.setmetatable", lua_pushfstring(state, "%s is shared by every script", what));
         }
         lua_pop(state, 1);
     }
@@ -156,7 +157,8 @@ int DefaultFile(lua_State* state)
         const char* call = lua_tostring(state, lua_upvalueindex(2));
         if (LayerCodeWrites(state)) {
             RefusedInLayerScript(state, call, kReason);
-            Raise(state, call, (std::string(lua_tostring(state, lua_upvalueindex(3))) + " is shared by every script").c_str());
+            Raise(state, call,
+                lua_pushfstring(state, "%s is shared by every script", lua_tostring(state, lua_upvalueindex(3))));
         }
     }
     return CallOriginal(state);
@@ -235,6 +237,17 @@ void Install(lua_State* state, const Refuser& refuser)
 }
 
 } // namespace
+
+int CheckedRawSet(lua_State* state)
+{
+    luaL_checktype(state, 1, LUA_TTABLE);
+    luaL_checkany(state, 2);
+    luaL_checkany(state, 3);
+    RefuseForeign(state, "rawset", 1);
+    lua_settop(state, 3);
+    lua_rawset(state, 1);
+    return 1;
+}
 
 void InstallLayerWriteRefusals(lua_State* state)
 {

@@ -13,3 +13,6 @@ struct lua_State;
 // (ScriptWritableTable, fRefusedBy). After the bounded functions are installed, whose versions
 // these wrap.
 void InstallLayerWriteRefusals(lua_State* state);
+
+// rawset as layer code may use it, for the host's own Lua code: refused into what it did not make.
+int CheckedRawSet(lua_State* state);

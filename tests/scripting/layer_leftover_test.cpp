@@ -374,7 +374,7 @@ end
 )");
     DrawFrame(2);
     EXPECT_EQ(Output("local n, bad = 0, {} for name, said in pairs(Layer.Said) do n = n + 1 "
-                     "if not (said:find(' refused: ') or said:find('is not available')) then "
+                     "if not (said:find(' refused: ') or said:find('is not available') or said:find('scripts do not change it')) then "
                      "bad[#bad + 1] = name .. ' = ' .. said end end "
                      "table.sort(bad) print(n, table.concat(bad, '; '))"),
         "46\t");

@@ -216,15 +216,18 @@ TEST_F(HostTest, TheWritableListSaysWhichTablesAScriptWrites)
                 + " local wrote = pcall(function() t.written_by_a_script = 1 end) and t.written_by_a_script == 1 "
                   "pcall(function() t.written_by_a_script = nil end) return wrote and 1 or 0";
             int wrote = -1;
+            std::string failed;
             {
                 LayerGuestMode guest(host.fState);
                 if (kind == kInterfaceScripts)
                     lua_setguestmode(host.fState, 0);
                 if (luaL_loadstring(host.fState, code.c_str()) == 0 && lua_pcall(host.fState, 0, 1, 0) == 0)
                     wrote = int(lua_tointeger(host.fState, -1));
+                else if (lua_isstring(host.fState, -1))
+                    failed = lua_tostring(host.fState, -1);
                 lua_pop(host.fState, 1);
             }
-            EXPECT_EQ(wrote, (rows[i].fWriters & kind) != 0 ? 1 : 0) << rows[i].fSlot << " by " << int(kind);
+            EXPECT_EQ(wrote, (rows[i].fWriters & kind) != 0 ? 1 : 0) << rows[i].fSlot << " by " << int(kind) << failed;
         }
     }
 }
