@@ -133,13 +133,14 @@ int SetMetatable(lua_State* state)
 // Arguments: the finaliser guard, the library's getmetatable, debug.getmetatable,
 // debug.setmetatable, whether a table is a metatable of the program's objects, what a script is
 // shown of a metatable (a stand-in for the bindings' own tables), rawset as layer code may use it,
-// and what marks a table the host's. Returns the three replacements. A view is made once for
-// every script, whoever first asks for it.
+// what marks a table the host's, and what marks one any code writes (the views' own records,
+// which no script reaches). Returns the three replacements. A view is made once for every
+// script, whoever first asks for it.
 const char kMetatableViews[] = R"lua(
-local guard, getmetatable, rawGet, rawSet, hostOwned, shownFor, rawset, hostMade = ...
+local guard, getmetatable, rawGet, rawSet, hostOwned, shownFor, rawset, hostMade, anyWriter = ...
 local type, next, setmetatable = type, next, setmetatable
-local views = setmetatable({}, { __mode = "kv" })
-local shown = setmetatable({}, { __mode = "k" })
+local views = anyWriter(setmetatable({}, { __mode = "kv" }))
+local shown = anyWriter(setmetatable({}, { __mode = "k" }))
 local function stored(key, value)
   if key == "__gc" and type(value) == "function" then return guard(value) end
   -- Anything else the collector would call where no script is there to catch the error.
@@ -228,6 +229,13 @@ int HostMade(lua_State* state)
     return 1;
 }
 
+int AnyWriter(lua_State* state)
+{
+    lua_markguest(state, 1);
+    lua_settop(state, 1);
+    return 1;
+}
+
 } // namespace
 
 void InstallHandlerGuards(lua_State* state)
@@ -254,7 +262,8 @@ void InstallHandlerGuards(lua_State* state)
     PushShownMetatableFunction(state);
     lua_pushcfunction(state, CheckedRawSet);
     lua_pushcfunction(state, HostMade);
-    if (lua_pcall(state, 8, 3, 0) == 0) {
+    lua_pushcfunction(state, AnyWriter);
+    if (lua_pcall(state, 9, 3, 0) == 0) {
         lua_setfield(state, debug, "setmetatable");
         lua_setfield(state, debug, "getmetatable");
         lua_setglobal(state, "getmetatable");
