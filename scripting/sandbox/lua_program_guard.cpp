@@ -18,6 +18,8 @@ extern "C" {
 
 namespace {
 
+constexpr int64_t kKeeperSlackMs = 100;
+
 bool CallGoesOn(void* state)
 {
     return !LuaLimits::Of(static_cast<lua_State*>(state)).CheckBudget(static_cast<lua_State*>(state));
@@ -38,9 +40,10 @@ int Execute(lua_State* state)
     const int64_t remaining = LuaLimits::Of(state).RemainingMs();
     const int64_t ms = remaining < 0 ? LuaLimits::Of(state).fBudgetMs : remaining;
     bool stopped = false;
-    const int status = PlatRunKeptCommand(command, ms, CallGoesOn, state, stopped);
-    if (stopped)
-        LuaLimits::StopIfSpent(state);
+    // The keeper's own end a little after the budget's: a command still running when the budget
+    // ends is stopped by the call, which then stops the script.
+    const int status = PlatRunKeptCommand(command, ms + kKeeperSlackMs, CallGoesOn, state, stopped);
+    LuaLimits::StopIfSpent(state);
     lua_pushinteger(state, status);
     return 1;
 }
