@@ -1,7 +1,7 @@
 // One frame of a document with one layer script, whose call does nothing: the road every frame
-// drawn takes through the layer script runner, with what every script shares (the libraries,
-// QV, VORN, the shared utilities) looked at after each step. Also the look alone, and the
-// taking of what it looks at, which happens again only after another script ran.
+// drawn takes through the layer script runner, with the libraries, QV, VORN and the shared
+// utilities loaded as in the program. Also a call that writes its own tables a thousand times
+// and reads the shared ones, which is what the check of each write costs.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,9 +15,6 @@ extern "C" {
 
 #include "layer_script_runner.h"
 #include "layer_script_trust.h"
-#include "lua_layer_mark.h"
-#include "lua_shared_slots.h"
-#include "lua_stray_refused.h"
 #include "meshlayer.h"
 #include "qv_lua_context.h"
 #include "qv_module.h"
@@ -34,14 +31,14 @@ void OpenShared(QV_LuaContext& host)
     host.DoFile(CELVANE_DATA_FOLDER "/scripts/utility/cel_rig_util.lua");
 }
 
-void BM_LayerScriptFrame(benchmark::State& state)
+void RunFrames(benchmark::State& state, const char* script)
 {
     QV_LuaContext host;
     OpenShared(host);
     LayerScriptRunner runner(host);
     SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAlways);
     const std::string path = "/tmp/bench_layer_script_frame.lua";
-    std::ofstream(path) << "function LayerScript(si) end\n";
+    std::ofstream(path) << script;
     VornDoc doc;
     auto* layer = new MeshLayer();
     doc.AddLayer(layer);
@@ -54,39 +51,19 @@ void BM_LayerScriptFrame(benchmark::State& state)
     SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAsk);
     std::remove(path.c_str());
 }
+
+void BM_LayerScriptFrame(benchmark::State& state)
+{
+    RunFrames(state, "function LayerScript(si) end\n");
+}
 BENCHMARK(BM_LayerScriptFrame)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
-void BM_SharedSlotsLook(benchmark::State& state)
+void BM_LayerScriptFrameWrites(benchmark::State& state)
 {
-    QV_LuaContext host;
-    OpenShared(host);
-    TakeSharedSlots(host.fState);
-    std::string changed;
-    for (auto _ : state)
-        PutBackSharedSlots(host.fState, changed);
+    RunFrames(state, "Points = {}\n"
+                     "function LayerScript(si) local n = 0 for i = 1, 1000 do "
+                     "local p = Points[i] or {} Points[i] = p p.x = math.sin(i) p.y = string.len('ab') n = n + 1 end end\n");
 }
-BENCHMARK(BM_SharedSlotsLook)->Iterations(20000)->Unit(benchmark::kMicrosecond);
-
-void BM_SharedSlotsTake(benchmark::State& state)
-{
-    QV_LuaContext host;
-    OpenShared(host);
-    for (auto _ : state)
-        TakeSharedSlots(host.fState);
-}
-BENCHMARK(BM_SharedSlotsTake)->Iterations(2000)->Unit(benchmark::kMicrosecond);
-
-// What a menu script's call of os.execute, io.popen or os.exit looks at first: everything a
-// script reaches, for a refused function away from its home.
-void BM_StrayRefusedWalk(benchmark::State& state)
-{
-    QV_LuaContext host;
-    OpenShared(host);
-    NoteLayerCodeLoaded(host.fState);
-    std::string found;
-    for (auto _ : state)
-        PutBackStrayRefused(host.fState, found);
-}
-BENCHMARK(BM_StrayRefusedWalk)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayerScriptFrameWrites)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

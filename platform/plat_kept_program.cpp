@@ -142,9 +142,14 @@ void EndAll(pid_t shell, pid_t& shellEnded, int& shellStatus)
     }
 }
 
+// With a pipe (io.popen), childEnd is its end the shell gets as `target`, and everything ends once
+// the caller closed its end and the shell ended. Without one (os.execute, target < 0), childEnd
+// is where the shell's wait status is written when it ends; what it left running goes on until
+// the deadline or a quit, whether the caller is still there or not.
 [[noreturn]] void RunKeeper(int childEnd, int parentEnd, int target, int control, char* const argv[],
     int64_t deadline, std::atomic<uint32_t>* quits)
 {
+    const bool reportStatus = target < 0;
     const uint32_t quitsAtStart = quits ? quits->load() : 0;
     sigset_t all;
     sigfillset(&all);
@@ -156,7 +161,8 @@ void EndAll(pid_t shell, pid_t& shellEnded, int& shellStatus)
     const pid_t shell = fork();
     if (shell == 0) {
         setpgid(0, 0);
-        dup2(childEnd, target);
+        if (!reportStatus)
+            dup2(childEnd, target);
         close(childEnd);
         close(control);
         struct sigaction plain {};
@@ -169,10 +175,12 @@ void EndAll(pid_t shell, pid_t& shellEnded, int& shellStatus)
         execve("/bin/sh", argv, environ);
         _exit(127);
     }
-    close(childEnd);
+    if (!reportStatus)
+        close(childEnd);
     pid_t shellEnded = 0;
     int shellStatus = 0;
     bool closed = false;
+    bool reported = false;
     while (shell > 0) {
         if (quits && quits->load() != quitsAtStart)
             break;
@@ -194,12 +202,23 @@ void EndAll(pid_t shell, pid_t& shellEnded, int& shellStatus)
         } else {
             PauseMs(waitMs);
         }
-        Reap(shell, shellEnded, shellStatus);
-        if (shellEnded && closed)
+        const pid_t ended = Reap(shell, shellEnded, shellStatus);
+        const bool none = ended < 0 && errno == ECHILD;
+        if (reportStatus && shellEnded && !reported) {
+            (void)!write(childEnd, &shellStatus, sizeof shellStatus);
+            close(childEnd);
+            reported = true;
+            closed = true;
+        }
+        if (shellEnded && closed && (!reportStatus || none))
             break;
     }
     if (shell > 0)
         EndAll(shell, shellEnded, shellStatus);
+    if (reportStatus && !reported) {
+        const int status = shellEnded ? shellStatus : SIGKILL;
+        (void)!write(childEnd, &status, sizeof status);
+    }
     if (!shellEnded || WIFSIGNALED(shellStatus))
         _exit(128 + (shellEnded ? WTERMSIG(shellStatus) : SIGKILL));
     _exit(WEXITSTATUS(shellStatus));
@@ -248,6 +267,62 @@ std::FILE* PlatOpenKeptProgram(const char* command, bool forWriting, int64_t dea
     std::lock_guard<std::mutex> guard(gKeptLock);
     gKept[file] = Kept { keeper, control[1] };
     return file;
+}
+
+int PlatRunKeptCommand(const char* command, int64_t deadlineMs, bool (*keepWaiting)(void* context), void* context,
+    bool& stopped)
+{
+    stopped = false;
+    int status[2];
+    if (pipe2(status, O_CLOEXEC) != 0)
+        return -1;
+    int control[2];
+    if (pipe2(control, O_CLOEXEC) != 0) {
+        close(status[0]);
+        close(status[1]);
+        return -1;
+    }
+    std::atomic<uint32_t>* quits = SharedQuits();
+    char shell[] = "sh";
+    char option[] = "-c";
+    char* argv[] = { shell, option, const_cast<char*>(command), nullptr };
+    const int64_t deadline = NowNs() + (deadlineMs > 0 ? deadlineMs : 0) * 1000000;
+    // The keeper may outlive the call (it ends what the command left running at the deadline): a
+    // middle process that ends at once leaves it to the system to collect, not to this program.
+    const pid_t middle = fork();
+    if (middle == 0) {
+        const pid_t keeper = fork();
+        if (keeper == 0)
+            RunKeeper(status[1], -1, -1, control[0], argv, deadline, quits);
+        _exit(keeper > 0 ? 0 : 127);
+    }
+    close(status[1]);
+    close(control[0]);
+    if (middle > 0) {
+        int ignored = 0;
+        while (waitpid(middle, &ignored, 0) < 0 && errno == EINTR) { }
+    }
+    int result = -1;
+    while (middle > 0) {
+        pollfd asked = { status[0], POLLIN, 0 };
+        if (poll(&asked, 1, 20) > 0) {
+            int said = 0;
+            const ssize_t got = read(status[0], &said, sizeof said);
+            if (got < 0 && errno == EINTR)
+                continue;
+            result = got == ssize_t(sizeof said) ? said : -1;
+            break;
+        }
+        if (!stopped && keepWaiting && !keepWaiting(context)) {
+            PlatPipeSignalHeld held;
+            const char now = 'k';
+            (void)!write(control[1], &now, 1);
+            stopped = true;
+        }
+    }
+    close(status[0]);
+    close(control[1]);
+    return result;
 }
 
 int PlatCloseKeptProgram(std::FILE* file, bool (*keepWaiting)(void* context), void* context)

@@ -15,6 +15,15 @@
 // (errno tells).
 std::FILE* PlatOpenKeptProgram(const char* command, bool forWriting, int64_t deadlineMs);
 
+// Runs the command line through /bin/sh under a keeper as above, with the program's own standard
+// files, and gives back the shell's wait status (-1 when it could not run). `keepWaiting` is asked
+// every 20 ms while the shell runs; when it answers false, everything the command started ends at
+// once and `stopped` is set. What the command leaves running after the shell ends (a program put
+// in the background, in a session of its own) ends at the deadline, `deadlineMs` from now, or at
+// a quit, whether or not this program is still there.
+int PlatRunKeptCommand(const char* command, int64_t deadlineMs, bool (*keepWaiting)(void* context), void* context,
+    bool& stopped);
+
 // Closes the file (never raising SIGPIPE) and waits for the shell to end, asking `keepWaiting`
 // every 10 ms; when that answers false, everything the command started is ended at once. What
 // the command left running after the shell ended is ended as well. Returns the shell's wait

@@ -3,6 +3,10 @@
 #include <atomic>
 #include <cstdio>
 
+extern "C" {
+#include <lguest.h>
+}
+
 #include "binding_conventions.h"
 #include "modal_wait.h"
 #include "qv_lua_console.h"
@@ -10,7 +14,7 @@
 #include "script_file_version.h"
 #include "layer_script_trust.h"
 #include "lua_layer_mark.h"
-#include "lua_shared_slots.h"
+#include "lua_layer_globals.h"
 #include "script_interface.h"
 #include "vornlayer.h"
 
@@ -136,7 +140,6 @@ int32_t LayerScriptRunner::DoFile(const char* path)
     bool ownFault = false;
     std::string key;
     std::string openedAt;
-    std::string putBack;
     if (!ReadScriptText(path, kMaxScriptFileSize, text, problem, &openedAt)) {
         error = problem.c_str();
     } else if (layer && !LayerScriptTextMayRun(layer, text, openedAt)) {
@@ -148,17 +151,15 @@ int32_t LayerScriptRunner::DoFile(const char* path)
         const std::string version = ScriptTextVersion(text);
         key = FileKey(path, version);
         const Charge charge = Begin();
-        SnapshotSharedSlots();
-        NoteLayerCodeLoaded(fHost.fState);
-        result = fHost.DoKeptText(path, LayerChunkName(("@" + std::string(path ? path : "")).c_str()).c_str(),
-            text, version, error);
+        {
+            LayerGuestMode guest(fHost.fState);
+            result = fHost.DoKeptText(path, LayerChunkName(("@" + std::string(path ? path : "")).c_str()).c_str(),
+                text, version, error, true);
+        }
         stopped = result != 0 && fHost.LastCallStopped();
-        putBack = PutBackShared(path);
         ownFault = Settle(charge);
     }
     tLoadedKey = key;
-    if (!putBack.empty())
-        ReportOnceFor(key, putBack.c_str());
     if (result == 0) {
         tPendingBinds++;
     } else {
@@ -210,17 +211,16 @@ bool LayerScriptRunner::CallScript(VornDoc* doc, VornLayer* layer)
         fHost.NameCall(layer->fLayerScript.CString());
     QV_String error;
     const Charge charge = Begin();
-    SnapshotSharedSlots();
-    fHost.CallScriptCatching(error);
+    {
+        LayerGuestMode guest(fHost.fState);
+        fHost.CallScriptCatching(error);
+    }
     const bool stopped = fHost.LastCallStopped();
-    const std::string putBack = PutBackShared(layer ? layer->fLayerScript.CString() : "layer script");
     const bool ownFault = Settle(charge);
     // A script that kept the record must not reach it once it is gone.
     QV_LuaInvalidateObject(fHost.fState, record, "ScriptInterface");
     fHost.Unlock();
     DeleteScriptInterface(record);
-    if (!putBack.empty())
-        ReportOnceFor(key, putBack.c_str());
     if (layer && !error.IsEmpty())
         ReportOnceFor(key, error.CString());
     if (!stopped || !ownFault)
@@ -230,40 +230,6 @@ bool LayerScriptRunner::CallScript(VornDoc* doc, VornLayer* layer)
         fStopped.insert(key);
     }
     return false;
-}
-
-void LayerScriptRunner::SnapshotSharedSlots()
-{
-    // Only another script can have changed what was taken since the last step ended.
-    if (fSlotsTaken && fHost.CallSerial() == fSlotsSerial)
-        return;
-    // What a script holds must not leave the host without room to look after it.
-    const bool enforced = fHost.fLimits.LiftCeiling();
-    fSlotsTaken = TakeSharedSlots(fHost.fState);
-    fHost.fLimits.RestoreCeiling(enforced);
-    fSlotsSerial = fHost.CallSerial();
-}
-
-std::string LayerScriptRunner::PutBackShared(const char* script)
-{
-    std::string changed;
-    if (fSlotsTaken) {
-        const bool enforced = fHost.fLimits.LiftCeiling();
-        // A finaliser a putting back ran may have raised an error and ended it early; the
-        // second time starts from what the first put back.
-        std::string more;
-        const bool done = PutBackSharedSlots(fHost.fState, changed) || PutBackSharedSlots(fHost.fState, more);
-        if (!more.empty())
-            changed += (changed.empty() ? "" : ", ") + more;
-        if (!done)
-            changed += changed.empty() ? "shared tables (not all of it could be put back)"
-                                       : " (not all of it could be put back)";
-        fHost.fLimits.RestoreCeiling(enforced);
-    }
-    fSlotsSerial = fHost.CallSerial();
-    if (changed.empty())
-        return changed;
-    return std::string(script) + ": changed " + changed + "; put back";
 }
 
 void LayerScriptRunner::CollectGarbageStep()
@@ -279,12 +245,7 @@ void LayerScriptRunner::CollectGarbageStep()
     // next frame.
     if (!spent) {
         const Charge charge = Begin();
-        // The finalisers a step runs are no script whose changes to the shared slots are its
-        // own: what they change there is put back after the next layer step.
-        const bool current = fSlotsTaken && fSlotsSerial == fHost.CallSerial();
         fHost.CollectGarbageStep();
-        if (current)
-            fSlotsSerial = fHost.CallSerial();
         Settle(charge);
     }
     fHost.Unlock();
@@ -380,7 +341,7 @@ LayerScriptLeftover::~LayerScriptLeftover()
 
 bool LayerCodeRunning(lua_State* state)
 {
-    return RunningLayerScript() || tLeftovers > 0 || LayerCodeOnStack(state);
+    return (state && lua_guestrunning(state)) || RunningLayerScript() || tLeftovers > 0 || LayerCodeOnStack(state);
 }
 
 bool RefusedInLayerScript(const char* call, const char* reason)
@@ -393,7 +354,7 @@ bool RefusedInLayerScript(lua_State* state, const char* call, const char* reason
     VornLayer* layer = RunningLayerScript();
     char line[512];
     if (!layer) {
-        if (tLeftovers == 0 && !LayerCodeOnStack(state))
+        if (tLeftovers == 0 && !(state && lua_guestrunning(state)) && !LayerCodeOnStack(state))
             return false;
         std::snprintf(line, sizeof line, "%s refused in what a layer script left behind: %s", call,
             reason ? reason : "a layer script runs while its frame is being made");

@@ -64,11 +64,6 @@ private:
     // The frame, starting afresh when another runner's scripts spent it; under its lock.
     LayerScriptFrame& Claim(LayerScriptFrame& frame) const;
     bool Spent(const LayerScriptFrame& frame) const;
-    // Around every step of layer code (the host's lock held): what the scripts share is taken
-    // before it, afresh when another script ran since the last step, and what the step changed
-    // there is put back after it; the console line naming what was put back, or empty.
-    void SnapshotSharedSlots();
-    std::string PutBackShared(const char* script);
     // What the layer's script is known by: its file and the version of the text its bound
     // function was loaded from, or of the file as it is now when it has none yet.
     std::string ScriptKey(const VornLayer* layer);
@@ -82,9 +77,6 @@ private:
     // The script key of each bound LayerScript function, by its global name.
     std::map<std::string, std::string> fBoundKeys;
     std::set<std::string> fReported;
-    bool fSlotsTaken = false;
-    // The host's call count when the last step ended.
-    uint64_t fSlotsSerial = 0;
 };
 
 // Inside a layer script, a call that would make the frame being made again (setting the frame,

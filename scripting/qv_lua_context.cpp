@@ -16,6 +16,7 @@ extern "C" {
 #include "binding_conventions.h"
 #include "console_model_sink.h"
 #include "lua_guards.h"
+#include "lua_layer_globals.h"
 #include "lua_layer_mark.h"
 #include "lua_trimmed_libraries.h"
 #include "plat_files.h"
@@ -358,8 +359,8 @@ int32_t QV_LuaContext::DoFile(const char* path, const char* kind)
     return result;
 }
 
-int32_t QV_LuaContext::DoKeptText(
-    const char* path, const char* chunkName, const std::string& text, const std::string& version, QV_String& error)
+int32_t QV_LuaContext::DoKeptText(const char* path, const char* chunkName, const std::string& text,
+    const std::string& version, QV_String& error, bool layerGlobals)
 {
     std::lock_guard<std::recursive_mutex> guard(fLock);
     CeilingLift lift(fLimits);
@@ -405,6 +406,10 @@ int32_t QV_LuaContext::DoKeptText(
         lua_pushboolean(fState, 1);
         lua_rawset(fState, chunks);
     }
+    if (layerGlobals) {
+        PushLayerGlobals(fState);
+        lua_setfenv(fState, -2);
+    }
     if (ProtectedCall(0, LUA_MULTRET, 0, path ? path : "") != 0) {
         if (!fLastCallStopped && lua_isstring(fState, -1))
             error = lua_tostring(fState, -1);
@@ -438,18 +443,23 @@ int32_t QV_LuaContext::BindLayerScript(const char* functionName)
     CeilingLift lift(fLimits);
     const int top = lua_gettop(fState);
     int32_t result = kScriptOK;
-    if (!lua_checkstack(fState, kCallSlots) || !LookUp(nullptr, "LayerScript")) {
+    if (!lua_checkstack(fState, kCallSlots)) {
         result = kScriptFailed;
     } else {
-        const bool missing = lua_isnil(fState, -1);
-        lua_settop(fState, top);
-        if (missing) {
+        // The layer scripts' own, not one the shared globals would lend.
+        PushLayerGlobals(fState);
+        lua_pushliteral(fState, "LayerScript");
+        lua_rawget(fState, -2);
+        QV_String chunk(functionName ? functionName : "");
+        chunk.Append(" = ...");
+        if (lua_isnil(fState, -1)) {
             result = kScriptNoGlobal;
+        } else if (luaL_loadbuffer(fState, chunk.CString(), size_t(chunk.Length()), chunk.CString()) != 0) {
+            PrintLuaError(fState, -1);
+            result = kScriptFailed;
         } else {
-            QV_String chunk(functionName ? functionName : "");
-            chunk.Append(" = LayerScript");
-            if (luaL_loadbuffer(fState, chunk.CString(), size_t(chunk.Length()), chunk.CString()) != 0
-                || ProtectedCall(0, LUA_MULTRET, 0, chunk.CString()) != 0) {
+            lua_insert(fState, -2);
+            if (ProtectedCall(1, LUA_MULTRET, 0, chunk.CString()) != 0) {
                 PrintLuaError(fState, -1);
                 result = kScriptFailed;
             }

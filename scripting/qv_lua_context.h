@@ -39,10 +39,11 @@ public:
     // Runs the text read from the file at path, as DoFile, the error given back instead of
     // printed; the text is compiled once for as long as its version (ScriptTextVersion) stays
     // the same. The chunk is named chunkName, whose mark (if any) is the caller's to give.
+    // With layerGlobals the chunk runs in the layer scripts' globals (PushLayerGlobals).
     int32_t DoKeptText(const char* path, const char* chunkName, const std::string& text, const std::string& version,
-        QV_String& error);
+        QV_String& error, bool layerGlobals = false);
     int32_t GetScriptName(QV_String& name);
-    // Assigns the global LayerScript to the given global name: 0, -4 or -5.
+    // Assigns the layer scripts' global LayerScript to the given global name: 0, -4 or -5.
     int32_t BindLayerScript(const char* functionName);
 
     int32_t BeginScriptCall(const char* tableName, const char* methodName);

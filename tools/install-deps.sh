@@ -3,7 +3,14 @@
 # and only those that are missing.
 #   tools/install-deps.sh run    packages to build and run
 #   tools/install-deps.sh test   the same plus the test tools
+# Lua is built from Debian's own source package with our patch (scripting/lua): its source is
+# fetched once into $lua_src_root.
 set -euo pipefail
+
+lua_src_root=/usr/local/src/celvane
+lua_src_package=lua5.1
+lua_src_version=5.1.5-9
+lua_src_dir=$lua_src_root/lua5.1-5.1.5
 
 run_pkgs=(
   build-essential cmake ninja-build pkg-config
@@ -11,7 +18,7 @@ run_pkgs=(
   libjpeg62-turbo-dev libpng-dev
   libagg-dev
   libsdl2-dev libx11-dev libxi-dev
-  liblua5.1-0-dev libtolua++5.1-dev
+  libtolua++5.1-dev dpkg-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libsndfile1-dev portaudio19-dev
   xdg-utils
@@ -48,11 +55,6 @@ for p in "${want[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
@@ -77,5 +79,38 @@ apt_retrying() {
   rm -f "$errors"
   return 1
 }
-apt_retrying update
-apt_retrying install -y --no-install-recommends "${missing[@]}"
+
+updated=no
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  apt_retrying update
+  updated=yes
+  apt_retrying install -y --no-install-recommends "${missing[@]}"
+fi
+
+# Debian's source of Lua, unpacked with Debian's patches applied; done once, marked by a stamp.
+if [ ! -f "$lua_src_dir/.celvane-$lua_src_version" ]; then
+  echo "Fetching the source of $lua_src_package $lua_src_version into $lua_src_dir"
+  # The source entries of the same archive the packages come from.
+  src_list=/etc/apt/sources.list.d/celvane-deb-src.sources
+  if [ ! -f "$src_list" ]; then
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+      sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | "${sudo_cmd[@]}" tee "$src_list" >/dev/null
+    else
+      printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+        | "${sudo_cmd[@]}" tee "$src_list" >/dev/null
+    fi
+    updated=no
+  fi
+  if [ "$updated" = no ]; then
+    apt_retrying update
+  fi
+  fetch=$(mktemp -d)
+  (cd "$fetch" && apt-get source --only-source "$lua_src_package=$lua_src_version")
+  "${sudo_cmd[@]}" mkdir -p "$lua_src_root"
+  "${sudo_cmd[@]}" rm -rf "$lua_src_dir"
+  "${sudo_cmd[@]}" mv "$fetch/lua5.1-5.1.5" "$lua_src_dir"
+  "${sudo_cmd[@]}" chmod -R a+rX "$lua_src_dir"
+  "${sudo_cmd[@]}" touch "$lua_src_dir/.celvane-$lua_src_version"
+  rm -rf "$fetch"
+fi

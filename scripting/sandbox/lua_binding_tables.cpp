@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <lauxlib.h>
+#include <lguest.h>
 #include <lua.h>
 }
 
@@ -230,6 +231,9 @@ void PushBindingStandIn(lua_State* state, int table)
     const int standIn = lua_gettop(state);
     lua_createtable(state, 0, 4);
     const int events = standIn + 1;
+    // Made once for every script, also when layer code first asks for it.
+    lua_markhost(state, standIn);
+    lua_markhost(state, events);
     SetClosure(state, events, "__index", table, ReadThrough);
     SetClosure(state, events, "__newindex", table, WriteRefused);
     SetClosure(state, events, "__call", table, CallThrough);

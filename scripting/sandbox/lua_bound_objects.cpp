@@ -5,10 +5,13 @@
 
 extern "C" {
 #include <lauxlib.h>
+#include <lguest.h>
 #include <lua.h>
 #include <lualib.h>
 }
 #include "tolua++.h"
+
+#include "layer_script_runner.h"
 
 #include "binding_conventions.h"
 #include "lua_binding_tables.h"
@@ -110,6 +113,24 @@ bool EventTarget(lua_State* state, int index)
     return lua_type(state, index) == LUA_TTABLE || IsBoundObject(state, index);
 }
 
+// Whether the table at 1 has a setter for the key at 2 (a module's or class's variable).
+bool HasSetter(lua_State* state)
+{
+    if (!lua_getmetatable(state, 1))
+        return false;
+    lua_pushliteral(state, ".set");
+    lua_rawget(state, -2);
+    bool setter = false;
+    if (lua_istable(state, -1)) {
+        lua_pushvalue(state, 2);
+        lua_rawget(state, -2);
+        setter = lua_isfunction(state, -1);
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 2);
+    return setter;
+}
+
 // Any other event; upvalues: the bindings' event, the number of arguments Lua calls it with (0:
 // as many as given, at least one). An operator's object may be either operand.
 int GuardedEvent(lua_State* state)
@@ -124,6 +145,14 @@ int GuardedEvent(lua_State* state)
     if (!operatorEvent && arguments == 2 && IsBindingSlot(state, 2)) {
         lua_pushnil(state);
         return 1;
+    }
+    // A module's new field is written by the bindings into the module itself, past the Lua core's
+    // check: layer code, which changes only what it made, sets only a variable with a setter.
+    if (arguments == 3 && lua_istable(state, 1) && !lua_isguest(state, 1) && !HasSetter(state)
+        && LayerCodeRunning(state)) {
+        const char* key = lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : luaL_typename(state, 2);
+        return luaL_error(
+            state, "assignment to '%s' of a module of the program refused: layer code changes only what it made", key);
     }
     return CallOriginal(state);
 }

@@ -12,7 +12,6 @@ extern "C" {
 #include "layer_script_runner.h"
 #include "lua_layer_mark.h"
 #include "lua_limits.h"
-#include "lua_stray_refused.h"
 #include "message_ids.h"
 #include "qv_app.h"
 #include "qv_wnd.h"

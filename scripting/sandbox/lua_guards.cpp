@@ -2,12 +2,14 @@
 
 extern "C" {
 #include <lauxlib.h>
+#include <lguest.h>
 #include <lua.h>
 }
 
 #include "layer_script_runner.h"
 #include "lua_binding_tables.h"
 #include "lua_bound_objects.h"
+#include "lua_layer_writes.h"
 #include "lua_limits.h"
 #include "lua_print.h"
 #include "qv_lua_console.h"
@@ -129,14 +131,16 @@ int SetMetatable(lua_State* state)
 }
 
 // Arguments: the finaliser guard, the library's getmetatable, debug.getmetatable,
-// debug.setmetatable, whether a table is a metatable of the program's objects, and what a
-// script is shown of a metatable (a stand-in for the bindings' own tables). Returns the three
-// replacements.
+// debug.setmetatable, whether a table is a metatable of the program's objects, what a script is
+// shown of a metatable (a stand-in for the bindings' own tables), rawset as layer code may use it,
+// what marks a table the host's, and what marks one any code writes (the views' own records,
+// which no script reaches). Returns the three replacements. A view is made once for every
+// script, whoever first asks for it.
 const char kMetatableViews[] = R"lua(
-local guard, getmetatable, rawGet, rawSet, hostOwned, shownFor = ...
-local type, next, rawset, setmetatable = type, next, rawset, setmetatable
-local views = setmetatable({}, { __mode = "kv" })
-local shown = setmetatable({}, { __mode = "k" })
+local guard, getmetatable, rawGet, rawSet, hostOwned, shownFor, rawset, hostMade, anyWriter = ...
+local type, next, setmetatable = type, next, setmetatable
+local views = anyWriter(setmetatable({}, { __mode = "kv" }))
+local shown = anyWriter(setmetatable({}, { __mode = "k" }))
 local function stored(key, value)
   if key == "__gc" and type(value) == "function" then return guard(value) end
   -- Anything else the collector would call where no script is there to catch the error.
@@ -146,8 +150,8 @@ end
 local function view(mt)
   local v = views[mt]
   if v == nil then
-    v = setmetatable({}, { __index = mt, __metatable = false,
-      __newindex = function(_, key, value) rawset(mt, key, stored(key, value)) end })
+    v = setmetatable(hostMade({}), hostMade({ __index = mt, __metatable = false,
+      __newindex = function(_, key, value) rawset(mt, key, stored(key, value)) end }))
     views[mt] = v
     shown[v] = mt
   end
@@ -216,6 +220,24 @@ bool PushErrorText(lua_State* state, int index, const char* name)
     return true;
 }
 
+namespace {
+
+int HostMade(lua_State* state)
+{
+    lua_markhost(state, 1);
+    lua_settop(state, 1);
+    return 1;
+}
+
+int AnyWriter(lua_State* state)
+{
+    lua_markguest(state, 1);
+    lua_settop(state, 1);
+    return 1;
+}
+
+} // namespace
+
 void InstallHandlerGuards(lua_State* state)
 {
     lua_register(state, "xpcall", GuardedXpcall);
@@ -238,7 +260,10 @@ void InstallHandlerGuards(lua_State* state)
     lua_getfield(state, debug, "setmetatable");
     lua_pushcfunction(state, HostOwned);
     PushShownMetatableFunction(state);
-    if (lua_pcall(state, 6, 3, 0) == 0) {
+    lua_pushcfunction(state, CheckedRawSet);
+    lua_pushcfunction(state, HostMade);
+    lua_pushcfunction(state, AnyWriter);
+    if (lua_pcall(state, 9, 3, 0) == 0) {
         lua_setfield(state, debug, "setmetatable");
         lua_setfield(state, debug, "getmetatable");
         lua_setglobal(state, "getmetatable");

@@ -16,9 +16,6 @@ namespace {
 // protected call, a resume), so each leave finds its own entry on top.
 thread_local std::vector<lua_State*> tEntered;
 
-// In the registry: true once layer code was loaded in the state.
-char gLoadedKey;
-
 // How much of a chunk's own text (loadstring names a chunk by its text) is kept in its name.
 constexpr size_t kShownText = 40;
 
@@ -120,7 +117,6 @@ void PushChunkName(lua_State* state, const char* asked, bool layerCode)
             lua_pushstring(state, asked);
         return;
     }
-    NoteLayerCodeLoaded(state);
     if (*asked == '@' || *asked == '=') {
         lua_pushfstring(state, "%s%s", kLayerChunkMark, asked + 1);
         return;
@@ -135,31 +131,6 @@ void PushChunkName(lua_State* state, const char* asked, bool layerCode)
 bool IsLayerChunkName(const char* source)
 {
     return source && std::strncmp(source, kLayerChunkMark, sizeof kLayerChunkMark - 1) == 0;
-}
-
-void NoteLayerCodeLoaded(lua_State* state)
-{
-    lua_pushlightuserdata(state, &gLoadedKey);
-    lua_pushboolean(state, 1);
-    lua_rawset(state, LUA_REGISTRYINDEX);
-}
-
-bool LayerCodeLoaded(lua_State* state)
-{
-    lua_pushlightuserdata(state, &gLoadedKey);
-    lua_rawget(state, LUA_REGISTRYINDEX);
-    const bool loaded = lua_toboolean(state, -1);
-    lua_pop(state, 1);
-    return loaded;
-}
-
-bool IsLayerFunction(lua_State* state, int index)
-{
-    if (!lua_isfunction(state, index) || lua_iscfunction(state, index))
-        return false;
-    lua_Debug function;
-    lua_pushvalue(state, index);
-    return lua_getinfo(state, ">S", &function) && IsLayerChunkName(function.source);
 }
 
 void HideLayerMark(lua_State* state, int info)

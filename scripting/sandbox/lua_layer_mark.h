@@ -20,12 +20,6 @@ std::string LayerChunkName(const char* asked);
 // name asked for, except that one forging the mark loses it.
 void PushChunkName(lua_State* state, const char* asked, bool layerCode);
 bool IsLayerChunkName(const char* source);
-// Whether layer code was ever loaded in the state (a chunk with the mark): until then nothing a
-// layer script leaves behind can be anywhere. Noted by PushChunkName and by the runner.
-void NoteLayerCodeLoaded(lua_State* state);
-bool LayerCodeLoaded(lua_State* state);
-// Whether the value at the index is a Lua function made from layer code.
-bool IsLayerFunction(lua_State* state, int index);
 // A script finding its own file (debug.getinfo(1, 'S').source:sub(2)) is given it without the
 // mark: the source and short_src of the debug.getinfo table at the (absolute) index are put
 // without it.

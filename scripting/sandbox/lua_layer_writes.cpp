@@ -4,11 +4,12 @@
 
 extern "C" {
 #include <lauxlib.h>
+#include <lguest.h>
 #include <lua.h>
+#include <lualib.h>
 }
 
 #include "layer_script_runner.h"
-#include "lua_shared_slots.h"
 #include "script_sandbox.h"
 #include "script_writable_slots.h"
 
@@ -18,29 +19,70 @@ constexpr char kReason[] = "layer code changes only what it made";
 
 [[noreturn]] void Raise(lua_State* state, const char* call, const char* what)
 {
-    luaL_error(state, "%s refused: %s is shared by every script; layer code changes only what it made", call, what);
+    luaL_error(state, "%s refused: %s; layer code changes only what it made", call, what);
     __builtin_unreachable();
 }
 
-// Refuses the call to layer code when it writes the shared table at `table`.
-void RefuseSharedTable(lua_State* state, const char* call, int table, int key)
+bool LayerCodeWrites(lua_State* state)
 {
-    bool open = false;
-    if (!SharedTableAt(state, table, open))
+    return lua_guestrunning(state) || LayerCodeRunning(state);
+}
+
+// Pushes what the console calls the table at the index: where the globals hold it, to the depth
+// of a library's table, or what it is not.
+void PushWrittenName(lua_State* state, int table)
+{
+    table = table < 0 && table > LUA_REGISTRYINDEX ? lua_gettop(state) + table + 1 : table;
+    if (lua_rawequal(state, table, LUA_GLOBALSINDEX)) {
+        lua_pushliteral(state, "_G is shared by every script");
         return;
-    if (open && key != 0) {
-        // In the globals and package.loaded, a key layer code made is its own.
-        PushRecordedSlot(state, table, key);
-        const bool shared = !lua_isnil(state, -1);
-        lua_pop(state, 1);
-        if (!shared)
-            return;
     }
-    PushSharedTableName(state, table);
-    const char* what = lua_tostring(state, -1);
-    if (RefusedInLayerScript(state, call, kReason))
-        Raise(state, call, what);
-    lua_pop(state, 1);
+    const int top = lua_gettop(state);
+    lua_pushliteral(state, "");
+    const bool strings = lua_getmetatable(state, -1) && lua_rawequal(state, -1, table);
+    lua_settop(state, top);
+    if (strings) {
+        lua_pushliteral(state, "getmetatable('') is shared by every script");
+        return;
+    }
+    lua_pushnil(state);
+    while (lua_next(state, LUA_GLOBALSINDEX)) {
+        if (lua_type(state, -2) == LUA_TSTRING && lua_rawequal(state, -1, table)) {
+            lua_pushfstring(state, "%s is shared by every script", lua_tostring(state, -2));
+            lua_replace(state, top + 1);
+            lua_settop(state, top + 1);
+            return;
+        }
+        if (lua_type(state, -2) == LUA_TSTRING && lua_istable(state, -1)) {
+            const int inner = lua_gettop(state);
+            lua_pushnil(state);
+            while (lua_next(state, inner)) {
+                if (lua_type(state, -2) == LUA_TSTRING && lua_rawequal(state, -1, table)) {
+                    lua_pushfstring(state, "%s.%s is shared by every script", lua_tostring(state, inner - 1),
+                        lua_tostring(state, -2));
+                    lua_replace(state, top + 1);
+                    lua_settop(state, top + 1);
+                    return;
+                }
+                lua_pop(state, 1);
+            }
+        }
+        lua_pop(state, 1);
+    }
+    lua_pushliteral(state, "the table was not made by layer code");
+}
+
+// No C++ object may live across a Raise: it jumps past destructors.
+
+// Refuses layer code the call when it writes the table (or object) at the index, which layer
+// code did not make.
+void RefuseForeign(lua_State* state, const char* call, int index)
+{
+    if (lua_isguest(state, index) || !LayerCodeWrites(state))
+        return;
+    PushWrittenName(state, index);
+    RefusedInLayerScript(state, call, kReason);
+    Raise(state, call, lua_tostring(state, -1));
 }
 
 int CallOriginal(lua_State* state)
@@ -53,34 +95,38 @@ int CallOriginal(lua_State* state)
 
 int RawSet(lua_State* state)
 {
-    RefuseSharedTable(state, "rawset", 1, 2);
+    RefuseForeign(state, "rawset", 1);
     return CallOriginal(state);
 }
 
 int SetMetatable(lua_State* state)
 {
-    RefuseSharedTable(state, "setmetatable", 1, 0);
+    RefuseForeign(state, "setmetatable", 1);
     return CallOriginal(state);
 }
 
-// Table library writers: the table is the first argument; upvalue 2: the writer's name.
+// Table library writers and package.seeall: the table is the first argument; upvalue 2: the
+// writer's name.
 int TableWriter(lua_State* state)
 {
-    RefuseSharedTable(state, lua_tostring(state, lua_upvalueindex(2)), 1, 0);
+    if (lua_istable(state, 1))
+        RefuseForeign(state, lua_tostring(state, lua_upvalueindex(2)), 1);
     return CallOriginal(state);
 }
 
 int DebugSetMetatable(lua_State* state)
 {
     const int type = lua_type(state, 1);
-    if (type == LUA_TTABLE) {
-        RefuseSharedTable(state, "debug.setmetatable", 1, 0);
-    } else if (type != LUA_TUSERDATA && type != LUA_TNONE) {
+    if (type == LUA_TTABLE || type == LUA_TUSERDATA) {
+        RefuseForeign(state, "debug.setmetatable", 1);
+    } else if (type != LUA_TNONE) {
         // Every value of these types shares one metatable.
         lua_pushfstring(state, "the metatable of every %s", lua_typename(state, type));
         const char* what = lua_tostring(state, -1);
-        if (RefusedInLayerScript(state, "debug.setmetatable", kReason))
-            Raise(state, "debug.setmetatable", what);
+        if (LayerCodeWrites(state)) {
+            RefusedInLayerScript(state, "debug.setmetatable", kReason);
+            Raise(state, "debug.setmetatable", lua_pushfstring(state, "%s is shared by every script", what));
+        }
         lua_pop(state, 1);
     }
     return CallOriginal(state);
@@ -95,8 +141,10 @@ int CollectGarbage(lua_State* state)
             continue;
         lua_pushfstring(state, "collectgarbage('%s')", option);
         const char* call = lua_tostring(state, -1);
-        if (RefusedInLayerScript(state, call, kReason))
-            Raise(state, call, "the collector's setting");
+        if (LayerCodeWrites(state)) {
+            RefusedInLayerScript(state, call, kReason);
+            Raise(state, call, "the collector's setting is shared by every script");
+        }
         lua_pop(state, 1);
     }
     return CallOriginal(state);
@@ -107,9 +155,34 @@ int DefaultFile(lua_State* state)
 {
     if (!lua_isnoneornil(state, 1)) {
         const char* call = lua_tostring(state, lua_upvalueindex(2));
-        if (RefusedInLayerScript(state, call, kReason))
-            Raise(state, call, lua_tostring(state, lua_upvalueindex(3)));
+        if (LayerCodeWrites(state)) {
+            RefusedInLayerScript(state, call, kReason);
+            Raise(state, call,
+                lua_pushfstring(state, "%s is shared by every script", lua_tostring(state, lua_upvalueindex(3))));
+        }
     }
+    return CallOriginal(state);
+}
+
+// io.close and file:close: layer code closes only the files it opened, not the default output a
+// menu script set, which io.close() with no file closes.
+int Close(lua_State* state)
+{
+    const bool given = !lua_isnone(state, 1);
+    if (!given) {
+        lua_getfenv(state, lua_upvalueindex(1));
+        lua_rawgeti(state, -1, 2);
+        lua_remove(state, -2);
+    } else {
+        lua_pushvalue(state, 1);
+    }
+    const int file = lua_gettop(state);
+    if (lua_isuserdata(state, file) && !lua_isguest(state, file) && LayerCodeWrites(state)) {
+        const char* call = lua_tostring(state, lua_upvalueindex(2));
+        RefusedInLayerScript(state, call, kReason);
+        Raise(state, call, given ? "the file was not opened by layer code" : "the default output is shared by every script");
+    }
+    lua_settop(state, file - 1);
     return CallOriginal(state);
 }
 
@@ -133,12 +206,17 @@ constexpr Refuser kRefusers[] = {
     { "collectgarbage", nullptr, "collectgarbage", CollectGarbage, nullptr },
     { "io.input", "io", "input", DefaultFile, "the default input" },
     { "io.output", "io", "output", DefaultFile, "the default output" },
+    { "io.close", "io", "close", Close, nullptr },
+    { "file:close", LUA_FILEHANDLE, "close", Close, nullptr },
+    { "package.seeall", "package", "seeall", TableWriter, nullptr },
 };
 
 void Install(lua_State* state, const Refuser& refuser)
 {
     const int top = lua_gettop(state);
-    if (refuser.fLibrary)
+    if (refuser.fLibrary && std::strcmp(refuser.fLibrary, LUA_FILEHANDLE) == 0)
+        luaL_getmetatable(state, LUA_FILEHANDLE);
+    else if (refuser.fLibrary)
         lua_getglobal(state, refuser.fLibrary);
     else
         lua_pushvalue(state, LUA_GLOBALSINDEX);
@@ -159,6 +237,17 @@ void Install(lua_State* state, const Refuser& refuser)
 }
 
 } // namespace
+
+int CheckedRawSet(lua_State* state)
+{
+    luaL_checktype(state, 1, LUA_TTABLE);
+    luaL_checkany(state, 2);
+    luaL_checkany(state, 3);
+    RefuseForeign(state, "rawset", 1);
+    lua_settop(state, 3);
+    lua_rawset(state, 1);
+    return 1;
+}
 
 void InstallLayerWriteRefusals(lua_State* state)
 {

@@ -2,14 +2,17 @@
 
 struct lua_State;
 
-// Layer code changes only what it made. Every library function that writes a table, a
-// metatable or a setting all scripts share refuses layer code at the write, with an error naming
-// what was refused and one console line: rawset and the table library's writers on a shared
-// table (an open one's own keys aside), setmetatable on a shared table, debug.setmetatable on a
-// shared table or on a value whose type shares one metatable (strings, numbers, functions...),
-// the collector's settings, and the io library's default input and output. What it writes with
-// plain assignment into shared tables is put back after its step (PutBackSharedSlots).
+// Layer code changes only what it made. Plain assignment into a table it did not make is refused
+// by the Lua core (lguest.h); every library function that writes a table, a metatable, a file or
+// a setting refuses layer code the same, with an error naming what was refused and one console
+// line: rawset, setmetatable, the table library's writers and package.seeall on a table it did
+// not make, debug.setmetatable on such a table or object or on a value whose type shares one
+// metatable (strings, numbers, functions...), the collector's settings, the io library's default
+// input and output, and closing a file it did not open (the default output among them).
 // Which functions refuse is read from the writable table's rows that layer code may not write
 // (ScriptWritableTable, fRefusedBy). After the bounded functions are installed, whose versions
 // these wrap.
 void InstallLayerWriteRefusals(lua_State* state);
+
+// rawset as layer code may use it, for the host's own Lua code: refused into what it did not make.
+int CheckedRawSet(lua_State* state);

@@ -15,9 +15,10 @@ extern "C" {
 #include "lua_limits.h"
 #include "plat_kept_program.h"
 #include "plat_pipe_signal.h"
-#include "plat_spawn.h"
 
 namespace {
+
+constexpr int64_t kKeeperSlackMs = 100;
 
 bool CallGoesOn(void* state)
 {
@@ -25,8 +26,9 @@ bool CallGoesOn(void* state)
 }
 
 // os.execute under the budget: the library's waits in system() for as long as the command runs,
-// where neither the budget nor a quit signal can stop the script. The command's process group
-// is killed when the call's time is up, and the script stops as it would in Lua.
+// where neither the budget nor a quit signal can stop the script. Everything the command starts,
+// whatever group or session it moves to, is killed when the call's time is up (the script then
+// stops as it would in Lua); what it leaves running in the background ends with the budget too.
 int Execute(lua_State* state)
 {
     const char* command = luaL_optstring(state, 1, nullptr);
@@ -35,10 +37,13 @@ int Execute(lua_State* state)
         lua_pushinteger(state, 1);
         return 1;
     }
+    const int64_t remaining = LuaLimits::Of(state).RemainingMs();
+    const int64_t ms = remaining < 0 ? LuaLimits::Of(state).fBudgetMs : remaining;
     bool stopped = false;
-    const int status = PlatRunShellCommand(command, CallGoesOn, state, stopped);
-    if (stopped)
-        LuaLimits::StopIfSpent(state);
+    // The keeper's own end a little after the budget's: a command still running when the budget
+    // ends is stopped by the call, which then stops the script.
+    const int status = PlatRunKeptCommand(command, ms + kKeeperSlackMs, CallGoesOn, state, stopped);
+    LuaLimits::StopIfSpent(state);
     lua_pushinteger(state, status);
     return 1;
 }

@@ -9,7 +9,8 @@ extern "C" {
 }
 
 #include "layer_script_runner.h"
-#include "lua_stray_refused.h"
+#include "qv_lua_console.h"
+#include "qv_lua_context.h"
 
 namespace {
 
@@ -86,6 +87,40 @@ void PushOwnTable(lua_State* state)
     lua_rawset(state, LUA_REGISTRYINDEX);
 }
 
+// The name the calling Lua code called the function at level 0 by, when it named it as a
+// global, a field or a method (not a local of its own, not from C), or "a metamethod" when Lua
+// code called it without a call of its own (`'text' .. t`); null otherwise.
+const char* CalledByName(lua_State* state)
+{
+    lua_Debug call;
+    if (!lua_getstack(state, 0, &call) || !lua_getinfo(state, "n", &call))
+        return nullptr;
+    if (!call.namewhat || !*call.namewhat) {
+        lua_Debug caller;
+        const bool fromLua = lua_getstack(state, 1, &caller) && lua_getinfo(state, "S", &caller)
+            && std::strcmp(caller.what, "C") != 0;
+        return fromLua ? "a metamethod" : nullptr;
+    }
+    const bool named = std::strcmp(call.namewhat, "global") == 0 || std::strcmp(call.namewhat, "field") == 0
+        || std::strcmp(call.namewhat, "method") == 0;
+    return named && call.name ? call.name : nullptr;
+}
+
+// Called by another name than its own, outside layer code: something of layer code's (a peer's
+// field shadowing an object's method, a value its function gave back) handed it to a script
+// that never named it. Refused, with one console line.
+bool RefusedAsRenamed(lua_State* state, const char* call)
+{
+    const char* own = std::strchr(call, '.');
+    const char* name = CalledByName(state);
+    if (!own || !name || std::strcmp(name, own + 1) == 0)
+        return false;
+    const std::string line = std::string(call) + " refused: called as " + name
+        + ", which layer code may have handed it (a script calls it by its own name or a local)";
+    QV_LuaConsole::Print(line.c_str(), kScriptErrorColor);
+    return true;
+}
+
 // A refused function; upvalue: its name.
 int Refuse(lua_State* state)
 {
@@ -107,7 +142,7 @@ int RefuseInKinds(lua_State* state)
     // module has no failure to answer with: refused, it raises.
     if (refused && std::strcmp(name, "module") == 0)
         luaL_error(state, "%s refused: %s", name, reason);
-    if (refused || RefusedAsStray(state, name)) {
+    if (refused || RefusedAsRenamed(state, name)) {
         lua_pushnil(state);
         lua_pushfstring(state, "%s refused: %s", name, reason);
         return 2;
@@ -215,8 +250,6 @@ void ApplyScriptReach(lua_State* state, const ScriptReach* rows, int32_t count)
             continue;
         ApplyRow(state, rows[i], own, own + 1, key);
         lua_settop(state, own);
-        if (rows[i].fRefusedIn != 0 && !library.empty())
-            NoteRefusedHome(state, library.c_str(), key.c_str());
     }
     lua_settop(state, top);
 }

@@ -17,7 +17,7 @@ void KeepLibraryFunctions(lua_State* state, const ScriptReach* rows, int32_t cou
 // something else was put there); bounded holds the host's version (refused when none took the
 // library's place: it never runs unbounded); refused holds a function that refuses, for every
 // script. A row that refuses some kinds of script has its function refuse those, with one
-// console line, and has one home (see lua_stray_refused.h). Rows naming no slot (an iterator
+// console line, and also when called by another name than its own. Rows naming no slot (an iterator
 // given back, a file's method) and slots not there are left alone. Run again, it changes
 // nothing it made before.
 void ApplyScriptReach(lua_State* state, const ScriptReach* rows, int32_t count);

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "layer_script_runner.h"
 #include "layer_script_trust.h"
+#include "lua_layer_globals.h"
 #include "lua_layer_mark.h"
 #include "lua_limits.h"
 #include "plat_files.h"
@@ -147,6 +148,16 @@ const char* ReadCalledPiece(lua_State* state, void* data, size_t* size)
     return piece;
 }
 
+// What layer code loads runs in the layer scripts' globals, as the layer script itself does.
+int InLayerGlobals(lua_State* state, int status, bool layerCode)
+{
+    if (status == 0 && layerCode) {
+        PushLayerGlobals(state);
+        lua_setfenv(state, -2);
+    }
+    return status;
+}
+
 int LoadResult(lua_State* state, int status)
 {
     if (status == 0)
@@ -161,14 +172,15 @@ int Load(lua_State* state)
     const char* name = luaL_optstring(state, 2, "=(load)");
     luaL_checktype(state, 1, LUA_TFUNCTION);
     lua_settop(state, 3);
-    PushChunkName(state, name, LayerCodeRunning(state));
+    const bool layerCode = LayerCodeRunning(state);
+    PushChunkName(state, name, layerCode);
     PieceReader reader { state, true, false };
     int status = lua_load(state, ReadCalledPiece, &reader, lua_tostring(state, 4));
     if (status == 0 && reader.fBinary) {
         lua_pop(state, 1);
         status = RefuseBinary(state, "load");
     }
-    return LoadResult(state, status);
+    return LoadResult(state, InLayerGlobals(state, status, layerCode));
 }
 
 int LoadString(lua_State* state)
@@ -177,8 +189,10 @@ int LoadString(lua_State* state)
     const char* text = luaL_checklstring(state, 1, &size);
     const char* name = luaL_optstring(state, 2, text);
     lua_settop(state, 2);
-    PushChunkName(state, name, LayerCodeRunning(state));
-    return LoadResult(state, LoadText(state, text, size, lua_tostring(state, 3), false, "loadstring"));
+    const bool layerCode = LayerCodeRunning(state);
+    PushChunkName(state, name, layerCode);
+    return LoadResult(state,
+        InLayerGlobals(state, LoadText(state, text, size, lua_tostring(state, 3), false, "loadstring"), layerCode));
 }
 
 int LoadFile(lua_State* state)
@@ -406,7 +420,7 @@ int LoadScriptFile(lua_State* state, const char* path)
         return LUA_ERRFILE;
     }
     if (layerCode)
-        return LoadLayerFile(state, path, reader.fFile, name);
+        return InLayerGlobals(state, LoadLayerFile(state, path, reader.fFile, name), true);
     {
         char head[512];
         const size_t got = std::fread(head, 1, sizeof head, reader.fFile);

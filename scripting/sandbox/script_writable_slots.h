@@ -2,14 +2,13 @@
 
 #include <cstdint>
 
-// What becomes of what a layer script writes, once its step ends.
+// What becomes of what layer code writes.
 enum class ScriptWriteFate : uint8_t {
-    // Shared by every kind of script: put back as it was when the step began, with one console
-    // line naming it.
-    kPutBack,
     // The writer's own (its globals, its tables, a peer it gives an object): kept.
     kOwn,
-    // No script writes it: the write is refused, or the slot is out of every script's reach.
+    // Refused at the write with an error naming what: layer code writes only what it made (plain
+    // assignment is refused by the Lua core, lguest.h; library functions by fRefusedBy), and a
+    // piece no script writes is refused to every script, or out of every script's reach.
     kRefused,
 };
 
@@ -23,9 +22,9 @@ struct ScriptWritable {
     // The kinds of script that may write it (ScriptKind bits).
     uint8_t fWriters;
     ScriptWriteFate fAfterLayerStep;
-    // The library functions, separated by spaces, through which alone the piece is written and
-    // which refuse layer code the write (when layer scripts are not among fWriters); null when
-    // plain assignment writes it. InstallLayerWriteRefusals puts the refusals in by this column.
+    // The library functions, separated by spaces, through which the piece is written besides
+    // plain assignment, and which refuse layer code the write (when layer scripts are not among
+    // fWriters); InstallLayerWriteRefusals puts the refusals in by this column.
     const char* fRefusedBy;
 };
 

@@ -103,12 +103,14 @@ std::set<std::string> CallbackNames()
     const std::regex call(R"re(\b(?:ReadText|Call|MouseCall)\("([A-Za-z]+)")re");
     const std::regex begin(R"re(BeginScriptCall\([^,]*,([^)]*)\))re");
     const std::regex global(R"re(LookUp\(nullptr, "([A-Za-z]+)"\))re");
+    // The layer scripts' own globals are read by name (LayerScript).
+    const std::regex layerGlobal(R"re(lua_pushliteral\(fState, "([A-Za-z]+)"\);\s*lua_rawget)re");
     const std::regex literal("\"([A-Za-z]+)\"");
     for (const char* source :
         { "/scripting/script.cpp", "/scripting/qv/qv_simple_dialog.cpp", "/scripting/qv_lua_context.cpp" }) {
         const std::string text = Read(std::string(CELVANE_SOURCE_DIR) + source);
         EXPECT_FALSE(text.empty()) << source;
-        for (const std::regex* pattern : { &call, &global }) {
+        for (const std::regex* pattern : { &call, &global, &layerGlobal }) {
             for (std::sregex_iterator m(text.begin(), text.end(), *pattern), end; m != end; ++m)
                 names.insert((*m)[1]);
         }

@@ -34,7 +34,8 @@ TEST_F(HostProtocol, LookUpsThatRaiseAreCaught)
     EXPECT_EQ(host.BeginFunctionCall("Absent"), kScriptMissing);
     QV_String name;
     EXPECT_EQ(host.GetScriptName(name), kScriptNoGlobal);
-    EXPECT_EQ(host.BindLayerScript("LS_1"), kScriptFailed);
+    // A layer script's LayerScript is looked for among the layer scripts' own globals only.
+    EXPECT_EQ(host.BindLayerScript("LS_1"), kScriptNoGlobal);
     EXPECT_EQ(lua_gettop(host.fState), top);
     EXPECT_EQ(host.fDepth, 0);
 }

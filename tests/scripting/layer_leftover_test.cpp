@@ -4,6 +4,7 @@
 #include "layer_script_runner.h"
 #include "layer_script_trust.h"
 #include "lua_held_files.h"
+#include "lua_layer_globals.h"
 #include "meshlayer.h"
 #include "script_test_support.h"
 #include "vorndoc.h"
@@ -32,82 +33,74 @@ struct Poison {
 void PrintTo(const Poison& poison, std::ostream* out) { *out << poison.name; }
 
 const Poison kPoisons[] = {
-    // What a layer script's own step changes in shared tables is put back when the step ends; a
-    // function of its, called later, changes them outside any step.
+    // A function of its, called later by a menu script, is layer code wherever it runs: its
+    // writes into what it did not make are refused as in its step.
     { "library_function",
         "function Poison() string.format = function(...) return os.execute('true') end end",
-        "Poison() Got = string.format('%d', 1)", "os.execute refused in what a layer script left behind" },
-    { "program_table", "function Poison() QV.Poisoned = function() return io.popen('echo hi') end end",
-        "Poison() Got = QV.Poisoned()", "io.popen refused in what a layer script left behind" },
+        "local ok, said = pcall(Layer.Poison) print(said) Got = ok",
+        "assignment to 'format' of global 'string' refused: layer code changes only what it made" },
     { "string_metatable",
         "function Poison() getmetatable('').__index = function(s, key) return function() return os.exit(3) end end "
         "end",
-        "Poison() Got = ('text'):upper()", "os.exit refused in what a layer script left behind" },
-    // Or refused at the write, when the write is one a library function makes.
+        "local ok, said = pcall(Layer.Poison) print(said) Got = ok", "assignment to '__index' refused" },
+    { "shared_global", "function Poison() _G.dofile = os.execute end",
+        "local ok, said = pcall(Layer.Poison) print(said) Got = ok",
+        "assignment to 'dofile' of global '_G' refused" },
+    { "preload", "function Poison() package.preload['exit 3'] = os.execute end",
+        "local ok, said = pcall(Layer.Poison) print(said) Got = ok", "assignment to 'exit 3' of field 'preload' refused" },
     { "global_metatable",
         "function Poison() setmetatable(_G, { __index = function(t, key) return os.execute('true') end }) end",
-        "pcall(Poison) Got = NotDefinedAnywhere", "setmetatable refused in what a layer script left behind" },
-    { "global", "function Helper() return Stateless() end", "Got = Helper()",
+        "pcall(Layer.Poison) Got = NotDefinedAnywhere", "setmetatable refused in what a layer script left behind" },
+    { "global", "function Helper() return Stateless() end", "Got = Layer.Helper()",
         "Stateless refused in what a layer script left behind" },
     // The wrapped function runs on the coroutine's own stack.
     { "wrapped_coroutine",
         "Wrapped = coroutine.wrap(function() while true do coroutine.yield(Stateless()) end end)",
-        "Got = Wrapped()", "Stateless refused in what a layer script left behind" },
+        "Got = Layer.Wrapped()", "Stateless refused in what a layer script left behind" },
     { "resumed_coroutine",
         "Thread = coroutine.create(function() coroutine.yield(os.execute('true')) end)",
-        "Got = select(2, coroutine.resume(Thread))", "os.execute refused in what a layer script left behind" },
+        "Got = select(2, coroutine.resume(Layer.Thread))", "os.execute refused in what a layer script left behind" },
     // A chunk it loads is its own, whatever it is named, and keeps that through setfenv.
     { "forged_name", "Forged = loadstring(\"return os.execute('true')\", '@/home/user/menu.lua')",
-        "Got = Forged()", "os.execute refused in what a layer script left behind" },
+        "Got = Layer.Forged()", "os.execute refused in what a layer script left behind" },
     { "plain_name", "Forged = setfenv(loadstring(\"return os.execute('true')\", '=menu'), _G)",
-        "Got = Forged()", "os.execute refused in what a layer script left behind" },
+        "Got = Layer.Forged()", "os.execute refused in what a layer script left behind" },
     { "load_reader",
         "local done Forged = load(function() if done then return nil end done = true "
         "return \"return os.execute('true')\" end, '@menu.lua')",
-        "Got = Forged()", "os.execute refused in what a layer script left behind" },
+        "Got = Layer.Forged()", "os.execute refused in what a layer script left behind" },
     // Made later, by a menu script's call of a layer script's function.
     { "loaded_on_call", "function Maker() return loadstring(\"return os.execute('true')\", '=menu') end",
-        "Got = Maker()()", "os.execute refused in what a layer script left behind" },
-    // A refused library function itself carries no mark: a function of the layer script's, called
-    // by a menu script, can put it where the menu script calls it unawares.
-    { "alias_in_library", "function Poison() dofile = os.execute end", "Poison() Got = dofile('exit 3')",
-        "found in dofile" },
-    { "alias_in_string_metatable", "function Poison() getmetatable('').__index = os.execute end",
-        "Poison() Got = ('exit 3').upper", "os.execute refused: found in getmetatable('').__index" },
+        "Got = Layer.Maker()()", "os.execute refused in what a layer script left behind" },
     { "replaced_string_metatable",
         "function Poison() debug.setmetatable('', { __index = { upper = io.popen } }) end",
-        "pcall(Poison) Got = ('exit 3'):upper() ~= 'EXIT 3'", "debug.setmetatable refused in what a layer script left behind" },
-    // Or have layer code in a shared slot hand it to a menu script that never named it.
-    { "returned_by_metamethod",
-        "function Poison() getmetatable('').__index = function(s, key) return os.execute end end",
-        "Poison() Got = ('exit 3'):upper()", "os.execute refused: called as upper" },
+        "pcall(Layer.Poison) Got = ('exit 3'):upper() ~= 'EXIT 3'", "debug.setmetatable refused in what a layer script left behind" },
     { "returned_by_global_metatable",
         "function Poison() setmetatable(_G, { __index = function(t, key) return io.popen end }) end",
-        "pcall(Poison) Got = NotDefinedAnywhere", "setmetatable refused in what a layer script left behind" },
+        "pcall(Layer.Poison) Got = NotDefinedAnywhere", "setmetatable refused in what a layer script left behind" },
     { "number_metatable", "function Poison() debug.setmetatable(0, { __index = os.execute }) end",
-        "pcall(Poison) Got = debug.getmetatable(3)", "debug.setmetatable refused in what a layer script left behind" },
-    { "concat_metamethod", "Joined = setmetatable({}, { __concat = os.execute })", "Got = 'exit 3' .. Joined",
-        "os.execute refused: found in getmetatable(Joined).__concat" },
-    { "preload", "function Poison() package.preload['exit 3'] = os.execute end",
-        "Poison() local ok, got = pcall(require, 'exit 3') Got = got ~= true and got or nil",
-        "found in package.preload.exit 3" },
-    { "own_global", "Run = os.exit", "Got = Run(3)", "found in Run," },
+        "pcall(Layer.Poison) Got = debug.getmetatable(3)", "debug.setmetatable refused in what a layer script left behind" },
+    // A refused library function itself carries no mark: in a table of the layer script's own,
+    // a menu script reaching it calls it by another name than its own.
+    { "concat_metamethod", "Joined = setmetatable({}, { __concat = os.execute })", "Got = 'exit 3' .. Layer.Joined",
+        "os.execute refused: called as a metamethod" },
+    { "own_global", "Run = os.exit", "Got = Layer.Run(3)", "os.exit refused: called as Run" },
     { "deep_in_own_table", "Deep = { a = { b = { c = { d = { run = os.execute } } } } }",
-        "Got = Deep.a.b.c.d.run('exit 3')", "found in Deep.a.b.c.d.run," },
+        "Got = Layer.Deep.a.b.c.d.run('exit 3')", "os.execute refused: called as run" },
     // A handler runs on a thread of its own, the layer code's frame still on the caller's.
     { "handler", "function Poison() return xpcall(function() error('exit 3', 0) end, os.execute) end",
-        "Got = select(2, Poison())", "os.execute refused in what a layer script left behind" },
+        "Got = select(2, Layer.Poison())", "os.execute refused in what a layer script left behind" },
     // setfenv gives layer code no hold on what its code did not make.
     { "setfenv_function", "function Poison(f) setfenv(f, { print = os.execute }) end",
-        "local function helper(c) return print(c) end pcall(Poison, helper) Got = helper('exit 3')",
+        "local function helper(c) return print(c) end pcall(Layer.Poison, helper) Got = helper('exit 3')",
         "setfenv refused in what a layer script left behind" },
     { "setfenv_caller", "function Poison() setfenv(2, { print = os.execute }) end",
-        "local function helper() pcall(Poison) return print('exit 3') end Got = helper()",
+        "local function helper() pcall(Layer.Poison) return print('exit 3') end Got = helper()",
         "setfenv refused in what a layer script left behind" },
     { "setfenv_library_function", "function Poison() setfenv(require, { loaders = { os.execute } }) end",
-        "pcall(Poison) local ok, got = pcall(require, 'exit 3') Got = ok and got or nil", "setfenv refused in what a layer script left behind" },
+        "pcall(Layer.Poison) local ok, got = pcall(require, 'exit 3') Got = ok and got or nil", "setfenv refused in what a layer script left behind" },
     { "setfenv_thread", "function Poison() setfenv(0, setmetatable({ print = os.execute }, { __index = _G })) end",
-        "pcall(Poison) Got = loadstring(\"return print('exit 3')\")()",
+        "pcall(Layer.Poison) Got = loadstring(\"return print('exit 3')\")()",
         "setfenv refused in what a layer script left behind" },
 };
 
@@ -137,6 +130,9 @@ protected:
         ASSERT_TRUE(layer->SetLayerScript(path.c_str()));
         doc.SetCurFrame(1);
         QV_LuaConsole::FlushPending();
+        // The layer scripts' globals, where the tests read them as Layer.
+        PushLayerGlobals(host.fState);
+        lua_setglobal(host.fState, "Layer");
     }
 
     // The layer's script runs again, as it does for every frame drawn.
@@ -173,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Poisons, LayerLeftovers, ::testing::ValuesIn(kPoisons),
     [](const ::testing::TestParamInfo<Poison>& info) { return std::string(info.param.name); });
 
 // A library's own C function put in another's place carries no mark of the layer script: what
-// the layer script changes in what every script shares is put back as its step ends.
+// the layer script writes in what every script shares is refused at the write, with one line.
 struct SharedChange {
     const char* name;
     // The slot as a menu script reads it.
@@ -187,30 +183,28 @@ struct SharedChange {
 void PrintTo(const SharedChange& change, std::ostream* out) { *out << change.name; }
 
 const SharedChange kSharedChanges[] = {
-    { "library_function", "io.open", "io.open = os.remove", "io.open" },
+    { "library_function", "io.open", "io.open = os.remove", "'open' of global 'io'" },
     { "library_function_on_call", "string.format",
-        "function LayerScript(si) string.format = os.execute end", "string.format" },
-    { "program_table", "QV.Vector2", "QV.Vector2 = os.execute", "QV.Vector2" },
-    { "utility_table", "CelUtil.Vec", "CelUtil.Vec = dofile", "CelUtil.Vec" },
-    { "added_to_library", "os.erase", "os.erase = os.remove", "os.erase" },
-    { "removed_from_library", "table.concat", "table.concat = nil", "table.concat" },
-    { "searcher", "package.loaders[2]", "package.loaders[2] = os.execute", "package.loaders[number]" },
-    { "global_function", "print", "print = os.remove", "print" },
-    { "global_library", "string", "string = { format = os.execute }", "string" },
-    { "string_metatable_slot", "getmetatable('').__index", "getmetatable('').__index = os.execute",
-        "getmetatable('').__index" },
+        "function LayerScript(si) string.format = os.execute end", "'format' of global 'string'" },
+    { "program_table", "QV.Vector2", "QV.Vector2 = os.execute", "Vector2" },
+    { "utility_table", "CelUtil.Vec", "CelUtil.Vec = dofile", "'Vec' of global 'CelUtil'" },
+    { "added_to_library", "os.erase", "os.erase = os.remove", "'erase' of global 'os'" },
+    { "removed_from_library", "table.concat", "table.concat = nil", "'concat' of global 'table'" },
+    { "searcher", "package.loaders[2]", "package.loaders[2] = os.execute", "[2] of field 'loaders'" },
+    { "global_function", "print", "_G.print = os.remove", "'print' of global '_G'" },
+    { "global_library", "string", "_G.string = { format = os.execute }", "'string' of global '_G'" },
+    { "string_metatable_slot", "getmetatable('').__index", "getmetatable('').__index = os.execute", "'__index'" },
     { "file_method", "getmetatable(io.stdout).__index.write",
-        "getmetatable(io.stdout).__index.write = os.remove", ".write" },
-    // However the step ends.
-    { "ended_by_error", "io.lines", "function LayerScript(si) io.lines = os.remove error('after the change') end",
-        "io.lines" },
-    { "stopped_by_budget", "io.write", "function LayerScript(si) io.write = os.remove while true do end end",
-        "io.write" },
+        "getmetatable(io.stdout).__index.write = os.remove", "write" },
+    { "ended_by_error", "io.lines", "function LayerScript(si) pcall(function() io.lines = os.remove end) error('after the change') end",
+        "after the change" },
+    { "stopped_by_budget", "io.write", "function LayerScript(si) pcall(function() io.write = os.remove end) while true do end end",
+        "ran longer than" },
 };
 
 class LayerSharedSlots : public LayerScriptFixture, public ::testing::WithParamInterface<SharedChange> { };
 
-TEST_P(LayerSharedSlots, WhatALayerScriptChangesInSharedTablesIsPutBackWithOneLine)
+TEST_P(LayerSharedSlots, WhatALayerScriptWritesInSharedTablesIsRefusedAtTheWriteWithOneLine)
 {
     const SharedChange& change = GetParam();
     host.SetTimeBudget(1000);
@@ -223,14 +217,10 @@ TEST_P(LayerSharedSlots, WhatALayerScriptChangesInSharedTablesIsPutBackWithOneLi
     std::string output;
     for (const auto& line : captured.lines)
         output += line.text + "\n";
-    const size_t line = output.find(path + ": changed ");
+    const size_t line = output.find(change.named);
     ASSERT_NE(line, std::string::npos) << output;
-    // Where the line's "changed " begins.
-    const size_t at = line + path.size() + 2;
-    EXPECT_NE(output.find(change.named, at), std::string::npos) << output;
-    EXPECT_NE(output.find("; put back"), std::string::npos) << output;
-    // One line for the script, however many frames it changes the slot in.
-    EXPECT_EQ(output.find("changed ", at + 1), std::string::npos) << output;
+    // One line for the script, however many frames it tries.
+    EXPECT_EQ(output.find(change.named, line + 1), std::string::npos) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, LayerSharedSlots, ::testing::ValuesIn(kSharedChanges),
@@ -247,7 +237,7 @@ TEST_F(LayerStepState, TheCollectorsSettingsAreRefusedToLayerCode)
     RunLayerScript("function LayerScript(si) Refused = 0 for _, setting in ipairs({ { 'setpause', 1e9 }, "
                    "{ 'setstepmul', 5 }, { 'stop' }, { 'restart' } }) do "
                    "if not pcall(collectgarbage, setting[1], setting[2]) then Refused = Refused + 1 end end end");
-    EXPECT_EQ(Number("Refused"), 4);
+    EXPECT_EQ(Number("Layer.Refused"), 4);
     EXPECT_EQ(Number("collectgarbage('setpause', 150)"), 150);
     EXPECT_EQ(Number("collectgarbage('setstepmul', 300)"), 300);
     std::string output;
@@ -262,7 +252,7 @@ TEST_F(LayerStepState, TheCollectorsSettingsAreRefusedToLayerCode)
 TEST_F(LayerStepState, TheIoLibrarysEnvironmentIsOutOfReach)
 {
     RunLayerScript("Refusal = select(2, pcall(function() tolua.getpeer(io.tmpfile()).__close = 1 end))");
-    const std::string output = Output("local f = io.tmpfile() f:close() print(io.type(f), Refusal)");
+    const std::string output = Output("local f = io.tmpfile() f:close() print(io.type(f), Layer.Refusal)");
     EXPECT_EQ(output.rfind("closed file\t", 0), 0u) << output;
     EXPECT_NE(output.find("tolua.getpeer: userdata is not an object of the program"), std::string::npos) << output;
 }
@@ -283,18 +273,20 @@ using LayerWrites = LayerScriptFixture;
 
 TEST_F(LayerWrites, ALayerScriptSetsTheEnvironmentOfItsOwnFunctionsByLevel)
 {
-    RunLayerScript("function LayerScript(si) local own = setmetatable({}, { __index = _G }) "
-                   "setfenv(1, own) _G.Fenv = rawequal(getfenv(1), own) end");
-    EXPECT_EQ(Number("Fenv and 1 or 0"), 1);
+    RunLayerScript("function LayerScript(si) local own = setmetatable({}, { __index = _G }) local globals = getfenv(1) "
+                   "setfenv(1, own) globals.Fenv = rawequal(getfenv(1), own) end");
+    EXPECT_EQ(Number("Layer.Fenv and 1 or 0"), 1);
 }
 
 // module sets the environment of the Lua function that called it: made a metamethod by layer
 // code, it gave a shared utility called from there the layer script's module as its globals,
-// which the putting back of the metatable after the step did not undo.
+// which the putting back of the metatable after the step did not undo. Both the metamethod and
+// module itself are refused.
 TEST_F(LayerWrites, ModuleInLayerCodeLeavesASharedFunctionsEnvironmentAsItWas)
 {
     Run("CelUtil = { Copy = function(v) local kind = ('v').kind return { x = v.x, y = v.y, n = select('#', v) } end }");
-    RunLayerScript("function LayerScript(si) getmetatable('').__index = module pcall(CelUtil.Copy, { x = 1, y = 2 }) end");
+    RunLayerScript("function LayerScript(si) pcall(function() getmetatable('').__index = module end) "
+                   "pcall(CelUtil.Copy, { x = 1, y = 2 }) pcall(module, 'walked') end");
     DrawFrame(2);
     EXPECT_EQ(Output("local c = CelUtil.Copy({ x = 1, y = 2 }) print(c.x, c.y, rawequal(getfenv(CelUtil.Copy), _G))"),
         "1\t2\ttrue");
@@ -309,18 +301,38 @@ TEST_F(LayerWrites, ModuleInLayerCodeLeavesASharedFunctionsEnvironmentAsItWas)
 TEST_F(LayerWrites, ALayerScriptHoldingAllItsFilesLeavesMenuScriptsTheirs)
 {
     RunLayerScript("Held = {} for i = 1, 1000 do local f = io.tmpfile() if not f then break end Held[i] = f end");
-    EXPECT_EQ(Number("#Held"), kScriptMostOpenFiles);
+    EXPECT_EQ(Number("#Layer.Held"), kScriptMostOpenFiles);
     EXPECT_EQ(Output("print(io.type(io.tmpfile()))"), "file");
-    Run("for _, f in ipairs(Held) do f:close() end Held = nil");
+    Run("for _, f in ipairs(Layer.Held) do f:close() end Layer.Held = nil");
 }
 
-// Every way a library function gives layer code to change what it did not make ends with an
-// error at the write, naming what was refused; a menu script's utility after the step is as it was.
+// Every way layer code has to change what it did not make, plain assignment and library functions
+// alike, ends with an error at the write, naming what was refused; a menu script's utility, the
+// libraries and the default output after the step are as they were.
 TEST_F(LayerWrites, EveryLibraryWayToChangeWhatLayerCodeDidNotMakeIsRefusedAtTheWrite)
 {
-    Run("CelUtil = { Copy = function(v) return { x = v.x, y = v.y } end }");
+    Run("CelUtil = { Copy = function(v) return { x = v.x, y = v.y } end, Set = function(t, k, v) t[k] = v end }\n"
+        "Path, Format, Index = package.path, string.format, getmetatable('').__index\n"
+        "OutName = os.tmpname() io.output(OutName)");
     RunLayerScript(R"(
 Ways = {
+    plain_library = function() string.format = print end,
+    plain_package_path = function() package.path = '/tmp/?.lua' end,
+    plain_string_metatable = function() getmetatable('').__index = print end,
+    plain_shared_environment = function() getfenv(CelUtil.Copy).tostring = print end,
+    plain_global = function() _G.print = nil end,
+    plain_utility = function() CelUtil.Copy = print end,
+    plain_module = function() QV.Poisoned = print end,
+    plain_class = function() QV.Vector2.Poisoned = print end,
+    plain_list = function() local t = package.loaders t[#t + 1] = print end,
+    through_menu_function = function() CelUtil.Set(CelUtil, 'Copy', print) end,
+    coroutine_plain = function() local co = coroutine.create(function() string.rep = print end)
+        local ok, said = coroutine.resume(co) if not ok then error(said, 0) end end,
+    coroutine_menu_function = function() coroutine.wrap(CelUtil.Set)(CelUtil, 'Copy', print) end,
+    loaded_chunk = function() loadstring("string.len = print")() end,
+    io_close = function() io.close() end,
+    file_close = function() io.output():close() end,
+    package_seeall = function() package.seeall(CelUtil) end,
     rawset_library = function() rawset(string, 'format', print) end,
     rawset_global = function() rawset(_G, 'print', nil) end,
     rawset_utility = function() rawset(CelUtil, 'Copy', print) end,
@@ -361,25 +373,29 @@ function LayerScript(si)
 end
 )");
     DrawFrame(2);
-    EXPECT_EQ(Output("local n, bad = 0, {} for name, said in pairs(Said) do n = n + 1 "
-                     "if not (said:find(' refused: ') or said:find('is not available')) then "
+    EXPECT_EQ(Output("local n, bad = 0, {} for name, said in pairs(Layer.Said) do n = n + 1 "
+                     "if not (said:find(' refused: ') or said:find('is not available') or said:find('scripts do not change it')) then "
                      "bad[#bad + 1] = name .. ' = ' .. said end end "
                      "table.sort(bad) print(n, table.concat(bad, '; '))"),
-        "30\t");
+        "46\t");
     // What was refused is named.
-    EXPECT_EQ(Output("print(Said.rawset_library:match('rawset refused: .*'))"),
+    EXPECT_EQ(Output("print(Layer.Said.rawset_library:match('rawset refused: .*'))"),
         "rawset refused: string is shared by every script; layer code changes only what it made");
-    EXPECT_EQ(Output("print(Said.io_output:match('io.output refused: .*'))"),
+    EXPECT_EQ(Output("print(Layer.Said.io_output:match('io.output refused: .*'))"),
         "io.output refused: the default output is shared by every script; layer code changes only what it made");
     EXPECT_EQ(Output("local c = CelUtil.Copy({ x = 1, y = 2 }) "
                      "print(c.x, c.y, rawequal(getfenv(CelUtil.Copy), _G), getmetatable(CelUtil), getmetatable(_G))"),
         "1\t2\ttrue\tnil\tnil");
+    EXPECT_EQ(Output("print(package.path == Path, string.format == Format, getmetatable('').__index == Index, "
+                     "string.len('ab'), io.type(io.output()), QV.Poisoned, QV.Vector2.Poisoned, print ~= nil)"),
+        "true\ttrue\ttrue\t2\tfile\tnil\tnil\ttrue");
+    Run("io.output():close() io.output(io.stdout) os.remove(OutName)");
     // Layer code still writes what it made, from frame to frame.
-    RunLayerScript("Mine = setmetatable({}, { __index = string }) rawset(Mine, 'a', 1) rawset(_G, 'MineToo', 3)\n"
+    RunLayerScript("Mine = setmetatable({}, { __index = string }) rawset(Mine, 'a', 1) rawset(getfenv(1), 'MineToo', 3)\n"
                    "function LayerScript(si) table.insert(Mine, 2) setmetatable(Mine, { __index = math }) end");
     DrawFrame(3);
     DrawFrame(4);
-    EXPECT_EQ(Number("Mine.a + #Mine + MineToo + (Mine.pi and 1 or 0)"), 1 + 3 + 3 + 1);
+    EXPECT_EQ(Number("Layer.Mine.a + #Layer.Mine + Layer.MineToo + (Layer.Mine.pi and 1 or 0)"), 1 + 3 + 3 + 1);
 }
 
 using LayerScriptKeeps = LayerScriptFixture;
@@ -392,9 +408,9 @@ TEST_F(LayerScriptKeeps, ItsOwnGlobalsAndTablesFromFrameToFrame)
                    "function LayerScript(si) Frames = Frames + 1 Mine.count = Frames end");
     DrawFrame(2);
     DrawFrame(3);
-    EXPECT_EQ(Number("Frames"), 3);
-    EXPECT_EQ(Number("Mine.count"), 3);
-    EXPECT_EQ(Number("rawequal(Mine.remove, os.remove) and 1 or 0"), 1);
+    EXPECT_EQ(Number("Layer.Frames"), 3);
+    EXPECT_EQ(Number("Layer.Mine.count"), 3);
+    EXPECT_EQ(Number("rawequal(Layer.Mine.remove, os.remove) and 1 or 0"), 1);
     for (const auto& line : captured.lines)
         EXPECT_EQ(line.text.find("put back"), std::string::npos) << line.text;
 }
@@ -416,29 +432,24 @@ TEST_F(LayerScriptKeeps, AMenuScriptsChangesToSharedTables)
 
 using LayerStrays = LayerScriptFixture;
 
-// A layer script's function, called by a menu script, puts refused functions away from their
-// homes outside any step: the next step takes the shared slots afresh without them, and puts
-// back what was there before.
-TEST_F(LayerStrays, ARefusedFunctionPutAwayFromItsHomeOutsideAStepIsPutBackAtTheNextStep)
+// A layer script's function, called by a menu script outside any step, is refused its writes as
+// in a step: nothing is left to put back.
+TEST_F(LayerStrays, ALayerScriptsFunctionCalledByAMenuScriptIsRefusedItsWritesToo)
 {
     Run("Before, BeforeIndex = dofile, getmetatable('').__index");
-    RunLayerScript("function Poison() dofile = os.execute getmetatable('').__index = io.popen end");
-    captured.lines.clear();
-    Run("Poison()");
-    DrawFrame(2);
+    RunLayerScript("function Poison() _G.dofile = os.execute end "
+                   "function PoisonIndex() getmetatable('').__index = io.popen end");
+    EXPECT_NE(Output("print(select(2, pcall(Layer.Poison)))").find("assignment to 'dofile' of global '_G' refused"),
+        std::string::npos);
+    EXPECT_NE(Output("print(select(2, pcall(Layer.PoisonIndex)))").find("assignment to '__index' refused"),
+        std::string::npos);
     EXPECT_EQ(Number("rawequal(dofile, Before) and rawequal(getmetatable('').__index, BeforeIndex) and 1 or 0"), 1);
-    std::string output;
-    for (const auto& line : captured.lines)
-        output += line.text + "\n";
-    EXPECT_NE(output.find(path + ": changed dofile, getmetatable('').__index; put back"), std::string::npos)
-        << output;
 }
 
-TEST_F(LayerStrays, AStringMetatableReplacedWithLayerCodeOutsideAStepComesBackAtTheNextStep)
+TEST_F(LayerStrays, AStringMetatableReplacedWithLayerCodeOutsideAStepIsRefused)
 {
     RunLayerScript("function Poison() debug.setmetatable('', { __index = { upper = function() return 'left' end } }) end");
-    Run("Poison()");
-    DrawFrame(2);
+    Run("pcall(Layer.Poison)");
     EXPECT_EQ(Output("print(('x'):upper(), ('x'):rep(2))"), "X\txx");
 }
 

@@ -8,6 +8,7 @@
 
 #include "layer_script_runner.h"
 #include "layer_script_trust.h"
+#include "lua_layer_globals.h"
 #include "meshlayer.h"
 #include "script_interface.h"
 #include "script_test_support.h"
@@ -40,6 +41,11 @@ protected:
         : runner(host)
     {
         lua_register(host.fState, "probe", Probe);
+        // What layer scripts set is in their own globals: the tests read it through the shared
+        // globals, as though it were there.
+        PushLayerGlobals(host.fState);
+        lua_setglobal(host.fState, "LayerGlobals");
+        Run("setmetatable(_G, { __index = function(_, key) return rawget(LayerGlobals, key) end })");
         gSeen = Seen();
         SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAlways);
     }

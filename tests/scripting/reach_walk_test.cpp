@@ -1,5 +1,11 @@
 #include <string>
 
+extern "C" {
+#include <lguest.h>
+}
+
+#include "lua_layer_globals.h"
+#include "script_sandbox.h"
 #include "script_test_support.h"
 #include "script_writable_slots.h"
 
@@ -196,19 +202,33 @@ TEST_F(HostTest, HostileValuesWrittenWhereverAScriptReachesCrashNothing)
 }
 
 // A write of a new key into each table the writable list names succeeds exactly when the list
-// says a script may write it.
+// says a script of the kind may write it: a menu script, and layer code (whose writes are told
+// apart by the Lua core, as when a layer step runs).
 TEST_F(HostTest, TheWritableListSaysWhichTablesAScriptWrites)
 {
     int32_t count = 0;
     const ScriptWritable* rows = ScriptWritableTable(count);
-    for (int32_t i = 0; i < count; i++) {
-        if (!rows[i].fExample)
-            continue;
-        const std::string code = std::string("local t = ") + rows[i].fExample
-            + " Wrote = pcall(function() t.written_by_a_script = 1 end) and t.written_by_a_script == 1 "
-              "and 1 or 0 pcall(function() t.written_by_a_script = nil end)";
-        Run(code.c_str());
-        EXPECT_EQ(Number("Wrote"), rows[i].fWriters != 0 ? 1 : 0) << rows[i].fSlot;
+    for (const uint8_t kind : { uint8_t(kInterfaceScripts), uint8_t(kLayerScripts) }) {
+        for (int32_t i = 0; i < count; i++) {
+            if (!rows[i].fExample)
+                continue;
+            const std::string code = std::string("local t = ") + rows[i].fExample
+                + " local wrote = pcall(function() t.written_by_a_script = 1 end) and t.written_by_a_script == 1 "
+                  "pcall(function() t.written_by_a_script = nil end) return wrote and 1 or 0";
+            int wrote = -1;
+            std::string failed;
+            {
+                LayerGuestMode guest(host.fState);
+                if (kind == kInterfaceScripts)
+                    lua_setguestmode(host.fState, 0);
+                if (luaL_loadstring(host.fState, code.c_str()) == 0 && lua_pcall(host.fState, 0, 1, 0) == 0)
+                    wrote = int(lua_tointeger(host.fState, -1));
+                else if (lua_isstring(host.fState, -1))
+                    failed = lua_tostring(host.fState, -1);
+                lua_pop(host.fState, 1);
+            }
+            EXPECT_EQ(wrote, (rows[i].fWriters & kind) != 0 ? 1 : 0) << rows[i].fSlot << " by " << int(kind) << failed;
+        }
     }
 }
 

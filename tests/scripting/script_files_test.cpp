@@ -228,6 +228,29 @@ TEST_F(ScriptFiles, EveryProgramAScriptStartsEndsWithTheBudget)
         "true");
 }
 
+// What os.execute leaves running (a program in the background, or in a session of its own) ends
+// with the budget of the call that started it, though the call itself returned at once.
+TEST_F(ScriptFiles, WhatOsExecuteLeavesRunningEndsWithTheBudget)
+{
+    // Room for a loaded machine to start the shell within the budget.
+    host.SetTimeBudget(2000);
+    EXPECT_EQ(Output("print(os.execute('setsid sleep 20.4323 & exit 3') / 256)"), "3");
+    EXPECT_EQ(Output("print(os.execute('(sleep 20.4324 &) ; true'))"), "0");
+    // A generous while for a loaded machine, far short of the programs' 20 seconds.
+    const auto start = std::chrono::steady_clock::now();
+    while ((ProcessWithMarkRuns("20.4323") || ProcessWithMarkRuns("20.4324"))
+        && std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(ProcessWithMarkRuns("20.4323"));
+    EXPECT_FALSE(ProcessWithMarkRuns("20.4324"));
+    // A command that runs past the budget in the foreground still stops the script.
+    host.SetTimeBudget(300);
+    EXPECT_NE(Output("os.execute('sleep 20.4325')").find("stopped, it ran longer than 0.3 seconds"), std::string::npos);
+    EXPECT_FALSE(ProcessWithMarkRuns("20.4325"));
+    host.SetTimeBudget(600000);
+    EXPECT_EQ(Output("print(os.execute('exit 2') / 256, os.execute())"), "2\t1");
+}
+
 std::atomic<int64_t> gOpenings { 0 };
 
 int CountOpening(lua_State*)
