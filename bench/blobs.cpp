@@ -17,6 +17,14 @@
 // shape. The runs that write files also give every thread's processor time per frame
 // ("process_cpu_ms_per_frame"): what it adds to the job's own is the files' encoding, which the
 // image writer's threads do.
+//
+// Two runs answer the render's targets directly, each with the load average beside it:
+// BM_BlobsTranslucentAgainstAgg renders the translucent scene through the job and through bare
+// AGG one after the other, three times, and gives the least processor time (user and system of
+// all threads) of each and their ratio ("job_over_agg"); BM_BlobsSceneFromFile reads the
+// translucent scene from a saved document and renders its 24 frames to numbered PNG files on as
+// many threads as the machine allows, as the export window does, and gives wall and processor
+// milliseconds per frame with the reading counted in.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -26,6 +34,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
@@ -40,6 +49,7 @@
 #include "agg_renderer_scanline.h"
 #include "agg_scanline_u.h"
 #include "blob_scene.h"
+#include "export_run.h"
 #include "heap_count.h"
 #include "image_format_registry.h"
 #include "m_curve.h"
@@ -48,6 +58,7 @@
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "qv_baseimage.h"
+#include "qv_filestream.h"
 #include "qv_graphics_agg.h"
 #include "raster_fill.h"
 #include "render_job.h"
@@ -160,6 +171,7 @@ void RunLibrary(bool translucent, Rasterizer& rasterizer, Paint paint, Timing& t
     stroke.width(kLinePixels);
     const double wall = WallMs();
     const double cpu = ThreadCpuMs();
+    const double processCpu = ProcessCpuMs();
     for (int32_t frame = 1; frame <= kFrames; frame++) {
         doc.SetCurFrame(frame);
         FillRaster(image.buffer, rgb_color { 0, 0, 0, 0 });
@@ -178,6 +190,7 @@ void RunLibrary(bool translucent, Rasterizer& rasterizer, Paint paint, Timing& t
     }
     timing.wallMs = WallMs() - wall;
     timing.cpuMs = ThreadCpuMs() - cpu;
+    timing.processCpuMs = ProcessCpuMs() - processCpu;
     benchmark::DoNotOptimize(image.buffer.pixels);
 }
 
@@ -264,6 +277,104 @@ void BM_BlobsJobPng(benchmark::State& state)
         std::filesystem::remove_all(folder.parent_path(), ec);
 }
 
+double LoadAverage()
+{
+    double load[1] = { 0 };
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+void BM_BlobsTranslucentAgainstAgg(benchmark::State& state)
+{
+    ImageFormatRegistry::Init();
+    for (auto _ : state) {
+        // The least of three tries each, alternated, so that a burst of the machine's other work
+        // falls on both sides alike and the quietest try of each is compared.
+        double job = 0, agg = 0, jobWall = 0, aggWall = 0;
+        for (int32_t attempt = 0; attempt < 3; attempt++) {
+            Timing timing;
+            std::string error;
+            if (!RunJob("", true, timing, error))
+                state.SkipWithError(error.c_str());
+            if (attempt == 0 || timing.processCpuMs < job) {
+                job = timing.processCpuMs;
+                jobWall = timing.wallMs;
+            }
+            Timing library;
+            RunAggBaseline(library);
+            if (attempt == 0 || library.processCpuMs < agg) {
+                agg = library.processCpuMs;
+                aggWall = library.wallMs;
+            }
+        }
+        state.SetIterationTime(jobWall / 1000.0);
+        state.counters["job_cpu_ms_per_frame"] = job / kFrames;
+        state.counters["job_ms_per_frame"] = jobWall / kFrames;
+        state.counters["agg_cpu_ms_per_frame"] = agg / kFrames;
+        state.counters["agg_ms_per_frame"] = aggWall / kFrames;
+        state.counters["job_over_agg"] = agg > 0 ? job / agg : 0;
+        state.counters["load_1min"] = LoadAverage();
+    }
+}
+
+// The translucent scene saved, then read back and rendered to numbered PNG files on as many
+// threads as allowed through the export window's run: the reading is part of the time.
+void BM_BlobsSceneFromFile(benchmark::State& state)
+{
+    ImageFormatRegistry::Init();
+    std::error_code ec;
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path(ec) / ("celvane_blobs_file_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder, ec);
+    const std::string document = (folder / "blobs.celv").string();
+    {
+        VornDoc doc;
+        BuildScene(doc, true);
+        doc.SetStartFrame(1);
+        doc.SetEndFrame(kFrames);
+        doc.SetPath(document.c_str());
+        if (doc.Save(nullptr) != 0)
+            state.SkipWithError("the scene cannot be saved");
+    }
+    for (auto _ : state) {
+        const double wall = WallMs();
+        const double cpu = ProcessCpuMs();
+        QV_FileStream in;
+        std::unique_ptr<VornDoc> doc;
+        if (in.Open(document.c_str(), true) == 0)
+            doc.reset(new VornDoc(&in));
+        if (!doc || doc->fReadFailed) {
+            state.SkipWithError("the scene cannot be read back");
+            break;
+        }
+        in.Close();
+        RenderSettings settings;
+        settings.SetDefaults();
+        settings.fStartFrame = 1;
+        settings.fEndFrame = kFrames;
+        settings.fPath = (folder / "frame.png").c_str();
+        settings.fFormat = PngWriterIndex;
+        QV_BaseImage frame;
+        ExportRun run(doc.get(), settings, &frame);
+        if (!run.AllocateFrame()) {
+            state.SkipWithError("the frame cannot be allocated");
+            break;
+        }
+        while (run.Step()) { }
+        QV_String reason;
+        if (run.Failed())
+            state.SkipWithError(run.FailureText().CString());
+        else if (!run.Finish(false, reason))
+            state.SkipWithError(reason.CString());
+        const double wallMs = WallMs() - wall;
+        const double cpuMs = ProcessCpuMs() - cpu;
+        state.SetIterationTime(wallMs / 1000.0);
+        state.counters["ms_per_frame"] = wallMs / kFrames;
+        state.counters["process_cpu_ms_per_frame"] = cpuMs / kFrames;
+        state.counters["load_1min"] = LoadAverage();
+    }
+    std::filesystem::remove_all(folder, ec);
+}
+
 void BM_BlobsRasteriserBaseline(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -290,3 +401,5 @@ BENCHMARK(BM_BlobsRasteriserBaseline)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_BlobsTranslucentJob)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_BlobsTranslucentJobNoOutline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_BlobsTranslucentAggBaseline)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_BlobsTranslucentAgainstAgg)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_BlobsSceneFromFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();

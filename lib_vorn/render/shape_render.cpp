@@ -53,6 +53,8 @@ ShapeRenderer::ShapeRenderer(MeshLayer* layer, VornDoc* doc, XGraphics* graphics
     , fHasFill(false)
     , fHasLine(false)
     , fEffects(false)
+    , fFillBounds(false)
+    , fLineBounds(false)
     , fEffectEnlarge(1.25f)
     , fLayerFrame(0)
     , fDocHeight(0)
@@ -82,6 +84,8 @@ void ShapeRenderer::Render()
     ResolveShapeRenderStyle(fShape, fStyle);
     fEffectEnlarge = ShapeIsBoneBound(*fLayer, *fShape) ? 2.0f : 1.25f;
     fEffects = fSettings->fShapeEffects;
+    fFillBounds = PassEffects(true, nullptr) > 0;
+    fLineBounds = PassEffects(false, nullptr) > 0;
     fHasFill = fShape->fHasFill && !fSettings->fNoFills;
     fHasLine = fStyle.fLineWidth > kNoLineWidth;
     fLayerFrame = fLayer->CurFrame();
@@ -247,7 +251,7 @@ void ShapeRenderer::FillPart()
 
     fBounds = QV_BBox {};
     fG->BeginShape();
-    AddShapeFillPath(*fG, fLayer->fMesh, *fShape, fLayerFrame, fEffects ? &fBounds : nullptr);
+    AddShapeFillPath(*fG, fLayer->fMesh, *fShape, fLayerFrame, fFillBounds ? &fBounds : nullptr);
     fG->EndShape();
     fG->fLineNoise = false;
 }
@@ -364,7 +368,7 @@ void ShapeRenderer::OutlineStroke(int32_t k, int32_t widthUnits)
         } else {
             fG->DrawWideCurve(p, wsPixels, wePixels);
         }
-        if (fEffects) {
+        if (fLineBounds) {
             curve->GetSegmentBezierAtFrame(fLayerFrame, s, p);
             Include(fBounds, p);
         }

@@ -96,6 +96,10 @@ private:
     bool fHasFill;
     bool fHasLine;
     bool fEffects;
+    // Whether an effect of the fill pass, or of the outline pass, works from the shape's bounds;
+    // without one the bounds are not worked out.
+    bool fFillBounds;
+    bool fLineBounds;
     float fEffectEnlarge;
     int32_t fLayerFrame;
     float fDocHeight;
