@@ -26,6 +26,7 @@
 #include "panel_ids.h"
 #include "qv_button.h"
 #include "qv_interface_thread.h"
+#include "qv_keys.h"
 #include "qv_menu.h"
 #include "qv_message.h"
 #include "qv_memstream.h"
@@ -653,7 +654,8 @@ TEST_F(LayerPanelTest, EveryLayerStepIsOneUndoStepOfItsOwn)
     }
 }
 
-// The tree, bottom first, groups' layers in brackets, hidden layers marked with a minus.
+// The tree, bottom first, groups' layers in brackets (a crowd's by their count), hidden layers
+// marked with a minus.
 std::string ShownText(const QV_ArrayList& list)
 {
     std::string text;
@@ -661,7 +663,7 @@ std::string ShownText(const QV_ArrayList& list)
         auto* layer = static_cast<VornLayer*>(list.fItems[i]);
         text += std::string(i ? "," : "") + (layer->fVisible ? "" : "-") + layer->fName.CString();
         if (auto* group = dynamic_cast<GroupLayer*>(layer))
-            text += "[" + ShownText(group->fLayers) + "]";
+            text += "[" + (group->CountLayers() > 9 ? std::to_string(group->CountLayers()) : ShownText(group->fLayers)) + "]";
     }
     return text;
 }
@@ -685,7 +687,7 @@ TEST_F(LayerPanelTest, EachClickOfTheEyeIsOneUndoStepOfItsOwn)
         { "solo in a group", {}, "T", MODIFIER_ALT, "Layer 1,B,C,G[-S,T]" },
         { "all shown again", { "Layer 1", "C", "G" }, "B", MODIFIER_ALT, "Layer 1,B,C,G[S,T]" },
         { "alt on a hidden one", { "C" }, "C", MODIFIER_ALT, "Layer 1,B,C,G[S,T]" },
-        { "a crowd", {}, "Crowd", 0, "Layer 1,B,C,G[S,T],-Crowd" },
+        { "a crowd", {}, "Crowd", 0, "Layer 1,B,C,G[S,T],-Crowd[400]" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
