@@ -716,6 +716,8 @@ TEST_F(LayerPanelTest, EachClickOfTheEyeIsOneUndoStepOfItsOwn)
             for (int32_t i = 0; i < 400; i++)
                 add(new MeshLayer, ("Extra " + std::to_string(i)).c_str(), crowd);
         }
+        // Selecting shows a layer: the current layer is chosen first, and may be hidden then.
+        local.SetSelLayer(layer1);
         VornLayer* clicked = nullptr;
         for (VornLayer* layer : all) {
             const std::string name = layer->fName.CString();
@@ -724,7 +726,6 @@ TEST_F(LayerPanelTest, EachClickOfTheEyeIsOneUndoStepOfItsOwn)
                 clicked = layer;
         }
         ASSERT_NE(clicked, nullptr);
-        local.SetSelLayer(layer1);
         panel->SetDocument(&local);
         // An edit made before the click: it stays when the click is taken back.
         local.PrepUndo(layer1);
