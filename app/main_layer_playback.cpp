@@ -10,6 +10,7 @@
 #include "canvas_view.h"
 #include "channelinfo.h"
 #include "command_ids.h"
+#include "field_ranges.h"
 #include "imagelayer.h"
 #include "m_mesh.h"
 #include "main_layer.h"
@@ -40,6 +41,8 @@ void (*gPlaybackSleep)(uint32_t milliseconds) = PlatSleep;
 
 namespace {
 
+// The current-frame field's reach; the end-frame field reaches as far as a document's play
+// range may (field_ranges.h), so that an end a document holds can be typed again.
 constexpr int32_t kLargestFrame = 3000;
 
 // Indices of the playback bar's buttons.
@@ -48,6 +51,15 @@ enum { kPrevKey, kRewind, kStepBack, kPlay, kStepForward, kJumpToEnd, kNextKey }
 int32_t RoundHalfAway(double value)
 {
     return int32_t(value < 0 ? -std::floor(-value + 0.5) : std::floor(value + 0.5));
+}
+
+// The whole number typed, beyond the reach of a field's IntValue too; 0 for text that is none.
+int64_t TypedNumber(const char* text)
+{
+    long long value = 0;
+    if (!text || std::sscanf(text, "%lld", &value) != 1)
+        return 0;
+    return int64_t(value);
 }
 
 void EnableButton(QV_Button* button, bool on)
@@ -286,14 +298,19 @@ void MainLayer::FrameFieldEntered(bool endField)
     QV_TextControl* field = endField ? fEndField : fFrameField;
     if (!field)
         return;
-    const int32_t value = gPrefs.smpte ? fDoc->TimecodeToFrame(field->Value()) : field->IntValue();
+    const int64_t value = gPrefs.smpte ? fDoc->TimecodeToFrame(field->Value())
+        : endField                     ? TypedNumber(field->Value())
+                                       : field->IntValue();
     // A number the field cannot reach is not taken silently; unreadable text (a timecode gives
     // -1 for it) simply becomes the lowest frame.
-    const int32_t lowest = endField ? fDoc->StartFrame() : 0;
-    if (fStatusBar && (value > kLargestFrame || (value < lowest && !(gPrefs.smpte && value == -1)))) {
+    const int64_t lowest = endField ? fDoc->StartFrame() : 0;
+    const int64_t largest
+        = endField ? std::max(lowest, int64_t(RangeOf(RangedField::kPlayFrame).high)) : int64_t(kLargestFrame);
+    const int32_t taken = int32_t(std::clamp(value, lowest, largest));
+    if (fStatusBar && (value > largest || (value < lowest && !(gPrefs.smpte && value == -1)))) {
         std::string text = Localize(
             "/Windows/MainLayer/FrameOutOfReach=Frame %1 is out of reach (%2 to %3): %4 is taken instead.");
-        const int32_t numbers[] = { value, lowest, kLargestFrame, std::clamp(value, lowest, kLargestFrame) };
+        const int64_t numbers[] = { value, lowest, largest, taken };
         for (int32_t i = 0; i < 4; i++) {
             const std::string mark = "%" + std::to_string(i + 1);
             const size_t at = text.find(mark);
@@ -303,13 +320,12 @@ void MainLayer::FrameFieldEntered(bool endField)
         fStatusBar->SetLeftText(text.c_str());
     }
     if (!endField) {
-        fDoc->SetCurFrame(std::clamp(value, 0, kLargestFrame));
+        fDoc->SetCurFrame(taken);
         PostMessage(MSG_FRAME_CHANGED);
         PostMessage(MSG_UPDATE_CONTROLS);
         return;
     }
-    const int32_t end = std::min(std::max(value, fDoc->StartFrame()), kLargestFrame);
-    fDoc->SetEndFrame(end);
+    fDoc->SetEndFrame(taken);
     fEndFrame = fDoc->EndFrame();
     PostMessage(MSG_FRAME_CHANGED);
     PostMessage(MSG_UPDATE_CONTROLS);

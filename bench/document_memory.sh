@@ -65,28 +65,11 @@ done
 
 # File > Close asks about the drags, then leaves the window without a document, titled as the
 # alert is.
-large_title="$(basename "$doc") - Celvane"
-DISPLAY=$display xdotool key ctrl+w
-until ! has_window "$large_title" || has_window "Celvane Pomra"; do sleep 0.1; done
-if has_window "$large_title"; then
-    focus "Celvane Pomra"
-    DISPLAY=$display xdotool key n
-fi
-until ! has_window "$large_title"; do sleep 0.1; done
+close_document "$doc"
 sleep "$settle_seconds"
 rss_closed=$(rss)
 
-focus "Celvane Pomra"
-DISPLAY=$display xdotool key ctrl+o
-wait_window Open
-focus Open
-tap ctrl+a
-type_text "$small_doc"
-# The chooser closes on the key's press: its release is the canvas's, or nobody's.
-DISPLAY=$display xdotool key Return
-small_title="$(basename "$small_doc") - Celvane"
-wait_window "$small_title"
-window=$(DISPLAY=$display xdotool search --onlyvisible --name "^$small_title\$" | head -1)
+open_document "$small_doc"
 at_canvas_middle
 rss_after=$(settled_rss)
 

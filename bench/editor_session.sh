@@ -19,6 +19,12 @@
 #   has_window, wait_window, focus TITLE  whether a window of that title shows, the wait for
 #                                         it, and focusing it
 #   type_text TEXT                        types into the focused window a character at a time
+#   close_document DOC                    File > Close (Ctrl+W) of the document's window, its
+#                                         question about changes answered Don't Save; waits until
+#                                         the window no longer shows the document
+#   open_document DOC                     File > Open (Ctrl+O) in the window left without a
+#                                         document, the path typed into the chooser; waits for
+#                                         the document's window and sets window
 #   now, ticks PID                        the time, and a process's processor ticks
 #   rss                                   the program's resident memory in kilobytes
 #   median                                the median of the numbers on standard input
@@ -116,6 +122,31 @@ type_text() {
         DISPLAY=$display xdotool type -- "$c"
         until [ "$(keydowns)" -gt "$before" ]; do sleep 0.01; done
     done
+}
+
+close_document() {
+    closing="$(basename "$1") - Celvane"
+    DISPLAY=$display xdotool key ctrl+w
+    until ! has_window "$closing" || has_window "Celvane Pomra"; do sleep 0.1; done
+    if has_window "$closing"; then
+        focus "Celvane Pomra"
+        DISPLAY=$display xdotool key n
+    fi
+    until ! has_window "$closing"; do sleep 0.1; done
+}
+
+open_document() {
+    focus "Celvane Pomra"
+    DISPLAY=$display xdotool key ctrl+o
+    wait_window Open
+    focus Open
+    tap ctrl+a
+    type_text "$1"
+    # The chooser closes on the key's press: its release is the canvas's, or nobody's.
+    DISPLAY=$display xdotool key Return
+    opened="$(basename "$1") - Celvane"
+    wait_window "$opened"
+    window=$(DISPLAY=$display xdotool search --onlyvisible --name "^$opened\$" | head -1)
 }
 
 now() { date +%s.%N; }

@@ -24,16 +24,36 @@ inline void Note()
 
 } // namespace heap_count
 
-// The replacement pair below allocates with malloc and frees with free; the compiler cannot see
-// that operator new and operator delete are this pair and warns about a mismatch.
+// The replacements below allocate with malloc (aligned_alloc for the aligned forms) and free with
+// free; the compiler cannot see that operator new and operator delete are this pair and warns
+// about a mismatch. Every form is replaced, the nothrow and aligned ones too: one left to the
+// library (or the sanitiser) would hand out memory that this free then takes back.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace heap_count {
+
+inline void* Allocate(std::size_t size) noexcept
+{
+#if defined(__SANITIZE_ADDRESS__)
+    Note();
+#endif
+    return std::malloc(size ? size : 1);
+}
+
+// aligned_alloc is neither malloc nor counted by it: noted in every build.
+inline void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept
+{
+    Note();
+    const std::size_t align = static_cast<std::size_t>(alignment);
+    const std::size_t rounded = ((size ? size : 1) + align - 1) / align * align;
+    return std::aligned_alloc(align, rounded);
+}
+
+} // namespace heap_count
 
 void* operator new(std::size_t size)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    heap_count::Note();
-#endif
-    if (void* p = std::malloc(size ? size : 1))
+    if (void* p = heap_count::Allocate(size))
         return p;
     throw std::bad_alloc();
 }
@@ -41,6 +61,38 @@ void* operator new(std::size_t size)
 void* operator new[](std::size_t size)
 {
     return operator new(size);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return heap_count::Allocate(size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return heap_count::Allocate(size);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    if (void* p = heap_count::AllocateAligned(size, alignment))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return operator new(size, alignment);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return heap_count::AllocateAligned(size, alignment);
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return heap_count::AllocateAligned(size, alignment);
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -76,15 +128,55 @@ void operator delete(void* p) noexcept
 
 void operator delete[](void* p) noexcept
 {
-    operator delete(p);
+    std::free(p);
 }
 
 void operator delete(void* p, std::size_t) noexcept
 {
-    operator delete(p);
+    std::free(p);
 }
 
 void operator delete[](void* p, std::size_t) noexcept
 {
-    operator delete(p);
+    std::free(p);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    std::free(p);
 }

@@ -67,25 +67,8 @@ after_close() {
     key_time ctrl+s >/dev/null
     [ "$(stat -c %i.%Y "$copy")" != "$saved_at" ] || { echo "Ctrl+S wrote nothing" >&2; exit 1; }
     # Saved, the document closes without a question and leaves the window untitled by it.
-    large_title="$(basename "$copy") - Celvane"
-    DISPLAY=$display xdotool key ctrl+w
-    until ! has_window "$large_title" || has_window "Celvane Pomra"; do sleep 0.1; done
-    if has_window "$large_title"; then
-        focus "Celvane Pomra"
-        DISPLAY=$display xdotool key n
-    fi
-    until ! has_window "$large_title"; do sleep 0.1; done
-    focus "Celvane Pomra"
-    DISPLAY=$display xdotool key ctrl+o
-    wait_window Open
-    focus Open
-    tap ctrl+a
-    type_text "$small_doc"
-    # The chooser closes on the key's press: its release is the canvas's, or nobody's.
-    DISPLAY=$display xdotool key Return
-    small_title="$(basename "$small_doc") - Celvane"
-    wait_window "$small_title"
-    window=$(DISPLAY=$display xdotool search --onlyvisible --name "^$small_title\$" | head -1)
+    close_document "$copy"
+    open_document "$small_doc"
     at_canvas_middle
     closed=$(settled_rss)
     stop_editor

@@ -408,8 +408,10 @@ void LayerDlog::StoreGeneral(int32_t F, int32_t E)
         l->fLayerScriptLoaded = false;
         l->fLayerScriptFunction = "";
     }
+    // Without a checked item the layer keeps its mode: no mode is not one a file could hold.
     const int32_t blend = fBlendMode->Menu() ? fBlendMode->Menu()->FirstCheckedMsg() : 0;
-    l->SetBlendingMode(blend >= LD_BLEND_FIRST && blend < LD_BLEND_FIRST + 10 ? blend - LD_BLEND_FIRST : -1);
+    if (blend >= LD_BLEND_FIRST && blend < LD_BLEND_FIRST + 10)
+        l->SetBlendingMode(blend - LD_BLEND_FIRST);
 }
 
 void LayerDlog::StoreEffects(int32_t E)

@@ -17,7 +17,7 @@ namespace {
 bool ReadValue(QV_IoStream* s, float& v) { return s->ReadFloat(v); }
 bool ReadValue(QV_IoStream* s, Vec2& v) { return s->ReadFloat(v.x) && s->ReadFloat(v.y); }
 bool ReadValue(QV_IoStream* s, Vec3& v) { return s->ReadFloat(v.x) && s->ReadFloat(v.y) && s->ReadFloat(v.z); }
-bool ReadValue(QV_IoStream* s, rgb_color& v) { return s->ReadColor(v); }
+bool ReadValue(QV_IoStream* s, rgb_color& v) { return ReadKeptColor(s, v); }
 bool ReadValue(QV_IoStream* s, bool& v) { return s->ReadBool(v); }
 bool ReadValue(QV_IoStream* s, QV_String& v) { return ReadText(s, v); }
 

@@ -78,7 +78,7 @@ Taken ReadDocumentValue(VornDoc& doc, QV_IoStream* s, const char* word)
     } else if (Is(word, "fps")) {
         read = s->ReadFloat(doc.fFps);
     } else if (Is(word, "back_color")) {
-        read = s->ReadColor(doc.fBackColor);
+        read = ReadKeptColor(s, doc.fBackColor);
     } else if (Is(word, "noise_grain")) {
         read = s->ReadInt(doc.fNoiseGrain);
     } else if (Is(word, "allow_3d")) {
@@ -309,8 +309,9 @@ int32_t VornDoc::WriteCurrentFormat(QV_IoStream* s)
     return 0;
 }
 
-bool ConvertOlderDocument(const char* path, QV_MemStream* out)
+bool ConvertOlderDocument(const char* path, QV_MemStream* out, ReadNote note)
 {
+    const ReadNoteInstalled noting(note);
     auto doc = std::make_unique<VornDoc>(path);
     if (doc->fError) {
         if (out)

@@ -6,6 +6,7 @@
 
 #include "older_channels.h"
 #include "older_layers.h"
+#include "older_notes.h"
 #include "qv_path.h"
 
 class QV_IoStream;
@@ -56,7 +57,7 @@ public:
 
 // Converts the older document at the path into version 11 text written to out (an open memory
 // stream). False when the file cannot be read as an older document; out's error then says at
-// which line and why.
-bool ConvertOlderDocument(const char* path, QV_MemStream* out);
+// which line and why. What it changed of a file that converts is said to note (older_notes.h).
+bool ConvertOlderDocument(const char* path, QV_MemStream* out, ReadNote note = nullptr);
 
 } // namespace vorn_v4

@@ -1,8 +1,12 @@
 #include "older_reading.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "absolute_folder.h"
+#include "older_notes.h"
+#include "qv_color.h"
 #include "qv_filestream.h"
 #include "qv_iostream.h"
 #include "text_scan.h"
@@ -26,6 +30,26 @@ bool ReadText(QV_IoStream* stream, QV_String& text, int32_t max)
     if (!stream->ReadQuoted(max + 1, buffer))
         return false;
     text = buffer;
+    return true;
+}
+
+bool ReadKeptColor(QV_IoStream* stream, rgb_color& color)
+{
+    int32_t parts[4];
+    for (int32_t& part : parts) {
+        if (!stream->ReadInt(part))
+            return false;
+    }
+    uint8_t* bytes[4] = { &color.r, &color.g, &color.b, &color.a };
+    for (int32_t i = 0; i < 4; i++) {
+        const int32_t kept = std::clamp(parts[i], 0, 255);
+        // The current reader's words for the same value.
+        if (kept != parts[i])
+            NoteOlderRead(stream, "a colour component",
+                "a colour component " + std::to_string(parts[i]) + " is beyond 0 to 255; it is read as "
+                    + std::to_string(kept));
+        *bytes[i] = uint8_t(kept);
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "qv_string.h"
 
 class QV_IoStream;
+struct rgb_color;
 
 // Small readers shared by the older-generation records.
 namespace vorn_v4 {
@@ -17,6 +18,8 @@ constexpr int32_t kWordSize = 256;
 bool ReadWord(QV_IoStream* stream, char* word, int32_t size = kWordSize);
 // A double-quoted text of at most max - 1 bytes.
 bool ReadText(QV_IoStream* stream, QV_String& text, int32_t max = 256);
+// A colour's four bytes: each beyond 0 to 255 is kept at the nearer end and said (older_notes.h).
+bool ReadKeptColor(QV_IoStream* stream, rgb_color& color);
 // A count of elements that follow: false when negative, or when even one byte per element
 // could not fit in what is left of the stream (checked before anything is allocated for it).
 bool ReadCount(QV_IoStream* stream, int32_t& count);

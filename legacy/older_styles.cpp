@@ -54,7 +54,7 @@ public:
                 ok = s->ReadInt(item.whole);
                 break;
             case 'c':
-                ok = s->ReadColor(item.color);
+                ok = ReadKeptColor(s, item.color);
                 break;
             case 'b': {
                 bool v = false;

@@ -144,6 +144,40 @@ void SetSiblingsVisible(VornDoc* doc, VornLayer* layer, bool visible)
         static_cast<VornLayer*>(list->fItems[i])->fVisible = visible;
 }
 
+void ClickEye(VornDoc* doc, VornLayer* layer, bool alt)
+{
+    QV_ArrayList* siblings = SiblingList(doc, layer);
+    const bool layerAfter = alt || !layer->fVisible;
+    // Alt on a shown layer shows it alone, or, alone already, with all its siblings again.
+    const bool solo = alt && layer->fVisible;
+    const bool othersAfter = solo && CountVisibleSiblings(doc, layer) <= 1;
+    const auto after = [&](VornLayer* sibling) {
+        return sibling == layer ? layerAfter : solo ? othersAfter : sibling->fVisible;
+    };
+    // One step keeps the flags of all the layers the click changes, and only theirs.
+    bool first = true;
+    bool kept = false;
+    bool partial = false;
+    for (int32_t i = 0; i < siblings->fCount; i++) {
+        auto* sibling = static_cast<VornLayer*>(siblings->fItems[i]);
+        if (after(sibling) == sibling->fVisible)
+            continue;
+        if (first)
+            kept = doc->PrepShowUndo(sibling);
+        else if (kept && !partial)
+            partial = !doc->AddShowUndo(sibling);
+        first = false;
+    }
+    for (int32_t i = 0; i < siblings->fCount; i++) {
+        auto* sibling = static_cast<VornLayer*>(siblings->fItems[i]);
+        sibling->fVisible = after(sibling);
+    }
+    // A step that holds only some of the click's layers would take back part of it: without the
+    // memory for all, the history goes, said so.
+    if (partial)
+        doc->ForgetUndo();
+}
+
 void LayerOrderKey(VornLayer* groupLayer, VornLayer* moved, VornLayer* target, bool above, char* text, int32_t size)
 {
     auto* group = static_cast<GroupLayer*>(groupLayer);
@@ -464,14 +498,7 @@ void LayerView::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifier
     const int32_t eyeWidth = ImageWidth(fEyeImage);
 
     if (x > fMargin && x < fMargin + eyeWidth) {
-        if (!(modifiers & MODIFIER_ALT)) {
-            layer->fVisible = !layer->fVisible;
-        } else if (!layer->fVisible) {
-            layer->fVisible = true;
-        } else {
-            SetSiblingsVisible(fDoc, layer, !(CountVisibleSiblings(fDoc, layer) > 1));
-            layer->fVisible = true;
-        }
+        ClickEye(fDoc, layer, (modifiers & MODIFIER_ALT) != 0);
         Post(MSG_DOCUMENT_CHANGED);
         Post(MSG_REDRAW_VIEWS);
         if (fPanel)

@@ -83,6 +83,10 @@ bool IsGroupLike(VornLayer* layer);
 // those siblings.
 int32_t CountVisibleSiblings(VornDoc* doc, VornLayer* layer);
 void SetSiblingsVisible(VornDoc* doc, VornLayer* layer, bool visible);
+// The eye box clicked, as one step of the history: without Alt the layer is shown or hidden;
+// with Alt a hidden layer is shown, and a shown one is shown alone among its siblings or, alone
+// already, with them all again.
+void ClickEye(VornDoc* doc, VornLayer* layer, bool alt);
 // The "i|j|" key that puts the moved layer next to the target in its ordered group's depth
 // order (the moved layer last when the target is the group itself).
 void LayerOrderKey(VornLayer* group, VornLayer* moved, VornLayer* target, bool above, char* text, int32_t size);

@@ -78,15 +78,21 @@ void Resettle(VornDoc* doc, VornLayer* layer)
     }
 }
 
-// Puts the layer directly above the current one: in its group, or in the top-level list.
-void InsertAboveCurrent(VornDoc* doc, VornLayer* layer, VornLayer* current)
+// Puts the layer directly above the current one: in its group, or in the top-level list. stepped:
+// the newest step of the history is the one that takes the layer out again.
+void InsertAboveCurrent(VornDoc* doc, VornLayer* layer, VornLayer* current, bool stepped)
 {
     GroupLayer* parent = current ? current->Parent() : nullptr;
     if (parent) {
         parent->InsertLayer(layer, current, true);
         Resettle(doc, parent);
-        if (parent->LayerType() == LT_SWITCH)
-            static_cast<SwitchLayer*>(parent)->SetValue(doc->CurFrame(), layer->fName.CString());
+        if (parent->LayerType() == LT_SWITCH) {
+            // The new layer shows: the step that takes it out takes that key back too.
+            auto* switchLayer = static_cast<SwitchLayer*>(parent);
+            if (stepped)
+                doc->AddSwitchKeysUndo(switchLayer);
+            switchLayer->SetValue(doc->CurFrame(), layer->fName.CString());
+        }
     } else {
         doc->InsertLayer(layer, current, true);
     }
@@ -484,8 +490,8 @@ VornLayer* LayerWnd::NewLayer(int32_t command, const char* path)
         layer->SetName(FreeLayerName(doc, name).CString());
     }
     // One step of the history, which its undo takes out again.
-    doc->PrepPlaceUndo(layer);
-    InsertAboveCurrent(doc, layer, current);
+    const bool stepped = doc->PrepPlaceUndo(layer);
+    InsertAboveCurrent(doc, layer, current, stepped);
     if (!media && frame > 0) {
         layer->fVisibility.SetValue(0, false);
         layer->fVisibility.SetValue(frame, true);
@@ -524,8 +530,8 @@ void LayerWnd::DuplicateLayer()
         return;
     }
     copy->SetName(FreeLayerName(doc, DuplicateName(original->fName.CString())).CString());
-    doc->PrepPlaceUndo(copy);
-    InsertAboveCurrent(doc, copy, original);
+    const bool stepped = doc->PrepPlaceUndo(copy);
+    InsertAboveCurrent(doc, copy, original, stepped);
     doc->SetSelLayer(copy);
     for (int32_t i = 0; i < doc->CountLayers(); i++)
         doc->ResolveStyleRefs(static_cast<VornLayer*>(doc->fLayers.fItems[i]));

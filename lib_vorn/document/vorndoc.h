@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "animstring.h"
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
@@ -26,6 +28,7 @@ class QV_FileStream;
 class QV_IoStream;
 class QV_MemStream;
 class QV_View;
+class SwitchLayer;
 class VornLayer;
 
 // The one document that the main window owns while a file is open: camera channels, project
@@ -95,6 +98,16 @@ public:
     // step could be made.
     bool PrepPlaceUndo(VornLayer* layer);
     bool AddPlaceUndo(VornLayer* layer);
+    // After PrepPlaceUndo, before the switch that the layer was put into is keyed to show it:
+    // the step puts the switch's keys back as well. False when the newest step puts no layer
+    // elsewhere or there is no memory for the keys.
+    bool AddSwitchKeysUndo(SwitchLayer* layer);
+    // Before a layer is shown or hidden (the eye of the layers panel): the step that shows or
+    // hides it as it is now. It keeps only the flag, so it costs the same for any layer; the next
+    // layer the same click shows or hides joins the step (AddShowUndo). False when no step could
+    // be made.
+    bool PrepShowUndo(VornLayer* layer);
+    bool AddShowUndo(VornLayer* layer);
     // Takes a layer out of the tree into the history's keeping, after PrepPlaceUndo: the undo
     // puts it back, and it is deleted once no step names it. False, the layer where it was, when
     // the newest step does not name it or there is no memory to keep it.
@@ -288,9 +301,19 @@ public:
         GroupLayer* parent = nullptr;
         int32_t index = 0;
     };
+    // Of a level that showed or hid layers: whether each is shown in that other state.
+    struct LayerShown {
+        VornLayer* layer = nullptr;
+        bool visible = false;
+    };
     struct LayerPlaces {
         std::vector<LayerPlace> places;
+        std::vector<LayerShown> shown;
         VornLayer* selected = nullptr;
+        // A switch keyed to show a layer put into it, and its keys in that other state.
+        SwitchLayer* keyedSwitch = nullptr;
+        std::unique_ptr<AnimString> switchKeys;
+        bool IsEmpty() const { return places.empty() && shown.empty(); }
     };
     LayerPlaces fUndoPlaces[kUndoLevels];
     // Top-level layers an undo took out: the history owns them until a redo puts them back, and
@@ -353,15 +376,17 @@ private:
     // Swaps the top-level list and selection a level keeps with the document's (vorndoc_undo_layers.cpp);
     // false, nothing changed, without the memory for it.
     bool SwapTopLayers(int32_t level);
-    // Puts the layers a level moved where it says, keeping where they stood in their place;
-    // undoing walks them back from the last moved. False, nothing changed, without memory.
+    // Puts the layers a level moved where it says, keeping where they stood in their place
+    // (and so for the flags of the layers it showed or hid, and a switch's keys); undoing walks
+    // them back from the last moved. False, nothing changed, without memory.
     bool SwapPlaces(int32_t level, bool undoing);
     // Where a layer stands now; whether it is in the tree.
     LayerPlace PlaceOf(VornLayer* layer) const;
     // Takes the layer from where it stands and puts it at the place (in fTakenOut, with room
     // made there already, when the place is in no tree).
     void MoveToPlace(VornLayer* layer, const LayerPlace& place);
-    // Whether a level names the layer as moved or as a group moved into or out of.
+    // Whether a level names the layer as moved, shown or hidden, as a group moved into or out
+    // of, or as a switch keyed.
     bool PlacesName(int32_t level, const VornLayer* layer) const;
     // Deletes the taken-out layers that no level keeps any more.
     void ReleaseTakenOut();

@@ -392,7 +392,11 @@ bool VornDoc::ReadConverted(QV_FileStream* stream)
     }
     const OlderDocumentConverter convert = GetOlderDocumentConverter();
     QV_MemStream converted;
-    if (!convert || converted.Open(0) != 0 || !convert(stream->Path().CString(), &converted)) {
+    // The converter's changes are said with the reader's own, at the lines of the older file.
+    const OlderReadNote note = [](QV_IoStream* older, const char* kind, const char* what) {
+        NoteDocumentRead(older, kind, what);
+    };
+    if (!convert || converted.Open(0) != 0 || !convert(stream->Path().CString(), &converted, note)) {
         SetErrorText(stream, OlderFileDamage(NameFileInReadError(converted.fError, stream).CString()).CString());
         return DOC_FAIL(stream);
     }

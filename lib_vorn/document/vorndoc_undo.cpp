@@ -307,7 +307,7 @@ bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
     // A step that added top-level layers trades the list as well, and one that put layers
     // elsewhere their places; without the memory for it, the camera the snapshot brought back
     // goes back too, and the step is not taken.
-    const bool moved = !fUndoPlaces[level].places.empty();
+    const bool moved = !fUndoPlaces[level].IsEmpty();
     if (read && ((fUndoTops[level].kept && !SwapTopLayers(level)) || (moved && !SwapPlaces(level, undoLevel == level)))) {
         ReadKept(level, present);
         read = false;
@@ -371,5 +371,5 @@ bool VornDoc::Redo()
 bool VornDoc::CanRedo() const
 {
     return fUndoLevel < kUndoLevels && !fUndoSnapshots[fUndoLevel].IsEmpty()
-        && (fUndoObjects[fUndoLevel][0] || fUndoTops[fUndoLevel].kept || !fUndoPlaces[fUndoLevel].places.empty());
+        && (fUndoObjects[fUndoLevel][0] || fUndoTops[fUndoLevel].kept || !fUndoPlaces[fUndoLevel].IsEmpty());
 }

@@ -1,8 +1,8 @@
 // Steps of the history that put layers elsewhere in the tree: made, duplicated, deleted,
-// restacked, or moved into or out of a group. Such a step keeps no record of the layers, only
-// where each stood, so it costs the same whatever the layers hold; undo and redo trade that place
-// with the present one. A layer the step took out of the tree waits in the history, unseen, for
-// the undo that puts it back.
+// restacked, or moved into or out of a group; and those that show or hide layers. Such a step
+// keeps no record of the layers, only where each stood or whether it showed, so it costs the same
+// whatever the layers hold; undo and redo trade that with the present. A layer the step took out
+// of the tree waits in the history, unseen, for the undo that puts it back.
 
 #include <algorithm>
 #include <new>
@@ -10,6 +10,7 @@
 
 #include "grouplayer.h"
 #include "layer_kinds.h"
+#include "switchlayer.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
 
@@ -105,6 +106,49 @@ bool VornDoc::AddPlaceUndo(VornLayer* layer)
     return true;
 }
 
+bool VornDoc::AddSwitchKeysUndo(SwitchLayer* layer)
+{
+    if (!layer || fUndoLevel < 1 || fUndoPlaces[fUndoLevel - 1].places.empty())
+        return false;
+    LayerPlaces& step = fUndoPlaces[fUndoLevel - 1];
+    try {
+        auto keys = std::make_unique<AnimString>();
+        keys->Assign(layer->fSwitchValues);
+        step.switchKeys = std::move(keys);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    step.keyedSwitch = layer;
+    return true;
+}
+
+bool VornDoc::PrepShowUndo(VornLayer* layer)
+{
+    if (!layer || !PrepLevel(nullptr, 0))
+        return false;
+    LayerPlaces& step = fUndoPlaces[fUndoLevel - 1];
+    try {
+        step.shown.assign(1, LayerShown { layer, layer->fVisible });
+    } catch (const std::bad_alloc&) {
+        ForgetLevelsFrom(--fUndoLevel);
+        return false;
+    }
+    step.selected = fSelLayer;
+    return true;
+}
+
+bool VornDoc::AddShowUndo(VornLayer* layer)
+{
+    if (!layer || fUndoLevel < 1 || fUndoPlaces[fUndoLevel - 1].shown.empty())
+        return false;
+    try {
+        fUndoPlaces[fUndoLevel - 1].shown.push_back(LayerShown { layer, layer->fVisible });
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 bool VornDoc::TakeOutLayer(VornLayer* layer)
 {
     if (!layer || fUndoLevel < 1)
@@ -124,8 +168,11 @@ bool VornDoc::TakeOutLayer(VornLayer* layer)
 bool VornDoc::SwapPlaces(int32_t level, bool undoing)
 {
     LayerPlaces& step = fUndoPlaces[level];
+    std::unique_ptr<AnimString> presentKeys;
     try {
         fTakenOut.reserve(fTakenOut.size() + step.places.size());
+        if (step.keyedSwitch && step.switchKeys)
+            presentKeys = std::make_unique<AnimString>();
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -139,15 +186,32 @@ bool VornDoc::SwapPlaces(int32_t level, bool undoing)
         std::for_each(step.places.rbegin(), step.places.rend(), swapOne);
     else
         std::for_each(step.places.begin(), step.places.end(), swapOne);
+    if (presentKeys) {
+        presentKeys->Assign(step.keyedSwitch->fSwitchValues);
+        step.keyedSwitch->fSwitchValues.Assign(*step.switchKeys);
+        step.switchKeys = std::move(presentKeys);
+        step.keyedSwitch->SetCurFrame(fCurFrame);
+    }
+    for (LayerShown& kept : step.shown) {
+        std::swap(kept.layer->fVisible, kept.visible);
+        // A hidden layer was left behind when the document moved to another frame.
+        if (kept.layer->fVisible)
+            kept.layer->SetCurFrame(fCurFrame);
+    }
     std::swap(step.selected, fSelLayer);
     return true;
 }
 
 bool VornDoc::PlacesName(int32_t level, const VornLayer* layer) const
 {
-    for (const LayerPlace& place : fUndoPlaces[level].places) {
+    const LayerPlaces& step = fUndoPlaces[level];
+    for (const LayerPlace& place : step.places) {
         if (place.layer == layer || place.parent == layer)
             return true;
     }
-    return fUndoPlaces[level].selected == layer;
+    for (const LayerShown& kept : step.shown) {
+        if (kept.layer == layer)
+            return true;
+    }
+    return step.selected == layer || step.keyedSwitch == layer;
 }

@@ -347,7 +347,7 @@ TEST_F(DocumentShellTest, SaveAsWritesTheDocumentAndAsksBeforeReplacingAnUnconfi
 }
 
 // What a converter makes of any older file: a current-format document of 320 by 240 pixels.
-bool ConvertAnyOlderFile(const char*, QV_MemStream* out)
+bool ConvertAnyOlderFile(const char*, QV_MemStream* out, OlderReadNote)
 {
     const char text[] = "application/x-vnd.qv_vorndoc\nversion 11\ndimensions 320 240\n";
     out->WriteBytes(text, int32_t(sizeof text - 1));

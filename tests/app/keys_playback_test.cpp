@@ -501,9 +501,22 @@ TEST_F(KeysAndPlayback, FrameFieldsClampWhatIsTyped)
     fLayer->fEndField->SetValue("0");
     Send(CMD_END_FRAME_FIELD);
     EXPECT_EQ(fDoc->EndFrame(), 1);
-    fLayer->fEndField->SetValue("9000");
-    Send(CMD_END_FRAME_FIELD);
-    EXPECT_EQ(fDoc->EndFrame(), 3000);
+    // The end field reaches as far as a document's play range does: an end a document holds
+    // is taken again as it is, one beyond is taken at the range's end and said.
+    const struct {
+        const char* text;
+        int32_t end;
+        bool said;
+    } ends[] = { { "9000", 9000, false }, { "2000000", 2000000, false }, { "100000000", 100000000, false },
+        { "100000001", 100000000, true }, { "5000000000", 100000000, true } };
+    for (const auto& e : ends) {
+        fLayer->fStatusBar->SetLeftText("");
+        fLayer->fEndField->SetValue(e.text);
+        Send(CMD_END_FRAME_FIELD);
+        EXPECT_EQ(fDoc->EndFrame(), e.end) << e.text;
+        const std::string said = fLayer->fStatusBar->fLeftText.CString();
+        EXPECT_EQ(said.find("out of reach (1 to 100000000)") != std::string::npos, e.said) << e.text << ": " << said;
+    }
 
     gPrefs.smpte = true;
     fDoc->SetFps(24);

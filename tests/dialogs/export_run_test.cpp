@@ -20,6 +20,7 @@
 #include "png_codec.h"
 #include "qv_baseimage.h"
 #include "qv_filestream.h"
+#include "qv_qt_movie_writer.h"
 #include "render_settings.h"
 #include "swf.h"
 #include "swf_check.h"
@@ -35,6 +36,13 @@ protected:
         ImageFormatRegistry::Init();
         gQuickTimePresent = true;
         fMedia = HasProgram("ffprobe") && HasProgram("ffmpeg");
+    }
+    // Every movie writer that opens keeps its compression for the rest of the run: the next test
+    // starts without it.
+    void TearDown() override
+    {
+        delete gQtSettings;
+        gQtSettings = nullptr;
     }
     // Runs the export to the end, or for that many steps; the run's finish result.
     bool Export(VornDoc& doc, RenderSettings& settings, int32_t steps = -1)

@@ -13,6 +13,7 @@
 #include "../toolkit/widget_test_support.h"
 #include "audiolayer.h"
 #include "bonelayer.h"
+#include "composite_modes.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "interface_colors.h"
@@ -25,6 +26,7 @@
 #include "qv_color_swatch.h"
 #include "qv_dynamic_text.h"
 #include "qv_menu.h"
+#include "qv_memstream.h"
 #include "qv_message.h"
 #include "qv_popup_menu.h"
 #include "qv_tab_view.h"
@@ -324,6 +326,36 @@ TEST_F(LayerDlogTest, MaskingModesLoadAndStoreThroughTheOfferedButtons)
         EXPECT_EQ(dialog.fExcludeStrokes->IsEnabled(), c.excludeEnabled) << c.stored;
         Ok();
         EXPECT_EQ(layer->MaskingMode(), c.written) << c.stored;
+    }
+}
+
+// The blending menu's checked item is the layer's mode. With none checked the layer keeps the
+// mode it had: "none" is no mode a file holds, and the document would no longer save.
+TEST_F(LayerDlogTest, TheBlendModeIsTheCheckedItemOrKeptWithoutOne)
+{
+    struct Case {
+        int32_t checked;
+        int32_t written;
+    };
+    const Case cases[] = { { LD_BLEND_FIRST + BM_MULTIPLY, BM_MULTIPLY }, { LD_BLEND_FIRST + BM_SCREEN, BM_SCREEN },
+        { 0, BM_SCREEN } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checked);
+        auto* layer = Add(new MeshLayer, "Glow");
+        layer->SetBlendingMode(BM_SCREEN);
+        TestDlog& dialog = Open(layer);
+        QV_Menu* menu = dialog.fBlendMode->Menu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->FirstCheckedMsg(), LD_BLEND_FIRST + BM_SCREEN);
+        menu->UncheckAll();
+        if (c.checked)
+            menu->SetChecked(c.checked, true);
+        Ok();
+        EXPECT_EQ(layer->BlendingMode(), c.written);
+        QV_MemStream saved;
+        ASSERT_EQ(saved.Open(0), 0);
+        fDoc.Write(nullptr, &saved);
+        EXPECT_STREQ(saved.fError.CString(), "");
     }
 }
 

@@ -221,8 +221,11 @@ TEST_F(LayerScriptOutputsTest, MoviesBatchPicturesAndRenderFramesShowTheSameScri
     ASSERT_TRUE(open);
     open->SetCurFrame(kFrames);
     gAviOptionsValid = false;
-    gQtSettings = new QtCompression(CurrentQtCompression(3));
-    gQtSettings->fCodec = FourCharCode("png ");
+    // The compression a writer opened before stored is replaced, not lost.
+    QtCompression png = CurrentQtCompression(3);
+    png.fCodec = FourCharCode("png ");
+    delete gQtSettings;
+    gQtSettings = new QtCompression(png);
     for (int32_t kind = 0; kind < ExportMovieKindCount(); kind++) {
         const std::string name = kind == 0 ? "anim.avi" : "anim.mov";
         SCOPED_TRACE(name);

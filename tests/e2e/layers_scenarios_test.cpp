@@ -353,7 +353,8 @@ TEST_F(LayersScenarios, HeroIsNamedDrawnHiddenReorderedAndSaved)
 
 // Each step of the Layers panel is one step of the history, as a person meets it: Ctrl+Z takes
 // back that step and no other, Ctrl+Shift+Z brings it back. Judged by the rectangle drawn on
-// Layer 1 (white on the canvas) and by the saved file after each step.
+// Layer 1 (white on the canvas), by the tree's rows and by the saved file after each step; the
+// eye's click is a step too.
 TEST_F(LayersScenarios, EveryPanelStepIsOneUndoStep)
 {
     UseTestScripts();
@@ -431,6 +432,18 @@ TEST_F(LayersScenarios, EveryPanelStepIsOneUndoStep)
     EXPECT_EQ(WaitForSelectedRow(fFirst + kRow, "steps-drag-undone"), fFirst + kRow);
     KeysTo(title, "ctrl+shift+z");
     EXPECT_EQ(WaitForSelectedRow(fFirst, "steps-drag-redone"), fFirst);
+
+    // Layer 1 (the top row) hidden with its eye: its rectangle goes. Ctrl+Z shows it again and
+    // leaves the drag before it, Ctrl+Shift+Z hides it, Ctrl+Z shows it.
+    Click(fEyeX, RowY(0));
+    EXPECT_TRUE(gone(ShotWhen("eye-hidden", gone))) << filled;
+    KeysTo(title, "ctrl+z");
+    EXPECT_TRUE(drawn(ShotWhen("eye-undone", drawn))) << filled;
+    EXPECT_EQ(WaitForSelectedRow(fFirst, "eye-undone-row"), fFirst) << "the drag stays";
+    KeysTo(title, "ctrl+shift+z");
+    EXPECT_TRUE(gone(ShotWhen("eye-redone", gone))) << filled;
+    KeysTo(title, "ctrl+z");
+    EXPECT_TRUE(drawn(ShotWhen("eye-undone-again", drawn))) << filled;
     // Saved, the file lists Layer 1 last: the top of the tree, where the redo put it.
     KeysTo(title, "ctrl+s");
     EXPECT_TRUE(WaitUntil([&] {

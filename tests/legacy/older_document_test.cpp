@@ -8,6 +8,7 @@
 #include "older_document_hook.h"
 #include "older_test_support.h"
 #include "qv_filestream.h"
+#include "qv_iostream.h"
 #include "shape_style_factory.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
@@ -175,6 +176,43 @@ TEST(OlderDocument, LimitsAndDamage)
     EXPECT_FALSE(ok);
 }
 
+// A file whose colours reach beyond a byte, on the document and in a layer's shadow (lines 3 and
+// 5); each is kept at the nearer end and said.
+std::string OutOfRangeColours()
+{
+    return OlderDocument(10,
+        "back_color 300 -2 10 255\nlayer 1\n"
+        "layer_shadow 1 0 0 1 true 1 0 0 1 0 1 0 0 1 0 1 0 0 1 0 1 0 0 1 0 1 0 0 1 0 999 0 255\nend_layer\n");
+}
+
+std::vector<std::string> gNotes;
+
+void CollectNote(QV_IoStream* stream, const char* kind, const char* what)
+{
+    gNotes.push_back(std::to_string(stream->LineNumber()) + " " + kind + ": " + what);
+}
+
+TEST(OlderDocument, ColoursKeptInRangeAreSaidOneNoteEach)
+{
+    TempFolder folder;
+    const std::string path = folder.Write("doc.vorn", OutOfRangeColours());
+    gNotes.clear();
+    QV_MemStream out;
+    ASSERT_EQ(out.Open(0), 0);
+    ASSERT_TRUE(vorn_v4::ConvertOlderDocument(path.c_str(), &out, CollectNote));
+    EXPECT_EQ(gNotes,
+        (std::vector<std::string> {
+            "3 a colour component: a colour component 300 is beyond 0 to 255; it is read as 255",
+            "3 a colour component: a colour component -2 is beyond 0 to 255; it is read as 0",
+            "5 a colour component: a colour component 999 is beyond 0 to 255; it is read as 255" }));
+    const std::string text = StreamText(out);
+    EXPECT_TRUE(HasTokens(text, "back_color 255 0 10 255")) << text;
+    // Without a function to say them to, the same text, said to nobody.
+    gNotes.clear();
+    EXPECT_EQ(Convert(OutOfRangeColours()), text);
+    EXPECT_TRUE(gNotes.empty());
+}
+
 TEST(OlderDocument, BareNamesJoinTheDocumentFolder)
 {
     TempFolder folder;
@@ -221,4 +259,18 @@ TEST_F(OlderReading, TheReaderOpensOlderFilesThroughTheConverter)
     SetOlderDocumentConverter(nullptr);
     EXPECT_FALSE(ReadCurrent(path, &error));
     EXPECT_EQ(error, kOlderFileText);
+}
+
+// What the converter kept in range the reader says with its own notes, at the older file's lines.
+TEST_F(OlderReading, TheReaderSaysWhatTheConverterKeptInRange)
+{
+    TempFolder folder;
+    std::string error;
+    auto doc = ReadCurrent(folder.Write("doc.vorn", OutOfRangeColours()), &error);
+    ASSERT_TRUE(doc) << error;
+    EXPECT_EQ(doc->fBackColor.r, 255);
+    EXPECT_EQ(doc->fBackColor.g, 0);
+    EXPECT_EQ(doc->fReadNotes,
+        (std::vector<std::string> { "Read note at line 3 of \"doc.vorn\": a colour component 300 is beyond 0 to 255; "
+                                    "it is read as 255 (and 2 more like it)." }));
 }

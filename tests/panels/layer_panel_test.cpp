@@ -2,6 +2,7 @@
 // duplicated and deleted layers, and the tree's clicks, double clicks and drags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -25,11 +26,13 @@
 #include "panel_ids.h"
 #include "qv_button.h"
 #include "qv_interface_thread.h"
+#include "qv_keys.h"
 #include "qv_menu.h"
 #include "qv_message.h"
 #include "qv_memstream.h"
 #include "qv_sound_clip.h"
 #include "qv_stopwatch.h"
+#include "switchlayer.h"
 #include "vorndoc.h"
 
 namespace {
@@ -647,6 +650,170 @@ TEST_F(LayerPanelTest, EveryLayerStepIsOneUndoStepOfItsOwn)
         ASSERT_TRUE(local.Undo());
         ASSERT_TRUE(local.Undo());
         EXPECT_EQ(layer1->fAlpha.CountKeys(), 1);
+        panel->SetDocument(&doc);
+    }
+}
+
+// The tree, bottom first, groups' layers in brackets (a crowd's by their count), hidden layers
+// marked with a minus.
+std::string ShownText(const QV_ArrayList& list)
+{
+    std::string text;
+    for (int32_t i = 0; i < list.fCount; i++) {
+        auto* layer = static_cast<VornLayer*>(list.fItems[i]);
+        text += std::string(i ? "," : "") + (layer->fVisible ? "" : "-") + layer->fName.CString();
+        if (auto* group = dynamic_cast<GroupLayer*>(layer))
+            text += "[" + (group->CountLayers() > 9 ? std::to_string(group->CountLayers()) : ShownText(group->fLayers)) + "]";
+    }
+    return text;
+}
+
+// Each click of the eye is one step of the history of its own, whatever it shows or hides:
+// Ctrl+Z takes back that click and nothing before it, Ctrl+Shift+Z brings it back, and the
+// current layer stays the one it was. The step keeps the flags, not the layers.
+TEST_F(LayerPanelTest, EachClickOfTheEyeIsOneUndoStepOfItsOwn)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> hidden;
+        const char* clicked;
+        int32_t modifiers;
+        const char* after;
+    };
+    const Case cases[] = {
+        { "hide", { "C" }, "B", 0, "Layer 1,-B,-C,G[S,T]" },
+        { "show", { "C" }, "C", 0, "Layer 1,B,C,G[S,T]" },
+        { "solo", { "C" }, "B", MODIFIER_ALT, "-Layer 1,B,-C,-G[S,T]" },
+        { "solo in a group", {}, "T", MODIFIER_ALT, "Layer 1,B,C,G[-S,T]" },
+        { "all shown again", { "Layer 1", "C", "G" }, "B", MODIFIER_ALT, "Layer 1,B,C,G[S,T]" },
+        { "alt on a hidden one", { "C" }, "C", MODIFIER_ALT, "Layer 1,B,C,G[S,T]" },
+        { "a crowd", {}, "Crowd", 0, "Layer 1,B,C,G[S,T],-Crowd[400]" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VornDoc local;
+        local.SetShape(640, 480);
+        std::vector<VornLayer*> all;
+        const auto add = [&](VornLayer* layer, const char* name, GroupLayer* into) {
+            layer->SetName(name);
+            if (into)
+                into->AddLayer(layer);
+            else
+                local.AddLayer(layer);
+            all.push_back(layer);
+            return layer;
+        };
+        VornLayer* layer1 = add(new MeshLayer, "Layer 1", nullptr);
+        add(new MeshLayer, "B", nullptr);
+        add(new MeshLayer, "C", nullptr);
+        auto* group = static_cast<GroupLayer*>(add(new GroupLayer, "G", nullptr));
+        group->Expand(true);
+        add(new MeshLayer, "S", group);
+        add(new MeshLayer, "T", group);
+        if (std::string(c.clicked) == "Crowd") {
+            // Hundreds of layers in it, which a snapshot would copy.
+            auto* crowd = static_cast<GroupLayer*>(add(new GroupLayer, "Crowd", nullptr));
+            for (int32_t i = 0; i < 400; i++)
+                add(new MeshLayer, ("Extra " + std::to_string(i)).c_str(), crowd);
+        }
+        // Selecting shows a layer: the current layer is chosen first, and may be hidden then.
+        local.SetSelLayer(layer1);
+        VornLayer* clicked = nullptr;
+        for (VornLayer* layer : all) {
+            const std::string name = layer->fName.CString();
+            layer->fVisible = std::find(c.hidden.begin(), c.hidden.end(), name) == c.hidden.end();
+            if (name == c.clicked)
+                clicked = layer;
+        }
+        ASSERT_NE(clicked, nullptr);
+        panel->SetDocument(&local);
+        // An edit made before the click: it stays when the click is taken back.
+        local.PrepUndo(layer1);
+        layer1->fAlpha.SetValue(4, 0.5f);
+        const std::string before = ShownText(local.fLayers);
+        const size_t bytesBefore = local.UndoBytes();
+
+        Tree()->Draw();
+        int32_t row = 0;
+        for (int32_t x = 0, top = 0; row < Tree()->fRowCount; row++) {
+            if (Tree()->LayerAt(NameX(), RowY(row), x, top) == clicked)
+                break;
+        }
+        Click(EyeX(), RowY(row), c.modifiers);
+        EXPECT_EQ(ShownText(local.fLayers), c.after);
+        EXPECT_EQ(local.fUndoLevel, 2);
+        EXPECT_LT(local.UndoBytes() - bytesBefore, 16u << 10) << "the step keeps no copy of the layers";
+        for (int round = 0; round < 2; round++) {
+            ASSERT_TRUE(local.Undo());
+            EXPECT_EQ(ShownText(local.fLayers), before);
+            EXPECT_EQ(layer1->fAlpha.CountKeys(), 2) << "the edit before the click stays";
+            EXPECT_EQ(local.GetSelectedLayer(), layer1);
+            ASSERT_TRUE(local.CanRedo());
+            ASSERT_TRUE(local.Redo());
+            EXPECT_EQ(ShownText(local.fLayers), c.after);
+            EXPECT_EQ(local.GetSelectedLayer(), layer1);
+        }
+        ASSERT_TRUE(local.Undo());
+        ASSERT_TRUE(local.Undo());
+        EXPECT_EQ(layer1->fAlpha.CountKeys(), 1);
+        EXPECT_EQ(ShownText(local.fLayers), before);
+        panel->SetDocument(&doc);
+    }
+}
+
+// A layer made or duplicated in a switch is shown by a key of the switch's value at the current
+// frame: Ctrl+Z takes the key back with the layer, Ctrl+Shift+Z puts both back.
+TEST_F(LayerPanelTest, ALayerMadeInASwitchIsTakenBackWithTheKeyThatShowedIt)
+{
+    for (const bool duplicate : { false, true }) {
+        SCOPED_TRACE(duplicate ? "duplicate" : "new");
+        VornDoc local;
+        local.SetShape(640, 480);
+        auto* switchLayer = new SwitchLayer;
+        switchLayer->SetName("Mouth");
+        local.AddLayer(switchLayer);
+        VornLayer* shown = nullptr;
+        for (const char* name : { "Open", "Shut" }) {
+            shown = new MeshLayer;
+            shown->SetName(name);
+            switchLayer->AddLayer(shown);
+        }
+        switchLayer->SetValue(0, "Shut");
+        switchLayer->SetValue(3, "Open");
+        local.SetCurFrame(8);
+        local.SetSelLayer(shown);
+        panel->SetDocument(&local);
+        const std::string keysBefore = "0:Shut,3:Open";
+        const auto keys = [&] {
+            std::string text;
+            AnimString& values = switchLayer->fSwitchValues;
+            for (int32_t i = 0; i < values.CountKeys(); i++)
+                text += std::string(i ? "," : "") + std::to_string(values.GetKeyWhen(i)) + ":"
+                    + values.GetValue(values.GetKeyWhen(i)).CString();
+            return text;
+        };
+        ASSERT_EQ(keys(), keysBefore);
+
+        if (duplicate)
+            panel->DuplicateLayer();
+        else
+            panel->NewLayer(CMD_NEW_VECTOR_LAYER, nullptr);
+        VornLayer* made = local.GetSelectedLayer();
+        ASSERT_EQ(made->Parent(), switchLayer);
+        const std::string keysAfter = keysBefore + ",8:" + made->fName.CString();
+        EXPECT_EQ(keys(), keysAfter);
+        EXPECT_EQ(std::string(switchLayer->GetValue(8).CString()), made->fName.CString());
+        for (int round = 0; round < 2; round++) {
+            ASSERT_TRUE(local.Undo());
+            EXPECT_EQ(switchLayer->CountLayers(), 2);
+            EXPECT_EQ(keys(), keysBefore);
+            EXPECT_EQ(std::string(switchLayer->GetValue(8).CString()), "Open");
+            EXPECT_EQ(switchLayer->ShownLayer(nullptr, false), switchLayer->fLayers.fItems[0]);
+            ASSERT_TRUE(local.Redo());
+            EXPECT_EQ(made->Parent(), switchLayer);
+            EXPECT_EQ(keys(), keysAfter);
+            EXPECT_EQ(switchLayer->ShownLayer(nullptr, false), made);
+        }
         panel->SetDocument(&doc);
     }
 }
