@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "file_snapshot.h"
+#include "grouplayer.h"
+#include "meshlayer.h"
 #include "plat_crash_note.h"
 #include "plat_handling_gate.h"
 #include "plat_mutex.h"
@@ -40,6 +42,31 @@ constexpr uint32_t kLookMs = 4;
 constexpr uint32_t kWorkMs = 250;
 // ...for this long at most in all, so that a long task does not hold the copy back for good.
 constexpr double kMostGivingWaySeconds = 10.0;
+
+// What a busy machine takes to copy a document, guessed before its first copy from its size:
+// a share for each layer and each point (what most of a file is), from the copies of the blob
+// documents of the benchmarks on a loaded machine, rounded up.
+constexpr double kCopySecondsPerPoint = 10e-6;
+constexpr double kCopySecondsPerLayer = 200e-6;
+
+void CountPoints(VornLayer* layer, int64_t& points, int64_t& layers)
+{
+    layers++;
+    if (auto* mesh = dynamic_cast<MeshLayer*>(layer))
+        points += mesh->Mesh()->GetNumPoints();
+    else if (auto* group = dynamic_cast<GroupLayer*>(layer)) {
+        for (int32_t i = 0; i < group->CountLayers(); i++)
+            CountPoints(group->Layer(i), points, layers);
+    }
+}
+
+double GuessedCopySeconds(VornDoc& document)
+{
+    int64_t points = 0, layers = 0;
+    for (int32_t i = 0; i < document.CountLayers(); i++)
+        CountPoints(document.Layer(i), points, layers);
+    return double(points) * kCopySecondsPerPoint + double(layers) * kCopySecondsPerLayer;
+}
 
 // The one snapshot taken aside at a time. `reading` once it reads the document, which input
 // then stops; before, anything stops it.
@@ -97,7 +124,7 @@ bool RunningCopy::TakeAsideNow(VornDoc* document, const QV_String& comment, bool
             aside.reading = reading;
         }
         if (reading)
-            taken = fSnapshot->Take(document, comment.CString(), &aside.giveWay);
+            taken = fJob.snapshot->Take(document, comment.CString(), &aside.giveWay);
         PlatMutexUnlock(fHandlers);
     }
     {
@@ -115,7 +142,7 @@ void RunningCopy::GiveWayToWork(double& waited) const
 {
     if (!fHandlers)
         return;
-    while (waited < kMostGivingWaySeconds && !fHurry.load()) {
+    while (waited < kMostGivingWaySeconds && !fJob.hurry.load()) {
         // The mutex is only looked at: a handler that wants it meanwhile waits no longer than that.
         bool working = PlatMsSinceInput() < kWorkMs;
         if (!working && PlatMutexLock(fHandlers, 0))
@@ -145,15 +172,16 @@ void RunningCopy::Enter(State next)
         break;
     case State::kWriting:
         // Tried again, due as it was, should it give way.
-        fTriedDue = fDueAt;
-        fDueAt = 0;
-        fOutcome = Outcome::kFailed;
-        fReason = "";
-        fHurry.store(false);
-        fDone.store(false);
+        fPace.triedDue = fPace.dueAt;
+        fPace.dueAt = 0;
+        fJob.outcome = Outcome::kFailed;
+        fJob.reason = "";
+        fJob.seconds = 0;
+        fJob.hurry.store(false);
+        fJob.done.store(false);
         break;
     case State::kKept:
-        fFailing = false;
+        fSaid.failing = false;
         break;
     }
     fState = next;
@@ -161,7 +189,7 @@ void RunningCopy::Enter(State next)
 
 bool RunningCopy::Writing() const
 {
-    return fState == State::kWriting && !fDone.load();
+    return fState == State::kWriting && !fJob.done.load();
 }
 
 void RunningCopy::Finish()
@@ -171,28 +199,30 @@ void RunningCopy::Finish()
     // A snapshot being taken aside may wait for a mutex the caller holds.
     if (fHandlers)
         PassGate(true);
-    fHurry.store(true);
-    fWriter.Join();
+    fJob.hurry.store(true);
+    fJob.thread.Join();
     Collect();
 }
 
 void RunningCopy::Collect()
 {
-    if (fState != State::kWriting || !fDone.load())
+    if (fState != State::kWriting || !fJob.done.load())
         return;
-    fWriter.Join();
-    fSnapshot.reset();
-    switch (fOutcome) {
+    fJob.thread.Join();
+    fJob.snapshot.reset();
+    if (fJob.seconds > 0)
+        fPace.copySeconds = fJob.seconds;
+    switch (fJob.outcome) {
     case Outcome::kWritten:
         Enter(State::kKept);
         break;
     case Outcome::kGaveWay:
         Enter(State::kNone);
-        if (fDueAt == 0)
-            fDueAt = fTriedDue;
+        if (fPace.dueAt == 0)
+            fPace.dueAt = fPace.triedDue;
         break;
     case Outcome::kFailed:
-        Failed(fReason);
+        Failed(fJob.reason);
         break;
     }
 }
@@ -201,16 +231,16 @@ void RunningCopy::Failed(const QV_String& reason)
 {
     // Tried again after the interval; the same trouble is said once.
     Enter(State::kNone);
-    if (!fFailing)
-        fUnsaid = reason;
-    fFailing = true;
+    if (!fSaid.failing)
+        fSaid.unsaid = reason;
+    fSaid.failing = true;
 }
 
 QV_String RunningCopy::TakeFailure()
 {
     Collect();
-    QV_String said = fUnsaid;
-    fUnsaid = "";
+    QV_String said = fSaid.unsaid;
+    fSaid.unsaid = "";
     return said;
 }
 
@@ -218,7 +248,7 @@ void RunningCopy::Forget()
 {
     Finish();
     // The copy of a document saved or closed meanwhile is no longer anyone's concern.
-    fUnsaid = "";
+    fSaid.unsaid = "";
     if (!fBase.IsEmpty()) {
         RecoveryCopy copy;
         copy.copyPath = RecoveryCopyPath(fBase);
@@ -228,8 +258,8 @@ void RunningCopy::Forget()
     PlatNoteCrashesAt(nullptr);
     fClaim.Release();
     fBase = "";
-    fDocument = nullptr;
-    fDueAt = 0;
+    fCopied.document = nullptr;
+    fPace.dueAt = 0;
     Enter(State::kNone);
 }
 
@@ -237,36 +267,39 @@ void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool bus
 {
     Collect();
     if (interval <= 0 || !document || !document->fDirty) {
-        if (fDocument || !fBase.IsEmpty())
+        if (fCopied.document || !fBase.IsEmpty())
             Forget();
         return;
     }
-    if (document != fDocument) {
+    if (document != fCopied.document) {
         Forget();
-        fDocument = document;
+        fCopied.document = document;
     }
-    if (fState != State::kNone && document->Changes() == fCopied) {
-        fDueAt = 0;
+    if (fState != State::kNone && document->Changes() == fCopied.changes) {
+        fPace.dueAt = 0;
         return;
     }
-    // Started as long before the interval ends as the last copy took to be written, so that it
-    // is on disk within the interval of the change.
-    if (fDueAt == 0)
-        fDueAt = now
-            + std::max(double(interval) - 2 * kLookSeconds - kCopyMargin * fCopySeconds.load(),
-                fSnapshotSeconds / kSnapshotShare);
+    // Started as long before the interval ends as the last copy took to be written (the first,
+    // as long as one of the document's size is guessed to take), so that it is on disk within
+    // the interval of the change.
+    if (fPace.dueAt == 0) {
+        const double copying = fPace.copySeconds > 0 ? fPace.copySeconds : GuessedCopySeconds(*document);
+        fPace.dueAt = now
+            + std::max(double(interval) - 2 * kLookSeconds - kCopyMargin * copying,
+                fPace.snapshotSeconds / kSnapshotShare);
+    }
     // A gesture is waited for one interval more at most: a release the window never saw must not
     // hold the copies back for good.
-    if (now < fDueAt || (busy && now < fDueAt + interval) || Writing())
+    if (now < fPace.dueAt || (busy && now < fPace.dueAt + interval) || Writing())
         return;
     // Never aside inside another handler (a modal loop, a long task that lets some events
     // through): that handler may go on with the document without passing the gate.
     const bool nested = PlatHandlersRunning() > 1;
     // Aside once the window is left alone a moment, or after an interval of waiting for that; a
     // copy that has kept giving way for another interval, or waits for a handler, is taken here.
-    if (fHandlers && (nested || sinceInput < kQuietSeconds) && now < fDueAt + interval)
+    if (fHandlers && (nested || sinceInput < kQuietSeconds) && now < fPace.dueAt + interval)
         return;
-    Start(document, fHandlers && !nested && now < fDueAt + 2 * interval);
+    Start(document, fHandlers && !nested && now < fPace.dueAt + 2 * interval);
 }
 
 bool RunningCopy::MakeBase(QV_String& reason)
@@ -307,8 +340,8 @@ void RunningCopy::Adopt(const VornDoc* document, const RecoveryCopy& kept)
         fBase = "";
         return;
     }
-    fDocument = document;
-    fCopied = document->Changes();
+    fCopied.document = document;
+    fCopied.changes = document->Changes();
     Enter(State::kKept);
 }
 
@@ -316,7 +349,7 @@ void RunningCopy::Start(VornDoc* document, bool aside)
 {
     QV_String reason;
     if (!MakeBase(reason)) {
-        fDueAt = 0;
+        fPace.dueAt = 0;
         Failed(reason);
         return;
     }
@@ -330,19 +363,19 @@ void RunningCopy::Start(VornDoc* document, bool aside)
         Aside().giveWay.store(false);
     }
     // Counted first: a change made while the copy is written is not in it.
-    fCopied = document->Changes();
-    fSnapshot = std::make_unique<FileSnapshot>();
+    fCopied.changes = document->Changes();
+    fJob.snapshot = std::make_unique<FileSnapshot>();
     const QV_String comment = QV_String("Created in Vorn version ") + kAppVersion + ", kept while it was worked on";
     if (aside) {
-        fSnapshotSeconds = 0;
+        fPace.snapshotSeconds = 0;
     } else {
         const auto taking = std::chrono::steady_clock::now();
-        const bool taken = fSnapshot->Take(document, comment.CString());
-        fSnapshotSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - taking).count();
+        const bool taken = fJob.snapshot->Take(document, comment.CString());
+        fPace.snapshotSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - taking).count();
         if (!taken) {
-            const QV_String reason = fSnapshot->Failure().c_str();
-            fSnapshot.reset();
-            fDueAt = 0;
+            const QV_String reason = fJob.snapshot->Failure().c_str();
+            fJob.snapshot.reset();
+            fPace.dueAt = 0;
             Failed(reason);
             return;
         }
@@ -368,12 +401,12 @@ bool RunningCopy::Launch(VornDoc* document, bool aside, const QV_String& comment
     const QV_String base = fBase;
     // The file is written from the snapshot as it stands: the live document is read off the
     // interface thread only while that thread waits for events.
-    if (fWriter.Start(
+    if (fJob.thread.Start(
             "recovery copy", [this, document, aside, comment, base, facts] { Write(document, aside, comment, base, facts); },
             aside ? PlatThreadPriority::Normal : PlatThreadPriority::BelowNormal))
         return true;
-    fDone.store(true);
-    fSnapshot.reset();
+    fJob.done.store(true);
+    fJob.snapshot.reset();
     return false;
 }
 
@@ -384,10 +417,10 @@ void RunningCopy::Write(VornDoc* document, bool aside, const QV_String& comment,
         bool gaveWay = false;
         if (!TakeAsideNow(document, comment, gaveWay)) {
             if (gaveWay)
-                fOutcome = Outcome::kGaveWay;
+                fJob.outcome = Outcome::kGaveWay;
             else
-                fReason = fSnapshot->Failure().c_str();
-            fDone.store(true);
+                fJob.reason = fJob.snapshot->Failure().c_str();
+            fJob.done.store(true);
             return;
         }
         // Taken, the writing gives way to the program's own work.
@@ -395,9 +428,9 @@ void RunningCopy::Write(VornDoc* document, bool aside, const QV_String& comment,
     }
     double waited = 0;
     QV_String why;
-    const bool written = WriteRecoveryFiles(base, *fSnapshot, facts, why, [this, &waited] { GiveWayToWork(waited); });
-    fReason = why;
-    fOutcome = written ? Outcome::kWritten : Outcome::kFailed;
-    fCopySeconds.store(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    fDone.store(true);
+    const bool written = WriteRecoveryFiles(base, *fJob.snapshot, facts, why, [this, &waited] { GiveWayToWork(waited); });
+    fJob.reason = why;
+    fJob.outcome = written ? Outcome::kWritten : Outcome::kFailed;
+    fJob.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    fJob.done.store(true);
 }

@@ -101,33 +101,50 @@ private:
     // window, as a copy waits for a drag, up to a few seconds a copy in all.
     void GiveWayToWork(double& waited) const;
 
-    State fState = State::kNone;
-    PlatThread fWriter;
-    std::atomic<bool> fDone { true };
-    // The writer's outcome, why it failed and how long the copy took from its start to its files
-    // on disk, read once it is done.
-    Outcome fOutcome = Outcome::kWritten;
-    QV_String fReason;
-    std::atomic<double> fCopySeconds { 0 };
-    // Someone waits for the copy being written: it gives way no more.
-    std::atomic<bool> fHurry { false };
-    // The last failure, until it is said; the last copy failed, which was said: the same trouble
-    // is not said again until one succeeds.
-    QV_String fUnsaid;
-    bool fFailing = false;
-    // What the writer writes, owned until it is joined.
-    std::unique_ptr<FileSnapshot> fSnapshot;
-
+    // The writer's thread and what it hands back, read once it is done.
+    struct Job {
+        PlatThread thread;
+        std::atomic<bool> done { true };
+        // Someone waits for the copy being written: it gives way no more.
+        std::atomic<bool> hurry { false };
+        Outcome outcome = Outcome::kWritten;
+        QV_String reason;
+        // How long the copy took from its start to its files on disk.
+        double seconds = 0;
+        // What it writes, owned until it is joined.
+        std::unique_ptr<FileSnapshot> snapshot;
+    };
+    // When the copies come.
+    struct Pace {
+        // When the changes not in the copy are due to be; 0 while none waits.
+        double dueAt = 0;
+        // When the copy being written was due, for another try when it gave way.
+        double triedDue = 0;
+        // How long the last copy took to be written (0 before the first), and how long its
+        // snapshot held the interface thread.
+        double copySeconds = 0;
+        double snapshotSeconds = 0;
+    };
+    // What is said of copies that could not be written.
+    struct Said {
+        // The last failure, until it is said; the last copy failed, which was said: the same
+        // trouble is not said again until one succeeds.
+        QV_String unsaid;
+        bool failing = false;
+    };
     // The document copied, and its change count in the copy being written or written last.
-    const VornDoc* fDocument = nullptr;
-    uint64_t fCopied = 0;
-    // When the changes not in the copy are due to be; 0 while none waits.
-    double fDueAt = 0;
-    // When the copy being written was due, for another try when it gave way.
-    double fTriedDue = 0;
-    // How long the last snapshot held the interface thread.
-    double fSnapshotSeconds = 0;
+    struct Copied {
+        const VornDoc* document = nullptr;
+        uint64_t changes = 0;
+    };
+
+    State fState = State::kNone;
+    Job fJob;
+    Pace fPace;
+    Said fSaid;
+    Copied fCopied;
     PlatMutex* fHandlers = nullptr;
+    // The copy's files without extension, and the claim that makes them this program's.
     QV_String fBase;
     PlatFileClaim fClaim;
 };

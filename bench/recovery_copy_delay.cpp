@@ -2,7 +2,9 @@
 // the program keeps it (interval 30 s, a look each second of a clock of its own, the snapshot
 // taken aside while the window is left alone): each iteration is a change, the looks until the
 // copy starts, and the copy until its files are on disk. Counters, of the last iteration (the
-// first teaches the copy how long it takes), but rise_MB, the largest of all:
+// first teaches the copy how long it takes), but first_delay_s and rise_MB:
+//   first_delay_s  delay_s of the first iteration, the session's first copy, whose start is
+//              guessed from the document's size;
 //   delay_s    from the change until the copy is on disk: the looks' clock until the copy
 //              starts, then the real time of the copy; within the interval is within 30;
 //   copy_s     the real time of the copy, from the look that starts it to its files on disk;
@@ -77,7 +79,7 @@ void BM_RecoveryCopyDelay(benchmark::State& state)
         return;
     }
     setenv("XDG_CONFIG_HOME", folder, 1);
-    double delay = 0, copyReal = 0, cpu = 0, rise = 0, clock = 1000;
+    double delay = 0, firstDelay = -1, copyReal = 0, cpu = 0, rise = 0, clock = 1000;
     // The window's mutex, free: no event is being handled.
     PlatMutex* handlers = PlatMutexCreate();
     {
@@ -108,6 +110,8 @@ void BM_RecoveryCopyDelay(benchmark::State& state)
                 cpu = ProcessCpuSeconds() - cpuStart;
                 rise = std::max(rise, StatusMB("VmHWM") - rss);
                 delay = clock - changedAt + copyReal;
+                if (firstDelay < 0)
+                    firstDelay = delay;
                 break;
             }
         }
@@ -118,6 +122,7 @@ void BM_RecoveryCopyDelay(benchmark::State& state)
     std::filesystem::remove_all(folder);
     unsetenv("XDG_CONFIG_HOME");
     state.counters["delay_s"] = delay;
+    state.counters["first_delay_s"] = firstDelay;
     state.counters["copy_s"] = copyReal;
     state.counters["cpu_s"] = cpu;
     state.counters["rise_MB"] = rise;

@@ -25,7 +25,7 @@ bool DocumentSnapshot::Take(VornDoc* source, const std::atomic<bool>* giveWay)
     writer.GiveWayWhen(giveWay);
     // No comment: a copy read back has no use for one.
     source->WriteAsItStands(nullptr, &writer);
-    if (!FinishSnapshot(writer, giveWay, fFailure)) {
+    if (!FinishSnapshot(writer.Finish(), writer, giveWay, fFailure)) {
         fSnapshot.Clear();
         return false;
     }
@@ -34,10 +34,9 @@ bool DocumentSnapshot::Take(VornDoc* source, const std::atomic<bool>* giveWay)
     return true;
 }
 
-bool FinishSnapshot(UndoWriter& writer, const std::atomic<bool>* giveWay, std::string& failure)
+bool FinishSnapshot(bool finished, const QV_IoStream& writer, const std::atomic<bool>* giveWay, std::string& failure)
 {
     failure.clear();
-    const bool finished = writer.Finish();
     if (finished && writer.fError.IsEmpty())
         return true;
     // A value the reader refuses names itself; a snapshot that gave way is no failure.

@@ -43,11 +43,12 @@ private:
     int32_t fFrame = 0;
 };
 
-class UndoWriter;
+class QV_IoStream;
 
-// Ends the writing of a snapshot: true when it was taken whole; otherwise false, with why in a
-// person's words in `failure` ("" when it gave way to `giveWay`, which is no failure).
-bool FinishSnapshot(UndoWriter& writer, const std::atomic<bool>* giveWay, std::string& failure);
+// Ends the writing of a snapshot, whose writer said whether it `finished` whole: true when it was
+// taken whole; otherwise false, with why in a person's words in `failure` ("" when it gave way to
+// `giveWay`, which is no failure).
+bool FinishSnapshot(bool finished, const QV_IoStream& writer, const std::atomic<bool>* giveWay, std::string& failure);
 
 // A private copy of the document made through a snapshot, for a render that must not see later
 // edits; null when the copy cannot be read back.

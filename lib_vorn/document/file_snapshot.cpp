@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "document_copy.h"
+#include "record_runs.h"
 #include "undo_stream.h"
 #include "vorndoc.h"
 
@@ -22,34 +23,129 @@ void WriteIndentMarks(QV_IoStream* stream)
     }
 }
 
-// The records write what they write to a file (IsFile: shapes that draw nothing left out, no
-// state of the editor's own), in the compact form.
-class FileFormBranch : public UndoBranch {
+// The compact form into parts packed as they fill: what the writer and its branches share.
+class PackedText {
 public:
-    using UndoBranch::UndoBranch;
-    bool IsFile() const override { return true; }
-    void WriteIndent() override { WriteIndentMarks(this); }
+    void Bytes(const void* data, int32_t count)
+    {
+        if (!fParts.Put(static_cast<const char*>(data), size_t(count)))
+            fFailed = true;
+    }
+    void Int(int32_t value)
+    {
+        if (char* room = Number())
+            fParts.Wrote(size_t(UndoIntBytes(value, room)));
+    }
+    void Float(float value)
+    {
+        if (char* room = Number())
+            fParts.Wrote(size_t(UndoFloatBytes(value, room)));
+    }
+    bool Failed() const { return fFailed || fParts.Failed(); }
+    PackedParts& Parts() { return fParts; }
+
+private:
+    char* Number()
+    {
+        char* room = fParts.Room(size_t(kMostUndoNumberBytes));
+        fFailed = fFailed || !room;
+        return room;
+    }
+
+    PackedParts fParts;
+    bool fFailed = false;
 };
 
-class FileFormWriter : public UndoWriter {
+// The records write what they write to a file (IsFile: shapes that draw nothing left out, no
+// state of the editor's own), in the compact form. A branch packs its part on its own thread.
+class FileFormBranch : public RecordRunBranch {
 public:
-    FileFormWriter(UndoSnapshot& snapshot, UndoPieces& pieces)
-        : UndoWriter(snapshot, pieces)
-        , fLookup(pieces)
+    bool IsFile() const override { return true; }
+    bool IsOpen() const override { return true; }
+    int32_t WriteBytes(const void* data, int32_t count) override
+    {
+        if (fReading || !data || count <= 0)
+            return 0;
+        fText.Bytes(data, count);
+        return fText.Failed() ? 0 : count;
+    }
+    void WriteIndent() override { WriteIndentMarks(this); }
+    void WriteInt(int32_t value) override
+    {
+        if (!fReading)
+            fText.Int(value);
+    }
+    void WriteFloat(float value) override
+    {
+        if (!fReading)
+            fText.Float(value);
+    }
+    // Packs the rest on the branch's thread; a failure shows in Failed.
+    void SettleBranch() override { fText.Parts().Seal(); }
+    PackedParts& Parts() { return fText.Parts(); }
+    bool Failed() const { return fText.Failed(); }
+
+private:
+    PackedText fText;
+};
+
+class FileFormWriter : public RecordRunWriter {
+public:
+    explicit FileFormWriter(const std::atomic<bool>* giveWay)
+        : fGiveWay(giveWay)
     {
     }
     bool IsFile() const override { return true; }
+    bool IsOpen() const override { return true; }
+    int32_t WriteBytes(const void* data, int32_t count) override
+    {
+        if (fReading || !data || count <= 0)
+            return 0;
+        fText.Bytes(data, count);
+        return fText.Failed() ? 0 : count;
+    }
     void WriteIndent() override { WriteIndentMarks(this); }
+    void WriteInt(int32_t value) override
+    {
+        if (!fReading)
+            fText.Int(value);
+    }
+    void WriteFloat(float value) override
+    {
+        if (!fReading)
+            fText.Float(value);
+    }
     std::unique_ptr<RecordRunBranch> NewBranch() const override
     {
-        auto branch = std::make_unique<FileFormBranch>(fLookup);
+        auto branch = std::make_unique<FileFormBranch>();
         branch->fVersion = fVersion;
         branch->fIndent = fIndent;
         return branch;
     }
+    bool AppendBranch(RecordRunBranch& branch) override
+    {
+        auto* part = dynamic_cast<FileFormBranch*>(&branch);
+        if (!part || part->Failed() || !fText.Parts().Append(part->Parts())) {
+            fAppendFailed = true;
+            return false;
+        }
+        return true;
+    }
+    // The file is written in order: runs need no marks.
+    void MarkRun(int32_t) override { }
+    bool GivingWay() const override { return fGiveWay && fGiveWay->load(std::memory_order_relaxed); }
+    // Packs the rest; false when memory ran out on the way, a record written said it failed (its
+    // error) or the writing gave way.
+    bool Finish()
+    {
+        return !fText.Failed() && !fAppendFailed && fError.IsEmpty() && !GivingWay() && fText.Parts().Seal();
+    }
+    PackedParts& Parts() { return fText.Parts(); }
 
 private:
-    const UndoPieces& fLookup;
+    PackedText fText;
+    bool fAppendFailed = false;
+    const std::atomic<bool>* fGiveWay;
 };
 
 // The compact form turned into the file's text as it goes through, a window at a time: numbers
@@ -131,40 +227,37 @@ private:
 
 } // namespace
 
-FileSnapshot::FileSnapshot()
-    : fPieces(std::make_unique<UndoPieces>())
-{
-}
+FileSnapshot::FileSnapshot() = default;
 
 FileSnapshot::~FileSnapshot() = default;
 
 bool FileSnapshot::Take(VornDoc* source, const char* comment, const std::atomic<bool>* giveWay)
 {
-    fSnapshot.Clear();
+    fParts.Clear();
     fFailure.clear();
     if (!source)
         return false;
-    FileFormWriter writer(fSnapshot, *fPieces);
-    writer.GiveWayWhen(giveWay);
+    FileFormWriter writer(giveWay);
     source->Write(comment, &writer);
-    if (!FinishSnapshot(writer, giveWay, fFailure)) {
-        fSnapshot.Clear();
+    if (!FinishSnapshot(writer.Finish(), writer, giveWay, fFailure))
         return false;
-    }
-    return true;
+    // Moved whole: the parts' blocks stay where they are.
+    return fParts.Append(writer.Parts());
 }
 
 bool FileSnapshot::Write(QV_IoStream* file, std::string& reason, const std::function<void()>& between) const
 {
     reason.clear();
-    if (fSnapshot.IsEmpty()) {
+    if (fParts.Size() == 0) {
         reason = "there was nothing to write";
         return false;
     }
     // On the heap: the window is larger than a thread's stack may like.
     auto text = std::make_unique<FileText>(file, between);
-    for (size_t i = 0; i < fSnapshot.PieceCount(); i++)
-        text->Take(fSnapshot.PieceData(i), fSnapshot.PieceSize(i));
+    if (!fParts.Unpack([&text](const char* data, size_t size) { text->Take(data, size); })) {
+        reason = "there was not enough memory to unpack it";
+        return false;
+    }
     text->Flush();
     reason = file->fError.CString();
     return reason.empty();

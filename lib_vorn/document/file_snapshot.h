@@ -6,15 +6,16 @@
 #include <memory>
 #include <string>
 
-#include "undo_snapshot.h"
+#include "packed_parts.h"
 
 class QV_IoStream;
 class VornDoc;
 
 // The file a Save of a document would write, kept in memory until it is written, in the undo
-// levels' compact form (numbers as their bits, a line's indentation as a mark): taking it is the
-// only work done on the document's thread, and the file is then written from it on any other,
-// with no document read back for it, in the memory the compact form takes and a small window.
+// levels' compact form (numbers as their bits, a line's indentation as a mark), packed a part at
+// a time as it is taken (packed_parts.h): taking it is the only work done on the document's
+// thread, and the file is then written from it on any other, with no document read back for it,
+// in the memory the packed parts take and a small window.
 class FileSnapshot {
 public:
     FileSnapshot();
@@ -34,12 +35,11 @@ public:
     bool Write(QV_IoStream* file, std::string& reason, const std::function<void()>& between = {}) const;
     // Why the last Take failed, in a person's words ("" after one that was taken or gave way).
     const std::string& Failure() const { return fFailure; }
-    // What it keeps, in bytes.
-    int64_t Bytes() const { return int64_t(fSnapshot.Size()); }
+    // What it keeps, in bytes (packed), and the bytes of the file's compact form.
+    int64_t Bytes() const { return int64_t(fParts.PackedSize()); }
+    int64_t FormBytes() const { return int64_t(fParts.Size()); }
 
 private:
-    // The snapshot's own: its pieces are not counted against any document's undo history.
-    std::unique_ptr<UndoPieces> fPieces;
-    UndoSnapshot fSnapshot;
+    PackedParts fParts;
     std::string fFailure;
 };

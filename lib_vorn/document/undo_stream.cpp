@@ -18,6 +18,7 @@ constexpr unsigned char kIntMark = 0xF5;
 constexpr unsigned char kFloatMark = 0xFA;
 constexpr int32_t kMaxBits = 5;
 constexpr int32_t kMaxNumber = kMaxBits + 1;
+static_assert(kMaxNumber == kMostUndoNumberBytes);
 
 // Bigger than the largest piece, so that a drain always cuts one.
 constexpr int32_t kWindow = 256 << 10;
@@ -141,6 +142,16 @@ int32_t UndoNumberText(const char* number, char* text)
     if (marker > kFloatMark)
         return FormatStoredFloat(text, FloatOf(Reversed(bits)));
     return FormatInt32(text, UnZigZag(bits));
+}
+
+int32_t UndoIntBytes(int32_t value, char* out)
+{
+    return EncodeInt(value, out);
+}
+
+int32_t UndoFloatBytes(float value, char* out)
+{
+    return EncodeFloat(value, out);
 }
 
 UndoWriter::UndoWriter(UndoSnapshot& snapshot, UndoPieces& pieces)

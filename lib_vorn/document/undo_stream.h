@@ -29,6 +29,11 @@ int32_t UndoNumberSize(unsigned char marker);
 // The text a file holds for the number kept at `number` (all its UndoNumberSize bytes), into
 // `text`, which has room for 64 bytes: its length.
 int32_t UndoNumberText(const char* number, char* text);
+// The most bytes a number takes in this form.
+constexpr int32_t kMostUndoNumberBytes = 6;
+// A number in this form into `out`, which has room for kMostUndoNumberBytes: the bytes it took.
+int32_t UndoIntBytes(int32_t value, char* out);
+int32_t UndoFloatBytes(float value, char* out);
 
 // Writes a snapshot straight into its pieces as the records arrive, through a small window that
 // is used over and over, so that a large layer's record is never held whole.
