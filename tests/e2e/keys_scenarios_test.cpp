@@ -270,7 +270,9 @@ TEST_F(KeysScenarios, WithoutADocumentOnlyPreferencesIsLeftInEdit)
     ScreenBox window;
     ASSERT_TRUE(WindowBox(kUntitled, window));
     const ScreenBox menu { window.x + 47, window.y + 17, 200, 205 };
-    ClickIn(kUntitled, 59, 9);
+    // Opened as a person would: once the window holds still, and seen open before it is judged.
+    int x = 0, y = 0, line = 0;
+    OpenMenu(window, 1, 0, x, y, line);
     std::vector<int> rows;
     // The menu opens with its items; all of them enabled reach down to Preferences.
     ShotWhen("edit-with-document", [&](const std::string& shot) {
@@ -284,7 +286,9 @@ TEST_F(KeysScenarios, WithoutADocumentOnlyPreferencesIsLeftInEdit)
 
     KeysTo(kUntitled, "ctrl+w");
     ASSERT_TRUE(WaitForTitle("Celvane")) << Output();
-    ClickIn("Celvane", 59, 9);
+    ScreenBox empty;
+    ASSERT_TRUE(WindowBox("Celvane", empty));
+    OpenMenu(empty, 1, 0, x, y, line);
     ShotWhen("edit-without-document", [&](const std::string& shot) { return !(rows = BlackRows(shot, menu)).empty(); });
     ASSERT_FALSE(rows.empty()) << "the Edit menu did not open";
     EXPECT_LT(rows.back() - rows.front(), 16) << "more than the Preferences row is enabled";
