@@ -57,14 +57,15 @@ private:
 };
 
 // The records write what they write to a file (IsFile: shapes that draw nothing left out, no
-// state of the editor's own), in the compact form. A branch packs its part on its own thread.
-class FileFormBranch : public RecordRunBranch {
+// state of the editor's own), in the compact form; the same for a branch and the whole run.
+template <class Stream>
+class FileFormWrites : public Stream {
 public:
     bool IsFile() const override { return true; }
     bool IsOpen() const override { return true; }
     int32_t WriteBytes(const void* data, int32_t count) override
     {
-        if (fReading || !data || count <= 0)
+        if (this->fReading || !data || count <= 0)
             return 0;
         fText.Bytes(data, count);
         return fText.Failed() ? 0 : count;
@@ -72,48 +73,33 @@ public:
     void WriteIndent() override { WriteIndentMarks(this); }
     void WriteInt(int32_t value) override
     {
-        if (!fReading)
+        if (!this->fReading)
             fText.Int(value);
     }
     void WriteFloat(float value) override
     {
-        if (!fReading)
+        if (!this->fReading)
             fText.Float(value);
     }
-    // Packs the rest on the branch's thread; a failure shows in Failed.
-    void SettleBranch() override { fText.Parts().Seal(); }
     PackedParts& Parts() { return fText.Parts(); }
-    bool Failed() const { return fText.Failed(); }
 
-private:
+protected:
     PackedText fText;
 };
 
-class FileFormWriter : public RecordRunWriter {
+// A branch packs its part on its own thread.
+class FileFormBranch : public FileFormWrites<RecordRunBranch> {
+public:
+    // Packs the rest on the branch's thread; a failure shows in Failed.
+    void SettleBranch() override { fText.Parts().Seal(); }
+    bool Failed() const { return fText.Failed(); }
+};
+
+class FileFormWriter : public FileFormWrites<RecordRunWriter> {
 public:
     explicit FileFormWriter(const std::atomic<bool>* giveWay)
         : fGiveWay(giveWay)
     {
-    }
-    bool IsFile() const override { return true; }
-    bool IsOpen() const override { return true; }
-    int32_t WriteBytes(const void* data, int32_t count) override
-    {
-        if (fReading || !data || count <= 0)
-            return 0;
-        fText.Bytes(data, count);
-        return fText.Failed() ? 0 : count;
-    }
-    void WriteIndent() override { WriteIndentMarks(this); }
-    void WriteInt(int32_t value) override
-    {
-        if (!fReading)
-            fText.Int(value);
-    }
-    void WriteFloat(float value) override
-    {
-        if (!fReading)
-            fText.Float(value);
     }
     std::unique_ptr<RecordRunBranch> NewBranch() const override
     {
@@ -140,10 +126,8 @@ public:
     {
         return !fText.Failed() && !fAppendFailed && fError.IsEmpty() && !GivingWay() && fText.Parts().Seal();
     }
-    PackedParts& Parts() { return fText.Parts(); }
 
 private:
-    PackedText fText;
     bool fAppendFailed = false;
     const std::atomic<bool>* fGiveWay;
 };
