@@ -8,11 +8,13 @@
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "../core/proc_text.h"
 #include "scoped_env.h"
 #include "xvfb_session.h"
 
@@ -21,7 +23,7 @@ namespace {
 // Whether the process has a handler of its own for the signal (its start-up got that far).
 bool Catches(pid_t pid, int signal)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::istringstream status(ProcText("/proc/" + std::to_string(pid) + "/status"));
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("SigCgt:", 0) == 0)

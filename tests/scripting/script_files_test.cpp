@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
+#include "../core/proc_text.h"
 #include "../core/scratch_folder.h"
 #include "lua_held_files.h"
 #include "script_test_support.h"
@@ -176,8 +175,7 @@ TEST_F(ScriptFiles, AnEndlessReadStopsWithTheBudgetOrAQuitSignal)
 bool ProcessWithMarkRuns(const std::string& mark)
 {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream cmdline(entry.path() / "cmdline");
-        std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        std::string text = ProcText(entry.path() / "cmdline");
         for (char& c : text) {
             if (c == '\0')
                 c = ' ';
