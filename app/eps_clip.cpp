@@ -230,24 +230,44 @@ std::vector<std::vector<QV_Vector2>> EPSStrokeOutline(const EPSSubpath& subpath,
     return { left };
 }
 
-EPSCornerReach EPSCornersReach(const EPSSubpath& subpath, bool closed, float halfWidth, int32_t join, float miterLimit)
+namespace {
+
+// A corner the line turns at: its point, the unit directions in and out, and the sine of half the
+// angle between the two lines there (1 for no turn).
+struct Turn {
+    QV_Vector2 at, in, out;
+    float halfSine;
+};
+
+// The corners of the subpath the line turns at (an open one's ends are none); a turn straight
+// back on itself is left out, as it has no outer side.
+std::vector<Turn> Turns(const EPSSubpath& subpath, bool closed)
 {
-    EPSCornerReach reach;
-    if (join == 1 || !(halfWidth > 0))
-        return reach;
+    std::vector<Turn> turns;
     const std::vector<QV_Vector2> p = Corners(subpath, closed);
     const size_t n = p.size();
     for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1) && n >= 3; i++) {
         const QV_Vector2 in = (p[i] - p[(i + n - 1) % n]).Norm();
         const QV_Vector2 out = (p[(i + 1) % n] - p[i]).Norm();
-        // The sine of half the angle between the two lines at the corner (1 for no turn).
         const float halfSine = std::sqrt(std::max(0.0f, (1 + in.Dot(out)) / 2));
-        if (halfSine <= 1e-6f)
-            continue;
-        if (join == 0 && 1 / halfSine <= miterLimit)
-            reach.mitres = std::max(reach.mitres, halfWidth / halfSine - halfWidth);
+        if (halfSine > 1e-6f)
+            turns.push_back(Turn { p[i], in, out, halfSine });
+    }
+    return turns;
+}
+
+} // namespace
+
+EPSCornerReach EPSCornersReach(const EPSSubpath& subpath, bool closed, float halfWidth, int32_t join, float miterLimit)
+{
+    EPSCornerReach reach;
+    if (join == 1 || !(halfWidth > 0))
+        return reach;
+    for (const Turn& t : Turns(subpath, closed)) {
+        if (join == 0 && 1 / t.halfSine <= miterLimit)
+            reach.mitres = std::max(reach.mitres, halfWidth / t.halfSine - halfWidth);
         else
-            reach.bevels = std::max(reach.bevels, halfWidth * (1 - halfSine));
+            reach.bevels = std::max(reach.bevels, halfWidth * (1 - t.halfSine));
     }
     return reach;
 }
@@ -258,24 +278,19 @@ std::vector<std::vector<QV_Vector2>> EPSLineMitres(
     std::vector<std::vector<QV_Vector2>> wedges;
     if (join != 0 || !(halfWidth > 0))
         return wedges;
-    const std::vector<QV_Vector2> p = Corners(subpath, closed);
-    const size_t n = p.size();
-    for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1) && n >= 3; i++) {
-        const QV_Vector2 in = (p[i] - p[(i + n - 1) % n]).Norm();
-        const QV_Vector2 out = (p[(i + 1) % n] - p[i]).Norm();
-        const float halfSine = std::sqrt(std::max(0.0f, (1 + in.Dot(out)) / 2));
-        if (halfSine <= 1e-6f || 1 / halfSine > miterLimit || halfWidth / halfSine - halfWidth < reach)
+    for (const Turn& t : Turns(subpath, closed)) {
+        if (1 / t.halfSine > miterLimit || halfWidth / t.halfSine - halfWidth < reach)
             continue;
         // The outer side is the one the line turns away from.
-        const float turn = in.x * out.y - in.y * out.x;
+        const float turn = t.in.x * t.out.y - t.in.y * t.out.x;
         const float side = turn > 0 ? -halfWidth : halfWidth;
-        const QV_Vector2 inEdge = p[i] + QV_Vector2 { -in.y, in.x } * side;
-        const QV_Vector2 outEdge = p[i] + QV_Vector2 { -out.y, out.x } * side;
-        const QV_Vector2 middle = (inEdge + outEdge) / 2 - p[i];
+        const QV_Vector2 inEdge = t.at + QV_Vector2 { -t.in.y, t.in.x } * side;
+        const QV_Vector2 outEdge = t.at + QV_Vector2 { -t.out.y, t.out.x } * side;
+        const QV_Vector2 middle = (inEdge + outEdge) / 2 - t.at;
         if (!(middle.Mag() > 1e-6f))
             continue;
-        const QV_Vector2 tip = p[i] + middle.Norm() * (halfWidth / halfSine);
-        wedges.push_back({ p[i], inEdge, tip, outEdge });
+        const QV_Vector2 tip = t.at + middle.Norm() * (halfWidth / t.halfSine);
+        wedges.push_back({ t.at, inEdge, tip, outEdge });
     }
     return wedges;
 }
