@@ -78,22 +78,19 @@ void CoverageAccumulator::Covers(int32_t x, int32_t y, int32_t count, const uint
 #endif
     for (; i < count; i++) {
         const int32_t cover = covers[i];
-        // What the smooth renderer's blend of opaque white does to the byte.
-        bytes[i] = cover == 255 ? 255 : uint8_t(bytes[i] + ((255 - bytes[i]) * 255 * cover >> 16));
+        // What the smooth renderer's blend of opaque white does to the byte; a whole cover ORs
+        // every bit in, without a branch to guess.
+        const int32_t blended = bytes[i] + ((255 - bytes[i]) * 255 * cover >> 16);
+        bytes[i] = uint8_t(blended | -int32_t(cover == 255));
     }
-    if (fFirst[row] > fLast[row]) {
-        fFirst[row] = column;
-        fLast[row] = column + count - 1;
-    } else {
-        fFirst[row] = std::min(fFirst[row], column);
-        fLast[row] = std::max(fLast[row], column + count - 1);
-    }
-    if (fTop > fBottom) {
-        fTop = fBottom = row;
-    } else {
-        fTop = std::min(fTop, row);
-        fBottom = std::max(fBottom, row);
-    }
+    // A row not drawn on has first > last, and an empty area top > bottom: either then takes the
+    // piece's own, picked without branches.
+    const bool rowEmpty = fFirst[row] > fLast[row];
+    fFirst[row] = rowEmpty ? column : std::min(fFirst[row], column);
+    fLast[row] = rowEmpty ? column + count - 1 : std::max(fLast[row], column + count - 1);
+    const bool areaEmpty = fTop > fBottom;
+    fTop = areaEmpty ? row : std::min(fTop, row);
+    fBottom = areaEmpty ? row : std::max(fBottom, row);
 }
 
 void CoverageAccumulator::CoverRow(int32_t x, int32_t y, int32_t count, const uint8_t* covers)
