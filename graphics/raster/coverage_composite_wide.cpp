@@ -1,5 +1,6 @@
 #include "coverage_composite_wide.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "wide_vector_unit.h"
@@ -119,7 +120,7 @@ uint64_t FirstThrough(const uint8_t* table, const uint8_t* bytes, int32_t count)
 {
     uint64_t out = 0;
     for (int i = 7; i >= 0; i--) {
-        const uint8_t byte = bytes[i < count ? i : count - 1];
+        const uint8_t byte = bytes[std::min(i, count - 1)];
         out = (out << 8) | (table ? table[byte] : byte);
     }
     return out & ((uint64_t(1) << (8 * count)) - 1);
