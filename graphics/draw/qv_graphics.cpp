@@ -6,6 +6,7 @@
 #include "script_object_record.h"
 #include "smooth_cell_grid.h"
 #include "system_palette.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -322,16 +323,14 @@ void QV_Graphics::MoveTo(float x, float y)
     fPenY = y;
 }
 
+// Picked as the comparisons below would (a NaN leaves the bounds as they are), without the
+// branches, which a stroke's points going every way would make the processor guess wrong.
 void QV_Graphics::WidenBounds(float x, float y)
 {
-    if (x < fBounds.minX)
-        fBounds.minX = x;
-    if (y < fBounds.minY)
-        fBounds.minY = y;
-    if (x > fBounds.maxX)
-        fBounds.maxX = x;
-    if (y > fBounds.maxY)
-        fBounds.maxY = y;
+    fBounds.minX = std::min(fBounds.minX, x);
+    fBounds.minY = std::min(fBounds.minY, y);
+    fBounds.maxX = std::max(fBounds.maxX, x);
+    fBounds.maxY = std::max(fBounds.maxY, y);
 }
 
 void QV_Graphics::WidenBounds(float x, float y, float margin)

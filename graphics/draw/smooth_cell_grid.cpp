@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <utility>
 
 namespace {
 
@@ -66,22 +65,19 @@ bool SmoothCellGrid::Begin(int32_t left, int32_t top, int32_t right, int32_t bot
     return true;
 }
 
+// Which column lies left is as often one way as the other: picked and stored without a branch,
+// which the processor would guess wrong half the time.
 inline void SmoothCellGrid::Rows::Touch(int32_t ey, int32_t exA, int32_t exB) const
 {
     const int32_t r = ey - top;
-    exA -= left;
-    exB -= left;
-    if (exA > exB)
-        std::swap(exA, exB);
-    if (exA < first[r])
-        first[r] = exA;
-    if (exB > last[r])
-        last[r] = exB;
+    first[r] = std::min(first[r], std::min(exA, exB) - left);
+    last[r] = std::max(last[r], std::max(exA, exB) - left);
 }
 
 namespace {
 
-// p / d rounded down, with the remainder that leaves (0 to d - 1), as the cell store divides.
+// p / d rounded down, with the remainder that leaves (0 to d - 1), as the cell store divides. The
+// sign of p follows the edge's direction, which no branch predicts: the correction is arithmetic.
 struct FloorDivision {
     int32_t quotient;
     int32_t remainder;
@@ -89,10 +85,9 @@ struct FloorDivision {
         : quotient(p / d)
         , remainder(p % d)
     {
-        if (remainder < 0) {
-            quotient--;
-            remainder += d;
-        }
+        const int32_t below = remainder >> 31;
+        quotient += below;
+        remainder += d & below;
     }
 };
 
@@ -109,19 +104,36 @@ public:
     }
     int32_t Next()
     {
-        int32_t step = fStep.quotient;
         fCarried += fStep.remainder;
-        if (fCarried >= 0) {
-            fCarried -= fDivisor;
-            step++;
-        }
-        return step;
+        // All ones once the carried remainders come to a whole d.
+        const int32_t whole = ~(fCarried >> 31);
+        fCarried -= fDivisor & whole;
+        return fStep.quotient - whole;
     }
 
 private:
     FloorDivision fStep;
     int32_t fCarried;
     int32_t fDivisor;
+};
+
+// Whether a difference is negative, with what is picked by it. An edge runs one way as often as
+// the other, which no branch predicts: the compiler is told so, and picks without branching.
+class Direction {
+public:
+    explicit Direction(int32_t difference)
+        : fDifference(difference)
+        , fNegative(__builtin_expect_with_probability(difference < 0, 1, 0.5))
+    {
+    }
+    int32_t Pick(int32_t ifNegative, int32_t otherwise) const { return fNegative ? ifNegative : otherwise; }
+    // -1 or 1.
+    int32_t Step() const { return fNegative ? -1 : 1; }
+    int32_t Size() const { return fNegative ? -fDifference : fDifference; }
+
+private:
+    int32_t fDifference;
+    bool fNegative;
 };
 
 } // namespace
@@ -146,16 +158,11 @@ inline void SmoothCellGrid::Rows::Horizontal(int32_t ey, int32_t x1, int32_t y1,
         row[ex1 - left].area += (fx1 + fx2) * delta;
         return;
     }
-    int32_t p = (kScale - fx1) * (y2 - y1);
-    int32_t first = kScale;
-    int32_t incr = 1;
-    int32_t dx = x2 - x1;
-    if (dx < 0) {
-        p = fx1 * (y2 - y1);
-        first = 0;
-        incr = -1;
-        dx = -dx;
-    }
+    const Direction leftward(x2 - x1);
+    const int32_t p = leftward.Pick(fx1, kScale - fx1) * (y2 - y1);
+    const int32_t first = leftward.Pick(0, kScale);
+    const int32_t incr = leftward.Step();
+    const int32_t dx = leftward.Size();
     const FloorDivision start(p, dx);
     int32_t delta = start.quotient;
     row[ex1 - left].cover += delta;
@@ -222,15 +229,11 @@ void SmoothCellGrid::Rows::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) 
         Vertical(x1, y1, y2);
         return;
     }
-    int32_t p = (kScale - fy1) * dx;
-    int32_t first = kScale;
-    int32_t incr = 1;
-    if (dy < 0) {
-        p = fy1 * dx;
-        first = 0;
-        incr = -1;
-        dy = -dy;
-    }
+    const Direction upward(dy);
+    const int32_t p = upward.Pick(fy1, kScale - fy1) * dx;
+    const int32_t first = upward.Pick(0, kScale);
+    const int32_t incr = upward.Step();
+    dy = upward.Size();
     const FloorDivision start(p, dy);
     int32_t xFrom = x1 + start.quotient;
     Horizontal(ey, x1, fy1, xFrom, first);

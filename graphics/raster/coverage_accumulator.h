@@ -31,14 +31,16 @@ public:
 
 private:
     std::unique_ptr<uint8_t[]> fCoverage;
-    // The first and last column drawn on each row of the area; first > last on a row not drawn on.
+    // The first and last column drawn on each row of the area; on a row not drawn on, the largest
+    // integer and its negative.
     std::unique_ptr<int32_t[]> fFirst;
     std::unique_ptr<int32_t[]> fLast;
     size_t fCapacity = 0;
     int32_t fRowCapacity = 0;
     QV_Rect fArea { 0, 0, -1, -1 };
     int32_t fWidth = 0;
-    int32_t fTop = 0;
-    int32_t fBottom = -1;
+    // The rows drawn on; top > bottom when none is.
+    int32_t fTop = INT32_MAX;
+    int32_t fBottom = -INT32_MAX;
     bool fOutside = false;
 };

@@ -1,5 +1,6 @@
 #include "coverage_composite_wide.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "wide_vector_unit.h"
@@ -113,13 +114,16 @@ uint64_t Through(const uint8_t* table, const uint8_t* bytes)
     return out;
 }
 
-// The first count (below eight) bytes the same way, the rest 0.
+// The first count (1 to 7) bytes the same way, the rest 0. Always eight steps, the last byte
+// standing in for those past it: a loop of count steps ends where no branch can foretell.
 uint64_t FirstThrough(const uint8_t* table, const uint8_t* bytes, int32_t count)
 {
     uint64_t out = 0;
-    for (int i = count - 1; i >= 0; i--)
-        out = (out << 8) | (table ? table[bytes[i]] : bytes[i]);
-    return out;
+    for (int i = 7; i >= 0; i--) {
+        const uint8_t byte = bytes[std::min(i, count - 1)];
+        out = (out << 8) | (table ? table[byte] : byte);
+    }
+    return out & ((uint64_t(1) << (8 * count)) - 1);
 }
 
 } // namespace
@@ -152,14 +156,16 @@ CELVANE_WIDE_TARGET void WideMask(uint64_t colourLanes, bool mergeAlpha, const u
     const EightPixels walk { colourLanes, mergeAlpha };
     int32_t i = 0;
     // An outline's rows are mostly clear between its two sides: 32 bytes at a time there.
-    for (; i + 8 <= count; i += 8) {
-        if (i % 32 == 0 && i + 32 <= count) {
-            const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i));
-            if (_mm256_testz_si256(block, block)) {
-                i += 24;
-                continue;
-            }
+    for (; i + 32 <= count; i += 32) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i));
+        if (_mm256_testz_si256(block, block))
+            continue;
+        for (int32_t k = i; k < i + 32; k += 8) {
+            if (Load64(mask + k) != 0)
+                walk.Blend(Through(fade, mask + k), d + 4 * k);
         }
+    }
+    for (; i + 8 <= count; i += 8) {
         if (Load64(mask + i) != 0)
             walk.Blend(Through(fade, mask + i), d + 4 * i);
     }

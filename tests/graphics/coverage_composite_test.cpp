@@ -312,5 +312,42 @@ TEST_P(CoverageCompositeForms, GatheredStrokesMatchTheMaskComposite)
             ASSERT_EQ(actual.Get32(x, y), expected.Get32(x, y)) << x << "," << y;
 }
 
+// Runs of every length from one cover to past two blocks of eight, overlapping on a row and the
+// last ending on the area's last byte: each cover moves its byte as opaque white drawn over it
+// would, whatever part of a block of eight it falls in, and nothing is touched past the area.
+TEST_P(CoverageCompositeForms, GatheredRunsOfEveryLengthMatchTheMaskComposite)
+{
+    const int32_t width = 21, height = 2;
+    const rgb_color color { 200, 40, 90, 255 };
+    uint32_t state = 11;
+    for (int32_t length = 1; length <= width; length++) {
+        OwnedRaster mask(width, height, 32);
+        OwnedRaster expected(width, height, 32);
+        OwnedRaster actual(width, height, 32);
+        FillAlike(expected, actual, state);
+        CoverageAccumulator coverage;
+        ASSERT_TRUE(coverage.Begin(QV_Rect { 0, 0, width - 1, height - 1 }));
+        for (int32_t pass = 0; pass < 2; pass++) {
+            // The first pass covers the row's start, the second ends on the last byte.
+            const int32_t x = pass == 0 ? 0 : width - length;
+            std::vector<uint8_t> covers(static_cast<size_t>(length));
+            for (uint8_t& c : covers) {
+                const uint32_t pick = Next(state) % 4;
+                c = pick == 0 ? 255 : pick == 1 ? 0 : uint8_t(Next(state));
+            }
+            coverage.Covers(x, height - 1, length, covers.data());
+            for (int32_t i = 0; i < length; i++) {
+                uint8_t* red = RasterPixel(mask.buffer, x + i, height - 1) + kRed;
+                *red = covers[size_t(i)] == 255 ? 255 : uint8_t(*red + ((255 - *red) * 255 * covers[size_t(i)] >> 16));
+            }
+        }
+        CompositeCoverage(mask.buffer, color, expected.buffer, 0, 0, true);
+        EXPECT_TRUE(coverage.CompositeAndClear(color, actual.buffer, 0));
+        for (int32_t y = 0; y < height; y++)
+            for (int32_t x = 0; x < width; x++)
+                ASSERT_EQ(actual.Get32(x, y), expected.Get32(x, y)) << "length " << length << " at " << x << "," << y;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachForm, CoverageCompositeForms, ::testing::Values(true, false),
     [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Narrow"; });
