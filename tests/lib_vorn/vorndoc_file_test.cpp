@@ -1078,6 +1078,68 @@ TEST(DocumentFile, AValueTheReaderRefusesIsNeverWritten)
     }
 }
 
+namespace {
+
+// Groups put one inside another, levels deep counting the document's own group as the first,
+// with a vector layer in the innermost when there is room for one more level.
+void NestGroups(VornDoc& doc, int32_t levels, bool layerInside)
+{
+    GroupLayer* outer = new GroupLayer;
+    doc.AddLayer(outer);
+    for (int32_t level = 2; level <= levels; level++) {
+        auto* inner = new GroupLayer;
+        outer->AddLayer(inner);
+        outer = inner;
+    }
+    if (layerInside)
+        outer->AddLayer(new MeshLayer);
+}
+
+} // namespace
+
+// Groups nested deeper than the reader follows are refused at the writer, as a value out of
+// range is: a save that went through would leave a file that never opens again.
+TEST(DocumentFile, GroupsNestedBeyondTheReadersBoundAreNeverWritten)
+{
+    struct Case {
+        int32_t levels;
+        bool layerInside;
+        bool stores;
+    };
+    const Case cases[] = { { 255, true, true }, { 256, false, true }, { 256, true, false }, { 257, false, false },
+        { 600, true, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.levels) + (c.layerInside ? " with a layer inside" : ""));
+        ScratchFile file;
+        VornDoc doc;
+        NestGroups(doc, c.levels, c.layerInside);
+        doc.SetPath(file.Path());
+        QV_String reason;
+        if (c.stores) {
+            ASSERT_EQ(doc.Save(nullptr, &reason), 0) << reason.CString();
+            std::string error;
+            std::unique_ptr<VornDoc> back(ReadDoc(file.Contents(), &error));
+            EXPECT_FALSE(back->fReadFailed) << error;
+            EXPECT_EQ(WriteDoc(*back), WriteDoc(doc));
+            continue;
+        }
+        const std::string before = "kept as it was";
+        {
+            std::ofstream out(file.Path(), std::ios::binary);
+            out << before;
+        }
+        doc.SetDirty();
+        EXPECT_EQ(doc.Save(nullptr, &reason), -7);
+        EXPECT_EQ(std::string(reason.CString()),
+            "groups nest more than 256 levels deep, and a file holding them would not open again");
+        EXPECT_TRUE(doc.fDirty);
+        EXPECT_EQ(file.Contents(), before);
+        DocumentSnapshot snapshot;
+        EXPECT_FALSE(snapshot.Take(&doc, nullptr));
+        EXPECT_EQ(snapshot.Failure(), reason.CString());
+    }
+}
+
 // A layer's effects are written from its own keys, which its record holds, whatever action is
 // being edited: keyed in the action alone, they made a save write sections that the same
 // document, read back, does not write again.
