@@ -19,6 +19,7 @@
 #include "field_ranges.h"
 #include "foreign_file.h"
 #include "grouplayer.h"
+#include "layer_nesting.h"
 #include "format_version.h"
 #include "layerfactory.h"
 #include "m_style.h"
@@ -175,13 +176,13 @@ bool ReadFrameRange(VornDoc& doc, QV_IoStream* stream)
     return true;
 }
 
-// Whether every layer inside the group stands at most GroupLayer::kMaxNesting levels deep, the
+// Whether every layer inside the group stands at most kMaxLayerNesting levels deep, the
 // group standing at level. The walk goes no deeper than that bound.
 bool NestsWithinBound(GroupLayer* group, int32_t level)
 {
     for (int32_t i = 0; i < group->CountLayers(); i++) {
         VornLayer* layer = group->Layer(i);
-        if (level >= GroupLayer::kMaxNesting)
+        if (level >= kMaxLayerNesting)
             return false;
         if (layer->IsGroupType() && !NestsWithinBound(static_cast<GroupLayer*>(layer), level + 1))
             return false;
@@ -198,7 +199,7 @@ bool NestingStores(VornDoc& doc, QV_IoStream* s)
         if (!layer->IsGroupType() || NestsWithinBound(static_cast<GroupLayer*>(layer), 1))
             continue;
         if (s->fError.IsEmpty()) {
-            const std::string words = "groups nest more than " + std::to_string(GroupLayer::kMaxNesting)
+            const std::string words = "groups nest more than " + std::to_string(kMaxLayerNesting)
                 + " levels deep, and a file holding them would not open again";
             s->SetError(words.c_str());
         }

@@ -83,10 +83,6 @@ public:
     // Does not set the layer's frame.
     virtual void InsertLayer(VornLayer* layer, VornLayer* sibling, bool after);
 
-    // How deep layers may stand in a document, its own layers being the first level: every level
-    // costs stack while a record is read, and the reader refuses a deeper one.
-    static constexpr int32_t kMaxNesting = 256;
-
     int32_t CountLayers() const { return fLayers.fCount; }
     VornLayer* Layer(int32_t index);
     VornLayer* LayerByDepth(int32_t index);

@@ -7,6 +7,7 @@
 
 #include "field_ranges.h"
 #include "grouplayer.h"
+#include "layer_nesting.h"
 #include "layer_record.h"
 #include "layerfactory.h"
 #include "read_error_words.h"
@@ -20,8 +21,8 @@ constexpr GroupKeywordCodes kGroupCodes { .expanded = 146, .groupMask = 158, .de
     .distanceSort = 152, .animatedOrder = 155, .layerOrdering = 161, .layerType = 164 };
 
 // Groups read inside groups read inside groups: a real rig is a few levels deep. Deeper nesting
-// than GroupLayer::kMaxNesting is a damaged or hostile file.
-constexpr int32_t kMaxNesting = GroupLayer::kMaxNesting;
+// than kMaxLayerNesting is a damaged or hostile file.
+constexpr int32_t kMaxNesting = kMaxLayerNesting;
 thread_local int32_t gNesting = 0;
 
 // The serials of the sub-layer records being read over live groups on this thread, and the one

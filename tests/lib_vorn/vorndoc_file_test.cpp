@@ -38,6 +38,7 @@
 #include "qv_filestream.h"
 #include "qv_memstream.h"
 #include "switchlayer.h"
+#include "timing_offset.h"
 #include "vorn_test_support.h"
 #include "vorndoc.h"
 #include "write_failure.h"
@@ -1137,6 +1138,43 @@ TEST(DocumentFile, GroupsNestedBeyondTheReadersBoundAreNeverWritten)
         DocumentSnapshot snapshot;
         EXPECT_FALSE(snapshot.Take(&doc, nullptr));
         EXPECT_EQ(snapshot.Failure(), reason.CString());
+    }
+}
+
+// A key is made at the layer's own frame, the document's frame shifted by the layer's timing
+// offset and its groups': at the document's last frames that lies beyond them, and the key
+// reads back where it was made, not moved onto the last frame (where keys met and were lost).
+TEST(DocumentFile, KeysShiftedByTimingOffsetsReadBackWhereTheyWereMade)
+{
+    for (const int32_t sign : { 1, -1 }) {
+        SCOPED_TRACE(sign);
+        VornDoc doc;
+        GroupLayer* group = new GroupLayer;
+        doc.AddLayer(group);
+        MeshLayer* layer = new MeshLayer;
+        group->AddLayer(layer);
+        group->SetTimingOffset(sign * kMaxLayerTimingOffset);
+        layer->SetTimingOffset(sign * kMaxLayerTimingOffset);
+        const int32_t last = sign * kMaxDocumentFrame;
+        const int32_t layerFrames[] = { layer->LayerFrameOf(last - sign), layer->LayerFrameOf(last) };
+        ASSERT_EQ(layerFrames[1], sign * (kMaxDocumentFrame + 2 * kMaxLayerTimingOffset));
+        for (const int32_t frame : layerFrames) {
+            doc.SetCurFrame(layer->DocFrameOf(frame));
+            ASSERT_EQ(layer->CurFrame(), frame);
+            layer->fAlpha.SetValue(layer->CurFrame(), frame == layerFrames[0] ? 0.25f : 0.75f);
+        }
+        const std::string text = WriteDoc(doc);
+        std::string error;
+        std::unique_ptr<VornDoc> back(ReadDoc(text, &error));
+        ASSERT_FALSE(back->fReadFailed) << error;
+        AnimVal& alpha = static_cast<GroupLayer*>(back->Layer(0))->Layer(0)->fAlpha;
+        ASSERT_EQ(alpha.CountKeys(), 3);
+        for (int32_t id = 0; id < 2; id++) {
+            const int32_t frame = layerFrames[id];
+            EXPECT_EQ(alpha.GetKeyWhen(sign > 0 ? id + 1 : 1 - id), frame);
+            EXPECT_FLOAT_EQ(alpha.GetValue(frame), id == 0 ? 0.25f : 0.75f);
+        }
+        EXPECT_EQ(WriteDoc(*back), text);
     }
 }
 
