@@ -186,6 +186,7 @@ void ProjDlog::ExchangeData(bool apply)
         SetInt(fWidth, fDocument->Width());
         SetInt(fHeight, fDocument->Height());
         fFps->SetValue(fDocument->Fps());
+        fShownFps = fFps->fText;
         SetInt(fStart, fDocument->StartFrame());
         SetInt(fEnd, fDocument->fEndFrame);
         fBackColor->SetValue(fDocument->fBackColor);
@@ -199,7 +200,8 @@ void ProjDlog::ExchangeData(bool apply)
     }
     const ProjectValues values = FieldValues();
     fDocument->SetShape(values.width, values.height);
-    fDocument->SetFps(values.fps);
+    if (fFps->fText != fShownFps)
+        fDocument->SetFps(values.fps);
     fDocument->SetStartFrame(values.start);
     fDocument->SetEndFrame(values.end);
     fDocument->fBackColor = fBackColor->Value();

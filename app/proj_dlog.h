@@ -50,4 +50,7 @@ public:
     QV_CheckBox* fDepthSort;
     QV_CheckBox* fDistanceSort;
     QV_CheckBox* fExtraSwfFrame;
+    // The rate as the field showed it, rounded to its decimals: left so, the document keeps its
+    // own rate rather than the rounded one.
+    QV_String fShownFps;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "dialog_ids.h"
 #include "qv_base_widget.h"
@@ -239,7 +241,15 @@ public:
     QV_Path fSwitchDataPath;
     QV_Path fAudioPath;
 
+    // The texts the kind pages' number fields showed when loaded. They show the layer's values
+    // rounded (whole pixels, four decimals): a field left as shown keeps the layer's own value.
+    std::vector<std::pair<QV_TextControl*, QV_String>> fShownTexts;
+
 private:
+    void RememberShownTexts();
+    bool Edited(QV_TextControl* field) const;
+    // The field's value when it was edited, otherwise the value kept.
+    float EditedOr(QV_TextControl* field, float kept) const;
     void LoadGeneral();
     void LoadEffects();
     void LoadKindPages();

@@ -298,7 +298,32 @@ void LayerDlog::LoadKindPages()
         fAudioLevel->SetValue(audio->fAudioLevel.value);
         fSpatial->SetValue(audio->SpatialPositioning());
     }
+    RememberShownTexts();
     (void)F;
+}
+
+void LayerDlog::RememberShownTexts()
+{
+    fShownTexts.clear();
+    for (QV_TextControl* field : { fNoiseOffset, fNoiseScale, fMovieFps, fSourceWidth, fSourceHeight, fSourceDepth,
+             fVelocity, fVelocitySpread, fDamping, fSpread, fRate, fEdgeOffset }) {
+        if (field)
+            fShownTexts.emplace_back(field, field->fText);
+    }
+}
+
+bool LayerDlog::Edited(QV_TextControl* field) const
+{
+    for (const auto& [shown, text] : fShownTexts) {
+        if (shown == field)
+            return field->fText != text;
+    }
+    return true;
+}
+
+float LayerDlog::EditedOr(QV_TextControl* field, float kept) const
+{
+    return Edited(field) ? field->FloatValue() : kept;
 }
 
 void LayerDlog::LoadParticlesPage(ParticleLayer* particles)
@@ -497,8 +522,10 @@ void LayerDlog::StoreKindPages(int32_t F)
         mesh->fNoisyShapes = fNoisyFills->Value();
         mesh->fAnimatedNoise = fAnimatedNoise->Value();
         mesh->fExtraSketchy = fExtraSketchy->Value();
-        mesh->fNoiseAmp = float(fNoiseOffset->IntValue()) / H;
-        mesh->fNoiseScale = float(fNoiseScale->IntValue()) / H;
+        if (Edited(fNoiseOffset))
+            mesh->fNoiseAmp = float(fNoiseOffset->IntValue()) / H;
+        if (Edited(fNoiseScale))
+            mesh->fNoiseScale = float(fNoiseScale->IntValue()) / H;
         mesh->fExtraLines = fLineCount->IntValue() - 1;
         mesh->fGapFilling = fGapFilling->Value();
         fNoisePreview->StopAnimation();
@@ -541,18 +568,30 @@ void LayerDlog::StoreKindPages(int32_t F)
         const int32_t count = fParticleCount->IntValue();
         particles->SetNumParticles(count, std::min(fPreviewParticles->IntValue(), count));
         particles->SetLifetime(fLifetime->IntValue());
-        particles->SetSourceDimensions(
-            QV_Vector3 { fSourceWidth->FloatValue(), fSourceHeight->FloatValue(), fSourceDepth->FloatValue() });
-        particles->SetVelocity(fVelocity->FloatValue(), fVelocitySpread->FloatValue());
-        particles->SetDamping(fDamping->FloatValue());
+        const QV_Vector3 source = particles->SourceDimensions();
+        particles->SetSourceDimensions(QV_Vector3 { EditedOr(fSourceWidth, source.x),
+            EditedOr(fSourceHeight, source.y), EditedOr(fSourceDepth, source.z) });
+        float velocity = 0;
+        float velocitySpread = 0;
+        particles->GetVelocity(velocity, velocitySpread);
+        particles->SetVelocity(EditedOr(fVelocity, velocity), EditedOr(fVelocitySpread, velocitySpread));
+        particles->SetDamping(EditedOr(fDamping, particles->Damping()));
         particles->fActivation.SetValue(0, fOnAtStart->Value());
         particles->SetFullSpeedStart(fFullSpeedStart->Value());
         particles->SetOrientation(fOrientParticles->Value());
         particles->SetFreeFloating(fFreeFloating->Value());
         particles->SetEvenlySpaced(fEvenlySpaced->Value());
         particles->SetRandomStartTime(fRandomizePlayback->Value());
-        particles->SetDirection(fDirection->Value(), float(double(fSpread->FloatValue()) / 2.0 * kPi / 180.0));
-        particles->SetAcceleration(fAcceleration->Value(), fRate->FloatValue());
+        float direction = 0;
+        float spread = 0;
+        particles->GetDirection(direction, spread);
+        if (Edited(fSpread))
+            spread = float(double(fSpread->FloatValue()) / 2.0 * kPi / 180.0);
+        particles->SetDirection(fDirection->Value(), spread);
+        float angle = 0;
+        float rate = 0;
+        particles->GetAcceleration(angle, rate);
+        particles->SetAcceleration(fAcceleration->Value(), EditedOr(fRate, rate));
         particles->FinalizeSettings();
     }
     if (fNotePage)
@@ -562,7 +601,7 @@ void LayerDlog::StoreKindPages(int32_t F)
         model->fMesh.SetDefaultColor(fDefaultColor->Value());
         model->fMesh.SetEdgeColor(fEdgeColor->Value());
         model->fMesh.SetClockwise(fClockwise->Value());
-        model->SetEdgeOffset(fEdgeOffset->FloatValue());
+        model->SetEdgeOffset(EditedOr(fEdgeOffset, model->EdgeOffset()));
         if (f3DWarp->Value())
             model->SetLayerParentBone(-3);
         else if (model->LayerParentBone() == -3)
@@ -592,7 +631,7 @@ void LayerDlog::StoreImage()
         image->SetSourceImage(fImagePath.CString());
     image->SetAviAlpha(fAviAlpha->Value());
     image->SetMovieLooping(fLoopMovie->Value());
-    if (image->IsMovieLayer())
+    if (image->IsMovieLayer() && Edited(fMovieFps))
         image->fInterpretedFps = *fMovieFps->Value() ? fMovieFps->FloatValue() : -1.0f;
     if (fImageWarp->Value())
         image->SetLayerParentBone(-3);

@@ -29,7 +29,7 @@ void SS_AngledPenDlog::ExchangeData(bool apply)
         fAngle->SetValue(fCopy.fAngle);
         return;
     }
-    fCopy.fRadius = FieldFraction(fRadius, DocHeight());
+    fCopy.fRadius = FieldFraction(fRadius, DocHeight(), fCopy.fRadius, 1);
     fCopy.fAngle = fAngle->Value();
 }
 

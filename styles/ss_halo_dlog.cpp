@@ -39,8 +39,8 @@ void SS_HaloDlog::ExchangeData(bool apply)
         return;
     }
     const int32_t frame = ChannelKeyFrame(fCopy.fInsetRadius);
-    fCopy.fInsetRadius.SetValue(frame, FieldFraction(fInset, height));
-    fCopy.fBlurRadius.SetValue(frame, FieldFraction(fBlur, height));
+    fCopy.fInsetRadius.SetValue(frame, FieldFraction(fInset, height, fCopy.fInsetRadius.value, INT32_MIN));
+    fCopy.fBlurRadius.SetValue(frame, FieldFraction(fBlur, height, fCopy.fBlurRadius.value, INT32_MIN));
     fCopy.fHaloColor.SetValue(frame, fColor->Value());
     fCopy.fHaloOnly = fHaloOnly->Value();
 }

@@ -45,8 +45,8 @@ void SS_ShadedDlog::ExchangeData(bool apply)
     }
     const int32_t frame = ChannelKeyFrame(fCopy.fLightAngle);
     fCopy.fLightAngle.SetValue(frame, fAngle->Value());
-    fCopy.fOffset.SetValue(frame, FieldFraction(fOffset, height));
-    fCopy.fBlur.SetValue(frame, FieldFraction(fBlur, height));
+    fCopy.fOffset.SetValue(frame, FieldFraction(fOffset, height, fCopy.fOffset.value, 1));
+    fCopy.fBlur.SetValue(frame, FieldFraction(fBlur, height, fCopy.fBlur.value, INT32_MIN));
     fCopy.fShadowColor.SetValue(frame, fColor->Value());
     fCopy.fShadowOnly = fShadowOnly->Value();
 }

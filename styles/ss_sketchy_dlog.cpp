@@ -23,7 +23,7 @@ void SS_SketchyDlog::ExchangeData(bool apply)
     if (!apply)
         ShowPixels(fRadius, fCopy.fRadius, DocHeight(), 1);
     else
-        fCopy.fRadius = FieldFraction(fRadius, DocHeight());
+        fCopy.fRadius = FieldFraction(fRadius, DocHeight(), fCopy.fRadius, 1);
 }
 
 bool SS_SketchyDlog::OnValidate()

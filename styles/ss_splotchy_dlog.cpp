@@ -35,7 +35,7 @@ void SS_SplotchyDlog::ExchangeData(bool apply)
         return;
     }
     fCopy.fMagnitude = fMagnitude->IntValue();
-    fCopy.fScale = FieldFraction(fScale, height);
+    fCopy.fScale = FieldFraction(fScale, height, fCopy.fScale, 1);
     fCopy.fMonochrome = fMonochrome->Value();
 }
 

@@ -47,10 +47,10 @@ void SS_SpotsDlog::ExchangeData(bool apply)
         fColor->SetValue(fCopy.fSpotColor);
         return;
     }
-    fCopy.fSpotLength = FieldFraction(fLength, height);
-    fCopy.fSpotWidth = FieldFraction(fWidth, height);
-    fCopy.fLengthSpacing = FieldFraction(fLengthSpacing, height);
-    fCopy.fWidthSpacing = FieldFraction(fWidthSpacing, height);
+    fCopy.fSpotLength = FieldFraction(fLength, height, fCopy.fSpotLength, INT32_MIN);
+    fCopy.fSpotWidth = FieldFraction(fWidth, height, fCopy.fSpotWidth, INT32_MIN);
+    fCopy.fLengthSpacing = FieldFraction(fLengthSpacing, height, fCopy.fLengthSpacing, INT32_MIN);
+    fCopy.fWidthSpacing = FieldFraction(fWidthSpacing, height, fCopy.fWidthSpacing, INT32_MIN);
     fCopy.fAngle = fAngle->Value();
     fCopy.fSpotColor = fColor->Value();
 }

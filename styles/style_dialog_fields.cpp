@@ -1,5 +1,7 @@
 #include "style_dialog_fields.h"
 
+#include <cstdio>
+
 #include "animchannel.h"
 #include "m_shapestyle.h"
 #include "qv_angle_widget.h"
@@ -54,16 +56,27 @@ QV_CheckBox* AddCheck(QV_LayoutView* column, const char* key)
     return box;
 }
 
-void ShowPixels(QV_TextControl* field, float fraction, float height, int32_t least)
+namespace {
+
+int32_t ShownPixels(float fraction, float height, int32_t least)
 {
-    int32_t pixels = RoundPixels(fraction * height);
-    if (pixels < least)
-        pixels = least;
-    field->SetValue(pixels);
+    const int32_t pixels = RoundPixels(fraction * height);
+    return pixels < least ? least : pixels;
 }
 
-float FieldFraction(QV_TextControl* field, float height)
+} // namespace
+
+void ShowPixels(QV_TextControl* field, float fraction, float height, int32_t least)
 {
+    field->SetValue(ShownPixels(fraction, height, least));
+}
+
+float FieldFraction(QV_TextControl* field, float height, float kept, int32_t least)
+{
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%d", ShownPixels(kept, height, least));
+    if (field->fText == shown)
+        return kept;
     return field->FloatValue() / height;
 }
 

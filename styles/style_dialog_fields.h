@@ -27,8 +27,9 @@ QV_CheckBox* AddCheck(QV_LayoutView* column, const char* key);
 
 // A size shown in whole pixels of the document height; at least `least` when asked.
 void ShowPixels(QV_TextControl* field, float fraction, float height, int32_t least);
-// The field's pixels as a fraction of the height.
-float FieldFraction(QV_TextControl* field, float height);
+// The field's pixels as a fraction of the height; kept, as it was, while the field still shows
+// it as ShowPixels did with least (whole pixels would round a value nobody edited).
+float FieldFraction(QV_TextControl* field, float height, float kept, int32_t least);
 // Whether the field holds a number in low..high (put right with a beep when not), and-ed into
 // valid: every range is checked, so that each field is put right in one pass.
 bool InRange(QV_TextControl* field, float low, float high, bool& valid);

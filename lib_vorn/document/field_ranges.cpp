@@ -10,6 +10,7 @@
 #include "frame_limits.h"
 #include "group_masks.h"
 #include "interpsetting.h"
+#include "layer_nesting.h"
 #include "masking_modes.h"
 #include "mesh_extra_lines.h"
 #include "qv_baseimage.h"
@@ -23,13 +24,18 @@ namespace {
 constexpr int32_t kMaxDocumentSide = 16384;
 static_assert(int64_t(kMaxDocumentSide) * kMaxDocumentSide <= QV_BaseImage::kMaxPixels);
 
+// Keys stand at their layer's frames: the document's, shifted by the layer's timing offset and by
+// those of the groups over it. Spans between two of them still fit 32 bits.
+constexpr int32_t kMaxKeyFrame = kMaxDocumentFrame + kMaxLayerNesting * kMaxLayerTimingOffset;
+static_assert(2 * int64_t(kMaxKeyFrame) <= INT32_MAX);
+
 // In the order of RangedField.
 const FieldRange kFieldRanges[] = {
     { "the blend mode", BM_NORMAL, BM_LUMINOSITY, BM_NORMAL },
     { "the masking mode", MM_MASKED, MM_CLEAR_ADD_MASK, MM_MASKED },
     { "the interpolation", INTERP_LINEAR, INTERP_EASE_OUT, INTERP_LINEAR },
     { "the interpolation", INTERP_LINEAR, INTERP_EASE_OUT, INTERP_STEP },
-    { "the key frame", -kMaxDocumentFrame, kMaxDocumentFrame, kNearerEnd },
+    { "the key frame", -kMaxKeyFrame, kMaxKeyFrame, kNearerEnd },
     { "the frame size", 1, kMaxDocumentSide, kNearerEnd },
     { "the frame rate", 1, 120, kNearerEnd },
     { "the group mask", GROUP_MASK_NONE, GROUP_MASK_HIDE_ALL, GROUP_MASK_NONE },

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <string>
 
 #include "animrecord.h"
 #include "animval.h"
@@ -17,6 +18,8 @@
 #include "document_read_notes.h"
 #include "field_ranges.h"
 #include "foreign_file.h"
+#include "grouplayer.h"
+#include "layer_nesting.h"
 #include "format_version.h"
 #include "layerfactory.h"
 #include "m_style.h"
@@ -173,12 +176,44 @@ bool ReadFrameRange(VornDoc& doc, QV_IoStream* stream)
     return true;
 }
 
+// Whether every layer inside the group stands at most kMaxLayerNesting levels deep, the
+// group standing at level. The walk goes no deeper than that bound.
+bool NestsWithinBound(GroupLayer* group, int32_t level)
+{
+    for (int32_t i = 0; i < group->CountLayers(); i++) {
+        VornLayer* layer = group->Layer(i);
+        if (level >= kMaxLayerNesting)
+            return false;
+        if (layer->IsGroupType() && !NestsWithinBound(static_cast<GroupLayer*>(layer), level + 1))
+            return false;
+    }
+    return true;
+}
+
+// Groups put inside groups may go deeper than the reader follows (and than the writer's own
+// recursion should): such a document is refused as a value out of range is.
+bool NestingStores(VornDoc& doc, QV_IoStream* s)
+{
+    for (int32_t i = 0; i < doc.CountLayers(); i++) {
+        VornLayer* layer = doc.Layer(i);
+        if (!layer->IsGroupType() || NestsWithinBound(static_cast<GroupLayer*>(layer), 1))
+            continue;
+        if (s->fError.IsEmpty()) {
+            const std::string words = "groups nest more than " + std::to_string(kMaxLayerNesting)
+                + " levels deep, and a file holding them would not open again";
+            s->SetError(words.c_str());
+        }
+        return false;
+    }
+    return true;
+}
+
 // The values the reader refuses are checked before anything is written: a document that holds
 // one is not written at all (the stream's error says which), since its file would never open.
-bool StaticValuesStore(const VornDoc& doc, QV_IoStream* s)
+bool StaticValuesStore(VornDoc& doc, QV_IoStream* s)
 {
     return CheckStoredValue(s, RangedField::kPlayFrame, doc.fStartFrame)
-        && CheckStoredValue(s, RangedField::kPlayFrame, doc.fEndFrame);
+        && CheckStoredValue(s, RangedField::kPlayFrame, doc.fEndFrame) && NestingStores(doc, s);
 }
 
 // The last line of the stream that holds anything; the position is kept.

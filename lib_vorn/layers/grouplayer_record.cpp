@@ -7,6 +7,7 @@
 
 #include "field_ranges.h"
 #include "grouplayer.h"
+#include "layer_nesting.h"
 #include "layer_record.h"
 #include "layerfactory.h"
 #include "read_error_words.h"
@@ -19,9 +20,9 @@ constexpr int32_t kErrorWord = 141;
 constexpr GroupKeywordCodes kGroupCodes { .expanded = 146, .groupMask = 158, .depthSort = 149,
     .distanceSort = 152, .animatedOrder = 155, .layerOrdering = 161, .layerType = 164 };
 
-// Groups read inside groups read inside groups: a real rig is a few levels deep, and every level
-// costs stack while it is read. Deeper nesting than this is a damaged or hostile file.
-constexpr int32_t kMaxNesting = 256;
+// Groups read inside groups read inside groups: a real rig is a few levels deep. Deeper nesting
+// than kMaxLayerNesting is a damaged or hostile file.
+constexpr int32_t kMaxNesting = kMaxLayerNesting;
 thread_local int32_t gNesting = 0;
 
 // The serials of the sub-layer records being read over live groups on this thread, and the one

@@ -16,8 +16,10 @@
 #include "qv_button.h"
 #include "qv_layout_view.h"
 #include "qv_menu.h"
+#include "qv_text_control.h"
 #include "resource_images.h"
 #include "status_bar.h"
+#include "vorndoc.h"
 
 namespace {
 
@@ -180,6 +182,29 @@ TEST(ProjectSettings, PresetsAndLimits)
     EXPECT_FLOAT_EQ(wild.fps, 1.0f);
     ProjectValues open { 640, 480, 24.0f, 50, 0 };
     EXPECT_TRUE(ValidateProjectValues(open));
+}
+
+// The rate field shows four decimals at most: OK with the field as it was shown keeps the
+// document's own rate, and a rate typed there is taken as typed.
+TEST(ProjectSettings, OkWithTheRateAsShownKeepsTheDocumentsRate)
+{
+    for (const float fps : { 24000.0f / 1001.0f, 30000.0f / 1001.0f, 14.99999f, 12.5f, 24.0f }) {
+        SCOPED_TRACE(fps);
+        VornDoc doc;
+        ASSERT_TRUE(doc.SetShape(640, 480));
+        ASSERT_TRUE(doc.SetFps(fps));
+        ProjDlog dialog(&doc, nullptr);
+        dialog.ExchangeData(false);
+        ASSERT_TRUE(dialog.OnValidate());
+        dialog.ExchangeData(true);
+        EXPECT_EQ(doc.Fps(), fps);
+
+        dialog.ExchangeData(false);
+        dialog.fFps->SetValue("23.976");
+        ASSERT_TRUE(dialog.OnValidate());
+        dialog.ExchangeData(true);
+        EXPECT_EQ(doc.Fps(), 23.976f);
+    }
 }
 
 TEST(ProjectSettings, RestoreDefaultsSetsTheNewDocumentValues)

@@ -635,6 +635,62 @@ TEST_F(LayerDlogTest, KindPagesWriteTheirSettings)
     EXPECT_FALSE(model->fMesh.Clockwise());
 }
 
+namespace {
+
+// The document as its file holds it.
+std::string DocumentText(VornDoc& doc)
+{
+    QV_MemStream stream;
+    EXPECT_EQ(stream.Open(0), 0);
+    doc.Write(nullptr, &stream);
+    EXPECT_STREQ(stream.fError.CString(), "");
+    return std::string(stream.Data(), size_t(stream.Size()));
+}
+
+} // namespace
+
+// The fields show their values rounded (whole pixels, four decimals): OK with nothing edited
+// leaves every layer's record as it was, and an edited field is still taken.
+TEST_F(LayerDlogTest, OkWithNothingEditedLeavesTheKindPagesValues)
+{
+    auto* particles = Add(new ParticleLayer, "Sparks");
+    particles->SetLifetime(37);
+    particles->SetSourceDimensions(QV_Vector3 { 0.1234567f, 0.0000123f, 2.7182818f });
+    particles->SetVelocity(0.0123457f, 0.0076543f);
+    particles->SetDamping(0.0314159f);
+    particles->SetDirection(0.7f, 0.1234567f);
+    particles->SetAcceleration(1.2345678f, 0.0098765f);
+    auto* vector = Add(new MeshLayer, "V");
+    vector->fNoiseAmp = 0.0123f;
+    vector->fNoiseScale = 0.0777f;
+    auto* model = Add(new Mesh3DLayer, "Cube");
+    model->SetEdgeOffset(0.0123457f);
+
+    for (VornLayer* layer : std::vector<VornLayer*> { particles, vector, model }) {
+        SCOPED_TRACE(layer->Name().CString());
+        const std::string before = DocumentText(fDoc);
+        Open(layer);
+        Ok();
+        EXPECT_EQ(DocumentText(fDoc), before);
+    }
+
+    TestDlog& p = Open(particles);
+    p.fDamping->SetValue("0.5");
+    p.fSourceHeight->SetValue("0.25");
+    Ok();
+    EXPECT_FLOAT_EQ(particles->Damping(), 0.5f);
+    EXPECT_FLOAT_EQ(particles->SourceDimensions().y, 0.25f);
+    EXPECT_FLOAT_EQ(particles->SourceDimensions().x, 0.1234567f);
+    float velocity = 0;
+    float spread = 0;
+    particles->GetVelocity(velocity, spread);
+    EXPECT_FLOAT_EQ(velocity, 0.0123457f);
+    TestDlog& m = Open(model);
+    m.fEdgeOffset->SetValue("0.5");
+    Ok();
+    EXPECT_FLOAT_EQ(model->EdgeOffset(), 0.5f);
+}
+
 // With "Noisy outlines" off the figure has one smooth outline; three noisy outlines differ from it.
 TEST_F(LayerDlogTest, TheNoisePreviewJittersItsOutlines)
 {

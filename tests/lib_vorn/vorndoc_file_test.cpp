@@ -38,6 +38,7 @@
 #include "qv_filestream.h"
 #include "qv_memstream.h"
 #include "switchlayer.h"
+#include "timing_offset.h"
 #include "vorn_test_support.h"
 #include "vorndoc.h"
 #include "write_failure.h"
@@ -1075,6 +1076,105 @@ TEST(DocumentFile, AValueTheReaderRefusesIsNeverWritten)
         std::unique_ptr<VornDoc> copy(snapshot.Read());
         ASSERT_TRUE(copy);
         EXPECT_EQ(copy->EndFrame(), 240);
+    }
+}
+
+namespace {
+
+// Groups put one inside another, levels deep counting the document's own group as the first,
+// with a vector layer in the innermost when there is room for one more level.
+void NestGroups(VornDoc& doc, int32_t levels, bool layerInside)
+{
+    GroupLayer* outer = new GroupLayer;
+    doc.AddLayer(outer);
+    for (int32_t level = 2; level <= levels; level++) {
+        auto* inner = new GroupLayer;
+        outer->AddLayer(inner);
+        outer = inner;
+    }
+    if (layerInside)
+        outer->AddLayer(new MeshLayer);
+}
+
+} // namespace
+
+// Groups nested deeper than the reader follows are refused at the writer, as a value out of
+// range is: a save that went through would leave a file that never opens again.
+TEST(DocumentFile, GroupsNestedBeyondTheReadersBoundAreNeverWritten)
+{
+    struct Case {
+        int32_t levels;
+        bool layerInside;
+        bool stores;
+    };
+    const Case cases[] = { { 255, true, true }, { 256, false, true }, { 256, true, false }, { 257, false, false },
+        { 600, true, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.levels) + (c.layerInside ? " with a layer inside" : ""));
+        ScratchFile file;
+        VornDoc doc;
+        NestGroups(doc, c.levels, c.layerInside);
+        doc.SetPath(file.Path());
+        QV_String reason;
+        if (c.stores) {
+            ASSERT_EQ(doc.Save(nullptr, &reason), 0) << reason.CString();
+            std::string error;
+            std::unique_ptr<VornDoc> back(ReadDoc(file.Contents(), &error));
+            EXPECT_FALSE(back->fReadFailed) << error;
+            EXPECT_EQ(WriteDoc(*back), WriteDoc(doc));
+            continue;
+        }
+        const std::string before = "kept as it was";
+        {
+            std::ofstream out(file.Path(), std::ios::binary);
+            out << before;
+        }
+        doc.SetDirty();
+        EXPECT_EQ(doc.Save(nullptr, &reason), -7);
+        EXPECT_EQ(std::string(reason.CString()),
+            "groups nest more than 256 levels deep, and a file holding them would not open again");
+        EXPECT_TRUE(doc.fDirty);
+        EXPECT_EQ(file.Contents(), before);
+        DocumentSnapshot snapshot;
+        EXPECT_FALSE(snapshot.Take(&doc, nullptr));
+        EXPECT_EQ(snapshot.Failure(), reason.CString());
+    }
+}
+
+// A key is made at the layer's own frame, the document's frame shifted by the layer's timing
+// offset and its groups': at the document's last frames that lies beyond them, and the key
+// reads back where it was made, not moved onto the last frame (where keys met and were lost).
+TEST(DocumentFile, KeysShiftedByTimingOffsetsReadBackWhereTheyWereMade)
+{
+    for (const int32_t sign : { 1, -1 }) {
+        SCOPED_TRACE(sign);
+        VornDoc doc;
+        GroupLayer* group = new GroupLayer;
+        doc.AddLayer(group);
+        MeshLayer* layer = new MeshLayer;
+        group->AddLayer(layer);
+        group->SetTimingOffset(sign * kMaxLayerTimingOffset);
+        layer->SetTimingOffset(sign * kMaxLayerTimingOffset);
+        const int32_t last = sign * kMaxDocumentFrame;
+        const int32_t layerFrames[] = { layer->LayerFrameOf(last - sign), layer->LayerFrameOf(last) };
+        ASSERT_EQ(layerFrames[1], sign * (kMaxDocumentFrame + 2 * kMaxLayerTimingOffset));
+        for (const int32_t frame : layerFrames) {
+            doc.SetCurFrame(layer->DocFrameOf(frame));
+            ASSERT_EQ(layer->CurFrame(), frame);
+            layer->fAlpha.SetValue(layer->CurFrame(), frame == layerFrames[0] ? 0.25f : 0.75f);
+        }
+        const std::string text = WriteDoc(doc);
+        std::string error;
+        std::unique_ptr<VornDoc> back(ReadDoc(text, &error));
+        ASSERT_FALSE(back->fReadFailed) << error;
+        AnimVal& alpha = static_cast<GroupLayer*>(back->Layer(0))->Layer(0)->fAlpha;
+        ASSERT_EQ(alpha.CountKeys(), 3);
+        for (int32_t id = 0; id < 2; id++) {
+            const int32_t frame = layerFrames[id];
+            EXPECT_EQ(alpha.GetKeyWhen(sign > 0 ? id + 1 : 1 - id), frame);
+            EXPECT_FLOAT_EQ(alpha.GetValue(frame), id == 0 ? 0.25f : 0.75f);
+        }
+        EXPECT_EQ(WriteDoc(*back), text);
     }
 }
 

@@ -312,6 +312,56 @@ TEST_F(StyleDialogTest, CancelKeepsEveryKindByteForByteAndOkCommits)
     }
 }
 
+// The size fields show whole pixels of the document's height: OK with nothing edited leaves each
+// effect's sizes as they were, not rounded to those pixels, and an edited field is still taken.
+TEST_F(StyleDialogTest, OkWithNothingEditedKeepsSizesBetweenWholePixels)
+{
+    static constexpr float kOdd = 0.0123457f; // 5.93 pixels of 480
+    const struct {
+        int32_t kind;
+        std::function<void(M_ShapeStyle&)> setSizes;
+    } cases[] = {
+        { kStyleShaded,
+            [](M_ShapeStyle& s) {
+                static_cast<SS_Shaded&>(s).fOffset.SetValue(0, kOdd);
+                static_cast<SS_Shaded&>(s).fBlur.SetValue(0, kOdd);
+            } },
+        { kStyleSplotchy, [](M_ShapeStyle& s) { static_cast<SS_Splotchy&>(s).fScale = kOdd; } },
+        { kStyleSoftEdge, [](M_ShapeStyle& s) { static_cast<SS_Soft&>(s).fRadius.SetValue(0, kOdd); } },
+        { kStyleSpots,
+            [](M_ShapeStyle& s) {
+                auto& spots = static_cast<SS_Spots&>(s);
+                spots.fSpotLength = spots.fSpotWidth = spots.fLengthSpacing = spots.fWidthSpacing = kOdd;
+            } },
+        { kStyleHalo,
+            [](M_ShapeStyle& s) {
+                static_cast<SS_Halo&>(s).fInsetRadius.SetValue(0, kOdd);
+                static_cast<SS_Halo&>(s).fBlurRadius.SetValue(0, kOdd);
+            } },
+        { kStyleSketchy, [](M_ShapeStyle& s) { static_cast<SS_Sketchy&>(s).fRadius = kOdd; } },
+        { kStyleAngledPen, [](M_ShapeStyle& s) { static_cast<SS_AngledPen&>(s).fRadius = kOdd; } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto style = NewKind(c.kind);
+        c.setSizes(*style);
+        const std::string before = Record(*style);
+        EditDocument doc(480, 0, 0);
+        Edit(*style, doc, [](StyleDlog* d) { PressOK(d); });
+        EXPECT_EQ(Record(*style), before);
+    }
+
+    auto style = NewKind(kStyleSketchy);
+    static_cast<SS_Sketchy&>(*style).fRadius = kOdd;
+    EditDocument doc(480, 0, 0);
+    Edit(*style, doc, [](StyleDlog* d) {
+        static_cast<SS_SketchyDlog*>(d)->fRadius->SetValue("3");
+        Changed(d);
+        PressOK(d);
+    });
+    EXPECT_FLOAT_EQ(static_cast<SS_Sketchy&>(*style).fRadius, 3.0f / 480.0f);
+}
+
 TEST_F(StyleDialogTest, AnimatedValuesAreKeyedAtTheLayerFrameAndTheGradientAtTheDocumentFrame)
 {
     EditDocument doc(480, 5, 12);
