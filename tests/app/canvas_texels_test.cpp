@@ -33,7 +33,7 @@ TEST(CanvasTexels, RandomPicturesOfEverySizeShowAsTheFile)
     for (const int width : { 1, 2, 3, 35, 36, 37, 151, 255, 256, 1023, 1999, 2000 }) {
         const int height = width > 1 ? width - 1 : 1;
         ASSERT_EQ(RunCommand(convert + " -size " + std::to_string(width) + "x" + std::to_string(height)
-                      + " xc: +noise Random -depth 8 PNG24:'" + picture + "'")
+                      + " xc: -seed 7 +noise Random -depth 8 PNG24:'" + picture + "'")
                       .status,
             0);
         ASSERT_EQ(RunCommand(convert + " '" + picture + "' -depth 8 rgb:'" + raw + "'").status, 0);

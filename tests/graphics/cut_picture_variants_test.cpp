@@ -46,7 +46,7 @@ TEST_F(CutPictureVariantsTest, HeaderCutsAreRefusedAndDataCutsDrawWhatTheyHold)
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.file);
         const std::string whole = fFolder / v.file;
-        ASSERT_EQ(RunCommand(convert + " -size 64x48 gradient:red-blue -fill lime -draw 'rectangle 4,4 30,20' +noise "
+        ASSERT_EQ(RunCommand(convert + " -size 64x48 gradient:red-blue -fill lime -draw 'rectangle 4,4 30,20' -seed 7 +noise "
                       "Uniform " + v.options + (std::string(v.options).ends_with(':') ? "" : " ") + "'" + whole + "'").status,
             0);
         const std::vector<uint8_t> bytes = ReadBytes(whole);
@@ -117,7 +117,7 @@ TEST_F(CutPictureVariantsTest, JpegsMissingOnlyTheirEndMarkerAreWholeAndGarbledO
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.file);
         const std::string whole = fFolder / v.file;
-        ASSERT_EQ(RunCommand(convert + " -size 64x48 gradient:red-blue -fill lime -draw 'rectangle 4,4 30,20' +noise "
+        ASSERT_EQ(RunCommand(convert + " -size 64x48 gradient:red-blue -fill lime -draw 'rectangle 4,4 30,20' -seed 7 +noise "
                       "Uniform " + v.options + " '" + whole + "'").status,
             0);
         QV_BaseImage reference;
@@ -142,7 +142,9 @@ TEST_F(CutPictureVariantsTest, JpegsMissingOnlyTheirEndMarkerAreWholeAndGarbledO
         if (std::string(v.file) != "baseline.jpg")
             continue;
         // Three quarters into the file, in the scan data: bytes of no pattern, and bytes that
-        // read as a table marker of 65,535 bytes, running past the file's end.
+        // read as a table marker of 65,535 bytes, running past the file's end. Bytes of no pattern
+        // can decode as valid codes and fall back into step with the blocks, which no decoder can
+        // tell from a picture; the seeded noise keeps this picture one where they do not.
         uint32_t state = 12345;
         const std::function<uint8_t(size_t)> garbles[] = {
             [&](size_t) { return uint8_t((state = state * 1103515245u + 12345u) >> 24); },

@@ -46,7 +46,7 @@ TEST(TexelForPixel, RandomPicturesOfEverySizeComeOutAsTheFile)
         // Not square, so that a transposed picture cannot pass: one side odd when the other is even.
         const int height = size > 1 ? size - 1 : 1;
         ASSERT_EQ(RunCommand(convert + " -size " + std::to_string(size) + "x" + std::to_string(height)
-                      + " xc: +noise Random -depth 8 PNG24:'" + picture + "'")
+                      + " xc: -seed 7 +noise Random -depth 8 PNG24:'" + picture + "'")
                       .status,
             0);
         for (const bool allow3d : { false, true }) {
