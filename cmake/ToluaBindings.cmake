@@ -4,13 +4,19 @@
 # beyond the integer range have a defined result.
 find_program(TOLUA_EXECUTABLE NAMES tolua++5.1 tolua++ REQUIRED)
 
-# celvane_tolua_bindings(<target> <package file> <package name> [RECORD])
+# celvane_tolua_bindings(<target> <package file> <package name> [RECORD] [FINITE])
 # adds the generated source to the target; its opener is tolua_<package name>_open. With
 # RECORD the objects the bindings hand out by pointer are noted in the record of script objects.
+# With FINITE the float arguments and the vectors and colours handed in refuse numbers that are
+# not finite (finite_arguments.h): the package's values are kept in documents.
 function(celvane_tolua_bindings target pkg name)
   set(record OFF)
   if("RECORD" IN_LIST ARGN)
     set(record ON)
+  endif()
+  set(finite OFF)
+  if("FINITE" IN_LIST ARGN)
+    set(finite ON)
   endif()
   get_filename_component(pkg_dir ${pkg} DIRECTORY)
   set(raw ${CMAKE_CURRENT_BINARY_DIR}/${name}_bindings_raw.cpp)
@@ -19,7 +25,7 @@ function(celvane_tolua_bindings target pkg name)
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${TOLUA_EXECUTABLE} -n ${name} -o ${raw} ${pkg}
-    COMMAND ${CMAKE_COMMAND} -DIN=${raw} -DOUT=${out} -DRECORD=${record} -P ${CELVANE_TOLUA_FIXUP}
+    COMMAND ${CMAKE_COMMAND} -DIN=${raw} -DOUT=${out} -DRECORD=${record} -DFINITE=${finite} -P ${CELVANE_TOLUA_FIXUP}
     DEPENDS ${pkg_deps} ${CELVANE_TOLUA_FIXUP}
     WORKING_DIRECTORY ${pkg_dir}
     COMMENT "Generating the ${name} script bindings"

@@ -27,4 +27,16 @@ string(REGEX REPLACE
 if(RECORD)
   string(REPLACE "tolua_pushusertype(tolua_S,(void*)" "QV_LuaPushObject(tolua_S,(void*)" text "${text}")
 endif()
+# With FINITE, every float argument and every vector or colour handed in is checked before it is
+# used (finite_arguments.h); the binding's own name (__func__) gives the error's words.
+if(FINITE)
+  string(REGEX REPLACE "\\(\\(float\\)  tolua_tonumber\\(tolua_S,([0-9]+),([^()]*)\\)\\)"
+    "QV_LuaFiniteFloat(tolua_S,\\1,\\2,__func__)" text "${text}")
+  foreach(type IN ITEMS QV_Vector2 QV_Vector3 QV_ColorVector)
+    string(REGEX REPLACE "\\(\\(const ${type}\\*\\)  tolua_tousertype\\(tolua_S,([0-9]+),0\\)\\)"
+      "QV_LuaFiniteObject(tolua_S,((const ${type}*)  tolua_tousertype(tolua_S,\\1,0)),\\1,__func__)" text "${text}")
+    string(REGEX REPLACE "= \\*\\(\\(${type}\\*\\)  tolua_tousertype\\(tolua_S,([0-9]+),0\\)\\)"
+      "= *QV_LuaFiniteObject(tolua_S,((${type}*)  tolua_tousertype(tolua_S,\\1,0)),\\1,__func__)" text "${text}")
+  endforeach()
+endif()
 file(WRITE ${OUT} "${text}")

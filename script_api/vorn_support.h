@@ -15,6 +15,7 @@ extern "C" {
 #include "animvec3.h"
 #include "binding_conventions.h"
 #include "doc_bindings.h"
+#include "finite_arguments.h"
 #include "layer_kinds.h"
 #include "m_curve.h"
 #include "m_point.h"

@@ -157,6 +157,7 @@ protected:
 TEST_F(HostileValues, WhatTheBindingsAcceptSavesCopiesAndReadsBack)
 {
     ASSERT_EQ(RunFile("hostile_walk.lua"), "");
+    EXPECT_EQ(Global("walkFaults"), "");
     const std::string walked = Global("walkedNames");
     // The walk found the stores of every family: the document, channels, layers, mesh, bones.
     for (const char* name : { "VornDoc:SetEndFrame", "AnimVal:SetValue", "AnimVal:SetKeyInterp",
@@ -187,4 +188,10 @@ TEST_F(HostileValues, WhatTheBindingsAcceptSavesCopiesAndReadsBack)
     ASSERT_TRUE(copy);
     ASSERT_FALSE(copy->fReadFailed) << error;
     EXPECT_EQ(FileText(*copy, second, error), saved) << error;
+}
+
+// The values a document keeps as floats take only numbers a float holds as they are.
+TEST_F(HostileValues, NumbersThatAreNotFiniteAreRefused)
+{
+    EXPECT_EQ(RunFile("finite_numbers.lua"), "");
 }

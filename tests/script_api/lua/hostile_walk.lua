@@ -59,6 +59,7 @@ local function learnArguments(fn, self)
 end
 
 local called = {}
+local faults = {}
 local seen = {}
 
 local function walk(object, depth)
@@ -90,7 +91,13 @@ local function walk(object, depth)
         if ok and _G.type(current) == "number" then
             called[#called + 1] = type .. "." .. name
             for _, value in ipairs(hostile) do
-                pcall(setter, object, value)
+                -- What a variable accepts it holds as a number a document file keeps: a finite one.
+                if pcall(setter, object, value) then
+                    local got = bindings.get[name](object)
+                    if got ~= got or got == math.huge or got == -math.huge then
+                        faults[#faults + 1] = type .. "." .. name .. " = " .. tostring(value) .. " holds " .. tostring(got)
+                    end
+                end
             end
         end
     end
@@ -120,3 +127,4 @@ for _, object in ipairs({ doc, si, mesh, mesh:Curve(0), mesh:Point(0), mesh:Shap
     walk(object, 0)
 end
 walkedNames = table.concat(called, "\n")
+walkFaults = table.concat(faults, "\n")
