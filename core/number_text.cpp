@@ -177,3 +177,14 @@ bool ParseStoredFloat(const char* text, float& value)
     value = parsed;
     return true;
 }
+
+float StoredFloat(float value)
+{
+    if (!std::isfinite(value))
+        return value;
+    char stored[64];
+    FormatStoredFloat(stored, value);
+    float again = value;
+    ParseStoredFloat(stored, again);
+    return again;
+}

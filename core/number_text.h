@@ -31,3 +31,7 @@ bool ParseFloatPrefix(const char* text, float& value, const char** end = nullptr
 // stored form (FormatStoredFloat) reads back as, so writing it and reading it again gives the
 // same value: "1e-7" reads as 0, "0.1234567" as 0.123457.
 bool ParseStoredFloat(const char* text, float& value);
+
+// The value a finite float reads back as once written in its stored form (FormatStoredFloat):
+// 1e-7 as 0, 0.1234567 as 0.123457. A door that checks what the reader checks checks this.
+float StoredFloat(float value);

@@ -12,6 +12,7 @@
 #include "layer_script_host.h"
 #include "m_style.h"
 #include "model_prefs.h"
+#include "number_text.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
 
@@ -175,6 +176,10 @@ float VornDoc::AspectRatio() const
 bool VornDoc::SetFocus(float distance, float range)
 {
     if (!std::isfinite(distance) || !std::isfinite(range) || distance + range / 2 <= 0)
+        return false;
+    // The reader checks the far limit of the values the file holds, which have six decimals: a
+    // limit that lies beyond the eye only by what those drop would not open again.
+    if (StoredFloat(distance) + StoredFloat(range) / 2 <= 0)
         return false;
     fFocusDistance = distance;
     fFocusRange = range;

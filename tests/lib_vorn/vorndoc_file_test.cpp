@@ -728,6 +728,21 @@ TEST(DocumentFile, OddKeyOrdersAndUnusedFocusRangesRead)
     EXPECT_TRUE(doc->fReadFailed);
     EXPECT_EQ(error, "Read error at line 3: the value of \"depth_of_field\" is damaged (a value there is out of range).");
     delete doc;
+
+    // A focus the document takes, switched on, saves as a file that opens with the same focus:
+    // even one whose far limit lies beyond the eye by less than the file's decimals.
+    const float focus[][2] = { { 1e-7f, 0 }, { -0.4999997f, 1 }, { 0.000001f, 0 }, { -0.4f, 1 } };
+    for (const auto& f : focus) {
+        VornDoc made;
+        made.fDepthOfField = true;
+        if (!made.SetFocus(f[0], f[1]))
+            continue;
+        doc = ReadDoc(WriteDoc(made), &error);
+        ASSERT_FALSE(doc->fReadFailed) << f[0] << " " << f[1] << ": " << error;
+        EXPECT_EQ(doc->fFocusDistance, made.fFocusDistance) << f[0];
+        EXPECT_EQ(doc->fFocusRange, made.fFocusRange) << f[1];
+        delete doc;
+    }
 }
 
 // A value too large for a float (written 1e999) is a read error, as on every stream.

@@ -270,7 +270,9 @@ TEST(VornDoc, SettingsThatWouldDivideByZeroAreRefused)
         bool accepted;
     };
     const Focus focus[] = { { -2, 1, false }, { -0.5f, 1, false }, { 0, 0, false }, { nan, 1, false },
-        { 2, inf, false }, { -0.4f, 1, true }, { 3, 0.5f, true } };
+        { 2, inf, false },
+        // Beyond the eye only by less than the file's six decimals: the file would hold 0 0.
+        { 1e-7f, 0, false }, { -0.4999997f, 1, false }, { -0.4f, 1, true }, { 3, 0.5f, true } };
     for (const Focus& f : focus)
         EXPECT_EQ(doc.SetFocus(f.distance, f.range), f.accepted) << f.distance << " " << f.range;
     EXPECT_EQ(doc.fFocusDistance, 3.0f);
