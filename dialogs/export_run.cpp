@@ -72,8 +72,10 @@ bool ExportRun::AllocateFrame()
     if (!fDocument || !fFrame)
         return false;
     if (fSettings.fHalfSize) {
-        fDocument->fWidth /= 2;
-        fDocument->fHeight /= 2;
+        // A side of one pixel stays one: halved to none, the frame could not be had and the
+        // export window stayed empty without a word.
+        fDocument->fWidth = std::max(1, fDocument->fWidth / 2);
+        fDocument->fHeight = std::max(1, fDocument->fHeight / 2);
     }
     if (fFrame->Allocate(fDocument->Width(), fDocument->Height(), 32) != 0)
         return false;

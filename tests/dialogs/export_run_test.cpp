@@ -253,6 +253,31 @@ TEST_F(ExportRunTest, SwfFramesAreClampedTo1024AfterHalving)
     }
 }
 
+// Half size keeps a side of one pixel: a document the project settings take exports at half
+// size too. ffprobe judges the pictures' sizes.
+TEST_F(ExportRunTest, HalfSizeKeepsAtLeastOnePixelASide)
+{
+    if (!fMedia)
+        GTEST_SKIP() << "ffprobe is not installed";
+    struct Case {
+        int32_t width, height;
+        const char* size;
+    };
+    for (const Case& c : { Case { 1, 1, "1x1" }, Case { 3, 1, "1x1" }, Case { 1, 5, "1x2" }, Case { 9, 4, "4x2" } }) {
+        SCOPED_TRACE(c.size);
+        VornDoc doc;
+        ShapeDocument(doc, c.width, c.height, 24, 1, 1);
+        doc.AddLayer(new MeshLayer);
+        const std::string folder = fFolder.File(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::filesystem::create_directory(folder);
+        RenderSettings& settings = Settings(PngWriterIndex, 1, 1, folder + "/out.png");
+        settings.fHalfSize = true;
+        ASSERT_TRUE(Export(doc, settings));
+        const std::string picture = folder + "/out0001.png";
+        EXPECT_EQ(Probe(picture, "v:0", "width") + "x" + Probe(picture, "v:0", "height"), c.size);
+    }
+}
+
 TEST_F(ExportRunTest, AnSwfMovieOutOfIdsStopsAtOnceWithTheReasonAndLeavesNoFile)
 {
     VornDoc doc;
