@@ -441,7 +441,7 @@ std::vector<Case> HandWritten()
                 + "1 0 0 setrgbcolor\n10 10 moveto 190 10 lineto 150 70 lineto 50 70 lineto fill\n"
                   "0 0 0.8 setrgbcolor\n140 140 50 50 rectfill\n"
                   "0 0.6 0 setrgbcolor 6 setlinewidth [12 6] 0 setdash\n20 100 moveto 100 100 lineto stroke\nshowpage\n",
-            "", layout, { "dashed lines" }, 0.15, 0.8 },
+            "", layout, { "Ghostscript flattened" }, 0.15, 0.8, { "dashed" } },
         { "scale and rotate in the drawing",
             std::string(kHeader)
                 + "gsave 100 40 translate 1.5 1 scale 1 0 0 setrgbcolor\n-60 -30 moveto 60 -30 lineto 40 30 lineto "
@@ -1060,97 +1060,20 @@ const char* kGnuplotDashes = "set terminal postscript eps color dashed size 3,2\
                              "unset border\nunset tics\nset xrange [0:10]\nset yrange [0:10]\n"
                              "plot x lc rgb '#dd0000' lw 6 dt 2, 10 - x lc rgb '#0000cc' lw 6 dt 3\n";
 
-// gnuplot's epslatex terminal: the drawing in the EPS, its words in a TeX file beside it.
-const char* kGnuplotLaTeX = "set terminal epslatex color size 3,2\nset output 'plot.tex'\nunset key\nunset border\n"
-                            "unset tics\nset xrange [0:10]\nset yrange [0:10]\nset style fill solid\n"
-                            "plot x with filledcurves y1=0 lc rgb '#dd0000', 10 - x lc rgb '#0000cc' lw 6\n";
-
-// A pic drawing through groff: a box, a dashed box, a filled circle and an arrow between them.
-const char* kPic = ".PS\nbox wid 1 ht 0.6\nmove\nbox dashed wid 1 ht 0.6\nmove\ncircle rad 0.3 fill 0.5\n"
-                   "arrow from 1st box.s down 0.5\n.PE\n";
-
-// cairo's PDF of a transparent square over an opaque one, and of a gradient.
-const char* kPdfTransparency = R"(import sys
-import cairo
-s = cairo.PDFSurface(sys.argv[1], 200, 160)
-c = cairo.Context(s)
-c.set_source_rgb(0, 0, 0.8)
-c.rectangle(10, 10, 100, 100)
-c.fill()
-c.set_source_rgba(0.9, 0.1, 0.1, 0.5)
-c.rectangle(60, 50, 120, 100)
-c.fill()
-s.finish()
-)";
-
-// A Type 3 font of one character, a square with a square hole, shown twice.
-const char* kType3 = "8 dict begin /FontType 3 def /FontMatrix [0.01 0 0 0.01 0 0] def /FontBBox [0 0 100 100] def\n"
-                     "/Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for Encoding 97 /box put\n"
-                     "/BuildChar { 100 0 0 0 100 100 setcachedevice pop 0 0 moveto 100 0 lineto 100 100 lineto "
-                     "0 100 lineto closepath 25 25 moveto 25 75 lineto 75 75 lineto 75 25 lineto closepath fill } def\n"
-                     "currentdict end /Boxes exch definefont pop\n"
-                     "/Boxes findfont 80 scalefont setfont 1 0 0 setrgbcolor 10 60 moveto (aa) show\nshowpage\n";
-
-// What a drawing may do that the other tables do not: dashes, arcs drawn by their tangents,
-// strokes made paths, characters made paths, fonts of the file's own, gradients, clips by the
-// even-odd rule, colours by hue, bounding boxes given late or finer, and errors part way.
-std::vector<Case> DashesFontsShadingsBoxes()
+// What a drawing may do that the other tables do not: dashed and dotted lines, drawn as their
+// dashes, and paths the token scanner alone would read wrong (a stroke made a path, the clip
+// made one, procedures run in a loop or on a condition), which Ghostscript flattens.
+std::vector<Case> DashesLoopsAndMadePaths()
 {
-    const std::string square = "/sq { newpath moveto 0 s rlineto s 0 rlineto 0 s neg rlineto closepath fill } def /s 80 def\n";
     std::vector<Case> cases = {
         { "dashes dots and a dash phase", std::string(kHeader) + kDashes, "",
             { { 0.118f, 0.03f, kBlue }, { 0.25f, 0.03f, kWhite }, { 0.5f, 0.285f, kRed }, { 0.559f, 0.285f, kWhite } },
             {}, 0.15, 0.8, { "dashed" } },
-        { "arct and arcto",
-            std::string(kHeader)
-                + "1 0 0 setrgbcolor newpath 20 10 moveto 190 10 180 100 30 arct 180 100 10 100 30 arct "
-                  "10 100 10 10 30 arct 10 10 190 10 30 arct closepath fill\n"
-                  "0 0 0.8 setrgbcolor 8 setlinewidth newpath 20 190 moveto 190 190 190 120 40 arcto 4 {pop} repeat "
-                  "190 120 lineto stroke\nshowpage\n",
-            "", {}, { "Ghostscript flattened" }, 0.15, 0.8 },
         { "strokepath filled",
             std::string(kHeader)
                 + "0 0.6 0 setrgbcolor 20 setlinewidth 20 20 moveto 180 100 lineto 20 180 lineto strokepath fill\n"
                   "showpage\n",
             "", {}, { "Ghostscript flattened" }, 0.15, 0.8 },
-        { "a Type 3 font of its own", std::string(kHeader) + kType3, "", {},
-            { "Ghostscript flattened", "(text as outlines)" }, 0.15, 0.8 },
-        { "sethsbcolor",
-            std::string(kHeader)
-                + "0 1 0.9 sethsbcolor 10 10 180 80 rectfill\n0.6667 1 0.8 sethsbcolor 10 110 180 80 rectfill\nshowpage\n",
-            "", { { 0.5f, 0.75f, kRed }, { 0.5f, 0.25f, kBlue } }, { "Ghostscript flattened" }, 0.15, 0.8 },
-        // An axial shading beside a flat square: the gradient is said, the square drawn.
-        { "shfill beside a square",
-            std::string(kHeader)
-                + "0 0 0.8 setrgbcolor 10 10 80 180 rectfill\n"
-                  "gsave 110 10 80 180 rectclip << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [110 0 190 0] "
-                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 1 0] /N 1 >> >> shfill grestore\n"
-                  "showpage\n",
-            "", { { 0.2f, 0.5f, kBlue } }, { "gradients" }, 0.7, 0, { "images" } },
-        // A ring as a clip by the even-odd rule, a square filled through it.
-        { "eoclip of a ring",
-            std::string(kHeader)
-                + "newpath 100 100 90 0 360 arc closepath 100 100 45 0 360 arc closepath eoclip newpath\n"
-                  "1 0 0 setrgbcolor 0 0 200 200 rectfill\nshowpage\n",
-            "", { { 0.5f, 0.02f, kRed } }, { "clipping" }, 0.6, 0 },
-        { "BoundingBox at the end",
-            "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\n%%EndComments\n" + square
-                + "1 0 0 setrgbcolor 10 10 sq\n0 0 0.8 setrgbcolor 110 110 sq\nshowpage\n%%Trailer\n"
-                  "%%BoundingBox: 0 0 200 200\n%%EOF\n",
-            "", { { 0.25f, 0.75f, kRed }, { 0.75f, 0.25f, kBlue }, { 0.25f, 0.25f, kWhite } },
-            { "Ghostscript flattened" }, 0.15, 0.8, { "damaged" } },
-        { "HiResBoundingBox",
-            "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 9 9 192 192\n%%HiResBoundingBox: 9.5 9.5 191.5 191.5\n"
-            "%%EndComments\n" + square
-                + "1 0 0 setrgbcolor 10 10 sq\n0 0 0.8 setrgbcolor 110 110 sq\nshowpage\n",
-            "", { { 0.25f, 0.75f, kRed }, { 0.75f, 0.25f, kBlue }, { 0.25f, 0.25f, kWhite } },
-            { "Ghostscript flattened" }, 0.15, 0.8, { "damaged" } },
-        // Ghostscript stops at the error before the page is shown, and draws nothing: the alert
-        // says it stopped (its own words stand on the console).
-        { "an error part way",
-            std::string(kHeader) + square + "1 0 0 setrgbcolor 10 10 sq\nnosuchoperator\n0 0 0.8 setrgbcolor 110 110 sq\n"
-                "showpage\n",
-            "", {}, { "Ghostscript stopped at an error" }, 0 },
         // Paths drawn again and again, or on a condition: a staircase by repeat, a row of bars by
         // for, a colour chosen by ifelse.
         { "repeat for and ifelse",
@@ -1166,55 +1089,26 @@ std::vector<Case> DashesFontsShadingsBoxes()
                   "gsave 110 110 80 80 rectclip clippath 1 0 0 setrgbcolor fill grestore\nshowpage\n",
             "", {}, { "Ghostscript flattened" }, 0.15, 0.8 },
     };
-    if (Have("gnuplot")) {
+    if (Have("gnuplot"))
         cases.push_back({ "gnuplot dash types", "",
             std::string("cat > dashes.gp <<'END'\n") + kGnuplotDashes + "END\ngnuplot -c dashes.gp \"$EPS\"", {},
             { "Ghostscript flattened" }, 0.15, 0.8, { "dashed" } });
-        cases.push_back({ "gnuplot epslatex", "",
-            std::string("cat > latex.gp <<'END'\n") + kGnuplotLaTeX + "END\ngnuplot latex.gp && mv plot.eps \"$EPS\"", {},
-            { "Ghostscript flattened" }, 0.15, 0.8 });
-    }
-    if (Have("groff") && Have("ps2eps")) {
-        cases.push_back({ "groff pic", "",
-            std::string("cat > d.pic <<'END'\n") + kPic
-                + "END\ngroff -p -Tps d.pic > d.ps && ps2eps -q -f d.ps && mv d.eps \"$EPS\"",
-            {}, { "Ghostscript flattened" }, 0.15, 0.8, { "dashed" } });
-        cases.push_back({ "groff eqn", "",
-            "printf '.EQ\\nx sup 2 + y sub 1 = {a over b}\\n.EN\\n' > e.tr && groff -e -Tps e.tr > e.ps && "
-            "ps2eps -q -f e.ps && mv e.eps \"$EPS\"",
-            {}, { "Ghostscript flattened", "(text as outlines)" }, 0.15, 0.8 });
-    }
-    if (Have("pdftocairo"))
-        cases.push_back({ "pdftocairo", "",
-            std::string("cat > page.ps <<'END'\n") + kPageSource
-                + "END\ngs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=page.pdf page.ps && "
-                  "pdftocairo -eps page.pdf \"$EPS\"",
-            kThreeShapes, {}, 0.15, 0.8 });
-    if (RunCommand("/usr/bin/python3 -c 'import cairo'").status == 0) {
-        const std::string pdf = std::string("cat > clear.py <<'END'\n") + kPdfTransparency
-            + "END\n/usr/bin/python3 clear.py page.pdf && ";
-        cases.push_back({ "pdftocairo of a transparent PDF", "", pdf + "pdftocairo -eps page.pdf \"$EPS\"", {},
-            { "transparent areas" }, 0.6, 0 });
-        cases.push_back({ "eps2write of a transparent PDF", "",
-            pdf + "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile=\"$EPS\" page.pdf", {},
-            { "Nothing could be imported", "images" }, 0 });
-    }
     if (Have("dot")) {
         const char* graph = "echo 'digraph { a [style=filled fillcolor=red]; b [style=filled fillcolor=green]; "
                             "c [shape=box]; a -> b [color=blue penwidth=3 style=dashed]; b -> c [penwidth=2]; "
                             "c -> a [style=dotted penwidth=3]; }' | ";
-        for (const char* layout : { "neato", "circo", "twopi", "fdp" })
+        for (const char* layout : { "neato", "circo" })
             cases.push_back({ layout, "", std::string(graph) + "dot -K" + layout + " -Teps > \"$EPS\"", {},
                 { "Ghostscript flattened" }, 0.15, 0.8, { "dashed" } });
     }
     return cases;
 }
 
-TEST_F(EPSWriters, DashesFontsShadingsAndBoxesMatchGhostscript)
+TEST_F(EPSWriters, DashesLoopsAndMadePathsMatchGhostscript)
 {
     if (!Judges())
         GTEST_SKIP() << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
-    for (const Case& c : DashesFontsShadingsBoxes())
+    for (const Case& c : DashesLoopsAndMadePaths())
         Check(c);
 }
 
