@@ -694,6 +694,11 @@ void Reader::CutToClip(char& op)
 // to see, or a file that would fill the mesh with them.
 constexpr size_t kMaxDashes = 20000;
 
+// The points the dashes may add, with the areas of their round or square ends, as a share of
+// the mesh's limit: past it a dense pattern is drawn solid (and said), so that the rest of the
+// drawing still comes in whole.
+constexpr int32_t kDashPoints = kMaxPoints / 2;
+
 bool Reader::Dash(char& op)
 {
     const std::vector<EPSSubpath> path = fLog.Subpaths();
@@ -710,6 +715,13 @@ bool Reader::Dash(char& op)
         count += more.size();
         runs.insert(runs.end(), more.begin(), more.end());
     }
+    // Each round end is two half discs of 17 points, each square one two rectangles.
+    const int32_t ends = fG.cap == 1 ? 34 : fG.cap == 2 ? 8 : 0;
+    int64_t points = fMesh->GetNumPoints();
+    for (const std::vector<QV_Vector2>& run : runs)
+        points += int64_t(run.size()) + ends;
+    if (points > kDashPoints)
+        return false;
     DropPath();
     for (const std::vector<QV_Vector2>& run : runs) {
         fLog.Move(run[0]);
