@@ -12,7 +12,10 @@ namespace {
 // ends for its caps.
 constexpr float kDot = 0.1f;
 
-float Length(const QV_Vector2& a, const QV_Vector2& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+float Length(const QV_Vector2& a, const QV_Vector2& b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
 
 } // namespace
 
@@ -49,8 +52,8 @@ bool EPSReadDashPattern(const std::string& token, EPSDashPattern& pattern)
     return true;
 }
 
-bool EPSDashRuns(const EPSSubpath& subpath, bool closed, const EPSDashPattern& pattern, float scale, size_t maxDashes,
-    std::vector<std::vector<QV_Vector2>>& runs)
+bool EPSDashRuns(const EPSSubpath& subpath, bool closed, const EPSDashPattern& pattern, float scale,
+    size_t maxDashes, std::vector<std::vector<QV_Vector2>>& runs)
 {
     runs.clear();
     const std::vector<QV_Vector2>& points = subpath.points;

@@ -21,5 +21,5 @@ bool EPSReadDashPattern(const std::string& token, EPSDashPattern& pattern);
 // as its points, the lengths taken scale times (the transform's size); each subpath starts the
 // pattern anew. A dash of no length is kept as a very short one, for its round or square ends to
 // draw a dot. False, with no runs, when there would be more than maxDashes.
-bool EPSDashRuns(const EPSSubpath& subpath, bool closed, const EPSDashPattern& pattern, float scale, size_t maxDashes,
-    std::vector<std::vector<QV_Vector2>>& runs);
+bool EPSDashRuns(const EPSSubpath& subpath, bool closed, const EPSDashPattern& pattern, float scale,
+    size_t maxDashes, std::vector<std::vector<QV_Vector2>>& runs);

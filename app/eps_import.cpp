@@ -710,7 +710,8 @@ bool Reader::Dash(char& op)
         std::vector<std::vector<QV_Vector2>> more;
         if (path[i].points.size() < 2)
             continue;
-        if (!EPSDashRuns(path[i], closed, fG.dash, fG.ctm.Size(), kMaxDashes - count, more))
+        const size_t room = count < kMaxDashes ? kMaxDashes - count : 0;
+        if (!EPSDashRuns(path[i], closed, fG.dash, fG.ctm.Size(), room, more))
             return false;
         count += more.size();
         runs.insert(runs.end(), more.begin(), more.end());
