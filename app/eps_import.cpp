@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "eps_clip.h"
+#include "eps_dashes.h"
 #include "eps_file_check.h"
 #include "eps_fill_rule.h"
 #include "eps_flatten.h"
@@ -233,6 +234,9 @@ struct Graphics {
     // The spot colours' tints, where the drawing names them.
     const EPSSpotColour* fillTint = nullptr;
     const EPSSpotColour* strokeTint = nullptr;
+    // The dash pattern strokes are drawn with (none: solid), and the word that set it.
+    EPSDashPattern dash;
+    std::string dashWord;
     // The rectangle the clip keeps, when a file clipped to one.
     bool clipped = false;
     EPSClipBox clip;
@@ -369,6 +373,9 @@ private:
     // The path about to be painted, cut to the clip where it crosses its edge; a wide line
     // that does becomes the fill of its area (op then 'f').
     void CutToClip(char& op);
+    // The stroke about to be painted made its dashes, each an open subpath of the path (op then
+    // 'S'); false when it has more than can be drawn, and is left solid.
+    bool Dash(char& op);
     void Save();
     void Restore();
     bool Drawing() const { return fB.fFirstPoint >= 0 && fMesh->GetNumPoints() > fB.fFirstPoint; }
@@ -681,6 +688,55 @@ void Reader::CutToClip(char& op)
         fNonZero = false;
         fOutlined = true;
     }
+}
+
+// A drawing's dashed lines run to some thousands of dashes at most: more is a pattern too fine
+// to see, or a file that would fill the mesh with them.
+constexpr size_t kMaxDashes = 20000;
+
+// The points the dashes may add, with the areas of their round or square ends, as a share of
+// the mesh's limit: past it a dense pattern is drawn solid (and said), so that the rest of the
+// drawing still comes in whole.
+constexpr int32_t kDashPoints = kMaxPoints / 2;
+
+bool Reader::Dash(char& op)
+{
+    const std::vector<EPSSubpath> path = fLog.Subpaths();
+    std::vector<std::vector<QV_Vector2>> runs;
+    size_t count = 0;
+    for (size_t i = 0; i < path.size(); i++) {
+        // closepath before the stroke closes the last subpath only.
+        const bool closed = path[i].closed || (op == 's' && i + 1 == path.size());
+        std::vector<std::vector<QV_Vector2>> more;
+        if (path[i].points.size() < 2)
+            continue;
+        const size_t room = count < kMaxDashes ? kMaxDashes - count : 0;
+        if (!EPSDashRuns(path[i], closed, fG.dash, fG.ctm.Size(), room, more))
+            return false;
+        count += more.size();
+        runs.insert(runs.end(), more.begin(), more.end());
+    }
+    // Each round end is two half discs of 17 points, each square one two rectangles.
+    const int32_t ends = fG.cap == 1 ? 34 : fG.cap == 2 ? 8 : 0;
+    int64_t points = fMesh->GetNumPoints();
+    for (const std::vector<QV_Vector2>& run : runs)
+        points += int64_t(run.size()) + ends;
+    if (points > kDashPoints)
+        return false;
+    DropPath();
+    for (const std::vector<QV_Vector2>& run : runs) {
+        fLog.Move(run[0]);
+        fB.MoveTo(run[0].x, run[0].y);
+        for (size_t k = 1; k < run.size(); k++) {
+            fLog.Line(run[k - 1], run[k]);
+            fB.LineTo(run[k].x, run[k].y);
+        }
+        const int32_t curve = fB.EndPath();
+        if (curve >= 0)
+            fClosed.push_back(curve);
+    }
+    op = 'S';
+    return true;
 }
 
 void Reader::Save()
@@ -1051,10 +1107,19 @@ void Reader::PaintLineAreas(const std::vector<EPSSubpath>& path, char op)
 
 void Reader::Paint(char op)
 {
-    if (fMesh->GetNumPoints() < 2 || RepaintRestored(op))
+    const bool dashed = !fG.dash.lengths.empty() && (op == 'S' || op == 's' || op == 'P');
+    if (fMesh->GetNumPoints() < 2)
         return;
+    // A dashed stroke of a path already filled (fill, grestore, stroke) is one shape's outline.
+    if (RepaintRestored(op)) {
+        if (dashed)
+            fLeftOut.Note(EPSName::Dash, fG.dashWord);
+        return;
+    }
     fRestored = false;
     fOutlined = false;
+    if (dashed && !Dash(op))
+        fLeftOut.Note(EPSName::Dash, fG.dashWord);
     NoteCorners(op);
     const std::vector<EPSSubpath> stroked
         = fG.cap != 0 || fG.join == 0 ? fLog.Subpaths() : std::vector<EPSSubpath>();
@@ -1332,10 +1397,14 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
         JoinState(t, word);
         return true;
     case EPSName::Dash: {
-        // [] 0 setdash is the solid line; any number in the array makes dashes.
+        // [] 0 setdash is the solid line; any number in the array makes dashes, drawn as such
+        // when the array and phase are numbers the file wrote out.
+        fG.dash = EPSDashPattern {};
+        fG.dashWord = word;
         const size_t open = t.find('[');
         const size_t close = open == std::string::npos ? open : t.find(']', open);
-        if (close != std::string::npos && t.find_first_not_of(" \t\r\n", open + 1) < close)
+        if (close != std::string::npos && t.find_first_not_of(" \t\r\n", open + 1) < close
+            && !EPSReadDashPattern(t, fG.dash))
             fLeftOut.Note(meaning, word);
         return true;
     }

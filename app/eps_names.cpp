@@ -69,6 +69,23 @@ const Entry kNames[] = {
     { "sethsbcolor", EPSName::Unread },
     { "setpattern", EPSName::Unread },
     { "setmatrix", EPSName::Unread },
+    { "initmatrix", EPSName::Unread },
+    // A path made of another (a stroke's outline, the clip's, one turned about), or kept aside:
+    // what the reader holds as the path is not it.
+    { "strokepath", EPSName::Unread },
+    { "clippath", EPSName::Unread },
+    { "reversepath", EPSName::Unread },
+    { "pathforall", EPSName::Unread },
+    { "uappend", EPSName::Unread },
+    { "ustrokepath", EPSName::Unread },
+    { "initclip", EPSName::Unread },
+    // A procedure run again and again, or on a condition, is read once by the token scanner.
+    { "repeat", EPSName::Unread },
+    { "for", EPSName::Unread },
+    { "forall", EPSName::Unread },
+    { "loop", EPSName::Unread },
+    { "if", EPSName::Unread },
+    { "ifelse", EPSName::Unread },
     // Arithmetic leaves a number the reader does not compute for the operator after it.
     { "add", EPSName::Unread },
     { "sub", EPSName::Unread },

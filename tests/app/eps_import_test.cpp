@@ -574,7 +574,12 @@ TEST_F(EPSTest, WhatIsLeftOutIsSaidOnce)
         { "a clipping path", box + "0 0 moveto 100 0 lineto 50 50 lineto 100 100 lineto 0 100 lineto closepath clip newpath\n" + path,
             { "clipping" } },
         { "a triangle clip", box + "0 0 moveto 100 0 lineto 50 100 lineto closepath clip newpath\n" + path, {} },
-        { "dashes", box + "[4 2] 0 setdash 10 10 moveto 50 10 lineto stroke\n", { "dashed lines" } },
+        // Dashes are drawn as such, unless too fine to draw one by one.
+        { "dashes", box + "[4 2] 0 setdash 10 10 moveto 50 10 lineto stroke\n", {} },
+        { "dashes too fine to draw", box + "[0.001] 0 setdash 10 10 moveto 50 10 lineto stroke\n", { "dashed lines" } },
+        // Drawn one by one, these would leave the mesh too little room for the rest.
+        { "dashes too many to draw", box + "[0.02] 0 setdash 0 0 moveto 100 0 100 100 0 100 curveto stroke\n",
+            { "dashed lines" } },
         { "a clip around the page", box + "0 0 100 100 rectclip 1 setlinejoin [] 0 setdash\n" + path, {} },
         { "a procedure of the file's",
             box + "/Box {newpath 4 2 roll moveto 1 index 0 rlineto 0 exch rlineto closepath fill} bind def\n"

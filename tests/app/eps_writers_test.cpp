@@ -441,7 +441,7 @@ std::vector<Case> HandWritten()
                 + "1 0 0 setrgbcolor\n10 10 moveto 190 10 lineto 150 70 lineto 50 70 lineto fill\n"
                   "0 0 0.8 setrgbcolor\n140 140 50 50 rectfill\n"
                   "0 0.6 0 setrgbcolor 6 setlinewidth [12 6] 0 setdash\n20 100 moveto 100 100 lineto stroke\nshowpage\n",
-            "", layout, { "dashed lines" }, 0.15, 0.8 },
+            "", layout, { "Ghostscript flattened" }, 0.15, 0.8, { "dashed" } },
         { "scale and rotate in the drawing",
             std::string(kHeader)
                 + "gsave 100 40 translate 1.5 1 scale 1 0 0 setrgbcolor\n-60 -30 moveto 60 -30 lineto 40 30 lineto "
@@ -1044,6 +1044,72 @@ TEST_F(EPSWriters, KindsOfDrawingMatchGhostscript)
     for (const auto& kind : { OffThePage, RoundedWidths, ClipsAndMasks })
         for (const Case& c : kind())
             Check(c);
+}
+
+// Dashed lines as they are written by hand and by the plotting programs: butt dashes along a
+// thick line, dots of round ends, a dashed square whose pattern starts part way in, and a dash
+// pattern of one length (dash and gap alike).
+const char* kDashes = "0 0 0.8 setrgbcolor 10 setlinewidth [30 15] 0 setdash\n20 170 moveto 180 170 lineto stroke\n"
+                      "1 0 0 setrgbcolor 1 setlinecap [0 20] 0 setdash\n20 130 moveto 180 130 lineto stroke\n"
+                      "0 0.6 0 setrgbcolor 0 setlinecap 6 setlinewidth [20 10] 15 setdash\n"
+                      "30 20 moveto 90 20 lineto 90 80 lineto 30 80 lineto closepath stroke\n"
+                      "0 0 0.8 setrgbcolor [12] 0 setdash 120 20 moveto 120 100 lineto 180 20 lineto stroke\nshowpage\n";
+
+// gnuplot's dashed lines, in its PostScript terminal's own procedures.
+const char* kGnuplotDashes = "set terminal postscript eps color dashed size 3,2\nset output ARG1\nunset key\n"
+                             "unset border\nunset tics\nset xrange [0:10]\nset yrange [0:10]\n"
+                             "plot x lc rgb '#dd0000' lw 6 dt 2, 10 - x lc rgb '#0000cc' lw 6 dt 3\n";
+
+// What a drawing may do that the other tables do not: dashed and dotted lines, drawn as their
+// dashes, and paths the token scanner alone would read wrong (a stroke made a path, the clip
+// made one, procedures run in a loop or on a condition), which Ghostscript flattens.
+std::vector<Case> DashesLoopsAndMadePaths()
+{
+    std::vector<Case> cases = {
+        { "dashes dots and a dash phase", std::string(kHeader) + kDashes, "",
+            { { 0.118f, 0.03f, kBlue }, { 0.25f, 0.03f, kWhite }, { 0.5f, 0.285f, kRed }, { 0.559f, 0.285f, kWhite } },
+            {}, 0.15, 0.8, { "dashed" } },
+        { "strokepath filled",
+            std::string(kHeader)
+                + "0 0.6 0 setrgbcolor 20 setlinewidth 20 20 moveto 180 100 lineto 20 180 lineto strokepath fill\n"
+                  "showpage\n",
+            "", {}, { "Ghostscript flattened" }, 0.15, 0.8 },
+        // Paths drawn again and again, or on a condition: a staircase by repeat, a row of bars by
+        // for, a colour chosen by ifelse.
+        { "repeat for and ifelse",
+            std::string(kHeader)
+                + "0 0 0.8 setrgbcolor 8 setlinewidth 1 setlinejoin 20 20 moveto 4 { 40 0 rlineto 0 40 rlineto } repeat "
+                  "stroke\n0 0.6 0 setrgbcolor 10 40 90 { 100 moveto 15 0 rlineto 0 30 rlineto -15 0 rlineto closepath "
+                  "fill } for\n1 2 lt { 1 0 0 setrgbcolor } { 0 0 0.8 setrgbcolor } ifelse\n"
+                  "20 150 moveto 80 150 lineto 80 190 lineto 20 190 lineto closepath fill\nshowpage\n",
+            "", {}, { "Ghostscript flattened" }, 0.15, 0.8 },
+        { "clippath filled",
+            std::string(kHeader)
+                + "0 0 0.8 setrgbcolor 10 10 moveto 90 10 lineto 90 90 lineto 10 90 lineto closepath fill\n"
+                  "gsave 110 110 80 80 rectclip clippath 1 0 0 setrgbcolor fill grestore\nshowpage\n",
+            "", {}, { "Ghostscript flattened" }, 0.15, 0.8 },
+    };
+    if (Have("gnuplot"))
+        cases.push_back({ "gnuplot dash types", "",
+            std::string("cat > dashes.gp <<'END'\n") + kGnuplotDashes + "END\ngnuplot -c dashes.gp \"$EPS\"", {},
+            { "Ghostscript flattened" }, 0.15, 0.8, { "dashed" } });
+    if (Have("dot")) {
+        const char* graph = "echo 'digraph { a [style=filled fillcolor=red]; b [style=filled fillcolor=green]; "
+                            "c [shape=box]; a -> b [color=blue penwidth=3 style=dashed]; b -> c [penwidth=2]; "
+                            "c -> a [style=dotted penwidth=3]; }' | ";
+        for (const char* layout : { "neato", "circo" })
+            cases.push_back({ layout, "", std::string(graph) + "dot -K" + layout + " -Teps > \"$EPS\"", {},
+                { "Ghostscript flattened" }, 0.15, 0.8, { "dashed" } });
+    }
+    return cases;
+}
+
+TEST_F(EPSWriters, DashesLoopsAndMadePathsMatchGhostscript)
+{
+    if (!Judges())
+        GTEST_SKIP() << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
+    for (const Case& c : DashesLoopsAndMadePaths())
+        Check(c);
 }
 
 } // namespace
