@@ -52,6 +52,7 @@ public:
     virtual void Covers(int32_t x, int32_t y, int32_t count, const uint8_t* covers) = 0;
     // A piece of a row whose zero covers are no part of any run: the same as handing each run of
     // non-zero covers in it to Covers, which is what it does unless the sink has a quicker way.
+    // The eight bytes past the piece may be read, whatever they hold.
     virtual void CoverRow(int32_t x, int32_t y, int32_t count, const uint8_t* covers);
 
 protected:
@@ -60,8 +61,20 @@ protected:
 
 // A run of covers cut to the columns of a width x height target; false when nothing of it lies
 // on the target.
-bool ClipCoverRun(
-    int32_t width, int32_t height, int32_t& x, int32_t y, int32_t& count, const uint8_t*& covers);
+inline bool ClipCoverRun(
+    int32_t width, int32_t height, int32_t& x, int32_t y, int32_t& count, const uint8_t*& covers)
+{
+    if (y < 0 || y >= height)
+        return false;
+    if (x < 0) {
+        count += x;
+        covers -= x;
+        x = 0;
+    }
+    if (x + count > width)
+        count = width - x;
+    return count > 0;
+}
 
 struct DrawBounds {
     float minX;

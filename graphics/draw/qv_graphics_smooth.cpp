@@ -149,21 +149,6 @@ void SmoothCoverageSink::CoverRow(int32_t x, int32_t y, int32_t count, const uin
         [this](int32_t runX, int32_t runY, int32_t n, const uint8_t* run) { Covers(runX, runY, n, run); });
 }
 
-bool ClipCoverRun(
-    int32_t width, int32_t height, int32_t& x, int32_t y, int32_t& count, const uint8_t*& covers)
-{
-    if (y < 0 || y >= height)
-        return false;
-    if (x < 0) {
-        count += x;
-        covers -= x;
-        x = 0;
-    }
-    if (x + count > width)
-        count = width - x;
-    return count > 0;
-}
-
 // The same runs, clipped to the target the same way, as the solid renderer would blend.
 void QV_Graphics::SweepToSink()
 {

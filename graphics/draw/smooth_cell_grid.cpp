@@ -51,7 +51,8 @@ bool SmoothCellGrid::Begin(int32_t left, int32_t top, int32_t right, int32_t bot
     if (height > fRowCapacity) {
         fFirst.reset(new (std::nothrow) int32_t[size_t(height)]);
         fLast.reset(new (std::nothrow) int32_t[size_t(height)]);
-        fCovers.reset(new (std::nothrow) uint8_t[kMaxWidth]);
+        // Eight bytes past the widest row, which a sink may read past a row's covers.
+        fCovers.reset(new (std::nothrow) uint8_t[kMaxWidth + 8]());
         fRowCapacity = fFirst && fLast && fCovers ? int32_t(height) : 0;
         if (!fRowCapacity)
             return false;

@@ -35,6 +35,7 @@ public:
     // top to bottom, and leaves the grid empty for the next polygon. A zero cover is a pixel the
     // rasteriser leaves out of its spans; the runs of non-zero covers are its spans. The polygon's
     // edges must close: a row's covers then sum to zero, and nothing lies right of its last cell.
+    // The eight bytes past a row's covers may be read.
     template <typename Emit> void Sweep(Emit&& emit);
     // Each run of non-zero covers of a row piece to emit(x, y, count, covers).
     template <typename Emit>

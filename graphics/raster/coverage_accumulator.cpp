@@ -59,6 +59,11 @@ bool CoverageAccumulator::Begin(const QV_Rect& area)
 
 void CoverageAccumulator::Covers(int32_t x, int32_t y, int32_t count, const uint8_t* covers)
 {
+    Gather(x, y, count, covers, false);
+}
+
+void CoverageAccumulator::Gather(int32_t x, int32_t y, int32_t count, const uint8_t* covers, bool readPast)
+{
     if (count <= 0)
         return;
     if (y < fArea.top || y > fArea.bottom || x < fArea.left || x + count - 1 > fArea.right) {
@@ -86,13 +91,17 @@ void CoverageAccumulator::Covers(int32_t x, int32_t y, int32_t count, const uint
     for (; i + 8 <= count; i += 8)
         blendEight(bytes + i, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + i)));
     if (i < count) {
-        // The last one to seven covers as a block of eight, zero past the run: always eight steps,
-        // the run's last cover read in place of those past it, so that no loop ends where a branch
-        // cannot foretell.
+        // The last one to seven covers as a block of eight, zero past the run: read in one where
+        // the bytes past the run may be read, else always eight steps, the run's last cover read
+        // in place of those past it, so that no loop ends where a branch cannot foretell.
         const int32_t left = count - i;
         uint64_t last = 0;
-        for (int32_t k = 7; k >= 0; k--)
-            last = (last << 8) | covers[i + std::min(k, left - 1)];
+        if (readPast) {
+            std::memcpy(&last, covers + i, sizeof last);
+        } else {
+            for (int32_t k = 7; k >= 0; k--)
+                last = (last << 8) | covers[i + std::min(k, left - 1)];
+        }
         last &= (uint64_t(1) << (8 * left)) - 1;
         blendEight(bytes + i, _mm_cvtsi64_si128(int64_t(last)));
         i = count;
@@ -121,7 +130,7 @@ void CoverageAccumulator::CoverRow(int32_t x, int32_t y, int32_t count, const ui
     while (last > first && covers[last] == 0)
         last--;
     if (first <= last)
-        Covers(x + first, y, last - first + 1, covers + first);
+        Gather(x + first, y, last - first + 1, covers + first, true);
 }
 
 bool CoverageAccumulator::CompositeAndClear(rgb_color color, const QV_PixelBuffer& destination, int32_t offset)

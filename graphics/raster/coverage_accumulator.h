@@ -30,6 +30,9 @@ public:
     bool CompositeAndClear(rgb_color color, const QV_PixelBuffer& destination, int32_t offset);
 
 private:
+    // Covers' work; with readPast, the eight bytes past the piece may be read (CoverRow's).
+    void Gather(int32_t x, int32_t y, int32_t count, const uint8_t* covers, bool readPast);
+
     std::unique_ptr<uint8_t[]> fCoverage;
     // The first and last column drawn on each row of the area; on a row not drawn on, the largest
     // integer and its negative.

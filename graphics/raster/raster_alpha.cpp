@@ -9,7 +9,12 @@
 #endif
 #include "wide_vector_unit.h"
 #if defined(CELVANE_WIDE_VECTORS)
+// This compiler's 512-bit intrinsics fill unused lanes from a variable it leaves unset on purpose,
+// which its own warning then reports wherever they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 namespace {
@@ -124,6 +129,32 @@ CELVANE_WIDE_TARGET int32_t DivideEights(uint8_t* p, int32_t width)
     return x;
 }
 
+// The same arithmetic sixteen pixels a step, for processors with the 512-bit unit.
+CELVANE_WIDEST_TARGET int32_t DivideSixteens(uint8_t* p, int32_t width)
+{
+    const __m512i byteMask = _mm512_set1_epi32(0xff);
+    const __m512i ceiling = _mm512_set1_epi32(255);
+    const __m512 numerator = _mm512_set1_ps(255.0f);
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16, p += 64) {
+        const __m512i sixteen = _mm512_loadu_si512(p);
+        const __m512i alpha = _mm512_srli_epi32(sixteen, 24);
+        const __mmask16 clear = _mm512_cmpeq_epi32_mask(alpha, _mm512_setzero_si512());
+        const __mmask16 opaque = _mm512_cmpeq_epi32_mask(alpha, ceiling);
+        if (__mmask16(clear | opaque) == 0xFFFF)
+            continue;
+        const __m512 scale = _mm512_div_ps(numerator, _mm512_cvtepi32_ps(alpha));
+        __m512i out = _mm512_slli_epi32(alpha, 24);
+        for (int shift = 0; shift < 24; shift += 8) {
+            const __m512i v = _mm512_and_si512(_mm512_srl_epi32(sixteen, _mm_cvtsi32_si128(shift)), byteMask);
+            const __m512i d = _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(v), scale));
+            out = _mm512_or_si512(out, _mm512_sll_epi32(_mm512_min_epi32(d, ceiling), _mm_cvtsi32_si128(shift)));
+        }
+        _mm512_storeu_si512(p, _mm512_mask_blend_epi32(clear, out, sixteen));
+    }
+    return x;
+}
+
 } // namespace
 #endif
 
@@ -151,14 +182,20 @@ void UnpremultiplyRaster(const QV_PixelBuffer& raster)
 #endif
 #if defined(CELVANE_WIDE_VECTORS)
     const bool eights = computed && HasWideVectorUnit();
+    const bool sixteens = eights && HasWidestVectorUnit();
 #endif
     for (int32_t y = 0; y < raster.height; y++) {
         uint8_t* p = RasterRow(raster, y);
         int32_t x = 0;
 #if defined(CELVANE_WIDE_VECTORS)
         if (eights) {
-            x = DivideEights(p, raster.width);
-            p += 4 * x;
+            if (sixteens) {
+                x = DivideSixteens(p, raster.width);
+                p += 4 * x;
+            }
+            const int32_t eight = DivideEights(p, raster.width - x);
+            x += eight;
+            p += 4 * eight;
         }
 #endif
 #if defined(__SSE2__)

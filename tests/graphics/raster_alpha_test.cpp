@@ -72,28 +72,44 @@ TEST(UnpremultiplyRaster, DividesColourByAlpha)
     EXPECT_EQ(r.Get32(2, 0), Pixel32(7, 254, 254, 254)) << "the single-precision table";
 }
 
-// In each form this processor has: four pixels a step, or eight where it has the wider unit.
-class UnpremultiplyForms : public ::testing::TestWithParam<bool> {
+// In each form this processor has: four pixels a step, eight where it has the wider unit, sixteen
+// where it has the widest (0, 1 and 2).
+class UnpremultiplyForms : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { gWideVectorsAllowed = GetParam(); }
-    void TearDown() override { gWideVectorsAllowed = true; }
+    void SetUp() override
+    {
+        gWideVectorsAllowed = GetParam() >= 1;
+        gWidestVectorsAllowed = GetParam() >= 2;
+    }
+    void TearDown() override
+    {
+        gWideVectorsAllowed = true;
+        gWidestVectorsAllowed = true;
+    }
 };
 
 TEST_P(UnpremultiplyForms, EveryAlphaAndColourGoesThroughTheTable)
 {
     BuildBlendTables();
-    OwnedRaster r(256, 256, 32);
+    // 15 columns past 256, so that every form's shorter steps take the end of each row.
+    OwnedRaster r(256 + 15, 256, 32);
     for (int32_t a = 0; a < 256; a++)
-        for (int32_t v = 0; v < 256; v++)
-            r.Set32(v, a, Pixel32(uint8_t(a), uint8_t(v), uint8_t(255 - v), uint8_t(v / 2)));
+        for (int32_t x = 0; x < r.buffer.width; x++) {
+            const int32_t v = x % 256;
+            r.Set32(x, a, Pixel32(uint8_t(a), uint8_t(v), uint8_t(255 - v), uint8_t(v / 2)));
+        }
     UnpremultiplyRaster(r.buffer);
     for (int32_t a = 0; a < 256; a++) {
         const uint8_t* divide = BlendDivTable[a];
-        for (int32_t v = 0; v < 256; v++)
-            ASSERT_EQ(r.Get32(v, a), Pixel32(uint8_t(a), divide[v], divide[255 - v], divide[v / 2]))
-                << "alpha " << a << " colour " << v;
+        for (int32_t x = 0; x < r.buffer.width; x++) {
+            const int32_t v = x % 256;
+            ASSERT_EQ(r.Get32(x, a), Pixel32(uint8_t(a), divide[v], divide[255 - v], divide[v / 2]))
+                << "alpha " << a << " column " << x;
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachForm, UnpremultiplyForms, ::testing::Values(true, false),
-    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Narrow"; });
+INSTANTIATE_TEST_SUITE_P(EachForm, UnpremultiplyForms, ::testing::Values(2, 1, 0),
+    [](const ::testing::TestParamInfo<int>& info) {
+        return info.param == 2 ? "Widest" : (info.param == 1 ? "Wide" : "Narrow");
+    });
