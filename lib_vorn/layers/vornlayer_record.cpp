@@ -100,7 +100,7 @@ void WriteGenericHead(QV_IoStream* s, VornLayer& l, bool file)
     s->WriteSpace();
     s->WriteFloat(l.fOrigin.y);
     s->WriteNewline();
-    RecordIntLine(s, "parent_bone", l.fLayerParentBone);
+    RecordIntLine(s, "parent_bone", l.StoredParentBone());
     RecordBoolLine(s, "visible", l.fVisible);
     RecordBoolLine(s, "render_only", l.fRenderOnly);
     RecordBoolLine(s, "edit_only", l.fEditOnly);
