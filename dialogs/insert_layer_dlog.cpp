@@ -1,6 +1,8 @@
 #include "insert_layer_dlog.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 #include "app_prefs.h"
 #include "command_ids.h"
@@ -9,6 +11,8 @@
 #include "document_shell.h"
 #include "grouplayer.h"
 #include "interface_colors.h"
+#include "layer_nesting.h"
+#include "layer_wnd.h"
 #include "m_mesh.h"
 #include "m_shape.h"
 #include "m_style.h"
@@ -118,13 +122,19 @@ VornLayer* InsertItemLayer(VornDoc* source, int32_t item)
     return source->Layer(source->CountLayers() - item - 1);
 }
 
-VornLayer* InsertLayerFrom(VornDoc* source, VornDoc* destination, int32_t item)
+VornLayer* InsertLayerFrom(VornDoc* source, VornDoc* destination, int32_t item, std::string* refusal)
 {
     if (!source || !destination || item < 0 || item >= source->CountLayers())
         return nullptr;
     VornLayer* layer = InsertItemLayer(source, item);
     if (!layer)
         return nullptr;
+    VornLayer* current = destination->GetSelectedLayer();
+    if (!NestsWithin(layer, current ? current->Parent() : nullptr)) {
+        if (refusal)
+            *refusal = TooDeepWords();
+        return nullptr;
+    }
     destination->SetDirty();
 
     for (int32_t i = source->fStyles.fCount - 1; i >= 0; i--) {
@@ -166,7 +176,6 @@ VornLayer* InsertLayerFrom(VornDoc* source, VornDoc* destination, int32_t item)
         }
     }
 
-    VornLayer* current = destination->GetSelectedLayer();
     // The styles it brought stay through an undo: unused, they change no drawing.
     destination->PrepAddUndo(current ? current->Parent() : nullptr);
     if (current && current->Parent()) {
@@ -230,9 +239,14 @@ void InsertLayerDlog::ExchangeData(bool apply)
     }
     if (fList->SelItem() < 0)
         return;
-    if (InsertLayerFrom(fSource, fDestination, fList->SelItem()) && fWindow) {
+    std::string refusal;
+    if (InsertLayerFrom(fSource, fDestination, fList->SelItem(), &refusal) && fWindow) {
         fWindow->PostMessage(MSG_REFRESH_PANELS);
         fWindow->PostMessage(MSG_DOCUMENT_CHANGED);
+    } else if (!refusal.empty()) {
+        refusal[0] = char(std::toupper(refusal[0]));
+        gLayerAlert(fOwnerWindow, Localize("/Dialogs/InsertLayer/NotInserted=The object was not inserted."),
+            (refusal + ".").c_str(), Localize("/Strings/OK=OK"), nullptr);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "qv_baseimage.h"
 #include "qv_dialog.h"
@@ -47,8 +48,9 @@ VornLayer* InsertItemLayer(VornDoc* source, int32_t item);
 
 // Moves the source layer of the list item into the destination beside its current layer,
 // with copies of the styles it uses under names that do not clash; the destination's undo
-// history is cleared. The layer; null when the item names none.
-VornLayer* InsertLayerFrom(VornDoc* source, VornDoc* destination, int32_t item);
+// history is cleared. The layer; null when the item names none, or (with refusal set to the
+// words, both documents as they were) when its groups would nest deeper than a file may hold.
+VornLayer* InsertLayerFrom(VornDoc* source, VornDoc* destination, int32_t item, std::string* refusal = nullptr);
 
 // File > Import > Celvane Object (3121 with the chosen file); false for other commands.
 bool HandleInsertObjectCommand(VornWnd* owner, int32_t command, const char* path);

@@ -1,13 +1,16 @@
 #include "layer_view.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "command_ids.h"
 #include "grouplayer.h"
 #include "interface_colors.h"
 #include "interface_fonts.h"
+#include "layer_nesting.h"
 #include "layer_wnd.h"
 #include "main_layout.h"
 #include "meshlayer.h"
@@ -659,10 +662,17 @@ void LayerView::Drop()
     } else if (fDoc->GetSelectedLayer()) {
         moved.Append(fDoc->GetSelectedLayer());
     }
+    // A drop that would put some layer deeper than a file may hold moves none of them.
+    if (!DropNests(moved, target, above, atBottom)) {
+        const std::string words = TooDeepWords();
+        gLayerAlert(Window(), Localize("/Windows/Layers/NotMoved=The layers were not moved."),
+            (char(std::toupper(words[0])) + words.substr(1) + ".").c_str(), Localize("/Strings/OK=OK"), nullptr);
+        return;
+    }
     DropStep step;
     for (int32_t n = 0; n < moved.fCount; n++) {
         auto* layer = static_cast<VornLayer*>(moved.fItems[above ? moved.fCount - 1 - n : n]);
-        if (!target || layer == target || IsAncestorOf(layer, target) || target->fSecondarySelection)
+        if (!Droppable(layer, target))
             break;
         TakeDropStep(step, layer);
         DropOne(layer, target, above, atBottom);
@@ -674,6 +684,31 @@ void LayerView::Drop()
     // the history goes, said so.
     if (step.lost)
         fDoc->ForgetUndo();
+}
+
+bool LayerView::Droppable(VornLayer* layer, VornLayer* target) const
+{
+    return target && layer != target && !IsAncestorOf(layer, target) && !target->fSecondarySelection;
+}
+
+GroupLayer* LayerView::DropDestination(VornLayer* target, bool above, bool atBottom)
+{
+    if (IsGroupLike(target) && static_cast<GroupLayer*>(target)->IsExpanded() && !atBottom && !above)
+        return static_cast<GroupLayer*>(target);
+    return target->Parent();
+}
+
+bool LayerView::DropNests(const QV_ArrayList& moved, VornLayer* target, bool above, bool atBottom) const
+{
+    for (int32_t n = 0; n < moved.fCount; n++) {
+        auto* layer = static_cast<VornLayer*>(moved.fItems[above ? moved.fCount - 1 - n : n]);
+        if (!Droppable(layer, target))
+            return true;
+        // A layer a group orders by keys only changes its place in that group.
+        if (!TakesOrderKey(layer) && !NestsWithin(layer, DropDestination(target, above, atBottom)))
+            return false;
+    }
+    return true;
 }
 
 bool LayerView::TakesOrderKey(VornLayer* layer) const
@@ -719,14 +754,12 @@ void LayerView::DropOne(VornLayer* layer, VornLayer* target, bool above, bool at
     } else {
         fDoc->RemoveLayer(layer);
     }
-    GroupLayer* destination = nullptr;
-    if (IsGroupLike(target) && static_cast<GroupLayer*>(target)->IsExpanded() && !atBottom && !above) {
-        destination = static_cast<GroupLayer*>(target);
+    GroupLayer* destination = DropDestination(target, above, atBottom);
+    if (destination == target)
         destination->AddLayer(layer);
-    } else if ((destination = target->Parent())) {
+    else if (destination)
         destination->InsertLayer(layer, target, above);
-    } else {
+    else
         fDoc->InsertLayer(layer, target, above);
-    }
     Resettle(fDoc, destination);
 }

@@ -8,6 +8,7 @@
 
 class GroupLayer;
 class LayerWnd;
+class QV_ArrayList;
 class QV_Menu;
 class QV_ScrollingView;
 class VornDoc;
@@ -73,6 +74,12 @@ private:
         bool lost = false;
     };
     bool TakesOrderKey(VornLayer* layer) const;
+    // Whether the layer may be dropped at the target at all (not on itself, nor inside itself).
+    bool Droppable(VornLayer* layer, VornLayer* target) const;
+    // The group a layer dropped at the target goes into; null: the document's own list.
+    static GroupLayer* DropDestination(VornLayer* target, bool above, bool atBottom);
+    // Whether every layer the drop moves still stands within the nesting a file may hold.
+    bool DropNests(const QV_ArrayList& moved, VornLayer* target, bool above, bool atBottom) const;
     void TakeDropStep(DropStep& step, VornLayer* layer);
     void OpenOptionsMenu(VornLayer* layer, int32_t x, int32_t y);
 };

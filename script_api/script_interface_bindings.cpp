@@ -12,6 +12,7 @@ extern "C" {
 #include "binding_conventions.h"
 #include "bonelayer.h"
 #include "grouplayer.h"
+#include "layer_nesting.h"
 #include "layer_script_runner.h"
 #include "meshlayer.h"
 #include "qv_vector.h"
@@ -35,6 +36,16 @@ bool BelongsTo(VornLayer* layer, VornDoc* doc)
             return true;
     }
     return false;
+}
+
+// A move that would leave groups deeper than a file may hold is refused whole, in the words the
+// layers panel uses.
+[[noreturn]] void RaiseTooDeep(lua_State* state, const char* function)
+{
+    // The words are pushed before the error unwinds, so no string of ours is left behind.
+    lua_pushfstring(state, "error in function '%s'. %s", function, TooDeepWords().c_str());
+    lua_error(state);
+    __builtin_unreachable();
 }
 
 } // namespace
@@ -82,6 +93,8 @@ void PlaceLayerInGroup(ScriptInterface* self, lua_State* state, VornLayer* layer
         VornRaiseArgumentError(state, "PlaceLayerInGroup", 3, "VornLayer");
     if (!BelongsTo(group, self->fDoc))
         VornRaiseLayerNotInDocument(state, "PlaceLayerInGroup", 3);
+    if (layer != group && group->IsGroupType() && !layer->ContainsLayer(group) && !NestsWithin(layer, static_cast<GroupLayer*>(group)))
+        RaiseTooDeep(state, "PlaceLayerInGroup");
     self->PlaceLayerInGroup(layer, group, append);
 }
 
@@ -93,6 +106,8 @@ void PlaceLayerBehindAnother(ScriptInterface* self, lua_State* state, VornLayer*
         VornRaiseLayerNotInDocument(state, "PlaceLayerBehindAnother", 2);
     if (other && !BelongsTo(other, self->fDoc))
         VornRaiseLayerNotInDocument(state, "PlaceLayerBehindAnother", 3);
+    if (other && layer != other && !layer->ContainsLayer(other) && !NestsWithin(layer, other->Parent()))
+        RaiseTooDeep(state, "PlaceLayerBehindAnother");
     self->PlaceLayerBehindAnother(layer, other);
 }
 

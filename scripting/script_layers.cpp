@@ -11,6 +11,7 @@
 #include "console_sink.h"
 #include "format_version.h"
 #include "grouplayer.h"
+#include "layer_nesting.h"
 #include "layerfactory.h"
 #include "model_prefs.h"
 #include "new_layer_defaults.h"
@@ -133,9 +134,9 @@ void ScriptInterface::PlaceLayerInGroup(VornLayer* layer, VornLayer* group, bool
 {
     if (!fDoc || !layer || !group || !group->IsGroupType())
         return;
-    if (layer == group || layer->ContainsLayer(group))
-        return;
     auto* target = static_cast<GroupLayer*>(group);
+    if (layer == group || layer->ContainsLayer(group) || !NestsWithin(layer, target))
+        return;
     TakeOut(layer, fDoc);
     if (append || target->CountLayers() == 0)
         target->AddLayer(layer);
@@ -150,7 +151,7 @@ void ScriptInterface::PlaceLayerBehindAnother(VornLayer* layer, VornLayer* other
     if (!fDoc || !layer)
         return;
     if (other) {
-        if (layer == other || layer->ContainsLayer(other))
+        if (layer == other || layer->ContainsLayer(other) || !NestsWithin(layer, other->Parent()))
             return;
         GroupLayer* oldParent = layer->Parent();
         TakeOut(layer, fDoc);

@@ -176,27 +176,12 @@ bool ReadFrameRange(VornDoc& doc, QV_IoStream* stream)
     return true;
 }
 
-// Whether every layer inside the group stands at most kMaxLayerNesting levels deep, the
-// group standing at level. The walk goes no deeper than that bound.
-bool NestsWithinBound(GroupLayer* group, int32_t level)
-{
-    for (int32_t i = 0; i < group->CountLayers(); i++) {
-        VornLayer* layer = group->Layer(i);
-        if (level >= kMaxLayerNesting)
-            return false;
-        if (layer->IsGroupType() && !NestsWithinBound(static_cast<GroupLayer*>(layer), level + 1))
-            return false;
-    }
-    return true;
-}
-
 // Groups put inside groups may go deeper than the reader follows (and than the writer's own
 // recursion should): such a document is refused as a value out of range is.
 bool NestingStores(VornDoc& doc, QV_IoStream* s)
 {
     for (int32_t i = 0; i < doc.CountLayers(); i++) {
-        VornLayer* layer = doc.Layer(i);
-        if (!layer->IsGroupType() || NestsWithinBound(static_cast<GroupLayer*>(layer), 1))
+        if (NestsWithin(doc.Layer(i), nullptr))
             continue;
         if (s->fError.IsEmpty()) {
             const std::string words = "groups nest more than " + std::to_string(kMaxLayerNesting)

@@ -17,7 +17,7 @@ void KeepBonesInRange(QV_IoStream* stream, QV_ArrayList& layers, GroupLayer* par
     for (int32_t i = 0; i < layers.fCount; i++) {
         VornLayer* layer = static_cast<VornLayer*>(layers.fItems[i]);
         const int32_t bone = layer->fLayerParentBone;
-        if (bone < -3 || bone >= bones) {
+        if (!layer->ParentBoneHeld()) {
             std::string what = "the parent bone " + std::to_string(bone) + " of the layer \"" + layer->Name().CString()
                 + "\" is ";
             what += bone < -3 ? "no bone index"

@@ -140,6 +140,12 @@ bool VornLayer::ContainsLayer(VornLayer*)
     return false;
 }
 
+bool VornLayer::ParentBoneHeld() const
+{
+    const BoneParent* bones = ParentBones();
+    return fLayerParentBone >= -3 && fLayerParentBone < (bones ? bones->CountBones() : 0);
+}
+
 void VornLayer::DeleteParentBone(int32_t deleted)
 {
     if (fLayerParentBone < 0)

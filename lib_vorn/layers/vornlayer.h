@@ -154,6 +154,12 @@ public:
     void SetOrigin(const QV_Vector2& origin) { fOrigin = origin; }
     int32_t LayerParentBone() const { return fLayerParentBone; }
     void SetLayerParentBone(int32_t bone) { fLayerParentBone = bone; }
+    // Whether the layer's place holds its parent bone: -3 to -1 anywhere, a bone index only in a
+    // bone layer with that bone. A layer moved out of its bone layer keeps the index (it follows
+    // no bone there, and again its bone when moved back), but a record keeps it as following no
+    // bone, as a document read keeps one its place does not hold.
+    bool ParentBoneHeld() const;
+    int32_t StoredParentBone() const { return ParentBoneHeld() ? fLayerParentBone : -1; }
     bool IsRenderOnly() const { return fRenderOnly; }
     void SetRenderOnly(bool on) { fRenderOnly = on; }
     bool IsEditOnly() const { return fEditOnly; }

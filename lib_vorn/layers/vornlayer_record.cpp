@@ -100,7 +100,9 @@ void WriteGenericHead(QV_IoStream* s, VornLayer& l, bool file)
     s->WriteSpace();
     s->WriteFloat(l.fOrigin.y);
     s->WriteNewline();
-    RecordIntLine(s, "parent_bone", l.fLayerParentBone);
+    // A layer standing in a document is written as the document's read keeps it; one written on
+    // its own (a copy on its way elsewhere) keeps its binding for the place it goes to.
+    RecordIntLine(s, "parent_bone", l.fDoc || l.fParent ? l.StoredParentBone() : l.fLayerParentBone);
     RecordBoolLine(s, "visible", l.fVisible);
     RecordBoolLine(s, "render_only", l.fRenderOnly);
     RecordBoolLine(s, "edit_only", l.fEditOnly);

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "../lib_vorn/media_test_support.h"
+#include "../support/nested_groups.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
 #include "insert_layer_dlog.h"
+#include "layer_wnd.h"
 #include "m_mesh.h"
 #include "m_shape.h"
 #include "m_style.h"
@@ -127,6 +131,65 @@ TEST(InsertLayer, CancelAndOutOfRangeItemsChangeNothing)
     EXPECT_EQ(source.CountLayers(), 1);
     EXPECT_EQ(destination.CountLayers(), 0);
     EXPECT_EQ(InsertItemLayer(&source, 1), nullptr);
+}
+
+std::vector<std::string> gInsertAlerts;
+
+int32_t RecordInsertAlert(QV_Wnd*, const char* line1, const char* line2, const char*, const char*)
+{
+    gInsertAlerts.push_back(std::string(line1) + " | " + line2);
+    return 0;
+}
+
+// An object whose groups would stand deeper than a file may hold beside the current layer stays
+// in its own document, the open one untouched, and the person is told why.
+TEST(InsertLayer, AnObjectNestingTooDeepStaysWhereItWas)
+{
+    struct Case {
+        int32_t levels; // filled by the object
+        bool currentInGroup;
+        bool inserted;
+    };
+    const Case cases[] = { { 256, false, true }, { 255, true, true }, { 256, true, false }, { 400, false, false } };
+    const auto kept = gLayerAlert;
+    gLayerAlert = RecordInsertAlert;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.levels) + (c.currentInGroup ? " in a group" : ""));
+        gInsertAlerts.clear();
+        VornDoc source;
+        GroupLayer* object = GroupChain(c.levels, "Rig");
+        source.AddLayer(object);
+        VornDoc destination;
+        auto* group = new GroupLayer;
+        destination.AddLayer(group);
+        auto* hero = new MeshLayer;
+        if (c.currentInGroup)
+            group->AddLayer(hero);
+        else
+            destination.AddLayer(hero);
+        destination.SetSelLayer(hero);
+        destination.PrepUndo(hero);
+        destination.fDirty = false;
+        {
+            InsertLayerDlog dialog(&source, &destination, nullptr);
+            dialog.ExchangeData(false);
+            dialog.ExchangeData(true);
+        }
+        EXPECT_EQ(object->Parent() == hero->Parent() && source.CountLayers() == 0, c.inserted);
+        if (c.inserted) {
+            EXPECT_TRUE(gInsertAlerts.empty());
+            continue;
+        }
+        EXPECT_EQ(source.Layer(0), object);
+        EXPECT_EQ(destination.CountLayers(), c.currentInGroup ? 1 : 2);
+        EXPECT_EQ(group->CountLayers(), c.currentInGroup ? 1 : 0);
+        EXPECT_FALSE(destination.fDirty);
+        EXPECT_EQ(destination.fUndoLevel, 1);
+        ASSERT_EQ(gInsertAlerts.size(), 1u);
+        EXPECT_EQ(gInsertAlerts[0], "The object was not inserted. | Groups would nest more than 256 levels deep, and "
+                                    "a file holding them would not open again.");
+    }
+    gLayerAlert = kept;
 }
 
 class TrackingTest : public ::testing::Test {

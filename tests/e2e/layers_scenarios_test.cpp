@@ -1,8 +1,15 @@
 // The Layers panel as a new user meets it: new layers from the New Layer menu, the eye box, a
 // drag in the tree, Duplicate, Delete, and the saved file holding the tree's order.
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
+#include "../support/nested_groups.h"
 #include "celvane_session.h"
+#include "grouplayer.h"
+#include "meshlayer.h"
+#include "vorndoc.h"
 
 namespace {
 
@@ -147,6 +154,23 @@ protected:
         std::string body;
         WaitUntil([&] { return ((body = fRoot.Get(name)).find(text) != std::string::npos) == present; }, kPatienceMs, 250);
         return body;
+    }
+
+    // The alert's lines once it shows (CELVANE_ALERT_ECHO), and it answered.
+    std::string AlertSaid()
+    {
+        if (!WaitForTitle(kAlertTitle))
+            return "no alert";
+        std::string said;
+        for (int tries = 0; tries < 100 && said.empty(); tries++) {
+            said = fRoot.Get("alerts.txt");
+            if (said.empty())
+                usleep(50000);
+        }
+        std::filesystem::remove(fRoot.File("alerts.txt"));
+        KeysTo(kAlertTitle, "Return");
+        EXPECT_TRUE(WaitForNoTitle(kAlertTitle));
+        return said;
     }
 
     ScreenBox fWindow;
@@ -493,4 +517,61 @@ TEST_F(LayersScenarios, ASwatchColourFillsTheNextShape)
     });
     for (int c = 0; c < 3; c++)
         EXPECT_NEAR(fill[c], picked[c], 12) << "the fill " << seen << ", the swatch " << PixelText(before, sx, sy);
+}
+
+// Groups put where they would nest deeper than a file may hold, as a person tries it: a group
+// dragged into an open one, and an object imported beside a layer inside a group. Each is
+// refused with the reason in an alert, nothing changes (the program quits without asking to
+// save), and the file stays as written.
+TEST_F(LayersScenarios, GroupsNestingDeeperThanAFileHoldsAreRefusedAtTheDoor)
+{
+    const std::string path = fRoot.File("work/deep.celv");
+    {
+        VornDoc doc;
+        doc.SetShape(320, 240);
+        GroupLayer* box = GroupChain(1, "Box");
+        box->Expand(true);
+        auto* sheet = new MeshLayer;
+        sheet->SetName("Sheet");
+        box->AddLayer(sheet);
+        doc.AddLayer(box);
+        GroupLayer* deep = GroupChain(256, "Deep");
+        doc.AddLayer(deep);
+        doc.SetSelLayer(deep);
+        doc.SetPath(path.c_str());
+        ASSERT_EQ(doc.Save(""), 0);
+        VornDoc object;
+        object.SetShape(320, 240);
+        object.AddLayer(GroupChain(256, "Rig"));
+        object.SetPath(fRoot.File("work/rig.celv").c_str());
+        ASSERT_EQ(object.Save(""), 0);
+    }
+    const std::string written = fRoot.Get("work/deep.celv");
+    fExtraEnv.push_back("CELVANE_ALERT_ECHO=" + fRoot.File("alerts.txt"));
+    // Without the shipped library the import commands head the Import submenu.
+    fExtraEnv.push_back("CELVANE_APP_FOLDER=" + LinkedAppFolder("Library").string());
+    const std::string title = "deep.celv - Celvane";
+    Start({ path });
+    ASSERT_TRUE(WaitForTitle(title)) << Output();
+    DismissMissingPictureAlerts();
+    FindPanel(title);
+    if (HasFatalFailure())
+        return;
+    const std::string tooDeep
+        = "Groups would nest more than 256 levels deep, and a file holding them would not open again.\n";
+
+    // Rows: Deep, Box, Sheet. Deep onto the lower half of Box's row: into the open group.
+    Drag(fNameX, RowY(0), fNameX, fFirst + 2 * kRow - 4);
+    EXPECT_EQ(AlertSaid(), "The layers were not moved. | " + tooDeep) << Output();
+    EXPECT_EQ(WaitForSelectedRow(fFirst, "not-moved"), fFirst);
+
+    // Sheet current, then File > Import > Celvane Object: the rig would stand inside Box.
+    Click(fNameX, RowY(2));
+    EXPECT_EQ(WaitForSelectedRow(fFirst + 2 * kRow, "sheet"), fFirst + 2 * kRow);
+    ChooseInSubmenu(fWindow, 10, 0);
+    ChoosePath("Import", fRoot.File("work/rig.celv"));
+    EXPECT_EQ(AlertSaid(), "The object was not inserted. | " + tooDeep) << Output();
+
+    EXPECT_EQ(Quit(title), 0) << "a question on quitting: " << Output();
+    EXPECT_EQ(fRoot.Get("work/deep.celv"), written);
 }

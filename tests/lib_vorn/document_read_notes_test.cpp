@@ -17,6 +17,7 @@
 #include "meshlayer.h"
 #include "qv_filestream.h"
 #include "qv_memstream.h"
+#include "skeleton_test_support.h"
 #include "vorn_test_support.h"
 #include "vorndoc.h"
 
@@ -258,6 +259,62 @@ TEST(DocumentReadNotes, WhatEditorsSaveReads)
 // A read that breaks down far from the damage names the damage's line: a layer type of no kind,
 // whose record then reads as a vector layer's, and a quote left open, which swallows the lines
 // after it.
+// A layer bound to a bone and then moved where that bone is not (out of its bone layer, into
+// one with fewer bones: the layers panel and scripts move layers so) keeps its binding in the
+// editor, to follow the bone again when moved back, but is saved as the read would keep it: the
+// file reads back without a note.
+TEST(DocumentReadNotes, ALayerMovedAwayFromItsBoneSavesAsItReadsBack)
+{
+    enum Place { kInItsBones, kTopLevel, kPlainGroup, kFewerBones };
+    struct Case {
+        const char* name;
+        Place place;
+        int32_t bone;
+        int32_t stored;
+    };
+    const Case cases[] = { { "in its bone layer", kInItsBones, 1, 1 }, { "at the top", kTopLevel, 1, -1 },
+        { "in a group", kPlainGroup, 1, -1 }, { "beside fewer bones", kFewerBones, 1, -1 },
+        { "nearest bone at the top", kTopLevel, -2, -2 }, { "no bone at the top", kTopLevel, -3, -3 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VornDoc doc;
+        auto* skeleton = new BoneLayer;
+        skeleton->fName = "Skeleton";
+        AddRestBone(skeleton->fSkeleton, -1, QV_Vector2 { 0, 0 }, 0);
+        AddRestBone(skeleton->fSkeleton, 0, QV_Vector2 { 1, 0 }, 0);
+        doc.AddLayer(skeleton);
+        auto* few = new BoneLayer;
+        few->fName = "Few";
+        AddRestBone(few->fSkeleton, -1, QV_Vector2 { 0, 0 }, 0);
+        doc.AddLayer(few);
+        auto* group = new GroupLayer;
+        group->fName = "Body";
+        doc.AddLayer(group);
+        auto* arm = new MeshLayer;
+        arm->fName = "Arm";
+        GroupLayer* place[] = { skeleton, nullptr, group, few };
+        if (place[c.place])
+            place[c.place]->AddLayer(arm);
+        else
+            doc.AddLayer(arm);
+        arm->fLayerParentBone = c.bone;
+        FileRead read = ReadFile(FileText(doc));
+        ASSERT_FALSE(read.doc->fReadFailed) << read.error;
+        EXPECT_TRUE(read.doc->fReadNotes.empty()) << read.doc->fReadNotes[0];
+        VornLayer* back = nullptr;
+        for (int32_t i = 0; i < read.doc->CountLayers() && !back; i++) {
+            VornLayer* layer = read.doc->Layer(i);
+            back = layer->fName == "Arm" ? layer
+                : layer->IsGroupType() && static_cast<GroupLayer*>(layer)->CountLayers() > 0
+                ? static_cast<GroupLayer*>(layer)->Layer(0)
+                : nullptr;
+        }
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->fLayerParentBone, c.stored);
+        EXPECT_EQ(arm->fLayerParentBone, c.bone);
+    }
+}
+
 TEST(DocumentReadNotes, ErrorsNameTheLineOfTheDamage)
 {
     const std::vector<std::string> lines = DocumentLines();

@@ -12,6 +12,7 @@
 
 #include "../core/scratch_folder.h"
 #include "../lib_vorn/media_test_support.h"
+#include "../support/nested_groups.h"
 #include "../support/ordinary_user.h"
 #include "app_prefs.h"
 #include "audiolayer.h"
@@ -1011,6 +1012,59 @@ TEST_F(LayerPanelTest, AGroupDroppedOntoItsOwnDescendantStopsTheBatch)
     EXPECT_EQ(Names(doc.fLayers), "Layer 1,G");
     EXPECT_EQ(Names(group->fLayers), "S");
     EXPECT_EQ(inner->Parent(), group);
+}
+
+// A drop that would leave groups deeper than a file may hold moves nothing, leaves no step and
+// says why; one that reaches the bound exactly goes through.
+TEST_F(LayerPanelTest, ADropNestingDeeperThanAFileHoldsIsRefusedWhole)
+{
+    struct Case {
+        int32_t levels; // filled by the dragged group D
+        bool marked; // Layer 1 is dragged along
+        int32_t row; // dropped on: 1 the open group's lower half (into it), 2 its layer S
+        bool moves;
+    };
+    const Case cases[] = { { 255, false, 1, true }, { 256, false, 1, false }, { 256, true, 1, false },
+        { 256, false, 2, false }, { 255, true, 2, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.levels) + (c.marked ? " marked" : "") + " row " + std::to_string(c.row));
+        gAlerts.clear();
+        VornDoc local;
+        local.SetShape(640, 480);
+        auto* plain = new MeshLayer;
+        plain->SetName("Layer 1");
+        local.AddLayer(plain);
+        auto* open = new GroupLayer;
+        open->SetName("O");
+        open->Expand(true);
+        local.AddLayer(open);
+        auto* inner = new MeshLayer;
+        inner->SetName("S");
+        open->AddLayer(inner);
+        GroupLayer* dragged = GroupChain(c.levels, "D");
+        local.AddLayer(dragged);
+        plain->fSecondarySelection = c.marked;
+        dragged->fSecondarySelection = c.marked;
+        local.SetSelLayer(dragged);
+        local.fDirty = false;
+        panel->SetDocument(&local);
+        // Rows: D, O, S, Layer 1.
+        Drag(NameX(), RowY(0), NameX(), RowY(c.row, c.row == 1));
+        if (c.moves) {
+            EXPECT_EQ(dragged->Parent(), open);
+            EXPECT_TRUE(gAlerts.empty());
+            EXPECT_EQ(local.fUndoLevel, 1);
+        } else {
+            EXPECT_EQ(Names(local.fLayers), "Layer 1,O,D");
+            EXPECT_EQ(Names(open->fLayers), "S");
+            EXPECT_FALSE(local.fDirty);
+            EXPECT_EQ(local.fUndoLevel, 0);
+            ASSERT_EQ(gAlerts.size(), 1u);
+            EXPECT_EQ(gAlerts[0], "The layers were not moved. | Groups would nest more than 256 levels deep, and a "
+                                  "file holding them would not open again.");
+        }
+        panel->SetDocument(&doc);
+    }
 }
 
 TEST_F(LayerPanelTest, ReorderingInAnOrderedGroupAtALaterFrameWritesAnOrderKey)

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "../support/nested_groups.h"
 #include "registry_test_support.h"
 #include "tolua++.h"
 
@@ -354,6 +355,60 @@ TEST_F(ScriptContext, PlacingRefusesCyclesAndStrangers)
     ASSERT_EQ(Run(record, "si:PlaceLayerBehindAnother(Sub, Inner) si:PlaceLayerBehindAnother(Inner, nil)"), "");
     EXPECT_EQ(Names(doc), "Inner Group[Top Sub[Bones[Arm]]]");
     EXPECT_TRUE(doc.fDirty);
+}
+
+// A move that would leave groups deeper than a file may hold raises an error naming the bound
+// and moves nothing; the same move one level shallower goes through.
+TEST_F(ScriptContext, PlacingRefusesNestingDeeperThanAFileHolds)
+{
+    struct Case {
+        const char* call;
+        int32_t levels; // filled by the moved group Deep
+        bool moves;
+    };
+    const Case cases[] = { { "si:PlaceLayerInGroup(Deep, Group)", 255, true },
+        { "si:PlaceLayerInGroup(Deep, Group)", 256, false }, { "si:PlaceLayerInGroup(Deep, Group, false)", 256, false },
+        { "si:PlaceLayerBehindAnother(Deep, Inner)", 255, true },
+        { "si:PlaceLayerBehindAnother(Deep, Inner)", 256, false }, { "si:PlaceLayerInGroup(Top, Bottom)", 256, false },
+        { "si:PlaceLayerBehindAnother(Top, Bottom)", 256, true } };
+    ScriptInterface record(&doc, nullptr);
+    Global("Group", group);
+    Global("Inner", inner);
+    Global("Top", top);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.levels));
+        GroupLayer* deep = Add(GroupChain(c.levels, "Deep"), "Deep");
+        GroupLayer* bottom = Innermost(deep);
+        Global("Deep", deep);
+        Global("Bottom", bottom);
+        doc.fDirty = false;
+        const std::string error = Run(record, c.call);
+        if (c.moves) {
+            EXPECT_EQ(error, "");
+            EXPECT_TRUE(doc.fDirty);
+        } else {
+            EXPECT_NE(error.find("groups would nest more than 256 levels deep, and a file holding them would not "
+                                 "open again"),
+                std::string::npos)
+                << error;
+            EXPECT_EQ(deep->Parent(), nullptr);
+            EXPECT_EQ(top->Parent(), nullptr);
+            EXPECT_EQ(Innermost(deep), bottom);
+            EXPECT_FALSE(doc.fDirty);
+        }
+        // Back as the fixture made it.
+        if (top->Parent())
+            top->Parent()->RemoveLayer(top);
+        else
+            doc.RemoveLayer(top);
+        doc.InsertLayer(top, doc.Layer(0), false);
+        if (deep->Parent())
+            deep->Parent()->RemoveLayer(deep);
+        else
+            doc.RemoveLayer(deep);
+        delete deep;
+        ASSERT_EQ(Names(doc), "Top Group[Inner] Bones[Arm]");
+    }
 }
 
 TEST_F(ScriptContext, AddPointKeyframeKeysTheSelectionInTheLayersTime)
