@@ -674,9 +674,9 @@ TEST_F(LayerDlogTest, OkWithNothingEditedLeavesTheKindPagesValues)
         const int32_t level = fDoc.fUndoLevel;
         Open(layer);
         Ok();
-        EXPECT_EQ(DocumentText(fDoc), before);
         EXPECT_EQ(fDoc.fUndoLevel, level) << "an undo step that gives back nothing";
         EXPECT_FALSE(fDoc.fDirty);
+        EXPECT_EQ(DocumentText(fDoc), before);
     }
 
     TestDlog& p = Open(particles);
