@@ -776,7 +776,15 @@ bool MainLayer::HandleCommand(QV_Message* message)
     for (const CommandEntry& entry : kCommands) {
         if (what >= entry.command && what < entry.command + entry.count && entry.run) {
             CommandCall call { this, fDoc, what, message, TargetsOf(fDoc) };
+            // A command that kept a step and found nothing to change (Peak on points peaked
+            // already, Show All Shapes with none hidden) leaves neither the step nor the
+            // modified mark.
+            VornDoc* doc = fDoc;
+            const uint64_t steps = doc ? doc->StepsKept() : 0;
+            const bool dirty = doc && doc->fDirty;
             entry.run(call);
+            if (doc && fDoc == doc)
+                doc->DropUnchangedStep(steps, dirty);
             return !call.passOn;
         }
     }

@@ -105,6 +105,9 @@ void LayerDlog::ExchangeData(bool apply)
         return;
     }
 
+    // OK with nothing edited leaves no undo step and no modified mark.
+    const uint64_t steps = fDocument->StepsKept();
+    const bool wasDirty = fDocument->fDirty;
     fDocument->PrepUndo(fLayer);
     const int32_t F = fLayer->CurFrame();
     fLayer->SetName(fName->Value());
@@ -119,6 +122,7 @@ void LayerDlog::ExchangeData(bool apply)
     fDocument->FullDepthSort();
     fDocument->SetDirty();
     fDocument->SetCurFrame(fDocument->CurFrame());
+    fDocument->DropUnchangedStep(steps, wasDirty);
     // The views redraw and the panels (layer names, icons, audio tracks) follow.
     if (fWindow)
         fWindow->PostMessage(MSG_REDRAW_VIEWS);

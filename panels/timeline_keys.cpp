@@ -274,15 +274,13 @@ bool TimelineWnd::ForEachMarkedKey(uint8_t need, int32_t first, const std::funct
     return true;
 }
 
-void TimelineWnd::DeleteSelectedKeys()
+bool TimelineWnd::TakeSelectedKeys(bool apply)
 {
-    if (!fDocument || !CurrentLayer())
-        return;
-    PrepEdit();
     // A channel with a single key keeps it: whether it has one is asked once, before its deletes.
     int32_t row = -1;
     int32_t sub = -1;
     bool single = false;
+    bool took = false;
     ForEachMarkedKey(KEY_SELECTED, 1, [&](const KeyVisit& key) {
         if (key.row != row || key.sub != sub) {
             row = key.row;
@@ -290,13 +288,27 @@ void TimelineWnd::DeleteSelectedKeys()
             single = key.channel->CountKeys() < 2;
         }
         // The frame-0 key of a shifted row is the channel's base key as well.
-        if (single || key.at == 0)
+        if (single || key.at == 0 || !key.channel->HasKey(key.at))
             return true;
+        took = true;
+        if (!apply)
+            return false;
         key.channel->DeleteKey(key.at);
         RowTables& t = fTables[key.row];
         t.keyCount = std::max(0, t.keyCount - 1);
         return true;
     });
+    return took;
+}
+
+void TimelineWnd::DeleteSelectedKeys()
+{
+    // Nothing selected, or only keys a channel keeps: the document stays as it is, unmodified and
+    // with no undo step that would give back nothing.
+    if (!fDocument || !CurrentLayer() || !TakeSelectedKeys(false))
+        return;
+    PrepEdit();
+    TakeSelectedKeys(true);
     AfterEdit(true);
 }
 
@@ -357,24 +369,31 @@ void TimelineWnd::PasteKeys()
     const KeyClipboard& clipboard = TimelineKeyClipboard();
     if (!fDocument || !layer || clipboard.Empty())
         return;
-    PrepEdit();
     const int32_t start = fDocument->CurFrame();
     const int32_t first = clipboard.FirstFrame();
     std::vector<ChannelList> rows(size_t(std::max(fRowCount, 0)));
     std::vector<bool> walked(rows.size(), false);
-    for (const KeyClipboard::Entry& entry : clipboard.Entries()) {
-        // Another layer (or document) takes the keys of the rows it has as well.
+    // Another layer (or document) takes the keys of the rows it has as well; one with none of
+    // them takes nothing, and so keeps no undo step and stays unmodified.
+    const auto channelOf = [&](const KeyClipboard::Entry& entry) -> AnimChannel* {
         const int32_t row = entry.row;
-        if (row < 0 || row >= fRowCount || fRows[row].fID != entry.rowId || entry.sub >= fRows[row].fSubChannels)
-            continue;
+        if (row < 0 || row >= fRowCount || fRows[row].fID != entry.rowId || entry.sub >= fRows[row].fSubChannels
+            || entry.sub < 0)
+            return nullptr;
         if (!walked[size_t(row)]) {
             rows[size_t(row)] = RowChannels(row);
             walked[size_t(row)] = true;
         }
-        AnimChannel* channel = entry.sub >= 0 ? rows[size_t(row)][size_t(entry.sub)] : nullptr;
+        return rows[size_t(row)][size_t(entry.sub)];
+    };
+    const std::vector<KeyClipboard::Entry>& entries = clipboard.Entries();
+    if (std::none_of(entries.begin(), entries.end(), [&](const KeyClipboard::Entry& entry) { return channelOf(entry) != nullptr; }))
+        return;
+    PrepEdit();
+    for (const KeyClipboard::Entry& entry : entries) {
         const int64_t frame = int64_t(start) + (entry.frame - first);
-        if (channel)
-            KeyClipboard::PutInto(entry, *channel, ChannelFrame(row, ClampFrame(frame)));
+        if (AnimChannel* channel = channelOf(entry))
+            KeyClipboard::PutInto(entry, *channel, ChannelFrame(entry.row, ClampFrame(frame)));
     }
     Reevaluate();
     RebuildRows(true);
@@ -401,14 +420,28 @@ void TimelineWnd::SetSelectedInterp(int32_t mode, float val1, float val2)
 {
     if (!fDocument || !CurrentLayer())
         return;
-    PrepEdit();
-    ForEachMarkedKey(KEY_SELECTED, 0, [&](const KeyVisit& key) {
-        // An absolute cycle target is a table frame: the channel counts in its own time.
+    // An absolute cycle target is a table frame: the channel counts in its own time.
+    const auto settingAt = [&](const KeyVisit& key) {
         float second = val2;
         if (mode == INTERP_CYCLE && val2 > 1e-6f)
             second = float(ChannelFrame(key.row, RoundParam(val2)));
-        if (key.channel->fActiveAction || key.channel->HasKey(key.at))
-            key.channel->SetKeyInterp(key.at, mode, val1, second);
+        return InterpSetting { mode, val1, second };
+    };
+    // Only a selected key whose setting differs changes: none such, and no undo step is kept.
+    const bool changes = !ForEachMarkedKey(KEY_SELECTED, 0, [&](const KeyVisit& key) {
+        if (!key.channel->HasKey(key.at))
+            return true;
+        const InterpSetting now = key.channel->GetKeyInterp(key.at);
+        const InterpSetting wanted = settingAt(key);
+        return now.interpMode == wanted.interpMode && now.val1 == wanted.val1 && now.val2 == wanted.val2;
+    });
+    if (changes)
+        PrepEdit();
+    ForEachMarkedKey(KEY_SELECTED, 0, [&](const KeyVisit& key) {
+        if (changes && key.channel->HasKey(key.at)) {
+            const InterpSetting wanted = settingAt(key);
+            key.channel->SetKeyInterp(key.at, wanted.interpMode, wanted.val1, wanted.val2);
+        }
         fTables[key.row].modes[size_t(key.frame)] = uint8_t(mode);
         return true;
     });

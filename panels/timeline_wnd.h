@@ -141,6 +141,9 @@ public:
 
     // Key commands (timeline_keys.cpp).
     void DeleteSelectedKeys();
+    // The selected keys Delete takes (all but frame 0 and a channel's only key); without apply,
+    // only whether there is one.
+    bool TakeSelectedKeys(bool apply);
     void MarkCopiedKeys();
     void PasteKeys();
     // Copy's takes: the row's keys at the table frame, or every channel's key there.

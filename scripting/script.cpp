@@ -3,7 +3,9 @@
 #include "binding_conventions.h"
 #include "interface_colors.h"
 #include "qv_cursor.h"
+#include "script_interface.h"
 #include "script_registry.h"
+#include "vorndoc.h"
 
 namespace {
 
@@ -87,10 +89,23 @@ bool Script::IsEnabled(ScriptInterface* record)
     return enabled;
 }
 
+EditNote EditNote::Take(VornDoc* doc)
+{
+    return doc ? EditNote { doc, doc->StepsKept(), doc->fDirty } : EditNote {};
+}
+
+void EditNote::Drop() const
+{
+    if (doc)
+        doc->DropUnchangedStep(steps, dirty);
+}
+
 void Script::Run(ScriptInterface* record)
 {
+    const EditNote note = EditNote::Take(record ? record->fDoc : nullptr);
     const Argument arguments[] = { { record, kInterfaceType } };
     Call("Run", arguments, 1, true);
+    note.Drop();
 }
 
 MenuScript::MenuScript(ScriptRegistry* registry)
@@ -150,6 +165,7 @@ void ToolScript::MouseCall(const char* method, ScriptInterface* record, MouseEve
 
 void ToolScript::OnMouseDown(ScriptInterface* record, MouseEvent* event)
 {
+    fPress = EditNote::Take(record ? record->fDoc : nullptr);
     MouseCall("OnMouseDown", record, event);
 }
 
@@ -161,12 +177,18 @@ void ToolScript::OnMouseMoved(ScriptInterface* record, MouseEvent* event)
 void ToolScript::OnMouseUp(ScriptInterface* record, MouseEvent* event)
 {
     MouseCall("OnMouseUp", record, event);
+    // Only the document the press began in: a release may reach a tool after another was opened.
+    if (record && fPress.doc == record->fDoc)
+        fPress.Drop();
+    fPress = EditNote {};
 }
 
 void ToolScript::OnKeyDown(ScriptInterface* record, KeyEvent* event)
 {
+    const EditNote note = EditNote::Take(record ? record->fDoc : nullptr);
     const Argument arguments[] = { { record, kInterfaceType }, { event, "KeyEvent" } };
     Call("OnKeyDown", arguments, 2, true);
+    note.Drop();
 }
 
 void ToolScript::DrawMe(ScriptInterface* record, VornView* view)

@@ -13,6 +13,7 @@ class QV_LayoutView;
 class ScriptInterface;
 class ScriptPrefs;
 class ScriptRegistry;
+class VornDoc;
 class VornView;
 struct MouseEvent;
 
@@ -60,6 +61,17 @@ protected:
     void Forget(const Argument* arguments, int32_t count);
 };
 
+// The undo history and modified mark as an edit by a script begins: when the edit kept one
+// undo step and changed nothing after all, Drop takes the step away and puts the mark back.
+struct EditNote {
+    VornDoc* doc = nullptr;
+    uint64_t steps = 0;
+    bool dirty = false;
+
+    static EditNote Take(VornDoc* doc);
+    void Drop() const;
+};
+
 class MenuScript : public Script {
 public:
     explicit MenuScript(ScriptRegistry* registry);
@@ -104,4 +116,8 @@ public:
 
 private:
     void MouseCall(const char* method, ScriptInterface* record, MouseEvent* event);
+
+    // What the press of a drag found, so that its release can let go of a step that a gesture
+    // changing nothing kept (a click that moves nothing).
+    EditNote fPress;
 };

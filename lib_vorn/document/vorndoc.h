@@ -120,6 +120,13 @@ public:
     // Clears the history as PrepUndo(nullptr) does, for an edit the history cannot follow (layers
     // restacked); when there was a step to undo or redo, the editor says they went.
     void ForgetUndo();
+    // The steps PrepUndo and PrepMultiUndo have kept (never set back): noted before an edit that
+    // may turn out to change nothing, for DropUnchangedStep.
+    uint64_t StepsKept() const { return fStepsKept; }
+    // After such an edit, when it kept exactly one step since StepsKept said stepsBefore: if the
+    // step's layers and the camera read as they did when it was kept, it would give back nothing,
+    // so it goes and the modified mark is as it stood before the edit (wasDirty). True when it went.
+    bool DropUnchangedStep(uint64_t stepsBefore, bool wasDirty);
     // The memory the undo levels keep now.
     size_t UndoBytes() const;
     // What the editor should say about the history since it last asked, once: the budget first
@@ -409,6 +416,7 @@ private:
     void SetUndoNotice(UndoNotice notice);
 
     UndoNotice fUndoNotice = UndoNotice::kNone;
+    uint64_t fStepsKept = 0;
     // Whether the budget's dropping was said already (once per document).
     bool fUndoBudgetSaid = false;
 };

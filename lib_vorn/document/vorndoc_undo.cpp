@@ -4,6 +4,7 @@
 // back through the redo stream, which is large only while that runs.
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -192,7 +193,44 @@ bool VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
         return false;
     }
     fUndoLevel = level + 1;
+    fStepsKept++;
     KeepUndoBudget();
+    return true;
+}
+
+namespace {
+
+bool SameText(const UndoSnapshot& a, const UndoSnapshot& b)
+{
+    if (a.Size() != b.Size() || a.PieceCount() != b.PieceCount() || a.SubLayers() != b.SubLayers())
+        return false;
+    // Both were cut by their bytes alone, so the same text lies in pieces of the same sizes.
+    for (size_t i = 0; i < a.PieceCount(); i++) {
+        if (a.PieceSize(i) != b.PieceSize(i)
+            || (a.PieceData(i) != b.PieceData(i) && std::memcmp(a.PieceData(i), b.PieceData(i), a.PieceSize(i)) != 0))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool VornDoc::DropUnchangedStep(uint64_t stepsBefore, bool wasDirty)
+{
+    if (fStepsKept != stepsBefore + 1 || fUndoLevel < 1 || !fRedoStream)
+        return false;
+    const int32_t level = fUndoLevel - 1;
+    // A step that added layers or put them elsewhere changed the tree, whatever the records say.
+    if (fUndoSnapshots[level].IsEmpty() || fUndoTops[level].kept || !fUndoPlaces[level].IsEmpty())
+        return false;
+    UndoSnapshot present;
+    const bool kept = KeepPresent(level, present);
+    ShrinkRedoStream();
+    if (!kept || !SameText(present, fUndoSnapshots[level]))
+        return false;
+    ForgetLevelsFrom(level);
+    fUndoLevel = level;
+    fDirty = wasDirty;
     return true;
 }
 

@@ -170,6 +170,31 @@ TEST_F(DispatchTest, CommandsWhoseNeedsAreUnmetDoNothing)
     EXPECT_EQ(fLayer->passed, (std::vector<int32_t> { CMD_ANIMATION_SPARE, CMD_EXPORT_ANIMATION }));
 }
 
+// A command run again finds nothing left to change: it keeps no undo step and leaves the
+// document unmodified.
+TEST_F(DispatchTest, ACommandThatChangesNothingKeepsNoUndoStep)
+{
+    AddPoints(3);
+    Mesh()->GetPoint(1)->fSelected = true;
+    DrawRectangle(QV_Vector2 { 0, 0 }, QV_Vector2 { 0.1f, 0.1f });
+    for (int32_t id : { CMD_PEAK, CMD_SMOOTH, CMD_RESET_LINE_WIDTH, CMD_SHOW_ALL_SHAPES, CMD_SET_LAYER_START_TIME }) {
+        SCOPED_TRACE(id);
+        Send(id);
+        const int32_t level = fDoc->fUndoLevel;
+        fDoc->fDirty = false;
+        Send(id);
+        EXPECT_EQ(fDoc->fUndoLevel, level);
+        EXPECT_FALSE(fDoc->fDirty);
+    }
+    // One that changes something is one step still.
+    fDoc->fDirty = false;
+    const int32_t level = fDoc->fUndoLevel;
+    SetFrame(30);
+    Send(CMD_SET_LAYER_START_TIME);
+    EXPECT_EQ(fDoc->fUndoLevel, level + 1);
+    EXPECT_TRUE(fDoc->fDirty);
+}
+
 TEST_F(DispatchTest, SnappingWaitsForTheGridAndKeysOnlySelectedPoints)
 {
     AddPoints(3);

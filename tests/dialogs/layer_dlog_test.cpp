@@ -650,7 +650,8 @@ std::string DocumentText(VornDoc& doc)
 } // namespace
 
 // The fields show their values rounded (whole pixels, four decimals): OK with nothing edited
-// leaves every layer's record as it was, and an edited field is still taken.
+// leaves every layer's record as it was (and so keeps no undo step and no modified mark), and
+// an edited field is still taken.
 TEST_F(LayerDlogTest, OkWithNothingEditedLeavesTheKindPagesValues)
 {
     auto* particles = Add(new ParticleLayer, "Sparks");
@@ -669,8 +670,12 @@ TEST_F(LayerDlogTest, OkWithNothingEditedLeavesTheKindPagesValues)
     for (VornLayer* layer : std::vector<VornLayer*> { particles, vector, model }) {
         SCOPED_TRACE(layer->Name().CString());
         const std::string before = DocumentText(fDoc);
+        fDoc.fDirty = false;
+        const int32_t level = fDoc.fUndoLevel;
         Open(layer);
         Ok();
+        EXPECT_EQ(fDoc.fUndoLevel, level) << "an undo step that gives back nothing";
+        EXPECT_FALSE(fDoc.fDirty);
         EXPECT_EQ(DocumentText(fDoc), before);
     }
 

@@ -435,3 +435,57 @@ TEST(Undo, ADrawingImportIsOneStep)
     ASSERT_TRUE(doc.Redo());
     EXPECT_EQ(doc.Layer(1), drawing);
 }
+
+// An edit that kept a step and changed nothing lets it go and puts the modified mark back; one
+// that changed something, or a step kept before the edit began, stays.
+TEST(Undo, AStepThatGivesBackNothingGoes)
+{
+    VornDoc doc;
+    MeshLayer* layer = AddVector(doc);
+    AddCurve(layer->fMesh, { { 0, 0 }, { 1, 0 } });
+    doc.fDirty = false;
+
+    uint64_t steps = doc.StepsKept();
+    doc.PrepUndo(layer);
+    doc.SetDirty();
+    EXPECT_TRUE(doc.DropUnchangedStep(steps, false));
+    EXPECT_EQ(doc.fUndoLevel, 0);
+    EXPECT_FALSE(doc.fDirty);
+
+    // The camera is part of every step.
+    steps = doc.StepsKept();
+    doc.PrepUndo(layer);
+    doc.fCameraZoom.SetValue(0, 2);
+    EXPECT_FALSE(doc.DropUnchangedStep(steps, false));
+    EXPECT_EQ(doc.fUndoLevel, 1);
+
+    // An earlier step whose change was put back by hand is no step of this edit.
+    doc.PrepUndo(layer);
+    layer->fExtraLines = 7;
+    layer->fExtraLines = 0;
+    doc.fCameraZoom.SetValue(0, 1);
+    doc.fCameraZoom.SetValue(0, 2);
+    steps = doc.StepsKept();
+    EXPECT_FALSE(doc.DropUnchangedStep(steps, true));
+    EXPECT_EQ(doc.fUndoLevel, 2);
+
+    // Two steps in one edit: neither is taken away.
+    steps = doc.StepsKept();
+    doc.PrepUndo(layer);
+    doc.PrepUndo(layer);
+    EXPECT_FALSE(doc.DropUnchangedStep(steps, true));
+    EXPECT_EQ(doc.fUndoLevel, 4);
+
+    // A point moved and put back is no change either, and the redo levels are as an edit leaves them.
+    ASSERT_TRUE(doc.Undo());
+    steps = doc.StepsKept();
+    doc.PrepUndo(layer);
+    M_Point* point = layer->fMesh.GetPoint(1);
+    const QV_Vector2 was = point->fAnimPos.GetValue(0);
+    point->SetPos(QV_Vector2 { 5, 5 }, 0);
+    point->SetPos(was, 0);
+    EXPECT_TRUE(doc.DropUnchangedStep(steps, true));
+    EXPECT_EQ(doc.fUndoLevel, 3);
+    EXPECT_TRUE(doc.fDirty);
+    EXPECT_FALSE(doc.CanRedo());
+}

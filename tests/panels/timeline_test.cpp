@@ -7,10 +7,12 @@
 #include <set>
 #include <vector>
 
+#include "animval.h"
 #include "app_prefs.h"
 #include "channelinfo.h"
 #include "command_ids.h"
 #include "interface_fonts.h"
+#include "key_clipboard.h"
 #include "m_point.h"
 #include "meshlayer.h"
 #include "panel_ids.h"
@@ -200,6 +202,79 @@ TEST_F(TimelineTest, DeleteKeepsFrameZeroAndSingleKeys)
     EXPECT_EQ(KeyFrames(layer->fTranslation), (std::set<int32_t> { 0 }));
     EXPECT_EQ(layer->fRotationZ.CountKeys(), 1);
     EXPECT_TRUE(t.Posted(MSG_REDRAW_VIEWS) && t.Posted(MSG_UPDATE_CONTROLS));
+}
+
+// A key command that finds nothing to change leaves the document as it was: no undo step that
+// would give back nothing, and no modified mark. One that changes something keeps one step.
+TEST_F(TimelineTest, KeyCommandsThatChangeNothingKeepNoUndoStep)
+{
+    Key(layer, 5);
+    Key(layer, 9);
+    layer->fTranslation.SetKeyInterp(5, INTERP_STEP, -1, -1);
+    struct Case {
+        const char* name;
+        std::function<void(Timeline&)> run;
+        bool changes;
+    };
+    const Case cases[] = {
+        { "delete, nothing selected", [](Timeline& t) { t.DeleteSelectedKeys(); }, false },
+        { "delete, only frame 0 and empty frames",
+            [](Timeline& t) {
+                t.Select(CHANNEL_LAYER_T, 0);
+                t.Select(CHANNEL_LAYER_T, 3);
+                t.DeleteSelectedKeys();
+            },
+            false },
+        { "interpolation, nothing selected", [](Timeline& t) { t.SetSelectedInterp(INTERP_STEP, -1, -1); }, false },
+        { "interpolation the key holds already",
+            [](Timeline& t) {
+                t.Select(CHANNEL_LAYER_T, 5);
+                t.SetSelectedInterp(INTERP_STEP, -1, -1);
+            },
+            false },
+        { "paste of a row the layer lacks",
+            [](Timeline& t) {
+                KeyClipboard& clipboard = TimelineKeyClipboard();
+                clipboard.Clear();
+                AnimVal level;
+                level.SetValue(4, 0.5f);
+                ASSERT_TRUE(clipboard.Take(t.Row(CHANNEL_LAYER_T), CHANNEL_AUDIO_LEVEL, 0, 4, level, 4));
+                t.PasteKeys();
+                clipboard.Clear();
+            },
+            false },
+        { "interpolation of a selected key", [](Timeline& t) {
+             t.Select(CHANNEL_LAYER_T, 5);
+             t.SetSelectedInterp(INTERP_LINEAR, -1, -1);
+         },
+            true },
+        { "delete of a selected key", [](Timeline& t) {
+             t.Select(CHANNEL_LAYER_T, 9);
+             t.DeleteSelectedKeys();
+         },
+            true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.PrepUndo(nullptr);
+        doc.fDirty = false;
+        panel.reset();
+        Timeline& t = Panel();
+        const std::set<int32_t> before = KeyFrames(layer->fTranslation);
+        const int32_t modeBefore = layer->fTranslation.GetKeyInterp(5).interpMode;
+        c.run(t);
+        EXPECT_EQ(doc.fUndoLevel, c.changes ? 1 : 0);
+        EXPECT_EQ(doc.fDirty, c.changes);
+        if (c.changes) {
+            ASSERT_TRUE(doc.Undo());
+            EXPECT_EQ(KeyFrames(layer->fTranslation), before);
+            EXPECT_EQ(layer->fTranslation.GetKeyInterp(5).interpMode, modeBefore);
+            ASSERT_TRUE(doc.Redo());
+        } else {
+            EXPECT_EQ(KeyFrames(layer->fTranslation), before);
+            EXPECT_EQ(layer->fTranslation.GetKeyInterp(5).interpMode, modeBefore);
+        }
+    }
 }
 
 TEST_F(TimelineTest, CopyAndPaste)

@@ -492,3 +492,89 @@ TEST_F(RigTools, MenuScriptsSayWhyTheyChangedNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Whole documents make unreadable failure messages: where two saved texts part.
+std::string WhereTheyDiffer(const std::string& a, const std::string& b)
+{
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        at++;
+    return a.substr(at > 40 ? at - 40 : 0, 80) + "\n-----\n" + b.substr(at > 40 ? at - 40 : 0, 80);
+}
+
+// Every gesture of a tool is one undo step: Ctrl+Z gives back the document as it was, Redo the
+// document the gesture left. A gesture that changes nothing (a click that moves nothing) keeps
+// no step, and leaves the document unmodified.
+TEST_F(RigTools, EveryToolGestureIsOneUndoStepOrNoneWhenItChangesNothing)
+{
+    const fs::path rig = folder / "rig.vorn";
+    WriteRig(rig, "");
+    std::vector<std::pair<std::string, std::pair<std::string, std::string>>> gestures;
+    for (const Row& row : ToolRows())
+        gestures.push_back({ row.name, { row.setup, row.drag } });
+    const std::pair<const char*, std::pair<const char*, const char*>> more[] = {
+        { "translate points", { "--layer Sheet --select 0 --tool QV_TranslatePoints", "--drag 0.3,0 0.4,0.1" } },
+        { "scale points", { "--layer Sheet --select 0,1 --tool QV_ScalePoints", "--drag 0.5,0 0.7,0" } },
+        { "rotate points", { "--layer Sheet --select 0,1 --tool QV_RotatePoints", "--drag 0.5,0 0.3,0.3" } },
+        { "add point", { "--layer Sheet --tool QV_AddPoint", "--drag -0.5,-0.5 -0.3,-0.5" } },
+        { "freehand", { "--layer Sheet --tool QV_Freehand", "--drag -0.5,-0.5 -0.4,-0.4 -0.3,-0.5" } },
+        { "rectangle", { "--layer Sheet --tool QV_Rectangle", "--drag -0.5,-0.5 -0.2,-0.2" } },
+        { "oval", { "--layer Sheet --tool QV_Oval", "--drag -0.5,-0.5 -0.2,-0.2" } },
+        { "curvature", { "--layer Sheet --tool QV_Curvature", "--drag 0.3,0.3 0.5,0.3" } },
+        { "line width", { "--layer Sheet --select 0,1 --tool QV_LineWidth", "--drag 0.3,0.3 0.5,0.3" } },
+        { "delete edge", { "--layer Sheet --tool QV_DeleteEdge", "--drag 0.3,0.15 0.3,0.15" } },
+        { "transform layer at frame 9", { "--frame 9 --layer Sheet --tool QV_TransformLayer", "--drag 0,0 0.2,0" } },
+        { "transform layer: a click", { "--layer Sheet --tool QV_TransformLayer", "--drag 0,0 0,0" } },
+        { "transform layer: a click at frame 9", { "--frame 9 --layer Sheet --tool QV_TransformLayer", "--drag 0,0 0,0" } },
+        { "rotate layer: a click", { "--layer Sheet --tool QV_RotateLayer", "--drag 0.5,0 0.5,0" } },
+        { "scale layer: a click", { "--layer Sheet --tool QV_ScaleLayer", "--drag 0.5,0 0.5,0" } },
+        { "translate points: a click on a selected point", { "--layer Sheet --select 0 --tool QV_TranslatePoints", "--drag 0.3,0 0.3,0" } },
+        { "translate points: a click on nothing", { "--layer Sheet --select none --tool QV_TranslatePoints", "--drag -0.8,-0.8 -0.8,-0.8" } },
+        { "scale points: a click", { "--layer Sheet --select 0,1 --tool QV_ScalePoints", "--drag 0.5,0 0.5,0" } },
+        { "rotate points: a click", { "--layer Sheet --select 0,1 --tool QV_RotatePoints", "--drag 0.5,0 0.5,0" } },
+        { "translate bone: a click", { "--layer Rig --tool QV_TranslateBone", "--drag 0.25,0 0.25,0" } },
+        { "rotate bone: a click", { "--layer Rig --tool QV_RotateBone", "--drag 0.25,0 0.25,0" } },
+        { "manipulate bones: a click", { "--layer Rig --tool QV_ManipulateBones", "--drag 0.25,0 0.25,0" } },
+        { "offset bone: a click", { "--layer Rig --tool QV_OffsetBone", "--drag 0.25,0 0.25,0" } },
+        { "bone strength: a click", { "--layer Rig --tool QV_BoneStrength", "--drag 0.25,0 0.25,0" } },
+        { "set origin: a click where it is", { "--layer Sheet --tool QV_SetOrigin", "--drag 0,0 0,0" } },
+        { "add point: a click on a point", { "--layer Sheet --tool QV_AddPoint", "--drag 0.3,0.3 0.3,0.3" } },
+    };
+    for (const auto& [name, steps] : more)
+        gestures.push_back({ name, { steps.first, steps.second } });
+
+    const fs::path before = folder / "before.vorn";
+    const fs::path after = folder / "after.vorn";
+    const fs::path again = folder / "again.vorn";
+    for (const auto& [name, steps] : gestures) {
+        SCOPED_TRACE(name);
+        lines.fText.clear();
+        Session session(&settings);
+        ASSERT_TRUE(Run(session, "--doc " + rig.string() + " " + steps.first + " --save " + before.string()));
+        VornDoc& doc = *session.document->fDoc;
+        doc.fDirty = false;
+        const int32_t level = doc.fUndoLevel;
+        ASSERT_TRUE(Run(session, steps.second));
+        const bool dirty = doc.fDirty;
+        ASSERT_TRUE(Run(session, "--save " + after.string()));
+        const std::string a = ReadFile(before);
+        const std::string b = ReadFile(after);
+        if (a == b) {
+            EXPECT_EQ(doc.fUndoLevel, level) << "a gesture that changed nothing kept an undo step";
+            EXPECT_FALSE(dirty) << "a gesture that changed nothing marked the document modified";
+            continue;
+        }
+        EXPECT_TRUE(dirty);
+        ASSERT_EQ(doc.fUndoLevel, level + 1) << "the gesture kept " << doc.fUndoLevel - level << " undo steps";
+        ASSERT_TRUE(doc.Undo());
+        ASSERT_TRUE(Run(session, "--save " + again.string()));
+        EXPECT_TRUE(ReadFile(again) == a) << "undo did not give back the document:\n" << WhereTheyDiffer(a, ReadFile(again));
+        ASSERT_TRUE(doc.Redo());
+        ASSERT_TRUE(Run(session, "--save " + again.string()));
+        EXPECT_TRUE(ReadFile(again) == b) << "redo did not give back the gesture:\n" << WhereTheyDiffer(b, ReadFile(again));
+    }
+}
+
+} // namespace
