@@ -166,6 +166,8 @@ void ToolScript::MouseCall(const char* method, ScriptInterface* record, MouseEve
 void ToolScript::OnMouseDown(ScriptInterface* record, MouseEvent* event)
 {
     fPress = EditNote::Take(record ? record->fDoc : nullptr);
+    if (event)
+        fPressPoint = event->pt;
     MouseCall("OnMouseDown", record, event);
 }
 
@@ -178,7 +180,10 @@ void ToolScript::OnMouseUp(ScriptInterface* record, MouseEvent* event)
 {
     MouseCall("OnMouseUp", record, event);
     // Only the document the press began in: a release may reach a tool after another was opened.
-    if (record && fPress.doc == record->fDoc)
+    // Only a click, released where it was pressed: telling whether a drag changed anything means
+    // saving the layers it kept once more, which costs as much as the press on a large layer.
+    const bool click = event && event->pt.x == fPressPoint.x && event->pt.y == fPressPoint.y;
+    if (record && click && fPress.doc == record->fDoc)
         fPress.Drop();
     fPress = EditNote {};
 }

@@ -120,4 +120,5 @@ private:
     // What the press of a drag found, so that its release can let go of a step that a gesture
     // changing nothing kept (a click that moves nothing).
     EditNote fPress;
+    QV_Point fPressPoint;
 };
