@@ -3,6 +3,7 @@
 #include "binding_conventions.h"
 #include "interface_colors.h"
 #include "qv_cursor.h"
+#include "script_events.h"
 #include "script_interface.h"
 #include "script_registry.h"
 #include "vorndoc.h"
