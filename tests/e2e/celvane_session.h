@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -481,6 +482,23 @@ protected:
         std::istringstream each(keys);
         for (std::string key; each >> key;)
             Key(key);
+    }
+    // The lines of the alert of that title once it shows (the program echoes them to alerts.txt
+    // when CELVANE_ALERT_ECHO names it), and the alert answered; "no alert" when none showed.
+    std::string AlertSaid(const std::string& title)
+    {
+        if (!WaitForTitle(title))
+            return "no alert";
+        std::string said;
+        for (int tries = 0; tries < 100 && said.empty(); tries++) {
+            said = fRoot.Get("alerts.txt");
+            if (said.empty())
+                usleep(50000);
+        }
+        std::filesystem::remove(fRoot.File("alerts.txt"));
+        KeysTo(title, "Return");
+        EXPECT_TRUE(WaitForNoTitle(title));
+        return said;
     }
     void TypeTo(const std::string& title, const std::string& text)
     {

@@ -156,23 +156,6 @@ protected:
         return body;
     }
 
-    // The alert's lines once it shows (CELVANE_ALERT_ECHO), and it answered.
-    std::string AlertSaid()
-    {
-        if (!WaitForTitle(kAlertTitle))
-            return "no alert";
-        std::string said;
-        for (int tries = 0; tries < 100 && said.empty(); tries++) {
-            said = fRoot.Get("alerts.txt");
-            if (said.empty())
-                usleep(50000);
-        }
-        std::filesystem::remove(fRoot.File("alerts.txt"));
-        KeysTo(kAlertTitle, "Return");
-        EXPECT_TRUE(WaitForNoTitle(kAlertTitle));
-        return said;
-    }
-
     ScreenBox fWindow;
     ScreenBox fColumn;
     int fFirst = 0;
@@ -562,7 +545,7 @@ TEST_F(LayersScenarios, GroupsNestingDeeperThanAFileHoldsAreRefusedAtTheDoor)
 
     // Rows: Deep, Box, Sheet. Deep onto the lower half of Box's row: into the open group.
     Drag(fNameX, RowY(0), fNameX, fFirst + 2 * kRow - 4);
-    EXPECT_EQ(AlertSaid(), "The layers were not moved. | " + tooDeep) << Output();
+    EXPECT_EQ(AlertSaid(kAlertTitle), "The layers were not moved. | " + tooDeep) << Output();
     EXPECT_EQ(WaitForSelectedRow(fFirst, "not-moved"), fFirst);
 
     // Sheet current, then File > Import > Celvane Object: the rig would stand inside Box.
@@ -570,7 +553,7 @@ TEST_F(LayersScenarios, GroupsNestingDeeperThanAFileHoldsAreRefusedAtTheDoor)
     EXPECT_EQ(WaitForSelectedRow(fFirst + 2 * kRow, "sheet"), fFirst + 2 * kRow);
     ChooseInSubmenu(fWindow, 10, 0);
     ChoosePath("Import", fRoot.File("work/rig.celv"));
-    EXPECT_EQ(AlertSaid(), "The object was not inserted. | " + tooDeep) << Output();
+    EXPECT_EQ(AlertSaid(kAlertTitle), "The object was not inserted. | " + tooDeep) << Output();
 
     EXPECT_EQ(Quit(title), 0) << "a question on quitting: " << Output();
     EXPECT_EQ(fRoot.Get("work/deep.celv"), written);

@@ -14,25 +14,7 @@ namespace {
 
 const char* kUntitled = "Untitled.celv - Celvane";
 
-class UnreadableFileScenarios : public CelvaneSession {
-protected:
-    // The alert's lines once it shows, and it answered.
-    std::string AlertSaid()
-    {
-        if (!WaitForTitle(kAppName))
-            return "no alert";
-        std::string said;
-        for (int tries = 0; tries < 100 && said.empty(); tries++) {
-            said = fRoot.Get("alerts.txt");
-            if (said.empty())
-                usleep(50000);
-        }
-        std::filesystem::remove(fRoot.File("alerts.txt"));
-        KeysTo(kAppName, "Return");
-        EXPECT_TRUE(WaitForNoTitle(kAppName));
-        return said;
-    }
-};
+class UnreadableFileScenarios : public CelvaneSession { };
 
 TEST_F(UnreadableFileScenarios, RecentDocumentsAndImportsThatCannotBeReadAreSaidInTheWindow)
 {
@@ -84,7 +66,7 @@ TEST_F(UnreadableFileScenarios, RecentDocumentsAndImportsThatCannotBeReadAreSaid
         ChooseInSubmenu(window, c.item, c.row);
         if (c.chooser)
             ChoosePath(c.chooser, fRoot.File(c.file));
-        EXPECT_EQ(AlertSaid(), c.alert + "\n") << c.file << "\n" << Output();
+        EXPECT_EQ(AlertSaid(kAppName), c.alert + "\n") << c.file << "\n" << Output();
         ASSERT_TRUE(WaitForTitle(kUntitled)) << "the document shown went away";
     }
     // Nothing came into the document: it quits without asking to save.
@@ -152,7 +134,7 @@ TEST_F(UnreadableFileScenarios, ASaveThatCannotBeWrittenIsSaidAndTheOldFileStays
         SCOPED_TRACE(c.name);
         c.make();
         KeysTo(title, "ctrl+s");
-        EXPECT_EQ(AlertSaid(), c.alert + "\n") << Output();
+        EXPECT_EQ(AlertSaid(kAppName), c.alert + "\n") << Output();
         c.undo();
         EXPECT_EQ(fRoot.Get("work/docs/doc.celv"), document);
         ASSERT_TRUE(WaitForTitle(title)) << "the document shown went away";
@@ -193,7 +175,7 @@ TEST_F(UnreadableFileScenarios, AStartUpDocumentThatCannotBeOpenedIsSaid)
         SCOPED_TRACE(c.name);
         c.make();
         Start();
-        EXPECT_EQ(AlertSaid(), c.alert + "\n") << Output();
+        EXPECT_EQ(AlertSaid(kAppName), c.alert + "\n") << Output();
         ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
         EXPECT_EQ(Quit(kUntitled), 0) << Output();
     }
