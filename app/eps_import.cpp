@@ -907,8 +907,9 @@ void Reader::ColourSpace(const std::string& token, bool stroke)
 void Reader::SpaceColour(const std::string& token, bool stroke)
 {
     // A colour in the colour space set before: its numbers tell grey, RGB or CMYK, or in a
-    // spot colour space the amount of its ink, drawn as that much black rather than read as a
-    // grey level (which would paint full ink white).
+    // spot colour space the amounts of its inks, drawn through its tint function, or where the
+    // drawing gives none the amount of ink as that much black rather than read as a grey level
+    // (which would paint full ink white).
     float v[4] = {};
     // A name among the operands is a pattern (PDF's scn takes no other): its cells are not drawn,
     // but the area is filled in the colour given with an uncoloured pattern, else the current one.
@@ -926,9 +927,11 @@ void Reader::SpaceColour(const std::string& token, bool stroke)
     }
     const EPSSpotColour* tint = stroke ? fG.strokeTint : fG.fillTint;
     if (tint) {
+        // One tint for each of the space's inks.
+        std::vector<float> tints(size_t(tint->Inks()));
         float rgb[3] = {};
-        if (EPSOperands(token, v, 1)) {
-            tint->At(v[0], rgb);
+        if (EPSOperands(token, tints.data(), tint->Inks())) {
+            tint->At(tints.data(), tint->Inks(), rgb);
             SetColour(stroke, RGB { rgb[0], rgb[1], rgb[2] });
         }
     } else if (stroke ? fG.spotStroke : fG.spotFill) {
