@@ -242,6 +242,10 @@ struct Graphics {
     EPSClipBox clip;
     // The convex shapes it clipped to besides, inside that rectangle.
     std::vector<std::vector<QV_Vector2>> shapes;
+    // The word of a clip the reader could not follow (empty: none): what is painted under it is
+    // drawn whole, and said to have lost its clipping. A clip nothing is painted under (as
+    // around a picture left out) loses nothing.
+    std::string unfollowedClip;
 };
 
 // A corner that stands this far (in points) from the round one the layer draws is said.
@@ -1117,6 +1121,8 @@ void Reader::Paint(char op)
     if (RepaintRestored(op)) {
         if (dashed)
             fLeftOut.Note(EPSName::Dash, fG.dashWord);
+        if (!fG.unfollowedClip.empty())
+            fLeftOut.Note(EPSName::Clip, fG.unfollowedClip);
         return;
     }
     fRestored = false;
@@ -1145,6 +1151,8 @@ void Reader::Paint(char op)
         }
         return;
     }
+    if (!fG.unfollowedClip.empty())
+        fLeftOut.Note(EPSName::Clip, fG.unfollowedClip);
     fLastShape = shape;
     if (isNew || !fGroupAdded) {
         fMesh->AddShape(shape);
@@ -1418,7 +1426,7 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
         const bool rectangle = EPSOperands(t, v, 4);
         const bool whole = rectangle ? ClipsNothing(v) : ClipsNothing(nullptr);
         if (!whole && !ClipToRectangle(rectangle ? v : nullptr) && !ClipToConvex(rectangle ? v : nullptr))
-            fLeftOut.Note(meaning, word);
+            fG.unfollowedClip = word;
         DropPath();
         return true;
     }
@@ -1448,6 +1456,9 @@ void Reader::Token(const std::string& token)
         Comment(token, lower);
         return;
     }
+    // A gradient may be defined anywhere, and painted by a pattern as well as by shfill.
+    if (token.find("/ShadingType") != std::string::npos)
+        fLeftOut.NoteShading();
     // Definitions are read wherever they are, prolog included, and never obeyed as they pass.
     if (fDefinitions.Token(token))
         return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "eps_inline_image.h"
+#include "eps_lzw.h"
 
 namespace {
 
@@ -79,6 +80,50 @@ std::vector<float> Array(const std::vector<std::string>& words, const char* key)
     return values;
 }
 
+// The bytes of an object's stream, through its filters (ASCII85 and LZW, as Ghostscript writes
+// them, one or both); false for a stream in another filter, with parameters for one, or longer
+// than most bytes once read.
+bool StreamBytes(const std::string& body, const std::vector<std::string>& words, size_t most, std::vector<uint8_t>& bytes)
+{
+    std::vector<std::string> filters;
+    for (size_t i = 0; i + 1 < words.size(); i++) {
+        if (words[i] == "/DecodeParms")
+            return false;
+        if (words[i] != "/Filter")
+            continue;
+        if (words[i + 1] != "[") {
+            filters.push_back(words[i + 1]);
+            continue;
+        }
+        for (size_t j = i + 2; j < words.size() && words[j] != "]"; j++)
+            filters.push_back(words[j]);
+    }
+    const size_t start = body.find("stream"), end = body.find("endstream");
+    if (start == std::string::npos || end == std::string::npos || end < start)
+        return false;
+    size_t from = start + 6;
+    while (from < end && (body[from] == '\r' || body[from] == '\n'))
+        from++;
+    bytes.assign(body.begin() + std::ptrdiff_t(from), body.begin() + std::ptrdiff_t(end));
+    // A stream coded many times over comes from no writer.
+    if (filters.size() > 4)
+        return false;
+    for (const std::string& filter : filters) {
+        std::vector<uint8_t> read;
+        if (filter == "/ASCII85Decode" || filter == "/A85") {
+            if (!EPSFromAscii85(std::string(bytes.begin(), bytes.end()), read))
+                return false;
+        } else if (filter == "/LZWDecode" || filter == "/LZW") {
+            if (!EPSFromLZW(bytes, read, most))
+                return false;
+        } else {
+            return false;
+        }
+        bytes.swap(read);
+    }
+    return true;
+}
+
 // Inks past this many, or more samples than this in all, are no drawing's colour: a damaged
 // function, which would cost the reader its memory.
 constexpr size_t kMostInks = 16;
@@ -89,21 +134,16 @@ constexpr size_t kMostSamples = 65536;
 bool Sampled(const std::string& body, const std::vector<std::string>& words, size_t inks, size_t channels,
     EPSSpotColour& spot)
 {
-    bool ascii85 = false, eightBits = false, otherFilter = false;
-    for (size_t i = 0; i + 1 < words.size(); i++) {
-        if (words[i] == "/Filter")
-            (words[i + 1] == "/ASCII85Decode" ? ascii85 : otherFilter) = true;
+    bool eightBits = false;
+    for (size_t i = 0; i + 1 < words.size(); i++)
         if (words[i] == "/BitsPerSample")
             eightBits = words[i + 1] == "8";
-    }
     const std::vector<float> size = Array(words, "/Size"), range = Array(words, "/Range");
     const std::vector<float> decode = Array(words, "/Decode");
     std::vector<float> domain = Array(words, "/Domain"), encode = Array(words, "/Encode");
-    const size_t start = body.find("stream"), end = body.find("endstream");
-    if (otherFilter || !eightBits || size.size() != inks || inks > kMostInks || range.size() != 2 * channels
+    if (!eightBits || size.size() != inks || inks > kMostInks || range.size() != 2 * channels
         || (!decode.empty() && decode.size() != 2 * channels) || (!domain.empty() && domain.size() != 2 * inks)
-        || (!encode.empty() && encode.size() != 2 * inks) || start == std::string::npos || end == std::string::npos
-        || end < start)
+        || (!encode.empty() && encode.size() != 2 * inks))
         return false;
     size_t count = 1;
     for (float s : size) {
@@ -126,17 +166,8 @@ bool Sampled(const std::string& body, const std::vector<std::string>& words, siz
     for (float v : encode)
         if (!std::isfinite(v))
             return false;
-    size_t from = start + 6;
-    while (from < end && (body[from] == '\r' || body[from] == '\n'))
-        from++;
-    std::string bytes = body.substr(from, end - from);
-    if (ascii85) {
-        std::vector<uint8_t> decoded;
-        if (!EPSFromAscii85(bytes, decoded))
-            return false;
-        bytes.assign(decoded.begin(), decoded.end());
-    }
-    if (bytes.size() < count * channels)
+    std::vector<uint8_t> bytes;
+    if (!StreamBytes(body, words, kMostSamples * 3, bytes) || bytes.size() < count * channels)
         return false;
     const std::vector<float>& to = decode.empty() ? range : decode;
     spot.samples.clear();
@@ -144,7 +175,7 @@ bool Sampled(const std::string& body, const std::vector<std::string>& words, siz
         std::array<float, 3> colour {};
         for (size_t i = 0; i < 3; i++) {
             const size_t ch = channels == 1 ? 0 : i;
-            const float v = float(static_cast<unsigned char>(bytes[s * channels + ch])) / 255.0f;
+            const float v = float(bytes[s * channels + ch]) / 255.0f;
             colour[i] = std::clamp(to[2 * ch] + v * (to[2 * ch + 1] - to[2 * ch]), range[2 * ch], range[2 * ch + 1]);
         }
         spot.samples.push_back(colour);
@@ -189,11 +220,57 @@ bool Function(const std::string& body, size_t inks, size_t channels, EPSSpotColo
     return true;
 }
 
+// An Indexed space's table of colours, written out in hex ([/Indexed /DeviceRGB 1 <FF0000 0000FF>])
+// or as a stream (... 1 8 0 R]).
+bool Indexed(const std::vector<std::string>& w, const std::map<long, std::string>& objects, EPSSpotColour& spot)
+{
+    if (w.size() < 6 || w[0] != "[" || w[1] != "/Indexed")
+        return false;
+    const size_t channels = w[2] == "/DeviceRGB" ? 3 : w[2] == "/DeviceGray" ? 1 : 0;
+    char* end = nullptr;
+    const long highest = std::strtol(w[3].c_str(), &end, 10);
+    if (channels == 0 || *end != '\0' || highest < 0 || highest > 4095)
+        return false;
+    const size_t entries = size_t(highest) + 1;
+    std::vector<uint8_t> table;
+    if (w.size() >= 7 && w[5] == "0" && w[6] == "R") {
+        const auto stream = objects.find(std::strtol(w[4].c_str(), nullptr, 10));
+        if (stream == objects.end() || !StreamBytes(stream->second, Words(stream->second), kMostSamples * 3, table))
+            return false;
+    } else {
+        std::string hex;
+        for (size_t i = 4; i < w.size() && w[i] != "]"; i++)
+            hex += w[i];
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+            if (!std::isxdigit(static_cast<unsigned char>(hex[i])) || !std::isxdigit(static_cast<unsigned char>(hex[i + 1])))
+                return false;
+            table.push_back(uint8_t(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16)));
+        }
+    }
+    if (table.size() < entries * channels)
+        return false;
+    spot.indexed = true;
+    spot.samples.clear();
+    for (size_t e = 0; e < entries; e++) {
+        std::array<float, 3> colour {};
+        for (size_t c = 0; c < 3; c++)
+            colour[c] = float(table[e * channels + (channels == 1 ? 0 : c)]) / 255.0f;
+        spot.samples.push_back(colour);
+    }
+    return true;
+}
+
 } // namespace
 
 void EPSSpotColour::At(const float* tints, int32_t count, float rgb[3]) const
 {
     auto tint = [&](size_t i) { return i < size_t(count) && std::isfinite(tints[i]) ? tints[i] : 0.0f; };
+    if (indexed && !samples.empty()) {
+        const float entry = std::clamp(std::round(tint(0)), 0.0f, float(samples.size() - 1));
+        for (size_t c = 0; c < 3; c++)
+            rgb[c] = samples[size_t(entry)][c];
+        return;
+    }
     size_t held = size.empty() ? 0 : 1;
     for (int32_t s : size)
         held = s >= 2 && size.size() <= kMostInks && held <= kMostSamples ? held * size_t(s) : 0;
@@ -247,6 +324,11 @@ std::map<std::string, EPSSpotColour> ReadSpotColours(const std::string& text)
     std::map<long, EPSSpotColour> spaces;
     for (const auto& [number, body] : objects) {
         std::vector<std::string> w = Words(body);
+        EPSSpotColour table;
+        if (Indexed(w, objects, table)) {
+            spaces[number] = table;
+            continue;
+        }
         // A DeviceN space is a Separation space of its inks: [/DeviceN [/Ink /Ink] /DeviceRGB 6 0 R].
         size_t inks = 1;
         if (w.size() >= 9 && w[0] == "[" && w[1] == "/DeviceN" && w[2] == "[") {

@@ -22,6 +22,8 @@ struct EPSSpotColour {
     std::vector<float> domain;
     std::vector<float> encode;
     std::vector<std::array<float, 3>> samples;
+    // An Indexed space's table: a colour is the entry its number names, none between.
+    bool indexed = false;
     // How many inks the space mixes: the operands a colour in it takes.
     int32_t Inks() const { return size.empty() ? 1 : int32_t(size.size()); }
     // The colour at tint t (0 to 1) in RGB, channels 0 to 1.
@@ -34,6 +36,7 @@ struct EPSSpotColour {
 // [/Separation /Name /DeviceRGB 6 0 R] endobj" and a tint function object, or a DeviceN space of
 // one ink or several), by the resource name the page selects them with (R7 for "/R7 cs"). The
 // ink All is every plate's: its tint is that much black, whatever function the space gives.
-// Spaces whose alternate is not RGB or grey, or whose tint function is of another type (or an
-// exponential one of several inks), are not listed: the reader says it could not tell them.
+// An Indexed space of RGB or grey colours is listed as the table of its colours. Spaces whose
+// alternate is not RGB or grey, or whose tint function is of another type (or an exponential one
+// of several inks), are not listed: the reader says it could not tell them.
 std::map<std::string, EPSSpotColour> ReadSpotColours(const std::string& text);
