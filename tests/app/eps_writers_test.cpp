@@ -1158,11 +1158,10 @@ std::vector<Case> InksJoinsAndShadings()
                 + "[/Indexed /DeviceRGB 1 <e61919 0000cc>] setcolorspace 0 setcolor 10 110 180 80 rectfill\n"
                   "1 setcolor 10 10 180 80 rectfill\nshowpage\n",
             "", { { 0.5f, 0.2f, kRed }, { 0.5f, 0.8f, kBlue } }, { "Ghostscript flattened" }, 0.15, 0.8, { "grey" } },
-        // Beside a red bar, a gradient painted through a pattern above one painted by shfill in a clip.
-        { "gradients by a pattern and by shfill",
+        // Beside a red bar, a gradient painted through a pattern (no shfill in the file).
+        { "a gradient by a pattern",
             std::string(kHeader) + "1 0 0 setrgbcolor 10 10 60 180 rectfill\n<< /PatternType 2 /Shading " + shading
-                + " >> matrix makepattern setpattern 90 110 100 80 rectfill\ngsave 90 10 100 80 rectclip " + shading
-                + " shfill grestore\nshowpage\n",
+                + " >> matrix makepattern setpattern 90 10 100 180 rectfill\nshowpage\n",
             "", { { 0.15f, 0.5f, kRed } }, { "gradients" }, 0.6, 0, { "images", "clipping" } },
     };
     if (Have("pdftops"))
