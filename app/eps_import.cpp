@@ -242,6 +242,10 @@ struct Graphics {
     EPSClipBox clip;
     // The convex shapes it clipped to besides, inside that rectangle.
     std::vector<std::vector<QV_Vector2>> shapes;
+    // The word of a clip the reader could not follow (empty: none): what is painted under it is
+    // drawn whole, and said to have lost its clipping. A clip nothing is painted under (as
+    // around a picture left out) loses nothing.
+    std::string unfollowedClip;
 };
 
 // A corner that stands this far (in points) from the round one the layer draws is said.
@@ -907,8 +911,9 @@ void Reader::ColourSpace(const std::string& token, bool stroke)
 void Reader::SpaceColour(const std::string& token, bool stroke)
 {
     // A colour in the colour space set before: its numbers tell grey, RGB or CMYK, or in a
-    // spot colour space the amount of its ink, drawn as that much black rather than read as a
-    // grey level (which would paint full ink white).
+    // spot colour space the amounts of its inks, drawn through its tint function, or where the
+    // drawing gives none the amount of ink as that much black rather than read as a grey level
+    // (which would paint full ink white).
     float v[4] = {};
     // A name among the operands is a pattern (PDF's scn takes no other): its cells are not drawn,
     // but the area is filled in the colour given with an uncoloured pattern, else the current one.
@@ -926,9 +931,11 @@ void Reader::SpaceColour(const std::string& token, bool stroke)
     }
     const EPSSpotColour* tint = stroke ? fG.strokeTint : fG.fillTint;
     if (tint) {
+        // One tint for each of the space's inks.
+        std::vector<float> tints(size_t(tint->Inks()));
         float rgb[3] = {};
-        if (EPSOperands(token, v, 1)) {
-            tint->At(v[0], rgb);
+        if (EPSOperands(token, tints.data(), tint->Inks())) {
+            tint->At(tints.data(), tint->Inks(), rgb);
             SetColour(stroke, RGB { rgb[0], rgb[1], rgb[2] });
         }
     } else if (stroke ? fG.spotStroke : fG.spotFill) {
@@ -1114,6 +1121,8 @@ void Reader::Paint(char op)
     if (RepaintRestored(op)) {
         if (dashed)
             fLeftOut.Note(EPSName::Dash, fG.dashWord);
+        if (!fG.unfollowedClip.empty())
+            fLeftOut.Note(EPSName::Clip, fG.unfollowedClip);
         return;
     }
     fRestored = false;
@@ -1142,6 +1151,8 @@ void Reader::Paint(char op)
         }
         return;
     }
+    if (!fG.unfollowedClip.empty())
+        fLeftOut.Note(EPSName::Clip, fG.unfollowedClip);
     fLastShape = shape;
     if (isNew || !fGroupAdded) {
         fMesh->AddShape(shape);
@@ -1415,7 +1426,7 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
         const bool rectangle = EPSOperands(t, v, 4);
         const bool whole = rectangle ? ClipsNothing(v) : ClipsNothing(nullptr);
         if (!whole && !ClipToRectangle(rectangle ? v : nullptr) && !ClipToConvex(rectangle ? v : nullptr))
-            fLeftOut.Note(meaning, word);
+            fG.unfollowedClip = word;
         DropPath();
         return true;
     }
@@ -1445,6 +1456,9 @@ void Reader::Token(const std::string& token)
         Comment(token, lower);
         return;
     }
+    // A gradient may be defined anywhere, and painted by a pattern as well as by shfill.
+    if (token.find("/ShadingType") != std::string::npos)
+        fLeftOut.NoteShading();
     // Definitions are read wherever they are, prolog included, and never obeyed as they pass.
     if (fDefinitions.Token(token))
         return;

@@ -33,11 +33,14 @@ public:
     // the image after it is no picture of the file's; and a gradient painted by shfill, which
     // Ghostscript writes as a picture.
     void NotePictureArea() { fAreasAhead++; }
+    // A shading (a gradient's dictionary, for shfill or a pattern of PatternType 2), which
+    // Ghostscript writes as a picture.
+    void NoteShading() { fShadings = true; }
     // Pictures Ghostscript wrote of a file that itself holds none but gradients and transparent
     // areas are said as those.
     void TakePictureAreas(const EPSLeftOut& file)
     {
-        if (!file.fPictureAreas)
+        if (!file.fPictureAreas && !(file.fShadings && fImages))
             return;
         fPictureAreas = true;
         fImages = fImages && file.fImages;
@@ -95,6 +98,7 @@ private:
     bool fSpotColours = false;
     bool fPatterns = false;
     bool fPictureAreas = false;
+    bool fShadings = false;
     int32_t fAreasAhead = 0;
     std::vector<std::string> fNames;
     int32_t fMoreNames = 0;

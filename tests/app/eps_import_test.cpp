@@ -588,10 +588,11 @@ TEST_F(EPSTest, WhatIsLeftOutIsSaidOnce)
         { "operators past the list",
             box + path + "1 2 3 4 5 6 7 arc 1 arcn 2 arct 3 arcto 4 rectfill 5 rectstroke 6 shfill 7 ufill\n",
             { "arc, arcn, arct, arcto, rectfill, rectstroke and 2 more" } },
+        // The clip loses nothing: what it clips is left out itself.
         { "all of them in a file with nothing else",
             box + "(Hi) show 1 1 8 [1 0 0 1 0 0] {<00>} image 0 0 moveto 50 0 lineto 9 9 lineto 0 50 lineto clip "
                   "1 1 1 1 rectfill\n",
-            { "Nothing could be imported", "images, text, clipping", "rectfill" } },
+            { "Nothing could be imported", "images, text\n", "rectfill" } },
         { "a spot colour the file does not describe", box + "/R7 cs 1 scn\n" + path, { "spot colours" } },
         { "a definition never called", box + "/Tri { 10 10 moveto 50 10 lineto 50 50 lineto fill } def\n",
             { "Nothing could be imported" } },

@@ -1097,7 +1097,7 @@ std::vector<Case> DashesLoopsAndMadePaths()
         const char* graph = "echo 'digraph { a [style=filled fillcolor=red]; b [style=filled fillcolor=green]; "
                             "c [shape=box]; a -> b [color=blue penwidth=3 style=dashed]; b -> c [penwidth=2]; "
                             "c -> a [style=dotted penwidth=3]; }' | ";
-        for (const char* layout : { "neato", "circo" })
+        for (const char* layout : { "neato", "circo", "twopi", "fdp" })
             cases.push_back({ layout, "", std::string(graph) + "dot -K" + layout + " -Teps > \"$EPS\"", {},
                 { "Ghostscript flattened" }, 0.15, 0.8, { "dashed" } });
     }
@@ -1109,6 +1109,90 @@ TEST_F(EPSWriters, DashesLoopsAndMadePathsMatchGhostscript)
     if (!Judges())
         GTEST_SKIP() << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
     for (const Case& c : DashesLoopsAndMadePaths())
+        Check(c);
+}
+
+// Colours of several inks at once: a DeviceN space of two spot inks mixed by its tint procedure,
+// one of the four process inks (whose tint function Ghostscript codes by LZW), and an Indexed
+// space's table.
+const char* kInks = "[/DeviceN [/Gold /Navy] /DeviceRGB { 2 copy 0.2 mul exch 0.9 mul add 1 exch sub 3 1 roll 2 copy "
+                    "0.3 mul exch 0.8 mul add 1 exch sub 3 1 roll 0.5 mul exch 0.1 mul add 1 exch sub }] setcolorspace\n"
+                    "1 0.5 setcolor 10 110 180 80 rectfill\n"
+                    "[/DeviceN [/Cyan /Magenta /Yellow /Black] /DeviceCMYK {}] setcolorspace\n"
+                    "0 1 1 0 setcolor 10 10 85 80 rectfill 1 1 0 0 setcolor 105 10 85 80 rectfill\nshowpage\n";
+
+// A cairo drawing of thick lines bevelled, and mitred to a limit their sharp corner passes.
+const char* kCairoBevels = R"(import sys
+import cairo
+s = cairo.PSSurface(sys.argv[1], 200, 160)
+s.set_eps(True)
+c = cairo.Context(s)
+c.set_line_join(cairo.LINE_JOIN_BEVEL)
+c.set_line_width(16)
+c.set_source_rgb(0, 0, 0.8)
+c.move_to(20, 140)
+c.line_to(100, 20)
+c.line_to(180, 140)
+c.stroke()
+c.set_line_join(cairo.LINE_JOIN_MITER)
+c.set_miter_limit(2)
+c.set_source_rgb(0.9, 0.1, 0.1)
+c.move_to(40, 150)
+c.line_to(100, 80)
+c.line_to(160, 150)
+c.stroke()
+s.finish()
+)";
+
+// Inks mixed by DeviceN and Indexed spaces, drawn in their colours; bevels, which the layer joins
+// round, and gradients, which it cannot hold, said as such (gradients as gradients, not as the
+// pictures and clips Ghostscript writes them with).
+std::vector<Case> InksJoinsAndShadings()
+{
+    const std::string shading = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [90 0 190 0] /Function << /FunctionType 2 "
+                                "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 0.8] /N 1 >> /Extend [true true] >>";
+    std::vector<Case> cases = {
+        { "DeviceN inks", std::string(kHeader) + kInks, "", {}, { "Ghostscript flattened" }, 0.15, 0.8, { "grey" } },
+        { "Indexed colours",
+            std::string(kHeader)
+                + "[/Indexed /DeviceRGB 1 <e61919 0000cc>] setcolorspace 0 setcolor 10 110 180 80 rectfill\n"
+                  "1 setcolor 10 10 180 80 rectfill\nshowpage\n",
+            "", { { 0.5f, 0.2f, kRed }, { 0.5f, 0.8f, kBlue } }, { "Ghostscript flattened" }, 0.15, 0.8, { "grey" } },
+        // Beside a red bar, a gradient painted through a pattern (no shfill in the file).
+        { "a gradient by a pattern",
+            std::string(kHeader) + "1 0 0 setrgbcolor 10 10 60 180 rectfill\n<< /PatternType 2 /Shading " + shading
+                + " >> matrix makepattern setpattern 90 10 100 180 rectfill\nshowpage\n",
+            "", { { 0.15f, 0.5f, kRed } }, { "gradients" }, 0.6, 0, { "images", "clipping" } },
+    };
+    if (Have("pdftops"))
+        cases.push_back({ "pdftops DeviceN inks", "",
+            std::string("cat > inks.eps <<'END'\n") + kHeader + kInks
+                + "END\ngs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pdfwrite -sOutputFile=inks.pdf inks.eps && "
+                  "pdftops -eps inks.pdf \"$EPS\"",
+            {}, { "Ghostscript flattened" }, 0.15, 0.8, { "grey" } });
+    if (RunCommand("/usr/bin/python3 -c 'import cairo'").status == 0)
+        cases.push_back({ "cairo bevels", "",
+            std::string("cat > bevels.py <<'END'\n") + kCairoBevels + "END\n/usr/bin/python3 bevels.py \"$EPS\"", {},
+            { "bevelled corners round" }, 0.15, 0.8 });
+    // groff's pictures and equations, their words set as outlines.
+    if (Have("groff") && Have("ps2eps")) {
+        cases.push_back({ "groff pic", "",
+            "printf '.PS\\nbox \"Start\" wid 1 ht 0.5 fill 0.3\\narrow\\nellipse \"Mid\"\\narrow\\ncircle \"End\" rad 0.3\\n"
+            ".PE\\n' > d.pic && groff -p -Tps d.pic > pic.ps && ps2eps -q -f pic.ps && mv pic.eps \"$EPS\"",
+            {}, { "Ghostscript flattened", "(text as outlines)" }, 0.15, 0.8 });
+        cases.push_back({ "groff eqn", "",
+            "printf '.EQ\\nx = {-b +- sqrt {b sup 2 - 4ac}} over 2a\\n.EN\\n' > e.tr && groff -e -Tps e.tr > eqn.ps && "
+            "ps2eps -q -f eqn.ps && mv eqn.eps \"$EPS\"",
+            {}, { "Ghostscript flattened", "(text as outlines)" }, 0.15 });
+    }
+    return cases;
+}
+
+TEST_F(EPSWriters, InksJoinsAndShadingsMatchGhostscript)
+{
+    if (!Judges())
+        GTEST_SKIP() << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
+    for (const Case& c : InksJoinsAndShadings())
         Check(c);
 }
 
