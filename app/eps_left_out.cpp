@@ -31,6 +31,7 @@ void EPSLeftOut::Note(EPSName meaning, const std::string& word)
         if (fAreasAhead > 0) {
             fAreasAhead--;
             fPictureAreas = true;
+            fFallbackPictures = true;
             return;
         }
         fImages = true;
@@ -98,7 +99,10 @@ std::string EPSLeftOut::PictureAreas() const
 {
     if (!fPictureAreas)
         return std::string();
-    // The alert's first line names the file already.
+    // The alert's first line names the file already. A gradient of the file's own (shfill, a
+    // shading pattern) is no picture of it, whatever Ghostscript writes for it.
+    if (!fFallbackPictures)
+        return Localize("/File/ImportEPS/LeftGradients=The gradients were left out.");
     return Localize("/File/ImportEPS/LeftPictureAreas=The transparent areas and gradients, which the file holds as pictures, "
                     "were left out.");
 }

@@ -43,6 +43,7 @@ public:
         if (!file.fPictureAreas && !(file.fShadings && fImages))
             return;
         fPictureAreas = true;
+        fFallbackPictures = fFallbackPictures || file.fFallbackPictures;
         fImages = fImages && file.fImages;
     }
     bool Any() const
@@ -98,6 +99,9 @@ private:
     bool fSpotColours = false;
     bool fPatterns = false;
     bool fPictureAreas = false;
+    // Pictures cairo drew in place of what PostScript cannot hold: a transparent area or a
+    // gradient, which of them it does not say. Without them the areas are gradients alone.
+    bool fFallbackPictures = false;
     bool fShadings = false;
     int32_t fAreasAhead = 0;
     std::vector<std::string> fNames;

@@ -922,7 +922,7 @@ ax.bar([1, 2, 3], [3, 1, 2], color='white', edgecolor='#0000cc', hatch='//')
 fig.savefig(sys.argv[1], format='eps')
 )";
 
-// cairo's transparent fills and its gradients, which its PostScript holds as pictures.
+// cairo's transparent fills, which its PostScript holds as pictures, and its gradients, held as shadings.
 const char* kGradientScript = R"(import sys
 import cairo
 s = cairo.PSSurface(sys.argv[1], 200, 160)
@@ -1013,8 +1013,8 @@ std::vector<Case> RulesCapsClipsPatternsColours()
     if (RunCommand("/usr/bin/python3 -c 'import cairo'").status == 0)
         cases.push_back({ "pycairo gradient", "",
             std::string("cat > gradient.py <<'END'\n") + kGradientScript + "END\n/usr/bin/python3 gradient.py \"$EPS\"",
-            {}, { "transparent areas and gradients, which the file holds as pictures, were left out" }, 0.8, 0,
-            { "text", "images", "operators" } });
+            {}, { "The gradients were left out." }, 0.8, 0,
+            { "text", "images", "operators", "transparent" } });
     return cases;
 }
 
