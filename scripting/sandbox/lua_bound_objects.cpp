@@ -131,6 +131,30 @@ bool HasSetter(lua_State* state)
     return setter;
 }
 
+// Whether a class of the object at 1, its own or one it derives from, has a setter for the key at
+// 2: the bindings then set the object's variable, not a field of its peer.
+bool ClassHasSetter(lua_State* state)
+{
+    const int top = lua_gettop(state);
+    const bool indexed = lua_type(state, 2) == LUA_TNUMBER;
+    bool setter = false;
+    for (int ok = lua_getmetatable(state, 1); ok && !setter && lua_istable(state, -1); ok = lua_getmetatable(state, -1)) {
+        lua_pushstring(state, indexed ? ".seti" : ".set");
+        lua_rawget(state, -2);
+        if (indexed) {
+            setter = !lua_isnil(state, -1);
+        } else if (lua_istable(state, -1)) {
+            lua_pushvalue(state, 2);
+            lua_rawget(state, -2);
+            setter = lua_isfunction(state, -1);
+            lua_pop(state, 1);
+        }
+        lua_pop(state, 1);
+    }
+    lua_settop(state, top);
+    return setter;
+}
+
 // Any other event; upvalues: the bindings' event, the number of arguments Lua calls it with (0:
 // as many as given, at least one). An operator's object may be either operand.
 int GuardedEvent(lua_State* state)
@@ -153,6 +177,15 @@ int GuardedEvent(lua_State* state)
         const char* key = lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : luaL_typename(state, 2);
         return luaL_error(
             state, "assignment to '%s' of a module of the program refused: layer code changes only what it made", key);
+    }
+    // An object's field is written by the bindings into its peer, past the Lua core's check too.
+    if (arguments == 3 && HoldsPeerOfAnother(state, 1) && !ClassHasSetter(state) && LayerCodeRunning(state)) {
+        const char* key = lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : luaL_typename(state, 2);
+        RefusedInLayerScript(state, "assignment to an object's field", "layer code changes only what it made");
+        return luaL_error(state,
+            "assignment to '%s' of an object refused: its fields were given by another script; layer code changes "
+            "only what it made",
+            key);
     }
     return CallOriginal(state);
 }
@@ -270,6 +303,18 @@ bool IsBoundObject(lua_State* state, int index)
     const bool named = lua_type(state, -1) == LUA_TSTRING;
     lua_pop(state, 1);
     return named;
+}
+
+bool HoldsPeerOfAnother(lua_State* state, int index)
+{
+    if (!IsBoundObject(state, index))
+        return false;
+    lua_getfenv(state, index);
+    // Without a peer an object's environment is the registry (or the globals it was made under).
+    const bool peer = lua_istable(state, -1) && !lua_rawequal(state, -1, LUA_REGISTRYINDEX)
+        && !lua_rawequal(state, -1, LUA_GLOBALSINDEX) && !lua_isguest(state, -1);
+    lua_pop(state, 1);
+    return peer;
 }
 
 bool IsHostMetatable(lua_State* state, int index)
