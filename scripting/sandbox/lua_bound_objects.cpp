@@ -178,12 +178,15 @@ int GuardedEvent(lua_State* state)
         return luaL_error(
             state, "assignment to '%s' of a module of the program refused: layer code changes only what it made", key);
     }
-    // An object's field is written by the bindings into its peer, past the Lua core's check too.
-    if (arguments == 3 && HoldsPeerOfAnother(state, 1) && !ClassHasSetter(state) && LayerCodeRunning(state)) {
+    // An object's field is written by the bindings into its peer, past the Lua core's check too:
+    // layer code gives fields only to the objects it made, never to one every script reaches (the
+    // document, whose CountLayers a field would answer for menu scripts from layer code).
+    if (arguments == 3 && IsBoundObject(state, 1) && !ClassHasSetter(state) && !LayerCodeMayGiveFields(state, 1)
+        && LayerCodeRunning(state)) {
         const char* key = lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : luaL_typename(state, 2);
         RefusedInLayerScript(state, "assignment to an object's field", "layer code changes only what it made");
         return luaL_error(state,
-            "assignment to '%s' of an object refused: its fields were given by another script; layer code changes "
+            "assignment to '%s' of an object refused: the object was not made by layer code; layer code changes "
             "only what it made",
             key);
     }
@@ -303,6 +306,25 @@ bool IsBoundObject(lua_State* state, int index)
     const bool named = lua_type(state, -1) == LUA_TSTRING;
     lua_pop(state, 1);
     return named;
+}
+
+bool LayerCodeMayGiveFields(lua_State* state, int index)
+{
+    if (!IsBoundObject(state, index) || !lua_isguest(state, index) || HoldsPeerOfAnother(state, index))
+        return false;
+    // Made by layer code, not only first handed to it: an object Lua owns (new_local, or a value
+    // given back by a call), which the bindings' collection table names.
+    lua_pushliteral(state, "tolua_gc");
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    bool owned = false;
+    if (lua_istable(state, -1)) {
+        lua_pushlightuserdata(state, *static_cast<void**>(lua_touserdata(state, index)));
+        lua_rawget(state, -2);
+        owned = !lua_isnil(state, -1);
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+    return owned;
 }
 
 bool HoldsPeerOfAnother(lua_State* state, int index)
