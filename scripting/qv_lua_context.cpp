@@ -304,6 +304,13 @@ int QV_LuaContext::ProtectedCall(int args, int results, int handler, const char*
     fHandlerName = outerName;
     if (handled)
         lua_remove(fState, function);
+    // A script that caught its stop where the hook had no look after it (coroutine.resume gives the
+    // stop back as a value) and returned ran past its budget all the same: a stopped call.
+    if (status == 0 && expired) {
+        lua_settop(fState, function - 1);
+        LuaLimits::PushStopError(fState);
+        status = LUA_ERRRUN;
+    }
     fLastCallStopped = status != 0 && (expired || status == LUA_ERRMEM);
     if (!fLastCallStopped)
         return status;

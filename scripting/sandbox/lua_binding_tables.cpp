@@ -8,6 +8,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "layer_script_runner.h"
 #include "lua_bound_objects.h"
 
 namespace {
@@ -148,6 +149,13 @@ int SetPeer(lua_State* state)
         return luaL_error(state, "tolua.setpeer: %s is not an object of the program", luaL_typename(state, 1));
     if (!lua_istable(state, 2) && !lua_isnil(state, 2))
         return luaL_error(state, "tolua.setpeer: a peer is a table or nil, not a %s", luaL_typename(state, 2));
+    if (!LayerCodeMayGiveFields(state, 1) && LayerCodeRunning(state)) {
+        RefusedInLayerScript(state, "tolua.setpeer", "layer code changes only what it made");
+        return luaL_error(state, HoldsPeerOfAnother(state, 1)
+                ? "tolua.setpeer refused: the object's peer was given by another script; layer code changes only "
+                  "what it made"
+                : "tolua.setpeer refused: the object was not made by layer code; layer code changes only what it made");
+    }
     lua_pushvalue(state, lua_upvalueindex(1));
     lua_insert(state, 1);
     lua_call(state, 2, 0);

@@ -131,6 +131,30 @@ bool HasSetter(lua_State* state)
     return setter;
 }
 
+// Whether a class of the object at 1, its own or one it derives from, has a setter for the key at
+// 2: the bindings then set the object's variable, not a field of its peer.
+bool ClassHasSetter(lua_State* state)
+{
+    const int top = lua_gettop(state);
+    const bool indexed = lua_type(state, 2) == LUA_TNUMBER;
+    bool setter = false;
+    for (int ok = lua_getmetatable(state, 1); ok && !setter && lua_istable(state, -1); ok = lua_getmetatable(state, -1)) {
+        lua_pushstring(state, indexed ? ".seti" : ".set");
+        lua_rawget(state, -2);
+        if (indexed) {
+            setter = !lua_isnil(state, -1);
+        } else if (lua_istable(state, -1)) {
+            lua_pushvalue(state, 2);
+            lua_rawget(state, -2);
+            setter = lua_isfunction(state, -1);
+            lua_pop(state, 1);
+        }
+        lua_pop(state, 1);
+    }
+    lua_settop(state, top);
+    return setter;
+}
+
 // Any other event; upvalues: the bindings' event, the number of arguments Lua calls it with (0:
 // as many as given, at least one). An operator's object may be either operand.
 int GuardedEvent(lua_State* state)
@@ -153,6 +177,18 @@ int GuardedEvent(lua_State* state)
         const char* key = lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : luaL_typename(state, 2);
         return luaL_error(
             state, "assignment to '%s' of a module of the program refused: layer code changes only what it made", key);
+    }
+    // An object's field is written by the bindings into its peer, past the Lua core's check too:
+    // layer code gives fields only to the objects it made, never to one every script reaches (the
+    // document, whose CountLayers a field would answer for menu scripts from layer code).
+    if (arguments == 3 && IsBoundObject(state, 1) && !ClassHasSetter(state) && !LayerCodeMayGiveFields(state, 1)
+        && LayerCodeRunning(state)) {
+        const char* key = lua_type(state, 2) == LUA_TSTRING ? lua_tostring(state, 2) : luaL_typename(state, 2);
+        RefusedInLayerScript(state, "assignment to an object's field", "layer code changes only what it made");
+        return luaL_error(state,
+            "assignment to '%s' of an object refused: the object was not made by layer code; layer code changes "
+            "only what it made",
+            key);
     }
     return CallOriginal(state);
 }
@@ -270,6 +306,37 @@ bool IsBoundObject(lua_State* state, int index)
     const bool named = lua_type(state, -1) == LUA_TSTRING;
     lua_pop(state, 1);
     return named;
+}
+
+bool LayerCodeMayGiveFields(lua_State* state, int index)
+{
+    if (!IsBoundObject(state, index) || !lua_isguest(state, index) || HoldsPeerOfAnother(state, index))
+        return false;
+    // Made by layer code, not only first handed to it: an object Lua owns (new_local, or a value
+    // given back by a call), which the bindings' collection table names.
+    lua_pushliteral(state, "tolua_gc");
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    bool owned = false;
+    if (lua_istable(state, -1)) {
+        lua_pushlightuserdata(state, *static_cast<void**>(lua_touserdata(state, index)));
+        lua_rawget(state, -2);
+        owned = !lua_isnil(state, -1);
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+    return owned;
+}
+
+bool HoldsPeerOfAnother(lua_State* state, int index)
+{
+    if (!IsBoundObject(state, index))
+        return false;
+    lua_getfenv(state, index);
+    // Without a peer an object's environment is the registry (or the globals it was made under).
+    const bool peer = lua_istable(state, -1) && !lua_rawequal(state, -1, LUA_REGISTRYINDEX)
+        && !lua_rawequal(state, -1, LUA_GLOBALSINDEX) && !lua_isguest(state, -1);
+    lua_pop(state, 1);
+    return peer;
 }
 
 bool IsHostMetatable(lua_State* state, int index)

@@ -12,6 +12,14 @@ struct lua_State;
 // pointer, whose metatable the bindings registered under a type name.
 bool IsBoundObject(lua_State* state, int index);
 
+// Whether the object at the index holds a peer (its fields, tolua.getpeer) that layer code did not
+// make: a menu script's fields, which layer code neither writes nor replaces.
+bool HoldsPeerOfAnother(lua_State* state, int index);
+// Whether layer code may give the object at the index fields (a peer): one it made itself, which
+// Lua owns, and whose peer, if any, is its own. An object handed to it (the document, a layer) is
+// every script's.
+bool LayerCodeMayGiveFields(lua_State* state, int index);
+
 // Whether the table at the index is the metatable of objects of the program (a bound class, or
 // the Lua library's files): a script may not give it to another value, nor take it from one.
 bool IsHostMetatable(lua_State* state, int index);

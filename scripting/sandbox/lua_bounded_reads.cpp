@@ -13,6 +13,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "lua_layer_writes.h"
 #include "lua_limits.h"
 
 namespace {
@@ -333,7 +334,9 @@ int Read(lua_State* state, FILE* file, int first)
 
 int FileRead(lua_State* state)
 {
-    return Read(state, OpenFileAt(state, 1), 2);
+    FILE* file = OpenFileAt(state, 1);
+    RefuseLayerFileUse(state, "file:read", 1, nullptr);
+    return Read(state, file, 2);
 }
 
 // Upvalue: io.input, which gives the default input.
@@ -342,6 +345,7 @@ int IoRead(lua_State* state)
     lua_pushvalue(state, lua_upvalueindex(1));
     lua_call(state, 0, 1);
     FILE* file = OpenFileAt(state, -1);
+    RefuseLayerFileUse(state, "io.read", -1, "the default input");
     lua_pop(state, 1);
     return Read(state, file, 1);
 }
@@ -353,6 +357,7 @@ int NextLine(lua_State* state)
     FILE* file = *static_cast<FILE**>(lua_touserdata(state, lua_upvalueindex(1)));
     if (!file)
         return luaL_error(state, "file is already closed");
+    RefuseLayerFileUse(state, "file:lines()", lua_upvalueindex(1), nullptr);
     std::clearerr(file);
     const bool success = ReadLine(state, file);
     LuaLimits::StopIfSpent(state);

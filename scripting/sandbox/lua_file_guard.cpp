@@ -200,7 +200,28 @@ void GuardSearchers(lua_State* state, int package)
     lua_pop(state, 1);
 }
 
+// In the registry: the empty standard input.
+constexpr char kEmptyInputKey[] = "celvane.io.stdin";
+
 } // namespace
+
+bool IsStandardStream(lua_State* state, int index)
+{
+    if (lua_type(state, index) != LUA_TUSERDATA)
+        return false;
+    lua_getfield(state, LUA_REGISTRYINDEX, kEmptyInputKey);
+    const bool emptyInput = lua_rawequal(state, -1, index) != 0;
+    lua_pop(state, 1);
+    if (emptyInput)
+        return true;
+    if (!lua_getmetatable(state, index))
+        return false;
+    luaL_getmetatable(state, LUA_FILEHANDLE);
+    const bool file = lua_rawequal(state, -1, -2) != 0;
+    lua_pop(state, 2);
+    FILE* stream = file ? *static_cast<FILE**>(lua_touserdata(state, index)) : nullptr;
+    return stream && (stream == stdout || stream == stderr);
+}
 
 void GuardLuaFileOpeners(lua_State* state)
 {
@@ -208,7 +229,8 @@ void GuardLuaFileOpeners(lua_State* state)
     // A script's standard input is empty: io.read, io.lines and io.stdin waiting on the terminal
     // would freeze the program's window.
     luaL_dostring(state, "local empty = io and io.open('/dev/null', 'r')\n"
-                         "if empty then io.input(empty) io.stdin = empty end");
+                         "if empty then io.input(empty) io.stdin = empty end return empty");
+    lua_setfield(state, LUA_REGISTRYINDEX, kEmptyInputKey);
     lua_settop(state, top);
     lua_getglobal(state, "io");
     if (lua_istable(state, -1)) {

@@ -13,3 +13,7 @@ struct lua_State;
 // empty file, and dofile and loadfile without a path are refused.
 // After the libraries open.
 void GuardLuaFileOpeners(lua_State* state);
+
+// Whether the value at the index is a handle of the program's standard output or error, or the
+// empty standard input scripts are given.
+bool IsStandardStream(lua_State* state, int index);

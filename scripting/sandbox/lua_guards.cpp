@@ -57,10 +57,13 @@ int GuardedXpcall(lua_State* state)
 // A guarded finaliser; upvalues: the script's function, and whether a layer script gave it (then
 // it is refused, wherever it runs, what a layer script is refused). Within a script call its errors reach
 // the call, as a finaliser's do; outside one they go to the console, where nothing could catch
-// them.
+// them. A layer script's finaliser runs in whatever call collects it, a menu script's as well: its
+// errors go to the console too, so that what a layer script left behind never fails another
+// script's call (a stop for the budget still ends the call, whose budget it spent).
 int RunFinalizer(lua_State* state)
 {
     LuaLimits& limits = LuaLimits::Of(state);
+    const bool leftByLayer = lua_toboolean(state, lua_upvalueindex(2)) != 0;
     lua_settop(state, 1);
     lua_pushvalue(state, lua_upvalueindex(1));
     lua_pushvalue(state, 1);
@@ -77,7 +80,7 @@ int RunFinalizer(lua_State* state)
         limits.fWatch.fEnforced = outer.fEnforced;
     }
     int status = 0;
-    if (lua_toboolean(state, lua_upvalueindex(2))) {
+    if (leftByLayer) {
         LayerScriptLeftover leftover;
         status = LuaLimits::CallHooked(state, 1, 0);
     } else {
@@ -88,7 +91,7 @@ int RunFinalizer(lua_State* state)
         limits.fCloseSpent = true;
     if (status == 0)
         return 0;
-    if (!own)
+    if (!own && (!leftByLayer || LuaLimits::IsStopError(state, -1) || limits.OutOfTime()))
         return lua_error(state);
     if (LuaLimits::IsStopError(state, -1)) {
         if (expired)

@@ -10,12 +10,15 @@ extern "C" {
 }
 
 #include "layer_script_runner.h"
+#include "lua_file_guard.h"
 #include "script_sandbox.h"
 #include "script_writable_slots.h"
 
 namespace {
 
 constexpr char kReason[] = "layer code changes only what it made";
+// In the registry: io.output as the libraries were opened, which gives the default output.
+constexpr char kDefaultOutputKey[] = "celvane.io.output";
 
 [[noreturn]] void Raise(lua_State* state, const char* call, const char* what)
 {
@@ -186,6 +189,27 @@ int Close(lua_State* state)
     return CallOriginal(state);
 }
 
+// file:write, file:seek and file:setvbuf: upvalues: the function, its name.
+int FileUse(lua_State* state)
+{
+    RefuseLayerFileUse(state, lua_tostring(state, lua_upvalueindex(2)), 1, nullptr);
+    return CallOriginal(state);
+}
+
+// io.write; upvalues: the function, its name, what it writes to. The default output is asked of
+// io.output as it stood when the refusals were put in.
+int DefaultFileUse(lua_State* state)
+{
+    if (LayerCodeWrites(state)) {
+        lua_getfield(state, LUA_REGISTRYINDEX, kDefaultOutputKey);
+        lua_call(state, 0, 1);
+        RefuseLayerFileUse(state, lua_tostring(state, lua_upvalueindex(2)), lua_gettop(state),
+            lua_tostring(state, lua_upvalueindex(3)));
+        lua_pop(state, 1);
+    }
+    return CallOriginal(state);
+}
+
 // The host's refusal for each library function the writable table names; upvalues of each: the
 // function it stands before, its name, and what it writes (or nil when the arguments say).
 struct Refuser {
@@ -209,6 +233,10 @@ constexpr Refuser kRefusers[] = {
     { "io.close", "io", "close", Close, nullptr },
     { "file:close", LUA_FILEHANDLE, "close", Close, nullptr },
     { "package.seeall", "package", "seeall", TableWriter, nullptr },
+    { "file:write", LUA_FILEHANDLE, "write", FileUse, nullptr },
+    { "file:seek", LUA_FILEHANDLE, "seek", FileUse, nullptr },
+    { "file:setvbuf", LUA_FILEHANDLE, "setvbuf", FileUse, nullptr },
+    { "io.write", "io", "write", DefaultFileUse, "the default output" },
 };
 
 void Install(lua_State* state, const Refuser& refuser)
@@ -238,6 +266,18 @@ void Install(lua_State* state, const Refuser& refuser)
 
 } // namespace
 
+void RefuseLayerFileUse(lua_State* state, const char* call, int file, const char* what)
+{
+    file = file < 0 && file > LUA_REGISTRYINDEX ? lua_gettop(state) + file + 1 : file;
+    if (lua_type(state, file) != LUA_TUSERDATA || lua_isguest(state, file) || IsStandardStream(state, file)
+        || !LayerCodeWrites(state))
+        return;
+    RefusedInLayerScript(state, call, kReason);
+    if (what)
+        Raise(state, call, lua_pushfstring(state, "%s is shared by every script", what));
+    Raise(state, call, "the file was not opened by layer code");
+}
+
 int CheckedRawSet(lua_State* state)
 {
     luaL_checktype(state, 1, LUA_TTABLE);
@@ -251,6 +291,12 @@ int CheckedRawSet(lua_State* state)
 
 void InstallLayerWriteRefusals(lua_State* state)
 {
+    lua_getglobal(state, "io");
+    if (lua_istable(state, -1)) {
+        lua_getfield(state, -1, "output");
+        lua_setfield(state, LUA_REGISTRYINDEX, kDefaultOutputKey);
+    }
+    lua_pop(state, 1);
     int32_t count = 0;
     const ScriptWritable* rows = ScriptWritableTable(count);
     bool installed[sizeof kRefusers / sizeof kRefusers[0]] = {};

@@ -27,6 +27,9 @@ const ScriptWritable kWritable[] = {
         "collectgarbage" },
     { "the default input and output files (io.input, io.output), and closing them (io.close, file:close)",
         nullptr, kInterface, F::kRefused, "io.input io.output io.close file:close" },
+    { "a file another script opened, the default input and output among them: writing it, reading it, moving in it "
+      "(the program's standard output and error, and the empty standard input, are every script's)",
+        nullptr, kInterface, F::kRefused, "io.write io.read file:write file:read file:lines() file:seek file:setvbuf" },
     { "any other table, metatable or file layer code did not make", nullptr, kInterface, F::kRefused,
         "rawset setmetatable table.insert table.remove table.sort debug.setmetatable io.close file:close" },
     // What the writer makes is its own.

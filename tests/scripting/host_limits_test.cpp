@@ -68,6 +68,11 @@ TEST_F(HostLimits, ARunawayCallIsStoppedWithALineNamingItHoweverItHides)
         "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end p = nil collectgarbage()",
         "debug.setmetatable(newproxy(), { __gc = function() while true do end end }) collectgarbage()",
         "error(setmetatable({}, { __tostring = function() while true do end end }))",
+        // Caught, and the call returns before the hook looks again.
+        "coroutine.resume(coroutine.create(function() while true do end end)) return true",
+        "coroutine.resume(coroutine.create(function() local p = newproxy(true) "
+        "getmetatable(p).__gc = function() while true do end end p = nil collectgarbage() end)) return true",
+        "pcall(function() while true do end end) return true",
     };
     for (const char* body : bodies) {
         const std::string code = std::string("T = { Run = function()\n") + body + "\nend }";

@@ -398,6 +398,116 @@ end
     EXPECT_EQ(Number("Layer.Mine.a + #Layer.Mine + Layer.MineToo + (Layer.Mine.pi and 1 or 0)"), 1 + 3 + 3 + 1);
 }
 
+// A file or an object a menu script holds is written, read and moved in through library and
+// binding functions, past the Lua core's check: each use by layer code is refused at the use,
+// naming what was refused, and the menu script finds its file and its object's fields as it left
+// them.
+struct ForeignUse {
+    const char* name;
+    // The menu script's setup, before the layer script runs.
+    const char* setup;
+    // What the layer script does, in a pcall.
+    const char* use;
+    // What the error names.
+    const char* refusal;
+    // True (for the menu script) when what it holds is as it left it.
+    const char* intact;
+};
+
+void PrintTo(const ForeignUse& use, std::ostream* out) { *out << use.name; }
+
+const ForeignUse kForeignUses[] = {
+    { "file_write", "F = io.open(Name, 'w+') F:write('menu')", "F:write('layer')",
+        "file:write refused: the file was not opened by layer code", "F:seek('set', 0) and F:read('*a') == 'menu'" },
+    { "file_seek", "F = io.open(Name, 'w+') F:write('menu')", "F:seek('set', 0)",
+        "file:seek refused: the file was not opened by layer code", "F:seek() == 4" },
+    { "file_setvbuf", "F = io.open(Name, 'w+')", "F:setvbuf('no')",
+        "file:setvbuf refused: the file was not opened by layer code", "true" },
+    { "file_read", "F = io.open(Name, 'w+') F:write('a\\nb\\n') F:seek('set', 0)", "F:read('*l')",
+        "file:read refused: the file was not opened by layer code", "F:read('*l') == 'a'" },
+    { "file_lines", "F = io.open(Name, 'w+') F:write('a\\nb\\n') F:seek('set', 0)", "for line in F:lines() do end",
+        "file:lines() refused: the file was not opened by layer code", "F:read('*l') == 'a'" },
+    { "lines_iterator", "F = io.open(Name, 'w+') F:write('a\\nb\\n') F:seek('set', 0) Next = F:lines()", "Next()",
+        "file:lines() refused: the file was not opened by layer code", "Next() == 'a'" },
+    { "default_output", "io.output(Name)", "io.write('layer')",
+        "io.write refused: the default output is shared by every script", "io.output():seek('end') == 0" },
+    { "default_input", "local f = io.open(Name, 'w') f:write('a\\nb\\n') f:close() io.input(Name)", "io.read('*l')",
+        "io.read refused: the default input is shared by every script", "io.read('*l') == 'a'" },
+    { "default_input_lines", "local f = io.open(Name, 'w') f:write('a\\nb\\n') f:close() io.input(Name)",
+        "for line in io.lines() do end", "file:lines() refused: the file was not opened by layer code",
+        "io.read('*l') == 'a'" },
+    { "object_field", "V = QV.Vector2:new_local() V.tag = 'menu'", "V.tag = 'layer'",
+        "assignment to 'tag' of an object refused", "V.tag == 'menu'" },
+    { "object_new_field", "V = QV.Vector2:new_local() V.tag = 'menu'", "V.Set = print",
+        "assignment to 'Set' of an object refused", "V.Set ~= print" },
+    // A field on an object every script reaches would stand in front of its class's own.
+    { "object_first_field", "V = QV.Vector2:new_local()", "V.Set = function() end",
+        "assignment to 'Set' of an object refused: the object was not made by layer code",
+        "V.Set == QV.Vector2.Set and tolua.getpeer(V) == nil" },
+    { "object_first_peer", "V = QV.Vector2:new_local()", "tolua.setpeer(V, { Set = print })",
+        "tolua.setpeer refused: the object was not made by layer code", "tolua.getpeer(V) == nil" },
+    { "object_peer", "V = QV.Vector2:new_local() V.tag = 'menu'", "tolua.setpeer(V, { tag = 'layer' })",
+        "tolua.setpeer refused: the object's peer was given by another script", "V.tag == 'menu'" },
+    { "object_no_peer", "V = QV.Vector2:new_local() V.tag = 'menu'", "tolua.setpeer(V, nil)",
+        "tolua.setpeer refused", "V.tag == 'menu'" },
+};
+
+class LayerForeignUses : public LayerScriptFixture, public ::testing::WithParamInterface<ForeignUse> {
+protected:
+    ~LayerForeignUses() override { std::remove(name.c_str()); }
+    std::string name = ::testing::TempDir() + "menu_file.txt";
+};
+
+TEST_P(LayerForeignUses, AreRefusedAtTheUseAndLeaveTheMenuScriptsOwnAsItWas)
+{
+    const ForeignUse& use = GetParam();
+    Run(("Name = '" + name + "'\n" + use.setup).c_str());
+    RunLayerScript((std::string("function LayerScript(si) Said = select(2, pcall(function() ") + use.use
+        + " end)) end")
+                       .c_str());
+    DrawFrame(2);
+    const std::string said = Output("print(Layer.Said)");
+    EXPECT_NE(said.find(use.refusal), std::string::npos) << said;
+    EXPECT_NE(said.find("layer code changes only what it made"), std::string::npos) << said;
+    EXPECT_EQ(Number((std::string("(") + use.intact + ") and 1 or 0").c_str()), 1) << said;
+    Run("if io.type(F) == 'file' then F:close() end io.output(io.stdout) io.input(io.stdin)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Uses, LayerForeignUses, ::testing::ValuesIn(kForeignUses),
+    [](const ::testing::TestParamInfo<ForeignUse>& info) { return std::string(info.param.name); });
+
+// What layer code opened, the standard output, and the fields it gives objects are its own.
+TEST_F(LayerWrites, ALayerScriptUsesItsOwnFilesAndFieldsAndTheStandardOutput)
+{
+    const std::string name = ::testing::TempDir() + "layer_file.txt";
+    Run(("Name = '" + name + "'").c_str());
+    RunLayerScript("function LayerScript(si) local f = io.open(Name, 'w+') f:setvbuf('full') f:write('a\\nb\\n') "
+                   "f:seek('set', 0) local n = 0 for line in f:lines() do n = n + 1 end f:seek('set', 0) "
+                   "Read = f:read('*l') .. n f:close() io.write('') io.stdout:write('') "
+                   "V = V or QV.Vector2:new_local() V.tag = 'layer' V.tag = 'again' "
+                   "tolua.setpeer(V, { tag = tolua.getpeer(V).tag .. ' kept' }) "
+                   "for line in io.lines(Name) do Lines = line end end");
+    DrawFrame(2);
+    EXPECT_EQ(Output("print(Layer.Read, Layer.V.tag, Layer.Lines)"), "a2\tagain kept\tb");
+    std::remove(name.c_str());
+}
+
+// A finaliser a layer script left runs in whatever call collects it: its error goes to the console,
+// not into a menu script's call, which goes on.
+TEST_F(LayerWrites, ALayerScriptsFinaliserFailingDoesNotFailTheMenuScriptThatCollects)
+{
+    RunLayerScript("function LayerScript(si) for i = 1, 5 do local p = newproxy(true) "
+                   "getmetatable(p).__gc = function() error('left to fail') end end end");
+    const std::string output = Output("local t = {} for i = 1, 20000 do t[i] = { i } end collectgarbage() print('menu done')");
+    EXPECT_NE(output.find("menu done"), std::string::npos) << output;
+    EXPECT_NE(output.find("left to fail"), std::string::npos) << output;
+    // A menu script's own finaliser still fails the call that collects it.
+    const std::string own = Output("debug.setmetatable(newproxy(), { __gc = function() error('own') end }) "
+                                   "collectgarbage() print('not reached')");
+    EXPECT_NE(own.find(":1: own"), std::string::npos) << own;
+    EXPECT_EQ(own.find("not reached"), std::string::npos) << own;
+}
+
 using LayerScriptKeeps = LayerScriptFixture;
 
 // What a layer script makes is its own between frames: its globals, its tables, what it puts in
