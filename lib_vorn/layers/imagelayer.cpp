@@ -12,6 +12,7 @@
 #include "console_sink.h"
 #include "dither.h"
 #include "file_kinds.h"
+#include "frame_limits.h"
 #include "grouplayer.h"
 #include "image_file.h"
 #include "media_path.h"
@@ -453,7 +454,8 @@ void ImageLayer::TakeCounted(PlatDecodedSound& sound)
     if (fMovie.CutShort())
         ReportMovieCutShort(FindMediaFile(fImagePath.CString(), fDoc));
     if (fEndFollowsCount > 0 && fDoc && fDoc->EndFrame() == fEndFollowsCount)
-        fDoc->SetEndFrame(std::max(fMovie.FrameCount(), 1));
+        // As the estimate was kept: a play range beyond the document's frames is not saved.
+        fDoc->SetEndFrame(std::clamp(fMovie.FrameCount(), 1, kMaxDocumentFrame));
     fEndFollowsCount = 0;
     // The picture shown was found by its estimated time: it is read again by its place.
     fMovieFrame = kNoMovieFrame;
