@@ -141,6 +141,28 @@ TEST_F(ShellPrefsTest, PreferredFormatFollowsTheImageWriters)
     gQuickTimePresent = quickTime;
 }
 
+// A place in the export list is kept; one beyond it reads as a first start's, since the batch
+// window would show its first format checked and export another.
+TEST_F(ShellPrefsTest, PreferredFormatBeyondTheExportListReadsAsAFirstStart)
+{
+    const bool quickTime = gQuickTimePresent;
+    gQuickTimePresent = true;
+    ResetPreferences();
+    const int32_t last = ImageFormatRegistry::CountWriters() + 3;
+    const int32_t first = gPrefs.preferredFormat;
+    const struct {
+        std::string stored;
+        int32_t read;
+    } cases[] = { { "0", 0 }, { std::to_string(last), last }, { std::to_string(last + 1), first }, { "-1", first },
+        { "-2147483648", first }, { "2147483647", first }, { "x", first } };
+    for (const auto& c : cases) {
+        ResetPreferences();
+        ReadOne("PreferredFormat", c.stored.c_str());
+        EXPECT_EQ(gPrefs.preferredFormat, c.read) << c.stored;
+    }
+    gQuickTimePresent = quickTime;
+}
+
 TEST_F(ShellPrefsTest, UploadTextsAreStoredScrambledAndReadBackPlain)
 {
     gPrefs.ytu = "someone@example.org";
