@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "field_ranges.h"
 #include "image_format_registry.h"
+#include "interpsetting.h"
 #include "layer_script_trust.h"
 #include "media_presence.h"
 #include "plat_files.h"
@@ -18,6 +20,15 @@ EditorToggles gToggles;
 int32_t gStylePanelWidth = 220;
 
 namespace {
+
+constexpr int32_t kFirstDefaultInterp = INTERP_SMOOTH;
+
+// The export windows list the image writers, PSD, the movie kinds, then SWF; the preferred
+// format is a place in that list, and the last movie kind the first start's.
+int32_t LastMovieListPosition()
+{
+    return ImageFormatRegistry::CountWriters() + 1 + (gQuickTimePresent ? 1 : 0);
+}
 
 enum class Kind { Color, Int, Bool, Real, Text };
 
@@ -192,7 +203,7 @@ void ResetPreferences()
     gPrefs.colFill = { 255, 255, 255, 255 };
     gPrefs.colLine = { 0, 0, 0, 255 };
     gPrefs.qualityFlags = kStoredQualityFlags;
-    gPrefs.preferredFormat = ImageFormatRegistry::CountWriters() + 1 + (gQuickTimePresent ? 1 : 0);
+    gPrefs.preferredFormat = LastMovieListPosition();
     gPrefs.autoLockKeys = true;
     gPrefs.scaleCompensation = true;
     gPrefs.gapFilling = false;
@@ -211,7 +222,7 @@ void ResetPreferences()
     gPrefs.insertTextText = "Text";
     gPrefs.insertTextOneFill = true;
     gPrefs.insertTextCenterH = true;
-    gPrefs.defaultInterp = 1;
+    gPrefs.defaultInterp = kFirstDefaultInterp;
     gPrefs.projWidth = 720;
     gPrefs.projHeight = 534;
     gPrefs.projFps = 24.0f;
@@ -293,6 +304,14 @@ void ReadPreferences(const QV_Message& settings)
     if (gPrefs.layerScripts < int32_t(LayerScriptPolicy::kAsk)
         || gPrefs.layerScripts > int32_t(LayerScriptPolicy::kNever))
         gPrefs.layerScripts = int32_t(LayerScriptPolicy::kAsk);
+    // A place beyond the list: the batch window showed its first format checked and exported
+    // another.
+    if (gPrefs.preferredFormat < 0 || gPrefs.preferredFormat > LastMovieListPosition() + 1)
+        gPrefs.preferredFormat = LastMovieListPosition();
+    // Every new key takes this mode: one the document reader would change would make keys that
+    // open otherwise than they were saved. Such a value is taken as a first start takes it.
+    if (!IsInRange(RangedField::kNumericInterpolation, gPrefs.defaultInterp))
+        gPrefs.defaultInterp = kFirstDefaultInterp;
     // A value out of range keeps copies as a first start does rather than none at all.
     if (gPrefs.recoveryCopySeconds < 0 || gPrefs.recoveryCopySeconds > kLongestRecoveryCopySeconds)
         gPrefs.recoveryCopySeconds = kDefaultRecoveryCopySeconds;

@@ -636,7 +636,7 @@ void LayerDlog::StoreImage()
     image->SetAviAlpha(fAviAlpha->Value());
     image->SetMovieLooping(fLoopMovie->Value());
     if (image->IsMovieLayer() && Edited(fMovieFps))
-        image->fInterpretedFps = *fMovieFps->Value() ? fMovieFps->FloatValue() : -1.0f;
+        image->fInterpretedFps = *fMovieFps->Value() ? image->KeptMovieFps(fMovieFps->FloatValue()) : -1.0f;
     if (fImageWarp->Value())
         image->SetLayerParentBone(-3);
     else if (image->LayerParentBone() == -3)

@@ -12,12 +12,14 @@
 #include "console_sink.h"
 #include "dither.h"
 #include "file_kinds.h"
+#include "frame_limits.h"
 #include "grouplayer.h"
 #include "image_file.h"
 #include "media_path.h"
 #include "media_report.h"
 #include "movie_opening.h"
 #include "movie_count_watch.h"
+#include "number_text.h"
 #include "plat_movie_in.h"
 #include "qv_app.h"
 #include "qv_interface_thread.h"
@@ -170,7 +172,18 @@ void ImageLayer::SetMovieFps(float fps)
 {
     FinishOpening();
     if (fIsMovie && fMovie.IsOpen())
-        fInterpretedFps = fps;
+        fInterpretedFps = KeptMovieFps(fps);
+}
+
+float ImageLayer::KeptMovieFps(float fps) const
+{
+    // No file holds a rate that is no number or infinite: such a one is none given.
+    if (!std::isfinite(fps))
+        return -1;
+    if (fps <= 0)
+        return fps;
+    const float stored = StoredFloat(fps);
+    return fMovieFps > 0 && stored == StoredFloat(fMovieFps) ? fMovieFps : stored;
 }
 
 float ImageLayer::PlaybackRate()
@@ -344,8 +357,7 @@ void ImageLayer::TakeMedia(const std::string& path, bool opened, int32_t depth)
             ReportMovieCutShort(path);
         fIsMovie = true;
         fMovieFps = fMovie.FrameRate() > 0 ? fMovie.FrameRate() : 30;
-        if (fInterpretedFps < 0)
-            fInterpretedFps = fMovieFps;
+        fInterpretedFps = fInterpretedFps < 0 ? fMovieFps : KeptMovieFps(fInterpretedFps);
         if (MimeTypeOf(path.c_str()) == "video/x-msvideo")
             fIsAvi = true;
         fMovieFrame = kNoMovieFrame;
@@ -442,7 +454,8 @@ void ImageLayer::TakeCounted(PlatDecodedSound& sound)
     if (fMovie.CutShort())
         ReportMovieCutShort(FindMediaFile(fImagePath.CString(), fDoc));
     if (fEndFollowsCount > 0 && fDoc && fDoc->EndFrame() == fEndFollowsCount)
-        fDoc->SetEndFrame(std::max(fMovie.FrameCount(), 1));
+        // As the estimate was kept: a play range beyond the document's frames is not saved.
+        fDoc->SetEndFrame(std::clamp(fMovie.FrameCount(), 1, kMaxDocumentFrame));
     fEndFollowsCount = 0;
     // The picture shown was found by its estimated time: it is read again by its place.
     fMovieFrame = kNoMovieFrame;

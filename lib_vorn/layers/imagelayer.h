@@ -67,6 +67,10 @@ public:
     float MovieFps() const;
     // Only while a movie is open.
     void SetMovieFps(float fps);
+    // The rate the layer keeps for one given (0 or less: the movie's own), as its saved document
+    // reads it back: with the six decimals of the file, and the movie's own rate as that rate,
+    // not one of its own that plays the pictures and the sound a little off.
+    float KeptMovieFps(float fps) const;
     void SetAviAlpha(bool on) { fAviAlpha = on; }
     bool AviHasAlpha() const { return fAviAlpha; }
     void SetMovieLooping(bool on) { fMovieLooping = on; }

@@ -5,11 +5,16 @@
 
 #include "animval.h"
 #include "app_prefs.h"
+#include "document_shell.h"
 #include "layer_script_trust.h"
 #include "image_format_registry.h"
 #include "media_presence.h"
 #include "model_prefs.h"
+#include "qv_filestream.h"
 #include "qv_message.h"
+#include "shape_style_factory.h"
+#include "vorndoc.h"
+#include "vornlayer.h"
 #include "../core/scratch_folder.h"
 
 namespace {
@@ -136,6 +141,28 @@ TEST_F(ShellPrefsTest, PreferredFormatFollowsTheImageWriters)
     gQuickTimePresent = quickTime;
 }
 
+// A place in the export list is kept; one beyond it reads as a first start's, since the batch
+// window would show its first format checked and export another.
+TEST_F(ShellPrefsTest, PreferredFormatBeyondTheExportListReadsAsAFirstStart)
+{
+    const bool quickTime = gQuickTimePresent;
+    gQuickTimePresent = true;
+    ResetPreferences();
+    const int32_t last = ImageFormatRegistry::CountWriters() + 3;
+    const int32_t first = gPrefs.preferredFormat;
+    const struct {
+        std::string stored;
+        int32_t read;
+    } cases[] = { { "0", 0 }, { std::to_string(last), last }, { std::to_string(last + 1), first }, { "-1", first },
+        { "-2147483648", first }, { "2147483647", first }, { "x", first } };
+    for (const auto& c : cases) {
+        ResetPreferences();
+        ReadOne("PreferredFormat", c.stored.c_str());
+        EXPECT_EQ(gPrefs.preferredFormat, c.read) << c.stored;
+    }
+    gQuickTimePresent = quickTime;
+}
+
 TEST_F(ShellPrefsTest, UploadTextsAreStoredScrambledAndReadBackPlain)
 {
     gPrefs.ytu = "someone@example.org";
@@ -245,6 +272,77 @@ TEST_F(ShellPrefsTest, ANewKeyTakesTheDefaultInterpolationOfTheMoment)
         channel.SetValue(frame, 1.0f);
         ASSERT_TRUE(channel.HasKey(frame));
         EXPECT_EQ(channel.GetKeyInterpMode(frame), mode);
+    }
+}
+
+// A hand-edited settings file makes documents that open as they were saved: a new document's
+// numbers and its keys' interpolation read back the same and without a note, and the settings
+// written back read the same at the next start.
+TEST_F(ShellPrefsTest, HandEditedSettingsMakeDocumentsThatOpenAsSaved)
+{
+    RegisterShapeStyles();
+    ShellPrefSource source;
+    SetModelPrefSource(&source);
+    ScratchFolder folder;
+    const std::string path = folder.File("new.celv");
+    const struct {
+        const char* key;
+        const char* text;
+    } cases[] = {
+        { "DefaultInterp", "99" },
+        { "DefaultInterp", "-1" },
+        { "DefaultInterp", "2147483647" },
+        { "DefaultInterp", "9" },
+        { "DefaultInterp", "8" },
+        { "ProjWidth", "0" },
+        { "ProjWidth", "-720" },
+        { "ProjHeight", "1000000000" },
+        { "ProjFPS", "nan" },
+        { "ProjFPS", "1e39" },
+        { "ProjFPS", "-24" },
+        { "ProjFPS", "0.0001" },
+        { "ProjStart", "-2147483648" },
+        { "ProjEnd", "2147483647" },
+        { "ProjEnd", "-5" },
+        { "ProjDofEnabled", "TRUE" },
+        { "ProjDofDistance", "nan" },
+        { "ProjDofRange", "-1e30" },
+        { "ProjDofBlur", "inf" },
+        { "ProjDofBlur", "1e39" },
+        { "ProjNoise", "-2147483648" },
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.key) + " " + c.text;
+        ResetPreferences();
+        ReadOne(c.key, c.text);
+        QV_Message written;
+        WritePreferences(written);
+        ResetPreferences();
+        ReadPreferences(written);
+        QV_Message again;
+        WritePreferences(again);
+        EXPECT_EQ(Text(again, c.key), Text(written, c.key)) << name;
+
+        VornDoc* document = MakeNewDocument();
+        auto* layer = static_cast<VornLayer*>(document->fLayers.fItems[0]);
+        layer->fRotationZ.SetValue(5, 1.0f);
+        layer->fVisibility.SetValue(7, false);
+        document->SetPath(path.c_str());
+        ASSERT_EQ(document->Save(nullptr), 0) << name;
+        QV_FileStream stream;
+        ASSERT_EQ(stream.Open(path.c_str(), true), 0);
+        VornDoc read(&stream);
+        ASSERT_FALSE(read.fReadFailed) << name << ": " << stream.fError.CString();
+        EXPECT_TRUE(read.fReadNotes.empty()) << name << ": " << read.fReadNotes[0];
+        auto* readLayer = static_cast<VornLayer*>(read.fLayers.fItems[0]);
+        EXPECT_EQ(readLayer->fRotationZ.GetKeyInterpMode(5), layer->fRotationZ.GetKeyInterpMode(5)) << name;
+        EXPECT_EQ(readLayer->fVisibility.GetKeyInterpMode(7), layer->fVisibility.GetKeyInterpMode(7)) << name;
+        EXPECT_EQ(read.Width(), document->Width()) << name;
+        EXPECT_EQ(read.Height(), document->Height()) << name;
+        EXPECT_EQ(read.Fps(), document->Fps()) << name;
+        EXPECT_EQ(read.StartFrame(), document->StartFrame()) << name;
+        EXPECT_EQ(read.EndFrame(), document->EndFrame()) << name;
+        delete document;
     }
 }
 

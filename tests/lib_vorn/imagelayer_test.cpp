@@ -16,7 +16,9 @@
 #include "layer_test_support.h"
 #include "layerfactory.h"
 #include "media_test_support.h"
+#include "number_text.h"
 #include "movie_count_watch.h"
+#include "qv_filestream.h"
 #include "qv_interface_thread.h"
 #include "qv_memstream.h"
 #include "raster_rows.h"
@@ -525,5 +527,64 @@ TEST(ImageLayer, ADocumentMadeAroundAMovieEndsWhereItsCountEnds)
             bench.doc.SetEndFrame(c.changedEnd);
         layer->FinishMovieCount();
         EXPECT_EQ(bench.doc.EndFrame(), c.expectedEnd);
+    }
+}
+
+// A movie of any rate opens from the saved document as it was: the rate the file holds has six
+// decimals, and a movie's own rate that it cannot hold exactly is still the movie's own rate when
+// read back, not a rate of its own that plays the pictures and the sound a little slower.
+TEST(ImageLayer, MoviesOfEveryRateOpenFromTheirDocumentAsSaved)
+{
+    REQUIRE_FFMPEG();
+    MediaFolder folder;
+    const struct {
+        const char* name;
+        const char* source;
+    } cases[] = {
+        { "1000 a second", "color=c=black:s=16x16:r=1000:d=0.05" },
+        { "1 in 1000 seconds", "color=c=black:s=16x16:r=1/1000:d=2000" },
+        { "1 in 3000 seconds", "color=c=black:s=16x16:r=1/3000:d=6000" },
+        { "1 in 7 seconds", "color=c=black:s=16x16:r=1/7:d=14" },
+        { "one frame", "color=c=black:s=16x8:r=24:d=0.04" },
+        { "NTSC", "color=c=black:s=8x16:r=30000/1001:d=1" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string movie = folder.Path(std::string(c.name) + ".mov");
+        ASSERT_TRUE(Ffmpeg("-f lavfi -i " + std::string(c.source) + " -c:v png '" + movie + "'"));
+        VornDoc doc;
+        doc.SetShape(64, 48);
+        doc.SetFps(24);
+        ImageLayer* layer = AddImage(doc, movie);
+        layer->LoadMedia(32);
+        ASSERT_TRUE(layer->fIsMovie);
+        // Its own rate, then rates given in Layer Settings: one the file holds as 0 (the
+        // movie's own), a third, and the movie's own as the file holds it.
+        const float own = layer->MovieFps();
+        for (const float given : { -1.0f, 1e-7f, 1.0f / 3, StoredFloat(own), NAN }) {
+            SCOPED_TRACE(given);
+            if (given >= 0 || std::isnan(given))
+                layer->SetMovieFps(given);
+            ScratchFile file;
+            {
+                QV_FileStream out;
+                ASSERT_EQ(out.Open(file.Path(), false), 0);
+                doc.Write(nullptr, &out);
+                ASSERT_TRUE(out.Commit());
+            }
+            QV_FileStream in;
+            ASSERT_EQ(in.Open(file.Path(), true), 0);
+            VornDoc read(&in);
+            ASSERT_FALSE(read.fReadFailed) << in.fError.CString();
+            EXPECT_TRUE(read.fReadNotes.empty()) << read.fReadNotes[0];
+            auto* back = static_cast<ImageLayer*>(read.fLayers.fItems[0]);
+            back->LoadMedia(32);
+            ASSERT_TRUE(back->fIsMovie);
+            EXPECT_EQ(back->MovieFps(), layer->MovieFps());
+            EXPECT_EQ(back->PlaybackRate(), layer->PlaybackRate());
+            EXPECT_EQ(back->MovieDuration(), layer->MovieDuration());
+            EXPECT_EQ(back->fShapeWidth, StoredFloat(layer->fShapeWidth));
+            EXPECT_EQ(back->fShapeHeight, StoredFloat(layer->fShapeHeight));
+        }
     }
 }
