@@ -146,6 +146,8 @@ void VornDoc::ShrinkRedoStream()
 void VornDoc::PrepUndo(VornLayer* layer)
 {
     if (!layer) {
+        LetGoHeldRedo();
+        fOpenStep = 0;
         fUndoLevel = 0;
         ForgetLevelsFrom(0);
         fRestored.Clear();
@@ -182,6 +184,7 @@ bool VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
     const int32_t level = fUndoLevel;
     if (!fRedoStream)
         return false;
+    HoldRedoFrom(level);
     ForgetLevelsFrom(level);
     for (int32_t i = 0; i < count; i++)
         fUndoObjects[level][i] = objects[i];
@@ -194,8 +197,57 @@ bool VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
     }
     fUndoLevel = level + 1;
     fStepsKept++;
+    fOpenStep = fStepsKept;
     KeepUndoBudget();
     return true;
+}
+
+void VornDoc::HoldRedoFrom(int32_t level)
+{
+    LetGoHeldRedo();
+    int32_t count = 0;
+    while (level + count < kUndoLevels && !fUndoSnapshots[level + count].IsEmpty())
+        count++;
+    try {
+        fHeldRedo.reserve(size_t(count));
+    } catch (const std::bad_alloc&) {
+        // Without the room to hold them they go, as any edit lets them go.
+        return;
+    }
+    for (int32_t i = 0; i < count; i++) {
+        HeldLevel& held = fHeldRedo.emplace_back();
+        std::copy(fUndoObjects[level + i], fUndoObjects[level + i] + kUndoObjects, held.objects);
+        held.snapshot = std::move(fUndoSnapshots[level + i]);
+        held.top = std::move(fUndoTops[level + i]);
+        held.places = std::move(fUndoPlaces[level + i]);
+    }
+}
+
+void VornDoc::PutBackHeldRedo(int32_t level)
+{
+    if (fOpenStep != fStepsKept) {
+        LetGoHeldRedo();
+        return;
+    }
+    // The budget may have dropped older levels since: they are put back from the level the
+    // step stood at, which is never higher than the one they were taken from.
+    for (size_t i = 0; i < fHeldRedo.size() && level + int32_t(i) < kUndoLevels; i++) {
+        HeldLevel& held = fHeldRedo[i];
+        const int32_t to = level + int32_t(i);
+        std::copy(held.objects, held.objects + kUndoObjects, fUndoObjects[to]);
+        fUndoSnapshots[to] = std::move(held.snapshot);
+        fUndoTops[to] = std::move(held.top);
+        fUndoPlaces[to] = std::move(held.places);
+    }
+    LetGoHeldRedo();
+}
+
+void VornDoc::LetGoHeldRedo()
+{
+    if (fHeldRedo.empty())
+        return;
+    fHeldRedo.clear();
+    ReleaseTakenOut();
 }
 
 namespace {
@@ -215,9 +267,9 @@ bool SameText(const UndoSnapshot& a, const UndoSnapshot& b)
 
 } // namespace
 
-bool VornDoc::DropUnchangedStep(uint64_t stepsBefore, bool wasDirty)
+bool VornDoc::DropUnchangedStep(const EditMark& before)
 {
-    if (fStepsKept != stepsBefore + 1 || fUndoLevel < 1 || !fRedoStream)
+    if (fStepsKept != before.steps + 1 || fOpenStep != fStepsKept || fUndoLevel < 1 || !fRedoStream)
         return false;
     const int32_t level = fUndoLevel - 1;
     // A step that added layers or put them elsewhere changed the tree, whatever the records say.
@@ -230,7 +282,10 @@ bool VornDoc::DropUnchangedStep(uint64_t stepsBefore, bool wasDirty)
         return false;
     ForgetLevelsFrom(level);
     fUndoLevel = level;
-    fDirty = wasDirty;
+    fDirty = before.dirty;
+    fChanges = before.changes;
+    PutBackHeldRedo(level);
+    fOpenStep = 0;
     return true;
 }
 
@@ -322,6 +377,8 @@ void VornDoc::ForgetLevelsNaming(const std::vector<VornLayer*>& gone)
 
 bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
 {
+    LetGoHeldRedo();
+    fOpenStep = 0;
     const UndoNotice failed = undoLevel < level + 1 ? UndoNotice::kUndoFailed : UndoNotice::kRedoFailed;
     // The layers under the level's layers: a group's reading takes its sub-layers back into the
     // objects the other levels name, but one the snapshot does not hold goes.

@@ -38,6 +38,7 @@ void VornDoc::PrepAddUndo(GroupLayer* into)
     } catch (const std::bad_alloc&) {
         // A step that could not take the addition back is no step: the one before stays the last.
         ForgetLevelsFrom(--fUndoLevel);
+        fOpenStep = 0;
         return;
     }
     top.selected = fSelLayer;
@@ -93,7 +94,10 @@ void VornDoc::ReleaseTakenOut()
             if (PlacesName(level, layer))
                 return true;
         }
-        return false;
+        return std::any_of(fHeldRedo.begin(), fHeldRedo.end(), [layer](const HeldLevel& held) {
+            return (held.top.kept && std::find(held.top.layers.begin(), held.top.layers.end(), layer) != held.top.layers.end())
+                || PlacesName(held.places, layer);
+        });
     };
     const auto gone = std::remove_if(fTakenOut.begin(), fTakenOut.end(), [&kept](VornLayer* layer) {
         if (kept(layer))

@@ -88,6 +88,7 @@ bool VornDoc::PrepPlaceUndo(VornLayer* layer)
     } catch (const std::bad_alloc&) {
         // A step that could not put the layer back is no step: the one before stays the last.
         ForgetLevelsFrom(--fUndoLevel);
+        fOpenStep = 0;
         return false;
     }
     step.selected = fSelLayer;
@@ -131,6 +132,7 @@ bool VornDoc::PrepShowUndo(VornLayer* layer)
         step.shown.assign(1, LayerShown { layer, layer->fVisible });
     } catch (const std::bad_alloc&) {
         ForgetLevelsFrom(--fUndoLevel);
+        fOpenStep = 0;
         return false;
     }
     step.selected = fSelLayer;
@@ -204,7 +206,11 @@ bool VornDoc::SwapPlaces(int32_t level, bool undoing)
 
 bool VornDoc::PlacesName(int32_t level, const VornLayer* layer) const
 {
-    const LayerPlaces& step = fUndoPlaces[level];
+    return PlacesName(fUndoPlaces[level], layer);
+}
+
+bool VornDoc::PlacesName(const LayerPlaces& step, const VornLayer* layer)
+{
     for (const LayerPlace& place : step.places) {
         if (place.layer == layer || place.parent == layer)
             return true;

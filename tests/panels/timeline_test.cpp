@@ -839,6 +839,24 @@ TEST_F(TimelineTest, KeyClicksSelectAndDragOneUndoLevel)
     EXPECT_EQ(KeyFrames(layer->fTranslation), (std::set<int32_t> { 0, 14, 16 }));
     EXPECT_EQ(doc.fUndoLevel, undo + 1);
     EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, 14) & KEY_SELECTED) << "the selection survives the rebuild";
+
+    // Dragged away and back where they were: no step, the document unmodified, and the step
+    // waiting to be redone kept.
+    doc.PrepUndo(layer);
+    layer->fExtraLines = 3;
+    ASSERT_TRUE(doc.Undo());
+    QV_Message rebuild(MSG_DOCUMENT_CHANGED);
+    t.HandleMessage(&rebuild);
+    ASSERT_TRUE(t.Mark(CHANNEL_LAYER_T, 16) & KEY_SELECTED);
+    doc.fDirty = false;
+    t.MouseDown(t.X(16), y, 1, 0, nullptr);
+    t.MouseMoved(t.X(19), y, 0, nullptr);
+    t.MouseMoved(t.X(16), y, 0, nullptr);
+    t.MouseUp(t.X(16), y, 1, 0, nullptr);
+    EXPECT_EQ(KeyFrames(layer->fTranslation), (std::set<int32_t> { 0, 14, 16 }));
+    EXPECT_EQ(doc.fUndoLevel, undo + 1);
+    EXPECT_FALSE(doc.fDirty);
+    EXPECT_TRUE(doc.CanRedo());
 }
 
 // A key clicked in the row shown (the one "All Channels" row when channels are consolidated),
