@@ -61,6 +61,8 @@ VornDoc::~VornDoc()
     for (LayerPlaces& places : fUndoPlaces)
         places = LayerPlaces();
     fHeldRedo.clear();
+    fHeldOldest = VornDoc::HeldLevel();
+    fOldestHeld = false;
     ReleaseTakenOut();
     for (int32_t i = fStyles.fCount - 1; i >= 0; i--)
         delete static_cast<M_Style*>(fStyles.fItems[i]);
@@ -116,6 +118,8 @@ void VornDoc::Reset()
         fUndoTops[level] = TopLayers();
     }
     fHeldRedo.clear();
+    fHeldOldest = VornDoc::HeldLevel();
+    fOldestHeld = false;
     ReleaseTakenOut();
     fUndoNotice = UndoNotice::kNone;
     fUndoBudgetSaid = false;

@@ -334,9 +334,10 @@ public:
         bool IsEmpty() const { return places.empty() && shown.empty(); }
     };
     LayerPlaces fUndoPlaces[kUndoLevels];
-    // The redo levels the newest step let go of, held while that step may still turn out to
-    // give back nothing (DropUnchangedStep puts them back then: a click that changes nothing
-    // keeps the redo history); the next step, undo or redo lets them go for good.
+    // The redo levels the newest step let go of, and the oldest level it dropped when the
+    // history was full, held while that step may still turn out to give back nothing
+    // (DropUnchangedStep puts them back then: a click that changes nothing costs no step of the
+    // history); the next step, undo or redo lets them go for good.
     struct HeldLevel {
         VornLayer* objects[kUndoObjects] = {};
         UndoSnapshot snapshot;
@@ -344,6 +345,8 @@ public:
         LayerPlaces places;
     };
     std::vector<HeldLevel> fHeldRedo;
+    HeldLevel fHeldOldest;
+    bool fOldestHeld = false;
     // The newest step (its StepsKept) while its level is the newest one made and nothing has
     // stepped past it; 0 else. Only such a step may be dropped, and only its held levels put back.
     uint64_t fOpenStep = 0;
@@ -404,10 +407,16 @@ private:
     // A new level naming the layers; the redo levels above it go (held, fHeldRedo). False when
     // no level could be made (no memory for its snapshot).
     bool PrepLevel(VornLayer* const* objects, int32_t count);
-    // The redo levels from `level` up into fHeldRedo (the ones held before let go), and back.
+    // The redo levels from `level` up into fHeldRedo, and the oldest level into fHeldOldest
+    // before it is dropped; back from there after a step that gave back nothing; let go.
     void HoldRedoFrom(int32_t level);
-    void PutBackHeldRedo(int32_t level);
-    void LetGoHeldRedo();
+    void HoldOldest();
+    void PutBackHeld(int32_t level);
+    void LetGoHeld();
+    void TakeLevel(int32_t level, HeldLevel& into);
+    void GiveLevel(HeldLevel& from, int32_t level);
+    // Whether a held level names the layer (as ReleaseTakenOut asks of the levels).
+    bool HeldNames(const VornLayer* layer) const;
     // Swaps the top-level list and selection a level keeps with the document's (vorndoc_undo_layers.cpp);
     // false, nothing changed, without the memory for it.
     bool SwapTopLayers(int32_t level);
@@ -424,6 +433,9 @@ private:
     // of, or as a switch keyed.
     bool PlacesName(int32_t level, const VornLayer* layer) const;
     static bool PlacesName(const LayerPlaces& step, const VornLayer* layer);
+    // Whether the layers a level put elsewhere, showed or hid stand as it says they stood (the
+    // step would give back nothing of the tree); true for a level that moved none.
+    bool PlacesAsTheyStand(int32_t level) const;
     // Deletes the taken-out layers that no level keeps any more.
     void ReleaseTakenOut();
     void WriteSnapshot(int32_t level, QV_IoStream* stream);

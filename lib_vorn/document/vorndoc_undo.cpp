@@ -146,7 +146,7 @@ void VornDoc::ShrinkRedoStream()
 void VornDoc::PrepUndo(VornLayer* layer)
 {
     if (!layer) {
-        LetGoHeldRedo();
+        LetGoHeld();
         fOpenStep = 0;
         fUndoLevel = 0;
         ForgetLevelsFrom(0);
@@ -177,7 +177,9 @@ bool VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
     // points of a shape drawn meanwhile) must key the action, not the main timeline.
     for (int32_t i = 0; i < count; i++)
         FollowCurrentPose(*objects[i]);
+    LetGoHeld();
     if (fUndoLevel >= kUndoLevels) {
+        HoldOldest();
         DropOldestUndoLevel();
         fUndoLevel = kUndoLevels - 1;
     }
@@ -202,9 +204,29 @@ bool VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
     return true;
 }
 
+void VornDoc::TakeLevel(int32_t level, HeldLevel& into)
+{
+    std::copy(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, into.objects);
+    into.snapshot = std::move(fUndoSnapshots[level]);
+    into.top = std::move(fUndoTops[level]);
+    into.places = std::move(fUndoPlaces[level]);
+    std::fill(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, nullptr);
+    fUndoSnapshots[level].Clear();
+    fUndoTops[level] = TopLayers();
+    fUndoPlaces[level] = LayerPlaces();
+}
+
+void VornDoc::GiveLevel(HeldLevel& from, int32_t level)
+{
+    std::copy(from.objects, from.objects + kUndoObjects, fUndoObjects[level]);
+    fUndoSnapshots[level] = std::move(from.snapshot);
+    fUndoTops[level] = std::move(from.top);
+    fUndoPlaces[level] = std::move(from.places);
+    from = HeldLevel();
+}
+
 void VornDoc::HoldRedoFrom(int32_t level)
 {
-    LetGoHeldRedo();
     int32_t count = 0;
     while (level + count < kUndoLevels && !fUndoSnapshots[level + count].IsEmpty())
         count++;
@@ -214,40 +236,60 @@ void VornDoc::HoldRedoFrom(int32_t level)
         // Without the room to hold them they go, as any edit lets them go.
         return;
     }
-    for (int32_t i = 0; i < count; i++) {
-        HeldLevel& held = fHeldRedo.emplace_back();
-        std::copy(fUndoObjects[level + i], fUndoObjects[level + i] + kUndoObjects, held.objects);
-        held.snapshot = std::move(fUndoSnapshots[level + i]);
-        held.top = std::move(fUndoTops[level + i]);
-        held.places = std::move(fUndoPlaces[level + i]);
-    }
+    for (int32_t i = 0; i < count; i++)
+        TakeLevel(level + i, fHeldRedo.emplace_back());
 }
 
-void VornDoc::PutBackHeldRedo(int32_t level)
+void VornDoc::HoldOldest()
+{
+    TakeLevel(0, fHeldOldest);
+    fOldestHeld = true;
+}
+
+void VornDoc::PutBackHeld(int32_t level)
 {
     if (fOpenStep != fStepsKept) {
-        LetGoHeldRedo();
+        LetGoHeld();
         return;
     }
-    // The budget may have dropped older levels since: they are put back from the level the
-    // step stood at, which is never higher than the one they were taken from.
-    for (size_t i = 0; i < fHeldRedo.size() && level + int32_t(i) < kUndoLevels; i++) {
-        HeldLevel& held = fHeldRedo[i];
-        const int32_t to = level + int32_t(i);
-        std::copy(held.objects, held.objects + kUndoObjects, fUndoObjects[to]);
-        fUndoSnapshots[to] = std::move(held.snapshot);
-        fUndoTops[to] = std::move(held.top);
-        fUndoPlaces[to] = std::move(held.places);
+    // The budget may have dropped older levels since: the redo levels are put back from the
+    // level the step stood at, which is never higher than the one they were taken from.
+    for (size_t i = 0; i < fHeldRedo.size() && level + int32_t(i) < kUndoLevels; i++)
+        GiveLevel(fHeldRedo[i], level + int32_t(i));
+    // The oldest was dropped only from a full history, which has no redo levels: the levels
+    // move up one to make room for it at the bottom. When the budget dropped newer ones after
+    // it, it no longer follows on from the oldest left, and stays gone with them.
+    if (fOldestHeld && fUndoLevel == kUndoLevels - 1 && fHeldRedo.empty()) {
+        for (int32_t to = fUndoLevel; to > 0; to--) {
+            std::copy(fUndoObjects[to - 1], fUndoObjects[to - 1] + kUndoObjects, fUndoObjects[to]);
+            fUndoSnapshots[to] = std::move(fUndoSnapshots[to - 1]);
+            fUndoTops[to] = std::move(fUndoTops[to - 1]);
+            fUndoPlaces[to] = std::move(fUndoPlaces[to - 1]);
+        }
+        GiveLevel(fHeldOldest, 0);
+        fUndoLevel++;
+        fOldestHeld = false;
     }
-    LetGoHeldRedo();
+    LetGoHeld();
 }
 
-void VornDoc::LetGoHeldRedo()
+void VornDoc::LetGoHeld()
 {
-    if (fHeldRedo.empty())
+    if (fHeldRedo.empty() && !fOldestHeld)
         return;
     fHeldRedo.clear();
+    fHeldOldest = HeldLevel();
+    fOldestHeld = false;
     ReleaseTakenOut();
+}
+
+bool VornDoc::HeldNames(const VornLayer* layer) const
+{
+    const auto names = [layer](const HeldLevel& held) {
+        return (held.top.kept && std::find(held.top.layers.begin(), held.top.layers.end(), layer) != held.top.layers.end())
+            || PlacesName(held.places, layer);
+    };
+    return std::any_of(fHeldRedo.begin(), fHeldRedo.end(), names) || (fOldestHeld && names(fHeldOldest));
 }
 
 namespace {
@@ -272,8 +314,9 @@ bool VornDoc::DropUnchangedStep(const EditMark& before)
     if (fStepsKept != before.steps + 1 || fOpenStep != fStepsKept || fUndoLevel < 1 || !fRedoStream)
         return false;
     const int32_t level = fUndoLevel - 1;
-    // A step that added layers or put them elsewhere changed the tree, whatever the records say.
-    if (fUndoSnapshots[level].IsEmpty() || fUndoTops[level].kept || !fUndoPlaces[level].IsEmpty())
+    // A step that added layers changed the tree, whatever the records say; one that put them
+    // elsewhere did unless they stand where they stood (dropped back onto their own place).
+    if (fUndoSnapshots[level].IsEmpty() || fUndoTops[level].kept || !PlacesAsTheyStand(level))
         return false;
     UndoSnapshot present;
     const bool kept = KeepPresent(level, present);
@@ -284,7 +327,7 @@ bool VornDoc::DropUnchangedStep(const EditMark& before)
     fUndoLevel = level;
     fDirty = before.dirty;
     fChanges = before.changes;
-    PutBackHeldRedo(level);
+    PutBackHeld(level);
     fOpenStep = 0;
     return true;
 }
@@ -377,7 +420,7 @@ void VornDoc::ForgetLevelsNaming(const std::vector<VornLayer*>& gone)
 
 bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
 {
-    LetGoHeldRedo();
+    LetGoHeld();
     fOpenStep = 0;
     const UndoNotice failed = undoLevel < level + 1 ? UndoNotice::kUndoFailed : UndoNotice::kRedoFailed;
     // The layers under the level's layers: a group's reading takes its sub-layers back into the

@@ -94,10 +94,7 @@ void VornDoc::ReleaseTakenOut()
             if (PlacesName(level, layer))
                 return true;
         }
-        return std::any_of(fHeldRedo.begin(), fHeldRedo.end(), [layer](const HeldLevel& held) {
-            return (held.top.kept && std::find(held.top.layers.begin(), held.top.layers.end(), layer) != held.top.layers.end())
-                || PlacesName(held.places, layer);
-        });
+        return HeldNames(layer);
     };
     const auto gone = std::remove_if(fTakenOut.begin(), fTakenOut.end(), [&kept](VornLayer* layer) {
         if (kept(layer))

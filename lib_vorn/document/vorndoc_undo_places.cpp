@@ -221,3 +221,19 @@ bool VornDoc::PlacesName(const LayerPlaces& step, const VornLayer* layer)
     }
     return step.selected == layer || step.keyedSwitch == layer;
 }
+
+bool VornDoc::PlacesAsTheyStand(int32_t level) const
+{
+    const LayerPlaces& step = fUndoPlaces[level];
+    if (step.IsEmpty())
+        return true;
+    if (step.keyedSwitch || step.selected != fSelLayer)
+        return false;
+    for (const LayerPlace& kept : step.places) {
+        const LayerPlace now = PlaceOf(kept.layer);
+        if (now.placed != kept.placed || now.parent != kept.parent || now.index != kept.index)
+            return false;
+    }
+    return std::all_of(step.shown.begin(), step.shown.end(),
+        [](const LayerShown& kept) { return kept.layer->fVisible == kept.visible; });
+}

@@ -535,4 +535,23 @@ TEST(Undo, AStepThatGivesBackNothingKeepsTheRedoHistory)
     EXPECT_NE(doc.Changes(), mark);
     EXPECT_FALSE(doc.CanRedo());
     EXPECT_EQ(doc.CountLayers(), 1);
+
+    // Nor does a full history lose its oldest step to it.
+    VornDoc full;
+    MeshLayer* layer = AddVector(full);
+    for (int32_t i = 0; i < 32; i++) {
+        layer->fExtraLines = i;
+        full.PrepUndo(layer);
+    }
+    layer->fExtraLines = 32;
+    steps = full.MarkEdit();
+    full.PrepUndo(layer);
+    EXPECT_TRUE(full.DropUnchangedStep(steps));
+    ASSERT_EQ(full.fUndoLevel, 32);
+    for (int32_t i = 0; i < 32; i++)
+        ASSERT_TRUE(full.Undo());
+    EXPECT_EQ(layer->fExtraLines, 0);
+    for (int32_t i = 0; i < 32; i++)
+        ASSERT_TRUE(full.Redo());
+    EXPECT_EQ(layer->fExtraLines, 32);
 }

@@ -827,6 +827,33 @@ std::string SavedText(VornDoc& doc)
     return std::string(stream.Data(), size_t(stream.Position()));
 }
 
+// A drop that leaves the layer where it stood keeps no step, leaves the document unmodified and
+// keeps the step waiting to be redone; one that moves it is one step.
+TEST_F(LayerPanelTest, ADropWhereTheLayerStandsKeepsNoStep)
+{
+    VornLayer* second = Add("Layer 2");
+    panel->SetDocument(&doc);
+    doc.PrepUndo(first);
+    first->fAlpha.SetValue(4, 0.5f);
+    ASSERT_TRUE(doc.Undo());
+    doc.fDirty = false;
+    const std::string before = SavedText(doc);
+    // Rows: Layer 2, Layer 1. Layer 2 dropped on the upper half of Layer 1 goes just above it.
+    Drag(NameX(), RowY(0), NameX(), RowY(1));
+    EXPECT_EQ(Names(doc.fLayers), "Layer 1,Layer 2");
+    EXPECT_EQ(doc.fUndoLevel, 0);
+    EXPECT_FALSE(doc.fDirty);
+    EXPECT_TRUE(doc.CanRedo());
+    EXPECT_EQ(SavedText(doc), before);
+
+    Drag(NameX(), RowY(1), NameX(), RowY(0));
+    EXPECT_EQ(Names(doc.fLayers), "Layer 2,Layer 1");
+    EXPECT_EQ(doc.fUndoLevel, 1);
+    EXPECT_TRUE(doc.fDirty);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.fLayers.fItems[1], second);
+}
+
 // A choice of the child a switch is keyed to show at the frame already keeps no step, leaves the
 // document unmodified and keeps the step waiting to be redone; another child is one step, which
 // Undo takes back to the saved document and Redo brings back.
