@@ -185,6 +185,9 @@ void TimelineWnd::SetDocumentRangeEnd(int32_t frame, int32_t button)
         else
             end = frame;
     }
+    // A click on the end the range has already leaves the document unmodified.
+    if (start == fDocument->fStartFrame && end == fDocument->fEndFrame)
+        return;
     fDocument->SetStartFrame(start);
     fDocument->SetEndFrame(end);
     fDocument->SetDirty();

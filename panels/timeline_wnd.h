@@ -291,6 +291,8 @@ public:
 
 private:
     void BuildWidgets();
+    // The messages, weighed by HandleMessage for a step that gives back nothing.
+    void HandleCommand(QV_Message* message);
     // The steps of HandleMessage: the Keys and Audio tabs, the frame width, and the key menu's
     // commands (true when the id was one of them).
     void TabChosen();

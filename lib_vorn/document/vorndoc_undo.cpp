@@ -316,13 +316,18 @@ bool VornDoc::DropUnchangedStep(const EditMark& before)
     const int32_t level = fUndoLevel - 1;
     // A step that added layers changed the tree, whatever the records say; one that put them
     // elsewhere did unless they stand where they stood (dropped back onto their own place).
-    if (fUndoSnapshots[level].IsEmpty() || fUndoTops[level].kept || !PlacesAsTheyStand(level))
+    bool same = !fUndoSnapshots[level].IsEmpty() && !fUndoTops[level].kept && PlacesAsTheyStand(level);
+    if (same) {
+        UndoSnapshot present;
+        same = KeepPresent(level, present) && SameText(present, fUndoSnapshots[level]);
+        ShrinkRedoStream();
+    }
+    if (!same) {
+        // The step stands: an edit around this one weighs it no more, and the redo levels go.
+        fOpenStep = 0;
+        LetGoHeld();
         return false;
-    UndoSnapshot present;
-    const bool kept = KeepPresent(level, present);
-    ShrinkRedoStream();
-    if (!kept || !SameText(present, fUndoSnapshots[level]))
-        return false;
+    }
     ForgetLevelsFrom(level);
     fUndoLevel = level;
     fDirty = before.dirty;

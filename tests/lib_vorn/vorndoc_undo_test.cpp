@@ -504,7 +504,7 @@ TEST(Undo, AStepThatGivesBackNothingKeepsTheRedoHistory)
     MeshLayer* added = AddVector(doc);
     doc.SetDirty();
     doc.PrepUndo(kept);
-    kept->fExtraLines = 5;
+    kept->fExtraLines = 7;
     doc.SetDirty();
     ASSERT_TRUE(doc.Undo());
     ASSERT_TRUE(doc.Undo());
@@ -513,8 +513,9 @@ TEST(Undo, AStepThatGivesBackNothingKeepsTheRedoHistory)
     const uint64_t mark = doc.Changes();
     VornDoc::EditMark steps = doc.MarkEdit();
     doc.PrepUndo(kept);
+    const int32_t lines = kept->fExtraLines;
     kept->fExtraLines = 3;
-    kept->fExtraLines = 0;
+    kept->fExtraLines = lines;
     doc.SetDirty();
     EXPECT_TRUE(doc.DropUnchangedStep(steps));
     EXPECT_EQ(doc.Changes(), mark);
@@ -522,7 +523,7 @@ TEST(Undo, AStepThatGivesBackNothingKeepsTheRedoHistory)
     EXPECT_EQ(doc.CountLayers(), 2);
     EXPECT_EQ(doc.Layer(1), added);
     ASSERT_TRUE(doc.Redo());
-    EXPECT_EQ(kept->fExtraLines, 5);
+    EXPECT_EQ(kept->fExtraLines, 7);
     EXPECT_FALSE(doc.CanRedo());
 
     ASSERT_TRUE(doc.Undo());
@@ -540,10 +541,10 @@ TEST(Undo, AStepThatGivesBackNothingKeepsTheRedoHistory)
     VornDoc full;
     MeshLayer* layer = AddVector(full);
     for (int32_t i = 0; i < 32; i++) {
-        layer->fExtraLines = i;
+        layer->fExtraLines = i % 12;
         full.PrepUndo(layer);
     }
-    layer->fExtraLines = 32;
+    layer->fExtraLines = 12;
     steps = full.MarkEdit();
     full.PrepUndo(layer);
     EXPECT_TRUE(full.DropUnchangedStep(steps));
@@ -553,5 +554,5 @@ TEST(Undo, AStepThatGivesBackNothingKeepsTheRedoHistory)
     EXPECT_EQ(layer->fExtraLines, 0);
     for (int32_t i = 0; i < 32; i++)
         ASSERT_TRUE(full.Redo());
-    EXPECT_EQ(layer->fExtraLines, 32);
+    EXPECT_EQ(layer->fExtraLines, 12);
 }

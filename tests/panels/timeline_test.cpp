@@ -243,6 +243,13 @@ TEST_F(TimelineTest, KeyCommandsThatChangeNothingKeepNoUndoStep)
                 clipboard.Clear();
             },
             false },
+        { "a key added from the menu where the same key stands",
+            [](Timeline& t) {
+                t.fContextRow = t.Row(CHANNEL_LAYER_T);
+                t.fContextFrame = 9;
+                t.HandleMessage(std::make_unique<QV_Message>(CMD_ADD_KEYFRAME).get());
+            },
+            false },
         { "interpolation of a selected key", [](Timeline& t) {
              t.Select(CHANNEL_LAYER_T, 5);
              t.SetSelectedInterp(INTERP_LINEAR, -1, -1);
@@ -751,6 +758,14 @@ TEST_F(TimelineTest, RulerPlayRangeFrameRangeAndTiming)
     EXPECT_EQ(doc.EndFrame(), 20);
     click(15, 2, 4);
     EXPECT_EQ(doc.EndFrame(), 15);
+    // The end clicked again, and a right click that drags nothing, leave the document unmodified
+    // with no undo step.
+    doc.fDirty = false;
+    const int32_t level = doc.fUndoLevel;
+    click(15, 2, 4);
+    click(5, 2, 0);
+    EXPECT_FALSE(doc.fDirty);
+    EXPECT_EQ(doc.fUndoLevel, level);
 
     // A right drag by three frames moves the layer's keys three frames right.
     Key(layer, 10);
