@@ -862,6 +862,10 @@ TEST_F(TimelineTest, KeyClicksSelectAndDragOneUndoLevel)
     ASSERT_TRUE(doc.Undo());
     QV_Message rebuild(MSG_DOCUMENT_CHANGED);
     t.HandleMessage(&rebuild);
+    t.MouseDown(t.X(14), y, 1, 0, nullptr);
+    t.MouseUp(t.X(14), y, 1, 0, nullptr);
+    t.MouseDown(t.X(16), y, 1, 1, nullptr);
+    t.MouseUp(t.X(16), y, 1, 1, nullptr);
     ASSERT_TRUE(t.Mark(CHANNEL_LAYER_T, 16) & KEY_SELECTED);
     doc.fDirty = false;
     t.MouseDown(t.X(16), y, 1, 0, nullptr);
