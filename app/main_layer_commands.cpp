@@ -780,11 +780,10 @@ bool MainLayer::HandleCommand(QV_Message* message)
             // already, Show All Shapes with none hidden) leaves neither the step nor the
             // modified mark.
             VornDoc* doc = fDoc;
-            const uint64_t steps = doc ? doc->StepsKept() : 0;
-            const bool dirty = doc && doc->fDirty;
+            const VornDoc::EditMark mark = doc ? doc->MarkEdit() : VornDoc::EditMark {};
             entry.run(call);
             if (doc && fDoc == doc)
-                doc->DropUnchangedStep(steps, dirty);
+                doc->DropUnchangedStep(mark);
             return !call.passOn;
         }
     }

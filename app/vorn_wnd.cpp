@@ -227,8 +227,17 @@ void VornWnd::HandleMessage(QV_Message* message)
     if (RouteRangedMessage(message) || RunCommandRow(what, path) || HandleWindowCommand(message)
         || HandleRedrawMessage(what))
         return;
-    if (gShellHooks.handleCommand && gShellHooks.handleCommand(this, what, path))
-        return;
+    if (gShellHooks.handleCommand) {
+        // The dialogs of later libraries (Insert Text, Insert Object): an OK that changed nothing
+        // keeps no step and leaves the document unmodified.
+        VornDoc* doc = fDocument;
+        const VornDoc::EditMark mark = doc ? doc->MarkEdit() : VornDoc::EditMark {};
+        const bool handled = gShellHooks.handleCommand(this, what, path);
+        if (doc && doc == fDocument)
+            doc->DropUnchangedStep(mark);
+        if (handled)
+            return;
+    }
     if ((what > CMD_NEW && what <= CMD_RECENT_LAST) || (what >= MSG_REDRAW_VIEWS && what <= CMD_STEP_FORWARD))
         return;
     QV_Wnd::HandleMessage(message);

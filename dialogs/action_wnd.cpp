@@ -444,6 +444,10 @@ bool ActionLayer::RunCommand(int32_t what)
     }
     if (!fDocument || !CurrentLayer())
         return true;
+    // A rename to the name it had, or an insert of an empty action, keeps no step and leaves the
+    // modified mark and the redo steps as they were.
+    VornDoc* doc = fDocument;
+    const VornDoc::EditMark mark = doc->MarkEdit();
     switch (what) {
     case kActionNew:
         NewAction();
@@ -471,6 +475,8 @@ bool ActionLayer::RunCommand(int32_t what)
     default:
         break;
     }
+    if (fDocument == doc)
+        doc->DropUnchangedStep(mark);
     return true;
 }
 

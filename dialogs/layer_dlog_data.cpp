@@ -106,8 +106,7 @@ void LayerDlog::ExchangeData(bool apply)
     }
 
     // OK with nothing edited leaves no undo step and no modified mark.
-    const uint64_t steps = fDocument->StepsKept();
-    const bool wasDirty = fDocument->fDirty;
+    const VornDoc::EditMark mark = fDocument->MarkEdit();
     fDocument->PrepUndo(fLayer);
     const int32_t F = fLayer->CurFrame();
     fLayer->SetName(fName->Value());
@@ -122,7 +121,7 @@ void LayerDlog::ExchangeData(bool apply)
     fDocument->FullDepthSort();
     fDocument->SetDirty();
     fDocument->SetCurFrame(fDocument->CurFrame());
-    fDocument->DropUnchangedStep(steps, wasDirty);
+    fDocument->DropUnchangedStep(mark);
     // The views redraw and the panels (layer names, icons, audio tracks) follow.
     if (fWindow)
         fWindow->PostMessage(MSG_REDRAW_VIEWS);

@@ -632,7 +632,13 @@ void LayerView::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers,
         Post(MSG_REDRAW_VIEWS);
         return;
     }
+    // A drop that leaves every layer where it stood keeps no step and leaves the document
+    // unmodified.
+    VornDoc* doc = fDoc;
+    const VornDoc::EditMark mark = doc ? doc->MarkEdit() : VornDoc::EditMark {};
     Drop();
+    if (doc && doc == fDoc)
+        doc->DropUnchangedStep(mark);
     fPressed = false;
     fPressedLayer = nullptr;
     Post(MSG_DOCUMENT_CHANGED);

@@ -336,6 +336,17 @@ void LayerWnd::HandleMessage(QV_Message* message)
 {
     if (!message)
         return;
+    // A choice of the child a switch shows already, or any other edit here that sets what is
+    // there, keeps no step and leaves the modified mark and the redo steps as they were.
+    VornDoc* doc = fDocument;
+    const VornDoc::EditMark mark = doc ? doc->MarkEdit() : VornDoc::EditMark {};
+    HandleEdit(message);
+    if (doc && doc == fDocument)
+        doc->DropUnchangedStep(mark);
+}
+
+void LayerWnd::HandleEdit(QV_Message* message)
+{
     const int32_t what = message->fWhat;
     QV_String path;
     const bool hasPath = message->FindString("path", path);

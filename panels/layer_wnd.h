@@ -53,6 +53,8 @@ public:
     QV_ScrollingView* fScroller;
 
 private:
+    // The messages, weighed by HandleMessage for a step that gives back nothing.
+    void HandleEdit(QV_Message* message);
     void Refresh();
     void OpenNewLayerMenu();
     void AskForFile(int32_t command);

@@ -255,6 +255,18 @@ void StyleWnd::HandleMessage(QV_Message* message)
 {
     if (!message)
         return;
+    // An edit that sets what is there already (the colour, width, effect or name the shape has)
+    // keeps no step and leaves the modified mark and the redo steps as they were. A pick from the
+    // swatch picture is weighed as a whole when the button is let go.
+    VornDoc* doc = fPicking ? nullptr : fDocument;
+    const VornDoc::EditMark mark = doc ? doc->MarkEdit() : VornDoc::EditMark {};
+    HandleEdit(message);
+    if (doc && doc == fDocument)
+        doc->DropUnchangedStep(mark);
+}
+
+void StyleWnd::HandleEdit(QV_Message* message)
+{
     // The mesh forgets the published shape when it deletes it: the panel must not keep it.
     KeepShownShape(false);
     const int32_t what = message->fWhat;

@@ -8,6 +8,7 @@
 #include "qv_color.h"
 #include "qv_rect.h"
 #include "shell_panel.h"
+#include "vorndoc.h"
 
 class M_Shape;
 class M_Style;
@@ -82,6 +83,9 @@ public:
     QV_PadView* fSwatchPad;
     float fSwatchScale;
     bool fPicking;
+    // The history as a pick from the swatch picture began, weighed when the button is let go.
+    VornDoc::EditMark fPickMark;
+    VornDoc* fPickDocument = nullptr;
     QV_PopupMenu* fShapePopup;
     QV_DynamicText* fHeader;
     QV_TextControl* fNameField;
@@ -125,6 +129,7 @@ private:
     // The steps of HandleMessage: the name field, the fill and line check boxes, and the id
     // ranges of the shape popup, the effect kinds and the swatches (true when the id was one of
     // them).
+    void HandleEdit(QV_Message* message);
     void RenameShape();
     void SwitchFillOrLine(bool line);
     bool HandleRangedMessage(int32_t what);

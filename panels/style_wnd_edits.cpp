@@ -59,6 +59,9 @@ void StyleWnd::SetWidth()
     if (!fDocument)
         return;
     const int32_t height = DocHeight();
+    // The field shows the width rounded: that width entered again is the width the shape has.
+    if (value == ShownWidth(fStyle->fLineWidth, height))
+        return;
     if (!PrepareUndo())
         return;
     VornLayer* current = fDocument->GetSelectedLayer();

@@ -197,6 +197,9 @@ void StyleWnd::PickerPress(int32_t x, int32_t y, bool left, bool right, int32_t 
     if (gSwatchImage.Width() <= 0 || x < rect.left || x > rect.right || y < rect.top || y > rect.bottom)
         return;
     fPicking = true;
+    fPickDocument = fDocument;
+    if (fDocument)
+        fPickMark = fDocument->MarkEdit();
     if (!PrepareUndo())
         return;
     PickAt(x, y, left, right, modifiers);
@@ -211,6 +214,11 @@ void StyleWnd::PickerMove(int32_t x, int32_t y, bool left, bool right, int32_t m
 void StyleWnd::PickerRelease()
 {
     fPicking = false;
+    // A pick of the colour the shape had keeps no step. A colour posted by the last move and not
+    // yet set is set after this, outside the pick, and weighed as an edit of its own.
+    if (fPickDocument && fPickDocument == fDocument)
+        fPickDocument->DropUnchangedStep(fPickMark);
+    fPickDocument = nullptr;
 }
 
 void StyleWnd::PickAt(int32_t x, int32_t y, bool left, bool right, int32_t modifiers)

@@ -49,6 +49,17 @@ void TimelineWnd::HandleMessage(QV_Message* message)
 {
     if (!message)
         return;
+    // A command of the panel or its key menu that kept a step and changed nothing (a key added
+    // where the same key stands) lets the step go and leaves the document as it was.
+    VornDoc* doc = fDocument;
+    const VornDoc::EditMark mark = doc ? doc->MarkEdit() : VornDoc::EditMark {};
+    HandleCommand(message);
+    if (doc && doc == fDocument)
+        doc->DropUnchangedStep(mark);
+}
+
+void TimelineWnd::HandleCommand(QV_Message* message)
+{
     const int32_t what = message->fWhat;
     // What else the timeline is told reads or marks the rows: they show the document first.
     if (what != MSG_DOCUMENT_CHANGED)

@@ -78,6 +78,8 @@ void TimelineWnd::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifi
         fToolTip->Hide();
     if (!fDocument || (fCapturedChild && fCapturedChild != this))
         return;
+    fPressDocument = fDocument;
+    fPressMark = fDocument->MarkEdit();
     const int32_t frame = FrameAtX(x);
     fPressFrame = frame;
     VornLayer* layer = CurrentLayer();
@@ -183,6 +185,9 @@ void TimelineWnd::SetDocumentRangeEnd(int32_t frame, int32_t button)
         else
             end = frame;
     }
+    // A click on the end the range has already leaves the document unmodified.
+    if (start == fDocument->fStartFrame && end == fDocument->fEndFrame)
+        return;
     fDocument->SetStartFrame(start);
     fDocument->SetEndFrame(end);
     fDocument->SetDirty();
@@ -462,6 +467,9 @@ void TimelineWnd::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifier
     }
     if (fSeqDrag)
         SequencerUp();
+    if (fPressDocument && fPressDocument == fDocument)
+        fDocument->DropUnchangedStep(fPressMark);
+    fPressDocument = nullptr;
 }
 
 void TimelineWnd::EndRubberBand()

@@ -8,6 +8,7 @@
 #include "channelinfo.h"
 #include "interpsetting.h"
 #include "shell_panel.h"
+#include "vorndoc.h"
 
 class AnimChannel;
 class QV_Button;
@@ -257,6 +258,10 @@ public:
     QV_Point fBandCurrent;
     bool fKeyMove;
     bool fUndoPending;
+    // The history as the press began: a gesture that kept a step and changed nothing (keys
+    // dragged back where they were, a Ctrl+click on a cycle key) lets it go at the release.
+    VornDoc::EditMark fPressMark;
+    VornDoc* fPressDocument = nullptr;
     bool fStretch;
     int32_t fStretchGrabbed;
     int32_t fStretchFixed;
@@ -286,6 +291,8 @@ public:
 
 private:
     void BuildWidgets();
+    // The messages, weighed by HandleMessage for a step that gives back nothing.
+    void HandleCommand(QV_Message* message);
     // The steps of HandleMessage: the Keys and Audio tabs, the frame width, and the key menu's
     // commands (true when the id was one of them).
     void TabChosen();

@@ -92,13 +92,13 @@ bool Script::IsEnabled(ScriptInterface* record)
 
 EditNote EditNote::Take(VornDoc* doc)
 {
-    return doc ? EditNote { doc, doc->StepsKept(), doc->fDirty } : EditNote {};
+    return doc ? EditNote { doc, doc->MarkEdit() } : EditNote {};
 }
 
 void EditNote::Drop() const
 {
     if (doc)
-        doc->DropUnchangedStep(steps, dirty);
+        doc->DropUnchangedStep(mark);
 }
 
 void Script::Run(ScriptInterface* record)

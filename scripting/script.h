@@ -6,6 +6,7 @@
 #include "qv_color.h"
 #include "qv_path.h"
 #include "qv_string.h"
+#include "vorndoc.h"
 
 struct KeyEvent;
 class QV_Cursor;
@@ -13,7 +14,6 @@ class QV_LayoutView;
 class ScriptInterface;
 class ScriptPrefs;
 class ScriptRegistry;
-class VornDoc;
 class VornView;
 struct MouseEvent;
 
@@ -65,8 +65,7 @@ protected:
 // undo step and changed nothing after all, Drop takes the step away and puts the mark back.
 struct EditNote {
     VornDoc* doc = nullptr;
-    uint64_t steps = 0;
-    bool dirty = false;
+    VornDoc::EditMark mark;
 
     static EditNote Take(VornDoc* doc);
     void Drop() const;

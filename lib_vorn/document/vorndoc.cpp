@@ -60,6 +60,9 @@ VornDoc::~VornDoc()
         top = TopLayers();
     for (LayerPlaces& places : fUndoPlaces)
         places = LayerPlaces();
+    fHeldRedo.clear();
+    fHeldOldest = VornDoc::HeldLevel();
+    fOldestHeld = false;
     ReleaseTakenOut();
     for (int32_t i = fStyles.fCount - 1; i >= 0; i--)
         delete static_cast<M_Style*>(fStyles.fItems[i]);
@@ -114,6 +117,9 @@ void VornDoc::Reset()
         fUndoSnapshots[level].Clear();
         fUndoTops[level] = TopLayers();
     }
+    fHeldRedo.clear();
+    fHeldOldest = VornDoc::HeldLevel();
+    fOldestHeld = false;
     ReleaseTakenOut();
     fUndoNotice = UndoNotice::kNone;
     fUndoBudgetSaid = false;

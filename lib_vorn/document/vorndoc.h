@@ -120,13 +120,21 @@ public:
     // Clears the history as PrepUndo(nullptr) does, for an edit the history cannot follow (layers
     // restacked); when there was a step to undo or redo, the editor says they went.
     void ForgetUndo();
-    // The steps PrepUndo and PrepMultiUndo have kept (never set back): noted before an edit that
-    // may turn out to change nothing, for DropUnchangedStep.
+    // The steps PrepUndo and PrepMultiUndo have kept (never set back).
     uint64_t StepsKept() const { return fStepsKept; }
-    // After such an edit, when it kept exactly one step since StepsKept said stepsBefore: if the
-    // step's layers and the camera read as they did when it was kept, it would give back nothing,
-    // so it goes and the modified mark is as it stood before the edit (wasDirty). True when it went.
-    bool DropUnchangedStep(uint64_t stepsBefore, bool wasDirty);
+    // The history and the marks as an edit that may turn out to change nothing begins, for
+    // DropUnchangedStep.
+    struct EditMark {
+        uint64_t steps = 0;
+        bool dirty = false;
+        uint64_t changes = 0;
+    };
+    EditMark MarkEdit() const { return EditMark { fStepsKept, fDirty, fChanges }; }
+    // After such an edit, when it kept exactly one step since the mark: if the step's layers and
+    // the camera read as they did when it was kept, it would give back nothing, so it goes, the
+    // redo steps it let go of come back, and the modified mark and Changes are as they stood
+    // before the edit. True when it went.
+    bool DropUnchangedStep(const EditMark& before);
     // The memory the undo levels keep now.
     size_t UndoBytes() const;
     // What the editor should say about the history since it last asked, once: the budget first
@@ -199,12 +207,14 @@ public:
     const QV_Path& Path() const { return fPath; }
     const QV_String& Name() const { return fName; }
     void SetPath(const char* path);
-    // Every change marks the document so: the count tells a copy taken before a change from one
-    // taken after it, which the flag alone cannot once it is set.
+    // Every change marks the document so: the mark tells a copy taken before a change from one
+    // taken after it, which the flag alone cannot once it is set. Each change gets a mark never
+    // given before; an edit that turned out to change nothing (DropUnchangedStep) puts back the
+    // mark the document had before it, so a copy of that state is not written again.
     void SetDirty()
     {
         fDirty = true;
-        fChanges++;
+        fChanges = ++fChangesMade;
     }
     uint64_t Changes() const { return fChanges; }
 
@@ -272,8 +282,9 @@ public:
     std::vector<std::string> fReadNotes;
     int32_t fVersion;
     bool fDirty;
-    // SetDirty's count (never set back).
+    // The mark of the state (Changes), and SetDirty's count (never set back).
     uint64_t fChanges = 0;
+    uint64_t fChangesMade = 0;
     int32_t fCurFrame;
     QV_Path fPath;
     QV_String fName;
@@ -323,6 +334,22 @@ public:
         bool IsEmpty() const { return places.empty() && shown.empty(); }
     };
     LayerPlaces fUndoPlaces[kUndoLevels];
+    // The redo levels the newest step let go of, and the oldest level it dropped when the
+    // history was full, held while that step may still turn out to give back nothing
+    // (DropUnchangedStep puts them back then: a click that changes nothing costs no step of the
+    // history); the next step, undo or redo lets them go for good.
+    struct HeldLevel {
+        VornLayer* objects[kUndoObjects] = {};
+        UndoSnapshot snapshot;
+        TopLayers top;
+        LayerPlaces places;
+    };
+    std::vector<HeldLevel> fHeldRedo;
+    HeldLevel fHeldOldest;
+    bool fOldestHeld = false;
+    // The newest step (its StepsKept) while its level is the newest one made and nothing has
+    // stepped past it; 0 else. Only such a step may be dropped, and only its held levels put back.
+    uint64_t fOpenStep = 0;
     // Top-level layers an undo took out: the history owns them until a redo puts them back, and
     // deletes them once no level names them.
     std::vector<VornLayer*> fTakenOut;
@@ -377,9 +404,19 @@ private:
     void ForgetLevelsFrom(int32_t first);
     // The oldest levels go until the levels keep no more than the budget (the newest stays).
     void KeepUndoBudget();
-    // A new level naming the layers; the redo levels above it go. False when no level could be
-    // made (no memory for its snapshot).
+    // A new level naming the layers; the redo levels above it go (held, fHeldRedo). False when
+    // no level could be made (no memory for its snapshot).
     bool PrepLevel(VornLayer* const* objects, int32_t count);
+    // The redo levels from `level` up into fHeldRedo, and the oldest level into fHeldOldest
+    // before it is dropped; back from there after a step that gave back nothing; let go.
+    void HoldRedoFrom(int32_t level);
+    void HoldOldest();
+    void PutBackHeld(int32_t level);
+    void LetGoHeld();
+    void TakeLevel(int32_t level, HeldLevel& into);
+    void GiveLevel(HeldLevel& from, int32_t level);
+    // Whether a held level names the layer (as ReleaseTakenOut asks of the levels).
+    bool HeldNames(const VornLayer* layer) const;
     // Swaps the top-level list and selection a level keeps with the document's (vorndoc_undo_layers.cpp);
     // false, nothing changed, without the memory for it.
     bool SwapTopLayers(int32_t level);
@@ -395,6 +432,10 @@ private:
     // Whether a level names the layer as moved, shown or hidden, as a group moved into or out
     // of, or as a switch keyed.
     bool PlacesName(int32_t level, const VornLayer* layer) const;
+    static bool PlacesName(const LayerPlaces& step, const VornLayer* layer);
+    // Whether the layers a level put elsewhere, showed or hid stand as it says they stood (the
+    // step would give back nothing of the tree); true for a level that moved none.
+    bool PlacesAsTheyStand(int32_t level) const;
     // Deletes the taken-out layers that no level keeps any more.
     void ReleaseTakenOut();
     void WriteSnapshot(int32_t level, QV_IoStream* stream);

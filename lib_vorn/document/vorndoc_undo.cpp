@@ -146,6 +146,8 @@ void VornDoc::ShrinkRedoStream()
 void VornDoc::PrepUndo(VornLayer* layer)
 {
     if (!layer) {
+        LetGoHeld();
+        fOpenStep = 0;
         fUndoLevel = 0;
         ForgetLevelsFrom(0);
         fRestored.Clear();
@@ -175,13 +177,16 @@ bool VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
     // points of a shape drawn meanwhile) must key the action, not the main timeline.
     for (int32_t i = 0; i < count; i++)
         FollowCurrentPose(*objects[i]);
+    LetGoHeld();
     if (fUndoLevel >= kUndoLevels) {
+        HoldOldest();
         DropOldestUndoLevel();
         fUndoLevel = kUndoLevels - 1;
     }
     const int32_t level = fUndoLevel;
     if (!fRedoStream)
         return false;
+    HoldRedoFrom(level);
     ForgetLevelsFrom(level);
     for (int32_t i = 0; i < count; i++)
         fUndoObjects[level][i] = objects[i];
@@ -194,8 +199,97 @@ bool VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
     }
     fUndoLevel = level + 1;
     fStepsKept++;
+    fOpenStep = fStepsKept;
     KeepUndoBudget();
     return true;
+}
+
+void VornDoc::TakeLevel(int32_t level, HeldLevel& into)
+{
+    std::copy(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, into.objects);
+    into.snapshot = std::move(fUndoSnapshots[level]);
+    into.top = std::move(fUndoTops[level]);
+    into.places = std::move(fUndoPlaces[level]);
+    std::fill(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, nullptr);
+    fUndoSnapshots[level].Clear();
+    fUndoTops[level] = TopLayers();
+    fUndoPlaces[level] = LayerPlaces();
+}
+
+void VornDoc::GiveLevel(HeldLevel& from, int32_t level)
+{
+    std::copy(from.objects, from.objects + kUndoObjects, fUndoObjects[level]);
+    fUndoSnapshots[level] = std::move(from.snapshot);
+    fUndoTops[level] = std::move(from.top);
+    fUndoPlaces[level] = std::move(from.places);
+    from = HeldLevel();
+}
+
+void VornDoc::HoldRedoFrom(int32_t level)
+{
+    int32_t count = 0;
+    while (level + count < kUndoLevels && !fUndoSnapshots[level + count].IsEmpty())
+        count++;
+    try {
+        fHeldRedo.reserve(size_t(count));
+    } catch (const std::bad_alloc&) {
+        // Without the room to hold them they go, as any edit lets them go.
+        return;
+    }
+    for (int32_t i = 0; i < count; i++)
+        TakeLevel(level + i, fHeldRedo.emplace_back());
+}
+
+void VornDoc::HoldOldest()
+{
+    TakeLevel(0, fHeldOldest);
+    fOldestHeld = true;
+}
+
+void VornDoc::PutBackHeld(int32_t level)
+{
+    if (fOpenStep != fStepsKept) {
+        LetGoHeld();
+        return;
+    }
+    // The budget may have dropped older levels since: the redo levels are put back from the
+    // level the step stood at, which is never higher than the one they were taken from.
+    for (size_t i = 0; i < fHeldRedo.size() && level + int32_t(i) < kUndoLevels; i++)
+        GiveLevel(fHeldRedo[i], level + int32_t(i));
+    // The oldest was dropped only from a full history, which has no redo levels: the levels
+    // move up one to make room for it at the bottom. When the budget dropped newer ones after
+    // it, it no longer follows on from the oldest left, and stays gone with them.
+    if (fOldestHeld && fUndoLevel == kUndoLevels - 1 && fHeldRedo.empty()) {
+        for (int32_t to = fUndoLevel; to > 0; to--) {
+            std::copy(fUndoObjects[to - 1], fUndoObjects[to - 1] + kUndoObjects, fUndoObjects[to]);
+            fUndoSnapshots[to] = std::move(fUndoSnapshots[to - 1]);
+            fUndoTops[to] = std::move(fUndoTops[to - 1]);
+            fUndoPlaces[to] = std::move(fUndoPlaces[to - 1]);
+        }
+        GiveLevel(fHeldOldest, 0);
+        fUndoLevel++;
+        fOldestHeld = false;
+    }
+    LetGoHeld();
+}
+
+void VornDoc::LetGoHeld()
+{
+    if (fHeldRedo.empty() && !fOldestHeld)
+        return;
+    fHeldRedo.clear();
+    fHeldOldest = HeldLevel();
+    fOldestHeld = false;
+    ReleaseTakenOut();
+}
+
+bool VornDoc::HeldNames(const VornLayer* layer) const
+{
+    const auto names = [layer](const HeldLevel& held) {
+        return (held.top.kept && std::find(held.top.layers.begin(), held.top.layers.end(), layer) != held.top.layers.end())
+            || PlacesName(held.places, layer);
+    };
+    return std::any_of(fHeldRedo.begin(), fHeldRedo.end(), names) || (fOldestHeld && names(fHeldOldest));
 }
 
 namespace {
@@ -215,22 +309,31 @@ bool SameText(const UndoSnapshot& a, const UndoSnapshot& b)
 
 } // namespace
 
-bool VornDoc::DropUnchangedStep(uint64_t stepsBefore, bool wasDirty)
+bool VornDoc::DropUnchangedStep(const EditMark& before)
 {
-    if (fStepsKept != stepsBefore + 1 || fUndoLevel < 1 || !fRedoStream)
+    if (fStepsKept != before.steps + 1 || fOpenStep != fStepsKept || fUndoLevel < 1 || !fRedoStream)
         return false;
     const int32_t level = fUndoLevel - 1;
-    // A step that added layers or put them elsewhere changed the tree, whatever the records say.
-    if (fUndoSnapshots[level].IsEmpty() || fUndoTops[level].kept || !fUndoPlaces[level].IsEmpty())
+    // A step that added layers changed the tree, whatever the records say; one that put them
+    // elsewhere did unless they stand where they stood (dropped back onto their own place).
+    bool same = !fUndoSnapshots[level].IsEmpty() && !fUndoTops[level].kept && PlacesAsTheyStand(level);
+    if (same) {
+        UndoSnapshot present;
+        same = KeepPresent(level, present) && SameText(present, fUndoSnapshots[level]);
+        ShrinkRedoStream();
+    }
+    if (!same) {
+        // The step stands: an edit around this one weighs it no more, and the redo levels go.
+        fOpenStep = 0;
+        LetGoHeld();
         return false;
-    UndoSnapshot present;
-    const bool kept = KeepPresent(level, present);
-    ShrinkRedoStream();
-    if (!kept || !SameText(present, fUndoSnapshots[level]))
-        return false;
+    }
     ForgetLevelsFrom(level);
     fUndoLevel = level;
-    fDirty = wasDirty;
+    fDirty = before.dirty;
+    fChanges = before.changes;
+    PutBackHeld(level);
+    fOpenStep = 0;
     return true;
 }
 
@@ -322,6 +425,8 @@ void VornDoc::ForgetLevelsNaming(const std::vector<VornLayer*>& gone)
 
 bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
 {
+    LetGoHeld();
+    fOpenStep = 0;
     const UndoNotice failed = undoLevel < level + 1 ? UndoNotice::kUndoFailed : UndoNotice::kRedoFailed;
     // The layers under the level's layers: a group's reading takes its sub-layers back into the
     // objects the other levels name, but one the snapshot does not hold goes.

@@ -38,6 +38,7 @@ void VornDoc::PrepAddUndo(GroupLayer* into)
     } catch (const std::bad_alloc&) {
         // A step that could not take the addition back is no step: the one before stays the last.
         ForgetLevelsFrom(--fUndoLevel);
+        fOpenStep = 0;
         return;
     }
     top.selected = fSelLayer;
@@ -93,7 +94,7 @@ void VornDoc::ReleaseTakenOut()
             if (PlacesName(level, layer))
                 return true;
         }
-        return false;
+        return HeldNames(layer);
     };
     const auto gone = std::remove_if(fTakenOut.begin(), fTakenOut.end(), [&kept](VornLayer* layer) {
         if (kept(layer))

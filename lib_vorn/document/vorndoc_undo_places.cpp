@@ -88,6 +88,7 @@ bool VornDoc::PrepPlaceUndo(VornLayer* layer)
     } catch (const std::bad_alloc&) {
         // A step that could not put the layer back is no step: the one before stays the last.
         ForgetLevelsFrom(--fUndoLevel);
+        fOpenStep = 0;
         return false;
     }
     step.selected = fSelLayer;
@@ -131,6 +132,7 @@ bool VornDoc::PrepShowUndo(VornLayer* layer)
         step.shown.assign(1, LayerShown { layer, layer->fVisible });
     } catch (const std::bad_alloc&) {
         ForgetLevelsFrom(--fUndoLevel);
+        fOpenStep = 0;
         return false;
     }
     step.selected = fSelLayer;
@@ -204,7 +206,11 @@ bool VornDoc::SwapPlaces(int32_t level, bool undoing)
 
 bool VornDoc::PlacesName(int32_t level, const VornLayer* layer) const
 {
-    const LayerPlaces& step = fUndoPlaces[level];
+    return PlacesName(fUndoPlaces[level], layer);
+}
+
+bool VornDoc::PlacesName(const LayerPlaces& step, const VornLayer* layer)
+{
     for (const LayerPlace& place : step.places) {
         if (place.layer == layer || place.parent == layer)
             return true;
@@ -214,4 +220,20 @@ bool VornDoc::PlacesName(int32_t level, const VornLayer* layer) const
             return true;
     }
     return step.selected == layer || step.keyedSwitch == layer;
+}
+
+bool VornDoc::PlacesAsTheyStand(int32_t level) const
+{
+    const LayerPlaces& step = fUndoPlaces[level];
+    if (step.IsEmpty())
+        return true;
+    if (step.keyedSwitch || step.selected != fSelLayer)
+        return false;
+    for (const LayerPlace& kept : step.places) {
+        const LayerPlace now = PlaceOf(kept.layer);
+        if (now.placed != kept.placed || now.parent != kept.parent || now.index != kept.index)
+            return false;
+    }
+    return std::all_of(step.shown.begin(), step.shown.end(),
+        [](const LayerShown& kept) { return kept.layer->fVisible == kept.visible; });
 }

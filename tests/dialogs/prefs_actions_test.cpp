@@ -366,9 +366,20 @@ TEST_F(ActionsTest, DoubleClickMakesTheRowActiveRenameAndDelete)
     list->MouseUp(10, y, 0, 0, nullptr);
     EXPECT_EQ(fLayer->CurrentPose(), "Walk");
 
+    // A rename to the name it has keeps no step and leaves the document unmodified.
+    SelectRow("Walk");
+    fDoc.fDirty = false;
+    const int32_t level = fDoc.fUndoLevel;
+    fAnswer = "Walk";
+    Command(kActionRename);
+    EXPECT_EQ(fDoc.fUndoLevel, level);
+    EXPECT_FALSE(fDoc.fDirty);
+
     fAnswer = "Stroll";
     SelectRow("Walk");
     Command(kActionRename);
+    EXPECT_EQ(fDoc.fUndoLevel, level + 1);
+    EXPECT_TRUE(fDoc.fDirty);
     ASSERT_FALSE(fNames.empty());
     EXPECT_EQ(fNames.back(), "Walk");
     EXPECT_TRUE(fLayer->HasPose("Stroll"));

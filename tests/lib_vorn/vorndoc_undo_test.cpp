@@ -445,18 +445,18 @@ TEST(Undo, AStepThatGivesBackNothingGoes)
     AddCurve(layer->fMesh, { { 0, 0 }, { 1, 0 } });
     doc.fDirty = false;
 
-    uint64_t steps = doc.StepsKept();
+    VornDoc::EditMark steps = doc.MarkEdit();
     doc.PrepUndo(layer);
     doc.SetDirty();
-    EXPECT_TRUE(doc.DropUnchangedStep(steps, false));
+    EXPECT_TRUE(doc.DropUnchangedStep(steps));
     EXPECT_EQ(doc.fUndoLevel, 0);
     EXPECT_FALSE(doc.fDirty);
 
     // The camera is part of every step.
-    steps = doc.StepsKept();
+    steps = doc.MarkEdit();
     doc.PrepUndo(layer);
     doc.fCameraZoom.SetValue(0, 2);
-    EXPECT_FALSE(doc.DropUnchangedStep(steps, false));
+    EXPECT_FALSE(doc.DropUnchangedStep(steps));
     EXPECT_EQ(doc.fUndoLevel, 1);
 
     // An earlier step whose change was put back by hand is no step of this edit.
@@ -465,27 +465,94 @@ TEST(Undo, AStepThatGivesBackNothingGoes)
     layer->fExtraLines = 0;
     doc.fCameraZoom.SetValue(0, 1);
     doc.fCameraZoom.SetValue(0, 2);
-    steps = doc.StepsKept();
-    EXPECT_FALSE(doc.DropUnchangedStep(steps, true));
+    steps = doc.MarkEdit();
+    EXPECT_FALSE(doc.DropUnchangedStep(steps));
     EXPECT_EQ(doc.fUndoLevel, 2);
 
     // Two steps in one edit: neither is taken away.
-    steps = doc.StepsKept();
+    steps = doc.MarkEdit();
     doc.PrepUndo(layer);
     doc.PrepUndo(layer);
-    EXPECT_FALSE(doc.DropUnchangedStep(steps, true));
+    EXPECT_FALSE(doc.DropUnchangedStep(steps));
     EXPECT_EQ(doc.fUndoLevel, 4);
 
-    // A point moved and put back is no change either, and the redo levels are as an edit leaves them.
+    // A point moved and put back is no change either, and the redo level stays to be redone.
     ASSERT_TRUE(doc.Undo());
-    steps = doc.StepsKept();
+    doc.SetDirty();
+    steps = doc.MarkEdit();
     doc.PrepUndo(layer);
     M_Point* point = layer->fMesh.GetPoint(1);
     const QV_Vector2 was = point->fAnimPos.GetValue(0);
     point->SetPos(QV_Vector2 { 5, 5 }, 0);
     point->SetPos(was, 0);
-    EXPECT_TRUE(doc.DropUnchangedStep(steps, true));
+    EXPECT_TRUE(doc.DropUnchangedStep(steps));
     EXPECT_EQ(doc.fUndoLevel, 3);
     EXPECT_TRUE(doc.fDirty);
+    EXPECT_TRUE(doc.CanRedo());
+    EXPECT_TRUE(doc.Redo());
+    EXPECT_EQ(doc.fUndoLevel, 4);
+}
+
+// A click that changes nothing throws away no redo history, even the steps that hold layers the
+// undo took out, and leaves the mark the running copy goes by as it was; an edit that changes
+// something lets the redo steps go, and their layers with them.
+TEST(Undo, AStepThatGivesBackNothingKeepsTheRedoHistory)
+{
+    VornDoc doc;
+    MeshLayer* kept = AddVector(doc);
+    doc.PrepAddUndo(nullptr);
+    MeshLayer* added = AddVector(doc);
+    doc.SetDirty();
+    doc.PrepUndo(kept);
+    kept->fExtraLines = 7;
+    doc.SetDirty();
+    ASSERT_TRUE(doc.Undo());
+    ASSERT_TRUE(doc.Undo());
+    ASSERT_EQ(doc.CountLayers(), 1);
+
+    const uint64_t mark = doc.Changes();
+    VornDoc::EditMark steps = doc.MarkEdit();
+    doc.PrepUndo(kept);
+    const int32_t lines = kept->fExtraLines;
+    kept->fExtraLines = 3;
+    kept->fExtraLines = lines;
+    doc.SetDirty();
+    EXPECT_TRUE(doc.DropUnchangedStep(steps));
+    EXPECT_EQ(doc.Changes(), mark);
+    ASSERT_TRUE(doc.Redo());
+    EXPECT_EQ(doc.CountLayers(), 2);
+    EXPECT_EQ(doc.Layer(1), added);
+    ASSERT_TRUE(doc.Redo());
+    EXPECT_EQ(kept->fExtraLines, 7);
     EXPECT_FALSE(doc.CanRedo());
+
+    ASSERT_TRUE(doc.Undo());
+    ASSERT_TRUE(doc.Undo());
+    steps = doc.MarkEdit();
+    doc.PrepUndo(kept);
+    kept->fExtraLines = 9;
+    doc.SetDirty();
+    EXPECT_FALSE(doc.DropUnchangedStep(steps));
+    EXPECT_NE(doc.Changes(), mark);
+    EXPECT_FALSE(doc.CanRedo());
+    EXPECT_EQ(doc.CountLayers(), 1);
+
+    // Nor does a full history lose its oldest step to it.
+    VornDoc full;
+    MeshLayer* layer = AddVector(full);
+    for (int32_t i = 0; i < 32; i++) {
+        layer->fExtraLines = i % 12;
+        full.PrepUndo(layer);
+    }
+    layer->fExtraLines = 12;
+    steps = full.MarkEdit();
+    full.PrepUndo(layer);
+    EXPECT_TRUE(full.DropUnchangedStep(steps));
+    ASSERT_EQ(full.fUndoLevel, 32);
+    for (int32_t i = 0; i < 32; i++)
+        ASSERT_TRUE(full.Undo());
+    EXPECT_EQ(layer->fExtraLines, 0);
+    for (int32_t i = 0; i < 32; i++)
+        ASSERT_TRUE(full.Redo());
+    EXPECT_EQ(layer->fExtraLines, 12);
 }

@@ -819,6 +819,89 @@ TEST_F(LayerPanelTest, ALayerMadeInASwitchIsTakenBackWithTheKeyThatShowedIt)
     }
 }
 
+std::string SavedText(VornDoc& doc)
+{
+    QV_MemStream stream;
+    stream.Open(0);
+    doc.Write(nullptr, &stream);
+    return std::string(stream.Data(), size_t(stream.Position()));
+}
+
+// A drop that leaves the layer where it stood keeps no step, leaves the document unmodified and
+// keeps the step waiting to be redone; one that moves it is one step.
+TEST_F(LayerPanelTest, ADropWhereTheLayerStandsKeepsNoStep)
+{
+    VornLayer* second = Add("Layer 2");
+    panel->SetDocument(&doc);
+    doc.PrepUndo(first);
+    first->fAlpha.SetValue(4, 0.5f);
+    ASSERT_TRUE(doc.Undo());
+    doc.fDirty = false;
+    const std::string before = SavedText(doc);
+    // Rows: Layer 2, Layer 1. Layer 2 dropped on the upper half of Layer 1 goes just above it.
+    Drag(NameX(), RowY(0), NameX(), RowY(1));
+    EXPECT_EQ(Names(doc.fLayers), "Layer 1,Layer 2");
+    EXPECT_EQ(doc.fUndoLevel, 0);
+    EXPECT_FALSE(doc.fDirty);
+    EXPECT_TRUE(doc.CanRedo());
+    EXPECT_EQ(SavedText(doc), before);
+
+    Drag(NameX(), RowY(1), NameX(), RowY(0));
+    EXPECT_EQ(Names(doc.fLayers), "Layer 2,Layer 1");
+    EXPECT_EQ(doc.fUndoLevel, 1);
+    EXPECT_TRUE(doc.fDirty);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(doc.fLayers.fItems[1], second);
+}
+
+// A choice of the child a switch is keyed to show at the frame already keeps no step, leaves the
+// document unmodified and keeps the step waiting to be redone; another child is one step, which
+// Undo takes back to the saved document and Redo brings back.
+TEST_F(LayerPanelTest, ChoosingTheChildASwitchShowsAlreadyKeepsNoStep)
+{
+    VornDoc local;
+    local.SetShape(640, 480);
+    auto* switchLayer = new SwitchLayer;
+    switchLayer->SetName("Mouth");
+    local.AddLayer(switchLayer);
+    for (const char* name : { "Open", "Shut" }) {
+        auto* child = new MeshLayer;
+        child->SetName(name);
+        switchLayer->AddLayer(child);
+    }
+    switchLayer->SetValue(0, "Shut");
+    switchLayer->SetValue(3, "Open");
+    local.SetCurFrame(3);
+    local.SetSelLayer(switchLayer);
+    panel->SetDocument(&local);
+    local.PrepUndo(switchLayer);
+    switchLayer->SetName("Lips");
+    ASSERT_TRUE(local.Undo());
+    local.fDirty = false;
+    const std::string before = SavedText(local);
+    const uint64_t changes = local.Changes();
+
+    QV_Message same(CMD_SWITCH_CHOICE_FIRST);
+    panel->HandleMessage(&same);
+    EXPECT_EQ(local.fUndoLevel, 0);
+    EXPECT_FALSE(local.fDirty);
+    EXPECT_EQ(local.Changes(), changes);
+    EXPECT_TRUE(local.CanRedo());
+    EXPECT_EQ(SavedText(local), before);
+
+    QV_Message other(CMD_SWITCH_CHOICE_FIRST + 1);
+    panel->HandleMessage(&other);
+    EXPECT_EQ(local.fUndoLevel, 1);
+    EXPECT_TRUE(local.fDirty);
+    const std::string after = SavedText(local);
+    EXPECT_EQ(std::string(switchLayer->GetValue(3).CString()), "Shut");
+    ASSERT_TRUE(local.Undo());
+    EXPECT_EQ(SavedText(local), before);
+    ASSERT_TRUE(local.Redo());
+    EXPECT_EQ(SavedText(local), after);
+    panel->SetDocument(&doc);
+}
+
 // A layer deleted and its step dropped with the history, or its document closed with it
 // deleted: it goes once (the sanitizer's leak check and use checks judge).
 TEST_F(LayerPanelTest, DeletedLayersLiveWhileAStepNamesThem)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -311,6 +312,90 @@ TEST_F(StylePanelTest, ASwatchThatDoesNotLoadIsSaid)
         EXPECT_EQ(gSwatchImage.Width(), 4);
     }
     gSwatchImage.Free();
+}
+
+} // namespace
+
+namespace {
+
+std::string SavedText(VornDoc& doc)
+{
+    QV_MemStream stream;
+    stream.Open(0);
+    doc.Write(nullptr, &stream);
+    return StreamText(stream);
+}
+
+// Each edit of the panel is one undo step: Undo gives back the saved document, Redo the edit.
+// The same edit setting what the shape has already keeps no step, leaves the document unmodified
+// and keeps the redo step that was waiting.
+TEST_F(StylePanelTest, AnEditIsOneStepAndOneThatSetsTheSameValueKeepsNone)
+{
+    M_Shape* shape = AddSquare();
+    shape->fSelected = true;
+    shape->fHasFill = true;
+    shape->fHasOutline = true;
+    panel->PostMessage(MSG_DOCUMENT_CHANGED);
+    ASSERT_EQ(panel->fShape, shape);
+    struct Case {
+        const char* what;
+        // Puts the value the shape has (same) or a new one into the widget and sends its message.
+        std::function<void(bool same)> edit;
+    };
+    const Case cases[] = {
+        { "fill colour", [this](bool same) {
+             panel->fFillSwatch->SetValue(same ? panel->fShape->fMyStyle.fFillCol.value : rgb_color { 1, 2, 3, 255 });
+             panel->PostMessage(MSG_STYLE_FILL_COLOR);
+         } },
+        { "line colour", [this](bool same) {
+             panel->fLineSwatch->SetValue(same ? panel->fShape->fMyStyle.fLineCol.value : rgb_color { 4, 5, 6, 255 });
+             panel->PostMessage(MSG_STYLE_LINE_COLOR);
+         } },
+        { "width", [this](bool same) { TypeWidth(same ? panel->fWidthField->Value() : "9"); } },
+        { "fill box", [this](bool same) {
+             panel->fFillBox->SetValue(same == panel->fShape->fHasFill);
+             panel->PostMessage(MSG_STYLE_FILL_BOX);
+         } },
+        { "line box", [this](bool same) {
+             panel->fLineBox->SetValue(same == panel->fShape->fHasOutline);
+             panel->PostMessage(MSG_STYLE_LINE_BOX);
+         } },
+    };
+    const auto refresh = [this] {
+        panel->PostMessage(MSG_DOCUMENT_CHANGED);
+        ASSERT_NE(panel->fShape, gNewShapeDefaults);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A step waiting to be redone.
+        doc.PrepUndo(layer);
+        layer->fExtraLines++;
+        ASSERT_TRUE(doc.Undo());
+        refresh();
+        doc.fDirty = false;
+        const std::string before = SavedText(doc);
+        const int32_t level = doc.fUndoLevel;
+        const uint64_t changes = doc.Changes();
+
+        c.edit(true);
+        EXPECT_EQ(doc.fUndoLevel, level);
+        EXPECT_FALSE(doc.fDirty);
+        EXPECT_EQ(doc.Changes(), changes);
+        EXPECT_TRUE(doc.CanRedo());
+        EXPECT_EQ(SavedText(doc), before);
+
+        c.edit(false);
+        ASSERT_EQ(doc.fUndoLevel, level + 1);
+        EXPECT_TRUE(doc.fDirty);
+        const std::string after = SavedText(doc);
+        ASSERT_NE(after, before);
+        ASSERT_TRUE(doc.Undo());
+        refresh();
+        EXPECT_EQ(SavedText(doc), before);
+        ASSERT_TRUE(doc.Redo());
+        refresh();
+        EXPECT_EQ(SavedText(doc), after);
+    }
 }
 
 } // namespace

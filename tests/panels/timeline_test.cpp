@@ -243,6 +243,13 @@ TEST_F(TimelineTest, KeyCommandsThatChangeNothingKeepNoUndoStep)
                 clipboard.Clear();
             },
             false },
+        { "a key added from the menu where the same key stands",
+            [](Timeline& t) {
+                t.fContextRow = t.Row(CHANNEL_LAYER_T);
+                t.fContextFrame = 9;
+                t.HandleMessage(std::make_unique<QV_Message>(CMD_ADD_KEYFRAME).get());
+            },
+            false },
         { "interpolation of a selected key", [](Timeline& t) {
              t.Select(CHANNEL_LAYER_T, 5);
              t.SetSelectedInterp(INTERP_LINEAR, -1, -1);
@@ -751,6 +758,14 @@ TEST_F(TimelineTest, RulerPlayRangeFrameRangeAndTiming)
     EXPECT_EQ(doc.EndFrame(), 20);
     click(15, 2, 4);
     EXPECT_EQ(doc.EndFrame(), 15);
+    // The end clicked again, and a right click that drags nothing, leave the document unmodified
+    // with no undo step.
+    doc.fDirty = false;
+    const int32_t level = doc.fUndoLevel;
+    click(15, 2, 4);
+    click(5, 2, 0);
+    EXPECT_FALSE(doc.fDirty);
+    EXPECT_EQ(doc.fUndoLevel, level);
 
     // A right drag by three frames moves the layer's keys three frames right.
     Key(layer, 10);
@@ -839,6 +854,28 @@ TEST_F(TimelineTest, KeyClicksSelectAndDragOneUndoLevel)
     EXPECT_EQ(KeyFrames(layer->fTranslation), (std::set<int32_t> { 0, 14, 16 }));
     EXPECT_EQ(doc.fUndoLevel, undo + 1);
     EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, 14) & KEY_SELECTED) << "the selection survives the rebuild";
+
+    // Dragged away and back where they were: no step, the document unmodified, and the step
+    // waiting to be redone kept.
+    doc.PrepUndo(layer);
+    layer->fExtraLines = 3;
+    ASSERT_TRUE(doc.Undo());
+    QV_Message rebuild(MSG_DOCUMENT_CHANGED);
+    t.HandleMessage(&rebuild);
+    t.MouseDown(t.X(14), y, 1, 0, nullptr);
+    t.MouseUp(t.X(14), y, 1, 0, nullptr);
+    t.MouseDown(t.X(16), y, 1, 1, nullptr);
+    t.MouseUp(t.X(16), y, 1, 1, nullptr);
+    ASSERT_TRUE(t.Mark(CHANNEL_LAYER_T, 16) & KEY_SELECTED);
+    doc.fDirty = false;
+    t.MouseDown(t.X(16), y, 1, 0, nullptr);
+    t.MouseMoved(t.X(19), y, 0, nullptr);
+    t.MouseMoved(t.X(16), y, 0, nullptr);
+    t.MouseUp(t.X(16), y, 1, 0, nullptr);
+    EXPECT_EQ(KeyFrames(layer->fTranslation), (std::set<int32_t> { 0, 14, 16 }));
+    EXPECT_EQ(doc.fUndoLevel, undo + 1);
+    EXPECT_FALSE(doc.fDirty);
+    EXPECT_TRUE(doc.CanRedo());
 }
 
 // A key clicked in the row shown (the one "All Channels" row when channels are consolidated),
