@@ -357,18 +357,25 @@ bool QV_IoStream::ReadPath(QV_String& path)
     QV_Path read;
     if (!ReadString(read))
         return false;
-    read.ToSlashes();
+    // Only a file may come from Windows: a stream in memory holds what this program wrote, each
+    // '\' a byte of a name.
     if (IsFile() && !read.IsEmpty()) {
-        // A drive letter marks a path stored on Windows as absolute: it is kept as it was.
+        // A drive letter marks a path stored on Windows as absolute: it is kept as it was. A
+        // name of ours that would read as one was written after "./" (WritePath).
         const char* text = read.CString();
-        bool absolute = text[0] == '/' || (read.Length() > 1 && text[1] == ':');
+        const bool absolute = text[0] == '/' || text[0] == '\\' || (read.Length() > 1 && text[1] == ':');
+        if (std::strncmp(text, "./", 2) == 0 && read.Length() > 3 && text[3] == ':')
+            read = read.Right(read.Length() - 2);
+        int32_t stored = 0;
         if (!absolute) {
             // From the file's own folder, whatever the working folder: the path must still
             // name the same file once the document is saved somewhere else.
             QV_Path joined(AbsoluteFolder(static_cast<QV_FileStream*>(this)->Path().CString()));
             joined.Append(read);
+            stored = joined.Length() - read.Length();
             read = joined;
         }
+        read.ToLocalSlashes(stored);
     }
     path = read;
     return true;
@@ -455,10 +462,13 @@ void QV_IoStream::WritePath(const char* path)
     QV_String folder = file ? AbsoluteFolder(file->Path().CString()) : QV_String();
     int32_t n = folder.Length();
     const char* text = stored.CString();
-    if (n > 0 && stored.Length() > n && std::memcmp(text, folder.CString(), n) == 0
-        && (text[n] == '/' || text[n] == '\\'))
+    // A '\' is a byte of a name here, never a separator: "folder\x" lies beside the folder.
+    if (n > 0 && stored.Length() > n && std::memcmp(text, folder.CString(), n) == 0 && text[n] == '/') {
         stored = stored.Right(stored.Length() - n - 1);
-    stored.ToSlashes();
+        // A name whose second byte is ':' would read back as a drive letter's path.
+        if (stored.Length() > 1 && stored.CString()[1] == ':')
+            stored = QV_String("./") + stored;
+    }
     WriteQuoted(stored.CString());
 }
 
