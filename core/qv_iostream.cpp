@@ -357,8 +357,7 @@ bool QV_IoStream::ReadPath(QV_String& path)
     QV_Path read;
     if (!ReadString(read))
         return false;
-    // Only a file may come from Windows: a stream in memory holds what this program wrote, each
-    // '\' a byte of a name.
+    int32_t stored = 0;
     if (IsFile() && !read.IsEmpty()) {
         // A drive letter marks a path stored on Windows as absolute: it is kept as it was. A
         // name of ours that would read as one was written after "./" (WritePath).
@@ -366,7 +365,6 @@ bool QV_IoStream::ReadPath(QV_String& path)
         const bool absolute = text[0] == '/' || text[0] == '\\' || (read.Length() > 1 && text[1] == ':');
         if (std::strncmp(text, "./", 2) == 0 && read.Length() > 3 && text[3] == ':')
             read = read.Right(read.Length() - 2);
-        int32_t stored = 0;
         if (!absolute) {
             // From the file's own folder, whatever the working folder: the path must still
             // name the same file once the document is saved somewhere else.
@@ -375,8 +373,10 @@ bool QV_IoStream::ReadPath(QV_String& path)
             stored = joined.Length() - read.Length();
             read = joined;
         }
-        read.ToLocalSlashes(stored);
     }
+    // Separators of a path stored on Windows; a name of this system's that holds a '\' of its
+    // own is found as it stands.
+    read.ToLocalSlashes(stored);
     path = read;
     return true;
 }
@@ -462,12 +462,15 @@ void QV_IoStream::WritePath(const char* path)
     QV_String folder = file ? AbsoluteFolder(file->Path().CString()) : QV_String();
     int32_t n = folder.Length();
     const char* text = stored.CString();
-    // A '\' is a byte of a name here, never a separator: "folder\x" lies beside the folder.
+    // A '\' that is a byte of a name is no separator: "folder\x" lies beside the folder.
     if (n > 0 && stored.Length() > n && std::memcmp(text, folder.CString(), n) == 0 && text[n] == '/') {
+        stored.ToLocalSlashes(n);
         stored = stored.Right(stored.Length() - n - 1);
         // A name whose second byte is ':' would read back as a drive letter's path.
         if (stored.Length() > 1 && stored.CString()[1] == ':')
             stored = QV_String("./") + stored;
+    } else {
+        stored.ToLocalSlashes();
     }
     WriteQuoted(stored.CString());
 }

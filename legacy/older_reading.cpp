@@ -9,7 +9,6 @@
 #include "qv_color.h"
 #include "qv_filestream.h"
 #include "qv_iostream.h"
-#include "qv_path.h"
 #include "text_scan.h"
 #include "trailing_padding.h"
 
@@ -82,20 +81,15 @@ bool IsRelativePath(const char* path)
 
 void JoinToDocumentFolder(QV_IoStream* stream, QV_String& path)
 {
-    // The converted text is read from memory, where the reader takes every '\' for a byte of a
-    // name: the older files' Windows separators become ours here.
-    QV_String joined;
-    if (stream->IsFile() && IsRelativePath(path.CString())) {
-        // Absolute, so that the converted document names the same file wherever it is saved.
-        joined = AbsoluteFolder(static_cast<QV_FileStream*>(stream)->Path().CString());
-        if (joined.CString()[joined.Length() - 1] != '/')
-            joined.Append('/');
-    }
-    const int32_t stored = joined.Length();
+    if (!stream->IsFile() || !IsRelativePath(path.CString()))
+        return;
+    // Absolute, so that the converted document names the same file wherever it is saved.
+    const QV_String folder = AbsoluteFolder(static_cast<QV_FileStream*>(stream)->Path().CString());
+    QV_String joined = folder;
+    if (joined.CString()[joined.Length() - 1] != '/')
+        joined.Append('/');
     joined.Append(path);
-    QV_Path local(joined);
-    local.ToLocalSlashes(stored);
-    path = local;
+    path = joined;
 }
 
 int32_t FirstBinaryLine(QV_IoStream* stream)

@@ -24,7 +24,7 @@ bool ReadKeptColor(QV_IoStream* stream, rgb_color& color);
 // could not fit in what is left of the stream (checked before anything is allocated for it).
 bool ReadCount(QV_IoStream* stream, int32_t& count);
 // The path as the older files store it, taken from the folder of the stream's file, made absolute,
-// when it is a relative name; '\' separators become '/' (QV_Path::ToLocalSlashes).
+// when it is a relative name. Absolute paths, Windows ones included, stay as they are.
 void JoinToDocumentFolder(QV_IoStream* stream, QV_String& path);
 // Shared by the switch data: a path the document names relative to the folder of its file.
 bool IsRelativePath(const char* path);

@@ -37,6 +37,8 @@ namespace {
 struct Text {
     const char* what;
     std::string text;
+    // Also as a media file's name (a megabyte is a name only: no path is looked up that long).
+    bool asPath = true;
 };
 
 std::vector<Text> HostileTexts()
@@ -44,7 +46,7 @@ std::vector<Text> HostileTexts()
     return {
         { "empty", "" },
         { "10,000 bytes", std::string(10000, 'n') },
-        { "1 MB", std::string(1 << 20, 'm') },
+        { "1 MB", std::string(1 << 20, 'm'), false },
         { "quotes and backslashes", "say \"hi\" \\ \"\" \\\\ \"" },
         { "line feed", "two\nlines" },
         { "carriage return", "back\rhere" },
@@ -264,6 +266,10 @@ TEST(DocumentTexts, EveryTextComesBackExactlyThroughEveryWayBack)
             std::unique_ptr<VornDoc> doc = NewDocument();
             std::vector<std::string> wanted;
             for (const Field& field : fields) {
+                if (field.path && !text.asPath) {
+                    wanted.push_back(field.get(*doc));
+                    continue;
+                }
                 wanted.push_back(field.path ? media + "/" + text.text + ".png" : text.text);
                 if (FILE* file = field.path ? std::fopen(wanted.back().c_str(), "wb") : nullptr)
                     std::fclose(file);
