@@ -357,19 +357,26 @@ bool QV_IoStream::ReadPath(QV_String& path)
     QV_Path read;
     if (!ReadString(read))
         return false;
-    read.ToSlashes();
+    int32_t stored = 0;
     if (IsFile() && !read.IsEmpty()) {
-        // A drive letter marks a path stored on Windows as absolute: it is kept as it was.
+        // A drive letter marks a path stored on Windows as absolute: it is kept as it was. A
+        // name of ours that would read as one was written after "./" (WritePath).
         const char* text = read.CString();
-        bool absolute = text[0] == '/' || (read.Length() > 1 && text[1] == ':');
+        const bool absolute = text[0] == '/' || text[0] == '\\' || (read.Length() > 1 && text[1] == ':');
+        if (std::strncmp(text, "./", 2) == 0 && read.Length() > 3 && text[3] == ':')
+            read = read.Right(read.Length() - 2);
         if (!absolute) {
             // From the file's own folder, whatever the working folder: the path must still
             // name the same file once the document is saved somewhere else.
             QV_Path joined(AbsoluteFolder(static_cast<QV_FileStream*>(this)->Path().CString()));
             joined.Append(read);
+            stored = joined.Length() - read.Length();
             read = joined;
         }
     }
+    // Separators of a path stored on Windows; a name of this system's that holds a '\' of its
+    // own is found as it stands.
+    read.ToLocalSlashes(stored);
     path = read;
     return true;
 }
@@ -455,10 +462,16 @@ void QV_IoStream::WritePath(const char* path)
     QV_String folder = file ? AbsoluteFolder(file->Path().CString()) : QV_String();
     int32_t n = folder.Length();
     const char* text = stored.CString();
-    if (n > 0 && stored.Length() > n && std::memcmp(text, folder.CString(), n) == 0
-        && (text[n] == '/' || text[n] == '\\'))
+    // A '\' that is a byte of a name is no separator: "folder\x" lies beside the folder.
+    if (n > 0 && stored.Length() > n && std::memcmp(text, folder.CString(), n) == 0 && text[n] == '/') {
+        stored.ToLocalSlashes(n);
         stored = stored.Right(stored.Length() - n - 1);
-    stored.ToSlashes();
+        // A name whose second byte is ':' would read back as a drive letter's path.
+        if (stored.Length() > 1 && stored.CString()[1] == ':')
+            stored = QV_String("./") + stored;
+    } else {
+        stored.ToLocalSlashes();
+    }
     WriteQuoted(stored.CString());
 }
 

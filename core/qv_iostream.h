@@ -88,8 +88,10 @@ public:
     bool ReadColor(rgb_color& c);
     bool ReadPoint(QV_Point& p);
     bool ReadString(QV_String& text);
-    // Stored paths may come from Windows: '\' becomes '/'. On a file stream a relative path is
-    // taken from the folder of the stream's file.
+    // Stored paths may come from Windows: '\' becomes '/', unless the path names a file as it
+    // stands (a name here may hold a '\'; QV_Path::ToLocalSlashes). On a file stream a relative
+    // path is taken from the folder of the stream's file; "./" before a name whose second byte is
+    // ':' keeps it from reading as a drive letter's.
     bool ReadPath(QV_String& path);
 
     void WriteText(const char* text);
@@ -103,8 +105,9 @@ public:
     // back whole. No other byte is changed: line ends, TABs and any other bytes read back as they
     // are between the quotes.
     void WriteQuoted(const char* text);
-    // On a file stream a path inside the stream file's folder is written relative to it;
-    // separators are written as '/'.
+    // On a file stream a path inside the stream file's folder is written relative to it (after
+    // "./" when it would read as a drive letter's); separators are written as '/', and a '\' that
+    // is a byte of a name of a file that exists is written as it stands.
     void WritePath(const char* path);
     void WriteVector3(const QV_Vector3& v);
     void WriteColorVector(const QV_ColorVector& c);

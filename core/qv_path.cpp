@@ -1,5 +1,9 @@
 #include "qv_path.h"
 
+#include <algorithm>
+
+#include "plat_files.h"
+
 QV_Path::QV_Path()
     : QV_String()
 {
@@ -18,6 +22,16 @@ QV_Path::QV_Path(const QV_String& text)
 void QV_Path::ToSlashes()
 {
     for (int32_t i = 0; i < fLength; i++) {
+        if (fBuffer[i] == '\\')
+            fBuffer[i] = '/';
+    }
+}
+
+void QV_Path::ToLocalSlashes(int32_t from)
+{
+    if (FindChar('\\') < 0 || PlatKindOfFile(CString()) != PlatFileKind::kMissing)
+        return;
+    for (int32_t i = std::max(from, 0); i < fLength; i++) {
         if (fBuffer[i] == '\\')
             fBuffer[i] = '/';
     }

@@ -31,7 +31,7 @@ bool TextureSource::Load()
     if (!fImage.buffer.pixels) {
         // Paths typed or stored on Windows may still hold backslashes.
         QV_Path path(fPath);
-        path.ToSlashes();
+        path.ToLocalSlashes();
         // Names inside documents may differ in case from the file on disk.
         const QV_String folder = path.Folder();
         const QV_String name = path.FileName();

@@ -39,11 +39,16 @@ std::string FindBeside(const char* name, const char* beside,
     if (!name || !*name)
         return {};
     QV_Path n(name);
-    n.ToSlashes();
     if (IsRegularFile(n.CString()))
         return n.CString();
     QV_Path joined(QV_Path(beside ? beside : "").Folder());
+    const int32_t stored = joined.Length();
     joined.Append(n);
+    // Beside, a name holding a '\' of its own is found as it stands.
+    joined.ToLocalSlashes(stored);
+    n.ToSlashes();
+    if (IsRegularFile(n.CString()))
+        return n.CString();
     return FindInFolder(joined.CString(), listings);
 }
 
@@ -51,14 +56,16 @@ std::string FindBeside(const char* name, const char* beside,
 std::string FullMediaPath(const char* path, const VornDoc* doc)
 {
     QV_Path p(path);
-    p.ToSlashes();
-    std::string full = p.CString();
-    if (full[0] != '/' && doc && !doc->Path().IsEmpty()) {
+    int32_t stored = 0;
+    // A '\' at the start stood for the root on Windows.
+    if (p.CString()[0] != '/' && p.CString()[0] != '\\' && doc && !doc->Path().IsEmpty()) {
         QV_Path joined(doc->Path().Folder());
+        stored = joined.Length();
         joined.Append(p);
-        full = joined.CString();
+        p = joined;
     }
-    return full;
+    p.ToLocalSlashes(stored);
+    return p.CString();
 }
 
 } // namespace

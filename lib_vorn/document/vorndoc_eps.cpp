@@ -87,7 +87,7 @@ MeshLayer* VornDoc::NewDrawingLayer(const char* path) const
     layer->fNoiseAmp = 6.0f / float(fHeight);
     layer->fNoiseScale = 48.0f / float(fHeight);
     QV_Path file(path ? path : "");
-    file.ToSlashes();
+    file.ToLocalSlashes();
     layer->SetName(file.AfterLast('/').CString());
     if (layer->Name().IsEmpty() && path)
         layer->SetName(path);

@@ -110,7 +110,7 @@ bool ImageLayer::SetSourceImage(const char* path)
         return false;
     const std::string oldMovie = IsMovieLayer() ? FindMediaFile(fImagePath.CString(), fDoc) : std::string();
     fImagePath = path;
-    fImagePath.ToSlashes();
+    fImagePath.ToLocalSlashes();
     // An opening of the old file is waited for and dropped: the next draw opens the new one.
     fOpening.reset();
     fImage.Free();

@@ -142,7 +142,7 @@ bool Mesh3DLayer::SetSourceMesh(const char* path)
     if (!path)
         path = "";
     fExternalModel = path;
-    fExternalModel.ToSlashes();
+    fExternalModel.ToLocalSlashes();
     if (!fExternalModel.IsEmpty())
         fMesh.ImportOBJ(FindMediaFile(fExternalModel.CString(), fDoc).c_str());
     return true;

@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -201,6 +204,51 @@ TEST_F(FileStreamTest, PathsRelativeToTheStreamFile)
         ASSERT_TRUE(fStream.ReadPath(path));
         EXPECT_EQ(path.CString(), r);
     }
+}
+
+// Names of this system may hold a '\' or begin with a letter and ':': the files they name are
+// written so that they read back as the same files. A '\' naming nothing is still a Windows
+// separator.
+TEST_F(FileStreamTest, NamesHoldingABackslashOrAColonReadBackAsTheSameFiles)
+{
+    const std::string& dir = fFolder.Path();
+    // Beside the folder, not in it: the folder's name and a '\' begin the file's name.
+    const std::string beside = dir + "\\beside.png";
+    struct Case {
+        std::string path;
+        std::string stored;
+        std::string read;
+    } cases[] = {
+        { fFolder.File("a\\b.png"), "a\\b.png", fFolder.File("a\\b.png") },
+        { fFolder.File("sub/c\\d.png"), "sub/c\\d.png", fFolder.File("sub/c\\d.png") },
+        { fFolder.File("x:y.png"), "./x:y.png", fFolder.File("x:y.png") },
+        { beside, beside, beside },
+        { fFolder.File("gone\\e.png"), "gone/e.png", fFolder.File("gone/e.png") },
+    };
+    std::filesystem::create_directories(fFolder.File("sub"));
+    for (const char* name : { "a\\b.png", "sub/c\\d.png", "x:y.png" })
+        fFolder.Put(name, "");
+    std::ofstream(beside) << "";
+    std::string doc = fFolder.File("a.celv");
+    ASSERT_EQ(fStream.Open(doc.c_str(), false), 0);
+    for (const Case& c : cases) {
+        fStream.WritePath(c.path.c_str());
+        fStream.WriteNewline();
+    }
+    ASSERT_TRUE(fStream.Commit());
+    std::string expected;
+    for (const Case& c : cases)
+        expected += "\"" + c.stored + "\"\r\n";
+    EXPECT_EQ(fFolder.Get("a.celv"), expected);
+
+    ASSERT_EQ(fStream.Open(doc.c_str(), true), 0);
+    for (const Case& c : cases) {
+        QV_String path;
+        ASSERT_TRUE(fStream.ReadPath(path));
+        EXPECT_EQ(path.CString(), c.read);
+    }
+    fStream.Close();
+    std::remove(beside.c_str());
 }
 
 TEST_F(FileStreamTest, LongPathsHaveNoLimit)
