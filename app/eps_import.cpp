@@ -1788,12 +1788,12 @@ EPSReading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeig
 constexpr int32_t kFlattenSeconds = 60;
 
 // The stream's bytes as a file Ghostscript can read, byte for byte: a file stream writes its
-// line ends as CR LF, which breaks the strings and binary data of the drawing.
-bool CopyToFile(QV_IoStream* stream, const std::string& path)
+// line ends as CR LF, which breaks the strings and binary data of the drawing. False with why.
+bool CopyToFile(QV_IoStream* stream, const std::string& path, std::string& failure)
 {
     PlatAtomicFile out;
     if (!out.Open(path.c_str()))
-        return false;
+        return out.TellFailure(&failure);
     stream->Rewind();
     char buffer[65536];
     int32_t got = 0;
@@ -1802,7 +1802,7 @@ bool CopyToFile(QV_IoStream* stream, const std::string& path)
         written = written && out.Write(buffer, size_t(got));
     const bool committed = out.Commit();
     stream->Rewind();
-    return written && committed;
+    return (written && committed) || out.TellFailure(&failure);
 }
 
 EPSHow Why(EPSFlattening result)
@@ -1827,8 +1827,14 @@ EPSReading ReadFlattened(QV_IoStream* stream, PathBuilder& builder, int32_t docH
     const std::string folder = PlatMakePrivateFolder(PlatTempFolder());
     EPSFlattening result = EPSFlattening::kFailed;
     EPSReading reading;
-    if (!folder.empty() && CopyToFile(stream, folder + "/drawing.eps"))
+    // Ghostscript is never blamed for a copy it was not given.
+    std::string unwritten;
+    if (folder.empty())
+        unwritten = "a folder of its own could not be made in " + PlatTempFolder();
+    else if (CopyToFile(stream, folder + "/drawing.eps", unwritten))
         result = gEPSFlatten(folder + "/drawing.eps", folder + "/flat.eps", kFlattenSeconds, progress);
+    else if (unwritten.empty())
+        unwritten = "the data could not be written";
     QV_FileStream flat;
     if (result == EPSFlattening::kDone && flat.Open((folder + "/flat.eps").c_str(), true) == 0) {
         std::ifstream written(folder + "/flat.eps", std::ios::binary);
@@ -1851,8 +1857,9 @@ EPSReading ReadFlattened(QV_IoStream* stream, PathBuilder& builder, int32_t docH
             result = EPSFlattening::kFailed;
         stream->Rewind();
         reading = ReadStream(builder, stream, docHeight, progress, cutShort);
-        reading.leftOut.SetHow(Why(result));
-        if (result == EPSFlattening::kFailed && !folder.empty())
+        reading.leftOut.SetHow(unwritten.empty() ? Why(result) : EPSHow::kNotHandedOver);
+        reading.handOverFailure = unwritten;
+        if (result == EPSFlattening::kFailed && unwritten.empty())
             reading.interpreterError = EPSInterpreterError(folder + "/flat.eps.said");
     }
     if (!folder.empty())
@@ -1964,9 +1971,10 @@ void TellEPSReading(const EPSReading& reading)
     }
     // The alert says what came of it; Ghostscript's own words, for whoever wants to mend the file,
     // stand on the console.
-    if (!reading.interpreterError.empty()) {
-        const std::string stopped
-            = "Ghostscript stopped at an error in its PostScript (\"" + reading.interpreterError + "\")";
+    if (!reading.interpreterError.empty() || !reading.handOverFailure.empty()) {
+        const std::string stopped = !reading.handOverFailure.empty()
+            ? "it could not be handed to Ghostscript: " + reading.handOverFailure
+            : "Ghostscript stopped at an error in its PostScript (\"" + reading.interpreterError + "\")";
         if (reading.gotPoints)
             ReportPartlyReadFile("drawing", path, stopped + "; what Celvane reads itself was imported");
         else

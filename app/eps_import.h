@@ -34,6 +34,9 @@ struct EPSReading {
     std::string damagedBox;
     // The error Ghostscript stopped at, in its own words ("/undefined in foo"), when it did.
     std::string interpreterError;
+    // Why the drawing could not be handed to Ghostscript (its copy in the temporary folder could
+    // not be written), when it could not.
+    std::string handOverFailure;
     bool stopped = false; // the user stopped it: nothing to say
     bool unpainted = false;
     bool gotPoints = false;

@@ -232,6 +232,8 @@ const char* EPSLeftOut::How() const
         return Localize("/File/ImportEPS/GhostscriptStopped=Reading the file with Ghostscript was stopped: Celvane imported what it reads itself.");
     case EPSHow::kGhostscriptFailed:
         return Localize("/File/ImportEPS/GhostscriptError=Ghostscript stopped at an error in the PostScript of this file: Celvane imported what it reads itself.");
+    case EPSHow::kNotHandedOver:
+        return Localize("/File/ImportEPS/NotHandedOver=The drawing could not be written to the temporary folder for Ghostscript to read: Celvane imported what it reads itself.");
     case EPSHow::kGhostscriptEmpty:
         return Localize("/File/ImportEPS/GhostscriptEmpty=Ghostscript drew nothing of this file: its PostScript ends before it paints anything.");
     default:

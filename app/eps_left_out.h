@@ -10,7 +10,9 @@
 // text as outlines, when it had text), or by the reader alone since Ghostscript could not.
 // kGhostscriptEmpty: Ghostscript ran to its end but drew nothing (the program quits or ends
 // before it paints).
-enum class EPSHow { kItself, kFlattened, kFlattenedText, kNoGhostscript, kGhostscriptFailed, kGhostscriptSlow, kGhostscriptStopped, kGhostscriptEmpty };
+// kNotHandedOver: the copy of the drawing Ghostscript reads could not be written (a full or
+// locked temporary folder), so Ghostscript never saw it.
+enum class EPSHow { kItself, kFlattened, kFlattenedText, kNoGhostscript, kGhostscriptFailed, kGhostscriptSlow, kGhostscriptStopped, kGhostscriptEmpty, kNotHandedOver };
 
 // What an EPS import passed over that would have drawn something: images, text, clipping and
 // the operators (PostScript's or the file's own procedures) the reader does not follow. Said

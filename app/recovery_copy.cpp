@@ -176,12 +176,22 @@ bool WriteCopyAndNote(const QV_String& base, const std::function<bool(QV_FileStr
             reason = file.Failure();
         return false;
     }
+    // A note already there (this copy written once before) offers whatever whole copy stands
+    // under the name, this one as well as the last.
+    const QV_String notePath = base + kNoteExtension;
+    const bool noted = PlatKindOfFile(notePath.CString()) == PlatFileKind::kRegular;
     if (!file.Commit()) {
         reason = file.Failure();
         return false;
     }
-    if (!WriteNote(base + kNoteExtension, facts, reason)) {
-        std::remove(copyPath.CString());
+    if (!WriteNote(notePath, facts, reason)) {
+        // The last copy is gone already, replaced by this one: removed, it would leave no copy.
+        if (noted) {
+            reason = QV_String("its note could not be written (") + reason
+                + "); the copy is offered under the time of the one before";
+        } else {
+            std::remove(copyPath.CString());
+        }
         return false;
     }
     return true;

@@ -209,14 +209,19 @@ void Vorn::SettingsWritten()
     CloseScripts();
 }
 
-QV_String MixAudioToTempFile(VornDoc* document, int32_t firstFrame, int32_t lastFrame)
+QV_String MixAudioToTempFile(VornDoc* document, int32_t firstFrame, int32_t lastFrame, QV_String* failure)
 {
+    if (failure)
+        *failure = "";
     if (!document)
         return "";
     const QV_String path = TempFileName() + ".wav";
-    if (!document->MixdownAudio(firstFrame, lastFrame, path.CString())) {
+    std::string why;
+    if (!document->MixdownAudio(firstFrame, lastFrame, path.CString(), &why)) {
         // A file begun before the failure is no use to anyone.
         std::remove(path.CString());
+        if (failure)
+            *failure = why.c_str();
         return "";
     }
     return path;

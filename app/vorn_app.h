@@ -50,8 +50,10 @@ Vorn* TheApp();
 
 // The document's audio layers mixed over the frames into a new WAV file of the temporary
 // folder; the path, which the caller deletes after use, or empty when nothing was written.
-// Each call has a path of its own.
-QV_String MixAudioToTempFile(VornDoc* document, int32_t firstFrame, int32_t lastFrame);
+// Each call has a path of its own. failure, when given, says why a sound the document has could
+// not be written (empty when it has none to mix), so that a movie is never said done without it.
+QV_String MixAudioToTempFile(
+    VornDoc* document, int32_t firstFrame, int32_t lastFrame, QV_String* failure = nullptr);
 
 // Builds the application object on the stack and runs it.
 void RunApplication();

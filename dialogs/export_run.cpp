@@ -266,10 +266,13 @@ bool ExportRun::Finish(bool withSound, QV_String& reason)
     bool ok = true;
     if (fSettings.fMovieWriters) {
         QV_String sound;
+        // Why the document's sound is not in the movie: the movie is still completed, but never
+        // said done without it.
+        QV_String soundLost;
         if (withSound && fDocument && fDocument->StartFrame() == fSettings.fStartFrame)
-            sound = MixAudioToTempFile(fDocument, fSettings.fStartFrame, fSettings.fEndFrame);
-        if (!sound.IsEmpty())
-            fWriter.AddSoundtrack(sound.CString());
+            sound = MixAudioToTempFile(fDocument, fSettings.fStartFrame, fSettings.fEndFrame, &soundLost);
+        if (!sound.IsEmpty() && !fWriter.AddSoundtrack(sound.CString(), &soundLost) && soundLost.IsEmpty())
+            soundLost = "the movie did not take it";
         if (!fWriter.Close()) {
             ok = false;
             reason = "The movie could not be completed";
@@ -278,6 +281,11 @@ bool ExportRun::Finish(bool withSound, QV_String& reason)
                 reason.Append(": ");
                 reason.Append(why);
             }
+            reason.Append(".");
+        } else if (!soundLost.IsEmpty()) {
+            ok = false;
+            reason = "The movie was written without its sound, which could not be added: ";
+            reason.Append(soundLost);
             reason.Append(".");
         }
         if (!sound.IsEmpty())

@@ -61,7 +61,8 @@ public:
     // Ends the output: the document's sound mixed into a movie when withSound and the export
     // starts at the document's start frame (the temporary sound file removed once the movie is
     // closed), the movie closed, the SWF saved. False with the reason when the file could not be
-    // completed. Safe to call again.
+    // completed, or when the movie was completed without the sound it should carry (the sound
+    // could not be written or taken). Safe to call again.
     bool Finish(bool withSound, QV_String& reason);
     // Ends the output without completing it: a movie, SWF or layered file under way is dropped with
     // its temporary file and the target stays as it was (numbered pictures already written are

@@ -57,6 +57,12 @@ public:
     ~DocWriter() { FinishPage(); }
 
     void Line(const QV_String& line);
+    // Every page finished; true when each was written whole.
+    bool Finish()
+    {
+        FinishPage();
+        return !fPageFailed;
+    }
 
 private:
     // Follows the nesting of the structure's blocks and gathers the modules' own functions
@@ -85,6 +91,8 @@ private:
     std::vector<QV_String>* fMissing;
     QV_FileStream fPage;
     bool fPageOpen = false;
+    // A page could not be made or written whole (its old file, if any, stays as it was).
+    bool fPageFailed = false;
     Block fBlock = kClassBlock;
     int32_t fFunctions = 0;
     int32_t fVariables = 0;
@@ -382,8 +390,10 @@ void DocWriter::OpenPage()
     QV_Path path(fFolder);
     path.Append(name);
     // A page that cannot be made drops its writes; the next class still gets its own.
-    if (fPage.Open(path.CString(), false) != 0)
+    if (fPage.Open(path.CString(), false) != 0) {
+        fPageFailed = true;
         return;
+    }
     fPageOpen = true;
     if (fPages)
         fPages->push_back(path);
@@ -409,7 +419,8 @@ void DocWriter::FinishPage()
     if (!fPageOpen)
         return;
     Write("\n</body>\n\n</html>\n");
-    fPage.Commit();
+    if (!fPage.Commit())
+        fPageFailed = true;
     fPageOpen = false;
 }
 
@@ -431,20 +442,20 @@ QV_String ScriptSignature(
     return text;
 }
 
-void GenerateScriptDocs(const char* structurePath, std::vector<QV_String>* pages)
+bool GenerateScriptDocs(const char* structurePath, std::vector<QV_String>* pages)
 {
     ScriptDocsOptions options;
     options.pages = pages;
-    GenerateScriptDocs(structurePath, options);
+    return GenerateScriptDocs(structurePath, options);
 }
 
-void GenerateScriptDocs(const char* structurePath, const ScriptDocsOptions& options)
+bool GenerateScriptDocs(const char* structurePath, const ScriptDocsOptions& options)
 {
     if (!structurePath)
-        return;
+        return false;
     QV_FileStream in;
     if (in.Open(structurePath, true) != 0)
-        return;
+        return false;
     DocWriter writer(structurePath, options);
     char buffer[1024];
     while (in.ReadLine(int32_t(sizeof(buffer)), buffer)) {
@@ -453,4 +464,5 @@ void GenerateScriptDocs(const char* structurePath, const ScriptDocsOptions& opti
         line.TrimRight();
         writer.Line(line);
     }
+    return writer.Finish();
 }

@@ -9,8 +9,9 @@
 // class, named after the class in lower case, with its member functions, their arguments and
 // its member variables, each with a marked description for a writer to fill in. An unreadable
 // structure file writes nothing.
-// With pages, the path of every page opened is appended to it.
-void GenerateScriptDocs(const char* structurePath, std::vector<QV_String>* pages = nullptr);
+// With pages, the path of every page opened is appended to it. False when the structure file
+// cannot be read or a page could not be written whole (a page written before stays as it was).
+bool GenerateScriptDocs(const char* structurePath, std::vector<QV_String>* pages = nullptr);
 
 class ScriptDescriptions;
 
@@ -50,4 +51,4 @@ struct ScriptDocsOptions {
     // the page of the class before them.
     std::vector<ScriptModuleEntry>* moduleEntries = nullptr;
 };
-void GenerateScriptDocs(const char* structurePath, const ScriptDocsOptions& options);
+bool GenerateScriptDocs(const char* structurePath, const ScriptDocsOptions& options);

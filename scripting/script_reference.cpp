@@ -105,8 +105,7 @@ bool BuildScriptReference(const char* structurePath, const char* descriptionsPat
     options.signatures = true;
     std::vector<ScriptModuleEntry> moduleEntries;
     options.moduleEntries = &moduleEntries;
-    GenerateScriptDocs(structurePath, options);
-    if (out.pages.empty())
+    if (!GenerateScriptDocs(structurePath, options) || out.pages.empty())
         return false;
     // Registered by the module's own code rather than its package file, so the structure
     // file does not know it; listed before the Lua function that calls it.

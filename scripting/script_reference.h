@@ -17,7 +17,7 @@ struct ScriptReferenceReport {
     std::vector<QV_String> unused;
 };
 
-// False when the structure file or the descriptions cannot be read or the folder cannot be
-// made; what was written by then stays.
+// False when the structure file or the descriptions cannot be read, the folder cannot be made or
+// a page cannot be written whole; what was written by then stays.
 bool BuildScriptReference(const char* structurePath, const char* descriptionsPath, const char* folder,
     ScriptReferenceReport* report);

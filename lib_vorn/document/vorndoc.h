@@ -231,8 +231,10 @@ public:
     void CollectMovieLayers(QV_ArrayList& list, VornLayer* layer);
     // Mixes the audible audio layers of the frame range into a 44.1 kHz 16-bit stereo WAV
     // file. False with nothing written: no audio layer, an empty range, memory or the file
-    // failing (a half-written file is never left at the path).
-    bool MixdownAudio(int32_t start, int32_t end, const char* path);
+    // failing (a half-written file is never left at the path). Only a mix there was to write and
+    // that failed (memory, the file) gives a reason in failure, in words for the user; it is
+    // emptied otherwise, so that a document without sound is told from a sound that was lost.
+    bool MixdownAudio(int32_t start, int32_t end, const char* path, std::string* failure = nullptr);
     // An older file's soundtrack as a new top-level audio layer named after the file; false
     // only when the layer cannot be had.
     bool SoundtrackToAudioLayer();

@@ -188,29 +188,33 @@ sf_count_t StreamTell(void* file)
     return ftello(static_cast<FILE*>(file));
 }
 
-bool WriteWav(const char* path, const float* samples, int64_t count)
+bool WriteWav(const char* path, const float* samples, int64_t count, std::string* failure)
 {
     PlatAtomicFile out;
     if (!out.Open(path))
-        return false;
+        return out.TellFailure(failure);
     SF_INFO info {};
     info.samplerate = kOutputRate;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SF_VIRTUAL_IO calls { StreamLength, StreamSeek, StreamRead, StreamWrite, StreamTell };
     SNDFILE* file = OpenSoundFileVirtual(&calls, SFM_WRITE, &info, out.File());
-    if (!file)
-        return false;
+    if (!file) {
+        out.MarkFailed("the sound could not be written");
+        return out.TellFailure(failure);
+    }
     const bool written = sf_write_float(file, samples, count) == count;
     if (sf_close(file) != 0 || !written)
         out.MarkFailed("the sound could not be written");
-    return out.Commit();
+    return out.Commit() || out.TellFailure(failure);
 }
 
 } // namespace
 
-bool VornDoc::MixdownAudio(int32_t start, int32_t end, const char* path)
+bool VornDoc::MixdownAudio(int32_t start, int32_t end, const char* path, std::string* failure)
 {
+    if (failure)
+        failure->clear();
     if (!path || !*path)
         return false;
     QV_ArrayList layers;
@@ -223,8 +227,11 @@ bool VornDoc::MixdownAudio(int32_t start, int32_t end, const char* path)
     if (n < 1 || 2 * n > kMaxOutputFloats)
         return false;
     std::unique_ptr<float[]> buffer(new (std::nothrow) float[size_t(2 * n)]);
-    if (!buffer)
+    if (!buffer) {
+        if (failure)
+            *failure = "there is not enough memory to mix the sound";
         return false;
+    }
 
     Source sources[kMaxSources];
     const int32_t count = GatherSources(layers, sources);
@@ -245,5 +252,5 @@ bool VornDoc::MixdownAudio(int32_t start, int32_t end, const char* path)
         MixSample(sources, count, &buffer[size_t(2 * k)]);
     }
 
-    return WriteWav(path, buffer.get(), 2 * n);
+    return WriteWav(path, buffer.get(), 2 * n, failure);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/scratch_folder.h"
 #include "eps_import.h"
 #include "m_curve.h"
 #include "m_mesh.h"
@@ -20,6 +21,8 @@
 #include "path_builder.h"
 #include "qv_filestream.h"
 #include "qv_memstream.h"
+#include "scoped_env.h"
+#include "write_failure.h"
 
 namespace {
 
@@ -744,6 +747,46 @@ TEST_F(EPSTest, WhatTheReaderCannotFollowIsFlattened)
     mesh.Empty();
     Read("10 10 m 90 10 l 50 90 l f\n");
     EXPECT_TRUE(gFlattenedTo.empty());
+}
+
+// A temporary folder that cannot take the copy Ghostscript reads (no folder of its own can be
+// made there, or the disk fills at any byte of the copy): Ghostscript is never run nor blamed, the
+// reader's own reading comes in, and the alert says the copy could not be written.
+TEST_F(EPSTest, ADrawingThatCannotBeHandedOverIsNotSaidGhostscriptsFault)
+{
+    const std::string file = "%!PS\n/tri { moveto lineto lineto closepath } def\n10 10 50 10 30 40 tri fill\n"
+                             "10 10 moveto 50 10 lineto 30 40 lineto fill\n";
+    const auto judge = [](const std::string& said) {
+        EXPECT_NE(said.find("could not be written to the temporary folder"), std::string::npos) << said;
+        EXPECT_EQ(said.find("Ghostscript stopped"), std::string::npos) << said;
+    };
+    gEPSFlatten = PlainPaths;
+    ScratchFolder scratch;
+    scratch.Put("plain", "a file where the folder would be");
+    {
+        const ScopedEnv temp("TEMP", scratch.File("plain/under").c_str());
+        gAlerts.clear();
+        gFlattenedTo.clear();
+        mesh.Empty();
+        Read(file);
+        EXPECT_TRUE(gFlattenedTo.empty());
+        EXPECT_EQ(mesh.GetNumShapes(), 1);
+        ASSERT_EQ(gAlerts.size(), 1u);
+        judge(gAlerts[0]);
+    }
+    const ScopedEnv temp("TEMP", scratch.Path().c_str());
+    for (const long limit : { 0L, 1L, long(file.size() / 2), long(file.size() - 1) }) {
+        SCOPED_TRACE(limit);
+        const std::string said = WithFileSizeLimit(limit, [&] {
+            gAlerts.clear();
+            gFlattenedTo.clear();
+            mesh.Empty();
+            Read(file);
+            return (gFlattenedTo.empty() ? std::string() : "flattened ") + (gAlerts.empty() ? "" : gAlerts[0]);
+        });
+        EXPECT_EQ(said.rfind("flattened", 0), std::string::npos) << said;
+        judge(said);
+    }
 }
 
 // What newpath and clip end is not drawn: their paths leave no curves behind, and what is

@@ -333,6 +333,49 @@ TEST_F(RunningCopyTest, ACopyThatCannotBeWrittenIsSaidOnce)
     SetConsoleSink(nullptr);
 }
 
+// A copy written again whose note cannot follow (a note that may not be written, as a full disk
+// would refuse it too) has replaced the last copy already: it stays, offered under the earlier
+// note, and the words say what happened to it.
+TEST_F(RunningCopyTest, ACopyWhoseNoteCannotFollowKeepsTheWorkKeptBefore)
+{
+    CapturedConsole console;
+    SetConsoleSink(&console);
+    gPrefs.recoveryCopySeconds = 5;
+    OfferingShell shell;
+    shell.NewDocument();
+    ASSERT_NE(shell.fDocument, nullptr);
+    AddLayerNamed(*shell.fDocument, "First");
+    shell.KeepRunningCopy(0.0, false);
+    shell.KeepRunningCopy(10.0, false);
+    shell.fRunningCopy.Finish();
+    ASSERT_EQ(Files(".celv").size(), 1u);
+    ASSERT_EQ(Files(".note").size(), 1u);
+    const std::string copy = Files(".celv")[0];
+    const std::string note = Files(".note")[0];
+    const std::string noteBefore = Read(note);
+
+    std::filesystem::permissions(note, std::filesystem::perms::owner_read);
+    AddLayerNamed(*shell.fDocument, "Second");
+    shell.KeepRunningCopy(20.0, false);
+    shell.KeepRunningCopy(30.0, false);
+    shell.fRunningCopy.Finish();
+    // Said at the next look, as every failed copy is.
+    shell.KeepRunningCopy(31.0, false);
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_NE(console.lines[0].find("its note could not be written (the file is read-only); the copy is offered "
+                                    "under the time of the one before"),
+        std::string::npos)
+        << console.lines[0];
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    EXPECT_NE(Read(copy).find("Second"), std::string::npos);
+    EXPECT_EQ(Read(note), noteBefore);
+    EXPECT_TRUE(shell.fDocument->fDirty);
+    std::filesystem::permissions(note, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    shell.answers = { 1 };
+    shell.CloseDocument();
+    SetConsoleSink(nullptr);
+}
+
 // A crash that leaves the process a moment notes which signal it was where it was told to, and
 // the signal then ends the process as it would have; the next start's offer says it.
 TEST_F(RunningCopyTest, ACrashNotesWhatEndedTheProgram)

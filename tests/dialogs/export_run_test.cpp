@@ -120,6 +120,52 @@ TEST_F(ExportRunTest, SoundOnlyWhenTheExportStartsAtTheDocumentsStart)
     EXPECT_EQ(Probe(later, "a:0", "sample_rate"), "");
 }
 
+// A disk that fills while the sound is mixed, the movie's frames already down: the movie may stand,
+// but the run never says done without its sound. Whatever the limit, either no movie is left or a
+// whole one (ffprobe reads every frame) with words that say the sound is missing from it.
+TEST_F(ExportRunTest, AMovieWhoseSoundCouldNotBeWrittenIsNotSaidDone)
+{
+    if (!fMedia)
+        GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    const std::string tone = fFolder.File("tone.wav");
+    ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "quiet", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-ac", "2",
+                             "-ar", "44100", tone },
+                  "", nullptr, 60000),
+        0);
+    VornDoc doc;
+    ShapeDocument(doc, 32, 24, 24, 1, 24);
+    auto* audio = new AudioLayer;
+    ASSERT_EQ(audio->SetAudioFile(tone.c_str()), 0);
+    doc.AddLayer(audio);
+    // The mix of one second is 176,444 bytes; the movie's frames come to less than the middle
+    // limits, more than the first ones.
+    bool movieLeft = false;
+    for (const long limit : { 0L, 1L, 4096L, 44L + 88200L, 176444L - 4096L, 176443L }) {
+        SCOPED_TRACE(limit);
+        const std::string path = fFolder.File("sound" + std::to_string(limit) + ".avi");
+        const std::string said = WithFileSizeLimit(limit, [&] {
+            QV_BaseImage frame;
+            ExportRun run(&doc, Settings(Avi(), 1, 24, path), &frame);
+            if (!run.AllocateFrame() || run.OpenMovie(nullptr, true) != 0)
+                return std::string("not opened: ") + run.MovieFailure().CString();
+            while (run.Step()) { }
+            QV_String reason;
+            const bool finished = run.Finish(true, reason) && !run.Failed();
+            return std::string(finished ? "done: " : "failed: ") + reason.CString();
+        });
+        EXPECT_EQ(said.rfind("done: ", 0), std::string::npos) << said;
+        if (std::filesystem::exists(path)) {
+            movieLeft = true;
+            EXPECT_NE(said.find("written without its sound"), std::string::npos) << said;
+            EXPECT_NE(said.find("larger than the system lets a file grow"), std::string::npos) << said;
+            EXPECT_EQ(Probe(path, "v:0", "nb_read_frames"), "24");
+            EXPECT_EQ(Probe(path, "a:0", "sample_rate"), "");
+        }
+    }
+    // The sound, not the movie, met the full disk at some limit.
+    EXPECT_TRUE(movieLeft);
+}
+
 // A movie's sound track goes into an exported movie as loudly as the same file on an audio
 // layer, and at the movie layer's speed.
 TEST_F(ExportRunTest, MovieLayerSoundReachesAviAndMov)

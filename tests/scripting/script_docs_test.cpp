@@ -12,6 +12,7 @@
 
 #include "script_docs.h"
 #include "script_reference.h"
+#include "write_failure.h"
 
 namespace {
 
@@ -273,6 +274,36 @@ TEST_F(ScriptDocs, TheReferenceMergesDescriptionsAndListsWhatIsMissingOrStale)
         (folder / "ref3").c_str(), nullptr));
     EXPECT_FALSE(fs::exists(folder / "ref2/index.html"));
     EXPECT_FALSE(fs::exists(folder / "ref3/index.html"));
+}
+
+// A class page that cannot be written whole fails the reference, whether its name is taken by a
+// folder or the disk fills at any byte of it: the build never ships a reference with a page
+// missing or cut while the tool says it was written.
+TEST_F(ScriptDocs, APageThatCannotBeWrittenFailsTheReference)
+{
+    std::ofstream(folder / "structure.txt", std::ios::binary) << kStructure;
+    std::ofstream(folder / "descriptions.txt", std::ios::binary) << "Vector2 = A direction.\n";
+    fs::create_directories(folder / "taken/classes/vector2.html");
+    EXPECT_FALSE(BuildScriptReference((folder / "structure.txt").c_str(), (folder / "descriptions.txt").c_str(),
+        (folder / "taken").c_str(), nullptr));
+
+    ASSERT_TRUE(BuildScriptReference((folder / "structure.txt").c_str(), (folder / "descriptions.txt").c_str(),
+        (folder / "whole").c_str(), nullptr));
+    const long page = long(fs::file_size(folder / "whole/classes/vector2.html"));
+    for (const long limit : { 0L, 1L, page / 2, page - 1 }) {
+        SCOPED_TRACE(limit);
+        const fs::path out = folder / ("full" + std::to_string(limit));
+        const std::string said = WithFileSizeLimit(limit, [&] {
+            return BuildScriptReference((folder / "structure.txt").c_str(), (folder / "descriptions.txt").c_str(),
+                       out.c_str(), nullptr)
+                ? "built"
+                : "failed";
+        });
+        EXPECT_EQ(said, "failed");
+        // No page stands cut short.
+        const fs::path cut = out / "classes/vector2.html";
+        EXPECT_TRUE(!fs::exists(cut) || long(fs::file_size(cut)) == page);
+    }
 }
 
 // The shipped descriptions against the build's own structure file: every entry a script can
