@@ -15,6 +15,7 @@ extern "C" {
 #include "console_sink.h"
 #include "field_ranges.h"
 #include "grouplayer.h"
+#include "layer_script_runner.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -26,6 +27,7 @@ extern "C" {
 namespace {
 
 constexpr rgb_color kErrorRed { 255, 0, 0, 255 };
+const char* const kNoSteps = "a layer script keeps no undo steps: what it changes is part of its frame";
 
 void ClearSelectedIn(GroupLayer* group)
 {
@@ -201,11 +203,19 @@ const char* Name(VornDoc* self)
 
 void PrepUndo(VornDoc* self, VornLayer* layer)
 {
+    if (RefusedInLayerScript("PrepUndo", kNoSteps))
+        return;
     if (layer && !InDocument(self, layer)) {
         ConsolePrint("VornDoc:PrepUndo - the layer is not in this document; nothing was saved", kErrorRed);
         return;
     }
     self->PrepUndo(layer);
+}
+
+void PrepMultiUndo(VornDoc* self)
+{
+    if (!RefusedInLayerScript("PrepMultiUndo", kNoSteps))
+        self->PrepMultiUndo();
 }
 
 void SetShape(VornDoc* self, int width, int height)

@@ -54,8 +54,10 @@ VornLayer* GetSelectedLayer(VornDoc* self, int index);
 const char* Path(VornDoc* self);
 const char* Name(VornDoc* self);
 // A layer outside this document saves nothing and says why: its undo level could never be
-// read back into the document.
+// read back into the document. Layer code keeps no step: what it changes is part of the frame
+// being made, and a step kept at every drawing would stand for no action of the user's.
 void PrepUndo(VornDoc* self, VornLayer* layer);
+void PrepMultiUndo(VornDoc* self);
 // Sizes below 1 print "VornDoc:SetShape - out of range" and change nothing: a height of 0
 // would divide by zero wherever the aspect ratio is used.
 void SetShape(VornDoc* self, int width, int height);

@@ -24,6 +24,10 @@ extern "C" {
 
 namespace {
 
+// The layer tree being drawn would change under its drawing: a group's sub-layers are walked
+// while their scripts run.
+const char* const kNoMoves = "a layer script does not move layers";
+
 bool BelongsTo(VornLayer* layer, VornDoc* doc)
 {
     if (!doc)
@@ -95,6 +99,8 @@ void PlaceLayerInGroup(ScriptInterface* self, lua_State* state, VornLayer* layer
         VornRaiseLayerNotInDocument(state, "PlaceLayerInGroup", 3);
     if (layer != group && group->IsGroupType() && !layer->ContainsLayer(group) && !NestsWithin(layer, static_cast<GroupLayer*>(group)))
         RaiseTooDeep(state, "PlaceLayerInGroup");
+    if (RefusedInLayerScript("PlaceLayerInGroup", kNoMoves))
+        return;
     self->PlaceLayerInGroup(layer, group, append);
 }
 
@@ -108,6 +114,8 @@ void PlaceLayerBehindAnother(ScriptInterface* self, lua_State* state, VornLayer*
         VornRaiseLayerNotInDocument(state, "PlaceLayerBehindAnother", 3);
     if (other && layer != other && !layer->ContainsLayer(other) && !NestsWithin(layer, other->Parent()))
         RaiseTooDeep(state, "PlaceLayerBehindAnother");
+    if (RefusedInLayerScript("PlaceLayerBehindAnother", kNoMoves))
+        return;
     self->PlaceLayerBehindAnother(layer, other);
 }
 

@@ -168,6 +168,24 @@ const HostileLayerDocument kEscapes[] = {
         "  os.remove(name)\n"
         "end\n",
         "ImportEPS refused: a layer script does not add layers", false },
+    { "moved_layer",
+        "function LayerScript(si)\n"
+        "  local group = si.document:LayerByName('Group')\n"
+        "  si:PlaceLayerBehindAnother(si:LayerAsGroup(group):LayerByName('Inner'), group)\n"
+        "end\n",
+        "PlaceLayerBehindAnother refused: a layer script does not move layers", false },
+    { "grouped_layer",
+        "function LayerScript(si)\n"
+        "  local group = si.document:LayerByName('Group')\n"
+        "  si:PlaceLayerInGroup(si:LayerAsGroup(group):LayerByName('Inner'), group, false)\n"
+        "end\n",
+        "PlaceLayerInGroup refused: a layer script does not move layers", false },
+    { "undo_step",
+        "function LayerScript(si)\n"
+        "  si.document:PrepUndo(si.layer)\n"
+        "  si.document:PrepMultiUndo()\n"
+        "end\n",
+        "PrepUndo refused: a layer script keeps no undo steps: what it changes is part of its frame", false },
 };
 
 TEST(BudgetEscapeLayerScripts, EveryWayPastTheBudgetEndsWithTheReasonOnce)
@@ -183,10 +201,13 @@ TEST(BudgetEscapeLayerScripts, EveryWayPastTheBudgetEndsWithTheReasonOnce)
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(Count(run.output, kind.reason), 1u) << run.output.substr(0, 4000);
         EXPECT_LT(LongestLine(run.output), 4000u);
-        // Nothing was added: the group still holds its one layer, and no other came beside it.
+        // Nothing was added or moved: the group still holds its one layer, and no other came
+        // beside it.
         const std::string text = ReadAll(saved);
         EXPECT_EQ(Count(text, "Layer 2"), 0u);
         EXPECT_EQ(Count(text, "Layer 7"), 0u);
+        const std::string opened = ReadAll(doc);
+        EXPECT_EQ(text.substr(text.find("### layers")), opened.substr(opened.find("### layers")));
     }
 }
 
