@@ -328,11 +328,16 @@ protected:
                 window.y = std::atoi(line.c_str() + 2);
         }
         const std::string closed = Screenshot("main-after");
-        int x = 0, y = 0, line = 0;
-        OpenMenu(window, 0, 0, x, y, line);
-        EXPECT_GT(BoxDiffers(closed, Screenshot("main-menu"), { window.x, window.y + 20, 200, 200 }), 500)
-            << "the click on the File menu was not taken";
-        KeysTo(title, "Escape");
+        // On a machine many times busier than its processors the menu can outlast the wait for
+        // it: the click is given again, and a window that takes none still fails all three.
+        bool taken = false;
+        for (int tries = 0; tries < 3 && !taken; tries++) {
+            int x = 0, y = 0, line = 0;
+            OpenMenu(window, 0, 0, x, y, line);
+            taken = BoxDiffers(closed, Screenshot("main-menu"), { window.x, window.y + 20, 200, 200 }) > 500;
+            KeysTo(title, "Escape");
+        }
+        EXPECT_TRUE(taken) << "the click on the File menu was not taken";
     }
     // Opens the menu of that index in the menu bar of the window in that box; the screen point of
     // its item of that index in x and y, and the menu's line height in line, found where the

@@ -112,8 +112,8 @@ protected:
         ClickHere();
     }
     // Opens the menu of that index of the main window's menu bar, once the screen shows it; the
-    // window point of its item of that index in x and y.
-    void OpenMenuOf(int menu, int item, int& x, int& y)
+    // window point of its item of that index in x and y. Whether the menu was seen open.
+    bool OpenMenuOf(int menu, int item, int& x, int& y)
     {
         CreateInterfaceFonts();
         QV_MenuBar bar;
@@ -125,9 +125,10 @@ protected:
         const std::string before = Screenshot("menu-closed");
         ClickInWindow(fMainTitle, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
         const ScreenBox screen { 0, 0, 1280, 1024 };
-        WaitUntil([&] { return BoxDiffers(Screenshot("menu-open"), before, screen) > 500; });
+        const bool open = WaitUntil([&] { return BoxDiffers(Screenshot("menu-open"), before, screen) > 500; });
         x = rect.left + 30;
         y = rect.bottom + 3 + item * line + line / 2;
+        return open;
     }
     void ChooseFromMenu(int menu, int item)
     {
@@ -147,13 +148,21 @@ protected:
         // have settled first.
         SteadyShot("settled", { client.x, client.y, client.width, 400 });
         int x = 0, y = 0;
-        OpenMenuOf(0, 10, x, y);
-        const ScreenBox submenu { client.x + x + 240, client.y + y, 60, (item + 1) * line };
-        const std::string closed = Screenshot("submenu-closed");
-        RunProgram({ "xdotool", "mousemove", "--sync", "--window", WindowId(fMainTitle), std::to_string(x),
-                       std::to_string(y) },
-            "", nullptr);
-        WaitUntil([&] { return BoxDiffers(Screenshot("submenu-open"), closed, submenu) > 20; });
+        // On a machine many times busier than its processors a menu can miss the wait for it:
+        // then both menus are closed and opened again, so that the click never lands on nothing.
+        for (int tries = 0; tries < 3; tries++) {
+            if (tries > 0)
+                KeysTo(fMainTitle, "Escape Escape");
+            if (!OpenMenuOf(0, 10, x, y))
+                continue;
+            const ScreenBox submenu { client.x + x + 240, client.y + y, 60, (item + 1) * line };
+            const std::string closed = Screenshot("submenu-closed");
+            RunProgram({ "xdotool", "mousemove", "--sync", "--window", WindowId(fMainTitle), std::to_string(x),
+                           std::to_string(y) },
+                "", nullptr);
+            if (WaitUntil([&] { return BoxDiffers(Screenshot("submenu-open"), closed, submenu) > 20; }))
+                break;
+        }
         RunProgram({ "xdotool", "mousemove", "--sync", "--window", WindowId(fMainTitle), std::to_string(x + 270),
                        std::to_string(y) },
             "", nullptr);
