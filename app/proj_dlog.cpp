@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <tuple>
 
 #include "app_prefs.h"
 #include "interface_fonts.h"
@@ -65,15 +64,6 @@ QV_StaticText* Label(const char* text, int32_t width)
     auto* label = new QV_StaticText(text);
     label->ResetSize(width, label->Size().y);
     return label;
-}
-
-// What the dialog sets in the document: an OK that changes none of it leaves the document
-// unmodified.
-auto SettingsOf(const VornDoc& doc)
-{
-    const rgb_color& back = doc.fBackColor;
-    return std::make_tuple(doc.fWidth, doc.fHeight, doc.fFps, doc.fStartFrame, doc.fEndFrame, back.r, back.g,
-        back.b, back.a, doc.fDepthSort, doc.fDistanceSort, doc.fStereoSeparation, doc.fExtraSwfFrame);
 }
 
 } // namespace
@@ -209,7 +199,6 @@ void ProjDlog::ExchangeData(bool apply)
         return;
     }
     const ProjectValues values = FieldValues();
-    const auto before = SettingsOf(*fDocument);
     fDocument->SetShape(values.width, values.height);
     if (fFps->fText != fShownFps)
         fDocument->SetFps(values.fps);
@@ -222,8 +211,7 @@ void ProjDlog::ExchangeData(bool apply)
     fDocument->FullDepthSort();
     fDocument->fStereoSeparation = -1.0f;
     fDocument->fExtraSwfFrame = fExtraSwfFrame->Value();
-    if (SettingsOf(*fDocument) != before)
-        fDocument->SetDirty();
+    fDocument->SetDirty();
 }
 
 bool ProjDlog::OnValidate()
