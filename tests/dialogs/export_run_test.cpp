@@ -71,6 +71,24 @@ protected:
         fSettings.fPath = path.c_str();
         return fSettings;
     }
+    // A document of shapes over frames 1 to 24 with a second of stereo 440 Hz tone on a sound layer.
+    bool ToneDocument(VornDoc& doc, int32_t width, int32_t height)
+    {
+        const std::string tone = fFolder.File("tone.wav");
+        if (RunProgram({ "ffmpeg", "-v", "quiet", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-ac", "2",
+                           "-ar", "44100", tone },
+                "", nullptr, 60000)
+            != 0)
+            return false;
+        ShapeDocument(doc, width, height, 24, 1, 24);
+        auto* audio = new AudioLayer;
+        if (audio->SetAudioFile(tone.c_str()) != 0) {
+            delete audio;
+            return false;
+        }
+        doc.AddLayer(audio);
+        return true;
+    }
     int32_t Avi() const { return ExportWriterCount(); }
     int32_t Swf() const { return ExportWriterCount() + 2; }
 
@@ -98,16 +116,8 @@ TEST_F(ExportRunTest, SoundOnlyWhenTheExportStartsAtTheDocumentsStart)
 {
     if (!fMedia)
         GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
-    const std::string tone = fFolder.File("tone.wav");
-    ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "quiet", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-ac", "2",
-                             "-ar", "44100", tone },
-                  "", nullptr, 60000),
-        0);
     VornDoc doc;
-    ShapeDocument(doc, 64, 48, 24, 1, 24);
-    auto* audio = new AudioLayer;
-    ASSERT_EQ(audio->SetAudioFile(tone.c_str()), 0);
-    doc.AddLayer(audio);
+    ASSERT_TRUE(ToneDocument(doc, 64, 48));
 
     const std::string whole = fFolder.File("whole.avi");
     ASSERT_TRUE(Export(doc, Settings(Avi(), 1, 24, whole)));
@@ -127,16 +137,8 @@ TEST_F(ExportRunTest, AMovieWhoseSoundCouldNotBeWrittenIsNotSaidDone)
 {
     if (!fMedia)
         GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
-    const std::string tone = fFolder.File("tone.wav");
-    ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "quiet", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-ac", "2",
-                             "-ar", "44100", tone },
-                  "", nullptr, 60000),
-        0);
     VornDoc doc;
-    ShapeDocument(doc, 32, 24, 24, 1, 24);
-    auto* audio = new AudioLayer;
-    ASSERT_EQ(audio->SetAudioFile(tone.c_str()), 0);
-    doc.AddLayer(audio);
+    ASSERT_TRUE(ToneDocument(doc, 32, 24));
     // The mix of one second is 176,444 bytes; the movie's frames come to less than the middle
     // limits, more than the first ones.
     bool movieLeft = false;
