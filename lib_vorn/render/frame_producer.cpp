@@ -28,6 +28,9 @@ constexpr int32_t kFramesAheadPerWorker = 2;
 constexpr int64_t kMemoryShareDivisor = 2;
 constexpr int32_t kEffectsMargin = 64;
 constexpr int32_t kExtraSmoothMargin = 256;
+// How long the writer goes without a converted frame's image before it asks for one: the export
+// window shows a frame at most every tenth of a second.
+constexpr std::chrono::milliseconds kShownImageInterval { 40 };
 
 bool HasLayerScript(VornLayer* layer)
 {
@@ -137,6 +140,9 @@ bool FrameProducer::Start(const RenderSettings& settings, int32_t workers, uint3
     fCount = (settings.fEndFrame - settings.fStartFrame) / fStep + 1;
     fWindow = kFramesAheadPerWorker * workers;
     fStop.store(false);
+    fImageWanted.store(true);
+    fImagesOnTheirWay.store(0);
+    fLastImageTaken = std::chrono::steady_clock::now();
     fNextToRender = 0;
     fNextToTake = 0;
     fWorking = 0;
@@ -318,10 +324,18 @@ void FrameProducer::Deliver(int32_t position, Result result)
     fChanged.notify_all();
 }
 
-bool FrameProducer::RenderPosition(
-    RenderJob& job, RenderSettings& settings, PlatMoviePictureMaker* maker, int32_t position, Result& result)
+bool FrameProducer::CarriesImage(int32_t position)
 {
-    result.fImage = FreeImage();
+    if (position != fCount - 1 && !fImageWanted.exchange(false))
+        return false;
+    fImagesOnTheirWay++;
+    return true;
+}
+
+bool FrameProducer::RenderPosition(RenderJob& job, RenderSettings& settings, PlatMoviePictureMaker* maker,
+    int32_t position, Result& result, std::unique_ptr<QV_BaseImage>& own)
+{
+    result.fImage = own ? std::move(own) : FreeImage();
     if (!result.fImage) {
         if (fStop.load())
             return false;
@@ -352,6 +366,8 @@ bool FrameProducer::RenderPosition(
             Recycle(result);
             return false;
         }
+        if (!CarriesImage(position))
+            own = std::move(result.fImage);
     }
     return true;
 }
@@ -391,9 +407,10 @@ void FrameProducer::RenderFrames(VornDoc* document, PlatMoviePictureMaker* maker
         RenderJob job;
         job.SetSeed(fSeed);
         job.fSettings = &settings;
+        std::unique_ptr<QV_BaseImage> own;
         for (int32_t position = copy ? NextPosition() : -1; position >= 0; position = NextPosition()) {
             Result result;
-            const bool rendered = RenderPosition(job, settings, maker, position, result);
+            const bool rendered = RenderPosition(job, settings, maker, position, result, own);
             if (fStop.load())
                 break;
             const bool failed = result.fStatus != 0;
@@ -401,6 +418,12 @@ void FrameProducer::RenderFrames(VornDoc* document, PlatMoviePictureMaker* maker
                 Deliver(position, std::move(result));
             if (!rendered)
                 break;
+        }
+        // A worker that ends early leaves its image to the others, which may be waiting for one.
+        if (own) {
+            Result left;
+            left.fImage = std::move(own);
+            Recycle(left);
         }
         // The job ends before the document it renders.
     }
@@ -425,6 +448,16 @@ int32_t FrameProducer::Take(int32_t position, QV_BaseImage& into, int32_t waitMs
     Result result = std::move(found->second);
     fDone.erase(found);
     guard.unlock();
+    if (result.fStatus == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (result.fImage) {
+            fLastImageTaken = now;
+            if (result.fPicture)
+                fImagesOnTheirWay--;
+        } else if (now - fLastImageTaken >= kShownImageInterval && fImagesOnTheirWay.load() == 0) {
+            fImageWanted.store(true);
+        }
+    }
     // The window moves on once the frame's image is back for the workers.
     const int32_t status = Hand(result, into, failure, picture);
     guard.lock();
@@ -446,6 +479,11 @@ int32_t FrameProducer::Hand(
     if (result.fStatus != 0) {
         failure = result.fFailure;
         return result.fStatus;
+    }
+    if (!result.fImage) {
+        if (picture)
+            *picture = std::move(result.fPicture);
+        return kFrameReady;
     }
     QV_PixelBuffer from;
     QV_PixelBuffer to;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -30,6 +31,10 @@ class RenderSettings;
 // once written, as the frames' images do. Images and pictures are made only until the window
 // holds one each, and are reused from then on: fresh memory costs the kernel a clearing of
 // every page, as much as a fifteenth of an export's processor time when made for every frame.
+// A converted frame's image is only there to be shown, so each worker renders into an image of
+// its own and hands it over with the frame only when the writer has gone a while without one,
+// and with the last frame: a window of images would cost more in fresh memory than the
+// converting saves.
 //
 // A frame that fails keeps its place: Take reports it when the frames before it have been taken,
 // so that the first failure in frame order is the one reported, whichever worker met it first.
@@ -57,10 +62,11 @@ public:
     // when memory is short, see PlanWorkers) with every frame's random sequence drawn from seed.
     // False, with Note() saying why, when fewer than two workers would run: the document cannot
     // be copied, or the memory or the range allow only one; the caller then renders alone.
-    // With a movie that takes converted pictures, every frame comes with its picture as well.
+    // With a movie that takes converted pictures, every frame comes with its picture as well,
+    // and its image only now and then (see above).
     bool Start(const RenderSettings& settings, int32_t workers, uint32_t seed, const PlatMovieOut* movie = nullptr);
     // The frame of that position in the range (0 for the first), put into the image (the
-    // document's size): kFrameReady; kFrameNotYet when it was not done within waitMs; or the
+    // document's size; a converted frame without its image leaves the image as it was): kFrameReady; kFrameNotYet when it was not done within waitMs; or the
     // status of its failure, with the failure's text. A plain image trades its pixels with the
     // worker's, so a pointer to the image's pixels does not outlive the call; any other image is
     // copied into.
@@ -98,9 +104,12 @@ private:
     void Work(VornDoc* document, PlatMoviePictureMaker* maker);
     void RenderFrames(VornDoc* document, PlatMoviePictureMaker* maker);
     // Renders one position into the result (and its picture with a maker); false when the
-    // worker is to stop.
+    // worker is to stop. With a maker the frame is rendered into the worker's own image, which
+    // stays with the worker unless the frame is to carry it.
     bool RenderPosition(RenderJob& job, RenderSettings& settings, PlatMoviePictureMaker* maker,
-        int32_t position, Result& result);
+        int32_t position, Result& result, std::unique_ptr<QV_BaseImage>& own);
+    // Whether the converted frame of that position goes to the writer with its image.
+    bool CarriesImage(int32_t position);
     // The next position for a worker, waiting while the window is full; -1 when none is left.
     int32_t NextPosition();
     void Deliver(int32_t position, Result result);
@@ -128,6 +137,12 @@ private:
     // One per worker, owned here so that they outlive the threads using them.
     std::vector<std::unique_ptr<PlatMoviePictureMaker>> fMakers;
     std::atomic<bool> fStop { false };
+    // Set when the writer has gone long enough without a converted frame's image and none is on
+    // its way; the next worker to finish a frame hands its image over with it. Only the writer's
+    // thread reads and writes the time.
+    std::atomic<bool> fImageWanted { true };
+    std::atomic<int32_t> fImagesOnTheirWay { 0 };
+    std::chrono::steady_clock::time_point fLastImageTaken;
 
     // Guarded by fLock.
     std::mutex fLock;

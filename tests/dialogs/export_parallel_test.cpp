@@ -80,6 +80,8 @@ struct Outcome {
     std::string failure;
     int32_t frame = 0;
     bool finished = false;
+    // The pixels the run's image holds at its end: the last frame's, however many threads made it.
+    std::string shown;
 };
 
 // Exports a fresh moving document on that many threads, for that many steps or to the end.
@@ -111,6 +113,12 @@ Outcome Export(int32_t format, const std::string& path, int32_t workers, int32_t
     outcome.finished = run.Finish(false, reason);
     if (outcome.failure.empty())
         outcome.failure = reason.CString();
+    QV_PixelBuffer pixels;
+    if (frame.GetPixelBuffer(pixels) == 0) {
+        for (int32_t y = 0; y < pixels.height; y++)
+            outcome.shown.append(reinterpret_cast<const char*>(pixels.pixels + int64_t(y) * pixels.rowBytes),
+                size_t(pixels.width) * 4);
+    }
     return outcome;
 }
 
@@ -182,6 +190,8 @@ TEST_F(ExportParallelTest, FourThreadsWriteTheFilesOneThreadWrites)
         EXPECT_EQ(shared.failure, "");
         EXPECT_EQ(alone.workers, 1);
         EXPECT_EQ(shared.workers, 4);
+        EXPECT_FALSE(alone.shown.empty());
+        EXPECT_TRUE(shared.shown == alone.shown) << "the run ends showing another frame than its last";
         const auto expected = Files(one);
         EXPECT_EQ(expected.size(), road.format == PngWriterIndex ? size_t(kFrames) : size_t(1));
         const auto written = Files(four);
