@@ -121,6 +121,12 @@ void WriteFixture(const fs::path& path)
     ASSERT_EQ(doc.Save(""), 0);
 }
 
+class Lines : public QV_ConsoleLineSink {
+public:
+    void ConsoleLine(const char* text, rgb_color) override { fText += std::string(text) + "\n"; }
+    std::string fText;
+};
+
 class ToolSteps : public ::testing::Test {
 protected:
     ToolSteps()
@@ -223,6 +229,71 @@ TEST_F(ToolSteps, AGestureIsOneStepWhenItChangesTheDocumentAndNoneWhenItDoesNot)
     }
     // The walk reached the tools' edits, not only their refusals.
     EXPECT_GT(changes, 100);
+}
+
+// The installation's menu scripts likewise, on each layer at frames 0 and 10, with the fixture's
+// selection and with every point selected, without keys and with keys after frame 0: a run that
+// changed something is one step, and one that changed nothing keeps none and says why in the
+// console.
+TEST_F(ToolSteps, AMenuScriptIsOneStepWhenItChangesTheDocumentAndSaysWhyWhenItDoesNot)
+{
+    const fs::path fixture = folder / "fixture.celv";
+    WriteFixture(fixture);
+    Lines lines;
+    QV_LuaConsole::AddSink(&lines);
+    int32_t changes = 0, refusals = 0;
+    for (int32_t i = 0; i < registry.CountMenuScripts(); i++) {
+        MenuScript* script = registry.MenuScriptAt(i);
+        const std::string label = script->fUILabel.CString();
+        for (const char* layer : { "Sheet", "Skin", "Rig" }) {
+            for (const char* frame : { "0", "10" }) {
+                for (int32_t variant = 0; variant < 4; variant++) {
+                    SCOPED_TRACE(label + " on " + layer + " at " + frame + " variant " + std::to_string(variant));
+                    HarnessDocument document(&registry);
+                    ASSERT_TRUE(document.Open(fixture.string()));
+                    ASSERT_TRUE(document.SelectLayer(layer));
+                    ASSERT_TRUE(document.SetFrame(frame));
+                    VornDoc& doc = *document.fDoc;
+                    VornLayer* current = doc.GetSelectedLayer();
+                    auto* vector = dynamic_cast<MeshLayer*>(current);
+                    if ((variant & 1) && vector)
+                        vector->Mesh()->SelectAll();
+                    if (variant & 2) {
+                        current->fAlpha.SetValue(5, 0.5f);
+                        current->fAlpha.SetValue(15, 0.25f);
+                    }
+                    {
+                        ScriptInterface record(&doc, document.fView.get());
+                        if (!script->IsEnabled(&record))
+                            continue;
+                    }
+                    doc.fDirty = false;
+                    const std::string before = ContentText(doc);
+                    const int32_t level = doc.fUndoLevel;
+                    QV_LuaConsole::FlushPending();
+                    lines.fText.clear();
+                    ASSERT_TRUE(document.Menu(label));
+                    QV_LuaConsole::FlushPending();
+                    const std::string after = ContentText(doc);
+                    const bool changed = after != before;
+                    changes += changed ? 1 : 0;
+                    refusals += changed ? 0 : 1;
+                    EXPECT_EQ(doc.fUndoLevel, level + (changed ? 1 : 0));
+                    EXPECT_EQ(doc.fDirty, changed);
+                    EXPECT_EQ(lines.fText.empty(), changed) << lines.fText;
+                    if (!changed || doc.fUndoLevel != level + 1)
+                        continue;
+                    ASSERT_TRUE(doc.Undo());
+                    EXPECT_EQ(ContentText(doc), before);
+                    ASSERT_TRUE(doc.Redo());
+                    EXPECT_EQ(ContentText(doc), after);
+                }
+            }
+        }
+    }
+    QV_LuaConsole::RemoveSink(&lines);
+    EXPECT_GT(changes, 0);
+    EXPECT_GT(refusals, 0);
 }
 
 } // namespace
