@@ -351,8 +351,13 @@ void MainLayer::KeyForTool(int32_t key, int32_t modifiers)
     const bool deleting = key == KEY_DELETE || key == KEY_BACKSPACE;
     const bool refused = deleting && fDoc->CurFrame() != 0 && gPrefs.disableDrawingToolsNonZero
         && fCurrentTool->fTableName != "QV_VideoTracking";
-    if (refused)
+    if (refused) {
+        // Edit > Clear and Edit > Cut come here too: a key that deletes nothing says why.
+        if (fStatusBar)
+            fStatusBar->SetLeftText(Localize("/Windows/MainLayer/DeleteOnlyAtFrame0=Nothing deleted: drawing tools "
+                                             "work only on frame 0 (Preferences: Enable drawing tools only on frame 0)"));
         return;
+    }
     ScriptInterface record(fDoc, canvas);
     KeyEvent event;
     event.Fill(canvas, key, modifiers);

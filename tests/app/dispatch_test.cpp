@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "main_layer.h"
 #include "meshlayer.h"
 #include "qv_layout_view.h"
+#include "qv_memstream.h"
 #include "qv_message.h"
 #include "qv_static_picture.h"
 #include "resource_images.h"
@@ -324,6 +326,106 @@ TEST_F(DispatchTest, ClearingTheDocumentsAnimationAsksAndForgetsTheUndoHistory)
     Send(CMD_RESET_ALL_CHANNELS);
     ASSERT_EQ(fLayer->questions.size(), 3u);
     EXPECT_EQ(fLayer->questions[2], "The selected layer may contain sub-layers.");
+}
+
+std::string SavedText(VornDoc& doc)
+{
+    QV_MemStream stream;
+    stream.Open(0);
+    doc.Write(nullptr, &stream);
+    return std::string(stream.Data(), size_t(stream.Position()));
+}
+
+// Every command of the layer's table on a small document, once where it changes something and
+// once where it finds nothing to change: a change is one undo step that gives back the text
+// saved before and redoes the text after, and marks the document modified; no change keeps no
+// step and leaves the mark alone.
+TEST_F(DispatchTest, EveryCommandIsOneStepWhenItChangesTheDocumentAndNoneWhenItDoesNot)
+{
+    struct Row {
+        const char* what;
+        std::function<void()> setup;
+        int32_t command;
+        int32_t steps;
+        // Changes only what is selected: no step of the history and no modified mark.
+        bool selects = false;
+    };
+    const auto selectPoint = [this] { Mesh()->GetPoint(1)->fSelected = true; };
+    const auto twoShapes = [this](int32_t selected) {
+        DrawRectangle(QV_Vector2 { 0, 0 }, QV_Vector2 { 0.1f, 0.1f });
+        DrawRectangle(QV_Vector2 { 0.2f, 0 }, QV_Vector2 { 0.3f, 0.1f });
+        Mesh()->GetShape(selected)->fSelected = true;
+    };
+    const auto keyed = [this] {
+        fDoc->GetSelectedLayer()->fAlpha.SetValue(12, 0.5f);
+        SetFrame(20);
+        fDoc->GetSelectedLayer()->SetCurFrame(20);
+    };
+    const Row rows[] = {
+        { "peak", selectPoint, CMD_PEAK, 1 },
+        { "smooth on smooth points", selectPoint, CMD_SMOOTH, 0 },
+        { "reset line width", [&] { selectPoint(); Mesh()->GetPoint(1)->fWidth.SetValue(0, 0.5f); }, CMD_RESET_LINE_WIDTH, 1 },
+        { "reset line width unset", selectPoint, CMD_RESET_LINE_WIDTH, 0 },
+        { "snap to grid", [&] { selectPoint(); gToggles.gridShown = true; }, CMD_SNAP_POINTS_TO_GRID, 1 },
+        { "raise the lower shape", [&] { twoShapes(0); }, CMD_RAISE_SHAPE, 1 },
+        { "raise the top shape", [&] { twoShapes(1); }, CMD_RAISE_SHAPE, 0 },
+        { "raise the top shape to front", [&] { twoShapes(1); }, CMD_RAISE_TO_FRONT, 0 },
+        { "lower the bottom shape", [&] { twoShapes(0); }, CMD_LOWER_SHAPE, 0 },
+        { "lower the bottom shape to back", [&] { twoShapes(0); }, CMD_LOWER_TO_BACK, 0 },
+        { "lower the top shape", [&] { twoShapes(1); }, CMD_LOWER_SHAPE, 1 },
+        { "hide shape", [&] { twoShapes(1); }, CMD_HIDE_SHAPE, 1 },
+        { "show all with none hidden", [&] { twoShapes(1); }, CMD_SHOW_ALL_SHAPES, 0 },
+        { "reset points moved at 10", [&] { selectPoint(); SetFrame(10); fDoc->GetSelectedLayer()->SetCurFrame(10); Mesh()->GetPoint(1)->SetPos(QV_Vector2 { 0.5f, 0.5f }, 10); }, CMD_RESET_POINTS, 1 },
+        // Unmoved points are keyed where they stand: a key more.
+        { "reset points unmoved at 10", [&] { selectPoint(); SetFrame(10); fDoc->GetSelectedLayer()->SetCurFrame(10); }, CMD_RESET_POINTS, 1 },
+        { "reset all points keyed there already", [&] { SetFrame(10); fDoc->GetSelectedLayer()->SetCurFrame(10); for (int32_t i = 0; i < 3; i++) Mesh()->GetPoint(i)->SetPos(Mesh()->GetPoint(i)->fAnimPos.GetValue(0), 10); }, CMD_RESET_ALL_POINTS, 0 },
+        { "clear layer animation", keyed, CMD_CLEAR_LAYER_ANIMATION, 1 },
+        { "clear layer animation without keys", [] {}, CMD_CLEAR_LAYER_ANIMATION, 0 },
+        { "reset all channels", keyed, CMD_RESET_ALL_CHANNELS, 1 },
+        { "reset all channels without keys", [&] { SetFrame(20); fDoc->GetSelectedLayer()->SetCurFrame(20); }, CMD_RESET_ALL_CHANNELS, 1 },
+        { "set layer start time", [&] { SetFrame(30); }, CMD_SET_LAYER_START_TIME, 1 },
+        { "set layer start time at 0", [] {}, CMD_SET_LAYER_START_TIME, 0 },
+        { "reset all bones on a vector layer", [&] { SetFrame(30); }, CMD_RESET_ALL_BONES, 0 },
+        { "release layer", [] {}, CMD_RELEASE_LAYER, 0 },
+        { "select all", [] {}, CMD_SELECT_ALL, 0, true },
+        { "select none", selectPoint, CMD_SELECT_NONE, 0, true },
+        { "select inverse", [] {}, CMD_SELECT_INVERSE, 0, true },
+        { "select connected", selectPoint, CMD_SELECT_CONNECTED, 0, true },
+        { "copy", selectPoint, CMD_COPY, 0 },
+        { "show grid", [] {}, CMD_SHOW_GRID, 0 },
+        { "safe area", [] {}, CMD_SHOW_SAFE_AREA, 0 },
+        { "frame skipping", [] {}, CMD_ALLOW_FRAME_SKIPPING, 0 },
+        { "mute", [] {}, CMD_MUTE_AUDIO, 0 },
+        { "hide controlled bones", [] {}, CMD_HIDE_CONTROLLED_BONES, 0 },
+        { "reset view", [] {}, CMD_RESET_VIEW, 0 },
+    };
+    const EditorToggles toggles = gToggles;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        AddPoints(3);
+        row.setup();
+        fDoc->fDirty = false;
+        const std::string before = SavedText(*fDoc);
+        const int32_t level = fDoc->fUndoLevel;
+        Send(row.command);
+        gToggles = toggles;
+        const std::string after = SavedText(*fDoc);
+        EXPECT_EQ(fDoc->fUndoLevel, level + row.steps);
+        EXPECT_EQ(fDoc->fDirty, row.steps == 1);
+        if (row.steps == 0) {
+            if (!row.selects) {
+                EXPECT_EQ(after, before);
+            }
+            continue;
+        }
+        EXPECT_NE(after, before);
+        Send(CMD_UNDO);
+        EXPECT_EQ(SavedText(*fDoc), before);
+        Send(CMD_REDO);
+        EXPECT_EQ(SavedText(*fDoc), after);
+    }
 }
 
 TEST_F(DispatchTest, TheRecordingToolsRectangleUndoesAndRedoes)

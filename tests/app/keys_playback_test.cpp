@@ -399,6 +399,15 @@ TEST_F(KeysAndPlayback, DeleteAwayFromFrameZeroReachesOnlyTheTrackingTool)
     Key(KEY_DELETE);
     Key(KEY_BACKSPACE);
     EXPECT_EQ(ToolLog().find("OnKeyDown"), std::string::npos) << ToolLog();
+    // Refused, and said so: Edit > Clear is the same key.
+    const char* refused = "Nothing deleted: drawing tools work only on frame 0 (Preferences: Enable "
+                                "drawing tools only on frame 0)";
+    EXPECT_EQ(fLayer->fStatusBar->fLeftText, refused);
+    fLayer->fStatusBar->SetLeftText("");
+    QV_Message clear(CMD_CLEAR);
+    fLayer->HandleMessage(&clear);
+    EXPECT_EQ(fLayer->fStatusBar->fLeftText, refused);
+    EXPECT_EQ(ToolLog().find("OnKeyDown"), std::string::npos) << ToolLog();
     fDoc->SetCurFrame(0);
     Key(KEY_DELETE);
     EXPECT_TRUE(ToolGotKey(KEY_DELETE));

@@ -41,7 +41,7 @@ end
 local function Tilt(self, si, layer, mouse)
     local frame = CelUtil.KeyFrame(si)
     local from = CelRig.LayerPointInParent(si, layer, mouse.startVec)
-    local to = CelRig.LayerPointInParent(si, layer, mouse.vec)
+    local to = CelRig.BackAtPress(mouse) and from or CelRig.LayerPointInParent(si, layer, mouse.vec)
     layer.fRotationY:SetValue(frame, Snapped(self.tiltY + (to.x - from.x) * math.pi, mouse.shiftKey))
     layer.fRotationX:SetValue(frame, Snapped(self.tiltX + (to.y - from.y) * math.pi, mouse.shiftKey))
 end
@@ -54,7 +54,8 @@ function QV_RotateLayer:OnMouseMoved(si, mouse)
     if self.tilt then
         Tilt(self, si, layer, mouse)
     else
-        local now = Direction(self.center, CelRig.LayerPointInParent(si, layer, mouse.vec))
+        local now = CelRig.BackAtPress(mouse) and self.start
+            or Direction(self.center, CelRig.LayerPointInParent(si, layer, mouse.vec))
         layer.fRotationZ:SetValue(CelUtil.KeyFrame(si), Snapped(self.angle + now - self.start, mouse.shiftKey))
     end
     CelUtil.Modified(si)

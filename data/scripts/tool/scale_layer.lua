@@ -39,7 +39,9 @@ function QV_ScaleLayer:OnMouseMoved(si, mouse)
     local now = CelRig.LayerPointInParent(si, layer, mouse.vec)
     local dx, dy = now.x - self.center.x, now.y - self.center.y
     local sx, sy
-    if mouse.shiftKey then
+    if CelRig.BackAtPress(mouse) then
+        sx, sy = 1, 1
+    elseif mouse.shiftKey then
         sx, sy = 1, 1
         if math.abs(self.dx) >= math.abs(self.dy) then
             sx = dx / self.dx

@@ -34,7 +34,7 @@ function QV_TransformLayer:OnMouseMoved(si, mouse)
     if layer == nil then
         return
     end
-    local now = CelRig.LayerPointInParent(si, layer, mouse.vec)
+    local now = CelRig.BackAtPress(mouse) and self.start or CelRig.LayerPointInParent(si, layer, mouse.vec)
     local dx, dy = now.x - self.start.x, now.y - self.start.y
     if mouse.shiftKey then
         if math.abs(dx) > math.abs(dy) then

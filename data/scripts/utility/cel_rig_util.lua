@@ -250,6 +250,14 @@ function CelRig.DraggedLayer(self, si)
     return layer
 end
 
+-- True when a layer drag's mouse is back on the pixel it was pressed on: the layer then takes
+-- the values read at the press. The mouse read through the layer the drag has moved gives the
+-- press's point back only to within rounding, which would leave a layer that looks untouched
+-- changed by a hair, and its undo step kept.
+function CelRig.BackAtPress(mouse)
+    return mouse.pt.x == mouse.startPt.x and mouse.pt.y == mouse.startPt.y
+end
+
 -- A layer drag's move remembers where it was, for the release.
 function CelRig.LayerMoved(self, mouse)
     self.lastPt = { x = mouse.pt.x, y = mouse.pt.y }
