@@ -521,8 +521,8 @@ std::vector<Case> OffThePage()
             std::string(kHeader)
                 + "1 0 0 setrgbcolor 20 20 moveto 180 20 lineto 1e38 1e38 lineto closepath fill\n"
                   "0 0 0.8 setrgbcolor 16 setlinewidth 1 setlinecap 20 60 moveto 1e38 -1e37 lineto stroke\n"
-                  "0 0.6 0 setrgbcolor 20 120 moveto 1e30 0 rlineto 1e30 0 rlineto 0 1e30 rlineto closepath fill\n"
-                  "showpage\n",
+                  "0 0.6 0 setrgbcolor 20 120 moveto 1e30 0 rlineto 1e30 0 rlineto 0 1e30 rlineto\n"
+                  "closepath fill\nshowpage\n",
             "", {}, {}, 0.15, 0.8 },
     };
 }
@@ -1164,9 +1164,9 @@ std::vector<Case> InksJoinsAndShadings()
         // A thick line that turns straight back: past any mitre limit, PostScript cuts it off flat
         // there, where the layer rounds it.
         { "a line turned straight back",
-            std::string(kHeader) + "1 0 0 setrgbcolor 20 setlinewidth 20 100 moveto 180 100 lineto 60 100 lineto stroke\n"
-                                   "0 0 0.8 setrgbcolor 20 20 moveto 180 20 lineto 180 60 lineto 20 60 lineto fill\n"
-                                   "showpage\n",
+            std::string(kHeader)
+                + "1 0 0 setrgbcolor 20 setlinewidth 20 100 moveto 180 100 lineto 60 100 lineto stroke\n"
+                  "0 0 0.8 setrgbcolor 20 20 moveto 180 20 lineto 180 60 lineto 20 60 lineto fill\nshowpage\n",
             "", {}, { "bevelled corners round" }, 0.15, 0.8 },
         { "DeviceN inks", std::string(kHeader) + kInks, "", {}, { "Ghostscript flattened" }, 0.15, 0.8, { "grey" } },
         { "Indexed colours",
