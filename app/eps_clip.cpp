@@ -240,8 +240,8 @@ struct Turn {
 };
 
 // The corners of the subpath the line turns at (an open one's ends are none); a turn straight
-// back on itself is left out, as it has no outer side.
-std::vector<Turn> Turns(const EPSSubpath& subpath, bool closed)
+// back on itself is left out unless asked for (its half sine 0), as it has no outer side.
+std::vector<Turn> Turns(const EPSSubpath& subpath, bool closed, bool reversals = false)
 {
     std::vector<Turn> turns;
     const std::vector<QV_Vector2> p = Corners(subpath, closed);
@@ -252,6 +252,8 @@ std::vector<Turn> Turns(const EPSSubpath& subpath, bool closed)
         const float halfSine = std::sqrt(std::max(0.0f, (1 + in.Dot(out)) / 2));
         if (halfSine > 1e-6f)
             turns.push_back(Turn { p[i], in, out, halfSine });
+        else if (reversals)
+            turns.push_back(Turn { p[i], in, out, 0.0f });
     }
     return turns;
 }
@@ -263,8 +265,10 @@ EPSCornerReach EPSCornersReach(const EPSSubpath& subpath, bool closed, float hal
     EPSCornerReach reach;
     if (join == 1 || !(halfWidth > 0))
         return reach;
-    for (const Turn& t : Turns(subpath, closed)) {
-        if (join == 0 && 1 / t.halfSine <= miterLimit)
+    // A line that turns straight back is cut off flat there, past any mitre limit, where the
+    // layer rounds it by half its width.
+    for (const Turn& t : Turns(subpath, closed, true)) {
+        if (join == 0 && t.halfSine > 0 && 1 / t.halfSine <= miterLimit)
             reach.mitres = std::max(reach.mitres, halfWidth / t.halfSine - halfWidth);
         else
             reach.bevels = std::max(reach.bevels, halfWidth * (1 - t.halfSine));

@@ -183,12 +183,21 @@ int32_t CurveSteps(const QV_Vector2& from, const QV_Vector2* q)
     return steps;
 }
 
-// A coordinate as a float: one past a float's range is held at its edge rather than converted
-// out of range.
+// A coordinate as a float, held at an edge some 3.5 km off the page, as Ghostscript holds
+// points past its device's reach: a line towards a point further out still runs the way it
+// does in Ghostscript's drawing, where floats at the scale of the far point's would lose the
+// part that crosses the page to rounding. One that is not a number stays at the origin.
 float Narrow(double v)
 {
-    constexpr double kEdge = 1e30;
-    return float(v > kEdge ? kEdge : v < -kEdge ? -kEdge : v);
+    constexpr double kEdge = 1e7;
+    return float(v > kEdge ? kEdge : v < -kEdge ? -kEdge : v == v ? v : 0.0);
+}
+
+// A point a step beyond another (rmoveto, rlineto, rcurveto), held at the same edge: steps past
+// it would otherwise add up beyond a float's range.
+QV_Vector2 Beyond(const QV_Vector2& at, const QV_Vector2& step)
+{
+    return { Narrow(double(at.x) + double(step.x)), Narrow(double(at.y) + double(step.y)) };
 }
 
 // The page's transform, from the user space a file draws in to its default coordinates:
@@ -1298,7 +1307,7 @@ bool Reader::NamedPath(EPSName meaning, const std::string& t)
         return true;
     case EPSName::RMoveTo:
         if (EPSOperands(t, v, 2)) {
-            const QV_Vector2 to = fB.fCurrent + fG.ctm.Linear(v[0], v[1]);
+            const QV_Vector2 to = Beyond(fB.fCurrent, fG.ctm.Linear(v[0], v[1]));
             StartSubpath();
             fLog.Move(to);
             fB.MoveTo(to.x, to.y);
@@ -1310,7 +1319,7 @@ bool Reader::NamedPath(EPSName meaning, const std::string& t)
         return true;
     case EPSName::RLineTo:
         if (EPSOperands(t, v, 2)) {
-            const QV_Vector2 to = fB.fCurrent + fG.ctm.Linear(v[0], v[1]);
+            const QV_Vector2 to = Beyond(fB.fCurrent, fG.ctm.Linear(v[0], v[1]));
             fLog.Line(fB.fCurrent, to);
             fB.LineTo(to.x, to.y);
         }
@@ -1322,8 +1331,8 @@ bool Reader::NamedPath(EPSName meaning, const std::string& t)
     case EPSName::RCurveTo:
         if (EPSOperands(t, v, 6)) {
             const QV_Vector2 at = fB.fCurrent;
-            QV_Vector2 q[3] = { at + fG.ctm.Linear(v[0], v[1]), at + fG.ctm.Linear(v[2], v[3]),
-                at + fG.ctm.Linear(v[4], v[5]) };
+            QV_Vector2 q[3] = { Beyond(at, fG.ctm.Linear(v[0], v[1])), Beyond(at, fG.ctm.Linear(v[2], v[3])),
+                Beyond(at, fG.ctm.Linear(v[4], v[5])) };
             Cubic(q);
         }
         return true;

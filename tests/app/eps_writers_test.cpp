@@ -515,6 +515,15 @@ std::vector<Case> OffThePage()
                 + "1 0 0 setrgbcolor 50 50 square\n0 0 0.8 setrgbcolor 850 850 square\n"
                   "0 0.6 0 setrgbcolor 850 50 square\nshowpage\n",
             "", squares, { "Ghostscript flattened" }, 0.15, 0.8 },
+        // Points past a float's reach and steps that add up past it, as damaged files hold them:
+        // Ghostscript draws the lines towards them as far as the box, which they cross.
+        { "points far past any page",
+            std::string(kHeader)
+                + "1 0 0 setrgbcolor 20 20 moveto 180 20 lineto 1e38 1e38 lineto closepath fill\n"
+                  "0 0 0.8 setrgbcolor 16 setlinewidth 1 setlinecap 20 60 moveto 1e38 -1e37 lineto stroke\n"
+                  "0 0.6 0 setrgbcolor 20 120 moveto 1e30 0 rlineto 1e30 0 rlineto 0 1e30 rlineto\n"
+                  "closepath fill\nshowpage\n",
+            "", {}, {}, 0.15, 0.8 },
     };
 }
 
@@ -1152,6 +1161,13 @@ std::vector<Case> InksJoinsAndShadings()
     const std::string shading = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [90 0 190 0] /Function << /FunctionType 2 "
                                 "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 0.8] /N 1 >> /Extend [true true] >>";
     std::vector<Case> cases = {
+        // A thick line that turns straight back: past any mitre limit, PostScript cuts it off flat
+        // there, where the layer rounds it.
+        { "a line turned straight back",
+            std::string(kHeader)
+                + "1 0 0 setrgbcolor 20 setlinewidth 20 100 moveto 180 100 lineto 60 100 lineto stroke\n"
+                  "0 0 0.8 setrgbcolor 20 20 moveto 180 20 lineto 180 60 lineto 20 60 lineto fill\nshowpage\n",
+            "", {}, { "bevelled corners round" }, 0.15, 0.8 },
         { "DeviceN inks", std::string(kHeader) + kInks, "", {}, { "Ghostscript flattened" }, 0.15, 0.8, { "grey" } },
         { "Indexed colours",
             std::string(kHeader)
