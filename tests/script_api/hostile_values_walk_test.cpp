@@ -129,6 +129,47 @@ protected:
         lua_pop(state, 1);
     }
 
+    // The document as Write puts it in a fresh memory stream; "" with the error when not written.
+    static std::string Written(VornDoc& doc, std::string& error)
+    {
+        QV_MemStream stream;
+        if (stream.Open(0) != 0)
+            return "";
+        doc.Write(nullptr, &stream);
+        if (!stream.fError.IsEmpty()) {
+            error = stream.fError.CString();
+            return "";
+        }
+        return std::string(stream.Data(), size_t(stream.Position()));
+    }
+
+    // reopens(): "" when the document is written, read back by the document reader without a
+    // note, and written again the same; otherwise what went wrong.
+    static int Reopens(lua_State* state)
+    {
+        HostileValues* self = Self<HostileValues>(state);
+        std::string error, why;
+        const std::string saved = Written(self->doc, error);
+        if (saved.empty()) {
+            why = "not written: " + error;
+        } else {
+            QV_MemStream in;
+            in.Open(int32_t(saved.size()) + 2);
+            in.WriteBytes(saved.data(), int32_t(saved.size()));
+            in.Rewind();
+            in.fReading = true;
+            VornDoc back(&in);
+            if (back.fReadFailed)
+                why = std::string("not read: ") + in.fError.CString();
+            else if (!back.fReadNotes.empty())
+                why = "read with a note: " + back.fReadNotes[0];
+            else if (Written(back, error) != saved)
+                why = "written otherwise once read" + (error.empty() ? "" : ": " + error);
+        }
+        lua_pushstring(state, why.c_str());
+        return 1;
+    }
+
     void SetGlobals() override
     {
         Function("classBindings", ClassBindings);
@@ -188,6 +229,14 @@ TEST_F(HostileValues, WhatTheBindingsAcceptSavesCopiesAndReadsBack)
     ASSERT_TRUE(copy);
     ASSERT_FALSE(copy->fReadFailed) << error;
     EXPECT_EQ(FileText(*copy, second, error), saved) << error;
+}
+
+// Each value a binding accepts, alone in the document, saves and reads back as it was saved.
+TEST_F(HostileValues, EachValueTheBindingsAcceptReopens)
+{
+    Function("reopens", Reopens);
+    ASSERT_EQ(RunFile("hostile_walk.lua"), "");
+    EXPECT_EQ(Global("walkFaults"), "");
 }
 
 // The values a document keeps as floats take only numbers a float holds as they are.
