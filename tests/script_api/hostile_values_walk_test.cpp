@@ -231,7 +231,8 @@ TEST_F(HostileValues, WhatTheBindingsAcceptSavesCopiesAndReadsBack)
     EXPECT_EQ(FileText(*copy, second, error), saved) << error;
 }
 
-// Each value a binding accepts, alone in the document, saves and reads back as it was saved.
+// Each value a binding accepts is saved and read back at once, before a later value hides it: the
+// document reads without a note and writes again the same.
 TEST_F(HostileValues, EachValueTheBindingsAcceptReopens)
 {
     Function("reopens", Reopens);
