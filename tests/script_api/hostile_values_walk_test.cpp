@@ -129,43 +129,40 @@ protected:
         lua_pop(state, 1);
     }
 
-    // The document as Write puts it in a fresh memory stream; "" with the error when not written.
-    static std::string Written(VornDoc& doc, std::string& error)
+    // The document as Write puts it in the file; "" with the error when not written.
+    static std::string Written(VornDoc& doc, const std::filesystem::path& path, std::string& error)
     {
-        QV_MemStream stream;
-        if (stream.Open(0) != 0)
-            return "";
-        doc.Write(nullptr, &stream);
-        if (!stream.fError.IsEmpty()) {
-            error = stream.fError.CString();
+        QV_FileStream out;
+        if (out.Open(path.c_str(), false) != 0) {
+            error = "the file could not be made";
             return "";
         }
-        return std::string(stream.Data(), size_t(stream.Position()));
+        doc.Write(nullptr, &out);
+        if (!out.fError.IsEmpty() || !out.Commit()) {
+            error = out.fError.CString();
+            return "";
+        }
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
-    // reopens(): "" when the document is written, read back by the document reader without a
-    // note, and written again the same; otherwise what went wrong.
+    // reopens(): "" when the document is written, opened by the document reader without a note,
+    // and written again the same; otherwise what went wrong.
     static int Reopens(lua_State* state)
     {
         HostileValues* self = Self<HostileValues>(state);
+        const std::filesystem::path first = self->app / "saved.celv", second = self->app / "again.celv";
         std::string error, why;
-        const std::string saved = Written(self->doc, error);
-        if (saved.empty()) {
+        const std::string saved = Written(self->doc, first, error);
+        std::unique_ptr<VornDoc> back;
+        if (saved.empty())
             why = "not written: " + error;
-        } else {
-            QV_MemStream in;
-            in.Open(int32_t(saved.size()) + 2);
-            in.WriteBytes(saved.data(), int32_t(saved.size()));
-            in.Rewind();
-            in.fReading = true;
-            VornDoc back(&in);
-            if (back.fReadFailed)
-                why = std::string("not read: ") + in.fError.CString();
-            else if (!back.fReadNotes.empty())
-                why = "read with a note: " + back.fReadNotes[0];
-            else if (Written(back, error) != saved)
-                why = "written otherwise once read" + (error.empty() ? "" : ": " + error);
-        }
+        else if (!(back = ReadBack(first, error)) || back->fReadFailed)
+            why = "not read: " + error;
+        else if (!back->fReadNotes.empty())
+            why = "read with a note: " + back->fReadNotes[0];
+        else if (Written(*back, second, error) != saved)
+            why = "written otherwise once read" + (error.empty() ? "" : ": " + error);
         lua_pushstring(state, why.c_str());
         return 1;
     }
