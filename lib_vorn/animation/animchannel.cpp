@@ -4,6 +4,7 @@
 #include <new>
 
 #include "console_sink.h"
+#include "field_ranges.h"
 
 AnimChannel::AnimChannel()
     : fKeyCount(0)
@@ -214,6 +215,11 @@ void AnimChannel::GrowKeyArrays()
     SetKeyArrays(frames, interps, capacity);
 }
 
+int32_t AnimChannel::KeptKeyFrame(int32_t frame)
+{
+    return int32_t(KeptValue(RangedField::kKeyFrame, frame));
+}
+
 void AnimChannel::InsertKeySlot(int32_t index, int32_t frame)
 {
     std::copy_backward(fKeyFrames + index, fKeyFrames + fKeyCount, fKeyFrames + fKeyCount + 1);
@@ -279,6 +285,7 @@ int32_t AnimChannel::GetKeyWhen(int32_t id) const
 
 void AnimChannel::SetKeyWhen(int32_t id, int32_t frame)
 {
+    frame = KeptKeyFrame(frame);
     AnimChannel* channel = Working();
     const int32_t n = channel->fKeyCount;
     if (id < 0 || id >= n) {
@@ -310,7 +317,8 @@ void AnimChannel::SetKeyInterpByID(int32_t id, int32_t mode, float val1, float v
 void AnimChannel::SetKeyInterpSetting(int32_t frame, const InterpSetting& setting)
 {
     AnimChannel* channel = Working();
-    int32_t index = channel->KeyIndexAt(frame);
+    // The key a value set at the frame stands at.
+    int32_t index = channel->KeyIndexAt(KeptKeyFrame(frame));
     if (index >= 0)
         channel->fKeyInterps[index] = setting;
 }

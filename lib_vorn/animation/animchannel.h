@@ -143,6 +143,10 @@ protected:
     int32_t NextKeyCapacity() const;
     // Doubles the frame and interpolation arrays; the kinds grow their values alongside.
     void GrowKeyArrays();
+    // The frame a key is made at or moved to: within the key frames a document file keeps
+    // (field_ranges.h), so that keys pasted, dragged or rescaled far out read back where they
+    // stand instead of being moved onto the limit, where keys meet, when the file is opened.
+    static int32_t KeptKeyFrame(int32_t frame);
     // Opens slot index (later keys move up) and fills in the frame and the default
     // interpolation. The caller made room and stores the value.
     void InsertKeySlot(int32_t index, int32_t frame);

@@ -65,6 +65,7 @@ public:
     // active only the action changes, except at frame 0, which is the rest pose of both.
     void SetValue(int32_t frame, const Key& v)
     {
+        frame = KeptKeyFrame(frame);
         if (frame == fCurFrame)
             value = Traits::ToCached(v);
         if (fActiveAction) {

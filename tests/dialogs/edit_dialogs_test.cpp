@@ -11,8 +11,10 @@
 #include "channelinfo.h"
 #include "dialog_ids.h"
 #include "edit_dialogs.h"
+#include "field_ranges.h"
 #include "meshlayer.h"
 #include "qv_check_box.h"
+#include "qv_memstream.h"
 #include "qv_message.h"
 #include "qv_slider.h"
 #include "qv_text_control.h"
@@ -257,6 +259,45 @@ TEST_F(EditDialogs, RescaleMovesAChannelOfTwoCheckedRowsOnce)
     ASSERT_TRUE(dialog.OnValidate());
     dialog.ExchangeData(true);
     EXPECT_EQ(Keys(fLayer->fTranslation), (std::vector<int32_t> { 0, 48, 96 }));
+}
+
+// The document as a file holds it: "" with a failure when it is not written.
+std::string DocumentText(VornDoc& doc)
+{
+    QV_MemStream stream;
+    stream.Open(0);
+    doc.Write(nullptr, &stream);
+    EXPECT_TRUE(stream.fError.IsEmpty()) << stream.fError.CString();
+    return std::string(stream.Data(), size_t(stream.Position()));
+}
+
+// Keys pushed past the last frame a document keeps stop at it, and the document reopens as saved.
+TEST_F(EditDialogs, RescaledKeysStopAtTheLastKeyFrameAndReopen)
+{
+    const int32_t limit = int32_t(RangeOf(RangedField::kKeyFrame).high);
+    KeyTranslation({ 5, limit - 5, limit });
+    ScaleKeysDlog dialog(&fDoc, nullptr);
+    dialog.ExchangeData(false);
+    dialog.fStart->SetValue("1");
+    dialog.fEnd->SetValue("10");
+    dialog.fNewStart->SetValue("1");
+    dialog.fNewEnd->SetValue("20");
+    dialog.fRows.fChecks[RowOf(CHANNEL_LAYER_T)]->SetValue(true);
+    ASSERT_TRUE(dialog.OnValidate());
+    dialog.ExchangeData(true);
+    // Both later keys land on the limit; the later of them stays.
+    EXPECT_EQ(Keys(fLayer->fTranslation), (std::vector<int32_t> { 0, 10, limit }));
+    EXPECT_FLOAT_EQ(fLayer->fTranslation.GetValue(limit).x, float(limit));
+
+    const std::string saved = DocumentText(fDoc);
+    QV_MemStream in;
+    in.Open(int32_t(saved.size()) + 2);
+    in.WriteBytes(saved.data(), int32_t(saved.size()));
+    in.Rewind();
+    VornDoc back(&in);
+    ASSERT_FALSE(back.fReadFailed) << in.fError.CString();
+    EXPECT_TRUE(back.fReadNotes.empty()) << back.fReadNotes[0];
+    EXPECT_EQ(DocumentText(back), saved);
 }
 
 // A one-frame action of the layer's Z rotation.

@@ -9,6 +9,7 @@
 #include "animval.h"
 #include "animvec2.h"
 #include "animvec3.h"
+#include "field_ranges.h"
 #include "vorn_test_support.h"
 
 namespace {
@@ -283,6 +284,39 @@ TEST(AnimRecord, TextsWithQuotesStillReadBack)
     AnimString copy;
     EXPECT_EQ(Read(copy, Record(text)), "");
     EXPECT_EQ(copy.GetValue(4), "say \"hi\"");
+}
+
+// A key made or moved beyond the frames a record keeps stands at the nearer limit, where the
+// record reads it back, instead of being written where the reader would move it onto a neighbour.
+TEST(AnimRecord, KeysMadeOrMovedFarOutReadBackWhereTheyStand)
+{
+    const int32_t limit = int32_t(RangeOf(RangedField::kKeyFrame).high);
+    struct Door {
+        const char* what;
+        void (*move)(AnimVal& channel, int32_t frame);
+    };
+    const Door doors[] = {
+        { "SetValue", [](AnimVal& c, int32_t f) { c.SetValue(f, 7); } },
+        { "AddKey", [](AnimVal& c, int32_t f) { c.AddKey(f); } },
+        { "SetKeyWhen", [](AnimVal& c, int32_t f) { c.SetKeyWhen(f > 0 ? 2 : 0, f); } },
+    };
+    for (const Door& door : doors) {
+        for (const int32_t frame : { INT32_MAX, limit + 1, -limit - 1, INT32_MIN }) {
+            SCOPED_TRACE(std::string(door.what) + " " + std::to_string(frame));
+            AnimVal channel;
+            for (const int32_t at : { -10, 0, 10 })
+                channel.SetValue(at, float(at));
+            door.move(channel, frame);
+            channel.SetKeyInterp(frame, INTERP_STEP, 0, 0);
+            const int32_t kept = frame > 0 ? limit : -limit;
+            EXPECT_TRUE(channel.HasKey(kept));
+            EXPECT_EQ(channel.GetKeyInterpMode(kept), INTERP_STEP);
+            const std::string written = Record(channel);
+            AnimVal back;
+            EXPECT_EQ(Read(back, written), "");
+            EXPECT_EQ(Record(back), written);
+        }
+    }
 }
 
 } // namespace

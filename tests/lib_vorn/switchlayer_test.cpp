@@ -5,6 +5,7 @@
 #include <string>
 
 #include "channelinfo.h"
+#include "field_ranges.h"
 #include "format_version.h"
 #include "layer_test_support.h"
 #include "layerfactory.h"
@@ -131,6 +132,30 @@ TEST(SwitchLayer, DataFileReplacesTheKeysOnlyWhenItIsOne)
         EXPECT_TRUE(layer.SetSourceFile("say \"ah\".dat"));
     }
     EXPECT_EQ(layer.SourceFile(), QV_String("say \"ah\".dat"));
+}
+
+// Frames of a data file beyond those a document keeps give keys at the nearer limit, where the
+// layer's record reads them back.
+TEST(SwitchLayer, DataFileFramesFarOutReadBackWhereTheyStand)
+{
+    ScratchFile file;
+    SwitchLayer layer;
+    AddSubLayers(layer, { "rest", "AI" });
+    WriteFile(file.Path(), "VornSwitch1\n2147483647 AI\n-2000000000 rest\n");
+    ASSERT_TRUE(layer.SetSourceFile(file.Path()));
+    const int32_t limit = int32_t(RangeOf(RangedField::kKeyFrame).high);
+    AnimString& keys = layer.fSwitchValues;
+    EXPECT_EQ(keys.GetKeyWhen(0), -limit);
+    EXPECT_EQ(keys.GetKeyWhen(keys.CountKeys() - 1), limit);
+    EXPECT_EQ(keys.GetValue(limit), QV_String("AI"));
+
+    const std::string written = RecordText(layer);
+    QV_MemStream stream;
+    FillStream(stream, written);
+    stream.fVersion = kCurrentFormatVersion;
+    std::unique_ptr<VornLayer> back(LayerFactory(LT_SWITCH));
+    ASSERT_TRUE(back->ReadRecord(&stream)) << stream.fError.CString();
+    EXPECT_EQ(RecordText(*back), written);
 }
 
 TEST(SwitchLayer, BlendMovesTheShownPointsTowardsTheNextKey)

@@ -129,6 +129,44 @@ protected:
         lua_pop(state, 1);
     }
 
+    // The document as Write puts it in the file; "" with the error when not written.
+    static std::string Written(VornDoc& doc, const std::filesystem::path& path, std::string& error)
+    {
+        QV_FileStream out;
+        if (out.Open(path.c_str(), false) != 0) {
+            error = "the file could not be made";
+            return "";
+        }
+        doc.Write(nullptr, &out);
+        if (!out.fError.IsEmpty() || !out.Commit()) {
+            error = out.fError.CString();
+            return "";
+        }
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // reopens(): "" when the document is written, opened by the document reader without a note,
+    // and written again the same; otherwise what went wrong.
+    static int Reopens(lua_State* state)
+    {
+        HostileValues* self = Self<HostileValues>(state);
+        const std::filesystem::path first = self->app / "saved.celv", second = self->app / "again.celv";
+        std::string error, why;
+        const std::string saved = Written(self->doc, first, error);
+        std::unique_ptr<VornDoc> back;
+        if (saved.empty())
+            why = "not written: " + error;
+        else if (!(back = ReadBack(first, error)) || back->fReadFailed)
+            why = "not read: " + error;
+        else if (!back->fReadNotes.empty())
+            why = "read with a note: " + back->fReadNotes[0];
+        else if (Written(*back, second, error) != saved)
+            why = "written otherwise once read" + (error.empty() ? "" : ": " + error);
+        lua_pushstring(state, why.c_str());
+        return 1;
+    }
+
     void SetGlobals() override
     {
         Function("classBindings", ClassBindings);
@@ -188,6 +226,15 @@ TEST_F(HostileValues, WhatTheBindingsAcceptSavesCopiesAndReadsBack)
     ASSERT_TRUE(copy);
     ASSERT_FALSE(copy->fReadFailed) << error;
     EXPECT_EQ(FileText(*copy, second, error), saved) << error;
+}
+
+// Each value a binding accepts is saved and read back at once, before a later value hides it: the
+// document reads without a note and writes again the same.
+TEST_F(HostileValues, EachValueTheBindingsAcceptReopens)
+{
+    Function("reopens", Reopens);
+    ASSERT_EQ(RunFile("hostile_walk.lua"), "");
+    EXPECT_EQ(Global("walkFaults"), "");
 }
 
 // The values a document keeps as floats take only numbers a float holds as they are.

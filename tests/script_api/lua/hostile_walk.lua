@@ -2,7 +2,21 @@
 -- arguments. The bindings are found from the classes' tables as registered (methods whose names
 -- say they store, and the variables' setters); what each argument takes is learnt from the
 -- argument errors. Returns the names called.
-local hostile = { 2147483647, -2147483648, 2147483648, -1, 0, -0.0, 0 / 0, math.huge, -math.huge, 1e308, -1e308 }
+local hostile = { 2147483647, -2147483648, 2147483648, -1, 0, -0.0, 0 / 0, math.huge, -math.huge, 1e308, -1e308,
+    1e-45, 1e-300, 3.4028234e38, 3.5e38, 0.5, 1.5, 121, 256, 16385, 100000001, -100000001, 1e9 }
+-- When the fixture gives reopens(), every call a binding accepts is followed by a save and a read
+-- back, and the call is made again with its plain arguments so the next value starts afresh.
+local reopens = rawget(_G, "reopens")
+-- Then each binding is walked on the first object of its class met, as the save of every call
+-- costs the whole document.
+local walkedOnce = {}
+local function walkAgain(type, name)
+    if not reopens or not walkedOnce[type .. name] then
+        walkedOnce[type .. name] = true
+        return true
+    end
+    return false
+end
 local storing = { "Set", "Add", "Insert", "Reset", "Lock", "Unlock", "Append", "Weld", "Store", "Activate", "Create" }
 -- Left out: what closes, deletes, opens files or windows, or runs for as long as its value says.
 local skipped = { SetSourceImage = true, SetSourceFile = true, SetSourceMesh = true, SetAudioFile = true,
@@ -70,7 +84,7 @@ local function walk(object, depth)
     local bindings = classBindings(object)
     local type = tolua.type(object)
     for name, fn in pairs(bindings.methods) do
-        if storesAValue(name) then
+        if storesAValue(name) and walkAgain(type, ":" .. name) then
             local args, count = learnArguments(fn, object)
             if args then
                 called[#called + 1] = type .. ":" .. name
@@ -79,7 +93,14 @@ local function walk(object, depth)
                         for _, value in ipairs(hostile) do
                             local tried = { unpack(args, 1, count) }
                             tried[i] = value
-                            pcall(fn, object, unpack(tried, 1, count))
+                            if pcall(fn, object, unpack(tried, 1, count)) and reopens then
+                                local why = reopens()
+                                if why ~= "" then
+                                    faults[#faults + 1] = type .. ":" .. name .. " #" .. (i + 1) .. " = "
+                                        .. tostring(value) .. ": " .. why
+                                end
+                                pcall(fn, object, unpack(args, 1, count))
+                            end
                         end
                     end
                 end
@@ -88,7 +109,7 @@ local function walk(object, depth)
     end
     for name, setter in pairs(bindings.set) do
         local ok, current = pcall(bindings.get[name] or function() end, object)
-        if ok and _G.type(current) == "number" then
+        if ok and _G.type(current) == "number" and walkAgain(type, "." .. name) then
             called[#called + 1] = type .. "." .. name
             for _, value in ipairs(hostile) do
                 -- What a variable accepts it holds as a number a document file keeps: a finite one.
@@ -96,6 +117,13 @@ local function walk(object, depth)
                     local got = bindings.get[name](object)
                     if got ~= got or got == math.huge or got == -math.huge then
                         faults[#faults + 1] = type .. "." .. name .. " = " .. tostring(value) .. " holds " .. tostring(got)
+                    end
+                    local why = reopens and reopens() or ""
+                    if why ~= "" then
+                        faults[#faults + 1] = type .. "." .. name .. " = " .. tostring(value) .. ": " .. why
+                    end
+                    if reopens then
+                        pcall(setter, object, current)
                     end
                 end
             end
