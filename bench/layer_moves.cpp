@@ -5,7 +5,9 @@
 //   PlacesUndoRedo    the undo and the redo of one step of the history that put every layer
 //                     into a group (a drop of all of them on it in the layers panel);
 //   TopLayersUndoRedo the undo and the redo of a step that added top-level layers (an import),
-//                     taken over a document of that many layers.
+//                     taken over a document of that many layers;
+//   TopLayersForget   the history let go after that step was undone, the layers it took out
+//                     deleted.
 // The processor time of each should grow linearly with the layers: the figure per layer
 // (us_per_layer) stays flat from 1,000 to 10,000.
 #include <benchmark/benchmark.h>
@@ -127,5 +129,27 @@ void BM_TopLayersUndoRedo(benchmark::State& state)
     Report(state, spent, runs);
 }
 BENCHMARK(BM_TopLayersUndoRedo)->Arg(1000)->Arg(3000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TopLayersForget(benchmark::State& state)
+{
+    double spent = 0;
+    int64_t runs = 0;
+    for (auto _ : state) {
+        VornDoc doc;
+        const int32_t count = int32_t(state.range(0));
+        FillDocument(doc, count / 2);
+        doc.PrepAddUndo(nullptr);
+        FillDocument(doc, count - count / 2);
+        const bool undone = doc.Undo();
+        const double start = ProcessorSeconds();
+        doc.ForgetUndo();
+        spent += ProcessorSeconds() - start;
+        runs++;
+        if (!undone || doc.CountLayers() != count / 2)
+            state.SkipWithError("the step did not undo");
+    }
+    Report(state, spent, runs);
+}
+BENCHMARK(BM_TopLayersForget)->Arg(1000)->Arg(3000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
