@@ -676,6 +676,8 @@ void LayerView::Drop()
         return;
     }
     DropStep step;
+    // The lists the layers leave and join are put in drawing order once, after the last move.
+    const VornDoc::SortHold sorting(fDoc);
     for (int32_t n = 0; n < moved.fCount; n++) {
         auto* layer = static_cast<VornLayer*>(moved.fItems[above ? moved.fCount - 1 - n : n]);
         if (!Droppable(layer, target))

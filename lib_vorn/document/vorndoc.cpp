@@ -7,6 +7,7 @@
 #include "console_sink.h"
 #include "format_version.h"
 #include "grouplayer.h"
+#include "layer_kinds.h"
 #include "m_style.h"
 #include "model_prefs.h"
 #include "page_bytes.h"
@@ -196,6 +197,10 @@ VornLayer* VornDoc::LayerByName(const char* name)
 
 void VornDoc::FullDepthSort()
 {
+    if (fSortHolds > 0) {
+        fSortWaiting = true;
+        return;
+    }
     fDepthLayers.fCount = 0;
     for (int32_t i = 0; i < fLayers.fCount; i++)
         fDepthLayers.Append(fLayers.fItems[i]);
@@ -232,4 +237,46 @@ int32_t VornDoc::CountSelectedLayers()
     if (fSelectedLayers.fCount > 1)
         return fSelectedLayers.fCount;
     return fSelLayer ? 1 : 0;
+}
+
+VornDoc::SortHold::SortHold(VornDoc* doc)
+    : fDoc(doc)
+{
+    if (fDoc)
+        fDoc->fSortHolds++;
+}
+
+VornDoc::SortHold::~SortHold()
+{
+    if (!fDoc || --fDoc->fSortHolds > 0)
+        return;
+    // The groups first: the document's sort goes on into them with the lists they hold.
+    std::vector<GroupLayer*> groups;
+    groups.swap(fDoc->fGroupsToSort);
+    for (GroupLayer* group : groups) {
+        group->fSortWaiting = false;
+        group->FullDepthSort(nullptr);
+    }
+    if (fDoc->fSortWaiting) {
+        fDoc->fSortWaiting = false;
+        fDoc->FullDepthSort();
+    }
+}
+
+bool VornDoc::SortLater(GroupLayer* group)
+{
+    // Only a list that is the sub-layers as they stand waits: one sorted by depth or by keys is
+    // read between the moves (the key a drop gives names places in it).
+    if (fSortHolds == 0 || !group || group->LayerType() != LT_GROUP || group->fDepthSort
+        || group->fAnimatedLayerOrder)
+        return false;
+    if (group->fSortWaiting)
+        return true;
+    try {
+        fGroupsToSort.push_back(group);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    group->fSortWaiting = true;
+    return true;
 }

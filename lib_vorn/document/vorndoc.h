@@ -156,6 +156,24 @@ public:
     VornLayer* LayerByName(const char* name);
     void FullDepthSort();
     void DepthSort();
+    // While one is held, the drawing orders that changes to the tree would put right (the
+    // document's and those of plain groups) are put right once, as the last hold goes: a change
+    // of many layers at once then sorts each list once instead of once a layer.
+    class SortHold {
+    public:
+        explicit SortHold(VornDoc* doc);
+        ~SortHold();
+        SortHold(const SortHold&) = delete;
+        SortHold& operator=(const SortHold&) = delete;
+
+    private:
+        VornDoc* fDoc;
+    };
+    // Within a hold: notes the group for its sort at the end and says true. False, with nothing
+    // noted, when no hold is open, the group is not a plain one (its sub-layers may settle by
+    // their order at once), orders by depth or by keys, or there is no memory to note it: the
+    // caller sorts it now.
+    bool SortLater(GroupLayer* group);
 
     // Selection.
     VornLayer* GetSelectedLayer() const { return fSelLayer; }
@@ -381,6 +399,11 @@ private:
     // Set while Read adds the layers it reads: they are put in drawing order once, after the last,
     // where a sort at every one would cost a document of many layers the square of their number.
     bool fReadingLayers = false;
+    // The sort holds open (SortHold), whether the document's own list waits for its sort, and
+    // the groups that wait for theirs.
+    int32_t fSortHolds = 0;
+    bool fSortWaiting = false;
+    std::vector<GroupLayer*> fGroupsToSort;
     const MovieCountWatch* fMovieCountWatch = nullptr;
 
     bool ReadBody(QV_IoStream* stream);

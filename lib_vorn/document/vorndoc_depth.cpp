@@ -73,12 +73,16 @@ void VornDoc::DepthSort()
     QV_Vector3 eye, direction;
     DepthSortViewer(this, eye, direction);
     const int32_t n = fDepthLayers.fCount;
-    std::vector<float> keys(size_t(n > 0 ? n : 0));
+    // Without a depth sort the keys would go unused: each takes a full transform, and the tree
+    // is sorted again at every layer added, moved or taken out.
+    std::vector<float> keys(size_t(fDepthSort && n > 0 ? n : 0));
     for (int32_t i = 0; i < n; i++) {
         VornLayer* layer = static_cast<VornLayer*>(fDepthLayers.fItems[i]);
-        QV_Vector3 p = PlacedOrigin(layer, fCurFrame, this);
-        p = QV_Vector3 { p.x - eye.x, p.y - eye.y, p.z - eye.z };
-        keys[size_t(i)] = fDistanceSort ? Length(p) : Dot(direction, p);
+        if (fDepthSort) {
+            QV_Vector3 p = PlacedOrigin(layer, fCurFrame, this);
+            p = QV_Vector3 { p.x - eye.x, p.y - eye.y, p.z - eye.z };
+            keys[size_t(i)] = fDistanceSort ? Length(p) : Dot(direction, p);
+        }
         if (IsPlainGroupType(layer->LayerType()))
             static_cast<GroupLayer*>(layer)->DepthSort(this);
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 
 #include "grouplayer.h"
 #include "vorndoc.h"
@@ -49,19 +50,23 @@ bool VornDoc::SwapTopLayers(int32_t level)
 {
     TopLayers& top = fUndoTops[level];
     std::vector<VornLayer*> present;
+    // Looked up once a layer: a search of the lists would cost a document of many layers the
+    // square of their number.
+    std::unordered_set<VornLayer*> kept;
+    std::unordered_set<VornLayer*> standing;
     try {
         ListTopLayers(fLayers, present);
         fTakenOut.reserve(fTakenOut.size() + present.size());
         if (int32_t(top.layers.size()) > fLayers.fCapacity)
             fLayers.SetCapacity(int32_t(top.layers.size()));
+        kept.insert(top.layers.begin(), top.layers.end());
+        standing.insert(present.begin(), present.end());
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const auto in = [](const std::vector<VornLayer*>& list, VornLayer* layer) {
-        return std::find(list.begin(), list.end(), layer) != list.end();
-    };
+    const size_t waiting = fTakenOut.size();
     for (VornLayer* layer : present) {
-        if (in(top.layers, layer))
+        if (kept.count(layer))
             continue;
         fTakenOut.push_back(layer);
         fSelectedLayers.Remove(layer);
@@ -71,12 +76,16 @@ bool VornDoc::SwapTopLayers(int32_t level)
     fLayers.fCount = 0;
     for (VornLayer* layer : top.layers) {
         fLayers.Append(layer);
-        if (in(present, layer))
+        if (standing.count(layer))
             continue;
-        fTakenOut.erase(std::remove(fTakenOut.begin(), fTakenOut.end(), layer), fTakenOut.end());
         layer->SetDocument(this);
         layer->SetCurFrame(fCurFrame);
     }
+    // The layers the step puts back leave the ones waiting, which they were among before this
+    // swap; those it just took out stay.
+    const auto back = std::remove_if(fTakenOut.begin(), fTakenOut.begin() + std::ptrdiff_t(waiting),
+        [&](VornLayer* layer) { return kept.count(layer) && !standing.count(layer); });
+    fTakenOut.erase(back, fTakenOut.begin() + std::ptrdiff_t(waiting));
     top.layers = std::move(present);
     std::swap(top.selected, fSelLayer);
     FullDepthSort();
@@ -85,11 +94,33 @@ bool VornDoc::SwapTopLayers(int32_t level)
 
 void VornDoc::ReleaseTakenOut()
 {
-    const auto kept = [this](VornLayer* layer) {
+    if (fTakenOut.empty())
+        return;
+    // The layers the kept steps list, gathered once: searching every step's list for each
+    // layer waiting would cost many layers the square of their number. Without the memory for
+    // it, they are searched.
+    std::unordered_set<const VornLayer*> listed;
+    bool gathered = true;
+    try {
+        for (const TopLayers& top : fUndoTops) {
+            if (top.kept)
+                listed.insert(top.layers.begin(), top.layers.end());
+        }
+    } catch (const std::bad_alloc&) {
+        gathered = false;
+    }
+    const auto inTops = [this, &listed, gathered](VornLayer* layer) {
+        if (gathered)
+            return listed.count(layer) > 0;
         for (const TopLayers& top : fUndoTops) {
             if (top.kept && std::find(top.layers.begin(), top.layers.end(), layer) != top.layers.end())
                 return true;
         }
+        return false;
+    };
+    const auto kept = [this, &inTops](VornLayer* layer) {
+        if (inTops(layer))
+            return true;
         for (int32_t level = 0; level < kUndoLevels; level++) {
             if (PlacesName(level, layer))
                 return true;

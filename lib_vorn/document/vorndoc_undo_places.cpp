@@ -179,15 +179,19 @@ bool VornDoc::SwapPlaces(int32_t level, bool undoing)
         return false;
     }
     // Each layer was moved in the tree the ones before it left: undoing walks back from the last.
-    const auto swapOne = [this](LayerPlace& kept) {
-        const LayerPlace now = PlaceOf(kept.layer);
-        MoveToPlace(kept.layer, kept);
-        kept = now;
-    };
-    if (undoing)
-        std::for_each(step.places.rbegin(), step.places.rend(), swapOne);
-    else
-        std::for_each(step.places.begin(), step.places.end(), swapOne);
+    // The lists are put in drawing order once, after the last move.
+    {
+        const SortHold sorting(this);
+        const auto swapOne = [this](LayerPlace& kept) {
+            const LayerPlace now = PlaceOf(kept.layer);
+            MoveToPlace(kept.layer, kept);
+            kept = now;
+        };
+        if (undoing)
+            std::for_each(step.places.rbegin(), step.places.rend(), swapOne);
+        else
+            std::for_each(step.places.begin(), step.places.end(), swapOne);
+    }
     if (presentKeys) {
         presentKeys->Assign(step.keyedSwitch->fSwitchValues);
         step.keyedSwitch->fSwitchValues.Assign(*step.switchKeys);

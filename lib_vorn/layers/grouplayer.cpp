@@ -201,6 +201,8 @@ void GroupLayer::FullDepthSort(VornDoc* doc)
 {
     if (doc)
         fSortDoc = doc;
+    if (fDoc && fDoc->SortLater(this))
+        return;
     fDepthLayers.fCount = 0;
     for (int32_t i = 0; i < fLayers.fCount; i++)
         fDepthLayers.Append(fLayers.fItems[i]);
@@ -216,16 +218,19 @@ void GroupLayer::DepthSort(VornDoc* doc)
     DepthSortViewer(doc, eye, direction);
     const int32_t frame = DocumentFrame();
     const int32_t n = fDepthLayers.fCount;
-    std::vector<float> keys(size_t(n > 0 ? n : 0));
+    // The keys serve a depth sort only; each takes a full transform.
+    std::vector<float> keys(size_t(fDepthSort && n > 0 ? n : 0));
     const FullTransformScope kept(this);
     for (int32_t i = 0; i < n; i++) {
         VornLayer* layer = static_cast<VornLayer*>(fDepthLayers.fItems[i]);
-        QV_Matrix full;
-        layer->GetFullTransform(frame, full, doc);
-        QV_Vector3 p { layer->fOrigin.x, layer->fOrigin.y, 0 };
-        full.TransformAffine(p);
-        p = QV_Vector3 { p.x - eye.x, p.y - eye.y, p.z - eye.z };
-        keys[size_t(i)] = fDistanceSort ? std::sqrt(Dot(p, p)) : Dot(direction, p);
+        if (fDepthSort) {
+            QV_Matrix full;
+            layer->GetFullTransform(frame, full, doc);
+            QV_Vector3 p { layer->fOrigin.x, layer->fOrigin.y, 0 };
+            full.TransformAffine(p);
+            p = QV_Vector3 { p.x - eye.x, p.y - eye.y, p.z - eye.z };
+            keys[size_t(i)] = fDistanceSort ? std::sqrt(Dot(p, p)) : Dot(direction, p);
+        }
         if (IsPlainGroupType(layer->LayerType()))
             static_cast<GroupLayer*>(layer)->DepthSort(doc);
     }

@@ -131,6 +131,8 @@ public:
     // The sub-layers in drawing order, index 0 drawn first.
     QV_ArrayList fDepthLayers;
     VornDoc* fSortDoc;
+    // Noted for a sort when its document's sort hold goes (VornDoc::SortLater).
+    bool fSortWaiting = false;
     QV_BaseImage fMaskImage;
     bool fLoading;
     // The skeleton that bone and switch layers offer their sub-layers; null for plain groups.

@@ -556,3 +556,50 @@ TEST(Undo, AStepThatGivesBackNothingKeepsTheRedoHistory)
         ASSERT_TRUE(full.Redo());
     EXPECT_EQ(layer->fExtraLines, 12);
 }
+
+// A step that put several layers into groups, undone and redone, leaves every drawing order as
+// a sort of the tree as it then stands gives: the plain group's list is its sub-layers, the
+// depth-sorted group's runs far to near, and the document's holds its own layers only.
+TEST(Undo, AStepMovingManyLayersLeavesEveryDrawingOrderSorted)
+{
+    VornDoc doc;
+    auto* plain = new GroupLayer;
+    auto* sorted = new GroupLayer;
+    doc.AddLayer(plain);
+    doc.AddLayer(sorted);
+    sorted->SetDepthSorted(true);
+    std::vector<MeshLayer*> layers;
+    for (int32_t i = 0; i < 6; i++) {
+        layers.push_back(AddVector(doc));
+        layers.back()->fTranslation.SetValue(0, QV_Vector3 { 0, 0, float(i % 3) });
+    }
+    doc.SetSelLayer(layers[0]);
+    ASSERT_TRUE(doc.PrepPlaceUndo(layers[0]));
+    for (size_t i = 1; i < layers.size(); i++)
+        ASSERT_TRUE(doc.AddPlaceUndo(layers[i]));
+    for (size_t i = 0; i < layers.size(); i++) {
+        doc.RemoveLayer(layers[i]);
+        (i % 2 ? sorted : plain)->AddLayer(layers[i]);
+    }
+    const auto drawingOrder = [](const QV_ArrayList& list) {
+        return std::vector<void*>(list.fItems, list.fItems + list.fCount);
+    };
+    const std::vector<void*> plainMoved = drawingOrder(plain->fDepthLayers);
+    const std::vector<void*> sortedMoved = drawingOrder(sorted->fDepthLayers);
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(plain->CountLayers(), 0);
+    EXPECT_EQ(sorted->CountLayers(), 0);
+    EXPECT_EQ(drawingOrder(doc.fDepthLayers), drawingOrder(doc.fLayers));
+    EXPECT_EQ(doc.fDepthLayers.fCount, 8);
+    ASSERT_TRUE(doc.Redo());
+    EXPECT_EQ(drawingOrder(plain->fDepthLayers), plainMoved);
+    EXPECT_EQ(drawingOrder(plain->fDepthLayers), drawingOrder(plain->fLayers));
+    EXPECT_EQ(drawingOrder(sorted->fDepthLayers), sortedMoved);
+    EXPECT_EQ(drawingOrder(doc.fDepthLayers), drawingOrder(doc.fLayers));
+    // The sorts are no longer held: a layer added after the redo is in the drawing order at once.
+    MeshLayer* later = AddVector(doc);
+    EXPECT_EQ(doc.fDepthLayers.fItems[doc.fDepthLayers.fCount - 1], later);
+    auto* joined = new MeshLayer;
+    plain->AddLayer(joined);
+    EXPECT_EQ(plain->fDepthLayers.fItems[plain->fDepthLayers.fCount - 1], joined);
+}
