@@ -13,20 +13,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <ctime>
 
 #include "grouplayer.h"
 #include "meshlayer.h"
 #include "script_interface.h"
+#include "thread_cpu.h"
 #include "vorndoc.h"
 
 namespace {
 
 double ProcessorSeconds()
 {
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    return ProcessCpuMs() / 1e3;
 }
 
 void FillDocument(VornDoc& doc, int32_t count)
@@ -45,6 +43,15 @@ void FillDocument(VornDoc& doc, int32_t count)
     }
     doc.FullDepthSort();
     doc.SetSelLayer(static_cast<VornLayer*>(doc.fLayers.fItems[0]));
+}
+
+// A document of that many layers, the later half of them added as one step of the history (an
+// import).
+void ImportedHalf(VornDoc& doc, int32_t count)
+{
+    FillDocument(doc, count / 2);
+    doc.PrepAddUndo(nullptr);
+    FillDocument(doc, count - count / 2);
 }
 
 void Report(benchmark::State& state, double seconds, int64_t runs)
@@ -114,10 +121,7 @@ void BM_TopLayersUndoRedo(benchmark::State& state)
     for (auto _ : state) {
         VornDoc doc;
         const int32_t count = int32_t(state.range(0));
-        FillDocument(doc, count / 2);
-        // An import of the other half, kept as one step.
-        doc.PrepAddUndo(nullptr);
-        FillDocument(doc, count - count / 2);
+        ImportedHalf(doc, count);
         const double start = ProcessorSeconds();
         const bool undone = doc.Undo();
         const bool redone = doc.Redo();
@@ -137,9 +141,7 @@ void BM_TopLayersForget(benchmark::State& state)
     for (auto _ : state) {
         VornDoc doc;
         const int32_t count = int32_t(state.range(0));
-        FillDocument(doc, count / 2);
-        doc.PrepAddUndo(nullptr);
-        FillDocument(doc, count - count / 2);
+        ImportedHalf(doc, count);
         const bool undone = doc.Undo();
         const double start = ProcessorSeconds();
         doc.ForgetUndo();

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -307,6 +308,20 @@ protected:
     {
         InputAndWait({ "xdotool", "key", key }, "keydown", size_t(std::count(key.begin(), key.end(), '+') + 1));
     }
+    // On a machine many times busier than its processors a click can be lost or a menu outlast
+    // the wait for it: the attempt is made again, after reset has closed what the one before left
+    // open, up to three times. Whether one of them succeeded; a window that takes no click still
+    // fails all three.
+    bool GivenAgain(const std::function<bool()>& attempt, const std::function<void()>& reset)
+    {
+        for (int tries = 0; tries < 3; tries++) {
+            if (tries > 0)
+                reset();
+            if (attempt())
+                return true;
+        }
+        return false;
+    }
     // A window left working after another went: a click on its File menu opens it (the screen
     // under the menu changes), then Escape closes it.
     void ExpectTakesAClick(const std::string& title)
@@ -328,15 +343,16 @@ protected:
                 window.y = std::atoi(line.c_str() + 2);
         }
         const std::string closed = Screenshot("main-after");
-        // On a machine many times busier than its processors the menu can outlast the wait for
-        // it: the click is given again, and a window that takes none still fails all three.
-        bool taken = false;
-        for (int tries = 0; tries < 3 && !taken; tries++) {
-            int x = 0, y = 0, line = 0;
-            OpenMenu(window, 0, 0, x, y, line);
-            taken = BoxDiffers(closed, Screenshot("main-menu"), { window.x, window.y + 20, 200, 200 }) > 500;
-            KeysTo(title, "Escape");
-        }
+        const bool taken = GivenAgain(
+            [&] {
+                int x = 0, y = 0, line = 0;
+                OpenMenu(window, 0, 0, x, y, line);
+                const bool open
+                    = BoxDiffers(closed, Screenshot("main-menu"), { window.x, window.y + 20, 200, 200 }) > 500;
+                KeysTo(title, "Escape");
+                return open;
+            },
+            [] {});
         EXPECT_TRUE(taken) << "the click on the File menu was not taken";
     }
     // Opens the menu of that index in the menu bar of the window in that box; the screen point of

@@ -148,21 +148,20 @@ protected:
         // have settled first.
         SteadyShot("settled", { client.x, client.y, client.width, 400 });
         int x = 0, y = 0;
-        // On a machine many times busier than its processors a menu can miss the wait for it:
-        // then both menus are closed and opened again, so that the click never lands on nothing.
-        for (int tries = 0; tries < 3; tries++) {
-            if (tries > 0)
-                KeysTo(fMainTitle, "Escape Escape");
-            if (!OpenMenuOf(0, 10, x, y))
-                continue;
-            const ScreenBox submenu { client.x + x + 240, client.y + y, 60, (item + 1) * line };
-            const std::string closed = Screenshot("submenu-closed");
-            RunProgram({ "xdotool", "mousemove", "--sync", "--window", WindowId(fMainTitle), std::to_string(x),
-                           std::to_string(y) },
-                "", nullptr);
-            if (WaitUntil([&] { return BoxDiffers(Screenshot("submenu-open"), closed, submenu) > 20; }))
-                break;
-        }
+        // A menu that missed the wait for it: both menus are closed and opened again, so that the
+        // click never lands on nothing.
+        GivenAgain(
+            [&] {
+                if (!OpenMenuOf(0, 10, x, y))
+                    return false;
+                const ScreenBox submenu { client.x + x + 240, client.y + y, 60, (item + 1) * line };
+                const std::string closed = Screenshot("submenu-closed");
+                RunProgram({ "xdotool", "mousemove", "--sync", "--window", WindowId(fMainTitle), std::to_string(x),
+                               std::to_string(y) },
+                    "", nullptr);
+                return WaitUntil([&] { return BoxDiffers(Screenshot("submenu-open"), closed, submenu) > 20; });
+            },
+            [&] { KeysTo(fMainTitle, "Escape Escape"); });
         RunProgram({ "xdotool", "mousemove", "--sync", "--window", WindowId(fMainTitle), std::to_string(x + 270),
                        std::to_string(y) },
             "", nullptr);

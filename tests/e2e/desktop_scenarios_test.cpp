@@ -141,15 +141,15 @@ TEST_F(DesktopScenarios, EscapeClosesMenusAndWindowsAndTheConsoleHasItsItem)
     const ScreenBox row = ColourIn({ panelX, 0, 1280 - panelX, 1024 }, kSelectedRow, "layers");
     ASSERT_GT(row.width, 0) << "no selected row in the Layers panel";
     const ScreenBox style { panelX, row.y - 300, 1280 - panelX, 280 };
-    // On a machine many times busier than its processors the click can be lost to the window
-    // still closing the menu before: the popup is then closed and clicked again, up to three times.
+    // A click lost to the window still closing the menu before is given again.
     long opened = 0;
-    for (int tries = 0; tries < 3 && opened <= 500; tries++) {
-        if (tries > 0)
-            KeysTo(kUntitled, "Escape");
-        Click(row.x + 100, row.y - 252);
-        opened = BoxSettles(closed, style, 500, true);
-    }
+    GivenAgain(
+        [&] {
+            Click(row.x + 100, row.y - 252);
+            opened = BoxSettles(closed, style, 500, true);
+            return opened > 500;
+        },
+        [&] { KeysTo(kUntitled, "Escape"); });
     EXPECT_GT(opened, 500) << "the open Effect popup";
     // The pointer leaves, so that no tip of the popup's button comes up after it closes.
     RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(canvas.CenterX()), std::to_string(canvas.CenterY()) },

@@ -21,6 +21,7 @@
 #include "m_skeleton.h"
 #include "meshlayer.h"
 #include "../lib_vorn/mesh_test_support.h"
+#include "../lib_vorn/skeleton_test_support.h"
 #include "qv_lua_console.h"
 #include "qv_memstream.h"
 #include "qv_message.h"
@@ -81,6 +82,23 @@ std::string ContentText(VornDoc& doc)
     return text;
 }
 
+// An action weighed by the content text and undo level from before it: one level and the
+// modified mark exactly when the content changed, and Undo and Redo give back the texts before
+// and after. Whether it changed goes into changed.
+void WeighStep(VornDoc& doc, const std::string& before, int32_t level, bool& changed)
+{
+    const std::string after = ContentText(doc);
+    changed = after != before;
+    EXPECT_EQ(doc.fUndoLevel, level + (changed ? 1 : 0));
+    EXPECT_EQ(doc.fDirty, changed);
+    if (!changed || doc.fUndoLevel != level + 1)
+        return;
+    ASSERT_TRUE(doc.Undo());
+    EXPECT_EQ(ContentText(doc), before);
+    ASSERT_TRUE(doc.Redo());
+    EXPECT_EQ(ContentText(doc), after);
+}
+
 // A rig "Rig" of two bones along x (the first selected) holding a vector layer "Skin", and a
 // vector layer "Sheet" of one filled square from -0.3 to 0.3 with its first two points selected.
 void WriteFixture(const fs::path& path)
@@ -90,16 +108,8 @@ void WriteFixture(const fs::path& path)
     auto* rig = new BoneLayer;
     rig->SetName("Rig");
     M_Skeleton* skeleton = rig->Skeleton();
-    for (int i = 0; i < 2; i++) {
-        M_Bone* bone = skeleton->AddBone(0);
-        const QV_Vector2 pos { i == 0 ? 0.0f : 0.5f, 0 };
-        bone->fAnimPos.SetValue(0, pos);
-        bone->fPos = pos;
-        bone->fAnimAngle.SetValue(0, 0);
-        bone->fAngle = 0;
-        bone->fLength = 0.5f;
-        bone->fParent = i - 1;
-    }
+    for (int i = 0; i < 2; i++)
+        AddRestBone(*skeleton, i - 1, { i == 0 ? 0.0f : 0.5f, 0 }, 0, 0.5f);
     skeleton->GetBone(0)->fSelected = true;
     skeleton->UpdateBoneMatrix(-1);
     auto* skin = new MeshLayer;
@@ -212,17 +222,9 @@ TEST_F(ToolSteps, AGestureIsOneStepWhenItChangesTheDocumentAndNoneWhenItDoesNot)
                     const std::string before = ContentText(doc);
                     const int32_t level = doc.fUndoLevel;
                     ASSERT_TRUE(gesture.key ? document.Key(gesture.words) : document.Drag(gesture.words));
-                    const std::string after = ContentText(doc);
-                    const bool changed = after != before;
+                    bool changed = false;
+                    ASSERT_NO_FATAL_FAILURE(WeighStep(doc, before, level, changed));
                     changes += changed ? 1 : 0;
-                    EXPECT_EQ(doc.fUndoLevel, level + (changed ? 1 : 0));
-                    EXPECT_EQ(doc.fDirty, changed);
-                    if (!changed || doc.fUndoLevel != level + 1)
-                        continue;
-                    ASSERT_TRUE(doc.Undo());
-                    EXPECT_EQ(ContentText(doc), before);
-                    ASSERT_TRUE(doc.Redo());
-                    EXPECT_EQ(ContentText(doc), after);
                 }
             }
         }
@@ -274,19 +276,12 @@ TEST_F(ToolSteps, AMenuScriptIsOneStepWhenItChangesTheDocumentAndSaysWhyWhenItDo
                     lines.fText.clear();
                     ASSERT_TRUE(document.Menu(label));
                     QV_LuaConsole::FlushPending();
-                    const std::string after = ContentText(doc);
-                    const bool changed = after != before;
+                    const std::string said = lines.fText;
+                    bool changed = false;
+                    ASSERT_NO_FATAL_FAILURE(WeighStep(doc, before, level, changed));
                     changes += changed ? 1 : 0;
                     refusals += changed ? 0 : 1;
-                    EXPECT_EQ(doc.fUndoLevel, level + (changed ? 1 : 0));
-                    EXPECT_EQ(doc.fDirty, changed);
-                    EXPECT_EQ(lines.fText.empty(), changed) << lines.fText;
-                    if (!changed || doc.fUndoLevel != level + 1)
-                        continue;
-                    ASSERT_TRUE(doc.Undo());
-                    EXPECT_EQ(ContentText(doc), before);
-                    ASSERT_TRUE(doc.Redo());
-                    EXPECT_EQ(ContentText(doc), after);
+                    EXPECT_EQ(said.empty(), changed) << said;
                 }
             }
         }
