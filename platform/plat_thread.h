@@ -7,7 +7,7 @@ enum class PlatThreadPriority {
     BelowNormal, // nice +5 on the thread, best effort
 };
 
-// The one way the program starts a thread of its own (README, "Threads"). The thread runs its
+// The one way the program starts a thread of its own (docs/architecture.md). The thread runs its
 // body at the priority asked; a throw out of the body ends the body, never the program: it is
 // said on the standard error with the thread's name, and the thread ends as if the body had
 // returned (an owner that waits for a result sees none). The owner keeps the object and joins
