@@ -10,7 +10,7 @@
 #include "frame_limits.h"
 #include "group_masks.h"
 #include "interpsetting.h"
-#include "layer_nesting.h"
+#include "layer_nesting_limit.h"
 #include "masking_modes.h"
 #include "mesh_extra_lines.h"
 #include "qv_baseimage.h"

@@ -9,6 +9,11 @@ struct rgb_color;
 // The ranges of the record values that a document may hold out of range, one table for every
 // reader: a value outside is kept in range (the value drawing already treated it as, where there
 // is one) and said once per field while a document file is read (document_read_notes.h).
+//
+// The ranges are built from the limits of the layers and the document, so field_ranges.cpp includes
+// only leaf headers, each holding a limit and nothing of the classes: every reader includes this
+// one, and a class header here would tie the animation channels, the layers and the document into
+// one knot of includes.
 
 enum class RangedField {
     kBlendMode,

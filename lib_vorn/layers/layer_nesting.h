@@ -3,12 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "layer_nesting_limit.h"
+
 class GroupLayer;
 class VornLayer;
-
-// How deep layers may stand in a document, its own layers being the first level: every level
-// costs stack while a record is read, and the reader refuses a deeper one.
-constexpr int32_t kMaxLayerNesting = 256;
 
 // The level the layer stands at: 1 for one of the document's own layers, one more for each
 // group over it.
