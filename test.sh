@@ -40,5 +40,11 @@ echo "---- scenarios under Xvfb ----"
 cat e2e.log
 [ "$status" -eq 0 ]
 
+# The release build ./run.sh makes, once, with warnings as errors: the optimiser sees other code
+# than the sanitizer build does, and the first command a newcomer runs should print no warning.
+cmake -S "$OLDPWD" -B "$OLDPWD/build-release-check" -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release \
+      -DCELVANE_TESTS=OFF -DCELVANE_WERROR=ON >/dev/null
+cmake --build "$OLDPWD/build-release-check" -j "$jobs"
+
 # The image readers under libFuzzer (clang-14), a few seconds each, in a build of their own.
 "$OLDPWD/tests/fuzz/run.sh" "$PWD/fuzz"
