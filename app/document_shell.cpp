@@ -360,7 +360,7 @@ void DocumentShell::OpenMovie(const char* path)
     document->SetMovieCountWatch(EditorMovieCounts());
     SayKeptSettings(SetOutsideProject(*document,
         { reader.Width(), reader.Height(), reader.FrameRate(), 1, reader.FrameCount() },
-        "\"" + std::string(QV_Path(path).FileName().CString()) + "\""));
+        std::string("\"").append(QV_Path(path).FileName().CString()).append("\"")));
     ApplyProjectPreferences(document);
     auto* layer = new ImageLayer();
     document->AddLayer(layer);

@@ -101,7 +101,7 @@ std::vector<std::string> Start(const std::string& gs, const std::string& source,
     if (EPSHeaderBox(source, box)) {
         args.insert(args.end(), { "-dDEVICEWIDTHPOINTS=" + std::to_string(box[2] - box[0]),
                                     "-dDEVICEHEIGHTPOINTS=" + std::to_string(box[3] - box[1]), "-dFIXEDMEDIA" });
-        onto = " " + std::to_string(-box[0]) + " " + std::to_string(-box[1]) + " translate";
+        onto = std::string(" ").append(std::to_string(-box[0])).append(" ").append(std::to_string(-box[1])).append(" translate");
     } else {
         args.push_back("-dEPSCrop");
     }

@@ -116,8 +116,8 @@ std::string EPSLeftOut::Operators() const
         Join(names, name.c_str());
     std::string line = Localize("/File/ImportEPS/LeftOperators=the operators it does not read: ") + names;
     if (fMoreNames > 0)
-        line += " " + std::string(Localize("/File/ImportEPS/LeftMore=and")) + " " + std::to_string(fMoreNames) + " "
-            + Localize("/File/ImportEPS/LeftMoreNames=more");
+        line.append(" ").append(Localize("/File/ImportEPS/LeftMore=and")).append(" ").append(std::to_string(fMoreNames))
+            .append(" ").append(Localize("/File/ImportEPS/LeftMoreNames=more"));
     return line;
 }
 
@@ -125,7 +125,7 @@ std::string EPSFileName(const std::string& path)
 {
     if (path.empty())
         return std::string();
-    return "\"" + path.substr(path.find_last_of('/') + 1) + "\"";
+    return std::string("\"").append(path, path.find_last_of('/') + 1).append("\"");
 }
 
 std::string EPSNameTheFile(const char* line, const std::string& name)

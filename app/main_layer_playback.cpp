@@ -312,7 +312,7 @@ void MainLayer::FrameFieldEntered(bool endField)
             "/Windows/MainLayer/FrameOutOfReach=Frame %1 is out of reach (%2 to %3): %4 is taken instead.");
         const int64_t numbers[] = { value, lowest, largest, taken };
         for (int32_t i = 0; i < 4; i++) {
-            const std::string mark = "%" + std::to_string(i + 1);
+            const std::string mark = std::string("%").append(std::to_string(i + 1));
             const size_t at = text.find(mark);
             if (at != std::string::npos)
                 text.replace(at, mark.size(), std::to_string(numbers[i]));

@@ -153,7 +153,7 @@ int32_t LayerScriptRunner::DoFile(const char* path)
         const Charge charge = Begin();
         {
             LayerGuestMode guest(fHost.fState);
-            result = fHost.DoKeptText(path, LayerChunkName(("@" + std::string(path ? path : "")).c_str()).c_str(),
+            result = fHost.DoKeptText(path, LayerChunkName(std::string("@").append(path ? path : "").c_str()).c_str(),
                 text, version, error, true);
         }
         stopped = result != 0 && fHost.LastCallStopped();

@@ -112,7 +112,7 @@ public:
         if (line[0] == '#') {
             EndBlock();
             const size_t level = line.find_first_not_of('#');
-            const std::string tag = "h" + std::to_string(level == 1 ? 1 : level);
+            const std::string tag = std::string("h").append(std::to_string(level == 1 ? 1 : level));
             const std::string text = Inline(Trimmed(line.substr(level)));
             if (level == 1)
                 fTitle = Trimmed(line.substr(level));
