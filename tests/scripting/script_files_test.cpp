@@ -245,12 +245,14 @@ TEST_F(ScriptFiles, WhatOsExecuteLeavesRunningEndsWithItsCall)
         { "perl -e 'setpgrp(0, 0); exec \"sleep\", \"20.43271\"' &", "20.4327" },
         { "sh -c '(setsid sh -c \"trap \\\"\\\" TERM HUP; sleep 20.43281\" &)' &", "20.4328" },
     };
+    // A budget far longer than the calls: what was left running would outlive them by as much.
+    host.SetTimeBudget(30000);
     for (const auto& c : cases) {
         // Started and seen running within the call, gone once it returned. The pattern's
         // brackets keep pgrep's own shell from matching it.
-        const std::string look = std::string("os.execute('pgrep -f \"sleep 20[.]") + (c.mark + 3) + "\" >/dev/null')";
-        const std::string code = std::string("os.execute([[") + c.command + "]]) for i = 1, 100 do if " + look
-            + " == 0 then break end os.execute('sleep 0.01') end print(" + look + ")";
+        const std::string code = std::string("os.execute([[") + c.command + "]]) print(os.execute([["
+            + "for i in $(seq 200); do pgrep -f 'sleep 20[.]" + (c.mark + 3)
+            + "' >/dev/null && exit 0; sleep 0.05; done; exit 1]]))";
         EXPECT_EQ(Output(code.c_str()), "0") << c.command;
         EXPECT_FALSE(ProcessWithMarkRuns(c.mark)) << c.command;
     }
