@@ -80,6 +80,8 @@ ssize_t WriteQueued(void* cookie, const char* data, size_t size)
     const size_t queued = queue->pending.size() + queue->inFlight;
     const size_t room = queued < kMostQueued ? kMostQueued - queued : 0;
     const size_t taken = size < room ? size : room;
+    // The writer waits only while nothing is pending: only then is it woken.
+    const bool wake = queue->pending.empty();
     queue->pending.append(data, taken);
     queue->leftOut += size - taken;
     if (taken > 0 && !queue->writerStarted) {
@@ -94,7 +96,8 @@ ssize_t WriteQueued(void* cookie, const char* data, size_t size)
         queue->leftOut += queue->pending.size();
         queue->pending.clear();
     }
-    queue->wake.notify_one();
+    if (wake)
+        queue->wake.notify_one();
     // All taken, as far as the stream knows: what was left out is counted, and the stream stays
     // fit for the next write.
     return ssize_t(size);
