@@ -8,12 +8,15 @@
 #include <memory>
 #include <string>
 
+#include "eps_flatten.h"
 #include "eps_import.h"
 #include "generic_progress.h"
 #include "media_report.h"
 #include "meshlayer.h"
 #include "plat_files.h"
+#include "plat_pump.h"
 #include "plat_thread.h"
+#include "plat_time.h"
 #include "qv_app.h"
 #include "qv_interface_thread.h"
 #include "qv_message.h"
@@ -167,7 +170,100 @@ void DrawingImport::HandleMessage(QV_Message* message)
     ended->Finish();
 }
 
+// How far a script's import has come: its own, since a File > Import may run beside it.
+std::atomic<float> gScriptFraction { 0 };
+
+void ScriptReadingProgress(int32_t, float fraction)
+{
+    gScriptFraction.store(fraction, std::memory_order_relaxed);
+}
+
+// What a script's reading came to, written by its thread before `ended`.
+struct ScriptReading {
+    std::atomic<bool> stop { false };
+    std::atomic<bool> ended { false };
+    bool opened = false;
+    std::string problem;
+    EPSReading reading;
+};
+
+void ReadForScript(const std::string& path, MeshLayer* layer, int32_t height, ScriptReading& out)
+{
+    SetEPSStopFlag(&out.stop);
+    QV_FileStream stream;
+    if (stream.Open(path.c_str(), true) == 0) {
+        out.opened = true;
+        out.reading = ReadEPS(&stream, layer->Mesh(), height, ScriptReadingProgress);
+        stream.Close();
+    } else {
+        out.problem = stream.Failure().IsEmpty() ? PlatRegularFileProblem(path.c_str()) : stream.Failure().CString();
+    }
+    if (out.stop.load(std::memory_order_relaxed))
+        out.reading.stopped = true;
+    SetEPSStopFlag(nullptr);
+    out.ended.store(true, std::memory_order_release);
+}
+
+// On the interface thread while the script's reading runs: the pane's bar moves, repaints and
+// timers go through, and a press on the pane, Escape or a quit stops the reading. Other input
+// waits for the end, as it does for the script's own dialogs: the script is in the middle of its
+// call, and the document is its until the call returns.
+void WatchScriptReading(VornWnd* owner, ScriptReading& reading)
+{
+    PlatTakeMousePresses(nullptr, 0);
+    PlatTakeEscapePresses();
+    auto* pane = new GenericProgress(
+        Localize("/Windows/Main/ScriptImportStop=Import Vector File (click here or press Escape to stop)"), owner);
+    owner->AddLayer(pane);
+    while (!reading.ended.load(std::memory_order_acquire)) {
+        GenericProgressUpdate(false, gScriptFraction.load(std::memory_order_relaxed));
+        if (TakePressInPane(pane->fWindow ? owner : nullptr, pane) || PlatTakeEscapePresses() || QV_QuitSignalled())
+            reading.stop.store(true, std::memory_order_relaxed);
+        PlatSleep(10);
+    }
+    if (pane->fWindow)
+        GenericProgressUpdate(true, 1);
+    else
+        delete pane;
+}
+
 } // namespace
+
+bool ImportDrawingForScript(VornWnd* owner, VornDoc* document, const char* path)
+{
+    if (!document || !path)
+        return true;
+    if (!OnInterfaceThread() || !owner || !owner->fHwnd) {
+        document->ImportEPS(path, nullptr);
+        return true;
+    }
+    MeshLayer* layer = document->NewDrawingLayer(path);
+    if (!layer)
+        return true;
+    gScriptFraction.store(0, std::memory_order_relaxed);
+    ScriptReading reading;
+    const std::string file = path;
+    const int32_t height = document->Height();
+    {
+        PlatThread thread;
+        if (thread.Start("script drawing import", [&] { ReadForScript(file, layer, height, reading); }))
+            WatchScriptReading(owner, reading);
+        else
+            ReadForScript(file, layer, height, reading);
+    }
+    if (!reading.opened) {
+        delete layer;
+        ReportUnreadableFile("drawing", file, reading.problem);
+        return true;
+    }
+    if (reading.reading.stopped) {
+        delete layer;
+        return false;
+    }
+    TellEPSReading(reading.reading);
+    document->AddDrawingLayer(layer);
+    return true;
+}
 
 bool StartDrawingImport(VornWnd* owner, const char* path)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+class VornDoc;
 class VornWnd;
 
 // File > Import of an EPS or Illustrator drawing, read on a thread of its own: the window goes
@@ -18,3 +19,11 @@ bool DrawingImportRunning();
 // The window or its document is going: the import under way for it stops and is let go, its
 // reading waited for. Interface thread only; nothing when it has none.
 void AbandonDrawingImport(const VornWnd* owner);
+
+// A script's import (si:ImportEPS) of a drawing into the document: read on a thread of its own as
+// File > Import reads it, while the calling interface thread shows the pane on the window, lets
+// its repaints and timers through, and stops the reading at a press on the pane, at Escape or at
+// a quit. Other input waits for the end, as for a dialog a script opens. The layer joins the
+// document when the reading ended by itself. False when it was stopped (nothing joined). Off the
+// interface thread, or without a shown window, the document's own import, which nothing stops.
+bool ImportDrawingForScript(VornWnd* owner, VornDoc* document, const char* path);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app_prefs.h"
+#include "drawing_import.h"
 #include "main_layer.h"
 #include "media_report.h"
 #include "qv_message.h"
@@ -59,6 +60,11 @@ void ShellScriptServices::UpdateSelectedChannels()
 {
     if (fWindow && fWindow->fTimelineWnd)
         fWindow->fTimelineWnd->UpdateSelectedChannels();
+}
+
+bool ShellScriptServices::ImportDrawing(VornDoc* document, const char* path)
+{
+    return ImportDrawingForScript(fWindow, document, path);
 }
 
 // The Style panel keeps both in the model's shared references while it is open.

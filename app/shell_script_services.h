@@ -20,6 +20,7 @@ public:
     bool IsCopyable() override;
     bool IsPasteable() override;
     void UpdateSelectedChannels() override;
+    bool ImportDrawing(VornDoc* document, const char* path) override;
     M_Shape* NewShapeProperties() override;
     M_Style* SelectedDocumentStyle() override;
     int32_t CountFontFamilies() override;

@@ -7,6 +7,7 @@
 #include <map>
 #include <new>
 #include <mutex>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -29,6 +30,11 @@ struct Kept {
 
 std::mutex gKeptLock;
 std::map<std::FILE*, Kept> gKept;
+// The control ends of the keepers of os.execute's commands, by the call that ran them: closed
+// when that call ends, which ends whatever the command left running.
+std::multimap<const void*, int> gLeftovers;
+// How long the end of a call waits for its leftovers to be gone.
+constexpr int64_t kLeftoversEndMs = 2000;
 
 // The quit signals caught, counted in memory shared with every keeper (it survives their fork):
 // the handler only adds to it, and a keeper that sees it change ends its program.
@@ -145,7 +151,8 @@ void EndAll(pid_t shell, pid_t& shellEnded, int& shellStatus)
 // With a pipe (io.popen), childEnd is its end the shell gets as `target`, and everything ends once
 // the caller closed its end and the shell ended. Without one (os.execute, target < 0), childEnd
 // is where the shell's wait status is written when it ends; what it left running goes on until
-// the deadline or a quit, whether the caller is still there or not.
+// the caller closes the control's end (the call that ran it ended, or the program is gone), the
+// deadline or a quit.
 [[noreturn]] void RunKeeper(int childEnd, int parentEnd, int target, int control, char* const argv[],
     int64_t deadline, std::atomic<uint32_t>* quits)
 {
@@ -188,7 +195,7 @@ void EndAll(pid_t shell, pid_t& shellEnded, int& shellStatus)
         if (left <= 0)
             break;
         const int waitMs = left < 10000000 ? int(left / 1000000) + 1 : 10;
-        if (!closed) {
+        if (!closed || reportStatus) {
             pollfd asked = { control, POLLIN, 0 };
             if (poll(&asked, 1, waitMs) > 0) {
                 char said = 0;
@@ -270,7 +277,7 @@ std::FILE* PlatOpenKeptProgram(const char* command, bool forWriting, int64_t dea
 }
 
 int PlatRunKeptCommand(const char* command, int64_t deadlineMs, bool (*keepWaiting)(void* context), void* context,
-    bool& stopped)
+    bool& stopped, const void* owner)
 {
     stopped = false;
     int status[2];
@@ -321,8 +328,45 @@ int PlatRunKeptCommand(const char* command, int64_t deadlineMs, bool (*keepWaiti
         }
     }
     close(status[0]);
-    close(control[1]);
+    if (middle > 0 && owner && !stopped) {
+        std::lock_guard<std::mutex> guard(gKeptLock);
+        gLeftovers.emplace(owner, control[1]);
+    } else {
+        close(control[1]);
+    }
     return result;
+}
+
+void PlatEndKeptLeftovers(const void* owner)
+{
+    std::vector<int> controls;
+    {
+        std::lock_guard<std::mutex> guard(gKeptLock);
+        auto [first, last] = gLeftovers.equal_range(owner);
+        for (auto it = first; it != last; ++it)
+            controls.push_back(it->second);
+        gLeftovers.erase(first, last);
+    }
+    PlatPipeSignalHeld held;
+    for (int control : controls) {
+        const char now = 'k';
+        (void)!write(control, &now, 1);
+    }
+    // Each keeper closes its end once all it kept is collected: the next call starts with none of
+    // them left, up to a bound for a machine too busy to run the keepers.
+    const int64_t until = NowNs() + kLeftoversEndMs * 1000000;
+    for (int control : controls) {
+        for (;;) {
+            const int64_t left = until - NowNs();
+            pollfd end = { control, 0, 0 };
+            if (left <= 0)
+                break;
+            const int seen = poll(&end, 1, int(left / 1000000) + 1);
+            if (seen > 0 || (seen < 0 && errno != EINTR))
+                break;
+        }
+        close(control);
+    }
 }
 
 int PlatCloseKeptProgram(std::FILE* file, bool (*keepWaiting)(void* context), void* context)

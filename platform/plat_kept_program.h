@@ -19,10 +19,14 @@ std::FILE* PlatOpenKeptProgram(const char* command, bool forWriting, int64_t dea
 // files, and gives back the shell's wait status (-1 when it could not run). `keepWaiting` is asked
 // every 20 ms while the shell runs; when it answers false, everything the command started ends at
 // once and `stopped` is set. What the command leaves running after the shell ends (a program put
-// in the background, in a session of its own) ends at the deadline, `deadlineMs` from now, or at
-// a quit, whether or not this program is still there.
+// in the background, in a session of its own, whatever group it moves to) ends at the deadline,
+// `deadlineMs` from now, at a quit, when this program is gone, or at PlatEndKeptLeftovers(owner)
+// whichever comes first: the caller's call ends, and so does all it started.
 int PlatRunKeptCommand(const char* command, int64_t deadlineMs, bool (*keepWaiting)(void* context), void* context,
-    bool& stopped);
+    bool& stopped, const void* owner);
+
+// Ends at once what the commands PlatRunKeptCommand ran for `owner` left running.
+void PlatEndKeptLeftovers(const void* owner);
 
 // Closes the file (never raising SIGPIPE) and waits for the shell to end, asking `keepWaiting`
 // every 10 ms; when that answers false, everything the command started is ended at once. What

@@ -168,12 +168,26 @@ PlatEventTime TimeOfButton(const SDL_Event& sdl)
 // move, wheel turn and key the program takes from its queue, before it acts on it: what drives
 // the program from outside (the scenarios under Xvfb) waits for each of its inputs to be seen,
 // as a person's are, however late a busy machine lets it come.
-void EchoInput(const PlatEvent& event)
+int EchoFile()
 {
     static const int fd = [] {
         const char* path = std::getenv("CELVANE_INPUT_ECHO");
         return path && *path ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
     }();
+    return fd;
+}
+
+// A press taken out of the queue by long work that watches for it (PlatTakeMousePresses,
+// PlatTakeEscapePresses) is taken as much as one handled.
+void EchoTaken(const char* kind)
+{
+    if (const int fd = EchoFile(); fd >= 0)
+        [[maybe_unused]] const ssize_t written = write(fd, kind, std::strlen(kind));
+}
+
+void EchoInput(const PlatEvent& event)
+{
+    const int fd = EchoFile();
     if (fd < 0)
         return;
     const char* kind = nullptr;
@@ -705,6 +719,36 @@ int32_t PlatPumpOneNonInput()
     return FireDueTimer(PlatTickCount()) ? 1 : 0;
 }
 
+bool PlatTakeEscapePresses()
+{
+    if (!PlatVideoRunning())
+        return false;
+    SDL_PumpEvents();
+    // Looked at first: the queue is only rearranged when an Escape is there to take.
+    SDL_Event events[64];
+    const int looked = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+    bool escape = false;
+    for (int i = 0; i < looked && !escape; ++i)
+        escape = events[i].key.keysym.sym == SDLK_ESCAPE;
+    if (!escape)
+        return false;
+    std::vector<SDL_Event> back;
+    for (;;) {
+        const int count = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+        if (count <= 0)
+            break;
+        for (int i = 0; i < count; ++i) {
+            if (events[i].key.keysym.sym != SDLK_ESCAPE)
+                back.push_back(events[i]);
+            else
+                EchoTaken("keydown\n");
+        }
+    }
+    if (!back.empty())
+        SDL_PeepEvents(back.data(), int(back.size()), SDL_ADDEVENT, 0, 0);
+    return true;
+}
+
 int32_t PlatTakeMousePresses(PlatMousePress* presses, int32_t max)
 {
     if (!PlatVideoRunning())
@@ -727,6 +771,7 @@ int32_t PlatTakeMousePresses(PlatMousePress* presses, int32_t max)
                 PlatWindow* window = PlatWindowFromSdlId(events[i].button.windowID);
                 presses[taken] = { PlatWindowId(window), events[i].button.x, events[i].button.y, button };
             }
+            EchoTaken("down\n");
             taken++;
         }
     }

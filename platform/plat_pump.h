@@ -64,3 +64,6 @@ struct PlatMousePress {
 // how many were taken (the first max of them are stored). Their releases stay queued; a release
 // without its press reaches no view.
 int32_t PlatTakeMousePresses(PlatMousePress* presses, int32_t max);
+// The same for the Escape key: takes its waiting presses out of the queue, every other event
+// staying where it is, and answers whether there was one.
+bool PlatTakeEscapePresses();

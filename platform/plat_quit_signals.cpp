@@ -18,6 +18,7 @@
 #include "plat_kept_program.h"
 #include "plat_sdl_internal.h"
 #include "plat_time.h"
+#include "plat_unblocking_output.h"
 
 namespace {
 
@@ -122,9 +123,12 @@ void WatchTheDeadline(uint32_t deadlineMs)
         const uint64_t due = deadlineMs + (held ? kMostHeldMs : 0);
         if (counted < due && waited < due + kMostStarvedMs)
             continue;
-        std::fprintf(stderr, "Celvane: still running %u ms after being asked to quit; ending now.\n",
-            unsigned(waited));
-        std::fflush(stderr);
+        // Said through the queue: a standard error nobody reads must not hold the ending.
+        if (std::FILE* said = PlatUnblockingOutput(2)) {
+            std::fprintf(said, "Celvane: still running %u ms after being asked to quit; ending now.\n",
+                unsigned(waited));
+            PlatDrainUnblockingOutput(2, 200);
+        }
         _exit(1);
     }
 }

@@ -1,5 +1,9 @@
 #include "script_app_bindings.h"
 
+extern "C" {
+#include <lauxlib.h>
+}
+
 #include "audiolayer.h"
 #include "imagelayer.h"
 #include "layer_script_runner.h"
@@ -114,13 +118,19 @@ void CreateTextObject(ScriptInterface* self)
     services.DispatchToMainLayer(message);
 }
 
-void ImportEPS(ScriptInterface* self, const char* path)
+void ImportEPS(ScriptInterface* self, lua_State* state, const char* path)
 {
     if (!self->fDoc || !path || RefusedInLayerScript("ImportEPS", "a layer script does not add layers"))
         return;
-    // Ghostscript's flattening has its own time limit: it is not the script's.
-    QV_ProgramWorkScope work;
-    self->fDoc->ImportEPS(path, nullptr);
+    bool read = true;
+    {
+        // Ghostscript's flattening has its own time limit: it is not the script's. The window
+        // shows it, and the user may stop it.
+        QV_ProgramWorkScope work;
+        read = ScriptServices().ImportDrawing(self->fDoc, path);
+    }
+    if (!read)
+        luaL_error(state, "ImportEPS: the import of \"%s\" was stopped; nothing of it was imported", path);
     self->fLayer = self->fDoc->GetSelectedLayer();
 }
 

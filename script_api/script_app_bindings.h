@@ -43,6 +43,6 @@ AudioLayer* GetAudioLayer(ScriptInterface* self, int index);
 
 // The main layer's Insert Text command (CMD_INSERT_TEXT).
 void CreateTextObject(ScriptInterface* self);
-void ImportEPS(ScriptInterface* self, const char* path);
+void ImportEPS(ScriptInterface* self, lua_State* state, const char* path);
 
 } // namespace vornsi

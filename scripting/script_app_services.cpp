@@ -3,6 +3,7 @@
 #include "channelinfo.h"
 #include "layer_script_runner.h"
 #include "shell_messages.h"
+#include "vorndoc.h"
 
 namespace {
 
@@ -12,6 +13,13 @@ ScriptAppServices* gServices = nullptr;
 } // namespace
 
 ScriptAppServices::~ScriptAppServices() = default;
+
+bool ScriptAppServices::ImportDrawing(VornDoc* document, const char* path)
+{
+    if (document)
+        document->ImportEPS(path, nullptr);
+    return true;
+}
 
 ScriptAppServices& ScriptServices() { return gServices ? *gServices : gNoApplication; }
 

@@ -7,6 +7,7 @@ class M_Shape;
 class M_Style;
 class QV_Font;
 class QV_Message;
+class VornDoc;
 
 // What the text-to-shape conversion keeps between glyphs; a script's insertion starts it as
 // the defaults below say.
@@ -38,6 +39,10 @@ public:
     virtual bool IsPasteable() { return false; }
     // The timeline panel, when open.
     virtual void UpdateSelectedChannels() { }
+    // A drawing (EPS or Illustrator) imported into the document for a script, as a new layer.
+    // False when the user stopped the import: nothing joined the document. Without a window, the
+    // document's own import, which runs to its end.
+    virtual bool ImportDrawing(VornDoc* document, const char* path);
 
     // The Style panel: the shape whose style it shows (the selected shape, or the properties of
     // new shapes), and the document style selected in it; null while there is no panel.

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "plat_files.h"
 #include "plat_system_files.h"
+#include "plat_unblocking_output.h"
 
 namespace {
 
@@ -203,6 +204,32 @@ void GuardSearchers(lua_State* state, int package)
 // In the registry: the empty standard input.
 constexpr char kEmptyInputKey[] = "celvane.io.stdin";
 
+// io.stdout and io.stderr (and so the default output) write through the program's queues for
+// them: a pipe nobody reads, a paused terminal or a full log would otherwise hold the script in
+// the kernel past its budget, and the window with it. The handles stay the library's own, which
+// no script closes.
+void UnblockStandardOutputs(lua_State* state, int io)
+{
+    const struct {
+        const char* name;
+        int fd;
+    } outputs[] = { { "stdout", 1 }, { "stderr", 2 } };
+    for (const auto& output : outputs) {
+        lua_getfield(state, io, output.name);
+        bool file = false;
+        if (lua_type(state, -1) == LUA_TUSERDATA && lua_getmetatable(state, -1)) {
+            luaL_getmetatable(state, LUA_FILEHANDLE);
+            file = lua_rawequal(state, -1, -2) != 0;
+            lua_pop(state, 2);
+        }
+        auto* slot = file ? static_cast<FILE**>(lua_touserdata(state, -1)) : nullptr;
+        std::FILE* queued = PlatUnblockingOutput(output.fd);
+        if (slot && *slot && queued)
+            *slot = queued;
+        lua_pop(state, 1);
+    }
+}
+
 } // namespace
 
 bool IsStandardStream(lua_State* state, int index)
@@ -220,7 +247,7 @@ bool IsStandardStream(lua_State* state, int index)
     const bool file = lua_rawequal(state, -1, -2) != 0;
     lua_pop(state, 2);
     FILE* stream = file ? *static_cast<FILE**>(lua_touserdata(state, index)) : nullptr;
-    return stream && (stream == stdout || stream == stderr);
+    return stream && (stream == stdout || stream == stderr || PlatIsUnblockingOutput(stream));
 }
 
 void GuardLuaFileOpeners(lua_State* state)
@@ -235,6 +262,7 @@ void GuardLuaFileOpeners(lua_State* state)
     lua_getglobal(state, "io");
     if (lua_istable(state, -1)) {
         const int io = lua_gettop(state);
+        UnblockStandardOutputs(state, io);
         PutOpenWithoutWaiting(state, io);
         Guard(state, io, "open", kReturnNil);
         Guard(state, io, "lines", kRaise);

@@ -10,8 +10,9 @@ struct lua_State;
 // way (nil and the reason where the function returns failures, a Lua error where it raises
 // them), with the reason in words: "PATH is not a regular file", "PATH is a folder" or "PATH lies
 // in /proc, ...". Scripts have no standard input either: io.read, io.lines and io.stdin read an
-// empty file, and dofile and loadfile without a path are refused.
-// After the libraries open.
+// empty file, and dofile and loadfile without a path are refused. What they write to io.stdout
+// and io.stderr is queued for the program's writers of them (PlatUnblockingOutput), never waited
+// for. After the libraries open.
 void GuardLuaFileOpeners(lua_State* state);
 
 // Whether the value at the index is a handle of the program's standard output or error, or the

@@ -10,6 +10,7 @@ extern "C" {
 
 #include "lua_layer_mark.h"
 #include "modal_wait.h"
+#include "plat_kept_program.h"
 #include "plat_quit_signals.h"
 
 namespace {
@@ -232,6 +233,9 @@ bool LuaLimits::Disarm(const Watch& outer)
     fStoppedShared = fWatch.fShared;
     fStoppedForQuit = expired && PlatQuitSignalsCaught() != fWatch.fQuitsAtStart;
     fWatch = outer;
+    // The call is over: no program it started outlives it into the next one's time.
+    if (!outer.fArmed)
+        PlatEndKeptLeftovers(this);
     return expired;
 }
 

@@ -1,5 +1,6 @@
 #include "lua_program_guard.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,9 @@ extern "C" {
 #include "lua_limits.h"
 #include "plat_kept_program.h"
 #include "plat_pipe_signal.h"
+#include "plat_unblocking_output.h"
+#include "qv_lua_console.h"
+#include "qv_lua_context.h"
 
 namespace {
 
@@ -28,7 +32,8 @@ bool CallGoesOn(void* state)
 // os.execute under the budget: the library's waits in system() for as long as the command runs,
 // where neither the budget nor a quit signal can stop the script. Everything the command starts,
 // whatever group or session it moves to, is killed when the call's time is up (the script then
-// stops as it would in Lua); what it leaves running in the background ends with the budget too.
+// stops as it would in Lua); what it leaves running in the background ends when the call ends, so
+// that it never takes from the next call's budget.
 int Execute(lua_State* state)
 {
     const char* command = luaL_optstring(state, 1, nullptr);
@@ -42,7 +47,9 @@ int Execute(lua_State* state)
     bool stopped = false;
     // The keeper's own end a little after the budget's: a command still running when the budget
     // ends is stopped by the call, which then stops the script.
-    const int status = PlatRunKeptCommand(command, ms + kKeeperSlackMs, CallGoesOn, state, stopped);
+    // What the command leaves running ends with the call that ran it (LuaLimits::Disarm).
+    LuaLimits* owner = remaining < 0 ? nullptr : &LuaLimits::Of(state);
+    const int status = PlatRunKeptCommand(command, ms + kKeeperSlackMs, CallGoesOn, state, stopped, owner);
     LuaLimits::StopIfSpent(state);
     lua_pushinteger(state, status);
     return 1;
@@ -93,10 +100,32 @@ int Popen(lua_State* state)
     return 3;
 }
 
+// After a write: when the program's standard output or error took less than was written (its
+// queue full, nobody reading it), the write fails with how much was left out, and the console
+// says so the first time; otherwise the function's own results.
+int SayLeftOut(lua_State* state, const uint64_t before[2])
+{
+    static std::atomic<bool> said[2] = {};
+    for (int i = 0; i < 2; i++) {
+        const uint64_t lost = PlatUnblockingLeftOut(i + 1) - before[i];
+        if (lost == 0)
+            continue;
+        const char* name = i == 0 ? "standard output" : "standard error";
+        lua_settop(state, 0);
+        lua_pushnil(state);
+        lua_pushfstring(state, "the program's %s is full, nobody reads it: %d bytes were left out", name, int(lost));
+        if (!said[i].exchange(true))
+            QV_LuaConsole::Print(lua_tostring(state, -1), kScriptErrorColor);
+        return 2;
+    }
+    return lua_gettop(state);
+}
+
 // A library function that may write to a file; upvalue: the function. A write to a program's
 // pipe after the program ended fails as the write's own error instead of ending the program.
 int WithoutPipeSignal(lua_State* state)
 {
+    const uint64_t leftOutBefore[] = { PlatUnblockingLeftOut(1), PlatUnblockingLeftOut(2) };
     int status = 0;
     {
         PlatPipeSignalHeld held;
@@ -108,7 +137,7 @@ int WithoutPipeSignal(lua_State* state)
         return lua_error(state);
     // A write to a program waits for it at most until the budget ends it: then the script ends.
     LuaLimits::StopIfSpent(state);
-    return lua_gettop(state);
+    return SayLeftOut(state, leftOutBefore);
 }
 
 void HoldPipeSignal(lua_State* state, int table, const char* name)

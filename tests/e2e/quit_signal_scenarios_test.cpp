@@ -7,6 +7,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../script_api/hostile_layer_documents.h"
 #include "celvane_session.h"
@@ -470,6 +473,52 @@ TEST_F(QuitSignalScenarios, LayerScriptsStuckInALongCallStopAtTheQuitRequest)
         EXPECT_EQ(Terminate(), 0) << Output();
         std::filesystem::remove(SettingsPath());
     }
+}
+
+// The program's standard output and error on a pipe nobody reads (a paused terminal, a pager, a
+// full log), and a menu script that writes 4 MB to io.stdout, io.stderr and the default output:
+// the script ends with its writes failed, the window is not held, and the quit request keeps the
+// changed document and ends the program by its normal path.
+TEST_F(QuitSignalScenarios, AnOutputNobodyReadsHoldsNeitherAMenuScriptNorTheQuit)
+{
+    UseTestScripts();
+    const std::string done = fRoot.File("flood.txt");
+    fRoot.Put("app/scripts/menu/mark.lua",
+        "Mark = {}\nScriptName = \"Mark\"\n"
+        "function Mark:UILabel() return \"Mark\" end\n"
+        "function Mark:Run(si)\n"
+        "  local chunk = string.rep('x', 4 * 1024 * 1024)\n"
+        "  local a, b, c = io.stdout:write(chunk), io.stderr:write(chunk), io.write(chunk)\n"
+        "  local file = io.open('" + done + "', 'w')\n"
+        "  file:write(tostring(a) .. ' ' .. tostring(b) .. ' ' .. tostring(c)) file:close()\n"
+        "end\n");
+    // The program's output: a FIFO held open for reading and never read.
+    const std::string output = fRoot.File("output.txt");
+    ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
+    const int unread = open(output.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(unread, 0);
+    struct Closed {
+        int fd;
+        ~Closed() { close(fd); }
+    } closed { unread };
+    const std::string doc = WriteSquare();
+    const std::string original = Read(doc);
+    Start({ doc });
+    ASSERT_TRUE(WaitForTitle(kSquare));
+    ASSERT_TRUE(ChangeTheDocument());
+    ScreenBox main;
+    ASSERT_TRUE(WindowBox(kSquare, main));
+    ChooseMenuItem(main, 5, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !fRoot.Get("flood.txt").empty(); }, kPatienceMs))
+        << "the script's writes waited for the output";
+    EXPECT_EQ(fRoot.Get("flood.txt"), "nil nil nil");
+    int status = 0;
+    EXPECT_LT(SecondsToEnd(SIGTERM, status), 10.0);
+    EXPECT_EQ(status, 0) << "ended by the quit deadline";
+    EXPECT_EQ(Read(doc), original);
+    const std::vector<std::string> copies = FilesEnding(RecoveryFolder(), ".celv");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(Read(copies[0]).find("shapes 2"), std::string::npos) << Read(copies[0]);
 }
 
 } // namespace

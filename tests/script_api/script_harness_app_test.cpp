@@ -1,15 +1,23 @@
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "harness_run.h"
 #include "write_failure.h"
+
+extern char** environ;
 
 namespace {
 
@@ -72,6 +80,65 @@ TEST(ScriptHarnessApp, ListsReloadsAndKeepsSettings)
         << run.output;
     EXPECT_TRUE(std::filesystem::is_empty(limited));
     std::filesystem::remove_all(app);
+}
+
+// The utility's standard output and error on a pipe nobody reads (a paused terminal, a pager, a
+// full log): a script's 4 MB to io.stdout, io.stderr and the default output, and a print the
+// console echoes there, hold neither the script nor the utility's end. A write that found no room
+// fails saying so, and the script goes on.
+TEST(ScriptHarnessApp, AnOutputNobodyReadsHoldsNoScript)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "unread_output";
+    std::filesystem::remove_all(folder);
+    const std::filesystem::path said = folder / "said.txt";
+    Write(folder / "flood.lua",
+        "local chunk = string.rep('x', 4 * 1024 * 1024)\n"
+        "local said = {}\n"
+        "local writes = { function() return io.stdout:write(chunk) end, function() return io.stderr:write(chunk) end,\n"
+        "  function() return io.write(chunk) end }\n"
+        "for _, write in ipairs(writes) do local ok, why = write() said[#said + 1] = tostring(ok) .. ' ' .. tostring(why) end\n"
+        "print(chunk)\n"
+        "local file = io.open('" + said.string() + "', 'w') file:write(table.concat(said, '\\n')) file:close()\n");
+    int unread[2];
+    ASSERT_EQ(pipe2(unread, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, unread[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, unread[1], 2);
+    const std::string harness = SCRIPT_HARNESS;
+    const std::string script = (folder / "flood.lua").string();
+    char* argv[] = { const_cast<char*>(harness.c_str()), const_cast<char*>(script.c_str()), nullptr };
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, harness.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(unread[1]);
+    ASSERT_EQ(spawned, 0);
+    // Far longer than the script's budget: a utility held by its output is still there then.
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; i++) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended)
+            usleep(100000);
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(unread[0]);
+    ASSERT_TRUE(ended) << "the script or the utility waited for an output nobody reads";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream in(said);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3u);
+    for (size_t i = 0; i < lines.size(); i++) {
+        const std::string stream = i == 1 ? "standard error" : "standard output";
+        EXPECT_EQ(lines[i].rfind("nil the program's " + stream + " is full, nobody reads it: ", 0), 0u) << lines[i];
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -226,21 +226,36 @@ TEST_F(ScriptFiles, EveryProgramAScriptStartsEndsWithTheBudget)
         "true");
 }
 
-// What os.execute leaves running (a program in the background, or in a session of its own) ends
-// with the budget of the call that started it, though the call itself returned at once.
-TEST_F(ScriptFiles, WhatOsExecuteLeavesRunningEndsWithTheBudget)
+// What os.execute leaves running (a program in the background, in a session or process group of
+// its own, an orphan of a double fork, one that ignores the polite signals) ends when the call
+// that started it ends, though the call itself returned at once: none of it is left when the
+// next call begins.
+TEST_F(ScriptFiles, WhatOsExecuteLeavesRunningEndsWithItsCall)
 {
     // Room for a loaded machine to start the shell within the budget.
     host.SetTimeBudget(2000);
     EXPECT_EQ(Output("print(os.execute('setsid sleep 20.4323 & exit 3') / 256)"), "3");
-    EXPECT_EQ(Output("print(os.execute('(sleep 20.4324 &) ; true'))"), "0");
-    // A generous while for a loaded machine, far short of the programs' 20 seconds.
-    const auto start = std::chrono::steady_clock::now();
-    while ((ProcessWithMarkRuns("20.4323") || ProcessWithMarkRuns("20.4324"))
-        && std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(ProcessWithMarkRuns("20.4323"));
-    EXPECT_FALSE(ProcessWithMarkRuns("20.4324"));
+    const struct {
+        const char* command;
+        const char* mark;
+    } cases[] = {
+        { "(sleep 20.43241 &) ; true", "20.4324" },
+        { "setsid sh -c 'trap \"\" TERM HUP; sleep 20.43261' &", "20.4326" },
+        { "perl -e 'setpgrp(0, 0); exec \"sleep\", \"20.43271\"' &", "20.4327" },
+        { "sh -c '(setsid sh -c \"trap \\\"\\\" TERM HUP; sleep 20.43281\" &)' &", "20.4328" },
+    };
+    // A budget far longer than the calls: what was left running would outlive them by as much.
+    host.SetTimeBudget(30000);
+    for (const auto& c : cases) {
+        // Started and seen running within the call, gone once it returned. The pattern's
+        // brackets keep pgrep's own shell from matching it.
+        const std::string code = std::string("os.execute([[") + c.command + "]]) print(os.execute([["
+            + "for i in $(seq 200); do pgrep -f 'sleep 20[.]" + (c.mark + 3)
+            + "' >/dev/null && exit 0; sleep 0.05; done; exit 1]]))";
+        EXPECT_EQ(Output(code.c_str()), "0") << c.command;
+        EXPECT_FALSE(ProcessWithMarkRuns(c.mark)) << c.command;
+    }
     // A command that runs past the budget in the foreground still stops the script.
     host.SetTimeBudget(300);
     EXPECT_NE(Output("os.execute('sleep 20.4325')").find("stopped, it ran longer than 0.3 seconds"), std::string::npos);

@@ -9,6 +9,7 @@
 #include "headless_view.h"
 #include "m_mesh.h"
 #include "m_point.h"
+#include "plat_unblocking_output.h"
 #include "meshlayer.h"
 #include "qv_keys.h"
 #include "qv_layout_view.h"
@@ -28,6 +29,8 @@ constexpr int32_t kScriptMessageBase = -10000;
 
 bool Fail(const char* format, const std::string& what)
 {
+    // After the console's lines before it, for a reader of both.
+    PlatDrainUnblockingOutput(1, 1000);
     std::fprintf(stderr, "script_harness: ");
     std::fprintf(stderr, format, what.c_str());
     std::fputc('\n', stderr);

@@ -27,6 +27,7 @@
 #include "image_format_registry.h"
 #include "interface_fonts.h"
 #include "plat_atomic_file.h"
+#include "plat_unblocking_output.h"
 #include "plat_video.h"
 #include "read_document.h"
 #include "qv_lua_console.h"
@@ -38,6 +39,9 @@
 
 namespace {
 
+// How long the harness waits for a reader of its output that reads nothing before it writes on.
+constexpr int kStallMs = 1000;
+
 class StdoutSink : public QV_ConsoleLineSink {
 public:
     explicit StdoutSink(bool colors)
@@ -45,14 +49,15 @@ public:
     {
     }
 
+    // Through the program's queue for its standard output, as scripts' own writes go: a script's
+    // print is never held by an output nobody reads. Unbuffered, so whoever reads the output sees
+    // each line at once, in a modal loop too.
     void ConsoleLine(const char* text, rgb_color color) override
     {
+        std::FILE* out = PlatUnblockingOutput(1);
         if (fColors)
-            std::printf("%02X%02X%02X%02X ", color.r, color.g, color.b, color.a);
-        std::fputs(text, stdout);
-        std::fputc('\n', stdout);
-        // A modal loop may run for long; whoever reads the output sees each line at once.
-        std::fflush(stdout);
+            std::fprintf(out, "%02X%02X%02X%02X ", color.r, color.g, color.b, color.a);
+        std::fprintf(out, "%s\n", text);
     }
 
 private:
@@ -83,6 +88,8 @@ void PrintInfo(const Script& script)
 
 void List(const ScriptRegistry& registry)
 {
+    // After the console's lines before it.
+    PlatDrainUnblockingOutput(1, kStallMs);
     for (int32_t i = 0; i < registry.CountMenuScripts(); i++) {
         const MenuScript& script = *registry.MenuScriptAt(i);
         std::printf("menu\t%d\t%s\t%s\t%s\t%s\t", i, script.fSubmenu.CString(), script.fUILabel.CString(),

@@ -1,0 +1,178 @@
+#include "plat_unblocking_output.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+#include "plat_pipe_signal.h"
+#include "plat_thread.h"
+
+namespace {
+
+// What may wait for the writer: a megabyte of a script's output is more than any reader of a
+// terminal wants at once, and little beside the program's memory.
+constexpr size_t kMostQueued = size_t(1) << 20;
+// How long the program's end waits for a writer that writes nothing.
+constexpr int kEndStallMs = 1000;
+
+struct Queue {
+    int fd = -1;
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable progress;
+    std::string pending;
+    // Taken by the writer and not yet written.
+    size_t inFlight = 0;
+    uint64_t leftOut = 0;
+    uint64_t written = 0;
+    bool writerStarted = false;
+    std::FILE* stream = nullptr;
+};
+
+// Never freed: a writer may still wait in write() for its descriptor while the process ends.
+std::atomic<Queue*> gQueues[3] = {};
+std::once_flag gMade[3];
+
+void RunWriter(Queue* queue)
+{
+    std::string piece;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> held(queue->lock);
+            queue->wake.wait(held, [queue] { return !queue->pending.empty(); });
+            piece.clear();
+            piece.swap(queue->pending);
+            queue->inFlight = piece.size();
+        }
+        size_t done = 0;
+        while (done < piece.size()) {
+            ssize_t wrote = 0;
+            {
+                PlatPipeSignalHeld held;
+                wrote = write(queue->fd, piece.data() + done, piece.size() - done);
+            }
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            std::lock_guard<std::mutex> held(queue->lock);
+            if (wrote <= 0) {
+                // The reader is gone or the descriptor failed: what was taken is lost.
+                queue->leftOut += piece.size() - done;
+                done = piece.size();
+            } else {
+                done += size_t(wrote);
+                queue->written += uint64_t(wrote);
+            }
+            queue->inFlight = piece.size() - done;
+            queue->progress.notify_all();
+        }
+    }
+}
+
+ssize_t WriteQueued(void* cookie, const char* data, size_t size)
+{
+    auto* queue = static_cast<Queue*>(cookie);
+    std::lock_guard<std::mutex> held(queue->lock);
+    const size_t queued = queue->pending.size() + queue->inFlight;
+    const size_t room = queued < kMostQueued ? kMostQueued - queued : 0;
+    const size_t taken = size < room ? size : room;
+    // The writer waits only while nothing is pending: only then is it woken.
+    const bool wake = queue->pending.empty();
+    queue->pending.append(data, taken);
+    queue->leftOut += size - taken;
+    if (taken > 0 && !queue->writerStarted) {
+        PlatThread writer;
+        if (writer.Start(queue->fd == 1 ? "standard output writer" : "standard error writer",
+                [queue] { RunWriter(queue); })) {
+            writer.Detach();
+            queue->writerStarted = true;
+        }
+    }
+    if (!queue->writerStarted) {
+        queue->leftOut += queue->pending.size();
+        queue->pending.clear();
+    }
+    if (wake)
+        queue->wake.notify_one();
+    // All taken, as far as the stream knows: what was left out is counted, and the stream stays
+    // fit for the next write.
+    return ssize_t(size);
+}
+
+bool WaitForQueue(Queue* queue, int stallMs)
+{
+    std::unique_lock<std::mutex> held(queue->lock);
+    for (;;) {
+        if (queue->pending.empty() && queue->inFlight == 0)
+            return true;
+        const uint64_t before = queue->written;
+        queue->progress.wait_for(held, std::chrono::milliseconds(stallMs),
+            [queue, before] { return queue->written != before || (queue->pending.empty() && queue->inFlight == 0); });
+        if (queue->written == before && !(queue->pending.empty() && queue->inFlight == 0))
+            return false;
+    }
+}
+
+void DrainAtEnd()
+{
+    for (int fd = 1; fd <= 2; fd++) {
+        if (Queue* queue = gQueues[fd].load())
+            WaitForQueue(queue, kEndStallMs);
+    }
+}
+
+Queue* QueueOf(int fd)
+{
+    if (fd != 1 && fd != 2)
+        return nullptr;
+    std::call_once(gMade[fd], [fd] {
+        auto* queue = new Queue;
+        queue->fd = fd;
+        cookie_io_functions_t functions {};
+        functions.write = WriteQueued;
+        queue->stream = fopencookie(queue, "w", functions);
+        if (queue->stream)
+            setvbuf(queue->stream, nullptr, _IONBF, 0);
+        static std::once_flag registered;
+        std::call_once(registered, [] { std::atexit(DrainAtEnd); });
+        gQueues[fd].store(queue);
+    });
+    return gQueues[fd].load();
+}
+
+} // namespace
+
+std::FILE* PlatUnblockingOutput(int fd)
+{
+    Queue* queue = QueueOf(fd);
+    return queue ? queue->stream : nullptr;
+}
+
+bool PlatIsUnblockingOutput(const std::FILE* stream)
+{
+    for (int fd = 1; fd <= 2; fd++) {
+        const Queue* queue = gQueues[fd].load();
+        if (stream && queue && queue->stream == stream)
+            return true;
+    }
+    return false;
+}
+
+uint64_t PlatUnblockingLeftOut(int fd)
+{
+    Queue* queue = QueueOf(fd);
+    if (!queue)
+        return 0;
+    std::lock_guard<std::mutex> held(queue->lock);
+    return queue->leftOut;
+}
+
+bool PlatDrainUnblockingOutput(int fd, int stallMs)
+{
+    Queue* queue = QueueOf(fd);
+    return !queue || WaitForQueue(queue, stallMs);
+}
