@@ -13,10 +13,12 @@ extern "C" {
 #include "lua_guards.h"
 #include "lua_held_files.h"
 #include "lua_layer_mark.h"
+#include "lua_layer_modules.h"
 #include "lua_layer_writes.h"
 #include "lua_limits.h"
 #include "lua_patterns.h"
 #include "lua_print.h"
+#include "lua_random.h"
 #include "lua_reach_policy.h"
 #include "lua_program_guard.h"
 #include "lua_trimmed_libraries.h"
@@ -48,8 +50,9 @@ const ScriptReach kReach[] = {
     { "rawequal", K::kKept, 0 },
     { "rawget", K::kKept, 0 },
     { "rawset", K::kBounded, 0 },
-    // The library's own: what it runs is bounded (package.loaders[2]).
-    { "require", K::kKept, 0 },
+    // Layer code's looks in the layer scripts' own package (lua_layer_modules.h); what it runs is
+    // bounded (package.loaders[2]).
+    { "require", K::kBounded, 0 },
     { "select", K::kKept, 0 },
     { "setfenv", K::kBounded, 0 },
     { "setmetatable", K::kBounded, 0 },
@@ -115,8 +118,9 @@ const ScriptReach kReach[] = {
     { "math.modf", K::kKept, 0 },
     { "math.pow", K::kKept, 0 },
     { "math.rad", K::kKept, 0 },
-    { "math.random", K::kKept, 0 },
-    { "math.randomseed", K::kKept, 0 },
+    // A generator for layer code and one for every other script (lua_random.h).
+    { "math.random", K::kBounded, 0 },
+    { "math.randomseed", K::kBounded, 0 },
     { "math.sin", K::kKept, 0 },
     { "math.sinh", K::kKept, 0 },
     { "math.sqrt", K::kKept, 0 },
@@ -188,6 +192,8 @@ void OpenScriptLibraries(lua_State* state)
     luaL_openlibs(state);
     KeepLibraryFunctions(state, kReach, int32_t(sizeof kReach / sizeof kReach[0]));
     TrimScriptLibraries(state);
+    InstallLayerModules(state);
+    InstallScriptRandom(state);
     GuardLuaFileOpeners(state);
     GuardProgramStarts(state);
     InstallHeldFiles(state);
