@@ -220,8 +220,8 @@ void PrepMultiUndo(VornDoc* self)
 
 void SetShape(VornDoc* self, int width, int height)
 {
-    if (!self->SetShape(width, height))
-        PrintOutOfRange("VornDoc:SetShape");
+    // The sizes were checked against the range before the call (argument_ranges.h).
+    self->SetShape(width, height);
 }
 
 void SetLayerParentBone(VornLayer* self, lua_State* state, int bone)
