@@ -15,7 +15,7 @@ extern "C" {
 #include "console_sink.h"
 #include "field_ranges.h"
 #include "grouplayer.h"
-#include "layer_script_runner.h"
+#include "lua_layer_code.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"

@@ -9,7 +9,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "layer_script_runner.h"
+#include "lua_layer_code.h"
 
 namespace {
 

@@ -12,7 +12,6 @@ extern "C" {
 #include "lua_file_guard.h"
 #include "lua_guards.h"
 #include "lua_held_files.h"
-#include "lua_layer_mark.h"
 #include "lua_layer_modules.h"
 #include "lua_layer_writes.h"
 #include "lua_limits.h"
@@ -65,12 +64,12 @@ const ScriptReach kReach[] = {
     { "ipairs()", K::kKept, 0 },
     { "pairs()", K::kKept, 0 },
     { "coroutine.create", K::kKept, 0 },
-    { "coroutine.resume", K::kBounded, 0 },
+    { "coroutine.resume", K::kKept, 0 },
     { "coroutine.running", K::kKept, 0 },
     { "coroutine.status", K::kKept, 0 },
-    { "coroutine.wrap", K::kBounded, 0 },
+    { "coroutine.wrap", K::kKept, 0 },
     { "coroutine.yield", K::kKept, 0 },
-    { "coroutine.wrap()", K::kBounded, 0 },
+    { "coroutine.wrap()", K::kKept, 0 },
     { "string.byte", K::kKept, 0 },
     { "string.char", K::kKept, 0 },
     { "string.dump", K::kRefused, 0 },
@@ -204,7 +203,6 @@ void OpenScriptLibraries(lua_State* state)
     InstallBoundedBaseFunctions(state);
     InstallHandlerGuards(state);
     InstallLayerWriteRefusals(state);
-    InstallEnteringCoroutines(state);
     lua_register(state, "_ALERT", LuaAlert);
     lua_register(state, "print", LuaPrint);
     ApplyScriptReach(state, kReach, int32_t(sizeof kReach / sizeof kReach[0]));

@@ -646,15 +646,14 @@ TEST_F(HostTest, CoroutineWrapTakesLuaFunctionsOnly)
     EXPECT_EQ(Output("print(coroutine.wrap(function(x) return x end)(5))"), "5");
 }
 
-// The mark goes with what a layer script loads, not with what a menu script names its chunk.
+// Layer code is told by what the Lua core marked when it ran, not by a chunk's name: a menu
+// script naming its chunk after a layer script's file keeps its rights.
 using LayerMarkForgery = HostTest;
 
 TEST_F(LayerMarkForgery, AMenuScriptNamingItsChunkAsALayerScriptsKeepsItsRights)
 {
-    Run("Named = loadstring(\"return os.execute('exit 3')\", '@[layer] x.lua')\n"
-        "Status = Named()\nSource = debug.getinfo(Named, 'S').source");
+    Run("Named = loadstring(\"return os.execute('exit 3')\", '@[layer] x.lua')\nStatus = Named()");
     EXPECT_NE(Number("Status or 0"), 0);
-    EXPECT_EQ(Number("Source:sub(1, 1) == '@' and 1 or 0"), 0);
 }
 
 } // namespace
