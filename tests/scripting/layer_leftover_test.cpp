@@ -59,6 +59,11 @@ const Poison kPoisons[] = {
     { "wrapped_coroutine",
         "Wrapped = coroutine.wrap(function() while true do coroutine.yield(Stateless()) end end)",
         "Got = Layer.Wrapped()", "Stateless refused in what a layer script left behind" },
+    // A menu script's coroutine, started before and resumed by layer code, runs for layer code.
+    { "suspended_menu_coroutine", "function Poison() return MenuThread() end",
+        "MenuThread = coroutine.wrap(function() coroutine.yield(1) coroutine.yield(Stateless()) end) MenuThread() "
+        "Got = Layer.Poison()",
+        "Stateless refused in what a layer script left behind" },
     { "resumed_coroutine",
         "Thread = coroutine.create(function() coroutine.yield(os.execute('true')) end)",
         "Got = select(2, coroutine.resume(Layer.Thread))", "os.execute refused in what a layer script left behind" },
