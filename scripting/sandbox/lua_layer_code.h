@@ -5,8 +5,8 @@ struct lua_State;
 // Whether layer code runs now: the Lua core's guest flag (lguest.h) on the state, or, given none
 // (a binding the state is not handed to), on the state whose C function runs on this thread. The
 // core sets it while a layer step runs and carries it with every frame of a function layer code
-// made, into what that frame calls (metamethods, handlers, the coroutines it starts); a finaliser
-// runs as its maker did. No name, environment or table a script gives changes it.
+// made, into what that frame calls (metamethods, handlers, the coroutines it starts or resumes);
+// a finaliser runs as its maker did. No name, environment or table a script gives changes it.
 bool LayerCodeRunning(lua_State* state = nullptr);
 
 // Inside layer code, a call that would make the frame being made again (setting the frame,
