@@ -21,6 +21,8 @@ struct ArgumentRange {
     // Of overloads that take the value at different places: the count of arguments (self
     // included) of the one meant; 0 for any.
     int count = 0;
+    // A float's value is looked at as it is; an integer's as the binding takes it.
+    bool fractional = false;
 };
 
 // Every binding that stores a value of a ranged field. A frame argument that only reads (GetValue,
@@ -63,6 +65,18 @@ const ArgumentRange kArgumentRanges[] = {
     { "M_Mesh", "DeleteEdge", 4, RangedField::kKeyFrame },
     { "ScriptInterface", "AddPointKeyframe", 2, RangedField::kKeyFrame },
     { "ScriptInterface", "CreateShape", 3, RangedField::kKeyFrame },
+    { "VornDoc", "SetShape", 2, RangedField::kDocumentSide },
+    { "VornDoc", "SetShape", 3, RangedField::kDocumentSide },
+    // The rest take what the layer settings take: a value no dialog gives draws as nothing the
+    // user could set (a negative preview count, a lifetime of -2^31, a damping past any motion).
+    { "ParticleLayer", "SetNumParticles", 2, RangedField::kParticleCount },
+    { "ParticleLayer", "SetNumParticles", 3, RangedField::kParticleCount },
+    { "ParticleLayer", "SetLifetime", 2, RangedField::kParticleLifetime },
+    { "ParticleLayer", "SetRandomSeed", 2, RangedField::kRandomSeed },
+    { "ParticleLayer", "SetVelocity", 2, RangedField::kParticleVelocity, 0, true },
+    { "ParticleLayer", "SetVelocity", 3, RangedField::kParticleVelocity, 0, true },
+    { "ParticleLayer", "SetDamping", 2, RangedField::kParticleDamping, 0, true },
+    { "ImageLayer", "SetMovieFps", 2, RangedField::kMovieRate, 0, true },
 };
 
 // Upvalues: the binding, the row of the table.
@@ -72,7 +86,8 @@ int Checked(lua_State* state)
     // Any other type is the binding's to refuse, in its own words.
     if ((row.count == 0 || lua_gettop(state) == row.count) && lua_isnumber(state, row.argument)) {
         // The bindings take whole numbers toward zero; NaN lies in no range.
-        const double value = std::trunc(lua_tonumber(state, row.argument));
+        const double given = lua_tonumber(state, row.argument);
+        const double value = row.fractional ? given : std::trunc(given);
         if (!IsInRange(row.field, value)) {
             if (row.name[0] == '.')
                 lua_pushfstring(state, "error in variable '%s'. %s", row.name + 1,
@@ -121,7 +136,9 @@ void PushRangeError(lua_State* state, const char* function, const std::string& w
 void CheckArgumentRanges(lua_State* state)
 {
     const int rows = int(sizeof kArgumentRanges / sizeof kArgumentRanges[0]);
-    for (int i = 0; i < rows; i++) {
+    // Backwards: a binding's first row is its outermost check, so that of two values beyond their
+    // ranges the first argument's is said.
+    for (int i = rows - 1; i >= 0; i--) {
         const ArgumentRange& row = kArgumentRanges[i];
         if (!PushHolder(state, row))
             continue;

@@ -15,7 +15,7 @@ extern "C" {
 #include "console_sink.h"
 #include "field_ranges.h"
 #include "grouplayer.h"
-#include "layer_script_runner.h"
+#include "lua_layer_code.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -220,8 +220,8 @@ void PrepMultiUndo(VornDoc* self)
 
 void SetShape(VornDoc* self, int width, int height)
 {
-    if (!self->SetShape(width, height))
-        PrintOutOfRange("VornDoc:SetShape");
+    // The sizes were checked against the range before the call (argument_ranges.h).
+    self->SetShape(width, height);
 }
 
 void SetLayerParentBone(VornLayer* self, lua_State* state, int bone)

@@ -58,8 +58,9 @@ const char* Name(VornDoc* self);
 // being made, and a step kept at every drawing would stand for no action of the user's.
 void PrepUndo(VornDoc* self, VornLayer* layer);
 void PrepMultiUndo(VornDoc* self);
-// Sizes below 1 print "VornDoc:SetShape - out of range" and change nothing: a height of 0
-// would divide by zero wherever the aspect ratio is used.
+// Sizes below 1 (a height of 0 would divide by zero wherever the aspect ratio is used) or beyond
+// what a document may hold raise an error naming the size and the range (argument_ranges.h) and
+// change nothing.
 void SetShape(VornDoc* self, int width, int height);
 // An end before the start that is not 0, which the document's reader would change, raises an
 // error and changes nothing (frames beyond the range are refused by argument_ranges.h).

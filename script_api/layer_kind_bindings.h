@@ -52,8 +52,9 @@ lua_Object GetValue(SwitchLayer* self, lua_State* state, int frame);
 // Nil empties the path; a path a document cannot store changes nothing.
 void SetSourceFile(SwitchLayer* self, const char* path);
 
-// A total below 0 or beyond what can be allocated prints "ParticleLayer:SetNumParticles - out
-// of range" and changes nothing.
+// Counts outside what the layer settings take raise an error naming the count and the range
+// (argument_ranges.h); a total that cannot be allocated prints "ParticleLayer:SetNumParticles -
+// out of range". Either changes nothing.
 void SetNumParticles(ParticleLayer* self, int total, int preview);
 
 // Nil gives the empty path; a path a document cannot store changes nothing.

@@ -6,7 +6,7 @@ extern "C" {
 
 #include "audiolayer.h"
 #include "imagelayer.h"
-#include "layer_script_runner.h"
+#include "lua_layer_code.h"
 #include "mesh3dlayer.h"
 #include "modal_wait.h"
 #include "particlelayer.h"

@@ -13,7 +13,7 @@ extern "C" {
 #include "bonelayer.h"
 #include "grouplayer.h"
 #include "layer_nesting.h"
-#include "layer_script_runner.h"
+#include "lua_layer_code.h"
 #include "meshlayer.h"
 #include "qv_vector.h"
 #include "script_interface.h"

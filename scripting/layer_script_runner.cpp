@@ -3,17 +3,12 @@
 #include <atomic>
 #include <cstdio>
 
-extern "C" {
-#include <lguest.h>
-}
-
 #include "binding_conventions.h"
 #include "modal_wait.h"
 #include "qv_lua_console.h"
 #include "qv_lua_context.h"
 #include "script_file_version.h"
 #include "layer_script_trust.h"
-#include "lua_layer_mark.h"
 #include "lua_layer_globals.h"
 #include "script_interface.h"
 #include "vornlayer.h"
@@ -38,9 +33,6 @@ constexpr size_t kMaxScriptFileSize = size_t(kLargestLayerScriptBytes);
 // Which text a layer's script key names: what the layer's bound function was loaded from, or for
 // a layer that has not loaded it yet, the file as it is now.
 thread_local std::string tLoadedKey;
-
-// How many leftovers of layer scripts run on this thread now, one inside another.
-thread_local int tLeftovers = 0;
 
 std::string FileKey(const char* path, const std::string& version)
 {
@@ -153,7 +145,7 @@ int32_t LayerScriptRunner::DoFile(const char* path)
         const Charge charge = Begin();
         {
             LayerGuestMode guest(fHost.fState);
-            result = fHost.DoKeptText(path, LayerChunkName(std::string("@").append(path ? path : "").c_str()).c_str(),
+            result = fHost.DoKeptText(path, std::string("@").append(path ? path : "").c_str(),
                 text, version, error, true);
         }
         stopped = result != 0 && fHost.LastCallStopped();
@@ -329,33 +321,13 @@ void LayerScriptRunner::ReportOnceFor(const std::string& scriptKey, const char* 
     QV_LuaConsole::Print(line, kScriptErrorColor);
 }
 
-LayerScriptLeftover::LayerScriptLeftover()
-{
-    tLeftovers++;
-}
-
-LayerScriptLeftover::~LayerScriptLeftover()
-{
-    tLeftovers--;
-}
-
-bool LayerCodeRunning(lua_State* state)
-{
-    return (state && lua_guestrunning(state)) || RunningLayerScript() || tLeftovers > 0 || LayerCodeOnStack(state);
-}
-
-bool RefusedInLayerScript(const char* call, const char* reason)
-{
-    return RefusedInLayerScript(nullptr, call, reason);
-}
-
 bool RefusedInLayerScript(lua_State* state, const char* call, const char* reason)
 {
     VornLayer* layer = RunningLayerScript();
     char line[512];
+    if (!LayerCodeRunning(state))
+        return false;
     if (!layer) {
-        if (tLeftovers == 0 && !(state && lua_guestrunning(state)) && !LayerCodeOnStack(state))
-            return false;
         std::snprintf(line, sizeof line, "%s refused in what a layer script left behind: %s", call,
             reason ? reason : "a layer script runs while its frame is being made");
         QV_LuaConsole::Print(line, kScriptErrorColor);

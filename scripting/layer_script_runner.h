@@ -8,6 +8,7 @@
 #include <string>
 
 #include "layer_script_host.h"
+#include "lua_layer_code.h"
 
 class QV_LuaContext;
 struct lua_State;
@@ -77,31 +78,6 @@ private:
     // The script key of each bound LayerScript function, by its global name.
     std::map<std::string, std::string> fBoundKeys;
     std::set<std::string> fReported;
-};
-
-// Inside a layer script, a call that would make the frame being made again (setting the frame,
-// redrawing, reading a document, duplicating a layer) is refused: true after the one console
-// line naming the call. False outside layer scripts. With a reason, the line gives that reason
-// instead (calls a layer script may never make: starting programs, opening windows, adding
-// layers).
-bool RefusedInLayerScript(const char* call, const char* reason = nullptr);
-// The same, also looking at the stack of the state the call was made on (a coroutine's).
-bool RefusedInLayerScript(lua_State* state, const char* call, const char* reason = nullptr);
-
-// Whether what runs now on this thread is a layer script's: the layer script itself, a finaliser
-// it left, or a function made from its code, wherever it was put and whoever called it (found on
-// the given state's stack, which may be null, or on any state this thread runs Lua on now).
-bool LayerCodeRunning(lua_State* state = nullptr);
-
-// While one lives on a thread, what runs there is something a layer script left behind (a
-// finaliser it gave an object, run by a later collection or as the state closes, wherever that
-// is): RefusedInLayerScript refuses it all a layer script is refused.
-class LayerScriptLeftover {
-public:
-    LayerScriptLeftover();
-    ~LayerScriptLeftover();
-    LayerScriptLeftover(const LayerScriptLeftover&) = delete;
-    LayerScriptLeftover& operator=(const LayerScriptLeftover&) = delete;
 };
 
 // The console line for a layer script that was not run because its document's scripts are not

@@ -17,7 +17,6 @@ extern "C" {
 #include "console_model_sink.h"
 #include "lua_guards.h"
 #include "lua_layer_globals.h"
-#include "lua_layer_mark.h"
 #include "lua_trimmed_libraries.h"
 #include "plat_files.h"
 #include "qv_arraylist.h"
@@ -295,10 +294,7 @@ int QV_LuaContext::ProtectedCall(int args, int results, int handler, const char*
     fHandlerName = name;
     const LuaLimits::Watch outer = fLimits.Arm();
     int status = 0;
-    {
-        LuaStateEntered entered(fState);
-        status = lua_pcall(fState, args, results, handled ? function : handler);
-    }
+    status = lua_pcall(fState, args, results, handled ? function : handler);
     const bool expired = fLimits.Disarm(outer);
     fHandlerAlerts = outerAlerts;
     fHandlerName = outerName;

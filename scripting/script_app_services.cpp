@@ -1,7 +1,7 @@
 #include "script_app_services.h"
 
 #include "channelinfo.h"
-#include "layer_script_runner.h"
+#include "lua_layer_code.h"
 #include "shell_messages.h"
 #include "vorndoc.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "layer_script_runner.h"
+#include "lua_layer_code.h"
 #include "qv_filestream.h"
 #include "qv_path.h"
 #include "vorndoc.h"

@@ -2,7 +2,7 @@
 
 #include "script_interface.h"
 
-#include "layer_script_runner.h"
+#include "lua_layer_code.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 
 #include "interpsetting.h"
 #include "layer_script_host.h"
-#include "layer_script_runner.h"
+#include "lua_layer_code.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"

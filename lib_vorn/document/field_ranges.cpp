@@ -29,6 +29,9 @@ static_assert(int64_t(kMaxDocumentSide) * kMaxDocumentSide <= QV_BaseImage::kMax
 constexpr int32_t kMaxKeyFrame = kMaxDocumentFrame + kMaxLayerNesting * kMaxLayerTimingOffset;
 static_assert(2 * int64_t(kMaxKeyFrame) <= INT32_MAX);
 
+// The largest number the layer settings' number fields take.
+constexpr double kMaxSettingsNumber = 1000000;
+
 // In the order of RangedField.
 const FieldRange kFieldRanges[] = {
     { "the blend mode", BM_NORMAL, BM_LUMINOSITY, BM_NORMAL },
@@ -49,9 +52,17 @@ const FieldRange kFieldRanges[] = {
     { "an edge's flags", -128, 127, 0 },
     { "a colour component", 0, 255, kNearerEnd },
     { "the timing offset", -kMaxLayerTimingOffset, kMaxLayerTimingOffset, kNearerEnd },
+    { "the particle count", 0, kMaxSettingsNumber, kNearerEnd },
+    { "the particle lifetime", 0, kMaxSettingsNumber, kNearerEnd },
+    { "the particle velocity", 0, kMaxSettingsNumber, kNearerEnd },
+    { "the damping", 0, kMaxSettingsNumber, kNearerEnd },
+    // What a record holds: a 32-bit integer.
+    { "the random seed", INT32_MIN, INT32_MAX, kNearerEnd },
+    // 0 plays the movie at its own rate.
+    { "the movie rate", 0, kMaxSettingsNumber, kNearerEnd },
 };
 
-static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kTimingOffset) + 1);
+static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kMovieRate) + 1);
 
 double Kept(QV_IoStream* stream, RangedField field, double value)
 {
@@ -66,6 +77,9 @@ double Kept(QV_IoStream* stream, RangedField field, double value)
 
 std::string ShownValue(double value)
 {
+    // 0/0 has its sign bit set here, which says nothing to a reader.
+    if (std::isnan(value))
+        return "nan";
     char text[32];
     if (std::fabs(value) < 1e10 && value == std::floor(value))
         std::snprintf(text, sizeof text, "%.0f", value);

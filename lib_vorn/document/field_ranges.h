@@ -37,6 +37,14 @@ enum class RangedField {
     kColorByte,
     // A layer's shift in time: beyond, refused as the play range is.
     kTimingOffset,
+    // Of the script doors only, which take what the layer settings take (a document's reader
+    // keeps these as it reads them).
+    kParticleCount,
+    kParticleLifetime,
+    kParticleVelocity,
+    kParticleDamping,
+    kRandomSeed,
+    kMovieRate,
 };
 
 struct FieldRange {

@@ -10,7 +10,7 @@ extern "C" {
 
 #include "binding_conventions.h"
 #include "follow_flags.h"
-#include "layer_script_runner.h"
+#include "lua_layer_code.h"
 #include "message_ids.h"
 #include "qv_alert.h"
 #include "qv_angle_widget.h"

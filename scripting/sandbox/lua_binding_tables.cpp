@@ -8,7 +8,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "layer_script_runner.h"
+#include "lua_layer_code.h"
 #include "lua_bound_objects.h"
 
 namespace {

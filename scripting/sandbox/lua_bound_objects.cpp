@@ -11,7 +11,7 @@ extern "C" {
 }
 #include "tolua++.h"
 
-#include "layer_script_runner.h"
+#include "lua_layer_code.h"
 
 #include "binding_conventions.h"
 #include "lua_binding_tables.h"

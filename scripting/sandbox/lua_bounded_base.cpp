@@ -6,11 +6,11 @@
 
 extern "C" {
 #include <lauxlib.h>
+#include <lguest.h>
 #include <lua.h>
 }
 
-#include "layer_script_runner.h"
-#include "lua_layer_mark.h"
+#include "lua_layer_code.h"
 #include "lua_limits.h"
 #include "message_ids.h"
 #include "qv_app.h"
@@ -127,17 +127,19 @@ int SetLocale(lua_State* state)
 bool LayerCodeTarget(lua_State* state)
 {
     lua_Debug frame;
-    if (lua_isfunction(state, 1)) {
-        lua_pushvalue(state, 1);
-        return lua_getinfo(state, ">S", &frame) && IsLayerChunkName(frame.source);
-    }
+    if (lua_isfunction(state, 1))
+        return lua_isguest(state, 1);
     const lua_Integer level = lua_tointeger(state, 1);
     if (level <= 0)
         return false;
     // Level 0 of this C function is setfenv itself, as in the library's counting.
     if (!lua_getstack(state, int(level), &frame))
         return true;
-    return lua_getinfo(state, "S", &frame) && IsLayerChunkName(frame.source);
+    if (!lua_getinfo(state, "f", &frame))
+        return false;
+    const bool own = lua_isguest(state, -1);
+    lua_pop(state, 1);
+    return own;
 }
 
 // setfenv. Layer code changing the environment of a function it did not make (a menu script's,

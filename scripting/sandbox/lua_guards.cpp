@@ -6,7 +6,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "layer_script_runner.h"
+#include "lua_layer_code.h"
 #include "lua_binding_tables.h"
 #include "lua_bound_objects.h"
 #include "lua_layer_writes.h"
@@ -80,11 +80,12 @@ int RunFinalizer(lua_State* state)
         limits.fWatch.fEnforced = outer.fEnforced;
     }
     int status = 0;
-    if (leftByLayer) {
-        LayerScriptLeftover leftover;
+    {
+        // A finaliser layer code gave runs as layer code, whatever function it is.
+        const int wasGuest = leftByLayer ? lua_setguestmode(state, 1) : 0;
         status = LuaLimits::CallHooked(state, 1, 0);
-    } else {
-        status = LuaLimits::CallHooked(state, 1, 0);
+        if (leftByLayer)
+            lua_setguestmode(state, wasGuest);
     }
     const bool expired = own && limits.Disarm(outer);
     if (expired && limits.Closing())

@@ -5,6 +5,8 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "lua_layer_modules.h"
+
 namespace {
 
 char gLayerGlobalsKey;
@@ -27,6 +29,12 @@ void PushLayerGlobals(lua_State* state)
     lua_pushvalue(state, LUA_GLOBALSINDEX);
     lua_setfield(state, -2, "__index");
     lua_setmetatable(state, -2);
+    // Its own package: the modules it loads stay its own (lua_layer_modules.h).
+    PushLayerPackage(state);
+    if (lua_istable(state, -1))
+        lua_setfield(state, -2, "package");
+    else
+        lua_pop(state, 1);
     lua_pushlightuserdata(state, &gLayerGlobalsKey);
     lua_pushvalue(state, -2);
     lua_rawset(state, LUA_REGISTRYINDEX);

@@ -9,7 +9,7 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "layer_script_runner.h"
+#include "lua_layer_code.h"
 #include "lua_file_guard.h"
 #include "script_sandbox.h"
 #include "script_writable_slots.h"
@@ -28,7 +28,7 @@ constexpr char kDefaultOutputKey[] = "celvane.io.output";
 
 bool LayerCodeWrites(lua_State* state)
 {
-    return lua_guestrunning(state) || LayerCodeRunning(state);
+    return LayerCodeRunning(state);
 }
 
 // Pushes what the console calls the table at the index: where the globals hold it, to the depth

@@ -5,10 +5,10 @@
 
 extern "C" {
 #include <lauxlib.h>
+#include <lguest.h>
 #include <lua.h>
 }
 
-#include "lua_layer_mark.h"
 #include "modal_wait.h"
 #include "plat_kept_program.h"
 #include "plat_quit_signals.h"
@@ -170,11 +170,9 @@ int LuaLimits::CallHooked(lua_State* state, int args, int results)
     // does: a handler that calls xpcall with itself would otherwise start at 0 every time and
     // go down the C stack until it overflows.
     lua_setlevel(state, thread);
-    int status = 0;
-    {
-        LuaStateEntered entered(thread);
-        status = lua_resume(thread, args);
-    }
+    // What runs there runs for whoever called: layer code when layer code did.
+    lua_carryguest(state, thread);
+    int status = lua_resume(thread, args);
     if (status == 0) {
         lua_settop(thread, results);
         if (!lua_checkstack(state, results)) {

@@ -12,7 +12,7 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "layer_script_runner.h"
+#include "lua_layer_code.h"
 #include "lua_limits.h"
 #include "plat_kept_program.h"
 #include "plat_pipe_signal.h"

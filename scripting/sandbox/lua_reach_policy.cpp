@@ -8,7 +8,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "layer_script_runner.h"
+#include "lua_layer_code.h"
 #include "qv_lua_console.h"
 #include "qv_lua_context.h"
 

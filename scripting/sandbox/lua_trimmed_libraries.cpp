@@ -11,10 +11,10 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "layer_script_runner.h"
+#include "layer_script_host.h"
+#include "lua_layer_code.h"
 #include "layer_script_trust.h"
 #include "lua_layer_globals.h"
-#include "lua_layer_mark.h"
 #include "lua_limits.h"
 #include "plat_files.h"
 #include "plat_system_files.h"
@@ -173,7 +173,7 @@ int Load(lua_State* state)
     luaL_checktype(state, 1, LUA_TFUNCTION);
     lua_settop(state, 3);
     const bool layerCode = LayerCodeRunning(state);
-    PushChunkName(state, name, layerCode);
+    lua_pushstring(state, name);
     PieceReader reader { state, true, false };
     int status = lua_load(state, ReadCalledPiece, &reader, lua_tostring(state, 4));
     if (status == 0 && reader.fBinary) {
@@ -190,7 +190,7 @@ int LoadString(lua_State* state)
     const char* name = luaL_optstring(state, 2, text);
     lua_settop(state, 2);
     const bool layerCode = LayerCodeRunning(state);
-    PushChunkName(state, name, layerCode);
+    lua_pushstring(state, name);
     return LoadResult(state,
         InLayerGlobals(state, LoadText(state, text, size, lua_tostring(state, 3), false, "loadstring"), layerCode));
 }
@@ -300,10 +300,7 @@ int GetInfo(lua_State* state)
         return luaL_argerror(state, options, "invalid option");
     // Called in this frame, not through Lua: a level counts from the script as it does for the
     // library's own.
-    const int results = lua_tocfunction(state, lua_upvalueindex(1))(state);
-    if (results == 1 && lua_istable(state, -1))
-        HideLayerMark(state, lua_gettop(state));
-    return results;
+    return lua_tocfunction(state, lua_upvalueindex(1))(state);
 }
 
 void TrimDebug(lua_State* state)
@@ -395,8 +392,6 @@ int LoadScriptFile(lua_State* state, const char* path)
     // layer code runs is the layer script's.
     const bool layerCode = LayerCodeRunning(state);
     lua_pushfstring(state, "@%s", path);
-    PushChunkName(state, lua_tostring(state, -1), layerCode);
-    lua_remove(state, -2);
     const int name = lua_gettop(state);
     FileReader reader {};
     // Never waits on a FIFO or a device, whoever named it. No C++ object lives across the

@@ -12,11 +12,12 @@ extern "C" {
 #include "lua_file_guard.h"
 #include "lua_guards.h"
 #include "lua_held_files.h"
-#include "lua_layer_mark.h"
+#include "lua_layer_modules.h"
 #include "lua_layer_writes.h"
 #include "lua_limits.h"
 #include "lua_patterns.h"
 #include "lua_print.h"
+#include "lua_random.h"
 #include "lua_reach_policy.h"
 #include "lua_program_guard.h"
 #include "lua_trimmed_libraries.h"
@@ -48,8 +49,9 @@ const ScriptReach kReach[] = {
     { "rawequal", K::kKept, 0 },
     { "rawget", K::kKept, 0 },
     { "rawset", K::kBounded, 0 },
-    // The library's own: what it runs is bounded (package.loaders[2]).
-    { "require", K::kKept, 0 },
+    // Layer code's looks in the layer scripts' own package (lua_layer_modules.h); what it runs is
+    // bounded (package.loaders[2]).
+    { "require", K::kBounded, 0 },
     { "select", K::kKept, 0 },
     { "setfenv", K::kBounded, 0 },
     { "setmetatable", K::kBounded, 0 },
@@ -62,12 +64,12 @@ const ScriptReach kReach[] = {
     { "ipairs()", K::kKept, 0 },
     { "pairs()", K::kKept, 0 },
     { "coroutine.create", K::kKept, 0 },
-    { "coroutine.resume", K::kBounded, 0 },
+    { "coroutine.resume", K::kKept, 0 },
     { "coroutine.running", K::kKept, 0 },
     { "coroutine.status", K::kKept, 0 },
-    { "coroutine.wrap", K::kBounded, 0 },
+    { "coroutine.wrap", K::kKept, 0 },
     { "coroutine.yield", K::kKept, 0 },
-    { "coroutine.wrap()", K::kBounded, 0 },
+    { "coroutine.wrap()", K::kKept, 0 },
     { "string.byte", K::kKept, 0 },
     { "string.char", K::kKept, 0 },
     { "string.dump", K::kRefused, 0 },
@@ -115,8 +117,9 @@ const ScriptReach kReach[] = {
     { "math.modf", K::kKept, 0 },
     { "math.pow", K::kKept, 0 },
     { "math.rad", K::kKept, 0 },
-    { "math.random", K::kKept, 0 },
-    { "math.randomseed", K::kKept, 0 },
+    // A generator for layer code and one for every other script (lua_random.h).
+    { "math.random", K::kBounded, 0 },
+    { "math.randomseed", K::kBounded, 0 },
     { "math.sin", K::kKept, 0 },
     { "math.sinh", K::kKept, 0 },
     { "math.sqrt", K::kKept, 0 },
@@ -188,6 +191,8 @@ void OpenScriptLibraries(lua_State* state)
     luaL_openlibs(state);
     KeepLibraryFunctions(state, kReach, int32_t(sizeof kReach / sizeof kReach[0]));
     TrimScriptLibraries(state);
+    InstallLayerModules(state);
+    InstallScriptRandom(state);
     GuardLuaFileOpeners(state);
     GuardProgramStarts(state);
     InstallHeldFiles(state);
@@ -198,7 +203,6 @@ void OpenScriptLibraries(lua_State* state)
     InstallBoundedBaseFunctions(state);
     InstallHandlerGuards(state);
     InstallLayerWriteRefusals(state);
-    InstallEnteringCoroutines(state);
     lua_register(state, "_ALERT", LuaAlert);
     lua_register(state, "print", LuaPrint);
     ApplyScriptReach(state, kReach, int32_t(sizeof kReach / sizeof kReach[0]));

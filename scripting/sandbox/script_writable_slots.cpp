@@ -35,7 +35,10 @@ const ScriptWritable kWritable[] = {
     // What the writer makes is its own.
     { "the layer scripts' globals (their own table, which reads through to _G)", nullptr, kLayerScripts, F::kOwn,
         nullptr },
-    { "a module a layer script requires first", nullptr, kEveryScript, F::kOwn, nullptr },
+    { "the layer scripts' package (their global `package`) and its loaded, preload and loaders tables", nullptr,
+        kLayerScripts, F::kOwn, nullptr },
+    { "a module layer code loads: its own, never the one a menu or tool script's require gives", nullptr,
+        kEveryScript, F::kOwn, nullptr },
     { "a script's own tables, their metatables, and a newproxy's metatable", "getmetatable(newproxy(true))",
         kEveryScript, F::kOwn, nullptr },
     { "an object's peer (tolua.setpeer with a table, or obj.field = value)", "(function() local v = QV.Vector2:new_local() v.mine = 1 return tolua.getpeer(v) end)()",

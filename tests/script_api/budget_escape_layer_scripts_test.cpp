@@ -56,7 +56,7 @@ const HostileLayerDocument kEscapes[] = {
         "  require('lua5.1')\n"
         "  while true do end\n"
         "end\n",
-        "assignment to 'cpath' of global 'package' refused", true },
+        "module 'lua5.1' not found", true },
     { "upvalues",
         "function LayerScript(si)\n"
         "  local real\n"

@@ -1,4 +1,6 @@
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "layer_script_runner.h"
@@ -46,7 +48,7 @@ const Poison kPoisons[] = {
     { "shared_global", "function Poison() _G.dofile = os.execute end",
         "local ok, said = pcall(Layer.Poison) print(said) Got = ok",
         "assignment to 'dofile' of global '_G' refused" },
-    { "preload", "function Poison() package.preload['exit 3'] = os.execute end",
+    { "shared_preload", "function Poison() _G.package.preload['exit 3'] = os.execute end",
         "local ok, said = pcall(Layer.Poison) print(said) Got = ok", "assignment to 'exit 3' of field 'preload' refused" },
     { "global_metatable",
         "function Poison() setmetatable(_G, { __index = function(t, key) return os.execute('true') end }) end",
@@ -57,6 +59,11 @@ const Poison kPoisons[] = {
     { "wrapped_coroutine",
         "Wrapped = coroutine.wrap(function() while true do coroutine.yield(Stateless()) end end)",
         "Got = Layer.Wrapped()", "Stateless refused in what a layer script left behind" },
+    // A menu script's coroutine, started before and resumed by layer code, runs for layer code.
+    { "suspended_menu_coroutine", "function Poison() return MenuThread() end",
+        "MenuThread = coroutine.wrap(function() coroutine.yield(1) coroutine.yield(Stateless()) end) MenuThread() "
+        "Got = Layer.Poison()",
+        "Stateless refused in what a layer script left behind" },
     { "resumed_coroutine",
         "Thread = coroutine.create(function() coroutine.yield(os.execute('true')) end)",
         "Got = select(2, coroutine.resume(Layer.Thread))", "os.execute refused in what a layer script left behind" },
@@ -190,7 +197,7 @@ const SharedChange kSharedChanges[] = {
     { "utility_table", "CelUtil.Vec", "CelUtil.Vec = dofile", "'Vec' of global 'CelUtil'" },
     { "added_to_library", "os.erase", "os.erase = os.remove", "'erase' of global 'os'" },
     { "removed_from_library", "table.concat", "table.concat = nil", "'concat' of global 'table'" },
-    { "searcher", "package.loaders[2]", "package.loaders[2] = os.execute", "[2] of field 'loaders'" },
+    { "searcher", "package.loaders[2]", "_G.package.loaders[2] = os.execute", "[2] of field 'loaders'" },
     { "global_function", "print", "_G.print = os.remove", "'print' of global '_G'" },
     { "global_library", "string", "_G.string = { format = os.execute }", "'string' of global '_G'" },
     { "string_metatable_slot", "getmetatable('').__index", "getmetatable('').__index = os.execute", "'__index'" },
@@ -317,14 +324,14 @@ TEST_F(LayerWrites, EveryLibraryWayToChangeWhatLayerCodeDidNotMakeIsRefusedAtThe
     RunLayerScript(R"(
 Ways = {
     plain_library = function() string.format = print end,
-    plain_package_path = function() package.path = '/tmp/?.lua' end,
+    plain_package_path = function() _G.package.path = '/tmp/?.lua' end,
     plain_string_metatable = function() getmetatable('').__index = print end,
     plain_shared_environment = function() getfenv(CelUtil.Copy).tostring = print end,
     plain_global = function() _G.print = nil end,
     plain_utility = function() CelUtil.Copy = print end,
     plain_module = function() QV.Poisoned = print end,
     plain_class = function() QV.Vector2.Poisoned = print end,
-    plain_list = function() local t = package.loaders t[#t + 1] = print end,
+    plain_list = function() local t = _G.package.loaders t[#t + 1] = print end,
     through_menu_function = function() CelUtil.Set(CelUtil, 'Copy', print) end,
     coroutine_plain = function() local co = coroutine.create(function() string.rep = print end)
         local ok, said = coroutine.resume(co) if not ok then error(said, 0) end end,
@@ -332,7 +339,7 @@ Ways = {
     loaded_chunk = function() loadstring("string.len = print")() end,
     io_close = function() io.close() end,
     file_close = function() io.output():close() end,
-    package_seeall = function() package.seeall(CelUtil) end,
+    package_seeall = function() _G.package.seeall(CelUtil) end,
     rawset_library = function() rawset(string, 'format', print) end,
     rawset_global = function() rawset(_G, 'print', nil) end,
     rawset_utility = function() rawset(CelUtil, 'Copy', print) end,
@@ -349,10 +356,10 @@ Ways = {
     collector_stepmul = function() collectgarbage('setstepmul', 1) end,
     io_input = function() io.input(io.tmpfile()) end,
     io_output = function() io.output(io.tmpfile()) end,
-    package_loaded = function() rawset(package.loaded, 'string', {}) end,
-    package_loaders = function() table.insert(package.loaders, 1, print) end,
-    package_path = function() rawset(package, 'path', '/tmp/?.lua') end,
-    package_preload = function() rawset(package, 'preload', {}) end,
+    package_loaded = function() rawset(_G.package.loaded, 'string', {}) end,
+    package_loaders = function() table.insert(_G.package.loaders, 1, print) end,
+    package_path = function() rawset(_G.package, 'path', '/tmp/?.lua') end,
+    package_preload = function() rawset(_G.package, 'preload', {}) end,
     string_metatable = function() debug.setmetatable('', {}) end,
     string_metatable_slot = function() rawset(getmetatable(''), '__index', {}) end,
     number_metatable = function() debug.setmetatable(0, { __index = math }) end,
@@ -361,8 +368,8 @@ Ways = {
     thread_metatable = function() debug.setmetatable(coroutine.create(function() end), { __index = io }) end,
     function_metatable = function() debug.setmetatable(print, {}) end,
     registry = function() debug.getregistry() end,
-    sorted_library = function() table.sort(package.loaders, function(a, b) return false end) end,
-    removed_from_library = function() table.remove(package.loaders) end,
+    sorted_library = function() table.sort(_G.package.loaders, function(a, b) return false end) end,
+    removed_from_library = function() table.remove(_G.package.loaders) end,
 }
 Said = {}
 function LayerScript(si)
@@ -540,6 +547,79 @@ TEST_F(LayerScriptKeeps, AMenuScriptsChangesToSharedTables)
         EXPECT_EQ(line.text.find("put back"), std::string::npos) << line.text;
 }
 
+// A module layer code loads is its own: a menu script's require, before or after, loads the
+// module's file anew for itself and never meets what layer code changed in it or put beside it.
+class LayerModules : public LayerScriptFixture {
+protected:
+    LayerModules()
+    {
+        std::ofstream(folder + "layer_mymod.lua") << "local M = { value = 'as loaded' }\n"
+                                                     "function M.run() return os.execute('exit 3') end\n"
+                                                     "return M\n";
+        Run(("package.path = '" + folder + "?.lua;' .. package.path").c_str());
+    }
+    ~LayerModules() override { std::remove((folder + "layer_mymod.lua").c_str()); }
+
+    // A menu script's view of the module: its value, whether run starts the program (as the
+    // module's own function does, not refused), whether it is the layer script's table, and
+    // what the layer script put in its own package.loaded and package.preload.
+    std::string MenuView()
+    {
+        return Output("local m = require('layer_mymod') "
+                      "print(m.value, type(m.run()) == 'number', rawequal(m, Layer.Mine), package.loaded.layer_own, "
+                      "pcall(require, 'layer_preloaded'))");
+    }
+
+    const std::string folder = ::testing::TempDir();
+};
+
+TEST_F(LayerModules, WhatLayerCodeRequiresFirstIsItsOwn)
+{
+    RunLayerScript("Mine = require('layer_mymod') Mine.value = 'changed by layer code' "
+                   "Mine.run = function() return 'layer function' end "
+                   "Again = rawequal(require('layer_mymod'), Mine) "
+                   "package.loaded.layer_own = { made = 'by layer code' } "
+                   "package.preload.layer_preloaded = function() return { made = 'by layer code' } end "
+                   "Preloaded = require('layer_preloaded').made "
+                   "Shared = rawequal(require('string'), string) and rawequal(package.loaded.math, math)");
+    EXPECT_EQ(Number("(Layer.Again and Layer.Shared and Layer.Preloaded == 'by layer code') and 1 or 0"), 1)
+        << Output("print(Layer.Again, Layer.Shared, Layer.Preloaded)");
+    const std::string view = MenuView();
+    EXPECT_EQ(view.rfind("as loaded\ttrue\tfalse\tnil\tfalse\t", 0), 0u) << view;
+    EXPECT_EQ(view.find("refused"), std::string::npos) << view;
+    // Frames later, layer code still has its own.
+    DrawFrame(2);
+    EXPECT_EQ(Number("Layer.Mine.value == 'changed by layer code' and 1 or 0"), 1);
+}
+
+TEST_F(LayerModules, WhatAMenuScriptRequiredFirstIsLoadedAnewForLayerCode)
+{
+    Run("Menus = require('layer_mymod')");
+    RunLayerScript("Mine = require('layer_mymod') Mine.value = 'changed by layer code' "
+                   "Own = not rawequal(Mine, Menus)");
+    EXPECT_EQ(Number("Layer.Own and 1 or 0"), 1);
+    const std::string view = MenuView();
+    EXPECT_EQ(view.rfind("as loaded\ttrue\tfalse\t", 0), 0u) << view;
+    EXPECT_EQ(Number("rawequal(require('layer_mymod'), Menus) and 1 or 0"), 1);
+}
+
+// math.random drew from the C library's one generator for the whole process: a layer step
+// seeding it decided the numbers every later menu and tool script drew.
+TEST_F(LayerStepState, ALayerStepSeedingItsNumbersLeavesTheMenuScriptsNumbers)
+{
+    Run("math.randomseed(7) Expected = { math.random(1000), math.random(1000), math.random() } "
+        "math.randomseed(7) First = math.random(1000)");
+    RunLayerScript("math.randomseed(42) Drawn = math.random(1000000) "
+                   "function LayerScript(si) math.randomseed(42) math.random() end");
+    DrawFrame(2);
+    EXPECT_EQ(Number("(First == Expected[1] and math.random(1000) == Expected[2] and math.random() == Expected[3]) "
+                     "and 1 or 0"),
+        1);
+    // A seeded script draws what it drew before: the C library's sequence after that seed.
+    std::srand(42);
+    EXPECT_EQ(Number("Layer.Drawn"), std::floor(double(std::rand() % RAND_MAX) / RAND_MAX * 1000000) + 1);
+}
+
 using LayerStrays = LayerScriptFixture;
 
 // A layer script's function, called by a menu script outside any step, is refused its writes as
@@ -571,15 +651,14 @@ TEST_F(HostTest, CoroutineWrapTakesLuaFunctionsOnly)
     EXPECT_EQ(Output("print(coroutine.wrap(function(x) return x end)(5))"), "5");
 }
 
-// The mark goes with what a layer script loads, not with what a menu script names its chunk.
+// Layer code is told by what the Lua core marked when it ran, not by a chunk's name: a menu
+// script naming its chunk after a layer script's file keeps its rights.
 using LayerMarkForgery = HostTest;
 
 TEST_F(LayerMarkForgery, AMenuScriptNamingItsChunkAsALayerScriptsKeepsItsRights)
 {
-    Run("Named = loadstring(\"return os.execute('exit 3')\", '@[layer] x.lua')\n"
-        "Status = Named()\nSource = debug.getinfo(Named, 'S').source");
+    Run("Named = loadstring(\"return os.execute('exit 3')\", '@[layer] x.lua')\nStatus = Named()");
     EXPECT_NE(Number("Status or 0"), 0);
-    EXPECT_EQ(Number("Source:sub(1, 1) == '@' and 1 or 0"), 0);
 }
 
 } // namespace

@@ -35,13 +35,14 @@ eq(doc:EndFrame(), doc:AnimDuration(), "EndFrame follows AnimDuration")
 doc:Layer(0).fAlpha:SetValue(36, 0)
 eq(doc:EndFrame(), 36, "and the keys")
 
--- Sizes below 1 or beyond what a document may hold are refused with a range line.
-doc:SetShape(0, 100)
-eq(lines(), "VornDoc:SetShape - out of range", "SetShape range line")
+-- Sizes below 1 or beyond what a document may hold raise an error naming the size and the range.
+for _, size in ipairs({ { 0, 0, "#2: the frame size 0 " }, { 16385, 10, "#2: the frame size 16385 " },
+    { 640, 0 / 0, "#3: the frame size nan " }, { 640, math.huge, "#3: the frame size inf " } }) do
+    raises("SetShape " .. size[1] .. " " .. tostring(size[2]), function() doc:SetShape(size[1], size[2]) end,
+        "error in function 'SetShape'. argument " .. size[3] .. "is beyond 1 to 16384")
+end
+eq(lines(), "", "no range line")
 eq(doc:Height(), 486, "height kept")
-doc:SetShape(640, 16385)
-eq(lines(), "VornDoc:SetShape - out of range", "SetShape range line above")
-eq(doc:Height(), 486, "height kept above")
 doc:SetShape(640, 480)
 eq(doc:Width(), 640, "SetShape")
 

@@ -29,9 +29,8 @@ local doors = {
     { "M_Point:SetPos", function(v) point:SetPos(V(0, 1) * v, 0) end, function() return point.fAnimPos:GetValue(0).y end },
     { "M_Style.fLineWidth", function(v) style.fLineWidth = v end, function() return style.fLineWidth end },
     { "M_Bone.fLength", function(v) bone.fLength = v end, function() return bone.fLength end },
-    { "ParticleLayer:SetDamping", function(v) particles:SetDamping(v) end, function() return particles:Damping() end },
-    { "ParticleLayer:SetVelocity", function(v) particles:SetVelocity(1, v) end,
-        function() return select(2, particles:GetVelocity(0, 0)) end },
+    { "ParticleLayer:SetAcceleration", function(v) particles:SetAcceleration(1, v) end,
+        function() return select(2, particles:GetAcceleration(0, 0)) end },
     { "Mesh3DLayer:SetEdgeOffset", function(v) si:LayerAs3D(model):SetEdgeOffset(v) end,
         function() return si:LayerAs3D(model):EdgeOffset() end },
     { "MeshLayer.fNoiseAmp", function(v) vec.fNoiseAmp = v end, function() return vec.fNoiseAmp end },
@@ -50,8 +49,8 @@ for _, door in ipairs(doors) do
 end
 
 -- The words name the method or the variable, the argument and the value.
-raises("method words", function() particles:SetVelocity(1, 0 / 0) end,
-    "error in function 'SetVelocity'. argument #3: the number nan is beyond")
+raises("method words", function() particles:SetAcceleration(1, 0 / 0) end,
+    "error in function 'SetAcceleration'. argument #3: the number nan is beyond")
 raises("variable words", function() bone.fLength = -math.huge end,
     "error in variable 'fLength'. the number -inf is beyond")
 raises("vector words", function() doc.fCameraPanTilt:SetValue(0, V(1, 0) / 0) end,

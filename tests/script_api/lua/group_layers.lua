@@ -79,10 +79,20 @@ eq(pair(p:GetNumParticles(0, 0)), "100 20", "new particle counts")
 p:SetNumParticles(50, 80)
 eq(pair(p:GetNumParticles(7, 7)), "50 50", "preview at most the total")
 lines()
-p:SetNumParticles(-1, 0)
-p:SetNumParticles(2e9, 10)
-eq(lines(), "ParticleLayer:SetNumParticles - out of range\nParticleLayer:SetNumParticles - out of range",
-    "totals out of range")
+-- Values the layer settings do not take raise an error naming the value and the range.
+for _, row in ipairs({
+    { "SetNumParticles(-1, 0)", function() p:SetNumParticles(-1, 0) end, "#2: the particle count -1 is beyond 0 to 1000000" },
+    { "SetNumParticles(2^31-1, 2^31-1)", function() p:SetNumParticles(2 ^ 31 - 1, 2 ^ 31 - 1) end, "#2: the particle count 2147483647 " },
+    { "SetNumParticles(10, -5)", function() p:SetNumParticles(10, -5) end, "#3: the particle count -5 " },
+    { "SetLifetime(-2^31)", function() p:SetLifetime(-2 ^ 31) end, "#2: the particle lifetime -2147483648 is beyond 0 to 1000000" },
+    { "SetVelocity(-1e30, 1e30)", function() p:SetVelocity(-1e30, 1e30) end, "#2: the particle velocity -1e+30 is beyond 0 to 1000000" },
+    { "SetVelocity(1, -0.5)", function() p:SetVelocity(1, -0.5) end, "#3: the particle velocity -0.5 " },
+    { "SetDamping(3.4e38)", function() p:SetDamping(3.4e38) end, "#2: the damping 3.4e+38 is beyond 0 to 1000000" },
+    { "SetRandomSeed(2^40)", function() p:SetRandomSeed(2 ^ 40) end, "#2: the random seed 1.099512e+12 is beyond -2147483648 to 2147483647" },
+}) do
+    raises(row[1], row[2], "error in function '" .. row[1]:match("^%a+") .. "'. argument " .. row[3])
+end
+eq(lines(), "", "no range line")
 eq(pair(p:GetNumParticles(0, 0)), "50 50", "counts unchanged")
 raises("GetDirection()", function() p:GetDirection() end, "error in function 'GetDirection'.")
 raises("GetDirection(nil, nil)", function() p:GetDirection(nil, nil) end, "error in function 'GetDirection'.")

@@ -1,0 +1,22 @@
+#pragma once
+
+struct lua_State;
+
+// Whether layer code runs now: the Lua core's guest flag (lguest.h) on the state, or, given none
+// (a binding the state is not handed to), on the state whose C function runs on this thread. The
+// core sets it while a layer step runs and carries it with every frame of a function layer code
+// made, into what that frame calls (metamethods, handlers, the coroutines it starts or resumes);
+// a finaliser runs as its maker did. No name, environment or table a script gives changes it.
+bool LayerCodeRunning(lua_State* state = nullptr);
+
+// Inside layer code, a call that would make the frame being made again (setting the frame,
+// redrawing, reading a document, duplicating a layer) is refused: true after the one console
+// line naming the call (and the layer, when a layer step runs). False outside layer code. With a
+// reason, the line gives that reason instead (calls layer code may never make: starting programs,
+// opening windows, adding layers). Defined by the layer script runner, which says the line once
+// per script.
+bool RefusedInLayerScript(lua_State* state, const char* call, const char* reason = nullptr);
+inline bool RefusedInLayerScript(const char* call, const char* reason = nullptr)
+{
+    return RefusedInLayerScript(nullptr, call, reason);
+}
