@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "eps_inline_image.h"
 #include "eps_left_out.h"
 #include "eps_names.h"
+#include "eps_patterns.h"
 #include "eps_spot_colours.h"
 #include "m_curve.h"
 #include "m_mesh.h"
@@ -220,6 +222,23 @@ struct Affine {
         return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(e)
             && std::isfinite(f);
     }
+    // The transform back; false for one that flattens the plane to a line or a point.
+    bool Inverse(Affine& back) const
+    {
+        const double det = a * d - b * c;
+        if (!(std::fabs(det) > 1e-12) || !std::isfinite(det))
+            return false;
+        back = Affine { d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det };
+        return back.Finite();
+    }
+    // The longest and shortest lengths a unit length becomes, over all its directions.
+    void Stretches(double& longest, double& shortest) const
+    {
+        const double p = (a * a + b * b + c * c + d * d) / 2;
+        const double q = std::sqrt(std::max(0.0, p * p - (a * d - b * c) * (a * d - b * c)));
+        longest = std::sqrt(p + q);
+        shortest = std::sqrt(std::max(0.0, p - q));
+    }
 };
 
 // What gsave keeps and grestore brings back.
@@ -251,6 +270,12 @@ struct Graphics {
     EPSClipBox clip;
     // The convex shapes it clipped to besides, inside that rectangle.
     std::vector<std::vector<QV_Vector2>> shapes;
+    // The fill is a pattern: its cell where the drawing holds it (nullptr: it does not), drawn in
+    // place of the fill; an area no cell is drawn in keeps what lies under it.
+    bool patternFill = false;
+    const EPSPattern* pattern = nullptr;
+    // The stroke is a pattern's, drawn in the colour given with it.
+    bool patternStroke = false;
     // The word of a clip the reader could not follow (empty: none): what is painted under it is
     // drawn whole, and said to have lost its clipping. A clip nothing is painted under (as
     // around a picture left out) loses nothing.
@@ -292,8 +317,7 @@ public:
     {
         if (fInline == 0)
             return;
-        if (fInline != 3)
-            PaintImage(EPSInlineImage::kPicture);
+        PaintImage(EPSInlineImage::kPicture);
         fInline = 0;
         std::string rest;
         rest.swap(fImageData);
@@ -306,6 +330,8 @@ public:
     const std::string& DamagedBox() const { return fDamagedBox; }
     // The spot colour spaces the drawing names, which must outlive the reader.
     void SetSpotColours(const std::map<std::string, EPSSpotColour>* spots) { fSpots = spots; }
+    // The tiling patterns the drawing names, which must outlive the reader.
+    void SetPatterns(const std::map<std::string, EPSPattern>* patterns) { fPatterns = patterns; }
 
 private:
     // The comment as written and in lower case.
@@ -348,6 +374,15 @@ private:
     // another image).
     void ReadAgain(const std::string& rest, bool noImages);
     void Paint(char op);
+    // The pattern's cell tiled over the area of the path and cut to it; false when there is no
+    // cell, or the area is no rectangle or convex shape that a clip can follow (or the tiles would
+    // be too many), and nothing was drawn.
+    bool PaintPattern();
+    // Paths already on the page made the path again, each as its points.
+    void SetPath(const std::vector<EPSSubpath>& path);
+    // The shape painted last grown a little under the edge of the area about to be filled, where
+    // the two meet edge to edge, so that the page does not show through between them.
+    void CloseSeam(const std::vector<EPSSubpath>& area, char op);
     void NonZeroCurves(std::vector<int32_t>& curves);
     void PaintLineAreas(const std::vector<EPSSubpath>& path, char op);
     // The shape a paint gives its edges to: the open group's while it is still the mesh's, else
@@ -357,6 +392,9 @@ private:
     int32_t EndPaintedPath(char op, M_Shape* shape);
     // Every closed subpath and the last curve as edges of the shape; false when none had one.
     bool AddPathEdges(M_Shape* shape, int32_t curve);
+    // The end of a group (*U): the parts of a compound path filled by the nonzero rule made one
+    // outline, as PostScript fills them together.
+    void EndGroup();
     // A cubic through points already in the file's default coordinates.
     void Cubic(QV_Vector2 q[3]);
     // A cubic through the points x1 y1 x2 y2 x3 y3 of the file's user space.
@@ -386,6 +424,10 @@ private:
     // The path about to be painted, cut to the clip where it crosses its edge; a wide line
     // that does becomes the fill of its area (op then 'f').
     void CutToClip(char& op);
+    // A stroke under a transform that stretches its pen more one way than another, made the area
+    // its line covers (op then 'f'): the layer's lines are one width all along. False for a pen
+    // drawn near enough alike in every direction.
+    bool UnevenPen(char& op);
     // The stroke about to be painted made its dashes, each an open subpath of the path (op then
     // 'S'); false when it has more than can be drawn, and is left solid.
     bool Dash(char& op);
@@ -420,6 +462,13 @@ private:
     int32_t fDepth = 0;
     M_Shape* fGroupShape = nullptr;
     bool fGroupAdded = false;
+    // The curves the group's paints gave its shape, and whether each of them filled by the
+    // nonzero rule alone: a compound path is one path, its parts filled together.
+    std::vector<int32_t> fGroupCurves;
+    bool fGroupNonZero = true;
+    rgb_color fGroupFill {};
+    // The curves the last paint gave its shape.
+    std::vector<int32_t> fPainted;
     // Subpaths closed ("h"), drawn whole ("re") or ended by a move and not yet painted: the next
     // paint takes them all, as the one path the file builds up.
     std::vector<int32_t> fClosed;
@@ -444,6 +493,11 @@ private:
     EPSPathLog fLog;
     // The paint under way fills a line's area cut by the clip, in the stroke's colour.
     bool fOutlined = false;
+    // The last area filled and its shape, while it is the last thing painted: a fill after it that
+    // meets it edge to edge (a gradient's bands) grows it under its own edge.
+    std::vector<EPSSubpath> fLastFill;
+    M_Shape* fLastFillShape = nullptr;
+    rgb_color fLastFillColour {};
     // A width on its way through dtransform and idtransform, as its two numbers, and how far
     // it has come (1: transformed, 2: back in user space, 3: its y taken off the stack).
     float fRounded[2] = {};
@@ -457,6 +511,9 @@ private:
     EPSDefinitions fDefinitions;
     EPSLeftOut fLeftOut;
     const std::map<std::string, EPSSpotColour>* fSpots = nullptr;
+    const std::map<std::string, EPSPattern>* fPatterns = nullptr;
+    // A pattern's cell is being drawn: a pattern inside it is not drawn again.
+    bool fInCell = false;
 };
 
 // A new subpath: the one drawn so far stays in the path, as it was left, for the next paint to take.
@@ -501,9 +558,22 @@ void Reader::DropPath()
     fRectCurve = -1;
     // From the last: a curve's deletion moves those after it down by one.
     std::sort(unpainted.begin(), unpainted.end());
-    for (auto curve = unpainted.rbegin(); curve != unpainted.rend(); ++curve)
-        if (*curve < fMesh->GetNumCurves())
-            fMesh->DeleteCurve(*curve);
+    std::vector<int32_t> points;
+    for (auto curve = unpainted.rbegin(); curve != unpainted.rend(); ++curve) {
+        const M_Curve* c = fMesh->GetCurve(*curve);
+        if (!c)
+            continue;
+        points.insert(points.end(), c->fPointIDs, c->fPointIDs + c->fNumPoints);
+        fMesh->DeleteCurve(*curve);
+    }
+    // Their points go with them, or a file that clips again and again (to a circle of some
+    // thousand lines for each shape) would fill the mesh with points nothing draws. They are
+    // the mesh's last, so the deletions move nothing else.
+    std::sort(points.begin(), points.end(), std::greater<int32_t>());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    for (const int32_t point : points)
+        if (point >= 0 && point < fMesh->GetNumPoints() && fMesh->fPoints[point]->fNumCurves == 0)
+            fMesh->DeletePoint(point);
 }
 
 void Reader::LineTo(float x, float y)
@@ -663,7 +733,15 @@ void Reader::CutToClip(char& op)
     };
     auto fill = [this, &add](const std::vector<QV_Vector2>& polygon) {
         const std::vector<QV_Vector2> kept = ClipArea(polygon);
-        if (kept.empty())
+        // What is left of an area of no width (a line filled, as pattern cells do) is a sliver
+        // at the clip's edge that would show as a speck.
+        double twice = 0;
+        for (size_t k = 0; k < kept.size(); k++) {
+            const QV_Vector2& a = kept[k];
+            const QV_Vector2& b = kept[(k + 1) % kept.size()];
+            twice += double(a.x) * b.y - double(b.x) * a.y;
+        }
+        if (kept.size() < 3 || !(std::fabs(twice) > 1e-6))
             return;
         fB.MoveTo(kept[0].x, kept[0].y);
         for (size_t k = 1; k < kept.size(); k++)
@@ -701,6 +779,51 @@ void Reader::CutToClip(char& op)
         fNonZero = false;
         fOutlined = true;
     }
+}
+
+// A pen whose widths across the page differ by this many points or more is stroked as an area.
+constexpr float kUnevenPen = 0.25f;
+
+bool Reader::UnevenPen(char& op)
+{
+    if (op != 'S' && op != 's' && op != 'P')
+        return false;
+    double longest = 0, shortest = 0;
+    fG.ctm.Stretches(longest, shortest);
+    Affine back;
+    if (!(fG.lineWidth > 0) || !(double(fG.lineWidth) * (longest - shortest) >= kUnevenPen) || !fG.ctm.Inverse(back))
+        return false;
+    // The line is outlined in the space its width was set in, where the pen is round, and its
+    // outline carried back onto the page with the path.
+    const float half = fG.lineWidth / 2;
+    std::vector<std::vector<QV_Vector2>> rings;
+    const std::vector<EPSSubpath> path = fLog.Subpaths();
+    for (size_t i = 0; i < path.size(); i++) {
+        // closepath before the stroke closes the last subpath only.
+        const bool closed = path[i].closed || (op == 's' && i + 1 == path.size());
+        EPSSubpath user = path[i];
+        for (QV_Vector2& p : user.points)
+            p = back.Apply(p.x, p.y);
+        for (std::vector<QV_Vector2>& ring : EPSStrokeOutline(user, closed, half))
+            rings.push_back(std::move(ring));
+        if (!closed)
+            for (std::vector<QV_Vector2>& cap : EPSLineCaps(user, half, fG.cap))
+                rings.push_back(std::move(cap));
+    }
+    DropPath();
+    for (const std::vector<QV_Vector2>& ring : rings) {
+        if (ring.size() < 3)
+            continue;
+        MoveTo(ring[0].x, ring[0].y);
+        for (size_t k = 1; k < ring.size(); k++)
+            LineTo(ring[k].x, ring[k].y);
+        CloseSubpath();
+    }
+    // The line's area, in its colour, by the even-odd rule (a closed line's inner edge is a hole).
+    op = 'f';
+    fNonZero = false;
+    fOutlined = true;
+    return true;
 }
 
 // A drawing's dashed lines run to some thousands of dashes at most: more is a pattern too fine
@@ -893,10 +1016,12 @@ void Reader::SetColour(bool stroke, const RGB& colour)
 {
     if (stroke) {
         fG.stroke = colour;
+        fG.patternStroke = false;
         fStrokeOwn = true;
         return;
     }
     fG.fill = colour;
+    fG.patternFill = false;
     if (!fStrokeOwn)
         fG.stroke = colour;
 }
@@ -928,7 +1053,6 @@ void Reader::SpaceColour(const std::string& token, bool stroke)
     // but the area is filled in the colour given with an uncoloured pattern, else the current one.
     const size_t name = token.rfind('/');
     if (name != std::string::npos) {
-        fLeftOut.NotePatterns();
         const std::string colour = token.substr(0, name) + " scn";
         if (EPSOperands(colour, v, 4))
             SetColour(stroke, Process(v[0], v[1], v[2], v[3]));
@@ -936,6 +1060,19 @@ void Reader::SpaceColour(const std::string& token, bool stroke)
             SetColour(stroke, RGB { v[0], v[1], v[2] });
         else if (EPSOperands(colour, v, 1))
             SetColour(stroke, RGB { v[0], v[0], v[0] });
+        // A line stroked with a pattern is drawn in its colour; an area is filled with its cells.
+        if (stroke) {
+            fG.patternStroke = true;
+            return;
+        }
+        const size_t end = token.find_first_of(" \t\r\n", name);
+        fG.patternFill = true;
+        fG.pattern = nullptr;
+        if (fPatterns) {
+            const auto found = fPatterns->find(token.substr(name + 1, end - name - 1));
+            if (found != fPatterns->end())
+                fG.pattern = &found->second;
+        }
         return;
     }
     const EPSSpotColour* tint = stroke ? fG.strokeTint : fG.fillTint;
@@ -961,6 +1098,8 @@ void Reader::SpaceColour(const std::string& token, bool stroke)
 
 void Reader::SetCurrentColour(const RGB& colour)
 {
+    fG.patternFill = false;
+    fG.patternStroke = false;
     fG.fill = colour;
     fG.stroke = colour;
 }
@@ -1060,6 +1199,7 @@ bool Reader::AddPathEdges(M_Shape* shape, int32_t curve)
     if (fNonZero && shape->fHasFill && !shape->fHasOutline)
         NonZeroCurves(curves);
     fLastPath = fPath;
+    fPainted = curves;
     bool edges = false;
     for (const int32_t index : curves) {
         M_Curve* c = fMesh->GetCurve(index);
@@ -1072,6 +1212,44 @@ bool Reader::AddPathEdges(M_Shape* shape, int32_t curve)
         edges = true;
     }
     return edges;
+}
+
+void Reader::EndGroup()
+{
+    std::vector<int32_t> curves;
+    curves.swap(fGroupCurves);
+    if (!fGroupNonZero || curves.size() < 2 || !fGroupShape || !fGroupAdded || fMesh->GetShapeID(fGroupShape) < 0)
+        return;
+    for (const int32_t index : curves)
+        if (index < 0 || index >= fMesh->GetNumCurves())
+            return;
+    const float width = fGroupShape->fMyStyle.fLineWidth;
+    NonZeroCurves(curves);
+    // A curve taken out of the mesh takes the shape of its edges with it: the shape is made again
+    // of those that stay.
+    if (fMesh->GetShapeID(fGroupShape) >= 0)
+        return;
+    fGroupShape = nullptr;
+    fGroupAdded = false;
+    M_Shape* shape = new M_Shape(fB.fFrame);
+    shape->fMyStyle.fFillCol.SetValue(fB.fFrame, fGroupFill);
+    shape->fMyStyle.fLineCol.SetValue(fB.fFrame, fGroupFill);
+    shape->fMyStyle.fLineWidth = width;
+    shape->fHasFill = true;
+    shape->fHasOutline = false;
+    bool edges = false;
+    for (const int32_t index : curves)
+        if (M_Curve* c = fMesh->GetCurve(index)) {
+            for (int32_t s = 0; s < c->GetNumSegments(); s++)
+                shape->AddEdge(index, s, c->fClosed ? 0 : 1);
+            edges = true;
+        }
+    if (!edges) {
+        delete shape;
+        return;
+    }
+    fMesh->AddShape(shape);
+    fLastShape = shape;
 }
 
 // The round or square ends of the stroke's open lines, which the layer ends flat, and its mitred
@@ -1121,11 +1299,174 @@ void Reader::PaintLineAreas(const std::vector<EPSSubpath>& path, char op)
     fMesh->AddShape(shape);
 }
 
+namespace {
+
+// Whether two areas meet along an edge: a side of one lies along a side of the other for longer
+// than a hair. Areas of many sides are curves, not the bands a gradient is painted in.
+bool Abut(const std::vector<EPSSubpath>& a, const std::vector<EPSSubpath>& b)
+{
+    constexpr float kHair = 0.02f;
+    constexpr size_t kMostSides = 64;
+    auto sides = [](const std::vector<EPSSubpath>& area) {
+        std::vector<std::pair<QV_Vector2, QV_Vector2>> list;
+        for (const EPSSubpath& subpath : area)
+            for (size_t i = 0; i < subpath.points.size() && list.size() <= kMostSides; i++)
+                list.emplace_back(subpath.points[i], subpath.points[(i + 1) % subpath.points.size()]);
+        return list;
+    };
+    const auto one = sides(a), other = sides(b);
+    if (one.size() > kMostSides || other.size() > kMostSides)
+        return false;
+    for (const auto& [p, q] : one) {
+        const QV_Vector2 d = q - p;
+        const float length = std::sqrt(d.Dot(d));
+        if (!(length > kHair))
+            continue;
+        const QV_Vector2 along = d / length;
+        for (const auto& [r, s] : other) {
+            const QV_Vector2 pr = r - p, ps = s - p;
+            if (std::fabs(along.x * pr.y - along.y * pr.x) > kHair || std::fabs(along.x * ps.y - along.y * ps.x) > kHair)
+                continue;
+            const float t0 = along.Dot(pr), t1 = along.Dot(ps);
+            if (std::min(length, std::max(t0, t1)) - std::max(0.0f, std::min(t0, t1)) > kHair)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Each area's edge is drawn part covered, and where two meet those parts let the page through
+// between them, however the two are coloured: the one beneath is grown by an outline in its own
+// colour (the thinnest line the document draws) under the one above, which covers it.
+void Reader::CloseSeam(const std::vector<EPSSubpath>& area, char op)
+{
+    M_Shape* last = fLastFillShape;
+    fLastFillShape = nullptr;
+    const bool fills = op == 'f' || op == 'F' || op == 'p';
+    if (fills && last && fMesh->GetShapeID(last) >= 0 && last->fHasFill && !last->fHasOutline && Abut(fLastFill, area)) {
+        last->fHasOutline = true;
+        last->fMyStyle.fLineCol.SetValue(fB.fFrame, fLastFillColour);
+        last->fMyStyle.fLineWidth = 0;
+    }
+    if (fills)
+        fLastFill = area;
+}
+
+// Tiles past this many are a pattern too fine to draw, or an area far larger than its cell.
+constexpr int64_t kMaxTiles = 4096;
+
+bool Reader::PaintPattern()
+{
+    const EPSPattern* pattern = fG.pattern;
+    if (!pattern || fInCell || fUnkeptSaves > 0 || int32_t(fSaved.size()) + 2 >= kMaxSaves)
+        return false;
+    // The area as a clip: a rectangle along the page's axes, or one convex shape.
+    EPSClipBox box;
+    std::vector<QV_Vector2> convex;
+    if (!fLog.Rectangle(box)) {
+        const std::vector<EPSSubpath>& path = fLog.Subpaths();
+        if (path.size() != 1 || !EPSConvexOutline(path[0], convex))
+            return false;
+        box = EPSClipBox { convex[0], convex[0] };
+        for (const QV_Vector2& p : convex) {
+            box.low = QV_Vector2 { std::min(box.low.x, p.x), std::min(box.low.y, p.y) };
+            box.high = QV_Vector2 { std::max(box.high.x, p.x), std::max(box.high.y, p.y) };
+        }
+    }
+    const EPSClipBox kept = fG.clipped ? fG.clip.Within(box) : box;
+    const Affine cell { pattern->matrix[0], pattern->matrix[1], pattern->matrix[2], pattern->matrix[3],
+        pattern->matrix[4], pattern->matrix[5] };
+    Affine back;
+    if (!cell.Finite() || !cell.Inverse(back))
+        return false;
+    // The tiles whose cells reach into the area: its corners in the pattern's space.
+    double low[2] = { 1e300, 1e300 }, high[2] = { -1e300, -1e300 };
+    for (const QV_Vector2& corner : { kept.low, kept.high, QV_Vector2 { kept.low.x, kept.high.y }, QV_Vector2 { kept.high.x, kept.low.y } }) {
+        const double x = back.a * corner.x + back.c * corner.y + back.e, y = back.b * corner.x + back.d * corner.y + back.f;
+        low[0] = std::min(low[0], x);
+        low[1] = std::min(low[1], y);
+        high[0] = std::max(high[0], x);
+        high[1] = std::max(high[1], y);
+    }
+    const double stepX = std::fabs(pattern->xStep), stepY = std::fabs(pattern->yStep);
+    const double firstX = std::floor((low[0] - pattern->box[2]) / stepX), lastX = std::ceil((high[0] - pattern->box[0]) / stepX);
+    const double firstY = std::floor((low[1] - pattern->box[3]) / stepY), lastY = std::ceil((high[1] - pattern->box[1]) / stepY);
+    if (!(kept.low.x <= kept.high.x && kept.low.y <= kept.high.y))
+        return true;
+    if (!((lastX - firstX + 1) * (lastY - firstY + 1) <= double(kMaxTiles)))
+        return false;
+    DropPath();
+    Save();
+    const size_t depth = fSaved.size();
+    fG.clip = kept;
+    fG.clipped = true;
+    if (!convex.empty())
+        fG.shapes.push_back(convex);
+    fG.patternFill = false;
+    fG.patternStroke = false;
+    fG.dash = EPSDashPattern {};
+    // An uncoloured cell draws in the colour given with the pattern, its own colours aside.
+    if (pattern->uncoloured)
+        fG.stroke = fG.fill;
+    fInCell = true;
+    bool whole = true;
+    for (double y = firstY; y <= lastY && whole; y++)
+        for (double x = firstX; x <= lastX && whole; x++) {
+            whole = fMesh->GetNumPoints() < kMaxPoints / 2;
+            if (!whole)
+                break;
+            Save();
+            fG.ctm = cell.After(Affine { 1, 0, 0, 1, x * stepX, y * stepY });
+            ReadAgain(pattern->cell, true);
+            DropPath();
+            while (fSaved.size() >= depth + 1 && fUnkeptSaves == 0)
+                Restore();
+        }
+    fInCell = false;
+    while (fSaved.size() >= depth && fUnkeptSaves == 0)
+        Restore();
+    return whole;
+}
+
+void Reader::SetPath(const std::vector<EPSSubpath>& path)
+{
+    for (const EPSSubpath& subpath : path) {
+        if (subpath.points.empty())
+            continue;
+        StartSubpath();
+        fLog.Move(subpath.points[0]);
+        fB.MoveTo(subpath.points[0].x, subpath.points[0].y);
+        for (size_t k = 1; k < subpath.points.size(); k++) {
+            fLog.Line(subpath.points[k - 1], subpath.points[k]);
+            fB.LineTo(subpath.points[k].x, subpath.points[k].y);
+        }
+        if (subpath.closed)
+            CloseSubpath();
+    }
+}
+
 void Reader::Paint(char op)
 {
+    const bool filled = op == 'f' || op == 'F' || op == 'p' || op == 'b' || op == 'B';
+    if (fG.patternFill && filled) {
+        // The pattern is drawn under the stroke that may come with it; where no cell is drawn, the
+        // area keeps what lies under it, for no colour of the file's fills it.
+        const std::vector<EPSSubpath> path = fLog.Subpaths();
+        if (!PaintPattern())
+            fLeftOut.NoteUndrawnPatterns();
+        DropPath();
+        if (op != 'b' && op != 'B')
+            return;
+        SetPath(path);
+        op = op == 'b' ? 's' : 'S';
+    }
     const bool dashed = !fG.dash.lengths.empty() && (op == 'S' || op == 's' || op == 'P');
     if (fMesh->GetNumPoints() < 2)
         return;
+    if (fG.patternStroke && op != 'f' && op != 'F' && op != 'p')
+        fLeftOut.NotePatterns();
     // A dashed stroke of a path already filled (fill, grestore, stroke) is one shape's outline.
     if (RepaintRestored(op)) {
         if (dashed)
@@ -1138,10 +1479,12 @@ void Reader::Paint(char op)
     fOutlined = false;
     if (dashed && !Dash(op))
         fLeftOut.Note(EPSName::Dash, fG.dashWord);
+    UnevenPen(op);
     NoteCorners(op);
     const std::vector<EPSSubpath> stroked
         = fG.cap != 0 || fG.join == 0 ? fLog.Subpaths() : std::vector<EPSSubpath>();
     const char painted = op;
+    const std::vector<EPSSubpath> area = fLog.Subpaths();
     CutToClip(op);
     bool isNew = false;
     M_Shape* shape = PaintedShape(isNew);
@@ -1162,6 +1505,12 @@ void Reader::Paint(char op)
     }
     if (!fG.unfollowedClip.empty())
         fLeftOut.Note(EPSName::Clip, fG.unfollowedClip);
+    if (shape != fLastFillShape)
+        CloseSeam(area, op);
+    if (op == 'f' || op == 'F' || op == 'p') {
+        fLastFillShape = shape;
+        fLastFillColour = Packed(fOutlined ? fG.stroke : fG.fill);
+    }
     fLastShape = shape;
     if (isNew || !fGroupAdded) {
         fMesh->AddShape(shape);
@@ -1169,6 +1518,11 @@ void Reader::Paint(char op)
             fGroupShape = shape;
             fGroupAdded = true;
         }
+    }
+    if (fDepth > 0 && shape == fGroupShape) {
+        fGroupCurves.insert(fGroupCurves.end(), fPainted.begin(), fPainted.end());
+        fGroupNonZero = fGroupNonZero && fNonZero && shape->fHasFill && !shape->fHasOutline;
+        fGroupFill = Packed(fG.fill);
     }
     PaintLineAreas(stroked, painted);
 }
@@ -1543,15 +1897,18 @@ void Reader::InlineImage(const std::string& token, const std::string& word)
     }
     // Data longer than any rule's is a picture's (Ghostscript writes gradients so): its end is
     // looked for in each new token alone, and only data that never ends is read as drawing.
+    // Its samples tell a gradient from a picture once its end has come.
     if (fInline == 3) {
         const size_t from = fImageData.size() > 3 ? fImageData.size() - 3 : 0;
         fImageData += token + "\n";
         const size_t end = EndOfImage(fImageData.substr(from));
         if (end != std::string::npos) {
             fInline = 0;
+            PaintImage(EPSReadInlineImage(fImageDict.substr(0, fImageDict.size() - 2), fImageData.substr(0, from + end)));
             ReadAgain(fImageData.substr(from + end + 2), false);
         } else if (fImageData.size() > kMaxPictureData) {
             fInline = 0;
+            PaintImage(EPSInlineImage::kPicture);
             std::string rest;
             rest.swap(fImageData);
             ReadAgain(rest, true);
@@ -1563,7 +1920,6 @@ void Reader::InlineImage(const std::string& token, const std::string& word)
     if (end == std::string::npos && fImageData.size() < kMaxInlineData)
         return;
     if (end == std::string::npos && !fInlineOff) {
-        PaintImage(EPSInlineImage::kPicture);
         fInline = 3;
         return;
     }
@@ -1603,6 +1959,10 @@ void Reader::ReadAgain(const std::string& rest, bool noImages)
 
 void Reader::PaintImage(EPSInlineImage image)
 {
+    if (image == EPSInlineImage::kGradient) {
+        fLeftOut.NoteGradientPicture();
+        return;
+    }
     if (image != EPSInlineImage::kSolidMask) {
         fLeftOut.Note(EPSName::Image, image == EPSInlineImage::kMask ? "imagemask" : "BI");
         return;
@@ -1674,13 +2034,17 @@ bool Reader::Native(const std::string& token, const std::string& lower)
         return true;
     }
     if (token == "*u") {
-        fDepth++;
+        if (fDepth++ == 0) {
+            fGroupCurves.clear();
+            fGroupNonZero = true;
+        }
         return true;
     }
     if (token == "*U") {
         fDepth--;
         if (fDepth <= 0) {
             fDepth = 0;
+            EndGroup();
             if (fGroupShape && !fGroupAdded)
                 delete fGroupShape;
             fGroupShape = nullptr;
@@ -1738,7 +2102,8 @@ void FitLineWidths(M_Mesh& mesh, int32_t firstShape, int32_t docHeight)
 }
 
 EPSReading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress,
-    bool cutShort, const std::map<std::string, EPSSpotColour>* spots = nullptr)
+    bool cutShort, const std::map<std::string, EPSSpotColour>* spots = nullptr,
+    const std::map<std::string, EPSPattern>* patterns = nullptr)
 {
     EPSReading reading;
     M_Mesh* mesh = builder.fMesh;
@@ -1751,6 +2116,7 @@ EPSReading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeig
     {
         Reader reader(builder);
         reader.SetSpotColours(spots);
+        reader.SetPatterns(patterns);
         std::string token;
         bool operators = false;
         while (NextToken(in, token)) {
@@ -1847,9 +2213,10 @@ EPSReading ReadFlattened(QV_IoStream* stream, PathBuilder& builder, int32_t docH
     QV_FileStream flat;
     if (result == EPSFlattening::kDone && flat.Open((folder + "/flat.eps").c_str(), true) == 0) {
         std::ifstream written(folder + "/flat.eps", std::ios::binary);
-        const std::map<std::string, EPSSpotColour> spots = ReadSpotColours(
-            std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()));
-        reading = ReadStream(builder, &flat, docHeight, progress, false, &spots);
+        const std::string drawing { std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>() };
+        const std::map<std::string, EPSSpotColour> spots = ReadSpotColours(drawing);
+        const std::map<std::string, EPSPattern> patterns = ReadEPSPatterns(drawing);
+        reading = ReadStream(builder, &flat, docHeight, progress, false, &spots, &patterns);
         flat.Close();
         // Nothing at all in Ghostscript's drawing, not even a picture it left for the reader to
         // pass over: the program ended before it painted.

@@ -266,15 +266,24 @@ TEST_F(EPSTest, UnpaintedPathAddsACurveButNoShape)
     EXPECT_EQ(mesh.GetNumShapes(), 0);
 }
 
+// The parts of a compound path fill together by the nonzero rule: a part inside another turning
+// the other way is a hole, one turning the same way is filled.
 TEST_F(EPSTest, CompoundPathPaintsOneShape)
 {
     Read("*u\n0 0 m\n100 0 l\n100 100 l\n0 100 l\nf\n"
-         "25 25 m\n75 25 l\n75 75 l\n25 75 l\nf\n*U\n"
+         "25 25 m\n25 75 l\n75 75 l\n75 25 l\nf\n*U\n"
          "200 0 m\n300 0 l\n300 100 l\nf\n");
     EXPECT_EQ(mesh.GetNumCurves(), 3);
     ASSERT_EQ(mesh.GetNumShapes(), 2);
     EXPECT_EQ(mesh.GetShape(0)->GetNumEdges(), 8);
     EXPECT_EQ(mesh.GetShape(1)->GetNumEdges(), 3);
+    mesh.Empty();
+    Read("*u\n0 0 m\n100 0 l\n100 100 l\n0 100 l\nf\n"
+         "25 25 m\n75 25 l\n75 75 l\n25 75 l\nf\n*U\n");
+    EXPECT_EQ(mesh.GetNumCurves(), 1);
+    ASSERT_EQ(mesh.GetNumShapes(), 1);
+    EXPECT_EQ(mesh.GetShape(0)->GetNumEdges(), 4);
+    EXPECT_TRUE(mesh.GetShape(0)->fHasFill);
 }
 
 // What follows the end of the prolog draws, with or without a setup section or page comment
