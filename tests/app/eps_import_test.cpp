@@ -322,6 +322,24 @@ TEST_F(EPSTest, RefusedFilesAlert)
     EXPECT_LT(mesh.GetNumPoints(), 10100);
 }
 
+// A path that clips is gone with its points once it has clipped: a file that clips each of its
+// shapes to a path of some thousand points is not cut short as too many of them.
+TEST_F(EPSTest, PathsThatClipLeaveNoPoints)
+{
+    std::string clips;
+    for (int32_t clip = 0; clip < 8; clip++) {
+        clips += "gsave 0 0 m\n";
+        for (int32_t i = 1; i < 1440; i++)
+            clips += std::to_string(i % 720) + " " + std::to_string(i % 2 ? 50 : 0) + " l\n";
+        clips += "h W n\n" + std::to_string(clip * 10) + " 0 m 8 0 rlineto 0 40 rlineto closepath fill\ngrestore\n";
+    }
+    Read(clips);
+    for (const std::string& said : gAlerts)
+        EXPECT_EQ(said.find("too many"), std::string::npos) << said;
+    EXPECT_EQ(mesh.GetNumShapes(), 8);
+    EXPECT_LT(mesh.GetNumPoints(), 100);
+}
+
 // PostScript the reader does not follow says so instead of giving an empty layer in silence:
 // nothing read at all, or paths that no operator it knows painted.
 TEST_F(EPSTest, ImportsThatGiveNothingSayWhatIsRead)

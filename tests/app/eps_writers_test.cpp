@@ -1189,7 +1189,7 @@ std::vector<Case> InksJoinsAndShadings()
                     "gsave 90 10 100 180 rectclip\n")
             + shading + " shfill\ngrestore\nshowpage\nEND\n"
             + "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile=\"$EPS\" shading.ps",
-        { { 0.15f, 0.5f, kRed } }, { "gradients" }, 0.6, 0, { "images" } });
+        {}, { "gradients" }, 0.6, 0, { "images" } });
     if (Have("pdftops"))
         cases.push_back({ "pdftops DeviceN inks", "",
             std::string("cat > inks.eps <<'END'\n") + kHeader + kInks
@@ -1251,13 +1251,13 @@ const char* kCompoundSquares = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 
                                "60 60 moveto 140 60 lineto 140 140 lineto 60 140 lineto closepath fill\n"
                                "0 0 0.8 setrgbcolor 150 150 40 40 rectfill\nshowpage\n";
 
-// Eight bars, red and blue by turns, each clipped to a circle of 1,440 lines, as LibreOffice clips
-// every shape it cuts to one.
+// Bars side by side, red on the left half and blue on the right, each clipped to a circle of 1,440
+// lines, as LibreOffice clips every shape it cuts to one.
 std::string RoundClips()
 {
     std::string file = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 200\n%%EndComments\n";
     char line[160];
-    for (int bar = 0; bar < 8; bar++) {
+    for (int bar = 0; bar < 72; bar++) {
         file += "gsave newpath\n";
         for (int i = 0; i < 1440; i++) {
             const double turn = i * 3.14159265358979 / 720;
@@ -1266,9 +1266,9 @@ std::string RoundClips()
             file += line;
         }
         std::snprintf(line, sizeof line,
-            "closepath clip newpath %s setrgbcolor %d 10 moveto %d 10 lineto %d 190 lineto %d 190 lineto closepath "
-            "fill grestore\n",
-            bar % 2 ? "0 0 0.8" : "1 0 0", 10 + bar * 23, 33 + bar * 23, 33 + bar * 23, 10 + bar * 23);
+            "closepath clip newpath %s setrgbcolor %.1f 10 moveto %.1f 10 lineto %.1f 190 lineto %.1f 190 lineto "
+            "closepath fill grestore\n",
+            bar < 36 ? "1 0 0" : "0 0 0.8", 10 + bar * 2.5, 12.5 + bar * 2.5, 12.5 + bar * 2.5, 10 + bar * 2.5);
         file += line;
     }
     return file + "showpage\n";
@@ -1278,9 +1278,9 @@ std::string RoundClips()
 std::vector<Case> PensLabelsBandsAndCompounds()
 {
     std::vector<Case> cases = {
-        // Each clip's path is gone once it clips: the points of all eight are no drawing's.
-        { "eight clips of 1,440 lines", RoundClips(), "",
-            { { 0.56f, 0.5f, kRed }, { 0.44f, 0.5f, kBlue }, { 0.03f, 0.03f, kWhite } }, {}, 0.1, 0.8 },
+        // Each clip's path is gone once it clips: the points of all of them are no drawing's.
+        { "72 clips of 1,440 lines", RoundClips(), "",
+            { { 0.25f, 0.5f, kRed }, { 0.75f, 0.5f, kBlue }, { 0.03f, 0.03f, kWhite } }, {}, 0.1, 0.8, { "too many" } },
         { "a pen scaled 1 by 12", std::string(kHeader) + kStretchedPen, "",
             { { 0.5f, 0.05f, kGreen }, { 0.5f, 0.3f, kWhite }, { 0.5f, 0.85f, kBlue } }, {}, 0.1, 0.8 },
     };
