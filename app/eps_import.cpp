@@ -711,9 +711,9 @@ void Reader::PaintLineAreas(const std::vector<EPSSubpath>& path, char op)
 
 namespace {
 
-// Whether two areas meet along an edge: a side of one lies along a side of the other for longer
-// than a hair. Areas of many sides are curves, not the bands a gradient is painted in.
-bool Abut(const std::vector<EPSSubpath>& a, const std::vector<EPSSubpath>& b)
+// The length along which two areas meet edge to edge: the sides of one that lie along sides of the
+// other. Areas of many sides are curves (a glyph's), not the bands a gradient is painted in: 0.
+float SharedEdge(const std::vector<EPSSubpath>& a, const std::vector<EPSSubpath>& b)
 {
     constexpr float kHair = 0.02f;
     constexpr size_t kMostSides = 64;
@@ -726,7 +726,8 @@ bool Abut(const std::vector<EPSSubpath>& a, const std::vector<EPSSubpath>& b)
     };
     const auto one = sides(a), other = sides(b);
     if (one.size() > kMostSides || other.size() > kMostSides)
-        return false;
+        return 0;
+    float shared = 0;
     for (const auto& [p, q] : one) {
         const QV_Vector2 d = q - p;
         const float length = std::sqrt(d.Dot(d));
@@ -738,11 +739,30 @@ bool Abut(const std::vector<EPSSubpath>& a, const std::vector<EPSSubpath>& b)
             if (std::fabs(along.x * pr.y - along.y * pr.x) > kHair || std::fabs(along.x * ps.y - along.y * ps.x) > kHair)
                 continue;
             const float t0 = along.Dot(pr), t1 = along.Dot(ps);
-            if (std::min(length, std::max(t0, t1)) - std::max(0.0f, std::min(t0, t1)) > kHair)
-                return true;
+            shared += std::max(0.0f, std::min(length, std::max(t0, t1)) - std::max(0.0f, std::min(t0, t1)));
         }
     }
-    return false;
+    return shared;
+}
+
+float Perimeter(const std::vector<EPSSubpath>& area)
+{
+    float length = 0;
+    for (const EPSSubpath& subpath : area)
+        for (size_t i = 0; i < subpath.points.size(); i++) {
+            const QV_Vector2 d = subpath.points[(i + 1) % subpath.points.size()] - subpath.points[i];
+            length += std::sqrt(d.Dot(d));
+        }
+    return length;
+}
+
+// Bands meet along a good part of their edges; shapes that touch at a corner or along a short
+// piece of edge (letters set tight) show no seam worth growing one of them for.
+bool Abut(const std::vector<EPSSubpath>& a, const std::vector<EPSSubpath>& b)
+{
+    constexpr float kShare = 0.2f;
+    const float shared = SharedEdge(a, b);
+    return shared > 0 && shared >= kShare * std::min(Perimeter(a), Perimeter(b));
 }
 
 } // namespace
