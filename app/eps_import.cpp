@@ -4,6 +4,30 @@
 // would have drawn (text, pictures, clipping, procedures the reader cannot follow) is said to
 // have been left out, and the rest (stack and dictionary work, line styles) passes by.
 
+// Where each part of the reading stands:
+//   tokens         the bytes split into tokens, the transform, the graphics state and the
+//                  Reader itself: eps_reader.h; each token passed to the definitions or
+//                  obeyed: Reader::Token, Reader::Obey
+//   paths          the path built and dropped: Reader::MoveTo to Reader::Transform
+//   clipping       rectangles and convex shapes kept and cut to: eps_reader_clip.cpp
+//                  (the geometry: eps_clip.cpp)
+//   line widths    pens the transform stretches, corners and dashes: Reader::NoteCorners,
+//                  Reader::UnevenPen, Reader::Dash (the dashes themselves: eps_dashes.cpp);
+//                  widths rounded to pixels: eps_operators.cpp; widths made fractions of
+//                  the drawing: FitLineWidths
+//   graphics state gsave and grestore, header comments: Reader::Save to Reader::BoundingBox
+//   colours        grey, RGB, CMYK, spot and pattern colours: Reader::Process to
+//                  Reader::SetCurrentColour (spot colours: eps_spot_colours.cpp)
+//   painting       shapes made of the path, the nonzero rule (eps_fill_rule.cpp), line ends
+//                  and mitres, seams between areas, pattern cells: Reader::Cubic to Reader::Paint
+//   operators      the table of the operators obeyed: eps_operators.cpp (their names:
+//                  eps_names.cpp)
+//   images         inline images, rules drawn as masks, gradients said: Reader::InlineImage to
+//                  Reader::PaintImage (eps_inline_image.cpp)
+//   reading        the stream read, and again from Ghostscript's flattening: ReadStream to
+//                  ReadSection (patterns of the flattening: eps_patterns.cpp); what is said:
+//                  TellEPSReading (eps_left_out.cpp)
+
 #include "eps_import.h"
 
 #include <algorithm>
@@ -13,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -27,6 +52,8 @@
 #include "eps_inline_image.h"
 #include "eps_left_out.h"
 #include "eps_names.h"
+#include "eps_patterns.h"
+#include "eps_reader.h"
 #include "eps_spot_colours.h"
 #include "m_curve.h"
 #include "m_mesh.h"
@@ -49,415 +76,10 @@ void DefaultAlert(const char* line1, const char* line2, const char* line3)
     Alert(nullptr, ALERT_WARNING, line1, line2, line3, Localize("/Strings/OK=OK"), nullptr, nullptr);
 }
 
-constexpr int32_t kMaxToken = 255;
-constexpr int32_t kMaxPoints = 10000;
+} // namespace
 
-struct RGB {
-    float r = 0, g = 0, b = 0;
-};
+namespace eps_reading {
 
-// The bytes of the stream, read in blocks.
-class ByteReader {
-public:
-    explicit ByteReader(QV_IoStream* stream)
-        : fStream(stream)
-    {
-    }
-    bool Next(char& c)
-    {
-        if (fAt == fHave) {
-            fHave = fStream->ReadBytes(fBuffer, int32_t(sizeof fBuffer));
-            fAt = 0;
-            if (fHave <= 0) {
-                fHave = 0;
-                return false;
-            }
-        }
-        c = fBuffer[fAt++];
-        fRead++;
-        return true;
-    }
-    int64_t Read() const { return fRead; }
-
-private:
-    QV_IoStream* fStream;
-    char fBuffer[4096];
-    int32_t fHave = 0;
-    int32_t fAt = 0;
-    int64_t fRead = 0;
-};
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-bool IsAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-
-// The next token, trimmed; false at the end of the file with nothing read.
-bool NextToken(ByteReader& in, std::string& token)
-{
-    token.clear();
-    bool inString = false;
-    bool any = false;
-    char c;
-    while (int32_t(token.size()) < kMaxToken && in.Next(c)) {
-        any = true;
-        if (c == '%' && !inString) {
-            token += c;
-            while (int32_t(token.size()) < kMaxToken && in.Next(c)) {
-                if (c == '\r' || c == '\n')
-                    break;
-                token += c;
-            }
-            break;
-        }
-        if (c == '(')
-            inString = true;
-        else if (c == ')')
-            inString = false;
-        // The even-odd painting operators (f*, b*, B*, W*) end their token as the letters do.
-        if (!inString && IsSpace(c) && !token.empty()
-            && (IsAlpha(token.back())
-                || (token.size() >= 2 && token.back() == '*' && IsAlpha(token[token.size() - 2]))))
-            break;
-        token += c;
-    }
-    size_t start = 0;
-    while (start < token.size() && IsSpace(token[start]))
-        start++;
-    size_t end = token.size();
-    while (end > start && IsSpace(token[end - 1]))
-        end--;
-    token = token.substr(start, end - start);
-    return any;
-}
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
-
-bool EndsWith(const std::string& s, const char* suffix)
-{
-    const size_t n = std::strlen(suffix);
-    return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
-
-RGB FromCMYK(float c, float m, float y, float k)
-{
-    return RGB { (1 - c) * (1 - k), (1 - m) * (1 - k), (1 - y) * (1 - k) };
-}
-
-// An operand too large for a float makes a colour channel infinite, and CMYK's products of it
-// not a number: those count as 0.
-uint8_t Byte(float v)
-{
-    const float scaled = v * 255.0f;
-    if (!(scaled > 0.0f))
-        return 0;
-    return uint8_t(std::min(scaled, 255.0f));
-}
-
-rgb_color Packed(const RGB& c) { return rgb_color { Byte(c.r), Byte(c.g), Byte(c.b), 255 }; }
-
-float Unit(const QV_Vector2& a, const QV_Vector2& b, const QV_Vector2& c, const QV_Vector2& d)
-{
-    return (b - a).Norm().Dot((d - c).Norm());
-}
-
-// More points for sharper turns between a cubic's entry and exit, for control points far from
-// the chord, and for an S whose control points lie on either side of it: the mesh's curve passes
-// through the points, so a bulge or a bend that no point lies on would be lost.
-int32_t CurveSteps(const QV_Vector2& from, const QV_Vector2* q)
-{
-    const float turn = Unit(from, q[0], q[1], q[2]);
-    int32_t steps = turn < 0.5f ? 4 : turn < 0.866f ? 2 : 1;
-    const QV_Vector2 chord = q[2] - from;
-    const float length = std::sqrt(chord.Dot(chord));
-    if (!(length > 0))
-        return steps;
-    auto side = [&](const QV_Vector2& p) { return (chord.x * (p.y - from.y) - chord.y * (p.x - from.x)) / length; };
-    const float a = side(q[0]), b = side(q[1]);
-    const float far = std::max(std::fabs(a), std::fabs(b)) / length;
-    if (far > 0.3f)
-        steps = std::max(steps, 4);
-    else if (far > 0.1f)
-        steps = std::max(steps, 2);
-    if (a * b < 0 && far > 0.05f)
-        steps = std::max(steps, 5);
-    return steps;
-}
-
-// A coordinate as a float, held at an edge some 3.5 km off the page, as Ghostscript holds
-// points past its device's reach: a line towards a point further out still runs the way it
-// does in Ghostscript's drawing, where floats at the scale of the far point's would lose the
-// part that crosses the page to rounding. One that is not a number stays at the origin.
-float Narrow(double v)
-{
-    constexpr double kEdge = 1e7;
-    return float(v > kEdge ? kEdge : v < -kEdge ? -kEdge : v == v ? v : 0.0);
-}
-
-// A point a step beyond another (rmoveto, rlineto, rcurveto), held at the same edge: steps past
-// it would otherwise add up beyond a float's range.
-QV_Vector2 Beyond(const QV_Vector2& at, const QV_Vector2& step)
-{
-    return { Narrow(double(at.x) + double(step.x)), Narrow(double(at.y) + double(step.y)) };
-}
-
-// The page's transform, from the user space a file draws in to its default coordinates:
-// x' = a x + c y + e, y' = b x + d y + f.
-struct Affine {
-    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-
-    QV_Vector2 Apply(float x, float y) const { return { Narrow(a * x + c * y + e), Narrow(b * x + d * y + f) }; }
-    QV_Vector2 Linear(float x, float y) const { return { Narrow(a * x + c * y), Narrow(b * x + d * y) }; }
-    // The lengths a line width of 1 covers: the square root of the area a unit square becomes.
-    float Size() const { return Narrow(std::sqrt(std::fabs(a * d - b * c))); }
-    // m applied to the points first, then this transform, as concat does.
-    Affine After(const Affine& m) const
-    {
-        return Affine { m.a * a + m.b * c, m.a * b + m.b * d, m.c * a + m.d * c, m.c * b + m.d * d,
-            m.e * a + m.f * c + e, m.e * b + m.f * d + f };
-    }
-    bool Finite() const
-    {
-        return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d) && std::isfinite(e)
-            && std::isfinite(f);
-    }
-};
-
-// What gsave keeps and grestore brings back.
-struct Graphics {
-    Affine ctm;
-    RGB fill;
-    RGB stroke;
-    float lineWidth = 0; // as the file set it, in user space
-    // PostScript's join (0 mitre, 1 round, 2 bevel) and mitre limit: the layer joins round.
-    int32_t join = 0;
-    float miterLimit = 10;
-    // PostScript's line ends (0 butt, 1 round, 2 square): the layer ends lines flat.
-    int32_t cap = 0;
-    // The path is PostScript's too: the generation of the one built when gsave came (0 for
-    // none), so that the grestore after a paint brings it back for another.
-    int64_t path = 0;
-    // Whether the fill and stroke colour spaces are spot colours (or any space named by the
-    // file rather than a device's), whose tints the reader cannot turn into colours.
-    bool spotFill = false;
-    bool spotStroke = false;
-    // The spot colours' tints, where the drawing names them.
-    const EPSSpotColour* fillTint = nullptr;
-    const EPSSpotColour* strokeTint = nullptr;
-    // The dash pattern strokes are drawn with (none: solid), and the word that set it.
-    EPSDashPattern dash;
-    std::string dashWord;
-    // The rectangle the clip keeps, when a file clipped to one.
-    bool clipped = false;
-    EPSClipBox clip;
-    // The convex shapes it clipped to besides, inside that rectangle.
-    std::vector<std::vector<QV_Vector2>> shapes;
-    // The word of a clip the reader could not follow (empty: none): what is painted under it is
-    // drawn whole, and said to have lost its clipping. A clip nothing is painted under (as
-    // around a picture left out) loses nothing.
-    std::string unfollowedClip;
-};
-
-// A corner that stands this far (in points) from the round one the layer draws is said.
-constexpr float kVisibleCorner = 1.0f;
-
-// Lines at least this wide (in points) are cut across their width by a clip.
-constexpr float kWideLine = 1.0f;
-
-// Saves past this depth are counted, not kept, so a file of nothing but gsave cannot grow the
-// stack with its length; their restores then take nothing back.
-constexpr int32_t kMaxSaves = 4096;
-
-// A bounding box reaching further than this many points (some 350 metres) from the origin is
-// no page's: a damaged number.
-constexpr double kMaxBoxPoints = 1e6;
-
-class Reader {
-public:
-    explicit Reader(PathBuilder& builder)
-        : fB(builder)
-        , fMesh(builder.fMesh)
-    {
-    }
-    ~Reader()
-    {
-        if (fGroupShape && !fGroupAdded)
-            delete fGroupShape;
-    }
-    void Token(const std::string& token);
-    // The file was cut short: the path it was building when it ended is no part of the drawing.
-    void DropUnfinishedPath() { DropPath(); }
-    // The file ended: an inline image it was inside is one left out, and what was taken for its
-    // data is read as drawing.
-    void EndOfFile()
-    {
-        if (fInline == 0)
-            return;
-        if (fInline != 3)
-            PaintImage(EPSInlineImage::kPicture);
-        fInline = 0;
-        std::string rest;
-        rest.swap(fImageData);
-        ReadAgain(rest, true);
-    }
-    // Whether the file ends with paths drawn but left without a paint Celvane reads.
-    bool Unpainted() const;
-    const EPSLeftOut& LeftOut() const { return fLeftOut; }
-    // The first bounding box line passed over as damaged, as written; empty when none was.
-    const std::string& DamagedBox() const { return fDamagedBox; }
-    // The spot colour spaces the drawing names, which must outlive the reader.
-    void SetSpotColours(const std::map<std::string, EPSSpotColour>* spots) { fSpots = spots; }
-
-private:
-    // The comment as written and in lower case.
-    void Comment(const std::string& token, const std::string& lower);
-    // A %%BoundingBox (whole) or %%HiResBoundingBox line: one that is not four numbers of a
-    // page's size, lower left before upper right, is passed over and noted as damaged.
-    void BoundingBox(const std::string& line, bool whole);
-    // Illustrator's short operators and the painting letters; false for other tokens.
-    bool Native(const std::string& token, const std::string& lower);
-    bool Operator(const std::string& token, const std::string& lower);
-    // Illustrator's two-letter operators (cm, mo, re, rg, li, cv, xa, xx), op in lower case.
-    bool TwoLetterOperator(const std::string& token, const std::string& op);
-    // The one-letter operators (m, l, c, v, y, k, x, g, w), op in lower case and as written.
-    bool OneLetterOperator(const std::string& token, char op, char written);
-    // A name PostScript defines (or the file defined in its terms); false for one that means
-    // nothing to the reader.
-    bool Named(EPSName meaning, const std::string& token, const std::string& word);
-    // The join and mitre limit the word sets (j, M, setlinejoin, setmiterlimit); false for any
-    // other word.
-    bool JoinState(const std::string& token, const std::string& word);
-    // Notes corners the stroke about to be painted draws mitred or bevelled, where they stand
-    // visibly apart from the round ones the layer draws.
-    void NoteCorners(char op);
-    // The names that build and paint the path, and those that set colours, widths and the
-    // transform; false for the others.
-    bool NamedPath(EPSName meaning, const std::string& token);
-    bool NamedState(EPSName meaning, const std::string& token);
-    // A token of the drawing, with the file's values put in for their names.
-    void Obey(const std::string& token);
-    // The words of a line width rounded to the device's pixels, as TeX's tools set widths
-    // ("0 w dtransform truncate idtransform setlinewidth pop", or with w first, exch around
-    // truncate and pop before setlinewidth); false for any other word.
-    bool RoundedWidth(const std::string& token, const std::string& word);
-    // The words of an inline image (BI, its dictionary, ID, its data, EI): a mask that paints
-    // all of itself is filled as the rectangle it is, anything else is an image left out.
-    void InlineImage(const std::string& token, const std::string& word);
-    // The image read: a solid mask filled, anything else said to be left out.
-    void PaintImage(EPSInlineImage image);
-    // Tokens the image took that are the drawing's, read as such (noImages: none of them starts
-    // another image).
-    void ReadAgain(const std::string& rest, bool noImages);
-    void Paint(char op);
-    void NonZeroCurves(std::vector<int32_t>& curves);
-    void PaintLineAreas(const std::vector<EPSSubpath>& path, char op);
-    // The shape a paint gives its edges to: the open group's while it is still the mesh's, else
-    // a new one (isNew).
-    M_Shape* PaintedShape(bool& isNew);
-    // Ends the path as the operator paints it, fill, outline or both; the last curve or -1.
-    int32_t EndPaintedPath(char op, M_Shape* shape);
-    // Every closed subpath and the last curve as edges of the shape; false when none had one.
-    bool AddPathEdges(M_Shape* shape, int32_t curve);
-    // A cubic through points already in the file's default coordinates.
-    void Cubic(QV_Vector2 q[3]);
-    // A cubic through the points x1 y1 x2 y2 x3 y3 of the file's user space.
-    void CubicFrom(const float* v);
-    void MoveTo(float x, float y);
-    // Ends the subpath drawn so far, keeping it in the path, or begins a new path.
-    void StartSubpath();
-    // A path of no subpaths: what was painted or ended goes.
-    void ClearPath();
-    // The same, with the curves of the subpaths no paint took out of the mesh: PostScript's
-    // newpath and clip leave nothing drawn of them.
-    void DropPath();
-    // Adds the paint to the shape of the path a grestore gave back; false when there is none.
-    bool RepaintRestored(char op);
-    void LineTo(float x, float y);
-    void CloseSubpath();
-    void Rectangle(const float* v);
-    void Transform(const Affine& m);
-    // Whether the rectangle x y width height holds the whole bounding box.
-    bool ClipsNothing(const float* v) const;
-    // Clips to the rectangle x y width height, or without operands to the path; false when
-    // that is no rectangle along the page's axes.
-    bool ClipToRectangle(const float* v);
-    bool ClipToConvex(const float* v);
-    // The closed polygon cut by the clip, or nothing.
-    std::vector<QV_Vector2> ClipArea(const std::vector<QV_Vector2>& polygon) const;
-    // The path about to be painted, cut to the clip where it crosses its edge; a wide line
-    // that does becomes the fill of its area (op then 'f').
-    void CutToClip(char& op);
-    // The stroke about to be painted made its dashes, each an open subpath of the path (op then
-    // 'S'); false when it has more than can be drawn, and is left solid.
-    bool Dash(char& op);
-    void Save();
-    void Restore();
-    bool Drawing() const { return fB.fFirstPoint >= 0 && fMesh->GetNumPoints() > fB.fFirstPoint; }
-    bool CMYK(const float* v, int32_t n, RGB& colour);
-    // A process colour: its plain conversion, noted so that Ghostscript may convert it as it
-    // shows it.
-    RGB Process(float c, float m, float y, float k);
-    // A colour space set by cs or CS; a colour set by sc or scn in it.
-    void ColourSpace(const std::string& token, bool stroke);
-    void SpaceColour(const std::string& token, bool stroke);
-    // A colour for the fill or, written as the stroke operator, for the stroke alone.
-    void SetColour(bool stroke, const RGB& colour);
-    // PostScript's one current colour, which both fills and strokes.
-    void SetCurrentColour(const RGB& colour);
-
-    PathBuilder& fB;
-    M_Mesh* fMesh;
-    bool fInBody = true;
-    bool fProcessCMYK = false;
-    bool fBlackOnly = false;
-    bool fHaveBox = false;
-    float fBox[4] = {}; // the bounding box: llx, lly, urx, ury
-    std::string fDamagedBox;
-    Graphics fG;
-    std::vector<Graphics> fSaved;
-    int32_t fUnkeptSaves = 0;
-    // Until a file sets a stroke colour of its own, its one colour strokes as well as fills.
-    bool fStrokeOwn = false;
-    int32_t fDepth = 0;
-    M_Shape* fGroupShape = nullptr;
-    bool fGroupAdded = false;
-    // Subpaths closed ("h"), drawn whole ("re") or ended by a move and not yet painted: the next
-    // paint takes them all, as the one path the file builds up.
-    std::vector<int32_t> fClosed;
-    // Those of them a move ended without closing them: a fill closes them, a stroke leaves them
-    // open.
-    std::vector<int32_t> fEnded;
-    // The last rectangle re drew (x y width height) and its curve, for a clip of it to be seen
-    // clipping nothing.
-    float fRect[4] = {};
-    int32_t fRectCurve = -1;
-    // The path being built (a new generation once a subpath starts on an empty one), and the
-    // last one painted and its shape, which a grestore gives back as the path for
-    // the next paint to add its paint to (fill, grestore, then stroke the same path).
-    int64_t fPath = 0;
-    int64_t fLastPath = 0;
-    M_Shape* fLastShape = nullptr;
-    bool fRestored = false;
-    // The paint under way fills by PostScript's nonzero rule (fill, f), not the even-odd one
-    // (eofill, f*) that shapes fill by.
-    bool fNonZero = false;
-    // The path as the page sees it, for a clip to cut.
-    EPSPathLog fLog;
-    // The paint under way fills a line's area cut by the clip, in the stroke's colour.
-    bool fOutlined = false;
-    // A width on its way through dtransform and idtransform, as its two numbers, and how far
-    // it has come (1: transformed, 2: back in user space, 3: its y taken off the stack).
-    float fRounded[2] = {};
-    int32_t fRounding = 0;
-    // An inline image under way (1: its dictionary, 2: its data, 3: the data past the length of
-    // any rule's, a picture's, whose end is still looked for), and what it has so far.
-    int32_t fInline = 0;
-    bool fInlineOff = false;
-    std::string fImageDict;
-    std::string fImageData;
-    EPSDefinitions fDefinitions;
-    EPSLeftOut fLeftOut;
-    const std::map<std::string, EPSSpotColour>* fSpots = nullptr;
-};
 
 // A new subpath: the one drawn so far stays in the path, as it was left, for the next paint to take.
 void Reader::MoveTo(float x, float y)
@@ -501,9 +123,22 @@ void Reader::DropPath()
     fRectCurve = -1;
     // From the last: a curve's deletion moves those after it down by one.
     std::sort(unpainted.begin(), unpainted.end());
-    for (auto curve = unpainted.rbegin(); curve != unpainted.rend(); ++curve)
-        if (*curve < fMesh->GetNumCurves())
-            fMesh->DeleteCurve(*curve);
+    std::vector<int32_t> points;
+    for (auto curve = unpainted.rbegin(); curve != unpainted.rend(); ++curve) {
+        const M_Curve* c = fMesh->GetCurve(*curve);
+        if (!c)
+            continue;
+        points.insert(points.end(), c->fPointIDs, c->fPointIDs + c->fNumPoints);
+        fMesh->DeleteCurve(*curve);
+    }
+    // Their points go with them, or a file that clips again and again (to a circle of some
+    // thousand lines for each shape) would fill the mesh with points nothing draws. They are
+    // the mesh's last, so the deletions move nothing else.
+    std::sort(points.begin(), points.end(), std::greater<int32_t>());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    for (const int32_t point : points)
+        if (point >= 0 && point < fMesh->GetNumPoints() && fMesh->fPoints[point]->fNumCurves == 0)
+            fMesh->DeletePoint(point);
 }
 
 void Reader::LineTo(float x, float y)
@@ -541,90 +176,6 @@ void Reader::Transform(const Affine& m)
         fG.ctm = next;
 }
 
-bool Reader::ClipsNothing(const float* v) const
-{
-    // Without operands, the path: a rectangle drawn alone by re.
-    if (!v) {
-        if (fClosed.size() != 1 || fClosed[0] != fRectCurve || Drawing())
-            return false;
-        v = fRect;
-    }
-    if (!fHaveBox)
-        return false;
-    float low[2] = { 1e30f, 1e30f }, high[2] = { -1e30f, -1e30f };
-    const float xs[2] = { v[0], v[0] + v[2] }, ys[2] = { v[1], v[1] + v[3] };
-    for (const float x : xs)
-        for (const float y : ys) {
-            const QV_Vector2 p = fG.ctm.Apply(x, y);
-            low[0] = std::min(low[0], p.x);
-            low[1] = std::min(low[1], p.y);
-            high[0] = std::max(high[0], p.x);
-            high[1] = std::max(high[1], p.y);
-        }
-    // The box is whole points: a clip on the fractions inside it still clips nothing drawn.
-    return low[0] <= fBox[0] + 1 && low[1] <= fBox[1] + 1 && high[0] >= fBox[2] - 1 && high[1] >= fBox[3] - 1;
-}
-
-bool Reader::ClipToRectangle(const float* v)
-{
-    EPSClipBox box;
-    if (v) {
-        // A rectangle stays one along the page's axes only under a transform that keeps them.
-        const Affine& m = fG.ctm;
-        if (!((m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0)))
-            return false;
-        const QV_Vector2 a = m.Apply(v[0], v[1]), b = m.Apply(v[0] + v[2], v[1] + v[3]);
-        box = EPSClipBox { QV_Vector2 { std::min(a.x, b.x), std::min(a.y, b.y) },
-            QV_Vector2 { std::max(a.x, b.x), std::max(a.y, b.y) } };
-    } else if (!fLog.Rectangle(box)) {
-        return false;
-    }
-    fG.clip = fG.clipped ? fG.clip.Within(box) : box;
-    fG.clipped = true;
-    return true;
-}
-
-// A clip to a convex shape (a triangle, a circle, a rectangle turned on the page) is kept beside
-// the rectangle the clips keep, which its bounds narrow: what is painted is cut to all of them.
-bool Reader::ClipToConvex(const float* v)
-{
-    EPSSubpath outline;
-    if (v) {
-        const Affine& m = fG.ctm;
-        outline.points = { m.Apply(v[0], v[1]), m.Apply(v[0] + v[2], v[1]), m.Apply(v[0] + v[2], v[1] + v[3]),
-            m.Apply(v[0], v[1] + v[3]) };
-    } else {
-        for (const EPSSubpath& subpath : fLog.Subpaths()) {
-            if (subpath.points.size() < 2)
-                continue;
-            if (!outline.points.empty())
-                return false;
-            outline = subpath;
-        }
-    }
-    std::vector<QV_Vector2> convex;
-    if (!EPSConvexOutline(outline, convex))
-        return false;
-    EPSClipBox bounds { convex[0], convex[0] };
-    for (const QV_Vector2& p : convex) {
-        bounds.low = QV_Vector2 { std::min(bounds.low.x, p.x), std::min(bounds.low.y, p.y) };
-        bounds.high = QV_Vector2 { std::max(bounds.high.x, p.x), std::max(bounds.high.y, p.y) };
-    }
-    fG.clip = fG.clipped ? fG.clip.Within(bounds) : bounds;
-    fG.clipped = true;
-    fG.shapes.push_back(std::move(convex));
-    return true;
-}
-
-std::vector<QV_Vector2> Reader::ClipArea(const std::vector<QV_Vector2>& polygon) const
-{
-    std::vector<QV_Vector2> kept = EPSClipPolygon(polygon, fG.clip);
-    for (const std::vector<QV_Vector2>& shape : fG.shapes)
-        if (!kept.empty())
-            kept = EPSClipToConvex(kept, shape);
-    return kept;
-}
-
 void Reader::NoteCorners(char op)
 {
     if (op == 'f' || op == 'F' || op == 'p' || fG.join == 1)
@@ -640,67 +191,49 @@ void Reader::NoteCorners(char op)
     }
 }
 
-void Reader::CutToClip(char& op)
+// A pen whose widths across the page differ by this many points or more is stroked as an area.
+constexpr float kUnevenPen = 0.25f;
+
+bool Reader::UnevenPen(char& op)
 {
-    if (!fG.clipped)
-        return;
-    const bool fills = op != 'S' && op != 's' && op != 'P';
-    // A line is cut across its width where the clip's edge crosses it, as its area; one thinner
-    // than a point is cut along its length alone, which differs from that by less than half a
-    // point.
-    const float half = fills ? 0.0f : fG.lineWidth * fG.ctm.Size() / 2;
-    const bool wide = half >= kWideLine / 2;
-    bool inside = fLog.Inside(wide ? fG.clip.Inset(half) : fG.clip);
-    for (const std::vector<QV_Vector2>& shape : fG.shapes)
-        inside = inside && EPSInsideConvex(fLog.Subpaths(), shape, wide ? half : 0.0f);
-    if (inside)
-        return;
+    if (op != 'S' && op != 's' && op != 'P')
+        return false;
+    double longest = 0, shortest = 0;
+    fG.ctm.Stretches(longest, shortest);
+    Affine back;
+    if (!(fG.lineWidth > 0) || !(double(fG.lineWidth) * (longest - shortest) >= kUnevenPen) || !fG.ctm.Inverse(back))
+        return false;
+    // The line is outlined in the space its width was set in, where the pen is round, and its
+    // outline carried back onto the page with the path.
+    const float half = fG.lineWidth / 2;
+    std::vector<std::vector<QV_Vector2>> rings;
     const std::vector<EPSSubpath> path = fLog.Subpaths();
-    DropPath();
-    auto add = [this](int32_t curve) {
-        if (curve >= 0)
-            fClosed.push_back(curve);
-    };
-    auto fill = [this, &add](const std::vector<QV_Vector2>& polygon) {
-        const std::vector<QV_Vector2> kept = ClipArea(polygon);
-        if (kept.empty())
-            return;
-        fB.MoveTo(kept[0].x, kept[0].y);
-        for (size_t k = 1; k < kept.size(); k++)
-            fB.LineTo(kept[k].x, kept[k].y);
-        add(fB.ClosePath());
-    };
     for (size_t i = 0; i < path.size(); i++) {
-        const EPSSubpath& subpath = path[i];
-        if (fills) {
-            fill(subpath.points);
-            continue;
-        }
         // closepath before the stroke closes the last subpath only.
-        const bool closed = subpath.closed || (op == 's' && i + 1 == path.size());
-        if (wide) {
-            for (const std::vector<QV_Vector2>& ring : EPSStrokeOutline(subpath, closed, half))
-                fill(ring);
+        const bool closed = path[i].closed || (op == 's' && i + 1 == path.size());
+        EPSSubpath user = path[i];
+        for (QV_Vector2& p : user.points)
+            p = back.Apply(p.x, p.y);
+        for (std::vector<QV_Vector2>& ring : EPSStrokeOutline(user, closed, half))
+            rings.push_back(std::move(ring));
+        if (!closed)
+            for (std::vector<QV_Vector2>& cap : EPSLineCaps(user, half, fG.cap))
+                rings.push_back(std::move(cap));
+    }
+    DropPath();
+    for (const std::vector<QV_Vector2>& ring : rings) {
+        if (ring.size() < 3)
             continue;
-        }
-        // Each run inside is a line of its own, left open: the clip's edge is not stroked.
-        std::vector<std::vector<QV_Vector2>> runs = EPSClipLines(subpath, closed, fG.clip);
-        for (const std::vector<QV_Vector2>& shape : fG.shapes)
-            runs = EPSClipRunsToConvex(runs, shape);
-        for (const std::vector<QV_Vector2>& run : runs) {
-            fB.MoveTo(run[0].x, run[0].y);
-            for (size_t k = 1; k < run.size(); k++)
-                fB.LineTo(run[k].x, run[k].y);
-            add(fB.EndPath());
-        }
+        MoveTo(ring[0].x, ring[0].y);
+        for (size_t k = 1; k < ring.size(); k++)
+            LineTo(ring[k].x, ring[k].y);
+        CloseSubpath();
     }
-    if (wide) {
-        // The line's area, filled in its colour by the even-odd rule (a closed line's inner edge
-        // is a hole).
-        op = 'f';
-        fNonZero = false;
-        fOutlined = true;
-    }
+    // The line's area, in its colour, by the even-odd rule (a closed line's inner edge is a hole).
+    op = 'f';
+    fNonZero = false;
+    fOutlined = true;
+    return true;
 }
 
 // A drawing's dashed lines run to some thousands of dashes at most: more is a pattern too fine
@@ -893,10 +426,12 @@ void Reader::SetColour(bool stroke, const RGB& colour)
 {
     if (stroke) {
         fG.stroke = colour;
+        fG.patternStroke = false;
         fStrokeOwn = true;
         return;
     }
     fG.fill = colour;
+    fG.patternFill = false;
     if (!fStrokeOwn)
         fG.stroke = colour;
 }
@@ -928,7 +463,6 @@ void Reader::SpaceColour(const std::string& token, bool stroke)
     // but the area is filled in the colour given with an uncoloured pattern, else the current one.
     const size_t name = token.rfind('/');
     if (name != std::string::npos) {
-        fLeftOut.NotePatterns();
         const std::string colour = token.substr(0, name) + " scn";
         if (EPSOperands(colour, v, 4))
             SetColour(stroke, Process(v[0], v[1], v[2], v[3]));
@@ -936,6 +470,19 @@ void Reader::SpaceColour(const std::string& token, bool stroke)
             SetColour(stroke, RGB { v[0], v[1], v[2] });
         else if (EPSOperands(colour, v, 1))
             SetColour(stroke, RGB { v[0], v[0], v[0] });
+        // A line stroked with a pattern is drawn in its colour; an area is filled with its cells.
+        if (stroke) {
+            fG.patternStroke = true;
+            return;
+        }
+        const size_t end = token.find_first_of(" \t\r\n", name);
+        fG.patternFill = true;
+        fG.pattern = nullptr;
+        if (fPatterns) {
+            const auto found = fPatterns->find(token.substr(name + 1, end - name - 1));
+            if (found != fPatterns->end())
+                fG.pattern = &found->second;
+        }
         return;
     }
     const EPSSpotColour* tint = stroke ? fG.strokeTint : fG.fillTint;
@@ -961,6 +508,8 @@ void Reader::SpaceColour(const std::string& token, bool stroke)
 
 void Reader::SetCurrentColour(const RGB& colour)
 {
+    fG.patternFill = false;
+    fG.patternStroke = false;
     fG.fill = colour;
     fG.stroke = colour;
 }
@@ -1060,6 +609,7 @@ bool Reader::AddPathEdges(M_Shape* shape, int32_t curve)
     if (fNonZero && shape->fHasFill && !shape->fHasOutline)
         NonZeroCurves(curves);
     fLastPath = fPath;
+    fPainted = curves;
     bool edges = false;
     for (const int32_t index : curves) {
         M_Curve* c = fMesh->GetCurve(index);
@@ -1072,6 +622,44 @@ bool Reader::AddPathEdges(M_Shape* shape, int32_t curve)
         edges = true;
     }
     return edges;
+}
+
+void Reader::EndGroup()
+{
+    std::vector<int32_t> curves;
+    curves.swap(fGroupCurves);
+    if (!fGroupNonZero || curves.size() < 2 || !fGroupShape || !fGroupAdded || fMesh->GetShapeID(fGroupShape) < 0)
+        return;
+    for (const int32_t index : curves)
+        if (index < 0 || index >= fMesh->GetNumCurves())
+            return;
+    const float width = fGroupShape->fMyStyle.fLineWidth;
+    NonZeroCurves(curves);
+    // A curve taken out of the mesh takes the shape of its edges with it: the shape is made again
+    // of those that stay.
+    if (fMesh->GetShapeID(fGroupShape) >= 0)
+        return;
+    fGroupShape = nullptr;
+    fGroupAdded = false;
+    M_Shape* shape = new M_Shape(fB.fFrame);
+    shape->fMyStyle.fFillCol.SetValue(fB.fFrame, fGroupFill);
+    shape->fMyStyle.fLineCol.SetValue(fB.fFrame, fGroupFill);
+    shape->fMyStyle.fLineWidth = width;
+    shape->fHasFill = true;
+    shape->fHasOutline = false;
+    bool edges = false;
+    for (const int32_t index : curves)
+        if (M_Curve* c = fMesh->GetCurve(index)) {
+            for (int32_t s = 0; s < c->GetNumSegments(); s++)
+                shape->AddEdge(index, s, c->fClosed ? 0 : 1);
+            edges = true;
+        }
+    if (!edges) {
+        delete shape;
+        return;
+    }
+    fMesh->AddShape(shape);
+    fLastShape = shape;
 }
 
 // The round or square ends of the stroke's open lines, which the layer ends flat, and its mitred
@@ -1121,11 +709,194 @@ void Reader::PaintLineAreas(const std::vector<EPSSubpath>& path, char op)
     fMesh->AddShape(shape);
 }
 
+namespace {
+
+// The length along which two areas meet edge to edge: the sides of one that lie along sides of the
+// other. Areas of many sides are curves (a glyph's), not the bands a gradient is painted in: 0.
+float SharedEdge(const std::vector<EPSSubpath>& a, const std::vector<EPSSubpath>& b)
+{
+    constexpr float kHair = 0.02f;
+    constexpr size_t kMostSides = 64;
+    auto sides = [](const std::vector<EPSSubpath>& area) {
+        std::vector<std::pair<QV_Vector2, QV_Vector2>> list;
+        for (const EPSSubpath& subpath : area)
+            for (size_t i = 0; i < subpath.points.size() && list.size() <= kMostSides; i++)
+                list.emplace_back(subpath.points[i], subpath.points[(i + 1) % subpath.points.size()]);
+        return list;
+    };
+    const auto one = sides(a), other = sides(b);
+    if (one.size() > kMostSides || other.size() > kMostSides)
+        return 0;
+    float shared = 0;
+    for (const auto& [p, q] : one) {
+        const QV_Vector2 d = q - p;
+        const float length = std::sqrt(d.Dot(d));
+        if (!(length > kHair))
+            continue;
+        const QV_Vector2 along = d / length;
+        for (const auto& [r, s] : other) {
+            const QV_Vector2 pr = r - p, ps = s - p;
+            if (std::fabs(along.x * pr.y - along.y * pr.x) > kHair || std::fabs(along.x * ps.y - along.y * ps.x) > kHair)
+                continue;
+            const float t0 = along.Dot(pr), t1 = along.Dot(ps);
+            shared += std::max(0.0f, std::min(length, std::max(t0, t1)) - std::max(0.0f, std::min(t0, t1)));
+        }
+    }
+    return shared;
+}
+
+float Perimeter(const std::vector<EPSSubpath>& area)
+{
+    float length = 0;
+    for (const EPSSubpath& subpath : area)
+        for (size_t i = 0; i < subpath.points.size(); i++) {
+            const QV_Vector2 d = subpath.points[(i + 1) % subpath.points.size()] - subpath.points[i];
+            length += std::sqrt(d.Dot(d));
+        }
+    return length;
+}
+
+// Bands meet along a good part of their edges; shapes that touch at a corner or along a short
+// piece of edge (letters set tight) show no seam worth growing one of them for.
+bool Abut(const std::vector<EPSSubpath>& a, const std::vector<EPSSubpath>& b)
+{
+    constexpr float kShare = 0.2f;
+    const float shared = SharedEdge(a, b);
+    return shared > 0 && shared >= kShare * std::min(Perimeter(a), Perimeter(b));
+}
+
+} // namespace
+
+// Each area's edge is drawn part covered, and where two meet those parts let the page through
+// between them, however the two are coloured: the one beneath is grown by an outline in its own
+// colour (the thinnest line the document draws) under the one above, which covers it.
+void Reader::CloseSeam(const std::vector<EPSSubpath>& area, char op)
+{
+    M_Shape* last = fLastFillShape;
+    fLastFillShape = nullptr;
+    const bool fills = op == 'f' || op == 'F' || op == 'p';
+    if (fills && last && fMesh->GetShapeID(last) >= 0 && last->fHasFill && !last->fHasOutline && Abut(fLastFill, area)) {
+        last->fHasOutline = true;
+        last->fMyStyle.fLineCol.SetValue(fB.fFrame, fLastFillColour);
+        last->fMyStyle.fLineWidth = 0;
+    }
+    if (fills)
+        fLastFill = area;
+}
+
+// Tiles past this many are a pattern too fine to draw, or an area far larger than its cell.
+constexpr int64_t kMaxTiles = 4096;
+
+bool Reader::PaintPattern()
+{
+    const EPSPattern* pattern = fG.pattern;
+    if (!pattern || fInCell || fUnkeptSaves > 0 || int32_t(fSaved.size()) + 2 >= kMaxSaves)
+        return false;
+    // The area as a clip: a rectangle along the page's axes, or one convex shape.
+    EPSClipBox box;
+    std::vector<QV_Vector2> convex;
+    if (!fLog.Rectangle(box)) {
+        const std::vector<EPSSubpath>& path = fLog.Subpaths();
+        if (path.size() != 1 || !EPSConvexOutline(path[0], convex))
+            return false;
+        box = EPSClipBox { convex[0], convex[0] };
+        for (const QV_Vector2& p : convex) {
+            box.low = QV_Vector2 { std::min(box.low.x, p.x), std::min(box.low.y, p.y) };
+            box.high = QV_Vector2 { std::max(box.high.x, p.x), std::max(box.high.y, p.y) };
+        }
+    }
+    const EPSClipBox kept = fG.clipped ? fG.clip.Within(box) : box;
+    const Affine cell { pattern->matrix[0], pattern->matrix[1], pattern->matrix[2], pattern->matrix[3],
+        pattern->matrix[4], pattern->matrix[5] };
+    Affine back;
+    if (!cell.Finite() || !cell.Inverse(back))
+        return false;
+    // The tiles whose cells reach into the area: its corners in the pattern's space.
+    double low[2] = { 1e300, 1e300 }, high[2] = { -1e300, -1e300 };
+    for (const QV_Vector2& corner : { kept.low, kept.high, QV_Vector2 { kept.low.x, kept.high.y }, QV_Vector2 { kept.high.x, kept.low.y } }) {
+        const double x = back.a * corner.x + back.c * corner.y + back.e, y = back.b * corner.x + back.d * corner.y + back.f;
+        low[0] = std::min(low[0], x);
+        low[1] = std::min(low[1], y);
+        high[0] = std::max(high[0], x);
+        high[1] = std::max(high[1], y);
+    }
+    const double stepX = std::fabs(pattern->xStep), stepY = std::fabs(pattern->yStep);
+    const double firstX = std::floor((low[0] - pattern->box[2]) / stepX), lastX = std::ceil((high[0] - pattern->box[0]) / stepX);
+    const double firstY = std::floor((low[1] - pattern->box[3]) / stepY), lastY = std::ceil((high[1] - pattern->box[1]) / stepY);
+    if (!(kept.low.x <= kept.high.x && kept.low.y <= kept.high.y))
+        return true;
+    if (!((lastX - firstX + 1) * (lastY - firstY + 1) <= double(kMaxTiles)))
+        return false;
+    DropPath();
+    Save();
+    const size_t depth = fSaved.size();
+    fG.clip = kept;
+    fG.clipped = true;
+    if (!convex.empty())
+        fG.shapes.push_back(convex);
+    fG.patternFill = false;
+    fG.patternStroke = false;
+    fG.dash = EPSDashPattern {};
+    // An uncoloured cell draws in the colour given with the pattern, its own colours aside.
+    if (pattern->uncoloured)
+        fG.stroke = fG.fill;
+    fInCell = true;
+    bool whole = true;
+    for (double y = firstY; y <= lastY && whole; y++)
+        for (double x = firstX; x <= lastX && whole; x++) {
+            whole = fMesh->GetNumPoints() < kMaxPoints / 2;
+            if (!whole)
+                break;
+            Save();
+            fG.ctm = cell.After(Affine { 1, 0, 0, 1, x * stepX, y * stepY });
+            ReadAgain(pattern->cell, true);
+            DropPath();
+            while (fSaved.size() >= depth + 1 && fUnkeptSaves == 0)
+                Restore();
+        }
+    fInCell = false;
+    while (fSaved.size() >= depth && fUnkeptSaves == 0)
+        Restore();
+    return whole;
+}
+
+void Reader::SetPath(const std::vector<EPSSubpath>& path)
+{
+    for (const EPSSubpath& subpath : path) {
+        if (subpath.points.empty())
+            continue;
+        StartSubpath();
+        fLog.Move(subpath.points[0]);
+        fB.MoveTo(subpath.points[0].x, subpath.points[0].y);
+        for (size_t k = 1; k < subpath.points.size(); k++) {
+            fLog.Line(subpath.points[k - 1], subpath.points[k]);
+            fB.LineTo(subpath.points[k].x, subpath.points[k].y);
+        }
+        if (subpath.closed)
+            CloseSubpath();
+    }
+}
+
 void Reader::Paint(char op)
 {
+    const bool filled = op == 'f' || op == 'F' || op == 'p' || op == 'b' || op == 'B';
+    if (fG.patternFill && filled) {
+        // The pattern is drawn under the stroke that may come with it; where no cell is drawn, the
+        // area keeps what lies under it, for no colour of the file's fills it.
+        const std::vector<EPSSubpath> path = fLog.Subpaths();
+        if (!PaintPattern())
+            fLeftOut.NoteUndrawnPatterns();
+        DropPath();
+        if (op != 'b' && op != 'B')
+            return;
+        SetPath(path);
+        op = op == 'b' ? 's' : 'S';
+    }
     const bool dashed = !fG.dash.lengths.empty() && (op == 'S' || op == 's' || op == 'P');
     if (fMesh->GetNumPoints() < 2)
         return;
+    if (fG.patternStroke && op != 'f' && op != 'F' && op != 'p')
+        fLeftOut.NotePatterns();
     // A dashed stroke of a path already filled (fill, grestore, stroke) is one shape's outline.
     if (RepaintRestored(op)) {
         if (dashed)
@@ -1138,10 +909,12 @@ void Reader::Paint(char op)
     fOutlined = false;
     if (dashed && !Dash(op))
         fLeftOut.Note(EPSName::Dash, fG.dashWord);
+    UnevenPen(op);
     NoteCorners(op);
     const std::vector<EPSSubpath> stroked
         = fG.cap != 0 || fG.join == 0 ? fLog.Subpaths() : std::vector<EPSSubpath>();
     const char painted = op;
+    const std::vector<EPSSubpath> area = fLog.Subpaths();
     CutToClip(op);
     bool isNew = false;
     M_Shape* shape = PaintedShape(isNew);
@@ -1162,6 +935,12 @@ void Reader::Paint(char op)
     }
     if (!fG.unfollowedClip.empty())
         fLeftOut.Note(EPSName::Clip, fG.unfollowedClip);
+    if (shape != fLastFillShape)
+        CloseSeam(area, op);
+    if (op == 'f' || op == 'F' || op == 'p') {
+        fLastFillShape = shape;
+        fLastFillColour = Packed(fOutlined ? fG.stroke : fG.fill);
+    }
     fLastShape = shape;
     if (isNew || !fGroupAdded) {
         fMesh->AddShape(shape);
@@ -1170,283 +949,12 @@ void Reader::Paint(char op)
             fGroupAdded = true;
         }
     }
+    if (fDepth > 0 && shape == fGroupShape) {
+        fGroupCurves.insert(fGroupCurves.end(), fPainted.begin(), fPainted.end());
+        fGroupNonZero = fGroupNonZero && fNonZero && shape->fHasFill && !shape->fHasOutline;
+        fGroupFill = Packed(fG.fill);
+    }
     PaintLineAreas(stroked, painted);
-}
-
-// The operands read from the token's start, up to six; an operator short of them is ignored.
-int32_t ScanOperands(const std::string& t, float* v)
-{
-    const int32_t got = std::sscanf(t.c_str(), "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-    return got < 0 ? 0 : got;
-}
-
-bool Reader::TwoLetterOperator(const std::string& t, const std::string& op)
-{
-    const size_t n = t.size();
-    float v[6] = {};
-    if (op == "cm") {
-        if (EPSOperands(t, v, 6))
-            Transform(Affine { v[0], v[1], v[2], v[3], v[4], v[5] });
-    } else if (op == "mo") {
-        if (ScanOperands(t, v) >= 2)
-            MoveTo(v[0], v[1]);
-    } else if (op == "re") {
-        if (ScanOperands(t, v) >= 4)
-            Rectangle(v);
-    } else if (op == "rg") {
-        if (ScanOperands(t, v) >= 3)
-            SetColour(t.compare(n - 2, 2, "RG") == 0, RGB { v[0], v[1], v[2] });
-    } else if (op == "li") {
-        if (ScanOperands(t, v) >= 2)
-            LineTo(v[0], v[1]);
-    } else if (op == "cv") {
-        if (ScanOperands(t, v) >= 6)
-            CubicFrom(v);
-    } else if (op == "xa") {
-        const bool stroke = t.compare(n - 2, 2, "XA") == 0;
-        const int32_t got = ScanOperands(t, v);
-        if (got >= 3)
-            SetColour(stroke, fProcessCMYK && got >= 4 ? Process(v[0], v[1], v[2], v[3]) : RGB { v[0], v[1], v[2] });
-    } else if (op == "xx") {
-        if (ScanOperands(t, v) >= 3)
-            SetColour(t.compare(n - 2, 2, "XX") == 0, RGB { v[0], v[1], v[2] });
-    } else {
-        return false;
-    }
-    return true;
-}
-
-bool Reader::OneLetterOperator(const std::string& t, char op, char written)
-{
-    float v[6] = {};
-    switch (op) {
-    case 'm':
-        if (ScanOperands(t, v) >= 2)
-            MoveTo(v[0], v[1]);
-        return true;
-    case 'l':
-        if (ScanOperands(t, v) >= 2)
-            LineTo(v[0], v[1]);
-        return true;
-    case 'c':
-        if (ScanOperands(t, v) >= 6)
-            CubicFrom(v);
-        return true;
-    case 'v':
-    case 'y':
-        if (ScanOperands(t, v) >= 4) {
-            // Cubics with one control point on an end: the start for v, the end for y.
-            const QV_Vector2 a = fG.ctm.Apply(v[0], v[1]), b = fG.ctm.Apply(v[2], v[3]);
-            QV_Vector2 q[3] = { op == 'v' ? fB.fCurrent : a, op == 'v' ? a : b, b };
-            Cubic(q);
-        }
-        return true;
-    case 'k':
-    case 'x': {
-        const int32_t got = std::max(0, std::sscanf(t.c_str(), "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]));
-        RGB colour;
-        if (CMYK(v, got, colour))
-            SetColour(written == 'K' || written == 'X', colour);
-        return true;
-    }
-    case 'g':
-        if (ScanOperands(t, v) >= 1)
-            SetColour(written == 'G', RGB { v[0], v[0], v[0] });
-        return true;
-    case 'w':
-        if (ScanOperands(t, v) >= 1)
-            fG.lineWidth = v[0];
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool Reader::JoinState(const std::string& t, const std::string& word)
-{
-    float v[6] = {};
-    if (word == "j" || word == "setlinejoin") {
-        if (ScanOperands(t, v) >= 1)
-            fG.join = int32_t(v[0]);
-        return true;
-    }
-    if (word == "J" || word == "setlinecap") {
-        if (ScanOperands(t, v) >= 1)
-            fG.cap = int32_t(v[0]);
-        return true;
-    }
-    if (word == "M" || word == "setmiterlimit") {
-        // Two numbers before M are a point: a file's own M for moveto, never a mitre limit.
-        const int32_t got = ScanOperands(t, v);
-        if (word == "M" && got >= 2)
-            return false;
-        if (got >= 1 && v[0] >= 1)
-            fG.miterLimit = v[0];
-        return true;
-    }
-    return false;
-}
-
-bool Reader::Operator(const std::string& t, const std::string& lower)
-{
-    const size_t n = t.size();
-    if (n >= 2 && IsSpace(t[n - 2]) && JoinState(t, t.substr(n - 1)))
-        return true;
-    if (n >= 3 && IsSpace(t[n - 3]) && TwoLetterOperator(t, lower.substr(n - 2)))
-        return true;
-    return n >= 2 && IsSpace(t[n - 2]) && OneLetterOperator(t, lower[n - 1], t[n - 1]);
-}
-
-bool Reader::NamedPath(EPSName meaning, const std::string& t)
-{
-    float v[6] = {};
-    switch (meaning) {
-    case EPSName::MoveTo:
-        if (EPSOperands(t, v, 2))
-            MoveTo(v[0], v[1]);
-        return true;
-    case EPSName::RMoveTo:
-        if (EPSOperands(t, v, 2)) {
-            const QV_Vector2 to = Beyond(fB.fCurrent, fG.ctm.Linear(v[0], v[1]));
-            StartSubpath();
-            fLog.Move(to);
-            fB.MoveTo(to.x, to.y);
-        }
-        return true;
-    case EPSName::LineTo:
-        if (EPSOperands(t, v, 2))
-            LineTo(v[0], v[1]);
-        return true;
-    case EPSName::RLineTo:
-        if (EPSOperands(t, v, 2)) {
-            const QV_Vector2 to = Beyond(fB.fCurrent, fG.ctm.Linear(v[0], v[1]));
-            fLog.Line(fB.fCurrent, to);
-            fB.LineTo(to.x, to.y);
-        }
-        return true;
-    case EPSName::CurveTo:
-        if (EPSOperands(t, v, 6))
-            CubicFrom(v);
-        return true;
-    case EPSName::RCurveTo:
-        if (EPSOperands(t, v, 6)) {
-            const QV_Vector2 at = fB.fCurrent;
-            QV_Vector2 q[3] = { Beyond(at, fG.ctm.Linear(v[0], v[1])), Beyond(at, fG.ctm.Linear(v[2], v[3])),
-                Beyond(at, fG.ctm.Linear(v[4], v[5])) };
-            Cubic(q);
-        }
-        return true;
-    case EPSName::ClosePath:
-        CloseSubpath();
-        return true;
-    case EPSName::NewPath:
-        DropPath();
-        return true;
-    case EPSName::Fill: {
-        // fill and the names of it that cairo and PDF give it fill by the nonzero rule.
-        const std::string word = EPSOperatorWord(t);
-        fNonZero = word == "fill" || word == "f" || word == "F";
-        Paint('f');
-        fNonZero = false;
-        return true;
-    }
-    case EPSName::Stroke:
-        Paint('S');
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool Reader::NamedState(EPSName meaning, const std::string& t)
-{
-    float v[6] = {};
-    switch (meaning) {
-    case EPSName::SetRGBColor:
-        if (EPSOperands(t, v, 3))
-            SetCurrentColour(RGB { v[0], v[1], v[2] });
-        return true;
-    case EPSName::SetGray:
-        if (EPSOperands(t, v, 1))
-            SetCurrentColour(RGB { v[0], v[0], v[0] });
-        return true;
-    case EPSName::SetCMYKColor:
-        if (EPSOperands(t, v, 4))
-            SetCurrentColour(Process(v[0], v[1], v[2], v[3]));
-        return true;
-    case EPSName::SetLineWidth:
-        if (EPSOperands(t, v, 1))
-            fG.lineWidth = v[0];
-        return true;
-    case EPSName::GSave:
-        Save();
-        return true;
-    case EPSName::GRestore:
-        Restore();
-        return true;
-    case EPSName::Concat:
-        if (EPSOperands(t, v, 6))
-            Transform(Affine { v[0], v[1], v[2], v[3], v[4], v[5] });
-        return true;
-    case EPSName::Translate:
-        if (EPSOperands(t, v, 2))
-            Transform(Affine { 1, 0, 0, 1, v[0], v[1] });
-        return true;
-    case EPSName::Scale:
-        if (EPSOperands(t, v, 2))
-            Transform(Affine { v[0], 0, 0, v[1], 0, 0 });
-        return true;
-    case EPSName::Rotate:
-        if (EPSOperands(t, v, 1)) {
-            const double turn = double(v[0]) * 3.14159265358979323846 / 180.0;
-            Transform(Affine { std::cos(turn), std::sin(turn), -std::sin(turn), std::cos(turn), 0, 0 });
-        }
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool Reader::Named(EPSName meaning, const std::string& t, const std::string& word)
-{
-    if (NamedPath(meaning, t) || NamedState(meaning, t))
-        return true;
-    float v[6] = {};
-    switch (meaning) {
-    case EPSName::Harmless:
-        JoinState(t, word);
-        return true;
-    case EPSName::Dash: {
-        // [] 0 setdash is the solid line; any number in the array makes dashes, drawn as such
-        // when the array and phase are numbers the file wrote out.
-        fG.dash = EPSDashPattern {};
-        fG.dashWord = word;
-        const size_t open = t.find('[');
-        const size_t close = open == std::string::npos ? open : t.find(']', open);
-        if (close != std::string::npos && t.find_first_not_of(" \t\r\n", open + 1) < close
-            && !EPSReadDashPattern(t, fG.dash))
-            fLeftOut.Note(meaning, word);
-        return true;
-    }
-    case EPSName::Clip: {
-        // A rectangle around the whole bounding box (as cairo and pdftops clip every page)
-        // clips nothing. A clip path is never painted: writers end it with newpath at once, or
-        // in the procedure they clip with.
-        const bool rectangle = EPSOperands(t, v, 4);
-        const bool whole = rectangle ? ClipsNothing(v) : ClipsNothing(nullptr);
-        if (!whole && !ClipToRectangle(rectangle ? v : nullptr) && !ClipToConvex(rectangle ? v : nullptr))
-            fG.unfollowedClip = word;
-        DropPath();
-        return true;
-    }
-    case EPSName::Image:
-    case EPSName::Text:
-    case EPSName::Unread:
-        fLeftOut.Note(meaning, word);
-        return true;
-    default:
-        return false;
-    }
 }
 
 void Reader::Token(const std::string& token)
@@ -1543,15 +1051,18 @@ void Reader::InlineImage(const std::string& token, const std::string& word)
     }
     // Data longer than any rule's is a picture's (Ghostscript writes gradients so): its end is
     // looked for in each new token alone, and only data that never ends is read as drawing.
+    // Its samples tell a gradient from a picture once its end has come.
     if (fInline == 3) {
         const size_t from = fImageData.size() > 3 ? fImageData.size() - 3 : 0;
         fImageData += token + "\n";
         const size_t end = EndOfImage(fImageData.substr(from));
         if (end != std::string::npos) {
             fInline = 0;
+            PaintImage(EPSReadInlineImage(fImageDict.substr(0, fImageDict.size() - 2), fImageData.substr(0, from + end)));
             ReadAgain(fImageData.substr(from + end + 2), false);
         } else if (fImageData.size() > kMaxPictureData) {
             fInline = 0;
+            PaintImage(EPSInlineImage::kPicture);
             std::string rest;
             rest.swap(fImageData);
             ReadAgain(rest, true);
@@ -1563,7 +1074,6 @@ void Reader::InlineImage(const std::string& token, const std::string& word)
     if (end == std::string::npos && fImageData.size() < kMaxInlineData)
         return;
     if (end == std::string::npos && !fInlineOff) {
-        PaintImage(EPSInlineImage::kPicture);
         fInline = 3;
         return;
     }
@@ -1603,6 +1113,10 @@ void Reader::ReadAgain(const std::string& rest, bool noImages)
 
 void Reader::PaintImage(EPSInlineImage image)
 {
+    if (image == EPSInlineImage::kGradient) {
+        fLeftOut.NoteGradientPicture();
+        return;
+    }
     if (image != EPSInlineImage::kSolidMask) {
         fLeftOut.Note(EPSName::Image, image == EPSInlineImage::kMask ? "imagemask" : "BI");
         return;
@@ -1618,103 +1132,13 @@ void Reader::PaintImage(EPSInlineImage image)
     Paint('f');
 }
 
-bool Reader::RoundedWidth(const std::string& token, const std::string& word)
-{
-    float v[2] = {};
-    if (word == "dtransform" && EPSOperands(token, v, 2)) {
-        fRounded[0] = v[0];
-        fRounded[1] = v[1];
-        fRounding = 1;
-        return true;
-    }
-    if (fRounding == 0 || token != word)
-        return fRounding = 0, false;
-    // Rounding to whole pixels changes the width by less than a pixel: the width is taken as set.
-    if (word == "truncate" || word == "round" || word == "ceiling" || word == "floor" || word == "exch")
-        return true;
-    if (word == "idtransform" && fRounding == 1)
-        return fRounding = 2, true;
-    if (word == "pop" && fRounding == 2)
-        return fRounding = 3, true;
-    if (word == "setlinewidth" && fRounding >= 2) {
-        fG.lineWidth = std::fabs(fRounded[fRounding == 3 ? 0 : 1]);
-        fRounding = 0;
-        return true;
-    }
-    fRounding = 0;
-    return false;
-}
-
-// The short operators of Illustrator (and of the page content of writers that borrow them),
-// read by the letters a token ends with.
-bool Reader::Native(const std::string& token, const std::string& lower)
-{
-    // Shapes fill even-odd whichever rule the file asks for.
-    if (lower == "b" || lower == "f" || lower == "p" || lower == "s" || lower == "f*" || lower == "b*") {
-        fNonZero = token == "f" || token == "F";
-        Paint(token[0]);
-        fNonZero = false;
-        return true;
-    }
-    if (lower == "n") {
-        if (token == "N")
-            fB.EndPath();
-        ClearPath();
-        return true;
-    }
-    if (token == "h") {
-        CloseSubpath();
-        return true;
-    }
-    if (token == "q" || token == "Q") {
-        if (token == "q")
-            Save();
-        else
-            Restore();
-        return true;
-    }
-    if (token == "*u") {
-        fDepth++;
-        return true;
-    }
-    if (token == "*U") {
-        fDepth--;
-        if (fDepth <= 0) {
-            fDepth = 0;
-            if (fGroupShape && !fGroupAdded)
-                delete fGroupShape;
-            fGroupShape = nullptr;
-            fGroupAdded = false;
-        }
-        return true;
-    }
-    if (EndsWith(lower, "ln"))
-        return true;
-    if (EndsWith(lower, " sc") || EndsWith(lower, " scn") || lower == "sc" || lower == "scn") {
-        SpaceColour(token, token.back() == 'C' || token.back() == 'N');
-        return true;
-    }
-    if (EndsWith(lower, " cs") || lower == "cs") {
-        ColourSpace(token, token.back() == 'S');
-        return true;
-    }
-    if (EndsWith(lower, " cmyk")) {
-        float v[4] = {};
-        const int32_t got = std::sscanf(token.c_str(), "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]);
-        if (got >= 4)
-            SetColour(false, Process(v[0], v[1], v[2], v[3]));
-        else if (got >= 3)
-            SetColour(false, RGB { v[0], v[1], v[2] });
-        return true;
-    }
-    return Operator(token, lower);
-}
-
-} // namespace
+} // namespace eps_reading
 
 void (*gEPSAlert)(const char* line1, const char* line2, const char* line3) = DefaultAlert;
 
 namespace {
+
+using namespace eps_reading;
 
 // The document fits the larger side of the points' extent to its height (the bounding box
 // may be larger: a margin, or lines that stand out of the path), so line widths, read in the
@@ -1738,7 +1162,8 @@ void FitLineWidths(M_Mesh& mesh, int32_t firstShape, int32_t docHeight)
 }
 
 EPSReading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress,
-    bool cutShort, const std::map<std::string, EPSSpotColour>* spots = nullptr)
+    bool cutShort, const std::map<std::string, EPSSpotColour>* spots = nullptr,
+    const std::map<std::string, EPSPattern>* patterns = nullptr)
 {
     EPSReading reading;
     M_Mesh* mesh = builder.fMesh;
@@ -1751,6 +1176,7 @@ EPSReading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeig
     {
         Reader reader(builder);
         reader.SetSpotColours(spots);
+        reader.SetPatterns(patterns);
         std::string token;
         bool operators = false;
         while (NextToken(in, token)) {
@@ -1847,9 +1273,10 @@ EPSReading ReadFlattened(QV_IoStream* stream, PathBuilder& builder, int32_t docH
     QV_FileStream flat;
     if (result == EPSFlattening::kDone && flat.Open((folder + "/flat.eps").c_str(), true) == 0) {
         std::ifstream written(folder + "/flat.eps", std::ios::binary);
-        const std::map<std::string, EPSSpotColour> spots = ReadSpotColours(
-            std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()));
-        reading = ReadStream(builder, &flat, docHeight, progress, false, &spots);
+        const std::string drawing { std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>() };
+        const std::map<std::string, EPSSpotColour> spots = ReadSpotColours(drawing);
+        const std::map<std::string, EPSPattern> patterns = ReadEPSPatterns(drawing);
+        reading = ReadStream(builder, &flat, docHeight, progress, false, &spots, &patterns);
         flat.Close();
         // Nothing at all in Ghostscript's drawing, not even a picture it left for the reader to
         // pass over: the program ended before it painted.

@@ -2,6 +2,9 @@
 
 #include "eps_inline_image.h"
 
+#include "eps_lzw.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -20,7 +23,20 @@ struct MaskDict {
     int64_t bits = 1;
     bool inverted = false;
     std::string filter;
+    // The filters in the order they decode, and the samples' colour channels (0: a space not read).
+    std::vector<std::string> filters;
+    int64_t channels = 0;
 };
+
+// The keys of an inline image's dictionary, short and long, which end a list of filters.
+bool IsKey(const std::string& word)
+{
+    for (const char* key : { "/IM", "/ImageMask", "/W", "/Width", "/H", "/Height", "/BPC", "/BitsPerComponent", "/D",
+             "/Decode", "/F", "/Filter", "/CS", "/ColorSpace", "/I", "/Interpolate", "/DP", "/DecodeParms" })
+        if (word == key)
+            return true;
+    return false;
+}
 
 MaskDict ReadDict(const std::string& text)
 {
@@ -49,8 +65,15 @@ MaskDict ReadDict(const std::string& text)
             dict.bits = std::atoll(value.c_str());
         else if (key == "/D" || key == "/Decode")
             dict.inverted = value == "1";
-        else if (key == "/F" || key == "/Filter")
+        else if (key == "/F" || key == "/Filter") {
             dict.filter = value;
+            for (size_t k = i + 1; k < words.size() && words[k][0] == '/' && (k == i + 1 || !IsKey(words[k])); k++)
+                dict.filters.push_back(words[k]);
+        } else if (key == "/CS" || key == "/ColorSpace")
+            dict.channels = value == "/RGB" || value == "/DeviceRGB" ? 3
+                : value == "/G" || value == "/DeviceGray"             ? 1
+                : value == "/CMYK" || value == "/DeviceCMYK"          ? 4
+                                                                      : 0;
     }
     return dict;
 }
@@ -107,6 +130,55 @@ bool SolidMask(const MaskDict& dict, const std::string& data)
     return true;
 }
 
+// Pictures larger than this many bytes of samples are not looked into.
+constexpr int64_t kMaxPictureBytes = int64_t(16) << 20;
+// Samples of a gradient step by at most this much from each to the next; and it changes by at
+// least the spread over the whole, or it is one flat colour.
+constexpr int32_t kSmoothStep = 8;
+constexpr int32_t kSpread = 24;
+
+bool Gradient(const MaskDict& dict, const std::string& data)
+{
+    if (dict.bits != 8 || dict.channels == 0 || dict.width < 2 || dict.height < 1
+        || dict.width * dict.height * dict.channels > kMaxPictureBytes || dict.filters.empty())
+        return false;
+    std::vector<uint8_t> bytes(data.begin(), data.end());
+    for (const std::string& filter : dict.filters) {
+        std::vector<uint8_t> out;
+        if (filter == "/A85" || filter == "/ASCII85Decode") {
+            if (!EPSFromAscii85(std::string(bytes.begin(), bytes.end()), out))
+                return false;
+        } else if (filter == "/AHx" || filter == "/ASCIIHexDecode") {
+            FromHex(std::string(bytes.begin(), bytes.end()), out);
+        } else if (filter == "/LZW" || filter == "/LZWDecode") {
+            if (!EPSFromLZW(bytes, out, size_t(kMaxPictureBytes)))
+                return false;
+        } else {
+            return false;
+        }
+        bytes.swap(out);
+    }
+    const int64_t row = dict.width * dict.channels;
+    if (int64_t(bytes.size()) < row * dict.height)
+        return false;
+    int32_t low[4] = { 255, 255, 255, 255 }, high[4] = {};
+    for (int64_t y = 0; y < dict.height; y++)
+        for (int64_t x = 0; x < row; x++) {
+            const int32_t v = bytes[size_t(y * row + x)];
+            const int64_t c = x % dict.channels;
+            low[c] = std::min(low[c], v);
+            high[c] = std::max(high[c], v);
+            if (x >= dict.channels && std::abs(v - bytes[size_t(y * row + x - dict.channels)]) > kSmoothStep)
+                return false;
+            if (y > 0 && std::abs(v - bytes[size_t((y - 1) * row + x)]) > kSmoothStep)
+                return false;
+        }
+    for (int64_t c = 0; c < dict.channels; c++)
+        if (high[c] - low[c] >= kSpread)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool EPSFromAscii85(const std::string& text, std::vector<uint8_t>& bytes)
@@ -148,6 +220,6 @@ EPSInlineImage EPSReadInlineImage(const std::string& dictText, const std::string
 {
     const MaskDict dict = ReadDict(dictText);
     if (!dict.mask)
-        return EPSInlineImage::kPicture;
+        return Gradient(dict, data) ? EPSInlineImage::kGradient : EPSInlineImage::kPicture;
     return SolidMask(dict, data) ? EPSInlineImage::kSolidMask : EPSInlineImage::kMask;
 }

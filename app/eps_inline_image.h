@@ -12,5 +12,7 @@ bool EPSFromAscii85(const std::string& text, std::vector<uint8_t>& bytes);
 // a bitmap) or a mask that paints every one of its samples, a filled rectangle, as TeX's dvips
 // draws its rules. dict is what stands between BI and ID, data what stands between ID and EI;
 // a mask whose data is in a filter not read here is taken to have holes.
-enum class EPSInlineImage { kPicture, kMask, kSolidMask };
+// A picture whose samples change by a few steps at most from each to the next, across and down,
+// is a gradient (kGradient): Ghostscript writes a shading so, and a photograph is never that smooth.
+enum class EPSInlineImage { kPicture, kMask, kSolidMask, kGradient };
 EPSInlineImage EPSReadInlineImage(const std::string& dict, const std::string& data);

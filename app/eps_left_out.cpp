@@ -74,6 +74,8 @@ std::string EPSLeftOut::Kinds(bool unpainted) const
         Join(list, Localize("/File/ImportEPS/LeftText=text"));
     if (fClipping)
         Join(list, Localize("/File/ImportEPS/LeftClipping=clipping"));
+    if (fUndrawnPatterns)
+        Join(list, Localize("/File/ImportEPS/LeftPatterns=pattern fills (their areas keep the colour under them)"));
     if (unpainted)
         Join(list, Localize("/File/ImportEPS/LeftUnpainted=paths painted by operators it does not read"));
     return list;
@@ -89,7 +91,7 @@ std::string EPSLeftOut::Changed() const
     if (fSpotColours)
         Join(list, Localize("/File/ImportEPS/ChangedSpotColours=spot colours as grey"));
     if (fPatterns)
-        Join(list, Localize("/File/ImportEPS/ChangedPatterns=pattern fills as solid colour"));
+        Join(list, Localize("/File/ImportEPS/ChangedPatterns=lines stroked with a pattern in one colour"));
     if (list.empty())
         return list;
     return Localize("/File/ImportEPS/Changed=Celvane drew ") + list + ".";

@@ -27,8 +27,10 @@ public:
     // cannot tell and draws as grey (and says so).
     void NoteProcessColours() { fProcessColours = true; }
     void NoteSpotColours() { fSpotColours = true; }
-    // Areas filled with a pattern, which are filled with one colour instead.
+    // Lines stroked with a pattern, which are drawn in its colour instead.
     void NotePatterns() { fPatterns = true; }
+    // Areas filled with a pattern whose cells could not be drawn: they keep what lies under them.
+    void NoteUndrawnPatterns() { fUndrawnPatterns = true; }
     // Thick lines whose corners the file bevels, which the layer rounds.
     void NoteBevels() { fBevels = true; }
     // A picture of a transparent area or a gradient, as cairo writes them ("% Fallback Image"):
@@ -38,6 +40,8 @@ public:
     // A shading (a gradient's dictionary, for shfill or a pattern of PatternType 2), which
     // Ghostscript writes as a picture.
     void NoteShading() { fShadings = true; }
+    // A picture whose samples are a gradient's (as Ghostscript writes a shading it has drawn).
+    void NoteGradientPicture() { fPictureAreas = true; }
     // Pictures Ghostscript wrote of a file that itself holds none but gradients and transparent
     // areas are said as those.
     void TakePictureAreas(const EPSLeftOut& file)
@@ -51,7 +55,7 @@ public:
     bool Any() const
     {
         return fImages || fMasks || fText || fClipping || fDashes || fBevels || fSpotColours || fPatterns
-            || fPictureAreas || !fNames.empty();
+            || fUndrawnPatterns || fPictureAreas || !fNames.empty();
     }
     // Whether the file draws in ways only PostScript itself can follow: text, operators or
     // procedures the reader does not read, paths painted by neither, spot colours, image masks
@@ -61,7 +65,7 @@ public:
     // colours have always been converted.
     bool NeedsInterpreter(bool unpainted) const
     {
-        return fText || fMasks || fImageProcedures || !fNames.empty() || unpainted || fSpotColours;
+        return fText || fMasks || fImageProcedures || !fNames.empty() || unpainted || fSpotColours || fUndrawnPatterns;
     }
     // A sentence said before the rest: how the drawing was read (flattened by Ghostscript, or
     // why it could not be). Its words are looked up when it is told, on the interface thread.
@@ -100,6 +104,7 @@ private:
     bool fProcessColours = false;
     bool fSpotColours = false;
     bool fPatterns = false;
+    bool fUndrawnPatterns = false;
     bool fPictureAreas = false;
     // Pictures cairo drew in place of what PostScript cannot hold: a transparent area or a
     // gradient, which of them it does not say. Without them the areas are gradients alone.

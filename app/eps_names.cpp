@@ -327,6 +327,20 @@ bool EPSDefinitions::Token(const std::string& token)
         return Token(token);
     }
     case State::AwaitDef: {
+        // "def/next {...}": a definition's end run together with the start of the next one, as
+        // prologs packed on few lines write them.
+        const size_t slash = token.find('/');
+        if (slash != std::string::npos && slash > 0) {
+            const std::vector<std::string> before = Words(token.substr(0, slash));
+            bool ends = !before.empty() && IsDef(before.back());
+            for (const std::string& word : before)
+                ends = ends && (word == "bind" || IsDef(word));
+            if (ends) {
+                Finish();
+                Token(token.substr(slash));
+                return true;
+            }
+        }
         const std::vector<std::string> words = Words(token);
         bool def = false;
         for (const std::string& word : words)
@@ -404,10 +418,15 @@ void EPSDefinitions::Collect(const std::string& text)
         return;
     // The procedure has closed: "def" may close the same token or follow it.
     const size_t close = text.rfind('}');
-    const std::vector<std::string> tail = Words(close == std::string::npos ? std::string() : text.substr(close + 1));
+    const std::string after = close == std::string::npos ? std::string() : text.substr(close + 1);
+    const std::vector<std::string> tail = Words(after);
     for (const std::string& word : tail) {
         if (IsDef(word)) {
             Finish();
+            // "}bd/next {...": the next definition begins in the same token.
+            const size_t slash = after.find('/');
+            if (slash != std::string::npos)
+                Token(after.substr(slash));
             return;
         }
         if (word != "bind") {

@@ -30,7 +30,7 @@ test_pkgs=(
   xvfb xauth xdotool xclip openbox wmctrl desktop-file-utils shared-mime-info
   lua5.1 ffmpeg nodejs
   gnuplot-nox python3-cairo
-  python3-matplotlib poppler-utils fig2dev graphviz ps2eps groff plotutils
+  python3-matplotlib poppler-utils fig2dev graphviz ps2eps groff plotutils pstoedit
   jgraph texlive-binaries texlive-base texlive-metapost
   # The two drawing programs are the largest of the EPS writers (some 70 s and 110 s to install
   # on a fresh machine); the tests that need them pass over them when they are missing.

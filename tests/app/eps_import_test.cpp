@@ -266,15 +266,24 @@ TEST_F(EPSTest, UnpaintedPathAddsACurveButNoShape)
     EXPECT_EQ(mesh.GetNumShapes(), 0);
 }
 
+// The parts of a compound path fill together by the nonzero rule: a part inside another turning
+// the other way is a hole, one turning the same way is filled.
 TEST_F(EPSTest, CompoundPathPaintsOneShape)
 {
     Read("*u\n0 0 m\n100 0 l\n100 100 l\n0 100 l\nf\n"
-         "25 25 m\n75 25 l\n75 75 l\n25 75 l\nf\n*U\n"
+         "25 25 m\n25 75 l\n75 75 l\n75 25 l\nf\n*U\n"
          "200 0 m\n300 0 l\n300 100 l\nf\n");
     EXPECT_EQ(mesh.GetNumCurves(), 3);
     ASSERT_EQ(mesh.GetNumShapes(), 2);
     EXPECT_EQ(mesh.GetShape(0)->GetNumEdges(), 8);
     EXPECT_EQ(mesh.GetShape(1)->GetNumEdges(), 3);
+    mesh.Empty();
+    Read("*u\n0 0 m\n100 0 l\n100 100 l\n0 100 l\nf\n"
+         "25 25 m\n75 25 l\n75 75 l\n25 75 l\nf\n*U\n");
+    EXPECT_EQ(mesh.GetNumCurves(), 1);
+    ASSERT_EQ(mesh.GetNumShapes(), 1);
+    EXPECT_EQ(mesh.GetShape(0)->GetNumEdges(), 4);
+    EXPECT_TRUE(mesh.GetShape(0)->fHasFill);
 }
 
 // What follows the end of the prolog draws, with or without a setup section or page comment
@@ -311,6 +320,24 @@ TEST_F(EPSTest, RefusedFilesAlert)
     EXPECT_NE(gAlerts[0].find("too many"), std::string::npos);
     EXPECT_GT(mesh.GetNumPoints(), 10000);
     EXPECT_LT(mesh.GetNumPoints(), 10100);
+}
+
+// A path that clips is gone with its points once it has clipped: a file that clips each of its
+// shapes to a path of some thousand points is not cut short as too many of them.
+TEST_F(EPSTest, PathsThatClipLeaveNoPoints)
+{
+    std::string clips;
+    for (int32_t clip = 0; clip < 8; clip++) {
+        clips += "gsave 0 0 m\n";
+        for (int32_t i = 1; i < 1440; i++)
+            clips += std::to_string(i % 720) + " " + std::to_string(i % 2 ? 50 : 0) + " l\n";
+        clips += "h W n\n" + std::to_string(clip * 10) + " 0 m 8 0 rlineto 0 40 rlineto closepath fill\ngrestore\n";
+    }
+    Read(clips);
+    for (const std::string& said : gAlerts)
+        EXPECT_EQ(said.find("too many"), std::string::npos) << said;
+    EXPECT_EQ(mesh.GetNumShapes(), 8);
+    EXPECT_LT(mesh.GetNumPoints(), 100);
 }
 
 // PostScript the reader does not follow says so instead of giving an empty layer in silence:

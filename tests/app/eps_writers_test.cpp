@@ -999,12 +999,13 @@ std::vector<Case> RulesCapsClipsPatternsColours()
             "", { { 0.5f, 0.25f, Colour { 128, 128, 128 } }, { 0.5f, 0.75f, Colour { 0, 160, 227 } } },
             { "Ghostscript flattened" }, 0.15, 0.8 },
     };
-    // The rows below differ from Ghostscript's drawing where their alert says (patterns solid,
-    // pictures left out): the alert is judged, the drawing only loosely.
+    // Pattern fills are drawn as their cells tiled over the area. The rows after them differ from
+    // Ghostscript's drawing where their alert says (pictures left out): the alert is judged, the
+    // drawing only loosely.
     if (Have("gnuplot")) {
         cases.push_back({ "gnuplot epscairo patterns", "",
             std::string("cat > patterns.gp <<'END'\n") + kCairoPatterns + "END\ngnuplot -c patterns.gp \"$EPS\"", {},
-            { "pattern fills as solid colour" }, 0.6, 0, { "text" } });
+            { "Ghostscript flattened" }, 0.15, 0.8, { "text", "keep the colour", "with a pattern" } });
         cases.push_back({ "gnuplot epscairo transparent curves", "",
             std::string("cat > clear.gp <<'END'\n") + kTransparentCurves + "END\ngnuplot -c clear.gp \"$EPS\"", {},
             { "transparent areas and gradients, which the file holds as pictures, were left out" }, 0.5, 0,
@@ -1013,12 +1014,14 @@ std::vector<Case> RulesCapsClipsPatternsColours()
     if (Have("fig2dev"))
         cases.push_back({ "fig2dev pattern fills", "",
             std::string("cat > patterns.fig <<'END'\n") + kFigPatterns + "END\nfig2dev -L eps patterns.fig \"$EPS\"", {},
-            { "pattern fills as solid colour" }, 0.6, 0, { "spot colours" } });
+            // Its hatching is finer than the pixels the layer draws lines with at this size.
+            { "Ghostscript flattened" }, 0.33, 0, { "spot colours", "keep the colour", "with a pattern" } });
     if (RunCommand("/usr/bin/python3 -c 'import matplotlib'").status == 0)
         cases.push_back({ "matplotlib hatches", "",
             std::string("cat > hatch.py <<'END'\n") + kHatchScript + "END\n"
                 + "MPLCONFIGDIR=\"$PWD/mpl\" /usr/bin/python3 hatch.py \"$EPS\"",
-            {}, { "pattern fills as solid colour" }, 0.6, 0, { "spot colours" } });
+            // Its hatching is drawn in lines a little lighter than Ghostscript's at this size.
+            {}, { "Ghostscript flattened" }, 0.2, 0, { "spot colours", "keep the colour", "with a pattern" } });
     if (RunCommand("/usr/bin/python3 -c 'import cairo'").status == 0)
         cases.push_back({ "pycairo gradient", "",
             std::string("cat > gradient.py <<'END'\n") + kGradientScript + "END\n/usr/bin/python3 gradient.py \"$EPS\"",
@@ -1180,6 +1183,13 @@ std::vector<Case> InksJoinsAndShadings()
                 + " >> matrix makepattern setpattern 90 10 100 180 rectfill\nshowpage\n",
             "", { { 0.15f, 0.5f, kRed } }, { "gradients" }, 0.6, 0, { "images", "clipping" } },
     };
+    // Ghostscript's own EPS of a shfill holds the gradient as a picture of it: a gradient, not an image.
+    cases.push_back({ "Ghostscript eps2write gradient", "",
+        std::string("cat > shading.ps <<'END'\n%!PS\n1 0 0 setrgbcolor 10 10 60 180 rectfill\n"
+                    "gsave 90 10 100 180 rectclip\n")
+            + shading + " shfill\ngrestore\nshowpage\nEND\n"
+            + "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile=\"$EPS\" shading.ps",
+        {}, { "gradients" }, 0.6, 0, { "images" } });
     if (Have("pdftops"))
         cases.push_back({ "pdftops DeviceN inks", "",
             std::string("cat > inks.eps <<'END'\n") + kHeader + kInks
@@ -1209,6 +1219,103 @@ TEST_F(EPSWriters, InksJoinsAndShadingsMatchGhostscript)
     if (!Judges())
         GTEST_SKIP() << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
     for (const Case& c : InksJoinsAndShadings())
+        Check(c);
+}
+
+// A pen stretched by the transform: a line of width 1 under a 1-by-12 scale is a band 12 points
+// high, and MetaPost's elliptic pen draws thick and thin by the way the line runs.
+const char* kStretchedPen = "0 0 0.8 setrgbcolor 20 20 moveto 180 20 lineto 180 60 lineto 20 60 lineto fill\n"
+                            "gsave 0 130 translate 1 12 scale 0 0.6 0 setrgbcolor 1 setlinewidth\n"
+                            "20 0 moveto 180 0 lineto stroke grestore showpage\n";
+
+const char* kEllipticPen = "prologues := 3;\noutputtemplate := \"%j.eps\";\nbeginfig(1);\n"
+                           "pickup pencircle xscaled 10pt yscaled 2pt rotated 30;\n"
+                           "draw (0,0)..(60,30)..(120,0) withcolor (0.8,0,0);\n"
+                           "draw (0,-40)--(120,-40) withcolor (0,0,0.8);\nendfig;\nend\n";
+
+// A label in an embedded Type 1 font, shown through the file's own fshow, beside a disc.
+const char* kMetaPostLabel = "prologues := 3;\noutputtemplate := \"%j.eps\";\nbeginfig(1);\n"
+                             "fill fullcircle scaled 40 withcolor (0,0,0.8);\n"
+                             "label.rt(btex Hello etex scaled 3, (30,0)) withcolor (0.8,0,0);\nendfig;\nend\n";
+
+// An axial gradient, which pdftops paints as hundreds of thin bands side by side.
+const char* kAxialPage = "%!PS\n<< /PageSize [200 120] >> setpagedevice\n"
+                         "10 10 moveto 190 10 lineto 190 110 lineto 10 110 lineto closepath clip newpath\n"
+                         "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 0 190 0] /Function << /FunctionType 2 "
+                         "/Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> /Extend [true true] >> shfill\nshowpage\n";
+
+// A square with a square inside it, both turning the same way, filled as one compound path: the
+// nonzero rule fills the inner one too.
+const char* kCompoundSquares = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 200\n%%EndComments\n"
+                               "1 0 0 setrgbcolor\nnewpath 20 20 moveto 180 20 lineto 180 180 lineto 20 180 lineto closepath\n"
+                               "60 60 moveto 140 60 lineto 140 140 lineto 60 140 lineto closepath fill\n"
+                               "0 0 0.8 setrgbcolor 150 150 40 40 rectfill\nshowpage\n";
+
+// Bars side by side, red on the left half and blue on the right, each clipped to a circle of 1,440
+// lines, as LibreOffice clips every shape it cuts to one.
+std::string RoundClips()
+{
+    std::string file = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 200\n%%EndComments\n";
+    char line[160];
+    for (int bar = 0; bar < 72; bar++) {
+        file += "gsave newpath\n";
+        for (int i = 0; i < 1440; i++) {
+            const double turn = i * 3.14159265358979 / 720;
+            std::snprintf(line, sizeof line, "%.3f %.3f %s\n", 100 + 90 * std::cos(turn), 100 + 90 * std::sin(turn),
+                i == 0 ? "moveto" : "lineto");
+            file += line;
+        }
+        std::snprintf(line, sizeof line,
+            "closepath clip newpath %s setrgbcolor %.1f 10 moveto %.1f 10 lineto %.1f 190 lineto %.1f 190 lineto "
+            "closepath fill grestore\n",
+            bar < 36 ? "1 0 0" : "0 0 0.8", 10 + bar * 2.5, 12.5 + bar * 2.5, 12.5 + bar * 2.5, 10 + bar * 2.5);
+        file += line;
+    }
+    return file + "showpage\n";
+}
+
+// Pens, labels, bands, compound paths and clips as the writers that make them write them.
+std::vector<Case> PensLabelsBandsAndCompounds()
+{
+    std::vector<Case> cases = {
+        // Each clip's path is gone once it clips: the points of all of them are no drawing's.
+        { "72 clips of 1,440 lines", RoundClips(), "",
+            { { 0.25f, 0.5f, kRed }, { 0.75f, 0.5f, kBlue }, { 0.03f, 0.03f, kWhite } }, {}, 0.1, 0.8, { "too many" } },
+        { "a pen scaled 1 by 12", std::string(kHeader) + kStretchedPen, "",
+            { { 0.5f, 0.05f, kGreen }, { 0.5f, 0.3f, kWhite }, { 0.5f, 0.85f, kBlue } }, {}, 0.1, 0.8 },
+    };
+    if (Have("mpost")) {
+        cases.push_back({ "MetaPost elliptic pen", "",
+            std::string("cat > pen.mp <<'END'\n") + kEllipticPen
+                + "END\nmpost -interaction=batchmode pen.mp >/dev/null && mv pen.eps \"$EPS\"",
+            {}, {}, 0.1, 0.8 });
+        cases.push_back({ "MetaPost label in its own font", "",
+            std::string("cat > label.mp <<'END'\n") + kMetaPostLabel
+                + "END\nmpost -interaction=batchmode label.mp >/dev/null && mv label.eps \"$EPS\"",
+            {}, { "Ghostscript flattened", "(text as outlines)" }, 0.15, 0.8 });
+    }
+    if (Have("pdftops"))
+        // 83 % along, the gradient is 0.17 0.585 0.
+        cases.push_back({ "pdftops axial gradient", "",
+            std::string("cat > axial.ps <<'END'\n") + kAxialPage
+                + "END\ngs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=axial.pdf axial.ps && "
+                  "pdftops -eps axial.pdf \"$EPS\"",
+            { { 0.83f, 0.5f, Colour { 43, 149, 0 } }, { 0.2f, 0.5f, Colour { 214, 234, 0 } } },
+            { "Ghostscript flattened" }, 0.1 });
+    if (Have("pstoedit"))
+        cases.push_back({ "pstoedit Illustrator compound path", "",
+            std::string("cat > squares.ps <<'END'\n") + kCompoundSquares
+                + "END\npstoedit -q -f ps2ai squares.ps \"$EPS\" 2>/dev/null",
+            // Its colours are process colours, which Ghostscript shows through its colour management.
+            { { 0.45f, 0.55f, kRed }, { 0.15f, 0.85f, kRed } }, {}, 0.2 });
+    return cases;
+}
+
+TEST_F(EPSWriters, PensLabelsBandsAndCompoundsMatchGhostscript)
+{
+    if (!Judges())
+        GTEST_SKIP() << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
+    for (const Case& c : PensLabelsBandsAndCompounds())
         Check(c);
 }
 

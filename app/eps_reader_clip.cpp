@@ -1,0 +1,163 @@
+// The clip the reader keeps: rectangles along the page's axes and convex shapes, which what is
+// painted under them is cut to; any other clip is said to have been left out.
+
+#include "eps_reader.h"
+
+namespace eps_reading {
+
+bool Reader::ClipsNothing(const float* v) const
+{
+    // Without operands, the path: a rectangle drawn alone by re.
+    if (!v) {
+        if (fClosed.size() != 1 || fClosed[0] != fRectCurve || Drawing())
+            return false;
+        v = fRect;
+    }
+    if (!fHaveBox)
+        return false;
+    float low[2] = { 1e30f, 1e30f }, high[2] = { -1e30f, -1e30f };
+    const float xs[2] = { v[0], v[0] + v[2] }, ys[2] = { v[1], v[1] + v[3] };
+    for (const float x : xs)
+        for (const float y : ys) {
+            const QV_Vector2 p = fG.ctm.Apply(x, y);
+            low[0] = std::min(low[0], p.x);
+            low[1] = std::min(low[1], p.y);
+            high[0] = std::max(high[0], p.x);
+            high[1] = std::max(high[1], p.y);
+        }
+    // The box is whole points: a clip on the fractions inside it still clips nothing drawn.
+    return low[0] <= fBox[0] + 1 && low[1] <= fBox[1] + 1 && high[0] >= fBox[2] - 1 && high[1] >= fBox[3] - 1;
+}
+
+bool Reader::ClipToRectangle(const float* v)
+{
+    EPSClipBox box;
+    if (v) {
+        // A rectangle stays one along the page's axes only under a transform that keeps them.
+        const Affine& m = fG.ctm;
+        if (!((m.b == 0 && m.c == 0) || (m.a == 0 && m.d == 0)))
+            return false;
+        const QV_Vector2 a = m.Apply(v[0], v[1]), b = m.Apply(v[0] + v[2], v[1] + v[3]);
+        box = EPSClipBox { QV_Vector2 { std::min(a.x, b.x), std::min(a.y, b.y) },
+            QV_Vector2 { std::max(a.x, b.x), std::max(a.y, b.y) } };
+    } else if (!fLog.Rectangle(box)) {
+        return false;
+    }
+    fG.clip = fG.clipped ? fG.clip.Within(box) : box;
+    fG.clipped = true;
+    return true;
+}
+
+// A clip to a convex shape (a triangle, a circle, a rectangle turned on the page) is kept beside
+// the rectangle the clips keep, which its bounds narrow: what is painted is cut to all of them.
+bool Reader::ClipToConvex(const float* v)
+{
+    EPSSubpath outline;
+    if (v) {
+        const Affine& m = fG.ctm;
+        outline.points = { m.Apply(v[0], v[1]), m.Apply(v[0] + v[2], v[1]), m.Apply(v[0] + v[2], v[1] + v[3]),
+            m.Apply(v[0], v[1] + v[3]) };
+    } else {
+        for (const EPSSubpath& subpath : fLog.Subpaths()) {
+            if (subpath.points.size() < 2)
+                continue;
+            if (!outline.points.empty())
+                return false;
+            outline = subpath;
+        }
+    }
+    std::vector<QV_Vector2> convex;
+    if (!EPSConvexOutline(outline, convex))
+        return false;
+    EPSClipBox bounds { convex[0], convex[0] };
+    for (const QV_Vector2& p : convex) {
+        bounds.low = QV_Vector2 { std::min(bounds.low.x, p.x), std::min(bounds.low.y, p.y) };
+        bounds.high = QV_Vector2 { std::max(bounds.high.x, p.x), std::max(bounds.high.y, p.y) };
+    }
+    fG.clip = fG.clipped ? fG.clip.Within(bounds) : bounds;
+    fG.clipped = true;
+    fG.shapes.push_back(std::move(convex));
+    return true;
+}
+
+std::vector<QV_Vector2> Reader::ClipArea(const std::vector<QV_Vector2>& polygon) const
+{
+    std::vector<QV_Vector2> kept = EPSClipPolygon(polygon, fG.clip);
+    for (const std::vector<QV_Vector2>& shape : fG.shapes)
+        if (!kept.empty())
+            kept = EPSClipToConvex(kept, shape);
+    return kept;
+}
+
+void Reader::CutToClip(char& op)
+{
+    if (!fG.clipped)
+        return;
+    const bool fills = op != 'S' && op != 's' && op != 'P';
+    // A line is cut across its width where the clip's edge crosses it, as its area; one thinner
+    // than a point is cut along its length alone, which differs from that by less than half a
+    // point.
+    const float half = fills ? 0.0f : fG.lineWidth * fG.ctm.Size() / 2;
+    const bool wide = half >= kWideLine / 2;
+    bool inside = fLog.Inside(wide ? fG.clip.Inset(half) : fG.clip);
+    for (const std::vector<QV_Vector2>& shape : fG.shapes)
+        inside = inside && EPSInsideConvex(fLog.Subpaths(), shape, wide ? half : 0.0f);
+    if (inside)
+        return;
+    const std::vector<EPSSubpath> path = fLog.Subpaths();
+    DropPath();
+    auto add = [this](int32_t curve) {
+        if (curve >= 0)
+            fClosed.push_back(curve);
+    };
+    auto fill = [this, &add](const std::vector<QV_Vector2>& polygon) {
+        const std::vector<QV_Vector2> kept = ClipArea(polygon);
+        // What is left of an area of no width (a line filled, as pattern cells do) is a sliver
+        // at the clip's edge that would show as a speck.
+        double twice = 0;
+        for (size_t k = 0; k < kept.size(); k++) {
+            const QV_Vector2& a = kept[k];
+            const QV_Vector2& b = kept[(k + 1) % kept.size()];
+            twice += double(a.x) * b.y - double(b.x) * a.y;
+        }
+        if (kept.size() < 3 || !(std::fabs(twice) > 1e-6))
+            return;
+        fB.MoveTo(kept[0].x, kept[0].y);
+        for (size_t k = 1; k < kept.size(); k++)
+            fB.LineTo(kept[k].x, kept[k].y);
+        add(fB.ClosePath());
+    };
+    for (size_t i = 0; i < path.size(); i++) {
+        const EPSSubpath& subpath = path[i];
+        if (fills) {
+            fill(subpath.points);
+            continue;
+        }
+        // closepath before the stroke closes the last subpath only.
+        const bool closed = subpath.closed || (op == 's' && i + 1 == path.size());
+        if (wide) {
+            for (const std::vector<QV_Vector2>& ring : EPSStrokeOutline(subpath, closed, half))
+                fill(ring);
+            continue;
+        }
+        // Each run inside is a line of its own, left open: the clip's edge is not stroked.
+        std::vector<std::vector<QV_Vector2>> runs = EPSClipLines(subpath, closed, fG.clip);
+        for (const std::vector<QV_Vector2>& shape : fG.shapes)
+            runs = EPSClipRunsToConvex(runs, shape);
+        for (const std::vector<QV_Vector2>& run : runs) {
+            fB.MoveTo(run[0].x, run[0].y);
+            for (size_t k = 1; k < run.size(); k++)
+                fB.LineTo(run[k].x, run[k].y);
+            add(fB.EndPath());
+        }
+    }
+    if (wide) {
+        // The line's area, filled in its colour by the even-odd rule (a closed line's inner edge
+        // is a hole).
+        op = 'f';
+        fNonZero = false;
+        fOutlined = true;
+    }
+}
+
+} // namespace eps_reading
