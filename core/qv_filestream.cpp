@@ -356,7 +356,8 @@ bool QV_FileStream::ReadInt(int32_t& value)
         return false;
     NumberBytes source { *this };
     int32_t parsed;
-    if (!ScanNumber(source, NumberForm::Integer, fScratch) || !ParseInt32Prefix(fScratch, parsed))
+    if (!ScanNumber(source, NumberForm::Integer, fScratch) || !ParseInt32Prefix(fScratch, parsed)
+        || !TakesNumberWhole(source.Peek(), true))
         return false;
     value = parsed;
     return true;
@@ -368,7 +369,8 @@ bool QV_FileStream::ReadFloat(float& value)
         return false;
     NumberBytes source { *this };
     float parsed;
-    if (!ScanNumber(source, NumberForm::Float, fScratch) || !ParseStoredFloat(fScratch, parsed))
+    if (!ScanNumber(source, NumberForm::Float, fScratch) || !ParseStoredFloat(fScratch, parsed)
+        || !TakesNumberWhole(source.Peek(), false))
         return false;
     value = parsed;
     return true;

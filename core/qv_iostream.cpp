@@ -23,6 +23,8 @@ QV_IoStream::QV_IoStream()
     : fReading(false)
     , fVersion(1)
     , fIndent(0)
+    , fWholeNumbers(false)
+    , fIntegerWhat("a whole number")
     , fScratch()
 {
 }
@@ -230,11 +232,41 @@ int32_t QV_IoStream::LineNumberAt(int32_t position)
     return line;
 }
 
+bool QV_IoStream::TakesNumberWhole(int next, bool integer)
+{
+    if (!fWholeNumbers)
+        return true;
+    const bool signedZero = integer && std::strcmp(fScratch, "-0") == 0;
+    if ((next < 0 || IsScanSpace(next)) && !signedZero)
+        return true;
+    // The rest of the word is named with it, and left in the stream.
+    std::string word = fScratch;
+    if (next >= 0 && !IsScanSpace(next)) {
+        const int32_t at = Position();
+        char c;
+        while (word.size() < 40 && ReadChar(c) && !IsScanSpace(static_cast<unsigned char>(c)))
+            word += c;
+        Seek(at);
+    }
+    QV_String text("Read error at line ");
+    text.AppendInt(LineNumber());
+    text.Append(": \"");
+    text.Append(word.c_str());
+    text.Append("\" stands where ");
+    text.Append(integer ? fIntegerWhat : "a number");
+    text.Append(" was expected.");
+    SetError(text.CString());
+    return false;
+}
+
 bool QV_IoStream::ReadCount(int32_t& count)
 {
     const int32_t from = Position();
     int32_t value;
-    if (!ReadInt(value))
+    fIntegerWhat = "a count";
+    const bool read = ReadInt(value);
+    fIntegerWhat = "a whole number";
+    if (!read)
         return false;
     // (A memory stream cannot be moved back to its end: a count there is not looked at again.)
     if (value == 0 && Position() < Size()) {

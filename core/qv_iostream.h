@@ -115,6 +115,10 @@ public:
     void WritePoint(const QV_Point& p);
 
 protected:
+    // After a number was scanned into fScratch, next the byte after it (-1 at the end): whether the
+    // number may be taken under fWholeNumbers. When not, the error "Read error at line L: "WORD"
+    // stands where a whole number (a count, a number) was expected." is set.
+    bool TakesNumberWhole(int next, bool integer);
     // The bytes between the quotes as the text readers see it: on a file stream CR LF becomes LF,
     // and two quotes in a row become one unless doubledQuotes is false.
     void StoreQuotedText(const char* bytes, int64_t count, QV_String& text, bool doubledQuotes = true);
@@ -124,6 +128,13 @@ public:
     // Format version of the data being read; survives Open, set by the format readers.
     int32_t fVersion;
     int32_t fIndent;
+    // Set by the reader of a format whose numbers are words of their own (documents): a number
+    // must end at white space or the end of the data, or "1e9" would give 1 and leave "e9" to be
+    // read as what follows; an integer must not be "-0", which no writer gives and which would
+    // pass for 0 with whatever record was meant. Off, "-12abc" reads as -12 and leaves "abc".
+    bool fWholeNumbers;
+    // What an integer refused under fWholeNumbers is said to stand in place of.
+    const char* fIntegerWhat;
     char fScratch[256];
     QV_String fError;
 };

@@ -136,14 +136,27 @@ bool QV_MemStream::CollectWord()
     return true;
 }
 
+int QV_MemStream::PeekByte()
+{
+    return fBuffer && fPosition < fLength ? static_cast<unsigned char>(fBuffer[fPosition]) : -1;
+}
+
 bool QV_MemStream::ReadInt(int32_t& value)
 {
-    return Text().ReadInt(value, fScratch);
+    int32_t read;
+    if (!Text().ReadInt(read, fScratch) || !TakesNumberWhole(PeekByte(), true))
+        return false;
+    value = read;
+    return true;
 }
 
 bool QV_MemStream::ReadFloat(float& value)
 {
-    return Text().ReadFloat(value, fScratch);
+    float read;
+    if (!Text().ReadFloat(read, fScratch) || !TakesNumberWhole(PeekByte(), false))
+        return false;
+    value = read;
+    return true;
 }
 
 bool QV_MemStream::ReadBool(bool& value)

@@ -58,6 +58,8 @@ public:
 private:
     // The data as the primitive reads see it: none while closed.
     TextBytes Text();
+    // The byte at the position, or -1 at the end.
+    int PeekByte();
     // Skips white space, then collects the bytes of one word into fScratch.
     bool CollectWord();
 

@@ -249,6 +249,7 @@ void AnimWnd::RenderThread()
     fProgress = fRun->Progress();
     fCompleted = completed && failure.IsEmpty();
     fFailure = failure;
+    fLeftOut = fRun->LeftOut();
     fThreadEnded = true;
 }
 
@@ -257,6 +258,7 @@ void AnimWnd::Poll()
     bool ended = false;
     bool repaint = false;
     QV_String failure;
+    QV_String leftOut;
     {
         std::lock_guard<std::mutex> guard(fShared);
         if (fBar)
@@ -267,6 +269,7 @@ void AnimWnd::Poll()
         if (ended) {
             fFinished = true;
             failure = fFailure;
+            leftOut = fLeftOut;
         }
     }
     if (repaint && fView)
@@ -281,6 +284,10 @@ void AnimWnd::Poll()
         fHasOutput = false;
         Alert(this, ALERT_WARNING, "The export failed:", failure.CString(), nullptr, Localize("/Strings/OK=OK"),
             nullptr, nullptr);
+    } else if (!leftOut.IsEmpty()) {
+        // The file is written and plays; what it lacks would otherwise be found only in a player.
+        Alert(this, ALERT_WARNING, "The SWF movie was written without all of the animation:", leftOut.CString(),
+            nullptr, Localize("/Strings/OK=OK"), nullptr, nullptr);
     }
     bool completed;
     {

@@ -78,6 +78,8 @@ public:
     bool fThreadEnded;
     bool fCompleted;
     QV_String fFailure;
+    // What an SWF movie written whole left out, said once the export ends.
+    QV_String fLeftOut;
     // The output was begun (a movie opened or an SWF made): it is opened when the window goes.
     bool fHasOutput;
     // Set before the worker is stopped by Abandon: it drops the file instead of finishing it.

@@ -24,6 +24,20 @@ namespace {
 
 constexpr int kSwfCompressionLevel = 6;
 
+// "The SWF movie left out A; B." for what the movie's layers lost in it; empty when nothing.
+QV_String SwfLeftOutText(SWFMovie movie)
+{
+    QV_String text;
+    const int count = SWFMovie_countLeftOut(movie);
+    for (int i = 0; i < count; i++) {
+        text.Append(i == 0 ? "The SWF movie left out " : "; ");
+        text.Append(SWFMovie_leftOut(movie, i));
+    }
+    if (count > 0)
+        text.Append(".");
+    return text;
+}
+
 } // namespace
 
 ExportRun::ExportRun(VornDoc* document, const RenderSettings& settings, QV_BaseImage* frame)
@@ -299,6 +313,8 @@ bool ExportRun::Finish(bool withSound, QV_String& reason)
             ok = false;
             reason = "The SWF file could not be written: ";
             reason.Append(SWFMovie_error(fSettings.fSWFMovie));
+        } else {
+            fLeftOut = SwfLeftOutText(fSettings.fSWFMovie);
         }
         destroySWFMovie(fSettings.fSWFMovie);
         fSettings.fSWFMovie = nullptr;

@@ -64,6 +64,9 @@ public:
     // completed, or when the movie was completed without the sound it should carry (the sound
     // could not be written or taken). Safe to call again.
     bool Finish(bool withSound, QV_String& reason);
+    // Once an SWF movie is saved: what its layers lost in it (a mask, a sound, shape effects), in
+    // one text for the person, "The SWF movie left out ...". Empty when nothing was lost.
+    const QV_String& LeftOut() const { return fLeftOut; }
     // Ends the output without completing it: a movie, SWF or layered file under way is dropped with
     // its temporary file and the target stays as it was (numbered pictures already written are
     // whole and stay). Finish does nothing afterwards; safe to call again.
@@ -78,6 +81,7 @@ public:
     QV_MovieWriter fWriter;
     MovieWriterPair fWriterPair;
     std::unique_ptr<RenderJob> fJob;
+    QV_String fLeftOut;
     // Scratch of supersampled image and 3D layers, the run's own.
     std::unique_ptr<QV_BaseImage> fScratch;
     int32_t fLastFrame;

@@ -42,7 +42,8 @@ SWFDisplayItem SWFMovie_add(SWFMovie movie, SWFShape shape);
 SWFDisplayItem SWFMovie_add(SWFMovie movie, SWFMovieClip clip);
 void SWFMovie_remove(SWFMovie movie, SWFDisplayItem item);
 void SWFMovie_nextFrame(SWFMovie movie);
-void SWFMovie_setSoundStream(SWFMovie movie, SWFSoundStream stream);
+// False when the movie has a stream sound already: it carries one.
+bool SWFMovie_setSoundStream(SWFMovie movie, SWFSoundStream stream);
 // Compressed with zlib at the level (0 … 9); the bytes written, or -1 with nothing written
 // under the path and the reason on standard error.
 int SWFMovie_save(SWFMovie movie, const char* path, int level);
@@ -50,6 +51,10 @@ int SWFMovie_save(SWFMovie movie, const char* path, int level);
 // of characters, depths or frames), else why the last save failed, else "". An export asks after
 // each frame, so as to stop at once rather than render frames that no file can hold.
 const char* SWFMovie_error(SWFMovie movie);
+// What a layer drawn into the movie lost in it, each text kept once; the exporter says them all.
+void SWFMovie_noteLeftOut(SWFMovie movie, const char* what);
+int SWFMovie_countLeftOut(SWFMovie movie);
+const char* SWFMovie_leftOut(SWFMovie movie, int index);
 
 SWFSoundStream newSWFSoundStreamFromPath(const char* path);
 void destroySWFSoundStream(SWFSoundStream stream);

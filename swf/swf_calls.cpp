@@ -66,10 +66,9 @@ void SWFMovie_nextFrame(SWFMovie movie)
         movie->Timeline().NextFrame();
 }
 
-void SWFMovie_setSoundStream(SWFMovie movie, SWFSoundStream stream)
+bool SWFMovie_setSoundStream(SWFMovie movie, SWFSoundStream stream)
 {
-    if (movie)
-        movie->SetSoundStream(stream);
+    return movie && movie->SetSoundStream(stream);
 }
 
 int SWFMovie_save(SWFMovie movie, const char* path, int level)
@@ -87,6 +86,24 @@ const char* SWFMovie_error(SWFMovie movie)
     if (!movie)
         return "";
     return movie->Problem();
+}
+
+void SWFMovie_noteLeftOut(SWFMovie movie, const char* what)
+{
+    if (movie && what)
+        movie->NoteLeftOut(what);
+}
+
+int SWFMovie_countLeftOut(SWFMovie movie)
+{
+    return movie ? int(movie->LeftOut().size()) : 0;
+}
+
+const char* SWFMovie_leftOut(SWFMovie movie, int index)
+{
+    if (!movie || index < 0 || index >= SWFMovie_countLeftOut(movie))
+        return "";
+    return movie->LeftOut()[size_t(index)].c_str();
 }
 
 SWFSoundStream newSWFSoundStreamFromPath(const char* path) { return SwfSoundStream::FromPath(path); }

@@ -28,12 +28,21 @@ void SwfMovie::SetBackground(uint8_t r, uint8_t g, uint8_t b)
     fBackground[2] = b;
 }
 
-void SwfMovie::SetSoundStream(SwfSoundStream* stream)
+bool SwfMovie::SetSoundStream(SwfSoundStream* stream)
 {
     if (!stream || fSound)
-        return;
+        return false;
     fSound = SwfRef<SwfSoundStream>(stream);
     fSoundStart = fTimeline.Frames();
+    return true;
+}
+
+void SwfMovie::NoteLeftOut(const std::string& what)
+{
+    for (const std::string& known : fLeftOut)
+        if (known == what)
+            return;
+    fLeftOut.push_back(what);
 }
 
 std::string SwfMovie::LimitPassed() const

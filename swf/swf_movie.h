@@ -4,6 +4,7 @@
 #include "swf_sound_stream.h"
 
 #include <string>
+#include <vector>
 
 // The movie being built: size, rate, background, its frames and at most one stream sound.
 // Saved as a zlib-compressed version 8 file.
@@ -15,8 +16,8 @@ public:
     void SetRate(float rate) { fRate = rate; }
     void SetNumberOfFrames(int32_t n) { fMinFrames = n; }
     void SetBackground(uint8_t r, uint8_t g, uint8_t b);
-    // The stream sound plays from the frame being built; a second stream is ignored.
-    void SetSoundStream(SwfSoundStream* stream);
+    // The stream sound plays from the frame being built; a second stream is ignored (false).
+    bool SetSoundStream(SwfSoundStream* stream);
 
     SwfTimeline& Timeline() { return fTimeline; }
 
@@ -30,6 +31,11 @@ public:
     // LimitPassed, else the last save's error, else ""; valid until the next call.
     const char* Problem();
 
+    // What the movie could not carry of what was drawn into it ("the mask of the group "G" (it
+    // plays unmasked)"), each once, in the order first noted: the exporter says it to the person.
+    void NoteLeftOut(const std::string& what);
+    const std::vector<std::string>& LeftOut() const { return fLeftOut; }
+
     // The uncompressed file (header included) as Save would compress it; false on an error.
     bool Build(std::vector<uint8_t>& file);
 
@@ -42,4 +48,5 @@ private:
     int32_t fSoundStart = 0;
     std::string fError;
     std::string fProblem;
+    std::vector<std::string> fLeftOut;
 };

@@ -8,6 +8,7 @@
 #include <jerror.h>
 
 #include "image_read_note.h"
+#include "picture_data_bound.h"
 #include "plat_files.h"
 #include "qv_baseimage.h"
 
@@ -117,6 +118,8 @@ void NoteStarved(j_common_ptr codec)
 // The library's message, kept as the reason of the file being read instead of printed.
 extern "C" void NoteCodecMessage(j_common_ptr codec)
 {
+    if (codec->err->msg_code == kSourceNoted)
+        return;
     char text[JMSG_LENGTH_MAX];
     (*codec->err->format_message)(codec, text);
     const int code = codec->err->msg_code;
@@ -277,6 +280,27 @@ void CheckSourceImageSize(j_compress_ptr codec, int64_t width, int64_t height)
     if (width <= 0 || height <= 0 || width > QV_BaseImage::kMaxPixels
         || height > QV_BaseImage::kMaxPixels / width)
         RaiseSourceError(codec, kSourceBadImageSize);
+}
+
+namespace {
+
+// Whether the bytes hold it; when not, the reason is noted. No object of this frame outlives it,
+// so the error raised after it skips no destructor.
+bool DataHoldsPicture(const char* format, FILE* file, int64_t width, int64_t height, double pixelsPerByte)
+{
+    const std::string shortfall = PictureDataShortfall(format, width, height, pixelsPerByte, PlatOpenFileSize(file));
+    if (!shortfall.empty())
+        AddImageReadNote(shortfall.c_str());
+    return shortfall.empty();
+}
+
+} // namespace
+
+void CheckDataHoldsPicture(j_common_ptr codec, FILE* file, int64_t width, int64_t height, double pixelsPerByte)
+{
+    const char* format = reinterpret_cast<ImageErrorManager*>(codec->err)->format;
+    if (!DataHoldsPicture(format, file, width, height, pixelsPerByte))
+        RaiseCodecError(codec, kSourceNoted);
 }
 
 namespace {

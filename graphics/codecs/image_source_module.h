@@ -102,6 +102,8 @@ constexpr int kSourceBadImageSize = 1040;
 constexpr int kSourceEndsEarly = 1041;
 // A warning: the picture's data is damaged from here on; what follows is left out.
 constexpr int kSourceDataDamaged = 1042;
+// The reason was noted already (AddImageReadNote): the error exit says nothing more.
+constexpr int kSourceNoted = 1043;
 // Warnings of the GIF reader that the picture's data is damaged: what follows is made up.
 constexpr int kGifWarnBadCode = 1021;
 constexpr int kGifWarnNoMoreData = 1024;
@@ -112,6 +114,10 @@ constexpr int kGifWarnEndCode = 1023;
 // Largest memory the library may hand one context (whole-image arrays included); above it the
 // open fails instead of the process running out of memory.
 constexpr long kMaxCodecMemory = 1L << 30;
+
+// Refuses a file whose bytes could not hold a picture of the size even at the densest coding of
+// its format (picture_data_bound.h), before anything of the picture's size is made.
+void CheckDataHoldsPicture(j_common_ptr codec, FILE* file, int64_t width, int64_t height, double pixelsPerByte);
 
 // Prints the library's message for the code and jumps to the context's jump buffer.
 extern "C" void JpegErrorExit(j_common_ptr codec);

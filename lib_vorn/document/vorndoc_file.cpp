@@ -377,7 +377,10 @@ bool VornDoc::Read(QV_IoStream* stream)
     const ParticleLayer::ReadingDocument reading;
     DocumentReadNotes notes(NameForNotes(stream));
     fReadingLayers = true;
+    const bool wholeNumbers = stream->fWholeNumbers;
+    stream->fWholeNumbers = true;
     const bool read = ReadBody(stream);
+    stream->fWholeNumbers = wholeNumbers;
     fReadingLayers = false;
     // Whatever failed on the way names its reader; the person learns the line and what is wrong.
     if (!read) {
@@ -646,6 +649,10 @@ bool VornDoc::ReadDepthOfField(QV_IoStream* stream)
     if (!std::isfinite(far) || far <= 0) {
         if (on)
             return DOC_FAIL(stream);
+        NoteDocumentRead(stream, "the focus",
+            "the focus distance " + ShownValue(distance) + " and range " + ShownValue(range)
+                + " end behind the eye; they are read as " + ShownValue(kDefaultFocusDistance) + " and "
+                + ShownValue(kDefaultFocusRange));
         distance = kDefaultFocusDistance;
         range = kDefaultFocusRange;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "channelinfo.h"
 #include "file_kinds.h"
@@ -94,15 +95,27 @@ void AudioLayer::DrawTypeIcon(XGraphics* graphics)
 
 void AudioLayer::StartSwfSound(XGraphics* graphics)
 {
-    if (fCurFrame != 1 || !graphics || !graphics->fSWFTarget || !(MimeTypeOf(fAudioFile) == "audio/mpeg"))
+    if (fCurFrame != 1 || !graphics || !graphics->fSWFTarget || fAudioFile.IsEmpty())
         return;
+    // What the movie cannot carry is said, not dropped: the person hears the sound in the editor.
+    const auto leftOut = [&](const char* why) {
+        const std::string what = std::string("the sound of the audio layer \"") + fName.CString() + "\" (" + why + ")";
+        SWFMovie_noteLeftOut(graphics->fSWFTarget, what.c_str());
+    };
+    if (!(MimeTypeOf(fAudioFile) == "audio/mpeg")) {
+        leftOut("an SWF movie carries MP3 sound only");
+        return;
+    }
     SWFSoundStream stream = newSWFSoundStreamFromPath(fAudioFile.CString());
-    if (!stream)
+    if (!stream) {
+        leftOut("its MP3 file is not one an SWF movie can carry");
         return;
+    }
     // A stream of an earlier export lives on in its movie as long as that needs it.
     destroySWFSoundStream(fSwfSoundStream);
     fSwfSoundStream = stream;
-    SWFMovie_setSoundStream(graphics->fSWFTarget, stream);
+    if (!SWFMovie_setSoundStream(graphics->fSWFTarget, stream))
+        leftOut("an SWF movie carries one sound, another layer's");
 }
 
 int32_t AudioLayer::CountRenderItems()

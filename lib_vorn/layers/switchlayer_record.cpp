@@ -1,8 +1,12 @@
 // The switch layer record and the switch data file.
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "console_sink.h"
+#include "document_read_notes.h"
+#include "field_ranges.h"
 #include "layer_record.h"
 #include "qv_filestream.h"
 #include "switchlayer.h"
@@ -19,24 +23,8 @@ constexpr int32_t kErrorKeys = 59;
 constexpr int32_t kErrorSkeleton = 80;
 
 constexpr const char* kDataFileTag = "VornSwitch1";
-// Longer names and first lines are cut to this many bytes.
+// Longer names are cut to this many bytes.
 constexpr size_t kDataLineSize = 127;
-
-// The rest of the current line, without its line end, at most kDataLineSize bytes: a longer
-// line leaves the rest for the next read. False at the end of the file when nothing was left.
-bool ReadRestOfLine(QV_IoStream& stream, std::string& line)
-{
-    line.clear();
-    char c;
-    bool any = false;
-    while (line.size() < kDataLineSize && stream.ReadChar(c)) {
-        any = true;
-        if (c == '\r' || c == '\n')
-            return true;
-        line += c;
-    }
-    return any;
-}
 
 std::string Trimmed(const std::string& text)
 {
@@ -45,6 +33,54 @@ std::string Trimmed(const std::string& text)
     if (first == std::string::npos)
         return std::string();
     return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+// One line of a data file after the first, its line end consumed: CR, LF and CR LF each end one.
+// Twice kDataLineSize bytes are kept, room for a frame number and a name; false at the end of
+// the file.
+bool ReadDataLine(QV_IoStream& stream, std::string& line, bool& afterCR)
+{
+    line.clear();
+    char c;
+    bool any = false;
+    while (stream.ReadChar(c)) {
+        const bool skipLF = afterCR && c == '\n' && !any;
+        afterCR = false;
+        if (skipLF)
+            continue;
+        any = true;
+        if (c == '\r' || c == '\n') {
+            afterCR = c == '\r';
+            return true;
+        }
+        if (line.size() < 2 * kDataLineSize)
+            line += c;
+    }
+    return any;
+}
+
+enum class FrameWord { kRemark, kFrame, kMalformed };
+
+// A line whose first word starts as a number starts with a frame number, which must be a whole
+// integer: "1e9" or "12abc" would otherwise give frame 1 or 12 and a name made of the rest. Other
+// lines are remarks. A frame of more digits than 32 bits hold is kept as a far one, to be said.
+FrameWord ParseFrameWord(const std::string& word, int64_t& frame)
+{
+    size_t at = 0;
+    const bool negative = !word.empty() && word[0] == '-';
+    if (!word.empty() && (word[0] == '-' || word[0] == '+'))
+        at = 1;
+    if (at >= word.size() || word[at] < '0' || word[at] > '9')
+        return FrameWord::kRemark;
+    int64_t magnitude = 0;
+    for (; at < word.size(); at++) {
+        if (word[at] < '0' || word[at] > '9')
+            return FrameWord::kMalformed;
+        if (magnitude < INT64_C(1) << 40)
+            magnitude = magnitude * 10 + (word[at] - '0');
+    }
+    frame = negative ? -magnitude : magnitude;
+    return FrameWord::kFrame;
 }
 
 } // namespace
@@ -106,23 +142,40 @@ void SwitchLayer::LoadSourceFile()
     // The keys go only once the file proved to be a data file: a mistyped path or a wrong
     // file must not cost the user every key.
     std::string line;
-    if (!ReadRestOfLine(file, line) || line != kDataFileTag)
+    bool afterCR = false;
+    if (!ReadDataLine(file, line, afterCR) || line != kDataFileTag)
         return;
     fSwitchValues.Clear();
-    while (!file.AtEnd()) {
-        int32_t frame;
-        if (!file.ReadInt(frame)) {
-            if (!file.SkipLine())
-                break;
+    // What was not read as it stands is said at its line, as a document's reader says it.
+    DocumentReadNotes notes(fSourceFile.CString());
+    for (int32_t lineNumber = 2; ReadDataLine(file, line, afterCR); lineNumber++) {
+        const std::string text = Trimmed(line);
+        const size_t wordEnd = text.find_first_of(" \t\f\v");
+        const std::string word = text.substr(0, wordEnd);
+        int64_t frame = 0;
+        const FrameWord kind = ParseFrameWord(word, frame);
+        if (kind == FrameWord::kRemark)
+            continue;
+        if (kind == FrameWord::kMalformed) {
+            notes.Add("frame word", lineNumber,
+                "\"" + word + "\" is not a whole frame number; the line is left out");
             continue;
         }
-        const bool more = ReadRestOfLine(file, line);
-        const std::string name = Trimmed(line);
-        if (!name.empty())
-            fSwitchValues.SetValue(frame, QV_String(name.c_str()));
-        if (!more)
-            break;
+        const std::string name
+            = wordEnd == std::string::npos ? std::string() : Trimmed(text.substr(wordEnd)).substr(0, kDataLineSize);
+        if (name.empty())
+            continue;
+        const double kept = KeptValue(RangedField::kKeyFrame, double(frame));
+        if (kept != double(frame)) {
+            const FieldRange& range = RangeOf(RangedField::kKeyFrame);
+            notes.Add("far frame", lineNumber,
+                std::string(range.what) + " " + word + " is beyond " + ShownValue(range.low) + " to "
+                    + ShownValue(range.high) + "; it is read as " + ShownValue(kept));
+        }
+        fSwitchValues.SetValue(int32_t(kept), QV_String(name.c_str()));
     }
+    for (const std::string& text : notes.Texts())
+        ConsolePrint(text.c_str(), rgb_color { 255, 0, 0, 255 });
     file.Close();
     SetCurFrame(fCurFrame);
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "blend_tables.h"
 #include "m_curve.h"
@@ -288,6 +289,14 @@ void MeshLayer::ExportSWFShape(int32_t index, VornDoc* doc, XGraphics* graphics,
     job.fGraphics = graphics;
     job.fQ = q;
     job.fHasGradient = FindGradient(shape, frame, job.fGradient);
+    // Only a linear or radial gradient of the kind with stops is carried; every other fill effect
+    // is drawn in the shape's plain colour, and the person is told so.
+    const int32_t effects = (shape->fMyStyle.fEffects[0] ? 1 : 0) + (shape->fMyStyle.fEffects[1] ? 1 : 0);
+    if (effects > (job.fHasGradient ? 1 : 0)) {
+        const std::string what = std::string("the shape effects of the layer \"") + fName.CString()
+            + "\" (its shapes are filled in their plain colours)";
+        SWFMovie_noteLeftOut(graphics->fSWFTarget, what.c_str());
+    }
 
     ShapeRenderStyle style;
     ResolveShapeRenderStyle(shape, style);

@@ -12,6 +12,8 @@
 #include "export_formats.h"
 #include "export_run.h"
 #include "export_test_support.h"
+#include "../lib_vorn/drawing_support.h"
+#include "group_masks.h"
 #include "image_format_registry.h"
 #include "imagelayer.h"
 #include "media_presence.h"
@@ -22,6 +24,7 @@
 #include "qv_filestream.h"
 #include "qv_qt_movie_writer.h"
 #include "render_settings.h"
+#include "ss_gradient.h"
 #include "swf.h"
 #include "swf_check.h"
 #include "vorndoc.h"
@@ -298,6 +301,87 @@ TEST_F(ExportRunTest, SwfFramesAreClampedTo1024AfterHalving)
         EXPECT_EQ(movie.fSize.fYMax - movie.fSize.fYMin, c.height * 20);
         EXPECT_EQ(movie.fFrames, 3);
         EXPECT_EQ(movie.fRate, 24 * 256);
+    }
+}
+
+namespace {
+
+// A second of 16-bit mono silence as a WAV file.
+void WriteWav(const std::string& path)
+{
+    constexpr uint32_t kRate = 22050;
+    std::ofstream out(path, std::ios::binary);
+    const auto le = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; i++)
+            out.put(char(value >> (8 * i)));
+    };
+    out << "RIFF";
+    le(36 + kRate * 2, 4);
+    out << "WAVEfmt ";
+    le(16, 4), le(1, 2), le(1, 2), le(kRate, 4), le(kRate * 2, 4), le(2, 2), le(16, 2);
+    out << "data";
+    le(kRate * 2, 4);
+    for (uint32_t i = 0; i < kRate; i++)
+        le(0, 2);
+}
+
+} // namespace
+
+// What an SWF movie cannot carry is said layer by layer once it is saved: a group's mask, a WAV
+// sound (swf-parser finds no sound in the file), a shape effect other than a gradient of stops.
+// A movie that lost nothing says nothing.
+TEST_F(ExportRunTest, AnSwfMovieSaysWhatItsLayersLostInIt)
+{
+    const auto exported = [&](VornDoc& doc, const std::string& path) {
+        QV_BaseImage frame;
+        ExportRun run(&doc, Settings(Swf(), 1, 3, path), &frame);
+        EXPECT_TRUE(run.AllocateFrame());
+        run.PrepareSWF();
+        while (run.Step()) {
+        }
+        QV_String reason;
+        EXPECT_TRUE(run.Finish(true, reason)) << reason.CString();
+        return std::string(run.LeftOut().CString());
+    };
+    VornDoc plain;
+    ShapeDocument(plain, 320, 240, 24, 1, 3);
+    auto* square = new MeshLayer;
+    AddSquare(square->fMesh, -0.5f, -0.5f, 0.5f, 0.5f, rgb_color { 200, 0, 0, 255 });
+    plain.AddLayer(square);
+    EXPECT_EQ(exported(plain, fFolder.File("plain.swf")), "");
+
+    VornDoc doc;
+    ShapeDocument(doc, 320, 240, 24, 1, 3);
+    auto* group = new GroupLayer;
+    group->SetName("Masked");
+    group->fGroupMask = GROUP_MASK_HIDE_ALL;
+    auto* inside = new MeshLayer;
+    AddSquare(inside->fMesh, -0.5f, -0.5f, 0.5f, 0.5f, rgb_color { 200, 0, 0, 255 });
+    group->AddLayer(inside);
+    doc.AddLayer(group);
+    auto* sky = new MeshLayer;
+    sky->SetName("Sky");
+    const int32_t shape = AddSquare(sky->fMesh, -1, -1, 1, 0, rgb_color { 0, 0, 200, 255 });
+    sky->fMesh.fShapes[shape]->fMyStyle.fEffects[0] = new SS_Gradient;
+    doc.AddLayer(sky);
+    const std::string wav = fFolder.File("silence.wav");
+    WriteWav(wav);
+    auto* audio = new AudioLayer;
+    audio->SetName("Tone");
+    ASSERT_EQ(audio->SetAudioFile(wav.c_str()), 0);
+    doc.AddLayer(audio);
+    const std::string path = fFolder.File("lossy.swf");
+    const std::string leftOut = exported(doc, path);
+    EXPECT_EQ(leftOut.rfind("The SWF movie left out the ", 0), 0u) << leftOut;
+    for (const char* what : { "the mask of the group \"Masked\" (it plays unmasked)",
+             "the shape effects of the layer \"Sky\" (its shapes are filled in their plain colours)",
+             "the sound of the audio layer \"Tone\" (an SWF movie carries MP3 sound only)" })
+        EXPECT_NE(leftOut.find(what), std::string::npos) << what << "\n" << leftOut;
+    SwfReadMovie movie;
+    ReadJudgedSwf(path, movie);
+    const SwfJudgement judged = JudgeSwf(path);
+    if (!judged.fSkipped) {
+        EXPECT_EQ(judged.fText.find("soundhead"), std::string::npos) << judged.fText;
     }
 }
 

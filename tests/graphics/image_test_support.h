@@ -104,6 +104,23 @@ struct ByteBuilder {
     }
 };
 
+// One PNG chunk: length, type, data, CRC.
+inline void AppendPngChunk(ByteBuilder& file, const char* type, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t byte : typed) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    const uint32_t length = uint32_t(data.size());
+    file.U8(length >> 24).U8(length >> 16).U8(length >> 8).U8(length);
+    file.Append(typed).U8(crc >> 24).U8(crc >> 16).U8(crc >> 8).U8(crc);
+}
+
 inline uint32_t Big16(const std::vector<uint8_t>& b, size_t at)
 {
     return uint32_t(b.at(at)) << 8 | b.at(at + 1);

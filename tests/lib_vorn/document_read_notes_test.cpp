@@ -187,6 +187,13 @@ TEST(DocumentReadNotes, ValuesOutOfRangeAreSaidOnceAndKeptInRange)
         { "edge segment", edge, "\t\t\t\t0 -99999 0",
             Note(edge, "a shape's edge 0 -99999 names no segment of the layer's curves; it is left out"),
             [](VornDoc& doc) { EXPECT_EQ(Arm(doc)->fMesh.fShapes[0]->fNumEdges, 3); } },
+        { "focus behind the eye", LineOf(lines, "depth_of_field"), "depth_of_field false -99999 1 0.05",
+            Note(LineOf(lines, "depth_of_field"),
+                "the focus distance -99999 and range 1 end behind the eye; they are read as 2 and 1"),
+            [](VornDoc& doc) {
+                EXPECT_EQ(doc.fFocusDistance, 2.0f);
+                EXPECT_EQ(doc.fMaxBlur, 0.05f);
+            } },
         { "style name", LineOf(lines, "\"Skin\""), "\"Gone\"",
             Note(LineOf(lines, "\"Skin\"", 2),
                 "the style \"Skin\" that a shape uses is no style of the document; the shape is drawn without it"),
@@ -332,6 +339,20 @@ TEST(DocumentReadNotes, ErrorsNameTheLineOfTheDamage)
             "Read error at line " + std::to_string(group)
                 + " of \"record.txt\": the layer type 999 is no kind of layer, and the record that follows it does not "
                   "read as a vector layer's (" },
+        // A number is read whole: "1e308" is no whole number, not a 1 followed by a keyword "e308";
+        // "-0" is no code a writer gives, not a 0 whose record fails far below.
+        { "a group's type of -0", group, "layer_type -0",
+            "Read error at line " + std::to_string(group)
+                + " of \"record.txt\": \"-0\" stands where a whole number was expected." },
+        { "a masking mode in float form", LineOf(lines, "masking"), "\tmasking 1e308",
+            "Read error at line " + std::to_string(LineOf(lines, "masking"))
+                + " of \"record.txt\": \"1e308\" stands where a whole number was expected." },
+        { "a frame size with a tail", LineOf(lines, "dimensions"), "dimensions 320abc 240",
+            "Read error at line " + std::to_string(LineOf(lines, "dimensions"))
+                + " of \"record.txt\": \"320abc\" stands where a whole number was expected." },
+        { "a frame rate with a second point", LineOf(lines, "fps"), "fps 24.0.1",
+            "Read error at line " + std::to_string(LineOf(lines, "fps"))
+                + " of \"record.txt\": \"24.0.1\" stands where a number was expected." },
         { "a group's name", groupName, "\tname \"Body",
             "Read error at line " + std::to_string(groupName)
                 + " of \"record.txt\": a quote opened on this line is not closed on it, and the lines after it were read "

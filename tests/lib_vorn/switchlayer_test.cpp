@@ -135,19 +135,32 @@ TEST(SwitchLayer, DataFileReplacesTheKeysOnlyWhenItIsOne)
 }
 
 // Frames of a data file beyond those a document keeps give keys at the nearer limit, where the
-// layer's record reads them back.
-TEST(SwitchLayer, DataFileFramesFarOutReadBackWhereTheyStand)
+// layer's record reads them back; each such line is said, as is a frame number that is not whole,
+// whose line is left out instead of becoming a key at the digits before the rest.
+TEST(SwitchLayer, DataFileFramesFarOutOrMalformedAreSaidAtTheirLines)
 {
     ScratchFile file;
     SwitchLayer layer;
     AddSubLayers(layer, { "rest", "AI" });
-    WriteFile(file.Path(), "VornSwitch1\n2147483647 AI\n-2000000000 rest\n");
+    WriteFile(file.Path(),
+        "VornSwitch1\r\n1 rest\r\n1e9 sci\r\n2147483647 AI\r\n-2147483648 rest\r\n99999999999 over\r\n12abc x\r\n");
+    ConsoleCapture console;
     ASSERT_TRUE(layer.SetSourceFile(file.Path()));
     const int32_t limit = int32_t(RangeOf(RangedField::kKeyFrame).high);
+    const std::string lim = std::to_string(limit);
     AnimString& keys = layer.fSwitchValues;
     EXPECT_EQ(keys.GetKeyWhen(0), -limit);
+    EXPECT_EQ(keys.GetValue(1), QV_String("rest"));
+    EXPECT_EQ(keys.GetValue(1000), QV_String("rest"));
     EXPECT_EQ(keys.GetKeyWhen(keys.CountKeys() - 1), limit);
-    EXPECT_EQ(keys.GetValue(limit), QV_String("AI"));
+    EXPECT_EQ(keys.GetValue(limit), QV_String("over"));
+    const std::string at = std::string(" of \"") + file.Path() + "\": ";
+    EXPECT_EQ(console.lines,
+        (std::vector<std::string> {
+            "Read note at line 3" + at + "\"1e9\" is not a whole frame number; the line is left out (and 1 more like it).",
+            "Read note at line 4" + at + "the key frame 2147483647 is beyond -" + lim + " to " + lim
+                + "; it is read as " + lim + " (and 2 more like it).",
+        }));
 
     const std::string written = RecordText(layer);
     QV_MemStream stream;

@@ -1,0 +1,108 @@
+// A 16 KB PNG whose header claims 16384 x 16384 pixels, loaded as an image layer loads it: the
+// processor time and the process's peak memory the refusal costs. Beside it, a whole picture of
+// 4096 x 4096 pixels packed about as densely as deflate allows, which must still open. Run each
+// on its own (--benchmark_filter): the peak is the process's.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <png.h>
+#include <sys/resource.h>
+
+#include "image_file.h"
+#include "image_format_registry.h"
+#include "qv_baseimage.h"
+#include "thread_cpu.h"
+
+namespace {
+
+const std::string& Folder()
+{
+    static std::string folder;
+    if (folder.empty()) {
+        char pattern[] = "/tmp/celvane_bench_claimed_XXXXXX";
+        if (mkdtemp(pattern))
+            folder = pattern;
+        std::atexit([] {
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+        });
+    }
+    return folder;
+}
+
+// Writes a PNG of the size whose rows are all of one byte, through the library, keeping only its
+// first `keep` bytes of picture data when keep is not 0 (a file cut inside its data).
+std::string MadePng(const char* name, uint32_t side, int bitDepth, int colorType, size_t keep)
+{
+    const std::string path = Folder() + "/" + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return {};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        std::fclose(file);
+        return {};
+    }
+    png_init_io(png, file);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, side, side, bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+        PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    std::vector<uint8_t> row(rowBytes, 0x5A);
+    // A cut file needs rows only until its kept data is written: deflate packs them about a
+    // thousand times.
+    const uint64_t rows = keep > 0 ? keep * 2000 / rowBytes + 2 : side;
+    for (uint64_t y = 0; y < rows && y < side; ++y)
+        png_write_row(png, row.data());
+    if (keep == 0)
+        png_write_end(png, info);
+    else
+        png_write_flush(png);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    if (keep > 0 && std::filesystem::file_size(path) > keep)
+        std::filesystem::resize_file(path, keep);
+    return path;
+}
+
+// opened: 1 when the last load gave a picture (the short file is drawn in part where it is not
+// refused).
+void Load(benchmark::State& state, const std::string& path)
+{
+    ImageFormatRegistry::Init();
+    const double cpuBefore = ProcessCpuMs();
+    bool opened = false;
+    for (auto _ : state) {
+        QV_BaseImage image;
+        opened = LoadImageFile(path.c_str(), image, 0) == 0;
+    }
+    state.counters["opened"] = opened ? 1 : 0;
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["cpu_ms"] = (ProcessCpuMs() - cpuBefore) / double(state.iterations());
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1e3;
+    state.counters["file_KB"] = double(std::filesystem::file_size(path)) / 1e3;
+    ImageFormatRegistry::Free();
+}
+
+void BM_PngClaiming16384SquareIn16KB(benchmark::State& state)
+{
+    Load(state, MadePng("short.png", 16384, 8, PNG_COLOR_TYPE_RGB_ALPHA, 16 * 1024));
+}
+BENCHMARK(BM_PngClaiming16384SquareIn16KB)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_DensePng4096Square(benchmark::State& state)
+{
+    Load(state, MadePng("dense.png", 4096, 1, PNG_COLOR_TYPE_GRAY, 0));
+}
+BENCHMARK(BM_DensePng4096Square)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
