@@ -633,8 +633,9 @@ void LayerView::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers,
             fDoc->ClearSecondarySelection();
         fPressed = false;
         fPressedLayer = nullptr;
+        // The press drew whatever it changed; a release in place changes the selection alone.
         Post(MSG_DOCUMENT_CHANGED);
-        Post(MSG_REDRAW_VIEWS);
+        Post(MSG_REFRESH_AFTER_SELECTION);
         return;
     }
     // A drop that leaves every layer where it stood keeps no step and leaves the document
