@@ -1,6 +1,7 @@
 #include "canvas_view.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -49,6 +50,11 @@ void Outline(QV_Graphics& graphics, float left, float top, float right, float bo
 bool Drawable(VornLayer* layer, VornLayer* current)
 {
     return layer->fVisible && (!layer->IsRenderOnly() || layer == current);
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point started)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 int32_t gDrawingHeld = 0;
@@ -212,9 +218,22 @@ void CanvasView::DrawMe()
     LayerScriptFrameStarts();
     bool bandsFailed = false;
     if (fDoc) {
-        int32_t threads = fDrawAlone ? 1 : CanvasBands::Threads(fDrawThreads, fOffscreen.buffer.height);
-        if (threads > 1 && !CanvasBands::DrawsInBands(fDoc))
+        const CanvasLayersPicture::Setup setup = CanvasLayersPicture::SetupOf(fDoc, fGraphics, ViewQualityFlags());
+        // After a change of the selected layer alone the layers may come from their picture.
+        const bool fromPicture
+            = fSelectionOnly && fLayersPicture.PutBack(setup, fDoc, current, fOffscreen.buffer, fGraphics);
+        fLastFromPicture = fromPicture;
+        const bool drawsInBands = !fromPicture && CanvasBands::DrawsInBands(fDoc);
+        int32_t threads = fDrawAlone || fromPicture ? 1 : CanvasBands::Threads(fDrawThreads, fOffscreen.buffer.height);
+        if (threads > 1 && !drawsInBands)
             threads = 1;
+        // Only layers that draw by reading the document alone draw the same picture again; a
+        // picture is kept where drawing the layers took long enough to be worth the copy.
+        const bool keep = !fromPicture && drawsInBands && fLayersSeconds >= fKeepLayersAfter;
+        if (!fromPicture && keep)
+            fLayersPicture.Drop();
+        else if (!fromPicture)
+            fLayersPicture.Release();
         // What the bands share of the layers, worked out once for them; it goes when they are
         // done, before anything can move the points it was measured from.
         std::optional<CanvasFrame> bandFrame;
@@ -228,17 +247,26 @@ void CanvasView::DrawMe()
             });
         }
         CanvasFrame* frame = bandFrame ? &*bandFrame : nullptr;
-        if (current && !DrawsBetweenPasses(current)) {
+        if (current && !fromPicture && !keep && !DrawsBetweenPasses(current)) {
             // Each band goes on to its overlay as soon as its own layers are done, rather than
             // every band waiting for the slowest band's layers.
+            const auto started = std::chrono::steady_clock::now();
             bandsFailed |= !InBands(threads, [this, current, frame](XGraphics& graphics, QV_PixelBuffer* scratch) {
                 DrawLayersInto(current, graphics, scratch, frame);
                 DrawEditPass(current, graphics, scratch, frame);
             });
+            fLayersSeconds = SecondsSince(started);
         } else {
-            bandsFailed |= !InBands(threads, [this, current, frame](XGraphics& graphics, QV_PixelBuffer* scratch) {
-                DrawLayersInto(current, graphics, scratch, frame);
-            });
+            if (!fromPicture) {
+                const auto started = std::chrono::steady_clock::now();
+                const bool drawn = InBands(threads, [this, current, frame](XGraphics& graphics, QV_PixelBuffer* scratch) {
+                    DrawLayersInto(current, graphics, scratch, frame);
+                });
+                fLayersSeconds = SecondsSince(started);
+                bandsFailed |= !drawn;
+                if (keep && drawn)
+                    fLayersPicture.Keep(setup, current, fOffscreen.buffer, fGraphics.DrawingState());
+            }
             DrawTracing();
             DrawGrid(current);
             if (current) {
@@ -270,6 +298,13 @@ void CanvasView::DrawMe()
         return;
     }
     Refresh();
+}
+
+void CanvasView::DrawAfterSelection()
+{
+    fSelectionOnly = true;
+    Draw();
+    fSelectionOnly = false;
 }
 
 bool CanvasView::InBands(int32_t threads, const std::function<void(XGraphics&, QV_PixelBuffer*)>& draw)

@@ -5,6 +5,7 @@
 
 #include "canvas_bands.h"
 #include "canvas_frame.h"
+#include "canvas_layers_picture.h"
 #include "layer_script_host.h"
 #include "qv_baseimage.h"
 #include "qv_path.h"
@@ -75,6 +76,13 @@ public:
     void OrbitMoved(const QV_Point& pt) override;
     void DrawPreviewShape() override;
 
+    // Draws the canvas again after a change of the selected layer alone (its row clicked in the
+    // Layers panel): the layers come from the picture the last drawing kept of them where neither
+    // layer draws differently for being the current one (CanvasLayersPicture).
+    void DrawAfterSelection();
+    // Whether the last drawing took the layers from their picture.
+    bool LayersFromPicture() const { return fLastFromPicture; }
+
     // The outside view on with these angles, seen from its freshly computed distance.
     void SetCameraAngles(float pitch, float yaw);
     // Shows the picture under the document; it loads at the next draw.
@@ -114,6 +122,9 @@ public:
     // The threads the layers are drawn on when the document allows bands (CanvasBands): 0 for
     // the usable processors, as the render job takes them.
     int32_t fDrawThreads;
+    // A drawing of the layers that took at least this many seconds keeps their picture for a
+    // change of the selected layer alone: below it the copy would cost more than it saves.
+    double fKeepLayersAfter = 0.05;
 
 private:
     // The layer-script budget of the frame this view draws, bound while it draws: a render made
@@ -144,6 +155,14 @@ private:
     void CameraMatrix(QV_Matrix& out) const;
 
     CanvasBands fBands;
+    // The canvas as the layers left it at the last drawing that kept it, and the seconds the last
+    // drawing of the layers took (before the first, as if long: a document opened with many
+    // layers keeps the picture of its first drawing).
+    CanvasLayersPicture fLayersPicture;
+    double fLayersSeconds = 1;
+    // Set while DrawAfterSelection draws.
+    bool fSelectionOnly = false;
+    bool fLastFromPicture = false;
     // What the bands' canvas frames work out, kept from frame to frame.
     CanvasFrameMemory fFrameMemory;
 };

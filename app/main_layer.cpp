@@ -10,6 +10,7 @@
 
 #include "app_folders.h"
 #include "app_prefs.h"
+#include "canvas_view.h"
 #include "command_ids.h"
 #include "document_shell.h"
 #include "file_kinds.h"
@@ -473,23 +474,27 @@ void MainLayer::ClearDocument()
     PostMessage(MSG_UPDATE_CONTROLS);
 }
 
-void MainLayer::RefreshPanels()
+void MainLayer::RefreshPanels(bool selectionOnly)
 {
     if (!fDoc)
         return;
     PostMessage(MSG_UPDATE_CONTROLS);
-    RefreshViews();
+    RefreshViews(selectionOnly);
 }
 
-void MainLayer::RefreshViews()
+void MainLayer::RefreshViews(bool selectionOnly)
 {
     if (!fWindow)
         return;
     for (QV_View* view : fCanvasViews) {
-        if (view) {
+        if (!view)
+            continue;
+        auto* canvas = selectionOnly ? dynamic_cast<CanvasView*>(view) : nullptr;
+        if (canvas)
+            canvas->DrawAfterSelection();
+        else
             view->Draw();
-            view->Refresh();
-        }
+        view->Refresh();
     }
 }
 

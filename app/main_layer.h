@@ -120,8 +120,10 @@ public:
     // What the undo history has to say since it was last asked, in the status bar.
     void ShowUndoNotice();
     void ClearDocument();
-    void RefreshPanels();
-    void RefreshViews();
+    // Each canvas view drawn again; after a change of the current layer alone (selectionOnly)
+    // from the picture it kept of its layers where it can.
+    void RefreshPanels(bool selectionOnly = false);
+    void RefreshViews(bool selectionOnly = false);
     void UpdateRecentMenu();
     // Makes the tool current (null: none): the status bar shows its description, the canvas
     // views take it and its cursor, and the tool builds its widgets on the tool options bar.

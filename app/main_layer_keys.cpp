@@ -38,6 +38,7 @@
 #include "shell_panel.h"
 #include "status_bar.h"
 #include "timeline_marks.h"
+#include "tool_key_witness.h"
 #include "view_fit.h"
 #include "vorn_view.h"
 #include "vorn_wnd.h"
@@ -361,13 +362,17 @@ void MainLayer::KeyForTool(int32_t key, int32_t modifiers)
     ScriptInterface record(fDoc, canvas);
     KeyEvent event;
     event.Fill(canvas, key, modifiers);
+    const ToolKeyWitness before = ToolKeyWitness::Take(fDoc, fCurrentTool);
     fCurrentTool->OnKeyDown(&record, &event);
     // A key may edit the document (Return making a shape, Delete, a nudge) without the tool
     // drawing again, as its mouse callbacks do. A menu command's shortcut is drawn, and the
     // panels told, by its command when that changes something: an undo with nothing to undo
-    // does nothing.
+    // does nothing. A key that changed nothing (an arrow with no point to nudge) leaves the
+    // canvas as it stands: drawing a document of many layers again costs a good part of a second.
     auto* menus = dynamic_cast<QV_MenuBar*>(fMainView);
     if (menus && menus->HasShortcut(key, modifiers))
+        return;
+    if (before.Same(ToolKeyWitness::Take(fDoc, fCurrentTool)))
         return;
     canvas->DrawMe();
     PostMessage(MSG_DOCUMENT_CHANGED);

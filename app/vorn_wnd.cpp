@@ -329,8 +329,9 @@ bool VornWnd::HandleRedrawMessage(int32_t what)
         }
         return true;
     case MSG_REFRESH_PANELS:
+    case MSG_REFRESH_AFTER_SELECTION:
         if (fMainLayer)
-            fMainLayer->RefreshPanels();
+            fMainLayer->RefreshPanels(what == MSG_REFRESH_AFTER_SELECTION);
         return true;
     case MSG_DOCUMENT_CHANGED:
         DocumentChangedEverywhere();

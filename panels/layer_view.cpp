@@ -524,13 +524,18 @@ void LayerView::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifier
     }
 
     if (!wasCurrent) {
+        // A shown layer stays the one shown among its siblings, and one of the same pose keeps
+        // every layer's frame: then the selection alone changed, and the canvas need not draw
+        // its layers again.
+        const VornLayer* before = fDoc->GetSelectedLayer();
+        const bool selectionOnly = layer->fVisible && before && before->CurrentPose() == layer->CurrentPose();
         if (CountVisibleSiblings(fDoc, layer) == 1)
             SetSiblingsVisible(fDoc, layer, false);
         Post(MSG_FOCUS_CANVAS);
         layer->fVisible = true;
         fDoc->SetSelLayer(layer);
         Redraw();
-        Post(MSG_REFRESH_PANELS);
+        Post(selectionOnly ? MSG_REFRESH_AFTER_SELECTION : MSG_REFRESH_PANELS);
     }
 
     if (IsGroupLike(layer) && x > fMargin + eyeWidth + rowX
@@ -628,8 +633,9 @@ void LayerView::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers,
             fDoc->ClearSecondarySelection();
         fPressed = false;
         fPressedLayer = nullptr;
+        // The press drew whatever it changed; a release in place changes the selection alone.
         Post(MSG_DOCUMENT_CHANGED);
-        Post(MSG_REDRAW_VIEWS);
+        Post(MSG_REFRESH_AFTER_SELECTION);
         return;
     }
     // A drop that leaves every layer where it stood keeps no step and leaves the document

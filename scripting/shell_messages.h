@@ -23,6 +23,10 @@ constexpr int32_t MSG_DOCUMENT_CHANGED = 1006;
 constexpr int32_t MSG_FOCUS_CANVAS = 1007;
 // The main layer tells the timeline that the selection changed.
 constexpr int32_t MSG_SELECTION_CHANGED = 1008;
+// After a change of the current layer alone, nothing else in the document changed: as
+// MSG_REFRESH_PANELS, the canvas views taking their layers from the picture they kept of them
+// where they can.
+constexpr int32_t MSG_REFRESH_AFTER_SELECTION = 1009;
 
 // Insert Text, a command of the main layer that scripts run too.
 constexpr int32_t CMD_INSERT_TEXT = 3150;

@@ -23,6 +23,7 @@
 #include "m_skeleton.h"
 #include "main_layer.h"
 #include "meshlayer.h"
+#include "qv_keys.h"
 #include "qv_layer.h"
 #include "qv_message.h"
 #include "script.h"
@@ -111,7 +112,11 @@ protected:
                << "end\n"
                << "function " << name << ":OnMouseMoved(si, ev) put(string.format('move %d %d from %d %d', ev.pt.x, ev.pt.y, "
                   "ev.startPt.x, ev.startPt.y)) end\n"
-               << "function " << name << ":OnMouseUp(si, ev) put(string.format('up %d %d %s', ev.pt.x, ev.pt.y, tostring(ev.shiftKey))) end\n";
+               << "function " << name << ":OnMouseUp(si, ev) put(string.format('up %d %d %s', ev.pt.x, ev.pt.y, tostring(ev.shiftKey))) end\n"
+               // The key a selects every point of the current layer; the others change nothing.
+               << "function " << name << ":OnKeyDown(si, key) put('key ' .. key.keyCode)\n"
+               << "  if key.keyCode == 97 and si:Mesh() ~= nil then si:Mesh():SelectAll() end\n"
+               << "end\n";
     }
     std::vector<std::string> Log()
     {
@@ -221,6 +226,39 @@ TEST_F(MouseRoad, TheMainLayersToolAndSpaceKey)
     canvas->MouseUp(40, 40, 1, 0, nullptr);
     ASSERT_EQ(Log().size(), 2u);
     EXPECT_EQ(Log()[0].substr(0, 11), "down 40 40 ");
+}
+
+// A key the tool does nothing with leaves the canvas as it was drawn and the document unmarked;
+// one that selects points draws the canvas again.
+TEST_F(MouseRoad, AKeyThatChangesNothingDrawsNothing)
+{
+    MeshLayer* mesh = AddVectorLayer();
+    AddCurve(mesh->fMesh, { { 0, 0 }, { 0.5f, 0 }, { 0.5f, 0.5f } }, false);
+    gShellHooks.makeCanvasView = MakeCanvasView;
+    MainLayer layer(nullptr, 0, 0, 999, 699);
+    layer.SetDocument(&doc);
+    gShellHooks.makeCanvasView = nullptr;
+    auto* canvas = dynamic_cast<CanvasView*>(layer.fCurrentView);
+    ASSERT_NE(canvas, nullptr);
+    canvas->Draw();
+    layer.fCurrentTool = registry->ToolAt(0);
+    // A mark no drawing of the canvas leaves in its corner.
+    uint8_t* corner = canvas->fOffscreen.buffer.pixels;
+    ASSERT_NE(corner, nullptr);
+    const auto scribble = [corner] { corner[0] = 1, corner[1] = 2, corner[2] = 3; };
+    const auto scribbled = [corner] { return corner[0] == 1 && corner[1] == 2 && corner[2] == 3; };
+
+    for (const int32_t key : { int32_t(KEY_DOWN), int32_t(KEY_UP), int32_t('q') }) {
+        SCOPED_TRACE(key);
+        scribble();
+        layer.KeyDown(key, 0);
+        EXPECT_TRUE(scribbled());
+        EXPECT_FALSE(doc.fDirty);
+    }
+    ASSERT_EQ(Log().size(), 3u);
+    layer.KeyDown('a', 0);
+    EXPECT_TRUE(mesh->fMesh.fPoints[0]->fSelected);
+    EXPECT_FALSE(scribbled());
 }
 
 // ---- Navigation ----

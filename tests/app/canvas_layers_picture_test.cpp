@@ -1,0 +1,205 @@
+// A canvas drawn again after a change of the selected layer alone takes its layers from the
+// picture its last drawing kept, and then leaves exactly the pixels a fresh drawing leaves; where
+// the picture would differ (a layer that draws otherwise as the current one, a change besides the
+// selection) it draws the layers again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../lib_vorn/mesh_test_support.h"
+#include "../lib_vorn/own_style_support.h"
+#include "app_prefs.h"
+#include "canvas_view.h"
+#include "grouplayer.h"
+#include "meshlayer.h"
+#include "vorndoc.h"
+
+namespace {
+
+// A translucent closed blob of five points around (x, y).
+void AddBlob(M_Mesh& mesh, float x, float y, float size, uint8_t tint)
+{
+    std::vector<QV_Vector2> points;
+    for (int32_t i = 0; i < 5; i++) {
+        const float angle = float(i) * 1.2566371f;
+        points.push_back(QV_Vector2 { x + size * std::cos(angle), y + size * std::sin(angle) });
+    }
+    const int32_t curve = AddCurve(mesh, points, true);
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    for (int32_t s = 0; s < 5; s++)
+        edges.emplace_back(curve, s);
+    M_Shape* shape = mesh.GetShape(AddShape(mesh, edges, true, true));
+    DefineOwnStyle(shape->fMyStyle, rgb_color { tint, uint8_t(255 - tint), 90, 150 }, rgb_color { 20, 20, tint, 200 }, 0.02f);
+}
+
+MeshLayer* AddBlobLayer(VornDoc& doc, GroupLayer* group, int32_t index)
+{
+    auto* layer = new MeshLayer;
+    for (int32_t i = 0; i < 3; i++)
+        AddBlob(layer->fMesh, -0.6f + 0.25f * float(index) + 0.1f * float(i), 0.3f - 0.2f * float(i), 0.3f,
+            uint8_t(40 * index + 30 * i));
+    if (group)
+        group->AddLayer(layer);
+    else
+        doc.AddLayer(layer);
+    return layer;
+}
+
+// Overlapping vector layers at the top level (alike ones, one with a selected shape, one with its
+// construction lines shown) and one in a group.
+struct Blobs {
+    VornDoc doc;
+    std::vector<MeshLayer*> alike;
+    MeshLayer* selectedShape = nullptr;
+    MeshLayer* overlays = nullptr;
+    MeshLayer* grouped = nullptr;
+
+    Blobs()
+    {
+        doc.SetShape(400, 200);
+        for (int32_t i = 0; i < 3; i++)
+            alike.push_back(AddBlobLayer(doc, nullptr, i));
+        selectedShape = AddBlobLayer(doc, nullptr, 3);
+        selectedShape->fMesh.fShapes[1]->fSelected = true;
+        overlays = AddBlobLayer(doc, nullptr, 4);
+        overlays->fQualityFlags |= QUALITY_EDIT_OVERLAYS;
+        auto* group = new GroupLayer;
+        doc.AddLayer(group);
+        grouped = AddBlobLayer(doc, group, 5);
+        alike.push_back(AddBlobLayer(doc, nullptr, 6));
+        doc.DepthSort();
+    }
+};
+
+std::vector<uint8_t> Pixels(const CanvasView& view)
+{
+    const QV_PixelBuffer& image = view.fOffscreen.buffer;
+    std::vector<uint8_t> pixels;
+    for (int32_t y = 0; y < image.height; y++) {
+        const uint8_t* row = image.pixels + ptrdiff_t(y) * image.rowBytes;
+        pixels.insert(pixels.end(), row, row + image.width * 4);
+    }
+    return pixels;
+}
+
+// A view of the document, zoomed and turned, on that many threads, keeping its layers' picture
+// however quickly they drew.
+struct View {
+    CanvasView canvas;
+    View(VornDoc& doc, int32_t threads)
+        : canvas(&doc, 0, false, 0, 0, 239, 130)
+    {
+        canvas.fKeepLayersAfter = 0;
+        canvas.Draw();
+        canvas.fGraphics.fZoom = 1.3f;
+        canvas.fGraphics.fRotation = 0.3f;
+        canvas.fGraphics.fPanX = 0.2f;
+        canvas.fDrawThreads = threads;
+        canvas.DrawMe();
+    }
+};
+
+class CanvasLayersPictureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetPreferences();
+        gPrefs.markZero = false;
+        for (int32_t& frame : OnionSkinFrames)
+            frame = kOnionSkinOff;
+    }
+    void TearDown() override
+    {
+        ResetPreferences();
+        gToggles.gridShown = false;
+    }
+};
+
+TEST_F(CanvasLayersPictureTest, ASelectionChangeDrawsWhatAFreshDrawingDraws)
+{
+    struct Case {
+        const char* name;
+        std::function<MeshLayer*(Blobs&)> from;
+        std::function<MeshLayer*(Blobs&)> to;
+        // Done between the drawing that keeps the picture and the redraw.
+        std::function<void(Blobs&, CanvasView&)> meanwhile;
+        bool fromPicture;
+    };
+    const auto first = [](Blobs& b) { return b.alike[0]; };
+    const auto last = [](Blobs& b) { return b.alike.back(); };
+    const auto nothing = [](Blobs&, CanvasView&) {};
+    const std::vector<Case> cases = {
+        { "between alike layers", first, last, nothing, true },
+        { "back down the stack", last, [](Blobs& b) { return b.alike[1]; }, nothing, true },
+        { "with the grid between the layers and the overlay", first, last,
+            [](Blobs&, CanvasView&) {
+                gToggles.gridShown = true;
+                gToggles.gridSize = 9;
+            },
+            true },
+        { "to a layer with a selected shape", first, [](Blobs& b) { return b.selectedShape; }, nothing, false },
+        { "from a layer with a selected shape", [](Blobs& b) { return b.selectedShape; }, first, nothing, false },
+        { "to a layer showing its construction lines", first, [](Blobs& b) { return b.overlays; }, nothing, false },
+        { "into a group", first, [](Blobs& b) { return b.grouped; }, nothing, false },
+        { "after a marked change", first, last,
+            [](Blobs& b, CanvasView&) {
+                b.alike[1]->fMesh.fPoints[0]->fPos.x += 0.3f;
+                b.doc.SetDirty();
+            },
+            false },
+        { "after the view turned", first, last, [](Blobs&, CanvasView& view) { view.fGraphics.fRotation = 0.5f; },
+            false },
+        { "at another frame", first, last, [](Blobs& b, CanvasView&) { b.doc.SetCurFrame(3); }, false },
+    };
+    for (const Case& c : cases) {
+        for (int32_t threads : { 1, 5 }) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            ResetPreferences();
+            gPrefs.markZero = false;
+            gToggles.gridShown = false;
+            Blobs blobs;
+            blobs.doc.SetSelLayer(c.from(blobs));
+            View view(blobs.doc, threads);
+            const std::vector<uint8_t> before = Pixels(view.canvas);
+            c.meanwhile(blobs, view.canvas);
+            blobs.doc.SetSelLayer(c.to(blobs));
+            view.canvas.DrawAfterSelection();
+            EXPECT_EQ(view.canvas.LayersFromPicture(), c.fromPicture);
+            View fresh(blobs.doc, threads);
+            fresh.canvas.fGraphics.fRotation = view.canvas.fGraphics.fRotation;
+            fresh.canvas.DrawMe();
+            EXPECT_TRUE(Pixels(view.canvas) == Pixels(fresh.canvas));
+            // The current layer's overlay moved.
+            EXPECT_FALSE(Pixels(view.canvas) == before);
+        }
+    }
+}
+
+// A drawing of the whole canvas lets the picture go: a change it showed is not taken back by a
+// later change of the selection, and the picture it keeps instead is the new one.
+TEST_F(CanvasLayersPictureTest, EveryFullDrawingReplacesThePicture)
+{
+    Blobs blobs;
+    blobs.doc.SetSelLayer(blobs.alike[0]);
+    View view(blobs.doc, 5);
+    // An unmarked change, drawn: as a drag of points draws each move.
+    blobs.alike[1]->fMesh.fPoints[2]->fPos.y -= 0.4f;
+    view.canvas.DrawMe();
+    blobs.doc.SetSelLayer(blobs.alike[2]);
+    view.canvas.DrawAfterSelection();
+    EXPECT_TRUE(view.canvas.LayersFromPicture());
+    View fresh(blobs.doc, 5);
+    EXPECT_TRUE(Pixels(view.canvas) == Pixels(fresh.canvas));
+
+    // Layers that drew quickly keep no picture.
+    view.canvas.fKeepLayersAfter = 1e9;
+    view.canvas.DrawMe();
+    blobs.doc.SetSelLayer(blobs.alike[0]);
+    view.canvas.DrawAfterSelection();
+    EXPECT_FALSE(view.canvas.LayersFromPicture());
+}
+
+} // namespace
