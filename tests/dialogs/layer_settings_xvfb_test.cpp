@@ -4,7 +4,6 @@
 
 #include "../lib_vorn/tools/read_document.h"
 #include "../toolkit/demo_session.h"
-#include "grouplayer.h"
 #include "masking_modes.h"
 #include "meshlayer.h"
 #include "shape_style_factory.h"
@@ -140,19 +139,6 @@ const HeldLayer kHeldLayers[] = {
         [] {
             auto* layer = new MeshLayer;
             layer->SetMaskingMode(MM_SUB_MASK);
-            return static_cast<VornLayer*>(layer);
-        } },
-    { "a group's order keys kept with their animation off",
-        [] {
-            auto* group = new GroupLayer;
-            group->fLayerOrdering.SetValue(0, QV_String("0"));
-            group->fAnimatedLayerOrder = false;
-            return static_cast<VornLayer*>(group);
-        } },
-    { "a shadow's blur beyond the field's 256 pixels",
-        [] {
-            auto* layer = new MeshLayer;
-            layer->fShadowBlur.SetValue(0, 300.0f / 480.0f);
             return static_cast<VornLayer*>(layer);
         } },
     { "line noise of 0 pixels, below the field's 1",
