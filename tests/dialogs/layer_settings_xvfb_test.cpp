@@ -1,5 +1,6 @@
 // Layer Settings as a person meets it: the layer_settings utility on a document made here, under
 // a private X server, typed into and clicked with xdotool, and the document OK saved read back.
+#include <algorithm>
 #include <filesystem>
 
 #include "../lib_vorn/tools/read_document.h"
@@ -163,7 +164,11 @@ TEST_P(UntouchedLayerSettings, OkSavesTheLayerAsItWas)
     ClickBox("ok");
     std::unique_ptr<VornDoc> saved = Saved();
     EXPECT_EQ(Count("beep"), 0) << Output();
-    EXPECT_EQ(fRoot.Get("out.txt"), fRoot.Get("in.txt"));
+    // The header says when each was written.
+    const std::string in = fRoot.Get("in.txt");
+    const std::string out = fRoot.Get("out.txt");
+    EXPECT_EQ(out.substr(std::min(out.size(), out.find("### static values"))),
+        in.substr(std::min(in.size(), in.find("### static values"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldLayers, UntouchedLayerSettings,
