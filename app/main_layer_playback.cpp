@@ -41,10 +41,6 @@ void (*gPlaybackSleep)(uint32_t milliseconds) = PlatSleep;
 
 namespace {
 
-// The current-frame field's reach; the end-frame field reaches as far as a document's play
-// range may (field_ranges.h), so that an end a document holds can be typed again.
-constexpr int32_t kLargestFrame = 3000;
-
 // Indices of the playback bar's buttons.
 enum { kPrevKey, kRewind, kStepBack, kPlay, kStepForward, kJumpToEnd, kNextKey };
 
@@ -298,14 +294,13 @@ void MainLayer::FrameFieldEntered(bool endField)
     QV_TextControl* field = endField ? fEndField : fFrameField;
     if (!field)
         return;
-    const int64_t value = gPrefs.smpte ? fDoc->TimecodeToFrame(field->Value())
-        : endField                     ? TypedNumber(field->Value())
-                                       : field->IntValue();
+    const int64_t value
+        = gPrefs.smpte ? fDoc->TimecodeToFrame(field->Value()) : TypedNumber(field->Value());
     // A number the field cannot reach is not taken silently; unreadable text (a timecode gives
-    // -1 for it) simply becomes the lowest frame.
+    // -1 for it) simply becomes the lowest frame. Both fields reach as far as a document's play
+    // range may (field_ranges.h): every frame of a range a document holds can be typed.
     const int64_t lowest = endField ? fDoc->StartFrame() : 0;
-    const int64_t largest
-        = endField ? std::max(lowest, int64_t(RangeOf(RangedField::kPlayFrame).high)) : int64_t(kLargestFrame);
+    const int64_t largest = std::max(lowest, int64_t(RangeOf(RangedField::kPlayFrame).high));
     const int32_t taken = int32_t(std::clamp(value, lowest, largest));
     if (fStatusBar && (value > largest || (value < lowest && !(gPrefs.smpte && value == -1)))) {
         std::string text = Localize(

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app_prefs.h"
+#include "field_ranges.h"
 #include "interface_fonts.h"
 #include "qv_app.h"
 #include "qv_box.h"
@@ -45,11 +46,21 @@ const Preset kPresets[] = {
 };
 constexpr int32_t kPresetCount = int32_t(sizeof(kPresets) / sizeof(kPresets[0]));
 
-// "%ld" of the field's text within +-1000000; an empty or non-numeric text reads 0.
+// The field's whole number, read beyond any range below so that a number past one is clamped to
+// it, never read as another number in range; an empty or non-numeric text reads 0.
 int32_t ReadInt(QV_TextControl* field)
 {
-    long value = std::strtol(field->fText.CString(), nullptr, 10);
-    return int32_t(std::clamp(value, -1000000L, 1000000L));
+    return field->WideIntValue();
+}
+
+int32_t Low(RangedField field)
+{
+    return int32_t(RangeOf(field).low);
+}
+
+int32_t High(RangedField field)
+{
+    return int32_t(RangeOf(field).high);
 }
 
 void SetInt(QV_TextControl* field, int32_t value)
@@ -79,16 +90,20 @@ int32_t MatchProjectPreset(int32_t width, int32_t height)
 
 bool ValidateProjectValues(ProjectValues& v)
 {
+    // Every size, rate and range a document file holds is taken as it stands: the limits are
+    // the document reader's, so that OK never shrinks what a document already holds.
     const ProjectValues before = v;
-    v.width = std::clamp(v.width, 8, 788);
-    v.height = std::clamp(v.height, 8, 768);
-    v.start = std::clamp(v.start, 0, 3000);
+    v.width = std::clamp(v.width, Low(RangedField::kDocumentSide), High(RangedField::kDocumentSide));
+    v.height = std::clamp(v.height, Low(RangedField::kDocumentSide), High(RangedField::kDocumentSide));
+    v.start = std::clamp(v.start, Low(RangedField::kPlayFrame), High(RangedField::kPlayFrame));
     if (v.end != 0)
-        v.end = std::clamp(v.end, v.start, 3000);
-    if (!(v.fps >= 1.0f))
-        v.fps = 1.0f;
-    else if (v.fps > 120.0f)
-        v.fps = 120.0f;
+        v.end = std::clamp(v.end, v.start, High(RangedField::kPlayFrame));
+    const float lowFps = float(RangeOf(RangedField::kFrameRate).low);
+    const float highFps = float(RangeOf(RangedField::kFrameRate).high);
+    if (!(v.fps >= lowFps))
+        v.fps = lowFps;
+    else if (v.fps > highFps)
+        v.fps = highFps;
     return before.width == v.width && before.height == v.height && before.start == v.start && before.end == v.end
         && before.fps == v.fps;
 }
@@ -121,8 +136,9 @@ ProjDlog::ProjDlog(VornDoc* document, QV_Wnd* owner)
     fWidth = new QV_TextControl(64, "", kSizeEdited, FIELD_UINT);
     fHeight = new QV_TextControl(64, "", kSizeEdited, FIELD_UINT);
     fFps = new QV_TextControl(64, "", 0, FIELD_UFLOAT);
-    fStart = new QV_TextControl(64, "", 0, FIELD_UINT);
-    fEnd = new QV_TextControl(64, "", 0, FIELD_UINT);
+    // A document's range may begin before frame 0, and its end with it.
+    fStart = new QV_TextControl(64, "", 0, FIELD_INT);
+    fEnd = new QV_TextControl(64, "", 0, FIELD_INT);
     row(Localize("/Dialogs/ProjectSettings/Width=Width"), fWidth);
     row(Localize("/Dialogs/ProjectSettings/Height=Height"), fHeight);
     row(Localize("/Dialogs/ProjectSettings/FrameRate=Frame rate"), fFps);
@@ -199,6 +215,10 @@ void ProjDlog::ExchangeData(bool apply)
         return;
     }
     const ProjectValues values = FieldValues();
+    // A separation chosen for one frame size is set back to the automatic one for another; an
+    // OK that keeps the size keeps it, as it keeps everything else left as it was.
+    if (values.width != fDocument->Width() || values.height != fDocument->Height())
+        fDocument->fStereoSeparation = -1.0f;
     fDocument->SetShape(values.width, values.height);
     if (fFps->fText != fShownFps)
         fDocument->SetFps(values.fps);
@@ -209,7 +229,6 @@ void ProjDlog::ExchangeData(bool apply)
     fDocument->FullDepthSort();
     fDocument->fDistanceSort = fDistanceSort->Value();
     fDocument->FullDepthSort();
-    fDocument->fStereoSeparation = -1.0f;
     fDocument->fExtraSwfFrame = fExtraSwfFrame->Value();
     fDocument->SetDirty();
 }
@@ -223,7 +242,8 @@ bool ProjDlog::OnValidate()
         SetInt(fHeight, values.height);
         SetInt(fStart, values.start);
         SetInt(fEnd, values.end);
-        QV_Dialog::ValidateFloat(fFps, 1.0f, 120.0f);
+        QV_Dialog::ValidateFloat(
+            fFps, float(RangeOf(RangedField::kFrameRate).low), float(RangeOf(RangedField::kFrameRate).high));
     }
     return unchanged;
 }

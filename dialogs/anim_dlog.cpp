@@ -7,6 +7,7 @@
 #include "dialog_ids.h"
 #include "export_formats.h"
 #include "file_dialogs.h"
+#include "frame_limits.h"
 #include "plat_beep.h"
 #include "qv_app.h"
 #include "qv_box.h"
@@ -137,8 +138,8 @@ void AnimDlog::ExchangeData(bool apply)
         fStart->SetFocus(true);
         return;
     }
-    s.fStartFrame = fStart->IntValue();
-    s.fEndFrame = fEnd->IntValue();
+    s.fStartFrame = fStart->WideIntValue();
+    s.fEndFrame = fEnd->WideIntValue();
     ExportEndAtAnimationEnd = s.fEndFrame == fDefaultEnd;
     const int32_t position = fFormatMenu->FirstChecked() + ExportWriterCount() + 1;
     gPrefs.preferredFormat = position;
@@ -154,22 +155,23 @@ void AnimDlog::ExchangeData(bool apply)
 bool AnimDlog::OnValidate()
 {
     bool valid = true;
-    const int32_t start = fStart->IntValue();
+    // Up to the last frame a document's range may reach.
+    const int32_t start = fStart->WideIntValue();
     if (start < 0) {
         fStart->SetValue(0);
         valid = false;
-    } else if (start >= 1000001) {
-        fStart->SetValue(1000000);
+    } else if (start > kMaxDocumentFrame) {
+        fStart->SetValue(kMaxDocumentFrame);
         valid = false;
     }
-    const int32_t startAgain = fStart->IntValue();
-    const int32_t end = fEnd->IntValue();
+    const int32_t startAgain = fStart->WideIntValue();
+    const int32_t end = fEnd->WideIntValue();
     if (end < startAgain) {
         fEnd->SetValue(startAgain);
         return false;
     }
-    if (end >= 1000001) {
-        fEnd->SetValue(1000000);
+    if (end > kMaxDocumentFrame) {
+        fEnd->SetValue(kMaxDocumentFrame);
         return false;
     }
     return valid;

@@ -13,6 +13,7 @@
 #include "export_run.h"
 #include "export_windows.h"
 #include "file_dialogs.h"
+#include "frame_limits.h"
 #include "follow_flags.h"
 #include "image_format_registry.h"
 #include "interface_colors.h"
@@ -252,14 +253,15 @@ void BatchWnd::ExchangeData(bool store)
     fEndField->Enable(true);
     RenderSettings& s = Target();
     if (store) {
-        int32_t start = fStartField->IntValue();
-        int32_t end = fEndField->IntValue();
-        const int32_t clampedStart = std::clamp(start, 0, 1000000);
+        // Up to the last frame a document's range may reach.
+        int32_t start = fStartField->WideIntValue();
+        int32_t end = fEndField->WideIntValue();
+        const int32_t clampedStart = std::clamp(start, 0, kMaxDocumentFrame);
         if (clampedStart != start) {
             start = clampedStart;
             fStartField->SetValue(start);
         }
-        const int32_t clampedEnd = std::clamp(end, start, 1000000);
+        const int32_t clampedEnd = std::clamp(end, start, kMaxDocumentFrame);
         if (clampedEnd != end) {
             end = clampedEnd;
             fEndField->SetValue(end);

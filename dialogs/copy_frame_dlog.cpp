@@ -3,6 +3,7 @@
 
 #include "dialog_ids.h"
 #include "edit_dialogs.h"
+#include "frame_limits.h"
 #include "qv_alert.h"
 #include "qv_app.h"
 #include "qv_check_box.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-constexpr int32_t kMaxTarget = 1000000;
+// Any frame of a document's range.
+constexpr int32_t kMaxTarget = kMaxDocumentFrame;
 
 struct CopyTarget {
     int32_t docFrame;
@@ -72,7 +74,7 @@ void CopyFrameDlog::ExchangeData(bool apply)
     }
     if (!fDocument)
         return;
-    CopyTarget copy { fDocument->CurFrame(), fFrame->IntValue() };
+    CopyTarget copy { fDocument->CurFrame(), fFrame->WideIntValue() };
     if (fEntireDocument->Value()) {
         fDocument->PrepUndo(nullptr);
         fDocument->SetDirty();
@@ -90,7 +92,7 @@ void CopyFrameDlog::ExchangeData(bool apply)
 
 bool CopyFrameDlog::OnValidate()
 {
-    const int32_t target = fFrame->IntValue();
+    const int32_t target = fFrame->WideIntValue();
     if (target < 0 || target > kMaxTarget) {
         fFrame->SetValue(std::clamp(target, 0, kMaxTarget));
         return false;

@@ -55,7 +55,9 @@ void InstallDialogHooks()
 {
     gShellHooks.handleCommand = HandleCommand;
     gShellHooks.runLayerCommand = RunLayerCommand;
-    gRunLayerDlog = [](QV_Wnd* owner, VornDoc* document, VornLayer* layer) { RunLayerSettings(owner, document, layer); };
+    gRunLayerDlog = [](QV_Wnd* owner, VornDoc* document, VornLayer* layer, bool newLayer) {
+        RunLayerSettings(owner, document, layer, newLayer);
+    };
     InstallTimelineDialogs();
     gShellHooks.exportWindowsMayQuit = ExportWindowsMayQuit;
     gShellHooks.closeExtraWindows = CloseExtraWindows;

@@ -188,8 +188,9 @@ bool KeyRescale::Map(int32_t frame, int32_t& to) const
         to = frame + (newEnd - end);
         return true;
     }
-    const float ratio = float(newEnd - newStart + 1) / float(end - start + 1);
-    to = int32_t(std::round(float(frame - start + 1) * ratio + float(newStart - 1)));
+    // In double: a float's 24 bits would move keys far out in the document's range by whole frames.
+    const double ratio = double(newEnd - newStart + 1) / double(end - start + 1);
+    to = int32_t(std::round(double(frame - start + 1) * ratio + double(newStart - 1)));
     return true;
 }
 

@@ -640,10 +640,11 @@ void LayerDlog::ChooseFile(const char* title, int32_t message, const char* descr
     RunOpenFileDialog(title, this, fWindow, message, description, patterns);
 }
 
-bool RunLayerSettings(QV_Wnd* owner, VornDoc* document, VornLayer* layer)
+bool RunLayerSettings(QV_Wnd* owner, VornDoc* document, VornLayer* layer, bool newLayer)
 {
     if (!document || !layer)
         return false;
     auto* dialog = new LayerDlog(owner, document, layer);
+    dialog->fJoinsMakingStep = newLayer;
     return dialog->DoModal() == MSG_OK;
 }

@@ -234,6 +234,11 @@ public:
     int32_t fLoadMotionBlurAlphaStart;
     int32_t fLoadMotionBlurAlphaEnd;
     int32_t fLoadMotionBlurRadius;
+    // What OK stores joins the step that made the layer (whose undo takes the layer out), so
+    // that it keeps no step of its own.
+    bool fJoinsMakingStep = false;
+    // The masking button the layer's mode showed as.
+    int32_t fLoadMaskRadio = 0;
 
     QV_Path fHsvPath;
     QV_Path fScriptPath;
@@ -241,13 +246,14 @@ public:
     QV_Path fSwitchDataPath;
     QV_Path fAudioPath;
 
-    // The texts the kind pages' number fields showed when loaded. They show the layer's values
+    // The texts the number fields showed when loaded. They show the layer's values
     // rounded (whole pixels, four decimals): a field left as shown keeps the layer's own value.
     std::vector<std::pair<QV_TextControl*, QV_String>> fShownTexts;
 
 private:
     void RememberShownTexts();
     bool Edited(QV_TextControl* field) const;
+    bool ClampEdited(QV_TextControl* field, int32_t lo, int32_t hi) const;
     // The field's value when it was edited, otherwise the value kept.
     float EditedOr(QV_TextControl* field, float kept) const;
     void LoadGeneral();
@@ -270,4 +276,5 @@ private:
 };
 
 // Runs Layer Settings modally on the layer of the document; true when OK stored the settings.
-bool RunLayerSettings(QV_Wnd* owner, VornDoc* document, VornLayer* layer);
+// With newLayer (the layer made by the step right before) what OK stores joins that step.
+bool RunLayerSettings(QV_Wnd* owner, VornDoc* document, VornLayer* layer, bool newLayer = false);

@@ -8,6 +8,7 @@
 #include "bonelayer.h"
 #include "command_ids.h"
 #include "dialog_ids.h"
+#include "field_ranges.h"
 #include "file_kinds.h"
 #include "grouplayer.h"
 #include "image_format_registry.h"
@@ -107,12 +108,16 @@ void LayerDlog::ExchangeData(bool apply)
 
     // OK with nothing edited leaves no undo step and no modified mark.
     const VornDoc::EditMark mark = fDocument->MarkEdit();
-    fDocument->PrepUndo(fLayer);
+    if (!fJoinsMakingStep)
+        fDocument->PrepUndo(fLayer);
     const int32_t F = fLayer->CurFrame();
     fLayer->SetName(fName->Value());
     fLayer->SetRenderOnly(fHideInEditView->Value());
     fLayer->SetEditOnly(fDontRender->Value());
-    fLayer->SetAnimatedLayerEffects(fAnimatedEffects->Value());
+    // Switching the animation off bakes the effects at this frame: only a switch does, never an
+    // OK that left the box as it was.
+    if (fAnimatedEffects->Value() != fLayer->HasAnimatedLayerEffects())
+        fLayer->SetAnimatedLayerEffects(fAnimatedEffects->Value());
     const int32_t E = fLayer->HasAnimatedLayerEffects() ? F : 0;
     StoreGeneral(F, E);
     StoreEffects(E);
@@ -181,9 +186,13 @@ void LayerDlog::LoadEffects()
     fLoadShadowOffset = Pixels(l->fShadowOffset.GetValue(F), H);
     fLoadShadowBlur = Pixels(l->fShadowBlur.GetValue(F), H);
     fLoadShadowExpansion = Pixels(l->fShadowExpansion.GetValue(F), H);
+    // What the fields show is what counts as left alone: a value beyond them stays in the layer
+    // unless the group is edited.
+    fLoadShadowBlur = std::clamp(fLoadShadowBlur, 0, 256);
+    fLoadShadowExpansion = std::clamp(fLoadShadowExpansion, 0, 30);
     fShadowOffset->SetValue(fLoadShadowOffset);
-    fShadowBlur->SetValue(std::clamp(fLoadShadowBlur, 0, 256));
-    fShadowExpansion->SetValue(std::clamp(fLoadShadowExpansion, 0, 30));
+    fShadowBlur->SetValue(fLoadShadowBlur);
+    fShadowExpansion->SetValue(fLoadShadowExpansion);
     fLoadShadowColor = l->fShadowColor.GetValue(F).AsColorStruct();
     fShadowColor->SetValue(fLoadShadowColor);
     PostMessage(LD_SHADOW_ON);
@@ -195,9 +204,11 @@ void LayerDlog::LoadEffects()
     fLoadShadingOffset = Pixels(l->fShadingOffset.GetValue(F), H);
     fLoadShadingBlur = Pixels(l->fShadingBlur.GetValue(F), H);
     fLoadShadingContraction = Pixels(l->fShadingContraction.GetValue(F), H);
+    fLoadShadingBlur = std::clamp(fLoadShadingBlur, 0, 256);
+    fLoadShadingContraction = std::clamp(fLoadShadingContraction, 0, 30);
     fShadingOffset->SetValue(fLoadShadingOffset);
-    fShadingBlur->SetValue(std::clamp(fLoadShadingBlur, 0, 256));
-    fShadingContraction->SetValue(std::clamp(fLoadShadingContraction, 0, 30));
+    fShadingBlur->SetValue(fLoadShadingBlur);
+    fShadingContraction->SetValue(fLoadShadingContraction);
     fLoadShadingColor = l->fShadingColor.GetValue(F).AsColorStruct();
     fShadingColor->SetValue(fLoadShadingColor);
     PostMessage(LD_SHADING_ON);
@@ -227,6 +238,7 @@ void LayerDlog::LoadEffects()
             shown = i;
     }
     fMaskModes[shown]->SetValue(true);
+    fLoadMaskRadio = shown;
     if (fExcludeStrokes)
         fExcludeStrokes->SetValue(static_cast<MeshLayer*>(l)->fExcludeLinesFromMask);
     PostMessage(LD_MASKING);
@@ -309,7 +321,10 @@ void LayerDlog::RememberShownTexts()
 {
     fShownTexts.clear();
     for (QV_TextControl* field : { fNoiseOffset, fNoiseScale, fMovieFps, fSourceWidth, fSourceHeight, fSourceDepth,
-             fVelocity, fVelocitySpread, fDamping, fSpread, fRate, fEdgeOffset }) {
+             fVelocity, fVelocitySpread, fDamping, fSpread, fRate, fEdgeOffset, fBlur, fAutoShading, fOpacity,
+             fShadowOffset, fShadingOffset, fShadowBlur, fShadingBlur, fShadowExpansion, fShadingContraction,
+             fMotionBlurFrames, fMotionBlurSkip, fMotionBlurAlphaStart, fMotionBlurAlphaEnd, fMotionBlurRadius,
+             fLineCount, fAudioLevel }) {
         if (field)
             fShownTexts.emplace_back(field, field->fText);
     }
@@ -368,37 +383,44 @@ void LayerDlog::LoadParticlesPage(ParticleLayer* particles)
 
 // ---- Validation ----
 
+// A field left as it opened holds what the layer holds, which is kept as it is even where it lies
+// beyond what may be typed: only what was typed is clamped.
+bool LayerDlog::ClampEdited(QV_TextControl* field, int32_t lo, int32_t hi) const
+{
+    return !field || !Edited(field) || ClampField(field, lo, hi);
+}
+
 bool LayerDlog::OnValidate()
 {
     bool ok = true;
-    ok &= ClampField(fBlur, 0, 256);
-    ok &= ClampField(fAutoShading, 0, 256);
-    ok &= ClampField(fOpacity, 0, 100);
-    ok &= ClampField(fShadowOffset, 0, 1024);
-    ok &= ClampField(fShadingOffset, 0, 1024);
-    ok &= ClampField(fShadowBlur, 0, 256);
-    ok &= ClampField(fShadingBlur, 0, 256);
-    ok &= ClampField(fShadowExpansion, 0, 30);
-    ok &= ClampField(fShadingContraction, 0, 30);
-    ok &= ClampField(fMotionBlurFrames, 1, 1024);
-    ok &= ClampField(fMotionBlurSkip, 1, 1024);
-    ok &= ClampField(fMotionBlurAlphaStart, 0, 100);
-    ok &= ClampField(fMotionBlurAlphaEnd, 0, 100);
-    ok &= ClampField(fMotionBlurRadius, 0, 256);
+    ok &= ClampEdited(fBlur, 0, 256);
+    ok &= ClampEdited(fAutoShading, 0, 256);
+    ok &= ClampEdited(fOpacity, 0, 100);
+    ok &= ClampEdited(fShadowOffset, 0, 1024);
+    ok &= ClampEdited(fShadingOffset, 0, 1024);
+    ok &= ClampEdited(fShadowBlur, 0, 256);
+    ok &= ClampEdited(fShadingBlur, 0, 256);
+    ok &= ClampEdited(fShadowExpansion, 0, 30);
+    ok &= ClampEdited(fShadingContraction, 0, 30);
+    ok &= ClampEdited(fMotionBlurFrames, 1, 1024);
+    ok &= ClampEdited(fMotionBlurSkip, 1, 1024);
+    ok &= ClampEdited(fMotionBlurAlphaStart, 0, 100);
+    ok &= ClampEdited(fMotionBlurAlphaEnd, 0, 100);
+    ok &= ClampEdited(fMotionBlurRadius, 0, 256);
     if (fVectorsPage) {
         // The preview reads these fields on its own timer: it rests while they change.
         const bool running = fNoisePreview->fRunning;
         fNoisePreview->StopAnimation();
-        ok &= ClampField(fNoiseOffset, 1, 1024);
-        ok &= ClampField(fNoiseScale, 1, 1024);
-        ok &= ClampField(fLineCount, 1, 16);
+        ok &= ClampEdited(fNoiseOffset, 1, 1024);
+        ok &= ClampEdited(fNoiseScale, 1, 1024);
+        ok &= ClampEdited(fLineCount, 1, 16);
         if (running)
             fNoisePreview->StartAnimation();
     }
     if (fEdgeOffset)
-        ok &= QV_Dialog::ValidateFloat(fEdgeOffset, 0.0f, 1.0f);
+        ok &= !Edited(fEdgeOffset) || QV_Dialog::ValidateFloat(fEdgeOffset, 0.0f, 1.0f);
     if (fAudioLevel)
-        ok &= QV_Dialog::ValidateFloat(fAudioLevel, -1000.0f, 1000.0f);
+        ok &= !Edited(fAudioLevel) || QV_Dialog::ValidateFloat(fAudioLevel, -1000.0f, 1000.0f);
     return ok;
 }
 
@@ -511,7 +533,10 @@ void LayerDlog::StoreEffects(int32_t E)
             break;
         }
     }
-    l->SetMaskingMode(mode);
+    // A mode no button offers shows as the first; left there, the layer keeps its own where a
+    // file may hold it.
+    if (!Checked(fMaskModes[fLoadMaskRadio]) || !IsInRange(RangedField::kMaskingMode, l->MaskingMode()))
+        l->SetMaskingMode(mode);
     if (fExcludeStrokes)
         static_cast<MeshLayer*>(l)->fExcludeLinesFromMask = fExcludeStrokes->Value();
 }
@@ -529,7 +554,8 @@ void LayerDlog::StoreKindPages(int32_t F)
             mesh->fNoiseAmp = float(fNoiseOffset->IntValue()) / H;
         if (Edited(fNoiseScale))
             mesh->fNoiseScale = float(fNoiseScale->IntValue()) / H;
-        mesh->fExtraLines = fLineCount->IntValue() - 1;
+        if (Edited(fLineCount))
+            mesh->fExtraLines = fLineCount->IntValue() - 1;
         mesh->fGapFilling = fGapFilling->Value();
         fNoisePreview->StopAnimation();
     }
@@ -538,9 +564,10 @@ void LayerDlog::StoreKindPages(int32_t F)
         group->fDepthSort = fSortByDepth->Value();
         group->FullDepthSort(fDocument);
         group->fDistanceSort = fSortByDistance->Value();
-        group->fAnimatedLayerOrder = fAnimatedOrder->Value();
-        if (!group->fAnimatedLayerOrder)
+        // Switching the order's animation off clears its keys; a box left as it was keeps them.
+        if (group->fAnimatedLayerOrder && !fAnimatedOrder->Value())
             group->fLayerOrdering.Clear();
+        group->fAnimatedLayerOrder = fAnimatedOrder->Value();
     }
     if (fBonesPage) {
         int32_t& mode = static_cast<BoneLayer*>(fLayer)->fSkeleton.fBindingMode;

@@ -4,6 +4,7 @@
 
 #include "dialog_ids.h"
 #include "edit_dialogs.h"
+#include "frame_limits.h"
 #include "qv_alert.h"
 #include "qv_app.h"
 #include "qv_check_box.h"
@@ -16,7 +17,8 @@
 
 namespace {
 
-constexpr int32_t kMaxFrame = 1000000;
+// As far as a document's frames reach, so that keys anywhere in a document's range can be scaled.
+constexpr int32_t kMaxFrame = kMaxDocumentFrame;
 
 struct RescaleRun {
     KeyRescale rescale;
@@ -114,7 +116,7 @@ void ScaleKeysDlog::ExchangeData(bool apply)
     }
     if (!fDocument)
         return;
-    RescaleRun run { { fStart->IntValue(), fEnd->IntValue(), fNewStart->IntValue(), fNewEnd->IntValue() } };
+    RescaleRun run { { fStart->WideIntValue(), fEnd->WideIntValue(), fNewStart->WideIntValue(), fNewEnd->WideIntValue() } };
     if (fEntireDocument->Value()) {
         fDocument->PrepUndo(nullptr);
         fDocument->SetDirty();
@@ -135,18 +137,20 @@ bool ScaleKeysDlog::OnValidate()
     // Without keys the duration is 0, and a start corrected to it would be corrected back to 1
     // at every OK.
     const int32_t duration = std::max(Duration(), 1);
-    const int32_t start = fStart->IntValue();
+    const int32_t start = fStart->WideIntValue();
     if (start < 1)
         return Correct(fStart, 1);
     if (start > duration)
         return Correct(fStart, duration);
-    const int32_t end = fEnd->IntValue();
+    const int32_t end = fEnd->WideIntValue();
     if (end < start + 1)
         return Correct(fEnd, start + 1);
     if (end > kMaxFrame)
         return Correct(fEnd, kMaxFrame);
-    const int32_t newStart = fNewStart->IntValue();
-    const int32_t newEnd = fNewEnd->IntValue();
+    const int32_t newStart = fNewStart->WideIntValue();
+    const int32_t newEnd = fNewEnd->WideIntValue();
+    if (newStart < -kMaxFrame || newStart > kMaxFrame - 1)
+        return Correct(fNewStart, std::clamp(newStart, -kMaxFrame, kMaxFrame - 1));
     if (newEnd < newStart + 1)
         return Correct(fNewEnd, newStart + 1);
     if (newEnd > kMaxFrame)

@@ -682,15 +682,22 @@ void LayerView::Drop()
         return;
     }
     DropStep step;
-    // The lists the layers leave and join are put in drawing order once, after the last move.
-    const VornDoc::SortHold sorting(fDoc);
-    for (int32_t n = 0; n < moved.fCount; n++) {
-        auto* layer = static_cast<VornLayer*>(moved.fItems[above ? moved.fCount - 1 - n : n]);
-        if (!Droppable(layer, target))
-            break;
-        TakeDropStep(step, layer);
-        DropOne(layer, target, above, atBottom);
-        fDoc->SetDirty();
+    bool dropped = false;
+    {
+        // The lists the layers leave and join are put in drawing order once, after the last move;
+        // until then they are not read: the panels and views hear of the drop after it.
+        const VornDoc::SortHold sorting(fDoc);
+        for (int32_t n = 0; n < moved.fCount; n++) {
+            auto* layer = static_cast<VornLayer*>(moved.fItems[above ? moved.fCount - 1 - n : n]);
+            if (!Droppable(layer, target))
+                break;
+            TakeDropStep(step, layer);
+            DropOne(layer, target, above, atBottom);
+            fDoc->SetDirty();
+            dropped = true;
+        }
+    }
+    if (dropped) {
         Post(MSG_REFRESH_PANELS);
         Post(MSG_UPDATE_CONTROLS);
     }

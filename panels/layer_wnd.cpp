@@ -50,9 +50,12 @@
 #include "vorndoc.h"
 #include "vornlayer.h"
 
-void (*gRunLayerDlog)(QV_Wnd* owner, VornDoc* document, VornLayer* layer) = nullptr;
+void (*gRunLayerDlog)(QV_Wnd* owner, VornDoc* document, VornLayer* layer, bool newLayer) = nullptr;
 
 namespace {
+
+// Of CMD_LAYER_SETTINGS: the layer was made by the step right before.
+constexpr const char* kNewLayerEntry = "new layer";
 
 int32_t WarningAlert(QV_Wnd* owner, const char* line1, const char* line2, const char* button1, const char* button2)
 {
@@ -363,10 +366,13 @@ void LayerWnd::HandleEdit(QV_Message* message)
     case CMD_DELETE_LAYER:
         DeleteLayer();
         return;
-    case CMD_LAYER_SETTINGS:
+    case CMD_LAYER_SETTINGS: {
+        bool newLayer = false;
+        message->FindBool(kNewLayerEntry, newLayer);
         if (fDocument && fDocument->GetSelectedLayer() && gRunLayerDlog)
-            gRunLayerDlog(Window(), fDocument, fDocument->GetSelectedLayer());
+            gRunLayerDlog(Window(), fDocument, fDocument->GetSelectedLayer(), newLayer);
         return;
+    }
     case CMD_TOGGLE_PARTICLES:
         ToggleParticles();
         return;
@@ -513,8 +519,12 @@ VornLayer* LayerWnd::NewLayer(int32_t command, const char* path)
     doc->SetDirty();
     TreeNotice(MSG_REFRESH_PANELS);
     TreeNotice(MSG_DOCUMENT_CHANGED);
-    if (command == CMD_NEW_NOTE_LAYER)
-        PostMessage(CMD_LAYER_SETTINGS);
+    if (command == CMD_NEW_NOTE_LAYER) {
+        // The text typed for a new note is part of making it: one step undoes both.
+        QV_Message settings(CMD_LAYER_SETTINGS);
+        settings.AddBool(kNewLayerEntry, true);
+        DispatchMessage(&settings);
+    }
     return layer;
 }
 

@@ -14,7 +14,9 @@ class VornLayer;
 
 // The Layer Settings dialog for a layer of the document, run modally over the owner window.
 // The dialogs library sets it; while it is null the panel's Settings button does nothing.
-extern void (*gRunLayerDlog)(QV_Wnd* owner, VornDoc* document, VornLayer* layer);
+// newLayer: the layer was made by the step right before, which what its OK stores joins (one
+// undo takes out the layer with its settings).
+extern void (*gRunLayerDlog)(QV_Wnd* owner, VornDoc* document, VornLayer* layer, bool newLayer);
 
 // The Layers panel: New, Duplicate, Delete and Settings buttons above the layer tree. It makes,
 // copies and deletes layers and passes what changed on to the main window.

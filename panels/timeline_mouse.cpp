@@ -5,6 +5,7 @@
 #include "app_prefs.h"
 #include "channelinfo.h"
 #include "command_ids.h"
+#include "frame_limits.h"
 #include "main_layer.h"
 #include "panel_ids.h"
 #include "qv_app.h"
@@ -34,7 +35,8 @@ int32_t TimelineWnd::FrameAtX(int32_t x)
     const QV_Rect r = RulerRect();
     const double frame = double(x - (r.left + fFrameWidth + 1)) / fFrameWidth + FirstVisibleFrame();
     const auto rounded = int32_t(frame < 0 ? -std::floor(-frame + 0.5) : std::floor(frame + 0.5));
-    return std::clamp(rounded, 0, 3000);
+    // As far as a document's frames reach: a range or key a document holds can be clicked.
+    return std::clamp(rounded, 0, kMaxDocumentFrame);
 }
 
 int32_t TimelineWnd::RowAtY(int32_t y)

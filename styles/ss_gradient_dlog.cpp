@@ -40,9 +40,9 @@ void SS_GradientDlog::ExchangeData(bool apply)
         fRadial->SetValue(fCopy.fRadial);
         return;
     }
-    fCopy.fAngle.SetValue(fFrame, fAngle->Value());
-    fCopy.fColor1.SetValue(fFrame, fColor1->Value());
-    fCopy.fColor2.SetValue(fFrame, fColor2->Value());
+    KeyIfChanged(fCopy.fAngle, fFrame, fAngle->Value());
+    KeyIfChanged(fCopy.fColor1, fFrame, fColor1->Value());
+    KeyIfChanged(fCopy.fColor2, fFrame, fColor2->Value());
     fCopy.fRadial = fRadial->Value();
 }
 

@@ -39,9 +39,9 @@ void SS_HaloDlog::ExchangeData(bool apply)
         return;
     }
     const int32_t frame = ChannelKeyFrame(fCopy.fInsetRadius);
-    fCopy.fInsetRadius.SetValue(frame, FieldFraction(fInset, height, fCopy.fInsetRadius.value, INT32_MIN));
-    fCopy.fBlurRadius.SetValue(frame, FieldFraction(fBlur, height, fCopy.fBlurRadius.value, INT32_MIN));
-    fCopy.fHaloColor.SetValue(frame, fColor->Value());
+    KeyIfChanged(fCopy.fInsetRadius, frame, FieldFraction(fInset, height, fCopy.fInsetRadius.value, INT32_MIN));
+    KeyIfChanged(fCopy.fBlurRadius, frame, FieldFraction(fBlur, height, fCopy.fBlurRadius.value, INT32_MIN));
+    KeyIfChanged(fCopy.fHaloColor, frame, fColor->Value());
     fCopy.fHaloOnly = fHaloOnly->Value();
 }
 

@@ -44,10 +44,10 @@ void SS_ShadedDlog::ExchangeData(bool apply)
         return;
     }
     const int32_t frame = ChannelKeyFrame(fCopy.fLightAngle);
-    fCopy.fLightAngle.SetValue(frame, fAngle->Value());
-    fCopy.fOffset.SetValue(frame, FieldFraction(fOffset, height, fCopy.fOffset.value, 1));
-    fCopy.fBlur.SetValue(frame, FieldFraction(fBlur, height, fCopy.fBlur.value, INT32_MIN));
-    fCopy.fShadowColor.SetValue(frame, fColor->Value());
+    KeyIfChanged(fCopy.fLightAngle, frame, fAngle->Value());
+    KeyIfChanged(fCopy.fOffset, frame, FieldFraction(fOffset, height, fCopy.fOffset.value, 1));
+    KeyIfChanged(fCopy.fBlur, frame, FieldFraction(fBlur, height, fCopy.fBlur.value, INT32_MIN));
+    KeyIfChanged(fCopy.fShadowColor, frame, fColor->Value());
     fCopy.fShadowOnly = fShadowOnly->Value();
 }
 

@@ -27,7 +27,7 @@ void SS_SoftDlog::ExchangeData(bool apply)
         ShowPixels(fRadius, fCopy.fRadius.value, height, 0);
         return;
     }
-    fCopy.fRadius.SetValue(ChannelKeyFrame(fCopy.fRadius), FieldFraction(fRadius, height, fCopy.fRadius.value, 0));
+    KeyIfChanged(fCopy.fRadius, ChannelKeyFrame(fCopy.fRadius), FieldFraction(fRadius, height, fCopy.fRadius.value, 0));
 }
 
 bool SS_SoftDlog::OnValidate()

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "animchannel.h"
+#include "animcolor.h"
+#include "animval.h"
 #include "m_shapestyle.h"
 #include "qv_angle_widget.h"
 #include "qv_app.h"
@@ -78,6 +80,19 @@ float FieldFraction(QV_TextControl* field, float height, float kept, int32_t lea
     if (field->fText == shown)
         return kept;
     return field->FloatValue() / height;
+}
+
+void KeyIfChanged(AnimVal& channel, int32_t frame, float value)
+{
+    if (channel.GetValue(frame) != value)
+        channel.SetValue(frame, value);
+}
+
+void KeyIfChanged(AnimColor& channel, int32_t frame, rgb_color value)
+{
+    const rgb_color shown = channel.GetValue(frame).AsColorStruct();
+    if (shown.r != value.r || shown.g != value.g || shown.b != value.b || shown.a != value.a)
+        channel.SetValue(frame, value);
 }
 
 bool InRange(QV_TextControl* field, float low, float high, bool& valid)

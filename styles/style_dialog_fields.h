@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class AnimColor;
+class AnimVal;
 class M_ShapeStyle;
 class QV_AngleWidget;
 class QV_CheckBox;
@@ -30,6 +32,10 @@ void ShowPixels(QV_TextControl* field, float fraction, float height, int32_t lea
 // The field's pixels as a fraction of the height; kept, as it was, while the field still shows
 // it as ShowPixels did with least (whole pixels would round a value nobody edited).
 float FieldFraction(QV_TextControl* field, float height, float kept, int32_t least);
+// Keys the value at the frame only where the channel shows another there: OK on a field left as
+// it was adds no key between two keys.
+void KeyIfChanged(AnimVal& channel, int32_t frame, float value);
+void KeyIfChanged(AnimColor& channel, int32_t frame, rgb_color value);
 // Whether the field holds a number in low..high (put right with a beep when not), and-ed into
 // valid: every range is checked, so that each field is put right in one pass.
 bool InRange(QV_TextControl* field, float low, float high, bool& valid);

@@ -122,6 +122,13 @@ int32_t QV_TextControl::IntValue() const
     return int32_t(std::clamp(value, -1000000LL, 1000000LL));
 }
 
+int32_t QV_TextControl::WideIntValue() const
+{
+    // strtoll, unlike a scan, gives the nearer end for digits beyond 64 bits.
+    const long long value = std::strtoll(fText.CString(), nullptr, 10);
+    return int32_t(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
 float QV_TextControl::FloatValue() const
 {
     float value = 0;

@@ -32,6 +32,9 @@ public:
     void SetValue(float value);
     const char* Value() const { return fText.CString(); }
     int32_t IntValue() const;
+    // The whole number typed, within 32 bits (beyond, the nearer end), where IntValue's own
+    // reach is too short: a field that clamps to a wider range reads a number past it as past it.
+    int32_t WideIntValue() const;
     float FloatValue() const;
     void SetWheelInc(float increment) { fWheelInc = increment; }
     void SetConstantMessages(bool on) { fConstantMessages = on; }

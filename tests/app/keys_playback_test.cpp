@@ -499,7 +499,8 @@ TEST_F(KeysAndPlayback, FrameFieldsClampWhatIsTyped)
     struct Case {
         const char* text;
         int32_t frame;
-    } cases[] = { { "5000", 3000 }, { "-4", 0 }, { "17", 17 }, { "junk", 0 } };
+    } cases[] = { { "4999", 4999 }, { "2000000", 2000000 }, { "100000000", 100000000 }, { "100000001", 100000000 },
+        { "-4", 0 }, { "17", 17 }, { "junk", 0 } };
     for (const Case& c : cases) {
         fLayer->fFrameField->SetValue(c.text);
         Send(CMD_FRAME_FIELD);

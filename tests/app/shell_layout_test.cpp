@@ -168,20 +168,69 @@ TEST(ProjectSettings, PresetsAndLimits)
 
     ProjectValues fine { 640, 480, 24.0f, 1, 240 };
     EXPECT_TRUE(ValidateProjectValues(fine));
-    ProjectValues narrow { 5, 480, 24.0f, 1, 240 };
+    // Whatever a document file holds passes as it is: the sides 1 to 16384, the range from
+    // -100000000 to 100000000 (its end 0 or from its start on), the rate 1 to 120.
+    for (const ProjectValues held : { ProjectValues { 1920, 1080, 24.0f, 0, 5000 }, ProjectValues { 1, 1, 1.0f, 0, 0 },
+             ProjectValues { 16384, 16384, 120.0f, 100000000, 100000000 },
+             ProjectValues { 640, 480, 24.0f, -100000000, -5 } }) {
+        ProjectValues kept = held;
+        EXPECT_TRUE(ValidateProjectValues(kept)) << held.width << " x " << held.height << ", " << held.start << " to "
+                                                 << held.end;
+    }
+    ProjectValues narrow { 0, 480, 24.0f, 1, 240 };
     EXPECT_FALSE(ValidateProjectValues(narrow));
-    EXPECT_EQ(narrow.width, 8);
+    EXPECT_EQ(narrow.width, 1);
     // A second OK applies the clamped values.
     EXPECT_TRUE(ValidateProjectValues(narrow));
-    ProjectValues wild { 2000, 2000, 0.0f, 5000, 10 };
+    ProjectValues wild { 20000, 17000, 0.0f, 100000001, 10 };
     EXPECT_FALSE(ValidateProjectValues(wild));
-    EXPECT_EQ(wild.width, 788);
-    EXPECT_EQ(wild.height, 768);
-    EXPECT_EQ(wild.start, 3000);
-    EXPECT_EQ(wild.end, 3000);
+    EXPECT_EQ(wild.width, 16384);
+    EXPECT_EQ(wild.height, 16384);
+    EXPECT_EQ(wild.start, 100000000);
+    EXPECT_EQ(wild.end, 100000000);
     EXPECT_FLOAT_EQ(wild.fps, 1.0f);
     ProjectValues open { 640, 480, 24.0f, 50, 0 };
     EXPECT_TRUE(ValidateProjectValues(open));
+}
+
+// OK on the dialog as it opened keeps every value a document file may hold, each at its edge of
+// the reader's ranges too.
+TEST(ProjectSettings, AnUntouchedOkKeepsWhatTheDocumentHolds)
+{
+    const struct {
+        int32_t width, height, start, end;
+        float stereo;
+    } kDocuments[] = { { 1920, 1080, 0, 5000, -1.0f }, { 1, 1, -100000000, 0, 0.25f },
+        { 16384, 16384, 100000000, 100000000, -1.0f }, { 640, 480, -40, -5, 0.5f } };
+    for (const auto& held : kDocuments) {
+        SCOPED_TRACE(std::to_string(held.width) + " x " + std::to_string(held.height) + ", "
+            + std::to_string(held.start) + " to " + std::to_string(held.end));
+        VornDoc doc;
+        ASSERT_TRUE(doc.SetShape(held.width, held.height));
+        doc.SetStartFrame(held.start);
+        doc.SetEndFrame(held.end);
+        doc.fStereoSeparation = held.stereo;
+        ProjDlog dialog(&doc, nullptr);
+        dialog.ExchangeData(false);
+        EXPECT_TRUE(dialog.OnValidate());
+        dialog.ExchangeData(true);
+        EXPECT_EQ(doc.Width(), held.width);
+        EXPECT_EQ(doc.Height(), held.height);
+        EXPECT_EQ(doc.StartFrame(), held.start);
+        EXPECT_EQ(doc.fEndFrame, held.end);
+        EXPECT_EQ(doc.fStereoSeparation, held.stereo);
+    }
+    // Another size sets the separation back to the automatic one.
+    VornDoc doc;
+    ASSERT_TRUE(doc.SetShape(640, 480));
+    doc.fStereoSeparation = 0.5f;
+    ProjDlog dialog(&doc, nullptr);
+    dialog.ExchangeData(false);
+    dialog.fWidth->SetValue("1920");
+    ASSERT_TRUE(dialog.OnValidate());
+    dialog.ExchangeData(true);
+    EXPECT_EQ(doc.Width(), 1920);
+    EXPECT_EQ(doc.fStereoSeparation, -1.0f);
 }
 
 // The rate field shows four decimals at most: OK with the field as it was shown keeps the

@@ -133,13 +133,17 @@ TEST_F(AnimDlogTest, ValidationClampsBeepsAndStaysOpen)
     EXPECT_EQ(gBeeps, 1);
     EXPECT_EQ(dialog.fEnd->IntValue(), 5);
 
-    // The reading of a field stops at a million, which passes and is stored.
+    // The range reaches as far as a document's: an end it holds is stored as it is, one beyond
+    // is clamped and the dialog stays.
     dialog.fStart->SetValue(int32_t(1));
     dialog.fEnd->SetValue("2000000");
     EXPECT_TRUE(dialog.OnValidate());
     dialog.ExchangeData(true);
-    EXPECT_EQ(settings.fEndFrame, 1000000);
-    EXPECT_EQ(ExportSettingsTemplate().fEndFrame, 1000000);
+    EXPECT_EQ(settings.fEndFrame, 2000000);
+    EXPECT_EQ(ExportSettingsTemplate().fEndFrame, 2000000);
+    dialog.fEnd->SetValue("100000001");
+    EXPECT_FALSE(dialog.OnValidate());
+    EXPECT_EQ(dialog.fEnd->WideIntValue(), 100000000);
 }
 
 TEST_F(AnimDlogTest, EndFollowsTheKeysAndTheTemplateIsKeptPerDocument)

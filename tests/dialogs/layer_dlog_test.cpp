@@ -284,9 +284,42 @@ TEST_F(LayerDlogTest, AShadowColourAloneKeysTheWholeShadowGroup)
     EXPECT_EQ(layer->fShadowColor.GetValue(7).AsColorStruct().r, 200);
 }
 
-// A blur beyond the field's range shows clamped; the shown value then differs from what the layer
-// holds, so OK writes the group even though the user changed nothing.
-TEST_F(LayerDlogTest, AShadowBlurBeyondTheRangeLoadsClampedAndIsWrittenBack)
+// OK on the dialog as it opened keeps what the layer holds: opacity keyed while the effects'
+// animation is off (a file or a script may hold that), a group's order keys with their animation
+// off, and a line noise below the field's range, which passes as it is.
+TEST_F(LayerDlogTest, AnUntouchedOkKeepsWhatTheLayerHolds)
+{
+    auto* layer = Add(new MeshLayer, "Keyed");
+    layer->SetAnimatedLayerEffects(false);
+    layer->fAlpha.SetValue(0, 1.0f);
+    layer->fAlpha.SetValue(48, 0.5f);
+    layer->fNoiseAmp = 0;
+    Open(layer);
+    Ok();
+    ASSERT_EQ(layer->fAlpha.CountKeys(), 2);
+    EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(48), 0.5f);
+    EXPECT_EQ(layer->fNoiseAmp, 0.0f);
+    EXPECT_FALSE(layer->HasAnimatedLayerEffects());
+
+    auto* group = static_cast<GroupLayer*>(Add(new GroupLayer, "Ordered"));
+    group->fLayerOrdering.SetValue(0, QV_String("0"));
+    group->fAnimatedLayerOrder = false;
+    Open(group);
+    Ok();
+    EXPECT_EQ(group->fLayerOrdering.CountKeys(), 1);
+
+    // Switching the animation off is what bakes the effects, at the frame shown.
+    layer->SetAnimatedLayerEffects(true);
+    TestDlog& dialog = Open(layer, 48);
+    dialog.fAnimatedEffects->SetValue(false);
+    Ok();
+    EXPECT_EQ(layer->fAlpha.CountKeys(), 1);
+    EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(0), 0.5f);
+}
+
+// A blur beyond the field's range shows clamped. Left so, OK keeps what the layer holds; an edit
+// elsewhere in the shadow writes the group as the fields show it.
+TEST_F(LayerDlogTest, AShadowBlurBeyondTheRangeLoadsClampedAndIsKeptUntilTheShadowIsEdited)
 {
     auto* layer = Add(new MeshLayer, "Hero");
     layer->fShadowBlur.SetValue(0, 300.0f / 480.0f);
@@ -294,6 +327,12 @@ TEST_F(LayerDlogTest, AShadowBlurBeyondTheRangeLoadsClampedAndIsWrittenBack)
     TestDlog& dialog = Open(layer);
     EXPECT_STREQ(dialog.fShadowBlur->Value(), "256");
     EXPECT_STREQ(dialog.fShadowExpansion->Value(), "30");
+    Ok();
+    EXPECT_NEAR(layer->fShadowBlur.GetValue(0) * 480.0f, 300.0f, 1e-3f);
+    EXPECT_NEAR(layer->fShadowExpansion.GetValue(0) * 480.0f, 40.0f, 1e-3f);
+
+    TestDlog& again = Open(layer);
+    again.fShadowOffset->SetValue(int32_t(12));
     Ok();
     EXPECT_NEAR(layer->fShadowBlur.GetValue(0) * 480.0f, 256.0f, 1e-3f);
     EXPECT_NEAR(layer->fShadowExpansion.GetValue(0) * 480.0f, 30.0f, 1e-3f);
@@ -311,10 +350,12 @@ TEST_F(LayerDlogTest, MaskingModesLoadAndStoreThroughTheOfferedButtons)
         { MM_MASKED, 0, MM_MASKED, false },
         { MM_NOTMASKED, 1, MM_NOTMASKED, false },
         { MM_ADD_MASK, 2, MM_ADD_MASK, true },
-        { MM_SUB_MASK, 0, MM_MASKED, false }, // not offered: shown and stored as masked
+        // Not offered: shown as masked, and kept as it is unless another button is chosen.
+        { MM_SUB_MASK, 0, MM_SUB_MASK, false },
         { MM_ADD_MASK_INVIS, 3, MM_ADD_MASK_INVIS, true },
         { MM_SUB_MASK_INVIS, 4, MM_SUB_MASK_INVIS, false },
         { MM_CLEAR_ADD_MASK, 5, MM_CLEAR_ADD_MASK, true },
+        // No mode a file may hold: stored as masked.
         { 77, 0, MM_MASKED, false },
     };
     for (const Case& c : cases) {

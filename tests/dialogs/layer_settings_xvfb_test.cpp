@@ -1,9 +1,11 @@
 // Layer Settings as a person meets it: the layer_settings utility on a document made here, under
 // a private X server, typed into and clicked with xdotool, and the document OK saved read back.
+#include <algorithm>
 #include <filesystem>
 
 #include "../lib_vorn/tools/read_document.h"
 #include "../toolkit/demo_session.h"
+#include "masking_modes.h"
 #include "meshlayer.h"
 #include "shape_style_factory.h"
 #include "vorndoc.h"
@@ -19,14 +21,20 @@ protected:
     // A document with one vector layer "Layer 1" at half opacity, its dialog on the screen.
     void Start()
     {
+        auto* layer = new MeshLayer;
+        layer->fAlpha.SetValue(0, 0.5f);
+        Start(layer);
+    }
+    // A document with that layer as "Layer 1", its dialog on the screen.
+    void Start(VornLayer* layer)
+    {
         RegisterShapeStyles();
         fIn = fRoot.File("in.txt");
         fOut = fRoot.File("out.txt");
         {
             VornDoc doc;
-            auto* layer = new MeshLayer;
+            ASSERT_TRUE(doc.SetShape(640, 480));
             layer->SetName("Layer 1");
-            layer->fAlpha.SetValue(0, 0.5f);
             doc.AddLayer(layer);
             doc.SetPath(fIn.c_str());
             ASSERT_EQ(doc.Save(nullptr), 0);
@@ -109,3 +117,59 @@ TEST_F(LayerSettingsSession, CancelWritesNothing)
     EXPECT_NE(Output().find("CANCEL"), std::string::npos) << Output();
     EXPECT_FALSE(std::filesystem::exists(fOut));
 }
+
+// Each row: a layer holding what a document file may hold but the dialog would not make of it as
+// it stands. OK on the dialog as it opened saves the document exactly as it was read.
+namespace {
+
+struct HeldLayer {
+    const char* what;
+    VornLayer* (*make)();
+};
+
+const HeldLayer kHeldLayers[] = {
+    { "opacity keyed, effects not animated",
+        [] {
+            auto* layer = new MeshLayer;
+            layer->SetAnimatedLayerEffects(false);
+            layer->fAlpha.SetValue(0, 1.0f);
+            layer->fAlpha.SetValue(48, 0.5f);
+            return static_cast<VornLayer*>(layer);
+        } },
+    { "a masking mode no button offers",
+        [] {
+            auto* layer = new MeshLayer;
+            layer->SetMaskingMode(MM_SUB_MASK);
+            return static_cast<VornLayer*>(layer);
+        } },
+    { "line noise of 0 pixels, below the field's 1",
+        [] {
+            auto* layer = new MeshLayer;
+            layer->fNoiseAmp = 0;
+            return static_cast<VornLayer*>(layer);
+        } },
+};
+
+class UntouchedLayerSettings : public LayerSettingsSession, public ::testing::WithParamInterface<int> { };
+
+} // namespace
+
+TEST_P(UntouchedLayerSettings, OkSavesTheLayerAsItWas)
+{
+    const HeldLayer& row = kHeldLayers[GetParam()];
+    SCOPED_TRACE(row.what);
+    Start(row.make());
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    ClickBox("ok");
+    std::unique_ptr<VornDoc> saved = Saved();
+    EXPECT_EQ(Count("beep"), 0) << Output();
+    // The header says when each was written.
+    const std::string in = fRoot.Get("in.txt");
+    const std::string out = fRoot.Get("out.txt");
+    EXPECT_EQ(out.substr(std::min(out.size(), out.find("### static values"))),
+        in.substr(std::min(in.size(), in.find("### static values"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(HeldLayers, UntouchedLayerSettings,
+    ::testing::Range(0, int(sizeof kHeldLayers / sizeof kHeldLayers[0])));

@@ -48,6 +48,12 @@ protected:
             kill(fPid, SIGKILL);
             waitpid(fPid, nullptr, 0);
         }
+        // The program never reports an index out of range for a fault of its own (its accessors
+        // say that to scripts that ask for what is not there): no scenario may meet one.
+        if (!IsSkipped()) {
+            const std::string lines = OutOfRangeLines();
+            EXPECT_TRUE(lines.empty()) << "the program printed script errors of its own making:\n" << lines;
+        }
         // For a developer looking into a failed scenario: its screenshots, files and output.
         if (const char* keep = std::getenv("CELVANE_KEEP_FAILED"); keep && HasFailure()) {
             std::error_code ignored;
@@ -426,6 +432,7 @@ protected:
         std::vector<std::string> env = { "DISPLAY=" + fServer.Display(), "HOME=" + fRoot.File("home"),
             "XDG_CONFIG_HOME=" + fRoot.File("config"), "TMPDIR=" + fRoot.File("tmp"), "SDL_VIDEODRIVER=x11",
             "SDL_AUDIODRIVER=dummy", "DBUS_SESSION_BUS_ADDRESS=disabled:", "CELVANE_INPUT_ECHO=" + fRoot.File("input.log"),
+            "CELVANE_CONSOLE_ECHO=" + fRoot.File("console.txt"),
             "LSAN_OPTIONS=suppressions=" + std::string(CELVANE_SOURCE_DIR)
                 + "/tests/app/lsan_suppressions.txt:print_suppressions=0" };
         env.insert(env.end(), fExtraEnv.begin(), fExtraEnv.end());
@@ -460,6 +467,17 @@ protected:
         ASSERT_TRUE(SpawnLogged(CELVANE_APP, args, envp.data(), fRoot.File("output.txt"), true, fPid));
     }
     std::string Output() const { return fRoot.Get("output.txt"); }
+    // The "- out of range" lines the program printed to its console so far.
+    std::string OutOfRangeLines() const
+    {
+        std::istringstream lines(fRoot.Get("console.txt"));
+        std::string found;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(" - out of range") != std::string::npos)
+                found += line + "\n";
+        }
+        return found;
+    }
 
     // Until a shown window has exactly this title.
     bool WaitForTitle(const std::string& title, int ms = kPatienceMs)

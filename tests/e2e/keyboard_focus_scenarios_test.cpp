@@ -77,6 +77,18 @@ TEST_F(KeyboardFocusScenarios, ANewNoteLayerTakesTypedTextWithoutAClick)
     const std::string text = fRoot.Get("noted.celv");
     EXPECT_NE(text.find("Meet at frame 12"), std::string::npos) << text.substr(0, 3000);
     EXPECT_EQ(text.find("Empty note."), std::string::npos);
+
+    // Making the note and typing its text are one step: one Ctrl+Z takes the note out (it never
+    // reads "Empty note." again), Ctrl+Shift+Z puts it back with its text.
+    const std::string noted = fRoot.File("noted.celv");
+    KeysTo("noted.celv - Celvane", "ctrl+z");
+    EXPECT_TRUE(SaveBy("noted.celv - Celvane", "ctrl+s", noted));
+    std::string undone = fRoot.Get("noted.celv");
+    EXPECT_EQ(undone.find("Empty note."), std::string::npos) << "the first Ctrl+Z put back the note's first text";
+    EXPECT_EQ(undone.find("Meet at frame 12"), std::string::npos) << "the first Ctrl+Z left the note";
+    KeysTo("noted.celv - Celvane", "ctrl+shift+z");
+    EXPECT_TRUE(SaveBy("noted.celv - Celvane", "ctrl+s", noted));
+    EXPECT_NE(fRoot.Get("noted.celv").find("Meet at frame 12"), std::string::npos);
     EXPECT_EQ(Quit("noted.celv - Celvane"), 0) << Output();
 }
 

@@ -193,7 +193,7 @@ TEST_F(KeysScenarios, PlayButtonAndPlayRange)
     EXPECT_EQ(Quit(kKeys), 0) << Output();
 }
 
-// The frame field clamps what is typed to 0 .. 3000; Step Forward and Jump To End move the frame.
+// The frame field takes every frame a document may reach, 0 .. 100000000, and clamps beyond; Step Forward and Jump To End move the frame.
 TEST_F(KeysScenarios, FrameFieldAndStepButtons)
 {
     ScreenBox window;
@@ -211,23 +211,23 @@ TEST_F(KeysScenarios, FrameFieldAndStepButtons)
     };
     const ScreenBox status { window.x + window.width - 200, window.y + 50, 195, 16 };
     const ScreenBox said { window.x + 5, window.y + 50, 400, 16 };
-    enter("3000");
+    enter("100000000");
     // The field shows the digits as they are typed: the status bar's frame tells the Return taken.
-    const std::string typed3000 = ShotWhen("typed3000", [&](const std::string& shot) {
+    const std::string typedLast = ShotWhen("typed-last", [&](const std::string& shot) {
         return BoxDiffers(atZero, shot, field) > 0 && BoxDiffers(atZero, shot, status) > 0;
     });
-    EXPECT_GT(BoxDiffers(atZero, typed3000, field), 0);
-    EXPECT_GT(BoxDiffers(atZero, typed3000, status), 0);
-    // 5000 shows as 3000 does, in the field and in the status bar's frame (once the Return is
-    // taken), and the status bar's left side says the frame was out of reach.
-    enter("5000");
-    const std::string typed5000 = ShotWhen("typed5000", [&](const std::string& shot) {
-        return BoxDiffers(typed3000, shot, field) == 0 && BoxDiffers(typed3000, shot, status) == 0
-            && BoxDiffers(typed3000, shot, said) > 0;
+    EXPECT_GT(BoxDiffers(atZero, typedLast, field), 0);
+    EXPECT_GT(BoxDiffers(atZero, typedLast, status), 0);
+    // One more shows as the last does, in the field and in the status bar's frame (once the
+    // Return is taken), and the status bar's left side says the frame was out of reach.
+    enter("100000001");
+    const std::string typedBeyond = ShotWhen("typed-beyond", [&](const std::string& shot) {
+        return BoxDiffers(typedLast, shot, field) == 0 && BoxDiffers(typedLast, shot, status) == 0
+            && BoxDiffers(typedLast, shot, said) > 0;
     });
-    EXPECT_EQ(BoxDiffers(typed3000, typed5000, field), 0);
-    EXPECT_EQ(BoxDiffers(typed3000, typed5000, status), 0);
-    EXPECT_GT(BoxDiffers(typed3000, typed5000, said), 0);
+    EXPECT_EQ(BoxDiffers(typedLast, typedBeyond, field), 0);
+    EXPECT_EQ(BoxDiffers(typedLast, typedBeyond, status), 0);
+    EXPECT_GT(BoxDiffers(typedLast, typedBeyond, said), 0);
     enter("-4");
     const std::string typedMinus
         = ShotWhen("typed-4", [&](const std::string& shot) { return BoxDiffers(atZero, shot, field) == 0; });

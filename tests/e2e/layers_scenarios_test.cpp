@@ -9,6 +9,7 @@
 #include "celvane_session.h"
 #include "grouplayer.h"
 #include "meshlayer.h"
+#include "red_square.h"
 #include "vorndoc.h"
 
 namespace {
@@ -557,4 +558,59 @@ TEST_F(LayersScenarios, GroupsNestingDeeperThanAFileHoldsAreRefusedAtTheDoor)
 
     EXPECT_EQ(Quit(title), 0) << "a question on quitting: " << Output();
     EXPECT_EQ(fRoot.Get("work/deep.celv"), written);
+}
+
+// A layer dragged into an open group and out again below it, as a person does it: the canvas
+// draws it throughout without the program printing a script error of its own (the session's end
+// checks the console too), and the file holds it back at the top level, under the group.
+TEST_F(LayersScenarios, ALayerDraggedIntoAGroupAndOutAgainDrawsWithoutAnError)
+{
+    const std::string path = fRoot.File("work/grouped.celv");
+    {
+        VornDoc doc;
+        doc.SetShape(320, 240);
+        auto* sheet = new MeshLayer;
+        sheet->SetName("Sheet");
+        doc.AddLayer(sheet);
+        doc.SetSelLayer(sheet);
+        AddRedSquare(doc, sheet, QV_Vector2 { -0.5f, -0.5f }, QV_Vector2 { 0.5f, 0.5f });
+        auto* box = new GroupLayer;
+        box->SetName("Box");
+        box->Expand(true);
+        doc.AddLayer(box);
+        doc.SetSelLayer(sheet);
+        doc.SetPath(path.c_str());
+        ASSERT_EQ(doc.Save(""), 0);
+    }
+    const std::string title = "grouped.celv - Celvane";
+    Start({ path });
+    ASSERT_TRUE(WaitForTitle(title)) << Output();
+    DismissMissingPictureAlerts();
+    std::string shot;
+    const ScreenBox frame = WaitForFrameGuide("grouped", shot);
+    ASSERT_GT(frame.width, 100) << "no frame guides on the canvas";
+    const ScreenBox canvas { frame.x + 4, frame.y + 4, frame.width - 8, frame.height - 8 };
+    const auto drawn = [&](const std::string& seen) { return CountColour(seen, canvas, "rgb(255,0,0)") > 1000; };
+    ASSERT_TRUE(drawn(ShotWhen("square", drawn))) << "the red square is not on the canvas";
+    FindPanel(title);
+    if (HasFatalFailure())
+        return;
+    // Rows: Box, then Sheet (selected). Sheet onto the lower half of Box's row: into the group,
+    // then from its row inside the group to below all rows: out of it.
+    ASSERT_EQ(WaitForSelectedRow(fFirst, "sheet"), fFirst);
+    Drag(fNameX, RowY(1), fNameX, fFirst + kRow - 4);
+    EXPECT_TRUE(drawn(ShotWhen("into", drawn)));
+    Drag(fNameX, RowY(1), fNameX, fFirst + 4 * kRow);
+    for (const char* name : { "out-1", "out-2", "out-3" })
+        EXPECT_TRUE(drawn(ShotWhen(name, drawn)));
+    EXPECT_EQ(OutOfRangeLines(), "");
+    KeysTo(title, "ctrl+s");
+    std::string text;
+    EXPECT_TRUE(WaitUntil([&] {
+        text = fRoot.Get("work/grouped.celv");
+        const size_t sheet = text.find("name \"Sheet\"");
+        const size_t box = text.find("name \"Box\"");
+        return sheet != std::string::npos && box != std::string::npos && sheet < box;
+    })) << text.substr(0, 3000);
+    EXPECT_EQ(Quit(title), 0) << Output();
 }

@@ -64,8 +64,10 @@ int32_t RecordAlert(QV_Wnd*, const char* line1, const char* line2, const char*, 
 int gSettingsOpened = 0;
 VornLayer* gSettingsLayer = nullptr;
 
-void RecordSettings(QV_Wnd*, VornDoc*, VornLayer* layer)
+bool gSettingsForNewLayer = false;
+void RecordSettings(QV_Wnd*, VornDoc*, VornLayer* layer, bool newLayer)
 {
+    gSettingsForNewLayer = newLayer;
     gSettingsOpened++;
     gSettingsLayer = layer;
 }
@@ -409,6 +411,11 @@ TEST_F(LayerPanelTest, ANoteLayerOpensItsSettings)
     VornLayer* note = panel->NewLayer(CMD_NEW_NOTE_LAYER, nullptr);
     EXPECT_EQ(gSettingsOpened, 1);
     EXPECT_EQ(gSettingsLayer, note);
+    // Its settings join the step that made it.
+    EXPECT_TRUE(gSettingsForNewLayer);
+    panel->PostMessage(CMD_LAYER_SETTINGS);
+    EXPECT_EQ(gSettingsOpened, 2);
+    EXPECT_FALSE(gSettingsForNewLayer);
 }
 
 TEST_F(LayerPanelTest, DeletingAsksFirstKeepsTheLastLayerAndIsOneStep)

@@ -1,6 +1,7 @@
 // The shaded effect's dialog as a person meets it: style_edit on a document made here, under a
 // private X server, typed into and clicked with xdotool, its preview read by ImageMagick, and the
 // document OK saved read back.
+#include <algorithm>
 #include <filesystem>
 
 #include "../lib_vorn/tools/read_document.h"
@@ -19,8 +20,9 @@ namespace {
 
 class StyleEditSession : public DemoSession {
 protected:
-    // A document with one vector layer "Shapes" whose only shape carries a shaded fill effect.
-    void Start()
+    // A document with one vector layer "Shapes" whose only shape carries a shaded fill effect;
+    // keyed, its offset and colour change from frame 0 to 24, and the dialog opens at frame 12.
+    void Start(bool keyed = false)
     {
         RegisterShapeStyles();
         fIn = fRoot.File("in.txt");
@@ -30,12 +32,23 @@ protected:
             MeshLayer* layer = NewLayer("Shapes");
             M_Shape* shape = AddRect(layer, -0.5f, -0.5f, 0.5f, 0.5f, rgb_color { 40, 120, 220, 255 },
                 rgb_color { 0, 0, 0, 255 }, 0);
-            shape->fMyStyle.fEffects[0] = new SS_Shaded;
+            auto* shaded = new SS_Shaded;
+            if (keyed) {
+                shaded->fOffset.SetValue(0, 0.02f);
+                shaded->fOffset.SetValue(24, 0.1f);
+                shaded->fShadowColor.SetValue(0, rgb_color { 0, 0, 0, 255 });
+                shaded->fShadowColor.SetValue(24, rgb_color { 200, 0, 0, 255 });
+            }
+            shape->fMyStyle.fEffects[0] = shaded;
             doc.AddLayer(layer);
+            doc.SetSelLayer(layer);
             doc.SetPath(fIn.c_str());
             ASSERT_EQ(doc.Save(nullptr), 0);
         }
-        StartProgram(CELVANE_STYLE_EDIT, { fIn, fOut, "--layer", "Shapes", "--shape", "0", "--slot", "0" }, "ready");
+        std::vector<std::string> args = { fIn, fOut, "--layer", "Shapes", "--shape", "0", "--slot", "0" };
+        if (keyed)
+            args.insert(args.end(), { "--frame", "12" });
+        StartProgram(CELVANE_STYLE_EDIT, args, "ready");
         if (HasFatalFailure() || IsSkipped())
             return;
         for (const char* name : { "preview", "offset", "blur", "shadowonly" })
@@ -121,4 +134,22 @@ TEST_F(StyleEditSession, EscapeWritesNothing)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Output();
     EXPECT_NE(Output().find("CANCEL"), std::string::npos) << Output();
     EXPECT_FALSE(std::filesystem::exists(fOut));
+}
+
+// Return on the dialog as it opened, between two keys: the effect is saved as it was, with no key
+// of its own at the frame shown.
+TEST_F(StyleEditSession, ReturnOnTheDialogLeftAsItOpenedSavesTheEffectAsItWas)
+{
+    Start(true);
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    Keys("Return");
+    int status = -1;
+    ASSERT_TRUE(WaitForExit(status)) << Output();
+    EXPECT_NE(Output().find("OK"), std::string::npos) << Output();
+    const std::string in = GetFile("in.txt");
+    const std::string out = GetFile("out.txt");
+    // The header says when each was written.
+    EXPECT_EQ(out.substr(std::min(out.size(), out.find("### static values"))),
+        in.substr(std::min(in.size(), in.find("### static values"))));
 }

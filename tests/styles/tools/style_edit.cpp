@@ -1,11 +1,11 @@
-// style_edit IN OUT --layer NAME --shape N --slot 0|1|2 [--kind ID]
+// style_edit IN OUT --layer NAME --shape N --slot 0|1|2 [--kind ID] [--frame N]
 //
 // Opens the effect in one slot of a shape's own style in its edit dialog, in a real window, with
 // what the style panel passes: for the fill slots 0 and 1 the fill colour, the document's
 // background and width 0; for the line slot 2 the line colour, the background and the line
 // width in pixels. Shapes count from 0. With --kind the slot first gets a new effect of that
 // type id (kFirstShapeStyleId + its style index; kNoShapeStyleId empties it), as the style
-// panel does after its menu.
+// panel does after its menu. With --frame the document stands at frame N (default its own).
 // OK saves OUT and prints OK; Cancel prints CANCEL and writes nothing. Bad arguments, a missing
 // layer or shape and an empty slot say so and exit 1.
 //
@@ -44,7 +44,7 @@ const char* kTool = "style_edit";
 
 int Usage(const std::string& why)
 {
-    return ToolUsage(kTool, "style_edit IN OUT --layer NAME --shape N --slot 0|1|2 [--kind ID]", why);
+    return ToolUsage(kTool, "style_edit IN OUT --layer NAME --shape N --slot 0|1|2 [--kind ID] [--frame N]", why);
 }
 
 // The document as the style panel hands it over; remembers whether OK committed.
@@ -90,6 +90,7 @@ int main(int argc, char** argv)
     long shapeIndex = -1;
     long slot = -1;
     long kind = -1;
+    long frame = -1;
     const std::string why = ReadToolOptions(argc, argv, 3, [&](const std::string& option, const char* value) {
         if (option == "--layer")
             layerName = value;
@@ -103,6 +104,9 @@ int main(int argc, char** argv)
             if (!ParseWholeNumber(value, kNoShapeStyleId, kFirstShapeStyleId + kStyleKindCount - 1, kind))
                 return "--kind takes a type id from " + std::to_string(kNoShapeStyleId) + " to "
                     + std::to_string(kFirstShapeStyleId + kStyleKindCount - 1);
+        } else if (option == "--frame") {
+            if (!ParseWholeNumber(value, 0, 100000, frame))
+                return std::string("--frame takes a frame number from 0");
         } else
             return "unknown option " + option;
         return std::string();
@@ -138,9 +142,11 @@ int main(int argc, char** argv)
             if (!effect) {
                 std::fprintf(stderr, "%s: slot %ld of shape %ld holds no effect\n", kTool, slot, shapeIndex);
             } else {
-                const int32_t frame = doc->CurFrame();
+                if (frame >= 0)
+                    doc->SetCurFrame(int32_t(frame));
+                const int32_t shown = doc->CurFrame();
                 const bool line = slot == 2;
-                const rgb_color sample = (line ? style.fLineCol : style.fFillCol).GetValue(frame).AsColorStruct();
+                const rgb_color sample = (line ? style.fLineCol : style.fFillCol).GetValue(shown).AsColorStruct();
                 const float width = line ? style.fLineWidth * float(doc->Height()) : 0.0f;
                 EditedDocument edited(doc);
                 StyleDlog::sOpenedHook = SayPlaces;
