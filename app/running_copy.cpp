@@ -316,11 +316,12 @@ void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool bus
             + std::max(double(interval) - 2 * kLookSeconds - kCopyMargin * copying,
                 fPace.snapshotSeconds / kSnapshotShare);
     }
-    // A gesture is waited for one interval more at most: a release the window never saw must not
-    // hold the copies back for good.
-    if (now < fPace.dueAt || (busy && now < fPace.dueAt + interval) || Writing())
-        return;
+    // A gesture is waited for as long as a pause is (a release the window never saw must not hold
+    // the copies back for good, nor a user who keeps a button down through long steps on a busy
+    // machine): then the copy holds the document between two of its steps.
     const double lateAt = fPace.dueAt + kLateShare * interval;
+    if (now < fPace.dueAt || (busy && now < lateAt + kLateShare * interval / 2) || Writing())
+        return;
     // Never aside inside another handler (a modal loop, a long task that lets some events
     // through): that handler may go on with the document without passing the gate.
     const bool nested = PlatHandlersRunning() > 1;

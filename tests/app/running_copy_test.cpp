@@ -665,27 +665,33 @@ TEST_F(RunningCopyTest, ASnapshotAsideGivesWayToInputAndIsTakenAtTheNextQuietLoo
 // is taken in the handler: on disk within half an interval after it was due.
 TEST_F(RunningCopyTest, ACopyDueWhileTheUserWorksIsTakenAllTheSame)
 {
-    VornDoc doc;
-    SaveDocument(doc);
-    AddLayerNamed(doc, "Busy");
-    AsideCopy aside;
-    RunningCopy& copy = aside.copy;
-    copy.Tick(&doc, 100.0, 30, false, 0.1);
-    for (const double now : { 129.0, 139.0 }) {
-        copy.Tick(&doc, now, 30, false, 0.1);
-        EXPECT_FALSE(copy.Writing()) << "taken at " << now << " while the user worked";
+    // Moving and typing, or holding a button down through long steps.
+    for (const bool held : { false, true }) {
+        SCOPED_TRACE(held ? "a button held" : "at work");
+        VornDoc doc;
+        SaveDocument(doc);
+        AddLayerNamed(doc, "Busy");
+        AsideCopy aside;
+        RunningCopy& copy = aside.copy;
+        copy.Tick(&doc, 100.0, 30, held, 0.1);
+        for (const double now : { 129.0, 139.0 }) {
+            copy.Tick(&doc, now, 30, held, 0.1);
+            EXPECT_FALSE(copy.Writing()) << "taken at " << now << " while the user worked";
+        }
+        copy.Tick(&doc, 140.0, 30, held, 0.1);
+        ASSERT_TRUE(copy.Writing());
+        // Not reading yet (the handler holds the window): it gives way, late or not.
+        RunningCopy::PassGate(true);
+        copy.Finish();
+        EXPECT_TRUE(Files(".celv").empty());
+        // Still giving way half an interval after it was due: taken here, the handler's mutex held.
+        copy.Tick(&doc, 144.0, 30, held, 0.1);
+        copy.Finish();
+        ASSERT_EQ(Files(".celv").size(), 1u);
+        EXPECT_NE(Read(Files(".celv")[0]).find("Busy"), std::string::npos);
+        ASSERT_EQ(doc.Save(nullptr), 0);
+        copy.Tick(&doc, 145.0, 30, held, 0.1);
     }
-    copy.Tick(&doc, 140.0, 30, false, 0.1);
-    ASSERT_TRUE(copy.Writing());
-    // Not reading yet (the handler holds the window): it gives way, late or not.
-    RunningCopy::PassGate(true);
-    copy.Finish();
-    EXPECT_TRUE(Files(".celv").empty());
-    // Still giving way half an interval after it was due: taken here, the handler's mutex held.
-    copy.Tick(&doc, 144.0, 30, false, 0.1);
-    copy.Finish();
-    ASSERT_EQ(Files(".celv").size(), 1u);
-    EXPECT_NE(Read(Files(".celv")[0]).find("Busy"), std::string::npos);
 }
 
 // A copy that has given way for a quarter of its interval is late: its snapshot, taken aside in
