@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -36,12 +37,21 @@ constexpr double kSnapshotShare = 0.02;
 // A snapshot is taken aside once the user has left the window alone this long: short, so that
 // it gets through in the pauses between one gesture and the next.
 constexpr double kQuietSeconds = 0.25;
+// A copy that has given way for this share of its interval since it was due is late: a snapshot
+// taken aside then is read to its end while input waits for it, and the file is written at the
+// program's own priority, giving way to the user's work for a step or two only, so that a user
+// who pauses briefly between gestures, on a machine many times busier than its processors, has
+// the work on disk within half an interval more. One that finds no quiet moment for half a share
+// more is taken aside all the same, and in the handler another half after that.
+constexpr double kLateShare = 0.25;
 // How often a wait for the taking looks for input, and the taking for the handler's end.
 constexpr uint32_t kLookMs = 4;
 // The writing waits while the window handles an event or input came this recently...
 constexpr uint32_t kWorkMs = 250;
-// ...for this long at most in all, so that a long task does not hold the copy back for good.
+// ...for this long at most in all, so that a long task does not hold the copy back for good, and
+// no longer than until the copy is late, but for a step or two of the user's.
 constexpr double kMostGivingWaySeconds = 10.0;
+constexpr double kLeastGivingWaySeconds = 2.0;
 
 // What a busy machine takes to copy a document, guessed before its first copy from its size:
 // a share for each layer and each point (what most of a file is), from the copies of the blob
@@ -68,13 +78,25 @@ double GuessedCopySeconds(VornDoc& document)
     return double(points) * kCopySecondsPerPoint + double(layers) * kCopySecondsPerLayer;
 }
 
+// How many threads wait for each processor, at least 1: the recent load average over the
+// processors.
+double MachineBusyness()
+{
+    double load[1] = { 0 };
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    if (getloadavg(load, 1) != 1 || processors <= 0)
+        return 1;
+    return std::max(1.0, load[0] / double(processors));
+}
+
 // The one snapshot taken aside at a time. `reading` once it reads the document, which input
-// then stops; before, anything stops it.
+// then stops unless it `insists` (a late copy); before, anything stops it.
 struct AsideTaking {
     std::mutex lock;
     std::condition_variable ended;
     bool taking = false;
     bool reading = false;
+    bool insists = false;
     std::atomic<bool> giveWay { false };
 };
 
@@ -94,20 +116,20 @@ void RunningCopy::PassGate(bool input)
         return;
     // One not reading yet may wait for the very mutex this thread holds (a handler pumping
     // events): it gives way rather than be waited for.
-    if (input || !aside.reading)
+    if ((input && !aside.insists) || !aside.reading)
         aside.giveWay.store(true);
     const uint32_t signals = PlatQuitSignalsCaught();
     while (aside.taking) {
-        if (!aside.giveWay.load() && PlatInputWaiting(signals))
+        if (!aside.giveWay.load() && !aside.insists && PlatInputWaiting(signals))
             aside.giveWay.store(true);
         aside.ended.wait_for(hold, std::chrono::milliseconds(kLookMs));
     }
 }
 
-bool RunningCopy::TakingAside()
+bool RunningCopy::TakingAside(bool reading)
 {
     const std::lock_guard<std::mutex> hold(Aside().lock);
-    return Aside().taking;
+    return Aside().taking && (Aside().reading || !reading);
 }
 
 bool RunningCopy::TakeAsideNow(VornDoc* document, const QV_String& comment, bool& gaveWay)
@@ -132,6 +154,7 @@ bool RunningCopy::TakeAsideNow(VornDoc* document, const QV_String& comment, bool
         gaveWay = !taken && aside.giveWay.load();
         aside.taking = false;
         aside.reading = false;
+        aside.insists = false;
         aside.giveWay.store(false);
     }
     aside.ended.notify_all();
@@ -142,7 +165,7 @@ void RunningCopy::GiveWayToWork(double& waited) const
 {
     if (!fHandlers)
         return;
-    while (waited < kMostGivingWaySeconds && !fJob.hurry.load()) {
+    while (waited < fJob.mostGivingWay && !fJob.hurry.load()) {
         // The mutex is only looked at: a handler that wants it meanwhile waits no longer than that.
         bool working = PlatMsSinceInput() < kWorkMs;
         if (!working && PlatMutexLock(fHandlers, 0))
@@ -156,7 +179,10 @@ void RunningCopy::GiveWayToWork(double& waited) const
     }
 }
 
-RunningCopy::RunningCopy() = default;
+RunningCopy::RunningCopy()
+    : fBusyness(MachineBusyness)
+{
+}
 
 RunningCopy::~RunningCopy()
 {
@@ -281,25 +307,31 @@ void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool bus
     }
     // Started as long before the interval ends as the last copy took to be written (the first,
     // as long as one of the document's size is guessed to take), so that it is on disk within
-    // the interval of the change.
+    // the interval of the change. A machine busier now than its processors writes it that much
+    // more slowly.
     if (fPace.dueAt == 0) {
-        const double copying = fPace.copySeconds > 0 ? fPace.copySeconds : GuessedCopySeconds(*document);
+        const double busyness = fBusyness ? fBusyness() : 1.0;
+        const double copying = std::max(fPace.copySeconds, GuessedCopySeconds(*document) * busyness);
         fPace.dueAt = now
             + std::max(double(interval) - 2 * kLookSeconds - kCopyMargin * copying,
                 fPace.snapshotSeconds / kSnapshotShare);
     }
-    // A gesture is waited for one interval more at most: a release the window never saw must not
-    // hold the copies back for good.
-    if (now < fPace.dueAt || (busy && now < fPace.dueAt + interval) || Writing())
+    // A gesture is waited for as long as a pause is (a release the window never saw must not hold
+    // the copies back for good, nor a user who keeps a button down through long steps on a busy
+    // machine): then the copy holds the document between two of its steps.
+    const double lateAt = fPace.dueAt + kLateShare * interval;
+    if (now < fPace.dueAt || (busy && now < lateAt + kLateShare * interval / 2) || Writing())
         return;
     // Never aside inside another handler (a modal loop, a long task that lets some events
     // through): that handler may go on with the document without passing the gate.
     const bool nested = PlatHandlersRunning() > 1;
-    // Aside once the window is left alone a moment, or after an interval of waiting for that; a
-    // copy that has kept giving way for another interval, or waits for a handler, is taken here.
-    if (fHandlers && (nested || sinceInput < kQuietSeconds) && now < fPace.dueAt + interval)
+    // Aside once the window is left alone a moment, or, late, after half a share of the interval
+    // more of waiting for that; a copy that keeps giving way or waits for a handler for another
+    // half is taken here.
+    if (fHandlers && (nested || sinceInput < kQuietSeconds) && now < lateAt + kLateShare * interval / 2)
         return;
-    Start(document, fHandlers && !nested && now < fPace.dueAt + 2 * interval);
+    Start(document, fHandlers && !nested && now < lateAt + kLateShare * interval, now >= lateAt,
+        std::clamp(lateAt - now, kLeastGivingWaySeconds, kMostGivingWaySeconds));
 }
 
 bool RunningCopy::MakeBase(QV_String& reason)
@@ -345,7 +377,7 @@ void RunningCopy::Adopt(const VornDoc* document, const RecoveryCopy& kept)
     Enter(State::kKept);
 }
 
-void RunningCopy::Start(VornDoc* document, bool aside)
+void RunningCopy::Start(VornDoc* document, bool aside, bool late, double mostGivingWay)
 {
     QV_String reason;
     if (!MakeBase(reason)) {
@@ -360,6 +392,7 @@ void RunningCopy::Start(VornDoc* document, bool aside)
             return;
         Aside().taking = true;
         Aside().reading = false;
+        Aside().insists = late;
         Aside().giveWay.store(false);
     }
     // Counted first: a change made while the copy is written is not in it.
@@ -380,10 +413,13 @@ void RunningCopy::Start(VornDoc* document, bool aside)
             return;
         }
     }
+    fJob.late = late;
+    fJob.mostGivingWay = mostGivingWay;
     if (!Launch(document, aside, comment)) {
         if (aside) {
             const std::lock_guard<std::mutex> hold(Aside().lock);
             Aside().taking = false;
+            Aside().insists = false;
         }
         Failed("no thread could be started to write it");
     }
@@ -403,7 +439,7 @@ bool RunningCopy::Launch(VornDoc* document, bool aside, const QV_String& comment
     // interface thread only while that thread waits for events.
     if (fJob.thread.Start(
             "recovery copy", [this, document, aside, comment, base, facts] { Write(document, aside, comment, base, facts); },
-            aside ? PlatThreadPriority::Normal : PlatThreadPriority::BelowNormal))
+            aside || fJob.late ? PlatThreadPriority::Normal : PlatThreadPriority::BelowNormal))
         return true;
     fJob.done.store(true);
     fJob.snapshot.reset();
@@ -423,8 +459,9 @@ void RunningCopy::Write(VornDoc* document, bool aside, const QV_String& comment,
             fJob.done.store(true);
             return;
         }
-        // Taken, the writing gives way to the program's own work.
-        PlatLowerThisThreadPriority();
+        // Taken, the writing gives way to the program's own work, unless the copy is late.
+        if (!fJob.late)
+            PlatLowerThisThreadPriority();
     }
     double waited = 0;
     QV_String why;

@@ -29,9 +29,11 @@ struct PlatMutex;
 // Where the window lets it (TakeAside), the snapshot too is taken on the copy's thread, once the
 // user has left the window alone a moment, while the interface thread waits for its next event:
 // the handling gate (PassGate) then stops the taking before any input, and waits for it before
-// anything else, so that the document is read there alone. A copy that keeps giving way is
-// taken on the interface thread after a while; one whose snapshot holds that thread long is
-// copied less often, so that the snapshots take a small share of its time.
+// anything else, so that the document is read there alone. A copy that keeps giving way is late
+// after a share of its interval: its snapshot, taken aside at the next pause however short, is
+// then read to its end while input waits, and written at the program's priority; one that finds no
+// pause is taken on the interface thread a little later. One whose snapshot holds that thread
+// long is copied less often, so that the snapshots take a small share of its time.
 class RunningCopy {
 public:
     RunningCopy();
@@ -49,8 +51,8 @@ public:
     void TakeAside(PlatMutex* handlers) { fHandlers = handlers; }
     // The program's handling gate (plat_handling_gate.h) for the snapshots taken aside.
     static void PassGate(bool input);
-    // Whether a snapshot is being taken aside now.
-    static bool TakingAside();
+    // Whether a snapshot is being taken aside now (`reading`: and reads the document already).
+    static bool TakingAside(bool reading = false);
     // The document was saved, closed or discarded: its copy goes, once a copy being written is
     // down.
     void Forget();
@@ -66,6 +68,10 @@ public:
     void Finish();
     // The copy's files without extension; empty before the first copy.
     const QV_String& Base() const { return fBase; }
+    // How many threads wait for each processor, at least 1, which the copies' pace reckons with
+    // (a busy machine writes a copy that much more slowly): the load average over the processors
+    // unless given.
+    void MeasureBusyness(double (*busyness)()) { fBusyness = busyness; }
 
 private:
     // Where the copy stands; Enter alone moves it from one to another.
@@ -86,7 +92,9 @@ private:
     void Collect();
     // A copy that could not be written: the reason is to be said unless it was just said.
     void Failed(const QV_String& reason);
-    void Start(VornDoc* document, bool aside);
+    // `late`: the copy has given way long enough (see Tick); the writing then gives way to the
+    // user's work for `mostGivingWay` seconds at most.
+    void Start(VornDoc* document, bool aside, bool late, double mostGivingWay);
     // Names this program's copy in the folder of copies (fBase), once; false with the reason.
     bool MakeBase(QV_String& reason);
     // Starts the writer's thread, which takes the snapshot first when `aside`; false when no
@@ -107,6 +115,10 @@ private:
         std::atomic<bool> done { true };
         // Someone waits for the copy being written: it gives way no more.
         std::atomic<bool> hurry { false };
+        // Set before the thread starts: the copy is late (written at the program's priority), and
+        // how long its writing may give way to the user's work in all.
+        bool late = false;
+        double mostGivingWay = 0;
         Outcome outcome = Outcome::kWritten;
         QV_String reason;
         // How long the copy took from its start to its files on disk.
@@ -144,6 +156,7 @@ private:
     Said fSaid;
     Copied fCopied;
     PlatMutex* fHandlers = nullptr;
+    double (*fBusyness)() = nullptr;
     // The copy's files without extension, and the claim that makes them this program's.
     QV_String fBase;
     PlatFileClaim fClaim;

@@ -9,9 +9,13 @@
 # SECONDS (default 150) have passed. It prints the seconds from the first drag to the note and
 # the drags made meanwhile, with the load average before and after. A copy whose snapshot keeps
 # giving way to the drags is taken in the window two intervals after it was due (about 88 s).
+# CELVANE_BENCH_BUSY=N runs N busy loops beside each session (as a render or a build would), e.g.
+# three times the processors for a machine three times busier than them.
 set -eu
 . "$(dirname "$0")/editor_session.sh"
 side_by_side "$1" "$2" "${3:-30000}"
+busy=
+trap 'kill $busy $app $server 2>/dev/null || true; rm -rf "$work" "$results"' EXIT
 limit=${4:-150}
 longest=${5:-4}
 copies="$work/config/Drelmor/Celvane Pomra/Recovered"
@@ -23,6 +27,13 @@ session() {
     CELVANE_BENCH_SETTINGS='"RecoveryCopySeconds" "30"' start_editor "$2" "$work/blobs$shapes.vorn" "$display"
     at_canvas_middle
     settle
+    busy=
+    i=0
+    while [ "$i" -lt "${CELVANE_BENCH_BUSY:-0}" ]; do
+        sh -c 'while :; do :; done' &
+        busy="$busy $!"
+        i=$((i + 1))
+    done
     tap ctrl+a
     tap t
     settle
@@ -42,19 +53,20 @@ session() {
         done
     done
     if kept; then
-        echo "| $2 | $(echo "$(now) - $start" | bc | cut -c1-6) s | $drags |"
+        echo "| $2 | $(echo "$(now) - $start" | bc | cut -c1-6) s | $drags | $(load) |"
     else
-        echo "| $2 | none in $limit s | $drags |"
+        echo "| $2 | none in $limit s | $drags | $(load) |"
     fi
+    [ -n "$busy" ] && kill $busy 2>/dev/null || true
     kill "$app" "$server" 2>/dev/null || true
     wait "$app" "$server" 2>/dev/null || true
     app=
     server=
 }
 
-echo "$shapes shapes, copies every 30 s, drags with pauses of 0.5-$longest s; load average $load_before before"
-echo "| build | first drag to the copy on disk | drags meanwhile |"
-echo "|---|---|---|"
+echo "$shapes shapes, copies every 30 s, drags with pauses of 0.5-$longest s, ${CELVANE_BENCH_BUSY:-0} busy loops beside; load average $load_before before"
+echo "| build | first drag to the copy on disk | drags meanwhile | load average at the end |"
+echo "|---|---|---|---|"
 session old "$old_build"
 session new "$new_build"
 echo "load average after: $(load)"

@@ -4,10 +4,12 @@
 // does, saving it, taking and writing a recovery copy of it, and rendering one 320 x 240 frame.
 // The goal is time linear in the layers: 10,000 opened in at most 5 s, the 100 MB document in at
 // most 20 s (release build). The documents are written to a scratch folder at the start and
-// removed at the end.
+// removed at the end; CELVANE_MANY_LAYERS_KEEP names a folder that keeps a copy of each, as
+// layers-COUNT.celv (layers-100MB.celv), for opening them in the program (open_in_window.sh).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -81,6 +83,12 @@ std::string MakeDocument(int64_t count)
     std::fwrite(one.data() + end, 1, one.size() - end, file);
     std::fclose(file);
     made[count] = path;
+    if (const char* keep = std::getenv("CELVANE_MANY_LAYERS_KEEP")) {
+        const std::string name = count == kHundredMegabytes ? "100MB" : std::to_string(count);
+        std::error_code ignored;
+        std::filesystem::copy_file(path, std::string(keep) + "/layers-" + name + ".celv",
+            std::filesystem::copy_options::overwrite_existing, ignored);
+    }
     return path;
 }
 

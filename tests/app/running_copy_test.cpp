@@ -134,6 +134,28 @@ protected:
         doc.AddLayer(layer);
         doc.SetDirty();
     }
+    // A vector layer of that many filled squares, side by side.
+    static void AddSquares(VornDoc& doc, const char* name, int32_t count)
+    {
+        auto* layer = new MeshLayer;
+        layer->SetName(name);
+        M_Mesh& mesh = layer->fMesh;
+        for (int32_t i = 0; i < count; i++) {
+            const float x = float(i % 200), y = float(i / 200);
+            mesh.AddLonePoint(QV_Vector2 { x, y }, 0);
+            const QV_Vector2 corners[] = { { x + 0.5f, y }, { x + 0.5f, y + 0.5f }, { x, y + 0.5f } };
+            for (const QV_Vector2 corner : corners)
+                mesh.AppendPoint(corner, 0);
+            const int32_t curve = mesh.fNumCurves - 1;
+            mesh.fCurves[curve]->fClosed = true;
+            auto* shape = new M_Shape(0);
+            for (int32_t edge = 0; edge < 4; edge++)
+                shape->AddEdge(curve, edge, 0);
+            mesh.AddShape(shape);
+        }
+        doc.AddLayer(layer);
+        doc.SetDirty();
+    }
     // A document's text without its comment lines, which say by whom and when it was written.
     static std::string WithoutComments(const std::string& text)
     {
@@ -554,7 +576,11 @@ private:
 
 // A copy whose snapshots are taken aside, and the window's mutex, held as in the look's handler.
 struct AsideCopy {
-    AsideCopy() { copy.TakeAside(handlers.Mutex()); }
+    AsideCopy()
+    {
+        copy.TakeAside(handlers.Mutex());
+        copy.MeasureBusyness([] { return 1.0; });
+    }
     // The document's interval passes while the window is left alone.
     void LetItFallDue(VornDoc& doc)
     {
@@ -633,29 +659,90 @@ TEST_F(RunningCopyTest, ASnapshotAsideGivesWayToInputAndIsTakenAtTheNextQuietLoo
     }
 }
 
-// A copy due while the user keeps working waits an interval for a quiet moment, is then taken
-// aside all the same, and after another interval of giving way is taken in the handler.
+// A copy due while the user keeps working waits a quarter of an interval for a pause, and is then
+// late: taken aside at the next pause, input waiting for it once it reads. One that finds no
+// pause for an eighth more is taken aside all the same, and one still giving way an eighth later
+// is taken in the handler: on disk within half an interval after it was due.
 TEST_F(RunningCopyTest, ACopyDueWhileTheUserWorksIsTakenAllTheSame)
+{
+    // Moving and typing, or holding a button down through long steps.
+    for (const bool held : { false, true }) {
+        SCOPED_TRACE(held ? "a button held" : "at work");
+        VornDoc doc;
+        SaveDocument(doc);
+        AddLayerNamed(doc, "Busy");
+        AsideCopy aside;
+        RunningCopy& copy = aside.copy;
+        copy.Tick(&doc, 100.0, 30, held, 0.1);
+        for (const double now : { 129.0, 139.0 }) {
+            copy.Tick(&doc, now, 30, held, 0.1);
+            EXPECT_FALSE(copy.Writing()) << "taken at " << now << " while the user worked";
+        }
+        copy.Tick(&doc, 140.0, 30, held, 0.1);
+        ASSERT_TRUE(copy.Writing());
+        // Not reading yet (the handler holds the window): it gives way, late or not.
+        RunningCopy::PassGate(true);
+        copy.Finish();
+        EXPECT_TRUE(Files(".celv").empty());
+        // Still giving way half an interval after it was due: taken here, the handler's mutex held.
+        copy.Tick(&doc, 144.0, 30, held, 0.1);
+        copy.Finish();
+        ASSERT_EQ(Files(".celv").size(), 1u);
+        EXPECT_NE(Read(Files(".celv")[0]).find("Busy"), std::string::npos);
+        ASSERT_EQ(doc.Save(nullptr), 0);
+        copy.Tick(&doc, 145.0, 30, held, 0.1);
+    }
+}
+
+// A copy that has given way for a quarter of its interval is late: its snapshot, taken aside in
+// the next pause, is read to its end while input waits for it, and the copy is written.
+TEST_F(RunningCopyTest, ALateSnapshotIsReadToItsEndWhileInputWaits)
 {
     VornDoc doc;
     SaveDocument(doc);
-    AddLayerNamed(doc, "Busy");
+    // Long enough to read that input comes while it is read.
+    AddSquares(doc, "Late", 2000);
     AsideCopy aside;
     RunningCopy& copy = aside.copy;
-    copy.Tick(&doc, 100.0, 30, false, 0.1);
-    copy.Tick(&doc, 129.0, 30, false, 0.1);
-    copy.Tick(&doc, 157.0, 30, false, 0.1);
-    EXPECT_FALSE(copy.Writing()) << "taken while the user worked, before an interval of waiting";
-    copy.Tick(&doc, 158.0, 30, false, 0.1);
+    aside.LetItFallDue(doc);
     ASSERT_TRUE(copy.Writing());
     RunningCopy::PassGate(true);
     copy.Finish();
-    EXPECT_TRUE(Files(".celv").empty());
-    // Still giving way two intervals after it was due: taken here, the handler's mutex held.
-    copy.Tick(&doc, 189.0, 30, false, 0.1);
+    EXPECT_TRUE(Files(".celv").empty()) << "a copy not late does not hold input back";
+    aside.handlers.Release();
+    copy.Tick(&doc, 137.0, 30, false, 0.3);
+    ASSERT_TRUE(copy.Writing());
+    while (RunningCopy::TakingAside() && !RunningCopy::TakingAside(true))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    RunningCopy::PassGate(true);
+    EXPECT_FALSE(RunningCopy::TakingAside()) << "input went ahead of the reading";
     copy.Finish();
+    EXPECT_TRUE(copy.TakeFailure().IsEmpty());
     ASSERT_EQ(Files(".celv").size(), 1u);
-    EXPECT_NE(Read(Files(".celv")[0]).find("Busy"), std::string::npos);
+    EXPECT_NE(Read(Files(".celv")[0]).find("Late"), std::string::npos);
+}
+
+// On a machine several times busier than its processors a copy takes that much longer to write:
+// it is started that much sooner, so that even the session's first is on disk within the
+// interval of the change.
+TEST_F(RunningCopyTest, ABusyMachineStartsTheCopySooner)
+{
+    for (const bool busy : { false, true }) {
+        SCOPED_TRACE(busy ? "busy" : "quiet");
+        VornDoc doc;
+        SaveDocument(doc);
+        // 8,000 points: guessed to take a tenth of a second to copy on a quiet machine, started
+        // that much before the interval's end less two looks.
+        AddSquares(doc, "Soon", 2000);
+        RunningCopy copy;
+        copy.MeasureBusyness(busy ? +[] { return 4.0; } : +[] { return 1.0; });
+        copy.Tick(&doc, 100.0, 30, false);
+        copy.Tick(&doc, 127.7, 30, false);
+        EXPECT_EQ(copy.Writing() || !Files(".celv").empty(), busy);
+        copy.Finish();
+        ASSERT_EQ(doc.Save(nullptr), 0);
+        copy.Tick(&doc, 128.0, 30, false);
+    }
 }
 
 // Inside a handler that runs inside another (a modal loop, a long task letting events through),
