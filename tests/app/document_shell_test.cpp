@@ -428,7 +428,7 @@ TEST_F(DocumentShellTest, ASaveAsksBeforeReplacingAnotherProgramsWrite)
         fShell.alerts.clear();
         c.save();
         EXPECT_TRUE(asked());
-        EXPECT_EQ(fShell.defaults.back(), 2) << "Return would not cancel";
+        EXPECT_EQ(fShell.defaults.empty() ? -1 : fShell.defaults.back(), 2) << "Return would not cancel";
         EXPECT_EQ(fFolder.Get("scene.celv"), text);
         ASSERT_NE(fShell.fDocument, nullptr);
         EXPECT_TRUE(fShell.fDocument->fDirty);
