@@ -9,6 +9,7 @@
 #include "canvas_view.h"
 #include "console_sink.h"
 #include "file_kinds.h"
+#include "file_seen.h"
 #include "format_version.h"
 #include "imagelayer.h"
 #include "layer_script_trust.h"
@@ -220,6 +221,8 @@ void DocumentShell::OpenFile(const char* path)
     }
     document->SetPath(path);
     fDocument = document;
+    // What a save is to replace: a file another program writes meanwhile is asked about.
+    fFileSeen = SeeFile(path);
     ShowTitle();
     // Said before the first drawing, which meets the scripts held.
     const bool ask = SayHeldLayerScripts();
@@ -391,7 +394,7 @@ void DocumentShell::KeepUnsavedWork()
     if (!fDocument || !fDocument->fDirty)
         return;
     QV_String reason;
-    if (KeepRecoveryCopy(fDocument, reason)) {
+    if (KeepRecoveryCopy(fDocument, reason, fFileSeen)) {
         // The copy just kept holds every change: the one kept while working would be offered too.
         fRunningCopy.Forget();
         return;
@@ -409,6 +412,7 @@ void DocumentShell::KeepUnsavedWork()
 
 void DocumentShell::KeepRunningCopy(double now, bool busy, double sinceInput)
 {
+    fRunningCopy.SeeOriginal(fFileSeen);
     fRunningCopy.Tick(fDocument, now, gPrefs.recoveryCopySeconds, busy, sinceInput);
     const QV_String failure = fRunningCopy.TakeFailure();
     if (failure.IsEmpty() || !fDocument)
@@ -500,6 +504,8 @@ void DocumentShell::OpenRecovered(const RecoveryCopy& copy)
         return;
     }
     document->fPath = copy.original;
+    // The copy stands in for its file only as that file was: one changed since is asked about.
+    fFileSeen = copy.originalSeen;
     document->fName = copy.name;
     if (IsOlderGeneration(copy.version))
         document->fVersion = copy.version;
@@ -548,6 +554,7 @@ void DocumentShell::CloseDocument()
     WithdrawDocument();
     delete fDocument;
     fDocument = nullptr;
+    fFileSeen = FileSeen();
     // Closed, saved or not: nothing of it is to be offered any more.
     fRunningCopy.Forget();
     NoteHeldLayerScripts();
@@ -573,12 +580,31 @@ void DocumentShell::SaveDocument()
     WriteDocument();
 }
 
-void DocumentShell::WriteDocument()
+void DocumentShell::WriteDocument(bool chosen)
 {
+    // Another program's save since this one read or wrote the file would be lost without a word.
+    const QV_String path(fDocument->Path().CString());
+    if (!chosen && ReplacesUnseenFile(fFileSeen, path.CString())) {
+        // Cancel, the answer that loses nothing, is what Return and a closed alert give.
+        const int32_t answer = ShowAlertDefaulting(2, ALERT_WARNING,
+            Localize("/Windows/Main/ChangedOutside1=Since this document was opened or saved here, another program "
+                     "changed its file:"),
+            path.CString(), Localize("/Windows/Main/ChangedOutside2=Overwrite loses that program's changes."),
+            Localize("/Windows/Main/Overwrite=Overwrite"), Localize("/Windows/Main/SaveAsButton=Save As..."),
+            Localize("/Strings/Cancel=Cancel"));
+        if (answer != 0) {
+            // Unsaved until a save goes through: a close or quit waits for it.
+            fDocument->fDirty = true;
+            if (answer == 1)
+                RunSaveAsDialog();
+            return;
+        }
+    }
     QV_String reason;
     const QV_String comment = QV_String("Created in Vorn version ") + kAppVersion
         + ", the Celvane animation studio";
-    if (fDocument->Save(comment.CString(), &reason) != 0) {
+    const int32_t saved = fDocument->Save(comment.CString(), &reason);
+    if (saved != 0) {
         // The reason, when known, stands in for the general guess: it tells a full disk from a
         // locked folder or a value no file could hold. The file on the disk is left as it was.
         const QV_String said
@@ -592,6 +618,7 @@ void DocumentShell::WriteDocument()
         fDocument->fDirty = true;
         return;
     }
+    fFileSeen = SeeFile(path.CString());
     fRunningCopy.Forget();
     AddRecentFile(fDocument->Path().CString());
     ShowTitle();
@@ -615,9 +642,12 @@ void DocumentShell::SaveAs(const char* chosenPath)
     const QV_String oldName = fDocument->fName;
     // Saved under a new name, the document keeps the scripts allowed for it.
     SharedLayerScriptTrust().Carry(oldPath.CString(), target.CString(), DocumentLayerScripts(fDocument));
+    // The chooser, or the question above, asked before another file was replaced; the document's
+    // own file is replaced only as it was seen, as a Save replaces it.
+    const bool ownFile = target == oldPath.CString();
     fDocument->SetPath(target.CString());
     fDocument->fDirty = false;
-    WriteDocument();
+    WriteDocument(!ownFile);
     if (fDocument && fDocument->fDirty) {
         // Failed: the document keeps the place and name it had.
         fDocument->fPath = oldPath;

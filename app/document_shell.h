@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "command_ids.h"
+#include "file_seen.h"
 #include "qv_path.h"
 #include "qv_string.h"
 #include "running_copy.h"
@@ -95,6 +96,9 @@ public:
     // Never entered into the recent files.
     QV_Path fStartupPath;
     RunningCopy fRunningCopy;
+    // The open document's file as this program last read or wrote it: a save replaces only that
+    // file unasked.
+    FileSeen fFileSeen;
 
 protected:
     // The screen side, supplied by the window.
@@ -140,7 +144,10 @@ private:
     // Tells, once, of the changes the last run could not keep.
     void SayUnkeptWork();
     void OpenRecovered(const struct RecoveryCopy& copy);
-    // Saves to the document's path; a failure is shown and leaves the document modified.
-    void WriteDocument();
+    // Saves to the document's path; a failure is shown and leaves the document modified. A file
+    // there that is not the one this program read or wrote last is replaced only when the user
+    // says so (or chose it already: `chosen`); the other answers save under another name, or not
+    // at all.
+    void WriteDocument(bool chosen = false);
     void ShowTitle();
 };

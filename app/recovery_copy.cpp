@@ -69,6 +69,12 @@ bool ReadNote(const QV_String& notePath, RecoveryCopy& copy, std::string& proble
         return false;
     }
     note.FindString("Original", copy.original);
+    QV_String size, digest;
+    if (note.FindString("OriginalSize", size) && note.FindString("OriginalDigest", digest) && !copy.original.IsEmpty()) {
+        copy.originalSeen.path = copy.original.CString();
+        copy.originalSeen.size = std::strtoll(size.CString(), nullptr, 10);
+        copy.originalSeen.digest = digest.CString();
+    }
     note.FindInt("FormatVersion", copy.version);
     note.FindBool("WhileRunning", copy.whileRunning);
     note.FindBool("MemoryForm", copy.memoryForm);
@@ -81,6 +87,10 @@ bool WriteNote(const QV_String& notePath, const RecoveryCopy& facts, QV_String& 
     QV_Message note;
     note.AddString("Name", facts.name.CString());
     note.AddString("Original", facts.original.CString());
+    if (facts.originalSeen.Holds() && facts.originalSeen.path == facts.original.CString()) {
+        note.AddString("OriginalSize", std::to_string(facts.originalSeen.size).c_str());
+        note.AddString("OriginalDigest", facts.originalSeen.digest.c_str());
+    }
     note.AddString("KeptAt", std::to_string(facts.keptAt).c_str());
     note.AddInt("FormatVersion", facts.version);
     if (facts.whileRunning)
@@ -214,7 +224,7 @@ bool WriteRecoveryFiles(const QV_String& base, const FileSnapshot& snapshot, con
         facts, reason);
 }
 
-bool KeepRecoveryCopy(VornDoc* document, QV_String& reason)
+bool KeepRecoveryCopy(VornDoc* document, QV_String& reason, const FileSeen& originalSeen)
 {
     const QV_String folder = document ? MakeRecoveryFolder(reason) : QV_String();
     if (!document || folder.IsEmpty()) {
@@ -233,6 +243,7 @@ bool KeepRecoveryCopy(VornDoc* document, QV_String& reason)
     RecoveryCopy facts;
     facts.name = document->Name();
     facts.original = document->Path();
+    facts.originalSeen = originalSeen;
     facts.keptAt = now;
     facts.version = document->fVersion;
     // Paths inside the document are written as they stand (absolute), so the copy names the same

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "file_seen.h"
 #include "qv_string.h"
 
 class FileSnapshot;
@@ -18,8 +19,10 @@ struct RecoveryCopy {
     // The document kept, and its note.
     QV_String copyPath;
     QV_String notePath;
-    // The document's own file; empty for a document never saved.
+    // The document's own file; empty for a document never saved. What its program last read or
+    // wrote of that file: a save of the kept work replaces only that file unasked.
     QV_String original;
+    FileSeen originalSeen;
     QV_String name;
     // Seconds since 1970.
     int64_t keptAt = 0;
@@ -57,8 +60,9 @@ QV_String RecoveryCopyPath(const QV_String& base);
 // Writes the document and its note, each through the program's file writer, readable by the user
 // alone. The document itself is left as it was (path, name, changed flag). False with the reason
 // (no settings folder, the folder "Recovered" could not be made, or why a file could not be
-// written); nothing is then left.
-bool KeepRecoveryCopy(VornDoc* document, QV_String& reason);
+// written); nothing is then left. `originalSeen`: the document's file as its program last read
+// or wrote it, for the note.
+bool KeepRecoveryCopy(VornDoc* document, QV_String& reason, const FileSeen& originalSeen = FileSeen());
 // The copy kept last of those whose note and document are both there, a copy that a running
 // program keeps passed over; false when there is none. A note whose document is gone is removed. Into unread, when given, a sentence for each note that
 // could not be read and for a folder of kept copies that could not be looked in; their files are

@@ -430,6 +430,7 @@ bool RunningCopy::Launch(VornDoc* document, bool aside, const QV_String& comment
     RecoveryCopy facts;
     facts.name = document->Name();
     facts.original = document->Path();
+    facts.originalSeen = fOriginalSeen;
     facts.keptAt = int64_t(std::time(nullptr));
     facts.version = document->fVersion;
     facts.whileRunning = true;

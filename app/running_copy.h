@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "file_seen.h"
 #include "plat_file_claim.h"
 #include "plat_thread.h"
 #include "qv_string.h"
@@ -66,6 +67,8 @@ public:
     bool Writing() const;
     // Waits for the copy being written, if any.
     void Finish();
+    // The document's file as its program last read or wrote it, for the notes of the copies.
+    void SeeOriginal(const FileSeen& seen) { fOriginalSeen = seen; }
     // The copy's files without extension; empty before the first copy.
     const QV_String& Base() const { return fBase; }
     // How many threads wait for each processor, at least 1, which the copies' pace reckons with
@@ -160,4 +163,5 @@ private:
     // The copy's files without extension, and the claim that makes them this program's.
     QV_String fBase;
     PlatFileClaim fClaim;
+    FileSeen fOriginalSeen;
 };

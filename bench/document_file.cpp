@@ -1,10 +1,15 @@
 // Writing and reading a document of 100 vector layers with 2,000 points each (about 10 MB of
 // text), and taking an undo snapshot of it. Reading must stay linear in the file size, also for
-// deeply nested groups.
+// deeply nested groups. Saving it into a file, and what the program adds to each open and save
+// of it: the digest of the file's bytes that tells its own write from another program's.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
+#include "file_seen.h"
 #include "m_mesh.h"
 #include "meshlayer.h"
 #include "qv_memstream.h"
@@ -93,9 +98,42 @@ void BM_UndoSnapshot(benchmark::State& state)
     }
 }
 
+std::string ScratchDocumentPath()
+{
+    return (std::filesystem::temp_directory_path() / ("celvane_bench_" + std::to_string(getpid()) + ".celv")).string();
+}
+
+void BM_SaveDocumentFile(benchmark::State& state)
+{
+    VornDoc doc;
+    Build(doc, 100, 2000);
+    const std::string path = ScratchDocumentPath();
+    doc.SetPath(path.c_str());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(doc.Save(nullptr));
+    std::remove(path.c_str());
+}
+
+void BM_SeeDocumentFile(benchmark::State& state)
+{
+    VornDoc doc;
+    Build(doc, 100, 2000);
+    const std::string path = ScratchDocumentPath();
+    doc.SetPath(path.c_str());
+    doc.Save(nullptr);
+    for (auto _ : state) {
+        const FileSeen seen = SeeFile(path.c_str());
+        benchmark::DoNotOptimize(ReplacesUnseenFile(seen, path.c_str()));
+    }
+    state.SetBytesProcessed(int64_t(std::filesystem::file_size(path)) * 2 * state.iterations());
+    std::remove(path.c_str());
+}
+
 } // namespace
 
 BENCHMARK(BM_WriteDocument)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDocument)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_ReadNestedGroups)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_UndoSnapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDocumentFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_SeeDocumentFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

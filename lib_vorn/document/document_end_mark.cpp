@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "document_read_notes.h"
 #include "qv_iostream.h"
 #include "read_error_words.h"
 #include "text_scan.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr std::string_view kStartMark = "### this document ends with the line: ### end of document";
 constexpr std::string_view kEndMark = "### end of document";
+constexpr std::string_view kLayersHeading = "### layers";
 
 // The start mark stands on the third line; the lines before it are the header and the version.
 constexpr int32_t kStartMarkLine = 3;
@@ -74,6 +76,8 @@ CommentMark ReadCommentMark(QV_IoStream* stream, const char* word)
         return CommentMark::kStart;
     if (text == kEndMark)
         return CommentMark::kEnd;
+    if (text == kLayersHeading)
+        return CommentMark::kLayers;
     // No comment of another kind is a start of the marks but "###" itself, which no writer leaves
     // at the very end of a file. (Whatever padding follows is white space to Trimmed.)
     if (!ended && (IsPrefixOf(text, kStartMark) || IsPrefixOf(text, kEndMark)))
@@ -127,6 +131,53 @@ bool HoldsEndMark(QV_IoStream* stream)
     }
     stream->Seek(kept);
     return found;
+}
+
+void NoteAnythingAfterEndMark(QV_IoStream* stream)
+{
+    const int32_t kept = stream->Position();
+    const int32_t markLine = stream->LineNumberAt(kept > 0 ? kept - 1 : 0);
+    int32_t found = -1;
+    char chunk[4096];
+    for (int32_t from = kept, got; found < 0 && (got = stream->ReadBytes(chunk, int32_t(sizeof chunk))) > 0;
+         from += got) {
+        for (int32_t i = 0; i < got && found < 0; i++) {
+            const unsigned char c = static_cast<unsigned char>(chunk[i]);
+            if (!IsScanSpace(c) && !IsPaddingByte(c))
+                found = from + i;
+        }
+    }
+    stream->Seek(kept);
+    if (found < 0)
+        return;
+    NoteDocumentReadFrom(stream, found, "after the end",
+        "the document ends with its end mark at line " + std::to_string(markLine)
+            + "; what follows it is no part of the document and was not read");
+}
+
+bool SayUnmarkedCut(QV_IoStream* stream, int32_t layers, bool anyRecord, bool layersHeading)
+{
+    if (!anyRecord) {
+        SayDocumentCut(stream);
+        return false;
+    }
+    if (layers > 0)
+        return true;
+    const int32_t kept = stream->Position();
+    stream->Seek(stream->Size());
+    const int32_t last = stream->ReadErrorLine();
+    stream->Seek(kept);
+    // Every writer heads the layers with their line, layers or none: a file that lacks it ends
+    // before them, as surely as a marked file without its end mark. One that holds it may have
+    // had none.
+    if (!layersHeading)
+        NoteDocumentReadAt(stream, last, "no layers",
+            "the document ends here, before the line \"### layers\" that every saved document holds ahead of its "
+            "layers; this copy was cut short, and opens without them");
+    else
+        NoteDocumentReadAt(stream, last, "no layers",
+            "the document ends here without a layer; if it had any, this copy was cut short before them");
+    return true;
 }
 
 void SayDocumentCut(QV_IoStream* stream)

@@ -454,6 +454,10 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
     int32_t selected = -1;
     bool marked = false;
     bool ended = false;
+    // What an unmarked file's own structure shows of its end: any record after the version, the
+    // heading every writer puts ahead of the layers.
+    bool anyRecord = false;
+    bool layersHeading = false;
     for (;;) {
         const int32_t wordFrom = stream->Position();
         if (!stream->ReadWord(kWordSize, word))
@@ -474,12 +478,19 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
             const CommentMark mark = ReadCommentMark(stream, word);
             marked = marked || mark == CommentMark::kStart;
             ended = ended || mark == CommentMark::kEnd;
+            layersHeading = layersHeading || mark == CommentMark::kLayers;
             if (mark == CommentMark::kCutMark) {
                 SayDocumentCut(stream);
                 return DOC_FAIL(stream);
             }
+            // The document ends at its mark: records written after it are no part of it.
+            if (marked && mark == CommentMark::kEnd) {
+                NoteAnythingAfterEndMark(stream);
+                break;
+            }
             continue;
         }
+        anyRecord = anyRecord || std::strcmp(word, "version") != 0;
         if (std::strcmp(word, "version") == 0 && fVersion < 0) {
             if (!ReadVersion(stream))
                 return ValueReadFailed(stream, word);
@@ -500,7 +511,8 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
         }
     }
     // A file cut inside its last line may still read as a whole document that lost the rest.
-    if (stream->IsFile() && EndsInsideALine(stream)) {
+    // (What follows the end mark was left unread, whole or not.)
+    if (!(marked && ended) && stream->IsFile() && EndsInsideALine(stream)) {
         SayReadErrorAtLine(stream, stream->LineNumber(), "the file ends in the middle of this line; it was cut short.");
         return DOC_FAIL(stream);
     }
@@ -523,6 +535,8 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
         stream->SetError(text.CString());
         return DOC_FAIL(stream);
     }
+    if (!marked && stream->IsFile() && !SayUnmarkedCut(stream, CountLayers(), anyRecord, layersHeading))
+        return DOC_FAIL(stream);
     SelectReadLayer(selected);
     KeepReadBonesInRange(stream);
     DropUnknownStyleNames(stream);

@@ -389,6 +389,106 @@ TEST_F(DocumentShellTest, TheFirstSaveOfAnOlderDocumentAsksForANewName)
     SetOlderDocumentConverter(nullptr);
 }
 
+// A file another program wrote since this one opened or saved it is replaced only when the user
+// says so: Cancel and Save As leave it as it is, whichever save (Save, Save As onto it, the save
+// that closing asks for) meets it; this program's own write is no other program's.
+TEST_F(DocumentShellTest, ASaveAsksBeforeReplacingAnotherProgramsWrite)
+{
+    const std::string path = MakeDocumentFile("scene.celv");
+    fShell.OpenFile(path.c_str());
+    ASSERT_NE(fShell.fDocument, nullptr);
+    const auto theirs = [&](const char* name) {
+        VornDoc* other = MakeNewDocument();
+        other->Layer(0)->SetName(name);
+        other->SetPath(path.c_str());
+        EXPECT_EQ(other->Save(nullptr), 0);
+        delete other;
+        return fFolder.Get("scene.celv");
+    };
+    const auto asked = [&] {
+        return !fShell.alerts.empty() && fShell.alerts.back().line2 == path
+            && fShell.alerts.back().line1.find("another program changed its file") != std::string::npos;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> save;
+        std::vector<int32_t> answers;
+    } kept[] = {
+        { "Save, Cancel", [&] { fShell.SaveDocument(); }, { 2 } },
+        { "Save As onto it, Cancel", [&] { fShell.SaveAs(path.c_str()); }, { 2 } },
+        { "closing, Yes, Cancel", [&] { fShell.CloseDocument(); }, { 0, 2 } },
+        { "quitting, Yes, Cancel", [&] { EXPECT_FALSE(fShell.MayQuit()); }, { 0, 2 } },
+        { "Save, Save As cancelled", [&] { fShell.SaveDocument(); }, { 1 } },
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.name);
+        fShell.fDocument->SetDirty();
+        const std::string text = theirs(c.name);
+        fShell.answers = c.answers;
+        fShell.alerts.clear();
+        c.save();
+        EXPECT_TRUE(asked());
+        EXPECT_EQ(fShell.defaults.empty() ? -1 : fShell.defaults.back(), 2) << "Return would not cancel";
+        EXPECT_EQ(fFolder.Get("scene.celv"), text);
+        ASSERT_NE(fShell.fDocument, nullptr);
+        EXPECT_TRUE(fShell.fDocument->fDirty);
+        EXPECT_EQ(fShell.fDocument->Path(), path.c_str());
+    }
+    // Save As from the question writes elsewhere; their file stays.
+    const std::string text = theirs("Theirs");
+    fShell.chooserPath = fFolder.File("mine.celv");
+    fShell.answers = { 1 };
+    fShell.SaveDocument();
+    EXPECT_EQ(fFolder.Get("scene.celv"), text);
+    EXPECT_NE(fFolder.Get("mine.celv").find("\"Layer 1\""), std::string::npos);
+    EXPECT_EQ(fShell.fDocument->Path(), fFolder.File("mine.celv").c_str());
+
+    // Overwrite replaces it; the next saves, of this program's own file, ask nothing.
+    fShell.SaveAs(path.c_str());
+    fShell.alerts.clear();
+    theirs("Theirs again");
+    fShell.answers = { 0 };
+    fShell.SaveDocument();
+    EXPECT_TRUE(asked());
+    EXPECT_EQ(fFolder.Get("scene.celv").find("Theirs"), std::string::npos);
+    EXPECT_FALSE(fShell.fDocument->fDirty);
+    fShell.alerts.clear();
+    fShell.fDocument->SetDirty();
+    fShell.SaveDocument();
+    fShell.CloseDocument();
+    EXPECT_TRUE(fShell.alerts.empty()) << fShell.alerts.back().line1;
+}
+
+// Kept work stands in for its file only as that file was when it was kept: saved over the file
+// unchanged since, it asks nothing; over one changed since, it asks.
+TEST_F(DocumentShellTest, KeptWorkReplacesItsFileOnlyAsItWas)
+{
+    const ScopedEnv config("XDG_CONFIG_HOME", fFolder.File("config").c_str());
+    std::filesystem::create_directories(fFolder.File("config/Drelmor/Celvane Pomra"));
+    const std::string path = MakeDocumentFile("kept.celv");
+    for (const bool changed : { false, true }) {
+        SCOPED_TRACE(changed ? "changed since" : "as it was");
+        RecordingShell first;
+        first.OpenFile(path.c_str());
+        ASSERT_NE(first.fDocument, nullptr);
+        first.fDocument->SetDirty();
+        first.KeepUnsavedWork();
+        first.fDocument->fDirty = false;
+        if (changed)
+            fFolder.Put("kept.celv", fFolder.Get("kept.celv") + "\n");
+        const std::string before = fFolder.Get("kept.celv");
+        RecordingShell next;
+        next.answers = { 0, 2 };
+        ASSERT_TRUE(next.OfferRecoveredWork());
+        ASSERT_NE(next.fDocument, nullptr);
+        EXPECT_EQ(next.fDocument->Path(), path.c_str());
+        next.SaveDocument();
+        EXPECT_EQ(next.alerts.size(), changed ? 2u : 1u);
+        EXPECT_EQ(fFolder.Get("kept.celv") == before, changed);
+        next.fDocument->fDirty = false;
+    }
+}
+
 TEST_F(DocumentShellTest, AFailedSaveKeepsTheOldFileAndTheDocumentUnsaved)
 {
     // A folder where the file should go: no write can replace it.

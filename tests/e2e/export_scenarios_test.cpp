@@ -35,11 +35,14 @@ protected:
         Start();
         ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
     }
-    // A document of the project defaults without layers, 320 x 240 at 24 fps from frame 1.
+    // A document of the project defaults without layers, 320 x 240 at 24 fps from frame 1, marked
+    // whole as the program writes it (an unmarked one without layers is said to be cut, maybe).
     static void WriteProject(const std::string& path, int32_t frames, const std::string& soundtrack = "")
     {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path) << "application/x-vnd.qv_vorndoc\nversion 19\n\n### static values\ndimensions 320 240\n"
+        std::ofstream(path) << "application/x-vnd.qv_vorndoc\nversion 19\n"
+                               "### this document ends with the line: ### end of document\n"
+                               "\n### static values\ndimensions 320 240\n"
                                "frame_range 1 "
                             << frames
                             << "\nfps 24\nback_color 40 90 200 255\nnoise_grain 0\nallow_3d true\ndepth_sort false\n"
@@ -49,7 +52,7 @@ protected:
                             << "\"\n\n### styles\n\n### animated values\n"
                                "camera_track\n[\n\tkeys 1\n\t\t0 1 0.1 0.5 0 0 1.7321\n]\ncamera_zoom\n[\n\tkeys 1\n"
                                "\t\t0 1 0.1 0.5 1\n]\ncamera_roll\n[\n\tkeys 1\n\t\t0 1 0.1 0.5 0\n]\n"
-                               "camera_pan_tilt\n[\n\tkeys 1\n\t\t0 1 0.1 0.5 0 0\n]\n\n### layers\n";
+                               "camera_pan_tilt\n[\n\tkeys 1\n\t\t0 1 0.1 0.5 0 0\n]\n\n### layers\n### end of document\n";
     }
     // That document, written here and opened at start.
     void StartWithFile(const std::string& path, int32_t frames, int32_t format, const std::string& soundtrack = "")

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -58,6 +59,7 @@ struct Read {
     bool failed;
     std::string error;
     int32_t layers;
+    std::vector<std::string> notes;
 };
 
 // The text read as the file record.txt.
@@ -68,7 +70,7 @@ Read ReadAsFile(const std::string& text)
     QV_FileStream stream;
     EXPECT_EQ(stream.Open(file.Path(), true), 0);
     VornDoc doc(&stream);
-    return { doc.fReadFailed, stream.fError.CString(), doc.CountLayers() };
+    return { doc.fReadFailed, stream.fError.CString(), doc.CountLayers(), doc.fReadNotes };
 }
 
 // The last line of the text that holds anything.
@@ -90,6 +92,37 @@ std::string WithoutLine(std::string text, const std::string& line)
     if (at != std::string::npos)
         text.erase(at, line.size());
     return text;
+}
+
+std::string FileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The documents stored before the end mark was written: the content library's and the golden one.
+std::vector<std::filesystem::path> UnmarkedStoredDocuments()
+{
+    std::vector<std::filesystem::path> paths { std::filesystem::path(CELVANE_TEST_DATA) / "golden/layer_effects_doc.txt" };
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(CELVANE_SOURCE_DIR) / "data/Library")) {
+        if (entry.path().extension() == ".celv")
+            paths.push_back(entry.path());
+    }
+    return paths;
+}
+
+// Where each line of the document's own level (a keyword or a comment) starts.
+std::vector<size_t> TopLevelLineStarts(const std::string& text)
+{
+    std::vector<size_t> starts;
+    for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        const char c = text[at];
+        if (c != '\t' && c != ' ' && c != '\r' && c != '\n' && c != '[' && c != ']' && c != '{' && c != '}')
+            starts.push_back(at);
+        if (text.find('\n', at) == std::string::npos)
+            break;
+    }
+    return starts;
 }
 
 } // namespace
@@ -132,8 +165,98 @@ TEST(DocumentCut, ACutBetweenRecordsIsSaidAtTheLineWhereTheFileEnds)
         EXPECT_TRUE(read.failed);
         EXPECT_EQ(read.error, CutAt(LastLineOf(text.substr(0, cut))));
     }
-    // Anything may follow the end mark, as before: it is read.
-    EXPECT_FALSE(ReadAsFile(text + "\n# a note\n").failed);
+}
+
+// Nothing after the end mark is read: blank lines pass in silence, anything else opens the
+// document as it was written and is said, at its line.
+TEST(DocumentCut, NothingAfterTheEndMarkIsRead)
+{
+    const std::string text = RichDocumentText();
+    const int endLine = LastLineOf(text);
+    const std::string layer = text.substr(text.rfind("layer_type "), text.rfind(kEndMark) - text.rfind("layer_type "));
+    const std::string said = "Read note at line " + std::to_string(endLine + 2)
+        + " of \"record.txt\": the document ends with its end mark at line " + std::to_string(endLine)
+        + "; what follows it is no part of the document and was not read.";
+    const struct {
+        std::string after;
+        std::vector<std::string> notes;
+    } cases[] = {
+        { "", {} },
+        { "\n \t\r\n\n", {} },
+        { "\n" + layer, { said } },
+        { "\n" + layer + kEndMark, { said } },
+        { "\n# a note", { said } },
+        { "\nbogus 1\n", { said } },
+        { "\n\x1a" "fps 12\n", { said } },
+    };
+    for (const auto& c : cases) {
+        const Read read = ReadAsFile(text + c.after);
+        EXPECT_FALSE(read.failed) << read.error;
+        EXPECT_EQ(read.layers, 3) << c.after;
+        EXPECT_EQ(read.notes, c.notes) << c.after;
+    }
+}
+
+// A stored document of the time before the end mark, cut at any line of its own level before its
+// first layer, says what is lost, at the line where it ends; whole, it opens as it always did.
+TEST(DocumentCut, AnUnmarkedDocumentCutBeforeItsLayersSaysSo)
+{
+    const std::string before = "Read note at line ";
+    const std::string noHeading = ": the document ends here, before the line \"### layers\" that every saved document "
+                                  "holds ahead of its layers; this copy was cut short, and opens without them.";
+    const std::string noLayer
+        = ": the document ends here without a layer; if it had any, this copy was cut short before them.";
+    int cuts = 0;
+    for (const auto& path : UnmarkedStoredDocuments()) {
+        const std::string text = FileText(path);
+        ASSERT_FALSE(text.empty()) << path;
+        ASSERT_EQ(text.find(kStartMark.substr(0, 20)), std::string::npos) << path;
+        // (The golden document's layers take the shape effects, which this program does not
+        // link: only its cuts before them are read here.)
+        if (path.filename() != "layer_effects_doc.txt") {
+            const Read whole = ReadAsFile(text);
+            EXPECT_FALSE(whole.failed) << path << ": " << whole.error;
+            EXPECT_GT(whole.layers, 0) << path;
+            EXPECT_TRUE(whole.notes.empty()) << path << ": " << whole.notes.front();
+        }
+        const size_t firstLayer = text.find("\nlayer_type ") + 1;
+        const size_t version = text.find("version ");
+        const size_t firstRecord = text.find("\ndimensions ") + 1;
+        for (const size_t cut : TopLevelLineStarts(text)) {
+            if (cut <= version || cut > firstLayer)
+                continue;
+            cuts++;
+            const std::string kept = text.substr(0, cut);
+            const Read read = ReadAsFile(kept);
+            const std::string where = path.filename().string() + ", cut at " + std::to_string(cut);
+            EXPECT_EQ(read.layers, 0) << where;
+            // Nothing but the header, the version and comments: no document at all.
+            if (cut <= firstRecord) {
+                EXPECT_TRUE(read.failed) << where;
+                EXPECT_EQ(read.error, CutAt(LastLineOf(kept))) << where;
+                continue;
+            }
+            EXPECT_FALSE(read.failed) << where << ": " << read.error;
+            const bool heading = kept.find("### layers") != std::string::npos;
+            const std::string said = before + std::to_string(LastLineOf(kept)) + " of \"record.txt\""
+                + (heading ? noLayer : noHeading);
+            EXPECT_EQ(read.notes, std::vector<std::string> { said }) << where;
+        }
+    }
+    EXPECT_GT(cuts, 0);
+}
+
+// A document this program wrote, cut right after its version: its mark is gone with the rest.
+TEST(DocumentCut, ADocumentCutAfterItsVersionIsSaidToBeCut)
+{
+    const std::string text = RichDocumentText();
+    const size_t afterVersion = text.find('\n', text.find("version ")) + 1;
+    for (const std::string& kept : { text.substr(0, afterVersion), text.substr(0, afterVersion) + "\n\n",
+             text.substr(0, afterVersion) + "### a comment\n" }) {
+        const Read read = ReadAsFile(kept);
+        EXPECT_TRUE(read.failed) << kept;
+        EXPECT_EQ(read.error, CutAt(LastLineOf(kept))) << kept;
+    }
 }
 
 // Cut anywhere at all: said to be cut (or to end inside a named record), with the file's name.

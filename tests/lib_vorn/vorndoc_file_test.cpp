@@ -296,10 +296,15 @@ TEST(DocumentFile, AnEndOfFileMarkOrNulPaddingAfterTheLastRecordIsIgnored)
     layer->SetName("Kept");
     doc.AddLayer(layer);
     const std::string text = WriteDoc(doc);
-    const int lastLine = int(std::count(text.begin(), text.end(), '\n'));
     const size_t layerAt = text.find("layer_type");
     const int layerLine = int(std::count(text.begin(), text.begin() + std::ptrdiff_t(layerAt), '\n')) + 1;
     const std::string nuls(300, '\0');
+    // What follows the end mark is no part of the document: stray bytes after the last record are
+    // damage in a file written before the mark.
+    std::string unmarked = text;
+    for (const std::string mark : { "### this document ends with the line: ### end of document\n", "### end of document\n" })
+        unmarked.erase(unmarked.rfind(mark), mark.size());
+    const int unmarkedLast = int(std::count(unmarked.begin(), unmarked.end(), '\n'));
     const struct {
         std::string text;
         // 0 when the document reads whole.
@@ -312,8 +317,8 @@ TEST(DocumentFile, AnEndOfFileMarkOrNulPaddingAfterTheLastRecordIsIgnored)
         { text + "\n\n" + nuls + "\n\x1a\n", 0 },
         { text.substr(0, layerAt) + "\x1a\n" + text.substr(layerAt), layerLine },
         { text.substr(0, layerAt) + nuls + "\n" + text.substr(layerAt), layerLine },
-        { text + "\x1a" + "fps 12\n", lastLine + 1 },
-        { text + nuls + "x", lastLine + 1 },
+        { unmarked + "\x1a" + "fps 12\n", unmarkedLast + 1 },
+        { unmarked + nuls + "x", unmarkedLast + 1 },
     };
     for (const auto& c : cases) {
         ScratchFile file;

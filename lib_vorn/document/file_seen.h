@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What this program last read from or wrote to a document's file: enough to tell, before a save
+// replaces the file, whether another program (or another run of this one) wrote it since, whose
+// work the save would otherwise lose without a word.
+struct FileSeen {
+    // Empty: no file seen.
+    std::string path;
+    int64_t size = -1;
+    // The digest of its bytes (content_hash.h).
+    std::string digest;
+
+    bool Holds() const { return !path.empty() && !digest.empty(); }
+};
+
+// The file at path as it is now; nothing seen (Holds false) when it is no regular file that
+// can be read to its end.
+FileSeen SeeFile(const char* path);
+
+// Whether a write at path would replace a file other than the one seen: false when nothing is
+// there to replace (or what is there is no regular file, which the write itself refuses), true
+// for a file of another path, of another size or other bytes, or one that cannot be read.
+bool ReplacesUnseenFile(const FileSeen& seen, const char* path);
