@@ -56,7 +56,7 @@ void BM_UndoOnePointEdit(benchmark::State& state)
     for (int32_t i = 0; i < 8; i++)
         Edit(scene.doc, *scene.layer, step++);
     state.counters["MB_per_edit"] = double(HeapInUse() - before) / 8 / (1 << 20);
-    state.counters["MB_snapshot"] = double(scene.doc.fUndoSnapshots[0].Size()) / (1 << 20);
+    state.counters["MB_snapshot"] = double(scene.doc.fHistory[0].snapshot.Size()) / (1 << 20);
     for (auto _ : state)
         Edit(scene.doc, *scene.layer, step++);
 }

@@ -57,13 +57,8 @@ VornDoc::~VornDoc()
 {
     QV_ScriptObjectsGone(this, sizeof(*this));
     delete fRedoStream;
-    for (TopLayers& top : fUndoTops)
-        top = TopLayers();
-    for (LayerPlaces& places : fUndoPlaces)
-        places = LayerPlaces();
-    fHeldRedo.clear();
-    fHeldOldest = VornDoc::HeldLevel();
-    fOldestHeld = false;
+    // The history lets go of the layers it keeps out of the tree.
+    fHistory.Clear();
     ReleaseTakenOut();
     for (int32_t i = fStyles.fCount - 1; i >= 0; i--)
         delete static_cast<M_Style*>(fStyles.fItems[i]);
@@ -112,15 +107,7 @@ void VornDoc::Reset()
     fDepthLayers.fCount = 0;
     fSelectedLayers.fCount = 0;
     fUndoLevel = 0;
-    for (int32_t level = 0; level < kUndoLevels; level++) {
-        for (int32_t i = 0; i < kUndoObjects; i++)
-            fUndoObjects[level][i] = nullptr;
-        fUndoSnapshots[level].Clear();
-        fUndoTops[level] = TopLayers();
-    }
-    fHeldRedo.clear();
-    fHeldOldest = VornDoc::HeldLevel();
-    fOldestHeld = false;
+    fHistory.Clear();
     ReleaseTakenOut();
     fUndoNotice = UndoNotice::kNone;
     fUndoBudgetSaid = false;

@@ -17,6 +17,7 @@
 #include "qv_path.h"
 #include "qv_string.h"
 #include "qv_vector.h"
+#include "undo_history.h"
 #include "undo_snapshot.h"
 #include "undo_stream.h"
 
@@ -40,14 +41,15 @@ class VornLayer;
 // settings), vorndoc_depth.cpp (depth sort and outside views), vorndoc_styles.cpp (shared
 // styles), vorndoc_media.cpp (images, movies and sounds brought in), vorndoc_eps.cpp (EPS
 // drawings), vorndoc_file.cpp (reading, writing and saving the document file),
-// vorndoc_undo.cpp (the undo history as in-memory snapshots) and vorndoc_mixdown.cpp (the
-// sound of a frame range mixed into one file).
+// vorndoc_undo.cpp (the undo history as in-memory snapshots, its levels kept by UndoHistory of
+// undo_history.h) and vorndoc_mixdown.cpp (the sound of a frame range mixed into one file).
 struct MovieCountWatch;
 
 class VornDoc {
 public:
-    static constexpr int32_t kUndoLevels = 32;
-    static constexpr int32_t kUndoObjects = 256;
+    static constexpr int32_t kUndoLevels = UndoHistory::kLevels;
+    static constexpr int32_t kUndoObjects = UndoLevel::kObjects;
+    using LayerPlace = UndoLevel::Place;
     // What the undo levels may keep between them before the oldest go.
     static constexpr size_t kUndoBudget = size_t(256) << 20;
     static constexpr int32_t kViewSlots = 4;
@@ -316,59 +318,12 @@ public:
     // The top-level layers in drawing order, index 0 drawn first.
     QV_ArrayList fDepthLayers;
     QV_ArrayList fSelectedLayers;
+    // The levels below this one can be undone, those from it up (with a snapshot) redone.
     int32_t fUndoLevel;
-    VornLayer* fUndoObjects[kUndoLevels][kUndoObjects];
-    // The pieces the levels' snapshots share, then the snapshots (destroyed before the pieces).
-    UndoPieces fUndoPieces;
-    UndoSnapshot fUndoSnapshots[kUndoLevels];
-    // Of a level that added top-level layers: the top-level list and the selection of the state
-    // the document is not in (before the addition while it stands, after it once undone).
-    struct TopLayers {
-        bool kept = false;
-        std::vector<VornLayer*> layers;
-        VornLayer* selected = nullptr;
-    };
-    TopLayers fUndoTops[kUndoLevels];
-    // Of a level that put layers elsewhere in the tree: where each stands in the state the
-    // document is not in, in the order they were moved (vorndoc_undo_places.cpp).
-    struct LayerPlace {
-        VornLayer* layer = nullptr;
-        // False: in no tree (the history keeps it, in fTakenOut).
-        bool placed = false;
-        // Null for the top level.
-        GroupLayer* parent = nullptr;
-        int32_t index = 0;
-    };
-    // Of a level that showed or hid layers: whether each is shown in that other state.
-    struct LayerShown {
-        VornLayer* layer = nullptr;
-        bool visible = false;
-    };
-    struct LayerPlaces {
-        std::vector<LayerPlace> places;
-        std::vector<LayerShown> shown;
-        VornLayer* selected = nullptr;
-        // A switch keyed to show a layer put into it, and its keys in that other state.
-        SwitchLayer* keyedSwitch = nullptr;
-        std::unique_ptr<AnimString> switchKeys;
-        bool IsEmpty() const { return places.empty() && shown.empty(); }
-    };
-    LayerPlaces fUndoPlaces[kUndoLevels];
-    // The redo levels the newest step let go of, and the oldest level it dropped when the
-    // history was full, held while that step may still turn out to give back nothing
-    // (DropUnchangedStep puts them back then: a click that changes nothing costs no step of the
-    // history); the next step, undo or redo lets them go for good.
-    struct HeldLevel {
-        VornLayer* objects[kUndoObjects] = {};
-        UndoSnapshot snapshot;
-        TopLayers top;
-        LayerPlaces places;
-    };
-    std::vector<HeldLevel> fHeldRedo;
-    HeldLevel fHeldOldest;
-    bool fOldestHeld = false;
+    UndoHistory fHistory;
     // The newest step (its StepsKept) while its level is the newest one made and nothing has
-    // stepped past it; 0 else. Only such a step may be dropped, and only its held levels put back.
+    // stepped past it; 0 else. Only such a step may be dropped, and only the levels it let go of
+    // put back (DropUnchangedStep: a click that changes nothing costs no step of the history).
     uint64_t fOpenStep = 0;
     // Top-level layers an undo took out: the history owns them until a redo puts them back, and
     // deletes them once no level names them.
@@ -425,23 +380,20 @@ private:
     bool ReadConverted(QV_FileStream* stream);
     // Level 0 goes, its snapshot freed; the others move down one level.
     void DropOldestUndoLevel();
-    // The snapshots of levels from `first` up are let go (levels no redo can reach).
+    // The levels from `first` up are let go (levels no redo can reach).
     void ForgetLevelsFrom(int32_t first);
     // The oldest levels go until the levels keep no more than the budget (the newest stays).
     void KeepUndoBudget();
-    // A new level naming the layers; the redo levels above it go (held, fHeldRedo). False when
-    // no level could be made (no memory for its snapshot).
+    // A new level naming the layers; the redo levels above it go (held by the history). False
+    // when no level could be made (no memory for its snapshot).
     bool PrepLevel(VornLayer* const* objects, int32_t count);
-    // The redo levels from `level` up into fHeldRedo, and the oldest level into fHeldOldest
-    // before it is dropped; back from there after a step that gave back nothing; let go.
-    void HoldRedoFrom(int32_t level);
-    void HoldOldest();
+    // A new level keeping where the layer stands (PrepPlaceUndo) or whether it shows
+    // (PrepShowUndo), and the selection; false when no level could be made or kept that.
+    enum class PlacesKept { kPlace, kShown };
+    bool PrepPlacesLevel(VornLayer* layer, PlacesKept kept);
+    // The held levels back after a step that gave back nothing, from that step's level up; let go.
     void PutBackHeld(int32_t level);
     void LetGoHeld();
-    void TakeLevel(int32_t level, HeldLevel& into);
-    void GiveLevel(HeldLevel& from, int32_t level);
-    // Whether a held level names the layer (as ReleaseTakenOut asks of the levels).
-    bool HeldNames(const VornLayer* layer) const;
     // Swaps the top-level list and selection a level keeps with the document's (vorndoc_undo_layers.cpp);
     // false, nothing changed, without the memory for it.
     bool SwapTopLayers(int32_t level);
@@ -454,10 +406,6 @@ private:
     // Takes the layer from where it stands and puts it at the place (in fTakenOut, with room
     // made there already, when the place is in no tree).
     void MoveToPlace(VornLayer* layer, const LayerPlace& place);
-    // Whether a level names the layer as moved, shown or hidden, as a group moved into or out
-    // of, or as a switch keyed.
-    bool PlacesName(int32_t level, const VornLayer* layer) const;
-    static bool PlacesName(const LayerPlaces& step, const VornLayer* layer);
     // Whether the layers a level put elsewhere, showed or hid stand as it says they stood (the
     // step would give back nothing of the tree); true for a level that moved none.
     bool PlacesAsTheyStand(int32_t level) const;

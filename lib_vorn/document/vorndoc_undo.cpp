@@ -18,37 +18,19 @@
 
 void VornDoc::DropOldestUndoLevel()
 {
-    UndoSnapshot oldest = std::move(fUndoSnapshots[0]);
-    for (int32_t level = 1; level < kUndoLevels; level++) {
-        std::copy(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, fUndoObjects[level - 1]);
-        fUndoSnapshots[level - 1] = std::move(fUndoSnapshots[level]);
-    }
-    fUndoSnapshots[kUndoLevels - 1] = UndoSnapshot();
-    std::fill(fUndoObjects[kUndoLevels - 1], fUndoObjects[kUndoLevels - 1] + kUndoObjects, nullptr);
-    std::move(fUndoTops + 1, fUndoTops + kUndoLevels, fUndoTops);
-    fUndoTops[kUndoLevels - 1] = TopLayers();
-    std::move(fUndoPlaces + 1, fUndoPlaces + kUndoLevels, fUndoPlaces);
-    fUndoPlaces[kUndoLevels - 1] = LayerPlaces();
+    fHistory.DropOldest();
     ReleaseTakenOut();
 }
 
 void VornDoc::ForgetLevelsFrom(int32_t first)
 {
-    for (int32_t level = std::max(first, 0); level < kUndoLevels; level++) {
-        std::fill(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, nullptr);
-        fUndoSnapshots[level].Clear();
-        fUndoTops[level] = TopLayers();
-        fUndoPlaces[level] = LayerPlaces();
-    }
+    fHistory.ForgetFrom(first);
     ReleaseTakenOut();
 }
 
 size_t VornDoc::UndoBytes() const
 {
-    size_t bytes = fUndoPieces.Bytes();
-    for (const UndoSnapshot& snapshot : fUndoSnapshots)
-        bytes += snapshot.ListBytes();
-    return bytes;
+    return fHistory.Bytes();
 }
 
 void VornDoc::KeepUndoBudget()
@@ -79,7 +61,7 @@ VornDoc::UndoNotice VornDoc::TakeUndoNotice()
 
 void VornDoc::ForgetUndo()
 {
-    const bool had = (fUndoLevel > 0 && !fUndoSnapshots[fUndoLevel - 1].IsEmpty()) || CanRedo();
+    const bool had = (fUndoLevel > 0 && !fHistory[fUndoLevel - 1].snapshot.IsEmpty()) || CanRedo();
     PrepUndo(nullptr);
     if (had)
         SetUndoNotice(UndoNotice::kHistoryCleared);
@@ -89,8 +71,8 @@ void VornDoc::WriteSnapshot(int32_t level, QV_IoStream* stream)
 {
     stream->fVersion = kCurrentFormatVersion;
     for (int32_t i = 0; i < kUndoObjects; i++) {
-        if (fUndoObjects[level][i])
-            fUndoObjects[level][i]->WriteRecord(stream);
+        if (fHistory[level].objects[i])
+            fHistory[level].objects[i]->WriteRecord(stream);
     }
     fCameraTrack.WriteRecord(stream, true);
     fCameraZoom.WriteRecord(stream, true);
@@ -104,7 +86,7 @@ bool VornDoc::ReadSnapshot(int32_t level, UndoReader* stream, const std::vector<
     const GroupLayer::SubLayersKept kept(subLayers);
     stream->fVersion = kCurrentFormatVersion;
     for (int32_t i = 0; i < kUndoObjects; i++) {
-        VornLayer* layer = fUndoObjects[level][i];
+        VornLayer* layer = fHistory[level].objects[i];
         if (!layer)
             continue;
         const QV_String pose(layer->CurrentPose());
@@ -122,14 +104,14 @@ bool VornDoc::ReadSnapshot(int32_t level, UndoReader* stream, const std::vector<
 
 bool VornDoc::KeepPresent(int32_t level, UndoSnapshot& snapshot)
 {
-    UndoWriter writer(snapshot, fUndoPieces);
+    UndoWriter writer(snapshot, fHistory.Pieces());
     WriteSnapshot(level, &writer);
     bool kept = writer.Finish();
     std::vector<uint64_t>& subLayers = snapshot.SubLayers();
     subLayers.clear();
     for (int32_t i = 0; i < kUndoObjects && kept; i++) {
-        if (fUndoObjects[level][i])
-            kept = GroupLayer::ListSubLayers(fUndoObjects[level][i], subLayers);
+        if (fHistory[level].objects[i])
+            kept = GroupLayer::ListSubLayers(fHistory[level].objects[i], subLayers);
     }
     if (!kept)
         snapshot.Clear();
@@ -179,22 +161,22 @@ bool VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
         FollowCurrentPose(*objects[i]);
     LetGoHeld();
     if (fUndoLevel >= kUndoLevels) {
-        HoldOldest();
+        fHistory.HoldOldest();
         DropOldestUndoLevel();
         fUndoLevel = kUndoLevels - 1;
     }
     const int32_t level = fUndoLevel;
     if (!fRedoStream)
         return false;
-    HoldRedoFrom(level);
+    fHistory.HoldRedoFrom(level);
     ForgetLevelsFrom(level);
     for (int32_t i = 0; i < count; i++)
-        fUndoObjects[level][i] = objects[i];
-    const bool kept = KeepPresent(level, fUndoSnapshots[level]);
+        fHistory[level].objects[i] = objects[i];
+    const bool kept = KeepPresent(level, fHistory[level].snapshot);
     ShrinkRedoStream();
     if (!kept) {
         // Without memory for a snapshot the edit simply cannot be undone.
-        std::fill(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, nullptr);
+        std::fill(fHistory[level].objects, fHistory[level].objects + kUndoObjects, nullptr);
         return false;
     }
     fUndoLevel = level + 1;
@@ -204,92 +186,19 @@ bool VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
     return true;
 }
 
-void VornDoc::TakeLevel(int32_t level, HeldLevel& into)
-{
-    std::copy(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, into.objects);
-    into.snapshot = std::move(fUndoSnapshots[level]);
-    into.top = std::move(fUndoTops[level]);
-    into.places = std::move(fUndoPlaces[level]);
-    std::fill(fUndoObjects[level], fUndoObjects[level] + kUndoObjects, nullptr);
-    fUndoSnapshots[level].Clear();
-    fUndoTops[level] = TopLayers();
-    fUndoPlaces[level] = LayerPlaces();
-}
-
-void VornDoc::GiveLevel(HeldLevel& from, int32_t level)
-{
-    std::copy(from.objects, from.objects + kUndoObjects, fUndoObjects[level]);
-    fUndoSnapshots[level] = std::move(from.snapshot);
-    fUndoTops[level] = std::move(from.top);
-    fUndoPlaces[level] = std::move(from.places);
-    from = HeldLevel();
-}
-
-void VornDoc::HoldRedoFrom(int32_t level)
-{
-    int32_t count = 0;
-    while (level + count < kUndoLevels && !fUndoSnapshots[level + count].IsEmpty())
-        count++;
-    try {
-        fHeldRedo.reserve(size_t(count));
-    } catch (const std::bad_alloc&) {
-        // Without the room to hold them they go, as any edit lets them go.
-        return;
-    }
-    for (int32_t i = 0; i < count; i++)
-        TakeLevel(level + i, fHeldRedo.emplace_back());
-}
-
-void VornDoc::HoldOldest()
-{
-    TakeLevel(0, fHeldOldest);
-    fOldestHeld = true;
-}
-
 void VornDoc::PutBackHeld(int32_t level)
 {
-    if (fOpenStep != fStepsKept) {
-        LetGoHeld();
-        return;
-    }
-    // The budget may have dropped older levels since: the redo levels are put back from the
-    // level the step stood at, which is never higher than the one they were taken from.
-    for (size_t i = 0; i < fHeldRedo.size() && level + int32_t(i) < kUndoLevels; i++)
-        GiveLevel(fHeldRedo[i], level + int32_t(i));
-    // The oldest was dropped only from a full history, which has no redo levels: the levels
-    // move up one to make room for it at the bottom. When the budget dropped newer ones after
-    // it, it no longer follows on from the oldest left, and stays gone with them.
-    if (fOldestHeld && fUndoLevel == kUndoLevels - 1 && fHeldRedo.empty()) {
-        for (int32_t to = fUndoLevel; to > 0; to--) {
-            std::copy(fUndoObjects[to - 1], fUndoObjects[to - 1] + kUndoObjects, fUndoObjects[to]);
-            fUndoSnapshots[to] = std::move(fUndoSnapshots[to - 1]);
-            fUndoTops[to] = std::move(fUndoTops[to - 1]);
-            fUndoPlaces[to] = std::move(fUndoPlaces[to - 1]);
-        }
-        GiveLevel(fHeldOldest, 0);
-        fUndoLevel++;
-        fOldestHeld = false;
-    }
+    if (fOpenStep == fStepsKept)
+        fUndoLevel = fHistory.PutBackHeld(level, fUndoLevel);
     LetGoHeld();
 }
 
 void VornDoc::LetGoHeld()
 {
-    if (fHeldRedo.empty() && !fOldestHeld)
+    if (!fHistory.Holds())
         return;
-    fHeldRedo.clear();
-    fHeldOldest = HeldLevel();
-    fOldestHeld = false;
+    fHistory.LetGoHeld();
     ReleaseTakenOut();
-}
-
-bool VornDoc::HeldNames(const VornLayer* layer) const
-{
-    const auto names = [layer](const HeldLevel& held) {
-        return (held.top.kept && std::find(held.top.layers.begin(), held.top.layers.end(), layer) != held.top.layers.end())
-            || PlacesName(held.places, layer);
-    };
-    return std::any_of(fHeldRedo.begin(), fHeldRedo.end(), names) || (fOldestHeld && names(fHeldOldest));
 }
 
 namespace {
@@ -316,10 +225,10 @@ bool VornDoc::DropUnchangedStep(const EditMark& before)
     const int32_t level = fUndoLevel - 1;
     // A step that added layers changed the tree, whatever the records say; one that put them
     // elsewhere did unless they stand where they stood (dropped back onto their own place).
-    bool same = !fUndoSnapshots[level].IsEmpty() && !fUndoTops[level].kept && PlacesAsTheyStand(level);
+    bool same = !fHistory[level].snapshot.IsEmpty() && !fHistory[level].top.kept && PlacesAsTheyStand(level);
     if (same) {
         UndoSnapshot present;
-        same = KeepPresent(level, present) && SameText(present, fUndoSnapshots[level]);
+        same = KeepPresent(level, present) && SameText(present, fHistory[level].snapshot);
         ShrinkRedoStream();
     }
     if (!same) {
@@ -395,11 +304,12 @@ void VornDoc::ForgetLevelsNaming(const std::vector<VornLayer*>& gone)
             fSteadyLayer = nullptr;
     }
     const auto names = [this, &gone](int32_t level) {
-        for (int32_t i = 0; i < kUndoObjects && fUndoObjects[level][i]; i++) {
-            if (std::find(gone.begin(), gone.end(), fUndoObjects[level][i]) != gone.end())
+        for (int32_t i = 0; i < kUndoObjects && fHistory[level].objects[i]; i++) {
+            if (std::find(gone.begin(), gone.end(), fHistory[level].objects[i]) != gone.end())
                 return true;
         }
-        return std::any_of(gone.begin(), gone.end(), [this, level](VornLayer* layer) { return PlacesName(level, layer); });
+        const UndoLevel::Places& places = fHistory[level].places;
+        return std::any_of(gone.begin(), gone.end(), [&places](VornLayer* layer) { return places.Names(layer); });
     };
     bool lost = false;
     for (int32_t level = fUndoLevel; level < kUndoLevels; level++) {
@@ -433,8 +343,8 @@ bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
     std::vector<UnderLayer> under;
     bool listed = true;
     for (int32_t i = 0; i < kUndoObjects && listed; i++) {
-        if (fUndoObjects[level][i])
-            listed = ListUnder(fUndoObjects[level][i], under);
+        if (fHistory[level].objects[i])
+            listed = ListUnder(fHistory[level].objects[i], under);
     }
     // The state left shares all but what the edit changed with the level's own pieces.
     UndoSnapshot present;
@@ -446,12 +356,12 @@ bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
     std::sort(under.begin(), under.end(),
         [](const UnderLayer& a, const UnderLayer& b) { return a.serial < b.serial; });
 
-    bool read = ReadKept(level, fUndoSnapshots[level]);
+    bool read = ReadKept(level, fHistory[level].snapshot);
     // A step that added top-level layers trades the list as well, and one that put layers
     // elsewhere their places; without the memory for it, the camera the snapshot brought back
     // goes back too, and the step is not taken.
-    const bool moved = !fUndoPlaces[level].IsEmpty();
-    if (read && ((fUndoTops[level].kept && !SwapTopLayers(level)) || (moved && !SwapPlaces(level, undoLevel == level)))) {
+    const bool moved = !fHistory[level].places.IsEmpty();
+    if (read && ((fHistory[level].top.kept && !SwapTopLayers(level)) || (moved && !SwapPlaces(level, undoLevel == level)))) {
         ReadKept(level, present);
         read = false;
         SetUndoNotice(failed);
@@ -462,17 +372,17 @@ bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
         SetUndoNotice(failed);
     } else {
         fUndoLevel = undoLevel;
-        fRestored = std::move(fUndoSnapshots[level]);
-        fUndoSnapshots[level] = std::move(present);
-        if (!fUndoTops[level].kept && !moved)
-            fSelLayer = fUndoObjects[level][0];
+        fRestored = std::move(fHistory[level].snapshot);
+        fHistory[level].snapshot = std::move(present);
+        if (!fHistory[level].top.kept && !moved)
+            fSelLayer = fHistory[level].objects[0];
         SetDirty();
     }
     DepthSort();
 
     for (int32_t i = 0; i < kUndoObjects; i++) {
-        if (fUndoObjects[level][i])
-            MarkLive(fUndoObjects[level][i], under);
+        if (fHistory[level].objects[i])
+            MarkLive(fHistory[level].objects[i], under);
     }
     std::vector<VornLayer*> gone;
     for (const UnderLayer& item : under) {
@@ -498,7 +408,7 @@ bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
 
 bool VornDoc::Undo()
 {
-    if (fUndoLevel < 1 || !fRedoStream || fUndoSnapshots[fUndoLevel - 1].IsEmpty())
+    if (fUndoLevel < 1 || !fRedoStream || fHistory[fUndoLevel - 1].snapshot.IsEmpty())
         return false;
     return StepThrough(fUndoLevel - 1, fUndoLevel - 1);
 }
@@ -506,13 +416,12 @@ bool VornDoc::Undo()
 bool VornDoc::Redo()
 {
     const int32_t L = fUndoLevel;
-    if (L >= kUndoLevels || fUndoSnapshots[L].IsEmpty() || !fRedoStream)
+    if (L >= kUndoLevels || fHistory[L].snapshot.IsEmpty() || !fRedoStream)
         return false;
     return StepThrough(L, L + 1);
 }
 
 bool VornDoc::CanRedo() const
 {
-    return fUndoLevel < kUndoLevels && !fUndoSnapshots[fUndoLevel].IsEmpty()
-        && (fUndoObjects[fUndoLevel][0] || fUndoTops[fUndoLevel].kept || !fUndoPlaces[fUndoLevel].IsEmpty());
+    return fUndoLevel < kUndoLevels && fHistory[fUndoLevel].Takes();
 }

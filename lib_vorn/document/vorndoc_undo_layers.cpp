@@ -33,7 +33,7 @@ void VornDoc::PrepAddUndo(GroupLayer* into)
     }
     if (!PrepLevel(nullptr, 0))
         return;
-    TopLayers& top = fUndoTops[fUndoLevel - 1];
+    UndoLevel::TopLayers& top = fHistory[fUndoLevel - 1].top;
     try {
         ListTopLayers(fLayers, top.layers);
     } catch (const std::bad_alloc&) {
@@ -48,7 +48,7 @@ void VornDoc::PrepAddUndo(GroupLayer* into)
 
 bool VornDoc::SwapTopLayers(int32_t level)
 {
-    TopLayers& top = fUndoTops[level];
+    UndoLevel::TopLayers& top = fHistory[level].top;
     std::vector<VornLayer*> present;
     // Looked up once a layer: a search of the lists would cost a document of many layers the
     // square of their number.
@@ -102,7 +102,8 @@ void VornDoc::ReleaseTakenOut()
     std::unordered_set<const VornLayer*> listed;
     bool gathered = true;
     try {
-        for (const TopLayers& top : fUndoTops) {
+        for (int32_t level = 0; level < kUndoLevels; level++) {
+            const UndoLevel::TopLayers& top = fHistory[level].top;
             if (top.kept)
                 listed.insert(top.layers.begin(), top.layers.end());
         }
@@ -112,7 +113,8 @@ void VornDoc::ReleaseTakenOut()
     const auto inTops = [this, &listed, gathered](VornLayer* layer) {
         if (gathered)
             return listed.count(layer) > 0;
-        for (const TopLayers& top : fUndoTops) {
+        for (int32_t level = 0; level < kUndoLevels; level++) {
+            const UndoLevel::TopLayers& top = fHistory[level].top;
             if (top.kept && std::find(top.layers.begin(), top.layers.end(), layer) != top.layers.end())
                 return true;
         }
@@ -122,10 +124,10 @@ void VornDoc::ReleaseTakenOut()
         if (inTops(layer))
             return true;
         for (int32_t level = 0; level < kUndoLevels; level++) {
-            if (PlacesName(level, layer))
+            if (fHistory[level].places.Names(layer))
                 return true;
         }
-        return HeldNames(layer);
+        return fHistory.HeldKeeps(layer);
     };
     const auto gone = std::remove_if(fTakenOut.begin(), fTakenOut.end(), [&kept](VornLayer* layer) {
         if (kept(layer))

@@ -78,15 +78,20 @@ void VornDoc::MoveToPlace(VornLayer* layer, const LayerPlace& place)
     layer->SetCurFrame(fCurFrame);
 }
 
-bool VornDoc::PrepPlaceUndo(VornLayer* layer)
+bool VornDoc::PrepPlacesLevel(VornLayer* layer, PlacesKept kept)
 {
     if (!layer || !PrepLevel(nullptr, 0))
         return false;
-    LayerPlaces& step = fUndoPlaces[fUndoLevel - 1];
+    UndoLevel::Places& step = fHistory[fUndoLevel - 1].places;
     try {
-        step.places.assign(1, PlaceOf(layer));
+        if (kept == PlacesKept::kShown)
+            step.shown.assign(1, UndoLevel::Shown { layer, layer->fVisible });
+        else
+            step.places.assign(1, PlaceOf(layer));
     } catch (const std::bad_alloc&) {
         // A step that could not put the layer back is no step: the one before stays the last.
+        // The level made for it went through everything a step does (the redo levels are gone,
+        // as the edit that follows makes them wrong), so it is dropped rather than never made.
         ForgetLevelsFrom(--fUndoLevel);
         fOpenStep = 0;
         return false;
@@ -95,12 +100,17 @@ bool VornDoc::PrepPlaceUndo(VornLayer* layer)
     return true;
 }
 
+bool VornDoc::PrepPlaceUndo(VornLayer* layer)
+{
+    return PrepPlacesLevel(layer, PlacesKept::kPlace);
+}
+
 bool VornDoc::AddPlaceUndo(VornLayer* layer)
 {
-    if (!layer || fUndoLevel < 1 || fUndoPlaces[fUndoLevel - 1].places.empty())
+    if (!layer || fUndoLevel < 1 || fHistory[fUndoLevel - 1].places.places.empty())
         return false;
     try {
-        fUndoPlaces[fUndoLevel - 1].places.push_back(PlaceOf(layer));
+        fHistory[fUndoLevel - 1].places.places.push_back(PlaceOf(layer));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -109,9 +119,9 @@ bool VornDoc::AddPlaceUndo(VornLayer* layer)
 
 bool VornDoc::AddSwitchKeysUndo(SwitchLayer* layer)
 {
-    if (!layer || fUndoLevel < 1 || fUndoPlaces[fUndoLevel - 1].places.empty())
+    if (!layer || fUndoLevel < 1 || fHistory[fUndoLevel - 1].places.places.empty())
         return false;
-    LayerPlaces& step = fUndoPlaces[fUndoLevel - 1];
+    UndoLevel::Places& step = fHistory[fUndoLevel - 1].places;
     try {
         auto keys = std::make_unique<AnimString>();
         keys->Assign(layer->fSwitchValues);
@@ -125,26 +135,15 @@ bool VornDoc::AddSwitchKeysUndo(SwitchLayer* layer)
 
 bool VornDoc::PrepShowUndo(VornLayer* layer)
 {
-    if (!layer || !PrepLevel(nullptr, 0))
-        return false;
-    LayerPlaces& step = fUndoPlaces[fUndoLevel - 1];
-    try {
-        step.shown.assign(1, LayerShown { layer, layer->fVisible });
-    } catch (const std::bad_alloc&) {
-        ForgetLevelsFrom(--fUndoLevel);
-        fOpenStep = 0;
-        return false;
-    }
-    step.selected = fSelLayer;
-    return true;
+    return PrepPlacesLevel(layer, PlacesKept::kShown);
 }
 
 bool VornDoc::AddShowUndo(VornLayer* layer)
 {
-    if (!layer || fUndoLevel < 1 || fUndoPlaces[fUndoLevel - 1].shown.empty())
+    if (!layer || fUndoLevel < 1 || fHistory[fUndoLevel - 1].places.shown.empty())
         return false;
     try {
-        fUndoPlaces[fUndoLevel - 1].shown.push_back(LayerShown { layer, layer->fVisible });
+        fHistory[fUndoLevel - 1].places.shown.push_back(UndoLevel::Shown { layer, layer->fVisible });
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -155,7 +154,7 @@ bool VornDoc::TakeOutLayer(VornLayer* layer)
 {
     if (!layer || fUndoLevel < 1)
         return false;
-    const std::vector<LayerPlace>& places = fUndoPlaces[fUndoLevel - 1].places;
+    const std::vector<LayerPlace>& places = fHistory[fUndoLevel - 1].places.places;
     if (std::none_of(places.begin(), places.end(), [layer](const LayerPlace& p) { return p.layer == layer; }))
         return false;
     try {
@@ -169,7 +168,7 @@ bool VornDoc::TakeOutLayer(VornLayer* layer)
 
 bool VornDoc::SwapPlaces(int32_t level, bool undoing)
 {
-    LayerPlaces& step = fUndoPlaces[level];
+    UndoLevel::Places& step = fHistory[level].places;
     std::unique_ptr<AnimString> presentKeys;
     try {
         fTakenOut.reserve(fTakenOut.size() + step.places.size());
@@ -198,7 +197,7 @@ bool VornDoc::SwapPlaces(int32_t level, bool undoing)
         step.switchKeys = std::move(presentKeys);
         step.keyedSwitch->SetCurFrame(fCurFrame);
     }
-    for (LayerShown& kept : step.shown) {
+    for (UndoLevel::Shown& kept : step.shown) {
         std::swap(kept.layer->fVisible, kept.visible);
         // A hidden layer was left behind when the document moved to another frame.
         if (kept.layer->fVisible)
@@ -208,27 +207,9 @@ bool VornDoc::SwapPlaces(int32_t level, bool undoing)
     return true;
 }
 
-bool VornDoc::PlacesName(int32_t level, const VornLayer* layer) const
-{
-    return PlacesName(fUndoPlaces[level], layer);
-}
-
-bool VornDoc::PlacesName(const LayerPlaces& step, const VornLayer* layer)
-{
-    for (const LayerPlace& place : step.places) {
-        if (place.layer == layer || place.parent == layer)
-            return true;
-    }
-    for (const LayerShown& kept : step.shown) {
-        if (kept.layer == layer)
-            return true;
-    }
-    return step.selected == layer || step.keyedSwitch == layer;
-}
-
 bool VornDoc::PlacesAsTheyStand(int32_t level) const
 {
-    const LayerPlaces& step = fUndoPlaces[level];
+    const UndoLevel::Places& step = fHistory[level].places;
     if (step.IsEmpty())
         return true;
     if (step.keyedSwitch || step.selected != fSelLayer)
@@ -239,5 +220,5 @@ bool VornDoc::PlacesAsTheyStand(int32_t level) const
             return false;
     }
     return std::all_of(step.shown.begin(), step.shown.end(),
-        [](const LayerShown& kept) { return kept.layer->fVisible == kept.visible; });
+        [](const UndoLevel::Shown& kept) { return kept.layer->fVisible == kept.visible; });
 }

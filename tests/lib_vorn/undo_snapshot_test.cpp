@@ -184,7 +184,7 @@ TEST(UndoSnapshot, LevelsOfALayerChangedThroughoutKeepAboutTheirSizeAndComeBack)
         }
     }
     const std::string last = DocText(doc);
-    const size_t level = doc.fUndoSnapshots[0].Size();
+    const size_t level = doc.fHistory[0].snapshot.Size();
     ASSERT_GT(level, size_t(500000));
     EXPECT_LT(doc.UndoBytes(), level * kEdits * 3 / 2);
     for (int32_t edit = kEdits - 1; edit >= 0; edit--) {

@@ -537,7 +537,8 @@ TEST_F(LayerPanelTest, AShortDragIsAClick)
     Drag(NameX(), RowY(1), NameX() + 3, RowY(1) - 3);
     EXPECT_EQ(Names(doc.fLayers), "Layer 1,B");
     EXPECT_EQ(doc.fUndoLevel, 1);
-    EXPECT_EQ(panel->notices, (std::vector<int32_t> { 1006, 1001 }));
+    // A release in place changes the selection alone.
+    EXPECT_EQ(panel->notices, (std::vector<int32_t> { 1006, 1009 }));
 }
 
 TEST_F(LayerPanelTest, DraggingReorders)

@@ -408,7 +408,7 @@ TEST_F(StyleDialogTest, OkEmptiesTheDocumentsUndoAndMarksItModified)
         PressOK(d);
     });
     EXPECT_EQ(doc.fUndoLevel, 0);
-    EXPECT_EQ(doc.fUndoObjects[0][0], nullptr);
+    EXPECT_EQ(doc.fHistory[0].objects[0], nullptr);
     EXPECT_TRUE(doc.fDirty);
 
     VornDoc empty;
