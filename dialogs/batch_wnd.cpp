@@ -649,7 +649,7 @@ void BatchWnd::Poll()
                                     "documents exported, %3 pictures written.");
         const int32_t counts[] = { written, written + int32_t(failures.size()), pictures };
         for (int32_t i = 0; i < 3; i++) {
-            const std::string mark = "%" + std::to_string(i + 1);
+            const std::string mark = std::string("%").append(std::to_string(i + 1));
             const size_t at = note.find(mark);
             if (at != std::string::npos)
                 note.replace(at, mark.size(), std::to_string(counts[i]));
