@@ -17,23 +17,14 @@
 #include "image_file.h"
 #include "image_format_registry.h"
 #include "qv_baseimage.h"
+#include "scratch_folder.h"
 #include "thread_cpu.h"
 
 namespace {
 
 const std::string& Folder()
 {
-    static std::string folder;
-    if (folder.empty()) {
-        char pattern[] = "/tmp/celvane_bench_claimed_XXXXXX";
-        if (mkdtemp(pattern))
-            folder = pattern;
-        std::atexit([] {
-            std::error_code error;
-            std::filesystem::remove_all(folder, error);
-        });
-    }
-    return folder;
+    return BenchScratchFolder("/tmp/celvane_bench_claimed_XXXXXX");
 }
 
 // Writes a PNG of the size whose rows are all of one byte, through the library, keeping only its

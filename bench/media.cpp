@@ -17,8 +17,8 @@
 
 #include "audiolayer.h"
 #include "blend_tables.h"
-#include "imagelayer.h"
 #include "image_format_registry.h"
+#include "imagelayer.h"
 #include "layer_effects.h"
 #include "media_presence.h"
 #include "mesh3dlayer.h"
@@ -26,6 +26,7 @@
 #include "qv_raster3d.h"
 #include "qv_sound_clip.h"
 #include "render_settings.h"
+#include "scratch_folder.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
 
@@ -37,17 +38,7 @@ constexpr int32_t kFrames = 48;
 
 const std::string& Folder()
 {
-    static std::string folder;
-    if (folder.empty()) {
-        char pattern[] = "/tmp/celvane_bench_media_XXXXXX";
-        if (mkdtemp(pattern))
-            folder = pattern;
-        std::atexit([] {
-            std::error_code error;
-            std::filesystem::remove_all(folder, error);
-        });
-    }
-    return folder;
+    return BenchScratchFolder("/tmp/celvane_bench_media_XXXXXX");
 }
 
 // Made once per run; empty when ffmpeg failed.
