@@ -101,7 +101,8 @@ std::string SoundFileProblem(const char* path)
         return NamedWave(path) ? "this is not a WAV file" : "it is not a sound file that can be read";
     // A header without the chunk that holds the samples, in a file shorter than it should be,
     // was cut.
-    const bool hasData = std::search(head, head + count, "data", "data" + 4) != head + count;
+    static constexpr char kDataChunk[] = "data";
+    const bool hasData = std::search(head, head + count, kDataChunk, kDataChunk + 4) != head + count;
     if (wave && !hasData && size < 4096)
         return "the WAV file ends inside its header";
     return "the WAV header is damaged (" + AsClause(failure) + ")";

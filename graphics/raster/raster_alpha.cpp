@@ -12,7 +12,9 @@
 // This compiler's 512-bit intrinsics fill unused lanes from a variable it leaves unset on purpose,
 // which its own warning then reports wherever they are inlined.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 #endif
