@@ -431,6 +431,8 @@ std::unique_ptr<PlatMovieIn::State> OpenProvisional(const char* path, const char
     s->provisional = true;
     s->estimate = s->EstimatedFrames();
     s->timed = false;
+    if (!s->GivesItsPicture(failure))
+        return nullptr;
     return s;
 }
 

@@ -121,8 +121,13 @@ bool PlatMovieIn::State::DecodeNext()
 {
     for (;;) {
         const int got = avcodec_receive_frame(decoder, frame);
-        if (got == 0)
+        if (got == 0) {
+            if (decodedWidth == 0) {
+                decodedWidth = frame->width;
+                decodedHeight = frame->height;
+            }
             return true;
+        }
         if (got != AVERROR(EAGAIN) || flushed)
             return false;
         const int read = av_read_frame(format, packet);
@@ -145,6 +150,11 @@ bool PlatMovieIn::State::Convert()
         AV_PIX_FMT_BGRA, SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
     if (!scaler)
         return false;
+    if (!pixels) {
+        pixels.reset(new (std::nothrow) uint8_t[size_t(width) * size_t(height) * 4]);
+        if (!pixels)
+            return false;
+    }
     uint8_t* planes[4] = { pixels.get(), nullptr, nullptr, nullptr };
     int strides[4] = { width * 4, 0, 0, 0 };
     return sws_scale(scaler, frame->data, frame->linesize, 0, height, planes, strides) == height;
@@ -257,12 +267,12 @@ bool PlatMovieIn::State::OpenStream(const char* path, const char*& failure)
     frame = av_frame_alloc();
     if (!decoder || !packet || !frame)
         return false;
-    if (avcodec_parameters_to_context(decoder, par) < 0 || avcodec_open2(decoder, codec, nullptr) < 0)
+    if (avcodec_parameters_to_context(decoder, par) < 0)
         return false;
-    pixels.reset(new (std::nothrow) uint8_t[size_t(width) * size_t(height) * 4]);
-    if (!pixels)
+    // The decoder sizes its pictures from the stream's own headers, which may claim more again.
+    decoder->max_pixels = kPlatMaxPixels;
+    if (avcodec_open2(decoder, codec, nullptr) < 0)
         return false;
-    std::memset(pixels.get(), 0, size_t(width) * size_t(height) * 4);
     AVRational rate = st->avg_frame_rate;
     if (rate.num <= 0 || rate.den <= 0)
         rate = st->r_frame_rate;
@@ -270,6 +280,20 @@ bool PlatMovieIn::State::OpenStream(const char* path, const char*& failure)
         frameRate = av_q2d(rate);
     avi = std::strcmp(format->iformat->name, "avi") == 0;
     return true;
+}
+
+bool PlatMovieIn::State::GivesItsPicture(const char*& failure)
+{
+    if (decodedWidth == 0) {
+        const bool found = provisional ? ReadProvisional(0) : Rewind() && DecodeNext();
+        if (found)
+            av_frame_unref(frame);
+        next = -1;
+    }
+    if (decodedWidth >= width && decodedHeight >= height)
+        return true;
+    failure = "its data holds no picture of the size its header gives (the file is damaged or was cut short)";
+    return false;
 }
 
 bool PlatMovieIn::Open(const char* path)
@@ -281,7 +305,7 @@ bool PlatMovieIn::Open(const char* path)
         return false;
     PlatQuietMediaLog();
     auto s = std::make_unique<State>();
-    if (!s->OpenStream(path, fFailure) || !s->CountFrames())
+    if (!s->OpenStream(path, fFailure) || !s->CountFrames() || !s->GivesItsPicture(fFailure))
         return false;
     fState = std::move(s);
     return true;

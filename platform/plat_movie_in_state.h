@@ -63,7 +63,11 @@ struct PlatMovieIn::State {
     // Index of the frame the next decoded picture is, -1 when unknown (after a seek or a
     // failure).
     int64_t next = -1;
+    // Made for the first picture converted, never from the header alone.
     std::unique_ptr<uint8_t[]> pixels;
+    // The size of the first picture the decoder gave; 0 until one came.
+    int32_t decodedWidth = 0;
+    int32_t decodedHeight = 0;
     // Opened for its first pictures while a thread counts: times is empty and estimate the
     // stream's own idea of its length.
     bool provisional = false;
@@ -91,6 +95,11 @@ struct PlatMovieIn::State {
     // Opens the file's first video stream, without counting; false, with failure set when the
     // reason is known, when there is none to read.
     bool OpenStream(const char* path, const char*& failure);
+    // A header may claim pictures of any size in a file of a few bytes, and what reads the movie
+    // makes rasters of that size: before anyone does, the stream must give a picture as large as
+    // it claims. Decodes until the first picture when none has come yet (no longer than the
+    // packets the file holds last); false, with failure set, when none comes or it is smaller.
+    bool GivesItsPicture(const char*& failure);
     bool CountFrames();
     // The counting thread was asked to stop.
     bool Stopped() const { return stop && stop->load(std::memory_order_relaxed); }
