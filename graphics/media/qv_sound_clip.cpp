@@ -43,9 +43,47 @@ template <typename Measure> float MeanMeasured(const float* samples, int64_t a, 
 
 // Frames asked of the sound library at a time.
 constexpr int64_t kReadFrames = 65536;
-// Frames held at first for a compressed sound, whose header's length may be a guess or damaged:
-// half a minute at 44.1 kHz. Uncompressed lengths are trimmed to the file by the library.
-constexpr int64_t kFirstBlockFrames = int64_t(1) << 20;
+// Samples held at first for a sound whose length cannot be weighed against the file's bytes
+// (compressed, or of unknown length): twelve seconds of stereo at 44.1 kHz, whatever the number
+// of channels the header claims.
+constexpr int64_t kFirstBlockSamples = int64_t(1) << 20;
+
+// Bytes a sample takes in a coding that stores every sample as it is; 0 for codings that pack
+// them (ADPCM, GSM and the compressed formats), whose frames a byte may give are not known here.
+int64_t PlainSampleBytes(const SF_INFO& info)
+{
+    switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        return 1;
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// The frames to make room for before reading: the header's length where the file's bytes can
+// hold it, otherwise a first block that grows as frames decode. The header's length is never
+// trusted further than the file: a few bytes may claim hours.
+int64_t FirstBlockFrames(SNDFILE* file, const SF_INFO& info)
+{
+    const int64_t sampleBytes = PlainSampleBytes(info);
+    SF_EMBED_FILE_INFO whole {};
+    if (sampleBytes > 0 && info.frames != SF_COUNT_MAX
+        && sf_command(file, SFC_GET_EMBED_FILE_INFO, &whole, sizeof whole) == 0 && whole.length > 0)
+        return std::min<int64_t>(info.frames, whole.length / (sampleBytes * info.channels));
+    return std::min<int64_t>(info.frames, std::max<int64_t>(kFirstBlockSamples / info.channels, 1));
+}
 
 // MP3, FLAC and Ogg: decoders that may give up at damage the movie libraries pass over.
 bool IsCompressedSound(const SF_INFO& info)
@@ -200,10 +238,9 @@ bool ReadSoundFileFrames(SNDFILE* file, SF_INFO& info, std::unique_ptr<float[]>&
     if (info.channels <= 0 || info.channels > QV_SoundClip::kMaxChannels || info.frames <= 0
         || info.samplerate <= 0)
         return false;
-    // The header's length sizes nothing: it may be unknown (a cut Ogg stream), a guess, or
-    // damaged. The block grows with what decodes; a file of known length takes its size at once.
-    const bool guess = IsCompressedSound(info) || info.frames == SF_COUNT_MAX;
-    SoundBlock block(info.channels, guess ? std::min(info.frames, kFirstBlockFrames) : info.frames);
+    // The header's length may be unknown (a cut Ogg stream), a guess, or damaged: the block grows
+    // with what decodes.
+    SoundBlock block(info.channels, FirstBlockFrames(file, info));
     int64_t frames = 0;
     bool failed = false;
     while (frames < QV_SoundClip::kMaxFrames) {
