@@ -286,9 +286,16 @@ bool PlatMovieIn::State::GivesItsPicture(const char*& failure)
 {
     if (decodedWidth == 0) {
         const bool found = provisional ? ReadProvisional(0) : Rewind() && DecodeNext();
+        // Found as ReadFrame finds frame 0 (a timed stream's by its time), the picture is kept
+        // for the first read: a movie opened is shown at once, and its first picture is not
+        // decoded twice.
+        const int64_t t = found ? frame->best_effort_timestamp : AV_NOPTS_VALUE;
+        const bool first = found
+            && (provisional || !timed || times.empty() || t == AV_NOPTS_VALUE || t == times.front() + shift);
+        firstHeld = first && Convert();
         if (found)
             av_frame_unref(frame);
-        next = -1;
+        next = firstHeld ? 1 : -1;
     }
     if (decodedWidth >= width && decodedHeight >= height)
         return true;
@@ -343,6 +350,11 @@ bool PlatMovieIn::ReadFrame(int64_t n)
     if (!fState || n < 0 || n >= FrameCount())
         return false;
     State& s = *fState;
+    if (s.firstHeld) {
+        s.firstHeld = false;
+        if (n == 0)
+            return true;
+    }
     if (s.provisional) {
         const bool ok = s.ReadProvisional(n) && s.Convert();
         av_frame_unref(s.frame);

@@ -68,6 +68,8 @@ struct PlatMovieIn::State {
     // The size of the first picture the decoder gave; 0 until one came.
     int32_t decodedWidth = 0;
     int32_t decodedHeight = 0;
+    // pixels hold frame 0, decoded at opening, and the decoder stands after it.
+    bool firstHeld = false;
     // Opened for its first pictures while a thread counts: times is empty and estimate the
     // stream's own idea of its length.
     bool provisional = false;
