@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "celvane_session.h"
 
@@ -109,6 +111,61 @@ TEST_F(MovieScenarios, AMovieImportedThroughTheMenuLeavesTheWindowAnsweringWhile
     EXPECT_TRUE(Coloured(PixelText(shot, 700, 300))) << PixelText(shot, 700, 300);
     EXPECT_TRUE(WaitUntil([&] { return !fRoot.Get("counts.log").empty(); })) << Output();
     EXPECT_EQ(fRoot.Get("counts.log"), "counted " + std::to_string(pictures) + "\n");
+}
+
+// The program's peak resident memory in kilobytes (VmHWM), -1 when it cannot be read.
+long PeakKilobytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// A 50 KB AVI of five raw pictures of 64 x 48 pixels whose headers claim 16000 x 16000, opened
+// from the command line: the window says at once why it is not opened, and the program never
+// takes the gigabyte a picture of the claimed size would fill.
+TEST_F(MovieScenarios, AMovieClaimingPicturesItsBytesCannotHoldIsSaidAndCostsNothing)
+{
+    if (const std::string tool = MissingTool({ "ffmpeg" }); !tool.empty())
+        GTEST_SKIP() << tool << " is not installed";
+    const std::string movie = fRoot.File("work/claiming.avi");
+    ASSERT_EQ(RunProgram({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                  "testsrc=size=64x48:rate=5", "-frames:v", "5", "-c:v", "rawvideo", "-pix_fmt", "bgr24", movie },
+                  "", nullptr, 60000),
+        0);
+    std::vector<char> bytes;
+    {
+        std::ifstream in(movie, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t main = text.find("avih");
+    const size_t format = text.find("strf");
+    ASSERT_NE(main, std::string::npos);
+    ASSERT_NE(format, std::string::npos);
+    // dwWidth and dwHeight of the main header, biWidth and biHeight of the picture format.
+    for (const size_t at : { main + 40, main + 44, format + 12, format + 16 }) {
+        const uint32_t side = 16000;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + size_t(i)] = char(side >> (8 * i));
+    }
+    std::ofstream(movie, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    fExtraEnv.push_back("CELVANE_ALERT_ECHO=" + fRoot.File("alerts.txt"));
+
+    Start({ movie });
+    EXPECT_TRUE(WaitUntil([&] { return !fRoot.Get("alerts.txt").empty(); })) << Output();
+    EXPECT_EQ(fRoot.Get("alerts.txt"),
+        "Could not open file. | This movie file couldn't be opened. | its data holds no picture of the size its "
+        "header gives (the file is damaged or was cut short)\n");
+    const long peak = PeakKilobytes(fPid);
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 800L * 1024) << "the program took " << peak << " KB";
+    KeysTo(kAppName, "Return");
+    ASSERT_TRUE(WaitForNoTitle(kAppName)) << Output();
+    EXPECT_EQ(Quit("Untitled.celv - Celvane"), 0) << Output();
 }
 
 } // namespace
