@@ -179,6 +179,29 @@ void RunningCopy::GiveWayToWork(double& waited) const
     }
 }
 
+void RunningCopy::StopTakingAside()
+{
+    AsideTaking& aside = Aside();
+    std::unique_lock<std::mutex> hold(aside.lock);
+    if (!aside.taking)
+        return;
+    aside.giveWay.store(true);
+    aside.ended.wait(hold, [&aside] { return !aside.taking; });
+}
+
+bool RunningCopy::ForgetFilesUnlessWriting()
+{
+    if (Writing())
+        return false;
+    if (!fBase.IsEmpty()) {
+        RecoveryCopy copy;
+        copy.copyPath = RecoveryCopyPath(fBase);
+        copy.notePath = fBase + ".note";
+        ForgetRecoveryCopy(copy);
+    }
+    return true;
+}
+
 RunningCopy::RunningCopy()
     : fBusyness(MachineBusyness)
 {

@@ -65,6 +65,13 @@ public:
     QV_String TakeFailure();
     // Whether a copy is being written now.
     bool Writing() const;
+    // From a thread other than the interface thread, which is held where it changes nothing (the
+    // quit's deadline): a snapshot being taken aside gives way, so that the document is read
+    // there alone.
+    static void StopTakingAside();
+    // From that thread, once the document is kept otherwise: the copy's files go, unless one is
+    // being written (it would come back). False when they stay.
+    bool ForgetFilesUnlessWriting();
     // Waits for the copy being written, if any.
     void Finish();
     // The document's file as its program last read or wrote it, for the notes of the copies.
