@@ -9,6 +9,7 @@ struct Steady {
     std::mutex lock;
     std::condition_variable released;
     int waits = 0;
+    int unsteady = 0;
     bool claimed = false;
     PlatSteadyKeeper keeper = nullptr;
 };
@@ -34,6 +35,18 @@ PlatSteadyWait::~PlatSteadyWait()
     State().waits--;
 }
 
+PlatUnsteadyWork::PlatUnsteadyWork()
+{
+    const std::lock_guard<std::mutex> hold(State().lock);
+    State().unsteady++;
+}
+
+PlatUnsteadyWork::~PlatUnsteadyWork()
+{
+    const std::lock_guard<std::mutex> hold(State().lock);
+    State().unsteady--;
+}
+
 void PlatSetSteadyKeeper(PlatSteadyKeeper keeper)
 {
     const std::lock_guard<std::mutex> hold(State().lock);
@@ -49,7 +62,7 @@ bool PlatRunSteadyKeeper()
         // claim never runs, and once claimed the thread that would clear it stays in its wait.
         const std::lock_guard<std::mutex> hold(State().lock);
         keeper = State().keeper;
-        steady = keeper && State().waits > 0;
+        steady = keeper && State().waits > 0 && State().unsteady == 0;
         if (steady)
             State().claimed = true;
     }

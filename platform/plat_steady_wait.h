@@ -16,6 +16,17 @@ public:
     PlatSteadyWait& operator=(const PlatSteadyWait&) = delete;
 };
 
+// Marks long work under way for as long as it lives (work that shows its progress and lets
+// other events be handled meanwhile may be half-way through a change): a steady wait inside it
+// does not count. Nests.
+class PlatUnsteadyWork {
+public:
+    PlatUnsteadyWork();
+    ~PlatUnsteadyWork();
+    PlatUnsteadyWork(const PlatUnsteadyWork&) = delete;
+    PlatUnsteadyWork& operator=(const PlatUnsteadyWork&) = delete;
+};
+
 // What keeps the work at the quit's deadline, on a thread other than the interface thread.
 // `steady`: the interface thread was held in a steady wait, which it now does not leave, so the
 // keeper may read what the handlers change; otherwise it must read none of it.
@@ -25,7 +36,8 @@ using PlatSteadyKeeper = void (*)(bool steady);
 // runs unsteady may still be running when this returns, and must touch nothing the caller owns.
 void PlatSetSteadyKeeper(PlatSteadyKeeper keeper);
 
-// Claims the interface thread if it is held in a steady wait, then runs the keeper; false when
+// Claims the interface thread if it is held in a steady wait outside long work, then runs the
+// keeper; false when
 // there is none. On any thread but the interface thread.
 bool PlatRunSteadyKeeper();
 

@@ -32,10 +32,10 @@ void Keeper(bool steady)
     Tell("kept;");
 }
 
-enum class Held { kInASteadyWait, kWorking, kNoKeeper };
+enum class Held { kInASteadyWait, kInAWaitWithinLongWork, kWorking, kNoKeeper };
 
 // In a child: asks itself to quit with a deadline of 300 ms while its interface thread is held as
-// given (in a wait of 600 ms, or working for 2 s), after which that thread says it went on and the
+// given (in a steady wait of 600 ms, or for 2 s in one within long work or working), after which that thread says it went on and the
 // child ends by itself with status 0. What the child told, and its exit status.
 std::string QuitWhileHeld(Held held, int& exitStatus)
 {
@@ -68,6 +68,10 @@ std::string QuitWhileHeld(Held held, int& exitStatus)
     if (held == Held::kInASteadyWait) {
         const PlatSteadyWait steady;
         std::this_thread::sleep_until(until);
+    } else if (held == Held::kInAWaitWithinLongWork) {
+        const PlatUnsteadyWork underWay;
+        const PlatSteadyWait steady;
+        std::this_thread::sleep_until(until);
     } else {
         while (std::chrono::steady_clock::now() < until) { }
     }
@@ -84,7 +88,9 @@ TEST(SteadyWait, TheDeadlineKeepsTheWorkOnlyWhereTheInterfaceThreadWaitsSteady)
     } cases[] = {
         // Claimed in its wait, the thread stays there until the program has ended.
         { Held::kInASteadyWait, "steady;kept;" },
-        // Working, the thread is not stopped: the keeper reads nothing of what it changes.
+        // Working, or waiting half-way through long work, the thread is not stopped: the keeper
+        // reads nothing of what it changes.
+        { Held::kInAWaitWithinLongWork, "busy;kept;" },
         { Held::kWorking, "busy;kept;" },
         { Held::kNoKeeper, "" },
     };
