@@ -22,6 +22,8 @@ struct Noted {
     std::mutex lock;
     bool changed = false;
     std::string name;
+    // When the running copy was kept, as the next start's offer says it; empty: none is.
+    std::string keptAt;
 };
 
 Noted& TheNoted()
@@ -43,8 +45,9 @@ void SayWhatIsLost()
     const std::lock_guard<std::mutex> hold(noted.lock);
     if (!noted.changed || gKeptAtQuit.load())
         return;
-    Say("the program was busy and could not keep the unsaved changes to \"" + noted.name
-        + "\" at the quit; only the recovery copy made while it ran (if any) holds them, up to when it was made.");
+    Say("the program was busy and could not keep the unsaved changes to \"" + noted.name + "\" at the quit; "
+        + (noted.keptAt.empty() ? std::string("none of them is kept.")
+                                : "the recovery copy made while it ran keeps them up to " + noted.keptAt + "."));
 }
 
 // The interface thread stays in its wait: the shell and its document are this thread's alone.
@@ -83,12 +86,14 @@ void WatchDeadlineCopy(DocumentShell* shell)
     PlatSetSteadyKeeper(shell ? KeepAtDeadline : nullptr);
 }
 
-void NoteDeadlineCopyDocument(const VornDoc* document)
+void NoteDeadlineCopyDocument(const VornDoc* document, int64_t runningCopyKeptAt)
 {
     Noted& noted = TheNoted();
     const bool changed = document && document->fDirty;
+    const std::string keptAt = runningCopyKeptAt > 0 ? KeptAtText(runningCopyKeptAt).CString() : "";
     const std::lock_guard<std::mutex> hold(noted.lock);
     noted.changed = changed;
+    noted.keptAt = keptAt;
     if (changed && noted.name != document->Name().CString())
         noted.name = document->Name().CString();
 }

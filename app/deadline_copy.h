@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class DocumentShell;
 class VornDoc;
 
@@ -13,7 +15,8 @@ class VornDoc;
 // The shell whose document is kept from now on; null: none. The interface thread.
 void WatchDeadlineCopy(DocumentShell* shell);
 // What would be lost, for the words when the document cannot be read: called by the interface
-// thread every second or so with the open document (null: none).
-void NoteDeadlineCopyDocument(const VornDoc* document);
+// thread every second or so with the open document (null: none) and when its running copy was
+// kept (seconds since 1970; 0: none is).
+void NoteDeadlineCopyDocument(const VornDoc* document, int64_t runningCopyKeptAt);
 // The interface thread kept the work at the quit itself (or tried): nothing is kept again.
 void NoteQuitCopyKept();

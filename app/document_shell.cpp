@@ -415,9 +415,9 @@ void DocumentShell::KeepUnsavedWork()
 
 void DocumentShell::KeepRunningCopy(double now, bool busy, double sinceInput)
 {
-    NoteDeadlineCopyDocument(fDocument);
     fRunningCopy.SeeOriginal(fFileSeen);
     fRunningCopy.Tick(fDocument, now, gPrefs.recoveryCopySeconds, busy, sinceInput);
+    NoteDeadlineCopyDocument(fDocument, fRunningCopy.KeptAt());
     const QV_String failure = fRunningCopy.TakeFailure();
     if (failure.IsEmpty() || !fDocument)
         return;

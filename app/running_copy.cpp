@@ -263,6 +263,7 @@ void RunningCopy::Collect()
         fPace.copySeconds = fJob.seconds;
     switch (fJob.outcome) {
     case Outcome::kWritten:
+        fKeptAt = fJob.keptAt;
         Enter(State::kKept);
         break;
     case Outcome::kGaveWay:
@@ -307,6 +308,7 @@ void RunningCopy::Forget()
     PlatNoteCrashesAt(nullptr);
     fClaim.Release();
     fBase = "";
+    fKeptAt = 0;
     fCopied.document = nullptr;
     fPace.dueAt = 0;
     Enter(State::kNone);
@@ -397,6 +399,7 @@ void RunningCopy::Adopt(const VornDoc* document, const RecoveryCopy& kept)
     }
     fCopied.document = document;
     fCopied.changes = document->Changes();
+    fKeptAt = kept.keptAt;
     Enter(State::kKept);
 }
 
@@ -458,6 +461,7 @@ bool RunningCopy::Launch(VornDoc* document, bool aside, const QV_String& comment
     facts.version = document->fVersion;
     facts.whileRunning = true;
     Enter(State::kWriting);
+    fJob.keptAt = facts.keptAt;
     const QV_String base = fBase;
     // The file is written from the snapshot as it stands: the live document is read off the
     // interface thread only while that thread waits for events.

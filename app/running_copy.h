@@ -78,6 +78,8 @@ public:
     void SeeOriginal(const FileSeen& seen) { fOriginalSeen = seen; }
     // The copy's files without extension; empty before the first copy.
     const QV_String& Base() const { return fBase; }
+    // When the copy on disk was kept (seconds since 1970); 0 while there is none.
+    int64_t KeptAt() const { return fKeptAt; }
     // How many threads wait for each processor, at least 1, which the copies' pace reckons with
     // (a busy machine writes a copy that much more slowly): the load average over the processors
     // unless given.
@@ -131,8 +133,9 @@ private:
         double mostGivingWay = 0;
         Outcome outcome = Outcome::kWritten;
         QV_String reason;
-        // How long the copy took from its start to its files on disk.
+        // How long the copy took from its start to its files on disk, and when it was kept.
         double seconds = 0;
+        int64_t keptAt = 0;
         // What it writes, owned until it is joined.
         std::unique_ptr<FileSnapshot> snapshot;
     };
@@ -171,4 +174,5 @@ private:
     QV_String fBase;
     PlatFileClaim fClaim;
     FileSeen fOriginalSeen;
+    int64_t fKeptAt = 0;
 };
