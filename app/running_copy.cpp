@@ -191,6 +191,9 @@ void RunningCopy::StopTakingAside()
 
 bool RunningCopy::ForgetFilesUnlessWriting()
 {
+    // A snapshot that just gave way ends its job a moment later.
+    for (int32_t looks = 0; Writing() && looks < 50; looks++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs));
     if (Writing())
         return false;
     if (!fBase.IsEmpty()) {

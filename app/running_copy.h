@@ -70,7 +70,7 @@ public:
     // there alone.
     static void StopTakingAside();
     // From that thread, once the document is kept otherwise: the copy's files go, unless one is
-    // being written (it would come back). False when they stay.
+    // still being written a moment later (it would come back). False when they stay.
     bool ForgetFilesUnlessWriting();
     // Waits for the copy being written, if any.
     void Finish();
