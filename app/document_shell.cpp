@@ -8,6 +8,7 @@
 #include "app_prefs.h"
 #include "canvas_view.h"
 #include "console_sink.h"
+#include "deadline_copy.h"
 #include "file_kinds.h"
 #include "file_seen.h"
 #include "format_version.h"
@@ -391,6 +392,8 @@ bool DocumentShell::MayQuit()
 
 void DocumentShell::KeepUnsavedWork()
 {
+    // Kept here or not, it is not kept again from another thread at the quit's deadline.
+    NoteQuitCopyKept();
     if (!fDocument || !fDocument->fDirty)
         return;
     QV_String reason;
@@ -414,6 +417,7 @@ void DocumentShell::KeepRunningCopy(double now, bool busy, double sinceInput)
 {
     fRunningCopy.SeeOriginal(fFileSeen);
     fRunningCopy.Tick(fDocument, now, gPrefs.recoveryCopySeconds, busy, sinceInput);
+    NoteDeadlineCopyDocument(fDocument, fRunningCopy.KeptAt());
     const QV_String failure = fRunningCopy.TakeFailure();
     if (failure.IsEmpty() || !fDocument)
         return;

@@ -179,6 +179,32 @@ void RunningCopy::GiveWayToWork(double& waited) const
     }
 }
 
+void RunningCopy::StopTakingAside()
+{
+    AsideTaking& aside = Aside();
+    std::unique_lock<std::mutex> hold(aside.lock);
+    if (!aside.taking)
+        return;
+    aside.giveWay.store(true);
+    aside.ended.wait(hold, [&aside] { return !aside.taking; });
+}
+
+bool RunningCopy::ForgetFilesUnlessWriting()
+{
+    // A snapshot that just gave way ends its job a moment later.
+    for (int32_t looks = 0; Writing() && looks < 50; looks++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs));
+    if (Writing())
+        return false;
+    if (!fBase.IsEmpty()) {
+        RecoveryCopy copy;
+        copy.copyPath = RecoveryCopyPath(fBase);
+        copy.notePath = fBase + ".note";
+        ForgetRecoveryCopy(copy);
+    }
+    return true;
+}
+
 RunningCopy::RunningCopy()
     : fBusyness(MachineBusyness)
 {
@@ -240,6 +266,7 @@ void RunningCopy::Collect()
         fPace.copySeconds = fJob.seconds;
     switch (fJob.outcome) {
     case Outcome::kWritten:
+        fKeptAt = fJob.keptAt;
         Enter(State::kKept);
         break;
     case Outcome::kGaveWay:
@@ -284,6 +311,7 @@ void RunningCopy::Forget()
     PlatNoteCrashesAt(nullptr);
     fClaim.Release();
     fBase = "";
+    fKeptAt = 0;
     fCopied.document = nullptr;
     fPace.dueAt = 0;
     Enter(State::kNone);
@@ -374,6 +402,7 @@ void RunningCopy::Adopt(const VornDoc* document, const RecoveryCopy& kept)
     }
     fCopied.document = document;
     fCopied.changes = document->Changes();
+    fKeptAt = kept.keptAt;
     Enter(State::kKept);
 }
 
@@ -435,6 +464,7 @@ bool RunningCopy::Launch(VornDoc* document, bool aside, const QV_String& comment
     facts.version = document->fVersion;
     facts.whileRunning = true;
     Enter(State::kWriting);
+    fJob.keptAt = facts.keptAt;
     const QV_String base = fBase;
     // The file is written from the snapshot as it stands: the live document is read off the
     // interface thread only while that thread waits for events.

@@ -65,12 +65,21 @@ public:
     QV_String TakeFailure();
     // Whether a copy is being written now.
     bool Writing() const;
+    // From a thread other than the interface thread, which is held where it changes nothing (the
+    // quit's deadline): a snapshot being taken aside gives way, so that the document is read
+    // there alone.
+    static void StopTakingAside();
+    // From that thread, once the document is kept otherwise: the copy's files go, unless one is
+    // still being written a moment later (it would come back). False when they stay.
+    bool ForgetFilesUnlessWriting();
     // Waits for the copy being written, if any.
     void Finish();
     // The document's file as its program last read or wrote it, for the notes of the copies.
     void SeeOriginal(const FileSeen& seen) { fOriginalSeen = seen; }
     // The copy's files without extension; empty before the first copy.
     const QV_String& Base() const { return fBase; }
+    // When the copy on disk was kept (seconds since 1970); 0 while there is none.
+    int64_t KeptAt() const { return fKeptAt; }
     // How many threads wait for each processor, at least 1, which the copies' pace reckons with
     // (a busy machine writes a copy that much more slowly): the load average over the processors
     // unless given.
@@ -124,8 +133,9 @@ private:
         double mostGivingWay = 0;
         Outcome outcome = Outcome::kWritten;
         QV_String reason;
-        // How long the copy took from its start to its files on disk.
+        // How long the copy took from its start to its files on disk, and when it was kept.
         double seconds = 0;
+        int64_t keptAt = 0;
         // What it writes, owned until it is joined.
         std::unique_ptr<FileSnapshot> snapshot;
     };
@@ -164,4 +174,5 @@ private:
     QV_String fBase;
     PlatFileClaim fClaim;
     FileSeen fOriginalSeen;
+    int64_t fKeptAt = 0;
 };

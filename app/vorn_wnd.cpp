@@ -7,6 +7,7 @@
 #include "channelinfo.h"
 #include "command_ids.h"
 #include "command_needs.h"
+#include "deadline_copy.h"
 #include "drawing_import.h"
 #include "file_dialogs.h"
 #include "file_kinds.h"
@@ -111,6 +112,8 @@ VornWnd::VornWnd(const char* commandLine)
 
 VornWnd::~VornWnd()
 {
+    // Nor is the document kept at the quit's deadline from now on: it goes with the window.
+    WatchDeadlineCopy(nullptr);
     // No snapshot is taken aside of a document this window no longer shows.
     fRunningCopy.Finish();
     PlatSetHandlingGate(nullptr);
@@ -142,6 +145,8 @@ void VornWnd::Opened()
     // The copies' snapshots are taken while the window waits for events, not in its handlers.
     fRunningCopy.TakeAside(fWndMutex);
     PlatSetHandlingGate(&RunningCopy::PassGate);
+    // A quit this thread cannot answer in time still keeps the document where it can.
+    WatchDeadlineCopy(this);
     const QV_Rect bounds = Bounds();
     fMainLayer = new MainLayer(this, bounds.left, bounds.top, bounds.right, bounds.bottom);
     AddLayer(fMainLayer);

@@ -17,6 +17,7 @@
 
 #include "plat_kept_program.h"
 #include "plat_sdl_internal.h"
+#include "plat_steady_wait.h"
 #include "plat_time.h"
 #include "plat_unblocking_output.h"
 
@@ -30,6 +31,8 @@ constexpr uint32_t kMostHeldMs = 25000;
 constexpr uint32_t kMostStarvedMs = 25000;
 // How often the watch looks.
 constexpr uint32_t kLookMs = 50;
+// How long the work kept at the deadline, from another thread, may take.
+constexpr uint32_t kMostKeepingMs = 25000;
 
 // Written by the signal handler: only lock-free atomics and sem_post are safe there.
 std::atomic<int> gQuitSignals { 0 };
@@ -94,6 +97,20 @@ InterfaceThreadNow LookAtInterfaceThread()
     return now;
 }
 
+// The interface thread did not answer: what keeps the work runs on a thread of its own, so that
+// a keeping that cannot finish (a disk that does not answer either) holds the ending only so long.
+void KeepWhatTheInterfaceThreadCannot()
+{
+    // The deadline ends the process once: one keeping at most.
+    static std::atomic<bool> done { false };
+    PlatThread keeping;
+    if (!keeping.Start("quit keeper", [] { PlatRunSteadyKeeper(); done.store(true); }))
+        return;
+    keeping.Detach();
+    for (uint32_t waited = 0; !done.load() && waited < kMostKeepingMs; waited += kLookMs)
+        PlatSleep(kLookMs);
+}
+
 // From the first request on: ends a process that is still there when its time is up. The time
 // counted is the program's own: while the interface thread is running or waiting to run, only
 // the processor time it got counts, so a machine too busy to run it gives the wait back (up to
@@ -124,11 +141,11 @@ void WatchTheDeadline(uint32_t deadlineMs)
         if (counted < due && waited < due + kMostStarvedMs)
             continue;
         // Said through the queue: a standard error nobody reads must not hold the ending.
-        if (std::FILE* said = PlatUnblockingOutput(2)) {
+        if (std::FILE* said = PlatUnblockingOutput(2))
             std::fprintf(said, "Celvane: still running %u ms after being asked to quit; ending now.\n",
                 unsigned(waited));
-            PlatDrainUnblockingOutput(2, 200);
-        }
+        KeepWhatTheInterfaceThreadCannot();
+        PlatDrainUnblockingOutput(2, 200);
         _exit(1);
     }
 }

@@ -1,6 +1,7 @@
 #include "plat_window.h"
 #include "plat_window_raise.h"
 #include "plat_handling_gate.h"
+#include "plat_steady_wait.h"
 #include "plat_x11_internal.h"
 
 #include <algorithm>
@@ -45,6 +46,9 @@ bool Push(PlatWindow* window, const std::vector<PlatRect>& rects)
         changed.push_back({ r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1 });
     window->pushes++;
     window->lastPush = rects;
+    // The picture is finished: the display that does not take it (a stopped server, a remote
+    // one whose link stalls) holds the thread here, with nothing of the document being changed.
+    const PlatSteadyWait steady;
     return SDL_UpdateWindowSurfaceRects(window->sdl, changed.data(), static_cast<int>(changed.size())) == 0;
 }
 

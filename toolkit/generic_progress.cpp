@@ -3,6 +3,7 @@
 #include "follow_flags.h"
 #include "interface_colors.h"
 #include "plat_pump.h"
+#include "plat_steady_wait.h"
 #include "plat_window.h"
 #include "qv_base_widget.h"
 #include "qv_graphics.h"
@@ -80,6 +81,9 @@ bool GenericProgress::TakePress()
 
 void GenericProgressUpdate(bool done, float fraction)
 {
+    // The work reporting may be half-way through a change of the document: the window held
+    // here, or in a handler the pump runs, does not leave it to be read.
+    const PlatUnsteadyWork underWay;
     GenericProgress* pane = gGenericProgress;
     if (!pane)
         return;

@@ -3,6 +3,7 @@
 // normally.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -14,12 +15,14 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "../core/scratch_folder.h"
 #include "app_prefs.h"
 #include "console_sink.h"
+#include "deadline_copy.h"
 #include "document_shell.h"
 #include "m_curve.h"
 #include "m_shape.h"
@@ -29,6 +32,8 @@
 #include "plat_file_claim.h"
 #include "plat_handling_gate.h"
 #include "plat_mutex.h"
+#include "plat_steady_wait.h"
+#include "plat_unblocking_output.h"
 #include "qv_filestream.h"
 #include "qv_message.h"
 #include "recovery_copy.h"
@@ -812,3 +817,102 @@ TEST_F(RunningCopyTest, TheWritingGivesWayToAnEventBeingHandled)
     ASSERT_EQ(Files(".celv").size(), 1u);
     EXPECT_NE(Read(Files(".celv")[0]).find("Stepped"), std::string::npos);
 }
+
+namespace {
+
+// What the program's unblocking standard error says while `say` runs.
+std::string SaidOnStandardError(const std::function<void()>& say)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "no pipe";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(fds[1], 2);
+    close(fds[1]);
+    say();
+    PlatDrainUnblockingOutput(2, 200);
+    dup2(saved, 2);
+    close(saved);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    std::string said;
+    char bytes[512];
+    for (ssize_t got; (got = read(fds[0], bytes, sizeof bytes)) > 0;)
+        said.append(bytes, size_t(got));
+    close(fds[0]);
+    return said;
+}
+
+// The quit's deadline with the window held where it changes nothing (another thread plays the
+// window, in a steady wait): the changed document is kept from the deadline's thread as the quit
+// keeps it, in place of the copy kept while it ran. Held anywhere else, or once the quit kept it
+// already, nothing of the document is read or written.
+TEST_F(RunningCopyTest, TheQuitsDeadlineKeepsTheDocumentOnlyWhereTheWindowWaitsSteady)
+{
+    gPrefs.recoveryCopySeconds = 5;
+    OfferingShell shell;
+    shell.NewDocument();
+    ASSERT_NE(shell.fDocument, nullptr);
+    AddLayerNamed(*shell.fDocument, "First");
+    shell.KeepRunningCopy(0.0, false);
+    shell.KeepRunningCopy(10.0, false);
+    shell.fRunningCopy.Finish();
+    ASSERT_EQ(Files(".celv").size(), 1u);
+    AddLayerNamed(*shell.fDocument, "Second");
+    // The next look, before the next copy is due.
+    shell.KeepRunningCopy(11.0, false);
+    ASSERT_FALSE(shell.fRunningCopy.Writing());
+    WatchDeadlineCopy(&shell);
+
+    // Held anywhere else: the copy made while it ran stays as it was, and the terminal hears up
+    // to when it keeps the changes.
+    const std::string running = Files(".celv")[0];
+    const std::string before = Read(running);
+    QV_Message note;
+    ASSERT_EQ(note.ReadFile((running.substr(0, running.size() - 5) + ".note").c_str()), 0);
+    QV_String keptAt;
+    ASSERT_TRUE(note.FindString("KeptAt", keptAt));
+    const std::string said = SaidOnStandardError([] { EXPECT_TRUE(PlatRunSteadyKeeper()); });
+    EXPECT_NE(said.find("could not keep the unsaved changes to \"Untitled.celv\" at the quit; the recovery copy made "
+                        "while it ran keeps them up to "
+            + std::string(KeptAtText(std::stoll(keptAt.CString())).CString()) + "."),
+        std::string::npos)
+        << said;
+    ASSERT_EQ(Files(".celv"), std::vector<std::string> { running });
+    EXPECT_EQ(Read(running), before);
+
+    std::atomic<bool> waiting { false }, leave { false };
+    std::thread window([&] {
+        const PlatSteadyWait steady;
+        waiting.store(true);
+        while (!leave.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (!waiting.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(PlatRunSteadyKeeper());
+    leave.store(true);
+    PlatReleaseSteadyClaim();
+    window.join();
+    const std::vector<std::string> kept = Files(".celv");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(kept[0], running);
+    EXPECT_NE(Read(kept[0]).find("Second"), std::string::npos);
+    QV_Message quitNote;
+    ASSERT_EQ(quitNote.ReadFile(Files(".note")[0].c_str()), 0);
+    bool whileRunning = false;
+    EXPECT_FALSE(quitNote.FindBool("WhileRunning", whileRunning) && whileRunning) << "offered as a copy kept at the quit";
+
+    // The quit kept it itself: nothing again.
+    std::filesystem::remove(kept[0]);
+    NoteQuitCopyKept();
+    {
+        const PlatSteadyWait steady;
+        EXPECT_TRUE(PlatRunSteadyKeeper());
+        PlatReleaseSteadyClaim();
+    }
+    EXPECT_TRUE(Files(".celv").empty());
+    WatchDeadlineCopy(nullptr);
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "../script_api/hostile_layer_documents.h"
@@ -519,6 +520,37 @@ TEST_F(QuitSignalScenarios, AnOutputNobodyReadsHoldsNeitherAMenuScriptNorTheQuit
     const std::vector<std::string> copies = FilesEnding(RecoveryFolder(), ".celv");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_NE(Read(copies[0]).find("shapes 2"), std::string::npos) << Read(copies[0]);
+}
+
+// The display stops taking pictures (its server stopped, as a remote display whose link stalls)
+// while the animation plays, so that the window is held pushing a frame and cannot answer the
+// quit request: the change is kept all the same, from another thread, once the window has been
+// held past the quit's deadline, and the program then ends. No recovery copy was made while it
+// ran (the preference is off): the change is in the one kept at the quit or nowhere.
+TEST_F(QuitSignalScenarios, AWindowHeldByADisplayThatTakesNothingStillKeepsTheChange)
+{
+    PutSettings("\"VornVersion\" \"20090526\"\n\"RecoveryCopySeconds\" \"0\"\n");
+    const std::string original = OpenAndChangeTheSquare();
+    ASSERT_FALSE(original.empty()) << Output();
+    KeysTo(kSquare, "space");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(fServer.Signal(SIGSTOP));
+    struct Thawed {
+        const XvfbSession& server;
+        ~Thawed() { server.Signal(SIGCONT); }
+    } thawed { fServer };
+    // The next frames' pictures are held on their way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    int status = 0;
+    const double seconds = SecondsToEnd(SIGTERM, status);
+    fServer.Signal(SIGCONT);
+    EXPECT_LT(seconds, 15.0);
+    EXPECT_EQ(status, 1) << "the window answered the quit: it was not held. " << Output();
+    EXPECT_EQ(Read(fRoot.File("work/square.celv")), original);
+    const std::vector<std::string> copies = FilesEnding(RecoveryFolder(), ".celv");
+    ASSERT_EQ(copies.size(), 1u) << Output();
+    EXPECT_NE(Read(copies[0]).find("shapes 2"), std::string::npos) << Read(copies[0]);
+    EXPECT_NE(Output().find("were kept while the window was held waiting"), std::string::npos) << Output();
 }
 
 } // namespace

@@ -281,6 +281,9 @@ public:
         return true;
     }
     const std::string& Display() const { return fDisplay; }
+    // Sends the server a signal: SIGSTOP makes a display that answers nothing (as a remote one
+    // whose link stalls), SIGCONT gives it back.
+    bool Signal(int signal) const { return fPid > 0 && kill(fPid, signal) == 0; }
 
 private:
     pid_t fPid = 0;
