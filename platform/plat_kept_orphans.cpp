@@ -31,6 +31,10 @@ std::set<pid_t> gReleased;
 // What was killed and is still to be collected.
 std::set<pid_t> gEnding;
 bool gWatching = false;
+bool gLimitRead = false;
+// The program is the reaper of its descendants' orphans only while keepers run: at other times an
+// orphan of a program it started for itself (a browser xdg-open left) goes to the system's reaper,
+// which collects it when it ends.
 bool gReaper = false;
 // The program's own hard limit of file locks, which its keepers lower by one: a limit the kernel
 // no longer enforces, and whose hard value an unprivileged process can lower but never raise.
@@ -171,6 +175,8 @@ void Watch()
         const bool ending = EndEscapedOnce();
         if (!ending && gKeepers.empty()) {
             gWatching = false;
+            if (gReaper)
+                gReaper = prctl(PR_SET_CHILD_SUBREAPER, 0) != 0;
             return;
         }
     }
@@ -181,14 +187,16 @@ void Watch()
 pid_t PlatForkKeeper()
 {
     gLock.lock();
-    if (!gReaper) {
+    if (!gLimitRead) {
         rlimit own {};
         if (getrlimit(RLIMIT_LOCKS, &own) == 0 && own.rlim_max > 0) {
             gOwnLocks = own.rlim_max;
             gKeptLocks = own.rlim_max - 1;
         }
-        gReaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+        gLimitRead = true;
     }
+    if (!gReaper)
+        gReaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
     const pid_t keeper = fork();
     if (keeper == 0)
         return 0; // The keeper leaves the lock alone: only the program's copy is held.

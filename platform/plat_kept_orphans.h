@@ -3,8 +3,8 @@
 
 // The keepers of the programs scripts start, and what escapes one that is killed. A command may
 // kill its own keeper (kill -9 $PPID, or a search of the process list): what the keeper held would
-// then go on past its call. The program is therefore the reaper of last resort of everything its
-// keepers start (a child subreaper), and every keeper marks itself and all it will ever start with
+// then go on past its call. While keepers run, the program is therefore the reaper of last resort
+// of everything they start (a child subreaper), and every keeper marks itself and all it will ever start with
 // a mark no process can shed (a lowered hard limit that only a privileged process could raise
 // again). Whatever carries the mark and comes back to the program without its keeper is ended
 // at once, with all it started, and collected. Programs the program starts for itself (the
