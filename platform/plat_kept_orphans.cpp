@@ -86,6 +86,25 @@ rlim_t HardLocksOf(pid_t pid)
     return rlim_t(std::strtoull(at, nullptr, 10));
 }
 
+// Whether the process is stopped (or held by a tracer): a keeper stopped keeps no deadline.
+bool Stopped(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[512];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0)
+        return false;
+    text[got] = '\0';
+    // The state follows the name, which may hold any character but ends at the last parenthesis.
+    const char* end = std::strrchr(text, ')');
+    return end && end[1] == ' ' && (end[2] == 'T' || end[2] == 't');
+}
+
 bool Marked(pid_t pid)
 {
     return gKeptLocks != RLIM_INFINITY && HardLocksOf(pid) < gOwnLocks;
@@ -133,13 +152,19 @@ std::vector<pid_t> Children()
     return children;
 }
 
-// One look, under the lock: kills what carries the mark and is no keeper, collects what ended.
-// Whether anything escaped is still to be collected. A killed process's own children come back
-// to the program in turn and are found by the next look.
+// One look, under the lock: kills what carries the mark and is no keeper, and a keeper that was
+// stopped (by its own command, say), which would let all it holds outlive its deadline; collects
+// what ended. Whether anything escaped is still to be collected. A killed process's own children
+// come back to the program in turn and are found by the next look.
 bool EndEscapedOnce()
 {
     for (pid_t child : Children()) {
-        if (gKeepers.count(child) || gEnding.count(child) || !Marked(child))
+        if (gKeepers.count(child)) {
+            if (Stopped(child))
+                kill(child, SIGKILL);
+            continue;
+        }
+        if (gEnding.count(child) || !Marked(child))
             continue;
         kill(child, SIGKILL);
         gEnding.insert(child);

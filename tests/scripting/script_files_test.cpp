@@ -284,7 +284,7 @@ int ZombieChildren()
 }
 
 // A command that kills the keeper its program runs under, before or after its shell ends, or has
-// something it left running do it, leaves nothing running: what the keeper held ends at once,
+// something it left running do it (or stops it), leaves nothing running: what the keeper held ends at once,
 // whatever session it moved to and though it ignores the polite signals, the read from the pipe
 // it held ends with it, and nothing is left uncollected.
 TEST_F(ScriptFiles, ACommandThatKillsItsKeeperLeavesNothingRunning)
@@ -311,6 +311,10 @@ TEST_F(ScriptFiles, ACommandThatKillsItsKeeperLeavesNothingRunning)
             "0" },
         { std::string("local f = io.popen([[") + orphan + " kill -9 $PPID]]) print(#f:read('*a'), f:close())",
             "0\ttrue" },
+        // A keeper stopped keeps no deadline: it ends, and so does all it held.
+        { std::string("local f = io.popen([[") + sleeper + " kill -STOP $PPID; sleep 20.4331; echo too late]]) "
+                + "print(#f:read('*a')) f:close()",
+            "0" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Output(c.code.c_str()), c.printed) << c.code;
