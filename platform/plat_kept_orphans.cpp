@@ -22,6 +22,8 @@ namespace {
 constexpr int64_t kEndingMs = 2000;
 // How often the watch looks for what escaped while keepers run.
 constexpr int kWatchMs = 10;
+// How many looks with nothing to watch the watch waits for more.
+constexpr int kIdleLooks = 50;
 
 std::mutex gLock;
 // The keepers forked and not yet collected: children of the program that carry the mark.
@@ -30,6 +32,8 @@ std::set<pid_t> gKeepers;
 std::set<pid_t> gReleased;
 // What was killed and is still to be collected.
 std::set<pid_t> gEnding;
+// Keepers seen killed, whose escaped were looked after.
+std::set<pid_t> gKilledSeen;
 bool gWatching = false;
 bool gLimitRead = false;
 // The program is the reaper of its descendants' orphans only while keepers run: at other times an
@@ -86,25 +90,6 @@ rlim_t HardLocksOf(pid_t pid)
     return rlim_t(std::strtoull(at, nullptr, 10));
 }
 
-// Whether the process is stopped (or held by a tracer): a keeper stopped keeps no deadline.
-bool Stopped(pid_t pid)
-{
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char text[512];
-    const ssize_t got = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (got <= 0)
-        return false;
-    text[got] = '\0';
-    // The state follows the name, which may hold any character but ends at the last parenthesis.
-    const char* end = std::strrchr(text, ')');
-    return end && end[1] == ' ' && (end[2] == 'T' || end[2] == 't');
-}
-
 bool Marked(pid_t pid)
 {
     return gKeptLocks != RLIM_INFINITY && HardLocksOf(pid) < gOwnLocks;
@@ -152,22 +137,18 @@ std::vector<pid_t> Children()
     return children;
 }
 
-// One look, under the lock: kills what carries the mark and is no keeper, and a keeper that was
-// stopped (by its own command, say), which would let all it holds outlive its deadline; collects
-// what ended. Whether anything escaped is still to be collected. A killed process's own children
-// come back to the program in turn and are found by the next look.
+// One look, under the lock: kills what carries the mark and is no keeper, and collects what
+// ended. Whether the look found anything: a killed process's own children come back to the
+// program once it ended, and the next look finds them; one that finds nothing is the last.
 bool EndEscapedOnce()
 {
+    bool found = false;
     for (pid_t child : Children()) {
-        if (gKeepers.count(child)) {
-            if (Stopped(child))
-                kill(child, SIGKILL);
-            continue;
-        }
-        if (gEnding.count(child) || !Marked(child))
+        if (gKeepers.count(child) || gEnding.count(child) || !Marked(child))
             continue;
         kill(child, SIGKILL);
         gEnding.insert(child);
+        found = true;
     }
     for (auto it = gEnding.begin(); it != gEnding.end();) {
         int status = 0;
@@ -176,29 +157,64 @@ bool EndEscapedOnce()
             it = gEnding.erase(it);
         else
             ++it;
+        found = true;
     }
+    return found;
+}
+
+// Collects the keepers nobody waits for that ended.
+void CollectReleased()
+{
     for (auto it = gReleased.begin(); it != gReleased.end();) {
         int status = 0;
         const pid_t done = waitpid(*it, &status, WNOHANG);
         if (done == *it || (done < 0 && errno == ECHILD)) {
             gKeepers.erase(*it);
+            gKilledSeen.erase(*it);
             it = gReleased.erase(it);
         } else {
             ++it;
         }
     }
-    return !gEnding.empty();
+}
+
+// Whether a keeper was killed (and not yet looked after) or stopped since the last look: only then
+// can anything have escaped. A stopped keeper keeps no deadline, and a read from its program or
+// the close of it would wait for ever: it is killed, and what it held escapes to the program.
+bool KeeperFailed()
+{
+    bool failed = false;
+    for (pid_t keeper : gKeepers) {
+        siginfo_t info {};
+        if (waitid(P_PID, id_t(keeper), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) != 0 || info.si_pid != keeper)
+            continue;
+        if (info.si_code == CLD_STOPPED) {
+            kill(keeper, SIGKILL);
+            failed = true;
+        } else if ((info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) && gKilledSeen.insert(keeper).second) {
+            failed = true;
+        }
+    }
+    return failed;
 }
 
 // While keepers run, what escapes one is ended within a few milliseconds, even while the caller
-// waits in a read from the program's pipe that only those escaped hold open.
+// waits in a read from the program's pipe that only those escaped hold open. A look costs a
+// system call a keeper until one fails.
 void Watch()
 {
+    // The watch stays a little while with none to watch: a script that starts one program often
+    // starts the next at once.
+    int idle = 0;
     for (;;) {
         PauseMs(kWatchMs);
         std::lock_guard<std::mutex> guard(gLock);
-        const bool ending = EndEscapedOnce();
-        if (!ending && gKeepers.empty()) {
+        // A keeper seen killed has left what it held to the program by then.
+        const bool failed = KeeperFailed();
+        CollectReleased();
+        const bool ending = (failed || !gEnding.empty()) && EndEscapedOnce();
+        idle = !ending && gKeepers.empty() ? idle + 1 : 0;
+        if (idle > kIdleLooks) {
             gWatching = false;
             if (gReaper)
                 gReaper = prctl(PR_SET_CHILD_SUBREAPER, 0) != 0;
@@ -252,6 +268,7 @@ void PlatKeeperCollected(pid_t keeper)
     std::lock_guard<std::mutex> guard(gLock);
     gKeepers.erase(keeper);
     gReleased.erase(keeper);
+    gKilledSeen.erase(keeper);
 }
 
 void PlatReleaseKeeper(pid_t keeper)
@@ -267,14 +284,8 @@ void PlatEndEscapedFromKeepers()
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(gLock);
-            if (!EndEscapedOnce()) {
-                // A look that killed nothing new and has nothing to collect: none is left.
-                bool any = false;
-                for (pid_t child : Children())
-                    any = any || (!gKeepers.count(child) && Marked(child));
-                if (!any)
-                    return;
-            }
+            if (!EndEscapedOnce())
+                return;
         }
         if (NowMs() >= until)
             return;

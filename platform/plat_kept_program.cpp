@@ -367,6 +367,7 @@ void PlatEndKeptLeftovers(const void* owner)
     // Each keeper closes its end once all it kept is collected: the next call starts with none of
     // them left, up to a bound for a machine too busy to run the keepers.
     const int64_t until = NowNs() + kLeftoversEndMs * 1000000;
+    bool killed = false;
     for (const Leftover& leftover : leftovers) {
         for (;;) {
             const int64_t left = until - NowNs();
@@ -379,13 +380,16 @@ void PlatEndKeptLeftovers(const void* owner)
         }
         close(leftover.fControl);
         int status = 0;
-        if (waitpid(leftover.fKeeper, &status, WNOHANG) == leftover.fKeeper)
+        if (waitpid(leftover.fKeeper, &status, WNOHANG) == leftover.fKeeper) {
             PlatKeeperCollected(leftover.fKeeper);
-        else
+            killed = killed || WIFSIGNALED(status);
+        } else {
             PlatReleaseKeeper(leftover.fKeeper);
+        }
     }
     // A keeper its command killed after the shell ended left what it held to the program.
-    PlatEndEscapedFromKeepers();
+    if (killed)
+        PlatEndEscapedFromKeepers();
 }
 
 int PlatCloseKeptProgram(std::FILE* file, bool (*keepWaiting)(void* context), void* context)
@@ -422,7 +426,9 @@ int PlatCloseKeptProgram(std::FILE* file, bool (*keepWaiting)(void* context), vo
     }
     close(kept.fControl);
     PlatKeeperCollected(kept.fKeeper);
-    PlatEndEscapedFromKeepers();
+    // A keeper its command killed left what it held to the program.
+    if (WIFSIGNALED(status))
+        PlatEndEscapedFromKeepers();
     return status;
 }
 
