@@ -206,13 +206,15 @@ void Watch()
     // The watch stays a little while with none to watch: a script that starts one program often
     // starts the next at once.
     int idle = 0;
+    bool ending = false;
     for (;;) {
         PauseMs(kWatchMs);
         std::lock_guard<std::mutex> guard(gLock);
         // A keeper seen killed has left what it held to the program by then.
         const bool failed = KeeperFailed();
         CollectReleased();
-        const bool ending = (failed || !gEnding.empty()) && EndEscapedOnce();
+        // What the last look killed may have left children that come back only as it ends.
+        ending = (failed || ending || !gEnding.empty()) && EndEscapedOnce();
         idle = !ending && gKeepers.empty() ? idle + 1 : 0;
         if (idle > kIdleLooks) {
             gWatching = false;

@@ -292,7 +292,11 @@ TEST_F(ScriptFiles, ACommandThatKillsItsKeeperLeavesNothingRunning)
     host.SetTimeBudget(30000);
     const char* sleeper = "setsid sh -c 'trap \"\" TERM HUP; sleep 20.4331' &";
     const char* orphan = "sh -c '(setsid sh -c \"trap \\\"\\\" TERM HUP; sleep 20.4331\" &)' &";
-    const std::string gone = "sleep 0.5; pgrep -f 'sleep 20[.]4331' >/dev/null && exit 1; exit 0";
+    // Once the keeper was killed (the killer says so in a file), what it held is gone within a
+    // generous while, and the call goes on meanwhile.
+    const std::string gone = "for i in $(seq 200); do [ -e \"$K\" ] && break; sleep 0.05; done; "
+                             "for i in $(seq 200); do pgrep -f 'sleep 20[.]4331' >/dev/null || exit 0; sleep 0.05; done; "
+                             "exit 1";
     const struct {
         std::string code;
         const char* printed;
@@ -301,8 +305,9 @@ TEST_F(ScriptFiles, ACommandThatKillsItsKeeperLeavesNothingRunning)
         { std::string("print(os.execute([[") + sleeper + " kill -9 $PPID; sleep 20.4331]]))", "-1" },
         { std::string("print(os.execute([[") + orphan + " kill -9 $PPID; sleep 1]]))", "-1" },
         // Killed after the shell ended, by what the command left running: gone within the call.
-        { std::string("os.execute([[k=$PPID; setsid sh -c \"trap '' TERM HUP; sleep 0.2; kill -9 $k; sleep 20.4331\" & "
-                      "exit 0]]) print(os.execute([[")
+        { std::string("local killed = 'K=' .. F .. '/killed; ' os.remove(F .. '/killed') "
+                      "os.execute(killed .. [[k=$PPID; setsid sh -c \"trap '' TERM HUP; sleep 0.2; kill -9 $k; touch $K; "
+                      "sleep 20.4331\" & exit 0]]) print(os.execute(killed .. [[")
               + gone + "]]))",
             "0" },
         // A pipe's program: the read ends with what held the pipe, not twenty seconds later.
