@@ -32,6 +32,7 @@
 #include "shell_hooks.h"
 #include "vorn_app.h"
 #include "vorndoc.h"
+#include "plat_unblocking_output.h"
 
 namespace {
 
@@ -402,7 +403,7 @@ void DocumentShell::KeepUnsavedWork()
         fRunningCopy.Forget();
         return;
     }
-    std::fprintf(stderr, "Celvane: the unsaved changes to \"%s\" could not be kept: %s\n",
+    PlatErrorLine("Celvane: the unsaved changes to \"%s\" could not be kept: %s\n",
         fDocument->Name().CString(), reason.CString());
     // No one may be at the terminal: the next start says it, from the settings, which are written
     // on the way out wherever the settings folder allows.

@@ -1,4 +1,5 @@
 #include "qv_arraylist.h"
+#include "plat_unblocking_output.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,7 @@ QV_ArrayList::~QV_ArrayList()
 void QV_ArrayList::SetCapacity(int32_t n)
 {
     if (n >= kCapacityLimit) {
-        std::fprintf(stderr, "QV_ArrayList: cannot hold %d entries\n", static_cast<int>(n));
+        PlatErrorLineNow("QV_ArrayList: cannot hold %d entries\n", static_cast<int>(n));
         std::abort();
     }
     // Shrinking below the entries in use would drop them, and a capacity below the initial

@@ -13,6 +13,7 @@
 #include "plat_files.h"
 #include "qv_filestream.h"
 #include "settings_text.h"
+#include "plat_unblocking_output.h"
 
 namespace {
 
@@ -311,7 +312,7 @@ int32_t QV_Message::ReadFile(const char* path, QV_String* problem)
     // No settings file yet is the usual first start; anything else in its place is named.
     if (!path || PlatNameIsAbsent(path))
         return 0;
-    std::fprintf(stderr, "Celvane: %s; its settings are not read.\n", file.Failure().CString());
+    PlatErrorLine("Celvane: %s; its settings are not read.\n", file.Failure().CString());
     if (problem)
         *problem = file.Failure();
     return -1;

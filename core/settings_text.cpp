@@ -6,6 +6,7 @@
 #include "qv_iostream.h"
 #include "qv_message.h"
 #include "trailing_padding.h"
+#include "plat_unblocking_output.h"
 
 int32_t ReadSettingsText(QV_IoStream& stream, QV_Message& message)
 {
@@ -33,7 +34,7 @@ int32_t ReadSettingsText(QV_IoStream& stream, QV_Message& message)
         // No field holds a text that long: a value pasted or written by mistake is left out,
         // named in the log, and the other settings are read as usual.
         if (name.Length() > kMaxSettingLength || value.Length() > kMaxSettingLength) {
-            std::fprintf(stderr, "Celvane: the setting \"%.64s\" is longer than %d bytes; it is left out.\n",
+            PlatErrorLine("Celvane: the setting \"%.64s\" is longer than %d bytes; it is left out.\n",
                 name.CString(), int(kMaxSettingLength));
             continue;
         }

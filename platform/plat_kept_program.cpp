@@ -17,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "plat_kept_orphans.h"
 #include "plat_pipe_signal.h"
 
 extern char** environ;
@@ -30,9 +31,13 @@ struct Kept {
 
 std::mutex gKeptLock;
 std::map<std::FILE*, Kept> gKept;
-// The control ends of the keepers of os.execute's commands, by the call that ran them: closed
-// when that call ends, which ends whatever the command left running.
-std::multimap<const void*, int> gLeftovers;
+// The keepers of os.execute's commands and their control ends, by the call that ran them: the
+// control closed when that call ends, which ends whatever the command left running.
+struct Leftover {
+    int fControl;
+    pid_t fKeeper;
+};
+std::multimap<const void*, Leftover> gLeftovers;
 // How long the end of a call waits for its leftovers to be gone.
 constexpr int64_t kLeftoversEndMs = 2000;
 
@@ -165,6 +170,7 @@ void EndAll(pid_t shell, pid_t& shellEnded, int& shellStatus)
     CloseAllBut(childEnd, control);
     setpgid(0, 0);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
+    PlatMarkKeptProcess();
     const pid_t shell = fork();
     if (shell == 0) {
         setpgid(0, 0);
@@ -253,7 +259,7 @@ std::FILE* PlatOpenKeptProgram(const char* command, bool forWriting, int64_t dea
     char option[] = "-c";
     char* argv[] = { shell, option, const_cast<char*>(command), nullptr };
     const int64_t deadline = NowNs() + (deadlineMs > 0 ? deadlineMs : 0) * 1000000;
-    const pid_t keeper = fork();
+    const pid_t keeper = PlatForkKeeper();
     if (keeper == 0)
         RunKeeper(childEnd, parentEnd, forWriting ? 0 : 1, control[0], argv, deadline, quits);
     const int error = errno;
@@ -267,6 +273,7 @@ std::FILE* PlatOpenKeptProgram(const char* command, bool forWriting, int64_t dea
         if (keeper > 0) {
             int status = 0;
             while (waitpid(keeper, &status, 0) < 0 && errno == EINTR) { }
+            PlatKeeperCollected(keeper);
         }
         errno = failure;
         return nullptr;
@@ -294,30 +301,24 @@ int PlatRunKeptCommand(const char* command, int64_t deadlineMs, bool (*keepWaiti
     char option[] = "-c";
     char* argv[] = { shell, option, const_cast<char*>(command), nullptr };
     const int64_t deadline = NowNs() + (deadlineMs > 0 ? deadlineMs : 0) * 1000000;
-    // The keeper may outlive the call (it ends what the command left running at the deadline): a
-    // middle process that ends at once leaves it to the system to collect, not to this program.
-    const pid_t middle = fork();
-    if (middle == 0) {
-        const pid_t keeper = fork();
-        if (keeper == 0)
-            RunKeeper(status[1], -1, -1, control[0], argv, deadline, quits);
-        _exit(keeper > 0 ? 0 : 127);
-    }
+    // The keeper may outlive the call: it ends what the command left running when the call ends.
+    const pid_t keeper = PlatForkKeeper();
+    if (keeper == 0)
+        RunKeeper(status[1], -1, -1, control[0], argv, deadline, quits);
     close(status[1]);
     close(control[0]);
-    if (middle > 0) {
-        int ignored = 0;
-        while (waitpid(middle, &ignored, 0) < 0 && errno == EINTR) { }
-    }
     int result = -1;
-    while (middle > 0) {
+    bool keeperGone = false;
+    while (keeper > 0) {
         pollfd asked = { status[0], POLLIN, 0 };
         if (poll(&asked, 1, 20) > 0) {
             int said = 0;
             const ssize_t got = read(status[0], &said, sizeof said);
             if (got < 0 && errno == EINTR)
                 continue;
-            result = got == ssize_t(sizeof said) ? said : -1;
+            // Every keeper says the status before it ends: one that did not was killed.
+            keeperGone = got != ssize_t(sizeof said);
+            result = keeperGone ? -1 : said;
             break;
         }
         if (!stopped && keepWaiting && !keepWaiting(context)) {
@@ -328,45 +329,67 @@ int PlatRunKeptCommand(const char* command, int64_t deadlineMs, bool (*keepWaiti
         }
     }
     close(status[0]);
-    if (middle > 0 && owner && !stopped) {
+    if (keeper > 0 && keeperGone) {
+        // What the keeper held comes back to the program once the keeper is collected.
+        close(control[1]);
+        int ignored = 0;
+        while (waitpid(keeper, &ignored, 0) < 0 && errno == EINTR) { }
+        PlatKeeperCollected(keeper);
+        PlatEndEscapedFromKeepers();
+    } else if (keeper > 0 && owner && !stopped) {
         std::lock_guard<std::mutex> guard(gKeptLock);
-        gLeftovers.emplace(owner, control[1]);
+        gLeftovers.emplace(owner, Leftover { control[1], keeper });
     } else {
         close(control[1]);
+        if (keeper > 0)
+            PlatReleaseKeeper(keeper);
     }
     return result;
 }
 
 void PlatEndKeptLeftovers(const void* owner)
 {
-    std::vector<int> controls;
+    std::vector<Leftover> leftovers;
     {
         std::lock_guard<std::mutex> guard(gKeptLock);
         auto [first, last] = gLeftovers.equal_range(owner);
         for (auto it = first; it != last; ++it)
-            controls.push_back(it->second);
+            leftovers.push_back(it->second);
         gLeftovers.erase(first, last);
     }
+    if (leftovers.empty())
+        return;
     PlatPipeSignalHeld held;
-    for (int control : controls) {
+    for (const Leftover& leftover : leftovers) {
         const char now = 'k';
-        (void)!write(control, &now, 1);
+        (void)!write(leftover.fControl, &now, 1);
     }
     // Each keeper closes its end once all it kept is collected: the next call starts with none of
     // them left, up to a bound for a machine too busy to run the keepers.
     const int64_t until = NowNs() + kLeftoversEndMs * 1000000;
-    for (int control : controls) {
+    bool killed = false;
+    for (const Leftover& leftover : leftovers) {
         for (;;) {
             const int64_t left = until - NowNs();
-            pollfd end = { control, 0, 0 };
+            pollfd end = { leftover.fControl, 0, 0 };
             if (left <= 0)
                 break;
             const int seen = poll(&end, 1, int(left / 1000000) + 1);
             if (seen > 0 || (seen < 0 && errno != EINTR))
                 break;
         }
-        close(control);
+        close(leftover.fControl);
+        int status = 0;
+        if (waitpid(leftover.fKeeper, &status, WNOHANG) == leftover.fKeeper) {
+            PlatKeeperCollected(leftover.fKeeper);
+            killed = killed || WIFSIGNALED(status);
+        } else {
+            PlatReleaseKeeper(leftover.fKeeper);
+        }
     }
+    // A keeper its command killed after the shell ended left what it held to the program.
+    if (killed)
+        PlatEndEscapedFromKeepers();
 }
 
 int PlatCloseKeptProgram(std::FILE* file, bool (*keepWaiting)(void* context), void* context)
@@ -402,6 +425,10 @@ int PlatCloseKeptProgram(std::FILE* file, bool (*keepWaiting)(void* context), vo
         PauseMs(10);
     }
     close(kept.fControl);
+    PlatKeeperCollected(kept.fKeeper);
+    // A keeper its command killed left what it held to the program.
+    if (WIFSIGNALED(status))
+        PlatEndEscapedFromKeepers();
     return status;
 }
 

@@ -8,7 +8,9 @@
 // (setsid, a daemon's double fork) stays within reach. Everything is ended (SIGKILL) when the
 // deadline passes, when the program is asked to quit (a caught quit signal), when the caller
 // asks, or once the pipe was closed and the shell has ended. Since every holder of the pipe's
-// other end ends then, a read from it or a write to it never waits past that moment.
+// other end ends then, a read from it or a write to it never waits past that moment. A command
+// that kills its own keeper gains nothing: the program ends at once what the keeper held
+// (plat_kept_orphans.h).
 
 // Starts the command with its standard output (or, for writing, its standard input) on the pipe
 // of the file returned; its deadline is `deadlineMs` from now. Null when it cannot be started

@@ -1,4 +1,5 @@
 #include "plat_thread.h"
+#include "plat_unblocking_output.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,9 +35,9 @@ bool PlatThread::Start(const char* name, std::function<void()> body, PlatThreadP
             try {
                 body();
             } catch (const std::exception& e) {
-                std::fprintf(stderr, "celvane: the %s thread stopped: %s\n", label.c_str(), e.what());
+                PlatErrorLine("celvane: the %s thread stopped: %s\n", label.c_str(), e.what());
             } catch (...) {
-                std::fprintf(stderr, "celvane: the %s thread stopped\n", label.c_str());
+                PlatErrorLine("celvane: the %s thread stopped\n", label.c_str());
             }
         });
     } catch (...) {

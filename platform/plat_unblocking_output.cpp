@@ -4,9 +4,13 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "plat_pipe_signal.h"
@@ -73,13 +77,13 @@ void RunWriter(Queue* queue)
     }
 }
 
-ssize_t WriteQueued(void* cookie, const char* data, size_t size)
+// Queues what there is room for, or with `whole` all of it or nothing.
+void Take(Queue* queue, const char* data, size_t size, bool whole)
 {
-    auto* queue = static_cast<Queue*>(cookie);
     std::lock_guard<std::mutex> held(queue->lock);
     const size_t queued = queue->pending.size() + queue->inFlight;
     const size_t room = queued < kMostQueued ? kMostQueued - queued : 0;
-    const size_t taken = size < room ? size : room;
+    const size_t taken = size <= room ? size : whole ? 0 : room;
     // The writer waits only while nothing is pending: only then is it woken.
     const bool wake = queue->pending.empty();
     queue->pending.append(data, taken);
@@ -98,6 +102,11 @@ ssize_t WriteQueued(void* cookie, const char* data, size_t size)
     }
     if (wake)
         queue->wake.notify_one();
+}
+
+ssize_t WriteQueued(void* cookie, const char* data, size_t size)
+{
+    Take(static_cast<Queue*>(cookie), data, size, false);
     // All taken, as far as the stream knows: what was left out is counted, and the stream stays
     // fit for the next write.
     return ssize_t(size);
@@ -175,4 +184,59 @@ bool PlatDrainUnblockingOutput(int fd, int stallMs)
 {
     Queue* queue = QueueOf(fd);
     return !queue || WaitForQueue(queue, stallMs);
+}
+
+void PlatErrorLine(const char* format, ...)
+{
+    char line[1024];
+    std::string longer;
+    va_list values;
+    va_start(values, format);
+    const int length = vsnprintf(line, sizeof line, format, values);
+    va_end(values);
+    if (length < 0)
+        return;
+    const char* text = line;
+    if (size_t(length) >= sizeof line) {
+        longer.resize(size_t(length) + 1);
+        va_start(values, format);
+        vsnprintf(longer.data(), longer.size(), format, values);
+        va_end(values);
+        text = longer.data();
+    }
+    if (Queue* queue = QueueOf(2))
+        Take(queue, text, size_t(length), true);
+}
+
+void PlatErrorLineNow(const char* format, ...)
+{
+    char line[1024];
+    va_list values;
+    va_start(values, format);
+    const int length = vsnprintf(line, sizeof line, format, values);
+    va_end(values);
+    if (length <= 0)
+        return;
+    // A pipe or a terminal is opened anew without waiting, so that the descriptor the program
+    // shares with whoever started it keeps its own mode; a file never holds a write for long.
+    int fd = 2;
+    struct stat what {};
+    const bool known = fstat(2, &what) == 0;
+    const size_t size = size_t(length) < sizeof line ? size_t(length) : sizeof line - 1;
+    if (known && S_ISSOCK(what.st_mode)) {
+        (void)!send(2, line, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        return;
+    }
+    if (known && (S_ISFIFO(what.st_mode) || S_ISCHR(what.st_mode))) {
+        fd = open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return;
+    }
+    PlatPipeSignalHeld held;
+    ssize_t wrote;
+    do {
+        wrote = write(fd, line, size);
+    } while (wrote < 0 && errno == EINTR);
+    if (fd != 2)
+        close(fd);
 }

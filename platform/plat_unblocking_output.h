@@ -17,3 +17,12 @@ uint64_t PlatUnblockingLeftOut(int fd);
 // Waits while the descriptor's queue holds anything and its writer gets on with it, giving up
 // once the writer has written nothing for `stallMs`: true when all was written.
 bool PlatDrainUnblockingOutput(int fd, int stallMs);
+
+// One line of the program's own for its standard error (a printf format and its values, the
+// line's end included), queued as above and so never waited for: whole, or left out and counted
+// when the queue has no room for it.
+void PlatErrorLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same for a line right before the process aborts, when no queue would be written: straight
+// to the descriptor, through an opening of its own that never waits (a pipe's or a terminal's),
+// and left out when there is no room for it.
+void PlatErrorLineNow(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -3,6 +3,7 @@
 
 #include "swf_movie.h"
 #include "swf_shape.h"
+#include "plat_unblocking_output.h"
 
 #include <cstdio>
 
@@ -77,7 +78,7 @@ int SWFMovie_save(SWFMovie movie, const char* path, int level)
         return -1;
     const int32_t written = movie->Save(path, level);
     if (written < 0)
-        std::fprintf(stderr, "Cannot save the SWF movie %s: %s\n", path ? path : "", movie->Error().c_str());
+        PlatErrorLine("Cannot save the SWF movie %s: %s\n", path ? path : "", movie->Error().c_str());
     return written;
 }
 

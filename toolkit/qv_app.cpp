@@ -15,6 +15,7 @@
 #include "qv_baseimage.h"
 #include "qv_wnd.h"
 #include "script_console.h"
+#include "plat_unblocking_output.h"
 
 QV_App* gApp = nullptr;
 QV_String gCommandLine;
@@ -42,7 +43,7 @@ void SystemQuitRequest()
 // keeps is kept, without the windows, and the process ends after it.
 void DisplayLost()
 {
-    std::fprintf(stderr, "Celvane: the connection to the display was lost; ending.\n");
+    PlatErrorLine("Celvane: the connection to the display was lost; ending.\n");
     if (!gApp)
         return;
     PlatPassHandlingGate(true);
@@ -167,7 +168,7 @@ void QV_App::Run()
             if (result < 0) {
                 // Nothing can arrive any more: end the run as a quit would, so that the
                 // application still shuts down and saves its settings.
-                std::fprintf(stderr, "Celvane: the event queue failed; quitting.\n");
+                PlatErrorLine("Celvane: the event queue failed; quitting.\n");
                 break;
             }
             // Nor are they kept for ever by a program never quiet that long (a timer ticking):
@@ -224,7 +225,7 @@ void QV_App::WriteSettings(const QV_Message& settings, const QV_Path& path, bool
     // No window is left to say it in: the old file stays, and the terminal hears why.
     QV_String reason;
     if (!settings.WriteFile(path.CString(), &reason, ownerOnly))
-        std::fprintf(stderr, "Celvane: the settings could not be saved to \"%s\": %s\n", path.CString(),
+        PlatErrorLine("Celvane: the settings could not be saved to \"%s\": %s\n", path.CString(),
             reason.CString());
 }
 

@@ -13,12 +13,13 @@
 #include "qv_graphics.h"
 #include "qv_wnd.h"
 #include "raster_fill.h"
+#include "plat_unblocking_output.h"
 
 namespace {
 
 void WriteMissingImageWarning(const char* name)
 {
-    std::fprintf(stderr, "Uh-oh, that ain't right...\nMissing resource image!\n%s\n", name);
+    PlatErrorLine("Uh-oh, that ain't right...\nMissing resource image!\n%s\n", name);
     // Once the interface has a window the user sees the warning too.
     if (gWindowList.fCount > 0)
         Alert(nullptr, ALERT_WARNING, "Uh-oh, that ain't right...", "Missing resource image!", name, "OK",

@@ -16,6 +16,7 @@
 #include "qv_font_library.h"
 #include "qv_random.h"
 #include "qv_wnd.h"
+#include "plat_unblocking_output.h"
 
 void ToolkitStartup()
 {
@@ -24,7 +25,7 @@ void ToolkitStartup()
     BuildBlendTables();
     ImageFormatRegistry::Init();
     if (!PlatVideoStart()) {
-        std::fprintf(stderr, "Celvane: no window can be opened (%s).\n", PlatVideoError().c_str());
+        PlatErrorLine("Celvane: no window can be opened (%s).\n", PlatVideoError().c_str());
     }
     // The tablet is asked for once the display is known; the first window
     // opens it.
@@ -33,7 +34,7 @@ void ToolkitStartup()
     // Everything else assumes interface fonts: without the font library the
     // built-in bitmap fonts still serve, and only outline fonts are missing.
     if (!StartFontLibrary())
-        std::fprintf(stderr, "Celvane: the font library did not start; using the built-in fonts only.\n");
+        PlatErrorLine("Celvane: the font library did not start; using the built-in fonts only.\n");
     CreateInterfaceFonts();
     // The movie libraries need no start of their own: linked in, they are there.
     gQuickTimePresent = true;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "qv_string.h"
+#include "plat_unblocking_output.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void ConsolePrint(const char* text, rgb_color color)
         gConsoleSink->Print(text, color);
         return;
     }
-    std::fprintf(stderr, "%s\n", text);
+    PlatErrorLine("%s\n", text);
 }
 
 void PrintOutOfRange(const char* where)

@@ -14,6 +14,7 @@
 #include "plat_folders.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
+#include "plat_unblocking_output.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ bool ReadStoreText(const std::string& path, std::string& text, std::string& prob
             std::fclose(file);
             problem = path + " is larger than a list of allowed scripts may be";
         }
-        std::fprintf(stderr, "Celvane: %s; no layer script is taken as allowed from it.\n", problem.c_str());
+        PlatErrorLine("Celvane: %s; no layer script is taken as allowed from it.\n", problem.c_str());
         return false;
     }
     char buffer[65536];

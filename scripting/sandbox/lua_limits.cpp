@@ -12,6 +12,7 @@ extern "C" {
 #include "modal_wait.h"
 #include "plat_kept_program.h"
 #include "plat_quit_signals.h"
+#include "plat_unblocking_output.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ void BudgetHook(lua_State* state, lua_Debug*)
 
 int Panic(lua_State* state)
 {
-    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n",
+    PlatErrorLine("PANIC: unprotected error in call to Lua API (%s)\n",
         lua_isstring(state, -1) ? lua_tostring(state, -1) : "?");
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "scratch_folder.h"
 #include "../support/ordinary_user.h"
 #include "write_failure.h"
+#include "../support/captured_stderr.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(SettingsText, FileRoundTrip)
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     ::testing::internal::CaptureStderr();
     back.ReadFile(pipe.c_str());
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(CapturedStderr(),
         "Celvane: " + pipe + " is not a regular file; its settings are not read.\n");
     EXPECT_EQ(back.Count(), 4);
 }
@@ -117,7 +118,7 @@ TEST(SettingsText, AValueLongerThanAnyFieldIsLeftOutAndTheRestKept)
     testing::internal::CaptureStderr();
     ReadText(message, "\"a\"\t\"1\"\n\"YTP\"\t\"" + std::string(1 << 20, 'p') + "\"\n\"b\"\t\"" + longest
             + "\"\n\"" + std::string(size_t(kMaxSettingLength) + 1, 'n') + "\"\t\"3\"\n\"c\"\t\"4\"\n");
-    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string log = CapturedStderr();
     EXPECT_EQ(Entries(message), "a=1;b=" + longest + ";c=4;");
     EXPECT_NE(log.find("Celvane: the setting \"YTP\" is longer than 65536 bytes; it is left out.\n"), std::string::npos)
         << log;
@@ -261,7 +262,7 @@ TEST(SettingsText, DamagedAndUnreadableFilesSayWhatIsWrong)
             QV_String problem;
             ::testing::internal::CaptureStderr();
             const int32_t got = settings.ReadFile(path.c_str(), &problem);
-            ::testing::internal::GetCapturedStderr();
+            CapturedStderr();
             return std::to_string(got) + "|" + Entries(settings) + "|" + problem.CString();
         };
         std::string said;

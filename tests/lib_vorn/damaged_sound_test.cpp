@@ -14,6 +14,7 @@
 #include "audiolayer.h"
 #include "media_test_support.h"
 #include "vorn_test_support.h"
+#include "plat_unblocking_output.h"
 
 // Compressed sounds damaged or cut, of every container and codec read, judged against what the
 // ffmpeg tool decodes of them: what decodes plays, what is lost is said in true words, and the
@@ -64,6 +65,7 @@ private:
         if (fSaved < 0)
             return;
         std::fflush(stderr);
+        PlatDrainUnblockingOutput(2, 2000);
         dup2(fSaved, 2);
         close(fSaved);
         fSaved = -1;

@@ -19,6 +19,7 @@
 #include "plat_folders.h"
 #include "qv_memstream.h"
 #include "vorn_test_support.h"
+#include "../support/captured_stderr.h"
 
 namespace {
 
@@ -398,7 +399,7 @@ TEST(LayerScriptTrust, ADamagedOrUnreadableStoreIsSaidAndAnUnreadOneKept)
             LayerScriptTrust trust(store);
             std::string text = trust.StoreProblem() + "|" + (trust.Allowed(f.Doc(), f.Script("one.lua")) ? "1" : "0");
             text += trust.Allow(f.Doc(), { f.Script("two.lua") }) ? "|written" : "|not written";
-            ::testing::internal::GetCapturedStderr();
+            CapturedStderr();
             return text;
         };
         std::string said;

@@ -32,6 +32,49 @@ void Write(const std::filesystem::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// Runs the utility with these arguments, its standard output and error on a pipe nobody reads
+// (of the smallest size, when asked); its wait status, or -1 when it was still running a minute
+// later (far longer than any script's budget) and had to be killed.
+int RunWithOutputNobodyReads(const std::vector<std::string>& arguments, bool smallPipe = false)
+{
+    int unread[2];
+    if (pipe2(unread, O_CLOEXEC) != 0)
+        return -1;
+    if (smallPipe)
+        fcntl(unread[1], F_SETPIPE_SZ, 4096);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, unread[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, unread[1], 2);
+    const std::string harness = SCRIPT_HARNESS;
+    std::vector<char*> argv { const_cast<char*>(harness.c_str()) };
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, harness.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(unread[1]);
+    if (spawned != 0) {
+        close(unread[0]);
+        return -1;
+    }
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; i++) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended)
+            usleep(100000);
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(unread[0]);
+    return ended ? status : -1;
+}
+
 TEST(ScriptHarnessApp, ListsReloadsAndKeepsSettings)
 {
     const std::filesystem::path app = std::filesystem::path(::testing::TempDir()) / "harness_app";
@@ -99,35 +142,9 @@ TEST(ScriptHarnessApp, AnOutputNobodyReadsHoldsNoScript)
         "for _, write in ipairs(writes) do local ok, why = write() said[#said + 1] = tostring(ok) .. ' ' .. tostring(why) end\n"
         "print(chunk)\n"
         "local file = io.open('" + said.string() + "', 'w') file:write(table.concat(said, '\\n')) file:close()\n");
-    int unread[2];
-    ASSERT_EQ(pipe2(unread, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, unread[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, unread[1], 2);
-    const std::string harness = SCRIPT_HARNESS;
     const std::string script = (folder / "flood.lua").string();
-    char* argv[] = { const_cast<char*>(harness.c_str()), const_cast<char*>(script.c_str()), nullptr };
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, harness.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(unread[1]);
-    ASSERT_EQ(spawned, 0);
-    // Far longer than the script's budget: a utility held by its output is still there then.
-    int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 600 && !ended; i++) {
-        ended = waitpid(pid, &status, WNOHANG) == pid;
-        if (!ended)
-            usleep(100000);
-    }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    close(unread[0]);
-    ASSERT_TRUE(ended) << "the script or the utility waited for an output nobody reads";
+    const int status = RunWithOutputNobodyReads({ script });
+    ASSERT_NE(status, -1) << "the script or the utility waited for an output nobody reads";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     std::ifstream in(said);
     std::vector<std::string> lines;
@@ -138,6 +155,31 @@ TEST(ScriptHarnessApp, AnOutputNobodyReadsHoldsNoScript)
         const std::string stream = i == 1 ? "standard error" : "standard output";
         EXPECT_EQ(lines[i].rfind("nil the program's " + stream + " is full, nobody reads it: ", 0), 0u) << lines[i];
     }
+    std::filesystem::remove_all(folder);
+}
+
+// The utility's own lines on its standard error (each setting too long to keep is named there)
+// hold neither its start nor the script it runs when nobody reads that pipe: what finds no room is
+// left out.
+TEST(ScriptHarnessApp, ItsOwnLinesToAnErrorNobodyReadsHoldNothing)
+{
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "unread_own_lines";
+    std::filesystem::remove_all(folder);
+    const std::filesystem::path ran = folder / "ran.txt";
+    Write(folder / "note.lua", "local file = io.open('" + ran.string() + "', 'w') file:write('ran') file:close()\n");
+    {
+        std::filesystem::create_directories(folder);
+        std::ofstream settings(folder / "user.settings", std::ios::binary);
+        const std::string pasted(65537, 'p');
+        for (int i = 0; i < 300; i++)
+            settings << "\"pasted " << i << "\"\t\"" << pasted << "\"\n";
+    }
+    const int status = RunWithOutputNobodyReads(
+        { "--settings", (folder / "user.settings").string(), (folder / "note.lua").string() }, true);
+    ASSERT_NE(status, -1) << "the utility waited for an error output nobody reads";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream in(ran);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "ran");
     std::filesystem::remove_all(folder);
 }
 

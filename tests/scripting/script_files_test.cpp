@@ -264,6 +264,72 @@ TEST_F(ScriptFiles, WhatOsExecuteLeavesRunningEndsWithItsCall)
     EXPECT_EQ(Output("print(os.execute('exit 2') / 256, os.execute())"), "2\t1");
 }
 
+// The program's children that have ended and are not collected.
+int ZombieChildren()
+{
+    int zombies = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string pid;
+        for (char c : ProcText(task.path() / "children") + " ") {
+            if (c != ' ') {
+                pid += c;
+                continue;
+            }
+            if (!pid.empty() && ProcText(std::filesystem::path("/proc") / pid / "stat").find(") Z ") != std::string::npos)
+                zombies++;
+            pid.clear();
+        }
+    }
+    return zombies;
+}
+
+// A command that kills the keeper its program runs under, before or after its shell ends, or has
+// something it left running do it (or stops it), leaves nothing running: what the keeper held ends at once,
+// whatever session it moved to and though it ignores the polite signals, the read from the pipe
+// it held ends with it, and nothing is left uncollected.
+TEST_F(ScriptFiles, ACommandThatKillsItsKeeperLeavesNothingRunning)
+{
+    host.SetTimeBudget(30000);
+    const char* sleeper = "setsid sh -c 'trap \"\" TERM HUP; sleep 20.4331' &";
+    const char* orphan = "sh -c '(setsid sh -c \"trap \\\"\\\" TERM HUP; sleep 20.4331\" &)' &";
+    // Once the keeper was killed (the killer says so in a file), what it held is gone within a
+    // generous while, and the call goes on meanwhile.
+    const std::string gone = "for i in $(seq 200); do [ -e \"$K\" ] && break; sleep 0.05; done; "
+                             "for i in $(seq 200); do pgrep -f 'sleep 20[.]4331' >/dev/null || exit 0; sleep 0.05; done; "
+                             "exit 1";
+    const struct {
+        std::string code;
+        const char* printed;
+    } cases[] = {
+        // The keeper killed while the shell runs: the call ends as a failed one.
+        { std::string("print(os.execute([[") + sleeper + " kill -9 $PPID; sleep 20.4331]]))", "-1" },
+        { std::string("print(os.execute([[") + orphan + " kill -9 $PPID; sleep 1]]))", "-1" },
+        // Killed after the shell ended, by what the command left running: gone within the call.
+        { std::string("local killed = 'K=' .. F .. '/killed; ' os.remove(F .. '/killed') "
+                      "os.execute(killed .. [[k=$PPID; setsid sh -c \"trap '' TERM HUP; sleep 0.2; kill -9 $k; touch $K; "
+                      "sleep 20.4331\" & exit 0]]) print(os.execute(killed .. [[")
+              + gone + "]]))",
+            "0" },
+        // A pipe's program: the read ends with what held the pipe, not twenty seconds later.
+        { std::string("local f = io.popen([[") + sleeper
+                + " kill -9 $PPID; sleep 20.4331; echo too late]]) print(#f:read('*a')) f:close()",
+            "0" },
+        { std::string("local f = io.popen([[") + orphan + " kill -9 $PPID]]) print(#f:read('*a'), f:close())",
+            "0\ttrue" },
+        // A keeper stopped keeps no deadline: it ends, and so does all it held.
+        { std::string("local f = io.popen([[") + sleeper + " kill -STOP $PPID; sleep 20.4331; echo too late]]) "
+                + "print(#f:read('*a')) f:close()",
+            "0" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Output(c.code.c_str()), c.printed) << c.code;
+        EXPECT_FALSE(ProcessWithMarkRuns("20.4331")) << c.code;
+        // The next program a script starts gives its output at once.
+        EXPECT_EQ(Output("print(io.popen('echo next'):read('*l'))"), "next") << c.code;
+        EXPECT_EQ(ZombieChildren(), 0) << c.code;
+    }
+}
+
 std::atomic<int64_t> gOpenings { 0 };
 
 int CountOpening(lua_State*)

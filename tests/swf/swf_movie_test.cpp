@@ -1,6 +1,7 @@
 #include "swf.h"
 #include "swf_check.h"
 #include "swf_test_files.h"
+#include "../support/captured_stderr.h"
 
 #include <cerrno>
 #include <cstring>
@@ -272,7 +273,7 @@ TEST(SwfMovie, SixteenBitDepthsAndIdsRunningOutFailTheSaveAndLeaveTheTargetAlone
     EXPECT_NE(std::string(SWFMovie_error(deep)).find("65,535 depths"), std::string::npos);
     testing::internal::CaptureStderr();
     EXPECT_EQ(SWFMovie_save(deep, path.c_str(), 1), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("65,535 depths"), std::string::npos);
+    EXPECT_NE(CapturedStderr().find("65,535 depths"), std::string::npos);
     destroySWFMovie(deep);
 
     // 300 clips of 220 shapes each want more ids than there are.
@@ -289,7 +290,7 @@ TEST(SwfMovie, SixteenBitDepthsAndIdsRunningOutFailTheSaveAndLeaveTheTargetAlone
     }
     testing::internal::CaptureStderr();
     EXPECT_EQ(SWFMovie_save(wide, path.c_str(), 1), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("65,535 characters"), std::string::npos);
+    EXPECT_NE(CapturedStderr().find("65,535 characters"), std::string::npos);
     // The failed save says why afterwards.
     EXPECT_NE(std::string(SWFMovie_error(wide)).find("65,535 characters"), std::string::npos);
     destroySWFMovie(wide);
@@ -337,7 +338,7 @@ TEST(SwfMovie, ASaveThatCannotWriteAnswersMinusOneAndLeavesNoFile)
     const std::string why = "the folder " + path.substr(0, path.rfind('/')) + " is not there";
     EXPECT_EQ(std::string(SWFMovie_error(movie)), why);
     EXPECT_EQ(SWFMovie_save(movie, "", 9), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(CapturedStderr(),
         "Cannot save the SWF movie " + path + ": " + why + "\nCannot save the SWF movie : no file name\n");
     EXPECT_FALSE(SwfFileExists(path));
     destroySWFMovie(movie);

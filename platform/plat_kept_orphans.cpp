@@ -1,0 +1,296 @@
+#include "plat_kept_orphans.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// How long an ending waits for what it killed to be gone.
+constexpr int64_t kEndingMs = 2000;
+// How often the watch looks for what escaped while keepers run.
+constexpr int kWatchMs = 10;
+// How many looks with nothing to watch the watch waits for more.
+constexpr int kIdleLooks = 50;
+
+std::mutex gLock;
+// The keepers forked and not yet collected: children of the program that carry the mark.
+std::set<pid_t> gKeepers;
+// Keepers nobody waits for.
+std::set<pid_t> gReleased;
+// What was killed and is still to be collected.
+std::set<pid_t> gEnding;
+// Keepers seen killed, whose escaped were looked after.
+std::set<pid_t> gKilledSeen;
+bool gWatching = false;
+bool gLimitRead = false;
+// The program is the reaper of its descendants' orphans only while keepers run: at other times an
+// orphan of a program it started for itself (a browser xdg-open left) goes to the system's reaper,
+// which collects it when it ends.
+bool gReaper = false;
+// The program's own hard limit of file locks, which its keepers lower by one: a limit the kernel
+// no longer enforces, and whose hard value an unprivileged process can lower but never raise.
+rlim_t gOwnLocks = RLIM_INFINITY;
+// What the keepers lower it to; read in a fork, so set before the first keeper is forked.
+rlim_t gKeptLocks = RLIM_INFINITY;
+
+void PauseMs(int ms)
+{
+    const timespec pause = { 0, long(ms) * 1000000 };
+    nanosleep(&pause, nullptr);
+}
+
+int64_t NowMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The hard limit of file locks of the process, from the file every user may read (a setuid
+// program's too); the program's own when it cannot be read.
+rlim_t HardLocksOf(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/limits", int(pid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return gOwnLocks;
+    char text[4096];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0)
+        return gOwnLocks;
+    text[got] = '\0';
+    const char* line = std::strstr(text, "Max file locks");
+    if (!line)
+        return gOwnLocks;
+    // The name, the soft limit, then the hard one.
+    const char* at = line + std::strlen("Max file locks");
+    while (*at == ' ')
+        at++;
+    while (*at && *at != ' ')
+        at++;
+    while (*at == ' ')
+        at++;
+    if (std::strncmp(at, "unlimited", 9) == 0)
+        return RLIM_INFINITY;
+    return rlim_t(std::strtoull(at, nullptr, 10));
+}
+
+bool Marked(pid_t pid)
+{
+    return gKeptLocks != RLIM_INFINITY && HardLocksOf(pid) < gOwnLocks;
+}
+
+// The program's children: each thread has its own, and what comes back to the program as its
+// reaper is the child of one of them.
+std::vector<pid_t> Children()
+{
+    std::vector<pid_t> children;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return children;
+    while (const dirent* task = readdir(tasks)) {
+        if (task->d_name[0] < '0' || task->d_name[0] > '9')
+            continue;
+        char path[300];
+        std::snprintf(path, sizeof path, "/proc/self/task/%s/children", task->d_name);
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char text[4096];
+        long pid = 0;
+        bool inNumber = false;
+        for (;;) {
+            const ssize_t got = read(fd, text, sizeof text);
+            if (got <= 0)
+                break;
+            for (ssize_t i = 0; i < got; i++) {
+                if (text[i] >= '0' && text[i] <= '9') {
+                    pid = pid * 10 + (text[i] - '0');
+                    inNumber = true;
+                } else if (inNumber) {
+                    children.push_back(pid_t(pid));
+                    pid = 0;
+                    inNumber = false;
+                }
+            }
+        }
+        if (inNumber)
+            children.push_back(pid_t(pid));
+        close(fd);
+    }
+    closedir(tasks);
+    return children;
+}
+
+// One look, under the lock: kills what carries the mark and is no keeper, and collects what
+// ended. Whether the look found anything: a killed process's own children come back to the
+// program once it ended, and the next look finds them; one that finds nothing is the last.
+bool EndEscapedOnce()
+{
+    bool found = false;
+    for (pid_t child : Children()) {
+        if (gKeepers.count(child) || gEnding.count(child) || !Marked(child))
+            continue;
+        kill(child, SIGKILL);
+        gEnding.insert(child);
+        found = true;
+    }
+    for (auto it = gEnding.begin(); it != gEnding.end();) {
+        int status = 0;
+        const pid_t done = waitpid(*it, &status, WNOHANG);
+        if (done == *it || (done < 0 && errno == ECHILD))
+            it = gEnding.erase(it);
+        else
+            ++it;
+        found = true;
+    }
+    return found;
+}
+
+// Collects the keepers nobody waits for that ended.
+void CollectReleased()
+{
+    for (auto it = gReleased.begin(); it != gReleased.end();) {
+        int status = 0;
+        const pid_t done = waitpid(*it, &status, WNOHANG);
+        if (done == *it || (done < 0 && errno == ECHILD)) {
+            gKeepers.erase(*it);
+            gKilledSeen.erase(*it);
+            it = gReleased.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// Whether a keeper was killed (and not yet looked after) or stopped since the last look: only then
+// can anything have escaped. A stopped keeper keeps no deadline, and a read from its program or
+// the close of it would wait for ever: it is killed, and what it held escapes to the program.
+bool KeeperFailed()
+{
+    bool failed = false;
+    for (pid_t keeper : gKeepers) {
+        siginfo_t info {};
+        if (waitid(P_PID, id_t(keeper), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) != 0 || info.si_pid != keeper)
+            continue;
+        if (info.si_code == CLD_STOPPED) {
+            kill(keeper, SIGKILL);
+            failed = true;
+        } else if ((info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED) && gKilledSeen.insert(keeper).second) {
+            failed = true;
+        }
+    }
+    return failed;
+}
+
+// While keepers run, what escapes one is ended within a few milliseconds, even while the caller
+// waits in a read from the program's pipe that only those escaped hold open. A look costs a
+// system call a keeper until one fails.
+void Watch()
+{
+    // The watch stays a little while with none to watch: a script that starts one program often
+    // starts the next at once.
+    int idle = 0;
+    bool ending = false;
+    for (;;) {
+        PauseMs(kWatchMs);
+        std::lock_guard<std::mutex> guard(gLock);
+        // A keeper seen killed has left what it held to the program by then.
+        const bool failed = KeeperFailed();
+        CollectReleased();
+        // What the last look killed may have left children that come back only as it ends.
+        ending = (failed || ending || !gEnding.empty()) && EndEscapedOnce();
+        idle = !ending && gKeepers.empty() ? idle + 1 : 0;
+        if (idle > kIdleLooks) {
+            gWatching = false;
+            if (gReaper)
+                gReaper = prctl(PR_SET_CHILD_SUBREAPER, 0) != 0;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+pid_t PlatForkKeeper()
+{
+    gLock.lock();
+    if (!gLimitRead) {
+        rlimit own {};
+        if (getrlimit(RLIMIT_LOCKS, &own) == 0 && own.rlim_max > 0) {
+            gOwnLocks = own.rlim_max;
+            gKeptLocks = own.rlim_max - 1;
+        }
+        gLimitRead = true;
+    }
+    if (!gReaper)
+        gReaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    const pid_t keeper = fork();
+    if (keeper == 0)
+        return 0; // The keeper leaves the lock alone: only the program's copy is held.
+    if (keeper > 0) {
+        gKeepers.insert(keeper);
+        if (!gWatching) {
+            gWatching = true;
+            std::thread(Watch).detach();
+        }
+    }
+    gLock.unlock();
+    return keeper;
+}
+
+void PlatMarkKeptProcess()
+{
+    rlimit limit {};
+    if (gKeptLocks == RLIM_INFINITY || getrlimit(RLIMIT_LOCKS, &limit) != 0)
+        return;
+    limit.rlim_max = gKeptLocks;
+    if (limit.rlim_cur > gKeptLocks)
+        limit.rlim_cur = gKeptLocks;
+    setrlimit(RLIMIT_LOCKS, &limit);
+}
+
+void PlatKeeperCollected(pid_t keeper)
+{
+    std::lock_guard<std::mutex> guard(gLock);
+    gKeepers.erase(keeper);
+    gReleased.erase(keeper);
+    gKilledSeen.erase(keeper);
+}
+
+void PlatReleaseKeeper(pid_t keeper)
+{
+    std::lock_guard<std::mutex> guard(gLock);
+    if (gKeepers.count(keeper))
+        gReleased.insert(keeper);
+}
+
+void PlatEndEscapedFromKeepers()
+{
+    const int64_t until = NowMs() + kEndingMs;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(gLock);
+            if (!EndEscapedOnce())
+                return;
+        }
+        if (NowMs() >= until)
+            return;
+        PauseMs(1);
+    }
+}
