@@ -1,6 +1,7 @@
 // The clip the reader keeps: rectangles along the page's axes and convex shapes, which what is
 // painted under them is cut to; any other clip is said to have been left out.
 
+#include "eps_clip_rows.h"
 #include "eps_reader.h"
 
 namespace eps_reading {
@@ -69,6 +70,21 @@ bool Reader::ClipToConvex(const float* v)
     std::vector<QV_Vector2> convex;
     if (!EPSConvexOutline(outline, convex))
         return false;
+    KeepConvexClip(std::move(convex));
+    return true;
+}
+
+bool Reader::ClipToRows()
+{
+    std::vector<QV_Vector2> convex;
+    if (!EPSRowsOutline(fLog.Subpaths(), convex))
+        return false;
+    KeepConvexClip(std::move(convex));
+    return true;
+}
+
+void Reader::KeepConvexClip(std::vector<QV_Vector2> convex)
+{
     EPSClipBox bounds { convex[0], convex[0] };
     for (const QV_Vector2& p : convex) {
         bounds.low = QV_Vector2 { std::min(bounds.low.x, p.x), std::min(bounds.low.y, p.y) };
@@ -77,7 +93,6 @@ bool Reader::ClipToConvex(const float* v)
     fG.clip = fG.clipped ? fG.clip.Within(bounds) : bounds;
     fG.clipped = true;
     fG.shapes.push_back(std::move(convex));
-    return true;
 }
 
 std::vector<QV_Vector2> Reader::ClipArea(const std::vector<QV_Vector2>& polygon) const
