@@ -124,7 +124,9 @@ std::vector<EPSBand> EPSGradientBands(const EPSGradient& gradient, size_t most)
             }
             return bands;
         }
-        if (s.width == 1 && s.height == 1)
+        // Coarser than this, the blocks would be a mosaic, no gradient.
+        constexpr int32_t kFewestAcross = 16;
+        if (std::max(s.width, s.height) <= kFewestAcross)
             return {};
         s = Halved(s);
     }

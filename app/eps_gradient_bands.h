@@ -22,5 +22,5 @@ struct EPSBand {
 // The gradient as at most `most` rectangles of flat colour that tile it, each within a few steps
 // of every sample it covers: a gradient along the rows or columns as bands across it, any other
 // (radial, diagonal) as blocks, the samples taken together in larger squares where the blocks
-// would be too many. Empty when it cannot be done within `most`.
+// would be too many (down to 16 across). Empty when it cannot be done within `most`.
 std::vector<EPSBand> EPSGradientBands(const EPSGradient& gradient, size_t most);
