@@ -274,7 +274,7 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
         const bool rectangle = EPSOperands(t, v, 4);
         const bool whole = rectangle ? ClipsNothing(v) : ClipsNothing(nullptr);
         if (!whole && !ClipToRectangle(rectangle ? v : nullptr) && !ClipToConvex(rectangle ? v : nullptr)
-            && (rectangle || !ClipToRows()))
+            && (rectangle || (!ClipToRows() && !ClipHoldsTheClip(word == "eoclip" || word == "W*"))))
             fG.unfollowedClip = word;
         DropPath();
         return true;

@@ -407,6 +407,9 @@ private:
     bool ClipToConvex(const float* v);
     // The path as rows that outline a convex shape (LibreOffice's clips to curved shapes).
     bool ClipToRows();
+    // Whether a path of several parts holds all of the clip already in force, as far as points
+    // across that clip can tell (Ghostscript cuts a shading to its own reach so): it clips nothing.
+    bool ClipHoldsTheClip(bool evenOdd) const;
     // The convex shape kept beside the clip's rectangle, which its bounds narrow.
     void KeepConvexClip(std::vector<QV_Vector2> convex);
     // The closed polygon cut by the clip, or nothing.

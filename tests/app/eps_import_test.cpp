@@ -629,6 +629,15 @@ TEST_F(EPSTest, WhatIsLeftOutIsSaidOnce)
         { "a clipping path", box + "0 0 moveto 100 0 lineto 50 50 lineto 100 100 lineto 0 100 lineto closepath clip newpath\n" + path,
             { "clipping" } },
         { "a triangle clip", box + "0 0 moveto 100 0 lineto 50 100 lineto closepath clip newpath\n" + path, {} },
+        // A clip of two parts cuts a gap between them; two that overlap over the whole page cut nothing.
+        { "a clip of two parts apart",
+            box + "0 0 moveto 40 0 lineto 40 100 lineto 0 100 lineto closepath 60 0 moveto 100 0 lineto 100 100 lineto "
+                  "60 100 lineto closepath clip newpath\n" + path,
+            { "clipping" } },
+        { "a clip of two parts over the page",
+            box + "-1 -1 moveto 60 -1 lineto 60 101 lineto -1 101 lineto closepath 40 -1 moveto 101 -1 lineto 101 101 lineto "
+                  "40 101 lineto closepath clip newpath\n" + path,
+            {} },
         // Dashes are drawn as such, unless too fine to draw one by one.
         { "dashes", box + "[4 2] 0 setdash 10 10 moveto 50 10 lineto stroke\n", {} },
         { "dashes too fine to draw", box + "[0.001] 0 setdash 10 10 moveto 50 10 lineto stroke\n", { "dashed lines" } },

@@ -1196,15 +1196,15 @@ std::vector<Case> InksJoinsAndShadings()
                                  "/FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0 0.8] /N 1 >> /Extend [true true] >>";
     const std::string diamond = "newpath 140 10 moveto 190 100 lineto 140 190 lineto 90 100 lineto closepath clip newpath";
     // Ghostscript cuts the radial and diagonal ones to the reach of their own shading too, by a
-    // clip of several parts that is said, though it cuts nothing from the clip inside it.
+    // clip of several parts that holds the whole of the clip in force: it cuts nothing.
     const struct {
         const char* name;
         std::string clip, shading;
         std::vector<std::string> said;
     } eps2write[] = {
         { "Ghostscript eps2write gradient", diamond, shading, {} },
-        { "Ghostscript eps2write radial", "newpath 140 100 80 0 360 arc clip newpath", radial, { "clipping" } },
-        { "Ghostscript eps2write diagonal", diamond, diagonal, { "clipping" } },
+        { "Ghostscript eps2write radial", "newpath 140 100 80 0 360 arc clip newpath", radial, {} },
+        { "Ghostscript eps2write diagonal", diamond, diagonal, {} },
     };
     for (const auto& g : eps2write)
         cases.push_back({ g.name, "",
@@ -1340,8 +1340,8 @@ std::vector<Case> PensLabelsBandsAndCompounds()
             { { 0.25f, 0.5f, kRed }, { 0.75f, 0.5f, kBlue }, { 0.03f, 0.03f, kWhite } }, {}, 0.1, 0.8, { "too many" } },
         // 8,001 rows of 5 points each: the clip is a circle, and nothing is cut short.
         { "a circle clipped by rows", RowClip(), "",
-            { { 0.25f, 0.5f, kRed }, { 0.75f, 0.5f, kBlue }, { 0.03f, 0.03f, kWhite } }, {}, 0.1, 0.8,
-            { "too many", "clipping" } },
+            { { 0.25f, 0.5f, kRed }, { 0.75f, 0.5f, kBlue }, { 0.03f, 0.03f, kWhite } }, { "Ghostscript flattened" }, 0.1,
+            0.8, { "too many", "clipping" } },
         { "a pen scaled 1 by 12", std::string(kHeader) + kStretchedPen, "",
             { { 0.5f, 0.05f, kGreen }, { 0.5f, 0.3f, kWhite }, { 0.5f, 0.85f, kBlue } }, {}, 0.1, 0.8 },
     };
