@@ -200,9 +200,10 @@ bool InsidePath(const std::vector<EPSSubpath>& path, const QV_Vector2& p, bool e
 
 bool Reader::ClipHoldsTheClip(bool evenOdd) const
 {
-    // Paths of more points than this are looked at no further.
-    constexpr size_t kMostPoints = 4096;
-    constexpr int32_t kAcross = 48;
+    // Paths of more points than this are looked at no further: each look costs the points times
+    // the grid's, and a file may clip thousands of times.
+    constexpr size_t kMostPoints = 1024;
+    constexpr int32_t kAcross = 32;
     const std::vector<EPSSubpath>& path = fLog.Subpaths();
     size_t points = 0;
     for (const EPSSubpath& subpath : path)
