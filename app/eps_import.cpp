@@ -98,9 +98,17 @@ void Reader::StartSubpath()
             fClosed.push_back(curve);
             fEnded.push_back(curve);
         }
-    } else if (fClosed.empty() && !fRestored)
+    } else if (fClosed.empty() && !fRestored) {
         fPath++;
+        fPathFirstPoint = fMesh->GetNumPoints();
+    }
     fRestored = false;
+}
+
+int32_t Reader::PaintedPoints() const
+{
+    const int32_t all = fMesh->GetNumPoints();
+    return Unpainted() ? std::min(all, fPathFirstPoint) : all;
 }
 
 void Reader::ClearPath()
@@ -1058,7 +1066,8 @@ void Reader::InlineImage(const std::string& token, const std::string& word)
         const size_t end = EndOfImage(fImageData.substr(from));
         if (end != std::string::npos) {
             fInline = 0;
-            PaintImage(EPSReadInlineImage(fImageDict.substr(0, fImageDict.size() - 2), fImageData.substr(0, from + end)));
+            PaintImage(EPSReadInlineImage(
+                fImageDict.substr(0, fImageDict.size() - 2), fImageData.substr(0, from + end), &fGradient));
             ReadAgain(fImageData.substr(from + end + 2), false);
         } else if (fImageData.size() > kMaxPictureData) {
             fInline = 0;
@@ -1086,7 +1095,7 @@ void Reader::InlineImage(const std::string& token, const std::string& word)
     else
         rest.swap(fImageData);
     const EPSInlineImage image = end != std::string::npos
-        ? EPSReadInlineImage(fImageDict.substr(0, fImageDict.size() - 2), fImageData.substr(0, end))
+        ? EPSReadInlineImage(fImageDict.substr(0, fImageDict.size() - 2), fImageData.substr(0, end), &fGradient)
         : EPSInlineImage::kPicture;
     PaintImage(image);
     ReadAgain(rest, end == std::string::npos);
@@ -1111,10 +1120,50 @@ void Reader::ReadAgain(const std::string& rest, bool noImages)
     fInlineOff = wasOff;
 }
 
+// A gradient drawn as more bands than this is finer than the drawing needs, and would crowd out
+// the paths after it.
+constexpr size_t kMostBands = 800;
+
+bool Reader::PaintGradient(const EPSGradient& gradient)
+{
+    const int32_t room = (kMaxPoints / 2 - fMesh->GetNumPoints()) / 4;
+    if (room <= 0 || gradient.width <= 0 || gradient.height <= 0)
+        return false;
+    const std::vector<EPSBand> bands = EPSGradientBands(gradient, std::min(size_t(room), kMostBands));
+    if (bands.empty())
+        return false;
+    const RGB fill = fG.fill;
+    const bool pattern = fG.patternFill;
+    fG.patternFill = false;
+    DropPath();
+    // The picture fills the unit square of its transform, its first row at the top. Each band
+    // reaches on under the bands drawn after it, right and down (a sample, or a hundredth of the
+    // picture: a sample may be less than a pixel), so that no edge of two lets the page through
+    // between them.
+    const float w = float(gradient.width), h = float(gradient.height);
+    const int32_t underX = std::max(1, gradient.width / 100), underY = std::max(1, gradient.height / 100);
+    for (const EPSBand& band : bands) {
+        fG.fill = RGB { float(band.r) / 255, float(band.g) / 255, float(band.b) / 255 };
+        const float left = float(band.x0) / w, right = float(std::min(band.x1 + underX, gradient.width)) / w;
+        const float top = 1 - float(band.y0) / h, bottom = 1 - float(std::min(band.y1 + underY, gradient.height)) / h;
+        MoveTo(left, bottom);
+        LineTo(right, bottom);
+        LineTo(right, top);
+        LineTo(left, top);
+        CloseSubpath();
+        Paint('f');
+    }
+    fG.fill = fill;
+    fG.patternFill = pattern;
+    return true;
+}
+
 void Reader::PaintImage(EPSInlineImage image)
 {
     if (image == EPSInlineImage::kGradient) {
-        fLeftOut.NoteGradientPicture();
+        if (!PaintGradient(fGradient))
+            fLeftOut.NoteGradientPicture();
+        fGradient = EPSGradient {};
         return;
     }
     if (image != EPSInlineImage::kSolidMask) {
@@ -1191,7 +1240,7 @@ EPSReading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeig
                 reading.ending = EPSReading::kTooNew;
                 break;
             }
-            if (mesh->GetNumPoints() > kMaxPoints) {
+            if (reader.PaintedPoints() > kMaxPoints || mesh->GetNumPoints() > kMaxPathPoints) {
                 reading.ending = EPSReading::kTooBig;
                 break;
             }
@@ -1399,9 +1448,11 @@ void TellEPSReading(const EPSReading& reading)
         return;
     }
     if (reading.ending == EPSReading::kTooBig) {
+        // A path too long to hold, before anything was painted, leaves nothing: no part came in.
         if (gEPSAlert)
             gEPSAlert(EPSNameTheFile(Localize("/File/ImportIllustrator/TooBig1=There are too many curves and points in this file."), name).c_str(),
-                Localize("/File/ImportIllustrator/TooBig2=Only part of the file has been imported."),
+                reading.gotShapes ? Localize("/File/ImportIllustrator/TooBig2=Only part of the file has been imported.")
+                                  : Localize("/File/ImportIllustrator/TooBigNothing=Nothing of it could be imported."),
                 Localize("/File/ImportIllustrator/TooBig3=Consider converting this file to a PNG image and import that instead."));
         return;
     }

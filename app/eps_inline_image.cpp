@@ -132,12 +132,33 @@ bool SolidMask(const MaskDict& dict, const std::string& data)
 
 // Pictures larger than this many bytes of samples are not looked into.
 constexpr int64_t kMaxPictureBytes = int64_t(16) << 20;
-// Samples of a gradient step by at most this much from each to the next; and it changes by at
-// least the spread over the whole, or it is one flat colour.
-constexpr int32_t kSmoothStep = 8;
+// Samples of a gradient step by at most this much from each to the next (a sample may stand for
+// twice as much of the page one way as the other: Ghostscript writes a radial one so); and it
+// changes by at least the spread over the whole, or it is one flat colour.
+constexpr int32_t kSmoothStep = 16;
 constexpr int32_t kSpread = 24;
 
-bool Gradient(const MaskDict& dict, const std::string& data)
+// The samples as 8-bit RGB; CMYK as its plain complement.
+void ToRGB(const MaskDict& dict, const std::vector<uint8_t>& bytes, EPSGradient& out)
+{
+    out.width = int32_t(dict.width);
+    out.height = int32_t(dict.height);
+    const size_t count = size_t(dict.width * dict.height);
+    out.rgb.resize(count * 3);
+    for (size_t i = 0; i < count; i++) {
+        const uint8_t* v = &bytes[i * size_t(dict.channels)];
+        uint8_t* o = &out.rgb[i * 3];
+        if (dict.channels == 1)
+            o[0] = o[1] = o[2] = v[0];
+        else if (dict.channels == 3)
+            o[0] = v[0], o[1] = v[1], o[2] = v[2];
+        else
+            for (int32_t c = 0; c < 3; c++)
+                o[c] = uint8_t(std::max(0, 255 - v[c] - v[3]));
+    }
+}
+
+bool Gradient(const MaskDict& dict, const std::string& data, EPSGradient* gradient)
 {
     if (dict.bits != 8 || dict.channels == 0 || dict.width < 2 || dict.height < 1
         || dict.width * dict.height * dict.channels > kMaxPictureBytes || dict.filters.empty())
@@ -174,8 +195,11 @@ bool Gradient(const MaskDict& dict, const std::string& data)
                 return false;
         }
     for (int64_t c = 0; c < dict.channels; c++)
-        if (high[c] - low[c] >= kSpread)
+        if (high[c] - low[c] >= kSpread) {
+            if (gradient)
+                ToRGB(dict, bytes, *gradient);
             return true;
+        }
     return false;
 }
 
@@ -216,10 +240,10 @@ bool EPSFromAscii85(const std::string& text, std::vector<uint8_t>& bytes)
     return true;
 }
 
-EPSInlineImage EPSReadInlineImage(const std::string& dictText, const std::string& data)
+EPSInlineImage EPSReadInlineImage(const std::string& dictText, const std::string& data, EPSGradient* gradient)
 {
     const MaskDict dict = ReadDict(dictText);
     if (!dict.mask)
-        return Gradient(dict, data) ? EPSInlineImage::kGradient : EPSInlineImage::kPicture;
+        return Gradient(dict, data, gradient) ? EPSInlineImage::kGradient : EPSInlineImage::kPicture;
     return SolidMask(dict, data) ? EPSInlineImage::kSolidMask : EPSInlineImage::kMask;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "eps_gradient_bands.h"
+
 // The bytes of ASCII85 text up to its end mark (~>); false when it holds anything else.
 bool EPSFromAscii85(const std::string& text, std::vector<uint8_t>& bytes);
 
@@ -14,5 +16,6 @@ bool EPSFromAscii85(const std::string& text, std::vector<uint8_t>& bytes);
 // a mask whose data is in a filter not read here is taken to have holes.
 // A picture whose samples change by a few steps at most from each to the next, across and down,
 // is a gradient (kGradient): Ghostscript writes a shading so, and a photograph is never that smooth.
+// A gradient's samples go to `gradient` where one is given.
 enum class EPSInlineImage { kPicture, kMask, kSolidMask, kGradient };
-EPSInlineImage EPSReadInlineImage(const std::string& dict, const std::string& data);
+EPSInlineImage EPSReadInlineImage(const std::string& dict, const std::string& data, EPSGradient* gradient = nullptr);

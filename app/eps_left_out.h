@@ -43,10 +43,11 @@ public:
     // A picture whose samples are a gradient's (as Ghostscript writes a shading it has drawn).
     void NoteGradientPicture() { fPictureAreas = true; }
     // Pictures Ghostscript wrote of a file that itself holds none but gradients and transparent
-    // areas are said as those.
+    // areas are said as those; where Ghostscript's copy left no picture out (its gradients
+    // drawn), nothing of them is.
     void TakePictureAreas(const EPSLeftOut& file)
     {
-        if (!file.fPictureAreas && !(file.fShadings && fImages))
+        if ((!file.fPictureAreas && !(file.fShadings && fImages)) || (!fImages && !fPictureAreas))
             return;
         fPictureAreas = true;
         fFallbackPictures = fFallbackPictures || file.fFallbackPictures;

@@ -29,6 +29,9 @@ namespace eps_reading {
 
 constexpr int32_t kMaxToken = 255;
 constexpr int32_t kMaxPoints = 10000;
+// A path being built may hold this many points before it is painted or clips (LibreOffice clips to
+// a circle by some thousands of rows): beyond, the file is too big all the same.
+constexpr int32_t kMaxPathPoints = 10 * kMaxPoints;
 
 struct RGB {
     float r = 0, g = 0, b = 0;
@@ -301,6 +304,9 @@ public:
     }
     // Whether the file ends with paths drawn but left without a paint Celvane reads.
     bool Unpainted() const;
+    // The mesh's points less those of the path being built, which a clip gives back: what the
+    // drawing holds so far.
+    int32_t PaintedPoints() const;
     const EPSLeftOut& LeftOut() const { return fLeftOut; }
     // The first bounding box line passed over as damaged, as written; empty when none was.
     const std::string& DamagedBox() const { return fDamagedBox; }
@@ -344,8 +350,12 @@ private:
     // The words of an inline image (BI, its dictionary, ID, its data, EI): a mask that paints
     // all of itself is filled as the rectangle it is, anything else is an image left out.
     void InlineImage(const std::string& token, const std::string& word);
-    // The image read: a solid mask filled, anything else said to be left out.
+    // The image read: a solid mask filled, a gradient drawn (fGradient), anything else said to
+    // be left out.
     void PaintImage(EPSInlineImage image);
+    // The gradient as bands of flat colour in the unit square of the transform, cut to the clip;
+    // false when they would be too many.
+    bool PaintGradient(const EPSGradient& gradient);
     // Tokens the image took that are the drawing's, read as such (noImages: none of them starts
     // another image).
     void ReadAgain(const std::string& rest, bool noImages);
@@ -395,6 +405,13 @@ private:
     // that is no rectangle along the page's axes.
     bool ClipToRectangle(const float* v);
     bool ClipToConvex(const float* v);
+    // The path as rows that outline a convex shape (LibreOffice's clips to curved shapes).
+    bool ClipToRows();
+    // Whether a path of several parts holds all of the clip already in force, as far as points
+    // across that clip can tell (Ghostscript cuts a shading to its own reach so): it clips nothing.
+    bool ClipHoldsTheClip(bool evenOdd) const;
+    // The convex shape kept beside the clip's rectangle, which its bounds narrow.
+    void KeepConvexClip(std::vector<QV_Vector2> convex);
     // The closed polygon cut by the clip, or nothing.
     std::vector<QV_Vector2> ClipArea(const std::vector<QV_Vector2>& polygon) const;
     // The path about to be painted, cut to the clip where it crosses its edge; a wide line
@@ -459,6 +476,8 @@ private:
     // last one painted and its shape, which a grestore gives back as the path for
     // the next paint to add its paint to (fill, grestore, then stroke the same path).
     int64_t fPath = 0;
+    // The mesh's count of points when the path being built started.
+    int32_t fPathFirstPoint = 0;
     int64_t fLastPath = 0;
     M_Shape* fLastShape = nullptr;
     bool fRestored = false;
@@ -484,6 +503,7 @@ private:
     bool fInlineOff = false;
     std::string fImageDict;
     std::string fImageData;
+    EPSGradient fGradient;
     EPSDefinitions fDefinitions;
     EPSLeftOut fLeftOut;
     const std::map<std::string, EPSSpotColour>* fSpots = nullptr;

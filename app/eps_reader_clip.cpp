@@ -1,6 +1,7 @@
 // The clip the reader keeps: rectangles along the page's axes and convex shapes, which what is
 // painted under them is cut to; any other clip is said to have been left out.
 
+#include "eps_clip_rows.h"
 #include "eps_reader.h"
 
 namespace eps_reading {
@@ -69,6 +70,21 @@ bool Reader::ClipToConvex(const float* v)
     std::vector<QV_Vector2> convex;
     if (!EPSConvexOutline(outline, convex))
         return false;
+    KeepConvexClip(std::move(convex));
+    return true;
+}
+
+bool Reader::ClipToRows()
+{
+    std::vector<QV_Vector2> convex;
+    if (!EPSRowsOutline(fLog.Subpaths(), convex))
+        return false;
+    KeepConvexClip(std::move(convex));
+    return true;
+}
+
+void Reader::KeepConvexClip(std::vector<QV_Vector2> convex)
+{
     EPSClipBox bounds { convex[0], convex[0] };
     for (const QV_Vector2& p : convex) {
         bounds.low = QV_Vector2 { std::min(bounds.low.x, p.x), std::min(bounds.low.y, p.y) };
@@ -77,7 +93,6 @@ bool Reader::ClipToConvex(const float* v)
     fG.clip = fG.clipped ? fG.clip.Within(bounds) : bounds;
     fG.clipped = true;
     fG.shapes.push_back(std::move(convex));
-    return true;
 }
 
 std::vector<QV_Vector2> Reader::ClipArea(const std::vector<QV_Vector2>& polygon) const
@@ -158,6 +173,65 @@ void Reader::CutToClip(char& op)
         fNonZero = false;
         fOutlined = true;
     }
+}
+
+namespace {
+
+// Whether p lies inside the path by the rule given: the nonzero winding number, or an odd one.
+bool InsidePath(const std::vector<EPSSubpath>& path, const QV_Vector2& p, bool evenOdd)
+{
+    int32_t winding = 0;
+    for (const EPSSubpath& subpath : path) {
+        const size_t n = subpath.points.size();
+        for (size_t i = 0; i < n; i++) {
+            const QV_Vector2& a = subpath.points[i];
+            const QV_Vector2& b = subpath.points[(i + 1) % n];
+            const double side = (double(b.x) - a.x) * (double(p.y) - a.y) - (double(p.x) - a.x) * (double(b.y) - a.y);
+            if (a.y <= p.y && b.y > p.y && side > 0)
+                winding++;
+            else if (a.y > p.y && b.y <= p.y && side < 0)
+                winding--;
+        }
+    }
+    return evenOdd ? (winding & 1) != 0 : winding != 0;
+}
+
+} // namespace
+
+bool Reader::ClipHoldsTheClip(bool evenOdd) const
+{
+    // Paths of more points than this are looked at no further: each look costs the points times
+    // the grid's, and a file may clip thousands of times.
+    constexpr size_t kMostPoints = 1024;
+    constexpr int32_t kAcross = 32;
+    const std::vector<EPSSubpath>& path = fLog.Subpaths();
+    size_t points = 0;
+    for (const EPSSubpath& subpath : path)
+        points += subpath.points.size();
+    if (path.size() < 2 || points > kMostPoints)
+        return false;
+    EPSClipBox box;
+    if (fG.clipped)
+        box = fG.clip;
+    else if (fHaveBox)
+        box = EPSClipBox { QV_Vector2 { fBox[0], fBox[1] }, QV_Vector2 { fBox[2], fBox[3] } };
+    else
+        return false;
+    if (!(box.low.x < box.high.x && box.low.y < box.high.y))
+        return false;
+    // The clip in force, seen at the middles of a grid across it: each one the new clip holds
+    // as well.
+    for (int32_t j = 0; j < kAcross; j++)
+        for (int32_t i = 0; i < kAcross; i++) {
+            const QV_Vector2 p { box.low.x + (box.high.x - box.low.x) * (float(i) + 0.5f) / kAcross,
+                box.low.y + (box.high.y - box.low.y) * (float(j) + 0.5f) / kAcross };
+            bool kept = true;
+            for (const std::vector<QV_Vector2>& shape : fG.shapes)
+                kept = kept && EPSInsideConvex({ EPSSubpath { { p }, false } }, shape, 0.0f);
+            if (kept && !InsidePath(path, p, evenOdd))
+                return false;
+        }
+    return true;
 }
 
 } // namespace eps_reading

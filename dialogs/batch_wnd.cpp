@@ -446,6 +446,7 @@ void BatchWnd::StartPauseContinue()
             fThreadEnded = false;
             fFirstDone = false;
             fFailures.clear();
+            fLosses.clear();
             fWritten = 0;
             fPicturesWritten = 0;
         }
@@ -500,6 +501,18 @@ QV_String FinishFailure(ExportRun& run)
     return text;
 }
 
+// One line for each, in their order.
+QV_String Lines(const std::vector<QV_String>& texts)
+{
+    QV_String lines;
+    for (const QV_String& text : texts) {
+        if (!lines.IsEmpty())
+            lines.Append("\n");
+        lines.Append(text);
+    }
+    return lines;
+}
+
 } // namespace
 
 void BatchWnd::RenderThread()
@@ -511,6 +524,7 @@ void BatchWnd::RenderThread()
     QV_String name;
     bool completed = false;
     std::vector<QV_String> failures;
+    std::vector<QV_String> losses;
     Clock::time_point lastLabel = Clock::now();
     int32_t written = 0;
     int32_t pictures = 0;
@@ -574,6 +588,13 @@ void BatchWnd::RenderThread()
         }
         if (!run->Step()) {
             const QV_String failure = FinishFailure(*run);
+            // A movie written whole may still lack what its layers hold that SWF cannot.
+            if (failure.IsEmpty() && !run->LeftOut().IsEmpty()) {
+                QV_String loss = run->fSettings.fPath.CString();
+                loss.Append(": ");
+                loss.Append(run->LeftOut());
+                losses.push_back(loss);
+            }
             fileDone(failure.IsEmpty() ? nullptr : failure.CString());
             continue;
         }
@@ -599,6 +620,7 @@ void BatchWnd::RenderThread()
     delete document;
     std::lock_guard<std::mutex> guard(fShared);
     fFailures.insert(fFailures.end(), failures.begin(), failures.end());
+    fLosses.insert(fLosses.end(), losses.begin(), losses.end());
     fWritten += written;
     fPicturesWritten += pictures;
     fThreadEnded = completed;
@@ -613,6 +635,7 @@ void BatchWnd::Poll()
     QV_String label;
     bool labelChanged = false;
     std::vector<QV_String> failures;
+    std::vector<QV_String> losses;
     {
         std::lock_guard<std::mutex> guard(fShared);
         firstDone = fFirstDone;
@@ -623,6 +646,7 @@ void BatchWnd::Poll()
         if (ended) {
             fThreadEnded = false;
             failures.swap(fFailures);
+            losses.swap(fLosses);
             written = fWritten;
             fWritten = 0;
             pictures = fPicturesWritten;
@@ -655,16 +679,13 @@ void BatchWnd::Poll()
                 note.replace(at, mark.size(), std::to_string(counts[i]));
         }
         ShowNote(note.c_str());
-        if (!failures.empty()) {
-            QV_String lines;
-            for (const QV_String& failure : failures) {
-                if (!lines.IsEmpty())
-                    lines.Append("\n");
-                lines.Append(failure);
-            }
-            Alert(this, ALERT_WARNING, "These files could not be exported:", lines.CString(), nullptr,
+        if (!failures.empty())
+            Alert(this, ALERT_WARNING, "These files could not be exported:", Lines(failures).CString(), nullptr,
                 Localize("/Strings/OK=OK"), nullptr, nullptr);
-        }
+        // The files are written and play; what they lack would otherwise be found only in a player.
+        if (!losses.empty())
+            Alert(this, ALERT_WARNING, "These SWF movies were written without all of the animation:",
+                Lines(losses).CString(), nullptr, Localize("/Strings/OK=OK"), nullptr, nullptr);
     }
 }
 

@@ -88,6 +88,8 @@ public:
     QV_String fRowLabel;
     bool fThreadEnded;
     std::vector<QV_String> fFailures;
+    // SWF movies written whole without something their layers hold: "path: The SWF movie left out ...".
+    std::vector<QV_String> fLosses;
     // Documents exported whole, and the pictures (files or movie frames) they wrote.
     int32_t fWritten = 0;
     int32_t fPicturesWritten = 0;

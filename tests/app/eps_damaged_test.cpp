@@ -193,7 +193,7 @@ TEST_F(EPSDamaged, EachDamagedFileIsSaidOnceByNameWithWhatIsWrong)
         { "box-atend.eps", Boxed("%%BoundingBox: (atend)\n"), 1, "" },
         { "box-none.eps", Boxed(""), 1, "" },
         // Thousands of tiny paths: the first thousands come in, and the alert says the rest did not.
-        { "tiny.eps", tiny, 3333,
+        { "tiny.eps", tiny, 3334,
             "There are too many curves and points in \"tiny.eps\". Only part of the file has been imported. Consider "
             "converting this file to a PNG image and import that instead." },
     };

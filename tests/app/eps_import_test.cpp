@@ -315,11 +315,13 @@ TEST_F(EPSTest, RefusedFilesAlert)
     for (int32_t i = 1; i < 10100; i++)
         big += std::to_string(i) + " " + std::to_string(i % 2 ? 50 : 0) + " l\n";
     big += "S\n";
-    Read(big);
+    // A path is held whole until it is painted; the drawing stops at the next.
+    Read(big + big);
     ASSERT_EQ(gAlerts.size(), 1u);
     EXPECT_NE(gAlerts[0].find("too many"), std::string::npos);
+    EXPECT_NE(gAlerts[0].find("Only part"), std::string::npos);
     EXPECT_GT(mesh.GetNumPoints(), 10000);
-    EXPECT_LT(mesh.GetNumPoints(), 10100);
+    EXPECT_LE(mesh.GetNumPoints(), 10100);
 }
 
 // A path that clips is gone with its points once it has clipped: a file that clips each of its
@@ -338,6 +340,29 @@ TEST_F(EPSTest, PathsThatClipLeaveNoPoints)
         EXPECT_EQ(said.find("too many"), std::string::npos) << said;
     EXPECT_EQ(mesh.GetNumShapes(), 8);
     EXPECT_LT(mesh.GetNumPoints(), 100);
+
+    // One clip longer than a drawing may hold (LibreOffice's rows for a circle) is no drawing:
+    // the fill inside it comes in. A path that never ends leaves nothing, and says so.
+    const auto zigzag = [](int32_t points) {
+        std::string path = "0 0 m\n";
+        for (int32_t i = 1; i < points; i++)
+            path += std::to_string(i % 720) + " " + std::to_string(i % 2 ? 50 : 0) + " l\n";
+        return path;
+    };
+    gAlerts.clear();
+    mesh.Empty();
+    Read("gsave " + zigzag(12000) + "h W n\n0 0 m 8 0 rlineto 0 40 rlineto closepath fill\ngrestore\n");
+    for (const std::string& said : gAlerts)
+        EXPECT_EQ(said.find("too many"), std::string::npos) << said;
+    EXPECT_EQ(mesh.GetNumShapes(), 1);
+    gAlerts.clear();
+    mesh.Empty();
+    Read(zigzag(110000) + "h W n\n0 0 m 8 0 rlineto 0 40 rlineto closepath fill\n");
+    ASSERT_EQ(gAlerts.size(), 1u);
+    EXPECT_NE(gAlerts[0].find("too many curves"), std::string::npos) << gAlerts[0];
+    EXPECT_NE(gAlerts[0].find("Nothing of it could be imported."), std::string::npos) << gAlerts[0];
+    EXPECT_EQ(gAlerts[0].find("Only part"), std::string::npos) << gAlerts[0];
+    EXPECT_EQ(mesh.GetNumShapes(), 0);
 }
 
 // PostScript the reader does not follow says so instead of giving an empty layer in silence:
@@ -604,6 +629,15 @@ TEST_F(EPSTest, WhatIsLeftOutIsSaidOnce)
         { "a clipping path", box + "0 0 moveto 100 0 lineto 50 50 lineto 100 100 lineto 0 100 lineto closepath clip newpath\n" + path,
             { "clipping" } },
         { "a triangle clip", box + "0 0 moveto 100 0 lineto 50 100 lineto closepath clip newpath\n" + path, {} },
+        // A clip of two parts cuts a gap between them; two that overlap over the whole page cut nothing.
+        { "a clip of two parts apart",
+            box + "0 0 moveto 40 0 lineto 40 100 lineto 0 100 lineto closepath 60 0 moveto 100 0 lineto 100 100 lineto "
+                  "60 100 lineto closepath clip newpath\n" + path,
+            { "clipping" } },
+        { "a clip of two parts over the page",
+            box + "-1 -1 moveto 60 -1 lineto 60 101 lineto -1 101 lineto closepath 40 -1 moveto 101 -1 lineto 101 101 lineto "
+                  "40 101 lineto closepath clip newpath\n" + path,
+            {} },
         // Dashes are drawn as such, unless too fine to draw one by one.
         { "dashes", box + "[4 2] 0 setdash 10 10 moveto 50 10 lineto stroke\n", {} },
         { "dashes too fine to draw", box + "[0.001] 0 setdash 10 10 moveto 50 10 lineto stroke\n", { "dashed lines" } },

@@ -3,7 +3,10 @@
 // is not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <tuple>
 
 #include "eps_inline_image.h"
 
@@ -35,6 +38,66 @@ TEST(EPSInlineImage, OnlyMasksWithoutHolesAreRectangles)
     };
     for (const Row& row : rows)
         EXPECT_EQ(EPSReadInlineImage(row.dict, row.data), row.is) << row.dict << " | " << row.data;
+}
+
+} // namespace
+
+namespace {
+
+// A gradient of w by h samples, each sample's colour given by its column and row.
+template <typename Colour> EPSGradient Made(int32_t w, int32_t h, Colour colour)
+{
+    EPSGradient g { w, h, {} };
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) {
+            const auto [r, gr, b] = colour(x, y);
+            g.rgb.insert(g.rgb.end(), { uint8_t(r), uint8_t(gr), uint8_t(b) });
+        }
+    return g;
+}
+
+// The bands tile the gradient, no sample covered twice or left out, each in a colour near every
+// sample it covers; an axial gradient along the rows comes as bands across its whole height; one
+// that cannot be drawn in as few as asked gives none.
+TEST(EPSGradientBands, TileTheGradientInItsColoursWithinTheCount)
+{
+    const struct {
+        const char* name;
+        EPSGradient gradient;
+        size_t most;
+        bool across;
+    } rows[] = {
+        { "axial", Made(250, 40, [](int32_t x, int32_t) { return std::tuple { 255 - x, 0, x * 204 / 249 }; }), 800, true },
+        { "radial", Made(120, 90, [](int32_t x, int32_t y) {
+              const int32_t d = std::min(255, int32_t(std::hypot(x - 60, (y - 45) * 2) * 2));
+              return std::tuple { 255 - d, 255 - d / 2, d };
+          }), 800, false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const EPSGradient& g = row.gradient;
+        const std::vector<EPSBand> bands = EPSGradientBands(g, row.most);
+        ASSERT_FALSE(bands.empty());
+        EXPECT_LE(bands.size(), row.most);
+        std::vector<int32_t> covered(size_t(g.width * g.height), 0);
+        int32_t worst = 0;
+        for (const EPSBand& b : bands) {
+            if (row.across) {
+                EXPECT_EQ(b.y0, 0);
+                EXPECT_EQ(b.y1, g.height);
+            }
+            for (int32_t y = b.y0; y < b.y1; y++)
+                for (int32_t x = b.x0; x < b.x1; x++) {
+                    covered[size_t(y * g.width + x)]++;
+                    const uint8_t* s = &g.rgb[size_t(y * g.width + x) * 3];
+                    worst = std::max({ worst, std::abs(s[0] - b.r), std::abs(s[1] - b.g), std::abs(s[2] - b.b) });
+                }
+        }
+        EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), int64_t(covered.size()));
+        EXPECT_LE(worst, 24);
+    }
+    EXPECT_TRUE(EPSGradientBands(rows[1].gradient, 1).empty());
+    EXPECT_TRUE(EPSGradientBands(EPSGradient { 4, 4, {} }, 100).empty());
 }
 
 } // namespace

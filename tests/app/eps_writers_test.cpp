@@ -931,20 +931,21 @@ ax.bar([1, 2, 3], [3, 1, 2], color='white', edgecolor='#0000cc', hatch='//')
 fig.savefig(sys.argv[1], format='eps')
 )";
 
-// cairo's transparent fills, which its PostScript holds as pictures, and its gradients, held as shadings.
+// cairo's transparent fills, which its PostScript holds as pictures, and its gradients, held as
+// shadings (the drawing keeps its box's corners white: both drawings are trimmed by their colour).
 const char* kGradientScript = R"(import sys
 import cairo
 s = cairo.PSSurface(sys.argv[1], 200, 160)
 s.set_eps(True)
 c = cairo.Context(s)
 c.set_source_rgb(0, 0, 0.8)
-c.rectangle(10, 10, 60, 140)
+c.rectangle(10, 40, 60, 80)
 c.fill()
 g = cairo.LinearGradient(80, 0, 190, 0)
 g.add_color_stop_rgb(0, 0.9, 0.1, 0.1)
 g.add_color_stop_rgb(1, 1, 1, 0.2)
 c.set_source(g)
-c.rectangle(80, 10, 110, 140)
+c.arc(135, 80, 55, 0, 6.2832)
 c.fill()
 s.finish()
 )";
@@ -1025,8 +1026,7 @@ std::vector<Case> RulesCapsClipsPatternsColours()
     if (RunCommand("/usr/bin/python3 -c 'import cairo'").status == 0)
         cases.push_back({ "pycairo gradient", "",
             std::string("cat > gradient.py <<'END'\n") + kGradientScript + "END\n/usr/bin/python3 gradient.py \"$EPS\"",
-            {}, { "The gradients were left out." }, 0.8, 0,
-            { "text", "images", "operators", "transparent" } });
+            {}, { "Ghostscript flattened" }, 0.1, 0.8, { "text", "images", "operators", "transparent", "gradients" } });
     return cases;
 }
 
@@ -1181,15 +1181,37 @@ std::vector<Case> InksJoinsAndShadings()
         { "a gradient by a pattern",
             std::string(kHeader) + "1 0 0 setrgbcolor 10 10 60 180 rectfill\n<< /PatternType 2 /Shading " + shading
                 + " >> matrix makepattern setpattern 90 10 100 180 rectfill\nshowpage\n",
-            "", { { 0.15f, 0.5f, kRed } }, { "gradients" }, 0.6, 0, { "images", "clipping" } },
+            "", { { 0.15f, 0.5f, kRed } }, { "Ghostscript flattened" }, 0.1, 0.8, { "images", "clipping", "gradients" } },
     };
-    // Ghostscript's own EPS of a shfill holds the gradient as a picture of it: a gradient, not an image.
-    cases.push_back({ "Ghostscript eps2write gradient", "",
-        std::string("cat > shading.ps <<'END'\n%!PS\n1 0 0 setrgbcolor 10 10 60 180 rectfill\n"
-                    "gsave 90 10 100 180 rectclip\n")
-            + shading + " shfill\ngrestore\nshowpage\nEND\n"
-            + "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile=\"$EPS\" shading.ps",
-        {}, { "gradients" }, 0.6, 0, { "images" } });
+    // Ghostscript's own EPS of a shfill holds the gradient as a picture of it, drawn as the
+    // gradient it is: along its axis, from its centre, carried on past its ends (Extend), its
+    // colours given by one function or stitched from two, cut to a diamond or a circle. (The
+    // drawing keeps its box's corners white: both drawings are trimmed by their corners' colour.)
+    const std::string radial = "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [140 100 0 140 100 60] "
+                               "/Function << /FunctionType 3 /Domain [0 1] /Bounds [0.5] /Encode [0 1 0 1] "
+                               "/Functions [ << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.6 0] /N 1 >> "
+                               "<< /FunctionType 2 /Domain [0 1] /C0 [0 0.6 0] /C1 [0 0 0.8] /N 1 >> ] >> "
+                               "/Extend [false true] >>";
+    const std::string diagonal = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [90 10 190 190] /Function << "
+                                 "/FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0 0.8] /N 1 >> /Extend [true true] >>";
+    const std::string diamond = "newpath 140 10 moveto 190 100 lineto 140 190 lineto 90 100 lineto closepath clip newpath";
+    // Ghostscript cuts the radial and diagonal ones to the reach of their own shading too, by a
+    // clip of several parts that holds the whole of the clip in force: it cuts nothing.
+    const struct {
+        const char* name;
+        std::string clip, shading;
+        std::vector<std::string> said;
+    } eps2write[] = {
+        { "Ghostscript eps2write gradient", diamond, shading, {} },
+        { "Ghostscript eps2write radial", "newpath 140 100 80 0 360 arc clip newpath", radial, {} },
+        { "Ghostscript eps2write diagonal", diamond, diagonal, {} },
+    };
+    for (const auto& g : eps2write)
+        cases.push_back({ g.name, "",
+            std::string("cat > shading.ps <<'END'\n%!PS\n1 0 0 setrgbcolor 10 40 60 90 rectfill\ngsave ") + g.clip
+                + "\n" + g.shading + " shfill\ngrestore\nshowpage\nEND\n"
+                + "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile=\"$EPS\" shading.ps",
+            {}, g.said, 0.1, 0.8, { "gradients", "images" } });
     if (Have("pdftops"))
         cases.push_back({ "pdftops DeviceN inks", "",
             std::string("cat > inks.eps <<'END'\n") + kHeader + kInks
@@ -1251,27 +1273,57 @@ const char* kCompoundSquares = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 
                                "60 60 moveto 140 60 lineto 140 140 lineto 60 140 lineto closepath fill\n"
                                "0 0 0.8 setrgbcolor 150 150 40 40 rectfill\nshowpage\n";
 
+// A circle of 1,440 lines about the middle, closed, and the words that clip to it.
+std::string RoundClip(double radius, const char* clip)
+{
+    std::string path = "newpath\n";
+    char line[80];
+    for (int i = 0; i < 1440; i++) {
+        const double turn = i * 3.14159265358979 / 720;
+        std::snprintf(line, sizeof line, "%.3f %.3f %s\n", 100 + radius * std::cos(turn), 100 + radius * std::sin(turn),
+            i == 0 ? "moveto" : "lineto");
+        path += line;
+    }
+    return path + "closepath " + clip + " newpath\n";
+}
+
 // Bars side by side, red on the left half and blue on the right, each clipped to a circle of 1,440
-// lines, as LibreOffice clips every shape it cuts to one.
-std::string RoundClips()
+// lines, as LibreOffice clips every shape it cuts to one: by clip or eoclip, the bar a path or a
+// rectfill, or cut by a second circle inside the first in a save of its own.
+std::string RoundClips(const char* clip = "clip", bool rectfill = false, bool nested = false)
 {
     std::string file = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 200\n%%EndComments\n";
     char line[160];
     for (int bar = 0; bar < 72; bar++) {
-        file += "gsave newpath\n";
-        for (int i = 0; i < 1440; i++) {
-            const double turn = i * 3.14159265358979 / 720;
-            std::snprintf(line, sizeof line, "%.3f %.3f %s\n", 100 + 90 * std::cos(turn), 100 + 90 * std::sin(turn),
-                i == 0 ? "moveto" : "lineto");
-            file += line;
-        }
-        std::snprintf(line, sizeof line,
-            "closepath clip newpath %s setrgbcolor %.1f 10 moveto %.1f 10 lineto %.1f 190 lineto %.1f 190 lineto "
-            "closepath fill grestore\n",
-            bar < 36 ? "1 0 0" : "0 0 0.8", 10 + bar * 2.5, 12.5 + bar * 2.5, 12.5 + bar * 2.5, 10 + bar * 2.5);
-        file += line;
+        file += "gsave " + RoundClip(90, clip) + (nested ? "gsave " + RoundClip(80, clip) : std::string());
+        const double left = 10 + bar * 2.5;
+        file += bar < 36 ? "1 0 0 setrgbcolor " : "0 0 0.8 setrgbcolor ";
+        if (rectfill)
+            std::snprintf(line, sizeof line, "%.1f 10 2.5 180 rectfill", left);
+        else
+            std::snprintf(line, sizeof line, "%.1f 10 moveto %.1f 10 lineto %.1f 190 lineto %.1f 190 lineto closepath fill",
+                left, left + 2.5, left + 2.5, left);
+        file += std::string(line) + (nested ? " grestore" : "") + " grestore\n";
     }
     return file + "showpage\n";
+}
+
+// Red and blue halves cut to a circle by a clip of rows, a rectangle of no height at each step of
+// a hundredth of a point up the circle, as LibreOffice writes its clips to curved shapes.
+std::string RowClip()
+{
+    std::string file = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 200\n%%EndComments\n"
+                       "gsave 0.01 0.01 scale\n";
+    char line[160];
+    for (int y = 2000; y <= 18000; y += 2) {
+        const double half = std::sqrt(std::max(0.0, 8000.0 * 8000.0 - (y - 10000.0) * (y - 10000.0)));
+        const int left = int(std::lround(10000 - half)), right = int(std::lround(10000 + half));
+        std::snprintf(line, sizeof line, "%d %d moveto %d %d lineto %d %d lineto %d %d lineto %d %d lineto\n", left, y,
+            right, y, right, y, left, y, left, y);
+        file += line;
+    }
+    return file + "eoclip newpath\n1 0 0 setrgbcolor 0 0 10000 20000 rectfill\n"
+                  "0 0 0.8 setrgbcolor 10000 0 10000 20000 rectfill\ngrestore\nshowpage\n";
 }
 
 // Pens, labels, bands, compound paths and clips as the writers that make them write them.
@@ -1281,6 +1333,15 @@ std::vector<Case> PensLabelsBandsAndCompounds()
         // Each clip's path is gone once it clips: the points of all of them are no drawing's.
         { "72 clips of 1,440 lines", RoundClips(), "",
             { { 0.25f, 0.5f, kRed }, { 0.75f, 0.5f, kBlue }, { 0.03f, 0.03f, kWhite } }, {}, 0.1, 0.8, { "too many" } },
+        { "72 eoclips of 1,440 lines around rectfills", RoundClips("eoclip", true), "",
+            { { 0.25f, 0.5f, kRed }, { 0.75f, 0.5f, kBlue }, { 0.03f, 0.03f, kWhite } }, { "Ghostscript flattened" }, 0.1,
+            0.8, { "too many", "clipping" } },
+        { "72 clips of 1,440 lines inside others", RoundClips("clip", false, true), "",
+            { { 0.25f, 0.5f, kRed }, { 0.75f, 0.5f, kBlue }, { 0.03f, 0.03f, kWhite } }, {}, 0.1, 0.8, { "too many" } },
+        // 8,001 rows of 5 points each: the clip is a circle, and nothing is cut short.
+        { "a circle clipped by rows", RowClip(), "",
+            { { 0.25f, 0.5f, kRed }, { 0.75f, 0.5f, kBlue }, { 0.03f, 0.03f, kWhite } }, { "Ghostscript flattened" }, 0.1,
+            0.8, { "too many", "clipping" } },
         { "a pen scaled 1 by 12", std::string(kHeader) + kStretchedPen, "",
             { { 0.5f, 0.05f, kGreen }, { 0.5f, 0.3f, kWhite }, { 0.5f, 0.85f, kBlue } }, {}, 0.1, 0.8 },
     };
@@ -1302,6 +1363,16 @@ std::vector<Case> PensLabelsBandsAndCompounds()
                   "pdftops -eps axial.pdf \"$EPS\"",
             { { 0.83f, 0.5f, Colour { 43, 149, 0 } }, { 0.2f, 0.5f, Colour { 214, 234, 0 } } },
             { "Ghostscript flattened" }, 0.1 });
+    if (Have("soffice"))
+        // LibreOffice clips to a circle by a row of thin rectangles for each line of its units.
+        cases.push_back({ "LibreOffice Draw circle clip", "",
+            "cat > clip.svg <<'END'\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\">"
+            "<defs><clipPath id=\"c\"><circle cx=\"100\" cy=\"100\" r=\"80\"/></clipPath></defs>"
+            "<g clip-path=\"url(#c)\"><rect x=\"0\" y=\"0\" width=\"100\" height=\"200\" fill=\"#e61919\"/>"
+            "<rect x=\"100\" y=\"0\" width=\"100\" height=\"200\" fill=\"#0000cc\"/></g></svg>\nEND\n"
+            "HOME=\"$PWD\" soffice --headless --convert-to eps --outdir . clip.svg >/dev/null 2>&1 && mv clip.eps \"$EPS\"",
+            { { 0.25f, 0.5f, kRed }, { 0.75f, 0.5f, kBlue } }, { "Ghostscript flattened" }, 0.1, 0.8,
+            { "too many", "clipping" } });
     if (Have("pstoedit"))
         cases.push_back({ "pstoedit Illustrator compound path", "",
             std::string("cat > squares.ps <<'END'\n") + kCompoundSquares

@@ -10,15 +10,20 @@
 #include <vector>
 
 #include "../support/ordinary_user.h"
+#include "../lib_vorn/drawing_support.h"
 #include "app_prefs.h"
 #include "batch_wnd.h"
 #include "dialog_hooks.h"
 #include "export_formats.h"
 #include "export_test_support.h"
+#include "group_masks.h"
+#include "grouplayer.h"
 #include "image_format_registry.h"
 #include "interface_fonts.h"
 #include "media_presence.h"
+#include "meshlayer.h"
 #include "plat_beep.h"
+#include "qv_alert.h"
 #include "qv_button.h"
 #include "qv_font.h"
 #include "qv_keys.h"
@@ -34,6 +39,22 @@
 namespace {
 
 int gBeeps = 0;
+
+// Ends whatever alert is up, keeping its words.
+class AlertCloser : public QV_Handler {
+public:
+    void HandleMessage(QV_Message*) override
+    {
+        for (int32_t i = 0; i < gWindowList.fCount; ++i) {
+            auto* alert = dynamic_cast<AlertWnd*>(WindowOfHandle(static_cast<PlatWindow*>(gWindowList.fItems[i])));
+            if (alert && alert->fInModal) {
+                text += alert->fAlertLayer->fText.CString();
+                alert->EndModal(true, 0);
+            }
+        }
+    }
+    std::string text;
+};
 
 class ExportWindowTest : public WindowTest {
 protected:
@@ -274,6 +295,45 @@ TEST_F(ExportWindowTest, BatchRowsStartPauseDeleteAndProgressLabel)
 
     EXPECT_STREQ(BatchProgressLabel("walk.celv", 6, 1, 10).CString(), "walk.celv - 50%");
     EXPECT_STREQ(BatchProgressLabel("walk.celv", 1, 1, 10).CString(), "walk.celv - 0%");
+}
+
+// A batch's SWF movie that lost part of its animation says which file lost what, as the export
+// window does; one that lost nothing says nothing.
+TEST_F(ExportWindowTest, ABatchSaysWhatItsSwfMoviesLeftOut)
+{
+    const std::string plain = SaveProject("plain", 32, 24, 1, 2);
+    const std::string path = fRoot.File("projects/masked/masked.celv");
+    std::filesystem::create_directories(fRoot.File("projects/masked"));
+    {
+        VornDoc doc;
+        ShapeDocument(doc, 32, 24, 24, 1, 2);
+        auto* group = new GroupLayer;
+        group->SetName("Masked");
+        group->fGroupMask = GROUP_MASK_HIDE_ALL;
+        auto* inside = new MeshLayer;
+        AddSquare(inside->fMesh, -0.5f, -0.5f, 0.5f, 0.5f, rgb_color { 200, 0, 0, 255 });
+        group->AddLayer(inside);
+        doc.AddLayer(group);
+        doc.SetPath(path.c_str());
+        ASSERT_EQ(doc.Save(nullptr), 0);
+    }
+    gPrefs.preferredFormat = SwfListPosition();
+    CreateInterfaceFonts();
+    auto* batch = new BatchWnd(nullptr, 100, 100, 499, 399);
+    AlertCloser closer;
+    batch->AddTimer(0.05f, &closer, 1);
+    batch->FileDropped(plain.c_str(), 0, 0, 0);
+    batch->FileDropped(path.c_str(), 0, 0, 0);
+    batch->PostMessage(kBatchStart);
+    ASSERT_TRUE(PumpUntil([&] { return !batch->Running() && !closer.text.empty(); })) << closer.text;
+    EXPECT_STREQ(batch->fNote->fLabel.CString(), "Batch export finished: 2 of 2 documents exported, 4 pictures written.");
+    const std::string movie = fRoot.File("projects/masked/masked.swf");
+    EXPECT_TRUE(std::filesystem::exists(movie));
+    const std::string told = "These SWF movies were written without all of the animation:\n" + movie
+        + ": The SWF movie left out the mask of the group \"Masked\" (it plays unmasked).\n";
+    EXPECT_EQ(closer.text, told);
+    PlatWindowDestroy(batch->fHwnd);
+    DeleteInterfaceFonts();
 }
 
 // A file dropped that cannot join the batch says which and why in the window's note, and the
