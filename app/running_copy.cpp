@@ -413,7 +413,10 @@ void RunningCopy::Start(VornDoc* document, bool aside, bool late, double mostGiv
             return;
         }
     }
-    fJob.late = late;
+    // On a machine busier than its processors a lowered priority yields to every other program
+    // there, not only to the user's steps (which the writing waits for anyway): a write of a
+    // second's work would take several times as long.
+    fJob.ownPriority = late || (fBusyness && fBusyness() > 1.0);
     fJob.mostGivingWay = mostGivingWay;
     if (!Launch(document, aside, comment)) {
         if (aside) {
@@ -440,7 +443,7 @@ bool RunningCopy::Launch(VornDoc* document, bool aside, const QV_String& comment
     // interface thread only while that thread waits for events.
     if (fJob.thread.Start(
             "recovery copy", [this, document, aside, comment, base, facts] { Write(document, aside, comment, base, facts); },
-            aside || fJob.late ? PlatThreadPriority::Normal : PlatThreadPriority::BelowNormal))
+            aside || fJob.ownPriority ? PlatThreadPriority::Normal : PlatThreadPriority::BelowNormal))
         return true;
     fJob.done.store(true);
     fJob.snapshot.reset();
@@ -460,8 +463,9 @@ void RunningCopy::Write(VornDoc* document, bool aside, const QV_String& comment,
             fJob.done.store(true);
             return;
         }
-        // Taken, the writing gives way to the program's own work, unless the copy is late.
-        if (!fJob.late)
+        // Taken, the writing gives way to the program's own work, unless the copy is late or the
+        // machine busy.
+        if (!fJob.ownPriority)
             PlatLowerThisThreadPriority();
     }
     double waited = 0;
