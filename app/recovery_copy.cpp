@@ -210,13 +210,13 @@ bool WriteCopyAndNote(const QV_String& base, const std::function<bool(QV_FileStr
 } // namespace
 
 bool WriteRecoveryFiles(const QV_String& base, const FileSnapshot& snapshot, const RecoveryCopy& facts,
-    QV_String& reason, const std::function<void()>& between)
+    QV_String& reason, const std::function<void()>& between, int32_t runs)
 {
     return WriteCopyAndNote(
         base,
-        [&snapshot, &between](QV_FileStream& file, QV_String& why) {
+        [&snapshot, &between, runs](QV_FileStream& file, QV_String& why) {
             std::string problem;
-            if (snapshot.Write(&file, problem, between))
+            if (snapshot.Write(&file, problem, between, runs))
                 return true;
             why = problem.c_str();
             return false;

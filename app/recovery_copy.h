@@ -49,11 +49,12 @@ QV_String RecoveryCrashPath(const QV_String& base);
 // Writes the file the snapshot keeps (taken for base.celv) at base.celv, then its note at
 // base.note, each readable by the user alone and put in place whole (a copy written again
 // replaces the last one only once every byte is down). `facts` gives the note's name, original,
-// time and version; `between`, when given, is called between parts of the copy. False with the
-// reason; a copy whose note could not follow is removed, unless an earlier note of that name
-// offers it (the copy it stood for is replaced already): it then stays under that note.
+// time and version; `between`, when given, is called between parts of the copy, and the text of
+// `runs` parts is made at once (FileSnapshot::Write). False with the reason; a copy whose note
+// could not follow is removed, unless an earlier note of that name offers it (the copy it stood
+// for is replaced already): it then stays under that note.
 bool WriteRecoveryFiles(const QV_String& base, const FileSnapshot& snapshot, const RecoveryCopy& facts,
-    QV_String& reason, const std::function<void()>& between = {});
+    QV_String& reason, const std::function<void()>& between = {}, int32_t runs = 1);
 // The path of the copy whose files start with `base`.
 QV_String RecoveryCopyPath(const QV_String& base);
 

@@ -15,6 +15,7 @@
 #include "meshlayer.h"
 #include "plat_crash_note.h"
 #include "plat_handling_gate.h"
+#include "plat_machine.h"
 #include "plat_mutex.h"
 #include "plat_quit_signals.h"
 #include "qv_path.h"
@@ -52,6 +53,10 @@ constexpr uint32_t kWorkMs = 250;
 // no longer than until the copy is late, but for a step or two of the user's.
 constexpr double kMostGivingWaySeconds = 10.0;
 constexpr double kLeastGivingWaySeconds = 2.0;
+
+// How many parts of the file have their text made at once by a copy written at the program's
+// priority: more would take memory for little.
+constexpr int32_t kMostWritingRuns = 4;
 
 // What a busy machine takes to copy a document, guessed before its first copy from its size:
 // a share for each layer and each point (what most of a file is), from the copies of the blob
@@ -442,7 +447,10 @@ void RunningCopy::Start(VornDoc* document, bool aside, bool late, double mostGiv
             return;
         }
     }
-    fJob.late = late;
+    // On a machine busier than its processors a lowered priority yields to every other program
+    // there, not only to the user's steps (which the writing waits for anyway): a write of a
+    // second's work would take several times as long.
+    fJob.ownPriority = late || (fBusyness && fBusyness() > 1.0);
     fJob.mostGivingWay = mostGivingWay;
     if (!Launch(document, aside, comment)) {
         if (aside) {
@@ -470,7 +478,7 @@ bool RunningCopy::Launch(VornDoc* document, bool aside, const QV_String& comment
     // interface thread only while that thread waits for events.
     if (fJob.thread.Start(
             "recovery copy", [this, document, aside, comment, base, facts] { Write(document, aside, comment, base, facts); },
-            aside || fJob.late ? PlatThreadPriority::Normal : PlatThreadPriority::BelowNormal))
+            aside || fJob.ownPriority ? PlatThreadPriority::Normal : PlatThreadPriority::BelowNormal))
         return true;
     fJob.done.store(true);
     fJob.snapshot.reset();
@@ -490,13 +498,17 @@ void RunningCopy::Write(VornDoc* document, bool aside, const QV_String& comment,
             fJob.done.store(true);
             return;
         }
-        // Taken, the writing gives way to the program's own work, unless the copy is late.
-        if (!fJob.late)
+        // Taken, the writing gives way to the program's own work, unless the copy is late or the
+        // machine busy.
+        if (!fJob.ownPriority)
             PlatLowerThisThreadPriority();
     }
     double waited = 0;
     QV_String why;
-    const bool written = WriteRecoveryFiles(base, *fJob.snapshot, facts, why, [this, &waited] { GiveWayToWork(waited); });
+    // At the program's priority on a busy machine, the text is made on several threads at once,
+    // each given its share of the processors; a copy below it keeps to its own thread.
+    const int32_t runs = fJob.ownPriority ? std::clamp(PlatUsableProcessors(), 1, kMostWritingRuns) : 1;
+    const bool written = WriteRecoveryFiles(base, *fJob.snapshot, facts, why, [this, &waited] { GiveWayToWork(waited); }, runs);
     fJob.reason = why;
     fJob.outcome = written ? Outcome::kWritten : Outcome::kFailed;
     fJob.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

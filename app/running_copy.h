@@ -32,8 +32,9 @@ struct PlatMutex;
 // the handling gate (PassGate) then stops the taking before any input, and waits for it before
 // anything else, so that the document is read there alone. A copy that keeps giving way is late
 // after a share of its interval: its snapshot, taken aside at the next pause however short, is
-// then read to its end while input waits, and written at the program's priority; one that finds no
-// pause is taken on the interface thread a little later. One whose snapshot holds that thread
+// then read to its end while input waits, and written at the program's priority (as every copy is
+// on a machine busier than its processors); one that finds no pause is taken on the interface
+// thread a little later. One whose snapshot holds that thread
 // long is copied less often, so that the snapshots take a small share of its time.
 class RunningCopy {
 public:
@@ -127,9 +128,10 @@ private:
         std::atomic<bool> done { true };
         // Someone waits for the copy being written: it gives way no more.
         std::atomic<bool> hurry { false };
-        // Set before the thread starts: the copy is late (written at the program's priority), and
-        // how long its writing may give way to the user's work in all.
-        bool late = false;
+        // Set before the thread starts: whether the copy is written at the program's priority
+        // (late, or the machine busier than its processors), and how long its writing may give
+        // way to the user's work in all.
+        bool ownPriority = false;
         double mostGivingWay = 0;
         Outcome outcome = Outcome::kWritten;
         QV_String reason;

@@ -6,11 +6,12 @@
 # own (editor_session.sh), copies every 30 seconds, every point selected under Translate Points,
 # and drags (a press, a 5-pixel move, the release, until taken) with pauses of 0.5 to
 # LONGEST_PAUSE seconds (default 4; the same pseudo-random ones for both) until the copy's note is in the folder of copies or
-# SECONDS (default 150) have passed. It prints the seconds from the first drag to the note and
-# the drags made meanwhile, with the load average before and after. A copy whose snapshot keeps
-# giving way to the drags is taken in the window two intervals after it was due (about 88 s).
-# CELVANE_BENCH_BUSY=N runs N busy loops beside each session (as a render or a build would), e.g.
-# three times the processors for a machine three times busier than them.
+# SECONDS (default 150) have passed. It prints the seconds from the first drag to the note, the
+# program's processor seconds over the same, and the drags made meanwhile, with the load average
+# before and after.
+# CELVANE_BENCH_BUSY=N runs N busy loops beside each session (as a render or a build would); by
+# default twice the processors, which with the program's own threads makes a machine about three
+# times busier than them (0 for a quiet one).
 set -eu
 . "$(dirname "$0")/editor_session.sh"
 side_by_side "$1" "$2" "${3:-30000}"
@@ -18,6 +19,7 @@ busy=
 trap 'kill $busy $app $server 2>/dev/null || true; rm -rf "$work" "$results"' EXIT
 limit=${4:-150}
 longest=${5:-4}
+loops=${CELVANE_BENCH_BUSY:-$((2 * $(nproc)))}
 copies="$work/config/Drelmor/Celvane Pomra/Recovered"
 kept() { ls "$copies" 2>/dev/null | grep -q '\.note$'; }
 
@@ -29,7 +31,7 @@ session() {
     settle
     busy=
     i=0
-    while [ "$i" -lt "${CELVANE_BENCH_BUSY:-0}" ]; do
+    while [ "$i" -lt "$loops" ]; do
         sh -c 'while :; do :; done' &
         busy="$busy $!"
         i=$((i + 1))
@@ -38,6 +40,7 @@ session() {
     tap t
     settle
     start=$(now)
+    cpu=$(ticks "$app")
     drags=0
     pause=1
     while ! kept; do
@@ -53,9 +56,9 @@ session() {
         done
     done
     if kept; then
-        echo "| $2 | $(echo "$(now) - $start" | bc | cut -c1-6) s | $drags | $(load) |"
+        echo "| $2 | $(echo "$(now) - $start" | bc | cut -c1-6) s | $(spent "$cpu") s | $drags | $(load) |"
     else
-        echo "| $2 | none in $limit s | $drags | $(load) |"
+        echo "| $2 | none in $limit s | $(spent "$cpu") s | $drags | $(load) |"
     fi
     [ -n "$busy" ] && kill $busy 2>/dev/null || true
     kill "$app" "$server" 2>/dev/null || true
@@ -64,9 +67,9 @@ session() {
     server=
 }
 
-echo "$shapes shapes, copies every 30 s, drags with pauses of 0.5-$longest s, ${CELVANE_BENCH_BUSY:-0} busy loops beside; load average $load_before before"
-echo "| build | first drag to the copy on disk | drags meanwhile | load average at the end |"
-echo "|---|---|---|---|"
+echo "$shapes shapes, copies every 30 s, drags with pauses of 0.5-$longest s, $loops busy loops beside; load average $load_before before"
+echo "| build | first drag to the copy on disk | program's processor time | drags meanwhile | load average at the end |"
+echo "|---|---|---|---|---|"
 session old "$old_build"
 session new "$new_build"
 echo "load average after: $(load)"

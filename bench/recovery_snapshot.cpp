@@ -1,6 +1,7 @@
 // The cost of a recovery copy of the blob document of 1,000, 5,000 and 30,000 translucent blobs:
 // the snapshot (as an export takes it, and as the copy takes it in the file's form; real time);
-// the file the copy's own thread then writes from it (processor time of the whole program); and,
+// the file the copy's own thread then writes from it, the text of one part or of four at a time
+// (processor time of the whole program); and,
 // for a copy taken aside while
 // the window waits for events, what the interface thread spends: the look that starts it, and the
 // wait of input that arrives while the snapshot is being read, until it gives way.
@@ -67,13 +68,16 @@ void BM_RecoveryCopyWrite(benchmark::State& state)
         file.SetOwnerOnly(true);
         file.Open(path.c_str(), false);
         std::string reason;
-        benchmark::DoNotOptimize(snapshot.Write(&file, reason));
+        benchmark::DoNotOptimize(snapshot.Write(&file, reason, {}, int32_t(state.range(1))));
         benchmark::DoNotOptimize(file.Commit());
     }
     std::remove(path.c_str());
 }
+// The second argument: how many parts' text is made at once (1 below the program's priority, 4
+// at it).
 BENCHMARK(BM_RecoveryCopyWrite)
-    ->Arg(30000)
+    ->Args({ 30000, 1 })
+    ->Args({ 30000, 4 })
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

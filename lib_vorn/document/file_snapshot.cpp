@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "document_copy.h"
+#include "each_range.h"
 #include "record_runs.h"
 #include "undo_stream.h"
 #include "vorndoc.h"
@@ -132,38 +135,79 @@ private:
     const std::atomic<bool>* fGiveWay;
 };
 
+// Where the making of the file's text stands between two pieces of the compact form: inside a
+// quoted text or not, and a number or mark read in part (its bytes may lie in two pieces): its
+// bytes so far, of `pending`.
+struct TextState {
+    bool quoted = false;
+    char held[8] = {};
+    int32_t heldCount = 0;
+    int32_t pending = 0;
+};
+
+// How many bytes a number or mark starting with the byte takes, outside quotes; 0 for any other.
+int32_t HeldBytes(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == kIndentMark ? 2 : UndoNumberSize(byte);
+}
+
+// What the state comes to after the bytes, their text not made: a pass far cheaper than the
+// making, so that the text of the parts after them can be made at once on other threads.
+void SkimText(TextState& state, const char* data, size_t size)
+{
+    for (size_t i = 0; i < size; i++) {
+        const char c = data[i];
+        if (state.pending > 0) {
+            state.held[state.heldCount++] = c;
+            if (state.heldCount == state.pending)
+                state.pending = state.heldCount = 0;
+            continue;
+        }
+        if (!state.quoted) {
+            if (const int32_t held = HeldBytes(c); held > 0) {
+                state.held[0] = c;
+                state.heldCount = 1;
+                state.pending = held;
+                continue;
+            }
+        }
+        if (c == '"')
+            state.quoted = !state.quoted;
+    }
+}
+
 // The compact form turned into the file's text as it goes through, a window at a time: numbers
 // as their text, indentation as TABs, everything between quotes as it stands.
 class FileText {
 public:
-    FileText(QV_IoStream* file, const std::function<void()>& between)
-        : fFile(file)
-        , fBetween(between)
+    using Put = std::function<void(const char*, int32_t)>;
+
+    explicit FileText(Put put)
+        : fPut(std::move(put))
     {
     }
     void Take(const char* data, size_t size)
     {
         for (size_t i = 0; i < size; i++) {
             const char c = data[i];
-            if (fPending > 0) {
-                fHeld[fHeldCount++] = c;
-                if (fHeldCount == fPending)
+            if (fState.pending > 0) {
+                fState.held[fState.heldCount++] = c;
+                if (fState.heldCount == fState.pending)
                     PutHeld();
                 continue;
             }
-            const auto byte = static_cast<unsigned char>(c);
-            if (!fQuoted) {
-                const int32_t held = byte == kIndentMark ? 2 : UndoNumberSize(byte);
-                if (held > 0) {
-                    fHeld[0] = c;
-                    fHeldCount = 1;
-                    fPending = held;
+            if (!fState.quoted) {
+                if (const int32_t held = HeldBytes(c); held > 0) {
+                    fState.held[0] = c;
+                    fState.heldCount = 1;
+                    fState.pending = held;
                     continue;
                 }
             }
             // A quote inside a text is written twice: the text goes on past the pair.
             if (c == '"')
-                fQuoted = !fQuoted;
+                fState.quoted = !fState.quoted;
             if (fUsed == kWindow)
                 Flush();
             fOut[fUsed++] = c;
@@ -172,11 +216,11 @@ public:
     void Flush()
     {
         if (fUsed > 0)
-            fFile->WriteBytes(fOut, fUsed);
+            fPut(fOut, fUsed);
         fUsed = 0;
-        if (fBetween)
-            fBetween();
     }
+    // Where the text stands: set before a piece that does not follow the last one taken.
+    TextState& State() { return fState; }
 
 private:
     static constexpr int32_t kWindow = 64 << 10;
@@ -187,26 +231,29 @@ private:
     {
         if (fUsed > kWindow - kMostPut)
             Flush();
-        if (static_cast<unsigned char>(fHeld[0]) == kIndentMark) {
-            const int32_t tabs = static_cast<unsigned char>(fHeld[1]) & kMostTabsAMark;
+        if (static_cast<unsigned char>(fState.held[0]) == kIndentMark) {
+            const int32_t tabs = static_cast<unsigned char>(fState.held[1]) & kMostTabsAMark;
             std::memset(fOut + fUsed, '\t', size_t(tabs));
             fUsed += tabs;
         } else {
-            fUsed += UndoNumberText(fHeld, fOut + fUsed);
+            fUsed += UndoNumberText(fState.held, fOut + fUsed);
         }
-        fPending = 0;
-        fHeldCount = 0;
+        fState.pending = 0;
+        fState.heldCount = 0;
     }
 
-    QV_IoStream* fFile;
-    const std::function<void()>& fBetween;
+    Put fPut;
     char fOut[kWindow];
     int32_t fUsed = 0;
-    bool fQuoted = false;
-    // A number or mark read in part (its bytes may lie in two pieces): its bytes so far, of fPending.
-    char fHeld[8] = {};
-    int32_t fHeldCount = 0;
-    int32_t fPending = 0;
+    TextState fState;
+};
+
+// A part of the file made on a thread of its own: the part unpacked, and its text.
+struct TextRun {
+    std::unique_ptr<char[]> unpacked;
+    std::string text;
+    std::unique_ptr<FileText> maker;
+    bool made = false;
 };
 
 } // namespace
@@ -229,20 +276,83 @@ bool FileSnapshot::Take(VornDoc* source, const char* comment, const std::atomic<
     return fParts.Append(writer.Parts());
 }
 
-bool FileSnapshot::Write(QV_IoStream* file, std::string& reason, const std::function<void()>& between) const
+bool FileSnapshot::Write(QV_IoStream* file, std::string& reason, const std::function<void()>& between, int32_t runs) const
 {
     reason.clear();
     if (fParts.Size() == 0) {
         reason = "there was nothing to write";
         return false;
     }
-    // On the heap: the window is larger than a thread's stack may like.
-    auto text = std::make_unique<FileText>(file, between);
-    if (!fParts.Unpack([&text](const char* data, size_t size) { text->Take(data, size); })) {
+    const bool whole = runs > 1 && fParts.PartCount() > 1 ? WriteInRuns(file, runs, between) : WriteInOrder(file, between);
+    if (!whole) {
         reason = "there was not enough memory to unpack it";
         return false;
     }
-    text->Flush();
     reason = file->fError.CString();
     return reason.empty();
+}
+
+bool FileSnapshot::WriteInOrder(QV_IoStream* file, const std::function<void()>& between) const
+{
+    // On the heap: the window is larger than a thread's stack may like.
+    auto text = std::make_unique<FileText>([file, &between](const char* data, int32_t size) {
+        file->WriteBytes(data, size);
+        if (between)
+            between();
+    });
+    if (!fParts.Unpack([&text](const char* data, size_t size) { text->Take(data, size); }))
+        return false;
+    text->Flush();
+    return true;
+}
+
+bool FileSnapshot::WriteInRuns(QV_IoStream* file, int32_t runs, const std::function<void()>& between) const
+{
+    std::vector<TextRun> made;
+    try {
+        made.resize(size_t(runs));
+        for (TextRun& run : made) {
+            run.unpacked.reset(new char[PackedParts::kPartBytes]);
+            run.maker = std::make_unique<FileText>([&run](const char* data, int32_t size) { run.text.append(data, size_t(size)); });
+        }
+    } catch (const std::bad_alloc&) {
+        return WriteInOrder(file, between);
+    }
+    // The state each part starts in follows from the parts before it, skimmed in order.
+    TextState carried;
+    std::vector<TextState> starts(made.size());
+    const size_t parts = fParts.PartCount();
+    for (size_t first = 0; first < parts; first += made.size()) {
+        const auto count = int32_t(std::min(made.size(), parts - first));
+        bool unpacked = ForEachRun(count, [&](int32_t run) {
+            made[size_t(run)].made = fParts.UnpackPart(first + size_t(run), made[size_t(run)].unpacked.get());
+        });
+        for (int32_t run = 0; run < count; run++) {
+            unpacked = unpacked && made[size_t(run)].made;
+            starts[size_t(run)] = carried;
+            SkimText(carried, made[size_t(run)].unpacked.get(), fParts.PartSize(first + size_t(run)));
+        }
+        if (!unpacked)
+            return false;
+        const bool ran = ForEachRun(count, [&](int32_t run) {
+            TextRun& part = made[size_t(run)];
+            part.text.clear();
+            part.maker->State() = starts[size_t(run)];
+            try {
+                part.maker->Take(part.unpacked.get(), fParts.PartSize(first + size_t(run)));
+                part.maker->Flush();
+                part.made = true;
+            } catch (const std::bad_alloc&) {
+                part.made = false;
+            }
+        });
+        for (int32_t run = 0; run < count; run++) {
+            if (!ran || !made[size_t(run)].made)
+                return false;
+            file->WriteBytes(made[size_t(run)].text.data(), int32_t(made[size_t(run)].text.size()));
+        }
+        if (between)
+            between();
+    }
+    return true;
 }

@@ -31,8 +31,9 @@ public:
     // meanwhile; taken on another thread, it is read there alone.
     bool Take(VornDoc* source, const char* comment, const std::atomic<bool>* giveWay = nullptr);
     // Writes the file into the stream, calling `between` (when given) between parts of it; false
-    // with the stream's error in `reason`.
-    bool Write(QV_IoStream* file, std::string& reason, const std::function<void()>& between = {}) const;
+    // with the stream's error in `reason`. With `runs` above 1 the text of that many parts at a
+    // time is made at once on the run pool (run_pool.h), the same bytes in the same order.
+    bool Write(QV_IoStream* file, std::string& reason, const std::function<void()>& between = {}, int32_t runs = 1) const;
     // Why the last Take failed, in a person's words ("" after one that was taken or gave way).
     const std::string& Failure() const { return fFailure; }
     // What it keeps, in bytes (packed), and the bytes of the file's compact form.
@@ -40,6 +41,10 @@ public:
     int64_t FormBytes() const { return int64_t(fParts.Size()); }
 
 private:
+    // False when memory ran out; the stream's own errors stay in it.
+    bool WriteInOrder(QV_IoStream* file, const std::function<void()>& between) const;
+    bool WriteInRuns(QV_IoStream* file, int32_t runs, const std::function<void()>& between) const;
+
     PackedParts fParts;
     std::string fFailure;
 };

@@ -180,3 +180,18 @@ bool PackedParts::Unpack(const std::function<void(const char*, size_t)>& take) c
     inflateEnd(&stream);
     return whole;
 }
+
+bool PackedParts::UnpackPart(size_t part, char* into) const
+{
+    z_stream stream {};
+    if (part >= fParts.size() || inflateInit2(&stream, kRawWindowBits) != Z_OK)
+        return false;
+    const Part& kept = fParts[part];
+    stream.next_in = kept.bytes.get();
+    stream.avail_in = kept.packed;
+    stream.next_out = reinterpret_cast<Bytef*>(into);
+    stream.avail_out = uInt(kPartBytes);
+    const bool whole = inflate(&stream, Z_FINISH) == Z_STREAM_END && stream.total_out == kept.size;
+    inflateEnd(&stream);
+    return whole;
+}

@@ -45,6 +45,12 @@ public:
     // Each part unpacked, in order, handed to `take`; false when memory ran out or a part did
     // not unpack whole.
     bool Unpack(const std::function<void(const char*, size_t)>& take) const;
+    // The parts one by one, each unpacked on its own (on any thread, several at once): how many
+    // there are, the bytes of one, and that part unpacked into `into` (room for kPartBytes),
+    // false when it did not unpack whole.
+    size_t PartCount() const { return fParts.size(); }
+    size_t PartSize(size_t part) const { return fParts[part].size; }
+    bool UnpackPart(size_t part, char* into) const;
 
 private:
     struct Part {

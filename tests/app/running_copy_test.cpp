@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -573,6 +574,12 @@ public:
         fHeld = false;
     }
     PlatMutex* Mutex() const { return fMutex; }
+    void Hold()
+    {
+        if (!fHeld)
+            PlatMutexLock(fMutex);
+        fHeld = true;
+    }
 
 private:
     PlatMutex* fMutex = PlatMutexCreate();
@@ -603,6 +610,28 @@ void WaitUntilTaken()
     for (int i = 0; i < 2000 && RunningCopy::TakingAside(); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(RunningCopy::TakingAside());
+}
+
+// How many of this process's threads run at a lower priority than the one asking.
+int32_t LoweredThreads()
+{
+    const int own = getpriority(PRIO_PROCESS, id_t(gettid()));
+    int32_t lowered = 0;
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ignored)) {
+        std::ifstream stat(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // The fields after the name, which may hold spaces: the nice value is the 17th of them.
+        const size_t named = text.rfind(')');
+        if (named == std::string::npos)
+            continue;
+        std::istringstream fields(text.substr(named + 2));
+        std::string field;
+        for (int i = 0; i < 17 && fields >> field; i++) { }
+        if (std::atoi(field.c_str()) > own)
+            lowered++;
+    }
+    return lowered;
 }
 
 // Taken aside, the snapshot waits for the handler that started it to return: the copy holds the
@@ -791,6 +820,44 @@ TEST_F(RunningCopyTest, ASnapshotIsTakenAsideInAShortPause)
     copy.Finish();
     ASSERT_EQ(Files(".celv").size(), 1u);
     EXPECT_NE(Read(Files(".celv")[0]).find("Paused"), std::string::npos);
+}
+
+// Taken aside, the copy is written below the program's priority while the machine has processors
+// to spare; on one busier than its processors a lowered thread would wait behind every other
+// program there, so it keeps the program's own (and still waits for the user's steps).
+TEST_F(RunningCopyTest, ABusyMachineWritesTheCopyAtTheProgramsPriority)
+{
+    for (const bool busy : { false, true }) {
+        SCOPED_TRACE(busy ? "busy" : "quiet");
+        VornDoc doc;
+        SaveDocument(doc);
+        AddLayerNamed(doc, "Priority");
+        AsideCopy aside;
+        RunningCopy& copy = aside.copy;
+        copy.MeasureBusyness(busy ? +[] { return 3.0; } : +[] { return 1.0; });
+        const int32_t loweredBefore = LoweredThreads();
+        // The user at work: the taken copy's writing waits for a pause, its thread standing.
+        PlatNoteInput();
+        aside.LetItFallDue(doc);
+        ASSERT_TRUE(copy.Writing());
+        aside.handlers.Release();
+        WaitUntilTaken();
+        int32_t lowered = 0;
+        for (int i = 0; i < 10; i++) {
+            PlatNoteInput();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            lowered = std::max(lowered, LoweredThreads() - loweredBefore);
+        }
+        EXPECT_TRUE(copy.Writing()) << "written while the user worked";
+        EXPECT_EQ(lowered, busy ? 0 : 1);
+        for (int i = 0; i < 2000 && copy.Writing(); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        copy.Finish();
+        ASSERT_EQ(Files(".celv").size(), 1u);
+        EXPECT_NE(Read(Files(".celv")[0]).find("Priority"), std::string::npos);
+        ASSERT_EQ(doc.Save(nullptr), 0);
+        copy.Tick(&doc, 140.0, 30, false, 5.0);
+    }
 }
 
 // Taken, the copy is written as the user leaves the window free: while a handler runs (a motion

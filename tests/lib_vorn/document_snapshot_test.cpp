@@ -116,38 +116,52 @@ TEST_P(DocumentSnapshotAtFrame, ItsFileIsWhatASaveWroteWhenItWasTaken)
 INSTANTIATE_TEST_SUITE_P(Frames, DocumentSnapshotAtFrame, testing::Values(0, 7, 23));
 
 // A long list is taken in runs on several threads and kept packed in many parts: the file written
-// from them is still, byte for byte, what a Save writes, and what is kept is a fraction of it.
+// from them, in order or with the text of several parts made at once (a quoted name, holding
+// quotes and TABs, running on over the next part), is still, byte for byte, what a Save writes,
+// and what is kept is a fraction of it.
 TEST(DocumentSnapshot, ALongListKeptPackedWritesWhatASaveWrites)
 {
-    ScratchFile scratch;
-    const std::string folder = std::string(scratch.Path()).substr(0, std::string(scratch.Path()).rfind('/'));
-    const std::string saved = folder + "/saved-long.celv";
-    const std::string kept = folder + "/kept-long.celv";
-    VornDoc doc;
-    BuildEveryKind(doc);
-    auto* vector = new MeshLayer;
-    vector->fName = "Many \"squares\"";
-    doc.AddLayer(vector);
-    AddSquares(vector->fMesh, 3 * kObjectsPerRun);
-    for (int32_t i = 0; i < vector->fMesh.fNumPoints; i += 7)
-        vector->fMesh.fPoints[i]->fAnimPos.SetValue(i % 48 + 1, QV_Vector2 { float(i) / 3.0f, -1.0f / float(i + 1) });
-    doc.SetPath(saved.c_str());
+    for (const int32_t runs : { 1, 3 }) {
+        SCOPED_TRACE(runs);
+        ScratchFile scratch;
+        const std::string folder = std::string(scratch.Path()).substr(0, std::string(scratch.Path()).rfind('/'));
+        const std::string saved = folder + "/saved-long.celv";
+        const std::string kept = folder + "/kept-long.celv";
+        VornDoc doc;
+        BuildEveryKind(doc);
+        auto* vector = new MeshLayer;
+        vector->fName = "Many \"squares\"";
+        doc.AddLayer(vector);
+        AddSquares(vector->fMesh, 3 * kObjectsPerRun);
+        auto* named = new MeshLayer;
+        std::string name;
+        for (int32_t i = 0; i < 40000; i++)
+            name += i % 5 == 0 ? "\"1\" " : "\t2.5 ";
+        named->fName = name.c_str();
+        doc.AddLayer(named);
+        for (int32_t i = 0; i < vector->fMesh.fNumPoints; i += 7)
+            vector->fMesh.fPoints[i]->fAnimPos.SetValue(i % 48 + 1, QV_Vector2 { float(i) / 3.0f, -1.0f / float(i + 1) });
+        doc.SetPath(saved.c_str());
 
-    FileSnapshot file;
-    ASSERT_TRUE(file.Take(&doc, "kept"));
-    ASSERT_EQ(doc.Save("kept"), 0);
-    QV_FileStream stream;
-    ASSERT_EQ(stream.Open(kept.c_str(), false), 0);
-    std::string reason;
-    ASSERT_TRUE(file.Write(&stream, reason)) << reason;
-    ASSERT_TRUE(stream.Commit()) << stream.Failure().CString();
+        FileSnapshot file;
+        ASSERT_TRUE(file.Take(&doc, "kept"));
+        ASSERT_EQ(doc.Save("kept"), 0);
+        QV_FileStream stream;
+        ASSERT_EQ(stream.Open(kept.c_str(), false), 0);
+        std::string reason;
+        int32_t betweens = 0;
+        ASSERT_TRUE(file.Write(&stream, reason, [&betweens] { betweens++; }, runs)) << reason;
+        ASSERT_TRUE(stream.Commit()) << stream.Failure().CString();
 
-    const std::string save = FileText(saved);
-    ASSERT_GT(save.size(), 4 * PackedParts::kPartBytes);
-    EXPECT_EQ(WithoutWritingTime(FileText(kept)), WithoutWritingTime(save));
-    EXPECT_LT(file.Bytes() * 3, file.FormBytes());
-    for (const std::string& path : { saved, kept })
-        std::remove(path.c_str());
+        const std::string save = FileText(saved);
+        ASSERT_GT(save.size(), 4 * PackedParts::kPartBytes);
+        EXPECT_EQ(WithoutWritingTime(FileText(kept)), WithoutWritingTime(save));
+        EXPECT_LT(file.Bytes() * 3, file.FormBytes());
+        // The writing can give way between its parts whichever way it goes.
+        EXPECT_GT(betweens, 2);
+        for (const std::string& path : { saved, kept })
+            std::remove(path.c_str());
+    }
 }
 
 // A file leaves out the shapes that draw nothing; the document being edited keeps them, and its
