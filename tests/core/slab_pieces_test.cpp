@@ -70,8 +70,9 @@ TEST(SlabPieces, PiecesAreTheirOwnAndTheBlocksGoWithTheLast)
     for (const Piece& piece : pieces)
         GiveSlabPiece(piece.bytes, piece.size);
     EXPECT_EQ(SlabPiecesOut(), outBefore);
-    if (outBefore == 0)
+    if (outBefore == 0) {
         EXPECT_LE(SlabBlockBytes(), size_t(2) << 20) << "one block kept at most";
+    }
 }
 
 // A dense block knows where it came from, a slab piece or the heap, and goes back without its
