@@ -7,6 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 #include "plat_system_files.h"
 
 namespace {
@@ -27,11 +32,76 @@ uint32_t Rotate(uint32_t x, int n)
     return (x >> n) | (x << (32 - n));
 }
 
+#if defined(__x86_64__)
+// The blocks through the processor's own SHA-256 instructions, where it has them: a document's
+// file is digested whole when it is opened and before each save, and the plain rounds took a
+// tenth of a large document's opening.
+bool HasShaInstructions()
+{
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        // SSSE3 and SSE4.1 in leaf 1, SHA in leaf 7.
+        if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & (1u << 9)) || !(c & (1u << 19)))
+            return false;
+        return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 29));
+    }();
+    return has;
+}
+
+__attribute__((target("sha,sse4.1,ssse3"))) void ShaBlocks(uint32_t state[8], const unsigned char* data, size_t blocks)
+{
+    // The bytes of each word big-endian, as the digest reads them.
+    const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    // The instructions keep the state as ABEF and CDGH.
+    const __m128i dcba = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0])), 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4])), 0x1B);
+    __m128i abef = _mm_alignr_epi8(dcba, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, dcba, 0xF0);
+    for (; blocks > 0; blocks--, data += 64) {
+        const __m128i abefBefore = abef;
+        const __m128i cdghBefore = cdgh;
+        // The schedule's last four quads of words, quad q at w[q % 4].
+        __m128i w[4];
+        for (int q = 0; q < 16; q++) {
+            if (q < 4) {
+                w[q] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * q)), swap);
+            } else {
+                __m128i next = _mm_sha256msg1_epu32(w[q % 4], w[(q + 1) % 4]);
+                next = _mm_add_epi32(next, _mm_alignr_epi8(w[(q + 3) % 4], w[(q + 2) % 4], 4));
+                w[q % 4] = _mm_sha256msg2_epu32(next, w[(q + 3) % 4]);
+            }
+            const __m128i words
+                = _mm_add_epi32(w[q % 4], _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRounds[4 * q])));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(words, 0x0E));
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
+    }
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), _mm_alignr_epi8(dchg, feba, 8));
+}
+#else
+bool HasShaInstructions()
+{
+    return false;
+}
+
+void ShaBlocks(uint32_t*, const unsigned char*, size_t) {}
+#endif
+
 class Digest {
 public:
     void Add(const unsigned char* data, size_t size)
     {
         fLength += uint64_t(size);
+        if (fFill == 0 && size >= 64 && HasShaInstructions()) {
+            ShaBlocks(fState, data, size / 64);
+            data += size / 64 * 64;
+            size %= 64;
+        }
         while (size > 0) {
             const size_t take = size < 64 - fFill ? size : 64 - fFill;
             std::memcpy(fBlock + fFill, data, take);
@@ -69,6 +139,10 @@ public:
 private:
     void Block()
     {
+        if (HasShaInstructions()) {
+            ShaBlocks(fState, fBlock, 1);
+            return;
+        }
         uint32_t w[64];
         for (int i = 0; i < 16; i++)
             w[i] = uint32_t(fBlock[4 * i]) << 24 | uint32_t(fBlock[4 * i + 1]) << 16

@@ -56,10 +56,29 @@ void* PlatRemapMemory(void* block, size_t bytes, size_t newBytes)
     return moved == MAP_FAILED ? nullptr : moved;
 }
 
+void* PlatMapLargePages(size_t bytes)
+{
+    // Mapped a large page longer, to cut the start and the end to large pages.
+    if (bytes == 0 || bytes % kPlatLargePage != 0 || bytes > SIZE_MAX - kPlatLargePage)
+        return nullptr;
+    const size_t mapped = bytes + kPlatLargePage;
+    void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    char* const begin = static_cast<char*>(raw);
+    char* const start = begin + (kPlatLargePage - reinterpret_cast<uintptr_t>(begin) % kPlatLargePage) % kPlatLargePage;
+    if (start > begin)
+        munmap(begin, size_t(start - begin));
+    char* const end = start + bytes;
+    if (begin + mapped > end)
+        munmap(end, size_t(begin + mapped - end));
+    madvise(start, bytes, MADV_HUGEPAGE);
+    return start;
+}
+
 void* PlatAllocatePixels(size_t bytes)
 {
-    // The size of the system's large pages on the machines the program runs on.
-    constexpr size_t kLargePage = size_t(2) << 20;
+    constexpr size_t kLargePage = kPlatLargePage;
     // The widest vector loads the movie and image libraries make need their rows this aligned.
     constexpr size_t kVectorAlign = 64;
     void* block = nullptr;

@@ -17,6 +17,12 @@ void PlatUnmapMemory(void* block, size_t bytes);
 // hold kept without a copy, wherever the block then starts; null, the block as it was, when the
 // system has no room.
 void* PlatRemapMemory(void* block, size_t bytes, size_t newBytes);
+// The size of the system's large pages on the machines the program runs on.
+constexpr size_t kPlatLargePage = size_t(2) << 20;
+// Zeroed pages of their own for `bytes` (a whole number of large pages), starting on a large page
+// and backed by large pages where the system can: touching them costs a fault per large page, not
+// one per page. Given back by PlatUnmapMemory; null when there is no memory.
+void* PlatMapLargePages(size_t bytes);
 
 // A block of at least that many bytes for pixels, released with std::free; null when there is no
 // memory. Every block starts on 64 bytes, as the movie library's vector code needs. A block of a

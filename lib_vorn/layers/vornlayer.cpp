@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
+#include <new>
 
 #include "bone_parent.h"
 #include "channelinfo.h"
@@ -18,6 +19,7 @@
 #include "model_prefs.h"
 #include "vorndoc.h"
 #include "script_object_record.h"
+#include "slab_pieces.h"
 
 namespace {
 
@@ -49,6 +51,29 @@ template <class Channel> void Bake(Channel& channel, int32_t frame)
 uint64_t LayerScriptRuns()
 {
     return gLayerScriptRuns.load(std::memory_order_relaxed);
+}
+
+void* VornLayer::operator new(size_t bytes)
+{
+    void* block = TakeDenseBlock(bytes);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void* VornLayer::operator new(size_t bytes, const std::nothrow_t&) noexcept
+{
+    return TakeDenseBlock(bytes);
+}
+
+void VornLayer::operator delete(void* layer) noexcept
+{
+    GiveDenseBlock(layer);
+}
+
+void VornLayer::operator delete(void* layer, const std::nothrow_t&) noexcept
+{
+    GiveDenseBlock(layer);
 }
 
 VornLayer::VornLayer()

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <vector>
 
 #include "animbool.h"
@@ -59,6 +60,12 @@ public:
     virtual ~VornLayer();
     VornLayer(const VornLayer&) = delete;
     VornLayer& operator=(const VornLayer&) = delete;
+    // Layers are a few kilobytes each, made by the thousand as a large document is read: they
+    // share large pages (TakeDenseBlock) rather than take a heap page or two each.
+    static void* operator new(size_t bytes);
+    static void* operator new(size_t bytes, const std::nothrow_t&) noexcept;
+    static void operator delete(void* layer) noexcept;
+    static void operator delete(void* layer, const std::nothrow_t&) noexcept;
 
     // The virtual interface, in the order every kind overrides it.
     virtual int32_t LayerType();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "page_bytes.h"
+#include "slab_pieces.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -25,7 +26,8 @@ constexpr uintptr_t kClassBits = 0xFF;
 static_assert(kClasses <= kClassBits + 1);
 
 // A mesh's first chunk is small (a layer of one shape needs a few kilobytes), and each later one
-// a quarter of what the mesh holds, up to a megabyte.
+// a quarter of what the mesh holds, up to a megabyte. The small ones are slab pieces: a document
+// of many small layers packs them in large pages rather than a heap page or two each.
 constexpr size_t kLeastChunk = size_t(4) << 10;
 constexpr size_t kMostChunk = size_t(1) << 20;
 
@@ -57,6 +59,16 @@ struct alignas(kClassBits + 1) MeshMemory::Shard {
         , index(index)
     {
     }
+    // Slab pieces start on their alignment, which the tags need.
+    static_assert(kSlabPieceAlign % (kClassBits + 1) == 0);
+    static void* operator new(size_t bytes)
+    {
+        void* piece = TakeSlabPiece(bytes);
+        if (!piece)
+            throw std::bad_alloc();
+        return piece;
+    }
+    static void operator delete(void* piece, size_t bytes) { GiveSlabPiece(piece, bytes); }
 
     MeshMemory& owner;
     int32_t index;
@@ -83,7 +95,10 @@ MeshMemory::~MeshMemory()
         delete shard.load();
     for (const Chunk& chunk : fChunks) {
         MESH_UNPOISON(chunk.bytes, chunk.size);
-        GivePageBlock(chunk.bytes, chunk.size);
+        if (chunk.piece)
+            GiveSlabPiece(chunk.bytes, chunk.size);
+        else
+            GivePageBlock(chunk.bytes, chunk.size);
     }
 }
 
@@ -131,6 +146,7 @@ MeshMemory::Shard& MeshMemory::ShardOfThisThread()
     Shard* shard = slot.load(std::memory_order_acquire);
     if (shard)
         return *shard;
+    static_assert(sizeof(Shard) <= kLargestSlabPiece);
     auto* made = new Shard(*this, index);
     if (slot.compare_exchange_strong(shard, made, std::memory_order_acq_rel))
         return *made;
@@ -152,11 +168,12 @@ bool MeshMemory::TakeChunk(Shard& shard)
         kLeastChunk, kMostChunk);
     fChunks.reserve(fChunks.size() + 1);
     // The larger chunks are pages of their own, which go back to the system with the mesh.
-    auto* bytes = static_cast<char*>(TakePageBlock(size));
+    const bool piece = size <= kLargestSlabPiece;
+    auto* bytes = static_cast<char*>(piece ? TakeSlabPiece(size) : TakePageBlock(size));
     if (!bytes)
         return false;
     MESH_POISON(bytes, size);
-    fChunks.push_back(Chunk { bytes, size });
+    fChunks.push_back(Chunk { bytes, size, piece });
     fChunkBytes += int64_t(size);
     shard.next = bytes;
     shard.end = bytes + size;

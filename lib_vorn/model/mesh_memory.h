@@ -87,6 +87,8 @@ private:
     struct Chunk {
         char* bytes;
         size_t size;
+        // A slab piece (the small first chunks), else pages of TakePageBlock.
+        bool piece;
     };
 
     ~MeshMemory();

@@ -6,6 +6,9 @@
 
 #include "mesh_memory.h"
 #include "mesh_test_support.h"
+#include "meshlayer.h"
+#include "slab_pieces.h"
+#include "vorndoc.h"
 
 namespace {
 
@@ -173,6 +176,44 @@ TEST(MeshMemory, BlocksGivenBackTogetherAreTakenAgainAndTheLastTakeTheMemory)
     const MeshMemory::Giving giving(*memory);
     for (uint32_t* block : otherThread)
         FreeMeshBlock(block);
+}
+
+// Layers and their meshes' first chunks and shards share slab blocks: layers deleted among the
+// rest and new ones made in their place, every mesh read again as an undo reads it, leave each
+// mesh as it was; the document closed, every piece goes back (the sanitiser build tells a piece
+// still used after its layer went, or given back twice).
+TEST(MeshMemory, LayersSharingTheSlabOutliveTheirNeighboursAndGoWithTheDocument)
+{
+    const int64_t outBefore = SlabPiecesOut();
+    auto* doc = new VornDoc;
+    constexpr size_t kLayers = 600;
+    std::vector<MeshLayer*> layers(kLayers);
+    std::vector<std::string> records(kLayers);
+    const auto make = [&](size_t i, int32_t squares) {
+        auto* layer = new MeshLayer;
+        AddSquares(layer->fMesh, squares);
+        ReadBackFromUndo(layer->fMesh);
+        ASSERT_TRUE(doc->AddLayer(layer));
+        layers[i] = layer;
+        records[i] = MeshRecord(layer->fMesh);
+    };
+    for (size_t i = 0; i < kLayers; i++)
+        make(i, 1 + int32_t(i % 5));
+    EXPECT_GE(SlabPiecesOut() - outBefore, int64_t(3 * kLayers)) << "a layer, a first chunk and a shard each";
+    for (size_t i = 0; i < kLayers; i += 3) {
+        doc->RemoveLayer(layers[i]);
+        delete layers[i];
+    }
+    for (size_t i = 0; i < kLayers; i += 3)
+        make(i, 7);
+    int32_t wrong = 0;
+    for (size_t i = 0; i < kLayers; i++) {
+        ReadBackFromUndo(layers[i]->fMesh);
+        wrong += MeshRecord(layers[i]->fMesh) != records[i];
+    }
+    EXPECT_EQ(wrong, 0);
+    delete doc;
+    EXPECT_EQ(SlabPiecesOut(), outBefore);
 }
 
 } // namespace
