@@ -100,10 +100,11 @@ bool CanvasBands::DrawsInBands(VornDoc* doc)
     return true;
 }
 
-void CanvasBands::BringToFrame(VornDoc* doc, CanvasFrame& frame)
+void CanvasBands::BringToFrame(VornDoc* doc, CanvasFrame& frame, int32_t fromDepth)
 {
     for (int32_t i = 0; i < doc->CountLayers(); i++) {
-        if (VornLayer* layer = doc->Layer(i))
+        VornLayer* layer = fromDepth > 0 ? (i >= fromDepth ? doc->LayerByDepth(i) : nullptr) : doc->Layer(i);
+        if (layer)
             BringLayerToFrame(layer, doc, frame);
     }
 }

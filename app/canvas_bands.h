@@ -33,8 +33,9 @@ public:
     // Whether the document's layers, as they stand, may be drawn in bands.
     static bool DrawsInBands(VornDoc* doc);
     // Brings every layer to the document's frame, as drawing it would, and measures the vector
-    // layers' shapes for the bands into the canvas frame (CanvasFrame::Measure).
-    static void BringToFrame(VornDoc* doc, CanvasFrame& frame);
+    // layers' shapes for the bands into the canvas frame (CanvasFrame::Measure); from a depth, only
+    // the top-level layers drawn from it (those below come from a picture).
+    static void BringToFrame(VornDoc* doc, CanvasFrame& frame, int32_t fromDepth = 0);
     // The threads a frame of that many rows is drawn on when `asked` is 0: the usable processors,
     // at most one per 16 rows; else `asked`.
     static int32_t Threads(int32_t asked, int32_t rows);

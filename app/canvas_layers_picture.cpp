@@ -38,6 +38,9 @@ CanvasLayersPicture::Setup CanvasLayersPicture::SetupOf(VornDoc* doc, const XGra
         doc->GetOutsideView(centre, s.outside[0], s.outside[1], distance);
         s.outside[2] = distance;
         s.outsideCentre = { centre.x, centre.y, centre.z };
+        const QV_Vector3 track = doc->fCameraTrack.value;
+        const QV_Vector2 panTilt = doc->fCameraPanTilt.value;
+        s.camera = { track.x, track.y, track.z, doc->fCameraZoom.value, doc->fCameraRoll.value, panTilt.x, panTilt.y };
     }
     s.quality = quality;
     s.viewMode = graphics.fViewMode;

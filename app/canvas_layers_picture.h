@@ -37,6 +37,8 @@ public:
         bool outsideView = false;
         std::array<float, 4> outside {};
         std::array<float, 3> outsideCentre {};
+        // The document's camera as it stands at the frame: track, zoom, roll, pan and tilt.
+        std::array<float, 7> camera {};
         rgb_color back {};
         int32_t matrixDepth = 0;
         std::array<float, 16> matrix {};

@@ -234,12 +234,33 @@ void CanvasView::DrawMe()
             fLayersPicture.Drop();
         else if (!fromPicture)
             fLayersPicture.Release();
+        // After a step that put layers in or out above those a few below the current one, the
+        // layers below come from their picture.
+        fDrawFrom = keep ? fLayersBelow.Usable(setup, fDoc, current, fOffscreen.buffer) : 0;
+        fDrawFromMode = DRAW_BELOW;
+        if (fDrawFrom > 0) {
+            fLayersBelow.PutBack(fOffscreen.buffer, fGraphics);
+            for (int32_t i = 0; i < fDrawFrom; i++) {
+                if (fDoc->LayerByDepth(i) == current)
+                    fDrawFromMode = DRAW_ABOVE;
+            }
+        }
+        fKeepBelowAt = 0;
+        if (keep && !fromPicture) {
+            const int32_t below = CanvasLayersBelow::DepthFor(fDoc, current);
+            if (below > fDrawFrom)
+                fKeepBelowAt = below;
+        }
+        if (!keep && !fromPicture)
+            fLayersBelow.Release();
+        else if (fDrawFrom == 0 && fKeepBelowAt == 0 && !fromPicture)
+            fLayersBelow.Drop();
         // What the bands share of the layers, worked out once for them; it goes when they are
         // done, before anything can move the points it was measured from.
         std::optional<CanvasFrame> bandFrame;
         if (threads > 1) {
             bandFrame.emplace(fFrameMemory, PlatUsableProcessors());
-            CanvasBands::BringToFrame(fDoc, *bandFrame);
+            CanvasBands::BringToFrame(fDoc, *bandFrame, fDrawFrom);
             fBands.Balance(fDoc, *bandFrame, fGraphics, threads);
             // The shapes' edges once for all the bands that reach them.
             fBands.Record(*bandFrame, fGraphics, [this, current, &bandFrame](XGraphics& graphics) {
@@ -258,11 +279,21 @@ void CanvasView::DrawMe()
             fLayersSeconds = SecondsSince(started);
         } else {
             if (!fromPicture) {
+                // The layers below the new depth were brought to the frame before their picture
+                // is taken: the masks they draw with are known then.
+                if (fKeepBelowAt > 0 && !fLayersBelow.Begin(setup, fDoc, fKeepBelowAt, fOffscreen.buffer))
+                    fKeepBelowAt = 0;
                 const auto started = std::chrono::steady_clock::now();
                 const bool drawn = InBands(threads, [this, current, frame](XGraphics& graphics, QV_PixelBuffer* scratch) {
-                    DrawLayersInto(current, graphics, scratch, frame);
+                    DrawLayersInto(current, graphics, scratch, frame, true);
                 });
-                fLayersSeconds = SecondsSince(started);
+                // Drawn from the picture, the layers took a part of what drawing all of them takes.
+                if (fDrawFrom == 0)
+                    fLayersSeconds = SecondsSince(started);
+                if (fKeepBelowAt > 0)
+                    fLayersBelow.End(drawn);
+                else if (fDrawFrom > 0)
+                    fLayersBelow.Renew(fDoc);
                 bandsFailed |= !drawn;
                 if (keep && drawn)
                     fLayersPicture.Keep(setup, current, fOffscreen.buffer, fGraphics.DrawingState());
@@ -334,10 +365,13 @@ void CanvasView::DrawEditPass(VornLayer* current, XGraphics& graphics, QV_PixelB
     }
 }
 
-void CanvasView::DrawLayersInto(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch, CanvasFrame* frame)
+void CanvasView::DrawLayersInto(
+    VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch, CanvasFrame* frame, bool takeBelow)
 {
-    int32_t code = DRAW_BELOW;
-    for (int32_t i = 0; i < fDoc->CountLayers(); i++) {
+    int32_t code = fDrawFromMode;
+    for (int32_t i = fDrawFrom; i < fDoc->CountLayers(); i++) {
+        if (takeBelow && i == fKeepBelowAt)
+            fLayersBelow.TakeRows(graphics);
         VornLayer* layer = fDoc->LayerByDepth(i);
         if (!layer)
             continue;

@@ -5,6 +5,7 @@
 
 #include "canvas_bands.h"
 #include "canvas_frame.h"
+#include "canvas_layers_below.h"
 #include "canvas_layers_picture.h"
 #include "layer_script_host.h"
 #include "qv_baseimage.h"
@@ -82,6 +83,9 @@ public:
     void DrawAfterSelection();
     // Whether the last drawing took the layers from their picture.
     bool LayersFromPicture() const { return fLastFromPicture; }
+    // The depth from which the last drawing drew the layers, those below it coming from the
+    // picture kept of them (CanvasLayersBelow); 0 when it drew them all.
+    int32_t LayersDrawnFrom() const { return fDrawFrom; }
 
     // The outside view on with these angles, seen from its freshly computed distance.
     void SetCameraAngles(float pitch, float yaw);
@@ -135,8 +139,11 @@ private:
     // Runs `draw` on the canvas's graphics with its scratch image, or on that many bands
     // (CanvasBands) without one; false when a band's drawing failed.
     bool InBands(int32_t threads, const std::function<void(XGraphics&, QV_PixelBuffer*)>& draw);
-    // The layers in depth order, with the canvas frame of the bands drawing them or null.
-    void DrawLayersInto(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch, CanvasFrame* frame);
+    // The layers in depth order from fDrawFrom, with the canvas frame of the bands drawing them
+    // or null; `takeBelow`: the graphics' rows go into the picture of the layers below
+    // fKeepBelowAt as the drawing reaches it.
+    void DrawLayersInto(
+        VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch, CanvasFrame* frame, bool takeBelow = false);
     // The current layer's outlines and point markers (and its top-level group's), over the
     // layers, the tracing and the grid.
     void DrawEditPass(VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch, CanvasFrame* frame);
@@ -160,6 +167,14 @@ private:
     // layers keeps the picture of its first drawing).
     CanvasLayersPicture fLayersPicture;
     double fLayersSeconds = 1;
+    // The canvas as the layers a few below the current one left it, for a step that puts layers
+    // in or out above them; the depth the drawing of the layers starts from (those below come
+    // from that picture) and the mode it starts in, and the depth a new picture is taken at
+    // (0: none).
+    CanvasLayersBelow fLayersBelow;
+    int32_t fDrawFrom = 0;
+    int32_t fDrawFromMode = 0;
+    int32_t fKeepBelowAt = 0;
     // Set while DrawAfterSelection draws.
     bool fSelectionOnly = false;
     bool fLastFromPicture = false;

@@ -108,38 +108,22 @@ session() {
     done
     echo "$levels" >>"$results/$label.levels"
 
-    kill "$app" "$server" 2>/dev/null || true
-    wait "$app" "$server" 2>/dev/null || true
-    app=
-    server=
+    stop_editor
 }
 
-r=0
-while [ "$r" -lt "$rounds" ]; do
-    session old "$old_build"
-    session new "$new_build"
-    r=$((r + 1))
-done
+each_round "$rounds"
 
-# The median of a build's rounds, and their lowest and highest.
-spread() { echo "$(median <"$1") ($(sort -n "$1" | head -1)-$(sort -n "$1" | tail -1))"; }
-row() {
-    o=$(median <"$results/old.$2")
-    n=$(median <"$results/new.$2")
-    ratio=$(echo "scale=2; $n / $o" | bc 2>/dev/null || echo -)
-    printf '| %s | %s%s | %s%s | %sx |\n' "$1" "$(spread "$results/old.$2")" "$3" "$(spread "$results/new.$2")" "$3" "$ratio"
-}
 range() { sort -n "$1" | tr '\n' ' '; }
 echo "$shapes shapes, processor time of the program (all threads), median of $rounds rounds;" \
     "load average $load_before before, $(load) after"
 echo "| action | $old_build | $new_build | new/old |"
 echo "|---|---|---|---|"
-row "Ctrl+Z" undo " s"
-row "Ctrl+Shift+Z" redo " s"
-row "one motion step (press, one 5-px move)" step " s"
-row "drag of every point (30 moves)" drag " s"
-row "Save (Ctrl+S, the writing Save As does)" save " s"
-row "undo levels kept after 20 drags" levels ""
+table_row "Ctrl+Z" undo " s"
+table_row "Ctrl+Shift+Z" redo " s"
+table_row "one motion step (press, one 5-px move)" step " s"
+table_row "drag of every point (30 moves)" drag " s"
+table_row "Save (Ctrl+S, the writing Save As does)" save " s"
+table_row "undo levels kept after 20 drags" levels
 for action in undo redo step drag save levels; do
     echo "  $action rounds: old $(range "$results/old.$action")| new $(range "$results/new.$action")"
 done

@@ -28,6 +28,7 @@
 #   now, ticks PID                        the time, and a process's processor ticks
 #   rss                                   the program's resident memory in kilobytes
 #   median                                the median of the numbers on standard input
+#   stop_editor                           ends the program and its Xvfb and forgets them
 #   side_by_side OLD NEW SHAPES           the start of a benchmark of two builds: sets old_build
 #                                         and new_build (absolute), shapes, display
 #                                         (CELVANE_BENCH_DISPLAY_NUMBER, or one of this process's
@@ -36,6 +37,15 @@
 #                                         SHAPES blobs in results), hz, load_before, and the
 #                                         helpers load and spent TICKS (the program's processor
 #                                         seconds since the ticks given)
+#   each_round ROUNDS                     then runs `session old OLD` and `session new NEW` in
+#                                         turn, ROUNDS times, the function `session` the
+#                                         benchmark's own (each appends its figures to
+#                                         $results/LABEL.ACTION)
+#   spread FILE                           the median of the file's numbers, with the lowest and
+#                                         highest after it
+#   table_row TEXT ACTION [UNIT]          a row of the side-by-side table: TEXT, the spread of
+#                                         each build's figures for ACTION (UNIT after each) and
+#                                         the ratio of their medians
 # and, on the canvas's middle (cx, cy, set by at_canvas_middle once the window is shown):
 #   settle                                waits until whatever was sent has been taken
 #   press                                 a press on the middle, handled
@@ -65,6 +75,24 @@ side_by_side() {
 }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 spent() { echo "scale=2; ($(ticks "$app") - $1) / $hz" | bc; }
+
+each_round() {
+    round=0
+    while [ "$round" -lt "$1" ]; do
+        session old "$old_build"
+        session new "$new_build"
+        round=$((round + 1))
+    done
+}
+
+spread() { echo "$(median <"$1") ($(sort -n "$1" | head -1)-$(sort -n "$1" | tail -1))"; }
+table_row() {
+    o=$(median <"$results/old.$2")
+    n=$(median <"$results/new.$2")
+    ratio=$(echo "scale=2; $n / $o" | bc 2>/dev/null || echo -)
+    unit=${3:-}
+    printf '| %s | %s%s | %s%s | %sx |\n' "$1" "$(spread "$results/old.$2")" "$unit" "$(spread "$results/new.$2")" "$unit" "$ratio"
+}
 
 start_editor() {
     display=$3
@@ -154,6 +182,12 @@ now() { date +%s.%N; }
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 rss() { awk '/^VmRSS/ { print $2 }' "/proc/$app/status"; }
+stop_editor() {
+    kill "$app" "$server" 2>/dev/null || true
+    wait "$app" "$server" 2>/dev/null || true
+    app=
+    server=
+}
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 at_canvas_middle() {

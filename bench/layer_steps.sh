@@ -140,34 +140,19 @@ session() {
     for action in click key frame duplicate undo delete; do
         median <"$work/$action" >>"$results/$label.$action"
     done
-    kill "$app" "$server" 2>/dev/null || true
-    wait "$app" "$server" 2>/dev/null || true
-    app=
-    server=
+    stop_editor
 }
 
-r=0
-while [ "$r" -lt "$rounds" ]; do
-    session old "$old_build"
-    session new "$new_build"
-    r=$((r + 1))
-done
+each_round "$rounds"
 
-spread() { echo "$(median <"$1") ($(sort -n "$1" | head -1)-$(sort -n "$1" | tail -1))"; }
-row() {
-    o=$(median <"$results/old.$2")
-    n=$(median <"$results/new.$2")
-    ratio=$(echo "scale=2; $n / $o" | bc 2>/dev/null || echo -)
-    printf '| %s | %s s | %s s | %sx |\n' "$1" "$(spread "$results/old.$2")" "$(spread "$results/new.$2")" "$ratio"
-}
 echo "$layers top-level layers, processor time of the program (all threads) until it went quiet," \
     "median of $rounds rounds; load average $load_before before, $(load) after"
 echo "| action | $old_build | $new_build | new/old |"
 echo "|---|---|---|---|"
-row "click on another row of the Layers panel" click
-row "Down key over the panel (changes nothing)" key
-row "next frame (Right)" frame
-row "Duplicate (panel button)" duplicate
-row "Ctrl+Z of the duplicate" undo
-row "Delete (panel button, question answered)" delete
+table_row "click on another row of the Layers panel" click " s"
+table_row "Down key over the panel (changes nothing)" key " s"
+table_row "next frame (Right)" frame " s"
+table_row "Duplicate (panel button)" duplicate " s"
+table_row "Ctrl+Z of the duplicate" undo " s"
+table_row "Delete (panel button, question answered)" delete " s"
 echo "File > Close asked about changes after clicks, keys and frames: old $(tr '\n' ' ' <"$results/old.asked")| new $(tr '\n' ' ' <"$results/new.asked")"

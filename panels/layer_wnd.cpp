@@ -551,6 +551,7 @@ void LayerWnd::DuplicateLayer()
         return;
     }
     copy->SetName(FreeLayerName(doc, DuplicateName(original->fName.CString())).CString());
+    const uint64_t before = doc->Changes();
     const bool stepped = doc->PrepPlaceUndo(copy);
     InsertAboveCurrent(doc, copy, original, stepped);
     doc->SetSelLayer(copy);
@@ -559,6 +560,9 @@ void LayerWnd::DuplicateLayer()
     copy->SetCurFrame(0);
     copy->SetCurFrame(doc->CurFrame());
     doc->SetDirty();
+    // The copy came into the tree beside the original, in its group when it has one (a switch's
+    // keys show it); no other layer changed.
+    doc->NoteRestack(before, { copy, copy->Parent() });
     TreeNotice(MSG_REFRESH_PANELS);
     TreeNotice(MSG_DOCUMENT_CHANGED);
 }
@@ -579,6 +583,7 @@ void LayerWnd::DeleteLayer()
     if (!group && doc->CountLayers() <= 1)
         return;
     const int32_t index = group ? group->LayerIndex(layer) : doc->fLayers.IndexOf(layer);
+    const uint64_t before = doc->Changes();
     // The history keeps the layer for the undo that puts it back; without the memory for that
     // step, the layer goes, and so does the history that may name it.
     const bool kept = doc->PrepPlaceUndo(layer) && doc->TakeOutLayer(layer);
@@ -604,6 +609,9 @@ void LayerWnd::DeleteLayer()
         delete layer;
     }
     doc->SetDirty();
+    // Only the layer's group changed besides the tree; the layer selected instead may have been
+    // shown, which its drawing tells by itself.
+    doc->NoteRestack(before, { group });
     TreeNotice(MSG_REFRESH_PANELS);
     TreeNotice(MSG_DOCUMENT_CHANGED);
 }

@@ -237,6 +237,20 @@ public:
         fChanges = ++fChangesMade;
     }
     uint64_t Changes() const { return fChanges; }
+    // A change that did no more than put layers into the tree, take them out or move them in it,
+    // and show or hide some: the marks (Changes) before and after it, and the layers it moved,
+    // showed, hid or changed the sub-layers of. Whatever drew the other layers before it drew
+    // them as they stand after it: a canvas of thousands of layers keeps its picture of the
+    // layers below these.
+    struct Restack {
+        uint64_t before = 0;
+        uint64_t after = 0;
+        std::vector<const VornLayer*> touched;
+    };
+    // Notes the change since the mark `before` up to now as such a restack; none is noted when
+    // the list cannot be kept. Only the last one noted is kept.
+    void NoteRestack(uint64_t before, std::vector<const VornLayer*> touched);
+    const Restack& LastRestack() const { return fRestack; }
 
     // Outside views.
     void SetCurrentView(QV_View* view);
@@ -307,6 +321,7 @@ public:
     // The mark of the state (Changes), and SetDirty's count (never set back).
     uint64_t fChanges = 0;
     uint64_t fChangesMade = 0;
+    Restack fRestack;
     int32_t fCurFrame;
     QV_Path fPath;
     QV_String fName;

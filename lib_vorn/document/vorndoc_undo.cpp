@@ -13,6 +13,7 @@
 #include "interpsetting.h"
 #include "pose_follow.h"
 #include "qv_memstream.h"
+#include "switchlayer.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
 
@@ -333,9 +334,49 @@ void VornDoc::ForgetLevelsNaming(const std::vector<VornLayer*>& gone)
         SetUndoNotice(UndoNotice::kStepsLost);
 }
 
+void VornDoc::NoteRestack(uint64_t before, std::vector<const VornLayer*> touched)
+{
+    fRestack = Restack {};
+    if (fChanges == before)
+        return;
+    fRestack.before = before;
+    fRestack.after = fChanges;
+    fRestack.touched = std::move(touched);
+}
+
+namespace {
+
+// The layers a level that only traded the top-level list or put layers elsewhere changes: those
+// it moves, shows or hides and keys, and the groups they leave and enter. False for a level that
+// reads layers' records back, which may change anything in them.
+bool RestackOfLevel(const UndoLevel& level, std::vector<const VornLayer*>& touched)
+{
+    if (level.objects[0])
+        return false;
+    try {
+        for (const UndoLevel::Place& place : level.places.places) {
+            touched.push_back(place.layer);
+            touched.push_back(place.parent);
+            if (place.layer)
+                touched.push_back(place.layer->Parent());
+        }
+        for (const UndoLevel::Shown& shown : level.places.shown)
+            touched.push_back(shown.layer);
+        touched.push_back(level.places.keyedSwitch);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
 {
     LetGoHeld();
+    const uint64_t marked = fChanges;
+    std::vector<const VornLayer*> touched;
+    const bool restack = RestackOfLevel(fHistory[level], touched);
     fOpenStep = 0;
     const UndoNotice failed = undoLevel < level + 1 ? UndoNotice::kUndoFailed : UndoNotice::kRedoFailed;
     // The layers under the level's layers: a group's reading takes its sub-layers back into the
@@ -403,6 +444,8 @@ bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
     if (!read)
         SetUndoNotice(failed);
     ResolveStyleRefs(nullptr);
+    if (read && restack)
+        NoteRestack(marked, std::move(touched));
     return read;
 }
 

@@ -1,7 +1,9 @@
 // A canvas drawn again after a change of the selected layer alone takes its layers from the
 // picture its last drawing kept, and then leaves exactly the pixels a fresh drawing leaves; where
 // the picture would differ (a layer that draws otherwise as the current one, a change besides the
-// selection) it draws the layers again.
+// selection) it draws the layers again. After a step that only put layers in or out of the tree
+// above those a few below the current one, the canvas takes those from their picture, with the
+// same care.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "../lib_vorn/mesh_test_support.h"
 #include "../lib_vorn/own_style_support.h"
 #include "app_prefs.h"
+#include "canvas_layers_below.h"
 #include "canvas_view.h"
 #include "grouplayer.h"
 #include "meshlayer.h"
@@ -200,6 +203,161 @@ TEST_F(CanvasLayersPictureTest, EveryFullDrawingReplacesThePicture)
     blobs.doc.SetSelLayer(blobs.alike[0]);
     view.canvas.DrawAfterSelection();
     EXPECT_FALSE(view.canvas.LayersFromPicture());
+}
+
+// Fourteen alike top-level layers, the thirteenth current: a drawing keeps the picture of the
+// layers below the margin under it.
+struct Stack {
+    VornDoc doc;
+    std::vector<MeshLayer*> layers;
+
+    Stack()
+    {
+        doc.SetShape(400, 200);
+        // Three rows of six, each over part of the row before it.
+        for (int32_t i = 0; i < 14; i++) {
+            layers.push_back(AddBlobLayer(doc, nullptr, i % 6));
+            for (int32_t p = 0; p < layers.back()->fMesh.fNumPoints; p++)
+                layers.back()->fMesh.fPoints[p]->fPos.y += 0.35f * float(i / 6 - 1);
+        }
+        doc.DepthSort();
+        doc.SetSelLayer(layers[12]);
+    }
+    int32_t KeptBelow() const { return 12 - CanvasLayersBelow::kMargin; }
+    // A copy of the current layer put above it, as the Layers panel's Duplicate does.
+    MeshLayer* Duplicate()
+    {
+        const uint64_t before = doc.Changes();
+        MeshLayer* copy = AddBlobLayer(doc, nullptr, 2);
+        doc.RemoveLayer(copy);
+        EXPECT_TRUE(doc.PrepPlaceUndo(copy));
+        doc.InsertLayer(copy, doc.GetSelectedLayer(), true);
+        doc.SetSelLayer(copy);
+        doc.SetDirty();
+        doc.NoteRestack(before, { copy });
+        return copy;
+    }
+    // A layer taken out and another selected, as the panel's Delete does.
+    void Remove(VornLayer* layer, VornLayer* selected)
+    {
+        const uint64_t before = doc.Changes();
+        EXPECT_TRUE(doc.PrepPlaceUndo(layer) && doc.TakeOutLayer(layer));
+        doc.SetSelLayer(selected);
+        doc.SetDirty();
+        doc.NoteRestack(before, {});
+    }
+    // The current layer taken out, the one below it selected.
+    void Delete()
+    {
+        VornLayer* layer = doc.GetSelectedLayer();
+        Remove(layer, static_cast<VornLayer*>(doc.fLayers.fItems[doc.fLayers.IndexOf(layer) - 1]));
+    }
+};
+
+class CanvasLayersBelowTest : public CanvasLayersPictureTest {};
+
+TEST_F(CanvasLayersBelowTest, AStepThatOnlyRestacksDrawsWhatAFreshDrawingDraws)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Stack&, CanvasView&)> step;
+        bool fromBelow;
+    };
+    const std::vector<Case> cases = {
+        { "a duplicate of the current layer", [](Stack& s, CanvasView&) { s.Duplicate(); }, true },
+        { "the current layer deleted", [](Stack& s, CanvasView&) { s.Delete(); }, true },
+        { "a duplicate undone, then redone",
+            [](Stack& s, CanvasView& view) {
+                s.Duplicate();
+                view.DrawMe();
+                ASSERT_TRUE(s.doc.Undo());
+                view.DrawMe();
+                EXPECT_GT(view.LayersDrawnFrom(), 0);
+                ASSERT_TRUE(s.doc.Redo());
+            },
+            true },
+        { "a deletion undone",
+            [](Stack& s, CanvasView& view) {
+                s.Delete();
+                view.DrawMe();
+                ASSERT_TRUE(s.doc.Undo());
+            },
+            true },
+        { "the top layer deleted, one below the margin selected instead",
+            [](Stack& s, CanvasView&) { s.Remove(s.layers[13], s.layers[1]); }, true },
+        // Each must draw every layer again.
+        { "the same, the layer selected with a selected shape",
+            [](Stack& s, CanvasView&) {
+                s.layers[1]->fMesh.fShapes[0]->fSelected = true;
+                s.Remove(s.layers[13], s.layers[1]);
+            },
+            false },
+        { "a duplicate below the margin",
+            [](Stack& s, CanvasView&) {
+                s.doc.SetSelLayer(s.layers[1]);
+                s.Duplicate();
+            },
+            false },
+        { "a layer below moved and marked, then a duplicate",
+            [](Stack& s, CanvasView&) {
+                s.layers[2]->fMesh.fPoints[0]->fPos.x += 0.3f;
+                s.doc.SetDirty();
+                s.Duplicate();
+            },
+            false },
+        { "a layer below hidden unmarked",
+            [](Stack& s, CanvasView&) {
+                s.layers[3]->fVisible = false;
+                s.Duplicate();
+            },
+            false },
+        { "a restack that touched a layer below",
+            [](Stack& s, CanvasView&) {
+                const uint64_t before = s.doc.Changes();
+                s.layers[0]->fVisible = false;
+                s.doc.SetDirty();
+                s.doc.NoteRestack(before, { s.layers[0] });
+            },
+            false },
+        { "a layer below deleted",
+            [](Stack& s, CanvasView&) {
+                s.doc.SetSelLayer(s.layers[2]);
+                s.Delete();
+            },
+            false },
+        { "an edit of a layer below undone",
+            [](Stack& s, CanvasView& view) {
+                s.doc.PrepUndo(s.layers[2]);
+                s.layers[2]->fMesh.fPoints[1]->fPos.y += 0.2f;
+                s.doc.SetDirty();
+                view.DrawMe();
+                ASSERT_TRUE(s.doc.Undo());
+            },
+            false },
+        { "the view turned",
+            [](Stack& s, CanvasView& view) {
+                view.fGraphics.fRotation = 0.5f;
+                s.Duplicate();
+            },
+            false },
+    };
+    for (const Case& c : cases) {
+        for (int32_t threads : { 1, 5 }) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            Stack stack;
+            View view(stack.doc, threads);
+            EXPECT_EQ(view.canvas.LayersDrawnFrom(), 0);
+            c.step(stack, view.canvas);
+            view.canvas.DrawMe();
+            EXPECT_EQ(view.canvas.LayersDrawnFrom() > 0, c.fromBelow);
+            View fresh(stack.doc, threads);
+            fresh.canvas.fGraphics.fRotation = view.canvas.fGraphics.fRotation;
+            fresh.canvas.fKeepLayersAfter = 1e9;
+            fresh.canvas.DrawMe();
+            ASSERT_EQ(fresh.canvas.LayersDrawnFrom(), 0);
+            EXPECT_TRUE(Pixels(view.canvas) == Pixels(fresh.canvas));
+        }
+    }
 }
 
 } // namespace
