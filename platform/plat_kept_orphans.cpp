@@ -108,30 +108,7 @@ std::vector<pid_t> Children()
             continue;
         char path[300];
         std::snprintf(path, sizeof path, "/proc/self/task/%s/children", task->d_name);
-        const int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        char text[4096];
-        long pid = 0;
-        bool inNumber = false;
-        for (;;) {
-            const ssize_t got = read(fd, text, sizeof text);
-            if (got <= 0)
-                break;
-            for (ssize_t i = 0; i < got; i++) {
-                if (text[i] >= '0' && text[i] <= '9') {
-                    pid = pid * 10 + (text[i] - '0');
-                    inNumber = true;
-                } else if (inNumber) {
-                    children.push_back(pid_t(pid));
-                    pid = 0;
-                    inNumber = false;
-                }
-            }
-        }
-        if (inNumber)
-            children.push_back(pid_t(pid));
-        close(fd);
+        PlatEachChildListed(path, [&](pid_t pid) { children.push_back(pid); });
     }
     closedir(tasks);
     return children;

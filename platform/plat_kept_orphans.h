@@ -1,5 +1,7 @@
 #pragma once
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 // The keepers of the programs scripts start, and what escapes one that is killed. A command may
 // kill its own keeper (kill -9 $PPID, or a search of the process list): what the keeper held would
@@ -28,3 +30,36 @@ void PlatReleaseKeeper(pid_t keeper);
 // too busy to run what is killed. A keeper's death is seen by its own pipes before what it held
 // comes back to the program: a caller that saw it collects the keeper first.
 void PlatEndEscapedFromKeepers();
+
+// Calls `each(pid)` for every process id listed in a /proc "children" file, reading it in place
+// with system calls alone (a keeper just forked may call nothing else). False when it cannot be
+// opened.
+template <class Each>
+bool PlatEachChildListed(const char* path, Each each)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[1024];
+    long pid = 0;
+    bool inNumber = false;
+    for (;;) {
+        const ssize_t got = read(fd, text, sizeof text);
+        if (got <= 0)
+            break;
+        for (ssize_t i = 0; i < got; i++) {
+            if (text[i] >= '0' && text[i] <= '9') {
+                pid = pid * 10 + (text[i] - '0');
+                inNumber = true;
+            } else if (inNumber) {
+                each(pid_t(pid));
+                pid = 0;
+                inNumber = false;
+            }
+        }
+    }
+    if (inNumber)
+        each(pid_t(pid));
+    close(fd);
+    return true;
+}

@@ -122,30 +122,7 @@ void EndAll(pid_t shell, pid_t& shellEnded, int& shellStatus)
 {
     kill(-shell, SIGKILL);
     for (int round = 0; round < 2000; round++) {
-        const int children = open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
-        if (children >= 0) {
-            char text[1024];
-            long pid = 0;
-            bool inNumber = false;
-            for (;;) {
-                const ssize_t got = read(children, text, sizeof text);
-                if (got <= 0)
-                    break;
-                for (ssize_t i = 0; i < got; i++) {
-                    if (text[i] >= '0' && text[i] <= '9') {
-                        pid = pid * 10 + (text[i] - '0');
-                        inNumber = true;
-                    } else if (inNumber) {
-                        kill(pid_t(pid), SIGKILL);
-                        pid = 0;
-                        inNumber = false;
-                    }
-                }
-            }
-            if (inNumber)
-                kill(pid_t(pid), SIGKILL);
-            close(children);
-        }
+        PlatEachChildListed("/proc/thread-self/children", [](pid_t pid) { kill(pid, SIGKILL); });
         const pid_t ended = Reap(shell, shellEnded, shellStatus);
         if (ended < 0 && errno == ECHILD)
             return;
