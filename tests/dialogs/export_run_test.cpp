@@ -352,13 +352,7 @@ TEST_F(ExportRunTest, AnSwfMovieSaysWhatItsLayersLostInIt)
 
     VornDoc doc;
     ShapeDocument(doc, 320, 240, 24, 1, 3);
-    auto* group = new GroupLayer;
-    group->SetName("Masked");
-    group->fGroupMask = GROUP_MASK_HIDE_ALL;
-    auto* inside = new MeshLayer;
-    AddSquare(inside->fMesh, -0.5f, -0.5f, 0.5f, 0.5f, rgb_color { 200, 0, 0, 255 });
-    group->AddLayer(inside);
-    doc.AddLayer(group);
+    AddMaskedGroup(doc);
     auto* sky = new MeshLayer;
     sky->SetName("Sky");
     const int32_t shape = AddSquare(sky->fMesh, -1, -1, 1, 0, rgb_color { 0, 0, 200, 255 });

@@ -8,6 +8,10 @@
 #include <string>
 
 #include "../graphics/audio_measure.h"
+#include "../lib_vorn/drawing_support.h"
+#include "group_masks.h"
+#include "grouplayer.h"
+#include "meshlayer.h"
 #include "vorndoc.h"
 #include "xvfb_session.h"
 
@@ -21,6 +25,19 @@ inline void ShapeDocument(VornDoc& doc, int32_t width, int32_t height, float fps
     doc.SetStartFrame(start);
     doc.SetEndFrame(end);
     doc.fBackColor = { 40, 90, 200, 255 };
+}
+
+// A group named "Masked" that hides all but what its mask shows, holding one red square: what an
+// SWF movie cannot carry.
+inline void AddMaskedGroup(VornDoc& doc)
+{
+    auto* group = new GroupLayer;
+    group->SetName("Masked");
+    group->fGroupMask = GROUP_MASK_HIDE_ALL;
+    auto* inside = new MeshLayer;
+    AddSquare(inside->fMesh, -0.5f, -0.5f, 0.5f, 0.5f, rgb_color { 200, 0, 0, 255 });
+    group->AddLayer(inside);
+    doc.AddLayer(group);
 }
 
 // ffprobe's value of one entry of one stream ("v:0", "a:0"), counting frames for

@@ -307,13 +307,7 @@ TEST_F(ExportWindowTest, ABatchSaysWhatItsSwfMoviesLeftOut)
     {
         VornDoc doc;
         ShapeDocument(doc, 32, 24, 24, 1, 2);
-        auto* group = new GroupLayer;
-        group->SetName("Masked");
-        group->fGroupMask = GROUP_MASK_HIDE_ALL;
-        auto* inside = new MeshLayer;
-        AddSquare(inside->fMesh, -0.5f, -0.5f, 0.5f, 0.5f, rgb_color { 200, 0, 0, 255 });
-        group->AddLayer(inside);
-        doc.AddLayer(group);
+        AddMaskedGroup(doc);
         doc.SetPath(path.c_str());
         ASSERT_EQ(doc.Save(nullptr), 0);
     }
