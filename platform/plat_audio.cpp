@@ -6,6 +6,8 @@
 #include <portaudio.h>
 #include <unistd.h>
 
+#include "plat_unblocking_output.h"
+
 struct PlatAudioStream {
     PaStream* stream = nullptr;
     PlatAudioRender render = nullptr;
@@ -21,10 +23,13 @@ public:
     QuietStderr()
     {
         std::fflush(stderr);
-        fSaved = dup(STDERR_FILENO);
+        fSaved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
         const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (fSaved >= 0 && null >= 0)
+        if (fSaved >= 0 && null >= 0) {
+            // The program's own lines, queued before or during the probe, are not the drivers'.
+            PlatSendUnblockingOutputTo(STDERR_FILENO, fSaved);
             dup2(null, STDERR_FILENO);
+        }
         if (null >= 0)
             close(null);
     }
@@ -33,6 +38,7 @@ public:
         std::fflush(stderr);
         if (fSaved >= 0) {
             dup2(fSaved, STDERR_FILENO);
+            PlatSendUnblockingOutputTo(STDERR_FILENO, -1);
             close(fSaved);
         }
     }

@@ -26,6 +26,10 @@ constexpr int kEndStallMs = 1000;
 
 struct Queue {
     int fd = -1;
+    // Where the writer writes: the descriptor itself, or for the length of a quieting the copy of
+    // what it was before (PlatSendUnblockingOutputTo). Read with `target` held, through the write.
+    std::atomic<int> target { -1 };
+    std::timed_mutex targetLock;
     std::mutex lock;
     std::condition_variable wake;
     std::condition_variable progress;
@@ -58,7 +62,8 @@ void RunWriter(Queue* queue)
             ssize_t wrote = 0;
             {
                 PlatPipeSignalHeld held;
-                wrote = write(queue->fd, piece.data() + done, piece.size() - done);
+                std::lock_guard<std::timed_mutex> target(queue->targetLock);
+                wrote = write(queue->target.load(), piece.data() + done, piece.size() - done);
             }
             if (wrote < 0 && errno == EINTR)
                 continue;
@@ -141,6 +146,7 @@ Queue* QueueOf(int fd)
     std::call_once(gMade[fd], [fd] {
         auto* queue = new Queue;
         queue->fd = fd;
+        queue->target = fd;
         cookie_io_functions_t functions {};
         functions.write = WriteQueued;
         queue->stream = fopencookie(queue, "w", functions);
@@ -184,6 +190,19 @@ bool PlatDrainUnblockingOutput(int fd, int stallMs)
 {
     Queue* queue = QueueOf(fd);
     return !queue || WaitForQueue(queue, stallMs);
+}
+
+void PlatSendUnblockingOutputTo(int fd, int target)
+{
+    Queue* queue = QueueOf(fd);
+    if (!queue)
+        return;
+    // A writer held by a pipe nobody reads is writing to what it read before the change, which a
+    // change of the descriptor cannot reach: it is waited for only briefly.
+    const bool locked = queue->targetLock.try_lock_for(std::chrono::milliseconds(100));
+    queue->target = target >= 0 ? target : fd;
+    if (locked)
+        queue->targetLock.unlock();
 }
 
 void PlatErrorLine(const char* format, ...)

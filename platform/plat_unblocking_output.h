@@ -17,6 +17,10 @@ uint64_t PlatUnblockingLeftOut(int fd);
 // Waits while the descriptor's queue holds anything and its writer gets on with it, giving up
 // once the writer has written nothing for `stallMs`: true when all was written.
 bool PlatDrainUnblockingOutput(int fd, int stallMs);
+// For the length of a time the descriptor points elsewhere (the sound drivers' probe sends their
+// complaints to /dev/null), the writer writes to `target`, a copy of what the descriptor was;
+// a negative `target` gives it back the descriptor.
+void PlatSendUnblockingOutputTo(int fd, int target);
 
 // One line of the program's own for its standard error (a printf format and its values, the
 // line's end included), queued as above and so never waited for: whole, or left out and counted
