@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <string>
 #include <sys/wait.h>
@@ -17,6 +18,9 @@ namespace {
 
 // The child's pipe to the parent: what the keeper saw, and whether the interface thread went on.
 int gTold = -1;
+// Set once the keeper runs; counted up by the interface thread for as long as it goes on.
+std::atomic<bool> gKeeperRuns { false };
+std::atomic<uint64_t> gWentOn { 0 };
 
 void Tell(const char* what)
 {
@@ -27,16 +31,27 @@ void Tell(const char* what)
 void Keeper(bool steady)
 {
     Tell(steady ? "steady;" : "busy;");
-    // Past the end of the interface thread's wait: a thread let out of it would say so meanwhile.
+    const uint64_t before = gWentOn.load();
+    gKeeperRuns.store(true);
+    // Long enough for a thread let out of its wait to be seen going on, on a machine however busy.
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    if (gWentOn.load() != before)
+        Tell("went on;");
     Tell("kept;");
 }
 
 enum class Held { kInASteadyWait, kInAWaitWithinLongWork, kWorking, kNoKeeper };
 
+// The interface thread goes on working, for as long as the process lasts.
+[[noreturn]] void GoOn()
+{
+    for (;;)
+        gWentOn.fetch_add(1);
+}
+
 // In a child: asks itself to quit with a deadline of 300 ms while its interface thread is held as
-// given (in a steady wait of 600 ms, or for 2 s in one within long work or working), after which that thread says it went on and the
-// child ends by itself with status 0. What the child told, and its exit status.
+// given (in a steady wait, or one within long work, until the keeper runs; or working), and goes
+// on working after it: only the deadline ends the child. What the child told, and its exit status.
 std::string QuitWhileHeld(Held held, int& exitStatus)
 {
     int fds[2];
@@ -64,20 +79,19 @@ std::string QuitWhileHeld(Held held, int& exitStatus)
     if (held != Held::kNoKeeper)
         PlatSetSteadyKeeper(Keeper);
     raise(SIGTERM);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(held == Held::kInASteadyWait ? 600 : 2000);
+    const auto waitForTheKeeper = [] {
+        while (!gKeeperRuns.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
     if (held == Held::kInASteadyWait) {
         const PlatSteadyWait steady;
-        std::this_thread::sleep_until(until);
+        waitForTheKeeper();
     } else if (held == Held::kInAWaitWithinLongWork) {
         const PlatUnsteadyWork underWay;
         const PlatSteadyWait steady;
-        std::this_thread::sleep_until(until);
-    } else {
-        while (std::chrono::steady_clock::now() < until) { }
+        waitForTheKeeper();
     }
-    Tell("went on;");
-    PlatReleaseQuitSignals();
-    _exit(0);
+    GoOn();
 }
 
 TEST(SteadyWait, TheDeadlineKeepsTheWorkOnlyWhereTheInterfaceThreadWaitsSteady)
@@ -90,8 +104,8 @@ TEST(SteadyWait, TheDeadlineKeepsTheWorkOnlyWhereTheInterfaceThreadWaitsSteady)
         { Held::kInASteadyWait, "steady;kept;" },
         // Working, or waiting half-way through long work, the thread is not stopped: the keeper
         // reads nothing of what it changes.
-        { Held::kInAWaitWithinLongWork, "busy;kept;" },
-        { Held::kWorking, "busy;kept;" },
+        { Held::kInAWaitWithinLongWork, "busy;went on;kept;" },
+        { Held::kWorking, "busy;went on;kept;" },
         { Held::kNoKeeper, "" },
     };
     for (const auto& c : cases) {
