@@ -133,7 +133,10 @@ protected:
     void ChooseFromMenu(int menu, int item)
     {
         int x = 0, y = 0;
-        OpenMenuOf(menu, item, x, y);
+        // A click on the menu's title taken before the window was ready to open it, on a busy
+        // machine: the menu is closed and asked for again, so that the item's click never lands
+        // on the canvas.
+        GivenAgain([&] { return OpenMenuOf(menu, item, x, y); }, [&] { KeysTo(fMainTitle, "Escape Escape"); });
         ClickInWindow(fMainTitle, x, y);
     }
     // File > Import > the item at that place, and the file typed into the chooser of that title.
