@@ -20,6 +20,10 @@ namespace {
 
 // Below this many rows a band costs more in walking every shape again than it saves.
 constexpr int32_t kRowsPerBand = 16;
+// From this many vector layers, ones of fewer shapes than that on average are drawn on one
+// thread without measuring them for bands (WorthPreparing).
+constexpr int64_t kManySmallLayers = 1000;
+constexpr int64_t kShapesWorthABand = 8;
 
 // Whether one of the shape's styles draws with a brush (its tinted copy is written at every
 // draw) or with an effect (a preview reads the pixels around the shape).
@@ -62,6 +66,19 @@ bool LayerDrawsInBands(VornLayer* layer)
         }
     }
     return true;
+}
+
+void CountVectorLayers(VornLayer* layer, int64_t& layers, int64_t& shapes)
+{
+    if (layer->LayerType() == LT_VECTOR) {
+        layers++;
+        shapes += static_cast<MeshLayer*>(layer)->fMesh.fNumShapes;
+    }
+    if (layer->IsGroupType()) {
+        auto* group = static_cast<GroupLayer*>(layer);
+        for (int32_t i = 0; i < group->CountLayers(); i++)
+            CountVectorLayers(group->Layer(i), layers, shapes);
+    }
 }
 
 void BringLayerToFrame(VornLayer* layer, VornDoc* doc, CanvasFrame& frame)
@@ -109,6 +126,19 @@ void CanvasBands::BringToFrame(VornDoc* doc, CanvasFrame& frame, int32_t fromDep
     }
 }
 
+bool CanvasBands::WorthPreparing(VornDoc* doc)
+{
+    int64_t layers = 0, shapes = 0;
+    for (int32_t i = 0; doc && i < doc->CountLayers(); i++) {
+        if (VornLayer* layer = doc->Layer(i))
+            CountVectorLayers(layer, layers, shapes);
+    }
+    // Below some eight shapes a layer, a layer costs the bands more to prepare and go through than
+    // its shapes save them (BandsWorthDrawing); a few hundred such layers are prepared quickly
+    // enough to let the shapes' sizes decide.
+    return layers < kManySmallLayers || shapes >= kShapesWorthABand * layers;
+}
+
 int32_t CanvasBands::Threads(int32_t asked, int32_t rows)
 {
     if (asked > 0)
@@ -122,9 +152,15 @@ void CanvasBands::PrepareBand(XGraphics& g, const XGraphics& model, int32_t top,
     g.SetBand(top, bottom);
 }
 
-void CanvasBands::Balance(VornDoc* doc, const CanvasFrame& frame, const XGraphics& model, int32_t threads)
+int32_t CanvasBands::Balance(VornDoc* doc, const CanvasFrame& frame, const XGraphics& model, int32_t threads, bool chosen)
 {
-    fRows = BalancedBandRows(doc, frame, model, threads);
+    if (!chosen) {
+        fRows = BalancedBandRows(doc, frame, model, threads);
+        return threads;
+    }
+    BandRows worth = BandsWorthDrawing(doc, frame, model, threads);
+    fRows = std::move(worth.tops);
+    return worth.threads;
 }
 
 void CanvasBands::Record(CanvasFrame& frame, const XGraphics& model, const std::function<void(XGraphics&)>& draw)

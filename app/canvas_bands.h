@@ -36,6 +36,11 @@ public:
     // layers' shapes for the bands into the canvas frame (CanvasFrame::Measure); from a depth, only
     // the top-level layers drawn from it (those below come from a picture).
     static void BringToFrame(VornDoc* doc, CanvasFrame& frame, int32_t fromDepth = 0);
+    // Whether preparing the document's frame for bands can pay for itself: every band goes through
+    // every vector layer again, and the caller prepares each before they start, so a great many
+    // layers of a few shapes each are drawn sooner, and for a fraction of the processor time, on
+    // one thread.
+    static bool WorthPreparing(VornDoc* doc);
     // The threads a frame of that many rows is drawn on when `asked` is 0: the usable processors,
     // at most one per 16 rows; else `asked`.
     static int32_t Threads(int32_t asked, int32_t rows);
@@ -43,7 +48,9 @@ public:
     // Splits the model's rows for the next frame's bands by how much of the document's drawing
     // lies in them (BalancedBandRows), from the bounds BringToFrame measured into the frame;
     // without them, or when the threads or the rows differ, the bands are of equal height.
-    void Balance(VornDoc* doc, const CanvasFrame& frame, const XGraphics& model, int32_t threads);
+    // With `chosen`, first cuts the threads to those worth drawing (BandsWorthDrawing) and
+    // answers them; else answers `threads`.
+    int32_t Balance(VornDoc* doc, const CanvasFrame& frame, const XGraphics& model, int32_t threads, bool chosen);
 
     // Draws on `threads` bands of the model's target (the caller's thread draws the first):
     // each band's context takes the model's target, view, matrix and drawing state, then `draw`

@@ -225,7 +225,7 @@ void CanvasView::DrawMe()
         fLastFromPicture = fromPicture;
         const bool drawsInBands = !fromPicture && CanvasBands::DrawsInBands(fDoc);
         int32_t threads = fDrawAlone || fromPicture ? 1 : CanvasBands::Threads(fDrawThreads, fOffscreen.buffer.height);
-        if (threads > 1 && !drawsInBands)
+        if (threads > 1 && (!drawsInBands || (fDrawThreads == 0 && !CanvasBands::WorthPreparing(fDoc))))
             threads = 1;
         // Only layers that draw by reading the document alone draw the same picture again; a
         // picture is kept where drawing the layers took long enough to be worth the copy.
@@ -261,11 +261,14 @@ void CanvasView::DrawMe()
         if (threads > 1) {
             bandFrame.emplace(fFrameMemory, PlatUsableProcessors());
             CanvasBands::BringToFrame(fDoc, *bandFrame, fDrawFrom);
-            fBands.Balance(fDoc, *bandFrame, fGraphics, threads);
+            // Only as many bands as save more than they cost, unless asked for a number.
+            threads = fBands.Balance(fDoc, *bandFrame, fGraphics, threads, fDrawThreads == 0);
             // The shapes' edges once for all the bands that reach them.
-            fBands.Record(*bandFrame, fGraphics, [this, current, &bandFrame](XGraphics& graphics) {
-                DrawLayersInto(current, graphics, nullptr, &*bandFrame);
-            });
+            if (threads > 1) {
+                fBands.Record(*bandFrame, fGraphics, [this, current, &bandFrame](XGraphics& graphics) {
+                    DrawLayersInto(current, graphics, nullptr, &*bandFrame);
+                });
+            }
         }
         CanvasFrame* frame = bandFrame ? &*bandFrame : nullptr;
         if (current && !fromPicture && !keep && !DrawsBetweenPasses(current)) {

@@ -117,4 +117,33 @@ void BM_CanvasToolDragStep(benchmark::State& state)
 }
 BENCHMARK(BM_CanvasToolDragStep)->Unit(benchmark::kMillisecond);
 
+// The canvas's first picture of a document of that many top-level layers of the many-layers
+// documents (bench_many_layers: each two blobs, all in one spot), on one thread (1) and on the
+// usable processors (0): what opening such a document adds to reading it.
+void BM_CanvasManyLayers(benchmark::State& state)
+{
+    ResetPreferences();
+    VornDoc doc;
+    for (int64_t i = 0; i < state.range(0); i++)
+        blob_scene::BuildScene(doc, true, 2)->fName = ("Blobs " + std::to_string(i)).c_str();
+    doc.fWidth = 320;
+    doc.fHeight = 240;
+    for (auto _ : state) {
+        // A canvas of its own each time: a second picture of the same canvas would come from
+        // the one it keeps.
+        CanvasView view(&doc, 0, false, 0, 0, 1279, 1023);
+        view.fDrawThreads = int32_t(state.range(1));
+        view.Draw();
+    }
+}
+BENCHMARK(BM_CanvasManyLayers)
+    ->Args({ 10000, 1 })
+    ->Args({ 10000, 2 })
+    ->Args({ 10000, 4 })
+    ->Args({ 10000, 0 })
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -18,6 +18,11 @@ constexpr int32_t kFewestShapes = 4 * kShapesPerRun;
 } // namespace
 
 ShapeEdgeRecords::ShapeEdgeRecords() = default;
+
+bool ShapeEdgeRecords::RecordsAlone(int32_t shapes)
+{
+    return shapes >= kFewestShapes;
+}
 ShapeEdgeRecords::~ShapeEdgeRecords() = default;
 
 // Every field of the drawing context either goes into the key or moves no shape's edges and
@@ -67,7 +72,7 @@ void ShapeEdgeRecords::Record(MeshLayer& layer, const MeshFrame& measures, VornD
     const int32_t count = std::max(layer.fMesh.fNumShapes, 0);
     // Smooth filling keeps curves rather than edges, tracked bounds must see every shape, and
     // the recording contexts have no mask levels to fill through.
-    if (count < kFewestShapes || graphics.fAntialias || graphics.fTrackBounds || graphics.fMaskDepth != 0)
+    if (!RecordsAlone(count) || graphics.fAntialias || graphics.fTrackBounds || graphics.fMaskDepth != 0)
         return;
     fSlots.resize(size_t(count));
     // More runs than threads, claimed as threads come free: a thread slowed by other work then

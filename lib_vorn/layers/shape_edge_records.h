@@ -40,6 +40,9 @@ public:
     // threads.
     void Record(MeshLayer& layer, const MeshFrame& measures, VornDoc* doc, const XGraphics& graphics,
         int32_t drawMode, RenderSettings* settings, int32_t threads);
+    // Whether Record takes a layer of that many shapes: the bands work a smaller one's shapes
+    // out themselves.
+    static bool RecordsAlone(int32_t shapes);
     // Whether the records hold what drawing the layer's `shapes` shapes through the graphics
     // would draw.
     bool Serves(

@@ -354,6 +354,80 @@ TEST_F(CanvasBandsTest, BandsAreShortWhereTheShapesCrowd)
     }
 }
 
+// Bands pay for themselves only where they split the work: a band reaching a shape works it out
+// again, and goes through every layer again. Many small layers stacked in one spot are drawn on
+// one band; small shapes spread over the rows, or one layer of so many that the bands share its
+// edges recorded once, on all of them. Whatever the bands chosen, the picture is the one a single band draws.
+TEST_F(CanvasBandsTest, OnlyBandsThatSplitTheWorkAreDrawn)
+{
+    struct Case {
+        const char* name;
+        int32_t layers, shapesEach;
+        bool stacked;
+        bool allBands;
+    } const cases[] = {
+        { "small layers in one spot", 600, 1, true, false },
+        { "small shapes spread over the rows", 4, 200, false, true },
+        { "one layer recorded for all bands", 1, 1100, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VornDoc doc;
+        doc.SetShape(400, 200);
+        for (int32_t l = 0; l < c.layers; l++) {
+            // The same seed puts every layer's blobs in the same places.
+            MeshLayer* layer = AddBlobLayer(nullptr, doc, c.shapesEach, c.stacked ? 77 : 77 + uint32_t(l));
+            // Small blobs: stacked, gathered in the middle; spread, each shrunk where it lies.
+            M_Mesh& mesh = layer->fMesh;
+            for (int32_t curve = 0; curve < mesh.fNumCurves; curve++) {
+                QV_Vector2 middle {};
+                for (int32_t i = 0; i < mesh.fCurves[curve]->fNumPoints; i++)
+                    middle = middle + mesh.fCurves[curve]->GetPoint(i)->fPos * (1.0f / 6);
+                if (c.stacked)
+                    middle = QV_Vector2 {};
+                for (int32_t i = 0; i < mesh.fCurves[curve]->fNumPoints; i++) {
+                    QV_Vector2& p = mesh.fCurves[curve]->GetPoint(i)->fPos;
+                    p = middle + (p - middle) * 0.2f;
+                }
+            }
+        }
+        CanvasView view(&doc, 0, false, 0, 0, 239, 399);
+        view.Draw();
+        CanvasFrameMemory memory;
+        CanvasFrame frame(memory, 3);
+        CanvasBands::BringToFrame(&doc, frame);
+        const BandRows chosen = BandsWorthDrawing(&doc, frame, view.fGraphics, 8);
+        if (c.allBands) {
+            EXPECT_EQ(chosen.threads, 8);
+            EXPECT_EQ(chosen.tops, BalancedBandRows(&doc, frame, view.fGraphics, 8));
+        } else {
+            EXPECT_EQ(chosen.threads, 1);
+            EXPECT_TRUE(chosen.tops.empty());
+        }
+        EXPECT_TRUE(DrawnBy(view, 0) == DrawnBy(view, 1));
+    }
+}
+
+// A great many vector layers of a few shapes each are not even prepared for bands: going through
+// them costs every band, and the caller before them, more than their shapes could save.
+TEST_F(CanvasBandsTest, AGreatManySmallLayersAreNotPreparedForBands)
+{
+    struct Case {
+        int32_t layers, shapesEach;
+        bool prepared;
+    } const cases[] = { { 999, 1, true }, { 1000, 7, false }, { 1000, 8, true }, { 3000, 2, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.layers << " layers of " << c.shapesEach);
+        VornDoc doc;
+        auto* group = new GroupLayer;
+        doc.AddLayer(group);
+        // Half of them in a group, which counts its layers.
+        for (int32_t l = 0; l < c.layers; l++)
+            AddBlobLayer(l % 2 ? group : nullptr, doc, c.shapesEach, 5 + uint32_t(l));
+        EXPECT_EQ(CanvasBands::WorthPreparing(&doc), c.prepared);
+    }
+}
+
 TEST_F(CanvasBandsTest, ThreadsFollowTheCanvasHeight)
 {
     // A canvas taller than one band per processor takes the processors.
