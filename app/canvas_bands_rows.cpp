@@ -107,6 +107,12 @@ int32_t LastRow(const BandItem& item, int32_t rows)
     return std::min(rows - 1, int32_t(std::ceil(item.bottom)));
 }
 
+// The item's weight on each of its rows: its own cost spread evenly over them.
+double RowWeight(const BandItem& item, int32_t rows)
+{
+    return (kItemRows + double(item.bottom - item.top)) / double(LastRow(item, rows) - FirstRow(item) + 1);
+}
+
 std::vector<int32_t> RowsOf(const std::vector<BandItem>& items, int32_t rows, int32_t threads)
 {
     if (items.empty() || threads < 2 || rows < threads)
@@ -114,11 +120,9 @@ std::vector<int32_t> RowsOf(const std::vector<BandItem>& items, int32_t rows, in
     // The weight of everything spread over the rows it covers, as differences from the row before.
     std::vector<double> weights(size_t(rows) + 1, 0.0);
     for (const BandItem& item : items) {
-        const int32_t first = FirstRow(item);
-        const int32_t last = LastRow(item, rows);
-        const double perRow = (kItemRows + double(item.bottom - item.top)) / double(last - first + 1);
-        weights[size_t(first)] += perRow;
-        weights[size_t(last) + 1] -= perRow;
+        const double perRow = RowWeight(item, rows);
+        weights[size_t(FirstRow(item))] += perRow;
+        weights[size_t(LastRow(item, rows)) + 1] -= perRow;
     }
     // Every row costs a little on its own (the empty rows between shapes), so that a frame of
     // few shapes still splits its rows about evenly.
@@ -146,22 +150,10 @@ std::vector<int32_t> RowsOf(const std::vector<BandItem>& items, int32_t rows, in
     return tops;
 }
 
-} // namespace
-
-std::vector<int32_t> BalancedBandRows(VornDoc* doc, const CanvasFrame& frame, const XGraphics& model, int32_t threads)
-{
-    const int32_t rows = model.fTarget.height;
-    if (!doc || threads < 2 || rows < threads)
-        return {};
-    return RowsOf(ItemsOf(doc, frame, rows, model).items, rows, threads);
-}
-
-namespace {
-
 // How long the frame takes, in rows, drawing the items in bands split at those rows (none: on
 // one band): the caller prepares every layer for the bands, then the busiest band ends it. Each
-// band pays for the rows of an item it holds, works out again every item it
-// reaches whose edges are not recorded for all of them, and goes through every vector layer.
+// band pays for the rows of an item it holds, works out again every item it reaches whose edges
+// are not recorded for all of them, and goes through every vector layer.
 double FrameTime(const BandItems& found, const std::vector<int32_t>& tops, int32_t rows)
 {
     const size_t bands = tops.empty() ? 1 : tops.size() - 1;
@@ -169,7 +161,7 @@ double FrameTime(const BandItems& found, const std::vector<int32_t>& tops, int32
     for (const BandItem& item : found.items) {
         const int32_t first = FirstRow(item);
         const int32_t last = LastRow(item, rows);
-        const double perRow = (kItemRows + double(item.bottom - item.top)) / double(last - first + 1);
+        const double perRow = RowWeight(item, rows);
         size_t band = tops.empty() ? 0 : size_t(std::upper_bound(tops.begin(), tops.end() - 1, first) - tops.begin()) - 1;
         for (int32_t top = first; top <= last; band++) {
             const int32_t bottom = tops.empty() ? last : std::min(last, tops[band + 1] - 1);
@@ -182,6 +174,14 @@ double FrameTime(const BandItems& found, const std::vector<int32_t>& tops, int32
 }
 
 } // namespace
+
+std::vector<int32_t> BalancedBandRows(VornDoc* doc, const CanvasFrame& frame, const XGraphics& model, int32_t threads)
+{
+    const int32_t rows = model.fTarget.height;
+    if (!doc || threads < 2 || rows < threads)
+        return {};
+    return RowsOf(ItemsOf(doc, frame, rows, model).items, rows, threads);
+}
 
 BandRows BandsWorthDrawing(VornDoc* doc, const CanvasFrame& frame, const XGraphics& model, int32_t threads)
 {
@@ -196,7 +196,7 @@ BandRows BandsWorthDrawing(VornDoc* doc, const CanvasFrame& frame, const XGraphi
         std::vector<int32_t> tops = RowsOf(found.items, rows, bands);
         // Worth it while the bands draw the frame in at most twice the time of as many bands
         // splitting the work evenly, and two bands in two-thirds of one's.
-        if (!tops.empty() && alone / FrameTime(found, tops, rows) >= 0.5 * (bands + 1))
+        if (alone / FrameTime(found, tops, rows) >= 0.5 * (bands + 1))
             return BandRows { bands, std::move(tops) };
     }
     return BandRows { 1, {} };

@@ -32,4 +32,3 @@ struct BandRows {
 // little or no time saved. Answers the most bands, halving from `threads`, that draw the frame
 // at least half as much faster as they are many (two bands: one and a half times), else one.
 BandRows BandsWorthDrawing(VornDoc* doc, const CanvasFrame& frame, const XGraphics& model, int32_t threads);
-

@@ -18,12 +18,12 @@ constexpr int32_t kFewestShapes = 4 * kShapesPerRun;
 } // namespace
 
 ShapeEdgeRecords::ShapeEdgeRecords() = default;
+ShapeEdgeRecords::~ShapeEdgeRecords() = default;
 
 bool ShapeEdgeRecords::RecordsAlone(int32_t shapes)
 {
     return shapes >= kFewestShapes;
 }
-ShapeEdgeRecords::~ShapeEdgeRecords() = default;
 
 // Every field of the drawing context either goes into the key or moves no shape's edges and
 // looks (scratch, tables, the band, the recording itself). A field added to the context stops the
