@@ -465,8 +465,9 @@ VornLayer* LayerWnd::NewLayer(int32_t command, const char* path)
         return nullptr;
     VornDoc* doc = fDocument;
     TreeNotice(MSG_FOCUS_CANVAS);
-    const bool fromFile = command == CMD_NEW_IMAGE_LAYER || command == CMD_NEW_AUDIO_LAYER;
-    if (fromFile && path && path[0] && !ImportableFile(path))
+    const NewLayerItem* row = FindNewLayerItem(command);
+    const bool media = row && row->fromFile;
+    if (media && path && path[0] && !ImportableFile(path))
         return nullptr;
     VornLayer* current = doc->GetSelectedLayer();
     const int32_t count = current && current->Parent() ? current->Parent()->CountLayers() : doc->CountLayers();
@@ -474,7 +475,6 @@ VornLayer* LayerWnd::NewLayer(int32_t command, const char* path)
     if (!layer)
         return nullptr;
     const int32_t frame = doc->CurFrame();
-    const bool media = command == CMD_NEW_IMAGE_LAYER || command == CMD_NEW_AUDIO_LAYER;
     if (media) {
         if (frame != 0 && frame != 1) {
             layer->fVisibility.SetValue(0, false);

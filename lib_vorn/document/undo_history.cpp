@@ -4,28 +4,6 @@
 #include <new>
 #include <utility>
 
-#include "grouplayer.h"
-#include "switchlayer.h"
-
-bool UndoLevel::Places::Names(const VornLayer* layer) const
-{
-    for (const Place& place : places) {
-        if (place.layer == layer || place.parent == layer)
-            return true;
-    }
-    for (const Shown& kept : shown) {
-        if (kept.layer == layer)
-            return true;
-    }
-    return selected == layer || keyedSwitch == layer;
-}
-
-bool UndoLevel::Keeps(const VornLayer* layer) const
-{
-    return (top.kept && std::find(top.layers.begin(), top.layers.end(), layer) != top.layers.end())
-        || places.Names(layer);
-}
-
 void UndoHistory::DropOldest()
 {
     std::move(fLevels + 1, fLevels + kLevels, fLevels);

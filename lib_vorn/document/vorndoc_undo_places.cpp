@@ -27,6 +27,27 @@ void ResettleGroup(GroupLayer* group, int32_t frame)
 
 } // namespace
 
+// Whether an undo level still needs the layer. Here beside the places, whose comparisons need the
+// layer kinds' headers, so that the history itself includes none of them.
+bool UndoLevel::Places::Names(const VornLayer* layer) const
+{
+    for (const Place& place : places) {
+        if (place.layer == layer || place.parent == layer)
+            return true;
+    }
+    for (const Shown& kept : shown) {
+        if (kept.layer == layer)
+            return true;
+    }
+    return selected == layer || keyedSwitch == layer;
+}
+
+bool UndoLevel::Keeps(const VornLayer* layer) const
+{
+    return (top.kept && std::find(top.layers.begin(), top.layers.end(), layer) != top.layers.end())
+        || places.Names(layer);
+}
+
 VornDoc::LayerPlace VornDoc::PlaceOf(VornLayer* layer) const
 {
     LayerPlace place;

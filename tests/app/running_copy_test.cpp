@@ -849,7 +849,9 @@ TEST_F(RunningCopyTest, ABusyMachineWritesTheCopyAtTheProgramsPriority)
             lowered = std::max(lowered, LoweredThreads() - loweredBefore);
         }
         EXPECT_TRUE(copy.Writing()) << "written while the user worked";
-        EXPECT_EQ(lowered, busy ? 0 : 1);
+        // A suite already run at the lowest priority (nice 19) has no lower one to give the thread.
+        const bool lowest = getpriority(PRIO_PROCESS, id_t(gettid())) >= 19;
+        EXPECT_EQ(lowered, busy || lowest ? 0 : 1);
         for (int i = 0; i < 2000 && copy.Writing(); i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         copy.Finish();
