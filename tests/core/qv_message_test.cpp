@@ -48,19 +48,19 @@ TEST(QV_Message, ManyEntriesKeepTheirOrderAndEachNameItsPlace)
         SCOPED_TRACE(count);
         QV_Message message;
         for (int32_t i = 0; i < count; i++)
-            message.AddInt(("k" + std::to_string(i)).c_str(), i);
+            message.AddInt((std::string("k") + std::to_string(i)).c_str(), i);
         for (int32_t i = 0; i < count; i += 3)
-            EXPECT_EQ(message.AddInt(("k" + std::to_string(i)).c_str(), -i), count);
+            EXPECT_EQ(message.AddInt((std::string("k") + std::to_string(i)).c_str(), -i), count);
         ASSERT_EQ(message.Count(), count);
         for (int32_t i = 0; i < count; i++) {
-            const std::string name = "k" + std::to_string(i);
+            const std::string name = std::string("k") + std::to_string(i);
             EXPECT_EQ(message.NameAt(i), name.c_str());
             int32_t value = 0;
             ASSERT_TRUE(message.FindInt(name.c_str(), value)) << name;
             EXPECT_EQ(value, i % 3 == 0 ? -i : i);
         }
         int32_t unchanged = 7;
-        EXPECT_FALSE(message.FindInt(("k" + std::to_string(count)).c_str(), unchanged));
+        EXPECT_FALSE(message.FindInt((std::string("k") + std::to_string(count)).c_str(), unchanged));
         EXPECT_FALSE(message.FindInt("K1", unchanged));
         EXPECT_FALSE(message.FindInt("", unchanged));
         EXPECT_EQ(unchanged, 7);

@@ -299,7 +299,7 @@ TEST_F(PsdWriterTest, MoreThan256LayersAllArrive)
     ASSERT_EQ(writer.Open(fPath.c_str()), 0);
     writer.WriteHeader(3, 2);
     for (int i = 0; i < 300; ++i)
-        writer.AddLayer(("L" + std::to_string(i)).c_str(), "norm", i % 256);
+        writer.AddLayer((std::string("L") + std::to_string(i)).c_str(), "norm", i % 256);
     for (int i = 0; i < 300; ++i) {
         raster.At(0, 0)[2] = uint8_t(i);
         writer.WriteLayerImage(raster.buffer);
@@ -309,7 +309,7 @@ TEST_F(PsdWriterTest, MoreThan256LayersAllArrive)
     ASSERT_TRUE(ParsePsd(ReadBytes(fPath), psd));
     ASSERT_EQ(psd.layers.size(), 300u);
     for (int i = 0; i < 300; ++i) {
-        EXPECT_EQ(psd.layers[size_t(i)].name, "L" + std::to_string(i));
+        EXPECT_EQ(psd.layers[size_t(i)].name, std::string("L") + std::to_string(i));
         EXPECT_EQ(psd.layers[size_t(i)].channels[1][0], uint8_t(i)) << i;
     }
     const std::string identify = ImageMagickTool("identify");

@@ -14,7 +14,7 @@ std::string Text(const std::vector<QV_Rect>& rects)
 {
     std::string text;
     for (const QV_Rect& r : rects)
-        text += (text.empty() ? "" : " ") + std::to_string(r.left) + "," + std::to_string(r.top) + "-"
+        text += std::string(text.empty() ? "" : " ") + std::to_string(r.left) + "," + std::to_string(r.top) + "-"
             + std::to_string(r.right) + "," + std::to_string(r.bottom);
     return text;
 }

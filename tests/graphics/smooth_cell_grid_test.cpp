@@ -181,7 +181,7 @@ TEST(SmoothCellGrid, CoversAreTheRasterisersRunForRun)
             if (actual != expected) {
                 std::string corners;
                 for (const auto& [x, y] : polygon)
-                    corners += " " + std::to_string(x) + "," + std::to_string(y);
+                    corners.append(" ").append(std::to_string(x)).append(",").append(std::to_string(y));
                 size_t i = 0;
                 while (i < actual.size() && i < expected.size() && actual[i] == expected[i])
                     i++;
