@@ -308,6 +308,11 @@ TEST_F(ExportWindowTest, ABatchSaysWhatItsSwfMoviesLeftOut)
         VornDoc doc;
         ShapeDocument(doc, 32, 24, 24, 1, 2);
         AddMaskedGroup(doc);
+        auto* soft = new MeshLayer;
+        soft->SetName("Soft");
+        AddSquare(soft->fMesh, 0, 0, 0.5f, 0.5f, rgb_color { 0, 200, 0, 255 });
+        soft->fBlur.SetValue(0, 0.02f);
+        doc.AddLayer(soft);
         doc.SetPath(path.c_str());
         ASSERT_EQ(doc.Save(nullptr), 0);
     }
@@ -323,8 +328,9 @@ TEST_F(ExportWindowTest, ABatchSaysWhatItsSwfMoviesLeftOut)
     EXPECT_STREQ(batch->fNote->fLabel.CString(), "Batch export finished: 2 of 2 documents exported, 4 pictures written.");
     const std::string movie = fRoot.File("projects/masked/masked.swf");
     EXPECT_TRUE(std::filesystem::exists(movie));
-    const std::string told = "These SWF movies were written without all of the animation:\n" + movie
-        + ": The SWF movie left out the mask of the group \"Masked\" (it plays unmasked).\n";
+    const std::string told = "These files were written without all of the animation:\n" + movie
+        + ": The SWF movie left out the mask of the group \"Masked\" (it plays unmasked); the blur of the layer "
+          "\"Soft\".\n";
     EXPECT_EQ(closer.text, told);
     PlatWindowDestroy(batch->fHwnd);
     DeleteInterfaceFonts();
