@@ -368,11 +368,18 @@ TEST_F(ExportRunTest, AnSwfMovieSaysWhatItsLayersLostInIt)
         EXPECT_TRUE(run.Finish(true, reason)) << reason.CString();
         return std::string(run.LeftOut().CString());
     };
+    // A mask that shows everything, which no layer takes from, draws as the movie does.
     VornDoc plain;
     ShapeDocument(plain, 320, 240, 24, 1, 3);
-    auto* square = new MeshLayer;
-    AddSquare(square->fMesh, -0.5f, -0.5f, 0.5f, 0.5f, rgb_color { 200, 0, 0, 255 });
-    plain.AddLayer(square);
+    auto* group = new GroupLayer;
+    group->SetName("Open");
+    group->fGroupMask = GROUP_MASK_SHOW_ALL;
+    for (float x : { -0.5f, 0.0f }) {
+        auto* square = new MeshLayer;
+        AddSquare(square->fMesh, x, -0.5f, x + 0.5f, 0.5f, rgb_color { 200, 0, 0, 255 });
+        group->AddLayer(square);
+    }
+    plain.AddLayer(group);
     EXPECT_EQ(exported(plain, fFolder.File("plain.swf")), "");
 
     VornDoc doc;
