@@ -16,6 +16,7 @@
 #include "raster_fill.h"
 #include "render_job.h"
 #include "swf.h"
+#include "swf_losses.h"
 #include "vorn_app.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
@@ -202,6 +203,9 @@ void ExportRun::PrepareSWF()
     SWFMovie_setDimension(movie, float(fFrame->Width()), float(fFrame->Height()));
     SWFMovie_setNumberOfFrames(movie, fFrameCount);
     SWFMovie_setBackground(movie, fDocument->fBackColor.r, fDocument->fBackColor.g, fDocument->fBackColor.b);
+    const std::string documentLosses = SwfDocumentLosses(*fDocument);
+    if (!documentLosses.empty())
+        SWFMovie_noteLeftOut(movie, documentLosses.c_str());
     fSettings.fSWFMovie = movie;
     fPrepared = movie != nullptr;
 }

@@ -341,6 +341,16 @@ std::vector<std::string> SwfLosses(VornLayer& layer, VornDoc* doc)
     return out;
 }
 
+std::string SwfDocumentLosses(const VornDoc& doc)
+{
+    std::vector<std::string> lost;
+    if (doc.fNoiseGrain > 0)
+        lost.push_back("noise grain");
+    if (doc.fAllow3D && doc.fStereoSeparation > 0)
+        lost.push_back("red and cyan stereo picture");
+    return lost.empty() ? std::string() : "the " + Listed(lost) + " of the document";
+}
+
 void SaySwfLosses(VornLayer& layer, VornDoc* doc, XGraphics* graphics)
 {
     if (!graphics || !graphics->fSWFTarget)

@@ -44,5 +44,9 @@ bool SwfCarriedGradient(M_Shape* shape, int32_t frame, SwfGradientEffect& out);
 // What the movie loses of the layer as it stands now, each text naming the layer.
 std::vector<std::string> SwfLosses(VornLayer& layer, VornDoc* doc);
 
+// What the movie loses of the document's own settings that the render applies to the whole
+// frame (its noise grain, its stereo picture); empty when nothing.
+std::string SwfDocumentLosses(const VornDoc& doc);
+
 // SwfLosses noted in the movie the graphics context draws into; nothing without a movie.
 void SaySwfLosses(VornLayer& layer, VornDoc* doc, XGraphics* graphics);

@@ -384,6 +384,7 @@ TEST_F(ExportRunTest, AnSwfMovieSaysWhatItsLayersLostInIt)
 
     VornDoc doc;
     ShapeDocument(doc, 320, 240, 24, 1, 3);
+    doc.fNoiseGrain = 10;
     AddMaskedGroup(doc);
     // Two of the four shapes keep their gradients of stops; the other two lose their effects.
     auto* sky = new MeshLayer;
@@ -425,7 +426,7 @@ TEST_F(ExportRunTest, AnSwfMovieSaysWhatItsLayersLostInIt)
     const std::string path = fFolder.File("lossy.swf");
     const std::string leftOut = exported(doc, path);
     EXPECT_EQ(leftOut.rfind("The SWF movie left out the ", 0), 0u) << leftOut;
-    for (const char* what : { "the mask of the group \"Masked\" (it plays unmasked)",
+    for (const char* what : { "the noise grain of the document", "the mask of the group \"Masked\" (it plays unmasked)",
              "the shape effects Soft Edge and Halo of 2 of the 4 shapes of the layer \"Sky\"",
              "the blur, shadow, motion blur and blend mode (Multiply) of the layer \"Soft\"",
              "the 3D layer \"Cube\" (an SWF movie carries no 3D layers)",
