@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <memory>
-#include <string>
 
 #include "blend_tables.h"
 #include "m_curve.h"
@@ -276,7 +275,7 @@ void MeshLayer::ExportSWFShape(int32_t index, VornDoc* doc, XGraphics* graphics,
     job.fGraphics = graphics;
     job.fQ = q;
     // What else the shape's styles show is said lost by SaySwfLosses.
-    job.fHasGradient = SwfCarriedGradient(shape, frame, job.fGradient);
+    job.fHasGradient = SwfCarriedGradient(shape, frame, job.fGradient) != nullptr;
 
     ShapeRenderStyle style;
     ResolveShapeRenderStyle(shape, style);

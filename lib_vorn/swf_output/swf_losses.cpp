@@ -168,12 +168,9 @@ void ShapeLosses(MeshLayer& layer, VornDoc* doc, std::vector<std::string>& out)
         if (!shape)
             continue;
         SwfGradientEffect gradient;
-        M_ShapeStyle* carried = nullptr;
-        if (SwfCarriedGradient(shape, frame, gradient)) {
-            for (int32_t slot = 0; slot < 2 && !carried; slot++)
-                carried = shape->fMyStyle.fEffects[slot];
-            cutGradients += gradient.fCount > SWFGRADIENT_MAX_ENTRIES ? 1 : 0;
-        }
+        M_ShapeStyle* const carried = SwfCarriedGradient(shape, frame, gradient);
+        if (carried && gradient.fCount > SWFGRADIENT_MAX_ENTRIES)
+            cutGradients++;
         M_Style* styles[3];
         const int32_t count = ShapeEffectStyles(shape, styles);
         bool lost = false;
@@ -290,17 +287,17 @@ const char* SwfBlendModeName(int32_t mode)
     return mode >= 0 && mode < int32_t(std::size(kBlendModeNames)) ? kBlendModeNames[mode] : kBlendModeNames[0];
 }
 
-bool SwfCarriedGradient(M_Shape* shape, int32_t frame, SwfGradientEffect& out)
+M_ShapeStyle* SwfCarriedGradient(M_Shape* shape, int32_t frame, SwfGradientEffect& out)
 {
     SwfGradientReader reader = GetSwfGradientReader();
     if (!reader || !shape)
-        return false;
+        return nullptr;
     for (int32_t slot = 0; slot < 2; slot++) {
         M_ShapeStyle* effect = shape->fMyStyle.fEffects[slot];
         if (effect && reader(effect, frame, out))
-            return out.fType == 0 || out.fType == 1;
+            return out.fType == 0 || out.fType == 1 ? effect : nullptr;
     }
-    return false;
+    return nullptr;
 }
 
 std::vector<std::string> SwfLosses(VornLayer& layer, VornDoc* doc)

@@ -14,6 +14,7 @@
 
 class AnimChannel;
 class M_Shape;
+class M_ShapeStyle;
 class MeshLayer;
 class VornDoc;
 class VornLayer;
@@ -37,9 +38,10 @@ std::span<const SwfLayerSetting> SwfLayerSettings();
 // The names of the blend modes, as the layer settings offer them; "Normal" for an unknown mode.
 const char* SwfBlendModeName(int32_t mode);
 
-// The gradient a shape's fill keeps in the movie: the first of its own style's two fill effects
-// when that is a linear or radial gradient of stops. False when the fill becomes plain.
-bool SwfCarriedGradient(M_Shape* shape, int32_t frame, SwfGradientEffect& out);
+// The gradient a shape's fill keeps in the movie: the first gradient of stops among its own
+// style's two fill effects, when it is linear or radial; its stops at the frame go to out. Null
+// when the fill becomes plain.
+M_ShapeStyle* SwfCarriedGradient(M_Shape* shape, int32_t frame, SwfGradientEffect& out);
 
 // What the movie loses of the layer as it stands now, each text naming the layer.
 std::vector<std::string> SwfLosses(VornLayer& layer, VornDoc* doc);

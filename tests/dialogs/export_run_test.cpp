@@ -386,14 +386,17 @@ TEST_F(ExportRunTest, AnSwfMovieSaysWhatItsLayersLostInIt)
     ShapeDocument(doc, 320, 240, 24, 1, 3);
     doc.fNoiseGrain = 10;
     AddMaskedGroup(doc);
-    // Two of the four shapes keep their gradients of stops; the other two lose their effects.
+    // Three of the four shapes keep their gradients of stops, one of them from its second slot
+    // under a halo; the other two effects are lost.
     auto* sky = new MeshLayer;
     sky->SetName("Sky");
-    M_ShapeStyle* const effects[] = { new SS_Gradient2, new SS_Soft, new SS_Gradient2, new SS_Halo };
+    M_ShapeStyle* const effects[4][2] = { { new SS_Gradient2, nullptr }, { new SS_Soft, nullptr },
+        { new SS_Halo, new SS_Gradient2 }, { new SS_Gradient2, nullptr } };
     for (int32_t i = 0; i < 4; i++) {
         const int32_t shape = AddSquare(sky->fMesh, -1 + 0.5f * float(i), -1, -0.6f + 0.5f * float(i), 0,
             rgb_color { 0, 0, 200, 255 });
-        sky->fMesh.fShapes[shape]->fMyStyle.fEffects[0] = effects[i];
+        sky->fMesh.fShapes[shape]->fMyStyle.fEffects[0] = effects[i][0];
+        sky->fMesh.fShapes[shape]->fMyStyle.fEffects[1] = effects[i][1];
     }
     doc.AddLayer(sky);
     // A layer whose blur, shadow, multiply blending and motion blur the movie leaves out.
