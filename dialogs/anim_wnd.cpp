@@ -286,7 +286,7 @@ void AnimWnd::Poll()
             nullptr, nullptr);
     } else if (!leftOut.IsEmpty()) {
         // The file is written and plays; what it lacks would otherwise be found only in a player.
-        Alert(this, ALERT_WARNING, "The SWF movie was written without all of the animation:", leftOut.CString(),
+        Alert(this, ALERT_WARNING, "The file was written without all of the animation:", leftOut.CString(),
             nullptr, Localize("/Strings/OK=OK"), nullptr, nullptr);
     }
     bool completed;

@@ -588,7 +588,8 @@ void BatchWnd::RenderThread()
         }
         if (!run->Step()) {
             const QV_String failure = FinishFailure(*run);
-            // A movie written whole may still lack what its layers hold that SWF cannot.
+            // A file written whole may still lack what its layers hold that SWF cannot, or
+            // pictures the document's background colour.
             if (failure.IsEmpty() && !run->LeftOut().IsEmpty()) {
                 QV_String loss = run->fSettings.fPath.CString();
                 loss.Append(": ");
@@ -684,7 +685,7 @@ void BatchWnd::Poll()
                 Localize("/Strings/OK=OK"), nullptr, nullptr);
         // The files are written and play; what they lack would otherwise be found only in a player.
         if (!losses.empty())
-            Alert(this, ALERT_WARNING, "These SWF movies were written without all of the animation:",
+            Alert(this, ALERT_WARNING, "These files were written without all of the animation:",
                 Lines(losses).CString(), nullptr, Localize("/Strings/OK=OK"), nullptr, nullptr);
     }
 }

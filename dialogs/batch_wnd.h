@@ -88,7 +88,7 @@ public:
     QV_String fRowLabel;
     bool fThreadEnded;
     std::vector<QV_String> fFailures;
-    // SWF movies written whole without something their layers hold: "path: The SWF movie left out ...".
+    // Files written whole without something the animation shows: "path: The SWF movie left out ...".
     std::vector<QV_String> fLosses;
     // Documents exported whole, and the pictures (files or movie frames) they wrote.
     int32_t fWritten = 0;

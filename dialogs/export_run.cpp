@@ -6,6 +6,7 @@
 #include "codec_dialog_hook.h"
 #include "export_formats.h"
 #include "grouplayer.h"
+#include "image_format_registry.h"
 #include "model_prefs.h"
 #include "particlelayer.h"
 #include "qv_baseimage.h"
@@ -15,6 +16,7 @@
 #include "raster_fill.h"
 #include "render_job.h"
 #include "swf.h"
+#include "swf_losses.h"
 #include "vorn_app.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
@@ -35,6 +37,23 @@ QV_String SwfLeftOutText(SWFMovie movie)
     }
     if (count > 0)
         text.Append(".");
+    return text;
+}
+
+// What numbered pictures or layered files show otherwise than the movie: the formats whose
+// pictures keep their transparency are written on a transparent background, not on the
+// document's background colour. Empty when the pictures show the colour.
+QV_String PictureDifferenceText(const RenderSettings& settings)
+{
+    const char* files = settings.fFormat == PngWriterIndex ? "PNG pictures"
+        : settings.fFormat == kRenderFormatPSD             ? "PSD files"
+                                                           : nullptr;
+    if (!files || !settings.fNoPremultiply)
+        return "";
+    QV_String text = "The ";
+    text.Append(files);
+    text.Append(" keep their transparency: where no layer covers the frame they are transparent, not the "
+                "document's background colour.");
     return text;
 }
 
@@ -175,16 +194,8 @@ void ExportRun::PrepareSWF()
 {
     if (!fDocument || !fFrame)
         return;
-    int32_t width = fDocument->Width();
-    int32_t height = fDocument->Height();
-    if (width > 1024 || height > 1024) {
-        ClampSwfSize(width, height);
-        fDocument->fWidth = width;
-        fDocument->fHeight = height;
-        if (fFrame->Allocate(width, height, 32) != 0)
-            return;
-        FillRaster(fFrame->buffer, fDocument->fBackColor);
-    }
+    // The movie keeps the document's size: the format's stage reaches far past any document, and
+    // the shapes' coordinates widen with it.
     for (int32_t i = 0; i < fDocument->CountLayers(); i++)
         PrepareSWFLayer(fDocument->Layer(i));
     SWFMovie movie = newSWFMovie();
@@ -192,6 +203,9 @@ void ExportRun::PrepareSWF()
     SWFMovie_setDimension(movie, float(fFrame->Width()), float(fFrame->Height()));
     SWFMovie_setNumberOfFrames(movie, fFrameCount);
     SWFMovie_setBackground(movie, fDocument->fBackColor.r, fDocument->fBackColor.g, fDocument->fBackColor.b);
+    const std::string documentLosses = SwfDocumentLosses(*fDocument);
+    if (!documentLosses.empty())
+        SWFMovie_noteLeftOut(movie, documentLosses.c_str());
     fSettings.fSWFMovie = movie;
     fPrepared = movie != nullptr;
 }
@@ -276,6 +290,7 @@ bool ExportRun::Finish(bool withSound, QV_String& reason)
         return true;
     fFinished = true;
     // Ending the job first closes an open layered file and gives back the camera.
+    const bool rendered = fJob != nullptr;
     fJob.reset();
     bool ok = true;
     if (fSettings.fMovieWriters) {
@@ -318,6 +333,8 @@ bool ExportRun::Finish(bool withSound, QV_String& reason)
         }
         destroySWFMovie(fSettings.fSWFMovie);
         fSettings.fSWFMovie = nullptr;
+    } else if (rendered) {
+        fLeftOut = PictureDifferenceText(fSettings);
     }
     delete fSettings.fRaster3D;
     fSettings.fRaster3D = nullptr;

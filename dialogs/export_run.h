@@ -39,8 +39,8 @@ public:
     // writer opens, so that pictures, movies and layer scripts are loaded and have run by the
     // time the render starts. The document's frame is left as it was.
     void PreDraw();
-    // SWF: the frame clamped to 1024 pixels, particle layers with all their particles unless
-    // reduced, and the movie made.
+    // SWF: particle layers with all their particles unless reduced, and the movie made at the
+    // frame's size.
     void PrepareSWF();
     // Numbered images and layered files need nothing more. True when the kind needs nothing or
     // its output is ready.
@@ -64,8 +64,9 @@ public:
     // completed, or when the movie was completed without the sound it should carry (the sound
     // could not be written or taken). Safe to call again.
     bool Finish(bool withSound, QV_String& reason);
-    // Once an SWF movie is saved: what its layers lost in it (a mask, a sound, shape effects), in
-    // one text for the person, "The SWF movie left out ...". Empty when nothing was lost.
+    // Once the output is finished: what it shows otherwise than the animation, in one text for the
+    // person: what an SWF movie's layers lost in it (a mask, a sound, effects), "The SWF movie left
+    // out ...", or the transparent background of PNG pictures and PSD files. Empty when nothing.
     const QV_String& LeftOut() const { return fLeftOut; }
     // Ends the output without completing it: a movie, SWF or layered file under way is dropped with
     // its temporary file and the target stays as it was (numbered pictures already written are

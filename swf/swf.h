@@ -30,6 +30,8 @@ constexpr uint8_t SWFFILL_LINEAR_GRADIENT = 0x10;
 constexpr uint8_t SWFFILL_RADIAL_GRADIENT = 0x12;
 constexpr uint8_t SWFFILL_TILED_BITMAP = 0x40;
 constexpr uint8_t SWFFILL_CLIPPED_BITMAP = 0x41;
+// A gradient keeps its first stops, up to this many.
+constexpr int SWFGRADIENT_MAX_ENTRIES = 15;
 
 SWFMovie newSWFMovie();
 void destroySWFMovie(SWFMovie movie);
@@ -42,6 +44,8 @@ SWFDisplayItem SWFMovie_add(SWFMovie movie, SWFShape shape);
 SWFDisplayItem SWFMovie_add(SWFMovie movie, SWFMovieClip clip);
 void SWFMovie_remove(SWFMovie movie, SWFDisplayItem item);
 void SWFMovie_nextFrame(SWFMovie movie);
+// The frames finished so far (the frame being built is not counted).
+int SWFMovie_frameCount(SWFMovie movie);
 // False when the movie has a stream sound already: it carries one.
 bool SWFMovie_setSoundStream(SWFMovie movie, SWFSoundStream stream);
 // Compressed with zlib at the level (0 … 9); the bytes written, or -1 with nothing written
@@ -57,6 +61,8 @@ int SWFMovie_countLeftOut(SWFMovie movie);
 const char* SWFMovie_leftOut(SWFMovie movie, int index);
 
 SWFSoundStream newSWFSoundStreamFromPath(const char* path);
+// Where in the sound the stream begins (seconds); set before the movie is saved.
+void SWFSoundStream_setStart(SWFSoundStream stream, double seconds);
 void destroySWFSoundStream(SWFSoundStream stream);
 
 SWFShape newSWFShape();

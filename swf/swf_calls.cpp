@@ -67,6 +67,11 @@ void SWFMovie_nextFrame(SWFMovie movie)
         movie->Timeline().NextFrame();
 }
 
+int SWFMovie_frameCount(SWFMovie movie)
+{
+    return movie ? movie->Timeline().Frames() : 0;
+}
+
 bool SWFMovie_setSoundStream(SWFMovie movie, SWFSoundStream stream)
 {
     return movie && movie->SetSoundStream(stream);
@@ -109,6 +114,12 @@ const char* SWFMovie_leftOut(SWFMovie movie, int index)
 
 SWFSoundStream newSWFSoundStreamFromPath(const char* path) { return SwfSoundStream::FromPath(path); }
 void destroySWFSoundStream(SWFSoundStream stream) { Drop(stream); }
+
+void SWFSoundStream_setStart(SWFSoundStream stream, double seconds)
+{
+    if (stream)
+        stream->SetStart(seconds);
+}
 
 SWFShape newSWFShape() { return new SwfShape; }
 void destroySWFShape(SWFShape shape) { Drop(shape); }

@@ -114,25 +114,31 @@ void SwfSoundStream::WriteHead(SwfBits& out, float movieRate) const
     out.Tag(kTagSoundStreamHead2, body);
 }
 
+void SwfSoundStream::SetStart(double seconds)
+{
+    const double sample = std::floor(seconds * fRate + 0.5);
+    fStartSample = sample > 0 && sample < 1e15 ? static_cast<int64_t>(sample) : 0;
+}
+
 void SwfSoundStream::WriteBlock(SwfBits& out, int32_t n, float movieRate) const
 {
-    // Whole MP3 frames until the sound has caught up with the end of movie frame n.
-    const int64_t delivered = [&] {
-        const int64_t due = SamplesBefore(n, movieRate);
-        const int64_t frames = (due + fSamplesPerFrame - 1) / fSamplesPerFrame;
-        return frames * fSamplesPerFrame;
-    }();
-    const size_t firstFrame = static_cast<size_t>(delivered / fSamplesPerFrame);
-    const int64_t due = SamplesBefore(n + 1, movieRate);
-    size_t lastFrame = static_cast<size_t>((due + fSamplesPerFrame - 1) / fSamplesPerFrame);
+    // Whole MP3 frames until the sound has caught up with the end of movie frame n: after the
+    // frames the blocks before delivered, or, for the first block, from the frame holding the
+    // start.
+    const int64_t perFrame = fSamplesPerFrame;
+    const auto framesTo = [perFrame](int64_t sample) { return static_cast<size_t>((sample + perFrame - 1) / perFrame); };
+    const size_t firstFrame
+        = n == 0 ? static_cast<size_t>(fStartSample / perFrame) : framesTo(SampleAt(n, movieRate));
+    size_t lastFrame = framesTo(SampleAt(n + 1, movieRate));
     if (lastFrame > fFrames.size())
         lastFrame = fFrames.size();
     if (firstFrame >= lastFrame)
         return;
-    const int64_t samples = static_cast<int64_t>(lastFrame - firstFrame) * fSamplesPerFrame;
+    const int64_t seek = n == 0 ? fStartSample - static_cast<int64_t>(firstFrame) * perFrame : 0;
+    const int64_t samples = static_cast<int64_t>(lastFrame - firstFrame) * perFrame - seek;
     SwfBits body;
     body.U16(static_cast<uint32_t>(samples > 0xFFFF ? 0xFFFF : samples));
-    body.S16(0);
+    body.S16(static_cast<int32_t>(seek));
     const size_t begin = fFrames[firstFrame].fOffset;
     const size_t end = fFrames[lastFrame - 1].fOffset + fFrames[lastFrame - 1].fSize;
     body.Bytes(fBytes.data() + begin, end - begin);

@@ -17,10 +17,16 @@ public:
     bool Stereo() const { return fStereo; }
     size_t FrameCount() const { return fFrames.size(); }
 
+    // Where in the sound the stream begins, in seconds (0 when not set): a movie that starts
+    // partway through the animation hears the sound from there.
+    void SetStart(double seconds);
+    int64_t StartSample() const { return fStartSample; }
+
     // The stream head for a movie of this frame rate.
     void WriteHead(SwfBits& out, float movieRate) const;
     // The block of movie frame n counted from the frame the stream starts; nothing once the
-    // sound has ended.
+    // sound has ended. The first block begins with the MP3 frame that holds the start and says
+    // how many of its samples to skip.
     void WriteBlock(SwfBits& out, int32_t n, float movieRate) const;
 
 private:
@@ -29,10 +35,13 @@ private:
     };
     SwfSoundStream() = default;
     int64_t SamplesBefore(int32_t n, float movieRate) const;
+    // The sound's sample at the start of movie frame n of the stream.
+    int64_t SampleAt(int32_t n, float movieRate) const { return fStartSample + SamplesBefore(n, movieRate); }
 
     std::vector<uint8_t> fBytes;
     std::vector<Frame> fFrames;
     int32_t fRate = 0;
     int32_t fSamplesPerFrame = 0;
+    int64_t fStartSample = 0;
     bool fStereo = false;
 };

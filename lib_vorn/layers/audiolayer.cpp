@@ -15,9 +15,11 @@
 #include "plat_files.h"
 #include "pushed_transform.h"
 #include "qv_matrix.h"
+#include "render_settings.h"
 #include "resource_images.h"
 #include "sound_file_problem.h"
 #include "swf.h"
+#include "swf_losses.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
 
@@ -55,14 +57,15 @@ void AudioLayer::SetCurFrame(int32_t frame)
 }
 
 void AudioLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_t& drawMode, VornLayer* currentLayer,
-    RenderSettings*, CanvasFrame*)
+    RenderSettings* settings, CanvasFrame*)
 {
     UpdateToDocFrame(doc);
     if (IsOnionPass(drawMode))
         return;
     RunLayerScript();
     if (drawMode == DRAW_SWF) {
-        StartSwfSound(graphics);
+        SaySwfLosses(*this, doc, graphics);
+        StartSwfSound(doc, graphics, settings);
         return;
     }
     // A sound has nothing to show but where it sits, and only while it is being edited.
@@ -93,19 +96,22 @@ void AudioLayer::DrawTypeIcon(XGraphics* graphics)
         float(centre.y - fTypeIcon->height / 2), true);
 }
 
-void AudioLayer::StartSwfSound(XGraphics* graphics)
+void AudioLayer::StartSwfSound(VornDoc* doc, XGraphics* graphics, RenderSettings* settings)
 {
-    if (fCurFrame != 1 || !graphics || !graphics->fSWFTarget || fAudioFile.IsEmpty())
+    // Another kind of sound file is said lost by SaySwfLosses.
+    if (fCurFrame < 1 || !doc || !graphics || !graphics->fSWFTarget || fAudioFile.IsEmpty()
+        || !(MimeTypeOf(fAudioFile) == "audio/mpeg"))
+        return;
+    // The stream starts in the movie's first frame that reaches the sound: the first of the
+    // range, or the one where the layer's frame 1 falls (passed over at half the frame rate).
+    const int32_t step = settings && settings->fHalfFrameRate ? 2 : 1;
+    if (SWFMovie_frameCount(graphics->fSWFTarget) > 0 && fCurFrame - step >= 1)
         return;
     // What the movie cannot carry is said, not dropped: the person hears the sound in the editor.
     const auto leftOut = [&](const char* why) {
         const std::string what = std::string("the sound of the audio layer \"") + fName.CString() + "\" (" + why + ")";
         SWFMovie_noteLeftOut(graphics->fSWFTarget, what.c_str());
     };
-    if (!(MimeTypeOf(fAudioFile) == "audio/mpeg")) {
-        leftOut("an SWF movie carries MP3 sound only");
-        return;
-    }
     SWFSoundStream stream = newSWFSoundStreamFromPath(fAudioFile.CString());
     if (!stream) {
         leftOut("its MP3 file is not one an SWF movie can carry");
@@ -114,6 +120,8 @@ void AudioLayer::StartSwfSound(XGraphics* graphics)
     // A stream of an earlier export lives on in its movie as long as that needs it.
     destroySWFSoundStream(fSwfSoundStream);
     fSwfSoundStream = stream;
+    const float fps = doc->Fps() > 0 ? doc->Fps() : 24;
+    SWFSoundStream_setStart(stream, AudioTimeAt(doc->CurFrame(), 1 / fps));
     if (!SWFMovie_setSoundStream(graphics->fSWFTarget, stream))
         leftOut("an SWF movie carries one sound, another layer's");
 }

@@ -84,8 +84,9 @@ public:
     SwfSoundStream* fSwfSoundStream;
 
 private:
-    // At layer frame 1 of an SWF export an MP3 file becomes the movie's stream sound.
-    void StartSwfSound(XGraphics* graphics);
+    // In the first frame of an SWF export that reaches the sound, an MP3 file becomes the
+    // movie's stream sound, from where the sound plays at that frame.
+    void StartSwfSound(VornDoc* doc, XGraphics* graphics, RenderSettings* settings);
     // Centred on the origin's pixel, unless the origin lies behind the eye.
     void DrawTypeIcon(XGraphics* graphics);
 };

@@ -4,12 +4,10 @@
 
 #include "grouplayer.h"
 
-#include <string>
-
 #include "meshlayer_draw_colors.h"
 #include "model_prefs.h"
 #include "pushed_transform.h"
-#include "swf.h"
+#include "swf_losses.h"
 #include "view_quality.h"
 #include "xgraphics.h"
 
@@ -40,10 +38,8 @@ void GroupLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch
         && (fGroupMask == GROUP_MASK_SHOW_ALL || fGroupMask == GROUP_MASK_HIDE_ALL);
     if (masked)
         graphics->PushMask(fGroupMask == GROUP_MASK_SHOW_ALL);
-    if (drawMode == DRAW_SWF && graphics->fSWFTarget && fGroupMask != GROUP_MASK_NONE) {
-        const std::string what = std::string("the mask of the group \"") + fName.CString() + "\" (it plays unmasked)";
-        SWFMovie_noteLeftOut(graphics->fSWFTarget, what.c_str());
-    }
+    if (drawMode == DRAW_SWF)
+        SaySwfLosses(*this, doc, graphics);
 
     RunLayerScript();
     DrawPrepared();

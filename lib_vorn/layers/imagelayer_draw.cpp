@@ -14,6 +14,7 @@
 #include "render_settings.h"
 #include "resource_images.h"
 #include "supersample.h"
+#include "swf_losses.h"
 #include "texel_placement.h"
 #include "view_quality.h"
 #include "vorndoc.h"
@@ -141,6 +142,7 @@ void ImageLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_
         return;
     }
     if (drawMode == DRAW_SWF) {
+        SaySwfLosses(*this, doc, graphics);
         ExportSWFBitmap(doc, graphics);
         return;
     }

@@ -26,6 +26,7 @@
 #include "record_lines.h"
 #include "render_settings.h"
 #include "supersample.h"
+#include "swf_losses.h"
 #include "view_quality.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
@@ -416,8 +417,10 @@ void Mesh3DLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32
             DrawSmoothOriginMarker(graphics, fOrigin.x, fOrigin.y);
         return;
     }
-    if (drawMode == DRAW_SWF)
+    if (drawMode == DRAW_SWF) {
+        SaySwfLosses(*this, doc, graphics);
         return;
+    }
     if (fResetZ)
         raster->ClearDepth();
     graphics->SetFillMode(

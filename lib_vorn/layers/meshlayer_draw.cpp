@@ -16,6 +16,7 @@
 #include "pushed_transform.h"
 #include "shape_band_cull.h"
 #include "shape_band_skip.h"
+#include "swf_losses.h"
 #include "view_quality.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
@@ -63,8 +64,10 @@ void MeshLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratch,
         DrawShapes(doc, graphics, scratch, mode, settings, frame);
         break;
     case DRAW_SWF:
-        if (!recording)
+        if (!recording) {
+            SaySwfLosses(*this, doc, graphics);
             ExportSWF(doc, graphics, settings);
+        }
         break;
     case DRAW_EDIT:
     case DRAW_ONION:

@@ -12,6 +12,7 @@
 #include "raster_blit.h"
 #include "raster_fill.h"
 #include "render_settings.h"
+#include "swf_losses.h"
 #include "xgraphics.h"
 
 namespace {
@@ -77,6 +78,10 @@ void NoteLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer*, int32_t
     if (IsOnionPass(drawMode) || !graphics)
         return;
     RunLayerScript();
+    if (drawMode == DRAW_SWF) {
+        SaySwfLosses(*this, doc, graphics);
+        return;
+    }
     PushedTransform layerTransform(graphics);
     QV_Matrix matrix;
     GetLayerTransform(DocFrameOf(fCurFrame), matrix, doc);

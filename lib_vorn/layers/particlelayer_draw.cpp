@@ -14,6 +14,7 @@
 #include "raster_alpha.h"
 #include "render_settings.h"
 #include "sublayer_render.h"
+#include "swf_losses.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
 
@@ -93,6 +94,8 @@ void ParticleLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scra
     if (drawMode == DRAW_ONION_CURRENT && currentLayer == this)
         drawMode = DRAW_ONION;
     RunLayerScript();
+    if (drawMode == DRAW_SWF)
+        SaySwfLosses(*this, doc, graphics);
     PushedTransform layerTransform(graphics);
     QV_Matrix transform;
     GetLayerTransform(DocumentFrame(), transform, doc);

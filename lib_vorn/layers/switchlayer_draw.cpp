@@ -8,6 +8,7 @@
 #include "raster_alpha.h"
 #include "render_settings.h"
 #include "sublayer_render.h"
+#include "swf_losses.h"
 #include "switchlayer.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
@@ -31,6 +32,8 @@ void SwitchLayer::Draw(VornDoc* doc, XGraphics* graphics, QV_PixelBuffer* scratc
     ShowRestPoseForTools(doc);
     fSkeleton.UpdateBoneMatrix(-1);
     RunLayerScript();
+    if (drawMode == DRAW_SWF)
+        SaySwfLosses(*this, doc, graphics);
     PushedTransform layerTransform(graphics);
     QV_Matrix transform;
     GetLayerTransform(DocumentFrame(), transform, doc);

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <memory>
-#include <string>
 
 #include "blend_tables.h"
 #include "m_curve.h"
@@ -18,6 +17,7 @@
 #include "swf.h"
 #include "swf_opacity.h"
 #include "swf_gradient_reader.h"
+#include "swf_losses.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
 
@@ -51,20 +51,6 @@ QV_Vector2 Perpendicular(const QV_Vector2& v)
     if (length == 0)
         return QV_Vector2{ 0, 1 };
     return QV_Vector2{ -v.y / length, v.x / length };
-}
-
-// The first of the own style's two fill effects, when it reads as a linear or radial gradient.
-bool FindGradient(M_Shape* shape, int32_t frame, SwfGradientEffect& out)
-{
-    SwfGradientReader reader = GetSwfGradientReader();
-    if (!reader)
-        return false;
-    for (int32_t slot = 0; slot < 2; slot++) {
-        M_ShapeStyle* effect = shape->fMyStyle.fEffects[slot];
-        if (effect && reader(effect, frame, out))
-            return out.fType == 0 || out.fType == 1;
-    }
-    return false;
 }
 
 // What one shape is written with.
@@ -288,15 +274,8 @@ void MeshLayer::ExportSWFShape(int32_t index, VornDoc* doc, XGraphics* graphics,
     job.fShape = shape;
     job.fGraphics = graphics;
     job.fQ = q;
-    job.fHasGradient = FindGradient(shape, frame, job.fGradient);
-    // Only a linear or radial gradient of the kind with stops is carried; every other fill effect
-    // is drawn in the shape's plain colour, and the person is told so.
-    const int32_t effects = (shape->fMyStyle.fEffects[0] ? 1 : 0) + (shape->fMyStyle.fEffects[1] ? 1 : 0);
-    if (effects > (job.fHasGradient ? 1 : 0)) {
-        const std::string what = std::string("the shape effects of the layer \"") + fName.CString()
-            + "\" (its shapes are filled in their plain colours)";
-        SWFMovie_noteLeftOut(graphics->fSWFTarget, what.c_str());
-    }
+    // What else the shape's styles show is said lost by SaySwfLosses.
+    job.fHasGradient = SwfCarriedGradient(shape, frame, job.fGradient) != nullptr;
 
     ShapeRenderStyle style;
     ResolveShapeRenderStyle(shape, style);

@@ -1,8 +1,9 @@
 #pragma once
 
-// What the vector layer's SWF export needs of a shape's gradient effect. The effect's class lives
-// with the shape styles, which plug their reader in here at start-up; without one a gradient
-// shape is exported with its solid fill colour.
+// What the vector layer's SWF export needs of a shape's gradient effect, and the names of the
+// effects it cannot carry. The effect classes live with the shape styles, which plug their
+// reader and namer in here at start-up; without a reader a gradient shape is exported with its
+// solid fill colour.
 
 #include <cstdint>
 
@@ -29,3 +30,10 @@ using SwfGradientReader = bool (*)(M_ShapeStyle* style, int32_t frame, SwfGradie
 
 void SetSwfGradientReader(SwfGradientReader reader);
 SwfGradientReader GetSwfGradientReader();
+
+// The name the style panel gives the effect's kind ("Halo"), for saying what a movie lost; null
+// when the kind has none.
+using SwfEffectNamer = const char* (*)(M_ShapeStyle* style);
+
+void SetSwfEffectNamer(SwfEffectNamer namer);
+SwfEffectNamer GetSwfEffectNamer();

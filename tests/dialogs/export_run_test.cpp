@@ -1,7 +1,9 @@
 // The export run the export and batch windows drive: ffprobe and the SWF parsers judge its files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "image_format_registry.h"
 #include "imagelayer.h"
 #include "media_presence.h"
+#include "mesh3dlayer.h"
 #include "meshlayer.h"
 #include "model_prefs.h"
 #include "png_codec.h"
@@ -24,7 +27,10 @@
 #include "qv_filestream.h"
 #include "qv_qt_movie_writer.h"
 #include "render_settings.h"
-#include "ss_gradient.h"
+#include "shape_style_factory.h"
+#include "ss_gradient2.h"
+#include "ss_halo.h"
+#include "ss_soft.h"
 #include "swf.h"
 #include "swf_check.h"
 #include "vorndoc.h"
@@ -280,16 +286,23 @@ TEST_F(ExportRunTest, AStoppedExportLeavesAShorterFinishedMovie)
     EXPECT_LT(frames, 2000);
 }
 
-TEST_F(ExportRunTest, SwfFramesAreClampedTo1024AfterHalving)
+// An SWF movie keeps the document's size, halved for half size, and a shape near the right
+// edge of a wide frame keeps its place there: nothing is clamped to a smaller stage.
+TEST_F(ExportRunTest, SwfFramesKeepTheDocumentSize)
 {
     struct Case {
         bool halfSize;
         int width, height;
     };
-    for (const Case& c : { Case { false, 1024, 768 }, Case { true, 1000, 750 } }) {
+    for (const Case& c : { Case { false, 1920, 1080 }, Case { true, 960, 540 } }) {
+        SCOPED_TRACE(c.width);
         VornDoc doc;
-        ShapeDocument(doc, 2000, 1500, 24, 1, 3);
-        doc.AddLayer(new MeshLayer);
+        ShapeDocument(doc, 1920, 1080, 24, 1, 3);
+        auto* square = new MeshLayer;
+        AddSquare(square->fMesh, 1.5f, -0.2f, 1.7f, 0.2f, rgb_color { 200, 0, 0, 255 });
+        // A hair of shear: drawn anew in every frame, straight in output pixels.
+        square->fShear.SetValue(0, QV_Vector3 { 0.0001f, 0, 0 });
+        doc.AddLayer(square);
         const std::string path = fFolder.File(c.halfSize ? "half.swf" : "full.swf");
         RenderSettings& settings = Settings(Swf(), 1, 3, path);
         settings.fHalfSize = c.halfSize;
@@ -301,6 +314,16 @@ TEST_F(ExportRunTest, SwfFramesAreClampedTo1024AfterHalving)
         EXPECT_EQ(movie.fSize.fYMax - movie.fSize.fYMin, c.height * 20);
         EXPECT_EQ(movie.fFrames, 3);
         EXPECT_EQ(movie.fRate, 24 * 256);
+        // The square's right side at 1.7 units right of the centre, a unit being half the height.
+        int32_t right = INT32_MIN;
+        for (const SwfReadTag* tag : SwfTagsOf(movie.fTags, 32)) {
+            SwfReadShape shape;
+            ASSERT_TRUE(DecodeSwfShape(*tag, shape));
+            for (const SwfReadEdge& edge : shape.fEdges)
+                right = std::max(right, edge.fX);
+        }
+        const double expected = (c.width / 2.0 + 1.7 * c.height / 2.0) * 20;
+        EXPECT_NEAR(right, expected, 40) << "in pixels: " << right / 20;
     }
 }
 
@@ -328,10 +351,12 @@ void WriteWav(const std::string& path)
 } // namespace
 
 // What an SWF movie cannot carry is said layer by layer once it is saved: a group's mask, a WAV
-// sound (swf-parser finds no sound in the file), a shape effect other than a gradient of stops.
-// A movie that lost nothing says nothing.
+// sound (swf-parser finds no sound in the file), the shape effects other than a gradient of
+// stops, a layer's effects and blend mode, a 3D layer, a GIF picture. A movie that lost nothing
+// says nothing.
 TEST_F(ExportRunTest, AnSwfMovieSaysWhatItsLayersLostInIt)
 {
+    RegisterShapeStyles();
     const auto exported = [&](VornDoc& doc, const std::string& path) {
         QV_BaseImage frame;
         ExportRun run(&doc, Settings(Swf(), 1, 3, path), &frame);
@@ -343,21 +368,58 @@ TEST_F(ExportRunTest, AnSwfMovieSaysWhatItsLayersLostInIt)
         EXPECT_TRUE(run.Finish(true, reason)) << reason.CString();
         return std::string(run.LeftOut().CString());
     };
+    // A mask that shows everything, which no layer takes from, draws as the movie does.
     VornDoc plain;
     ShapeDocument(plain, 320, 240, 24, 1, 3);
-    auto* square = new MeshLayer;
-    AddSquare(square->fMesh, -0.5f, -0.5f, 0.5f, 0.5f, rgb_color { 200, 0, 0, 255 });
-    plain.AddLayer(square);
+    auto* group = new GroupLayer;
+    group->SetName("Open");
+    group->fGroupMask = GROUP_MASK_SHOW_ALL;
+    for (float x : { -0.5f, 0.0f }) {
+        auto* square = new MeshLayer;
+        AddSquare(square->fMesh, x, -0.5f, x + 0.5f, 0.5f, rgb_color { 200, 0, 0, 255 });
+        group->AddLayer(square);
+    }
+    plain.AddLayer(group);
     EXPECT_EQ(exported(plain, fFolder.File("plain.swf")), "");
 
     VornDoc doc;
     ShapeDocument(doc, 320, 240, 24, 1, 3);
+    doc.fNoiseGrain = 10;
     AddMaskedGroup(doc);
+    // Three of the four shapes keep their gradients of stops, one of them from its second slot
+    // under a halo; the other two effects are lost.
     auto* sky = new MeshLayer;
     sky->SetName("Sky");
-    const int32_t shape = AddSquare(sky->fMesh, -1, -1, 1, 0, rgb_color { 0, 0, 200, 255 });
-    sky->fMesh.fShapes[shape]->fMyStyle.fEffects[0] = new SS_Gradient;
+    M_ShapeStyle* const effects[4][2] = { { new SS_Gradient2, nullptr }, { new SS_Soft, nullptr },
+        { new SS_Halo, new SS_Gradient2 }, { new SS_Gradient2, nullptr } };
+    for (int32_t i = 0; i < 4; i++) {
+        const int32_t shape = AddSquare(sky->fMesh, -1 + 0.5f * float(i), -1, -0.6f + 0.5f * float(i), 0,
+            rgb_color { 0, 0, 200, 255 });
+        sky->fMesh.fShapes[shape]->fMyStyle.fEffects[0] = effects[i][0];
+        sky->fMesh.fShapes[shape]->fMyStyle.fEffects[1] = effects[i][1];
+    }
     doc.AddLayer(sky);
+    // A layer whose blur, shadow, multiply blending and motion blur the movie leaves out.
+    auto* soft = new MeshLayer;
+    soft->SetName("Soft");
+    AddSquare(soft->fMesh, 0, 0, 0.5f, 0.5f, rgb_color { 0, 200, 0, 255 });
+    soft->fBlur.SetValue(0, 0.02f);
+    soft->fLayerShadow.SetValue(0, true);
+    soft->SetBlendingMode(BM_MULTIPLY);
+    soft->fMotionBlur.SetValue(0, true);
+    doc.AddLayer(soft);
+    auto* cube = new Mesh3DLayer;
+    cube->SetName("Cube");
+    doc.AddLayer(cube);
+    // The smallest GIF: one white pixel.
+    const unsigned char gif[] = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x2C,
+        0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B };
+    const std::string gifPath = fFolder.File("anim.gif");
+    std::ofstream(gifPath, std::ios::binary).write(reinterpret_cast<const char*>(gif), sizeof(gif));
+    auto* anim = new ImageLayer;
+    anim->SetName("Anim");
+    anim->SetSourceImage(gifPath.c_str());
+    doc.AddLayer(anim);
     const std::string wav = fFolder.File("silence.wav");
     WriteWav(wav);
     auto* audio = new AudioLayer;
@@ -367,8 +429,11 @@ TEST_F(ExportRunTest, AnSwfMovieSaysWhatItsLayersLostInIt)
     const std::string path = fFolder.File("lossy.swf");
     const std::string leftOut = exported(doc, path);
     EXPECT_EQ(leftOut.rfind("The SWF movie left out the ", 0), 0u) << leftOut;
-    for (const char* what : { "the mask of the group \"Masked\" (it plays unmasked)",
-             "the shape effects of the layer \"Sky\" (its shapes are filled in their plain colours)",
+    for (const char* what : { "the noise grain of the document", "the mask of the group \"Masked\" (it plays unmasked)",
+             "the shape effects Soft Edge and Halo of 2 of the 4 shapes of the layer \"Sky\"",
+             "the blur, shadow, motion blur and blend mode (Multiply) of the layer \"Soft\"",
+             "the 3D layer \"Cube\" (an SWF movie carries no 3D layers)",
+             "the picture of the image layer \"Anim\" (an SWF movie carries JPEG and PNG pictures only)",
              "the sound of the audio layer \"Tone\" (an SWF movie carries MP3 sound only)" })
         EXPECT_NE(leftOut.find(what), std::string::npos) << what << "\n" << leftOut;
     SwfReadMovie movie;
@@ -402,6 +467,52 @@ TEST_F(ExportRunTest, HalfSizeKeepsAtLeastOnePixelASide)
         const std::string picture = folder + "/out0001.png";
         EXPECT_EQ(Probe(picture, "v:0", "width") + "x" + Probe(picture, "v:0", "height"), c.size);
     }
+}
+
+// PNG pictures keep their transparency where the movie shows the document's background colour,
+// and the export says so; ImageMagick reads a transparent corner and the opaque square.
+TEST_F(ExportRunTest, PngPicturesSayTheyLeaveOutTheBackgroundColour)
+{
+    if (!HasProgram("identify"))
+        GTEST_SKIP() << "ImageMagick is not installed";
+    VornDoc doc;
+    ShapeDocument(doc, 32, 24, 24, 1, 1);
+    doc.fBackColor = { 255, 255, 255, 255 };
+    auto* square = new MeshLayer;
+    AddSquare(square->fMesh, -0.5f, -0.5f, 0.5f, 0.5f, rgb_color { 200, 0, 0, 255 });
+    doc.AddLayer(square);
+    QV_BaseImage frame;
+    ExportRun run(&doc, Settings(PngWriterIndex, 1, 1, fFolder.File("white.png")), &frame);
+    ASSERT_TRUE(run.AllocateFrame());
+    while (run.Step()) {
+    }
+    QV_String reason;
+    ASSERT_TRUE(run.Finish(true, reason)) << reason.CString();
+    EXPECT_STREQ(run.LeftOut().CString(),
+        "The PNG pictures keep their transparency: where no layer covers the frame they are transparent, not the "
+        "document's background colour.");
+    const std::string command
+        = "identify -format '%[pixel:p{0,0}] %[pixel:p{16,12}]' '" + fFolder.File("white0001.png") + "'";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof(buffer), pipe))
+            out += buffer;
+        pclose(pipe);
+    }
+    EXPECT_EQ(out, "srgba(0,0,0,0) srgba(200,0,0,1)") << out;
+
+    // A movie has the colour: nothing to say.
+    VornDoc swf;
+    ShapeDocument(swf, 32, 24, 24, 1, 1);
+    QV_BaseImage swfFrame;
+    ExportRun movie(&swf, Settings(Swf(), 1, 1, fFolder.File("white.swf")), &swfFrame);
+    ASSERT_TRUE(movie.AllocateFrame());
+    movie.PrepareSWF();
+    while (movie.Step()) {
+    }
+    ASSERT_TRUE(movie.Finish(true, reason)) << reason.CString();
+    EXPECT_STREQ(movie.LeftOut().CString(), "");
 }
 
 TEST_F(ExportRunTest, AnSwfMovieOutOfIdsStopsAtOnceWithTheReasonAndLeavesNoFile)

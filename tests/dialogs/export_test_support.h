@@ -27,8 +27,9 @@ inline void ShapeDocument(VornDoc& doc, int32_t width, int32_t height, float fps
     doc.fBackColor = { 40, 90, 200, 255 };
 }
 
-// A group named "Masked" that hides all but what its mask shows, holding one red square: what an
-// SWF movie cannot carry.
+// A group named "Masked" that hides all but what its mask shows: a red square, the bottom layer,
+// makes the mask, and a green one over it shows only where the red one is. What an SWF movie
+// cannot carry.
 inline void AddMaskedGroup(VornDoc& doc)
 {
     auto* group = new GroupLayer;
@@ -37,6 +38,9 @@ inline void AddMaskedGroup(VornDoc& doc)
     auto* inside = new MeshLayer;
     AddSquare(inside->fMesh, -0.5f, -0.5f, 0.5f, 0.5f, rgb_color { 200, 0, 0, 255 });
     group->AddLayer(inside);
+    auto* masked = new MeshLayer;
+    AddSquare(masked->fMesh, 0, 0, 0.9f, 0.9f, rgb_color { 0, 200, 0, 255 });
+    group->AddLayer(masked);
     doc.AddLayer(group);
 }
 

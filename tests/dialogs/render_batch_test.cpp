@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../support/ordinary_user.h"
+#include "../support/scoped_env.h"
 #include "../lib_vorn/drawing_support.h"
 #include "app_prefs.h"
 #include "batch_wnd.h"
@@ -21,6 +22,8 @@
 #include "image_format_registry.h"
 #include "interface_fonts.h"
 #include "media_presence.h"
+#include "anim_wnd.h"
+#include "mesh3dlayer.h"
 #include "meshlayer.h"
 #include "plat_beep.h"
 #include "qv_alert.h"
@@ -308,6 +311,11 @@ TEST_F(ExportWindowTest, ABatchSaysWhatItsSwfMoviesLeftOut)
         VornDoc doc;
         ShapeDocument(doc, 32, 24, 24, 1, 2);
         AddMaskedGroup(doc);
+        auto* soft = new MeshLayer;
+        soft->SetName("Soft");
+        AddSquare(soft->fMesh, 0, 0, 0.5f, 0.5f, rgb_color { 0, 200, 0, 255 });
+        soft->fBlur.SetValue(0, 0.02f);
+        doc.AddLayer(soft);
         doc.SetPath(path.c_str());
         ASSERT_EQ(doc.Save(nullptr), 0);
     }
@@ -323,10 +331,48 @@ TEST_F(ExportWindowTest, ABatchSaysWhatItsSwfMoviesLeftOut)
     EXPECT_STREQ(batch->fNote->fLabel.CString(), "Batch export finished: 2 of 2 documents exported, 4 pictures written.");
     const std::string movie = fRoot.File("projects/masked/masked.swf");
     EXPECT_TRUE(std::filesystem::exists(movie));
-    const std::string told = "These SWF movies were written without all of the animation:\n" + movie
-        + ": The SWF movie left out the mask of the group \"Masked\" (it plays unmasked).\n";
+    const std::string told = "These files were written without all of the animation:\n" + movie
+        + ": The SWF movie left out the mask of the group \"Masked\" (it plays unmasked); the blur of the layer "
+          "\"Soft\".\n";
     EXPECT_EQ(closer.text, told);
     PlatWindowDestroy(batch->fHwnd);
+    DeleteInterfaceFonts();
+}
+
+// The export window says what its SWF movie left out once it is written, layer by layer: a
+// layer's blur and a 3D layer.
+TEST_F(ExportWindowTest, TheExportWindowSaysWhatItsSwfMovieLeftOut)
+{
+    VornDoc doc;
+    ShapeDocument(doc, 32, 24, 24, 1, 2);
+    auto* soft = new MeshLayer;
+    soft->SetName("Soft");
+    AddSquare(soft->fMesh, 0, 0, 0.5f, 0.5f, rgb_color { 0, 200, 0, 255 });
+    soft->fBlur.SetValue(0, 0.02f);
+    doc.AddLayer(soft);
+    auto* cube = new Mesh3DLayer;
+    cube->SetName("Cube");
+    doc.AddLayer(cube);
+    auto* settings = new RenderSettings();
+    settings->fFormat = FormatOfListPosition(SwfListPosition());
+    settings->fStartFrame = 1;
+    settings->fEndFrame = 2;
+    settings->fPath = fRoot.File("window.swf").c_str();
+    // The written movie is opened with its program: a stand-in notes it.
+    std::filesystem::create_directories(fRoot.File("bin"));
+    std::ofstream(fRoot.File("bin/xdg-open")) << "#!/bin/sh\necho \"$1\" >> '" << fRoot.File("opened.txt") << "'\n";
+    std::filesystem::permissions(fRoot.File("bin/xdg-open"), std::filesystem::perms::owner_all);
+    const ScopedEnv path("PATH", (fRoot.File("bin") + ":" + std::getenv("PATH")).c_str());
+    CreateInterfaceFonts();
+    auto* window = new AnimWnd(&doc, settings, nullptr, 100, 100, 100 + 160, 100 + 140);
+    const QV_Wnd::Watch watch(window);
+    AlertCloser closer;
+    window->AddTimer(0.05f, &closer, 1);
+    ASSERT_TRUE(PumpUntil([&] { return !closer.text.empty() && watch.Gone(); })) << closer.text;
+    EXPECT_EQ(closer.text,
+        "The file was written without all of the animation:\nThe SWF movie left out the blur of the layer \"Soft\"; "
+        "the 3D layer \"Cube\" (an SWF movie carries no 3D layers).\n");
+    EXPECT_TRUE(std::filesystem::exists(fRoot.File("window.swf")));
     DeleteInterfaceFonts();
 }
 

@@ -20,21 +20,24 @@ bool HaveFfmpeg()
     return std::system("ffmpeg -version >/dev/null 2>&1") == 0;
 }
 
-// A one-second tone made by ffmpeg in the format the extension names (ID3 tag included for MP3).
-std::string MakeTone(const char* extension)
+// A tone of that many seconds made by ffmpeg in the format the extension names (ID3 tag included
+// for MP3).
+std::string MakeTone(const char* extension, int seconds = 1)
 {
     const std::string path = std::string(TempFileName().CString()) + extension;
-    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=22050:duration=1 "
-        "-metadata title=tone " + path;
+    const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=22050:duration="
+        + std::to_string(seconds) + " -metadata title=tone " + path;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return path;
 }
 
-// Renders document frames 1 to 4 of a document holding only the audio layer into an SWF movie.
-SwfReadMovie ExportAudio(const std::string& sound, int32_t timingOffset)
+// Renders document frames first to last (1 to 4) of a document holding only the audio layer
+// into an SWF movie.
+SwfReadMovie ExportAudio(const std::string& sound, int32_t timingOffset, int32_t first = 1, int32_t last = 4)
 {
     VornDoc doc;
     doc.SetShape(64, 48);
+    doc.SetEndFrame(last);
     AudioLayer* layer = new AudioLayer;
     layer->SetAudioFile(sound.c_str());
     layer->fTimingOffset = timingOffset;
@@ -48,12 +51,12 @@ SwfReadMovie ExportAudio(const std::string& sound, int32_t timingOffset)
     settings.SetDefaults();
     settings.fDoc = &doc;
     settings.fImage = &image;
-    settings.fStartFrame = 1;
-    settings.fEndFrame = 4;
+    settings.fStartFrame = first;
+    settings.fEndFrame = last;
     settings.fSWFMovie = movie;
     RenderJob job;
     job.fSettings = &settings;
-    job.fFrame = 1;
+    job.fFrame = first;
     for (int32_t steps = 0; steps < 1000 && job.RenderFrame(); steps++) {
     }
     EXPECT_EQ(job.LastStatus(), 0);
@@ -103,6 +106,46 @@ TEST(AudioLayerSwfTest, Mp3LayerStreamsFromItsFirstLayerFrameAndWavAddsNothing)
         EXPECT_FALSE(IsSoundTag(tag.fCode)) << tag.fCode;
     std::remove(mp3.c_str());
     std::remove(wav.c_str());
+}
+
+// A movie of frames 12 to 48 streams the sound from where frame 12 plays it: a block in every
+// frame, the first starting with the MP3 frame that holds that moment and skipping the samples
+// before it.
+TEST(AudioLayerSwfTest, AMovieStartingLaterStreamsTheSoundFromThere)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string mp3 = MakeTone(".mp3", 3);
+    const SwfReadMovie movie = ExportAudio(mp3, 0, 12, 48);
+    std::remove(mp3.c_str());
+    const auto heads = SwfTagsOf(movie.fTags, 45);
+    ASSERT_EQ(heads.size(), 1u);
+    SwfReadSoundHead head;
+    ASSERT_TRUE(DecodeSwfSoundHead(*heads[0], head));
+    const auto frames = SwfFrames(movie.fTags);
+    ASSERT_EQ(frames.size(), 37u);
+    std::vector<SwfReadSoundBlock> blocks;
+    for (size_t f = 0; f < frames.size(); f++) {
+        size_t inFrame = 0;
+        for (const SwfReadTag* tag : frames[f]) {
+            SwfReadSoundBlock decoded;
+            if (tag->fCode == 19 && DecodeSwfSoundBlock(*tag, decoded)) {
+                blocks.push_back(decoded);
+                inFrame++;
+            }
+        }
+        EXPECT_EQ(inFrame, 1u) << "movie frame " << f + 1;
+    }
+    ASSERT_FALSE(blocks.empty());
+    // Frame 12 begins 11 / 24 s in: sample 10106 at 22,050 Hz, in the MP3 frame of 576 samples
+    // that starts at sample 9792.
+    EXPECT_EQ(blocks[0].fSeek, 10106 - 9792);
+    int64_t samples = 0;
+    for (const SwfReadSoundBlock& block : blocks)
+        samples += block.fSamples;
+    // The blocks reach the end of frame 48, two seconds in, in whole MP3 frames.
+    EXPECT_GE(samples, 44100 - 10106);
+    EXPECT_LT(samples, 44100 - 10106 + 576);
 }
 
 } // namespace
