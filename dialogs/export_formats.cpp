@@ -109,6 +109,19 @@ QV_String OutputPathBeside(const char* projectPath, const char* documentName, in
     return out;
 }
 
+void ClampSwfSize(int32_t& width, int32_t& height)
+{
+    if (width <= 1024 && height <= 1024)
+        return;
+    if (width > height) {
+        height = int32_t(std::lround(double(height) * 1024.0 / double(width)));
+        width = 1024;
+    } else {
+        width = int32_t(std::lround(double(width) * 1024.0 / double(height)));
+        height = 1024;
+    }
+}
+
 void ExportWindowSize(int32_t documentWidth, int32_t documentHeight, int32_t screenWidth, int32_t screenHeight,
     int32_t& width, int32_t& height)
 {

@@ -36,6 +36,9 @@ int32_t DefaultEndFrame(VornDoc* document);
 // extension.
 QV_String OutputPathBeside(const char* projectPath, const char* documentName, int32_t format);
 
+// The frame size of an SWF export: the longer side at most 1024 pixels.
+void ClampSwfSize(int32_t& width, int32_t& height);
+
 // The client size of a window showing an export of a document that size, on a usable screen
 // that size.
 void ExportWindowSize(int32_t documentWidth, int32_t documentHeight, int32_t screenWidth, int32_t screenHeight,

@@ -1,5 +1,7 @@
 #include "export_run.h"
 
+#include <string>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -194,8 +196,24 @@ void ExportRun::PrepareSWF()
 {
     if (!fDocument || !fFrame)
         return;
-    // The movie keeps the document's size: the format's stage reaches far past any document, and
-    // the shapes' coordinates widen with it.
+    int32_t width = fDocument->Width();
+    int32_t height = fDocument->Height();
+    std::string clamped;
+    if (width > 1024 || height > 1024) {
+        // The shapes' coordinates are held within 1638 pixels of the stage's corner, so a larger
+        // stage would lose its far side: the frame is scaled down instead, and the person told.
+        const int32_t wasWidth = width;
+        const int32_t wasHeight = height;
+        ClampSwfSize(width, height);
+        fDocument->fWidth = width;
+        fDocument->fHeight = height;
+        if (fFrame->Allocate(width, height, 32) != 0)
+            return;
+        FillRaster(fFrame->buffer, fDocument->fBackColor);
+        clamped = "the frame's size of " + std::to_string(wasWidth) + " x " + std::to_string(wasHeight)
+            + " pixels (an SWF movie is at most 1024 pixels on its longer side: this one is "
+            + std::to_string(width) + " x " + std::to_string(height) + ")";
+    }
     for (int32_t i = 0; i < fDocument->CountLayers(); i++)
         PrepareSWFLayer(fDocument->Layer(i));
     SWFMovie movie = newSWFMovie();
@@ -203,6 +221,8 @@ void ExportRun::PrepareSWF()
     SWFMovie_setDimension(movie, float(fFrame->Width()), float(fFrame->Height()));
     SWFMovie_setNumberOfFrames(movie, fFrameCount);
     SWFMovie_setBackground(movie, fDocument->fBackColor.r, fDocument->fBackColor.g, fDocument->fBackColor.b);
+    if (!clamped.empty())
+        SWFMovie_noteLeftOut(movie, clamped.c_str());
     const std::string documentLosses = SwfDocumentLosses(*fDocument);
     if (!documentLosses.empty())
         SWFMovie_noteLeftOut(movie, documentLosses.c_str());

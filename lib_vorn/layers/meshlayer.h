@@ -75,11 +75,8 @@ public:
     void AddSWFShapeOutline(XGraphics* graphics, SwfShape* shape, const QV_Vector2 p[4], const QV_Vector2& q);
     // One cubic in pixels as one quadratic curve, or a line when its control point lies within
     // a pixel of an end.
-    // reach: how many times 1024 pixels the longer side of the movie spans, at least 1; the
-    // limits below grow with it.
-    static void AddSWFSegment(SwfShape* shape, const QV_Vector2 p[4], float reach = 1);
-    // Within +-1638 pixels times reach.
-    static float ClampSWFCoord(float value, float reach = 1);
+    static void AddSWFSegment(SwfShape* shape, const QV_Vector2 p[4]);
+    static float ClampSWFCoord(float value);
 
     M_Mesh* Mesh() { return &fMesh; }
     // Store the path and drop the loaded image so the next render reads the new file. True: any

@@ -11,11 +11,9 @@
 // control point is the middle of p1 and p2; a control point within one pixel of an end makes the
 // half a straight line.
 //
-// Limits: every coordinate is clamped to +-1638 pixels, and without a clip points beyond 2048
-// pixels are first pulled halfway to the raster centre, again and again, so that far shapes keep
-// their form inside the clamp. A movie whose longer side passes 1024 pixels widens both limits in
-// proportion (its reach), so that the whole stage and as much around it keep their places: the
-// writer splits edges too long for the format, so only the stage's size bounds the coordinates.
+// Limits: every coordinate is clamped to +-1638 pixels, so that at 20 twips a pixel it stays
+// below 32,768 twips; without a clip, points beyond 2048 pixels are first pulled halfway to the
+// raster centre, again and again, so that far shapes keep their form inside the clamp.
 //
 // Behind the camera: when some but not all control points have w below 1e-6 the homogeneous
 // cubic is sampled at 8 equal steps of t and drawn as 8 straight pieces, each cut where it
@@ -45,21 +43,14 @@ Homogeneous Project(const QV_Matrix& m, const QV_Vector2& p)
     return { v[0], v[1], v[2], v[3] };
 }
 
-bool IsFar(const QV_Vector2& p, float far)
+bool IsFar(const QV_Vector2& p)
 {
-    return std::fabs(p.x) > far || std::fabs(p.y) > far;
-}
-
-float ReachOf(XGraphics* graphics)
-{
-    const float side = float(graphics->Width() > graphics->Height() ? graphics->Width() : graphics->Height());
-    return side > 1024.0f ? side / 1024.0f : 1.0f;
+    return std::fabs(p.x) > kFarPoint || std::fabs(p.y) > kFarPoint;
 }
 
 // Halves the way to the raster centre until every point is within reach of the clamp.
-void PullInFarPoints(QV_Vector2* points, int32_t count, const QV_Vector2& centre, float reach)
+void PullInFarPoints(QV_Vector2* points, int32_t count, const QV_Vector2& centre)
 {
-    const float far = kFarPoint * reach;
     for (int32_t i = 0; i < count; i++) {
         if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
             points[i] = centre;
@@ -68,7 +59,7 @@ void PullInFarPoints(QV_Vector2* points, int32_t count, const QV_Vector2& centre
     while (moved) {
         moved = false;
         for (int32_t i = 0; i < count; i++) {
-            if (IsFar(points[i], far)) {
+            if (IsFar(points[i])) {
                 points[i] = centre + (points[i] - centre) / 2.0f;
                 moved = true;
             }
@@ -92,12 +83,11 @@ Homogeneous Bezier(const Homogeneous h[4], float t)
 
 }  // namespace
 
-float MeshLayer::ClampSWFCoord(float value, float reach)
+float MeshLayer::ClampSWFCoord(float value)
 {
-    const float limit = 1638.0f * reach;
-    if (!(value > -limit))
-        return -limit;
-    return value > limit ? limit : value;
+    if (!(value > -1638.0f))
+        return -1638.0f;
+    return value > 1638.0f ? 1638.0f : value;
 }
 
 void MeshLayer::AddSWFShapeOutline(XGraphics* graphics, SwfShape* shape, const QV_Vector2 p[4], const QV_Vector2& q)
@@ -116,15 +106,14 @@ void MeshLayer::AddSWFShapeOutline(XGraphics* graphics, SwfShape* shape, const Q
         return;
     const QV_Vector2 centre{graphics->Width() / 2.0f, graphics->Height() / 2.0f};
     const bool pullIn = fSWFClip == nullptr;
-    const float reach = ReachOf(graphics);
     if (behind == 0) {
         QV_Vector2 s[4];
         for (int32_t i = 0; i < 4; i++)
             s[i] = QV_Vector2{h[i].x / h[i].w - q.x, h[i].y / h[i].w - q.y};
         if (pullIn)
-            PullInFarPoints(s, 4, centre, reach);
+            PullInFarPoints(s, 4, centre);
         if (!fSWFPenPlaced) {
-            SWFShape_movePenTo(shape, ClampSWFCoord(s[0].x, reach), ClampSWFCoord(s[0].y, reach));
+            SWFShape_movePenTo(shape, ClampSWFCoord(s[0].x), ClampSWFCoord(s[0].y));
             fSWFPenPlaced = true;
         }
         // De Casteljau at one half.
@@ -132,8 +121,8 @@ void MeshLayer::AddSWFShapeOutline(XGraphics* graphics, SwfShape* shape, const Q
         const QV_Vector2 ab = (a + b) / 2.0f, bc = (b + c) / 2.0f, mid = (ab + bc) / 2.0f;
         const QV_Vector2 first[4] = { s[0], a, ab, mid };
         const QV_Vector2 second[4] = { mid, bc, c, s[3] };
-        AddSWFSegment(shape, first, reach);
-        AddSWFSegment(shape, second, reach);
+        AddSWFSegment(shape, first);
+        AddSWFSegment(shape, second);
         return;
     }
     // Partly behind the camera: straight pieces where the curve lies in front of the eye plane.
@@ -159,13 +148,13 @@ void MeshLayer::AddSWFShapeOutline(XGraphics* graphics, SwfShape* shape, const Q
         QV_Vector2 ends[2] = { QV_Vector2{from.x / from.w - q.x, from.y / from.w - q.y},
             QV_Vector2{to.x / to.w - q.x, to.y / to.w - q.y} };
         if (pullIn)
-            PullInFarPoints(ends, 2, centre, reach);
-        SWFShape_movePenTo(shape, ClampSWFCoord(ends[0].x, reach), ClampSWFCoord(ends[0].y, reach));
-        SWFShape_drawLineTo(shape, ClampSWFCoord(ends[1].x, reach), ClampSWFCoord(ends[1].y, reach));
+            PullInFarPoints(ends, 2, centre);
+        SWFShape_movePenTo(shape, ClampSWFCoord(ends[0].x), ClampSWFCoord(ends[0].y));
+        SWFShape_drawLineTo(shape, ClampSWFCoord(ends[1].x), ClampSWFCoord(ends[1].y));
     }
 }
 
-void MeshLayer::AddSWFSegment(SwfShape* shape, const QV_Vector2 p[4], float reach)
+void MeshLayer::AddSWFSegment(SwfShape* shape, const QV_Vector2 p[4])
 {
     const float theta = std::atan2(p[0].y - p[1].y, p[0].x - p[1].x);
     QV_Vector2 a = p[2] - p[1];
@@ -184,8 +173,7 @@ void MeshLayer::AddSWFSegment(SwfShape* shape, const QV_Vector2 p[4], float reac
     if (toStart.x * toEnd.x + toStart.y * toEnd.y >= 0)
         k = (p[1] + p[2]) / 2.0f;
     if ((k - p[0]).SquaredMag() >= 1 && (k - p[3]).SquaredMag() >= 1)
-        SWFShape_drawCurveTo(shape, ClampSWFCoord(k.x, reach), ClampSWFCoord(k.y, reach), ClampSWFCoord(p[3].x, reach),
-            ClampSWFCoord(p[3].y, reach));
+        SWFShape_drawCurveTo(shape, ClampSWFCoord(k.x), ClampSWFCoord(k.y), ClampSWFCoord(p[3].x), ClampSWFCoord(p[3].y));
     else
-        SWFShape_drawLineTo(shape, ClampSWFCoord(p[3].x, reach), ClampSWFCoord(p[3].y, reach));
+        SWFShape_drawLineTo(shape, ClampSWFCoord(p[3].x), ClampSWFCoord(p[3].y));
 }

@@ -63,8 +63,19 @@ TEST_F(ExportFormatsTest, ListPositionsMapToFormatsKindsAndExtensions)
     EXPECT_EQ(SwfListPosition(), n + 2);
 }
 
-TEST_F(ExportFormatsTest, SizesOfExportWindows)
+TEST_F(ExportFormatsTest, SizesOfSwfFramesAndExportWindows)
 {
+    struct Case {
+        int32_t width, height, swfWidth, swfHeight;
+    };
+    for (const Case& c : { Case { 2000, 1500, 1024, 768 }, Case { 1000, 750, 1000, 750 }, Case { 600, 2400, 256, 1024 },
+             Case { 1025, 10, 1024, 10 } }) {
+        int32_t w = c.width;
+        int32_t h = c.height;
+        ClampSwfSize(w, h);
+        EXPECT_EQ(w, c.swfWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(h, c.swfHeight) << c.width << " x " << c.height;
+    }
     int32_t w = 0;
     int32_t h = 0;
     ExportWindowSize(4000, 300, 1280, 1024, w, h);

@@ -286,27 +286,38 @@ TEST_F(ExportRunTest, AStoppedExportLeavesAShorterFinishedMovie)
     EXPECT_LT(frames, 2000);
 }
 
-// An SWF movie keeps the document's size, halved for half size, and a shape near the right
-// edge of a wide frame keeps its place there: nothing is clamped to a smaller stage.
-TEST_F(ExportRunTest, SwfFramesKeepTheDocumentSize)
+// An SWF movie is at most 1024 pixels on its longer side: a larger frame is scaled down, after
+// Half size, and the movie's words say so; one within the bound says nothing of its size.
+TEST_F(ExportRunTest, SwfFramesAreClampedTo1024AfterHalvingAndSaySo)
 {
     struct Case {
         bool halfSize;
         int width, height;
+        const char* said;
     };
-    for (const Case& c : { Case { false, 1920, 1080 }, Case { true, 960, 540 } }) {
+    for (const Case& c : { Case { false, 1024, 768, "the frame's size of 2000 x 1500 pixels (an SWF movie is at most "
+                                                    "1024 pixels on its longer side: this one is 1024 x 768)" },
+             Case { true, 1000, 750, nullptr } }) {
         SCOPED_TRACE(c.width);
         VornDoc doc;
-        ShapeDocument(doc, 1920, 1080, 24, 1, 3);
-        auto* square = new MeshLayer;
-        AddSquare(square->fMesh, 1.5f, -0.2f, 1.7f, 0.2f, rgb_color { 200, 0, 0, 255 });
-        // A hair of shear: drawn anew in every frame, straight in output pixels.
-        square->fShear.SetValue(0, QV_Vector3 { 0.0001f, 0, 0 });
-        doc.AddLayer(square);
+        ShapeDocument(doc, 2000, 1500, 24, 1, 3);
+        doc.AddLayer(new MeshLayer);
         const std::string path = fFolder.File(c.halfSize ? "half.swf" : "full.swf");
         RenderSettings& settings = Settings(Swf(), 1, 3, path);
         settings.fHalfSize = c.halfSize;
-        ASSERT_TRUE(Export(doc, settings));
+        QV_BaseImage frame;
+        ExportRun run(&doc, settings, &frame);
+        ASSERT_TRUE(run.AllocateFrame());
+        run.PrepareSWF();
+        while (run.Step()) {
+        }
+        QV_String reason;
+        ASSERT_TRUE(run.Finish(true, reason)) << reason.CString();
+        const std::string leftOut = run.LeftOut().CString();
+        if (c.said)
+            EXPECT_NE(leftOut.find(c.said), std::string::npos) << leftOut;
+        else
+            EXPECT_EQ(leftOut.find("size"), std::string::npos) << leftOut;
         SwfReadMovie movie;
         ReadJudgedSwf(path, movie);
         EXPECT_TRUE(movie.fCompressed);
@@ -314,16 +325,6 @@ TEST_F(ExportRunTest, SwfFramesKeepTheDocumentSize)
         EXPECT_EQ(movie.fSize.fYMax - movie.fSize.fYMin, c.height * 20);
         EXPECT_EQ(movie.fFrames, 3);
         EXPECT_EQ(movie.fRate, 24 * 256);
-        // The square's right side at 1.7 units right of the centre, a unit being half the height.
-        int32_t right = INT32_MIN;
-        for (const SwfReadTag* tag : SwfTagsOf(movie.fTags, 32)) {
-            SwfReadShape shape;
-            ASSERT_TRUE(DecodeSwfShape(*tag, shape));
-            for (const SwfReadEdge& edge : shape.fEdges)
-                right = std::max(right, edge.fX);
-        }
-        const double expected = (c.width / 2.0 + 1.7 * c.height / 2.0) * 20;
-        EXPECT_NEAR(right, expected, 40) << "in pixels: " << right / 20;
     }
 }
 
