@@ -470,7 +470,7 @@ TEST_F(ExportScenarios, PreviewRendersTheFrameAndSavesItAsPng)
     std::atomic<bool> stop { false };
     std::thread watcher([&] {
         while (!stop && !working)
-            working = RunProgram({ "xdotool", "search", "--onlyvisible", "--name", "^" + Escaped("Render...") + "$" },
+            working = RunProgram({ "xdotool", "search", "--onlyvisible", "--name", std::string("^") + Escaped("Render...") + "$" },
                           "", nullptr)
                 == 0;
     });

@@ -586,11 +586,11 @@ TEST(UndoStream, TextReadsAsFromPlainText)
     };
     const Read readQuoted = [](QV_IoStream& s) {
         QV_String t;
-        return s.ReadQuoted(t) ? "[" + std::string(t.CString()) + "]" : "-";
+        return s.ReadQuoted(t) ? std::string("[") + t.CString() + "]" : "-";
     };
     const Read readLine = [](QV_IoStream& s) {
         char l[256] = "";
-        return s.ReadLine(256, l) ? "[" + std::string(l) + "]" : "-";
+        return s.ReadLine(256, l) ? std::string("[") + l + "]" : "-";
     };
     const Read readLongLine = [](QV_IoStream& s) {
         char l[400] = "";

@@ -956,7 +956,7 @@ std::string GroupDrawingOrder(GroupLayer* group)
         VornLayer* layer = group->LayerByDepth(k);
         names += layer->fName.CString();
         if (IsGroupLayerType(layer->LayerType()))
-            names += "(" + GroupDrawingOrder(static_cast<GroupLayer*>(layer)) + ")";
+            names.append("(").append(GroupDrawingOrder(static_cast<GroupLayer*>(layer))).append(")");
         names += "/";
     }
     return names;
@@ -988,7 +988,7 @@ TEST(DocumentFile, ReadLayersComeInTheDrawingOrderOfAddingThemOneByOne)
         const float depths[] = { 0.3f, -0.5f, 0.3f + 1e-7f, 1.0f, -0.2f, 0.0f };
         for (int32_t i = 0; i < 6; i++) {
             auto* layer = new MeshLayer;
-            layer->fName = ("L" + std::to_string(i)).c_str();
+            layer->fName = (std::string("L") + std::to_string(i)).c_str();
             layer->fTranslation.SetValue(0, QV_Vector3 { 0.1f * float(i), 0, depths[i] });
             layer->SetImmuneToCamera(i == 2);
             doc.AddLayer(layer);
@@ -1001,7 +1001,7 @@ TEST(DocumentFile, ReadLayersComeInTheDrawingOrderOfAddingThemOneByOne)
             doc.AddLayer(group);
             for (int32_t k = 0; k < 3; k++) {
                 auto* sub = new MeshLayer;
-                sub->fName = ("S" + std::to_string(k)).c_str();
+                sub->fName = (std::string("S") + std::to_string(k)).c_str();
                 sub->fTranslation.SetValue(0, QV_Vector3 { 0, 0, depths[5 - k] });
                 group->AddLayer(sub);
             }
@@ -1013,7 +1013,7 @@ TEST(DocumentFile, ReadLayersComeInTheDrawingOrderOfAddingThemOneByOne)
             group->AddLayer(bones);
             for (int32_t k = 0; k < 3; k++) {
                 auto* sub = new MeshLayer;
-                sub->fName = ("T" + std::to_string(k)).c_str();
+                sub->fName = (std::string("T") + std::to_string(k)).c_str();
                 sub->fTranslation.SetValue(0, QV_Vector3 { 0, 0, depths[k] });
                 bones->AddLayer(sub);
             }

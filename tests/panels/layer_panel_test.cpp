@@ -564,7 +564,7 @@ std::string TreeText(const QV_ArrayList& list, const VornLayer* selected)
         auto* layer = static_cast<VornLayer*>(list.fItems[i]);
         text += std::string(i ? "," : "") + layer->fName.CString() + (layer == selected ? "*" : "");
         if (auto* group = dynamic_cast<GroupLayer*>(layer))
-            text += "[" + TreeText(group->fLayers, selected) + "]";
+            text.append("[").append(TreeText(group->fLayers, selected)).append("]");
     }
     return text;
 }
@@ -672,7 +672,7 @@ std::string ShownText(const QV_ArrayList& list)
         auto* layer = static_cast<VornLayer*>(list.fItems[i]);
         text += std::string(i ? "," : "") + (layer->fVisible ? "" : "-") + layer->fName.CString();
         if (auto* group = dynamic_cast<GroupLayer*>(layer))
-            text += "[" + (group->CountLayers() > 9 ? std::to_string(group->CountLayers()) : ShownText(group->fLayers)) + "]";
+            text.append("[").append(group->CountLayers() > 9 ? std::to_string(group->CountLayers()) : ShownText(group->fLayers)).append("]");
     }
     return text;
 }

@@ -228,7 +228,7 @@ std::string Names(VornDoc& doc, GroupLayer* group = nullptr)
     const int32_t count = group ? group->CountLayers() : doc.CountLayers();
     for (int32_t i = 0; i < count; i++) {
         VornLayer* layer = group ? group->Layer(i) : doc.Layer(i);
-        text += (i ? " " : "") + std::string(layer->Name().CString());
+        text.append(i ? " " : "").append(layer->Name().CString());
         if (layer->IsGroupType())
             text += "[" + Names(doc, static_cast<GroupLayer*>(layer)) + "]";
     }

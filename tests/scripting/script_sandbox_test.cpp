@@ -85,7 +85,7 @@ private:
             if (lua_type(fState, -1) == LUA_TSTRING)
                 keys.insert(lua_tostring(fState, -1));
             else if (lua_type(fState, -1) == LUA_TNUMBER)
-                keys.insert("[" + std::to_string(lua_tointeger(fState, -1)) + "]");
+                keys.insert(std::string("[").append(std::to_string(lua_tointeger(fState, -1))).append("]"));
         }
         return keys;
     }

@@ -82,7 +82,7 @@ bool SameColor(rgb_color a, rgb_color b)
 
 std::string Text(rgb_color c)
 {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", "
+    return std::string("(") + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", "
         + std::to_string(c.a) + ")";
 }
 
