@@ -190,6 +190,21 @@ void CanvasView::DrawDirect()
     Refresh();
 }
 
+int32_t CanvasView::PrepareBands(VornLayer* current, std::optional<CanvasFrame>& bandFrame, int32_t threads)
+{
+    bandFrame.emplace(fFrameMemory, PlatUsableProcessors());
+    CanvasBands::BringToFrame(fDoc, *bandFrame, fPlan.drawFrom);
+    // Only as many bands as save more than they cost, unless asked for a number.
+    threads = fBands.Balance(fDoc, *bandFrame, fGraphics, threads, fDrawThreads == 0);
+    // The shapes' edges once for all the bands that reach them.
+    if (threads > 1) {
+        fBands.Record(*bandFrame, fGraphics, [this, current, &bandFrame](XGraphics& graphics) {
+            DrawLayersInto(current, graphics, nullptr, &*bandFrame);
+        });
+    }
+    return threads;
+}
+
 void CanvasView::DrawMe()
 {
     if (!fOffscreen.buffer.pixels)
@@ -219,87 +234,38 @@ void CanvasView::DrawMe()
     bool bandsFailed = false;
     if (fDoc) {
         const CanvasLayersPicture::Setup setup = CanvasLayersPicture::SetupOf(fDoc, fGraphics, ViewQualityFlags());
-        // After a change of the selected layer alone the layers may come from their picture.
-        const bool fromPicture
-            = fSelectionOnly && fLayersPicture.PutBack(setup, fDoc, current, fOffscreen.buffer, fGraphics);
-        fLastFromPicture = fromPicture;
-        const bool drawsInBands = !fromPicture && CanvasBands::DrawsInBands(fDoc);
-        int32_t threads = fDrawAlone || fromPicture ? 1 : CanvasBands::Threads(fDrawThreads, fOffscreen.buffer.height);
-        if (threads > 1 && (!drawsInBands || (fDrawThreads == 0 && !CanvasBands::WorthPreparing(fDoc))))
+        fPlan = fPictures.Prepare(setup, fDoc, current, fOffscreen.buffer, fGraphics, fSelectionOnly, fKeepLayersAfter);
+        fLastFromPicture = fPlan.fromPicture;
+        int32_t threads = fDrawAlone || fPlan.fromPicture ? 1 : CanvasBands::Threads(fDrawThreads, fOffscreen.buffer.height);
+        if (threads > 1 && (!fPlan.inBands || (fDrawThreads == 0 && !CanvasBands::WorthPreparing(fDoc))))
             threads = 1;
-        // Only layers that draw by reading the document alone draw the same picture again; a
-        // picture is kept where drawing the layers took long enough to be worth the copy.
-        const bool keep = !fromPicture && drawsInBands && fLayersSeconds >= fKeepLayersAfter;
-        if (!fromPicture && keep)
-            fLayersPicture.Drop();
-        else if (!fromPicture)
-            fLayersPicture.Release();
-        // After a step that put layers in or out above those a few below the current one, the
-        // layers below come from their picture.
-        fDrawFrom = keep ? fLayersBelow.Usable(setup, fDoc, current, fOffscreen.buffer) : 0;
-        fDrawFromMode = DRAW_BELOW;
-        if (fDrawFrom > 0) {
-            fLayersBelow.PutBack(fOffscreen.buffer, fGraphics);
-            for (int32_t i = 0; i < fDrawFrom; i++) {
-                if (fDoc->LayerByDepth(i) == current)
-                    fDrawFromMode = DRAW_ABOVE;
-            }
-        }
-        fKeepBelowAt = 0;
-        if (keep && !fromPicture) {
-            const int32_t below = CanvasLayersBelow::DepthFor(fDoc, current);
-            if (below > fDrawFrom)
-                fKeepBelowAt = below;
-        }
-        if (!keep && !fromPicture)
-            fLayersBelow.Release();
-        else if (fDrawFrom == 0 && fKeepBelowAt == 0 && !fromPicture)
-            fLayersBelow.Drop();
         // What the bands share of the layers, worked out once for them; it goes when they are
         // done, before anything can move the points it was measured from.
         std::optional<CanvasFrame> bandFrame;
-        if (threads > 1) {
-            bandFrame.emplace(fFrameMemory, PlatUsableProcessors());
-            CanvasBands::BringToFrame(fDoc, *bandFrame, fDrawFrom);
-            // Only as many bands as save more than they cost, unless asked for a number.
-            threads = fBands.Balance(fDoc, *bandFrame, fGraphics, threads, fDrawThreads == 0);
-            // The shapes' edges once for all the bands that reach them.
-            if (threads > 1) {
-                fBands.Record(*bandFrame, fGraphics, [this, current, &bandFrame](XGraphics& graphics) {
-                    DrawLayersInto(current, graphics, nullptr, &*bandFrame);
-                });
-            }
-        }
+        if (threads > 1)
+            threads = PrepareBands(current, bandFrame, threads);
         CanvasFrame* frame = bandFrame ? &*bandFrame : nullptr;
-        if (current && !fromPicture && !keep && !DrawsBetweenPasses(current)) {
+        if (current && !fPlan.fromPicture && !fPlan.keep && !DrawsBetweenPasses(current)) {
             // Each band goes on to its overlay as soon as its own layers are done, rather than
             // every band waiting for the slowest band's layers.
             const auto started = std::chrono::steady_clock::now();
-            bandsFailed |= !InBands(threads, [this, current, frame](XGraphics& graphics, QV_PixelBuffer* scratch) {
+            const bool drawn = InBands(threads, [this, current, frame](XGraphics& graphics, QV_PixelBuffer* scratch) {
                 DrawLayersInto(current, graphics, scratch, frame);
                 DrawEditPass(current, graphics, scratch, frame);
             });
-            fLayersSeconds = SecondsSince(started);
+            fPictures.Drawn(fPlan, setup, fDoc, current, drawn, SecondsSince(started), fOffscreen.buffer,
+                fGraphics.DrawingState());
+            bandsFailed |= !drawn;
         } else {
-            if (!fromPicture) {
-                // The layers below the new depth were brought to the frame before their picture
-                // is taken: the masks they draw with are known then.
-                if (fKeepBelowAt > 0 && !fLayersBelow.Begin(setup, fDoc, fKeepBelowAt, fOffscreen.buffer))
-                    fKeepBelowAt = 0;
+            if (!fPlan.fromPicture) {
+                fPictures.BeginBelow(fPlan, setup, fDoc, fOffscreen.buffer);
                 const auto started = std::chrono::steady_clock::now();
                 const bool drawn = InBands(threads, [this, current, frame](XGraphics& graphics, QV_PixelBuffer* scratch) {
                     DrawLayersInto(current, graphics, scratch, frame, true);
                 });
-                // Drawn from the picture, the layers took a part of what drawing all of them takes.
-                if (fDrawFrom == 0)
-                    fLayersSeconds = SecondsSince(started);
-                if (fKeepBelowAt > 0)
-                    fLayersBelow.End(drawn);
-                else if (fDrawFrom > 0)
-                    fLayersBelow.Renew(fDoc);
+                fPictures.Drawn(fPlan, setup, fDoc, current, drawn, SecondsSince(started), fOffscreen.buffer,
+                    fGraphics.DrawingState());
                 bandsFailed |= !drawn;
-                if (keep && drawn)
-                    fLayersPicture.Keep(setup, current, fOffscreen.buffer, fGraphics.DrawingState());
             }
             DrawTracing();
             DrawGrid(current);
@@ -371,10 +337,10 @@ void CanvasView::DrawEditPass(VornLayer* current, XGraphics& graphics, QV_PixelB
 void CanvasView::DrawLayersInto(
     VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch, CanvasFrame* frame, bool takeBelow)
 {
-    int32_t code = fDrawFromMode;
-    for (int32_t i = fDrawFrom; i < fDoc->CountLayers(); i++) {
-        if (takeBelow && i == fKeepBelowAt)
-            fLayersBelow.TakeRows(graphics);
+    int32_t code = fPlan.drawFromMode;
+    for (int32_t i = fPlan.drawFrom; i < fDoc->CountLayers(); i++) {
+        if (takeBelow && i == fPlan.keepBelowAt)
+            fPictures.TakeRows(graphics);
         VornLayer* layer = fDoc->LayerByDepth(i);
         if (!layer)
             continue;

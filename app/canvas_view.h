@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "canvas_bands.h"
 #include "canvas_frame.h"
-#include "canvas_layers_below.h"
-#include "canvas_layers_picture.h"
+#include "canvas_pictures.h"
 #include "layer_script_host.h"
 #include "qv_baseimage.h"
 #include "qv_path.h"
@@ -85,7 +85,7 @@ public:
     bool LayersFromPicture() const { return fLastFromPicture; }
     // The depth from which the last drawing drew the layers, those below it coming from the
     // picture kept of them (CanvasLayersBelow); 0 when it drew them all.
-    int32_t LayersDrawnFrom() const { return fDrawFrom; }
+    int32_t LayersDrawnFrom() const { return fPlan.drawFrom; }
 
     // The outside view on with these angles, seen from its freshly computed distance.
     void SetCameraAngles(float pitch, float yaw);
@@ -139,9 +139,12 @@ private:
     // Runs `draw` on the canvas's graphics with its scratch image, or on that many bands
     // (CanvasBands) without one; false when a band's drawing failed.
     bool InBands(int32_t threads, const std::function<void(XGraphics&, QV_PixelBuffer*)>& draw);
-    // The layers in depth order from fDrawFrom, with the canvas frame of the bands drawing them
-    // or null; `takeBelow`: the graphics' rows go into the picture of the layers below
-    // fKeepBelowAt as the drawing reaches it.
+    // Brings the layers to the bands' shared frame, chooses how many bands pay for themselves
+    // and records the shapes' edges once for them; the bands to draw on.
+    int32_t PrepareBands(VornLayer* current, std::optional<CanvasFrame>& bandFrame, int32_t threads);
+    // The layers in depth order from the plan's drawFrom, with the canvas frame of the bands
+    // drawing them or null; `takeBelow`: the graphics' rows go into the picture of the layers
+    // below the plan's keepBelowAt as the drawing reaches it.
     void DrawLayersInto(
         VornLayer* current, XGraphics& graphics, QV_PixelBuffer* scratch, CanvasFrame* frame, bool takeBelow = false);
     // The current layer's outlines and point markers (and its top-level group's), over the
@@ -162,19 +165,9 @@ private:
     void CameraMatrix(QV_Matrix& out) const;
 
     CanvasBands fBands;
-    // The canvas as the layers left it at the last drawing that kept it, and the seconds the last
-    // drawing of the layers took (before the first, as if long: a document opened with many
-    // layers keeps the picture of its first drawing).
-    CanvasLayersPicture fLayersPicture;
-    double fLayersSeconds = 1;
-    // The canvas as the layers a few below the current one left it, for a step that puts layers
-    // in or out above them; the depth the drawing of the layers starts from (those below come
-    // from that picture) and the mode it starts in, and the depth a new picture is taken at
-    // (0: none).
-    CanvasLayersBelow fLayersBelow;
-    int32_t fDrawFrom = 0;
-    int32_t fDrawFromMode = 0;
-    int32_t fKeepBelowAt = 0;
+    // The kept pictures of the layers, and what they gave the drawing under way.
+    CanvasPictures fPictures;
+    CanvasPictures::Plan fPlan;
     // Set while DrawAfterSelection draws.
     bool fSelectionOnly = false;
     bool fLastFromPicture = false;

@@ -37,7 +37,10 @@ struct LayerKind {
     // May be drawn by the canvas in bands, several threads drawing the layer at once, each
     // through a context of its own (the canvas still asks what the layer holds: its script, its
     // shapes' brushes and effects, its group mask, its sub-layers). False for a kind whose drawing
-    // writes to the document or was not made to skip what lies outside a band.
+    // writes to the document or was not made to skip what lies outside a band. True also
+    // promises that the kind draws the same pixels again from the document alone (never from a
+    // clock, a script or a file still opening): the canvas keeps a picture of such layers and
+    // shows it again after a change of the selection alone.
     bool drawsInBands;
     // A new layer of the kind; null when memory runs out.
     VornLayer* (*make)();
