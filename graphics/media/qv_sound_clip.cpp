@@ -9,6 +9,7 @@
 #include "plat_movie_in.h"
 #include "sound_file_open.h"
 #include "sound_file_problem.h"
+#include "stored_sample_rate.h"
 
 namespace {
 
@@ -186,6 +187,10 @@ int32_t QV_SoundClip::Load(const char* path)
         return -6;
     // A device or pipe named by a document would never end or would block the reader.
     if (PlatKindOfFile(path) != PlatFileKind::kRegular)
+        return -6;
+    // Read at a rate the file does not hold, the samples would be a sound of another length and
+    // pitch: the file is refused (SoundFileProblem says why), as the movie libraries refuse it.
+    if (!StoredSampleRateProblem(path).empty())
         return -6;
     int32_t status = 0;
     if (!IsMpegSoundFile(path) && LoadWithSndfile(path, status))
