@@ -134,8 +134,8 @@ double ProbedSeconds(const std::string& path)
     return r.status == 0 ? std::atof(r.output.c_str()) : -1;
 }
 
-// A header that lies about its blocks and frames is read for the sound its data holds, as
-// ffprobe reads it; one whose sample rate is none a sound may have is refused in a person's words
+// A header that lies about its blocks, frames and length is read for the sound its frames hold, as
+// ffmpeg decodes it; one whose sample rate is none a sound may have is refused in a person's words
 // (ffprobe refuses it too), not played at a rate the file does not hold.
 TEST(SoundClipTest, HeadersThatLieAreReadForWhatTheDataHoldsOrRefused)
 {
@@ -147,11 +147,16 @@ TEST(SoundClipTest, HeadersThatLieAreReadForWhatTheDataHoldsOrRefused)
     ASSERT_TRUE(Ffmpeg(tone + "1 '" + (folder / "tone.wav") + "'"));
 
     // STREAMINFO after "fLaC" and its block's header: blocks of 65535 samples at least and at
-    // most, frames of 2^24 - 1 bytes at least and at most.
+    // most, frames of 2^24 - 1 bytes at least and at most, and 4852 samples in all (0.11 s) where
+    // its frames hold 3 s, which ffmpeg decodes whole.
     const std::string flac = folder / "lying.flac";
-    WriteBytes(flac,
-        Patched(folder / "tone.flac", "fLaC", 8, { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }));
-    ASSERT_NEAR(ProbedSeconds(flac), 3.0, 0.01);
+    std::vector<uint8_t> lying = Patched(folder / "tone.flac", "fLaC", 8, std::vector<uint8_t>(10, 0xFF));
+    lying[21] &= 0xF0;
+    for (int i = 0; i < 4; ++i)
+        lying[size_t(22 + i)] = uint8_t(4852u >> (24 - 8 * i));
+    WriteBytes(flac, lying);
+    const CommandResult decoded = RunCommand("ffmpeg -v error -i '" + flac + "' -f s16le - | wc -c");
+    ASSERT_EQ(std::atol(decoded.output.c_str()), 3 * 44100 * 2);
     QV_SoundClip clip;
     ASSERT_EQ(clip.Load(flac.c_str()), 0);
     EXPECT_NEAR(clip.Duration(), 3.0f, 0.01f);
