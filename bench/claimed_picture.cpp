@@ -1,7 +1,9 @@
 // A 16 KB PNG whose header claims 16384 x 16384 pixels, loaded as an image layer loads it: the
 // processor time and the process's peak memory the refusal costs. Beside it, a whole picture of
-// 4096 x 4096 pixels packed about as densely as deflate allows, which must still open. Run each
-// on its own (--benchmark_filter): the peak is the process's.
+// 4096 x 4096 pixels packed about as densely as deflate allows, which must still open; and two
+// honest pictures far larger than any a layer draws, a few hundred bytes of arithmetic-coded JPEG
+// naming 16000 x 16000 pixels and 32 KB of one-bit PNG rows of 16384 x 16384. Run each on its own
+// (--benchmark_filter): the peak is the process's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
 #include <png.h>
 #include <sys/resource.h>
 
@@ -64,6 +67,49 @@ std::string MadePng(const char* name, uint32_t side, int bitDepth, int colorType
     return path;
 }
 
+// A flat grey arithmetic-coded JPEG of 16 x 16 whose frame names side x side pixels: its scan
+// decodes as a flat picture of that size.
+std::string MadeArithmeticJpeg(const char* name, uint32_t side)
+{
+    const std::string path = Folder() + "/" + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return {};
+    jpeg_compress_struct codec {};
+    jpeg_error_mgr error {};
+    codec.err = jpeg_std_error(&error);
+    jpeg_create_compress(&codec);
+    jpeg_stdio_dest(&codec, file);
+    codec.image_width = codec.image_height = 16;
+    codec.input_components = 1;
+    codec.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&codec);
+    codec.arith_code = TRUE;
+    jpeg_start_compress(&codec, TRUE);
+    std::vector<JSAMPLE> row(16, 0x60);
+    JSAMPROW rows[1] = { row.data() };
+    while (codec.next_scanline < codec.image_height)
+        jpeg_write_scanlines(&codec, rows, 1);
+    jpeg_finish_compress(&codec);
+    jpeg_destroy_compress(&codec);
+    std::fclose(file);
+    std::FILE* patch = std::fopen(path.c_str(), "r+b");
+    std::vector<uint8_t> bytes(size_t(std::filesystem::file_size(path)));
+    if (!patch || std::fread(bytes.data(), 1, bytes.size(), patch) != bytes.size())
+        return {};
+    for (size_t i = 0; i + 9 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC9) {
+            bytes[i + 5] = bytes[i + 7] = uint8_t(side >> 8);
+            bytes[i + 6] = bytes[i + 8] = uint8_t(side & 0xFF);
+            break;
+        }
+    }
+    std::rewind(patch);
+    std::fwrite(bytes.data(), 1, bytes.size(), patch);
+    std::fclose(patch);
+    return path;
+}
+
 // opened: 1 when the last load gave a picture (the short file is drawn in part where it is not
 // refused).
 void Load(benchmark::State& state, const std::string& path)
@@ -97,3 +143,15 @@ void BM_DensePng4096Square(benchmark::State& state)
 BENCHMARK(BM_DensePng4096Square)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
+
+void BM_ArithmeticJpeg16000Square(benchmark::State& state)
+{
+    Load(state, MadeArithmeticJpeg("arithmetic.jpg", 16000));
+}
+BENCHMARK(BM_ArithmeticJpeg16000Square)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_OneBitPng16384Square(benchmark::State& state)
+{
+    Load(state, MadePng("one_bit.png", 16384, 1, PNG_COLOR_TYPE_GRAY, 0));
+}
+BENCHMARK(BM_OneBitPng16384Square)->Unit(benchmark::kMillisecond)->Iterations(2);

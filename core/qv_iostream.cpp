@@ -212,11 +212,12 @@ int32_t QV_IoStream::LineNumber()
     int32_t line = 1;
     int32_t remaining = position;
     char chunk[4096];
+    LineEndCount ends;
     while (remaining > 0) {
         int32_t got = ReadBytes(chunk, std::min<int32_t>(remaining, sizeof(chunk)));
         if (got <= 0)
             break;
-        line += static_cast<int32_t>(std::count(chunk, chunk + got, '\n'));
+        line += ends.In(chunk, got);
         remaining -= got;
     }
     Seek(position);
@@ -236,8 +237,7 @@ bool QV_IoStream::TakesNumberWhole(int next, bool integer)
 {
     if (!fWholeNumbers)
         return true;
-    const bool signedZero = integer && std::strcmp(fScratch, "-0") == 0;
-    if ((next < 0 || IsScanSpace(next)) && !signedZero)
+    if (next < 0 || IsScanSpace(next))
         return true;
     // The rest of the word is named with it, and left in the stream.
     std::string word = fScratch;
@@ -261,29 +261,12 @@ bool QV_IoStream::TakesNumberWhole(int next, bool integer)
 
 bool QV_IoStream::ReadCount(int32_t& count)
 {
-    const int32_t from = Position();
     int32_t value;
     fIntegerWhat = "a count";
     const bool read = ReadInt(value);
     fIntegerWhat = "a whole number";
     if (!read)
         return false;
-    // (A memory stream cannot be moved back to its end: a count there is not looked at again.)
-    if (value == 0 && Position() < Size()) {
-        const int32_t after = Position();
-        Seek(from);
-        char c = 0;
-        while (ReadChar(c) && IsScanSpace(static_cast<unsigned char>(c))) { }
-        Seek(after);
-        if (c == '-') {
-            // Said here: read back, the word "-0" would pass for any value out of range.
-            QV_String text("Read error at line ");
-            text.AppendInt(LineNumber());
-            text.Append(": \"-0\" stands where a count was expected.");
-            SetError(text.CString());
-            return false;
-        }
-    }
     count = value;
     return true;
 }

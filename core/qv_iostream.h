@@ -77,9 +77,8 @@ public:
     // line holding anything, where the data was cut.
     int32_t ReadErrorLine();
 
-    // A count of items that follow: ReadInt, failing on a signed zero ("-0"), which no writer
-    // gives a count; read as 0 it would leave the items it counts to be read as keywords. That
-    // failure sets the error "Read error at line L: "-0" stands where a count was expected.".
+    // A count of items that follow: ReadInt, whose refusal of a number not whole says "a count"
+    // ("Read error at line L: "2.5" stands where a count was expected.").
     bool ReadCount(int32_t& count);
     bool ReadVector2(QV_Vector2& v);
     bool ReadVector3(QV_Vector3& v);
@@ -130,8 +129,8 @@ public:
     int32_t fIndent;
     // Set by the reader of a format whose numbers are words of their own (documents): a number
     // must end at white space or the end of the data, or "1e9" would give 1 and leave "e9" to be
-    // read as what follows; an integer must not be "-0", which no writer gives and which would
-    // pass for 0 with whatever record was meant. Off, "-12abc" reads as -12 and leaves "abc".
+    // read as what follows. ("-0", which a hand or another tool may write, is 0.) Off, "-12abc"
+    // reads as -12 and leaves "abc".
     bool fWholeNumbers;
     // What an integer refused under fWholeNumbers is said to stand in place of.
     const char* fIntegerWhat;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 // Token scanning shared by the streams: what counts as white space between tokens, and the one
 // form of a number in every text format, whatever stream it is read from.
@@ -14,6 +16,41 @@ inline bool IsScanDigit(int c)
 {
     return c >= '0' && c <= '9';
 }
+
+// Counts the lines that a text's bytes end, read in pieces: a line feed, a carriage return and the
+// two together each end one, so that a file of any system's line ends is counted as its reader
+// sees its lines.
+class LineEndCount {
+public:
+    // Whether the byte ends a line.
+    bool Ends(char c)
+    {
+        const bool ends = c == '\r' || (c == '\n' && !fAfterReturn);
+        fAfterReturn = c == '\r';
+        return ends;
+    }
+
+    // The lines the piece ends.
+    int32_t In(const char* bytes, int32_t count)
+    {
+        if (count <= 0)
+            return 0;
+        // Most text has no carriage return alone: its line feeds are counted at the library's pace.
+        if (!std::memchr(bytes, '\r', size_t(count))) {
+            const int32_t feeds = int32_t(std::count(bytes, bytes + count, '\n'));
+            const bool endedAlready = fAfterReturn && bytes[0] == '\n';
+            fAfterReturn = false;
+            return feeds - (endedAlready ? 1 : 0);
+        }
+        int32_t lines = 0;
+        for (int32_t i = 0; i < count; ++i)
+            lines += Ends(bytes[i]) ? 1 : 0;
+        return lines;
+    }
+
+private:
+    bool fAfterReturn = false;
+};
 
 enum class NumberForm { Integer, Float };
 

@@ -62,9 +62,10 @@ int32_t FirstStrayNulLine(QV_IoStream* stream)
     int32_t offset = 0;
     int32_t found = 0;
     char chunk[65536];
+    LineEndCount ends;
     for (int32_t got; !found && (got = stream->ReadBytes(chunk, int32_t(sizeof chunk))) > 0; offset += got) {
         for (int32_t i = 0; i < got; i++) {
-            if (chunk[i] == '\n') {
+            if (ends.Ends(chunk[i])) {
                 line++;
             } else if (chunk[i] == 0) {
                 found = OnlyPaddingFrom(stream, offset + i) ? -1 : line;

@@ -98,10 +98,11 @@ int32_t FirstBinaryLine(QV_IoStream* stream)
     int32_t line = 1;
     int32_t offset = 0;
     char chunk[4096];
+    LineEndCount ends;
     for (int32_t got; (got = stream->ReadBytes(chunk, int32_t(sizeof chunk))) > 0; offset += got) {
         for (int32_t i = 0; i < got; i++) {
             const unsigned char c = static_cast<unsigned char>(chunk[i]);
-            if (c == '\n')
+            if (ends.Ends(chunk[i]))
                 line++;
             else if ((c < 0x20 && !IsScanSpace(c)) || c == 0x7f) {
                 // An end-of-file mark or NUL padding after the last line is no damage.

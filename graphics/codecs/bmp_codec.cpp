@@ -215,7 +215,10 @@ void BmpSource::Start(j_compress_ptr codec, ImageSourceModule* module)
     else
         SourceTrace(codec, 1, header.os2 ? kBmpTrace24Os2 : kBmpTrace24Windows, int(width), int(height));
     ReadPalette(codec, source, header);
+    // Raw rows are weighed exactly first: a file short of them ends before its picture does.
     ReserveRows(codec, source, width, height);
+    CheckPictureClaim(
+        reinterpret_cast<j_common_ptr>(codec), source->pub.inputFile, width, height, "raw", source->bitsPerPixel);
 
     codec->in_color_space = JCS_RGB;
     codec->input_components = 3;

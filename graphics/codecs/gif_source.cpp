@@ -296,9 +296,7 @@ void GifSource::Start(j_compress_ptr codec, ImageSourceModule* module)
     if (source->inputCodeSize < 2 || source->inputCodeSize > 11)
         RaiseSourceError(codec, kGifBadCodeSize, source->inputCodeSize);
     CheckSourceImageSize(codec, width, height);
-    // A code takes three bits at least and gives a string of the table, of at most its size.
-    CheckDataHoldsPicture(reinterpret_cast<j_common_ptr>(codec), module->inputFile, width, height,
-        double(kLzwTableSize) * 8 / 3);
+    CheckPictureClaim(reinterpret_cast<j_common_ptr>(codec), module->inputFile, width, height, "LZW", 8);
 
     j_common_ptr common = reinterpret_cast<j_common_ptr>(codec);
     source->symbolHead = static_cast<uint16_t*>(

@@ -1,6 +1,7 @@
 #include "image_formats.h"
 
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -79,7 +80,13 @@ constexpr ImageFormat kImageFormats[] = {
         .open = OpenAtSize<OpenJpeg>,
         .readRows = ReadJpeg,
         .close = CloseSourceContext,
-        .write = WriteJpeg },
+        .write = WriteJpeg,
+        // Huffman codes are a bit long at least, and the first scan of the component of the
+        // finest sampling gives each of its 8 x 8 blocks one (its DC value) at least. Arithmetic
+        // coding has no such floor: its decisions cost a fraction of a bit, and a scan whose
+        // data is missing decodes as a flat picture, so that the headers alone can name a whole
+        // picture honestly. Only the ceiling on pixels bounds what it may cost.
+        .codings = { { "Huffman", 8.0 * 64, false }, { "arithmetic", kNoDensityFloor, false } } },
     { .plugin = 1,
         .name = "PNG",
         .mimeType = "image/png",
@@ -87,7 +94,10 @@ constexpr ImageFormat kImageFormats[] = {
         .open = OpenWhole<OpenPng, PngReadContext>,
         .readRows = ReadPng,
         .close = ClosePngContext,
-        .write = WritePngFile },
+        .write = WritePngFile,
+        // Each pixel takes the bits of its channels before deflate packs the rows, and deflate
+        // gives at most 258 bytes for a code pair of two bits.
+        .codings = { { "deflate", 1032.0 * 8, true } } },
     { .plugin = 0,
         .name = "BMP",
         .mimeType = "image/x-bmp",
@@ -95,7 +105,9 @@ constexpr ImageFormat kImageFormats[] = {
         .open = OpenWhole<OpenBmp, ImageSourceContext>,
         .readRows = ReadSource,
         .close = CloseSourceContext,
-        .write = WriteFourBytes<WriteBmp> },
+        .write = WriteFourBytes<WriteBmp>,
+        // Rows are stored as they are, of at least the pixels' bits.
+        .codings = { { "raw", 8, true } } },
     { .plugin = 0,
         .name = "GIF",
         .mimeType = "image/gif",
@@ -103,7 +115,9 @@ constexpr ImageFormat kImageFormats[] = {
         .open = OpenWhole<OpenGif, ImageSourceContext>,
         .readRows = ReadSource,
         .close = CloseSourceContext,
-        .write = nullptr },
+        .write = nullptr,
+        // A code takes three bits at least and gives a string of the table, of at most its 4096 entries.
+        .codings = { { "LZW", 4096.0 * 8 / 3, false } } },
     { .plugin = 0,
         .name = "Targa",
         .mimeType = "image/x-targa",
@@ -111,7 +125,10 @@ constexpr ImageFormat kImageFormats[] = {
         .open = OpenWhole<OpenTarga, ImageSourceContext>,
         .readRows = ReadSource,
         .close = CloseSourceContext,
-        .write = WriteFourBytes<WriteTarga> },
+        .write = WriteFourBytes<WriteTarga>,
+        // A run packet gives 128 pixels for its count byte and one pixel of one byte at least; a
+        // file of raw rows cut short is drawn in part, within the same bound.
+        .codings = { { "run-length", 128.0 / 2, false } } },
 };
 
 // The registry copies the texts into blocks of fixed size and keeps a few readers per plug-in
@@ -134,10 +151,13 @@ constexpr bool FitsTheRegistry()
             if (extension && !fits(extension, ImagePlugin::kExtensionSize))
                 return false;
         }
+        // A reader weighs what a file claims by its codings: a row without one could not.
+        if (!format.codings[0].name || !(format.codings[0].mostPixelsPerByte > 0))
+            return false;
     }
     return true;
 }
-static_assert(FitsTheRegistry(), "an image format row that the registry cannot hold");
+static_assert(FitsTheRegistry(), "an image format row that the registry cannot hold, or without its codings");
 
 } // namespace
 
@@ -153,6 +173,27 @@ const char* ImageMimeTypeForExtension(const QV_String& extension)
             if (name && extension == name)
                 return format.mimeType;
         }
+    }
+    return nullptr;
+}
+
+const ImageFormat* ImageFormatNamed(const char* name)
+{
+    for (const ImageFormat& format : kImageFormats) {
+        if (name && std::strcmp(format.name, name) == 0)
+            return &format;
+    }
+    return nullptr;
+}
+
+const PictureCoding* PictureCodingOf(const char* format, const char* coding)
+{
+    const ImageFormat* row = ImageFormatNamed(format);
+    if (!row || !coding)
+        return nullptr;
+    for (const PictureCoding& each : row->codings) {
+        if (each.name && std::strcmp(each.name, coding) == 0)
+            return &each;
     }
     return nullptr;
 }

@@ -4,13 +4,32 @@
 // filter, the MIME type of a path and the words naming the readable kinds are all made from the
 // rows.
 
+#include <limits>
 #include <span>
 #include <string>
 
 #include "qv_pixelbuffer.h"
 #include "qv_string.h"
 
+// The density of a coding with no floor: any picture fits in any bytes.
+constexpr double kNoDensityFloor = std::numeric_limits<double>::infinity();
+
+// One way a format stores its pixels, and the most pixels one byte of it can give at its densest:
+// a picture's header names its size before its data is read, and the claim is weighed against the
+// file's bytes by this (picture_data_bound.h) before anything of the picture's size is made.
+struct PictureCoding {
+    // As the reader names it when it weighs a file: "deflate", "Huffman".
+    const char* name;
+    // Pixels for one stored byte at the densest the coding can pack a picture.
+    double mostPixelsPerByte;
+    // Whether that densest is for pixels of one bit and a pixel of more bits packs as many times
+    // less (bytes packed as bytes, not pixels as pixels).
+    bool perBitOfPixel;
+};
+
 struct ImageFormat {
+    static constexpr int kMaxCodings = 2;
+
     // The registry's plug-in that carries it. A plug-in's readers, and its writers, are numbered
     // in the order of its rows, and a writer's global index counts the writers of plug-in 0
     // first, then those of plug-in 1: a new format with a writer is the last row of plug-in 1,
@@ -34,6 +53,9 @@ struct ImageFormat {
     // Writes a 32-bit raster; null for a format that is only read. `failure`, when given, receives
     // the reason a write failed.
     bool (*write)(const char* path, const QV_PixelBuffer& raster, int quality, std::string* failure);
+    // Every coding its reader takes, the densest one truly densest: a file a coding could hold is
+    // never refused. The reader weighs each claimed size by the coding it finds (WeighPictureClaim).
+    PictureCoding codings[kMaxCodings];
 };
 
 // Every row, in the order the list of readable kinds names them.
@@ -41,6 +63,10 @@ std::span<const ImageFormat> ImageFormats();
 
 // The MIME type of a lower-cased extension one of the formats names; null for none.
 const char* ImageMimeTypeForExtension(const QV_String& extension);
+
+// The format's row of that name, and its coding of that name; null for none.
+const ImageFormat* ImageFormatNamed(const char* name);
+const PictureCoding* PictureCodingOf(const char* format, const char* coding);
 
 // The readable kinds by name, as "JPEG, PNG, BMP, GIF and Targa".
 QV_String ReadImageKinds();

@@ -282,24 +282,11 @@ void CheckSourceImageSize(j_compress_ptr codec, int64_t width, int64_t height)
         RaiseSourceError(codec, kSourceBadImageSize);
 }
 
-namespace {
-
-// Whether the bytes hold it; when not, the reason is noted. No object of this frame outlives it,
-// so the error raised after it skips no destructor.
-bool DataHoldsPicture(const char* format, FILE* file, int64_t width, int64_t height, double pixelsPerByte)
-{
-    const std::string shortfall = PictureDataShortfall(format, width, height, pixelsPerByte, PlatOpenFileSize(file));
-    if (!shortfall.empty())
-        AddImageReadNote(shortfall.c_str());
-    return shortfall.empty();
-}
-
-} // namespace
-
-void CheckDataHoldsPicture(j_common_ptr codec, FILE* file, int64_t width, int64_t height, double pixelsPerByte)
+void CheckPictureClaim(
+    j_common_ptr codec, FILE* file, int64_t width, int64_t height, const char* coding, int bitsPerPixel)
 {
     const char* format = reinterpret_cast<ImageErrorManager*>(codec->err)->format;
-    if (!DataHoldsPicture(format, file, width, height, pixelsPerByte))
+    if (!PictureClaimHeld(format, coding, file, width, height, bitsPerPixel))
         RaiseCodecError(codec, kSourceNoted);
 }
 

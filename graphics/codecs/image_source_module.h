@@ -115,9 +115,11 @@ constexpr int kGifWarnEndCode = 1023;
 // open fails instead of the process running out of memory.
 constexpr long kMaxCodecMemory = 1L << 30;
 
-// Refuses a file whose bytes could not hold a picture of the size even at the densest coding of
-// its format (picture_data_bound.h), before anything of the picture's size is made.
-void CheckDataHoldsPicture(j_common_ptr codec, FILE* file, int64_t width, int64_t height, double pixelsPerByte);
+// Refuses a file whose bytes could not hold a picture of the size even at the densest of the
+// format's coding of that name, or whose picture has more pixels than a picture may
+// (picture_data_bound.h), before anything of the picture's size is made.
+void CheckPictureClaim(
+    j_common_ptr codec, FILE* file, int64_t width, int64_t height, const char* coding, int bitsPerPixel);
 
 // Prints the library's message for the code and jumps to the context's jump buffer.
 extern "C" void JpegErrorExit(j_common_ptr codec);

@@ -109,12 +109,8 @@ bool OpenJpeg(const char* path, int maxSize, ImageSourceContext** outContext, in
     const int64_t outH = codec->output_height;
     if (outW <= 0 || outH <= 0 || outW > QV_BaseImage::kMaxPixels || outH > QV_BaseImage::kMaxPixels / outW)
         RaiseCodecError(reinterpret_cast<j_common_ptr>(codec), kSourceBadImageSize);
-    // Huffman codes are a bit long at least, and the first scan of the component of the finest
-    // sampling gives each of its 8 x 8 blocks one (its DC value) at least. Arithmetic coding has
-    // no such floor.
-    if (!codec->arith_code)
-        CheckDataHoldsPicture(reinterpret_cast<j_common_ptr>(codec), context->file, codec->image_width,
-            codec->image_height, 8.0 * 64);
+    CheckPictureClaim(reinterpret_cast<j_common_ptr>(codec), context->file, codec->image_width,
+        codec->image_height, codec->arith_code ? "arithmetic" : "Huffman", 8);
     jpeg_start_decompress(codec);
 
     *outContext = context;

@@ -89,17 +89,6 @@ void NotePngWarning(png_structp, png_const_charp message)
     AddImageReadNote(message);
 }
 
-// Each pixel takes the bits of its channels before deflate packs the rows. Its own frame, so that
-// no object lives in the one that calls setjmp.
-bool PngDataHoldsPicture(FILE* file, png_uint_32 width, png_uint_32 height, int bitsPerPixel)
-{
-    const std::string shortfall = PictureDataShortfall(
-        "PNG", width, height, kMostDeflatedBytesPerByte * 8 / bitsPerPixel, PlatOpenFileSize(file));
-    if (!shortfall.empty())
-        AddImageReadNote(shortfall.c_str());
-    return shortfall.empty();
-}
-
 } // namespace
 
 bool OpenPng(const char* path, PngReadContext** outContext, int* outWidth, int* outHeight, bool* outHasAlpha)
@@ -145,7 +134,7 @@ bool OpenPng(const char* path, PngReadContext** outContext, int* outWidth, int* 
     if (width == 0 || height == 0 || int64_t(width) > QV_BaseImage::kMaxPixels
         || int64_t(height) > QV_BaseImage::kMaxPixels / int64_t(width))
         png_error(png, "image too large");
-    if (!PngDataHoldsPicture(context->file, width, height, png_get_channels(png, info) * bitDepth)) {
+    if (!PictureClaimHeld("PNG", "deflate", context->file, width, height, png_get_channels(png, info) * bitDepth)) {
         ReleasePngContext(context);
         return false;
     }

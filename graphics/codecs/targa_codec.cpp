@@ -330,9 +330,8 @@ void TargaSource::Start(j_compress_ptr codec, ImageSourceModule* module)
         RaiseSourceError(codec, kTargaUnsupported);
     }
     CheckSourceImageSize(codec, width, height);
-    // A run packet gives 128 pixels for its count byte and one pixel; a file of raw rows cut short
-    // is drawn in part, within the same bound.
-    CheckDataHoldsPicture(common, module->inputFile, width, height, 128.0 / (1 + source->pixelSize));
+    // A file of raw rows cut short is drawn in part, within the bound of run packets.
+    CheckPictureClaim(common, module->inputFile, width, height, "run-length", 8 * source->pixelSize);
 
     ResetStoredEnd(module);
     if (descriptor & 0x20) {

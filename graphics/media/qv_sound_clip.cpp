@@ -5,10 +5,12 @@
 #include <cstring>
 #include <new>
 
+#include "flac_frames.h"
 #include "plat_files.h"
 #include "plat_movie_in.h"
 #include "sound_file_open.h"
 #include "sound_file_problem.h"
+#include "stored_sample_rate.h"
 
 namespace {
 
@@ -187,6 +189,10 @@ int32_t QV_SoundClip::Load(const char* path)
     // A device or pipe named by a document would never end or would block the reader.
     if (PlatKindOfFile(path) != PlatFileKind::kRegular)
         return -6;
+    // Read at a rate the file does not hold, the samples would be a sound of another length and
+    // pitch: the file is refused (SoundFileProblem says why), as the movie libraries refuse it.
+    if (!StoredSampleRateProblem(path).empty())
+        return -6;
     int32_t status = 0;
     if (!IsMpegSoundFile(path) && LoadWithSndfile(path, status))
         return status;
@@ -220,10 +226,15 @@ bool QV_SoundClip::LoadWithSndfile(const char* path, int32_t& status)
         status = 0;
     }
     sf_close(file);
-    // A compressed sound whose decoder stopped short (at damage, often without a word) or gave
-    // nothing may decode further with the movie libraries, which find their way back after it,
-    // and tell sound missing within (pages passed over) from a missing end.
-    if ((brokenOff || fEndsEarly || (status != 0 && info.frames > 0)) && IsCompressedSound(info))
+    // A FLAC stream's header may claim fewer samples than its frames hold, and the sound library
+    // stops at the claim.
+    const bool framesHoldMore = status == 0 && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC
+        && FlacFrameSamples(path) > fFramesRead;
+    // A compressed sound whose decoder stopped short (at damage, often without a word, or at a
+    // length its header claims) or gave nothing may decode further with the movie libraries,
+    // which find their way back after it, and tell sound missing within (pages passed over) from
+    // a missing end.
+    if ((brokenOff || fEndsEarly || framesHoldMore || (status != 0 && info.frames > 0)) && IsCompressedSound(info))
         SecondOpinion(path, info.frames == SF_COUNT_MAX ? 0 : info.frames, status);
     return true;
 }

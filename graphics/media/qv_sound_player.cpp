@@ -9,6 +9,7 @@
 #include "plat_files.h"
 #include "qv_sound_clip.h"
 #include "sound_file_open.h"
+#include "stored_sample_rate.h"
 
 QV_SoundPlayer* gClickPlayer = nullptr;
 
@@ -37,7 +38,8 @@ QV_SoundPlayer::QV_SoundPlayer(const char* path)
     , fStream(nullptr)
     , fStarted(false)
 {
-    if (!gAudioAvailable || !path || PlatKindOfFile(path) != PlatFileKind::kRegular)
+    if (!gAudioAvailable || !path || PlatKindOfFile(path) != PlatFileKind::kRegular
+        || !StoredSampleRateProblem(path).empty())
         return;
     SF_INFO info = SF_INFO();
     SNDFILE* file = OpenSoundFile(path, SFM_READ, &info);

@@ -10,6 +10,7 @@
 #include "plat_files.h"
 #include "qv_sound_clip.h"
 #include "sound_file_open.h"
+#include "stored_sample_rate.h"
 
 namespace {
 
@@ -82,6 +83,8 @@ std::string SoundFileProblem(const char* path)
     // The sound library is not asked: its MPEG decoder writes its notes to the console.
     if (IsMpegSoundFile(path))
         return StartsAsMpegSound(head, count) ? "none of its sound can be decoded" : "it is not a sound file that can be read";
+    if (std::string rate = StoredSampleRateProblem(head, count); !rate.empty())
+        return rate;
     SF_INFO info = SF_INFO();
     std::string failure;
     if (SNDFILE* sound = OpenSoundFileForReading(path, &info, failure)) {

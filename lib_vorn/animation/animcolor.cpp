@@ -1,5 +1,6 @@
 #include "animcolor.h"
 
+#include "field_ranges.h"
 #include "qv_iostream.h"
 
 AnimColor::AnimColor()
@@ -26,11 +27,16 @@ bool AnimColor::ReadKeyValue(QV_IoStream* stream, int32_t index)
         CHANNEL_READ_ERROR(stream, ChannelReaderSource(ChannelType()));
         return false;
     }
+    for (float* component : { &c.r, &c.g, &c.b, &c.a })
+        *component = KeepInRange(stream, RangedField::kColorComponent, *component);
     fValues[index] = c;
     return true;
 }
 
 void AnimColor::WriteKeyValue(QV_IoStream* stream, int32_t index)
 {
-    stream->WriteColorVector(fValues[index]);
+    QV_ColorVector c = fValues[index];
+    for (float* component : { &c.r, &c.g, &c.b, &c.a })
+        *component = float(KeptValue(RangedField::kColorComponent, *component));
+    stream->WriteColorVector(c);
 }

@@ -57,13 +57,13 @@ bool AnimVal::ReadKeyValue(QV_IoStream* stream, int32_t index)
         CHANNEL_READ_ERROR(stream, ChannelReaderSource(ChannelType()));
         return false;
     }
-    fValues[index] = v;
+    fValues[index] = fRanged ? KeepInRange(stream, fRange, v) : v;
     return true;
 }
 
 void AnimVal::WriteKeyValue(QV_IoStream* stream, int32_t index)
 {
-    stream->WriteFloat(fValues[index]);
+    stream->WriteFloat(fRanged ? float(KeptValue(fRange, fValues[index])) : fValues[index]);
 }
 
 NoiseNumbering::NoiseNumbering()

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "animnumeric.h"
+#include "field_ranges.h"
 
 // The values of a float channel.
 struct AnimValTraits {
@@ -35,8 +36,17 @@ public:
     ~AnimVal() override;
 
     int32_t ChannelType() override;
+    // A key beyond the channel's range (KeepValuesIn) is read as the nearest value in it, said at
+    // its line when a document file is read, and written so.
     bool ReadKeyValue(QV_IoStream* stream, int32_t index) override;
     void WriteKeyValue(QV_IoStream* stream, int32_t index) override;
+
+    // Declared once, where the channel's owner makes it: the range its keys have.
+    void KeepValuesIn(RangedField field)
+    {
+        fRanged = true;
+        fRange = field;
+    }
 
     // The third coordinate of the channel's noise, 0..255: at first the low byte of the
     // channel's address, so that channels differ; then, whenever its whole document is written
@@ -44,6 +54,10 @@ public:
     // document and every copy read from its saved form then agree channel for channel, and the
     // frames of one export match whichever render thread's copy drew them.
     uint8_t fNoiseNumber;
+
+private:
+    bool fRanged = false;
+    RangedField fRange = RangedField::kOpacity;
 };
 
 // While one lives on a thread, the float channels written or read there are numbered for their

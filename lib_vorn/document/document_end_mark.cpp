@@ -92,15 +92,16 @@ bool CarriesEndMark(QV_IoStream* stream)
     char head[1024];
     const int32_t got = stream->ReadBytes(head, int32_t(sizeof head));
     stream->Seek(kept);
-    // Lines end in LF or, on disk, in CR LF.
+    // Lines end in LF, CR LF or CR alone.
     std::string_view rest(head, got > 0 ? size_t(got) : 0);
     for (int32_t number = 1; number < kStartMarkLine; number++) {
-        const size_t end = rest.find('\n');
+        const size_t end = rest.find_first_of("\r\n");
         if (end == std::string_view::npos)
             return false;
-        rest.remove_prefix(end + 1);
+        const bool pair = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n';
+        rest.remove_prefix(end + (pair ? 2 : 1));
     }
-    return Trimmed(rest.substr(0, rest.find('\n'))) == kStartMark;
+    return Trimmed(rest.substr(0, rest.find_first_of("\r\n"))) == kStartMark;
 }
 
 bool HoldsEndMark(QV_IoStream* stream)
@@ -155,28 +156,42 @@ void NoteAnythingAfterEndMark(QV_IoStream* stream)
             + "; what follows it is no part of the document and was not read");
 }
 
-bool SayUnmarkedCut(QV_IoStream* stream, int32_t layers, bool anyRecord, bool layersHeading)
+bool BodyEndsWhole(QV_IoStream* stream, const DocumentEndSigns& signs, bool versioned, int32_t afterHeader)
 {
-    if (!anyRecord) {
+    // A file cut inside its last line may still read as a whole document that lost the rest.
+    // (What follows the end mark was left unread, whole or not.)
+    if (!(signs.marked && signs.ended) && stream->IsFile() && EndsInsideALine(stream)) {
+        SayReadErrorAtLine(stream, stream->LineNumber(), "the file ends in the middle of this line; it was cut short.");
+        return false;
+    }
+    // Every record read whole, yet the file lacks the end it says it has: layers or styles after
+    // the cut are lost. Or the header and nothing after it: the rest was cut away.
+    if ((signs.marked && !signs.ended) || (!versioned && OnlyPaddingFrom(stream, afterHeader))) {
         SayDocumentCut(stream);
         return false;
     }
-    if (layers > 0)
+    return true;
+}
+
+bool SayUnmarkedCut(QV_IoStream* stream, int32_t layers, const DocumentEndSigns& signs)
+{
+    if (!signs.anyRecord) {
+        SayDocumentCut(stream);
+        return false;
+    }
+    // Every writer heads the layers with their line, layers or none: a file that lacks it ends
+    // before them, as surely as a marked file without its end mark. One that holds it and ends
+    // whole (its last line ended, or a comment's) is a document without layers: what a cut right
+    // after the heading would leave cannot be told from it, and an empty document is common.
+    if (layers > 0 || signs.layersHeading)
         return true;
     const int32_t kept = stream->Position();
     stream->Seek(stream->Size());
     const int32_t last = stream->ReadErrorLine();
     stream->Seek(kept);
-    // Every writer heads the layers with their line, layers or none: a file that lacks it ends
-    // before them, as surely as a marked file without its end mark. One that holds it may have
-    // had none.
-    if (!layersHeading)
-        NoteDocumentReadAt(stream, last, "no layers",
-            "the document ends here, before the line \"### layers\" that every saved document holds ahead of its "
-            "layers; this copy was cut short, and opens without them");
-    else
-        NoteDocumentReadAt(stream, last, "no layers",
-            "the document ends here without a layer; if it had any, this copy was cut short before them");
+    NoteDocumentReadAt(stream, last, "no layers",
+        "the document ends here, before the line \"### layers\" that every saved document holds ahead of its "
+        "layers; this copy was cut short, and opens without them");
     return true;
 }
 

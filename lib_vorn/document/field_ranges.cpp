@@ -32,6 +32,10 @@ static_assert(2 * int64_t(kMaxKeyFrame) <= INT32_MAX);
 // The largest number the layer settings' number fields take.
 constexpr double kMaxSettingsNumber = 1000000;
 
+// The least camera zoom: a thousandth, far past the widest view the 3D camera's field of view
+// allows (160 degrees, a zoom of 0.375).
+constexpr double kLeastCameraZoom = 0.001;
+
 // In the order of RangedField.
 const FieldRange kFieldRanges[] = {
     { "the blend mode", BM_NORMAL, BM_LUMINOSITY, BM_NORMAL },
@@ -60,9 +64,15 @@ const FieldRange kFieldRanges[] = {
     { "the random seed", INT32_MIN, INT32_MAX, kNearerEnd },
     // 0 plays the movie at its own rate.
     { "the movie rate", 0, kMaxSettingsNumber, kNearerEnd },
+    // Drawing takes an opacity below 0 as none and above 1 as whole.
+    { "an opacity", 0, 1, kNearerEnd },
+    // A zoom of 0 or less would shrink the picture to a point or turn it over.
+    { "the camera zoom", kLeastCameraZoom, kMaxSettingsNumber, kNearerEnd },
+    // Drawing takes a component below 0 as none and above 1 as full.
+    { "a colour component", 0, 1, kNearerEnd },
 };
 
-static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kMovieRate) + 1);
+static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kColorComponent) + 1);
 
 double Kept(QV_IoStream* stream, RangedField field, double value)
 {

@@ -45,6 +45,12 @@ enum class RangedField {
     kParticleDamping,
     kRandomSeed,
     kMovieRate,
+    // The float channels whose keys have a natural range, each declared where its owner makes it
+    // (AnimVal::KeepValuesIn), and every colour channel's components: a key read beyond is kept
+    // as the nearest value drawing gives it, and a key held beyond is written so.
+    kOpacity,
+    kCameraZoom,
+    kColorComponent,
 };
 
 struct FieldRange {

@@ -321,7 +321,7 @@ bool QuoteSwallowsRecordLines(QV_IoStream* stream, int32_t quoteAt)
             if (next == '"')
                 return false;
         }
-        lineStart = c == '\n';
+        lineStart = c == '\n' || c == '\r';
     }
     return false;
 }

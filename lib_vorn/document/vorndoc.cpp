@@ -77,6 +77,7 @@ void VornDoc::Reset()
 {
     fCameraTrack.SetValue(0, QV_Vector3 { 0, 0, 1.7321f });
     fCameraZoom.SetValue(0, 1);
+    fCameraZoom.KeepValuesIn(RangedField::kCameraZoom);
     fCameraRoll.SetValue(0, 0);
     fCameraPanTilt.SetValue(0, QV_Vector2 { 0, 0 });
     fCurrentTool = "";

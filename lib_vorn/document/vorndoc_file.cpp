@@ -432,11 +432,13 @@ bool VornDoc::ReadConverted(QV_FileStream* stream)
         return DOC_FAIL(stream);
     }
     stream->fVersion = converted.fVersion;
-    // An older file cut anywhere before its first layer reads as a document without layers: the
-    // person may have lost them, and is told.
-    if (CountLayers() == 0)
+    // An older file cut inside a line before its first layer reads as a document without layers:
+    // the person may have lost them, and is told. One whose last line ends is a document without
+    // layers as its writer left it (no older writer marked where the layers begin or end).
+    if (CountLayers() == 0 && EndsInsideALine(stream))
         NoteDocumentReadAt(stream, LastLine(stream), "no layers",
-            "the document ends here without a layer; if it had any, this copy was cut short before them");
+            "the document ends here in the middle of a line, without a layer; this copy was cut short, and "
+            "opens without any layers it had");
     // Until it is saved, the document is the older file's: Save asks for a new name.
     fVersion = olderVersion;
     return true;
@@ -452,12 +454,7 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
     const int32_t afterHeader = stream->Position();
     fVersion = -1;
     int32_t selected = -1;
-    bool marked = false;
-    bool ended = false;
-    // What an unmarked file's own structure shows of its end: any record after the version, the
-    // heading every writer puts ahead of the layers.
-    bool anyRecord = false;
-    bool layersHeading = false;
+    DocumentEndSigns signs;
     for (;;) {
         const int32_t wordFrom = stream->Position();
         if (!stream->ReadWord(kWordSize, word))
@@ -476,21 +473,19 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
         }
         if (word[0] == '#') {
             const CommentMark mark = ReadCommentMark(stream, word);
-            marked = marked || mark == CommentMark::kStart;
-            ended = ended || mark == CommentMark::kEnd;
-            layersHeading = layersHeading || mark == CommentMark::kLayers;
+            signs.Saw(mark);
             if (mark == CommentMark::kCutMark) {
                 SayDocumentCut(stream);
                 return DOC_FAIL(stream);
             }
             // The document ends at its mark: records written after it are no part of it.
-            if (marked && mark == CommentMark::kEnd) {
+            if (signs.marked && mark == CommentMark::kEnd) {
                 NoteAnythingAfterEndMark(stream);
                 break;
             }
             continue;
         }
-        anyRecord = anyRecord || std::strcmp(word, "version") != 0;
+        signs.anyRecord = signs.anyRecord || std::strcmp(word, "version") != 0;
         if (std::strcmp(word, "version") == 0 && fVersion < 0) {
             if (!ReadVersion(stream))
                 return ValueReadFailed(stream, word);
@@ -510,23 +505,8 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
             return ValueReadFailed(stream, word);
         }
     }
-    // A file cut inside its last line may still read as a whole document that lost the rest.
-    // (What follows the end mark was left unread, whole or not.)
-    if (!(marked && ended) && stream->IsFile() && EndsInsideALine(stream)) {
-        SayReadErrorAtLine(stream, stream->LineNumber(), "the file ends in the middle of this line; it was cut short.");
+    if (!BodyEndsWhole(stream, signs, fVersion >= 0, afterHeader))
         return DOC_FAIL(stream);
-    }
-    // Every record read whole, yet the file lacks the end it says it has: layers or styles after
-    // the cut are lost.
-    if (marked && !ended) {
-        SayDocumentCut(stream);
-        return DOC_FAIL(stream);
-    }
-    if (fVersion < 0 && OnlyPaddingFrom(stream, afterHeader)) {
-        // The header and nothing after it: the rest was cut away.
-        SayDocumentCut(stream);
-        return DOC_FAIL(stream);
-    }
     if (fVersion < 0) {
         // Every document says its version; a file without one was cut short or is no document.
         QV_String text("Read error at line ");
@@ -535,7 +515,7 @@ bool VornDoc::ReadBody(QV_IoStream* stream)
         stream->SetError(text.CString());
         return DOC_FAIL(stream);
     }
-    if (!marked && stream->IsFile() && !SayUnmarkedCut(stream, CountLayers(), anyRecord, layersHeading))
+    if (!signs.marked && stream->IsFile() && !SayUnmarkedCut(stream, CountLayers(), signs))
         return DOC_FAIL(stream);
     SelectReadLayer(selected);
     KeepReadBonesInRange(stream);

@@ -103,6 +103,7 @@ VornLayer::VornLayer()
     fScale.SetValue(0, QV_Vector3 { 1, 1, 1 });
     fVisibility.SetValue(0, true);
     fAlpha.SetValue(0, 1);
+    fAlpha.KeepValuesIn(RangedField::kOpacity);
     fShadowAngle.SetValue(0, kDefaultEffectAngle);
     fShadowOffset.SetValue(0, kDefaultOffset);
     fShadowBlur.SetValue(0, kDefaultSoftness);
@@ -117,6 +118,8 @@ VornLayer::VornLayer()
     fMotionBlurSkip.SetValue(0, 1);
     fMotionBlurAlphaStart.SetValue(0, 0.5f);
     fMotionBlurAlphaEnd.SetValue(0, 0.3f);
+    fMotionBlurAlphaStart.KeepValuesIn(RangedField::kOpacity);
+    fMotionBlurAlphaEnd.KeepValuesIn(RangedField::kOpacity);
     fMotionBlurRadius.SetValue(0, kDefaultSoftness);
 }
 

@@ -1,14 +1,22 @@
-// Files whose headers claim a picture far larger than their bytes could hold are refused before
-// anything of the claimed size is made; a picture packed as densely as its format allows still
-// opens whole.
+// Files whose headers claim a picture far larger than their bytes could hold, or one of more pixels
+// than a picture may have, are refused before anything of the claimed size is made; a picture
+// packed as densely as its format allows still opens whole. Every coding of every format in the
+// table of image formats is tried: a format or a coding without a file here fails.
 
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#include <jpeglib.h>
 #include <png.h>
 
 #include "image_file.h"
 #include "image_format_registry.h"
+#include "image_formats.h"
 #include "image_test_support.h"
 #include "jpeg_codec.h"
 #include "largest_allocation.h"
+#include "picture_data_bound.h"
 #include "qv_baseimage.h"
 
 namespace {
@@ -61,85 +69,193 @@ std::vector<uint8_t> ShortTarga(uint8_t imageType)
     return file.bytes;
 }
 
-// A small JPEG of the project's own writer whose frame header is made to claim the large size.
-std::vector<uint8_t> ShortJpeg(const std::string& path)
+std::vector<uint8_t> ShortBmp()
 {
-    const OwnedRaster raster = PatternRaster(16, 16, false);
-    EXPECT_TRUE(WriteJpeg(path.c_str(), raster.buffer, 90));
+    ByteBuilder file;
+    const uint32_t offset = 14 + 40 + 2 * 4;
+    file.Text("BM").Le32(offset + kDataBytes).Le32(0).Le32(offset);
+    file.Le32(40).Le32(kClaimed).Le32(kClaimed).Le16(1).Le16(8).Le32(0).Le32(0).Le32(0).Le32(0).Le32(2).Le32(0);
+    file.Le32(0).Le32(0x00FFFFFF).Fill(kDataBytes, 1);
+    return file.bytes;
+}
+
+// A flat grey JPEG of the library's, coded as asked, of the given size or, when claimed is not 0,
+// of 16 x 16 with its frame header made to claim claimed x claimed.
+std::vector<uint8_t> FlatJpeg(const std::string& path, bool arithmetic, uint32_t side, uint32_t claimed = 0)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return {};
+    jpeg_compress_struct codec {};
+    jpeg_error_mgr error {};
+    codec.err = jpeg_std_error(&error);
+    jpeg_create_compress(&codec);
+    jpeg_stdio_dest(&codec, file);
+    codec.image_width = codec.image_height = claimed ? 16 : side;
+    codec.input_components = 1;
+    codec.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&codec);
+    codec.arith_code = arithmetic ? TRUE : FALSE;
+    jpeg_start_compress(&codec, TRUE);
+    std::vector<JSAMPLE> row(codec.image_width, 0x60);
+    JSAMPROW rows[1] = { row.data() };
+    while (codec.next_scanline < codec.image_height)
+        jpeg_write_scanlines(&codec, rows, 1);
+    jpeg_finish_compress(&codec);
+    jpeg_destroy_compress(&codec);
+    fclose(file);
     std::vector<uint8_t> bytes = ReadBytes(path);
-    for (size_t i = 0; i + 9 < bytes.size(); ++i) {
-        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
-            bytes[i + 5] = bytes[i + 7] = kClaimed >> 8;
-            bytes[i + 6] = bytes[i + 8] = kClaimed & 0xFF;
+    for (size_t i = 0; claimed && i + 9 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC9)) {
+            bytes[i + 5] = bytes[i + 7] = uint8_t(claimed >> 8);
+            bytes[i + 6] = bytes[i + 8] = uint8_t(claimed & 0xFF);
             break;
         }
     }
     return bytes;
 }
 
+// A PNG of one-bit black rows, unfiltered: one run of zero bytes, which deflate packs about a
+// thousand times, near the most it can.
+std::vector<uint8_t> BlackPng(const std::string& path, uint32_t side)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return {};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        fclose(file);
+        return {};
+    }
+    png_init_io(png, file);
+    png_set_compression_level(png, 9);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, side, side, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+        PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(side / 8, 0);
+    for (uint32_t y = 0; y < side; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    fclose(file);
+    return ReadBytes(path);
+}
+
+struct RefusedFile {
+    const char* name;
+    std::function<std::vector<uint8_t>(const std::string& folder)> make;
+    // The size the file claims, and whether it is refused for its bytes (else for its pixels).
+    uint32_t side;
+    bool forItsBytes;
+    // Words of a reader that weighs its rows exactly, in place of the bound's.
+    const char* said = nullptr;
+};
+
+std::string Refusal(const char* kind, const RefusedFile& file, size_t bytes)
+{
+    if (file.said)
+        return file.said;
+    const std::string size = std::to_string(file.side) + " x " + std::to_string(file.side) + " pixels";
+    if (file.forItsBytes)
+        return std::string("the ") + kind + " file's " + std::to_string(bytes) + " bytes cannot hold a picture of "
+            + size;
+    return "the picture's " + size + " are more than a picture may have (67108864, as 8192 x 8192)";
+}
+
+// By format and coding, as the table of image formats names them.
+const std::map<std::string, std::vector<RefusedFile>>& RefusedFiles()
+{
+    static const std::map<std::string, std::vector<RefusedFile>> files = {
+        { "PNG/deflate",
+            {
+                { "short.png", [](const std::string&) { return ShortPng(); }, kClaimed, true },
+                // Honest: 32 KB of one-bit rows that would be a gigabyte drawn.
+                { "black.png", [](const std::string& f) { return BlackPng(f + "/made.png", kClaimed); },
+                    kClaimed, false },
+            } },
+        { "GIF/LZW", { { "short.gif", [](const std::string&) { return ShortGif(); }, kClaimed, true } } },
+        { "BMP/raw",
+            { { "short.bmp", [](const std::string&) { return ShortBmp(); }, kClaimed, true,
+                "the BMP file ends before its picture does" } } },
+        { "Targa/run-length",
+            {
+                { "raw.tga", [](const std::string&) { return ShortTarga(2); }, kClaimed, true },
+                { "rle.tga", [](const std::string&) { return ShortTarga(10); }, kClaimed, true },
+            } },
+        { "JPEG/Huffman",
+            { { "short.jpg", [](const std::string& f) { return FlatJpeg(f + "/made.jpg", false, 0, kClaimed); },
+                kClaimed, true } } },
+        // A few hundred bytes whose scan decodes as a flat picture of the size the frame names.
+        { "JPEG/arithmetic",
+            { { "arithmetic.jpg", [](const std::string& f) { return FlatJpeg(f + "/made.jpg", true, 0, 16000); },
+                16000, false } } },
+    };
+    return files;
+}
+
 } // namespace
 
-TEST_F(ClaimedPictureSizeTest, FilesTooSmallForTheirPictureAreRefusedBeforeItsRasterIsMade)
+TEST_F(ClaimedPictureSizeTest, EveryCodingRefusesAClaimItsBytesOrTheCeilingCannotTake)
 {
-    const struct {
-        const char* name;
-        const char* kind;
-        std::vector<uint8_t> bytes;
-    } cases[] = {
-        { "short.png", "PNG", ShortPng() },
-        { "short.gif", "GIF", ShortGif() },
-        { "raw.tga", "Targa", ShortTarga(2) },
-        { "rle.tga", "Targa", ShortTarga(10) },
-        { "short.jpg", "JPEG", ShortJpeg(fFolder / "small.jpg") },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = fFolder / c.name;
-        WriteBytes(path, c.bytes);
-        QV_BaseImage image;
-        QV_String failure;
-        const LargestAllocation largest;
-        EXPECT_NE(LoadImageFile(path.c_str(), image, 0, &failure), 0);
-        EXPECT_EQ(std::string(failure.CString()),
-            std::string("the ") + c.kind + " file's " + std::to_string(c.bytes.size())
-                + " bytes cannot hold a picture of 16384 x 16384 pixels");
-        if (largest.Watching()) {
-            EXPECT_LT(largest.Bytes(), size_t(16) << 20);
+    for (const ImageFormat& format : ImageFormats()) {
+        for (const PictureCoding& coding : format.codings) {
+            if (!coding.name)
+                continue;
+            const std::string key = std::string(format.name) + "/" + coding.name;
+            SCOPED_TRACE(key);
+            const auto found = RefusedFiles().find(key);
+            if (found == RefusedFiles().end()) {
+                ADD_FAILURE() << "no file here claims more than it may in " << key
+                              << ": add one, and have the reader weigh its claim (CheckPictureClaim)";
+                continue;
+            }
+            for (const RefusedFile& file : found->second) {
+                SCOPED_TRACE(file.name);
+                const std::vector<uint8_t> bytes = file.make(fFolder.Path());
+                ASSERT_FALSE(bytes.empty());
+                const std::string path = fFolder / file.name;
+                WriteBytes(path, bytes);
+                QV_BaseImage image;
+                QV_String failure;
+                const LargestAllocation largest;
+                EXPECT_NE(LoadImageFile(path.c_str(), image, 0, &failure), 0);
+                EXPECT_EQ(std::string(failure.CString()), Refusal(format.name, file, bytes.size()));
+                if (largest.Watching()) {
+                    EXPECT_LT(largest.Bytes(), size_t(16) << 20);
+                }
+            }
         }
     }
 }
 
-// A 1-bit black picture whose rows are stored unfiltered is one run of zero bytes, which deflate
-// packs about a thousand times, near the most it can: the bound the readers weigh a file by must
-// still take it.
-TEST_F(ClaimedPictureSizeTest, APictureAsDenseAsItsFormatAllowsOpensWhole)
+// The bound the readers weigh a file by must still take a picture as dense as its coding allows:
+// one-bit rows deflated within a tenth of the bound, and an arithmetic-coded JPEG far denser than
+// any Huffman-coded one could be.
+TEST_F(ClaimedPictureSizeTest, APictureAsDenseAsItsCodingAllowsOpensWhole)
 {
-    const std::string path = fFolder / "dense.png";
-    constexpr int kSide = 4096;
-    {
-        FILE* file = fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        ASSERT_FALSE(setjmp(png_jmpbuf(png)));
-        png_init_io(png, file);
-        png_set_compression_level(png, 9);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_set_IHDR(png, info, kSide, kSide, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-            PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        std::vector<uint8_t> row(kSide / 8, 0);
-        for (int y = 0; y < kSide; ++y)
-            png_write_row(png, row.data());
-        png_write_end(png, info);
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
+    constexpr uint32_t kSide = 4096;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        size_t under;
+        uint8_t grey;
+    } cases[] = {
+        { "dense.png", BlackPng(fFolder / "made.png", kSide), size_t(kSide) * kSide / 8 / 1032 * 11 / 10, 0 },
+        { "dense.jpg", FlatJpeg(fFolder / "made.jpg", true, kSide), size_t(kSide) * kSide / 512, 0x60 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), c.under);
+        const std::string path = fFolder / c.name;
+        WriteBytes(path, c.bytes);
+        QV_BaseImage image;
+        QV_String failure;
+        ASSERT_EQ(LoadImageFile(path.c_str(), image, 0, &failure), 0) << failure.CString();
+        EXPECT_EQ(image.Width(), int32_t(kSide));
+        const Rgba corner = PixelAt(image.buffer, kSide - 1, kSide - 1);
+        EXPECT_NEAR(corner.r, c.grey, 2);
+        EXPECT_EQ(corner.a, 255);
     }
-    // Within a tenth of the bound: the file is as dense as a test of the bound needs.
-    ASSERT_LT(ReadBytes(path).size(), size_t(kSide) * kSide / 8 / 1032 * 11 / 10);
-    QV_BaseImage image;
-    QV_String failure;
-    ASSERT_EQ(LoadImageFile(path.c_str(), image, 0, &failure), 0) << failure.CString();
-    EXPECT_EQ(image.Width(), kSide);
-    EXPECT_EQ(PixelAt(image.buffer, kSide - 1, kSide - 1), (Rgba { 0, 0, 0, 255 }));
 }

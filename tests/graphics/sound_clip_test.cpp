@@ -8,6 +8,7 @@
 
 #include "movie_test_support.h"
 #include "qv_sound_clip.h"
+#include "sound_file_problem.h"
 #include "sound_test_support.h"
 
 namespace {
@@ -109,6 +110,83 @@ TEST(SoundClipTest, ChannelsPastTheFirstTwoAreFoldedIntoBoth)
         EXPECT_GT(left, 0.02f) << name;
         EXPECT_GT(right, 0.02f) << name;
         EXPECT_NEAR(left, right, 0.005f) << name;
+    }
+}
+
+// The file's bytes with `bytes` written over them at the offset from the start of the first
+// chunk or block of that name.
+std::vector<uint8_t> Patched(const std::string& path, const char* name, size_t offset, const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> file = ReadBytes(path);
+    const std::string text(file.begin(), file.end());
+    const size_t at = text.find(name);
+    EXPECT_NE(at, std::string::npos) << name;
+    if (at != std::string::npos && at + offset + bytes.size() <= file.size())
+        std::copy(bytes.begin(), bytes.end(), file.begin() + ptrdiff_t(at + offset));
+    return file;
+}
+
+// ffprobe's length of the file in seconds; negative when it refuses the file.
+double ProbedSeconds(const std::string& path)
+{
+    const CommandResult r
+        = RunCommand("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" + path + "'");
+    return r.status == 0 ? std::atof(r.output.c_str()) : -1;
+}
+
+// A header that lies about its blocks, frames and length is read for the sound its frames hold, as
+// ffmpeg decodes it; one whose sample rate is none a sound may have is refused in a person's words
+// (ffprobe refuses it too), not played at a rate the file does not hold.
+TEST(SoundClipTest, HeadersThatLieAreReadForWhatTheDataHoldsOrRefused)
+{
+    REQUIRE_MEDIA_TOOLS();
+    ScratchFolder folder;
+    const std::string tone = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=";
+    ASSERT_TRUE(Ffmpeg(tone + "3 '" + (folder / "tone.flac") + "'"));
+    ASSERT_TRUE(Ffmpeg(tone + "1 '" + (folder / "tone.aiff") + "'"));
+    ASSERT_TRUE(Ffmpeg(tone + "1 '" + (folder / "tone.wav") + "'"));
+
+    // STREAMINFO after "fLaC" and its block's header: blocks of 65535 samples at least and at
+    // most, frames of 2^24 - 1 bytes at least and at most, and 4852 samples in all (0.11 s) where
+    // its frames hold 3 s, which ffmpeg decodes whole.
+    const std::string flac = folder / "lying.flac";
+    std::vector<uint8_t> lying = Patched(folder / "tone.flac", "fLaC", 8, std::vector<uint8_t>(10, 0xFF));
+    lying[21] &= 0xF0;
+    for (int i = 0; i < 4; ++i)
+        lying[size_t(22 + i)] = uint8_t(4852u >> (24 - 8 * i));
+    WriteBytes(flac, lying);
+    const CommandResult decoded = RunCommand("ffmpeg -v error -i '" + flac + "' -f s16le - | wc -c");
+    ASSERT_EQ(std::atol(decoded.output.c_str()), 3 * 44100 * 2);
+    QV_SoundClip clip;
+    ASSERT_EQ(clip.Load(flac.c_str()), 0);
+    EXPECT_NEAR(clip.Duration(), 3.0f, 0.01f);
+    EXPECT_FALSE(clip.EndsEarly());
+
+    // The AIFF's rate: 10 bytes at 16 in its common chunk. The WAV's: 4 bytes at 12 in "fmt ".
+    const std::string words = "its header names a sample rate of ";
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+        std::string said;
+    } refused[] = {
+        { "zero.aiff", Patched(folder / "tone.aiff", "COMM", 16, std::vector<uint8_t>(10, 0)),
+            words + "0 a second, which no sound has" },
+        { "infinite.aiff", Patched(folder / "tone.aiff", "COMM", 16, { 0x7F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0 }),
+            "its header's sample rate is not a number" },
+        { "huge.aiff", Patched(folder / "tone.aiff", "COMM", 16, { 0x7E, 0x7F, 0x80, 0, 0, 0, 0, 0, 0, 0 }),
+            words + "about 2^16000 a second, which no sound has" },
+        { "huge.wav", Patched(folder / "tone.wav", "fmt ", 12, { 0xFF, 0xFF, 0xFF, 0xFF }),
+            words + "4294967295 a second, which no sound has" },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder / c.name;
+        WriteBytes(path, c.file);
+        EXPECT_LT(ProbedSeconds(path), 0);
+        QV_SoundClip refusedClip;
+        EXPECT_EQ(refusedClip.Load(path.c_str()), -6);
+        EXPECT_FALSE(refusedClip.HasSamples());
+        EXPECT_EQ(SoundFileProblem(path.c_str()), c.said);
     }
 }
 

@@ -445,10 +445,11 @@ TEST_F(OlderFixtures, DamagedCopiesFailCleanly)
               "12.\n");
 }
 
-// An older document cut anywhere before its first layer reads as one without layers: it opens
-// saying so at its last line. One cut inside a line is refused, as a current one is; one whose
-// last "end_layer" lacks its line end, or that begins with a mark of UTF-8, as an editor may
-// leave it, reads whole without a word.
+// An older document cut at a line before its first layer cannot be told from one without layers,
+// which no older writer marked: it opens as that, without a word, as an empty document must every
+// time. One cut inside a line before its layers opens saying so at that line; one cut inside a
+// line elsewhere is refused, as a current one is; one whose last "end_layer" lacks its line end,
+// or that begins with a mark of UTF-8, as an editor may leave it, reads whole without a word.
 TEST_F(OlderFixtures, CopiesCutBeforeTheirLayersOrInsideALineAreSaid)
 {
     TempFolder folder;
@@ -458,23 +459,32 @@ TEST_F(OlderFixtures, CopiesCutBeforeTheirLayersOrInsideALineAreSaid)
                                          [](const std::string& line) { return StartsWith(line, "layer "); })
         - lines.begin());
     const std::string path = folder.File("damaged.vorn");
-    int said = 0;
+    int whole = 0;
+    int inside = 0;
     for (size_t kept = 3; kept <= firstLayer; kept++) {
-        folder.Write("damaged.vorn", Joined(lines, 0, kept));
-        QV_FileStream in;
-        ASSERT_EQ(in.Open(path.c_str(), true), 0);
-        VornDoc doc(&in);
-        if (doc.fReadFailed)
-            continue;
-        said++;
-        EXPECT_EQ(doc.CountLayers(), 0);
-        EXPECT_EQ(doc.fReadNotes,
-            std::vector<std::string> { "Read note at line " + std::to_string(kept)
-                + " of \"damaged.vorn\": the document ends here without a layer; if it had any, this copy was cut "
-                  "short before them." })
-            << "cut after line " << kept;
+        // Cut after the line, and inside it, before its last two bytes.
+        const std::string cuts[] = { Joined(lines, 0, kept),
+            Joined(lines, 0, kept - 1) + lines[kept - 1].substr(0, lines[kept - 1].find_last_not_of("\r\n") - 1) };
+        for (int c = 0; c < 2; c++) {
+            folder.Write("damaged.vorn", cuts[c]);
+            QV_FileStream in;
+            ASSERT_EQ(in.Open(path.c_str(), true), 0);
+            VornDoc doc(&in);
+            if (doc.fReadFailed)
+                continue;
+            EXPECT_EQ(doc.CountLayers(), 0);
+            const std::vector<std::string> said = c == 0 ? std::vector<std::string> {}
+                                                         : std::vector<std::string> { "Read note at line "
+                                                             + std::to_string(kept)
+                                                             + " of \"damaged.vorn\": the document ends here in the "
+                                                               "middle of a line, without a layer; this copy was cut "
+                                                               "short, and opens without any layers it had." };
+            EXPECT_EQ(doc.fReadNotes, said) << "cut " << (c == 0 ? "after" : "inside") << " line " << kept;
+            (c == 0 ? whole : inside)++;
+        }
     }
-    EXPECT_GT(said, 0);
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(inside, 0);
 
     const struct {
         const char* name;

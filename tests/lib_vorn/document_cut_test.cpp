@@ -55,6 +55,15 @@ std::string RichDocumentText()
     return StreamText(stream);
 }
 
+// The document as it is written, without the time of writing.
+std::string WrittenText(VornDoc& doc)
+{
+    QV_MemStream stream;
+    stream.Open(0);
+    doc.Write(nullptr, &stream);
+    return WithoutWritingTime(StreamText(stream));
+}
+
 struct Read {
     bool failed;
     std::string error;
@@ -197,15 +206,15 @@ TEST(DocumentCut, NothingAfterTheEndMarkIsRead)
     }
 }
 
-// A stored document of the time before the end mark, cut at any line of its own level before its
-// first layer, says what is lost, at the line where it ends; whole, it opens as it always did.
+// A stored document of the time before the end mark, cut at any line of its own level before the
+// heading of its layers, says what is lost, at the line where it ends; whole, it opens as it always
+// did. Cut after the heading, it reads as the document without layers it cannot be told from, which
+// opens without a word every time.
 TEST(DocumentCut, AnUnmarkedDocumentCutBeforeItsLayersSaysSo)
 {
     const std::string before = "Read note at line ";
     const std::string noHeading = ": the document ends here, before the line \"### layers\" that every saved document "
                                   "holds ahead of its layers; this copy was cut short, and opens without them.";
-    const std::string noLayer
-        = ": the document ends here without a layer; if it had any, this copy was cut short before them.";
     int cuts = 0;
     for (const auto& path : UnmarkedStoredDocuments()) {
         const std::string text = FileText(path);
@@ -238,9 +247,8 @@ TEST(DocumentCut, AnUnmarkedDocumentCutBeforeItsLayersSaysSo)
             }
             EXPECT_FALSE(read.failed) << where << ": " << read.error;
             const bool heading = kept.find("### layers") != std::string::npos;
-            const std::string said = before + std::to_string(LastLineOf(kept)) + " of \"record.txt\""
-                + (heading ? noLayer : noHeading);
-            EXPECT_EQ(read.notes, std::vector<std::string> { said }) << where;
+            const std::string said = before + std::to_string(LastLineOf(kept)) + " of \"record.txt\"" + noHeading;
+            EXPECT_EQ(read.notes, heading ? std::vector<std::string> {} : std::vector<std::string> { said }) << where;
         }
     }
     EXPECT_GT(cuts, 0);
@@ -292,9 +300,7 @@ TEST(DocumentCut, DamageIsSaidAsWhatItIsWithTheFileName)
         std::string text;
         std::string said;
     } cases[] = {
-        { std::string(text).replace(keys, 6, "keys -0"),
-            at + std::to_string(lineOf(keys)) + " of \"record.txt\": \"-0\" stands where a count was expected." },
-        // A count short of the keys after it.
+        // A count short of the keys after it ("-0" is one of 0).
         { std::string(text).replace(keys, 6, "keys 0"),
             at + std::to_string(lineOf(keys) + 1) + " of \"record.txt\": the value of \"camera_track\" is damaged "
                 "(\"0\" stands where a keyword was expected)." },
@@ -319,35 +325,68 @@ TEST(DocumentCut, DamageIsSaidAsWhatItIsWithTheFileName)
     }
 }
 
-// Wherever a count stands, "-0" is said at its own line, never taken for 0 with what it counts
-// then read as keywords.
-TEST(DocumentCut, EveryCountGivenMinusZeroIsSaidAtItsLine)
+// "-0", which a hand or another tool may write for 0, reads as 0 wherever a whole number or a
+// count stands: the document every zero of a written one turned into it reads as the written one.
+TEST(DocumentCut, MinusZeroReadsAsZeroWhereverANumberStands)
 {
     const std::string text = RichDocumentText();
-    int failed = 0;
+    std::string changed;
+    int zeros = 0;
     for (size_t at = 0; at < text.size();) {
-        const size_t start = text.find_first_of("123456789", at);
-        if (start == std::string::npos)
+        const size_t start = text.find('0', at);
+        if (start == std::string::npos) {
+            changed += text.substr(at);
             break;
-        size_t end = text.find_first_not_of("0123456789", start);
-        end = end == std::string::npos ? text.size() : end;
-        at = end;
+        }
+        changed += text.substr(at, start - at);
         const bool word = (start == 0 || std::isspace(static_cast<unsigned char>(text[start - 1])))
-            && (end == text.size() || std::isspace(static_cast<unsigned char>(text[end])));
-        // A layer type is no count: 0 is a vector layer's.
-        if (!word || (start >= 11 && text.compare(start - 11, 11, "layer_type ") == 0))
-            continue;
-        const std::string changed = text.substr(0, start) + "-0" + text.substr(end);
-        QV_MemStream stream;
-        FillStream(stream, changed);
-        VornDoc doc(&stream);
-        if (!doc.fReadFailed)
-            continue;
-        failed++;
-        const std::string said = stream.fError.CString();
-        EXPECT_EQ(said.find("Unknown keyword"), std::string::npos)
-            << said << " after: " << changed.substr(start > 80 ? start - 80 : 0, 90);
-        EXPECT_EQ(said.find("stands where a keyword was expected"), std::string::npos) << said;
+            && (start + 1 == text.size() || std::isspace(static_cast<unsigned char>(text[start + 1])));
+        changed += word ? "-0" : "0";
+        zeros += word ? 1 : 0;
+        at = start + 1;
     }
-    EXPECT_GT(failed, 0);
+    ASSERT_GT(zeros, 50);
+    QV_MemStream original;
+    FillStream(original, text);
+    VornDoc read(&original);
+    ASSERT_FALSE(read.fReadFailed) << original.fError.CString();
+    QV_MemStream stream;
+    FillStream(stream, changed);
+    VornDoc doc(&stream);
+    ASSERT_FALSE(doc.fReadFailed) << stream.fError.CString();
+    EXPECT_EQ(WrittenText(doc), WrittenText(read));
+}
+
+// Lines end in LF, CR LF or CR alone, as the system that last kept the file ends them: the line of
+// an error and of a note is the same whichever.
+TEST(DocumentCut, LinesAreCountedWhateverEndsThem)
+{
+    const std::string text = RichDocumentText();
+    const auto lineOf = [&text](const std::string& word) {
+        return int(std::count(text.begin(), text.begin() + ptrdiff_t(text.find(word)), '\n')) + 1;
+    };
+    const auto replaced = [](std::string changed, const std::string& from, const std::string& to) {
+        return changed.replace(changed.find(from), from.size(), to);
+    };
+    const auto ended = [](const std::string& lf, const char* end) {
+        std::string out;
+        for (const char c : lf)
+            out += c == '\n' ? std::string(end) : std::string(1, c);
+        return out;
+    };
+    const std::string damaged = replaced(text, "blend_mode 0", "blend_mode 1x");
+    const std::string kept = replaced(text, "blend_mode 0", "blend_mode 99");
+    const std::string error = "Read error at line " + std::to_string(lineOf("blend_mode 0"))
+        + " of \"record.txt\": \"1x\" stands where a whole number was expected.";
+    const std::string note = "Read note at line " + std::to_string(lineOf("blend_mode 0")) + " of \"record.txt\": ";
+    for (const char* end : { "\n", "\r\n", "\r" }) {
+        SCOPED_TRACE(end[0] == '\r' ? (end[1] ? "CR LF" : "CR") : "LF");
+        const Read failed = ReadAsFile(ended(damaged, end));
+        EXPECT_TRUE(failed.failed);
+        EXPECT_EQ(failed.error, error);
+        const Read read = ReadAsFile(ended(kept, end));
+        EXPECT_FALSE(read.failed) << read.error;
+        ASSERT_EQ(read.notes.size(), 1u);
+        EXPECT_EQ(read.notes[0].substr(0, note.size()), note);
+    }
 }

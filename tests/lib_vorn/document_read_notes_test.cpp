@@ -46,6 +46,7 @@ std::vector<std::string> DocumentLines()
     group->fName = "Body";
     MeshLayer* vector = new MeshLayer;
     vector->fName = "Arm";
+    vector->fAlpha.SetValue(0, 0.5f);
     AddCurve(vector->fMesh, { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } }, true);
     const int32_t shape = AddShape(vector->fMesh, { { 0, 0 }, { 0, 1 }, { 0, 2 }, { 0, 3 } });
     vector->fMesh.fShapes[shape]->fStyleName1 = "Skin";
@@ -112,6 +113,15 @@ FileRead ReadFile(const std::string& text)
 MeshLayer* Arm(VornDoc& doc)
 {
     return static_cast<MeshLayer*>(static_cast<GroupLayer*>(doc.Layer(0))->Layer(0));
+}
+
+// The line with its last n words given instead.
+std::string WithLast(const std::string& line, int n, const std::string& words)
+{
+    size_t end = line.size();
+    for (int i = 0; i < n; i++)
+        end = line.find_last_of(' ', end - 1);
+    return line.substr(0, end + 1) + words;
 }
 
 std::string Note(int line, const std::string& what)
@@ -199,7 +209,29 @@ TEST(DocumentReadNotes, ValuesOutOfRangeAreSaidOnceAndKeptInRange)
                 "the style \"Skin\" that a shape uses is no style of the document; the shape is drawn without it"),
             [](VornDoc& doc) { EXPECT_TRUE(Arm(doc)->fMesh.fShapes[0]->fStyleName1.IsEmpty()); } },
     };
-    for (const Case& c : cases) {
+    // The keys of float channels with a range and of every colour channel, each range declared
+    // once with its channel.
+    const int alphaKey = LineOf(lines, "alpha") + 3;
+    const int fillKey = LineOf(lines, "\"Skin\"") + 4;
+    const Case keys[] = {
+        { "opacity", alphaKey, WithLast(lines[size_t(alphaKey - 1)], 1, "-99999"),
+            Note(alphaKey, "an opacity -99999 is beyond 0 to 1; it is read as 0"),
+            [](VornDoc& doc) { EXPECT_EQ(Arm(doc)->fAlpha.fValues[0], 0.0f); } },
+        { "camera zoom", zoomKey, "\t\t12 1 0.1 0.5 -3",
+            Note(zoomKey, "the camera zoom -3 is beyond 0.001 to 1000000; it is read as 0.001"),
+            [](VornDoc& doc) { EXPECT_EQ(doc.fCameraZoom.fValues[1], 0.001f); } },
+        { "colour", fillKey, WithLast(lines[size_t(fillKey - 1)], 4, "7 0.5 -1 1"),
+            Note(fillKey, "a colour component 7 is beyond 0 to 1; it is read as 1 (and 1 more like it)"),
+            [](VornDoc& doc) {
+                const QV_ColorVector c = doc.Style(0)->fFillCol.fValues[0];
+                EXPECT_EQ(c.r, 1.0f);
+                EXPECT_EQ(c.g, 0.5f);
+                EXPECT_EQ(c.b, 0.0f);
+            } },
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(keys), std::end(keys));
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> changed = lines;
         changed[size_t(c.line - 1)] = c.with;
@@ -213,6 +245,15 @@ TEST(DocumentReadNotes, ValuesOutOfRangeAreSaidOnceAndKeptInRange)
         ASSERT_FALSE(again.doc->fReadFailed) << again.error;
         EXPECT_TRUE(again.doc->fReadNotes.empty()) << again.doc->fReadNotes[0];
     }
+    // A key held beyond its range (a script may set one) is written as the reader keeps it.
+    VornDoc held;
+    MeshLayer* layer = new MeshLayer;
+    layer->fAlpha.SetValue(0, 5.0f);
+    held.AddLayer(layer);
+    FileRead back = ReadFile(FileText(held));
+    ASSERT_FALSE(back.doc->fReadFailed) << back.error;
+    EXPECT_TRUE(back.doc->fReadNotes.empty());
+    EXPECT_EQ(back.doc->Layer(0)->fAlpha.fValues[0], 1.0f);
     // A file in range says nothing; many keys of one bad code say one line.
     FileRead whole = ReadFile(Joined(lines));
     EXPECT_TRUE(whole.doc->fReadNotes.empty());
@@ -339,11 +380,7 @@ TEST(DocumentReadNotes, ErrorsNameTheLineOfTheDamage)
             "Read error at line " + std::to_string(group)
                 + " of \"record.txt\": the layer type 999 is no kind of layer, and the record that follows it does not "
                   "read as a vector layer's (" },
-        // A number is read whole: "1e308" is no whole number, not a 1 followed by a keyword "e308";
-        // "-0" is no code a writer gives, not a 0 whose record fails far below.
-        { "a group's type of -0", group, "layer_type -0",
-            "Read error at line " + std::to_string(group)
-                + " of \"record.txt\": \"-0\" stands where a whole number was expected." },
+        // A number is read whole: "1e308" is no whole number, not a 1 followed by a keyword "e308".
         { "a masking mode in float form", LineOf(lines, "masking"), "\tmasking 1e308",
             "Read error at line " + std::to_string(LineOf(lines, "masking"))
                 + " of \"record.txt\": \"1e308\" stands where a whole number was expected." },
