@@ -387,7 +387,8 @@ void Reader::BoundingBox(const std::string& line, bool whole)
         sound = sound && end != at && std::isfinite(v) && std::fabs(v) <= kMaxBoxPoints;
         at = end;
     }
-    sound = sound && box[0] <= box[2] && box[1] <= box[3];
+    // A box of no area (0 0 0 0, as some writers leave it) holds no drawing: it is no box at all.
+    sound = sound && box[0] < box[2] && box[1] < box[3];
     if (!sound) {
         if (fDamagedBox.empty())
             fDamagedBox = line;

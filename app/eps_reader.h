@@ -316,7 +316,7 @@ private:
     // The comment as written and in lower case.
     void Comment(const std::string& token, const std::string& lower);
     // A %%BoundingBox (whole) or %%HiResBoundingBox line: one that is not four numbers of a
-    // page's size, lower left before upper right, is passed over and noted as damaged.
+    // page's size, lower left below and left of upper right, is passed over and noted as damaged.
     void BoundingBox(const std::string& line, bool whole);
     // Illustrator's short operators and the painting letters; false for other tokens.
     bool Native(const std::string& token, const std::string& lower);
