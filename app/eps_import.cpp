@@ -415,16 +415,27 @@ RGB Reader::Process(float c, float m, float y, float k)
     return RGB { rgb[0], rgb[1], rgb[2] };
 }
 
-// Four inks are a process colour in any file (in one that prints black alone, that much black);
-// three are RGB in a file of process colours, and cyan, magenta and yellow in another.
+// Illustrator's k and x: four inks in a file of process colours, else the values read as RGB; in
+// one that prints black alone, that much black; in any other, cyan, magenta and yellow, the black
+// ignored (as those files mean it). Whatever inks they name go through the one conversion.
 bool Reader::CMYK(const float* v, int32_t n, RGB& colour)
 {
-    if (n >= 4)
-        colour = fBlackOnly ? Process(0, 0, 0, v[3]) : Process(v[0], v[1], v[2], v[3]);
-    else if (n < 3 || fBlackOnly)
-        return false;
-    else
-        colour = fProcessCMYK ? RGB { v[0], v[1], v[2] } : Process(v[0], v[1], v[2], 0);
+    if (fProcessCMYK) {
+        if (n >= 4)
+            colour = Process(v[0], v[1], v[2], v[3]);
+        else if (n >= 3)
+            colour = RGB { v[0], v[1], v[2] };
+        else
+            return false;
+    } else if (fBlackOnly) {
+        if (n < 4)
+            return false;
+        colour = Process(0, 0, 0, v[3]);
+    } else {
+        if (n < 3)
+            return false;
+        colour = Process(v[0], v[1], v[2], 0);
+    }
     return true;
 }
 

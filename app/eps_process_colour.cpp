@@ -47,8 +47,11 @@ std::vector<float> MakeTable()
                 inks[size_t(i) * 4 + size_t(3 - ink)] = float(rest % kSteps) * 100.0f / float(kSteps - 1);
         table.resize(size_t(kEntries) * 3);
         cmsDoTransform(transform, inks.data(), table.data(), cmsUInt32Number(kEntries));
-        for (float& v : table)
-            v = std::clamp(v, 0.0f, 1.0f);
+        // The paper is the screen's white (the intent maps it there, but for a rounding that
+        // would leave it a shade off white once made bytes).
+        const float paper[3] = { table[0], table[1], table[2] };
+        for (size_t i = 0; i < table.size(); i++)
+            table[i] = std::clamp(paper[i % 3] > 0.9f ? table[i] / paper[i % 3] : table[i], 0.0f, 1.0f);
         cmsDeleteTransform(transform);
     } else {
         PlatErrorLine("Celvane: the colour profile %s could not be used; CMYK colours in drawings are "

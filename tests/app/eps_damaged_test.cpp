@@ -190,6 +190,9 @@ TEST_F(EPSDamaged, EachDamagedFileIsSaidOnceByNameWithWhatIsWrong)
             part + "its bounding box line \"%%HiResBoundingBox: 0 0 1e400 -5\" is damaged and was passed over." },
         { "hires-words.eps", Boxed("%%BoundingBox: 0 0 100 100\n%%HiResBoundingBox: x y z w\n"), 1,
             part + "its bounding box line \"%%HiResBoundingBox: x y z w\" is damaged and was passed over." },
+        // A box of no area would cut the whole drawing away: the drawing is placed by its paths.
+        { "box-empty.eps", Boxed("%%BoundingBox: 0 0 0 0\n"), 1,
+            part + "its bounding box line \"%%BoundingBox: 0 0 0 0\" is damaged and was passed over." },
         { "box-atend.eps", Boxed("%%BoundingBox: (atend)\n"), 1, "" },
         { "box-none.eps", Boxed(""), 1, "" },
         // Thousands of tiny paths: the first thousands come in, and the alert says the rest did not.
