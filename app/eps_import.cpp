@@ -110,7 +110,7 @@ void Reader::StartSubpath()
 int32_t Reader::PaintedPoints() const
 {
     const int32_t all = fMesh->GetNumPoints();
-    return Unpainted() ? std::min(all, fPathFirstPoint) : all;
+    return std::max(0, (Unpainted() ? std::min(all, fPathFirstPoint) : all) - fCellPoints);
 }
 
 void Reader::ClearPath()
@@ -274,7 +274,7 @@ bool Reader::Dash(char& op)
     }
     // Each round end is two half discs of 17 points, each square one two rectangles.
     const int32_t ends = fG.cap == 1 ? 34 : fG.cap == 2 ? 8 : 0;
-    int64_t points = fMesh->GetNumPoints();
+    int64_t points = PaintedPoints();
     for (const std::vector<QV_Vector2>& run : runs)
         points += int64_t(run.size()) + ends;
     if (points > kDashPoints)
@@ -804,6 +804,18 @@ void Reader::CloseSeam(const std::vector<EPSSubpath>& area, char op)
 // Tiles past this many are a pattern too fine to draw, or an area far larger than its cell.
 constexpr int64_t kMaxTiles = 4096;
 
+// The points pattern cells may add for one area, and for all of the drawing's: a budget of their
+// own beside the drawing's, so that a fine hatch costs the drawing none of its other parts. An
+// area whose cells would need more keeps the rest uncovered, and is said to.
+constexpr int32_t kCellPointsOfAFill = kMaxPoints / 2;
+constexpr int32_t kCellPointsOfAll = 4 * kMaxPoints;
+
+bool Reader::RoomForCells() const
+{
+    const int32_t fill = fMesh->GetNumPoints() - fFillFirstCellPoint;
+    return fill < kCellPointsOfAFill && fCellPoints + fill < kCellPointsOfAll;
+}
+
 bool Reader::PaintPattern()
 {
     const EPSPattern* pattern = fG.pattern;
@@ -861,7 +873,7 @@ bool Reader::PaintPattern()
     bool whole = true;
     for (double y = firstY; y <= lastY && whole; y++)
         for (double x = firstX; x <= lastX && whole; x++) {
-            whole = fMesh->GetNumPoints() < kMaxPoints / 2;
+            whole = RoomForCells();
             if (!whole)
                 break;
             Save();
@@ -899,7 +911,14 @@ void Reader::SetPath(const std::vector<EPSSubpath>& path)
 bool Reader::FillWithPattern(char& op)
 {
     const std::vector<EPSSubpath> path = fLog.Subpaths();
-    if (!PaintPattern())
+    // (A pattern inside a cell is not drawn: the area being filled is the cell's.)
+    const bool outer = !fInCell;
+    if (outer)
+        fFillFirstCellPoint = fMesh->GetNumPoints();
+    const bool drawn = PaintPattern();
+    if (outer)
+        fCellPoints += std::max(0, fMesh->GetNumPoints() - fFillFirstCellPoint);
+    if (!drawn)
         fLeftOut.NoteUndrawnPatterns();
     DropPath();
     if (op != 'b' && op != 'B')
@@ -1152,7 +1171,7 @@ constexpr size_t kMostBands = 800;
 
 bool Reader::PaintGradient(const EPSGradient& gradient)
 {
-    const int32_t room = (kMaxPoints / 2 - fMesh->GetNumPoints()) / 4;
+    const int32_t room = (kMaxPoints / 2 - PaintedPoints()) / 4;
     if (room <= 0 || gradient.width <= 0 || gradient.height <= 0)
         return false;
     const std::vector<EPSBand> bands = EPSGradientBands(gradient, std::min(size_t(room), kMostBands));

@@ -301,8 +301,8 @@ public:
     }
     // Whether the file ends with paths drawn but left without a paint Celvane reads.
     bool Unpainted() const;
-    // The mesh's points less those of the path being built, which a clip gives back: what the
-    // drawing holds so far.
+    // The mesh's points less those of the path being built, which a clip gives back, and those
+    // of pattern cells, which have a budget of their own: what the drawing holds so far.
     int32_t PaintedPoints() const;
     const EPSLeftOut& LeftOut() const { return fLeftOut; }
     // The first bounding box line passed over as damaged, as written; empty when none was.
@@ -378,6 +378,8 @@ private:
     // cell, or the area is no rectangle or convex shape that a clip can follow (or the tiles would
     // be too many), and nothing was drawn.
     bool PaintPattern();
+    // Whether the cells of the area being filled may add more points (kCellPointsOfAFill).
+    bool RoomForCells() const;
     // Paths already on the page made the path again, each as its points.
     void SetPath(const std::vector<EPSSubpath>& path);
     // The shape painted last grown a little under the edge of the area about to be filled, where
@@ -538,6 +540,10 @@ private:
     const std::map<std::string, EPSPattern>* fPatterns = nullptr;
     // A pattern's cell is being drawn: a pattern inside it is not drawn again.
     bool fInCell = false;
+    // The points pattern cells drew, which count against a budget of their own rather than the
+    // drawing's (PaintedPoints); and the mesh's count of points where the area being filled began.
+    int32_t fCellPoints = 0;
+    int32_t fFillFirstCellPoint = 0;
 };
 
 } // namespace eps_reading

@@ -1438,4 +1438,38 @@ TEST_F(EPSWriters, PensLabelsBandsAndCompoundsMatchGhostscript)
         Check(c);
 }
 
+// A bar chart with titles and hatched bars, as matplotlib draws one: its hatch is a pattern of many
+// small cells, and its words (as outlines) and the cells together pass the drawing's limit of
+// points.
+const char* kHatchedBarsScript = R"(import sys
+import matplotlib
+matplotlib.use('ps')
+import matplotlib.pyplot as plt
+fig, ax = plt.subplots(figsize=(6, 4))
+names = ['North', 'South', 'East', 'West', 'Middle', 'Coast']
+for i, name in enumerate(names):
+    ax.bar([i + 1], [[3, 1, 2, 4, 2.5, 3.5][i]], color=['#e61919', '#009900', '#0000cc'][i % 3], hatch='//////',
+           edgecolor='black')
+ax.set_xticks(range(1, 7), names)
+ax.set_title('Hatched bars of sales by quarter and region')
+ax.set_xlabel('Region of the country, by quarter of the year')
+ax.set_ylabel('Sales in thousands of units')
+fig.savefig(sys.argv[1], format='eps')
+)";
+
+// The cells of a hatch cost the drawing none of its other parts: its titles and bars all come in,
+// and nothing is said to be too much.
+TEST_F(EPSWriters, HatchesLeaveTheRestOfTheDrawing)
+{
+    if (!Judges())
+        GTEST_SKIP() << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
+    if (RunCommand("/usr/bin/python3 -c 'import matplotlib'").status != 0)
+        GTEST_SKIP() << "matplotlib is not installed (tools/install-deps.sh test brings it)";
+    // Its hatching is drawn in lines lighter than Ghostscript's at this size.
+    Check({ "matplotlib hatched bar chart", "",
+        std::string("cat > bars.py <<'END'\n") + kHatchedBarsScript + "END\n"
+            + "MPLCONFIGDIR=\"$PWD/mpl\" /usr/bin/python3 bars.py \"$EPS\"",
+        {}, { "Ghostscript flattened" }, 0.25, 0.8, { "too many", "Only part" } });
+}
+
 } // namespace
