@@ -87,7 +87,9 @@ private:
     // The alert with the sentence of how the drawing was read first.
     void TellHow(bool gotPoints, bool gotShapes, const std::string& first, const std::string& second,
         const std::string& name) const;
-    const char* How() const;
+    // imported: whether anything of the drawing came in; a reading that fell back on the reader
+    // and got nothing does not say it imported what the reader reads.
+    const char* How(bool imported = true) const;
 
     EPSHow fHow = EPSHow::kItself;
     bool fImages = false;
