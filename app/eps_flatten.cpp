@@ -53,26 +53,41 @@ constexpr double kLargestPage = 14400;
 
 } // namespace
 
-bool EPSHeaderBox(const std::string& source, double* box)
+namespace {
+
+// What the header comments give as the bounding box: none, one at the end, or the line itself.
+enum class BoxLine { kNone, kAtEnd, kGiven };
+
+BoxLine HeaderBoxLine(const std::string& source, std::string& line)
 {
     std::ifstream in(source, std::ios::binary);
-    std::string line;
     for (int32_t lines = 0; lines < 200 && std::getline(in, line); lines++) {
         if (line.compare(0, 13, "%%EndComments") == 0)
-            return false;
+            return BoxLine::kNone;
         if (line.compare(0, 14, "%%BoundingBox:") != 0)
             continue;
-        const char* at = line.c_str() + 14;
-        for (int32_t i = 0; i < 4; i++) {
-            char* end = nullptr;
-            box[i] = std::strtod(at, &end);
-            if (end == at || !std::isfinite(box[i]))
-                return false;
-            at = end;
-        }
-        return box[2] > box[0] && box[3] > box[1] && box[2] - box[0] <= kLargestPage && box[3] - box[1] <= kLargestPage;
+        const size_t start = line.find_first_not_of(" \t", 14);
+        return start != std::string::npos && line.compare(start, 7, "(atend)") == 0 ? BoxLine::kAtEnd : BoxLine::kGiven;
     }
-    return false;
+    return BoxLine::kNone;
+}
+
+} // namespace
+
+bool EPSHeaderBox(const std::string& source, double* box)
+{
+    std::string line;
+    if (HeaderBoxLine(source, line) != BoxLine::kGiven)
+        return false;
+    const char* at = line.c_str() + 14;
+    for (int32_t i = 0; i < 4; i++) {
+        char* end = nullptr;
+        box[i] = std::strtod(at, &end);
+        if (end == at || !std::isfinite(box[i]))
+            return false;
+        at = end;
+    }
+    return box[2] > box[0] && box[3] > box[1] && box[2] - box[0] <= kLargestPage && box[3] - box[1] <= kLargestPage;
 }
 
 void SetEPSStopFlag(const std::atomic<bool>* stop) { tStop = stop; }
@@ -85,6 +100,9 @@ namespace {
 // On the default page at the origin, whatever lies left of or below it, or beyond its size, would
 // be cut away unsaid. (EPSCrop does the same, but only for a file whose first line names it EPS: a
 // MetaPost figure's says %!PS; it stands for a box Ghostscript finds where none is read here.)
+// A box line that gives no page (no area, or words) would stop Ghostscript at once under EPSCrop:
+// the drawing is drawn instead on a page as large as any drawing's, the origin at its middle, and
+// the flattening's own box is that of what it draws, as viewers place a drawing whose box is bad.
 // SAFER lets the file read nothing but itself and write nothing but the output.
 // Ghostscript stopped at the end of its time, or by a press, leaves its scratch files where it
 // was told to keep them: in the output's folder, which the import clears, instead of the system's
@@ -102,6 +120,10 @@ std::vector<std::string> Start(const std::string& gs, const std::string& source,
         args.insert(args.end(), { "-dDEVICEWIDTHPOINTS=" + std::to_string(box[2] - box[0]),
                                     "-dDEVICEHEIGHTPOINTS=" + std::to_string(box[3] - box[1]), "-dFIXEDMEDIA" });
         onto = std::string(" ").append(std::to_string(-box[0])).append(" ").append(std::to_string(-box[1])).append(" translate");
+    } else if (std::string line; HeaderBoxLine(source, line) == BoxLine::kGiven) {
+        const std::string side = std::to_string(2 * kLargestPage), half = std::to_string(kLargestPage);
+        args.insert(args.end(), { "-dDEVICEWIDTHPOINTS=" + side, "-dDEVICEHEIGHTPOINTS=" + side, "-dFIXEDMEDIA" });
+        onto = " " + half + " " + half + " translate";
     } else {
         args.push_back("-dEPSCrop");
     }

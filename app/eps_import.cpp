@@ -17,7 +17,8 @@
 //                  the drawing: FitLineWidths
 //   graphics state gsave and grestore, header comments: Reader::Save to Reader::BoundingBox
 //   colours        grey, RGB, CMYK, spot and pattern colours: Reader::Process to
-//                  Reader::SetCurrentColour (spot colours: eps_spot_colours.cpp)
+//                  Reader::SetCurrentColour (spot colours: eps_spot_colours.cpp; CMYK as the
+//                  screen shows it: eps_process_colour.cpp)
 //   painting       shapes made of the path, the nonzero rule (eps_fill_rule.cpp), line ends
 //                  and mitres, seams between areas, pattern cells: Reader::Cubic to Reader::Paint
 //   operators      the table of the operators obeyed: eps_operators.cpp (their names:
@@ -53,6 +54,7 @@
 #include "eps_left_out.h"
 #include "eps_names.h"
 #include "eps_patterns.h"
+#include "eps_process_colour.h"
 #include "eps_reader.h"
 #include "eps_spot_colours.h"
 #include "m_curve.h"
@@ -108,7 +110,7 @@ void Reader::StartSubpath()
 int32_t Reader::PaintedPoints() const
 {
     const int32_t all = fMesh->GetNumPoints();
-    return Unpainted() ? std::min(all, fPathFirstPoint) : all;
+    return std::max(0, (Unpainted() ? std::min(all, fPathFirstPoint) : all) - fCellPoints);
 }
 
 void Reader::ClearPath()
@@ -188,7 +190,7 @@ void Reader::NoteCorners(char op)
 {
     if (op == 'f' || op == 'F' || op == 'p' || fG.join == 1)
         return;
-    const float half = fG.lineWidth * fG.ctm.Size() / 2;
+    const float half = PenWidth() / 2;
     const std::vector<EPSSubpath>& path = fLog.Subpaths();
     for (size_t i = 0; i < path.size(); i++) {
         // Every paint but a plain stroke closes the last subpath.
@@ -272,7 +274,7 @@ bool Reader::Dash(char& op)
     }
     // Each round end is two half discs of 17 points, each square one two rectangles.
     const int32_t ends = fG.cap == 1 ? 34 : fG.cap == 2 ? 8 : 0;
-    int64_t points = fMesh->GetNumPoints();
+    int64_t points = PaintedPoints();
     for (const std::vector<QV_Vector2>& run : runs)
         points += int64_t(run.size()) + ends;
     if (points > kDashPoints)
@@ -333,7 +335,7 @@ bool Reader::RepaintRestored(char op)
     if (op != 'f' && op != 'F') {
         shape->fHasOutline = true;
         shape->fMyStyle.fLineCol.SetValue(fB.fFrame, Packed(fG.stroke));
-        shape->fMyStyle.fLineWidth = fG.lineWidth * fG.ctm.Size();
+        shape->fMyStyle.fLineWidth = PenWidth();
     }
     return true;
 }
@@ -360,6 +362,8 @@ void Reader::Comment(const std::string& token, const std::string& lower)
         fProcessCMYK = true;
     else if (lower == "%%documentprocesscolors: black")
         fBlackOnly = true;
+    else if (StartsWith(lower, "%%ai") || StartsWith(lower, "%%creator: adobe illustrator"))
+        fIllustrator = true;
     else if (StartsWith(lower, "% fallback image"))
         // cairo's own picture of what PostScript cannot draw: a transparent area or gradient.
         fLeftOut.NotePictureArea();
@@ -383,7 +387,8 @@ void Reader::BoundingBox(const std::string& line, bool whole)
         sound = sound && end != at && std::isfinite(v) && std::fabs(v) <= kMaxBoxPoints;
         at = end;
     }
-    sound = sound && box[0] <= box[2] && box[1] <= box[3];
+    // A box of no area (0 0 0 0, as some writers leave it) holds no drawing: it is no box at all.
+    sound = sound && box[0] < box[2] && box[1] < box[3];
     if (!sound) {
         if (fDamagedBox.empty())
             fDamagedBox = line;
@@ -405,10 +410,14 @@ void Reader::BoundingBox(const std::string& line, bool whole)
 
 RGB Reader::Process(float c, float m, float y, float k)
 {
-    fLeftOut.NoteProcessColours();
-    return FromCMYK(c, m, y, k);
+    float rgb[3] = {};
+    EPSProcessColour(c, m, y, k, rgb);
+    return RGB { rgb[0], rgb[1], rgb[2] };
 }
 
+// Illustrator's k and x: four inks in a file of process colours, else the values read as RGB; in
+// one that prints black alone, that much black; in any other, cyan, magenta and yellow, the black
+// ignored (as those files mean it). Whatever inks they name go through the one conversion.
 bool Reader::CMYK(const float* v, int32_t n, RGB& colour)
 {
     if (fProcessCMYK) {
@@ -421,11 +430,11 @@ bool Reader::CMYK(const float* v, int32_t n, RGB& colour)
     } else if (fBlackOnly) {
         if (n < 4)
             return false;
-        colour = RGB { 1 - v[3], 1 - v[3], 1 - v[3] };
+        colour = Process(0, 0, 0, v[3]);
     } else {
         if (n < 3)
             return false;
-        colour = RGB { 1 - v[0], 1 - v[1], 1 - v[2] };
+        colour = Process(v[0], v[1], v[2], 0);
     }
     return true;
 }
@@ -675,7 +684,7 @@ void Reader::EndGroup()
 // as the line is).
 void Reader::PaintLineAreas(const std::vector<EPSSubpath>& path, char op)
 {
-    const float half = fG.lineWidth * fG.ctm.Size() / 2;
+    const float half = PenWidth() / 2;
     if (op == 'f' || op == 'F' || op == 'p' || !(half > 0))
         return;
     const bool closesLast = op != 'S' && op != 'P';
@@ -795,6 +804,18 @@ void Reader::CloseSeam(const std::vector<EPSSubpath>& area, char op)
 // Tiles past this many are a pattern too fine to draw, or an area far larger than its cell.
 constexpr int64_t kMaxTiles = 4096;
 
+// The points pattern cells may add for one area, and for all of the drawing's: a budget of their
+// own beside the drawing's, so that a fine hatch costs the drawing none of its other parts. An
+// area whose cells would need more keeps the rest uncovered, and is said to.
+constexpr int32_t kCellPointsOfAFill = kMaxPoints / 2;
+constexpr int32_t kCellPointsOfAll = 4 * kMaxPoints;
+
+bool Reader::RoomForCells() const
+{
+    const int32_t fill = fMesh->GetNumPoints() - fFillFirstCellPoint;
+    return fill < kCellPointsOfAFill && fCellPoints + fill < kCellPointsOfAll;
+}
+
 bool Reader::PaintPattern()
 {
     const EPSPattern* pattern = fG.pattern;
@@ -852,7 +873,7 @@ bool Reader::PaintPattern()
     bool whole = true;
     for (double y = firstY; y <= lastY && whole; y++)
         for (double x = firstX; x <= lastX && whole; x++) {
-            whole = fMesh->GetNumPoints() < kMaxPoints / 2;
+            whole = RoomForCells();
             if (!whole)
                 break;
             Save();
@@ -885,21 +906,76 @@ void Reader::SetPath(const std::vector<EPSSubpath>& path)
     }
 }
 
+// The pattern is drawn under the stroke that may come with it; where no cell is drawn, the area
+// keeps what lies under it, for no colour of the file's fills it.
+bool Reader::FillWithPattern(char& op)
+{
+    const std::vector<EPSSubpath> path = fLog.Subpaths();
+    // (A pattern inside a cell is not drawn: the area being filled is the cell's.)
+    const bool outer = !fInCell;
+    if (outer)
+        fFillFirstCellPoint = fMesh->GetNumPoints();
+    const bool drawn = PaintPattern();
+    if (outer)
+        fCellPoints += std::max(0, fMesh->GetNumPoints() - fFillFirstCellPoint);
+    if (!drawn)
+        fLeftOut.NoteUndrawnPatterns();
+    DropPath();
+    if (op != 'b' && op != 'B')
+        return false;
+    SetPath(path);
+    op = op == 'b' ? 's' : 'S';
+    return true;
+}
+
+M_Shape* Reader::ShapeOfPaint(char op, bool& isNew)
+{
+    M_Shape* shape = PaintedShape(isNew);
+    shape->fMyStyle.fFillCol.SetValue(fB.fFrame, Packed(fOutlined ? fG.stroke : fG.fill));
+    shape->fMyStyle.fLineCol.SetValue(fB.fFrame, Packed(fG.stroke));
+    const int32_t curve = EndPaintedPath(op, shape);
+    fLog.Clear();
+    // In the file's default coordinates until the whole drawing is read (FitLineWidths).
+    shape->fMyStyle.fLineWidth = PenWidth();
+    if (AddPathEdges(shape, curve))
+        return shape;
+    if (isNew)
+        delete shape;
+    else if (!fGroupAdded) {
+        delete fGroupShape;
+        fGroupShape = nullptr;
+    }
+    return nullptr;
+}
+
+void Reader::KeepPaintedShape(M_Shape* shape, bool isNew, const std::vector<EPSSubpath>& area, char op)
+{
+    if (shape != fLastFillShape)
+        CloseSeam(area, op);
+    if (op == 'f' || op == 'F' || op == 'p') {
+        fLastFillShape = shape;
+        fLastFillColour = Packed(fOutlined ? fG.stroke : fG.fill);
+    }
+    fLastShape = shape;
+    if (isNew || !fGroupAdded) {
+        fMesh->AddShape(shape);
+        if (fDepth > 0) {
+            fGroupShape = shape;
+            fGroupAdded = true;
+        }
+    }
+    if (fDepth > 0 && shape == fGroupShape) {
+        fGroupCurves.insert(fGroupCurves.end(), fPainted.begin(), fPainted.end());
+        fGroupNonZero = fGroupNonZero && fNonZero && shape->fHasFill && !shape->fHasOutline;
+        fGroupFill = Packed(fG.fill);
+    }
+}
+
 void Reader::Paint(char op)
 {
     const bool filled = op == 'f' || op == 'F' || op == 'p' || op == 'b' || op == 'B';
-    if (fG.patternFill && filled) {
-        // The pattern is drawn under the stroke that may come with it; where no cell is drawn, the
-        // area keeps what lies under it, for no colour of the file's fills it.
-        const std::vector<EPSSubpath> path = fLog.Subpaths();
-        if (!PaintPattern())
-            fLeftOut.NoteUndrawnPatterns();
-        DropPath();
-        if (op != 'b' && op != 'B')
-            return;
-        SetPath(path);
-        op = op == 'b' ? 's' : 'S';
-    }
+    if (fG.patternFill && filled && !FillWithPattern(op))
+        return;
     const bool dashed = !fG.dash.lengths.empty() && (op == 'S' || op == 's' || op == 'P');
     if (fMesh->GetNumPoints() < 2)
         return;
@@ -925,43 +1001,12 @@ void Reader::Paint(char op)
     const std::vector<EPSSubpath> area = fLog.Subpaths();
     CutToClip(op);
     bool isNew = false;
-    M_Shape* shape = PaintedShape(isNew);
-    shape->fMyStyle.fFillCol.SetValue(fB.fFrame, Packed(fOutlined ? fG.stroke : fG.fill));
-    shape->fMyStyle.fLineCol.SetValue(fB.fFrame, Packed(fG.stroke));
-    const int32_t curve = EndPaintedPath(op, shape);
-    fLog.Clear();
-    // In the file's default coordinates until the whole drawing is read (FitLineWidths).
-    shape->fMyStyle.fLineWidth = fG.lineWidth * fG.ctm.Size();
-    if (!AddPathEdges(shape, curve)) {
-        if (isNew)
-            delete shape;
-        else if (!fGroupAdded) {
-            delete fGroupShape;
-            fGroupShape = nullptr;
-        }
+    M_Shape* shape = ShapeOfPaint(op, isNew);
+    if (!shape)
         return;
-    }
     if (!fG.unfollowedClip.empty())
         fLeftOut.Note(EPSName::Clip, fG.unfollowedClip);
-    if (shape != fLastFillShape)
-        CloseSeam(area, op);
-    if (op == 'f' || op == 'F' || op == 'p') {
-        fLastFillShape = shape;
-        fLastFillColour = Packed(fOutlined ? fG.stroke : fG.fill);
-    }
-    fLastShape = shape;
-    if (isNew || !fGroupAdded) {
-        fMesh->AddShape(shape);
-        if (fDepth > 0) {
-            fGroupShape = shape;
-            fGroupAdded = true;
-        }
-    }
-    if (fDepth > 0 && shape == fGroupShape) {
-        fGroupCurves.insert(fGroupCurves.end(), fPainted.begin(), fPainted.end());
-        fGroupNonZero = fGroupNonZero && fNonZero && shape->fHasFill && !shape->fHasOutline;
-        fGroupFill = Packed(fG.fill);
-    }
+    KeepPaintedShape(shape, isNew, area, op);
     PaintLineAreas(stroked, painted);
 }
 
@@ -1126,7 +1171,7 @@ constexpr size_t kMostBands = 800;
 
 bool Reader::PaintGradient(const EPSGradient& gradient)
 {
-    const int32_t room = (kMaxPoints / 2 - fMesh->GetNumPoints()) / 4;
+    const int32_t room = (kMaxPoints / 2 - PaintedPoints()) / 4;
     if (room <= 0 || gradient.width <= 0 || gradient.height <= 0)
         return false;
     const std::vector<EPSBand> bands = EPSGradientBands(gradient, std::min(size_t(room), kMostBands));

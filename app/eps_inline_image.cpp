@@ -3,8 +3,10 @@
 #include "eps_inline_image.h"
 
 #include "eps_lzw.h"
+#include "eps_process_colour.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -138,7 +140,7 @@ constexpr int64_t kMaxPictureBytes = int64_t(16) << 20;
 constexpr int32_t kSmoothStep = 16;
 constexpr int32_t kSpread = 24;
 
-// The samples as 8-bit RGB; CMYK as its plain complement.
+// The samples as 8-bit RGB; CMYK as the screen shows it (eps_process_colour.h).
 void ToRGB(const MaskDict& dict, const std::vector<uint8_t>& bytes, EPSGradient& out)
 {
     out.width = int32_t(dict.width);
@@ -152,9 +154,12 @@ void ToRGB(const MaskDict& dict, const std::vector<uint8_t>& bytes, EPSGradient&
             o[0] = o[1] = o[2] = v[0];
         else if (dict.channels == 3)
             o[0] = v[0], o[1] = v[1], o[2] = v[2];
-        else
+        else {
+            float rgb[3] = {};
+            EPSProcessColour(float(v[0]) / 255, float(v[1]) / 255, float(v[2]) / 255, float(v[3]) / 255, rgb);
             for (int32_t c = 0; c < 3; c++)
-                o[c] = uint8_t(std::max(0, 255 - v[c] - v[3]));
+                o[c] = uint8_t(std::lround(rgb[c] * 255));
+        }
     }
 }
 

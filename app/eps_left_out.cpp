@@ -211,7 +211,7 @@ void EPSLeftOut::TellHow(bool gotPoints, bool gotShapes, const std::string& firs
         left += (left.empty() ? "" : " ") + areas;
     if (!gotPoints)
         gEPSAlert(EPSNameTheFile(Localize("/File/ImportEPS/Nothing1=Nothing could be imported from this file."), name).c_str(),
-            How(), left.c_str());
+            How(false), left.c_str());
     else if (!gotShapes)
         gEPSAlert(Localize("/File/ImportEPS/HowNoShapes=Its paths came in as curves without shapes."), how.c_str(),
             left.c_str());
@@ -219,8 +219,24 @@ void EPSLeftOut::TellHow(bool gotPoints, bool gotShapes, const std::string& firs
         gEPSAlert(how.c_str(), left.empty() ? Changed().c_str() : left.c_str(), left.empty() ? "" : Changed().c_str());
 }
 
-const char* EPSLeftOut::How() const
+const char* EPSLeftOut::How(bool imported) const
 {
+    if (!imported) {
+        switch (fHow) {
+        case EPSHow::kNoGhostscript:
+            return Localize("/File/ImportEPS/NoGhostscriptNothing=Ghostscript, which reads the rest of PostScript, is not installed, and Celvane reads nothing of this file itself.");
+        case EPSHow::kGhostscriptSlow:
+            return Localize("/File/ImportEPS/GhostscriptSlowNothing=Ghostscript took too long over this file and was stopped, and Celvane reads nothing of it itself.");
+        case EPSHow::kGhostscriptStopped:
+            return Localize("/File/ImportEPS/GhostscriptStoppedNothing=Reading the file with Ghostscript was stopped, and Celvane reads nothing of it itself.");
+        case EPSHow::kGhostscriptFailed:
+            return Localize("/File/ImportEPS/GhostscriptErrorNothing=Ghostscript stopped at an error in the PostScript of this file, and Celvane reads nothing of it itself.");
+        case EPSHow::kNotHandedOver:
+            return Localize("/File/ImportEPS/NotHandedOverNothing=The drawing could not be written to the temporary folder for Ghostscript to read, and Celvane reads nothing of it itself.");
+        default:
+            break;
+        }
+    }
     switch (fHow) {
     case EPSHow::kFlattened:
         return Localize("/File/ImportEPS/FlattenedPaths=Ghostscript flattened this drawing to plain paths for Celvane to import.");

@@ -22,10 +22,8 @@ public:
     // The word as the file wrote it, with what it means (Image, Text, Clip, Dash or Unread).
     // An image noted as "imagemask" is a mask of the fill colour.
     void Note(EPSName meaning, const std::string& word);
-    // Colours in process CMYK, which the reader converts plainly where Ghostscript shows them
-    // through its colour management; colours in a spot colour space, whose ink the reader
-    // cannot tell and draws as grey (and says so).
-    void NoteProcessColours() { fProcessColours = true; }
+    // Colours in a spot colour space, whose ink the reader cannot tell and draws as grey (and
+    // says so).
     void NoteSpotColours() { fSpotColours = true; }
     // Lines stroked with a pattern, which are drawn in its colour instead.
     void NotePatterns() { fPatterns = true; }
@@ -62,8 +60,7 @@ public:
     // procedures the reader does not read, paths painted by neither, spot colours, image masks
     // or the file's procedures that draw pictures (which Ghostscript writes again as masks the
     // reader can tell rectangles among, and pictures). Process
-    // colours alone are not a reason: the reader converts them as an Illustrator file's own
-    // colours have always been converted.
+    // colours are no reason: the reader converts them as Ghostscript does.
     bool NeedsInterpreter(bool unpainted) const
     {
         return fText || fMasks || fImageProcedures || !fNames.empty() || unpainted || fSpotColours || fUndrawnPatterns;
@@ -90,7 +87,9 @@ private:
     // The alert with the sentence of how the drawing was read first.
     void TellHow(bool gotPoints, bool gotShapes, const std::string& first, const std::string& second,
         const std::string& name) const;
-    const char* How() const;
+    // imported: whether anything of the drawing came in; a reading that fell back on the reader
+    // and got nothing does not say it imported what the reader reads.
+    const char* How(bool imported = true) const;
 
     EPSHow fHow = EPSHow::kItself;
     bool fImages = false;
@@ -102,7 +101,6 @@ private:
     bool fClipping = false;
     bool fDashes = false;
     bool fBevels = false;
-    bool fProcessColours = false;
     bool fSpotColours = false;
     bool fPatterns = false;
     bool fUndrawnPatterns = false;

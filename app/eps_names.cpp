@@ -310,54 +310,61 @@ bool EPSDefinitions::Token(const std::string& token)
         Collect(token);
         return true;
     case State::Loaded:
-    case State::AwaitLoadDef: {
-        // /M /moveto load def names the operator itself, as /M { moveto } def names a procedure
-        // that calls it. A literal name bound as it stands (/M /moveto def) is a value, no operator.
-        const bool load = fState == State::Loaded && token == "load";
-        if (load) {
-            fState = State::AwaitLoadDef;
-            return true;
-        }
-        if (fState == State::AwaitLoadDef && IsDef(token)) {
-            fBody = fLoaded;
+    case State::AwaitLoadDef:
+        return LoadDef(token);
+    case State::AwaitDef:
+        return EndOfDefinition(token);
+    }
+    return false;
+}
+
+// /M /moveto load def names the operator itself, as /M { moveto } def names a procedure that
+// calls it. A literal name bound as it stands (/M /moveto def) is a value, no operator.
+bool EPSDefinitions::LoadDef(const std::string& token)
+{
+    if (fState == State::Loaded && token == "load") {
+        fState = State::AwaitLoadDef;
+        return true;
+    }
+    if (fState == State::AwaitLoadDef && IsDef(token)) {
+        fBody = fLoaded;
+        Finish();
+        return true;
+    }
+    fState = State::Idle;
+    return Token(token);
+}
+
+bool EPSDefinitions::EndOfDefinition(const std::string& token)
+{
+    // "def/next {...}": a definition's end run together with the start of the next one, as
+    // prologs packed on few lines write them.
+    const size_t slash = token.find('/');
+    if (slash != std::string::npos && slash > 0) {
+        const std::vector<std::string> before = Words(token.substr(0, slash));
+        bool ends = !before.empty() && IsDef(before.back());
+        for (const std::string& word : before)
+            ends = ends && (word == "bind" || IsDef(word));
+        if (ends) {
             Finish();
+            Token(token.substr(slash));
             return true;
         }
+    }
+    const std::vector<std::string> words = Words(token);
+    bool def = false;
+    for (const std::string& word : words)
+        def = IsDef(word);
+    bool onlyBinding = !words.empty();
+    for (const std::string& word : words)
+        onlyBinding = onlyBinding && (word == "bind" || IsDef(word));
+    if (!onlyBinding) {
         fState = State::Idle;
         return Token(token);
     }
-    case State::AwaitDef: {
-        // "def/next {...}": a definition's end run together with the start of the next one, as
-        // prologs packed on few lines write them.
-        const size_t slash = token.find('/');
-        if (slash != std::string::npos && slash > 0) {
-            const std::vector<std::string> before = Words(token.substr(0, slash));
-            bool ends = !before.empty() && IsDef(before.back());
-            for (const std::string& word : before)
-                ends = ends && (word == "bind" || IsDef(word));
-            if (ends) {
-                Finish();
-                Token(token.substr(slash));
-                return true;
-            }
-        }
-        const std::vector<std::string> words = Words(token);
-        bool def = false;
-        for (const std::string& word : words)
-            def = IsDef(word);
-        bool onlyBinding = !words.empty();
-        for (const std::string& word : words)
-            onlyBinding = onlyBinding && (word == "bind" || IsDef(word));
-        if (!onlyBinding) {
-            fState = State::Idle;
-            return Token(token);
-        }
-        if (def)
-            Finish();
-        return true;
-    }
-    }
-    return false;
+    if (def)
+        Finish();
+    return true;
 }
 
 // "/name" alone waits for its procedure; "/name{..." or "/name {..." starts it at once.

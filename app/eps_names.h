@@ -74,6 +74,11 @@ private:
     void Begin(const std::string& rest);
     // "/operator" after the name: the name may be bound to that operator's value by load def.
     bool LiteralName(const std::string& token);
+    // The token after "/name /operator" (Loaded) or after its load (AwaitLoadDef).
+    bool LoadDef(const std::string& token);
+    // The token after a procedure's body: the def (and bind) that ends the definition, or
+    // anything else, which ends it undefined.
+    bool EndOfDefinition(const std::string& token);
     void Collect(const std::string& text);
     void Finish();
     bool IsDef(const std::string& word) const;

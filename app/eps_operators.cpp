@@ -182,9 +182,7 @@ bool Reader::NamedPath(EPSName meaning, const std::string& t)
         DropPath();
         return true;
     case EPSName::Fill: {
-        // fill and the names of it that cairo and PDF give it fill by the nonzero rule.
-        const std::string word = EPSOperatorWord(t);
-        fNonZero = word == "fill" || word == "f" || word == "F";
+        fNonZero = FillsNonZero(EPSOperatorWord(t));
         Paint('f');
         fNonZero = false;
         return true;
@@ -253,7 +251,8 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
     float v[6] = {};
     switch (meaning) {
     case EPSName::Harmless:
-        JoinState(t, word);
+        if (!JoinState(t, word))
+            FillRuleFlag(t, word);
         return true;
     case EPSName::Dash: {
         // [] 0 setdash is the solid line; any number in the array makes dashes, drawn as such
@@ -289,6 +288,18 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
     }
 }
 
+bool Reader::FillsNonZero(const std::string& word) const
+{
+    return !fEvenOddPaths && (word == "fill" || word == "f" || word == "F");
+}
+
+void Reader::FillRuleFlag(const std::string& t, const std::string& word)
+{
+    float v[1] = {};
+    if (fIllustrator && word == "D" && EPSOperands(t, v, 1))
+        fEvenOddPaths = v[0] != 0;
+}
+
 bool Reader::RoundedWidth(const std::string& token, const std::string& word)
 {
     float v[2] = {};
@@ -320,9 +331,8 @@ bool Reader::RoundedWidth(const std::string& token, const std::string& word)
 // read by the letters a token ends with.
 bool Reader::Native(const std::string& token, const std::string& lower)
 {
-    // Shapes fill even-odd whichever rule the file asks for.
     if (lower == "b" || lower == "f" || lower == "p" || lower == "s" || lower == "f*" || lower == "b*") {
-        fNonZero = token == "f" || token == "F";
+        fNonZero = FillsNonZero(token);
         Paint(token[0]);
         fNonZero = false;
         return true;

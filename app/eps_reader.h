@@ -119,11 +119,6 @@ inline bool EndsWith(const std::string& s, const char* suffix)
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-inline RGB FromCMYK(float c, float m, float y, float k)
-{
-    return RGB { (1 - c) * (1 - k), (1 - m) * (1 - k), (1 - y) * (1 - k) };
-}
-
 // An operand too large for a float makes a colour channel infinite, and CMYK's products of it
 // not a number: those count as 0.
 inline uint8_t Byte(float v)
@@ -225,7 +220,9 @@ struct Graphics {
     Affine ctm;
     RGB fill;
     RGB stroke;
-    float lineWidth = 0; // as the file set it, in user space
+    // As the file set it, in the user space of its time; PostScript's own is 1 until a file sets
+    // one. The stroke carries it by the transform in force when it strokes (PenWidth).
+    float lineWidth = 1;
     // PostScript's join (0 mitre, 1 round, 2 bevel) and mitre limit: the layer joins round.
     int32_t join = 0;
     float miterLimit = 10;
@@ -304,8 +301,8 @@ public:
     }
     // Whether the file ends with paths drawn but left without a paint Celvane reads.
     bool Unpainted() const;
-    // The mesh's points less those of the path being built, which a clip gives back: what the
-    // drawing holds so far.
+    // The mesh's points less those of the path being built, which a clip gives back, and those
+    // of pattern cells, which have a budget of their own: what the drawing holds so far.
     int32_t PaintedPoints() const;
     const EPSLeftOut& LeftOut() const { return fLeftOut; }
     // The first bounding box line passed over as damaged, as written; empty when none was.
@@ -319,7 +316,7 @@ private:
     // The comment as written and in lower case.
     void Comment(const std::string& token, const std::string& lower);
     // A %%BoundingBox (whole) or %%HiResBoundingBox line: one that is not four numbers of a
-    // page's size, lower left before upper right, is passed over and noted as damaged.
+    // page's size, lower left below and left of upper right, is passed over and noted as damaged.
     void BoundingBox(const std::string& line, bool whole);
     // Illustrator's short operators and the painting letters; false for other tokens.
     bool Native(const std::string& token, const std::string& lower);
@@ -337,6 +334,14 @@ private:
     // Notes corners the stroke about to be painted draws mitred or bevelled, where they stand
     // visibly apart from the round ones the layer draws.
     void NoteCorners(char op);
+    // Whether the fill the word names fills by the nonzero rule: fill and the names of it that
+    // cairo, PDF and Illustrator give it do, unless an Illustrator file flagged its paths
+    // even-odd. (Shapes fill even-odd whichever rule the file asks for: a nonzero fill is made
+    // one by NonZeroCurves.)
+    bool FillsNonZero(const std::string& word) const;
+    // Illustrator's flag D, in an Illustrator file: 1 fills the paths after it (compound ones
+    // included) by the even-odd rule, 0 by the nonzero one again.
+    void FillRuleFlag(const std::string& token, const std::string& word);
     // The names that build and paint the path, and those that set colours, widths and the
     // transform; false for the others.
     bool NamedPath(EPSName meaning, const std::string& token);
@@ -360,10 +365,21 @@ private:
     // another image).
     void ReadAgain(const std::string& rest, bool noImages);
     void Paint(char op);
+    // A fill with a pattern: its cells drawn (or the area said to keep what lies under it); true
+    // when a stroke comes with it, which op is then made.
+    bool FillWithPattern(char& op);
+    // The path ended as op paints it and given to the shape it paints (a new one, isNew, or the
+    // open group's); nullptr when it gave no edges.
+    M_Shape* ShapeOfPaint(char op, bool& isNew);
+    // The painted shape made the mesh's (and the open group's), the last painted, and the last
+    // fill that the next may meet edge to edge (area: its path on the page).
+    void KeepPaintedShape(M_Shape* shape, bool isNew, const std::vector<EPSSubpath>& area, char op);
     // The pattern's cell tiled over the area of the path and cut to it; false when there is no
     // cell, or the area is no rectangle or convex shape that a clip can follow (or the tiles would
     // be too many), and nothing was drawn.
     bool PaintPattern();
+    // Whether the cells of the area being filled may add more points (kCellPointsOfAFill).
+    bool RoomForCells() const;
     // Paths already on the page made the path again, each as its points.
     void SetPath(const std::vector<EPSSubpath>& path);
     // The shape painted last grown a little under the edge of the area about to be filled, where
@@ -417,6 +433,15 @@ private:
     // The path about to be painted, cut to the clip where it crosses its edge; a wide line
     // that does becomes the fill of its area (op then 'f').
     void CutToClip(char& op);
+    // Whether the path being painted lies inside the clip, its line's half width (0: along its
+    // length alone) within.
+    bool PathInsideClip(float half) const;
+    // The polygon cut by the clip made a closed subpath of the path; nothing of what is left of an
+    // area of no width.
+    void AddClippedArea(const std::vector<QV_Vector2>& polygon);
+    // The runs of a thin line inside the clip, each an open subpath of its own: the clip's edge
+    // is not stroked.
+    void AddClippedRuns(const EPSSubpath& subpath, bool closed);
     // A stroke under a transform that stretches its pen more one way than another, made the area
     // its line covers (op then 'f'): the layer's lines are one width all along. False for a pen
     // drawn near enough alike in every direction.
@@ -426,11 +451,12 @@ private:
     bool Dash(char& op);
     void Save();
     void Restore();
+    // The width of the line a stroke draws now, in the file's default coordinates.
+    float PenWidth() const { return fG.lineWidth * fG.ctm.Size(); }
     bool Drawing() const { return fB.fFirstPoint >= 0 && fMesh->GetNumPoints() > fB.fFirstPoint; }
     bool CMYK(const float* v, int32_t n, RGB& colour);
-    // A process colour: its plain conversion, noted so that Ghostscript may convert it as it
-    // shows it.
-    RGB Process(float c, float m, float y, float k);
+    // A process colour as the screen shows it (eps_process_colour.h).
+    static RGB Process(float c, float m, float y, float k);
     // A colour space set by cs or CS; a colour set by sc or scn in it.
     void ColourSpace(const std::string& token, bool stroke);
     void SpaceColour(const std::string& token, bool stroke);
@@ -444,6 +470,10 @@ private:
     bool fInBody = true;
     bool fProcessCMYK = false;
     bool fBlackOnly = false;
+    // The file is an Illustrator file (its header says so), whose own operators mean what they
+    // mean there; and the paths it paints are flagged to fill by the even-odd rule (D).
+    bool fIllustrator = false;
+    bool fEvenOddPaths = false;
     bool fHaveBox = false;
     float fBox[4] = {}; // the bounding box: llx, lly, urx, ury
     std::string fDamagedBox;
@@ -510,6 +540,10 @@ private:
     const std::map<std::string, EPSPattern>* fPatterns = nullptr;
     // A pattern's cell is being drawn: a pattern inside it is not drawn again.
     bool fInCell = false;
+    // The points pattern cells drew, which count against a budget of their own rather than the
+    // drawing's (PaintedPoints); and the mesh's count of points where the area being filled began.
+    int32_t fCellPoints = 0;
+    int32_t fFillFirstCellPoint = 0;
 };
 
 } // namespace eps_reading

@@ -104,6 +104,50 @@ std::vector<QV_Vector2> Reader::ClipArea(const std::vector<QV_Vector2>& polygon)
     return kept;
 }
 
+bool Reader::PathInsideClip(float half) const
+{
+    bool inside = fLog.Inside(half > 0 ? fG.clip.Inset(half) : fG.clip);
+    for (const std::vector<QV_Vector2>& shape : fG.shapes)
+        inside = inside && EPSInsideConvex(fLog.Subpaths(), shape, half);
+    return inside;
+}
+
+void Reader::AddClippedArea(const std::vector<QV_Vector2>& polygon)
+{
+    const std::vector<QV_Vector2> kept = ClipArea(polygon);
+    // What is left of an area of no width (a line filled, as pattern cells do) is a sliver at the
+    // clip's edge that would show as a speck.
+    double twice = 0;
+    for (size_t k = 0; k < kept.size(); k++) {
+        const QV_Vector2& a = kept[k];
+        const QV_Vector2& b = kept[(k + 1) % kept.size()];
+        twice += double(a.x) * b.y - double(b.x) * a.y;
+    }
+    if (kept.size() < 3 || !(std::fabs(twice) > 1e-6))
+        return;
+    fB.MoveTo(kept[0].x, kept[0].y);
+    for (size_t k = 1; k < kept.size(); k++)
+        fB.LineTo(kept[k].x, kept[k].y);
+    const int32_t curve = fB.ClosePath();
+    if (curve >= 0)
+        fClosed.push_back(curve);
+}
+
+void Reader::AddClippedRuns(const EPSSubpath& subpath, bool closed)
+{
+    std::vector<std::vector<QV_Vector2>> runs = EPSClipLines(subpath, closed, fG.clip);
+    for (const std::vector<QV_Vector2>& shape : fG.shapes)
+        runs = EPSClipRunsToConvex(runs, shape);
+    for (const std::vector<QV_Vector2>& run : runs) {
+        fB.MoveTo(run[0].x, run[0].y);
+        for (size_t k = 1; k < run.size(); k++)
+            fB.LineTo(run[k].x, run[k].y);
+        const int32_t curve = fB.EndPath();
+        if (curve >= 0)
+            fClosed.push_back(curve);
+    }
+}
+
 void Reader::CutToClip(char& op)
 {
     if (!fG.clipped)
@@ -112,59 +156,23 @@ void Reader::CutToClip(char& op)
     // A line is cut across its width where the clip's edge crosses it, as its area; one thinner
     // than a point is cut along its length alone, which differs from that by less than half a
     // point.
-    const float half = fills ? 0.0f : fG.lineWidth * fG.ctm.Size() / 2;
+    const float half = fills ? 0.0f : PenWidth() / 2;
     const bool wide = half >= kWideLine / 2;
-    bool inside = fLog.Inside(wide ? fG.clip.Inset(half) : fG.clip);
-    for (const std::vector<QV_Vector2>& shape : fG.shapes)
-        inside = inside && EPSInsideConvex(fLog.Subpaths(), shape, wide ? half : 0.0f);
-    if (inside)
+    if (PathInsideClip(wide ? half : 0.0f))
         return;
     const std::vector<EPSSubpath> path = fLog.Subpaths();
     DropPath();
-    auto add = [this](int32_t curve) {
-        if (curve >= 0)
-            fClosed.push_back(curve);
-    };
-    auto fill = [this, &add](const std::vector<QV_Vector2>& polygon) {
-        const std::vector<QV_Vector2> kept = ClipArea(polygon);
-        // What is left of an area of no width (a line filled, as pattern cells do) is a sliver
-        // at the clip's edge that would show as a speck.
-        double twice = 0;
-        for (size_t k = 0; k < kept.size(); k++) {
-            const QV_Vector2& a = kept[k];
-            const QV_Vector2& b = kept[(k + 1) % kept.size()];
-            twice += double(a.x) * b.y - double(b.x) * a.y;
-        }
-        if (kept.size() < 3 || !(std::fabs(twice) > 1e-6))
-            return;
-        fB.MoveTo(kept[0].x, kept[0].y);
-        for (size_t k = 1; k < kept.size(); k++)
-            fB.LineTo(kept[k].x, kept[k].y);
-        add(fB.ClosePath());
-    };
     for (size_t i = 0; i < path.size(); i++) {
         const EPSSubpath& subpath = path[i];
-        if (fills) {
-            fill(subpath.points);
-            continue;
-        }
         // closepath before the stroke closes the last subpath only.
         const bool closed = subpath.closed || (op == 's' && i + 1 == path.size());
-        if (wide) {
+        if (fills)
+            AddClippedArea(subpath.points);
+        else if (wide)
             for (const std::vector<QV_Vector2>& ring : EPSStrokeOutline(subpath, closed, half))
-                fill(ring);
-            continue;
-        }
-        // Each run inside is a line of its own, left open: the clip's edge is not stroked.
-        std::vector<std::vector<QV_Vector2>> runs = EPSClipLines(subpath, closed, fG.clip);
-        for (const std::vector<QV_Vector2>& shape : fG.shapes)
-            runs = EPSClipRunsToConvex(runs, shape);
-        for (const std::vector<QV_Vector2>& run : runs) {
-            fB.MoveTo(run[0].x, run[0].y);
-            for (size_t k = 1; k < run.size(); k++)
-                fB.LineTo(run[k].x, run[k].y);
-            add(fB.EndPath());
-        }
+                AddClippedArea(ring);
+        else
+            AddClippedRuns(subpath, closed);
     }
     if (wide) {
         // The line's area, filled in its colour by the even-odd rule (a closed line's inner edge

@@ -23,6 +23,8 @@ run_pkgs=(
   libsndfile1-dev portaudio19-dev
   xdg-utils
   ghostscript
+  # Process colours of drawings go through Ghostscript's own CMYK profile (libgs-common).
+  liblcms2-dev libgs-common
 )
 test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev ccache

@@ -190,6 +190,9 @@ TEST_F(EPSDamaged, EachDamagedFileIsSaidOnceByNameWithWhatIsWrong)
             part + "its bounding box line \"%%HiResBoundingBox: 0 0 1e400 -5\" is damaged and was passed over." },
         { "hires-words.eps", Boxed("%%BoundingBox: 0 0 100 100\n%%HiResBoundingBox: x y z w\n"), 1,
             part + "its bounding box line \"%%HiResBoundingBox: x y z w\" is damaged and was passed over." },
+        // A box of no area would cut the whole drawing away: the drawing is placed by its paths.
+        { "box-empty.eps", Boxed("%%BoundingBox: 0 0 0 0\n"), 1,
+            part + "its bounding box line \"%%BoundingBox: 0 0 0 0\" is damaged and was passed over." },
         { "box-atend.eps", Boxed("%%BoundingBox: (atend)\n"), 1, "" },
         { "box-none.eps", Boxed(""), 1, "" },
         // Thousands of tiny paths: the first thousands come in, and the alert says the rest did not.
@@ -230,8 +233,9 @@ TEST_F(EPSDamaged, ProgramsThatFailOrNeverEndAreSaidOrStopped)
     const std::string loop = Put("loop.eps", procedure + "{} loop\n10 10 90 10 50 90 tri fill\n%%EOF\n");
     if (FlattenEPS(Put("probe.eps", procedure), Folder() + "/probe-out.eps", 30, nullptr) == EPSFlattening::kMissing)
         GTEST_SKIP() << "Ghostscript is not installed";
-    const std::string error = "Ghostscript stopped at an error in the PostScript of this file: Celvane imported what "
-                              "it reads itself. Celvane left out the operators it does not read: tri.";
+    // Nothing came in: the alert does not say that what Celvane reads itself did.
+    const std::string error = "Ghostscript stopped at an error in the PostScript of this file, and Celvane reads nothing "
+                              "of it itself. Celvane left out the operators it does not read: tri.";
     // Ghostscript's own words stand on the console beside the alert, for whoever mends the file.
     const auto console = [&](const char* name, const char* error) {
         return "The drawing " + Folder() + "/" + name + " could not be read: Ghostscript stopped at an error in its "

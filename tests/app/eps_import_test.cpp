@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -62,11 +64,43 @@ protected:
         ReadEPSIntoMesh(&stream, &mesh, height, nullptr);
     }
     rgb_color Fill(int32_t shape) { return mesh.GetShape(shape)->fMyStyle.fFillCol.GetValue(0).AsColorStruct(); }
+    rgb_color Line(int32_t shape) { return mesh.GetShape(shape)->fMyStyle.fLineCol.GetValue(0).AsColorStruct(); }
 
     M_Mesh mesh;
     void (*fSaved)(const char*, const char*, const char*) = nullptr;
     decltype(gEPSFlatten) fSavedFlatten = nullptr;
 };
+
+// The colour Ghostscript paints the inks c m y k in, through its own colour management; black
+// when Ghostscript is not there to ask (the caller skips).
+rgb_color GhostscriptShows(float c, float m, float y, float k)
+{
+    ScratchFolder scratch;
+    char page[160];
+    std::snprintf(page, sizeof page, "%%!PS\n%g %g %g %g setcmykcolor 0 0 10 10 rectfill showpage\n", double(c),
+        double(m), double(y), double(k));
+    scratch.Put("ink.ps", page);
+    const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -g10x10 -r72 -sOutputFile='"
+        + scratch.File("ink.ppm") + "' '" + scratch.File("ink.ps") + "'";
+    if (std::system(command.c_str()) != 0)
+        return rgb_color { 0, 0, 0, 255 };
+    const std::string ppm = scratch.Get("ink.ppm");
+    if (ppm.size() < 3)
+        return rgb_color { 0, 0, 0, 255 };
+    const size_t at = ppm.size() - 3;
+    return rgb_color { uint8_t(ppm[at]), uint8_t(ppm[at + 1]), uint8_t(ppm[at + 2]), 255 };
+}
+
+bool HaveGhostscript() { return std::system("command -v gs >/dev/null 2>&1") == 0; }
+
+// Colours a rounding apart: Ghostscript rounds its channels to bytes, the shapes' truncate, and the
+// reader's conversion is drawn between points of its table.
+void ExpectNear(const rgb_color& have, const rgb_color& want)
+{
+    EXPECT_NEAR(have.r, want.r, 3);
+    EXPECT_NEAR(have.g, want.g, 3);
+    EXPECT_NEAR(have.b, want.b, 3);
+}
 
 } // namespace
 
@@ -103,7 +137,9 @@ TEST_F(EPSTest, FilledTriangleHasNoOutlineAndStrokedPolylineStaysOpen)
 // draws it open, and closepath before a stroke closes only the last.
 TEST_F(EPSTest, AMoveLeavesTheSubpathBeforeItOpenForAStroke)
 {
-    const std::string two = "10 20 moveto 30 20 lineto 30 40 lineto\n50 20 moveto 70 20 lineto 70 40 lineto\n";
+    // (Round corners: a mitred one's tip would be a shape of its own.)
+    const std::string two
+        = "1 setlinejoin 10 20 moveto 30 20 lineto 30 40 lineto\n50 20 moveto 70 20 lineto 70 40 lineto\n";
     struct {
         const char* paint;
         bool firstClosed, secondClosed;
@@ -237,12 +273,14 @@ TEST_F(EPSTest, MitredCornersAreDrawnBevelledOnesSaid)
 
 TEST_F(EPSTest, CMYKBlackDependsOnTheProcessColourComments)
 {
+    if (!HaveGhostscript())
+        GTEST_SKIP() << "Ghostscript is not installed (tools/install-deps.sh run brings it)";
     const std::string path = "10 20 m\n30 20 l\n30 40 l\nf\n";
     Read("%%+ procset Adobe_cmykcolor 0 0\n0 0 0 1 k\n" + path);
     ASSERT_EQ(mesh.GetNumShapes(), 1);
-    EXPECT_EQ(Fill(0).r, 0);
-    EXPECT_EQ(Fill(0).g, 0);
+    ExpectNear(Fill(0), GhostscriptShows(0, 0, 0, 1));
 
+    // Without process colour comments, k's black is ignored.
     mesh.Empty();
     Read("0 0 0 1 k\n" + path);
     ASSERT_EQ(mesh.GetNumShapes(), 1);
@@ -251,12 +289,51 @@ TEST_F(EPSTest, CMYKBlackDependsOnTheProcessColourComments)
 
     mesh.Empty();
     Read("%%DocumentProcessColors: Black\n0 0 0 0.25 k\n" + path);
-    EXPECT_EQ(Fill(0).r, 191);
+    ExpectNear(Fill(0), GhostscriptShows(0, 0, 0, 0.25f));
 
     mesh.Empty();
     Read("1 0 0 XA\n0.5 g\n" + path);
     EXPECT_EQ(Fill(0).r, 127);
     EXPECT_EQ(mesh.GetShape(0)->fMyStyle.fLineCol.GetValue(0).AsColorStruct().r, 255);
+}
+
+// Every operator that names process colours brings them in as Ghostscript shows them:
+// PostScript's, Illustrator's fill and stroke letters and its custom colours, a prolog's own k, and
+// PDF's colour of four numbers.
+TEST_F(EPSTest, ProcessColoursComeInAsGhostscriptShowsThem)
+{
+    if (!HaveGhostscript())
+        GTEST_SKIP() << "Ghostscript is not installed (tools/install-deps.sh run brings it)";
+    const std::string process = "%%DocumentProcessColors: Cyan Magenta Yellow Black\n";
+    const std::string fill = " 10 10 m 50 10 l 50 50 l f\n", stroke = " 1 j 4 w 10 10 m 50 10 l 50 50 l S\n";
+    const struct {
+        const char* name;
+        std::string before, after;
+        bool stroke;
+    } routes[] = {
+        { "setcmykcolor", "", " setcmykcolor" + fill, false },
+        { "k", process, " k\n" + fill, false },
+        { "K", process, " K\n" + stroke, true },
+        { "x", process, " (Brand) 1 x\n" + fill, false },
+        { "XA", process, " XA\n" + stroke, true },
+        { "cmyk", "", " cmyk\n" + fill, false },
+        { "sc", "", " sc\n" + fill, false },
+        { "a prolog's k", "/k { setcmykcolor } def\n", " k\n" + fill, false },
+    };
+    const float inks[][4] = { { 0, 1, 1, 0 }, { 1, 1, 0, 0 }, { 0.2f, 0.5f, 0.9f, 0.1f }, { 0.6f, 0, 0.3f, 0.5f } };
+    for (const auto& ink : inks) {
+        const rgb_color shown = GhostscriptShows(ink[0], ink[1], ink[2], ink[3]);
+        char operands[64];
+        std::snprintf(operands, sizeof operands, "%g %g %g %g", double(ink[0]), double(ink[1]), double(ink[2]),
+            double(ink[3]));
+        for (const auto& route : routes) {
+            SCOPED_TRACE(std::string(route.name) + " " + operands);
+            mesh.Empty();
+            Read(route.before + operands + route.after);
+            ASSERT_GE(mesh.GetNumShapes(), 1);
+            ExpectNear(route.stroke ? Line(0) : Fill(0), shown);
+        }
+    }
 }
 
 TEST_F(EPSTest, UnpaintedPathAddsACurveButNoShape)
@@ -557,16 +634,18 @@ TEST_F(EPSTest, TheCurrentColourStrokesUnlessTheFileSetsAStrokeColour)
     };
     const rgb_color red { 255, 0, 0, 255 }, green { 0, 153, 0, 255 }, blue { 0, 0, 255, 255 },
         white { 255, 255, 255, 255 }, black { 0, 0, 0, 255 }, grey { 127, 127, 127, 255 };
+    // The process colours as Ghostscript shows them (ProcessColoursComeInAsGhostscriptShowsThem).
+    const rgb_color processRed { 237, 28, 36, 255 }, processBlack { 34, 31, 31, 255 };
     const Case cases[] = {
         { "0 0.6 0 setrgbcolor 4 setlinewidth 10 10 moveto 50 10 lineto 50 50 lineto stroke\n", green, green },
         { "0 0.6 0 rg 4 w 10 10 m 50 10 l 50 50 l S\n", green, green },
         { "0.5 setgray 10 10 m 50 10 l 50 50 l b\n", grey, grey },
-        { "0 1 1 0 setcmykcolor 10 10 m 50 10 l 50 50 l b\n", red, red },
+        { "0 1 1 0 setcmykcolor 10 10 m 50 10 l 50 50 l b\n", processRed, processRed },
         { "1 0 0 RG 0 0 1 rg 10 10 m 50 10 l 50 50 l b\n", blue, red },
         { "0 G 1 g 10 10 m 50 10 l 50 50 l b\n", white, black },
         { "0 0 1 Xa 10 10 m 50 10 l 50 50 l b\n", blue, blue },
         { "1 0 0 XA 0 0 1 Xa 10 10 m 50 10 l 50 50 l b\n", blue, red },
-        { "0 0 1 RG 0 0 0 1 setcmykcolor 10 10 m 50 10 l 50 50 l b\n", black, black },
+        { "0 0 1 RG 0 0 0 1 setcmykcolor 10 10 m 50 10 l 50 50 l b\n", processBlack, processBlack },
         { "/rg {setrgbcolor} bind def 1 0 0 RG 0 0 1 rg 10 10 m 50 10 l 50 50 l b\n", blue, blue },
         { "/C0 {0 0 1} def C0 setrgbcolor 10 10 m 50 10 l 50 50 l b\n", blue, blue },
         { "1 0 0 setrgbcolor gsave 0 0 1 setrgbcolor grestore 10 10 m 50 10 l 50 50 l b\n", red, red },
@@ -700,8 +779,8 @@ TEST_F(EPSTest, IllustratorsOwnProcedureSetPaints)
          "20 20 m 80 20 L F\n10 50 m 90 50 L S\n");
     ASSERT_EQ(mesh.GetNumShapes(), 3);
     EXPECT_TRUE(mesh.GetShape(0)->fHasFill);
-    EXPECT_EQ(Fill(0).r, 255);
-    EXPECT_EQ(Fill(0).g, 0);
+    EXPECT_GT(Fill(0).r, 200);
+    EXPECT_LT(Fill(0).g, 60);
     EXPECT_FALSE(mesh.GetShape(2)->fHasFill);
     EXPECT_TRUE(mesh.GetShape(2)->fHasOutline);
     EXPECT_TRUE(gAlerts.empty()) << gAlerts[0];

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <tuple>
 
@@ -38,6 +39,50 @@ TEST(EPSInlineImage, OnlyMasksWithoutHolesAreRectangles)
     };
     for (const Row& row : rows)
         EXPECT_EQ(EPSReadInlineImage(row.dict, row.data), row.is) << row.dict << " | " << row.data;
+}
+
+// The colour Ghostscript shows for the inks (its own colour management); false without it.
+bool GhostscriptShows(int c, int m, int y, int k, int rgb[3])
+{
+    char command[400];
+    std::snprintf(command, sizeof command,
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -g1x1 -r72 -sOutputFile=- "
+        "-c '%g %g %g %g setcmykcolor 0 0 1 1 rectfill showpage' 2>/dev/null | tail -c 3",
+        c / 255.0, m / 255.0, y / 255.0, k / 255.0);
+    FILE* pipe = popen(command, "r");
+    if (!pipe)
+        return false;
+    unsigned char bytes[3] = {};
+    const size_t got = std::fread(bytes, 1, 3, pipe);
+    pclose(pipe);
+    for (int i = 0; i < 3; i++)
+        rgb[i] = bytes[i];
+    return got == 3;
+}
+
+// A gradient's CMYK samples, as a flattened drawing holds a shading in CMYK, come in as
+// Ghostscript shows those inks.
+TEST(EPSInlineImage, CMYKGradientsShowAsGhostscriptShowsThem)
+{
+    int white[3] = {};
+    if (!GhostscriptShows(0, 0, 0, 0, white))
+        GTEST_SKIP() << "Ghostscript is not installed (tools/install-deps.sh run brings it)";
+    std::string data;
+    char sample[16];
+    for (int i = 0; i < 16; i++) {
+        std::snprintf(sample, sizeof sample, "%02x%02x%02x00 ", i * 4, i * 8, i * 8);
+        data += sample;
+    }
+    EPSGradient gradient;
+    ASSERT_EQ(EPSReadInlineImage("/W 16 /H 1 /BPC 8 /CS /DeviceCMYK /F/AHx", data + ">", &gradient),
+        EPSInlineImage::kGradient);
+    for (const int i : { 0, 8, 15 }) {
+        SCOPED_TRACE(i);
+        int want[3] = {};
+        ASSERT_TRUE(GhostscriptShows(i * 4, i * 8, i * 8, 0, want));
+        for (int ch = 0; ch < 3; ch++)
+            EXPECT_NEAR(gradient.rgb[size_t(i) * 3 + size_t(ch)], want[ch], 3);
+    }
 }
 
 } // namespace

@@ -77,6 +77,10 @@ struct Case {
     double coverage = 0;
     // What the alert must not say.
     std::vector<std::string> unsaid = {};
+    // The file (in the folder, written by the command) that Ghostscript draws to judge by, where
+    // it cannot judge the file itself: the source a converter read, or the same drawing with a
+    // sound bounding box. Empty: the file imported.
+    std::string reference = {};
 };
 
 bool Have(const char* tool)
@@ -293,7 +297,7 @@ protected:
         if (ours.empty())
             std::printf("%-30s nothing imported  %s\n", c.name, gSaid.c_str());
         ASSERT_FALSE(ours.empty()) << "nothing was imported";
-        const std::string theirs = Trimmed(Ghostscript(eps));
+        const std::string theirs = Trimmed(Ghostscript(c.reference.empty() ? eps : folder / c.reference));
         const std::string mine = Trimmed(ours);
         QV_BaseImage expected, got;
         ASSERT_EQ(LoadImageFile(theirs.c_str(), expected, 0), 0);
@@ -1250,6 +1254,16 @@ const char* kStretchedPen = "0 0 0.8 setrgbcolor 20 20 moveto 180 20 lineto 180 
                             "gsave 0 130 translate 1 12 scale 0 0.6 0 setrgbcolor 1 setlinewidth\n"
                             "20 0 moveto 180 0 lineto stroke grestore showpage\n";
 
+// Shapes drawn by a procedure, so that Ghostscript flattens them.
+const char* kBoxlessDrawing = "/tri { moveto lineto lineto closepath fill } def\n"
+                              "1 0 0 setrgbcolor 190 10 10 10 100 70 tri\n"
+                              "0 0 0.8 setrgbcolor 140 140 50 50 rectfill\nshowpage\n";
+
+// The same band where the width is left at PostScript's own of 1: the stroke carries it by the
+// transform in force when it strokes, whoever set it.
+const char* kDefaultPen = "0 0 0.8 setrgbcolor 20 20 moveto 180 20 lineto 180 60 lineto 20 60 lineto fill\n"
+                          "0 0.6 0 setrgbcolor 20 130 moveto 180 130 lineto gsave 1 12 scale stroke grestore showpage\n";
+
 const char* kEllipticPen = "prologues := 3;\noutputtemplate := \"%j.eps\";\nbeginfig(1);\n"
                            "pickup pencircle xscaled 10pt yscaled 2pt rotated 30;\n"
                            "draw (0,0)..(60,30)..(120,0) withcolor (0.8,0,0);\n"
@@ -1272,6 +1286,20 @@ const char* kCompoundSquares = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 
                                "1 0 0 setrgbcolor\nnewpath 20 20 moveto 180 20 lineto 180 180 lineto 20 180 lineto closepath\n"
                                "60 60 moveto 140 60 lineto 140 140 lineto 60 140 lineto closepath fill\n"
                                "0 0 0.8 setrgbcolor 150 150 40 40 rectfill\nshowpage\n";
+
+// Two squares in process colours, for ps2ai to write as Illustrator's k.
+const char* kProcessSquares = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n%%EndComments\n"
+                              "0 1 1 0 setcmykcolor 10 10 80 80 rectfill\n1 1 0 0 setcmykcolor 110 10 80 80 rectfill\n"
+                              "showpage\n";
+
+// A square with a square hole and a star with a pentagon hole, both filled by the even-odd rule,
+// which ps2ai writes as paths flagged 1 D (the squares a compound path). Its own prolog ignores
+// the flag, so Ghostscript's drawing of the source judges.
+const char* kEvenOddShapes = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 300 200\n%%EndComments\n"
+                             "0 1 1 0 setcmykcolor\nnewpath 20 20 moveto 180 20 lineto 180 180 lineto 20 180 lineto "
+                             "closepath\n60 60 moveto 140 60 lineto 140 140 lineto 60 140 lineto closepath eofill\n"
+                             "1 1 0 0 setcmykcolor\nnewpath 240 150 moveto 210.6 59.5 lineto 287.6 115.5 lineto "
+                             "192.4 115.5 lineto 269.4 59.5 lineto closepath eofill\nshowpage\n";
 
 // A circle of 1,440 lines about the middle, closed, and the words that clip to it.
 std::string RoundClip(double radius, const char* clip)
@@ -1344,6 +1372,14 @@ std::vector<Case> PensLabelsBandsAndCompounds()
             0.8, { "too many", "clipping" } },
         { "a pen scaled 1 by 12", std::string(kHeader) + kStretchedPen, "",
             { { 0.5f, 0.05f, kGreen }, { 0.5f, 0.3f, kWhite }, { 0.5f, 0.85f, kBlue } }, {}, 0.1, 0.8 },
+        // A box of no area, which stops Ghostscript under EPSCrop: both readings place the drawing
+        // by what it draws (judged beside the same drawing with its box).
+        { "a box of no area", "",
+            std::string("cat > boxed.eps <<'END'\n") + kHeader + kBoxlessDrawing
+                + "END\nsed 's/^%%BoundingBox: .*/%%BoundingBox: 0 0 0 0/' boxed.eps > \"$EPS\"",
+            {}, { "Ghostscript flattened" }, 0.1, 0.8, { "stopped", "could not" }, "boxed.eps" },
+        { "a pen of the default width scaled 1 by 12", std::string(kHeader) + kDefaultPen, "",
+            { { 0.5f, 0.05f, kGreen }, { 0.5f, 0.3f, kWhite }, { 0.5f, 0.85f, kBlue } }, {}, 0.1, 0.8 },
     };
     if (Have("mpost")) {
         cases.push_back({ "MetaPost elliptic pen", "",
@@ -1373,12 +1409,24 @@ std::vector<Case> PensLabelsBandsAndCompounds()
             "HOME=\"$PWD\" soffice --headless --convert-to eps --outdir . clip.svg >/dev/null 2>&1 && mv clip.eps \"$EPS\"",
             { { 0.25f, 0.5f, kRed }, { 0.75f, 0.5f, kBlue } }, { "Ghostscript flattened" }, 0.1, 0.8,
             { "too many", "clipping" } });
-    if (Have("pstoedit"))
+    if (Have("pstoedit")) {
         cases.push_back({ "pstoedit Illustrator compound path", "",
             std::string("cat > squares.ps <<'END'\n") + kCompoundSquares
                 + "END\npstoedit -q -f ps2ai squares.ps \"$EPS\" 2>/dev/null",
             // Its colours are process colours, which Ghostscript shows through its colour management.
             { { 0.45f, 0.55f, kRed }, { 0.15f, 0.85f, kRed } }, {}, 0.2 });
+        // Illustrator's k, which the reader reads itself, as Ghostscript's colour management shows
+        // it: 1 1 0 0 is a dull blue, not the pure one of the plain conversion.
+        cases.push_back({ "pstoedit Illustrator process colours", "",
+            std::string("cat > process.ps <<'END'\n") + kProcessSquares
+                + "END\npstoedit -q -f ps2ai process.ps \"$EPS\" 2>/dev/null",
+            { { 0.2f, 0.5f, Colour { 237, 28, 36 } }, { 0.8f, 0.5f, Colour { 46, 48, 146 } } }, {}, 0.1, 0.8 });
+        cases.push_back({ "pstoedit Illustrator even-odd holes", "",
+            std::string("cat > evenodd.ps <<'END'\n") + kEvenOddShapes
+                + "END\npstoedit -q -f ps2ai evenodd.ps \"$EPS\" 2>/dev/null",
+            { { 0.3f, 0.5f, kWhite }, { 0.07f, 0.5f, kRed }, { 0.822f, 0.5f, kWhite }, { 0.822f, 0.25f, Colour { 46, 48, 146 } } },
+            {}, 0.1, 0.8, {}, "evenodd.ps" });
+    }
     return cases;
 }
 
@@ -1388,6 +1436,40 @@ TEST_F(EPSWriters, PensLabelsBandsAndCompoundsMatchGhostscript)
         GTEST_SKIP() << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
     for (const Case& c : PensLabelsBandsAndCompounds())
         Check(c);
+}
+
+// A bar chart with titles and hatched bars, as matplotlib draws one: its hatch is a pattern of many
+// small cells, and its words (as outlines) and the cells together pass the drawing's limit of
+// points.
+const char* kHatchedBarsScript = R"(import sys
+import matplotlib
+matplotlib.use('ps')
+import matplotlib.pyplot as plt
+fig, ax = plt.subplots(figsize=(6, 4))
+names = ['North', 'South', 'East', 'West', 'Middle', 'Coast']
+for i, name in enumerate(names):
+    ax.bar([i + 1], [[3, 1, 2, 4, 2.5, 3.5][i]], color=['#e61919', '#009900', '#0000cc'][i % 3], hatch='//////',
+           edgecolor='black')
+ax.set_xticks(range(1, 7), names)
+ax.set_title('Hatched bars of sales by quarter and region')
+ax.set_xlabel('Region of the country, by quarter of the year')
+ax.set_ylabel('Sales in thousands of units')
+fig.savefig(sys.argv[1], format='eps')
+)";
+
+// The cells of a hatch cost the drawing none of its other parts: its titles and bars all come in,
+// and nothing is said to be too much.
+TEST_F(EPSWriters, HatchesLeaveTheRestOfTheDrawing)
+{
+    if (!Judges())
+        GTEST_SKIP() << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
+    if (RunCommand("/usr/bin/python3 -c 'import matplotlib'").status != 0)
+        GTEST_SKIP() << "matplotlib is not installed (tools/install-deps.sh test brings it)";
+    // Its hatching is drawn in lines lighter than Ghostscript's at this size.
+    Check({ "matplotlib hatched bar chart", "",
+        std::string("cat > bars.py <<'END'\n") + kHatchedBarsScript + "END\n"
+            + "MPLCONFIGDIR=\"$PWD/mpl\" /usr/bin/python3 bars.py \"$EPS\"",
+        {}, { "Ghostscript flattened" }, 0.25, 0.8, { "too many", "Only part" } });
 }
 
 } // namespace

@@ -28,9 +28,11 @@ protected:
     }
     // Until the red of an imported drawing shows on the canvas: a drawing is read aside and joins
     // the document once read.
-    bool RedShows()
+    // The colour shows on the canvas: red by default, or the process red of Illustrator's
+    // 0 1 1 0 k, as Ghostscript shows it.
+    bool RedShows(const char* colour = "rgb(255,0,0)")
     {
-        return WaitUntil([&] { return ColourIn(fCanvas, "rgb(255,0,0)", "canvas").width > 0; });
+        return WaitUntil([&] { return ColourIn(fCanvas, colour, "canvas").width > 0; });
     }
     // What the saved document holds: its top-level layers and the points of the first one (the
     // square's sheet), "layers N, sheet points N".
@@ -115,7 +117,7 @@ TEST_F(ImportScenarios, EachImportIsOneUndoStep)
         KeysTo(kTitle, "Delete");
         ASSERT_NO_FATAL_FAILURE(ImportByMenu(row.item, row.chooser, fRoot.File(row.file)));
         if (row.item == 5) {
-            ASSERT_TRUE(RedShows()) << "the drawing did not come in";
+            ASSERT_TRUE(RedShows("rgb(237,28,36)")) << "the drawing did not come in";
         }
         EXPECT_TRUE(Save());
         EXPECT_EQ(Saved(), "layers 2, sheet points 0") << "the import did not come in";

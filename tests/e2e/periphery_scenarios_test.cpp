@@ -309,7 +309,8 @@ TEST_F(PeripheryMenus, ImportedEPSTriangleShowsRed)
     ASSERT_TRUE(WaitForNoTitle("Import"));
     ScreenBox red;
     ShotWhen("imported",
-        [&](const std::string& shot) { return (red = ColourWithin(shot, canvas, "rgb(255,0,0)")).width > 0; });
+        // (0 1 1 0 k, the process red, as Ghostscript shows it.)
+        [&](const std::string& shot) { return (red = ColourWithin(shot, canvas, "rgb(237,28,36)")).width > 0; });
     // The triangle fills most of the frame.
     EXPECT_GT(red.width, 200) << "red on the canvas";
     EXPECT_GT(red.height, 200);

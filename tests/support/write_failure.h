@@ -9,8 +9,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "plat_unblocking_output.h"
+
 // Targets a writer cannot complete, made in a test's scratch folder, for showing that every road
 // out of the program fails the same clean way.
+
+// Before a fork: the program's own lines written and their writer at rest. A line said just
+// before starts the writer's thread, and a fork while it is still setting itself up (or writing)
+// leaves the child a memory allocator locked for good.
+inline void SettleBeforeFork()
+{
+    std::fflush(nullptr);
+    PlatDrainUnblockingOutput(1, 1000);
+    PlatDrainUnblockingOutput(2, 1000);
+}
 
 // A read-only file holding "old", as its owner would lock it.
 inline std::string LockedFile(const std::string& folder, const char* name)
@@ -41,7 +53,7 @@ inline std::string WithFileSizeLimit(long bytes, const std::function<std::string
     int out[2];
     if (pipe(out) != 0)
         return "no pipe";
-    std::fflush(nullptr);
+    SettleBeforeFork();
     const pid_t child = fork();
     if (child == 0) {
         close(out[0]);
@@ -80,7 +92,7 @@ inline LimitedRun RunWithFileSizeLimit(long bytes, const std::string& command)
     int out[2];
     if (pipe(out) != 0)
         return run;
-    std::fflush(nullptr);
+    SettleBeforeFork();
     const pid_t child = fork();
     if (child == 0) {
         close(out[0]);
