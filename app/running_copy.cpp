@@ -392,9 +392,11 @@ void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool bus
     // A copy taken half-way through a gesture, or inside a handler run by another (a dialog, a
     // script that lets events through), holds the document in the middle of a step whose end may
     // change it without marking it again (a tool marks its drag at the press): it covers none of
-    // that step, and another follows once the step is over.
+    // that step, and another follows once the step is over (not while it lasts: a dialog left
+    // open would have the whole document written again and again for nothing).
     const bool nested = PlatHandlersRunning() > 1;
-    if (fState != State::kNone && document->Changes() == fCopied.changes && !fCopied.midStep) {
+    const bool stepOpen = busy || nested;
+    if (fState != State::kNone && document->Changes() == fCopied.changes && (!fCopied.midStep || stepOpen)) {
         fPace.dueAt = 0;
         return;
     }
@@ -423,7 +425,7 @@ void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool bus
     if (fHandlers && (nested || sinceInput < kQuietSeconds) && now < lateAt + kLateShare * interval / 2)
         return;
     Start(document, fHandlers && !nested && now < lateAt + kLateShare * interval, now >= lateAt,
-        std::clamp(lateAt - now, kLeastGivingWaySeconds, kMostGivingWaySeconds), busy || nested);
+        std::clamp(lateAt - now, kLeastGivingWaySeconds, kMostGivingWaySeconds), stepOpen);
 }
 
 bool RunningCopy::MakeBase(QV_String& reason)

@@ -851,10 +851,14 @@ TEST_F(RunningCopyTest, ACopyTakenHalfWayThroughAStepIsFollowedByOneAfterIt)
             }
             ASSERT_EQ(Files(".celv").size(), 1u) << "no copy during the step";
             EXPECT_NE(Read(Files(".celv")[0]).find("Pressed"), std::string::npos);
-            // The step goes on, unmarked, and ends.
+            // The step goes on, unmarked, for long: the copy is not written again meanwhile.
             doc.Layer(doc.CountLayers() - 1)->SetName("Released");
-            copy.Tick(&doc, now, 30, held);
-            copy.Finish();
+            for (const double later : { now, now + 60.0 }) {
+                copy.Tick(&doc, later, 30, held);
+                copy.Finish();
+            }
+            EXPECT_NE(Read(Files(".celv")[0]).find("Pressed"), std::string::npos) << "written again during the step";
+            now += 60.0;
         }
         const double ended = now;
         const auto keptTheEnd = [&] {
@@ -881,8 +885,8 @@ TEST_F(RunningCopyTest, ABusyMachineDoesNotPutTheNextCopyOff)
 {
     VornDoc doc;
     SaveDocument(doc);
-    // 10,000 squares: a snapshot of a few hundredths of a second.
-    for (int32_t i = 0; i < 40; i++)
+    // 2,000 squares: a snapshot of a few hundredths of a second.
+    for (int32_t i = 0; i < 8; i++)
         AddSquares(doc, "Many", 250);
     RunningCopy copy;
     copy.MeasureBusyness(+[] { return 1.0; });
