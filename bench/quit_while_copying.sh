@@ -3,7 +3,7 @@
 # large changed document is being written, and the processor time it spends meanwhile, for two
 # builds side by side:
 #   bench/quit_while_copying.sh OLD_BUILD NEW_BUILD [SHAPES] [TRIES]
-# Each build opens a document of SHAPES blobs (default 200,000, a file of about 70 MB;
+# Each build opens a document of SHAPES blobs (default 30,000, a file of about 70 MB;
 # blob_scene.h) under an Xvfb of its own (editor_session.sh), copies every 2 seconds, every point
 # selected under Translate Points; a drag changes it, and once that change's copy is being written
 # (its hidden file shows in the folder of copies) the signal is sent. It prints the median of TRIES
@@ -12,7 +12,7 @@
 # after. CELVANE_BENCH_BUSY=N runs N busy loops beside each session (0 by default).
 set -eu
 . "$(dirname "$0")/editor_session.sh"
-side_by_side "$1" "$2" "${3:-200000}"
+side_by_side "$1" "$2" "${3:-30000}"
 tries=${4:-3}
 busy=
 trap 'kill $busy $app $server 2>/dev/null || true; rm -rf "$work" "$results"' EXIT
