@@ -397,6 +397,11 @@ void DocumentShell::KeepUnsavedWork()
     NoteQuitCopyKept();
     if (!fDocument || !fDocument->fDirty)
         return;
+    // A running copy that holds every change is kept as it is (once written): a second write of
+    // the whole document would double the quit's time, which a large document on a busy machine
+    // would take past the quit's deadline. One of an earlier state is stopped, not waited for.
+    if (fRunningCopy.KeepAtQuit(fDocument, fFileSeen))
+        return;
     QV_String reason;
     if (KeepRecoveryCopy(fDocument, reason, fFileSeen)) {
         // The copy just kept holds every change: the one kept while working would be offered too.

@@ -210,13 +210,13 @@ bool WriteCopyAndNote(const QV_String& base, const std::function<bool(QV_FileStr
 } // namespace
 
 bool WriteRecoveryFiles(const QV_String& base, const FileSnapshot& snapshot, const RecoveryCopy& facts,
-    QV_String& reason, const std::function<void()>& between, int32_t runs)
+    QV_String& reason, const std::function<void()>& between, int32_t runs, const std::atomic<bool>* stop)
 {
     return WriteCopyAndNote(
         base,
-        [&snapshot, &between, runs](QV_FileStream& file, QV_String& why) {
+        [&snapshot, &between, runs, stop](QV_FileStream& file, QV_String& why) {
             std::string problem;
-            if (snapshot.Write(&file, problem, between, runs))
+            if (snapshot.Write(&file, problem, between, runs, stop))
                 return true;
             why = problem.c_str();
             return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,9 +53,11 @@ QV_String RecoveryCrashPath(const QV_String& base);
 // time and version; `between`, when given, is called between parts of the copy, and the text of
 // `runs` parts is made at once (FileSnapshot::Write). False with the reason; a copy whose note
 // could not follow is removed, unless an earlier note of that name offers it (the copy it stood
-// for is replaced already): it then stays under that note.
+// for is replaced already): it then stays under that note. `stop` set (on any thread) ends the
+// writing before the copy's next part, leaving nothing of it.
 bool WriteRecoveryFiles(const QV_String& base, const FileSnapshot& snapshot, const RecoveryCopy& facts,
-    QV_String& reason, const std::function<void()>& between = {}, int32_t runs = 1);
+    QV_String& reason, const std::function<void()>& between = {}, int32_t runs = 1,
+    const std::atomic<bool>* stop = nullptr);
 // The path of the copy whose files start with `base`.
 QV_String RecoveryCopyPath(const QV_String& base);
 

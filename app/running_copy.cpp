@@ -18,6 +18,7 @@
 #include "plat_machine.h"
 #include "plat_mutex.h"
 #include "plat_quit_signals.h"
+#include "plat_time.h"
 #include "qv_path.h"
 #include "recovery_copy.h"
 #include "vorn_app.h"
@@ -33,7 +34,8 @@ constexpr double kLookSeconds = 1.0;
 // more slowly than the last.
 constexpr double kCopyMargin = 1.5;
 // A snapshot holds the interface thread: copies of a document whose snapshot is long come at
-// most as often as keeps that hold to this share of the time.
+// most as often as keeps that hold to this share of the thread's processor time (the clock's
+// would count the other programs' turns on a busy machine, and put the copies off for minutes).
 constexpr double kSnapshotShare = 0.02;
 // A snapshot is taken aside once the user has left the window alone this long: short, so that
 // it gets through in the pauses between one gesture and the next.
@@ -49,10 +51,16 @@ constexpr double kLateShare = 0.25;
 constexpr uint32_t kLookMs = 4;
 // The writing waits while the window handles an event or input came this recently...
 constexpr uint32_t kWorkMs = 250;
-// ...for this long at most in all, so that a long task does not hold the copy back for good, and
-// no longer than until the copy is late, but for a step or two of the user's.
+// ...for as long as the user's work costs the program this much processor time at most in all, so
+// that a long task does not hold the copy back for good, and no longer than until the copy is
+// late, but for a step or two of the user's. Weighed by the processor time rather than the clock,
+// a step that a busy machine stretches is still waited for to its end: the writing does not take
+// the program's processors from it half-way.
 constexpr double kMostGivingWaySeconds = 10.0;
 constexpr double kLeastGivingWaySeconds = 2.0;
+// A wait that costs the program next to nothing (a handler waiting for something else) counts by
+// the clock, at this share.
+constexpr double kGivingWayClockShare = 0.125;
 
 // How many parts of the file have their text made at once by a copy written at the program's
 // priority: more would take memory for little.
@@ -170,6 +178,8 @@ void RunningCopy::GiveWayToWork(double& waited) const
 {
     if (!fHandlers)
         return;
+    double spent = PlatProcessCpuSeconds();
+    auto looked = std::chrono::steady_clock::now();
     while (waited < fJob.mostGivingWay && !fJob.hurry.load()) {
         // The mutex is only looked at: a handler that wants it meanwhile waits no longer than that.
         bool working = PlatMsSinceInput() < kWorkMs;
@@ -180,7 +190,12 @@ void RunningCopy::GiveWayToWork(double& waited) const
         if (!working)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs * 4));
-        waited += kLookMs * 4 / 1000.0;
+        // This thread sleeps meanwhile: what the process spent is the user's work.
+        const double spentNow = PlatProcessCpuSeconds();
+        const auto now = std::chrono::steady_clock::now();
+        waited += std::max(spentNow - spent, kGivingWayClockShare * std::chrono::duration<double>(now - looked).count());
+        spent = spentNow;
+        looked = now;
     }
 }
 
@@ -235,6 +250,7 @@ void RunningCopy::Enter(State next)
         fJob.reason = "";
         fJob.seconds = 0;
         fJob.hurry.store(false);
+        fJob.stop.store(false);
         fJob.done.store(false);
         break;
     case State::kKept:
@@ -259,6 +275,45 @@ void RunningCopy::Finish()
     fJob.hurry.store(true);
     fJob.thread.Join();
     Collect();
+}
+
+bool RunningCopy::KeepAtQuit(const VornDoc* document, const FileSeen& originalSeen)
+{
+    Collect();
+    const bool holdsAll = document && document == fCopied.document && fState != State::kNone
+        && document->Changes() == fCopied.changes && !fCopied.midStep;
+    if (!holdsAll) {
+        fJob.stop.store(true);
+        Finish();
+        return false;
+    }
+    if (fState == State::kWriting) {
+        // Cut short, the copy would be worth nothing.
+        const PlatQuitDeadlineHold hold;
+        Finish();
+    }
+    if (fState != State::kKept || fBase.IsEmpty())
+        return false;
+    RecoveryCopy copy;
+    copy.copyPath = RecoveryCopyPath(fBase);
+    copy.notePath = fBase + ".note";
+    RecoveryCopy facts;
+    facts.name = document->Name();
+    facts.original = document->Path();
+    facts.originalSeen = originalSeen;
+    facts.keptAt = int64_t(std::time(nullptr));
+    facts.version = document->fVersion;
+    // Its note says so: the next start offers it as the work kept when the program was ended.
+    if (!MoveRecoveryCopy(copy, fBase, facts))
+        return false;
+    PlatNoteCrashesAt(nullptr);
+    fClaim.Release();
+    fBase = "";
+    fKeptAt = 0;
+    fCopied.document = nullptr;
+    fPace.dueAt = 0;
+    Enter(State::kNone);
+    return true;
 }
 
 void RunningCopy::Collect()
@@ -334,7 +389,14 @@ void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool bus
         Forget();
         fCopied.document = document;
     }
-    if (fState != State::kNone && document->Changes() == fCopied.changes) {
+    // A copy taken half-way through a gesture, or inside a handler run by another (a dialog, a
+    // script that lets events through), holds the document in the middle of a step whose end may
+    // change it without marking it again (a tool marks its drag at the press): it covers none of
+    // that step, and another follows once the step is over (not while it lasts: a dialog left
+    // open would have the whole document written again and again for nothing).
+    const bool nested = PlatHandlersRunning() > 1;
+    const bool stepOpen = busy || nested;
+    if (fState != State::kNone && document->Changes() == fCopied.changes && (!fCopied.midStep || stepOpen)) {
         fPace.dueAt = 0;
         return;
     }
@@ -357,14 +419,13 @@ void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool bus
         return;
     // Never aside inside another handler (a modal loop, a long task that lets some events
     // through): that handler may go on with the document without passing the gate.
-    const bool nested = PlatHandlersRunning() > 1;
     // Aside once the window is left alone a moment, or, late, after half a share of the interval
     // more of waiting for that; a copy that keeps giving way or waits for a handler for another
     // half is taken here.
     if (fHandlers && (nested || sinceInput < kQuietSeconds) && now < lateAt + kLateShare * interval / 2)
         return;
     Start(document, fHandlers && !nested && now < lateAt + kLateShare * interval, now >= lateAt,
-        std::clamp(lateAt - now, kLeastGivingWaySeconds, kMostGivingWaySeconds));
+        std::clamp(lateAt - now, kLeastGivingWaySeconds, kMostGivingWaySeconds), stepOpen);
 }
 
 bool RunningCopy::MakeBase(QV_String& reason)
@@ -407,11 +468,12 @@ void RunningCopy::Adopt(const VornDoc* document, const RecoveryCopy& kept)
     }
     fCopied.document = document;
     fCopied.changes = document->Changes();
+    fCopied.midStep = false;
     fKeptAt = kept.keptAt;
     Enter(State::kKept);
 }
 
-void RunningCopy::Start(VornDoc* document, bool aside, bool late, double mostGivingWay)
+void RunningCopy::Start(VornDoc* document, bool aside, bool late, double mostGivingWay, bool midStep)
 {
     QV_String reason;
     if (!MakeBase(reason)) {
@@ -431,14 +493,15 @@ void RunningCopy::Start(VornDoc* document, bool aside, bool late, double mostGiv
     }
     // Counted first: a change made while the copy is written is not in it.
     fCopied.changes = document->Changes();
+    fCopied.midStep = midStep;
     fJob.snapshot = std::make_unique<FileSnapshot>();
     const QV_String comment = QV_String("Created in Vorn version ") + kAppVersion + ", kept while it was worked on";
     if (aside) {
         fPace.snapshotSeconds = 0;
     } else {
-        const auto taking = std::chrono::steady_clock::now();
+        const double taking = PlatThreadCpuSeconds();
         const bool taken = fJob.snapshot->Take(document, comment.CString());
-        fPace.snapshotSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - taking).count();
+        fPace.snapshotSeconds = PlatThreadCpuSeconds() - taking;
         if (!taken) {
             const QV_String reason = fJob.snapshot->Failure().c_str();
             fJob.snapshot.reset();
@@ -508,9 +571,10 @@ void RunningCopy::Write(VornDoc* document, bool aside, const QV_String& comment,
     // At the program's priority on a busy machine, the text is made on several threads at once,
     // each given its share of the processors; a copy below it keeps to its own thread.
     const int32_t runs = fJob.ownPriority ? std::clamp(PlatUsableProcessors(), 1, kMostWritingRuns) : 1;
-    const bool written = WriteRecoveryFiles(base, *fJob.snapshot, facts, why, [this, &waited] { GiveWayToWork(waited); }, runs);
+    const bool written = WriteRecoveryFiles(
+        base, *fJob.snapshot, facts, why, [this, &waited] { GiveWayToWork(waited); }, runs, &fJob.stop);
     fJob.reason = why;
-    fJob.outcome = written ? Outcome::kWritten : Outcome::kFailed;
+    fJob.outcome = written ? Outcome::kWritten : fJob.stop.load() ? Outcome::kGaveWay : Outcome::kFailed;
     fJob.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     fJob.done.store(true);
 }

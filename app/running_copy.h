@@ -35,7 +35,9 @@ struct PlatMutex;
 // then read to its end while input waits, and written at the program's priority (as every copy is
 // on a machine busier than its processors); one that finds no pause is taken on the interface
 // thread a little later. One whose snapshot holds that thread
-// long is copied less often, so that the snapshots take a small share of its time.
+// long is copied less often, so that the snapshots take a small share of its processor time. A
+// copy taken during a gesture, or inside a handler that another runs, covers none of the step
+// under way (its end may change the document unmarked): another follows once it is over.
 class RunningCopy {
 public:
     RunningCopy();
@@ -75,6 +77,12 @@ public:
     bool ForgetFilesUnlessWriting();
     // Waits for the copy being written, if any.
     void Finish();
+    // At the quit, with the document changed: when this program's copy holds every change (once
+    // the one being written is down, which the quit's deadline waits for), it becomes the copy
+    // kept at the quit, offered as such at the next start, and true. Otherwise a copy being written
+    // of an earlier state stops at its next part rather than be waited for (the quit writes its
+    // own), and false.
+    bool KeepAtQuit(const VornDoc* document, const FileSeen& originalSeen);
     // The document's file as its program last read or wrote it, for the notes of the copies.
     void SeeOriginal(const FileSeen& seen) { fOriginalSeen = seen; }
     // The copy's files without extension; empty before the first copy.
@@ -107,7 +115,8 @@ private:
     void Failed(const QV_String& reason);
     // `late`: the copy has given way long enough (see Tick); the writing then gives way to the
     // user's work for `mostGivingWay` seconds at most.
-    void Start(VornDoc* document, bool aside, bool late, double mostGivingWay);
+    // `midStep`: a gesture or an outer handler is under way, so the copy covers none of its step.
+    void Start(VornDoc* document, bool aside, bool late, double mostGivingWay, bool midStep);
     // Names this program's copy in the folder of copies (fBase), once; false with the reason.
     bool MakeBase(QV_String& reason);
     // Starts the writer's thread, which takes the snapshot first when `aside`; false when no
@@ -128,6 +137,8 @@ private:
         std::atomic<bool> done { true };
         // Someone waits for the copy being written: it gives way no more.
         std::atomic<bool> hurry { false };
+        // The copy is not wanted any more: its writing ends at its next part, leaving nothing.
+        std::atomic<bool> stop { false };
         // Set before the thread starts: whether the copy is written at the program's priority
         // (late, or the machine busier than its processors), and how long its writing may give
         // way to the user's work in all.
@@ -147,8 +158,8 @@ private:
         double dueAt = 0;
         // When the copy being written was due, for another try when it gave way.
         double triedDue = 0;
-        // How long the last copy took to be written (0 before the first), and how long its
-        // snapshot held the interface thread.
+        // How long the last copy took to be written (0 before the first), and how much of the
+        // interface thread's processor time its snapshot took there.
         double copySeconds = 0;
         double snapshotSeconds = 0;
     };
@@ -159,10 +170,13 @@ private:
         QV_String unsaid;
         bool failing = false;
     };
-    // The document copied, and its change count in the copy being written or written last.
+    // The document copied, and its change count in the copy being written or written last;
+    // `midStep` when that copy was taken during a gesture or inside another handler, half-way
+    // through a step, so that it holds none of the step's changes for sure.
     struct Copied {
         const VornDoc* document = nullptr;
         uint64_t changes = 0;
+        bool midStep = false;
     };
 
     State fState = State::kNone;

@@ -8,11 +8,15 @@
 # the folder of copies), and the copy let end before the next try. Each build opens the document
 # (default 30,000 blobs; blob_scene.h) once per setting under an Xvfb of its own
 # (editor_session.sh) and tries TRIES times (default 3); it prints the median of each, the ratio
-# of meeting to off, and the load average before and after.
+# of meeting to off, and the load average before and after. CELVANE_BENCH_BUSY=N runs N busy loops
+# beside each session (0 by default), as a render or a build would.
 set -eu
 . "$(dirname "$0")/editor_session.sh"
 side_by_side "$1" "$2" "${3:-30000}"
 tries=${4:-3}
+loops=${CELVANE_BENCH_BUSY:-0}
+busy=
+trap 'kill $busy $app $server 2>/dev/null || true; rm -rf "$work" "$results"' EXIT
 copies="$work/config/Drelmor/Celvane Pomra/Recovered"
 writing() { ls -a "$copies" 2>/dev/null | grep -q '\.tmp$'; }
 
@@ -26,6 +30,13 @@ session() {
     tap ctrl+a
     tap t
     settle
+    busy=
+    i=0
+    while [ "$i" -lt "$loops" ]; do
+        sh -c 'while :; do :; done' &
+        busy="$busy $!"
+        i=$((i + 1))
+    done
     : >"$work/steps"
     n=0
     while [ "$n" -lt "$tries" ]; do
@@ -47,6 +58,8 @@ session() {
     done
     median <"$work/steps" >>"$results/$1"
     echo "  $1: $(sort -n "$work/steps" | tr '\n' ' ')" >>"$results/rounds"
+    [ -n "$busy" ] && kill $busy 2>/dev/null || true
+    busy=
     kill "$app" "$server" 2>/dev/null || true
     wait "$app" "$server" 2>/dev/null || true
     app=
@@ -60,7 +73,7 @@ session new.copy "$new_build" 2
 
 ratio() { echo "scale=2; $(cat "$results/$1") / $(cat "$results/$2")" | bc 2>/dev/null || echo -; }
 echo "$shapes shapes, processor time of the program (all threads) for one motion step, median of" \
-    "$tries; load average $load_before before, $(load) after"
+    "$tries, $loops busy loops beside; load average $load_before before, $(load) after"
 echo "| build | copies off | meeting a copy | meeting/off |"
 echo "|---|---|---|---|"
 echo "| $old_build | $(cat "$results/old.off") s | $(cat "$results/old.copy") s | $(ratio old.copy old.off)x |"

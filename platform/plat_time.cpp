@@ -19,6 +19,28 @@ void PlatSleep(uint32_t ms)
     }
 }
 
+namespace {
+
+double ClockSeconds(clockid_t clock)
+{
+    timespec ts {};
+    if (clock_gettime(clock, &ts) != 0)
+        return 0;
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+double PlatThreadCpuSeconds()
+{
+    return ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+double PlatProcessCpuSeconds()
+{
+    return ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
 PlatEventTime PlatEventTimeNow()
 {
     PlatEventTime now;

@@ -8,6 +8,11 @@ uint32_t PlatTickCount();
 // Suspends the calling thread for at least the given milliseconds.
 void PlatSleep(uint32_t ms);
 
+// Processor seconds the calling thread, and the whole process, have had: what work cost the
+// program, which a busy machine does not stretch as it stretches the clock's time.
+double PlatThreadCpuSeconds();
+double PlatProcessCpuSeconds();
+
 // When an input event happened, in milliseconds of clocks that only differences are taken of:
 // the tick count's, which every event has, and the display server's, where the server stamped
 // the event. The server's is the truer one: the program may read an event long after it

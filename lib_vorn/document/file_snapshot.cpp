@@ -276,23 +276,25 @@ bool FileSnapshot::Take(VornDoc* source, const char* comment, const std::atomic<
     return fParts.Append(writer.Parts());
 }
 
-bool FileSnapshot::Write(QV_IoStream* file, std::string& reason, const std::function<void()>& between, int32_t runs) const
+bool FileSnapshot::Write(QV_IoStream* file, std::string& reason, const std::function<void()>& between, int32_t runs,
+    const std::atomic<bool>* stop) const
 {
     reason.clear();
     if (fParts.Size() == 0) {
         reason = "there was nothing to write";
         return false;
     }
-    const bool whole = runs > 1 && fParts.PartCount() > 1 ? WriteInRuns(file, runs, between) : WriteInOrder(file, between);
+    const bool whole = runs > 1 && fParts.PartCount() > 1 ? WriteInRuns(file, runs, between, stop)
+                                                           : WriteInOrder(file, between, stop);
     if (!whole) {
-        reason = "there was not enough memory to unpack it";
+        reason = stop && stop->load() ? "its writing was stopped" : "there was not enough memory to unpack it";
         return false;
     }
     reason = file->fError.CString();
     return reason.empty();
 }
 
-bool FileSnapshot::WriteInOrder(QV_IoStream* file, const std::function<void()>& between) const
+bool FileSnapshot::WriteInOrder(QV_IoStream* file, const std::function<void()>& between, const std::atomic<bool>* stop) const
 {
     // On the heap: the window is larger than a thread's stack may like.
     auto text = std::make_unique<FileText>([file, &between](const char* data, int32_t size) {
@@ -300,13 +302,14 @@ bool FileSnapshot::WriteInOrder(QV_IoStream* file, const std::function<void()>& 
         if (between)
             between();
     });
-    if (!fParts.Unpack([&text](const char* data, size_t size) { text->Take(data, size); }))
+    if (!fParts.Unpack([&text](const char* data, size_t size) { text->Take(data, size); }, stop))
         return false;
     text->Flush();
     return true;
 }
 
-bool FileSnapshot::WriteInRuns(QV_IoStream* file, int32_t runs, const std::function<void()>& between) const
+bool FileSnapshot::WriteInRuns(
+    QV_IoStream* file, int32_t runs, const std::function<void()>& between, const std::atomic<bool>* stop) const
 {
     std::vector<TextRun> made;
     try {
@@ -316,13 +319,15 @@ bool FileSnapshot::WriteInRuns(QV_IoStream* file, int32_t runs, const std::funct
             run.maker = std::make_unique<FileText>([&run](const char* data, int32_t size) { run.text.append(data, size_t(size)); });
         }
     } catch (const std::bad_alloc&) {
-        return WriteInOrder(file, between);
+        return WriteInOrder(file, between, stop);
     }
     // The state each part starts in follows from the parts before it, skimmed in order.
     TextState carried;
     std::vector<TextState> starts(made.size());
     const size_t parts = fParts.PartCount();
     for (size_t first = 0; first < parts; first += made.size()) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return false;
         const auto count = int32_t(std::min(made.size(), parts - first));
         bool unpacked = ForEachRun(count, [&](int32_t run) {
             made[size_t(run)].made = fParts.UnpackPart(first + size_t(run), made[size_t(run)].unpacked.get());

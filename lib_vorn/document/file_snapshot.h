@@ -32,8 +32,11 @@ public:
     bool Take(VornDoc* source, const char* comment, const std::atomic<bool>* giveWay = nullptr);
     // Writes the file into the stream, calling `between` (when given) between parts of it; false
     // with the stream's error in `reason`. With `runs` above 1 the text of that many parts at a
-    // time is made at once on the run pool (run_pool.h), the same bytes in the same order.
-    bool Write(QV_IoStream* file, std::string& reason, const std::function<void()>& between = {}, int32_t runs = 1) const;
+    // time is made at once on the run pool (run_pool.h), the same bytes in the same order. `stop`
+    // set (on any thread) ends the writing before its next part, false: the file is then worth
+    // nothing.
+    bool Write(QV_IoStream* file, std::string& reason, const std::function<void()>& between = {}, int32_t runs = 1,
+        const std::atomic<bool>* stop = nullptr) const;
     // Why the last Take failed, in a person's words ("" after one that was taken or gave way).
     const std::string& Failure() const { return fFailure; }
     // What it keeps, in bytes (packed), and the bytes of the file's compact form.
@@ -42,8 +45,9 @@ public:
 
 private:
     // False when memory ran out; the stream's own errors stay in it.
-    bool WriteInOrder(QV_IoStream* file, const std::function<void()>& between) const;
-    bool WriteInRuns(QV_IoStream* file, int32_t runs, const std::function<void()>& between) const;
+    bool WriteInOrder(QV_IoStream* file, const std::function<void()>& between, const std::atomic<bool>* stop) const;
+    bool WriteInRuns(
+        QV_IoStream* file, int32_t runs, const std::function<void()>& between, const std::atomic<bool>* stop) const;
 
     PackedParts fParts;
     std::string fFailure;

@@ -159,7 +159,7 @@ bool PackedParts::Append(PackedParts& other)
     return true;
 }
 
-bool PackedParts::Unpack(const std::function<void(const char*, size_t)>& take) const
+bool PackedParts::Unpack(const std::function<void(const char*, size_t)>& take, const std::atomic<bool>* stop) const
 {
     z_stream stream {};
     if (inflateInit2(&stream, kRawWindowBits) != Z_OK)
@@ -167,6 +167,10 @@ bool PackedParts::Unpack(const std::function<void(const char*, size_t)>& take) c
     std::unique_ptr<char[]> window(new (std::nothrow) char[kPartBytes]);
     bool whole = window != nullptr;
     for (size_t i = 0; whole && i < fParts.size(); i++) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            whole = false;
+            break;
+        }
         const Part& part = fParts[i];
         inflateReset(&stream);
         stream.next_in = part.bytes.get();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -42,9 +43,9 @@ public:
     // The bytes put, and what their parts take packed.
     size_t Size() const { return fSize; }
     size_t PackedSize() const { return fPacked; }
-    // Each part unpacked, in order, handed to `take`; false when memory ran out or a part did
-    // not unpack whole.
-    bool Unpack(const std::function<void(const char*, size_t)>& take) const;
+    // Each part unpacked, in order, handed to `take`; false when memory ran out, a part did not
+    // unpack whole, or `stop` (set on any thread) was found set before a part.
+    bool Unpack(const std::function<void(const char*, size_t)>& take, const std::atomic<bool>* stop = nullptr) const;
     // The parts one by one, each unpacked on its own (on any thread, several at once): how many
     // there are, the bytes of one, and that part unpacked into `into` (room for kPartBytes),
     // false when it did not unpack whole.

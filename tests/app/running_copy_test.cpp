@@ -11,11 +11,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +36,7 @@
 #include "plat_handling_gate.h"
 #include "plat_mutex.h"
 #include "plat_steady_wait.h"
+#include "plat_time.h"
 #include "plat_unblocking_output.h"
 #include "qv_filestream.h"
 #include "qv_message.h"
@@ -822,6 +825,121 @@ TEST_F(RunningCopyTest, ASnapshotIsTakenAsideInAShortPause)
     EXPECT_NE(Read(Files(".celv")[0]).find("Paused"), std::string::npos);
 }
 
+// A step marked only at its start (a tool marks its drag at the press; a dialog or a script that
+// lets events through may mark theirs before they end) and copied half-way through: that copy
+// covers none of the step, and another follows its end within the interval, holding what the step
+// ended in; then none more.
+TEST_F(RunningCopyTest, ACopyTakenHalfWayThroughAStepIsFollowedByOneAfterIt)
+{
+    for (const bool held : { true, false }) {
+        SCOPED_TRACE(held ? "a button held" : "inside another handler");
+        VornDoc doc;
+        SaveDocument(doc);
+        AddLayerNamed(doc, "Pressed");
+        RunningCopy copy;
+        copy.MeasureBusyness(+[] { return 1.0; });
+        double now = 100.0;
+        {
+            std::optional<PlatHandlerScope> outer, inner;
+            if (!held) {
+                outer.emplace();
+                inner.emplace();
+            }
+            for (; now < 200.0 && Files(".celv").empty(); now += 1.0) {
+                copy.Tick(&doc, now, 30, held);
+                copy.Finish();
+            }
+            ASSERT_EQ(Files(".celv").size(), 1u) << "no copy during the step";
+            EXPECT_NE(Read(Files(".celv")[0]).find("Pressed"), std::string::npos);
+            // The step goes on, unmarked, for long: the copy is not written again meanwhile.
+            doc.Layer(doc.CountLayers() - 1)->SetName("Released");
+            for (const double later : { now, now + 60.0 }) {
+                copy.Tick(&doc, later, 30, held);
+                copy.Finish();
+            }
+            EXPECT_NE(Read(Files(".celv")[0]).find("Pressed"), std::string::npos) << "written again during the step";
+            now += 60.0;
+        }
+        const double ended = now;
+        const auto keptTheEnd = [&] {
+            const std::vector<std::string> copies = Files(".celv");
+            return copies.size() == 1 && Read(copies[0]).find("Released") != std::string::npos;
+        };
+        for (; now <= ended + 30.0 && !keptTheEnd(); now += 1.0) {
+            copy.Tick(&doc, now, 30, false);
+            copy.Finish();
+        }
+        EXPECT_TRUE(keptTheEnd()) << "the copy taken half-way through passed for the step's end";
+        copy.Tick(&doc, now + 60.0, 30, false);
+        EXPECT_FALSE(copy.Writing()) << "copied again with nothing changed";
+        ASSERT_EQ(doc.Save(nullptr), 0);
+        copy.Tick(&doc, now + 61.0, 30, false);
+    }
+}
+
+// On a machine busier than its processors the clock runs on while other programs have them: a
+// snapshot taken in the handler puts the next copy off by the processor time it cost the
+// program, not by its wait for a processor, which would put it off for minutes. Here the taking
+// shares one processor with four busy threads.
+TEST_F(RunningCopyTest, ABusyMachineDoesNotPutTheNextCopyOff)
+{
+    VornDoc doc;
+    SaveDocument(doc);
+    // 2,000 squares: a snapshot of a few hundredths of a second.
+    for (int32_t i = 0; i < 8; i++)
+        AddSquares(doc, "Many", 250);
+    RunningCopy copy;
+    copy.MeasureBusyness(+[] { return 1.0; });
+    double cost = 0;
+    {
+        struct OneBusyProcessor {
+            cpu_set_t before {};
+            std::atomic<bool> stop { false };
+            std::vector<std::thread> spinning;
+            OneBusyProcessor()
+            {
+                sched_getaffinity(0, sizeof before, &before);
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                for (int cpu = 0; cpu < CPU_SETSIZE; cpu++) {
+                    if (CPU_ISSET(cpu, &before)) {
+                        CPU_SET(cpu, &one);
+                        break;
+                    }
+                }
+                sched_setaffinity(0, sizeof one, &one);
+                // Started here, they share this thread's processor.
+                for (int i = 0; i < 4; i++)
+                    spinning.emplace_back([this] {
+                        while (!stop.load(std::memory_order_relaxed)) { }
+                    });
+            }
+            ~OneBusyProcessor()
+            {
+                stop.store(true);
+                for (std::thread& thread : spinning)
+                    thread.join();
+                sched_setaffinity(0, sizeof before, &before);
+            }
+        } busy;
+        // Due at once: the interval leaves no time to start sooner.
+        const double before = PlatThreadCpuSeconds();
+        copy.Tick(&doc, 100.0, 2, false);
+        cost = PlatThreadCpuSeconds() - before;
+        ASSERT_TRUE(copy.Writing());
+    }
+    copy.Finish();
+    ASSERT_EQ(Files(".celv").size(), 1u);
+    AddLayerNamed(doc, "Next");
+    copy.Tick(&doc, 200.0, 2, false);
+    // Held to a small share of the taking's processor time, with a look to spare.
+    copy.Tick(&doc, 200.0 + 1.5 * cost / 0.02 + 1.0, 2, false);
+    copy.Finish();
+    ASSERT_EQ(Files(".celv").size(), 1u);
+    EXPECT_NE(Read(Files(".celv")[0]).find("Next"), std::string::npos)
+        << "the next copy put off though the snapshot cost " << cost << " s of processor time";
+}
+
 // Taken aside, the copy is written below the program's priority while the machine has processors
 // to spare; on one busier than its processors a lowered thread would wait behind every other
 // program there, so it keeps the program's own (and still waits for the user's steps).
@@ -863,7 +981,10 @@ TEST_F(RunningCopyTest, ABusyMachineWritesTheCopyAtTheProgramsPriority)
 }
 
 // Taken, the copy is written as the user leaves the window free: while a handler runs (a motion
-// step being worked out), its file waits, and it goes down once the window is free again.
+// step being worked out), its file waits, and it goes down once the window is free again. A step
+// that a busy machine stretches past the copy's seconds of giving way by the clock, while it costs
+// the program next to nothing, is still waited for: the writing does not share the processors
+// with it half-way.
 TEST_F(RunningCopyTest, TheWritingGivesWayToAnEventBeingHandled)
 {
     VornDoc doc;
@@ -875,7 +996,7 @@ TEST_F(RunningCopyTest, TheWritingGivesWayToAnEventBeingHandled)
     copy.Tick(&doc, 100.0, 30, false, 0.0);
     copy.Tick(&doc, 189.0, 30, false, 0.0);
     ASSERT_TRUE(copy.Writing());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     EXPECT_TRUE(copy.Writing());
     EXPECT_TRUE(Files(".celv").empty()) << "written while the handler ran";
     aside.handlers.Release();
@@ -985,3 +1106,76 @@ TEST_F(RunningCopyTest, TheQuitsDeadlineKeepsTheDocumentOnlyWhereTheWindowWaitsS
 }
 
 } // namespace
+
+namespace {
+
+// A vector layer that counts how often the document's file is made of it.
+class CountedLayer : public MeshLayer {
+public:
+    static std::atomic<int> writes;
+    void WriteRecord(QV_IoStream* stream) override
+    {
+        writes++;
+        MeshLayer::WriteRecord(stream);
+    }
+};
+std::atomic<int> CountedLayer::writes { 0 };
+
+} // namespace
+
+// The quit with the changed document's running copy holding every change, on disk or being
+// written: that copy becomes the one kept at the quit, offered as such, and the document is not
+// written a second time (which for a large document on a busy machine would take the quit past
+// its deadline). A copy being written of an earlier state is stopped, not waited for: the quit's
+// own copy holds the last change, and nothing else is left.
+TEST_F(RunningCopyTest, TheQuitKeepsTheRunningCopyThatHoldsEveryChange)
+{
+    gPrefs.recoveryCopySeconds = 5;
+    enum Case { kOnDisk, kBeingWritten, kOfAnEarlierState };
+    for (const Case at : { kOnDisk, kBeingWritten, kOfAnEarlierState }) {
+        SCOPED_TRACE(at == kOnDisk ? "on disk" : at == kBeingWritten ? "being written" : "of an earlier state");
+        std::filesystem::remove_all(Folder());
+        OfferingShell shell;
+        shell.NewDocument();
+        ASSERT_NE(shell.fDocument, nullptr);
+        auto* layer = new CountedLayer;
+        layer->SetName("Counted");
+        shell.fDocument->AddLayer(layer);
+        shell.fDocument->SetDirty();
+        HeldHandlers handlers;
+        RunningCopy& running = shell.fRunningCopy;
+        running.TakeAside(handlers.Mutex());
+        running.MeasureBusyness(+[] { return 1.0; });
+        CountedLayer::writes = 0;
+        shell.KeepRunningCopy(0.0, false, 5.0);
+        shell.KeepRunningCopy(10.0, false, 5.0);
+        ASSERT_TRUE(running.Writing());
+        // The user at work: the taken copy's writing waits.
+        PlatNoteInput();
+        handlers.Release();
+        WaitUntilTaken();
+        EXPECT_EQ(CountedLayer::writes.load(), 1);
+        if (at == kOnDisk) {
+            running.Finish();
+            ASSERT_EQ(Files(".celv").size(), 1u);
+        }
+        if (at == kOfAnEarlierState)
+            AddLayerNamed(*shell.fDocument, "Later");
+        shell.KeepUnsavedWork();
+        EXPECT_FALSE(running.Writing());
+        EXPECT_EQ(CountedLayer::writes.load(), at == kOfAnEarlierState ? 2 : 1);
+        const std::vector<std::string> kept = Files(".celv");
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_NE(Read(kept[0]).find("Counted"), std::string::npos);
+        EXPECT_EQ(Read(kept[0]).find("Later") != std::string::npos, at == kOfAnEarlierState);
+        RecoveryCopy found;
+        ASSERT_TRUE(FindRecoveryCopy(found));
+        EXPECT_EQ(std::string(found.copyPath.CString()), kept[0]);
+        EXPECT_FALSE(found.whileRunning) << "offered as the work of a program that did not end normally";
+        EXPECT_STREQ(found.name.CString(), "Untitled.celv");
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder(), ignored))
+            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+        shell.fDocument->fDirty = false;
+    }
+}
