@@ -17,13 +17,13 @@ bool UndoLevel::Places::Names(const VornLayer* layer) const
         if (kept.layer == layer)
             return true;
     }
-    return selected == layer || keyedSwitch == layer;
+    return keyedSwitch == layer;
 }
 
 bool UndoLevel::Keeps(const VornLayer* layer) const
 {
     return (top.kept && std::find(top.layers.begin(), top.layers.end(), layer) != top.layers.end())
-        || places.Names(layer);
+        || Names(layer);
 }
 
 void UndoHistory::DropOldest()

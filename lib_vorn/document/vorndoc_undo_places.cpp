@@ -96,7 +96,6 @@ bool VornDoc::PrepPlacesLevel(VornLayer* layer, PlacesKept kept)
         fOpenStep = 0;
         return false;
     }
-    step.selected = fSelLayer;
     return true;
 }
 
@@ -203,7 +202,6 @@ bool VornDoc::SwapPlaces(int32_t level, bool undoing)
         if (kept.layer->fVisible)
             kept.layer->SetCurFrame(fCurFrame);
     }
-    std::swap(step.selected, fSelLayer);
     return true;
 }
 
@@ -212,7 +210,7 @@ bool VornDoc::PlacesAsTheyStand(int32_t level) const
     const UndoLevel::Places& step = fHistory[level].places;
     if (step.IsEmpty())
         return true;
-    if (step.keyedSwitch || step.selected != fSelLayer)
+    if (step.keyedSwitch || fHistory[level].selected != fSelLayer)
         return false;
     for (const LayerPlace& kept : step.places) {
         const LayerPlace now = PlaceOf(kept.layer);
