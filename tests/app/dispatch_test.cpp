@@ -189,6 +189,7 @@ TEST_F(DispatchTest, ReleasingPointsIsOneStepWithTheBonesSelection)
         fDoc->AddLayer(rig);
         fDoc->SetSelLayer(skin);
         skin->Mesh()->AddLonePoint(QV_Vector2 { 0.1f, 0 }, 0);
+        skin->Mesh()->AppendPoint(QV_Vector2 { 0.2f, 0 }, 0);
         skin->Mesh()->GetPoint(0)->fParent = 0;
         skin->Mesh()->GetPoint(0)->fSelected = true;
         Send(command);
