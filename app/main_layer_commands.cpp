@@ -353,7 +353,9 @@ void UnbindPoints(CommandCall& c)
 {
     if (!c.t.mesh || !c.t.parentSkeleton)
         return;
-    c.Prepare();
+    // The bones' selection changes too: the whole rig, this layer within it, is kept for undo.
+    c.doc->PrepUndo(c.t.layer->Parent());
+    c.doc->SetDirty();
     const int32_t parent = c.what == CMD_RELEASE_POINTS ? -1 : -2;
     ForSelectedPoints(c.t.mesh, false, [&](M_Point* point) { point->fParent = parent; });
     for (int32_t i = 0; i < c.t.parentSkeleton->GetNumBones(); i++) {

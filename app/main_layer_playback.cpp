@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -294,15 +295,20 @@ void MainLayer::FrameFieldEntered(bool endField)
     QV_TextControl* field = endField ? fEndField : fFrameField;
     if (!field)
         return;
-    const int64_t value
-        = gPrefs.smpte ? fDoc->TimecodeToFrame(field->Value()) : TypedNumber(field->Value());
-    // A number the field cannot reach is not taken silently; unreadable text (a timecode gives
-    // -1 for it) simply becomes the lowest frame. Both fields reach as far as a document's play
-    // range may (field_ranges.h): every frame of a range a document holds can be typed.
-    const int64_t lowest = endField ? fDoc->StartFrame() : 0;
+    // Both fields reach as far as a document's play range may (field_ranges.h): every frame of a
+    // range a document holds can be typed, the frames before 0 of one that starts there too.
+    const int64_t lowest = endField ? fDoc->StartFrame() : std::min<int64_t>(0, fDoc->StartFrame());
     const int64_t largest = std::max(lowest, int64_t(RangeOf(RangedField::kPlayFrame).high));
+    // A number the field cannot reach is not taken silently; text without a number in it simply
+    // becomes frame 0, or the nearest frame the field reaches. (A timecode's reader gives -1 for
+    // such text, which is a frame the field may reach.)
+    const char* typed = field->Value();
+    const bool readable = typed && std::strpbrk(typed, "0123456789");
+    const int64_t value = !readable ? std::clamp<int64_t>(0, lowest, largest)
+        : gPrefs.smpte              ? fDoc->TimecodeToFrame(typed)
+                                    : TypedNumber(typed);
     const int32_t taken = int32_t(std::clamp(value, lowest, largest));
-    if (fStatusBar && (value > largest || (value < lowest && !(gPrefs.smpte && value == -1)))) {
+    if (fStatusBar && (value > largest || value < lowest)) {
         std::string text = Localize(
             "/Windows/MainLayer/FrameOutOfReach=Frame %1 is out of reach (%2 to %3): %4 is taken instead.");
         const int64_t numbers[] = { value, lowest, largest, taken };

@@ -18,12 +18,11 @@ class VornLayer;
 struct UndoLevel {
     static constexpr int32_t kObjects = 256;
 
-    // Of a level that added top-level layers: the top-level list and the selection of the other
-    // state (before the addition while it stands, after it once undone).
+    // Of a level that added top-level layers: the top-level list of the other state (before the
+    // addition while it stands, after it once undone).
     struct TopLayers {
         bool kept = false;
         std::vector<VornLayer*> layers;
-        VornLayer* selected = nullptr;
     };
     // Where a layer stands in that other state (vorndoc_undo_places.cpp).
     struct Place {
@@ -43,13 +42,12 @@ struct UndoLevel {
     struct Places {
         std::vector<Place> places;
         std::vector<Shown> shown;
-        VornLayer* selected = nullptr;
         // A switch keyed to show a layer put into it, and its keys in that other state.
         SwitchLayer* keyedSwitch = nullptr;
         std::unique_ptr<AnimString> switchKeys;
         bool IsEmpty() const { return places.empty() && shown.empty(); }
         // Whether it names the layer as moved, shown or hidden, as a group moved into or out of,
-        // as the selection or as a switch keyed.
+        // or as a switch keyed.
         bool Names(const VornLayer* layer) const;
     };
 
@@ -58,11 +56,17 @@ struct UndoLevel {
     UndoSnapshot snapshot;
     TopLayers top;
     Places places;
+    // The current layer of the other state: the one the step found while it stands, the one its
+    // undo found once undone. Whatever the step kept, undo and redo give the selection back with
+    // it (the selected points and bones lie in the layers' records).
+    VornLayer* selected = nullptr;
 
     // Whether undo or redo can take it: a snapshot, and layers or a list or places to trade.
     bool Takes() const { return !snapshot.IsEmpty() && (objects[0] || top.kept || !places.IsEmpty()); }
     // Whether the layer is one the level keeps out of the tree or puts back into it.
     bool Keeps(const VornLayer* layer) const;
+    // Whether its places name the layer, or it keeps the layer as the current one.
+    bool Names(const VornLayer* layer) const { return selected == layer || places.Names(layer); }
 };
 
 // The levels of the undo history, oldest first, with the pieces their snapshots share; and the

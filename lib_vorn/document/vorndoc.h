@@ -442,6 +442,9 @@ private:
     // The levels naming one of these layers, no longer alive, go: below the current level with
     // every level older than them, from the current level up with every redo level.
     void ForgetLevelsNaming(const std::vector<VornLayer*>& gone);
+    // After a level was read back: the current layer becomes the one of the state it brought
+    // back, and the level keeps the one it found (never one the reading let go of).
+    void TradeSelection(int32_t level, const std::vector<VornLayer*>& gone);
     void SetUndoNotice(UndoNotice notice);
 
     UndoNotice fUndoNotice = UndoNotice::kNone;

@@ -173,11 +173,13 @@ bool VornDoc::PrepLevel(VornLayer* const* objects, int32_t count)
     ForgetLevelsFrom(level);
     for (int32_t i = 0; i < count; i++)
         fHistory[level].objects[i] = objects[i];
+    fHistory[level].selected = fSelLayer;
     const bool kept = KeepPresent(level, fHistory[level].snapshot);
     ShrinkRedoStream();
     if (!kept) {
         // Without memory for a snapshot the edit simply cannot be undone.
         std::fill(fHistory[level].objects, fHistory[level].objects + kUndoObjects, nullptr);
+        fHistory[level].selected = nullptr;
         return false;
     }
     fUndoLevel = level + 1;
@@ -309,8 +311,8 @@ void VornDoc::ForgetLevelsNaming(const std::vector<VornLayer*>& gone)
             if (std::find(gone.begin(), gone.end(), fHistory[level].objects[i]) != gone.end())
                 return true;
         }
-        const UndoLevel::Places& places = fHistory[level].places;
-        return std::any_of(gone.begin(), gone.end(), [&places](VornLayer* layer) { return places.Names(layer); });
+        const UndoLevel& kept = fHistory[level];
+        return std::any_of(gone.begin(), gone.end(), [&kept](VornLayer* layer) { return kept.Names(layer); });
     };
     bool lost = false;
     for (int32_t level = fUndoLevel; level < kUndoLevels; level++) {
@@ -415,8 +417,6 @@ bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
         fUndoLevel = undoLevel;
         fRestored = std::move(fHistory[level].snapshot);
         fHistory[level].snapshot = std::move(present);
-        if (!fHistory[level].top.kept && !moved)
-            fSelLayer = fHistory[level].objects[0];
         SetDirty();
     }
     DepthSort();
@@ -440,6 +440,8 @@ bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
             break;
         }
     }
+    if (read)
+        TradeSelection(level, gone);
     ForgetLevelsNaming(gone);
     if (!read)
         SetUndoNotice(failed);
@@ -447,6 +449,20 @@ bool VornDoc::StepThrough(int32_t level, int32_t undoLevel)
     if (read && restack)
         NoteRestack(marked, std::move(touched));
     return read;
+}
+
+void VornDoc::TradeSelection(int32_t level, const std::vector<VornLayer*>& gone)
+{
+    UndoLevel& step = fHistory[level];
+    VornLayer* present = fSelLayer;
+    // A level that reads layers back and was taken with none current makes its first layer the
+    // current one.
+    fSelLayer = step.selected ? step.selected : step.objects[0];
+    // The reading may have let go of the layer that was current: then the level keeps none, as
+    // one taken with none current does (and so does a level the history let go of meanwhile).
+    if (std::find(gone.begin(), gone.end(), present) != gone.end() || step.snapshot.IsEmpty())
+        present = nullptr;
+    step.selected = present;
 }
 
 bool VornDoc::Undo()

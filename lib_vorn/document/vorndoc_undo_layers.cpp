@@ -42,7 +42,6 @@ void VornDoc::PrepAddUndo(GroupLayer* into)
         fOpenStep = 0;
         return;
     }
-    top.selected = fSelLayer;
     top.kept = true;
 }
 
@@ -87,7 +86,6 @@ bool VornDoc::SwapTopLayers(int32_t level)
         [&](VornLayer* layer) { return kept.count(layer) && !standing.count(layer); });
     fTakenOut.erase(back, fTakenOut.begin() + std::ptrdiff_t(waiting));
     top.layers = std::move(present);
-    std::swap(top.selected, fSelLayer);
     FullDepthSort();
     return true;
 }
@@ -124,7 +122,7 @@ void VornDoc::ReleaseTakenOut()
         if (inTops(layer))
             return true;
         for (int32_t level = 0; level < kUndoLevels; level++) {
-            if (fHistory[level].places.Names(layer))
+            if (fHistory[level].Names(layer))
                 return true;
         }
         return fHistory.HeldKeeps(layer);

@@ -39,13 +39,13 @@ bool UndoLevel::Places::Names(const VornLayer* layer) const
         if (kept.layer == layer)
             return true;
     }
-    return selected == layer || keyedSwitch == layer;
+    return keyedSwitch == layer;
 }
 
 bool UndoLevel::Keeps(const VornLayer* layer) const
 {
     return (top.kept && std::find(top.layers.begin(), top.layers.end(), layer) != top.layers.end())
-        || places.Names(layer);
+        || Names(layer);
 }
 
 VornDoc::LayerPlace VornDoc::PlaceOf(VornLayer* layer) const
@@ -117,7 +117,6 @@ bool VornDoc::PrepPlacesLevel(VornLayer* layer, PlacesKept kept)
         fOpenStep = 0;
         return false;
     }
-    step.selected = fSelLayer;
     return true;
 }
 
@@ -224,7 +223,6 @@ bool VornDoc::SwapPlaces(int32_t level, bool undoing)
         if (kept.layer->fVisible)
             kept.layer->SetCurFrame(fCurFrame);
     }
-    std::swap(step.selected, fSelLayer);
     return true;
 }
 
@@ -233,7 +231,7 @@ bool VornDoc::PlacesAsTheyStand(int32_t level) const
     const UndoLevel::Places& step = fHistory[level].places;
     if (step.IsEmpty())
         return true;
-    if (step.keyedSwitch || step.selected != fSelLayer)
+    if (step.keyedSwitch || fHistory[level].selected != fSelLayer)
         return false;
     for (const LayerPlace& kept : step.places) {
         const LayerPlace now = PlaceOf(kept.layer);

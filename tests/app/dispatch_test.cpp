@@ -10,14 +10,17 @@
 #include <vector>
 
 #include "../core/scratch_folder.h"
+#include "bonelayer.h"
 #include "command_ids.h"
 #include "document_shell.h"
 #include "grouplayer.h"
 #include "headless_view.h"
+#include "m_bone.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_shape.h"
+#include "m_skeleton.h"
 #include "main_layer.h"
 #include "meshlayer.h"
 #include "qv_layout_view.h"
@@ -170,6 +173,33 @@ TEST_F(DispatchTest, CommandsWhoseNeedsAreUnmetDoNothing)
     Send(CMD_ANIMATION_SPARE);
     Send(CMD_EXPORT_ANIMATION);
     EXPECT_EQ(fLayer->passed, (std::vector<int32_t> { CMD_ANIMATION_SPARE, CMD_EXPORT_ANIMATION }));
+}
+
+// Release Points and Flexi-Bind Points deselect the rig's bones as they let the points go: one
+// step, whose undo gives back the points' bone, the bones' selection and the current layer.
+TEST_F(DispatchTest, ReleasingPointsIsOneStepWithTheBonesSelection)
+{
+    for (int32_t command : { CMD_RELEASE_POINTS, CMD_FLEXI_BIND_POINTS }) {
+        SCOPED_TRACE(command);
+        auto* rig = new BoneLayer;
+        M_Bone* bone = rig->Skeleton()->AddBone(0);
+        bone->fSelected = true;
+        auto* skin = new MeshLayer;
+        rig->AddLayer(skin);
+        fDoc->AddLayer(rig);
+        fDoc->SetSelLayer(skin);
+        skin->Mesh()->AddLonePoint(QV_Vector2 { 0.1f, 0 }, 0);
+        skin->Mesh()->AppendPoint(QV_Vector2 { 0.2f, 0 }, 0);
+        skin->Mesh()->GetPoint(0)->fParent = 0;
+        skin->Mesh()->GetPoint(0)->fSelected = true;
+        Send(command);
+        EXPECT_EQ(skin->Mesh()->GetPoint(0)->fParent, command == CMD_RELEASE_POINTS ? -1 : -2);
+        EXPECT_FALSE(rig->Skeleton()->GetBone(0)->fSelected);
+        ASSERT_TRUE(fDoc->Undo());
+        EXPECT_EQ(skin->Mesh()->GetPoint(0)->fParent, 0);
+        EXPECT_TRUE(rig->Skeleton()->GetBone(0)->fSelected);
+        EXPECT_EQ(fDoc->GetSelectedLayer(), skin);
+    }
 }
 
 // A command run again finds nothing left to change: it keeps no undo step and leaves the

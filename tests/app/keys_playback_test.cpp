@@ -534,6 +534,27 @@ TEST_F(KeysAndPlayback, FrameFieldsClampWhatIsTyped)
     Send(CMD_FRAME_FIELD);
     EXPECT_EQ(fDoc->CurFrame(), 24);
     EXPECT_STREQ(fLayer->fFrameField->Value(), "00:00:01:00");
+
+    // A range that starts before 0 is reached there too, by numbers and by timecodes (which give
+    // -1 for text they cannot read); before its start the start is taken, and said.
+    fDoc->SetStartFrame(-10);
+    const struct {
+        bool smpte;
+        const char* text;
+        int32_t frame;
+        bool said;
+    } early[] = { { false, "-5", -5, false }, { false, "-10", -10, false }, { false, "-11", -10, true },
+        { false, "-5000000000", -10, true }, { false, "junk", 0, false }, { false, "40", 40, false },
+        { true, "-1", -1, false }, { true, "junk", 0, false }, { true, "-12", -10, true } };
+    for (const auto& e : early) {
+        gPrefs.smpte = e.smpte;
+        fLayer->fStatusBar->SetLeftText("");
+        fLayer->fFrameField->SetValue(e.text);
+        Send(CMD_FRAME_FIELD);
+        EXPECT_EQ(fDoc->CurFrame(), e.frame) << e.text;
+        const std::string said = fLayer->fStatusBar->fLeftText.CString();
+        EXPECT_EQ(said.find("out of reach (-10 to 100000000)") != std::string::npos, e.said) << e.text << ": " << said;
+    }
 }
 
 TEST_F(KeysAndPlayback, SteppingAnnouncesLeavingAndEnteringFrameZero)

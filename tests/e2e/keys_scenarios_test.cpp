@@ -241,6 +241,56 @@ TEST_F(KeysScenarios, FrameFieldAndStepButtons)
     EXPECT_EQ(Quit(kKeys), 0) << Output();
 }
 
+// In a document whose range runs from -10 the frame field reaches those frames: -5 is taken
+// as it is, with nothing said; -50, before the start, is taken as -10 and said.
+TEST_F(KeysScenarios, TheFrameFieldReachesARangeThatStartsBeforeZero)
+{
+    const std::string fixture = MakeFixture();
+    std::string text = fRoot.Get("keys.celv");
+    ReplaceLine(text, "frame_range ", "frame_range -10 100");
+    std::ofstream(fixture) << text;
+    Start({ fixture });
+    ASSERT_TRUE(WaitForTitle(kKeys)) << Output();
+    ScreenBox window;
+    ASSERT_TRUE(WindowBox(kKeys, window));
+    const ScreenBox field { window.x + kFrameFieldX - 50, window.y + kBarY - 8, 100, 16 };
+    const ScreenBox status { window.x + window.width - 200, window.y + 50, 195, 16 };
+    const ScreenBox said { window.x + 5, window.y + 50, 400, 16 };
+    auto enter = [&](const std::string& typed) {
+        ClickIn(kKeys, kFrameFieldX, kBarY);
+        KeysTo(kKeys, "ctrl+a");
+        // xdotool would take a leading minus for an option of its own.
+        if (typed[0] == '-')
+            KeysTo(kKeys, "minus");
+        TypeTo(kKeys, typed[0] == '-' ? typed.substr(1) : typed);
+        KeysTo(kKeys, "Return");
+    };
+    enter("7");
+    ASSERT_EQ(MarkerSettlesAt(7, window, "seven"), 7);
+    const std::string atSeven = SteadyShot("seven-steady", status);
+    // The status bar's frame tells the Return taken; the field shows the frame taken.
+    enter("-5");
+    const std::string early = ShotWhen("minus-5", [&](const std::string& shot) {
+        return BoxDiffers(atSeven, shot, field) > 0 && BoxDiffers(atSeven, shot, status) > 0;
+    });
+    EXPECT_GT(BoxDiffers(atSeven, early, status), 0) << "the Return was not taken";
+    EXPECT_EQ(BoxDiffers(atSeven, early, said), 0) << "-5 was said to be out of reach";
+    enter("-50");
+    const std::string beyond = ShotWhen("minus-50", [&](const std::string& shot) {
+        return BoxDiffers(early, shot, said) > 0 && BoxDiffers(early, shot, status) > 0;
+    });
+    EXPECT_GT(BoxDiffers(early, beyond, said), 0) << "-50 was taken silently";
+    EXPECT_GT(BoxDiffers(early, beyond, field), 0) << "-50 was taken as -5";
+    // -10 as typed shows what -50 was taken as.
+    enter("-10");
+    const std::string start = ShotWhen("minus-10", [&](const std::string& shot) {
+        return BoxDiffers(beyond, shot, field) == 0 && BoxDiffers(beyond, shot, status) == 0;
+    });
+    EXPECT_EQ(BoxDiffers(beyond, start, field), 0);
+    EXPECT_EQ(BoxDiffers(beyond, start, status), 0);
+    EXPECT_EQ(Quit(kKeys), 0) << Output();
+}
+
 // A triple-click in the frame field selects its text, so the digits typed next replace it (12
 // becomes 7, not 127).
 TEST_F(KeysScenarios, ATripleClickInTheFrameFieldSelectsItsText)

@@ -1,10 +1,15 @@
 // Posing a rig in the real program: the artwork bound to the bones follows them while the mouse
-// is still down, not only once the frame changes.
+// is still down, not only once the frame changes; and a layer the posed bones carry goes where
+// Transform Layer drops it, and stays there.
 #include <cmath>
 #include <filesystem>
 #include <string>
 
+#include "bonelayer.h"
 #include "celvane_session.h"
+#include "m_bone.h"
+#include "m_skeleton.h"
+#include "red_square.h"
 
 namespace {
 
@@ -66,6 +71,135 @@ TEST_F(PosingScenarios, BoundArtworkFollowsManipulateBonesDuringTheDrag)
     EXPECT_TRUE(moved(released)) << "the hand is back at rest after the release";
     EXPECT_TRUE(SaveBy(kTitle, "ctrl+s", document)) << "the posed document was not saved";
     EXPECT_EQ(Quit(kTitle), 0) << Output();
+}
+
+// A 1920 x 1080 document: one bone from the frame's middle along x, at rest at frame 0 and
+// turned about 37 degrees from frame 12 on, and a red rectangle in its layer "Box" whose points
+// follow the bone. The rig is open in the Layers panel, its layer the row below it.
+void WritePosedBox(const std::string& path)
+{
+    VornDoc doc;
+    doc.SetShape(1920, 1080);
+    doc.SetStartFrame(1);
+    doc.SetEndFrame(48);
+    auto* rig = new BoneLayer;
+    rig->SetName("Rig");
+    rig->Expand(true);
+    M_Bone* bone = rig->Skeleton()->AddBone(0);
+    bone->fAnimPos.SetValue(0, QV_Vector2 { 0, 0 });
+    bone->fAnimAngle.SetValue(0, 0);
+    bone->fAnimAngle.SetValue(12, 0.65f);
+    bone->fAngle = 0;
+    bone->fLength = 0.5f;
+    rig->Skeleton()->UpdateBoneMatrix(-1);
+    doc.AddLayer(rig);
+    auto* box = new MeshLayer;
+    box->SetName("Box");
+    rig->AddLayer(box);
+    doc.SetSelLayer(box);
+    AddRedSquare(doc, box, QV_Vector2 { 0.1f, -0.15f }, QV_Vector2 { 0.5f, 0.15f });
+    for (int32_t i = 0; i < box->Mesh()->GetNumPoints(); i++)
+        box->Mesh()->GetPoint(i)->fParent = 0;
+    doc.SetPath(path.c_str());
+    EXPECT_EQ(doc.Save(""), 0);
+}
+
+bool Near(const ScreenBox& a, const ScreenBox& b, int dx, int dy, int slack)
+{
+    return std::abs(a.x + dx - b.x) <= slack && std::abs(a.y + dy - b.y) <= slack
+        && std::abs(a.width - b.width) <= slack && std::abs(a.height - b.height) <= slack;
+}
+
+std::string Text(const ScreenBox& box)
+{
+    return std::to_string(box.width) + "x" + std::to_string(box.height) + "+" + std::to_string(box.x) + "+"
+        + std::to_string(box.y);
+}
+
+// At frame 36 Transform Layer drags the posed rectangle 100 pixels down: it is drawn there at
+// the release, after going to frame 35 and back, after Ctrl+Z and Ctrl+Shift+Z, and in the
+// saved file's render.
+TEST_F(PosingScenarios, ALayerThePosedBonesCarryStaysWhereTransformLayerDropsIt)
+{
+    const char* title = "box.celv - Celvane";
+    const std::string document = fRoot.File("box.celv");
+    WritePosedBox(document);
+    ASSERT_EQ(RunProgram({ CELVANE_RENDER_FRAMES, document, "36", "36", fRoot.File("before.png") }, "", nullptr, 120000), 0);
+    Start({ document });
+    ASSERT_TRUE(WaitForTitle(title)) << Output();
+    ScreenBox window;
+    ASSERT_TRUE(WindowBox(title, window));
+    std::string shot;
+    const ScreenBox frame = WaitForFrameGuide("start", shot);
+    ASSERT_GT(frame.width, 200) << "no frame guides on the canvas";
+    const double pixelsPerUnit = frame.height / 2.0;
+
+    // The rig's row is current as the document opens: a click on the row below makes Box current.
+    const char* selectedRow = "rgb(114,121,184)";
+    const ScreenBox rigRow = ColourBox(shot, selectedRow);
+    ASSERT_GT(rigRow.width, 0) << "no selected row in the Layers panel";
+    const int rowPitch = 22;
+    Mouse({ "mousemove", "--sync", std::to_string(rigRow.x + 80), std::to_string(rigRow.y + rigRow.height / 2 + rowPitch),
+        "click", "1" });
+    const std::string boxCurrent
+        = ShotWhen("box-current", [&](const std::string& seen) { return ColourBox(seen, selectedRow).y == rigRow.y + rowPitch; });
+    ASSERT_EQ(ColourBox(boxCurrent, selectedRow).y, rigRow.y + rowPitch) << "Box did not become the current layer";
+
+    Focus(title);
+    ASSERT_EQ(RunProgram({ "xdotool", "key", "--delay", "40", "--repeat", "36", "Right" }, "", nullptr), 0);
+    ASSERT_EQ(MarkerSettlesAt(36, window, "frame-36"), 36);
+    // The red of the rectangle within the frame guide (the timeline's marker is red too).
+    const auto redBox = [&](const std::string& picture) {
+        const std::string crop = picture + "-frame.png";
+        RunProgram({ "convert", picture, "-crop", Text(frame), "+repage", crop }, "", nullptr);
+        ScreenBox box = ColourBox(crop, "rgb(255,0,0)");
+        box.x += frame.x;
+        box.y += frame.y;
+        return box;
+    };
+    const auto settled = [&](const std::string& name, const std::function<bool(const ScreenBox&)>& holds) {
+        ScreenBox seen;
+        ShotWhen(name, [&](const std::string& picture) { return holds(seen = redBox(picture)); });
+        return seen;
+    };
+    const ScreenBox posed = redBox(SteadyShot("posed", frame));
+    ASSERT_GT(posed.width, 20) << "no red rectangle on the canvas";
+
+    KeysTo(title, "e");
+    const int x = posed.x + posed.width / 2, y = posed.y + posed.height / 2;
+    Drag(x, y, x, y + 100, 5);
+    const auto dropped = [&](const ScreenBox& box) { return Near(posed, box, 0, 100, 2); };
+    const ScreenBox released = settled("released", dropped);
+    EXPECT_TRUE(dropped(released)) << "at the release " << Text(released) << ", before " << Text(posed);
+    KeysTo(title, "Left");
+    ASSERT_EQ(MarkerSettlesAt(35, window, "frame-35"), 35);
+    KeysTo(title, "Right");
+    ASSERT_EQ(MarkerSettlesAt(36, window, "frame-36-again"), 36);
+    const ScreenBox again = settled("again", dropped);
+    EXPECT_TRUE(dropped(again)) << "back at frame 36 " << Text(again) << ", before " << Text(posed);
+    KeysTo(title, "ctrl+z");
+    const ScreenBox undone = settled("undone", [&](const ScreenBox& box) { return Near(posed, box, 0, 0, 2); });
+    EXPECT_TRUE(Near(posed, undone, 0, 0, 2)) << "undone " << Text(undone);
+    KeysTo(title, "ctrl+shift+z");
+    const ScreenBox redone = settled("redone", dropped);
+    EXPECT_TRUE(dropped(redone)) << "redone " << Text(redone) << ", before " << Text(posed);
+    EXPECT_TRUE(SaveBy(title, "ctrl+s", document)) << "the document was not saved";
+    EXPECT_EQ(Quit(title), 0) << Output();
+
+    // The saved file renders the rectangle as far below as the canvas showed it, in the
+    // document's pixels.
+    ASSERT_EQ(RunProgram({ CELVANE_RENDER_FRAMES, document, "36", "36", fRoot.File("after.png") }, "", nullptr, 120000), 0);
+    const auto rendered = [&](const std::string& name) {
+        const std::string flat = fRoot.File(name + "-flat.png");
+        RunProgram({ "convert", fRoot.File(name + "0036.png"), "-background", "white", "-flatten", flat }, "", nullptr);
+        return ColourBox(flat, "rgb(255,0,0)");
+    };
+    const ScreenBox before = rendered("before");
+    const ScreenBox after = rendered("after");
+    ASSERT_GT(before.width, 20);
+    const int down = int(std::lround(100 * 540 / pixelsPerUnit));
+    EXPECT_TRUE(Near(before, after, 0, down, 1 + int(std::ceil(540 / pixelsPerUnit))))
+        << "rendered " << Text(after) << ", before " << Text(before) << ", " << down << " pixels down expected";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "../support/ordinary_user.h"
 #include "app_prefs.h"
 #include "audiolayer.h"
+#include "bonelayer.h"
 #include "command_ids.h"
 #include "grouplayer.h"
 #include "imagelayer.h"
@@ -1179,10 +1180,11 @@ TEST_F(LayerPanelTest, ReorderingInAnOrderedGroupAtALaterFrameWritesAnOrderKey)
     Drag(NameX(), RowY(3), NameX(), RowY(1));
     EXPECT_EQ(Names(group->fLayers), "A,B,C");
     EXPECT_EQ(std::string(group->fLayerOrdering.GetValue(5).CString()), "1|2|0|");
-    // The key is the group's own step.
+    // The key is the group's own step; its undo gives back the current layer it found.
     EXPECT_EQ(doc.fUndoLevel, 2);
     ASSERT_TRUE(doc.Undo());
     EXPECT_EQ(std::string(group->fLayerOrdering.GetValue(5).CString()), "0|1|2|");
+    EXPECT_EQ(doc.GetSelectedLayer(), a);
     ASSERT_TRUE(doc.Redo());
     EXPECT_EQ(std::string(group->fLayerOrdering.GetValue(5).CString()), "1|2|0|");
 
@@ -1191,6 +1193,50 @@ TEST_F(LayerPanelTest, ReorderingInAnOrderedGroupAtALaterFrameWritesAnOrderKey)
     EXPECT_STREQ(key, "1|2|0");
     LayerOrderKey(group, a, first, false, key, int32_t(sizeof(key)));
     EXPECT_STREQ(key, "1|2|");
+}
+
+// A drop into or out of a bone layer is one step, and its undo gives back the current layer the
+// step found, its redo the one it left; so does a binding's step, which keeps the whole rig.
+TEST_F(LayerPanelTest, UndoGivesBackTheCurrentLayerTheStepFound)
+{
+    auto* rig = new BoneLayer;
+    rig->SetName("Rig");
+    rig->Expand(true);
+    doc.AddLayer(rig);
+    VornLayer* arm = Add("Arm", rig);
+    VornLayer* top = Add("Top");
+    struct Case {
+        const char* what;
+        VornLayer* current;
+        std::function<void()> step;
+        const char* after;
+    };
+    // Rows: Top, Rig, Arm, Layer 1.
+    const Case cases[] = {
+        { "into the open rig", top, [this] { Drag(NameX(), RowY(0), NameX(), RowY(1, true)); }, "Layer 1,Rig[Arm,Top*]" },
+        { "out of the rig", arm, [this] { Drag(NameX(), RowY(2), NameX(), RowY(0)); }, "Layer 1,Rig[],Top,Arm*" },
+        { "bound to a bone", arm,
+            [&] {
+                doc.PrepUndo(rig);
+                arm->SetLayerParentBone(0);
+            },
+            "Layer 1,Rig[Arm*],Top" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.SetSelLayer(c.current);
+        const std::string before = TreeText(doc.fLayers, doc.GetSelectedLayer());
+        c.step();
+        const std::string after = TreeText(doc.fLayers, doc.GetSelectedLayer());
+        EXPECT_EQ(after, c.after);
+        for (int round = 0; round < 2; round++) {
+            ASSERT_TRUE(doc.Undo());
+            EXPECT_EQ(TreeText(doc.fLayers, doc.GetSelectedLayer()), before);
+            ASSERT_TRUE(doc.Redo());
+            EXPECT_EQ(TreeText(doc.fLayers, doc.GetSelectedLayer()), after);
+        }
+        ASSERT_TRUE(doc.Undo());
+    }
 }
 
 TEST_F(LayerPanelTest, WithoutADocumentNothingHappens)

@@ -556,7 +556,9 @@ TEST_F(RigTools, EveryToolGestureIsOneUndoStepOrNoneWhenItChangesNothing)
         VornDoc& doc = *session.document->fDoc;
         doc.fDirty = false;
         const int32_t level = doc.fUndoLevel;
+        VornLayer* current = doc.GetSelectedLayer();
         ASSERT_TRUE(Run(session, steps.second));
+        VornLayer* left = doc.GetSelectedLayer();
         const bool dirty = doc.fDirty;
         ASSERT_TRUE(Run(session, "--save " + after.string()));
         const std::string a = ReadFile(before);
@@ -569,9 +571,13 @@ TEST_F(RigTools, EveryToolGestureIsOneUndoStepOrNoneWhenItChangesNothing)
         EXPECT_TRUE(dirty);
         ASSERT_EQ(doc.fUndoLevel, level + 1) << "the gesture kept " << doc.fUndoLevel - level << " undo steps";
         ASSERT_TRUE(doc.Undo());
+        // The step gives back the current layer it found, whichever layers it kept (a binding
+        // keeps the whole rig), and its redo the one it left.
+        EXPECT_EQ(doc.GetSelectedLayer(), current) << "undo left " << doc.GetSelectedLayer()->fName.CString() << " current";
         ASSERT_TRUE(Run(session, "--save " + again.string()));
         EXPECT_TRUE(ReadFile(again) == a) << "undo did not give back the document:\n" << WhereTheyDiffer(a, ReadFile(again));
         ASSERT_TRUE(doc.Redo());
+        EXPECT_EQ(doc.GetSelectedLayer(), left) << "redo left " << doc.GetSelectedLayer()->fName.CString() << " current";
         ASSERT_TRUE(Run(session, "--save " + again.string()));
         EXPECT_TRUE(ReadFile(again) == b) << "redo did not give back the gesture:\n" << WhereTheyDiffer(b, ReadFile(again));
     }

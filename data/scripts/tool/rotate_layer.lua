@@ -18,12 +18,14 @@ local function Direction(from, to)
 end
 
 function QV_RotateLayer:OnMouseDown(si, mouse)
-    local layer = CelRig.TakeLayer(self, si)
+    local layer = CelRig.TakeLayer(self, si, mouse)
     if layer == nil then
         return
     end
-    self.center = CelRig.LayerPointInParent(si, layer, layer:Origin())
-    self.start = Direction(self.center, CelRig.LayerPointInParent(si, layer, mouse.startVec))
+    -- Turned where its own channels act, under the skeleton's pose: the turn drawn about the
+    -- origin as it is drawn.
+    self.center = CelRig.LayerPointAtRest(self, si, layer, layer:Origin())
+    self.start = Direction(self.center, CelRig.PointerAtRest(self, si, layer, mouse.startVec))
     local frame = CelUtil.KeyFrame(si)
     self.angle = layer.fRotationZ:GetValue(frame)
     self.tilt = mouse.altKey
@@ -55,11 +57,11 @@ function QV_RotateLayer:OnMouseMoved(si, mouse)
         Tilt(self, si, layer, mouse)
     else
         local now = CelRig.BackAtPress(mouse) and self.start
-            or Direction(self.center, CelRig.LayerPointInParent(si, layer, mouse.vec))
+            or Direction(self.center, CelRig.PointerAtRest(self, si, layer, mouse.vec))
         layer.fRotationZ:SetValue(CelUtil.KeyFrame(si), Snapped(self.angle + now - self.start, mouse.shiftKey))
     end
     CelUtil.Modified(si)
-    CelRig.LayerMoved(self, mouse)
+    CelRig.LayerMoved(self, mouse, si, layer)
 end
 
 QV_RotateLayer.OnMouseUp = CelRig.LayerDragOnMouseUp

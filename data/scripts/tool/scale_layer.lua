@@ -21,8 +21,11 @@ function QV_ScaleLayer:OnMouseDown(si, mouse)
         return
     end
     CelUtil.PrepareUndo(si)
-    self.center = CelRig.LayerPointInParent(si, layer, layer:Origin())
-    local start = CelRig.LayerPointInParent(si, layer, mouse.startVec)
+    -- Scaled where its own channels act, under the skeleton's pose: about the origin as it is
+    -- drawn, along the layer's own sides.
+    CelRig.TakePose(self, si, layer, mouse.startVec)
+    self.center = CelRig.LayerPointAtRest(self, si, layer, layer:Origin())
+    local start = CelRig.PointerAtRest(self, si, layer, mouse.startVec)
     self.dx, self.dy = start.x - self.center.x, start.y - self.center.y
     if math.sqrt(self.dx ^ 2 + self.dy ^ 2) < MIN_DISTANCE then
         return
@@ -36,7 +39,7 @@ function QV_ScaleLayer:OnMouseMoved(si, mouse)
     if layer == nil then
         return
     end
-    local now = CelRig.LayerPointInParent(si, layer, mouse.vec)
+    local now = CelRig.PointerAtRest(self, si, layer, mouse.vec)
     local dx, dy = now.x - self.center.x, now.y - self.center.y
     local sx, sy
     if CelRig.BackAtPress(mouse) then
@@ -56,7 +59,7 @@ function QV_ScaleLayer:OnMouseMoved(si, mouse)
     s:Set(self.scale.x * sx, self.scale.y * sy, self.scale.z)
     layer.fScale:SetValue(CelUtil.KeyFrame(si), s)
     CelUtil.Modified(si)
-    CelRig.LayerMoved(self, mouse)
+    CelRig.LayerMoved(self, mouse, si, layer)
 end
 
 QV_ScaleLayer.OnMouseUp = CelRig.LayerDragOnMouseUp

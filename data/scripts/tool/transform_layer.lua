@@ -14,7 +14,7 @@ function QV_TransformLayer:IsEnabled(si)
 end
 
 function QV_TransformLayer:OnMouseDown(si, mouse)
-    local layer = CelRig.TakeLayer(self, si)
+    local layer = CelRig.TakeLayer(self, si, mouse)
     if layer == nil then
         return
     end
@@ -22,7 +22,10 @@ function QV_TransformLayer:OnMouseDown(si, mouse)
     self.translation = layer.fTranslation:GetValue(CelUtil.KeyFrame(si))
 end
 
+-- Moves the layer by (dx, dy) of the parent's space as it is drawn: the translation acts under
+-- the pose the skeleton gives the layer, so it takes the move brought back through that pose.
 function QV_TransformLayer:MoveBy(si, layer, dx, dy)
+    dx, dy = CelRig.RestMove(self, dx, dy)
     local t = QV.Vector3:new_local()
     t:Set(self.translation.x + dx, self.translation.y + dy, self.translation.z)
     layer.fTranslation:SetValue(CelUtil.KeyFrame(si), t)
@@ -44,7 +47,7 @@ function QV_TransformLayer:OnMouseMoved(si, mouse)
         end
     end
     self:MoveBy(si, layer, dx, dy)
-    CelRig.LayerMoved(self, mouse)
+    CelRig.LayerMoved(self, mouse, si, layer)
 end
 
 QV_TransformLayer.OnMouseUp = CelRig.LayerDragOnMouseUp
@@ -62,7 +65,11 @@ function QV_TransformLayer:OnKeyDown(si, key)
         return
     end
     CelUtil.PrepareUndo(si)
+    CelRig.TakePose(self, si, layer, layer:Origin())
     self.translation = layer.fTranslation:GetValue(CelUtil.KeyFrame(si))
     self:MoveBy(si, layer, move[1], move[2])
+    if self.reposes then
+        layer:UpdateCurFrame()
+    end
     CelUtil.Redraw(key)
 end

@@ -222,21 +222,132 @@ function CelRig.ToParentSpace(si, layer, point)
 end
 
 -- Layer transforms. The pointer's layer-space position is carried into the parent's space
--- through the transform the layer has at the moment of the event.
+-- through the transform the layer has at the moment of the event (at the document frame, which
+-- the view read the pointer through).
 function CelRig.LayerPointInParent(si, layer, vec)
     local m = QV.Matrix:new_local()
-    layer:GetLayerTransform(CelUtil.KeyFrame(si), m, si.document)
+    layer:GetLayerTransform(si.frame, m, si.document)
     return Transformed(m, vec.x, vec.y)
 end
 
+-- The pose of the point of a vector layer whose points follow the bones: the matrix its bone
+-- (or the blend of all, at its rest place) applies in the parent's space; nil for a free point.
+local function PointPose(si, skel, layer, point)
+    if point.fParent >= 0 then
+        local bone = point.fParent < skel:CountBones() and skel:Bone(point.fParent) or nil
+        if bone == nil then
+            return nil
+        end
+        local m = QV.Matrix:new_local()
+        m:Set(bone.fPtMatrix)
+        return m
+    end
+    if point.fParent ~= -2 then
+        return nil
+    end
+    local rest = point.fAnimPos:GetValue(0)
+    local m = QV.Matrix:new_local()
+    layer:GetLayerTransform(si.frame, m, si.document)
+    m:Transform(rest)
+    local frame = QV.Matrix:new_local()
+    frame:Set(skel:LocalFrameAt(rest))
+    return frame
+end
+
+-- The pose the skeleton above a layer gives its drawing near the layer point `vec`: the matrix
+-- that carries a point of the parent's space from where the layer's own channels put it to
+-- where it is drawn. A layer carried by a bone (or by the blend of all) as a whole takes it
+-- through its transform (`whole` true); a vector layer whose points follow the bones takes the
+-- pose of its point nearest `vec`. Nil where the skeleton moves nothing.
+function CelRig.LayerPose(si, layer, vec)
+    local skel = si.layer == layer and si:ParentSkeleton() or nil
+    if skel == nil then
+        return nil
+    end
+    if layer:LayerParentBone() ~= -1 then
+        local m = QV.Matrix:new_local()
+        layer:GetParentBoneTransform(si.frame, m, si.document)
+        return m, true
+    end
+    local mesh = si:Mesh()
+    -- At document frame 0 the points rest.
+    if mesh == nil or si.frame == 0 then
+        return nil
+    end
+    local nearest, best = nil, math.huge
+    for i = 0, mesh:CountPoints() - 1 do
+        local point = mesh:Point(i)
+        local d = (point.fPos.x - vec.x) ^ 2 + (point.fPos.y - vec.y) ^ 2
+        if d < best then
+            nearest, best = point, d
+        end
+    end
+    if nearest == nil then
+        return nil
+    end
+    return PointPose(si, skel, layer, nearest), false
+end
+
+-- Whether the layer's points follow the bones at this frame, so that a change of its transform
+-- deforms them anew.
+function CelRig.PointsFollowBones(si, layer)
+    return si.layer == layer and si.frame ~= 0 and layer:LayerParentBone() == -1 and si:Mesh() ~= nil
+        and si:ParentSkeleton() ~= nil
+end
+
+-- A layer drag's press reads the pose the skeleton gives the layer where it was pressed: the
+-- drag's moves are made where the layer's own channels act, under that pose, so that the
+-- layer is drawn following the pointer.
+function CelRig.TakePose(self, si, layer, vec)
+    local pose, whole = CelRig.LayerPose(si, layer, vec)
+    self.unpose, self.wholePose = nil, false
+    if pose ~= nil then
+        pose:Invert()
+        self.unpose, self.wholePose = pose, whole
+    end
+    self.reposes = CelRig.PointsFollowBones(si, layer)
+end
+
+-- The pointer of a layer drag where the layer's own channels act: in the parent's space, back
+-- through the pose read at the press.
+function CelRig.PointerAtRest(self, si, layer, vec)
+    local p = CelRig.LayerPointInParent(si, layer, vec)
+    if self.unpose ~= nil then
+        self.unpose:Transform(p)
+    end
+    return p
+end
+
+-- A move of the parent's space as it is drawn, brought back through the pose read at the press
+-- to where the layer's own channels act.
+function CelRig.RestMove(self, dx, dy)
+    if self.unpose == nil then
+        return dx, dy
+    end
+    local from, to = Transformed(self.unpose, 0, 0), Transformed(self.unpose, dx, dy)
+    return to.x - from.x, to.y - from.y
+end
+
+-- A point of the layer itself (its origin) where its own channels put it: a layer carried as a
+-- whole has the pose in its transform; a layer whose points follow the bones has not.
+function CelRig.LayerPointAtRest(self, si, layer, point)
+    local p = CelRig.LayerPointInParent(si, layer, point)
+    if self.unpose ~= nil and self.wholePose then
+        self.unpose:Transform(p)
+    end
+    return p
+end
+
 -- Layer drags keep the layer they started on in the tool's `layer`. A press takes the current
--- layer for the drag; the layer, or nil when there is none.
-function CelRig.TakeLayer(self, si)
+-- layer for the drag, with its pose where the mouse was pressed; the layer, or nil when there
+-- is none.
+function CelRig.TakeLayer(self, si, mouse)
     local layer = si.layer
     if layer == nil then
         return nil
     end
     CelUtil.PrepareUndo(si)
+    CelRig.TakePose(self, si, layer, mouse.startVec)
     self.layer = layer
     return layer
 end
@@ -258,8 +369,13 @@ function CelRig.BackAtPress(mouse)
     return mouse.pt.x == mouse.startPt.x and mouse.pt.y == mouse.startPt.y
 end
 
--- A layer drag's move remembers where it was, for the release.
-function CelRig.LayerMoved(self, mouse)
+-- A layer drag's move remembers where it was, for the release. Points that follow the bones
+-- are deformed anew through the layer's new transform: what the drag shows is what the frame
+-- shows once it is worked out again.
+function CelRig.LayerMoved(self, mouse, si, layer)
+    if self.reposes then
+        layer:UpdateCurFrame()
+    end
     self.lastPt = { x = mouse.pt.x, y = mouse.pt.y }
     CelUtil.Redraw(mouse)
 end
