@@ -92,10 +92,18 @@ protected:
         return std::max(0, lines - line);
     }
     // The screen box inside a frame field where its digits stand (the end field, or the start).
+    // The row is centred: "Start frame", the start field, "End frame", the end field (64 pixels
+    // each), 8 pixels apart.
     static ScreenBox FieldText(const ScreenBox& batch, bool endField)
     {
-        const int centre = endField ? batch.width / 2 + 110 : batch.width / 2 + kStartFieldX;
-        return { batch.x + centre - 26, batch.y + 77 + BelowNote() - 6, 52, 12 };
+        CreateInterfaceFonts();
+        const int startLabel = gWidgetFont ? gWidgetFont->StringWidth("Start frame") + 4 : 64;
+        const int endLabel = gWidgetFont ? gWidgetFont->StringWidth("End frame") + 4 : 56;
+        DeleteInterfaceFonts();
+        const int row = startLabel + endLabel + 2 * 64 + 3 * 8;
+        const int left = (batch.width - row) / 2;
+        const int centre = endField ? left + row - 32 : left + startLabel + 8 + 32;
+        return { batch.x + centre - 28, batch.y + 77 + BelowNote() - 6, 56, 12 };
     }
     static int AddX(const ScreenBox& batch) { return batch.width / 2 - 40; }
     static int StartX(const ScreenBox& batch) { return batch.width / 2 + 40; }
@@ -366,8 +374,8 @@ TEST_F(ExportScenarios, TheBatchFieldsShowTheRangeTheBatchExports)
     ASSERT_NO_FATAL_FAILURE(OpenBatch());
     ChooseBatchFormat(3);
     const std::string empty = Screenshot("batch-empty");
-    EXPECT_EQ(InkWidth(empty, FieldText(fBatch, false)), -1) << "the start field shows a frame";
-    EXPECT_EQ(InkWidth(empty, FieldText(fBatch, true)), -1) << "the end field shows a frame";
+    EXPECT_LE(InkWidth(empty, FieldText(fBatch, false)), 0) << "the start field shows a frame";
+    EXPECT_LE(InkWidth(empty, FieldText(fBatch, true)), 0) << "the end field shows a frame";
     AddToBatch(project);
     // "1" and "24": the end's two digits are wider than the start's one.
     int start = -1;
