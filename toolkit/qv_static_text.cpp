@@ -125,9 +125,11 @@ QV_StaticText::QV_StaticText(const char* text)
     : QV_BaseWidget(FOLLOW_LEFT | FOLLOW_TOP, false)
     , fLabel(text ? text : "")
 {
-    const bool broken = fLabel.CString() && std::strchr(fLabel.CString(), '\n');
-    ResizeTo((gWidgetFont ? (broken ? WidestLine(gWidgetFont, fLabel.CString()) : gWidgetFont->StringWidth(fLabel.CString())) : 0) + 4,
-        ScaledMetric20());
+    const bool broken = std::strchr(fLabel.CString(), '\n') != nullptr;
+    int32_t width = 0;
+    if (gWidgetFont)
+        width = broken ? WidestLine(gWidgetFont, fLabel.CString()) : gWidgetFont->StringWidth(fLabel.CString());
+    ResizeTo(width + 4, ScaledMetric20());
     // Lines the text breaks itself are drawn as lines, each under the one before.
     if (broken)
         WrapInto(int32_t(WrapText(fFont, fLabel.CString(), Frame().right - Frame().left + 1 - 4).size()));

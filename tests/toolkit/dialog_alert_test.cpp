@@ -206,8 +206,10 @@ TEST_F(DialogTest, AnAlertShowsItsLinesAsLinesAndWrapsToAReadableWidth)
     std::string reason;
     for (int i = 0; i < 40; i++)
         reason += "word" + std::to_string(i) + " ";
-    const std::string list = "/work/one.celv: it cannot be opened\n/work/two.celv: " + reason + "\n/work/three.celv: done";
-    AlertLayer alert(ALERT_WARNING, "These files could not be exported:", list.c_str(), nullptr, "OK", nullptr, nullptr);
+    const std::string list
+        = "/work/one.celv: it cannot be opened\n/work/two.celv: " + reason + "\n/work/three.celv: done";
+    AlertLayer alert(
+        ALERT_WARNING, "These files could not be exported:", list.c_str(), nullptr, "OK", nullptr, nullptr);
     alert.Layout();
     std::vector<QV_StaticText*> texts;
     const auto collect = [&](QV_View* view, const auto& self) -> void {
