@@ -234,4 +234,19 @@ TEST_F(DialogTest, AnAlertShowsItsLinesAsLinesAndWrapsToAReadableWidth)
     EXPECT_LE(texts[1]->Size().x, ScaledMetric(520));
     const QV_Rect frame = alert.Frame();
     EXPECT_LT(frame.right - frame.left + 1, ScaledMetric(520) + 160);
+
+    // A path longer than that stays whole where the screen has room for it: the alert widens.
+    std::string path = "/work";
+    while (gWidgetFont->StringWidth(path.c_str()) < ScaledMetric(520) + 60)
+        path += "/folder";
+    const std::string named = "The uploader " + path + " is missing.";
+    AlertLayer wide(ALERT_WARNING, named.c_str(), nullptr, nullptr, "OK", nullptr, nullptr);
+    wide.Layout();
+    texts.clear();
+    collect(wide.fViews[0], collect);
+    ASSERT_EQ(texts.size(), 1u);
+    bool whole = false;
+    for (const QV_String& line : texts[0]->Lines())
+        whole = whole || std::string(line.CString()).find(path) != std::string::npos;
+    EXPECT_TRUE(whole) << "the path was broken";
 }
