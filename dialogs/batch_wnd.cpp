@@ -101,6 +101,31 @@ const char* WhereFilesGo()
 
 } // namespace
 
+QV_String BatchFinishedNote(int32_t exported, int32_t tried, int32_t files, int32_t format)
+{
+    // A document of 24 frames writes 24 pictures as a sequence but one movie, so the files are
+    // counted in the words of the format.
+    const ExportKind kind = KindOfFormat(format);
+    const bool movies = kind == ExportKind::Movie || kind == ExportKind::SWF;
+    std::string note = movies
+        ? (files == 1 ? Localize("/Windows/BatchRender/FinishedMovie=Batch export finished: %1 of %2 documents "
+                                 "exported, %3 movie written.")
+                      : Localize("/Windows/BatchRender/FinishedMovies=Batch export finished: %1 of %2 documents "
+                                 "exported, %3 movies written."))
+        : (files == 1 ? Localize("/Windows/BatchRender/FinishedPicture=Batch export finished: %1 of %2 documents "
+                                 "exported, %3 picture written.")
+                      : Localize("/Windows/BatchRender/Finished=Batch export finished: %1 of %2 documents "
+                                 "exported, %3 pictures written."));
+    const int32_t counts[] = { exported, tried, files };
+    for (int32_t i = 0; i < 3; i++) {
+        const std::string mark = std::string("%").append(std::to_string(i + 1));
+        const size_t at = note.find(mark);
+        if (at != std::string::npos)
+            note.replace(at, mark.size(), std::to_string(counts[i]));
+    }
+    return note.c_str();
+}
+
 bool* BatchOptionFlag(RenderSettings& s, int32_t index)
 {
     bool* flags[BatchWnd::kOptionCount] = { &s.fAntialias, &s.fShapeEffects, &s.fLayerEffects,
@@ -248,11 +273,18 @@ void BatchWnd::ExchangeData(bool store)
     std::lock_guard<std::mutex> guard(fShared);
     const int32_t selected = fList->SelItem();
     const bool entrySelected = selected >= 0 && selected < int32_t(fEntries.size());
-    // With no document selected the fields hold the range for the documents still to come.
-    fStartField->Enable(true);
-    fEndField->Enable(true);
+    // The fields are the range of the document selected, the one exported for it. With none
+    // selected they stand for no range, and show none: every document exports its own, which is
+    // what a document shows once selected. Row 0 of a running batch is being rendered.
+    const bool rangeEditable = entrySelected && (fState == 0 || selected != 0);
+    fStartField->Enable(rangeEditable);
+    fEndField->Enable(rangeEditable);
     RenderSettings& s = Target();
     if (store) {
+        for (int32_t i = 0; i < kOptionCount; i++)
+            *BatchOptionFlag(s, i) = fOptions[i]->Value();
+        if (!entrySelected)
+            return;
         // Up to the last frame a document's range may reach.
         int32_t start = fStartField->WideIntValue();
         int32_t end = fEndField->WideIntValue();
@@ -266,16 +298,17 @@ void BatchWnd::ExchangeData(bool store)
             end = clampedEnd;
             fEndField->SetValue(end);
         }
-        if (!entrySelected && (start != s.fStartFrame || end != s.fEndFrame))
-            fRangeTyped = true;
         s.fStartFrame = start;
         s.fEndFrame = end;
-        for (int32_t i = 0; i < kOptionCount; i++)
-            *BatchOptionFlag(s, i) = fOptions[i]->Value();
         return;
     }
-    fStartField->SetValue(s.fStartFrame);
-    fEndField->SetValue(s.fEndFrame);
+    if (entrySelected) {
+        fStartField->SetValue(s.fStartFrame);
+        fEndField->SetValue(s.fEndFrame);
+    } else {
+        fStartField->SetValue("");
+        fEndField->SetValue("");
+    }
     fFormatMenu->UncheckAll();
     const int32_t wanted = kBatchFormatFirst + gPrefs.preferredFormat;
     fFormatMenu->SetChecked(wanted, true);
@@ -285,11 +318,8 @@ void BatchWnd::ExchangeData(bool store)
         fOptions[i]->SetValue(*BatchOptionFlag(s, i));
     if (fState != 0) {
         fFormat->Enable(false);
-        const bool editable = selected != 0;
-        fStartField->Enable(!entrySelected || editable);
-        fEndField->Enable(!entrySelected || editable);
         for (QV_CheckBox* box : fOptions)
-            box->Enable(editable);
+            box->Enable(selected != 0);
     } else {
         fFormat->Enable(true);
         const int32_t count = fFormatMenu->CountItems();
@@ -334,10 +364,6 @@ void BatchWnd::FileDropped(const char* path, int32_t, int32_t, int32_t)
     entry->fSettings.fEndFrame = std::max(end, entry->fSettings.fStartFrame);
     {
         std::lock_guard<std::mutex> guard(fShared);
-        if (fRangeTyped) {
-            entry->fSettings.fStartFrame = fDefaults.fStartFrame;
-            entry->fSettings.fEndFrame = fDefaults.fEndFrame;
-        }
         for (int32_t i = 0; i < kOptionCount; i++)
             *BatchOptionFlag(entry->fSettings, i) = *BatchOptionFlag(fDefaults, i);
         fEntries.push_back(entry);
@@ -448,7 +474,7 @@ void BatchWnd::StartPauseContinue()
             fFailures.clear();
             fLosses.clear();
             fWritten = 0;
-            fPicturesWritten = 0;
+            fOutputsWritten = 0;
         }
         ShowNote(WhereFilesGo());
         fStartButton->fLabel = Localize("/Windows/BatchRender/Pause=Pause");
@@ -501,6 +527,52 @@ QV_String FinishFailure(ExportRun& run)
     return text;
 }
 
+// The worker's file under way: its document, the run that renders it beside the project, and
+// the name its row shows.
+struct BatchFile {
+    QV_BaseImage frame;
+    VornDoc* document = nullptr;
+    std::unique_ptr<ExportRun> run;
+    QV_String name;
+
+    ~BatchFile() { Close(); }
+    // Reads the project and prepares its output; why it cannot be exported (after its path), or
+    // empty. A file that cannot start is left closed.
+    QV_String Open(const QV_String& path, RenderSettings& settings)
+    {
+        QV_String reason;
+        document = ReadProject(path.CString(), &reason);
+        if (!document)
+            return reason;
+        name = document->Name();
+        settings.fPath = OutputPathBeside(path.CString(), name.CString(), settings.fFormat).CString();
+        run = std::make_unique<ExportRun>(document, settings, &frame);
+        const QV_String failure = StartFailure(*run, KindOfFormat(settings.fFormat));
+        if (failure.IsEmpty())
+            return failure;
+        Close();
+        QV_String text = path;
+        text.Append(": ");
+        text.Append(failure);
+        return text;
+    }
+    // The run goes before the document it renders.
+    void Close()
+    {
+        run.reset();
+        delete document;
+        document = nullptr;
+    }
+};
+
+// The files a document exported whole has written: a movie is one file, a sequence one picture
+// for each frame.
+int32_t OutputsWritten(const ExportRun& run)
+{
+    const ExportKind kind = KindOfFormat(run.fSettings.fFormat);
+    return kind == ExportKind::Movie || kind == ExportKind::SWF ? 1 : run.FrameCount();
+}
+
 // One line for each, in their order.
 QV_String Lines(const std::vector<QV_String>& texts)
 {
@@ -518,26 +590,21 @@ QV_String Lines(const std::vector<QV_String>& texts)
 void BatchWnd::RenderThread()
 {
     using Clock = std::chrono::steady_clock;
-    VornDoc* document = nullptr;
-    std::unique_ptr<ExportRun> run;
-    QV_BaseImage frame;
-    QV_String name;
+    BatchFile file;
     bool completed = false;
     std::vector<QV_String> failures;
     std::vector<QV_String> losses;
     Clock::time_point lastLabel = Clock::now();
     int32_t written = 0;
-    int32_t pictures = 0;
+    int32_t outputs = 0;
     auto fileDone = [&](const char* failure) {
         if (failure)
             failures.push_back(failure);
         else {
             written++;
-            pictures += run ? run->FrameCount() : 0;
+            outputs += OutputsWritten(*file.run);
         }
-        run.reset();
-        delete document;
-        document = nullptr;
+        file.Close();
         std::lock_guard<std::mutex> guard(fShared);
         fFirstDone = true;
     };
@@ -552,7 +619,7 @@ void BatchWnd::RenderThread()
             paused = fState == 2;
             waiting = fFirstDone;
             empty = fEntries.empty();
-            if (!run && !paused && !waiting && !empty) {
+            if (!file.run && !paused && !waiting && !empty) {
                 path = fEntries.front()->fPath.CString();
                 CopyRenderSettings(settings, fEntries.front()->fSettings);
                 settings.fFormat = fDefaults.fFormat;
@@ -563,45 +630,33 @@ void BatchWnd::RenderThread()
             std::this_thread::sleep_for(std::chrono::milliseconds(paused ? 100 : 10));
             continue;
         }
-        if (!run) {
+        if (!file.run) {
             if (empty) {
                 completed = true;
                 break;
             }
-            QV_String reason;
-            document = ReadProject(path.CString(), &reason);
-            if (!document) {
-                fileDone(reason.CString());
-                continue;
-            }
-            name = document->Name();
-            settings.fPath = OutputPathBeside(path.CString(), name.CString(), settings.fFormat).CString();
-            run = std::make_unique<ExportRun>(document, settings, &frame);
-            const QV_String failure = StartFailure(*run, KindOfFormat(settings.fFormat));
+            const QV_String failure = file.Open(path, settings);
             if (!failure.IsEmpty()) {
-                QV_String text = path;
-                text.Append(": ");
-                text.Append(failure);
-                fileDone(text.CString());
+                fileDone(failure.CString());
                 continue;
             }
         }
-        if (!run->Step()) {
-            const QV_String failure = FinishFailure(*run);
+        if (!file.run->Step()) {
+            const QV_String failure = FinishFailure(*file.run);
             // A file written whole may still lack what its layers hold that SWF cannot, or
             // pictures the document's background colour.
-            if (failure.IsEmpty() && !run->LeftOut().IsEmpty()) {
-                QV_String loss = run->fSettings.fPath.CString();
+            if (failure.IsEmpty() && !file.run->LeftOut().IsEmpty()) {
+                QV_String loss = file.run->fSettings.fPath.CString();
                 loss.Append(": ");
-                loss.Append(run->LeftOut());
+                loss.Append(file.run->LeftOut());
                 losses.push_back(loss);
             }
             fileDone(failure.IsEmpty() ? nullptr : failure.CString());
             continue;
         }
         if (Clock::now() - lastLabel >= std::chrono::milliseconds(100)) {
-            const QV_String label = BatchProgressLabel(
-                name.CString(), run->OutputFrame(), run->fSettings.fStartFrame, run->fSettings.fEndFrame);
+            const QV_String label = BatchProgressLabel(file.name.CString(), file.run->OutputFrame(),
+                file.run->fSettings.fStartFrame, file.run->fSettings.fEndFrame);
             std::lock_guard<std::mutex> guard(fShared);
             fRowLabel = label;
             fLabelChanged = true;
@@ -610,20 +665,19 @@ void BatchWnd::RenderThread()
     }
     // Stopped mid-file: what was rendered is finished (dropped when the program is being ended);
     // the entry stays.
-    if (run) {
+    if (file.run) {
         QV_String reason;
         if (fAbandoned.load())
-            run->Abandon();
+            file.run->Abandon();
         else
-            run->Finish(true, reason);
-        run.reset();
+            file.run->Finish(true, reason);
     }
-    delete document;
+    file.Close();
     std::lock_guard<std::mutex> guard(fShared);
     fFailures.insert(fFailures.end(), failures.begin(), failures.end());
     fLosses.insert(fLosses.end(), losses.begin(), losses.end());
     fWritten += written;
-    fPicturesWritten += pictures;
+    fOutputsWritten += outputs;
     fThreadEnded = completed;
 }
 
@@ -632,7 +686,7 @@ void BatchWnd::Poll()
     bool firstDone = false;
     bool ended = false;
     int32_t written = 0;
-    int32_t pictures = 0;
+    int32_t outputs = 0;
     QV_String label;
     bool labelChanged = false;
     std::vector<QV_String> failures;
@@ -650,8 +704,8 @@ void BatchWnd::Poll()
             losses.swap(fLosses);
             written = fWritten;
             fWritten = 0;
-            pictures = fPicturesWritten;
-            fPicturesWritten = 0;
+            outputs = fOutputsWritten;
+            fOutputsWritten = 0;
         }
     }
     if (labelChanged && !firstDone && fList->CountItems() > 0) {
@@ -669,17 +723,9 @@ void BatchWnd::Poll()
         QV_Message done(kBatchDone);
         HandleMessage(&done);
         // The list empties as the files are done; the end itself is told where the window
-        // says where they go. A document of 24 frames writes 24 pictures, so both are counted.
-        std::string note = Localize("/Windows/BatchRender/Finished=Batch export finished: %1 of %2 "
-                                    "documents exported, %3 pictures written.");
-        const int32_t counts[] = { written, written + int32_t(failures.size()), pictures };
-        for (int32_t i = 0; i < 3; i++) {
-            const std::string mark = std::string("%").append(std::to_string(i + 1));
-            const size_t at = note.find(mark);
-            if (at != std::string::npos)
-                note.replace(at, mark.size(), std::to_string(counts[i]));
-        }
-        ShowNote(note.c_str());
+        // says where they go.
+        const int32_t format = fDefaults.fFormat;
+        ShowNote(BatchFinishedNote(written, written + int32_t(failures.size()), outputs, format).CString());
         if (!failures.empty())
             Alert(this, ALERT_WARNING, "These files could not be exported:", Lines(failures).CString(), nullptr,
                 Localize("/Strings/OK=OK"), nullptr, nullptr);

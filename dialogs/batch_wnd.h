@@ -62,9 +62,6 @@ public:
     // fShared.
     int32_t fState;
     RenderSettings fDefaults;
-    // Whether a frame range was typed while no document was selected: the documents added from
-    // then on take it instead of their own.
-    bool fRangeTyped = false;
     std::vector<BatchEntry*> fEntries;
     RenderWorker fWorker;
     // Set before the worker is stopped by Abandon.
@@ -90,9 +87,9 @@ public:
     std::vector<QV_String> fFailures;
     // Files written whole without something the animation shows: "path: The SWF movie left out ...".
     std::vector<QV_String> fLosses;
-    // Documents exported whole, and the pictures (files or movie frames) they wrote.
+    // Documents exported whole, and the files they wrote: a movie each, or a picture a frame.
     int32_t fWritten = 0;
-    int32_t fPicturesWritten = 0;
+    int32_t fOutputsWritten = 0;
 
 private:
     void StartPauseContinue();
@@ -105,6 +102,10 @@ private:
 
 // Row 0's label while its project renders: "name - 50%" halfway through the range.
 QV_String BatchProgressLabel(const char* name, int32_t currentFrame, int32_t startFrame, int32_t endFrame);
+
+// What the window says when a batch has ended: documents exported of those tried, and the files
+// they wrote in the words of the format (movies, or pictures of a sequence).
+QV_String BatchFinishedNote(int32_t exported, int32_t tried, int32_t files, int32_t format);
 
 // The option flags a batch entry keeps, in the order of the window's check boxes.
 bool* BatchOptionFlag(RenderSettings& settings, int32_t index);

@@ -1,5 +1,6 @@
 #include "codec_dialog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -54,6 +55,43 @@ std::string CodecLabel(const char* label)
     return Localize((key + "=" + label).c_str());
 }
 
+// The settings only one kind of movie has, in a column: for AVI the key-frame interval and the
+// data rate, for MOV the alpha channel. Their widgets go to the dialog when one is given.
+QV_LayoutView* BuildKindRows(bool avi, CodecDialog* dialog)
+{
+    auto* rows = new QV_LayoutView(true, 8, 0, 0);
+    if (avi) {
+        rows->PushH(ALIGN_LEFT, 8);
+        auto* keyFrames = new QV_CheckBox(
+            Localize("/Dialogs/Compression/KeyFrameEvery=Key frame every"), CodecDialog::kKeyFramesToggled);
+        rows->AddChild(keyFrames);
+        auto* keyFrameField = new QV_TextControl(kFieldWidth, "", 0, FIELD_UINT);
+        rows->AddChild(keyFrameField);
+        rows->AddChild(new QV_StaticText(Localize("/Dialogs/Compression/Frames=frames")));
+        rows->Pop();
+        rows->PushH(ALIGN_LEFT, 8);
+        auto* dataRate = new QV_CheckBox(
+            Localize("/Dialogs/Compression/LimitDataRate=Limit data rate to"), CodecDialog::kDataRateToggled);
+        rows->AddChild(dataRate);
+        auto* dataRateField = new QV_TextControl(kFieldWidth, "", 0, FIELD_UINT);
+        rows->AddChild(dataRateField);
+        rows->AddChild(new QV_StaticText(Localize("/Dialogs/Compression/KilobytesPerSecond=KB/second")));
+        rows->Pop();
+        if (dialog) {
+            dialog->fKeyFrames = keyFrames;
+            dialog->fKeyFrameField = keyFrameField;
+            dialog->fDataRate = dataRate;
+            dialog->fDataRateField = dataRateField;
+        }
+    } else {
+        auto* alpha = new QV_CheckBox(Localize("/Dialogs/Compression/KeepAlpha=Keep the alpha channel"), 0);
+        rows->AddChild(alpha, ALIGN_LEFT);
+        if (dialog)
+            dialog->fAlpha = alpha;
+    }
+    return rows;
+}
+
 } // namespace
 
 CodecDialog::CodecDialog(int32_t kind, QV_Wnd* owner, int32_t width, int32_t height)
@@ -93,27 +131,19 @@ CodecDialog::CodecDialog(int32_t kind, QV_Wnd* owner, int32_t width, int32_t hei
     content->AddChild(fQualityText);
     content->Pop();
 
-    if (avi) {
-        content->PushH(ALIGN_LEFT, 8);
-        fKeyFrames = new QV_CheckBox(
-            Localize("/Dialogs/Compression/KeyFrameEvery=Key frame every"), kKeyFramesToggled);
-        content->AddChild(fKeyFrames);
-        fKeyFrameField = new QV_TextControl(kFieldWidth, "", 0, FIELD_UINT);
-        content->AddChild(fKeyFrameField);
-        content->AddChild(new QV_StaticText(Localize("/Dialogs/Compression/Frames=frames")));
-        content->Pop();
-        content->PushH(ALIGN_LEFT, 8);
-        fDataRate = new QV_CheckBox(
-            Localize("/Dialogs/Compression/LimitDataRate=Limit data rate to"), kDataRateToggled);
-        content->AddChild(fDataRate);
-        fDataRateField = new QV_TextControl(kFieldWidth, "", 0, FIELD_UINT);
-        content->AddChild(fDataRateField);
-        content->AddChild(new QV_StaticText(Localize("/Dialogs/Compression/KilobytesPerSecond=KB/second")));
-        content->Pop();
-    } else {
-        fAlpha = new QV_CheckBox(Localize("/Dialogs/Compression/KeepAlpha=Keep the alpha channel"), 0);
-        content->AddChild(fAlpha, ALIGN_LEFT);
-    }
+    // The rows of one kind take the room of the larger kind's, so that OK and Cancel stand in
+    // one place whichever kind of movie asks.
+    QV_LayoutView* own = BuildKindRows(avi, this);
+    QV_LayoutView* other = BuildKindRows(!avi, nullptr);
+    own->Layout();
+    other->Layout();
+    const QV_Point ownSize = own->PreferredSize();
+    const QV_Point otherSize = other->PreferredSize();
+    delete other;
+    auto* room = new QV_LayoutView(true, 0, 0, 0);
+    room->AddChild(own, ALIGN_LEFT);
+    room->AddChild(new QV_PadView(std::max(ownSize.x, otherSize.x), std::max(0, otherSize.y - ownSize.y)), ALIGN_LEFT);
+    content->AddChild(room, ALIGN_LEFT);
 
     content->PushH(ALIGN_RIGHT, 8);
     auto* ok = new QV_Button(Localize("/Strings/OK=OK"), MSG_OK, 64, true, 3);

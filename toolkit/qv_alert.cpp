@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "interface_colors.h"
@@ -27,17 +28,42 @@ namespace {
 
 // Room beside and below the text: the window's frame, the icon, the margins, the buttons.
 constexpr int32_t kAlertMargin = 160;
+// The widest a line of an alert is drawn, at the interface's normal size: a longer one (a list of
+// files with their reasons, a long path) wraps there rather than stretching the alert across
+// the screen, where the eye loses the line it reads.
+constexpr int32_t kAlertTextWidth = 520;
 
-// A line wider than the screen allows (a long path, a reason) wraps there, and the lines share the
-// screen's height above the buttons: one that still needs more shows its beginning and its end.
-// Lines that fit stay whole, as they always were.
+// The width of the longest word of the texts (a path, an address), which wrapping would break.
+int32_t LongestWord(const std::vector<QV_StaticText*>& texts)
+{
+    int32_t longest = 0;
+    for (const QV_StaticText* text : texts) {
+        if (!text->fFont)
+            continue;
+        const std::string all = text->fLabel.CString();
+        size_t at = 0;
+        while (at < all.size()) {
+            const size_t end = std::min(all.find_first_of(" \n", at), all.size());
+            if (end > at)
+                longest = std::max(longest, text->fFont->StringWidth(all.substr(at, end - at).c_str()));
+            at = end + 1;
+        }
+    }
+    return longest;
+}
+
+// A line wider than an alert's lines may be wraps there, and the lines share the screen's height
+// above the buttons: one that still needs more shows its beginning and its end. Lines that fit
+// stay whole, as they always were. A word (a path) is broken only where the screen ends: the
+// alert widens for it.
 void FitToScreen(const std::vector<QV_StaticText*>& texts)
 {
     if (texts.empty() || !texts[0]->fFont)
         return;
     const QV_Rect area = UsableScreenRect();
     const int32_t lineHeight = std::max(1, texts[0]->fFont->LineHeight());
-    const int32_t widest = area.right - area.left + 1 - kAlertMargin;
+    const int32_t readable = std::max(ScaledMetric(kAlertTextWidth), LongestWord(texts) + 4);
+    const int32_t widest = std::min(area.right - area.left + 1 - kAlertMargin, readable);
     const int32_t count = int32_t(texts.size());
     const int32_t budget = std::max(3 * count, (area.bottom - area.top + 1 - kAlertMargin) / lineHeight);
     int32_t left = budget;

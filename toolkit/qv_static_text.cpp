@@ -1,6 +1,7 @@
 #include "qv_static_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "interface_colors.h"
@@ -61,12 +62,9 @@ std::vector<std::string> BreakWord(const QV_Font* font, const std::string& word,
     return pieces;
 }
 
-} // namespace
-
-std::vector<QV_String> WrapText(const QV_Font* font, const char* text, int32_t width)
+// One paragraph (no line break in it) broken at spaces into lines that fit.
+void WrapParagraph(const QV_Font* font, const std::string& all, int32_t width, std::vector<QV_String>& lines)
 {
-    std::vector<QV_String> lines;
-    const std::string all = text ? text : "";
     std::string line;
     size_t at = 0;
     while (at < all.size()) {
@@ -91,8 +89,35 @@ std::vector<QV_String> WrapText(const QV_Font* font, const char* text, int32_t w
             line = pieces.back();
         }
     }
-    if (!line.empty() || lines.empty())
-        lines.emplace_back(line.c_str());
+    lines.emplace_back(line.c_str());
+}
+
+// The widest line of a text that holds line breaks.
+int32_t WidestLine(const QV_Font* font, const std::string& text)
+{
+    int32_t widest = 0;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        widest = std::max(widest, font->StringWidth(text.substr(at, end - at).c_str()));
+        at = end + 1;
+    }
+    return widest;
+}
+
+} // namespace
+
+std::vector<QV_String> WrapText(const QV_Font* font, const char* text, int32_t width)
+{
+    // A line break in the text (a list of files, one a line) always starts a new line.
+    std::vector<QV_String> lines;
+    const std::string all = text ? text : "";
+    size_t at = 0;
+    while (at <= all.size()) {
+        const size_t end = std::min(all.find('\n', at), all.size());
+        WrapParagraph(font, all.substr(at, end - at), width, lines);
+        at = end + 1;
+    }
     return lines;
 }
 
@@ -100,7 +125,14 @@ QV_StaticText::QV_StaticText(const char* text)
     : QV_BaseWidget(FOLLOW_LEFT | FOLLOW_TOP, false)
     , fLabel(text ? text : "")
 {
-    ResizeTo((gWidgetFont ? gWidgetFont->StringWidth(fLabel.CString()) : 0) + 4, ScaledMetric20());
+    const bool broken = std::strchr(fLabel.CString(), '\n') != nullptr;
+    int32_t width = 0;
+    if (gWidgetFont)
+        width = broken ? WidestLine(gWidgetFont, fLabel.CString()) : gWidgetFont->StringWidth(fLabel.CString());
+    ResizeTo(width + 4, ScaledMetric20());
+    // Lines the text breaks itself are drawn as lines, each under the one before.
+    if (broken)
+        WrapInto(int32_t(WrapText(fFont, fLabel.CString(), Frame().right - Frame().left + 1 - 4).size()));
     // A label wider than the screen (a long path) would push its window's far side and buttons
     // off it: it wraps within the screen, leaving room for the window's edges and margins.
     const QV_Rect frame = Frame();

@@ -2,6 +2,7 @@
 // its operations, under the window's mutex.
 #include <vector>
 
+#include "handling_windows.h"
 #include "key_translation.h"
 #include "message_ids.h"
 #include "plat_cursor.h"
@@ -65,7 +66,9 @@ void QV_Wnd::WndProc(void* user, PlatWindow*, const PlatEvent& event)
     }
     PlatMutexLock(window->fWndMutex);
     Watch watch(window);
+    QV_HandlingWindows().push_back(PlatWindowId(window->fHwnd));
     window->HandleEvent(event);
+    QV_HandlingWindows().pop_back();
     // A window destroyed while handling took its mutex with it.
     if (!watch.Gone())
         PlatMutexUnlock(window->fWndMutex);

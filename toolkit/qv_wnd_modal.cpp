@@ -1,4 +1,7 @@
 // The nested loop of modal windows.
+#include <vector>
+
+#include "handling_windows.h"
 #include "message_ids.h"
 #include "modal_wait.h"
 #include "plat_handling_gate.h"
@@ -8,6 +11,39 @@
 #include "qv_app.h"
 #include "qv_message.h"
 #include "qv_wnd.h"
+
+std::vector<uint32_t>& QV_HandlingWindows()
+{
+    static std::vector<uint32_t> handling;
+    return handling;
+}
+
+namespace {
+
+// The windows whose handlers wait for a modal loop to end, besides its parent: while it runs
+// they take no input, or a click would raise them over it and a key would run their commands
+// again inside the one that waits (a second export over the first's question). Answers the
+// windows it disabled, to be enabled again when the loop ends.
+std::vector<uint32_t> DisableWaitingWindows(PlatWindow* modal, PlatWindow* parent)
+{
+    std::vector<uint32_t> disabled;
+    for (const uint32_t id : QV_HandlingWindows()) {
+        PlatWindow* window = PlatWindowFromId(id);
+        if (!window || window == modal || window == parent || !PlatWindowIsEnabled(window))
+            continue;
+        PlatWindowEnable(window, false);
+        disabled.push_back(id);
+    }
+    return disabled;
+}
+
+void EnableAgain(const std::vector<uint32_t>& windows)
+{
+    for (const uint32_t id : windows)
+        PlatWindowEnable(PlatWindowFromId(id), true);
+}
+
+} // namespace
 
 int32_t QV_Wnd::RunModal()
 {
@@ -35,6 +71,7 @@ int32_t QV_Wnd::RunModal()
         released = PlatMutexUnlock(parent->fWndMutex);
     }
 
+    const std::vector<uint32_t> waitingWindows = DisableWaitingWindows(fHwnd, parent ? parent->fHwnd : nullptr);
     PlatWindowSetModal(fHwnd, true);
     Show();
     QV_ModalWaitScope waiting;
@@ -54,6 +91,7 @@ int32_t QV_Wnd::RunModal()
             break;
     }
 
+    EnableAgain(waitingWindows);
     if (parent && !parentWatch.Gone()) {
         parent->fModalsHosted--;
         if (released)

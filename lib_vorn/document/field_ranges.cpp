@@ -1,7 +1,9 @@
 #include "field_ranges.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "binding_modes.h"
@@ -90,11 +92,20 @@ std::string ShownValue(double value)
     // 0/0 has its sign bit set here, which says nothing to a reader.
     if (std::isnan(value))
         return "nan";
-    char text[32];
-    if (std::fabs(value) < 1e10 && value == std::floor(value))
+    char text[40];
+    if (std::fabs(value) < 1e15 && value == std::floor(value)) {
         std::snprintf(text, sizeof text, "%.0f", value);
-    else
-        std::snprintf(text, sizeof text, "%.7g", value);
+        return text;
+    }
+    // The fewest digits that read back as the value itself: a value refused for lying just
+    // beyond an end (1000000.01 past 1000000) never reads as the end. A float's value (read from
+    // a document, or taken by a binding) is read back as a float, so that 0.1 stays 0.1.
+    const bool isFloat = std::isfinite(value) && std::fabs(value) <= FLT_MAX && double(float(value)) == value;
+    for (int digits = 7; digits <= 17; digits++) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (isFloat ? double(std::strtof(text, nullptr)) == value : std::strtod(text, nullptr) == value)
+            break;
+    }
     return text;
 }
 

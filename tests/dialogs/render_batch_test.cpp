@@ -328,7 +328,8 @@ TEST_F(ExportWindowTest, ABatchSaysWhatItsSwfMoviesLeftOut)
     batch->FileDropped(path.c_str(), 0, 0, 0);
     batch->PostMessage(kBatchStart);
     ASSERT_TRUE(PumpUntil([&] { return !batch->Running() && !closer.text.empty(); })) << closer.text;
-    EXPECT_STREQ(batch->fNote->fLabel.CString(), "Batch export finished: 2 of 2 documents exported, 4 pictures written.");
+    // Two movies, whatever their frames.
+    EXPECT_STREQ(batch->fNote->fLabel.CString(), "Batch export finished: 2 of 2 documents exported, 2 movies written.");
     const std::string movie = fRoot.File("projects/masked/masked.swf");
     EXPECT_TRUE(std::filesystem::exists(movie));
     const std::string told = "These files were written without all of the animation:\n" + movie
@@ -429,6 +430,49 @@ TEST_F(ExportWindowTest, FilesThatCannotJoinTheBatchSayWhy)
     if (!ran)
         GTEST_SKIP() << "dropping as an ordinary user: " << why;
     EXPECT_EQ(said, expected + "1");
+}
+
+// The end of a batch counts what it wrote in the words of the format: movies, or the pictures of
+// a sequence.
+TEST_F(ExportWindowTest, ABatchCountsItsFilesInTheWordsOfTheFormat)
+{
+    const int32_t png = PngWriterIndex;
+    const int32_t avi = ExportWriterCount();
+    const int32_t swf = FormatOfListPosition(SwfListPosition());
+    const struct {
+        int32_t exported, tried, files, format;
+        const char* said;
+    } cases[] = {
+        { 2, 2, 16, png, "Batch export finished: 2 of 2 documents exported, 16 pictures written." },
+        { 1, 1, 1, png, "Batch export finished: 1 of 1 documents exported, 1 picture written." },
+        { 1, 2, 1, swf, "Batch export finished: 1 of 2 documents exported, 1 movie written." },
+        { 3, 3, 3, avi, "Batch export finished: 3 of 3 documents exported, 3 movies written." },
+        { 0, 1, 0, avi, "Batch export finished: 0 of 1 documents exported, 0 movies written." },
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(BatchFinishedNote(c.exported, c.tried, c.files, c.format).CString(), c.said);
+}
+
+// The frame fields are the selected project's range, the one it is exported over; with none
+// selected they show no range and take none.
+TEST_F(ExportWindowTest, TheBatchFrameFieldsShowOnlyTheSelectedProjectsRange)
+{
+    const std::string project = SaveProject("ranged", 32, 24, 3, 12);
+    auto* batch = new BatchWnd(nullptr, 100, 100, 499, 399);
+    EXPECT_STREQ(batch->fStartField->Value(), "");
+    EXPECT_STREQ(batch->fEndField->Value(), "");
+    EXPECT_FALSE(batch->fStartField->IsEnabled());
+    EXPECT_FALSE(batch->fEndField->IsEnabled());
+    batch->FileDropped(project.c_str(), 0, 0, 0);
+    ASSERT_EQ(batch->fList->SelItem(), 0);
+    EXPECT_STREQ(batch->fStartField->Value(), "3");
+    EXPECT_STREQ(batch->fEndField->Value(), "12");
+    EXPECT_TRUE(batch->fEndField->IsEnabled());
+    batch->fEndField->SetValue(7);
+    QV_Message entered(kBatchOptionChanged);
+    batch->HandleMessage(&entered);
+    EXPECT_EQ(batch->fEntries[0]->fSettings.fEndFrame, 7);
+    PlatWindowDestroy(batch->fHwnd);
 }
 
 TEST_F(ExportWindowTest, ChangingTheBatchFormatKeepsAFrameTypedButNotEntered)

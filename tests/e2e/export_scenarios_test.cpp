@@ -2,6 +2,7 @@
 // dialogs to AVI and SWF, previewed, and rendered in a batch; ffprobe and the SWF header judge
 // the files, an xdg-open stand-in records what the program opened.
 #include "celvane_session.h"
+#include "desktop_scenario.h"
 #include "qv_base_widget.h"
 
 #include <algorithm>
@@ -89,6 +90,20 @@ protected:
         const int line = ScaledMetric20();
         DeleteInterfaceFonts();
         return std::max(0, lines - line);
+    }
+    // The screen box inside a frame field where its digits stand (the end field, or the start).
+    // The row is centred: "Start frame", the start field, "End frame", the end field (64 pixels
+    // each), 8 pixels apart.
+    static ScreenBox FieldText(const ScreenBox& batch, bool endField)
+    {
+        CreateInterfaceFonts();
+        const int startLabel = gWidgetFont ? gWidgetFont->StringWidth("Start frame") + 4 : 64;
+        const int endLabel = gWidgetFont ? gWidgetFont->StringWidth("End frame") + 4 : 56;
+        DeleteInterfaceFonts();
+        const int row = startLabel + endLabel + 2 * 64 + 3 * 8;
+        const int left = (batch.width - row) / 2;
+        const int centre = endField ? left + row - 32 : left + startLabel + 8 + 32;
+        return { batch.x + centre - 28, batch.y + 77 + BelowNote() - 6, 56, 12 };
     }
     static int AddX(const ScreenBox& batch) { return batch.width / 2 - 40; }
     static int StartX(const ScreenBox& batch) { return batch.width / 2 + 40; }
@@ -348,25 +363,34 @@ TEST_F(ExportScenarios, ABatchRendersAProjectToNumberedPicturesBesideIt)
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
 }
 
-// An end frame typed before any project is added is the range of the projects added after it:
-// three pictures, not the project's 24.
-TEST_F(ExportScenarios, ARangeTypedBeforeAProjectIsAddedIsTheOneExported)
+// The frame fields show the range the batch exports and nothing else: with no project in the
+// list they show no range at all (not "1" and "1", which no project is exported over); a
+// project added shows its own range, 1 to 24, and those 24 pictures are what the batch writes.
+TEST_F(ExportScenarios, TheBatchFieldsShowTheRangeTheBatchExports)
 {
     StartWith(24);
     const std::string project = fRoot.File("work/shots/shot.celv");
     WriteProject(project, 24);
     ASSERT_NO_FATAL_FAILURE(OpenBatch());
-    const ScreenBox& batch = fBatch;
     ChooseBatchFormat(3);
-    ClickIn(kBatch, batch.width / 2 + 110, 77 + BelowNote());
-    KeysTo(kBatch, "ctrl+a");
-    TypeTo(kBatch, "3");
-    KeysTo(kBatch, "Return");
+    const std::string empty = Screenshot("batch-empty");
+    EXPECT_LE(InkWidth(empty, FieldText(fBatch, false)), 0) << "the start field shows a frame";
+    EXPECT_LE(InkWidth(empty, FieldText(fBatch, true)), 0) << "the end field shows a frame";
     AddToBatch(project);
-    ClickIn(kBatch, StartX(batch), BatchButtonsY(batch));
+    // "1" and "24": the end's two digits are wider than the start's one.
+    int start = -1;
+    int end = -1;
+    ShotWhen("batch-added", [&](const std::string& shot) {
+        start = InkWidth(shot, FieldText(fBatch, false));
+        end = InkWidth(shot, FieldText(fBatch, true));
+        return start > 0 && end > start;
+    });
+    EXPECT_GT(start, 0);
+    EXPECT_GT(end, start) << "the end field does not show the project's 24 frames";
+    ClickIn(kBatch, StartX(fBatch), BatchButtonsY(fBatch));
     ASSERT_TRUE(StartButtonLooksAsIn(fBatchOpened)) << Output();
-    EXPECT_EQ(FilesIn(fRoot.File("work/shots")),
-        (std::vector<std::string> { "shot.celv", "shot0001.png", "shot0002.png", "shot0003.png" }));
+    EXPECT_EQ(FilesIn(fRoot.File("work/shots")).size(), 25u);
+    EXPECT_TRUE(std::filesystem::exists(fRoot.File("work/shots/shot0024.png")));
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
 }
 
@@ -496,6 +520,54 @@ TEST_F(ExportScenarios, PreviewRendersTheFrameAndSavesItAsPng)
     EXPECT_EQ(PictureSize(picture), "4000 x 3000");
     KeysTo("Render...done!", "Escape");
     ASSERT_TRUE(WaitForNoTitle("Render...done!")) << Output();
+    EXPECT_EQ(Quit(kUntitled), 0) << Output();
+}
+
+// The same program on a desktop, where a window manager raises and focuses what is clicked.
+class ExportDesktopScenarios : public DesktopScenario {
+protected:
+    void SetUp() override
+    {
+        DesktopScenario::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!HasProgram("ffprobe"))
+            GTEST_SKIP() << "ffprobe is not installed (tools/install-deps.sh test brings it)";
+    }
+};
+
+// The Compression dialog an export waits for holds the main window that asked for the export: a
+// click on the main window leaves the dialog in front (what it shows is still the dialog), Ctrl+E
+// there opens no second Export Animation, and the dialog's OK then writes the one movie.
+TEST_F(ExportDesktopScenarios, TheCompressionDialogHoldsTheMainWindowWhileTheExportWaits)
+{
+    PutSettings("\"VornVersion\" \"20090526\"\n\"ProjWidth\" \"320\"\n\"ProjHeight\" \"240\"\n\"ProjFPS\" "
+                "\"24.000000\"\n\"ProjStart\" \"1\"\n\"ProjEnd\" \"24\"\n\"PreferredFormat\" \"5\"\n");
+    Start();
+    ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
+    const std::string movie = fRoot.File("work/walk.avi");
+    ExportAs(movie, kUntitled);
+    ASSERT_TRUE(WaitForTitle("Compression")) << Output();
+    const ScreenBox dialog = ClientBox("Compression");
+    const ScreenBox main = ClientBox(kUntitled);
+    ASSERT_GT(dialog.width, 0);
+    ASSERT_GT(main.width, 0);
+    const std::string shown = SteadyShot("compression", dialog);
+    // Low on the main window's left, away from the dialog and the export window in the middle.
+    Click(main.x + 40, main.y + main.height - 60);
+    // A caret may blink in the dialog's field; the main window over it would change thousands.
+    EXPECT_LE(BoxSettles(shown, dialog, 60, false), 60) << "the main window came in front of the dialog";
+    KeysTo(kUntitled, "ctrl+e");
+    EXPECT_FALSE(WaitForTitle("Export Animation", 3000)) << "a second export was opened";
+    EXPECT_LE(BoxSettles(shown, dialog, 60, false), 60);
+    KeysTo("Compression", "Return");
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(movie); })) << Output();
+    ASSERT_TRUE(WaitForNoTitle("Untitled.celv")) << Output();
+    const std::string probe = fRoot.File("probe.txt");
+    RunProgram({ "ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                   "stream=nb_read_frames", "-of", "default=nw=1:nk=1", movie },
+        probe, nullptr, 60000);
+    EXPECT_EQ(fRoot.Get("probe.txt"), "24\n");
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
 }
 

@@ -9,6 +9,7 @@
 #include "m_point.h"
 #include "m_shape.h"
 #include "m_shapestyle.h"
+#include "script_descriptions.h"
 #include "m_style.h"
 #include "meshlayer.h"
 #include "grouplayer.h"
@@ -133,6 +134,25 @@ TEST_F(DocBindings, StaleObjectsRaiseTheSelfError)
 
 // A view and its drawing context, kept by a script past the view's life (a document closed, a
 // tool's view gone), were read after they were freed.
+// The scripting reference says of SetShape what a script meets: the error it quotes is the one
+// raised, and the size stays.
+TEST_F(DocBindings, TheReferenceQuotesTheErrorSetShapeRaises)
+{
+    ScriptDescriptions descriptions;
+    ASSERT_TRUE(descriptions.Load((std::string(CELVANE_SOURCE_DIR) + "/scripting/script_descriptions.txt").c_str()));
+    const char* entry = descriptions.Find("VornDoc.SetShape");
+    ASSERT_NE(entry, nullptr);
+    const std::string text = entry;
+    const size_t open = text.find('"');
+    const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+    ASSERT_NE(close, std::string::npos) << text;
+    const std::string quoted = text.substr(open + 1, close - open - 1);
+    const int32_t width = doc.Width();
+    EXPECT_NE(Run("doc:SetShape(0, 480)").find(quoted), std::string::npos) << text;
+    EXPECT_EQ(doc.Width(), width);
+    EXPECT_EQ(text.find("console"), std::string::npos) << text;
+}
+
 TEST_F(DocBindings, AViewKeptPastItsLifeRaisesTheSelfError)
 {
     auto view = std::make_unique<HeadlessView>(&doc);

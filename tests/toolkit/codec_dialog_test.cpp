@@ -217,3 +217,28 @@ TEST_F(CodecDialogTest, UnlistedChoicesSurviveAnUntouchedOk)
     dialog->fAlpha->SetValue(true);
     EXPECT_EQ(dialog->ChoiceFromWidgets().fQt.fDepth, 32);
 }
+
+// OK and Cancel stand in one place whichever kind of movie asks, so that a hand used to one
+// finds them in the other: the dialogs are one size.
+TEST_F(CodecDialogTest, OkAndCancelStandInOnePlaceForAviAndMov)
+{
+    QV_Rect ok[2];
+    QV_Rect cancel[2];
+    QV_Rect whole[2];
+    const int32_t kinds[2] = { kMovieKindAvi, kMovieKindQuickTime };
+    for (int32_t i = 0; i < 2; i++) {
+        auto* dialog = new CodecDialog(kinds[i], nullptr, 64, 48);
+        dialog->Layout();
+        ok[i] = dialog->fDefaultButton->FrameInLayer();
+        cancel[i] = dialog->fCancelButton->FrameInLayer();
+        whole[i] = dialog->Frame();
+        delete dialog;
+    }
+    const auto same = [](const QV_Rect& a, const QV_Rect& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    EXPECT_TRUE(same(ok[0], ok[1])) << ok[0].left << "," << ok[0].top << " / " << ok[1].left << "," << ok[1].top;
+    EXPECT_TRUE(same(cancel[0], cancel[1]));
+    EXPECT_TRUE(same(whole[0], whole[1])) << whole[0].right << "x" << whole[0].bottom << " / " << whole[1].right << "x"
+                                          << whole[1].bottom;
+}

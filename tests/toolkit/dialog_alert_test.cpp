@@ -2,12 +2,19 @@
 // by their keys and clicks without running the nested loop.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "interface_fonts.h"
 #include "qv_alert.h"
+#include "qv_base_widget.h"
 #include "qv_button.h"
 #include "qv_dialog.h"
+#include "qv_font.h"
 #include "qv_keys.h"
 #include "qv_layout_view.h"
 #include "qv_static_picture.h"
+#include "qv_static_text.h"
 #include "qv_text_control.h"
 #include "widget_test_support.h"
 
@@ -189,4 +196,57 @@ TEST_F(DialogTest, AlertButtonsTakeTheWidestLabelAndKindsChooseTheirIcon)
     AlertLayer plain(3, "a", nullptr, nullptr, "OK", nullptr, nullptr);
     EXPECT_FALSE(hasPicture(plain.fViews[0], hasPicture));
     EXPECT_EQ(AlertIconName(3), nullptr);
+}
+
+// A message of many lines (files with their reasons, one a line) shows each as a line of its own,
+// under the one before, and a line longer than an alert's lines wraps at a width a reader can
+// follow rather than stretching the alert across the screen.
+TEST_F(DialogTest, AnAlertShowsItsLinesAsLinesAndWrapsToAReadableWidth)
+{
+    std::string reason;
+    for (int i = 0; i < 40; i++)
+        reason += "word" + std::to_string(i) + " ";
+    const std::string list
+        = "/work/one.celv: it cannot be opened\n/work/two.celv: " + reason + "\n/work/three.celv: done";
+    AlertLayer alert(
+        ALERT_WARNING, "These files could not be exported:", list.c_str(), nullptr, "OK", nullptr, nullptr);
+    alert.Layout();
+    std::vector<QV_StaticText*> texts;
+    const auto collect = [&](QV_View* view, const auto& self) -> void {
+        if (auto* text = dynamic_cast<QV_StaticText*>(view))
+            texts.push_back(text);
+        for (int32_t i = 0; i < view->fChildCount; ++i)
+            self(view->fChildren[i], self);
+    };
+    collect(alert.fViews[0], collect);
+    ASSERT_EQ(texts.size(), 2u);
+    const std::vector<QV_String> lines = texts[1]->Lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_STREQ(lines[0].CString(), "/work/one.celv: it cannot be opened");
+    EXPECT_EQ(std::string(lines[1].CString()).rfind("/work/two.celv: word0 ", 0), 0u) << lines[1].CString();
+    EXPECT_STREQ(lines.back().CString(), "/work/three.celv: done");
+    for (const QV_String& line : lines) {
+        EXPECT_EQ(std::string(line.CString()).find('\n'), std::string::npos);
+        EXPECT_LE(gWidgetFont->StringWidth(line.CString()), texts[1]->Size().x - 4) << line.CString();
+    }
+    // Tall enough for every line, and no wider than a readable line.
+    EXPECT_GE(texts[1]->Size().y, int32_t(lines.size()) * gWidgetFont->LineHeight());
+    EXPECT_LE(texts[1]->Size().x, ScaledMetric(520));
+    const QV_Rect frame = alert.Frame();
+    EXPECT_LT(frame.right - frame.left + 1, ScaledMetric(520) + 160);
+
+    // A path longer than that stays whole where the screen has room for it: the alert widens.
+    std::string path = "/work";
+    while (gWidgetFont->StringWidth(path.c_str()) < ScaledMetric(520) + 60)
+        path += "/folder";
+    const std::string named = "The uploader " + path + " is missing.";
+    AlertLayer wide(ALERT_WARNING, named.c_str(), nullptr, nullptr, "OK", nullptr, nullptr);
+    wide.Layout();
+    texts.clear();
+    collect(wide.fViews[0], collect);
+    ASSERT_EQ(texts.size(), 1u);
+    bool whole = false;
+    for (const QV_String& line : texts[0]->Lines())
+        whole = whole || std::string(line.CString()).find(path) != std::string::npos;
+    EXPECT_TRUE(whole) << "the path was broken";
 }

@@ -88,7 +88,11 @@ for _, row in ipairs({
     { "SetVelocity(-1e30, 1e30)", function() p:SetVelocity(-1e30, 1e30) end, "#2: the particle velocity -1e+30 is beyond 0 to 1000000" },
     { "SetVelocity(1, -0.5)", function() p:SetVelocity(1, -0.5) end, "#3: the particle velocity -0.5 " },
     { "SetDamping(3.4e38)", function() p:SetDamping(3.4e38) end, "#2: the damping 3.4e+38 is beyond 0 to 1000000" },
-    { "SetRandomSeed(2^40)", function() p:SetRandomSeed(2 ^ 40) end, "#2: the random seed 1.099512e+12 is beyond -2147483648 to 2147483647" },
+    { "SetRandomSeed(2^40)", function() p:SetRandomSeed(2 ^ 40) end, "#2: the random seed 1099511627776 is beyond -2147483648 to 2147483647" },
+    -- Just beyond an end: the value as given, not rounded onto the end it passed.
+    { "SetVelocity(1000000.01)", function() p:SetVelocity(1000000.01) end, "#2: the particle velocity 1000000.01 is beyond 0 to 1000000" },
+    { "SetVelocity(1, -0.001)", function() p:SetVelocity(1, -0.001) end, "#3: the particle velocity -0.001 " },
+    { "SetDamping(1000000.000001)", function() p:SetDamping(1000000.000001) end, "#2: the damping 1000000.000001 is beyond 0 to 1000000" },
 }) do
     raises(row[1], row[2], "error in function '" .. row[1]:match("^%a+") .. "'. argument " .. row[3])
 end

@@ -39,6 +39,8 @@ image:SetMovieFps(30)
 eq(image:MovieFps(), 0, "SetMovieFps changes nothing")
 raises("SetMovieFps(-5)", function() image:SetMovieFps(-5) end,
     "error in function 'SetMovieFps'. argument #2: the movie rate -5 is beyond 0 to 1000000")
+raises("SetMovieFps(1000000.01)", function() image:SetMovieFps(1000000.01) end,
+    "error in function 'SetMovieFps'. argument #2: the movie rate 1000000.01 is beyond 0 to 1000000")
 local unchanged = V(7, 7)
 image:ImageToLayer(V(320, 240), unchanged)
 eq(unchanged.x, 7, "no mapping without a picture")
