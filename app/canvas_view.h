@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "canvas_bands.h"
 #include "canvas_frame.h"
@@ -175,6 +176,8 @@ private:
     int32_t fDrawFrom = 0;
     int32_t fDrawFromMode = 0;
     int32_t fKeepBelowAt = 0;
+    // The drawing state every drawing starts from.
+    std::optional<XDrawingState> fStartState;
     // Set while DrawAfterSelection draws.
     bool fSelectionOnly = false;
     bool fLastFromPicture = false;

@@ -13,6 +13,7 @@
 #include "media_path.h"
 #include "qv_arraylist.h"
 #include "qv_color.h"
+#include "qv_filestream.h"
 #include "qv_matrix.h"
 #include "qv_path.h"
 #include "qv_string.h"
@@ -25,7 +26,6 @@ class GroupLayer;
 class M_Mesh;
 class MeshLayer;
 class M_Style;
-class QV_FileStream;
 class QV_IoStream;
 class QV_MemStream;
 class QV_View;
@@ -80,7 +80,9 @@ public:
     // 0, or -7 when the file could not be written completely or would not open again: then the
     // old file, fDirty and fVersion stay as they were, and reason (when given) says why in a
     // person's words, or that the file is read-only.
-    int32_t Save(const char* comment, QV_String* reason = nullptr);
+    // The watch (QV_FileStream::WatchProgress) hears how far the writing came.
+    int32_t Save(const char* comment, QV_String* reason = nullptr, QV_FileStream::Watch watch = nullptr,
+        void* watchContext = nullptr);
     // Into a freshly reset document. False (and fReadFailed) on failure.
     bool Read(QV_IoStream* stream);
 
