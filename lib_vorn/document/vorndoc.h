@@ -240,8 +240,8 @@ public:
     }
     uint64_t Changes() const { return fChanges; }
     // A change that did no more than put layers into the tree, take them out or move them in it,
-    // and show or hide some: the marks (Changes) before and after it, and the layers it moved,
-    // showed, hid or changed the sub-layers of. Whatever drew the other layers before it drew
+    // show or hide some, or edit what some draw: the marks (Changes) before and after it, and the
+    // layers it moved, showed, hid, edited or changed the sub-layers of. Whatever drew the other layers before it drew
     // them as they stand after it: a canvas of thousands of layers keeps its picture of the
     // layers below these.
     struct Restack {
