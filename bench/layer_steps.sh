@@ -11,8 +11,8 @@
 #   - the Down key with the pointer over the Layers panel: the tool takes it, and with no point
 #     selected changes nothing;
 #   - the next frame (the Right key);
-#   - Escape over the canvas with nothing selected (the first fits the view to the layer, the
-#     next ones change nothing);
+#   - Escape over the canvas with nothing selected (the first fits the view to the layer, kept as
+#     well, the next ones change nothing);
 #   - with Select Shape (k) on a shape of the current layer: a fill colour picked from the Style
 #     panel's swatch picture (a left click) and a stroke colour (a right click), at two places;
 #   - Duplicate (the panel's button), Ctrl+Z of it, and Delete (the panel's button, its question
@@ -115,7 +115,24 @@ session() {
         t0=$(ticks "$app")
         x key Escape
         quiet_spent "$t0" >>"$work/escape"
+        if [ "$try" = 1 ]; then cp "$work/escape" "$work/firstescape"; fi
     done
+    # File > Close asks about changes only when the document is marked modified.
+    asked=no
+    title="$(basename "$doc") - Celvane"
+    x key ctrl+w
+    until ! has_window "$title" || has_window "Celvane Pomra"; do sleep 0.1; done
+    if has_window "$title"; then
+        asked=yes
+        focus "Celvane Pomra"
+        x key Escape
+        until ! has_window "Celvane Pomra"; do sleep 0.1; done
+    else
+        open_document "$doc"
+        at_canvas_middle
+        find_panel
+    fi
+    echo "$asked" >>"$results/$label.asked"
     # Back at frame 0, the current layer's blob on the left of the frame (blob_scene.h) selected
     # with Select Shape; the swatch picture stands 163 pixels above the Layers panel's first row.
     x mousemove "$cx" "$cy"
@@ -134,22 +151,6 @@ session() {
         x mousemove $((name_x - 22 + try % 2 * 30)) $((first - 150)) click 3
         quiet_spent "$t0" >>"$work/stroke"
     done
-    # File > Close asks about changes only when the document is marked modified.
-    asked=no
-    title="$(basename "$doc") - Celvane"
-    x key ctrl+w
-    until ! has_window "$title" || has_window "Celvane Pomra"; do sleep 0.1; done
-    if has_window "$title"; then
-        asked=yes
-        focus "Celvane Pomra"
-        x key Escape
-        until ! has_window "Celvane Pomra"; do sleep 0.1; done
-    else
-        open_document "$doc"
-        at_canvas_middle
-        find_panel
-    fi
-    echo "$asked" >>"$results/$label.asked"
     for try in 1 2 3; do
         x mousemove "$name_x" $((first + row + row / 2)) click 1
         quiet_spent "$(ticks "$app")" >/dev/null
@@ -171,6 +172,7 @@ session() {
         median <"$work/$action" >>"$results/$label.$action"
     done
     cat "$work/firstclick" >>"$results/$label.firstclick"
+    cat "$work/firstescape" >>"$results/$label.firstescape"
     stop_editor
 }
 
@@ -184,6 +186,7 @@ table_row "first click on a row after the opening" firstclick " s"
 table_row "click on another row of the Layers panel" click " s"
 table_row "Down key over the panel (changes nothing)" key " s"
 table_row "next frame (Right)" frame " s"
+table_row "first Escape over the canvas (fits the view to the layer)" firstescape " s"
 table_row "Escape over the canvas (nothing selected)" escape " s"
 table_row "fill colour from the swatches (a shape selected)" fill " s"
 table_row "stroke colour from the swatches (right click)" stroke " s"
