@@ -213,12 +213,12 @@ TEST_F(CanvasLayersPictureTest, TheFirstDrawingsPictureServesTheFirstSelectionCh
     blobs.doc.SetSelLayer(blobs.alike[0]);
     CanvasView canvas(&blobs.doc, 0, false, 0, 0, 239, 130);
     canvas.fKeepLayersAfter = 0;
-    canvas.DrawMe();
+    canvas.Draw();
     blobs.doc.SetSelLayer(blobs.alike[2]);
     canvas.DrawAfterSelection();
     EXPECT_TRUE(canvas.LayersFromPicture());
     CanvasView fresh(&blobs.doc, 0, false, 0, 0, 239, 130);
-    fresh.DrawMe();
+    fresh.Draw();
     EXPECT_TRUE(Pixels(canvas) == Pixels(fresh));
 }
 

@@ -407,6 +407,8 @@ TEST_F(StylePanelTest, AnEditIsSaidToReachTheCurrentLayerAlone)
 {
     M_Shape* shape = AddSquare();
     shape->fSelected = true;
+    shape->fHasFill = true;
+    shape->fHasOutline = true;
     panel->PostMessage(MSG_DOCUMENT_CHANGED);
     ASSERT_EQ(panel->fShape, shape);
     ASSERT_EQ(gSwatchImage.Allocate(2, 1, 32), 0);
