@@ -218,6 +218,13 @@ void CanvasView::DrawMe()
     }
     fScratchImage.Allocate(fOffscreen.buffer.width, fOffscreen.buffer.height, 32);
     ScopedViewQualityFlags quality(fQualityFlags);
+    // Every drawing starts from the state the first one started from: the overlays and frame
+    // guides leave their colour and pen behind, and the layers' picture of a drawing is taken
+    // back only under the state it was drawn from (the first drawing's too).
+    if (!fStartState)
+        fStartState = fGraphics.DrawingState();
+    else
+        fGraphics.SetDrawingState(*fStartState);
 
     fGraphics.Clear(gPrefs.colBack);
     fGraphics.fViewMode = QV_Graphics::kViewCentered;

@@ -168,6 +168,8 @@ private:
     // The kept pictures of the layers, and what they gave the drawing under way.
     CanvasPictures fPictures;
     CanvasPictures::Plan fPlan;
+    // The drawing state every drawing starts from.
+    std::optional<XDrawingState> fStartState;
     // Set while DrawAfterSelection draws.
     bool fSelectionOnly = false;
     bool fLastFromPicture = false;

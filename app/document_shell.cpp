@@ -1,5 +1,6 @@
 #include "document_shell.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "canvas_view.h"
 #include "console_sink.h"
 #include "deadline_copy.h"
+#include "delayed_progress.h"
 #include "file_kinds.h"
 #include "file_seen.h"
 #include "format_version.h"
@@ -138,6 +140,28 @@ namespace {
 constexpr const char* kUnkeptWork = "UnkeptWork";
 constexpr const char* kUnkeptWorkReason = "UnkeptWorkReason";
 
+// A reading's bytes against the file's size.
+void ReadingWatch(void* context, int64_t done, int64_t total)
+{
+    static_cast<DelayedProgress*>(context)->Report(total > 0 ? float(double(done) / double(total)) : 0.0f);
+}
+
+// A writing's bytes against the size the file had (the new one is about as large); without one,
+// a bar that keeps moving and never fills.
+struct WritingProgress {
+    DelayedProgress pane;
+    int64_t expected;
+};
+
+void WritingWatch(void* context, int64_t done, int64_t)
+{
+    auto* progress = static_cast<WritingProgress*>(context);
+    constexpr double kGuessBytes = 8 << 20;
+    const double fraction = progress->expected > 0 ? std::min(0.99, double(done) / double(progress->expected))
+                                                   : double(done) / (double(done) + kGuessBytes);
+    progress->pane.Report(float(fraction));
+}
+
 } // namespace
 
 DocumentShell::DocumentShell()
@@ -209,7 +233,7 @@ void DocumentShell::OpenFile(const char* path)
     }
     bool opened = false;
     QV_String reason;
-    VornDoc* document = ReadDocumentFile(path, opened, reason);
+    VornDoc* document = ReadDocumentFile(path, opened, reason, ProgressOwner());
     if (!document) {
         // The document open stays: nothing has taken its place.
         UnreadableFileAlert(opened, reason.CString());
@@ -310,7 +334,7 @@ void DocumentShell::AskLayerScripts()
     LayerScriptsAllowed();
 }
 
-VornDoc* DocumentShell::ReadDocumentFile(const char* path, bool& opened, QV_String& reason)
+VornDoc* DocumentShell::ReadDocumentFile(const char* path, bool& opened, QV_String& reason, QV_Wnd* progressOwner)
 {
     reason = "";
     QV_FileStream stream;
@@ -319,6 +343,12 @@ VornDoc* DocumentShell::ReadDocumentFile(const char* path, bool& opened, QV_Stri
         reason = stream.Failure();
         return nullptr;
     }
+    // A large document takes seconds to read: the window says which one is coming.
+    const QV_String message = QV_String(Localize("/Windows/Main/Opening=Opening")) + " "
+        + QV_Path(path).FileName() + "...";
+    DelayedProgress progress(progressOwner, message.CString());
+    if (progressOwner)
+        stream.WatchProgress(ReadingWatch, &progress);
     auto* document = new VornDoc(&stream);
     if (!document->fReadFailed)
         return document;
@@ -613,7 +643,12 @@ void DocumentShell::WriteDocument(bool chosen)
     QV_String reason;
     const QV_String comment = QV_String("Created in Vorn version ") + kAppVersion
         + ", the Celvane animation studio";
-    const int32_t saved = fDocument->Save(comment.CString(), &reason);
+    int32_t saved = 0;
+    {
+        const QV_String message = QV_String(Localize("/Windows/Main/Saving=Saving")) + " " + fDocument->Name() + "...";
+        WritingProgress progress { DelayedProgress(ProgressOwner(), message.CString()), fFileSeen.size };
+        saved = fDocument->Save(comment.CString(), &reason, WritingWatch, &progress);
+    }
     if (saved != 0) {
         // The reason, when known, stands in for the general guess: it tells a full disk from a
         // locked folder or a value no file could hold. The file on the disk is left as it was.

@@ -9,6 +9,7 @@
 #include "running_copy.h"
 
 class QV_Message;
+class QV_Wnd;
 class VornDoc;
 struct MovieCountWatch;
 
@@ -84,7 +85,9 @@ public:
     // A document read from a file, for Open and for Import: null when the file could not be
     // opened (opened false, why in reason) or its reader failed (opened true, the reader's first
     // error in reason). Nothing is shown: UnreadableFileAlert tells the user.
-    static VornDoc* ReadDocumentFile(const char* path, bool& opened, QV_String& reason);
+    // With an owner, reading that lasts shows its progress over it, naming the file.
+    static VornDoc* ReadDocumentFile(
+        const char* path, bool& opened, QV_String& reason, QV_Wnd* progressOwner = nullptr);
     // "Could not open file." with the locked-file hint, or with the reader's reason.
     void UnreadableFileAlert(bool opened, const char* reason);
 
@@ -117,6 +120,8 @@ protected:
         (void)defaultButton;
         return ShowAlert(kind, line1, line2, line3, button1, button2, button3);
     }
+    // The window that shows the progress of an opening or a save that lasts; null: none.
+    virtual QV_Wnd* ProgressOwner() { return nullptr; }
     // The note of held layer scripts, empty for none, shown where a person looks while working.
     virtual void ShowLayerScriptsNote(const char* note) { (void)note; }
     // Save As without a path: the chooser, which answers with SaveAs.

@@ -59,6 +59,7 @@ public:
 protected:
     QV_Message* Settings() override;
     void SetWindowTitle(const char* title) override;
+    QV_Wnd* ProgressOwner() override { return this; }
     void AttachDocument(VornDoc* document) override;
     void WithdrawDocument() override;
     int32_t ShowAlert(int32_t kind, const char* line1, const char* line2, const char* line3, const char* button1,

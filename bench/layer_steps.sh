@@ -11,9 +11,14 @@
 #   - the Down key with the pointer over the Layers panel: the tool takes it, and with no point
 #     selected changes nothing;
 #   - the next frame (the Right key);
+#   - Escape over the canvas with nothing selected (the first fits the view to the layer, kept as
+#     well, the next ones change nothing);
+#   - with Select Shape (k) on a shape of the current layer: a fill colour picked from the Style
+#     panel's swatch picture (a left click) and a stroke colour (a right click), at two places;
 #   - Duplicate (the panel's button), Ctrl+Z of it, and Delete (the panel's button, its question
 #     answered Return);
-# each three times, the median kept; and whether File > Close asks about changes after the clicks,
+# each three times, the median kept (the first click on a row after the opening kept as well);
+# and whether File > Close asks about changes after the clicks,
 # the keys and the frames (a key that changed nothing leaves no modified mark). It prints, for
 # each action, the median of the rounds of each build with their lowest and highest, the ratio of
 # the medians, and the load average before and after.
@@ -86,11 +91,12 @@ session() {
     start_editor "$2" "$doc" "$display"
     at_canvas_middle
     find_panel
-    for action in click key frame duplicate undo delete; do : >"$work/$action"; done
+    for action in click key frame escape fill stroke duplicate undo delete; do : >"$work/$action"; done
     for try in 1 2 3; do
         t0=$(ticks "$app")
         x mousemove "$name_x" $((first + (try % 2 + 1) * row + row / 2)) click 1
         quiet_spent "$t0" >>"$work/click"
+        if [ "$try" = 1 ]; then cp "$work/click" "$work/firstclick"; fi
     done
     for try in 1 2 3; do
         x mousemove "$name_x" $((first + 5 * row))
@@ -103,6 +109,13 @@ session() {
         t0=$(ticks "$app")
         x key Right
         quiet_spent "$t0" >>"$work/frame"
+    done
+    for try in 1 2 3; do
+        x mousemove "$cx" "$cy"
+        t0=$(ticks "$app")
+        x key Escape
+        quiet_spent "$t0" >>"$work/escape"
+        if [ "$try" = 1 ]; then cp "$work/escape" "$work/firstescape"; fi
     done
     # File > Close asks about changes only when the document is marked modified.
     asked=no
@@ -120,6 +133,24 @@ session() {
         find_panel
     fi
     echo "$asked" >>"$results/$label.asked"
+    # Back at frame 0, the current layer's blob on the left of the frame (blob_scene.h) selected
+    # with Select Shape; the swatch picture stands 163 pixels above the Layers panel's first row.
+    x mousemove "$cx" "$cy"
+    x key Home
+    quiet_spent "$(ticks "$app")" >/dev/null
+    x key shift+Left
+    quiet_spent "$(ticks "$app")" >/dev/null
+    x key k
+    x mousemove $((cx - 488)) $((cy + 172)) click 1
+    quiet_spent "$(ticks "$app")" >/dev/null
+    for try in 1 2 3; do
+        t0=$(ticks "$app")
+        x mousemove $((name_x - 8 + try % 2 * 30)) $((first - 163)) click 1
+        quiet_spent "$t0" >>"$work/fill"
+        t0=$(ticks "$app")
+        x mousemove $((name_x - 22 + try % 2 * 30)) $((first - 150)) click 3
+        quiet_spent "$t0" >>"$work/stroke"
+    done
     for try in 1 2 3; do
         x mousemove "$name_x" $((first + row + row / 2)) click 1
         quiet_spent "$(ticks "$app")" >/dev/null
@@ -137,9 +168,11 @@ session() {
         x key Return
         quiet_spent "$t0" >>"$work/delete"
     done
-    for action in click key frame duplicate undo delete; do
+    for action in click key frame escape fill stroke duplicate undo delete; do
         median <"$work/$action" >>"$results/$label.$action"
     done
+    cat "$work/firstclick" >>"$results/$label.firstclick"
+    cat "$work/firstescape" >>"$results/$label.firstescape"
     stop_editor
 }
 
@@ -149,9 +182,14 @@ echo "$layers top-level layers, processor time of the program (all threads) unti
     "median of $rounds rounds; load average $load_before before, $(load) after"
 echo "| action | $old_build | $new_build | new/old |"
 echo "|---|---|---|---|"
+table_row "first click on a row after the opening" firstclick " s"
 table_row "click on another row of the Layers panel" click " s"
 table_row "Down key over the panel (changes nothing)" key " s"
 table_row "next frame (Right)" frame " s"
+table_row "first Escape over the canvas (fits the view to the layer)" firstescape " s"
+table_row "Escape over the canvas (nothing selected)" escape " s"
+table_row "fill colour from the swatches (a shape selected)" fill " s"
+table_row "stroke colour from the swatches (right click)" stroke " s"
 table_row "Duplicate (panel button)" duplicate " s"
 table_row "Ctrl+Z of the duplicate" undo " s"
 table_row "Delete (panel button, question answered)" delete " s"

@@ -88,6 +88,8 @@ int QV_FileStream::NextBlockByte()
         fReadPastEnd = true;
         return EOF;
     }
+    if (fWatch)
+        fWatch(fWatchContext, fBlockStart, fReadSize);
     return static_cast<unsigned char>(fBlock[fBlockPos++]);
 }
 
@@ -118,6 +120,8 @@ int32_t QV_FileStream::Open(const char* path, bool reading)
     if (!fFile)
         return -6;
     fMark = 0;
+    fWritten = 0;
+    fNextWatch = kBlockSize;
     fReadSize = reading ? MeasuredSize(fFile) : 0;
     fBlockStart = 0;
     fBlockPos = 0;
@@ -483,6 +487,11 @@ int32_t QV_FileStream::WriteBytes(const void* data, int32_t count)
             }
             done++;
         }
+    }
+    fWritten += count;
+    if (fWatch && fWritten >= fNextWatch) {
+        fNextWatch = fWritten + kBlockSize;
+        fWatch(fWatchContext, fWritten, 0);
     }
     return count;
 }

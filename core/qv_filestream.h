@@ -37,6 +37,16 @@ public:
     bool Commit();
     // Closes a file open for writing without replacing the target; the temporary file goes.
     void Discard();
+    // Long reads and writes say how far they came, so that the one waiting can be shown it: the
+    // watch is called with the bytes read so far and the file's size at every block read, and
+    // with the bytes written so far (total 0) every block's worth written. Null: none. Kept
+    // across Open.
+    using Watch = void (*)(void* context, int64_t done, int64_t total);
+    void WatchProgress(Watch watch, void* context)
+    {
+        fWatch = watch;
+        fWatchContext = context;
+    }
     // The path given to Open; empty after Close.
     const QV_Path& Path() const { return fPath; }
     // Why the last Open, a write or Commit failed, in words for the user (why it was not written,
@@ -118,4 +128,9 @@ private:
     bool fWriteFailed;
     PlatAtomicFile fWriter;
     QV_String fFailure;
+    Watch fWatch = nullptr;
+    void* fWatchContext = nullptr;
+    // The bytes written since Open, and where the watch is next called.
+    int64_t fWritten = 0;
+    int64_t fNextWatch = 0;
 };

@@ -139,6 +139,8 @@ void StyleWnd::SetDocument(VornDoc* document)
     if (document)
         defaults->fMyStyle.fLineWidth = 4.0f / float(document->Height());
     fDocument = document;
+    fEditOpen = false;
+    fEditLayer = nullptr;
     gCurrentDocStyle = nullptr;
     SetShape(defaults);
     if (!document) {
@@ -191,6 +193,8 @@ void StyleWnd::RefreshAnimated()
 
 void StyleWnd::Notify(int32_t what)
 {
+    if (what == MSG_REDRAW_VIEWS)
+        NoteEditReach();
     if (fMainWindow)
         fMainWindow->PostMessage(what);
 }
@@ -199,9 +203,24 @@ bool StyleWnd::PrepareUndo()
 {
     if (!fDocument)
         return true;
+    fEditBefore = fDocument->Changes();
     fDocument->SetDirty();
-    fDocument->PrepUndo(fDocument->GetSelectedLayer());
+    fEditLayer = fDocument->GetSelectedLayer();
+    fDocument->PrepUndo(fEditLayer);
+    fEditSteps = fDocument->StepsKept();
+    fEditOpen = true;
     return KeepShownShape(true);
+}
+
+void StyleWnd::NoteEditReach()
+{
+    // The panel edits the style of a shape of the current layer (or of the shapes to come), never
+    // a style other layers share: the others draw as they did. Another step since, or another
+    // layer made current, and nothing is said.
+    if (!fEditOpen || !fDocument || !fEditLayer || fDocument->GetSelectedLayer() != fEditLayer
+        || fDocument->StepsKept() != fEditSteps)
+        return;
+    fDocument->NoteRestack(fEditBefore, { fEditLayer });
 }
 
 bool StyleWnd::KeepShownShape(bool refill)
@@ -263,6 +282,9 @@ void StyleWnd::HandleMessage(QV_Message* message)
     HandleEdit(message);
     if (doc && doc == fDocument)
         doc->DropUnchangedStep(mark);
+    // A pick goes on until the button is let go.
+    if (!fPicking)
+        fEditOpen = false;
 }
 
 void StyleWnd::HandleEdit(QV_Message* message)

@@ -86,6 +86,12 @@ public:
     // The history as a pick from the swatch picture began, weighed when the button is let go.
     VornDoc::EditMark fPickMark;
     VornDoc* fPickDocument = nullptr;
+    // The edit under way since PrepareUndo: the document's mark before it, the step it kept and
+    // the layer it is on. Its changes reach that layer's shapes alone.
+    bool fEditOpen = false;
+    uint64_t fEditBefore = 0;
+    uint64_t fEditSteps = 0;
+    VornLayer* fEditLayer = nullptr;
     QV_PopupMenu* fShapePopup;
     QV_DynamicText* fHeader;
     QV_TextControl* fNameField;
@@ -113,6 +119,9 @@ private:
     void Notify(int32_t what);
     // False when the shown shape went away meanwhile (the defaults are then shown).
     bool PrepareUndo();
+    // Tells the document that what changed since the edit began is the current layer's alone,
+    // so the canvas draws none of the layers below it again.
+    void NoteEditReach();
     bool KeepShownShape(bool refill);
     int32_t DocHeight() const;
 

@@ -219,6 +219,7 @@ void StyleWnd::PickerRelease()
     if (fPickDocument && fPickDocument == fDocument)
         fPickDocument->DropUnchangedStep(fPickMark);
     fPickDocument = nullptr;
+    fEditOpen = false;
 }
 
 void StyleWnd::PickAt(int32_t x, int32_t y, bool left, bool right, int32_t modifiers)

@@ -13,6 +13,7 @@
 #include "media_path.h"
 #include "qv_arraylist.h"
 #include "qv_color.h"
+#include "qv_filestream.h"
 #include "qv_matrix.h"
 #include "qv_path.h"
 #include "qv_string.h"
@@ -25,7 +26,6 @@ class GroupLayer;
 class M_Mesh;
 class MeshLayer;
 class M_Style;
-class QV_FileStream;
 class QV_IoStream;
 class QV_MemStream;
 class QV_View;
@@ -80,7 +80,9 @@ public:
     // 0, or -7 when the file could not be written completely or would not open again: then the
     // old file, fDirty and fVersion stay as they were, and reason (when given) says why in a
     // person's words, or that the file is read-only.
-    int32_t Save(const char* comment, QV_String* reason = nullptr);
+    // The watch (QV_FileStream::WatchProgress) hears how far the writing came.
+    int32_t Save(const char* comment, QV_String* reason = nullptr, QV_FileStream::Watch watch = nullptr,
+        void* watchContext = nullptr);
     // Into a freshly reset document. False (and fReadFailed) on failure.
     bool Read(QV_IoStream* stream);
 
@@ -238,8 +240,8 @@ public:
     }
     uint64_t Changes() const { return fChanges; }
     // A change that did no more than put layers into the tree, take them out or move them in it,
-    // and show or hide some: the marks (Changes) before and after it, and the layers it moved,
-    // showed, hid or changed the sub-layers of. Whatever drew the other layers before it drew
+    // show or hide some, or edit what some draw: the marks (Changes) before and after it, and the
+    // layers it moved, showed, hid, edited or changed the sub-layers of. Whatever drew the other layers before it drew
     // them as they stand after it: a canvas of thousands of layers keeps its picture of the
     // layers below these.
     struct Restack {

@@ -345,11 +345,12 @@ void VornDoc::WriteAsItStands(const char* comment, QV_IoStream* s)
         WriteDocumentEndMark(s);
 }
 
-int32_t VornDoc::Save(const char* comment, QV_String* reason)
+int32_t VornDoc::Save(const char* comment, QV_String* reason, QV_FileStream::Watch watch, void* watchContext)
 {
     // The file stream writes beside the target and renames only when every byte, the flush and
     // the close succeeded: a full disk leaves the old document and the dirty flag as they were.
     QV_FileStream file;
+    file.WatchProgress(watch, watchContext);
     bool saved = file.Open(fPath.CString(), false) == 0;
     if (saved) {
         Write(comment, &file);

@@ -205,6 +205,23 @@ TEST_F(CanvasLayersPictureTest, EveryFullDrawingReplacesThePicture)
     EXPECT_FALSE(view.canvas.LayersFromPicture());
 }
 
+// The picture of the very first drawing serves the first change of the selection: the frame
+// guides and overlays a drawing leaves behind do not make the next drawing's state differ.
+TEST_F(CanvasLayersPictureTest, TheFirstDrawingsPictureServesTheFirstSelectionChange)
+{
+    Blobs blobs;
+    blobs.doc.SetSelLayer(blobs.alike[0]);
+    CanvasView canvas(&blobs.doc, 0, false, 0, 0, 239, 130);
+    canvas.fKeepLayersAfter = 0;
+    canvas.Draw();
+    blobs.doc.SetSelLayer(blobs.alike[2]);
+    canvas.DrawAfterSelection();
+    EXPECT_TRUE(canvas.LayersFromPicture());
+    CanvasView fresh(&blobs.doc, 0, false, 0, 0, 239, 130);
+    fresh.Draw();
+    EXPECT_TRUE(Pixels(canvas) == Pixels(fresh));
+}
+
 // Fourteen alike top-level layers, the thirteenth current: a drawing keeps the picture of the
 // layers below the margin under it.
 struct Stack {

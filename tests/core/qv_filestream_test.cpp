@@ -9,6 +9,8 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -452,4 +454,41 @@ TEST_F(FileStreamTest, ReadOnlyTargetIsRefusedAndFailuresSayWhy)
     EXPECT_TRUE(fStream.Failure().IsEmpty());
     EXPECT_TRUE(fStream.Commit());
     EXPECT_TRUE(fStream.Failure().IsEmpty());
+}
+
+// A long read or write tells its watch how far it came: at each block read, the bytes before
+// that block and the file's size; every block's worth written, the bytes written so far. The
+// watch is kept across Open; a stream without one calls nothing.
+TEST_F(FileStreamTest, AWatchHearsHowFarReadingAndWritingCame)
+{
+    struct Heard {
+        std::vector<std::pair<int64_t, int64_t>> calls;
+    } heard;
+    const auto watch = [](void* context, int64_t done, int64_t total) {
+        static_cast<Heard*>(context)->calls.emplace_back(done, total);
+    };
+    const std::string text(200 * 1024, 'x');
+    fStream.WatchProgress(watch, &heard);
+    OpenWith(text);
+    std::string word(text.size() + 1, '\0');
+    EXPECT_EQ(fStream.ReadBytes(word.data(), int32_t(text.size())), int32_t(text.size()));
+    ASSERT_EQ(heard.calls.size(), 4u);
+    for (size_t i = 0; i < heard.calls.size(); i++)
+        EXPECT_EQ(heard.calls[i], std::make_pair(int64_t(i) * 65536, int64_t(text.size())));
+
+    heard.calls.clear();
+    const std::string path = fFolder.File("out.txt");
+    ASSERT_EQ(fStream.Open(path.c_str(), false), 0);
+    for (int i = 0; i < 200; i++)
+        ASSERT_EQ(fStream.WriteBytes(text.data(), 1024), 1024);
+    ASSERT_TRUE(fStream.Commit());
+    ASSERT_EQ(heard.calls.size(), 3u);
+    for (size_t i = 0; i < heard.calls.size(); i++)
+        EXPECT_EQ(heard.calls[i], std::make_pair(int64_t(i + 1) * 65536, int64_t(0)));
+
+    heard.calls.clear();
+    fStream.WatchProgress(nullptr, nullptr);
+    OpenWith(text);
+    EXPECT_EQ(fStream.ReadBytes(word.data(), int32_t(text.size())), int32_t(text.size()));
+    EXPECT_TRUE(heard.calls.empty());
 }

@@ -399,3 +399,62 @@ TEST_F(StylePanelTest, AnEditIsOneStepAndOneThatSetsTheSameValueKeepsNone)
 }
 
 } // namespace
+
+// An edit in the panel reaches the current layer alone: the document hears so, with the marks
+// before and after it, so that the canvas draws none of the layers below that one again. A pick
+// from the swatch picture is one edit from the press to the release.
+TEST_F(StylePanelTest, AnEditIsSaidToReachTheCurrentLayerAlone)
+{
+    M_Shape* shape = AddSquare();
+    shape->fSelected = true;
+    shape->fHasFill = true;
+    shape->fHasOutline = true;
+    panel->PostMessage(MSG_DOCUMENT_CHANGED);
+    ASSERT_EQ(panel->fShape, shape);
+    ASSERT_EQ(gSwatchImage.Allocate(2, 1, 32), 0);
+    for (int32_t x = 0; x < 2; x++) {
+        uint8_t* p = gSwatchImage.buffer.pixels + x * 4;
+        p[0] = uint8_t(40 + 100 * x);
+        p[1] = 90;
+        p[2] = 7;
+        p[3] = 255;
+    }
+    const QV_Rect rect = panel->PictureRect();
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        { "fill colour", [this] {
+             panel->fFillSwatch->SetValue(rgb_color { 1, 2, 3, 255 });
+             panel->PostMessage(MSG_STYLE_FILL_COLOR);
+         } },
+        { "line colour", [this] {
+             panel->fLineSwatch->SetValue(rgb_color { 4, 5, 6, 255 });
+             panel->PostMessage(MSG_STYLE_LINE_COLOR);
+         } },
+        { "width", [this] { TypeWidth("7"); } },
+        { "a pick dragged over the swatches", [this, rect] {
+             panel->PickerPress(rect.left, rect.top, false, true, 0);
+             panel->PickerMove(rect.left + 1, rect.top, false, true, 0);
+             panel->PickerRelease();
+         } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t before = doc.Changes();
+        c.edit();
+        ASSERT_NE(doc.Changes(), before);
+        const VornDoc::Restack& reach = doc.LastRestack();
+        EXPECT_EQ(reach.before, before);
+        EXPECT_EQ(reach.after, doc.Changes());
+        EXPECT_EQ(reach.touched, std::vector<const VornLayer*> { layer });
+    }
+    // A change the panel did not make is never said to be its own.
+    const uint64_t before = doc.Changes();
+    doc.SetDirty();
+    panel->PostMessage(MSG_DOCUMENT_CHANGED);
+    EXPECT_NE(doc.LastRestack().after, doc.Changes());
+    EXPECT_NE(doc.LastRestack().before, before);
+    gSwatchImage.Free();
+}
