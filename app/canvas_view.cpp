@@ -190,6 +190,19 @@ void CanvasView::DrawDirect()
     Refresh();
 }
 
+void CanvasView::DrawOverGuides(VornLayer* current)
+{
+    if (current)
+        DrawToolOverlay();
+    fGraphics.SetSmoothing(false);
+    DrawOnionSkins(current);
+    const float aspect = float(fDoc->Width()) / float(fDoc->Height());
+    if (fDoc->IsOutsideViewEnabled())
+        DrawCameraIcon();
+    else
+        DrawFrameGuides(aspect);
+}
+
 int32_t CanvasView::PrepareBands(VornLayer* current, std::optional<CanvasFrame>& bandFrame, int32_t threads)
 {
     bandFrame.emplace(fFrameMemory, PlatUsableProcessors());
@@ -283,15 +296,7 @@ void CanvasView::DrawMe()
             }
         }
         bandFrame.reset();
-        if (current)
-            DrawToolOverlay();
-        fGraphics.SetSmoothing(false);
-        DrawOnionSkins(current);
-        const float aspect = float(fDoc->Width()) / float(fDoc->Height());
-        if (fDoc->IsOutsideViewEnabled())
-            DrawCameraIcon();
-        else
-            DrawFrameGuides(aspect);
+        DrawOverGuides(current);
     }
     ParticleWork::EndFrame();
     fGraphics.EndDraw();

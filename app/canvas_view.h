@@ -139,6 +139,9 @@ private:
     // Runs `draw` on the canvas's graphics with its scratch image, or on that many bands
     // (CanvasBands) without one; false when a band's drawing failed.
     bool InBands(int32_t threads, const std::function<void(XGraphics&, QV_PixelBuffer*)>& draw);
+    // What goes over the layers and their edit pass: the tool's overlay, the onion skins and the
+    // camera's icon or the frame guides.
+    void DrawOverGuides(VornLayer* current);
     // Brings the layers to the bands' shared frame, chooses how many bands pay for themselves
     // and records the shapes' edges once for them; the bands to draw on.
     int32_t PrepareBands(VornLayer* current, std::optional<CanvasFrame>& bandFrame, int32_t threads);
