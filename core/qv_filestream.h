@@ -31,6 +31,8 @@ public:
     int32_t Open(const char* path, bool reading);
     // Files written after this are readable by their owner alone (see PlatAtomicFile).
     void SetOwnerOnly(bool on) { fWriter.SetOwnerOnly(on); }
+    // Only a regular file (or none yet) is written: a device or a pipe is refused (PlatAtomicFile).
+    void SetFilesOnly(bool on) { fWriter.SetFilesOnly(on); }
     // Closes the file. For a written file: true only when everything written reached the
     // target. On failure the target keeps its old contents (unless it was written in place).
     // False when no file was open.

@@ -104,6 +104,10 @@ bool PlatAtomicFile::Open(const char* path)
         MarkFailed(EISDIR);
         return false;
     }
+    if (!S_ISREG(info.st_mode) && fFilesOnly) {
+        MarkFailed("it is not a file but a device, a pipe or the like");
+        return false;
+    }
     if (!S_ISREG(info.st_mode))
         return OpenInPlace();
     // The rename would replace a file that may not be written: refuse it, as editors do. No write

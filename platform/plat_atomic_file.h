@@ -39,6 +39,10 @@ public:
     // For files that hold secrets: the replacement is readable and writable by its owner only,
     // whatever the target's permissions were. Set before Open; it stays for later files.
     void SetOwnerOnly(bool on) { fOwnerOnly = on; }
+    // For files that must be files (a document): a target that is a device, a pipe or the like,
+    // itself or through a link, is refused rather than written in place, where the bytes would
+    // go to whatever reads there and nothing could be opened again. Set before Open; it stays.
+    void SetFilesOnly(bool on) { fFilesOnly = on; }
 
     // Discards a previous file, then makes the temporary file (or opens the target written in
     // place). False, with Failure() saying why, when that is impossible.
@@ -98,6 +102,7 @@ private:
     bool fFailed = false;
     bool fInPlace = false;
     bool fOwnerOnly = false;
+    bool fFilesOnly = false;
     std::string fTarget;
     std::string fWritePath;
     std::string fFailure;

@@ -350,6 +350,9 @@ int32_t VornDoc::Save(const char* comment, QV_String* reason)
     // The file stream writes beside the target and renames only when every byte, the flush and
     // the close succeeded: a full disk leaves the old document and the dirty flag as they were.
     QV_FileStream file;
+    // Written into a device or a pipe another program put in its place, the document would be
+    // marked saved with its changes gone: only a file is a document's place.
+    file.SetFilesOnly(true);
     bool saved = file.Open(fPath.CString(), false) == 0;
     if (saved) {
         Write(comment, &file);
