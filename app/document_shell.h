@@ -83,8 +83,9 @@ public:
     void AskLayerScripts();
     // A document read from a file, for Open and for Import: null when the file could not be
     // opened (opened false, why in reason) or its reader failed (opened true, the reader's first
-    // error in reason). Nothing is shown: UnreadableFileAlert tells the user.
-    static VornDoc* ReadDocumentFile(const char* path, bool& opened, QV_String& reason);
+    // error in reason). Nothing is shown: UnreadableFileAlert tells the user. `seen`, when given,
+    // gets the file as read, from the bytes read (what a save is to replace unasked).
+    static VornDoc* ReadDocumentFile(const char* path, bool& opened, QV_String& reason, FileSeen* seen = nullptr);
     // "Could not open file." with the locked-file hint, or with the reader's reason.
     void UnreadableFileAlert(bool opened, const char* reason);
 

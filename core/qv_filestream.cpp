@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "number_text.h"
 #include "plat_atomic_file.h"
@@ -84,6 +85,12 @@ int QV_FileStream::NextBlockByte()
     fBlockStart += fBlockEnd;
     fBlockPos = 0;
     fBlockEnd = static_cast<int32_t>(std::fread(fBlock, 1, kBlockSize, fFile));
+    // Read again after a move back, a part is digested once; after a move ahead, the gap is read
+    // when the record is asked for.
+    if (fBlockStart <= fDigestedTo && fDigestedTo < fBlockStart + fBlockEnd) {
+        fDigest.Add(fBlock + (fDigestedTo - fBlockStart), size_t(fBlockStart + fBlockEnd - fDigestedTo));
+        fDigestedTo = fBlockStart + fBlockEnd;
+    }
     if (fBlockEnd == 0) {
         fReadPastEnd = true;
         return EOF;
@@ -101,6 +108,10 @@ int32_t QV_FileStream::Open(const char* path, bool reading)
     fReading = reading;
     fWriteFailed = false;
     fFailure = "";
+    fDigest = ContentDigest();
+    fDigestedTo = 0;
+    fDigestLost = false;
+    fCommitted = false;
     if (!path)
         return -3;
     fPath = path;
@@ -141,9 +152,16 @@ void QV_FileStream::Finish(bool keep, bool* succeeded)
         if (fWriteFailed)
             fWriter.MarkFailed(fFailure.CString());
         if (keep) {
+            // Taken before the file goes: a lost thread is read back from the stream's own file,
+            // which is still the one written, before the rename gives it the target's name.
+            if (fDigestLost && !fWriteFailed && DigestWritten())
+                fDigestLost = false;
             ok = fWriter.Commit();
             if (!ok)
                 NoteFailure(fWriter.Failure().c_str());
+            fCommitted = ok && !fDigestLost;
+            fCommittedSize = int64_t(fDigestedTo);
+            fCommittedDigest = fCommitted ? fDigest.Finish() : std::string();
         } else {
             fWriter.Discard();
         }
@@ -244,6 +262,9 @@ void QV_FileStream::Seek(int32_t offset)
     if (!fFile)
         return;
     if (!fReading) {
+        // Writes from elsewhere than the end are no longer the bytes in order.
+        if (long(offset) != fDigestedTo)
+            fDigestLost = true;
         // Moving flushes pending writes; a failed flush is a failed write.
         if (std::fseek(fFile, offset, SEEK_SET) != 0 && std::ferror(fFile))
             fWriteFailed = true;
@@ -474,6 +495,8 @@ int32_t QV_FileStream::WriteBytes(const void* data, int32_t count)
             fWriteFailed = true;
             return done;
         }
+        fDigest.Add(bytes + done, size_t(run));
+        fDigestedTo += run;
         done += run;
         if (lineEnd) {
             if (fwrite_unlocked("\r\n", 1, 2, fFile) != 2) {
@@ -481,8 +504,58 @@ int32_t QV_FileStream::WriteBytes(const void* data, int32_t count)
                 fWriteFailed = true;
                 return done;
             }
+            fDigest.Add("\r\n", 2);
+            fDigestedTo += 2;
             done++;
         }
     }
     return count;
+}
+
+bool QV_FileStream::DigestRest()
+{
+    // Read through the opening the stream holds, which stays on the same file whatever is
+    // renamed over its name.
+    std::vector<char> buffer(kBlockSize);
+    if (std::fseek(fFile, fDigestedTo, SEEK_SET) != 0)
+        return false;
+    size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), fFile)) > 0) {
+        fDigest.Add(buffer.data(), got);
+        fDigestedTo += long(got);
+    }
+    const bool whole = !std::ferror(fFile);
+    std::clearerr(fFile);
+    return whole;
+}
+
+bool QV_FileStream::DigestWritten()
+{
+    if (std::fflush(fFile) != 0 || std::fseek(fFile, 0, SEEK_END) != 0)
+        return false;
+    const long end = std::ftell(fFile);
+    fDigest = ContentDigest();
+    fDigestedTo = 0;
+    return DigestRest() && fDigestedTo == end;
+}
+
+bool QV_FileStream::Record(int64_t& size, std::string& digest)
+{
+    if (!fFile) {
+        if (!fCommitted)
+            return false;
+        size = fCommittedSize;
+        digest = fCommittedDigest;
+        return true;
+    }
+    if (!fReading)
+        return false;
+    const bool whole = DigestRest();
+    // The reads go on from where the block ends.
+    std::fseek(fFile, fBlockStart + fBlockEnd, SEEK_SET);
+    if (!whole)
+        return false;
+    size = int64_t(fDigestedTo);
+    digest = fDigest.Finish();
+    return true;
 }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include "content_hash.h"
 #include "plat_atomic_file.h"
 #include "qv_iostream.h"
 #include "qv_path.h"
@@ -80,6 +82,13 @@ public:
     // Returns the number of bytes taken; fewer than count once a write has failed.
     int32_t WriteBytes(const void* data, int32_t count) override;
 
+    // The size and digest (content_hash.h) of the file as this stream had it, from its own bytes,
+    // never from the name on the disk, which another program may have given other bytes since:
+    // while a file is open for reading, the bytes read and the rest to its end read now through
+    // the same opening; after a Commit that succeeded, the bytes written. False when they cannot
+    // be told (nothing read or written, or the rest could not be read).
+    bool Record(int64_t& size, std::string& digest);
+
 private:
     int32_t fOpenQuoteAt = -1;
     // The file as a source of number bytes (text_scan.h).
@@ -102,6 +111,11 @@ private:
     // Keeps the first reason only: later failures follow from it.
     void NoteFailure(const char* reason);
     void NoteSystemFailure(int error);
+    // Digests the file from fDigestedTo to its end through the stream's opening; false when it
+    // could not be read.
+    bool DigestRest();
+    // Digests a file written so far anew from its start (after a write that moved).
+    bool DigestWritten();
 
     QV_Path fPath;
     FILE* fFile;
@@ -120,4 +134,13 @@ private:
     bool fWriteFailed;
     PlatAtomicFile fWriter;
     QV_String fFailure;
+    // The bytes read from the start of the file without a gap, or written: the digest of the
+    // first fDigestedTo of them. A write after a move loses the thread (fDigestLost).
+    ContentDigest fDigest;
+    long fDigestedTo = 0;
+    bool fDigestLost = false;
+    // The written file's record, from its Commit.
+    bool fCommitted = false;
+    int64_t fCommittedSize = 0;
+    std::string fCommittedDigest;
 };

@@ -17,6 +17,7 @@
 #include "document_end_mark.h"
 #include "document_read_notes.h"
 #include "field_ranges.h"
+#include "file_seen.h"
 #include "foreign_file.h"
 #include "grouplayer.h"
 #include "layer_nesting.h"
@@ -345,7 +346,7 @@ void VornDoc::WriteAsItStands(const char* comment, QV_IoStream* s)
         WriteDocumentEndMark(s);
 }
 
-int32_t VornDoc::Save(const char* comment, QV_String* reason)
+int32_t VornDoc::Save(const char* comment, QV_String* reason, FileSeen* written)
 {
     // The file stream writes beside the target and renames only when every byte, the flush and
     // the close succeeded: a full disk leaves the old document and the dirty flag as they were.
@@ -370,6 +371,8 @@ int32_t VornDoc::Save(const char* comment, QV_String* reason)
             *reason = file.Failure();
         return -7;
     }
+    if (written)
+        *written = SeenThrough(file, fPath.CString());
     fVersion = kCurrentFormatVersion;
     fDirty = false;
     return 0;
@@ -422,7 +425,7 @@ bool VornDoc::ReadConverted(QV_FileStream* stream)
     const OlderReadNote note = [](QV_IoStream* older, const char* kind, const char* what) {
         NoteDocumentRead(older, kind, what);
     };
-    if (!convert || converted.Open(0) != 0 || !convert(stream->Path().CString(), &converted, note)) {
+    if (!convert || converted.Open(0) != 0 || !convert(stream, &converted, note)) {
         SetErrorText(stream, OlderFileDamage(NameFileInReadError(converted.fError, stream).CString()).CString());
         return DOC_FAIL(stream);
     }
