@@ -315,6 +315,7 @@ VornDoc* DocumentShell::ReadDocumentFile(const char* path, bool& opened, QV_Stri
 {
     reason = "";
     QV_FileStream stream;
+    stream.SetRecorded(seen != nullptr);
     opened = path && stream.Open(path, true) == 0;
     if (!opened) {
         reason = stream.Failure();

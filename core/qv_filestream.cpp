@@ -87,7 +87,7 @@ int QV_FileStream::NextBlockByte()
     fBlockEnd = static_cast<int32_t>(std::fread(fBlock, 1, kBlockSize, fFile));
     // Read again after a move back, a part is digested once; after a move ahead, the gap is read
     // when the record is asked for.
-    if (fBlockStart <= fDigestedTo && fDigestedTo < fBlockStart + fBlockEnd) {
+    if (fRecorded && fBlockStart <= fDigestedTo && fDigestedTo < fBlockStart + fBlockEnd) {
         fDigest.Add(fBlock + (fDigestedTo - fBlockStart), size_t(fBlockStart + fBlockEnd - fDigestedTo));
         fDigestedTo = fBlockStart + fBlockEnd;
     }
@@ -159,7 +159,7 @@ void QV_FileStream::Finish(bool keep, bool* succeeded)
             ok = fWriter.Commit();
             if (!ok)
                 NoteFailure(fWriter.Failure().c_str());
-            fCommitted = ok && !fDigestLost;
+            fCommitted = ok && fRecorded && !fDigestLost;
             fCommittedSize = int64_t(fDigestedTo);
             fCommittedDigest = fCommitted ? fDigest.Finish() : std::string();
         } else {
@@ -263,7 +263,7 @@ void QV_FileStream::Seek(int32_t offset)
         return;
     if (!fReading) {
         // Writes from elsewhere than the end are no longer the bytes in order.
-        if (long(offset) != fDigestedTo)
+        if (fRecorded && long(offset) != fDigestedTo)
             fDigestLost = true;
         // Moving flushes pending writes; a failed flush is a failed write.
         if (std::fseek(fFile, offset, SEEK_SET) != 0 && std::ferror(fFile))
@@ -495,8 +495,10 @@ int32_t QV_FileStream::WriteBytes(const void* data, int32_t count)
             fWriteFailed = true;
             return done;
         }
-        fDigest.Add(bytes + done, size_t(run));
-        fDigestedTo += run;
+        if (fRecorded) {
+            fDigest.Add(bytes + done, size_t(run));
+            fDigestedTo += run;
+        }
         done += run;
         if (lineEnd) {
             if (fwrite_unlocked("\r\n", 1, 2, fFile) != 2) {
@@ -504,8 +506,10 @@ int32_t QV_FileStream::WriteBytes(const void* data, int32_t count)
                 fWriteFailed = true;
                 return done;
             }
-            fDigest.Add("\r\n", 2);
-            fDigestedTo += 2;
+            if (fRecorded) {
+                fDigest.Add("\r\n", 2);
+                fDigestedTo += 2;
+            }
             done++;
         }
     }

@@ -82,11 +82,15 @@ public:
     // Returns the number of bytes taken; fewer than count once a write has failed.
     int32_t WriteBytes(const void* data, int32_t count) override;
 
+    // Digests the bytes as they are read or written, for Record (a document's file); set before
+    // Open, it stays for later files. Without it, Record of a written file fails, and that of a
+    // file read reads it again through the same opening.
+    void SetRecorded(bool on) { fRecorded = on; }
     // The size and digest (content_hash.h) of the file as this stream had it, from its own bytes,
     // never from the name on the disk, which another program may have given other bytes since:
     // while a file is open for reading, the bytes read and the rest to its end read now through
     // the same opening; after a Commit that succeeded, the bytes written. False when they cannot
-    // be told (nothing read or written, or the rest could not be read).
+    // be told (nothing recorded was written, or the rest could not be read).
     bool Record(int64_t& size, std::string& digest);
 
 private:
@@ -136,6 +140,7 @@ private:
     QV_String fFailure;
     // The bytes read from the start of the file without a gap, or written: the digest of the
     // first fDigestedTo of them. A write after a move loses the thread (fDigestLost).
+    bool fRecorded = false;
     ContentDigest fDigest;
     long fDigestedTo = 0;
     bool fDigestLost = false;

@@ -354,6 +354,8 @@ int32_t VornDoc::Save(const char* comment, QV_String* reason, FileSeen* written)
     // Written into a device or a pipe another program put in its place, the document would be
     // marked saved with its changes gone: only a file is a document's place.
     file.SetFilesOnly(true);
+    // What was written is what a later save may replace unasked: its record is taken as it goes.
+    file.SetRecorded(written != nullptr);
     bool saved = file.Open(fPath.CString(), false) == 0;
     if (saved) {
         Write(comment, &file);

@@ -488,6 +488,7 @@ TEST_F(FileStreamTest, TheRecordIsOfTheBytesReadOrWritten)
         SCOPED_TRACE(reader.name);
         fFolder.Put("doc.txt", text);
         QV_FileStream in;
+        in.SetRecorded(true);
         ASSERT_EQ(in.Open(path.c_str(), true), 0);
         reader.read(in);
         fFolder.Put("theirs.txt", "theirs\n");
@@ -510,6 +511,7 @@ TEST_F(FileStreamTest, TheRecordIsOfTheBytesReadOrWritten)
     }
 
     QV_FileStream out;
+    out.SetRecorded(true);
     ASSERT_EQ(out.Open(path.c_str(), false), 0);
     out.WriteBytes("one\ntwo\n", 8);
     int64_t size = -1;

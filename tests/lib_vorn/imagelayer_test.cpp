@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -153,9 +154,15 @@ TEST(ImageLayer, AShapeWorkedOutForTheDrawingIsNotWrittenBack)
         out.ReadBytes(bytes.data(), int32_t(bytes.size()));
         return bytes;
     };
+    // The record's shape line, without its indent.
     const auto shapeLine = [](const std::string& written) {
-        const size_t at = written.find("\nshape ");
-        return at == std::string::npos ? std::string() : written.substr(at + 1, written.find('\n', at + 1) - at - 1);
+        std::istringstream lines(written);
+        for (std::string line; std::getline(lines, line);) {
+            line.erase(0, line.find_first_not_of(" \t"));
+            if (line.rfind("shape ", 0) == 0)
+                return line;
+        }
+        return std::string();
     };
     for (const std::string& picture : { folder.Path("nothing.png"), still }) {
         SCOPED_TRACE(picture);
