@@ -111,6 +111,7 @@ int32_t QV_FileStream::Open(const char* path, bool reading)
     fDigest = ContentDigest();
     fDigestedTo = 0;
     fDigestLost = false;
+    fGathered = 0;
     fCommitted = false;
     if (!path)
         return -3;
@@ -154,6 +155,7 @@ void QV_FileStream::Finish(bool keep, bool* succeeded)
         if (keep) {
             // Taken before the file goes: a lost thread is read back from the stream's own file,
             // which is still the one written, before the rename gives it the target's name.
+            DigestGathered();
             if (fDigestLost && !fWriteFailed && DigestWritten())
                 fDigestLost = false;
             ok = fWriter.Commit();
@@ -495,10 +497,8 @@ int32_t QV_FileStream::WriteBytes(const void* data, int32_t count)
             fWriteFailed = true;
             return done;
         }
-        if (fRecorded) {
-            fDigest.Add(bytes + done, size_t(run));
-            fDigestedTo += run;
-        }
+        if (fRecorded)
+            DigestWrite(bytes + done, run);
         done += run;
         if (lineEnd) {
             if (fwrite_unlocked("\r\n", 1, 2, fFile) != 2) {
@@ -506,14 +506,39 @@ int32_t QV_FileStream::WriteBytes(const void* data, int32_t count)
                 fWriteFailed = true;
                 return done;
             }
-            if (fRecorded) {
-                fDigest.Add("\r\n", 2);
-                fDigestedTo += 2;
-            }
+            if (fRecorded)
+                DigestWrite("\r\n", 2);
             done++;
         }
     }
     return count;
+}
+
+void QV_FileStream::DigestWrite(const char* bytes, int32_t count)
+{
+    // A file written has no read block: it gathers the bytes written, so that the digest takes
+    // them many blocks at a time rather than a word at a time.
+    if (!fBlock)
+        fBlock = new char[kBlockSize];
+    fDigestedTo += count;
+    while (count > 0) {
+        const int32_t room = kBlockSize - fGathered;
+        const int32_t take = count < room ? count : room;
+        std::memcpy(fBlock + fGathered, bytes, size_t(take));
+        fGathered += take;
+        bytes += take;
+        count -= take;
+        if (fGathered == kBlockSize)
+            DigestGathered();
+    }
+}
+
+void QV_FileStream::DigestGathered()
+{
+    if (fGathered == 0)
+        return;
+    fDigest.Add(fBlock, size_t(fGathered));
+    fGathered = 0;
 }
 
 bool QV_FileStream::DigestRest()

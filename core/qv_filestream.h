@@ -120,6 +120,10 @@ private:
     bool DigestRest();
     // Digests a file written so far anew from its start (after a write that moved).
     bool DigestWritten();
+    // Bytes written, gathered in fBlock (fGathered of them) for the digest; DigestGathered
+    // digests what is gathered.
+    void DigestWrite(const char* bytes, int32_t count);
+    void DigestGathered();
 
     QV_Path fPath;
     FILE* fFile;
@@ -143,6 +147,7 @@ private:
     bool fRecorded = false;
     ContentDigest fDigest;
     long fDigestedTo = 0;
+    int32_t fGathered = 0;
     bool fDigestLost = false;
     // The written file's record, from its Commit.
     bool fCommitted = false;
