@@ -111,7 +111,6 @@ int32_t QV_FileStream::Open(const char* path, bool reading)
     fDigest = ContentDigest();
     fDigestedTo = 0;
     fDigestLost = false;
-    fGathered = 0;
     fCommitted = false;
     if (!path)
         return -3;
@@ -122,10 +121,19 @@ int32_t QV_FileStream::Open(const char* path, bool reading)
         fFile = PlatOpenForReading(path, &problem);
         if (!fFile)
             NoteFailure(problem.c_str());
-    } else if (fWriter.Open(path)) {
-        fFile = fWriter.File();
     } else {
-        NoteFailure(fWriter.Failure().c_str());
+        // The bytes as they reach the file, many blocks at a time, are what the record digests.
+        if (fRecorded)
+            fWriter.WatchWrites([this](const char* bytes, size_t count) {
+                fDigest.Add(bytes, count);
+                fDigestedTo += long(count);
+            });
+        else
+            fWriter.WatchWrites(nullptr);
+        if (fWriter.Open(path))
+            fFile = fWriter.File();
+        else
+            NoteFailure(fWriter.Failure().c_str());
     }
     if (!fFile)
         return -6;
@@ -155,7 +163,9 @@ void QV_FileStream::Finish(bool keep, bool* succeeded)
         if (keep) {
             // Taken before the file goes: a lost thread is read back from the stream's own file,
             // which is still the one written, before the rename gives it the target's name.
-            DigestGathered();
+            // Flushed first, so that every byte went by the watch.
+            std::fflush(fFile);
+            fDigestLost = fDigestLost || fWriter.WatchedWritesMoved();
             if (fDigestLost && !fWriteFailed && DigestWritten())
                 fDigestLost = false;
             ok = fWriter.Commit();
@@ -264,9 +274,6 @@ void QV_FileStream::Seek(int32_t offset)
     if (!fFile)
         return;
     if (!fReading) {
-        // Writes from elsewhere than the end are no longer the bytes in order.
-        if (fRecorded && long(offset) != fDigestedTo)
-            fDigestLost = true;
         // Moving flushes pending writes; a failed flush is a failed write.
         if (std::fseek(fFile, offset, SEEK_SET) != 0 && std::ferror(fFile))
             fWriteFailed = true;
@@ -497,8 +504,6 @@ int32_t QV_FileStream::WriteBytes(const void* data, int32_t count)
             fWriteFailed = true;
             return done;
         }
-        if (fRecorded)
-            DigestWrite(bytes + done, run);
         done += run;
         if (lineEnd) {
             if (fwrite_unlocked("\r\n", 1, 2, fFile) != 2) {
@@ -506,39 +511,10 @@ int32_t QV_FileStream::WriteBytes(const void* data, int32_t count)
                 fWriteFailed = true;
                 return done;
             }
-            if (fRecorded)
-                DigestWrite("\r\n", 2);
             done++;
         }
     }
     return count;
-}
-
-void QV_FileStream::DigestWrite(const char* bytes, int32_t count)
-{
-    // A file written has no read block: it gathers the bytes written, so that the digest takes
-    // them many blocks at a time rather than a word at a time.
-    if (!fBlock)
-        fBlock = new char[kBlockSize];
-    fDigestedTo += count;
-    while (count > 0) {
-        const int32_t room = kBlockSize - fGathered;
-        const int32_t take = count < room ? count : room;
-        std::memcpy(fBlock + fGathered, bytes, size_t(take));
-        fGathered += take;
-        bytes += take;
-        count -= take;
-        if (fGathered == kBlockSize)
-            DigestGathered();
-    }
-}
-
-void QV_FileStream::DigestGathered()
-{
-    if (fGathered == 0)
-        return;
-    fDigest.Add(fBlock, size_t(fGathered));
-    fGathered = 0;
 }
 
 bool QV_FileStream::DigestRest()

@@ -120,10 +120,6 @@ private:
     bool DigestRest();
     // Digests a file written so far anew from its start (after a write that moved).
     bool DigestWritten();
-    // Bytes written, gathered in fBlock (fGathered of them) for the digest; DigestGathered
-    // digests what is gathered.
-    void DigestWrite(const char* bytes, int32_t count);
-    void DigestGathered();
 
     QV_Path fPath;
     FILE* fFile;
@@ -142,12 +138,12 @@ private:
     bool fWriteFailed;
     PlatAtomicFile fWriter;
     QV_String fFailure;
-    // The bytes read from the start of the file without a gap, or written: the digest of the
-    // first fDigestedTo of them. A write after a move loses the thread (fDigestLost).
+    // The bytes read from the start of the file without a gap, or written (as they reach the
+    // file, PlatAtomicFile::WatchWrites): the digest of the first fDigestedTo of them. A write
+    // after a move loses the thread (fDigestLost).
     bool fRecorded = false;
     ContentDigest fDigest;
     long fDigestedTo = 0;
-    int32_t fGathered = 0;
     bool fDigestLost = false;
     // The written file's record, from its Commit.
     bool fCommitted = false;
