@@ -233,7 +233,8 @@ void DocumentShell::OpenFile(const char* path)
     }
     bool opened = false;
     QV_String reason;
-    VornDoc* document = ReadDocumentFile(path, opened, reason, ProgressOwner());
+    FileSeen seen;
+    VornDoc* document = ReadDocumentFile(path, opened, reason, &seen, ProgressOwner());
     if (!document) {
         // The document open stays: nothing has taken its place.
         UnreadableFileAlert(opened, reason.CString());
@@ -248,7 +249,7 @@ void DocumentShell::OpenFile(const char* path)
     document->SetPath(path);
     fDocument = document;
     // What a save is to replace: a file another program writes meanwhile is asked about.
-    fFileSeen = SeeFile(path);
+    fFileSeen = seen;
     ShowTitle();
     // Said before the first drawing, which meets the scripts held.
     const bool ask = SayHeldLayerScripts();
@@ -334,10 +335,12 @@ void DocumentShell::AskLayerScripts()
     LayerScriptsAllowed();
 }
 
-VornDoc* DocumentShell::ReadDocumentFile(const char* path, bool& opened, QV_String& reason, QV_Wnd* progressOwner)
+VornDoc* DocumentShell::ReadDocumentFile(
+    const char* path, bool& opened, QV_String& reason, FileSeen* seen, QV_Wnd* progressOwner)
 {
     reason = "";
     QV_FileStream stream;
+    stream.SetRecorded(seen != nullptr);
     opened = path && stream.Open(path, true) == 0;
     if (!opened) {
         reason = stream.Failure();
@@ -350,8 +353,13 @@ VornDoc* DocumentShell::ReadDocumentFile(const char* path, bool& opened, QV_Stri
     if (progressOwner)
         stream.WatchProgress(ReadingWatch, &progress);
     auto* document = new VornDoc(&stream);
-    if (!document->fReadFailed)
+    if (!document->fReadFailed) {
+        // The bytes just read, not the name's bytes later: a file another program renames over
+        // it meanwhile is theirs, and a save asks before it replaces it.
+        if (seen)
+            *seen = SeenThrough(stream, path);
         return document;
+    }
     reason = stream.fError;
     delete document;
     return nullptr;
@@ -545,7 +553,11 @@ void DocumentShell::OpenRecovered(const RecoveryCopy& copy)
     }
     document->fPath = copy.original;
     // The copy stands in for its file only as that file was: one changed since is asked about.
+    // A note that holds no record of it (kept by an earlier version) cannot tell: the file is
+    // taken as it stands, as no other program's write, rather than asked about at every save.
     fFileSeen = copy.originalSeen;
+    if (!fFileSeen.Holds() && !copy.original.IsEmpty())
+        fFileSeen = SeeFile(copy.original.CString());
     document->fName = copy.name;
     if (IsOlderGeneration(copy.version))
         document->fVersion = copy.version;
@@ -643,11 +655,12 @@ void DocumentShell::WriteDocument(bool chosen)
     QV_String reason;
     const QV_String comment = QV_String("Created in Vorn version ") + kAppVersion
         + ", the Celvane animation studio";
+    FileSeen written;
     int32_t saved = 0;
     {
         const QV_String message = QV_String(Localize("/Windows/Main/Saving=Saving")) + " " + fDocument->Name() + "...";
         WritingProgress progress { DelayedProgress(ProgressOwner(), message.CString()), fFileSeen.size };
-        saved = fDocument->Save(comment.CString(), &reason, WritingWatch, &progress);
+        saved = fDocument->Save(comment.CString(), &reason, &written, WritingWatch, &progress);
     }
     if (saved != 0) {
         // The reason, when known, stands in for the general guess: it tells a full disk from a
@@ -663,7 +676,7 @@ void DocumentShell::WriteDocument(bool chosen)
         fDocument->fDirty = true;
         return;
     }
-    fFileSeen = SeeFile(path.CString());
+    fFileSeen = written;
     fRunningCopy.Forget();
     AddRecentFile(fDocument->Path().CString());
     ShowTitle();

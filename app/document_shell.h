@@ -84,10 +84,11 @@ public:
     void AskLayerScripts();
     // A document read from a file, for Open and for Import: null when the file could not be
     // opened (opened false, why in reason) or its reader failed (opened true, the reader's first
-    // error in reason). Nothing is shown: UnreadableFileAlert tells the user.
-    // With an owner, reading that lasts shows its progress over it, naming the file.
-    static VornDoc* ReadDocumentFile(
-        const char* path, bool& opened, QV_String& reason, QV_Wnd* progressOwner = nullptr);
+    // error in reason). Nothing is shown: UnreadableFileAlert tells the user. `seen`, when given,
+    // gets the file as read, from the bytes read (what a save is to replace unasked). With an
+    // owner, reading that lasts shows its progress over it, naming the file.
+    static VornDoc* ReadDocumentFile(const char* path, bool& opened, QV_String& reason, FileSeen* seen = nullptr,
+        QV_Wnd* progressOwner = nullptr);
     // "Could not open file." with the locked-file hint, or with the reader's reason.
     void UnreadableFileAlert(bool opened, const char* reason);
 

@@ -6,6 +6,7 @@
 #include "periphery_commands.h"
 #include "plat_atomic_file.h"
 #include "plat_quit_signals.h"
+#include "plat_standard_descriptors.h"
 #include "qv_interface_thread.h"
 #include "shell_hooks.h"
 #include "qv_entry.h"
@@ -15,10 +16,22 @@ namespace {
 
 constexpr uint32_t kQuitDeadlineMs = 6000;
 
+void FillStandardDescriptorsFirst(int, char**, char**)
+{
+    PlatFillStandardDescriptors();
+}
+
 } // namespace
+
+// Before the initialisers of the libraries and of the program's own statics, any of which may
+// open a file that would take a closed descriptor 0, 1 or 2.
+__attribute__((section(".preinit_array"), used)) static void (*const kFillStandardDescriptors)(int, char**, char**)
+    = FillStandardDescriptorsFirst;
 
 int main(int argc, char** argv)
 {
+    // Done already before the initialisers; again here for a start that had no such list.
+    PlatFillStandardDescriptors();
     // Before any thread is started: the windows and the edited document are this thread's.
     ClaimInterfaceThread();
     PlatIgnoreFileSizeSignal();

@@ -46,6 +46,24 @@ const Preset kPresets[] = {
 };
 constexpr int32_t kPresetCount = int32_t(sizeof(kPresets) / sizeof(kPresets[0]));
 
+// What the dialog may change of the document.
+struct ProjectState {
+    int32_t width, height;
+    float fps;
+    int32_t start, end;
+    rgb_color back;
+    bool depthSort, distanceSort, extraSwfFrame;
+    float stereo;
+    bool operator==(const ProjectState&) const = default;
+};
+
+ProjectState StateOf(const VornDoc& document)
+{
+    return ProjectState { document.Width(), document.Height(), document.Fps(), document.StartFrame(),
+        document.fEndFrame, document.fBackColor, document.fDepthSort, document.fDistanceSort,
+        document.fExtraSwfFrame, document.fStereoSeparation };
+}
+
 // The field's whole number, read beyond any range below so that a number past one is clamped to
 // it, never read as another number in range; an empty or non-numeric text reads 0.
 int32_t ReadInt(QV_TextControl* field)
@@ -215,6 +233,7 @@ void ProjDlog::ExchangeData(bool apply)
         return;
     }
     const ProjectValues values = FieldValues();
+    const ProjectState before = StateOf(*fDocument);
     // A separation chosen for one frame size is set back to the automatic one for another; an
     // OK that keeps the size keeps it, as it keeps everything else left as it was.
     if (values.width != fDocument->Width() || values.height != fDocument->Height())
@@ -230,7 +249,10 @@ void ProjDlog::ExchangeData(bool apply)
     fDocument->fDistanceSort = fDistanceSort->Value();
     fDocument->FullDepthSort();
     fDocument->fExtraSwfFrame = fExtraSwfFrame->Value();
-    fDocument->SetDirty();
+    // An OK that left everything as it was changes nothing, its mark included: the quit would
+    // otherwise ask to save a document identical to its file.
+    if (StateOf(*fDocument) != before)
+        fDocument->SetDirty();
 }
 
 bool ProjDlog::OnValidate()

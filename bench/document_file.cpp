@@ -1,7 +1,9 @@
 // Writing and reading a document of 100 vector layers with 2,000 points each (about 10 MB of
 // text), and taking an undo snapshot of it. Reading must stay linear in the file size, also for
 // deeply nested groups. Saving it into a file, and what the program adds to each open and save
-// of it: the digest of the file's bytes that tells its own write from another program's.
+// of it: the digest of the file's bytes that tells its own write from another program's. The
+// window's save of 30,000 blobs, its record taken from the bytes written (0) or, as the build
+// before did, by reading the file back (1).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "blob_scene.h"
 #include "file_seen.h"
 #include "m_mesh.h"
 #include "meshlayer.h"
@@ -129,8 +132,29 @@ void BM_SeeDocumentFile(benchmark::State& state)
     std::remove(path.c_str());
 }
 
+void BM_SaveAsTheWindowSaves(benchmark::State& state)
+{
+    VornDoc doc;
+    blob_scene::BuildScene(doc, false, 30000);
+    const std::string path = ScratchDocumentPath();
+    doc.SetPath(path.c_str());
+    FileSeen seen;
+    doc.Save(nullptr, nullptr, &seen);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReplacesUnseenFile(seen, path.c_str()));
+        if (state.range(0) == 0) {
+            doc.Save(nullptr, nullptr, &seen);
+        } else {
+            doc.Save(nullptr);
+            seen = SeeFile(path.c_str());
+        }
+    }
+    std::remove(path.c_str());
+}
+
 } // namespace
 
+BENCHMARK(BM_SaveAsTheWindowSaves)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_WriteDocument)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDocument)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_ReadNestedGroups)->Arg(64)->Arg(128)->Arg(256)->Unit(benchmark::kMillisecond)->Complexity();

@@ -92,104 +92,95 @@ bool HasShaInstructions()
 void ShaBlocks(uint32_t*, const unsigned char*, size_t) {}
 #endif
 
-class Digest {
-public:
-    void Add(const unsigned char* data, size_t size)
-    {
-        fLength += uint64_t(size);
-        if (fFill == 0 && size >= 64 && HasShaInstructions()) {
-            ShaBlocks(fState, data, size / 64);
-            data += size / 64 * 64;
-            size %= 64;
-        }
-        while (size > 0) {
-            const size_t take = size < 64 - fFill ? size : 64 - fFill;
-            std::memcpy(fBlock + fFill, data, take);
-            fFill += take;
-            data += take;
-            size -= take;
-            if (fFill == 64) {
-                Block();
-                fFill = 0;
-            }
-        }
-    }
-
-    std::string Finish()
-    {
-        const uint64_t bits = fLength * 8;
-        const unsigned char one = 0x80;
-        Add(&one, 1);
-        const unsigned char zero = 0;
-        while (fFill != 56)
-            Add(&zero, 1);
-        unsigned char length[8];
-        for (int i = 0; i < 8; i++)
-            length[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
-        Add(length, 8);
-        std::string text;
-        char digits[9];
-        for (uint32_t word : fState) {
-            std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(word));
-            text += digits;
-        }
-        return text;
-    }
-
-private:
-    void Block()
-    {
-        if (HasShaInstructions()) {
-            ShaBlocks(fState, fBlock, 1);
-            return;
-        }
-        uint32_t w[64];
-        for (int i = 0; i < 16; i++)
-            w[i] = uint32_t(fBlock[4 * i]) << 24 | uint32_t(fBlock[4 * i + 1]) << 16
-                | uint32_t(fBlock[4 * i + 2]) << 8 | uint32_t(fBlock[4 * i + 3]);
-        for (int i = 16; i < 64; i++) {
-            const uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            const uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
-        uint32_t a = fState[0], b = fState[1], c = fState[2], d = fState[3];
-        uint32_t e = fState[4], f = fState[5], g = fState[6], h = fState[7];
-        for (int i = 0; i < 64; i++) {
-            const uint32_t t1
-                = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRounds[i] + w[i];
-            const uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-            h = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = b;
-            b = a;
-            a = t1 + t2;
-        }
-        fState[0] += a;
-        fState[1] += b;
-        fState[2] += c;
-        fState[3] += d;
-        fState[4] += e;
-        fState[5] += f;
-        fState[6] += g;
-        fState[7] += h;
-    }
-
-    uint32_t fState[8] = { 0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab,
-        0x5be0cd19 };
-    unsigned char fBlock[64] = {};
-    size_t fFill = 0;
-    uint64_t fLength = 0;
-};
-
 } // namespace
+
+void ContentDigest::Add(const void* bytes, size_t size)
+{
+    const unsigned char* data = static_cast<const unsigned char*>(bytes);
+    fLength += uint64_t(size);
+    if (fFill == 0 && size >= 64 && HasShaInstructions()) {
+        ShaBlocks(fState, data, size / 64);
+        data += size / 64 * 64;
+        size %= 64;
+    }
+    while (size > 0) {
+        const size_t take = size < 64 - fFill ? size : 64 - fFill;
+        std::memcpy(fBlock + fFill, data, take);
+        fFill += take;
+        data += take;
+        size -= take;
+        if (fFill == 64) {
+            Block();
+            fFill = 0;
+        }
+    }
+}
+
+std::string ContentDigest::Finish() const
+{
+    ContentDigest last = *this;
+    const uint64_t bits = fLength * 8;
+    const unsigned char one = 0x80;
+    last.Add(&one, 1);
+    const unsigned char zero = 0;
+    while (last.fFill != 56)
+        last.Add(&zero, 1);
+    unsigned char length[8];
+    for (int i = 0; i < 8; i++)
+        length[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+    last.Add(length, 8);
+    std::string text;
+    char digits[9];
+    for (uint32_t word : last.fState) {
+        std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(word));
+        text += digits;
+    }
+    return text;
+}
+
+void ContentDigest::Block()
+{
+    if (HasShaInstructions()) {
+        ShaBlocks(fState, fBlock, 1);
+        return;
+    }
+    uint32_t w[64];
+    for (int i = 0; i < 16; i++)
+        w[i] = uint32_t(fBlock[4 * i]) << 24 | uint32_t(fBlock[4 * i + 1]) << 16 | uint32_t(fBlock[4 * i + 2]) << 8
+            | uint32_t(fBlock[4 * i + 3]);
+    for (int i = 16; i < 64; i++) {
+        const uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
+        const uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = fState[0], b = fState[1], c = fState[2], d = fState[3];
+    uint32_t e = fState[4], f = fState[5], g = fState[6], h = fState[7];
+    for (int i = 0; i < 64; i++) {
+        const uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRounds[i] + w[i];
+        const uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    fState[0] += a;
+    fState[1] += b;
+    fState[2] += c;
+    fState[3] += d;
+    fState[4] += e;
+    fState[5] += f;
+    fState[6] += g;
+    fState[7] += h;
+}
 
 std::string ContentHash(const void* data, size_t size)
 {
-    Digest digest;
-    digest.Add(static_cast<const unsigned char*>(data), size);
+    ContentDigest digest;
+    digest.Add(data, size);
     return digest.Finish();
 }
 
@@ -205,7 +196,7 @@ std::string FileContentHash(const char* path, int64_t mostBytes)
         close(file);
         return {};
     }
-    Digest digest;
+    ContentDigest digest;
     unsigned char buffer[65536];
     ssize_t got = 0;
     int64_t total = 0;

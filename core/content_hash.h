@@ -11,3 +11,22 @@ std::string ContentHash(const void* data, size_t size);
 // holds more than `mostBytes`, or is no file of anyone's (one of the system's own trees, where a
 // file may read on for hundreds of gigabytes).
 std::string FileContentHash(const char* path, int64_t mostBytes);
+
+// The same digest taken a piece at a time, of bytes as they go by (read or written).
+class ContentDigest {
+public:
+    void Add(const void* data, size_t size);
+    // The digest of everything added so far; more may be added after.
+    std::string Finish() const;
+    // How many bytes were added.
+    uint64_t Length() const { return fLength; }
+
+private:
+    void Block();
+
+    uint32_t fState[8] = { 0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab,
+        0x5be0cd19 };
+    unsigned char fBlock[64] = {};
+    size_t fFill = 0;
+    uint64_t fLength = 0;
+};

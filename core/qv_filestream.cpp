@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "number_text.h"
 #include "plat_atomic_file.h"
@@ -84,6 +85,12 @@ int QV_FileStream::NextBlockByte()
     fBlockStart += fBlockEnd;
     fBlockPos = 0;
     fBlockEnd = static_cast<int32_t>(std::fread(fBlock, 1, kBlockSize, fFile));
+    // Read again after a move back, a part is digested once; after a move ahead, the gap is read
+    // when the record is asked for.
+    if (fRecorded && fBlockStart <= fDigestedTo && fDigestedTo < fBlockStart + fBlockEnd) {
+        fDigest.Add(fBlock + (fDigestedTo - fBlockStart), size_t(fBlockStart + fBlockEnd - fDigestedTo));
+        fDigestedTo = fBlockStart + fBlockEnd;
+    }
     if (fBlockEnd == 0) {
         fReadPastEnd = true;
         return EOF;
@@ -103,6 +110,10 @@ int32_t QV_FileStream::Open(const char* path, bool reading)
     fReading = reading;
     fWriteFailed = false;
     fFailure = "";
+    fDigest = ContentDigest();
+    fDigestedTo = 0;
+    fDigestLost = false;
+    fCommitted = false;
     if (!path)
         return -3;
     fPath = path;
@@ -112,10 +123,19 @@ int32_t QV_FileStream::Open(const char* path, bool reading)
         fFile = PlatOpenForReading(path, &problem);
         if (!fFile)
             NoteFailure(problem.c_str());
-    } else if (fWriter.Open(path)) {
-        fFile = fWriter.File();
     } else {
-        NoteFailure(fWriter.Failure().c_str());
+        // The bytes as they reach the file, many blocks at a time, are what the record digests.
+        if (fRecorded)
+            fWriter.WatchWrites([this](const char* bytes, size_t count) {
+                fDigest.Add(bytes, count);
+                fDigestedTo += long(count);
+            });
+        else
+            fWriter.WatchWrites(nullptr);
+        if (fWriter.Open(path))
+            fFile = fWriter.File();
+        else
+            NoteFailure(fWriter.Failure().c_str());
     }
     if (!fFile)
         return -6;
@@ -145,9 +165,19 @@ void QV_FileStream::Finish(bool keep, bool* succeeded)
         if (fWriteFailed)
             fWriter.MarkFailed(fFailure.CString());
         if (keep) {
+            // Taken before the file goes: a lost thread is read back from the stream's own file,
+            // which is still the one written, before the rename gives it the target's name.
+            // Flushed first, so that every byte went by the watch.
+            std::fflush(fFile);
+            fDigestLost = fDigestLost || fWriter.WatchedWritesMoved();
+            if (fDigestLost && !fWriteFailed && DigestWritten())
+                fDigestLost = false;
             ok = fWriter.Commit();
             if (!ok)
                 NoteFailure(fWriter.Failure().c_str());
+            fCommitted = ok && fRecorded && !fDigestLost;
+            fCommittedSize = int64_t(fDigestedTo);
+            fCommittedDigest = fCommitted ? fDigest.Finish() : std::string();
         } else {
             fWriter.Discard();
         }
@@ -494,4 +524,52 @@ int32_t QV_FileStream::WriteBytes(const void* data, int32_t count)
         fWatch(fWatchContext, fWritten, 0);
     }
     return count;
+}
+
+bool QV_FileStream::DigestRest()
+{
+    // Read through the opening the stream holds, which stays on the same file whatever is
+    // renamed over its name.
+    std::vector<char> buffer(kBlockSize);
+    if (std::fseek(fFile, fDigestedTo, SEEK_SET) != 0)
+        return false;
+    size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), fFile)) > 0) {
+        fDigest.Add(buffer.data(), got);
+        fDigestedTo += long(got);
+    }
+    const bool whole = !std::ferror(fFile);
+    std::clearerr(fFile);
+    return whole;
+}
+
+bool QV_FileStream::DigestWritten()
+{
+    if (std::fflush(fFile) != 0 || std::fseek(fFile, 0, SEEK_END) != 0)
+        return false;
+    const long end = std::ftell(fFile);
+    fDigest = ContentDigest();
+    fDigestedTo = 0;
+    return DigestRest() && fDigestedTo == end;
+}
+
+bool QV_FileStream::Record(int64_t& size, std::string& digest)
+{
+    if (!fFile) {
+        if (!fCommitted)
+            return false;
+        size = fCommittedSize;
+        digest = fCommittedDigest;
+        return true;
+    }
+    if (!fReading)
+        return false;
+    const bool whole = DigestRest();
+    // The reads go on from where the block ends.
+    std::fseek(fFile, fBlockStart + fBlockEnd, SEEK_SET);
+    if (!whole)
+        return false;
+    size = int64_t(fDigestedTo);
+    digest = fDigest.Finish();
+    return true;
 }

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include "content_hash.h"
 #include "plat_atomic_file.h"
 #include "qv_iostream.h"
 #include "qv_path.h"
@@ -31,6 +33,8 @@ public:
     int32_t Open(const char* path, bool reading);
     // Files written after this are readable by their owner alone (see PlatAtomicFile).
     void SetOwnerOnly(bool on) { fWriter.SetOwnerOnly(on); }
+    // Only a regular file (or none yet) is written: a device or a pipe is refused (PlatAtomicFile).
+    void SetFilesOnly(bool on) { fWriter.SetFilesOnly(on); }
     // Closes the file. For a written file: true only when everything written reached the
     // target. On failure the target keeps its old contents (unless it was written in place).
     // False when no file was open.
@@ -88,6 +92,17 @@ public:
     // Returns the number of bytes taken; fewer than count once a write has failed.
     int32_t WriteBytes(const void* data, int32_t count) override;
 
+    // Digests the bytes as they are read or written, for Record (a document's file); set before
+    // Open, it stays for later files. Without it, Record of a written file fails, and that of a
+    // file read reads it again through the same opening.
+    void SetRecorded(bool on) { fRecorded = on; }
+    // The size and digest (content_hash.h) of the file as this stream had it, from its own bytes,
+    // never from the name on the disk, which another program may have given other bytes since:
+    // while a file is open for reading, the bytes read and the rest to its end read now through
+    // the same opening; after a Commit that succeeded, the bytes written. False when they cannot
+    // be told (nothing recorded was written, or the rest could not be read).
+    bool Record(int64_t& size, std::string& digest);
+
 private:
     int32_t fOpenQuoteAt = -1;
     // The file as a source of number bytes (text_scan.h).
@@ -110,6 +125,11 @@ private:
     // Keeps the first reason only: later failures follow from it.
     void NoteFailure(const char* reason);
     void NoteSystemFailure(int error);
+    // Digests the file from fDigestedTo to its end through the stream's opening; false when it
+    // could not be read.
+    bool DigestRest();
+    // Digests a file written so far anew from its start (after a write that moved).
+    bool DigestWritten();
 
     QV_Path fPath;
     FILE* fFile;
@@ -133,4 +153,15 @@ private:
     // The bytes written since Open, and where the watch is next called.
     int64_t fWritten = 0;
     int64_t fNextWatch = 0;
+    // The bytes read from the start of the file without a gap, or written (as they reach the
+    // file, PlatAtomicFile::WatchWrites): the digest of the first fDigestedTo of them. A write
+    // after a move loses the thread (fDigestLost).
+    bool fRecorded = false;
+    ContentDigest fDigest;
+    long fDigestedTo = 0;
+    bool fDigestLost = false;
+    // The written file's record, from its Commit.
+    bool fCommitted = false;
+    int64_t fCommittedSize = 0;
+    std::string fCommittedDigest;
 };

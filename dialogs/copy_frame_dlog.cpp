@@ -75,12 +75,16 @@ void CopyFrameDlog::ExchangeData(bool apply)
     if (!fDocument)
         return;
     CopyTarget copy { fDocument->CurFrame(), fFrame->WideIntValue() };
+    // An OK that moves nothing (no channel chosen, keys onto themselves) leaves no step and no
+    // modified mark.
+    const VornDoc::EditMark mark = fDocument->MarkEdit();
     if (fEntireDocument->Value()) {
         fDocument->PrepUndo(nullptr);
         fDocument->SetDirty();
         for (int32_t i = 0; i < fDocument->CountLayers(); i++)
             ForEachChosenChannel(fDocument, fDocument->Layer(i), nullptr, true, CopyOne, &copy);
         ForEachCameraChannel(fDocument, CopyOne, &copy);
+        fDocument->DropUnchangedStep(mark);
         return;
     }
     if (!fLayer)
@@ -88,6 +92,7 @@ void CopyFrameDlog::ExchangeData(bool apply)
     fDocument->PrepUndo(fLayer);
     fDocument->SetDirty();
     ForEachChosenChannel(fDocument, fLayer, &fRows, false, CopyOne, &copy);
+    fDocument->DropUnchangedStep(mark);
 }
 
 bool CopyFrameDlog::OnValidate()

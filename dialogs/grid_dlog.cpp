@@ -93,9 +93,12 @@ void AudioLevelDlog::ExchangeData(bool apply)
     }
     if (!audio)
         return;
+    // OK with the level as it stood (and keyed there already) leaves no step and no mark.
+    const VornDoc::EditMark mark = fDocument->MarkEdit();
     fDocument->PrepUndo(audio);
     fDocument->SetDirty();
     audio->fAudioLevel.SetValue(audio->CurFrame(), fLevel->FloatValue());
+    fDocument->DropUnchangedStep(mark);
 }
 
 bool AudioLevelDlog::OnValidate()

@@ -117,12 +117,16 @@ void ScaleKeysDlog::ExchangeData(bool apply)
     if (!fDocument)
         return;
     RescaleRun run { { fStart->WideIntValue(), fEnd->WideIntValue(), fNewStart->WideIntValue(), fNewEnd->WideIntValue() } };
+    // An OK that moves nothing (no channel chosen, keys onto themselves) leaves no step and no
+    // modified mark.
+    const VornDoc::EditMark mark = fDocument->MarkEdit();
     if (fEntireDocument->Value()) {
         fDocument->PrepUndo(nullptr);
         fDocument->SetDirty();
         for (int32_t i = 0; i < fDocument->CountLayers(); i++)
             ForEachChosenChannel(fDocument, fDocument->Layer(i), nullptr, true, RescaleOne, &run);
         ForEachCameraChannel(fDocument, RescaleOne, &run);
+        fDocument->DropUnchangedStep(mark);
         return;
     }
     if (!fLayer)
@@ -130,6 +134,7 @@ void ScaleKeysDlog::ExchangeData(bool apply)
     fDocument->PrepUndo(fLayer);
     fDocument->SetDirty();
     ForEachChosenChannel(fDocument, fLayer, &fRows, false, RescaleOne, &run);
+    fDocument->DropUnchangedStep(mark);
 }
 
 bool ScaleKeysDlog::OnValidate()

@@ -40,6 +40,36 @@ VornDoc::VornDoc(const char* path)
     stream.Close();
 }
 
+VornDoc::VornDoc(QV_IoStream* stream, const char* path)
+    : fPath(path ? path : "")
+{
+    if (!stream) {
+        fError = true;
+        return;
+    }
+    // The stream's reader has set it up for its own format: this one reads it from the start as
+    // a stream of its own would be, and leaves it to that reader as it found it.
+    const int32_t version = stream->fVersion;
+    const int32_t indent = stream->fIndent;
+    const bool wholeNumbers = stream->fWholeNumbers;
+    const char* integerWhat = stream->fIntegerWhat;
+    const QV_String error = stream->fError;
+    const int32_t position = stream->Position();
+    stream->fVersion = 1;
+    stream->fIndent = 0;
+    stream->fWholeNumbers = false;
+    stream->fIntegerWhat = "a whole number";
+    stream->fError = "";
+    stream->Rewind();
+    Read(stream);
+    stream->Seek(position);
+    stream->fVersion = version;
+    stream->fIndent = indent;
+    stream->fWholeNumbers = wholeNumbers;
+    stream->fIntegerWhat = integerWhat;
+    stream->fError = error;
+}
+
 namespace {
 
 // The camera's path: the oldest documents kept it in the plane at the fixed distance, and every
@@ -307,6 +337,28 @@ int32_t VornDoc::WriteCurrentFormat(QV_IoStream* s)
         layer->WriteCurrentRecord(s);
     }
     return 0;
+}
+
+namespace {
+
+bool WriteConverted(VornDoc& doc, QV_MemStream* out)
+{
+    if (doc.fError) {
+        if (out)
+            out->SetError(doc.fErrorText.CString());
+        return false;
+    }
+    doc.WriteCurrentFormat(out);
+    return true;
+}
+
+} // namespace
+
+bool ConvertOlderDocument(QV_FileStream* file, QV_MemStream* out, ReadNote note)
+{
+    const ReadNoteInstalled noting(note);
+    auto doc = std::make_unique<VornDoc>(file, file ? file->Path().CString() : nullptr);
+    return WriteConverted(*doc, out);
 }
 
 bool ConvertOlderDocument(const char* path, QV_MemStream* out, ReadNote note)

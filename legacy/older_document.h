@@ -9,6 +9,7 @@
 #include "older_notes.h"
 #include "qv_path.h"
 
+class QV_FileStream;
 class QV_IoStream;
 class QV_MemStream;
 
@@ -20,6 +21,9 @@ class VornDoc {
 public:
     // Reads the file at the path (UTF-8); fError tells whether it could be read.
     explicit VornDoc(const char* path);
+    // Reads the file through a stream open on it, from its start; path names it (for the media
+    // it names). The stream's position and settings are as they were after.
+    VornDoc(QV_IoStream* stream, const char* path);
     VornDoc(const VornDoc&) = delete;
     VornDoc& operator=(const VornDoc&) = delete;
 
@@ -59,5 +63,8 @@ public:
 // stream). False when the file cannot be read as an older document; out's error then says at
 // which line and why. What it changed of a file that converts is said to note (older_notes.h).
 bool ConvertOlderDocument(const char* path, QV_MemStream* out, ReadNote note = nullptr);
+// The same through a stream open on the file, read from its start: the bytes converted are those
+// of that opening, whatever is put in the file's place meanwhile.
+bool ConvertOlderDocument(QV_FileStream* file, QV_MemStream* out, ReadNote note = nullptr);
 
 } // namespace vorn_v4

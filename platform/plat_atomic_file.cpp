@@ -81,6 +81,8 @@ bool PlatAtomicFile::Open(const char* path)
     Discard();
     fFailed = false;
     fInPlace = false;
+    fWatchedEnd = 0;
+    fWatchMoved = false;
     fSyncAskedAt = 0;
     fFailure.clear();
     fTarget.clear();
@@ -102,6 +104,10 @@ bool PlatAtomicFile::Open(const char* path)
     }
     if (S_ISDIR(info.st_mode)) {
         MarkFailed(EISDIR);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode) && fFilesOnly) {
+        MarkFailed("it is not a file but a device, a pipe or the like");
         return false;
     }
     if (!S_ISREG(info.st_mode))
@@ -202,6 +208,9 @@ ssize_t PlatAtomicFile::StreamWrite(void* self, const char* data, size_t size)
             // The stream reads 0 as a failed write.
             return 0;
         }
+        if (file->fWatch)
+            file->fWatch(data + done, size_t(n));
+        file->fWatchedEnd += n;
         done += size_t(n);
     }
     return ssize_t(done);
@@ -209,9 +218,15 @@ ssize_t PlatAtomicFile::StreamWrite(void* self, const char* data, size_t size)
 
 int PlatAtomicFile::StreamSeek(void* self, off64_t* position, int whence)
 {
-    const off64_t at = lseek64(static_cast<PlatAtomicFile*>(self)->fFd, *position, whence);
+    PlatAtomicFile* file = static_cast<PlatAtomicFile*>(self);
+    const off64_t at = lseek64(file->fFd, *position, whence);
     if (at < 0)
         return -1;
+    // Where the next write lands: anywhere but after the last one, the watched bytes are no longer
+    // the file in order.
+    if (at != file->fWatchedEnd)
+        file->fWatchMoved = true;
+    file->fWatchedEnd = at;
     *position = at;
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -39,6 +40,14 @@ public:
     // For files that hold secrets: the replacement is readable and writable by its owner only,
     // whatever the target's permissions were. Set before Open; it stays for later files.
     void SetOwnerOnly(bool on) { fOwnerOnly = on; }
+    // For files that must be files (a document): a target that is a device, a pipe or the like,
+    // itself or through a link, is refused rather than written in place, where the bytes would
+    // go to whatever reads there and nothing could be opened again. Set before Open; it stays.
+    void SetFilesOnly(bool on) { fFilesOnly = on; }
+    // Called with the bytes of each write as they reach the file, in order, until Open is called
+    // again; `moved` is set once a write lands elsewhere than after the last one.
+    void WatchWrites(std::function<void(const char*, size_t)> watch) { fWatch = std::move(watch); }
+    bool WatchedWritesMoved() const { return fWatchMoved; }
 
     // Discards a previous file, then makes the temporary file (or opens the target written in
     // place). False, with Failure() saying why, when that is impossible.
@@ -98,6 +107,10 @@ private:
     bool fFailed = false;
     bool fInPlace = false;
     bool fOwnerOnly = false;
+    bool fFilesOnly = false;
+    std::function<void(const char*, size_t)> fWatch;
+    off64_t fWatchedEnd = 0;
+    bool fWatchMoved = false;
     std::string fTarget;
     std::string fWritePath;
     std::string fFailure;

@@ -35,16 +35,41 @@ std::set<pid_t> gEnding;
 // Keepers seen killed, whose escaped were looked after.
 std::set<pid_t> gKilledSeen;
 bool gWatching = false;
-bool gLimitRead = false;
+bool gMarkChosen = false;
 // The program is the reaper of its descendants' orphans only while keepers run: at other times an
 // orphan of a program it started for itself (a browser xdg-open left) goes to the system's reaper,
 // which collects it when it ends.
 bool gReaper = false;
-// The program's own hard limit of file locks, which its keepers lower by one: a limit the kernel
-// no longer enforces, and whose hard value an unprivileged process can lower but never raise.
-rlim_t gOwnLocks = RLIM_INFINITY;
-// What the keepers lower it to; read in a fork, so set before the first keeper is forked.
-rlim_t gKeptLocks = RLIM_INFINITY;
+
+// The mark: the hard value of a limit, lowered by one in each keeper, that every process started
+// under it inherits through fork, exec, a new session or process group, and that an
+// unprivileged process can lower but never raise again. Limits whose lowering by one changes
+// nothing a program would notice, in the order they are tried: one already at 0 cannot be
+// lowered (ulimit -x 0), and the next is taken.
+struct LimitMark {
+    int resource;
+    // Its line in /proc/PID/limits.
+    const char* name;
+};
+constexpr LimitMark kLimitMarks[] = {
+    // No longer enforced by the kernel.
+    { RLIMIT_LOCKS, "Max file locks" },
+    // Microseconds a real-time task may run without a blocking call.
+    { RLIMIT_RTTIME, "Max realtime timeout" },
+    // Bytes of POSIX message queues.
+    { RLIMIT_MSGQUEUE, "Max msgqueue size" },
+    // Bytes of a core dump.
+    { RLIMIT_CORE, "Max core file size" },
+};
+// The limit chosen (an index into kLimitMarks; -1 for none), the program's own hard value of it
+// and what the keepers lower it to; read in a fork, so set before the first keeper is forked.
+int gMarkLimit = -1;
+rlim_t gOwnHard = RLIM_INFINITY;
+rlim_t gKeptHard = RLIM_INFINITY;
+// With every one of those limits at 0, the mark is the bit no process can clear that keeps a
+// program from gaining privileges at exec (a setuid command a script starts then runs as the
+// user): a shell started with every such limit at 0 is asked for no less.
+bool gMarkNoNewPrivs = false;
 
 void PauseMs(int ms)
 {
@@ -59,26 +84,27 @@ int64_t NowMs()
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// The hard limit of file locks of the process, from the file every user may read (a setuid
+// The hard value of the chosen limit of the process, from the file every user may read (a setuid
 // program's too); the program's own when it cannot be read.
-rlim_t HardLocksOf(pid_t pid)
+rlim_t HardLimitOf(pid_t pid)
 {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/limits", int(pid));
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return gOwnLocks;
+        return gOwnHard;
     char text[4096];
     const ssize_t got = read(fd, text, sizeof text - 1);
     close(fd);
     if (got <= 0)
-        return gOwnLocks;
+        return gOwnHard;
     text[got] = '\0';
-    const char* line = std::strstr(text, "Max file locks");
+    const char* name = kLimitMarks[gMarkLimit].name;
+    const char* line = std::strstr(text, name);
     if (!line)
-        return gOwnLocks;
+        return gOwnHard;
     // The name, the soft limit, then the hard one.
-    const char* at = line + std::strlen("Max file locks");
+    const char* at = line + std::strlen(name);
     while (*at == ' ')
         at++;
     while (*at && *at != ' ')
@@ -90,9 +116,53 @@ rlim_t HardLocksOf(pid_t pid)
     return rlim_t(std::strtoull(at, nullptr, 10));
 }
 
+// Whether the process may not gain privileges at exec, from /proc/PID/status; false when that
+// cannot be read.
+bool NoNewPrivsOf(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[8192];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0)
+        return false;
+    text[got] = '\0';
+    const char* line = std::strstr(text, "NoNewPrivs:");
+    if (!line)
+        return false;
+    line += std::strlen("NoNewPrivs:");
+    while (*line == ' ' || *line == '\t')
+        line++;
+    return *line == '1';
+}
+
 bool Marked(pid_t pid)
 {
-    return gKeptLocks != RLIM_INFINITY && HardLocksOf(pid) < gOwnLocks;
+    if (gMarkLimit >= 0)
+        return HardLimitOf(pid) < gOwnHard;
+    return gMarkNoNewPrivs && NoNewPrivsOf(pid);
+}
+
+// Chooses the mark, once, before the first keeper is forked.
+void ChooseMark()
+{
+    if (gMarkChosen)
+        return;
+    gMarkChosen = true;
+    for (int i = 0; i < int(sizeof kLimitMarks / sizeof kLimitMarks[0]); i++) {
+        rlimit own {};
+        if (getrlimit(kLimitMarks[i].resource, &own) == 0 && own.rlim_max > 0) {
+            gMarkLimit = i;
+            gOwnHard = own.rlim_max;
+            gKeptHard = own.rlim_max - 1;
+            return;
+        }
+    }
+    gMarkNoNewPrivs = prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0) == 0;
 }
 
 // The program's children: each thread has its own, and what comes back to the program as its
@@ -207,14 +277,7 @@ void Watch()
 pid_t PlatForkKeeper()
 {
     gLock.lock();
-    if (!gLimitRead) {
-        rlimit own {};
-        if (getrlimit(RLIMIT_LOCKS, &own) == 0 && own.rlim_max > 0) {
-            gOwnLocks = own.rlim_max;
-            gKeptLocks = own.rlim_max - 1;
-        }
-        gLimitRead = true;
-    }
+    ChooseMark();
     if (!gReaper)
         gReaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
     const pid_t keeper = fork();
@@ -233,13 +296,19 @@ pid_t PlatForkKeeper()
 
 void PlatMarkKeptProcess()
 {
-    rlimit limit {};
-    if (gKeptLocks == RLIM_INFINITY || getrlimit(RLIMIT_LOCKS, &limit) != 0)
+    if (gMarkLimit < 0) {
+        if (gMarkNoNewPrivs)
+            prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
         return;
-    limit.rlim_max = gKeptLocks;
-    if (limit.rlim_cur > gKeptLocks)
-        limit.rlim_cur = gKeptLocks;
-    setrlimit(RLIMIT_LOCKS, &limit);
+    }
+    const int resource = kLimitMarks[gMarkLimit].resource;
+    rlimit limit {};
+    if (getrlimit(resource, &limit) != 0)
+        return;
+    limit.rlim_max = gKeptHard;
+    if (limit.rlim_cur > gKeptHard)
+        limit.rlim_cur = gKeptHard;
+    setrlimit(resource, &limit);
 }
 
 void PlatKeeperCollected(pid_t keeper)

@@ -8,7 +8,8 @@
 // then go on past its call. While keepers run, the program is therefore the reaper of last resort
 // of everything they start (a child subreaper), and every keeper marks itself and all it will ever start with
 // a mark no process can shed (a lowered hard limit that only a privileged process could raise
-// again). Whatever carries the mark and comes back to the program without its keeper is ended
+// again: of file locks, or of another limit that changes nothing when that one is at 0 already;
+// with every such limit at 0, the bit that keeps a program from gaining privileges at exec). Whatever carries the mark and comes back to the program without its keeper is ended
 // at once, with all it started, and collected. Programs the program starts for itself (the
 // importer's Ghostscript, a browser xdg-open leaves running) carry no mark and are left alone.
 

@@ -38,6 +38,9 @@ struct Queue {
     size_t inFlight = 0;
     uint64_t leftOut = 0;
     uint64_t written = 0;
+    // The error of the write that found the descriptor unwritable (EPIPE: its reader is gone);
+    // from then on nothing more is queued for it.
+    int failure = 0;
     bool writerStarted = false;
     std::FILE* stream = nullptr;
 };
@@ -60,17 +63,22 @@ void RunWriter(Queue* queue)
         size_t done = 0;
         while (done < piece.size()) {
             ssize_t wrote = 0;
+            int error = 0;
             {
                 PlatPipeSignalHeld held;
                 std::lock_guard<std::timed_mutex> target(queue->targetLock);
                 wrote = write(queue->target.load(), piece.data() + done, piece.size() - done);
+                error = wrote < 0 ? errno : EIO;
             }
-            if (wrote < 0 && errno == EINTR)
+            if (wrote < 0 && error == EINTR)
                 continue;
             std::lock_guard<std::mutex> held(queue->lock);
             if (wrote <= 0) {
-                // The reader is gone or the descriptor failed: what was taken is lost.
-                queue->leftOut += piece.size() - done;
+                // The reader is gone or the descriptor failed: what was taken is lost, and so is
+                // all that would follow it.
+                queue->leftOut += piece.size() - done + queue->pending.size();
+                queue->pending.clear();
+                queue->failure = error;
                 done = piece.size();
             } else {
                 done += size_t(wrote);
@@ -88,7 +96,8 @@ void Take(Queue* queue, const char* data, size_t size, bool whole)
     std::lock_guard<std::mutex> held(queue->lock);
     const size_t queued = queue->pending.size() + queue->inFlight;
     const size_t room = queued < kMostQueued ? kMostQueued - queued : 0;
-    const size_t taken = size <= room ? size : whole ? 0 : room;
+    // Nothing is written to a descriptor that failed: the writer says so at once.
+    const size_t taken = queue->failure != 0 ? 0 : size <= room ? size : whole ? 0 : room;
     // The writer waits only while nothing is pending: only then is it woken.
     const bool wake = queue->pending.empty();
     queue->pending.append(data, taken);
@@ -186,6 +195,15 @@ uint64_t PlatUnblockingLeftOut(int fd)
     return queue->leftOut;
 }
 
+int PlatUnblockingOutputFailure(int fd)
+{
+    Queue* queue = QueueOf(fd);
+    if (!queue)
+        return 0;
+    std::lock_guard<std::mutex> held(queue->lock);
+    return queue->failure;
+}
+
 bool PlatDrainUnblockingOutput(int fd, int stallMs)
 {
     Queue* queue = QueueOf(fd);
@@ -203,6 +221,9 @@ void PlatSendUnblockingOutputTo(int fd, int target)
     queue->target = target >= 0 ? target : fd;
     if (locked)
         queue->targetLock.unlock();
+    // What failed was the other descriptor.
+    std::lock_guard<std::mutex> held(queue->lock);
+    queue->failure = 0;
 }
 
 void PlatErrorLine(const char* format, ...)

@@ -14,6 +14,9 @@ std::FILE* PlatUnblockingOutput(int fd);
 bool PlatIsUnblockingOutput(const std::FILE* stream);
 // Bytes left out of the descriptor's stream since the program started.
 uint64_t PlatUnblockingLeftOut(int fd);
+// The system's error of the write that found the descriptor unwritable (EPIPE: its reader is
+// gone), after which all written to it is left out; 0 while its writes go through.
+int PlatUnblockingOutputFailure(int fd);
 // Waits while the descriptor's queue holds anything and its writer gets on with it, giving up
 // once the writer has written nothing for `stallMs`: true when all was written.
 bool PlatDrainUnblockingOutput(int fd, int stallMs);

@@ -5,6 +5,7 @@
 #include "content_hash.h"
 #include "plat_file_stamp.h"
 #include "plat_files.h"
+#include "qv_filestream.h"
 
 FileSeen SeeFile(const char* path)
 {
@@ -17,6 +18,15 @@ FileSeen SeeFile(const char* path)
         return seen;
     seen.path = path;
     seen.size = stamp.size;
+    return seen;
+}
+
+FileSeen SeenThrough(QV_FileStream& stream, const char* path)
+{
+    FileSeen seen;
+    if (!path || !*path || !stream.Record(seen.size, seen.digest))
+        return FileSeen();
+    seen.path = path;
     return seen;
 }
 

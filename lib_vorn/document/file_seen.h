@@ -16,9 +16,15 @@ struct FileSeen {
     bool Holds() const { return !path.empty() && !digest.empty(); }
 };
 
+class QV_FileStream;
+
 // The file at path as it is now; nothing seen (Holds false) when it is no regular file that
 // can be read to its end.
 FileSeen SeeFile(const char* path);
+// The file at path as the stream read it (still open) or wrote it (committed), from the stream's
+// own bytes (QV_FileStream::Record): what another program puts in its place meanwhile is not
+// taken for them. Nothing seen when the stream cannot tell.
+FileSeen SeenThrough(QV_FileStream& stream, const char* path);
 
 // Whether a write at path would replace a file other than the one seen: false when nothing is
 // there to replace (or what is there is no regular file, which the write itself refuses), true

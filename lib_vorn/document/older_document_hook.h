@@ -2,17 +2,20 @@
 
 #include "qv_string.h"
 
+class QV_FileStream;
 class QV_IoStream;
 class QV_MemStream;
 
 // The document reader opens files of the older generation (versions 8 to 10) through a converter
-// that lives in a later library: it rewrites the file at the path as current-format text into
-// out (an open memory stream) and answers false when the file cannot be read. What it changed
+// that lives in a later library: it rewrites the file the stream is open on (read from its start,
+// through that opening, so that the bytes converted are the bytes the reader took for the file)
+// as current-format text into out (an open memory stream) and answers false when the file cannot
+// be read. What it changed
 // of a file that converts (a value kept in range) it says to note, at the stream of the file it
 // reads, while it runs on the reader's thread. The program and the tools that open documents
 // install it at start-up; without one, older files are refused.
 using OlderReadNote = void (*)(QV_IoStream* stream, const char* kind, const char* what);
-using OlderDocumentConverter = bool (*)(const char* path, QV_MemStream* out, OlderReadNote note);
+using OlderDocumentConverter = bool (*)(QV_FileStream* file, QV_MemStream* out, OlderReadNote note);
 
 void SetOlderDocumentConverter(OlderDocumentConverter converter);
 OlderDocumentConverter GetOlderDocumentConverter();

@@ -22,6 +22,7 @@
 #include "undo_snapshot.h"
 #include "undo_stream.h"
 
+struct FileSeen;
 class GroupLayer;
 class M_Mesh;
 class MeshLayer;
@@ -80,9 +81,11 @@ public:
     // 0, or -7 when the file could not be written completely or would not open again: then the
     // old file, fDirty and fVersion stay as they were, and reason (when given) says why in a
     // person's words, or that the file is read-only.
-    // The watch (QV_FileStream::WatchProgress) hears how far the writing came.
-    int32_t Save(const char* comment, QV_String* reason = nullptr, QV_FileStream::Watch watch = nullptr,
-        void* watchContext = nullptr);
+    // `written`, when given, gets the file as it was written (file_seen.h), from the bytes
+    // written: nothing is read back. The watch (QV_FileStream::WatchProgress) hears how far the
+    // writing came.
+    int32_t Save(const char* comment, QV_String* reason = nullptr, FileSeen* written = nullptr,
+        QV_FileStream::Watch watch = nullptr, void* watchContext = nullptr);
     // Into a freshly reset document. False (and fReadFailed) on failure.
     bool Read(QV_IoStream* stream);
 

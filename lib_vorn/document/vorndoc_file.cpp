@@ -17,6 +17,7 @@
 #include "document_end_mark.h"
 #include "document_read_notes.h"
 #include "field_ranges.h"
+#include "file_seen.h"
 #include "foreign_file.h"
 #include "grouplayer.h"
 #include "layer_nesting.h"
@@ -345,12 +346,18 @@ void VornDoc::WriteAsItStands(const char* comment, QV_IoStream* s)
         WriteDocumentEndMark(s);
 }
 
-int32_t VornDoc::Save(const char* comment, QV_String* reason, QV_FileStream::Watch watch, void* watchContext)
+int32_t VornDoc::Save(const char* comment, QV_String* reason, FileSeen* written, QV_FileStream::Watch watch,
+    void* watchContext)
 {
     // The file stream writes beside the target and renames only when every byte, the flush and
     // the close succeeded: a full disk leaves the old document and the dirty flag as they were.
     QV_FileStream file;
     file.WatchProgress(watch, watchContext);
+    // Written into a device or a pipe another program put in its place, the document would be
+    // marked saved with its changes gone: only a file is a document's place.
+    file.SetFilesOnly(true);
+    // What was written is what a later save may replace unasked: its record is taken as it goes.
+    file.SetRecorded(written != nullptr);
     bool saved = file.Open(fPath.CString(), false) == 0;
     if (saved) {
         Write(comment, &file);
@@ -368,6 +375,8 @@ int32_t VornDoc::Save(const char* comment, QV_String* reason, QV_FileStream::Wat
             *reason = file.Failure();
         return -7;
     }
+    if (written)
+        *written = SeenThrough(file, fPath.CString());
     fVersion = kCurrentFormatVersion;
     fDirty = false;
     return 0;
@@ -420,7 +429,7 @@ bool VornDoc::ReadConverted(QV_FileStream* stream)
     const OlderReadNote note = [](QV_IoStream* older, const char* kind, const char* what) {
         NoteDocumentRead(older, kind, what);
     };
-    if (!convert || converted.Open(0) != 0 || !convert(stream->Path().CString(), &converted, note)) {
+    if (!convert || converted.Open(0) != 0 || !convert(stream, &converted, note)) {
         SetErrorText(stream, OlderFileDamage(NameFileInReadError(converted.fError, stream).CString()).CString());
         return DOC_FAIL(stream);
     }

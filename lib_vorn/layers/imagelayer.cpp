@@ -115,6 +115,9 @@ bool ImageLayer::SetSourceImage(const char* path)
     fOpening.reset();
     fImage.Free();
     fShapeWidth = fShapeHeight = -1;
+    fShapeWorkedOut = false;
+    // The picture the user chooses gives the layer its size, which the record keeps from now on.
+    fShapeChosenHere = true;
     if (IsMovieLayer()) {
         const std::string movie = FindMediaFile(fImagePath.CString(), fDoc);
         if (SoundComesWithCount(movie.c_str(), false)) {
@@ -378,14 +381,32 @@ void ImageLayer::TakeMedia(const std::string& path, bool opened, int32_t depth)
                 ConvertDithered(still.buffer, fImage.buffer);
         }
     }
-    if (!fImage.buffer.pixels)
+    const bool missing = !fImage.buffer.pixels;
+    if (missing)
         FillMissingImage(depth);
+    // The sign of a missing picture gave the shape only until the picture itself is there.
+    if (ShapeAsWorkedOut() && fShapeFromMissing && !missing) {
+        fShapeWidth = fGivenShapeWidth;
+        fShapeHeight = fGivenShapeHeight;
+        fShapeWorkedOut = false;
+    }
     if ((fShapeWidth < 0 || fShapeHeight < 0) && fImage.buffer.pixels && fImage.buffer.height > 0) {
+        fGivenShapeWidth = fShapeWidth;
+        fGivenShapeHeight = fShapeHeight;
         const float docHeight = fDoc && fDoc->Height() > 0 ? float(fDoc->Height()) : 480.0f;
         if (fShapeHeight < 0)
             fShapeHeight = 2.0f * float(fImage.buffer.height) / docHeight;
         fShapeWidth = float(fImage.buffer.width) * fShapeHeight / float(fImage.buffer.height);
+        fShapeWorkedOut = true;
+        fShapeFromMissing = missing;
+        fWorkedShapeWidth = fShapeWidth;
+        fWorkedShapeHeight = fShapeHeight;
     }
+}
+
+bool ImageLayer::ShapeAsWorkedOut() const
+{
+    return fShapeWorkedOut && fShapeWidth == fWorkedShapeWidth && fShapeHeight == fWorkedShapeHeight;
 }
 
 bool ImageLayer::TakeOpenedMovie()

@@ -146,6 +146,18 @@ public:
     bool fTracingImage;
     float fShapeWidth;
     float fShapeHeight;
+    // A shape the document leaves to the picture (-1) is worked out when the picture is first
+    // shown, for the drawing. Worked out from a picture the document holds (not one the user
+    // chose in this run) or from the sign of a missing one, it is no change of the user's: the
+    // record keeps what the document held (fGivenShape*) as long as the shape is the one worked
+    // out (fWorkedShape*).
+    bool fShapeWorkedOut = false;
+    bool fShapeFromMissing = false;
+    bool fShapeChosenHere = false;
+    float fGivenShapeWidth = -1;
+    float fGivenShapeHeight = -1;
+    float fWorkedShapeWidth = -1;
+    float fWorkedShapeHeight = -1;
     QV_BaseImage fImage;
     QV_BaseImage fPrevFrame;
     std::vector<std::unique_ptr<TrackingPoint>> fTrackingPoints;
@@ -181,6 +193,8 @@ private:
     void TakeCounted(PlatDecodedSound& sound);
     void ReadMovieFrame(int32_t n);
     void FillMissingImage(int32_t depth);
+    // The shape in use is the one worked out for the drawing, not set since.
+    bool ShapeAsWorkedOut() const;
     void DrawTrackingPoints(XGraphics* graphics);
     // The count and the points of a record's "num_tracking_points" (imagelayer_record.cpp).
     bool ReadTrackingPoints(QV_IoStream* stream);

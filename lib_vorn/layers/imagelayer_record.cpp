@@ -24,10 +24,12 @@ void ImageLayer::WriteRecord(QV_IoStream* s)
         RecordFloatLine(s, "interpreted_fps", fInterpretedFps);
         RecordBoolLine(s, "avi_alpha", fAviAlpha);
         RecordBoolLine(s, "movie_looping", fMovieLooping);
+        // Worked out for the drawing only, the shape is written as the document held it.
+        const bool given = ShapeAsWorkedOut() && (fShapeFromMissing || !fShapeChosenHere);
         RecordKeyword(s, "shape");
-        s->WriteFloat(fShapeWidth);
+        s->WriteFloat(given ? fGivenShapeWidth : fShapeWidth);
         s->WriteSpace();
-        s->WriteFloat(fShapeHeight);
+        s->WriteFloat(given ? fGivenShapeHeight : fShapeHeight);
         s->WriteNewline();
         if (!fTrackingPoints.empty()) {
             RecordIntLine(s, "num_tracking_points", CountTrackingPoints());
@@ -73,8 +75,11 @@ bool ImageLayer::ReadRecord(QV_IoStream* stream)
             return OwnKeyword(stream->ReadBool(fAviAlpha), __LINE__);
         if (std::strcmp(word, "movie_looping") == 0)
             return OwnKeyword(stream->ReadBool(fMovieLooping), __LINE__);
-        if (std::strcmp(word, "shape") == 0)
+        if (std::strcmp(word, "shape") == 0) {
+            fShapeWorkedOut = false;
+            fShapeChosenHere = false;
             return OwnKeyword(stream->ReadFloat(fShapeWidth) && stream->ReadFloat(fShapeHeight), __LINE__);
+        }
         if (std::strcmp(word, "num_tracking_points") == 0)
             return OwnKeyword(ReadTrackingPoints(stream), __LINE__);
         if (std::strcmp(word, "audio_file") == 0) {

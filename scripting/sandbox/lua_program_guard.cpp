@@ -111,9 +111,17 @@ int SayLeftOut(lua_State* state, const uint64_t before[2])
         if (lost == 0)
             continue;
         const char* name = i == 0 ? "standard output" : "standard error";
+        const int failure = PlatUnblockingOutputFailure(i + 1);
         lua_settop(state, 0);
         lua_pushnil(state);
-        lua_pushfstring(state, "the program's %s is full, nobody reads it: %d bytes were left out", name, int(lost));
+        if (failure == EPIPE)
+            lua_pushfstring(state, "the program's %s has no reader, its reader is gone: %d bytes were left out", name,
+                int(lost));
+        else if (failure != 0)
+            lua_pushfstring(state, "the program's %s cannot be written (%s): %d bytes were left out", name,
+                std::strerror(failure), int(lost));
+        else
+            lua_pushfstring(state, "the program's %s is full, nobody reads it: %d bytes were left out", name, int(lost));
         if (!said[i].exchange(true))
             QV_LuaConsole::Print(lua_tostring(state, -1), kScriptErrorColor);
         return 2;

@@ -2,16 +2,21 @@
 // with the alerts a user sees, through a window that records what it was asked to show.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "../core/scratch_folder.h"
 #include "../support/ordinary_user.h"
 #include "app_prefs.h"
+#include "content_hash.h"
 #include "document_shell.h"
 #include "imagelayer.h"
 #include "layer_script_trust.h"
@@ -347,7 +352,7 @@ TEST_F(DocumentShellTest, SaveAsWritesTheDocumentAndAsksBeforeReplacingAnUnconfi
 }
 
 // What a converter makes of any older file: a current-format document of 320 by 240 pixels.
-bool ConvertAnyOlderFile(const char*, QV_MemStream* out, OlderReadNote)
+bool ConvertAnyOlderFile(QV_FileStream*, QV_MemStream* out, OlderReadNote)
 {
     const char text[] = "application/x-vnd.qv_vorndoc\nversion 11\ndimensions 320 240\n";
     out->WriteBytes(text, int32_t(sizeof text - 1));
@@ -487,6 +492,171 @@ TEST_F(DocumentShellTest, KeptWorkReplacesItsFileOnlyAsItWas)
         EXPECT_EQ(fFolder.Get("kept.celv") == before, changed);
         next.fDocument->fDirty = false;
     }
+}
+
+// The record of what was read comes from the bytes read: another program's save renamed over
+// the file while it is being read (here while its older format is converted, the longest part of
+// an opening) is that program's, and the first save asks before it replaces it.
+const char* gRenamedFrom = nullptr;
+const char* gRenamedOver = nullptr;
+
+bool ConvertWhileAnotherProgramSaves(QV_FileStream* file, QV_MemStream* out, OlderReadNote note)
+{
+    if (gRenamedFrom && gRenamedOver)
+        std::filesystem::rename(gRenamedFrom, gRenamedOver);
+    return ConvertAnyOlderFile(file, out, note);
+}
+
+TEST_F(DocumentShellTest, AFileReplacedWhileItIsReadIsAskedAboutAtTheSave)
+{
+    SetOlderDocumentConverter(ConvertWhileAnotherProgramSaves);
+    const std::string older = "application/x-vnd.qv_vorndoc\nversion 10\ndimensions 320 240\n";
+    // An older document under the current extension, which Save As may replace.
+    fFolder.Put("old.celv", older);
+    const std::string path = fFolder.File("old.celv");
+    const std::string theirs = MakeDocumentFile("theirs.celv");
+    const std::string theirText = fFolder.Get("theirs.celv");
+    gRenamedFrom = theirs.c_str();
+    gRenamedOver = path.c_str();
+    fShell.OpenFile(path.c_str());
+    gRenamedFrom = gRenamedOver = nullptr;
+    SetOlderDocumentConverter(nullptr);
+    ASSERT_NE(fShell.fDocument, nullptr);
+    ASSERT_EQ(fFolder.Get("old.celv"), theirText);
+    // Saved onto its own name (the first save of an older document chooses one): asked, and
+    // Cancel leaves their file.
+    fShell.chooserPath = path;
+    fShell.answers = { 2 };
+    fShell.fDocument->SetDirty();
+    fShell.SaveDocument();
+    ASSERT_FALSE(fShell.alerts.empty());
+    EXPECT_NE(fShell.alerts.back().line1.find("another program changed its file"), std::string::npos);
+    EXPECT_EQ(fFolder.Get("old.celv"), theirText);
+    EXPECT_TRUE(fShell.fDocument->fDirty);
+    fShell.fDocument->fDirty = false;
+}
+
+// The record of a save comes from the bytes written, and the record of an opening from the bytes
+// read: each is the file's own, so the save after either asks nothing.
+TEST_F(DocumentShellTest, TheRecordsOfAnOpeningAndASaveAreTheFilesBytes)
+{
+    const std::string path = MakeDocumentFile("mine.celv");
+    fShell.OpenFile(path.c_str());
+    ASSERT_NE(fShell.fDocument, nullptr);
+    EXPECT_EQ(fShell.fFileSeen.digest, ContentHash(fFolder.Get("mine.celv").data(), fFolder.Get("mine.celv").size()));
+    EXPECT_EQ(fShell.fFileSeen.size, int64_t(fFolder.Get("mine.celv").size()));
+    fShell.fDocument->fBackColor = { 9, 8, 7, 255 };
+    fShell.fDocument->SetDirty();
+    fShell.SaveDocument();
+    const std::string written = fFolder.Get("mine.celv");
+    ASSERT_NE(written.find("back_color 9 8 7 255"), std::string::npos);
+    EXPECT_EQ(fShell.fFileSeen.digest, ContentHash(written.data(), written.size()));
+    EXPECT_EQ(fShell.fFileSeen.size, int64_t(written.size()));
+    EXPECT_TRUE(fShell.alerts.empty());
+}
+
+// Something put in the document's place that is no file (a link to /dev/null, a FIFO a program
+// reads) is never written as if it were: every save refuses it, says why, and the document stays
+// unsaved, so that the quit still asks.
+TEST_F(DocumentShellTest, ASaveIntoWhatIsNoFileIsRefused)
+{
+    const std::string path = MakeDocumentFile("scene.celv");
+    const std::string fifo = fFolder.File("reader.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A reader that takes whatever comes, as long as the test runs.
+    std::atomic<bool> stop { false };
+    std::atomic<size_t> taken { 0 };
+    std::thread reader([&] {
+        while (!stop.load()) {
+            const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            char buffer[4096];
+            for (int i = 0; fd >= 0 && i < 20; i++) {
+                const ssize_t got = read(fd, buffer, sizeof buffer);
+                if (got > 0)
+                    taken += size_t(got);
+                usleep(5000);
+            }
+            if (fd >= 0)
+                close(fd);
+        }
+    });
+    const struct {
+        const char* name;
+        std::function<void()> save;
+        std::vector<int32_t> answers;
+    } saves[] = {
+        { "Save", [&] { fShell.SaveDocument(); }, {} },
+        { "Save As onto it", [&] { fShell.SaveAs(path.c_str()); }, {} },
+        { "closing, Yes", [&] { fShell.CloseDocument(); }, { 0 } },
+        { "quitting, Yes", [&] { EXPECT_FALSE(fShell.MayQuit()); }, { 0 } },
+    };
+    for (const char* target : { "/dev/null", "reader.fifo" }) {
+        for (const auto& save : saves) {
+            SCOPED_TRACE(std::string(target) + ", " + save.name);
+            fShell.OpenFile(path.c_str());
+            ASSERT_NE(fShell.fDocument, nullptr);
+            fShell.fDocument->SetDirty();
+            std::filesystem::remove(path);
+            std::filesystem::create_symlink(target[0] == '/' ? std::string(target) : fifo, path);
+            fShell.alerts.clear();
+            fShell.answers = save.answers;
+            save.save();
+            ASSERT_FALSE(fShell.alerts.empty());
+            EXPECT_EQ(fShell.alerts.back().line1, "The document wasn't saved properly.");
+            EXPECT_NE(fShell.alerts.back().line2.find("it is not a file but a device, a pipe or the like"),
+                std::string::npos)
+                << fShell.alerts.back().line2;
+            ASSERT_NE(fShell.fDocument, nullptr);
+            EXPECT_TRUE(fShell.fDocument->fDirty);
+            EXPECT_TRUE(std::filesystem::is_symlink(path));
+            // Put back as a file of its own, which the next round opens.
+            std::filesystem::remove(path);
+            fShell.fDocument->fDirty = false;
+            fShell.CloseDocument();
+            MakeDocumentFile("scene.celv");
+        }
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(taken.load(), 0u) << "a save went into the FIFO";
+}
+
+// A copy kept by an earlier version has a note without the size and digest of its document's
+// file: that file is taken as it stands, and the first save of the kept work asks nothing.
+TEST_F(DocumentShellTest, KeptWorkWhoseNoteHoldsNoRecordIsSavedUnasked)
+{
+    const ScopedEnv config("XDG_CONFIG_HOME", fFolder.File("config").c_str());
+    std::filesystem::create_directories(fFolder.File("config/Drelmor/Celvane Pomra"));
+    const std::string path = MakeDocumentFile("kept.celv");
+    RecordingShell first;
+    first.OpenFile(path.c_str());
+    ASSERT_NE(first.fDocument, nullptr);
+    first.fDocument->SetDirty();
+    first.KeepUnsavedWork();
+    first.fDocument->fDirty = false;
+    // The note as the earlier version wrote it.
+    int notes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(fFolder.File("config"))) {
+        if (entry.path().extension() != ".note")
+            continue;
+        std::ifstream in(entry.path());
+        std::string kept;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("OriginalSize") == std::string::npos && line.find("OriginalDigest") == std::string::npos)
+                kept += line + "\n";
+        }
+        in.close();
+        std::ofstream(entry.path()) << kept;
+        notes++;
+    }
+    ASSERT_EQ(notes, 1);
+    RecordingShell next;
+    next.answers = { 0 };
+    ASSERT_TRUE(next.OfferRecoveredWork());
+    ASSERT_NE(next.fDocument, nullptr);
+    next.SaveDocument();
+    EXPECT_EQ(next.alerts.size(), 1u) << next.alerts.back().line1;
+    EXPECT_FALSE(next.fDocument->fDirty);
 }
 
 TEST_F(DocumentShellTest, AFailedSaveKeepsTheOldFileAndTheDocumentUnsaved)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "content_hash.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -491,4 +493,82 @@ TEST_F(FileStreamTest, AWatchHearsHowFarReadingAndWritingCame)
     OpenWith(text);
     EXPECT_EQ(fStream.ReadBytes(word.data(), int32_t(text.size())), int32_t(text.size()));
     EXPECT_TRUE(heard.calls.empty());
+}
+
+// The record of a file is of the stream's own bytes: those read (the rest to the end through the
+// same opening, however the reader moved about in it) while another program renames a file of
+// its own over the name, and those written, with their line ends as the disk has them, whatever
+// is renamed over the name after the commit. A reader that stopped early and one that went back
+// and forth give the same record.
+TEST_F(FileStreamTest, TheRecordIsOfTheBytesReadOrWritten)
+{
+    std::string text;
+    for (int i = 0; i < 40000; i++)
+        text += "line " + std::to_string(i) + "\r\n";
+    const std::string path = fFolder.File("doc.txt");
+    const struct {
+        const char* name;
+        std::function<void(QV_FileStream&)> read;
+    } readers[] = {
+        { "nothing read", [](QV_FileStream&) {} },
+        { "a word", [](QV_FileStream& s) { char word[16]; s.ReadWord(16, word); } },
+        { "to the end", [](QV_FileStream& s) { while (s.SkipLine()) {} } },
+        { "ahead and back",
+            [](QV_FileStream& s) {
+                s.Seek(s.Size() - 10);
+                s.SkipLine();
+                s.Seek(3);
+                s.SkipLine();
+                s.Seek(200000);
+                s.SkipLine();
+            } },
+    };
+    for (const auto& reader : readers) {
+        SCOPED_TRACE(reader.name);
+        fFolder.Put("doc.txt", text);
+        QV_FileStream in;
+        in.SetRecorded(true);
+        ASSERT_EQ(in.Open(path.c_str(), true), 0);
+        reader.read(in);
+        fFolder.Put("theirs.txt", "theirs\n");
+        std::filesystem::rename(fFolder.File("theirs.txt"), path);
+        int64_t size = -1;
+        std::string digest;
+        ASSERT_TRUE(in.Record(size, digest));
+        EXPECT_EQ(size, int64_t(text.size()));
+        EXPECT_EQ(digest, ContentHash(text.data(), text.size()));
+        // The reads go on where they were, into the next block too.
+        const int32_t at = in.Position();
+        in.SkipLine();
+        if (at < int32_t(text.size())) {
+            char word[16] = "";
+            ASSERT_TRUE(in.ReadWord(16, word));
+            EXPECT_EQ(std::string(word), "line");
+            in.Seek(int32_t(text.size()) - 100000);
+            ASSERT_TRUE(in.ReadWord(16, word));
+        }
+    }
+
+    QV_FileStream out;
+    out.SetRecorded(true);
+    ASSERT_EQ(out.Open(path.c_str(), false), 0);
+    out.WriteBytes("one\ntwo\n", 8);
+    int64_t size = -1;
+    std::string digest;
+    EXPECT_FALSE(out.Record(size, digest)) << "not written yet";
+    ASSERT_TRUE(out.Commit());
+    fFolder.Put("theirs.txt", "theirs\n");
+    std::filesystem::rename(fFolder.File("theirs.txt"), path);
+    ASSERT_TRUE(out.Record(size, digest));
+    EXPECT_EQ(size, 10);
+    EXPECT_EQ(digest, ContentHash("one\r\ntwo\r\n", 10));
+    // A write that moved back is digested from the file written, before it takes the name.
+    ASSERT_EQ(out.Open(path.c_str(), false), 0);
+    out.WriteBytes("abc\n", 4);
+    out.Seek(1);
+    out.WriteBytes("X", 1);
+    ASSERT_TRUE(out.Commit());
+    ASSERT_TRUE(out.Record(size, digest));
+    EXPECT_EQ(fFolder.Get("doc.txt"), "aXc\r\n");
+    EXPECT_EQ(digest, ContentHash("aXc\r\n", 5));
 }

@@ -455,8 +455,9 @@ protected:
             const std::string app = ordinary_user::ReachableProgram(CELVANE_APP, true, fAppCopy.Path(), why);
             if (app.empty())
                 GTEST_SKIP() << why;
-            std::vector<std::string> wrapped = { "--reuid=65534", "--regid=65534", "--clear-groups", app };
-            wrapped.insert(wrapped.end(), args.begin(), args.end());
+            std::vector<std::string> wrapped = { "--reuid=65534", "--regid=65534", "--clear-groups" };
+            const std::vector<std::string> launched = Launched(app, args);
+            wrapped.insert(wrapped.end(), launched.begin(), launched.end());
             std::error_code ignored;
             for (const auto& entry : std::filesystem::recursive_directory_iterator(fRoot.Path(), ignored))
                 lchown(entry.path().c_str(), 65534, 65534);
@@ -464,7 +465,20 @@ protected:
             ASSERT_TRUE(SpawnLogged("setpriv", wrapped, envp.data(), fRoot.File("output.txt"), true, fPid));
             return;
         }
-        ASSERT_TRUE(SpawnLogged(CELVANE_APP, args, envp.data(), fRoot.File("output.txt"), true, fPid));
+        const std::vector<std::string> launched = Launched(CELVANE_APP, args);
+        ASSERT_TRUE(SpawnLogged(launched[0], { launched.begin() + 1, launched.end() }, envp.data(),
+            fRoot.File("output.txt"), true, fPid));
+    }
+    // The program and its arguments as started: with fStandardClosed through a shell that closes
+    // descriptors 0, 1 and 2 first, as a launcher or a daemonising shell does.
+    std::vector<std::string> Launched(const std::string& program, const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> launched;
+        if (fStandardClosed)
+            launched = { "/bin/sh", "-c", "exec 0<&- 1>&- 2>&-; exec \"$0\" \"$@\"" };
+        launched.push_back(program);
+        launched.insert(launched.end(), args.begin(), args.end());
+        return launched;
     }
     std::string Output() const { return fRoot.Get("output.txt"); }
     // The "- out of range" lines the program printed to its console so far.
@@ -774,6 +788,8 @@ protected:
     // More NAME=value entries for the program's environment.
     std::vector<std::string> fExtraEnv;
     bool fFreshStart = false;
+    // Starts the program with its standard input, output and error closed (see Launched).
+    bool fStandardClosed = false;
     // Runs the program as an ordinary user when the tests run as root (see Spawn).
     bool fOrdinaryUser = false;
     XvfbSession fServer;

@@ -2,6 +2,7 @@
 // replaces that program's work, by Ctrl+S and by the question at quitting alike, and the file
 // on the disk judges.
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "celvane_session.h"
@@ -103,6 +104,91 @@ TEST_F(OutsideWriteScenarios, ASaveOverAnotherProgramsWriteAsksFirst)
     KeysTo(kAppName, "n");
     EXPECT_EQ(WaitForExit(), 0) << Output();
     EXPECT_EQ(fRoot.Get("work/square.celv"), again);
+}
+
+// Another program renames its save over the document while this one reads it: what this one read
+// is not that program's file, and the first Ctrl+S asks before it replaces it. The renaming waits
+// until the program is well into reading (its opening of the file has moved past the start).
+TEST_F(OutsideWriteScenarios, AFileReplacedWhileItIsReadIsAskedAboutAtTheSave)
+{
+    const std::string path = fRoot.File("work/large.celv");
+    {
+        VornDoc doc;
+        for (int32_t l = 0; l < 100; l++) {
+            auto* layer = new MeshLayer;
+            layer->fMesh.AddLonePoint(QV_Vector2 { 0, 0 }, 0);
+            for (int32_t i = 1; i < 3000; i++)
+                layer->fMesh.AppendPoint(QV_Vector2 { i * 0.0001f, (i % 7) * 0.01f }, 0);
+            doc.AddLayer(layer);
+        }
+        doc.SetPath(path.c_str());
+        ASSERT_EQ(doc.Save(""), 0);
+    }
+    const std::string theirs = fRoot.File("work/theirs.celv");
+    WriteRedSquareDocument(theirs);
+    const std::string theirText = fRoot.Get("work/theirs.celv");
+    fExtraEnv.push_back("CELVANE_ALERT_ECHO=" + fRoot.File("alerts.txt"));
+    // Started as Start starts it, but watched from the first moment: the document opens while the
+    // splash is up.
+    PutSettings("\"VornVersion\" \"20090526\"\n\"WelcomeScreen\" \"FALSE\"\n\"LibraryWnd_Open\" \"FALSE\"\n");
+    Spawn({ path });
+    // The program's opening of the file, once it has read past the start.
+    const auto readingIt = [&] {
+        const std::string fds = "/proc/" + std::to_string(fPid) + "/fd";
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
+            std::error_code unread;
+            if (std::filesystem::read_symlink(entry.path(), unread).string() != path)
+                continue;
+            std::ifstream in("/proc/" + std::to_string(fPid) + "/fdinfo/" + entry.path().filename().string());
+            std::string word;
+            long long position = 0;
+            if (in >> word >> position && word == "pos:" && position > 0)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(readingIt, kPatienceMs, 1)) << "the reading was not caught under way";
+    std::filesystem::rename(theirs, path);
+    PassSplash();
+    const char* title = "large.celv - Celvane";
+    ASSERT_TRUE(WaitForTitle(title)) << Output();
+    KeysTo(title, "ctrl+s");
+    EXPECT_EQ(AlertSaid(kAppName),
+        "Since this document was opened or saved here, another program changed its file: | " + path
+            + " | Overwrite loses that program's changes.\n")
+        << Output();
+    EXPECT_EQ(fRoot.Get("work/large.celv"), theirText);
+    KeysTo(title, "ctrl+q");
+    if (WaitForTitle(kAppName, 3000))
+        KeysTo(kAppName, "n");
+    EXPECT_EQ(WaitForExit(), 0) << Output();
+    EXPECT_EQ(fRoot.Get("work/large.celv"), theirText);
+}
+
+// Another program replaces the document by a link to /dev/null: Ctrl+S refuses to write there and
+// says why, the document stays changed, and the quit asks about it rather than quitting at once.
+TEST_F(OutsideWriteScenarios, ASaveIntoALinkToDevNullIsRefused)
+{
+    WriteRedSquareDocument(Doc());
+    fExtraEnv.push_back("CELVANE_ALERT_ECHO=" + fRoot.File("alerts.txt"));
+    Start({ Doc() });
+    ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
+    Change();
+    std::filesystem::remove(Doc());
+    std::filesystem::create_symlink("/dev/null", Doc());
+    KeysTo(kSquare, "ctrl+s");
+    const std::string said = AlertSaid(kAppName);
+    EXPECT_EQ(said.rfind("The document wasn't saved properly. | ", 0), 0u) << said;
+    EXPECT_NE(said.find("it is not a file but a device, a pipe or the like"), std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::is_symlink(Doc()));
+    // Still changed: the quit asks; No quits.
+    KeysTo(kSquare, "ctrl+q");
+    ASSERT_TRUE(WaitForTitle(kAppName)) << "the quit asked nothing: the document was taken as saved";
+    EXPECT_NE(AlertWith("Save changes"), "");
+    KeysTo(kAppName, "n");
+    EXPECT_EQ(WaitForExit(), 0) << Output();
+    EXPECT_TRUE(std::filesystem::is_symlink(Doc()));
 }
 
 } // namespace

@@ -522,6 +522,40 @@ TEST_F(QuitSignalScenarios, AnOutputNobodyReadsHoldsNeitherAMenuScriptNorTheQuit
     EXPECT_NE(Read(copies[0]).find("shapes 2"), std::string::npos) << Read(copies[0]);
 }
 
+// Started with its standard input, output and error closed (a launcher or a daemonising shell
+// does this), the program's own connections take none of their numbers: a menu script's 320 KB to
+// io.stderr, and its lines to io.stdout, go nowhere, the window goes on, and the change is saved
+// and the program quits normally.
+TEST_F(QuitSignalScenarios, StartedWithTheStandardDescriptorsClosedAScriptsOutputEndsNothing)
+{
+    UseTestScripts();
+    fRoot.Put("app/scripts/menu/mark.lua",
+        "Mark = {}\nScriptName = \"Mark\"\n"
+        "function Mark:UILabel() return \"Mark\" end\n"
+        "function Mark:Run(si)\n"
+        "  local a = io.stderr:write(string.rep('e', 320 * 1024))\n"
+        "  local b = io.stdout:write(string.rep('o\\n', 1000))\n"
+        "  local file = io.open('" + fRoot.File("flood.txt") + "', 'w')\n"
+        "  file:write(tostring(a ~= nil) .. ' ' .. tostring(b ~= nil)) file:close()\n"
+        "end\n");
+    fStandardClosed = true;
+    const std::string doc = WriteSquare();
+    Start({ doc });
+    ASSERT_TRUE(WaitForTitle(kSquare));
+    ASSERT_TRUE(ChangeTheDocument());
+    ScreenBox main;
+    ASSERT_TRUE(WindowBox(kSquare, main));
+    ChooseMenuItem(main, 5, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !fRoot.Get("flood.txt").empty(); }, kPatienceMs));
+    EXPECT_EQ(fRoot.Get("flood.txt"), "true true");
+    // Long enough for a broken connection to have ended the program.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_EQ(waitpid(fPid, nullptr, WNOHANG), 0) << "the program ended after the script wrote";
+    EXPECT_TRUE(SaveBy(kSquare, "ctrl+s", doc));
+    EXPECT_NE(Read(doc).find("shapes 2"), std::string::npos);
+    EXPECT_EQ(Quit(kSquare), 0);
+}
+
 // The display stops taking pictures (its server stopped, as a remote display whose link stalls)
 // while the animation plays, so that the window is held pushing a frame and cannot answer the
 // quit request: the change is kept all the same, from another thread, once the window has been

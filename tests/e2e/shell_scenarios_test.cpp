@@ -119,14 +119,16 @@ TEST_F(ShellScenarios, AModalWindowWithdrawnFromOutsideComesBack)
     EXPECT_EQ(Quit("scene.celv - Celvane"), 0) << Output();
 }
 
-// S6: OK in Project Settings changes the document; closing it asks, Cancel keeps it, No
-// closes it.
+// S6: OK in Project Settings with a width typed changes the document; closing it asks, Cancel
+// keeps it, No closes it.
 TEST_F(ShellScenarios, ProjectSettingsThenClose)
 {
     Start();
     ASSERT_TRUE(WaitForTitle(kUntitled)) << Output();
     KeysTo(kUntitled, "ctrl+shift+p");
     ASSERT_TRUE(WaitForTitle("Project Settings")) << Output();
+    // The width field has the focus, its text selected.
+    TypeTo("Project Settings", "800");
     KeysTo("Project Settings", "Return");
     ASSERT_TRUE(WaitForNoTitle("Project Settings"));
     KeysTo(kUntitled, "ctrl+w");

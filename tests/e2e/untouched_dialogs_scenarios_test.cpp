@@ -89,4 +89,40 @@ TEST_F(UntouchedDialogScenarios, OkOnADialogLeftAsItOpenedChangesNothing)
     EXPECT_EQ(Quit(kHeld), 0) << Output();
 }
 
+// OK on Project Settings left as it opened leaves the document as unchanged as its file: Ctrl+Q
+// then quits without asking to save it.
+TEST_F(UntouchedDialogScenarios, OkOnProjectSettingsLeavesNothingToSave)
+{
+    const std::string path = WriteHeldDocument();
+    fExtraEnv.push_back("CELVANE_ALERT_ECHO=" + fRoot.File("alerts.txt"));
+    fMainTitle = kHeld;
+    Start({ path });
+    ASSERT_TRUE(WaitForTitle(kHeld)) << Output();
+    Keys({ "ctrl+shift+p" });
+    ASSERT_TRUE(WaitForTitle("Project Settings")) << Output();
+    KeysTo("Project Settings", "Return");
+    ASSERT_TRUE(WaitForNoTitle("Project Settings", 4000)) << "OK left the dialog up";
+    KeysTo(kHeld, "ctrl+q");
+    // Until the program ends or asks something.
+    int status = -1;
+    std::string said;
+    WaitUntil([&] {
+        int ended = 0;
+        if (waitpid(fPid, &ended, WNOHANG) == fPid) {
+            fPid = 0;
+            status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
+            return true;
+        }
+        return !(said = fRoot.Get("alerts.txt")).empty();
+    });
+    EXPECT_EQ(said, "") << "the quit asked about a document identical to its file";
+    if (fPid > 0) {
+        ASSERT_TRUE(WaitForTitle(kAppName)) << Output();
+        KeysTo(kAppName, "n");
+        EXPECT_EQ(WaitForExit(), 0) << Output();
+        return;
+    }
+    EXPECT_EQ(status, 0) << Output();
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -131,6 +132,67 @@ TEST(ImageLayer, MissingFilesShowTheMissingPictureAndNamesIgnoreCase)
     found->LoadMedia(32);
     EXPECT_EQ(found->PixelWidth(), 8);
     EXPECT_GT(CentreRed(*found), 250);
+}
+
+// A shape the document leaves to the picture (-1 -1) is worked out for the drawing, from the
+// picture or from the sign of a missing one, and the document written again still leaves it to
+// the picture: opening and saving changes nothing that was not touched. A shape the user sets,
+// and the size of a picture the user chooses, are written.
+TEST(ImageLayer, AShapeWorkedOutForTheDrawingIsNotWrittenBack)
+{
+    REQUIRE_FFMPEG();
+    MediaFolder folder;
+    const std::string still = MakeStill(folder, "still.png", 64, 48, "00ff00");
+    auto* saved = gMissingImageWarning;
+    gMissingImageWarning = [](const char*) {};
+    const auto text = [](VornDoc& doc) {
+        QV_MemStream out;
+        out.Open(0);
+        doc.Write(nullptr, &out);
+        std::string bytes(size_t(out.Size()), '\0');
+        out.Rewind();
+        out.ReadBytes(bytes.data(), int32_t(bytes.size()));
+        return bytes;
+    };
+    // The record's shape line, without its indent.
+    const auto shapeLine = [](const std::string& written) {
+        std::istringstream lines(written);
+        for (std::string line; std::getline(lines, line);) {
+            line.erase(0, line.find_first_not_of(" \t"));
+            if (line.rfind("shape ", 0) == 0)
+                return line;
+        }
+        return std::string();
+    };
+    for (const std::string& picture : { folder.Path("nothing.png"), still }) {
+        SCOPED_TRACE(picture);
+        VornDoc made;
+        made.SetShape(640, 480);
+        AddImage(made, picture);
+        const std::string stored = text(made);
+        ASSERT_EQ(shapeLine(stored), "shape -1 -1");
+        QV_MemStream in;
+        in.Open(int32_t(stored.size()) + 16);
+        in.WriteBytes(stored.data(), int32_t(stored.size()));
+        in.Rewind();
+        in.fReading = true;
+        VornDoc doc(&in);
+        ASSERT_FALSE(doc.fReadFailed);
+        auto* layer = static_cast<ImageLayer*>(doc.Layer(0));
+        layer->LoadMedia(32);
+        ASSERT_GT(layer->fShapeWidth, 0);
+        EXPECT_EQ(shapeLine(text(doc)), "shape -1 -1");
+        // Set by the user, it is the layer's.
+        layer->fShapeHeight = 0.5f;
+        EXPECT_NE(shapeLine(text(doc)), "shape -1 -1");
+    }
+    // A picture chosen here gives the layer its size.
+    VornDoc doc;
+    doc.SetShape(640, 480);
+    ImageLayer* chosen = AddImage(doc, still);
+    chosen->LoadMedia(32);
+    EXPECT_EQ(shapeLine(text(doc)), "shape 0.266667 0.2");
+    gMissingImageWarning = saved;
 }
 
 TEST(ImageLayer, MoviesStepWithTheLayerFrameAtTheirOwnRate)

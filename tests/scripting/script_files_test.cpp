@@ -1,10 +1,13 @@
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -289,6 +292,12 @@ int ZombieChildren()
 // it held ends with it, and nothing is left uncollected.
 TEST_F(ScriptFiles, ACommandThatKillsItsKeeperLeavesNothingRunning)
 {
+    // Run again by the test below with no file locks allowed: the limit must be at 0 then.
+    if (std::getenv("CELVANE_TEST_NO_FILE_LOCKS")) {
+        rlimit locks {};
+        ASSERT_EQ(getrlimit(RLIMIT_LOCKS, &locks), 0);
+        ASSERT_EQ(locks.rlim_max, rlim_t(0));
+    }
     host.SetTimeBudget(30000);
     const char* sleeper = "setsid sh -c 'trap \"\" TERM HUP; sleep 20.4331' &";
     const char* orphan = "sh -c '(setsid sh -c \"trap \\\"\\\" TERM HUP; sleep 20.4331\" &)' &";
@@ -328,6 +337,31 @@ TEST_F(ScriptFiles, ACommandThatKillsItsKeeperLeavesNothingRunning)
         EXPECT_EQ(Output("print(io.popen('echo next'):read('*l'))"), "next") << c.code;
         EXPECT_EQ(ZombieChildren(), 0) << c.code;
     }
+}
+
+// The same where the user's shell set the hard limit of file locks to 0 (ulimit -x 0) before
+// the program started: the cases run in a copy of this test program started so, and all pass.
+TEST(ScriptFilesUnderLimits, ACommandThatKillsItsKeeperLeavesNothingRunningWithNoFileLocksAllowed)
+{
+    if (std::getenv("CELVANE_TEST_NO_FILE_LOCKS"))
+        GTEST_SKIP() << "run by the copy itself";
+    const pid_t copy = fork();
+    ASSERT_GE(copy, 0);
+    if (copy == 0) {
+        const rlimit none { 0, 0 };
+        if (setrlimit(RLIMIT_LOCKS, &none) != 0)
+            _exit(3);
+        setenv("CELVANE_TEST_NO_FILE_LOCKS", "1", 1);
+        char self[] = "/proc/self/exe";
+        char filter[] = "--gtest_filter=ScriptFiles.ACommandThatKillsItsKeeperLeavesNothingRunning";
+        char* argv[] = { self, filter, nullptr };
+        execv(self, argv);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(copy, &status, 0), copy);
+    ASSERT_TRUE(WIFEXITED(status)) << "the copy ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the cases failed with the limit at 0 (their output is above)";
 }
 
 std::atomic<int64_t> gOpenings { 0 };
