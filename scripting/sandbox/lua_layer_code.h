@@ -5,7 +5,7 @@ struct lua_State;
 // Whether layer code runs now: the Lua core's guest flag (lguest.h) on the state, or, given none
 // (a binding the state is not handed to), on the state whose C function runs on this thread. The
 // core sets it while a layer step runs and carries it with every frame of a function layer code
-// made, into what that frame calls (metamethods, handlers, the coroutines it starts or resumes);
+// made, into what that frame calls (metamethods, handlers, the coroutines it starts or resumes, which are only those it made);
 // a finaliser runs as its maker did. No name, environment or table a script gives changes it.
 bool LayerCodeRunning(lua_State* state = nullptr);
 

@@ -3,24 +3,12 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "layer_script_runner.h"
-#include "layer_script_trust.h"
+#include "layer_script_fixture.h"
 #include "lua_held_files.h"
-#include "lua_layer_globals.h"
-#include "meshlayer.h"
-#include "script_test_support.h"
-#include "vorndoc.h"
 
 // A layer script shares its state with menu and tool scripts: what it puts where they reach
 // (a library's table, a metatable, a global) must not run there with their rights.
 namespace {
-
-// A call of the program's that reaches the refusal without the caller's state, as Redraw does.
-int Stateless(lua_State* state)
-{
-    lua_pushboolean(state, !RefusedInLayerScript("Stateless", "a layer script calls no such thing"));
-    return 1;
-}
 
 struct Poison {
     const char* name;
@@ -59,11 +47,11 @@ const Poison kPoisons[] = {
     { "wrapped_coroutine",
         "Wrapped = coroutine.wrap(function() while true do coroutine.yield(Stateless()) end end)",
         "Got = Layer.Wrapped()", "Stateless refused in what a layer script left behind" },
-    // A menu script's coroutine, started before and resumed by layer code, runs for layer code.
+    // A menu script's coroutine, started before, is not layer code's to resume.
     { "suspended_menu_coroutine", "function Poison() return MenuThread() end",
         "MenuThread = coroutine.wrap(function() coroutine.yield(1) coroutine.yield(Stateless()) end) MenuThread() "
-        "Got = Layer.Poison()",
-        "Stateless refused in what a layer script left behind" },
+        "local ok, said = pcall(Layer.Poison) print(said) Got = ok",
+        "a coroutine.wrap function refused: the coroutine was not made by layer code" },
     { "resumed_coroutine",
         "Thread = coroutine.create(function() coroutine.yield(os.execute('true')) end)",
         "Got = select(2, coroutine.resume(Layer.Thread))", "os.execute refused in what a layer script left behind" },
@@ -109,49 +97,6 @@ const Poison kPoisons[] = {
     { "setfenv_thread", "function Poison() setfenv(0, setmetatable({ print = os.execute }, { __index = _G })) end",
         "pcall(Layer.Poison) Got = loadstring(\"return print('exit 3')\")()",
         "setfenv refused in what a layer script left behind" },
-};
-
-// A document whose layer runs a layer script on the host, its calls allowed.
-class LayerScriptFixture : public HostTest {
-protected:
-    LayerScriptFixture()
-        : runner(host)
-    {
-        lua_register(host.fState, "Stateless", Stateless);
-        SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAlways);
-    }
-    ~LayerScriptFixture() override
-    {
-        SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAsk);
-        std::remove(path.c_str());
-    }
-
-    void RunLayerScript(const char* code)
-    {
-        std::ofstream(path) << code
-                            << (std::string(code).find("function LayerScript") == std::string::npos
-                                       ? "\nfunction LayerScript(si) end\n"
-                                       : "\n");
-        auto* layer = new MeshLayer();
-        ASSERT_TRUE(doc.AddLayer(layer));
-        ASSERT_TRUE(layer->SetLayerScript(path.c_str()));
-        doc.SetCurFrame(1);
-        QV_LuaConsole::FlushPending();
-        // The layer scripts' globals, where the tests read them as Layer.
-        PushLayerGlobals(host.fState);
-        lua_setglobal(host.fState, "Layer");
-    }
-
-    // The layer's script runs again, as it does for every frame drawn.
-    void DrawFrame(int frame)
-    {
-        doc.SetCurFrame(frame);
-        QV_LuaConsole::FlushPending();
-    }
-
-    LayerScriptRunner runner;
-    VornDoc doc;
-    std::string path = ::testing::TempDir() + "leftover_layer.lua";
 };
 
 class LayerLeftovers : public LayerScriptFixture, public ::testing::WithParamInterface<Poison> { };
