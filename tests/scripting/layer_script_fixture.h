@@ -11,10 +11,10 @@
 #include "script_test_support.h"
 #include "vorndoc.h"
 
-// A call of the program's that reaches the refusal without the caller's state, as Redraw does.
-inline int Stateless(lua_State* state)
+// A call of the program's that layer code is refused, as Redraw is.
+inline int ProgramCall(lua_State* state)
 {
-    lua_pushboolean(state, !RefusedInLayerScript("Stateless", "a layer script calls no such thing"));
+    lua_pushboolean(state, !RefusedInLayerScript(state, "ProgramCall", "a layer script calls no such thing"));
     return 1;
 }
 
@@ -24,7 +24,7 @@ protected:
     LayerScriptFixture()
         : runner(host)
     {
-        lua_register(host.fState, "Stateless", Stateless);
+        lua_register(host.fState, "ProgramCall", ProgramCall);
         SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAlways);
     }
     ~LayerScriptFixture() override
