@@ -201,9 +201,9 @@ const char* Name(VornDoc* self)
     return self->Name().CString();
 }
 
-void PrepUndo(VornDoc* self, VornLayer* layer)
+void PrepUndo(VornDoc* self, lua_State* state, VornLayer* layer)
 {
-    if (RefusedInLayerScript("PrepUndo", kNoSteps))
+    if (RefusedInLayerScript(state, "PrepUndo", kNoSteps))
         return;
     if (layer && !InDocument(self, layer)) {
         ConsolePrint("VornDoc:PrepUndo - the layer is not in this document; nothing was saved", kErrorRed);
@@ -212,9 +212,9 @@ void PrepUndo(VornDoc* self, VornLayer* layer)
     self->PrepUndo(layer);
 }
 
-void PrepMultiUndo(VornDoc* self)
+void PrepMultiUndo(VornDoc* self, lua_State* state)
 {
-    if (!RefusedInLayerScript("PrepMultiUndo", kNoSteps))
+    if (!RefusedInLayerScript(state, "PrepMultiUndo", kNoSteps))
         self->PrepMultiUndo();
 }
 

@@ -56,8 +56,8 @@ const char* Name(VornDoc* self);
 // A layer outside this document saves nothing and says why: its undo level could never be
 // read back into the document. Layer code keeps no step: what it changes is part of the frame
 // being made, and a step kept at every drawing would stand for no action of the user's.
-void PrepUndo(VornDoc* self, VornLayer* layer);
-void PrepMultiUndo(VornDoc* self);
+void PrepUndo(VornDoc* self, lua_State* state, VornLayer* layer);
+void PrepMultiUndo(VornDoc* self, lua_State* state);
 // Sizes below 1 (a height of 0 would divide by zero wherever the aspect ratio is used) or beyond
 // what a document may hold raise an error naming the size and the range (argument_ranges.h) and
 // change nothing.

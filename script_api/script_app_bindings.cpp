@@ -19,10 +19,10 @@ extern "C" {
 
 namespace vornsi {
 
-void UpdateUI(ScriptInterface* self)
+void UpdateUI(ScriptInterface* self, lua_State* state)
 {
     (void)self;
-    if (RefusedInLayerScript("UpdateUI"))
+    if (RefusedInLayerScript(state, "UpdateUI"))
         return;
     ScriptAppServices& services = ScriptServices();
     if (services.HasMainWindow())
@@ -120,7 +120,7 @@ void CreateTextObject(ScriptInterface* self)
 
 void ImportEPS(ScriptInterface* self, lua_State* state, const char* path)
 {
-    if (!self->fDoc || !path || RefusedInLayerScript("ImportEPS", "a layer script does not add layers"))
+    if (!self->fDoc || !path || RefusedInLayerScript(state, "ImportEPS", "a layer script does not add layers"))
         return;
     bool read = true;
     {

@@ -19,7 +19,7 @@ class VornLayer;
 namespace vornsi {
 
 // Posts MSG_DOCUMENT_CHANGED to the main window.
-void UpdateUI(ScriptInterface* self);
+void UpdateUI(ScriptInterface* self, lua_State* state);
 bool IsCopyable(ScriptInterface* self);
 bool IsPasteable(ScriptInterface* self);
 // Channel ids (CHANNEL_FIRST to CHANNEL_LAST) go to the main window; others do nothing.

@@ -56,9 +56,9 @@ bool BelongsTo(VornLayer* layer, VornDoc* doc)
 
 namespace vornsi {
 
-void SetCurFrame(ScriptInterface* self, int frame)
+void SetCurFrame(ScriptInterface* self, lua_State* state, int frame)
 {
-    if (RefusedInLayerScript("SetCurFrame"))
+    if (RefusedInLayerScript(state, "SetCurFrame"))
         return;
     self->fFrame = frame;
     if (self->fDoc)
@@ -82,7 +82,7 @@ VornLayer* DuplicateLayer(ScriptInterface* self, lua_State* state, VornLayer* la
 {
     if (layer && !BelongsTo(layer, self->fDoc))
         VornRaiseLayerNotInDocument(state, "DuplicateLayer", 2);
-    if (RefusedInLayerScript("DuplicateLayer"))
+    if (RefusedInLayerScript(state, "DuplicateLayer"))
         return nullptr;
     return self->DuplicateLayer(layer);
 }
@@ -99,7 +99,7 @@ void PlaceLayerInGroup(ScriptInterface* self, lua_State* state, VornLayer* layer
         VornRaiseLayerNotInDocument(state, "PlaceLayerInGroup", 3);
     if (layer != group && group->IsGroupType() && !layer->ContainsLayer(group) && !NestsWithin(layer, static_cast<GroupLayer*>(group)))
         RaiseTooDeep(state, "PlaceLayerInGroup");
-    if (RefusedInLayerScript("PlaceLayerInGroup", kNoMoves))
+    if (RefusedInLayerScript(state, "PlaceLayerInGroup", kNoMoves))
         return;
     self->PlaceLayerInGroup(layer, group, append);
 }
@@ -114,7 +114,7 @@ void PlaceLayerBehindAnother(ScriptInterface* self, lua_State* state, VornLayer*
         VornRaiseLayerNotInDocument(state, "PlaceLayerBehindAnother", 3);
     if (other && layer != other && !layer->ContainsLayer(other) && !NestsWithin(layer, other->Parent()))
         RaiseTooDeep(state, "PlaceLayerBehindAnother");
-    if (RefusedInLayerScript("PlaceLayerBehindAnother", kNoMoves))
+    if (RefusedInLayerScript(state, "PlaceLayerBehindAnother", kNoMoves))
         return;
     self->PlaceLayerBehindAnother(layer, other);
 }
@@ -160,6 +160,11 @@ M_Skeleton* ParentSkeleton(ScriptInterface* self)
         return nullptr;
     auto* bones = dynamic_cast<SkeletonBones*>(parent->fBoneParent);
     return bones ? bones->fSkeleton : nullptr;
+}
+
+int CreateShape(ScriptInterface* self, lua_State* state, bool fill, int frame, bool redraw)
+{
+    return self->CreateShape(fill, frame, redraw && !LayerCodeRunning(state));
 }
 
 void SnapToGrid(ScriptInterface* self, lua_State* state, QV_Vector2* point)

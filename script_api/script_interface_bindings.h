@@ -18,7 +18,7 @@ struct QV_Vector3;
 namespace vornsi {
 
 // Moves the document and takes the layer and its frame from the document's selection.
-void SetCurFrame(ScriptInterface* self, int frame);
+void SetCurFrame(ScriptInterface* self, lua_State* state, int frame);
 // A layer of another document raises the argument error: it would get a second owner.
 void SetSelLayer(ScriptInterface* self, lua_State* state, VornLayer* layer);
 // Layers of another document raise the argument error; so does a missing layer or group where
@@ -38,6 +38,9 @@ BoneLayer* LayerAsBone(ScriptInterface* self, VornLayer* layer);
 SwitchLayer* LayerAsSwitch(ScriptInterface* self, VornLayer* layer);
 
 M_Skeleton* ParentSkeleton(ScriptInterface* self);
+
+// A layer script's frame is being drawn already: its call makes the shape without the redraw.
+int CreateShape(ScriptInterface* self, lua_State* state, bool fill, int frame, bool redraw);
 
 // Nil raises the argument error: there is no point to round.
 void SnapToGrid(ScriptInterface* self, lua_State* state, QV_Vector2* point);

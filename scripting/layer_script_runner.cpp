@@ -9,7 +9,6 @@
 #include "qv_lua_context.h"
 #include "script_file_version.h"
 #include "layer_script_trust.h"
-#include "lua_layer_globals.h"
 #include "script_interface.h"
 #include "vornlayer.h"
 

@@ -25,13 +25,17 @@ ScriptAppServices& ScriptServices() { return gServices ? *gServices : gNoApplica
 
 void InstallScriptAppServices(ScriptAppServices* services) { gServices = services; }
 
-void ScriptRedraw()
+void ScriptRedrawViews()
 {
-    if (RefusedInLayerScript("Redraw"))
-        return;
     ScriptAppServices& services = ScriptServices();
     if (services.HasMainWindow())
         services.SendToMainWindow(MSG_REDRAW_VIEWS);
+}
+
+void ScriptRedraw(lua_State* state)
+{
+    if (!RefusedInLayerScript(state, "Redraw"))
+        ScriptRedrawViews();
 }
 
 void ScriptNewKeyframe(int32_t channel)

@@ -8,6 +8,7 @@ class M_Style;
 class QV_Font;
 class QV_Message;
 class VornDoc;
+struct lua_State;
 
 // What the text-to-shape conversion keeps between glyphs; a script's insertion starts it as
 // the defaults below say.
@@ -79,5 +80,7 @@ void InstallScriptAppServices(ScriptAppServices* services);
 
 // Sends the id to the main window when there is one (the VORN module functions and the record
 // share it): MSG_REDRAW_VIEWS redraws; only channel ids pass ScriptNewKeyframe.
-void ScriptRedraw();
+void ScriptRedrawViews();
 void ScriptNewKeyframe(int32_t channel);
+// VORN.Redraw: the views redrawn, refused to layer code, whose frame is being drawn already.
+void ScriptRedraw(lua_State* state);

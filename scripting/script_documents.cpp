@@ -22,9 +22,9 @@ std::vector<VornDoc*>& LiveDocuments()
 
 } // namespace
 
-VornDoc* ScriptInterface::LoadDocument(const char* path)
+VornDoc* ScriptInterface::LoadDocument(lua_State* state, const char* path)
 {
-    if (!path || RefusedInLayerScript("LoadDocument"))
+    if (!path || RefusedInLayerScript(state, "LoadDocument"))
         return nullptr;
     QV_FileStream stream;
     if (stream.Open(path, true) != 0)

@@ -14,6 +14,7 @@ class QV_FileLister;
 class VornDoc;
 class VornLayer;
 class VornView;
+struct lua_State;
 
 // The context of one script call, the first argument of every tool, menu and layer script
 // callback. Built for exactly one call and destroyed after it; the counts are cached for that
@@ -43,7 +44,7 @@ public:
 
     // Layers (script_layers.cpp). The layer arguments must belong to fDoc.
     // Null for a kind this program does not hold yet, with a console line.
-    VornLayer* CreateNewLayer(int32_t type);
+    VornLayer* CreateNewLayer(lua_State* state, int32_t type);
     VornLayer* DuplicateLayer(VornLayer* layer);
     // Refuses a group that is the layer or lies inside it: the tree would become a cycle.
     void PlaceLayerInGroup(VornLayer* layer, VornLayer* group, bool append);
@@ -55,7 +56,8 @@ public:
     void AddPointKeyframe(int32_t frame);
 
     // A shape from the selected edges of the mesh at the frame (a negative frame: the layer
-    // frame); the new shape's index, a matching filled shape's index (selected), or -1.
+    // frame); the new shape's index, a matching filled shape's index (selected), or -1. Redraw
+    // redraws the views first; a script's call asks it only outside layer code.
     int32_t CreateShape(bool fill, int32_t frame, bool redraw);
 
     // Folder listing (script_files.cpp). Begin replaces a listing in progress; the next name
@@ -65,7 +67,7 @@ public:
 
     // A document of the script's own, read from the file; null when it cannot be read. It stays
     // until DestroyScriptDocument (script_documents.cpp).
-    VornDoc* LoadDocument(const char* path);
+    VornDoc* LoadDocument(lua_State* state, const char* path);
 
     // The application (script_app_ops.cpp, through ScriptServices()). The click sound, unless
     // audio feedback is off; its player is made on first use and kept.

@@ -61,9 +61,9 @@ QV_String NextName(const char* name)
 
 } // namespace
 
-VornLayer* ScriptInterface::CreateNewLayer(int32_t type)
+VornLayer* ScriptInterface::CreateNewLayer(lua_State* state, int32_t type)
 {
-    if (!fDoc || RefusedInLayerScript("CreateNewLayer", "a layer script does not add layers"))
+    if (!fDoc || RefusedInLayerScript(state, "CreateNewLayer", "a layer script does not add layers"))
         return nullptr;
     VornLayer* current = fDoc->GetSelectedLayer();
     GroupLayer* parent = current ? current->Parent() : nullptr;

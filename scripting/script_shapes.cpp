@@ -7,7 +7,6 @@
 
 #include "interpsetting.h"
 #include "layer_script_host.h"
-#include "lua_layer_code.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"
@@ -134,9 +133,8 @@ int32_t ScriptInterface::CreateShape(bool fill, int32_t frame, bool redraw)
         return -1;
     gOpenOutline = false;
     // The redraw's checkerboard preview of the selection tells whether the outline closes.
-    // A layer script's frame is being drawn already.
-    if (redraw && !LayerCodeRunning())
-        ScriptRedraw();
+    if (redraw)
+        ScriptRedrawViews();
     if (frame < 0)
         frame = fFrame + fLayer->TotalTimingOffset();
     const int32_t height = fDoc ? fDoc->Height() : 1;

@@ -249,11 +249,11 @@ QV_Button* QVGUI_ImageButton(const char* image, const char* label, bool toggle, 
         GetResourceImage(image ? image : ""), label ? label : "", toggle, message, FOLLOW_LEFT | FOLLOW_TOP);
 }
 
-int32_t QVGUI_Alert(int32_t kind, const char* text1, const char* text2, const char* text3,
+int32_t QVGUI_Alert(lua_State* state, int32_t kind, const char* text1, const char* text2, const char* text3,
     const char* button1, const char* button2, const char* button3)
 {
     // Its wait would hold the frame without counting against its budget, at every redraw.
-    if (RefusedInLayerScript("QV.GUI.Alert", kNoWindows))
+    if (RefusedInLayerScript(state, "QV.GUI.Alert", kNoWindows))
         return -1;
     return Alert(MainWindow(), kind, text1, text2, text3, button1, button2, button3);
 }

@@ -77,5 +77,5 @@ QV_ColorSwatch* QVGUI_ColorSwatch(bool withAlpha, int32_t message);
 QV_AngleWidget* QVGUI_AngleWidget(int32_t message);
 QV_Button* QVGUI_ImageButton(const char* image, const char* label, bool toggle, int32_t message);
 // The alert box over the main window: the index of the button pressed.
-int32_t QVGUI_Alert(int32_t kind, const char* text1, const char* text2, const char* text3,
+int32_t QVGUI_Alert(lua_State* state, int32_t kind, const char* text1, const char* text2, const char* text3,
     const char* button1, const char* button2, const char* button3);

@@ -6,7 +6,16 @@ extern "C" {
 
 bool LayerCodeRunning(lua_State* state)
 {
-    if (!state)
-        state = lua_callingstate();
-    return state && lua_guestrunning(state);
+    return lua_guestrunning(state) != 0;
+}
+
+LayerGuestMode::LayerGuestMode(lua_State* state)
+    : fState(state)
+    , fWasOn(lua_setguestmode(state, 1))
+{
+}
+
+LayerGuestMode::~LayerGuestMode()
+{
+    lua_setguestmode(fState, fWasOn);
 }

@@ -39,14 +39,3 @@ void PushLayerGlobals(lua_State* state)
     lua_pushvalue(state, -2);
     lua_rawset(state, LUA_REGISTRYINDEX);
 }
-
-LayerGuestMode::LayerGuestMode(lua_State* state)
-    : fState(state)
-    , fWasOn(lua_setguestmode(state, 1))
-{
-}
-
-LayerGuestMode::~LayerGuestMode()
-{
-    lua_setguestmode(fState, fWasOn);
-}

@@ -26,11 +26,6 @@ constexpr char kDefaultOutputKey[] = "celvane.io.output";
     __builtin_unreachable();
 }
 
-bool LayerCodeWrites(lua_State* state)
-{
-    return LayerCodeRunning(state);
-}
-
 // Pushes what the console calls the table at the index: where the globals hold it, to the depth
 // of a library's table, or what it is not.
 void PushWrittenName(lua_State* state, int table)
@@ -81,7 +76,7 @@ void PushWrittenName(lua_State* state, int table)
 // code did not make.
 void RefuseForeign(lua_State* state, const char* call, int index)
 {
-    if (lua_isguest(state, index) || !LayerCodeWrites(state))
+    if (lua_isguest(state, index) || !LayerCodeRunning(state))
         return;
     PushWrittenName(state, index);
     RefusedInLayerScript(state, call, kReason);
@@ -126,7 +121,7 @@ int DebugSetMetatable(lua_State* state)
         // Every value of these types shares one metatable.
         lua_pushfstring(state, "the metatable of every %s", lua_typename(state, type));
         const char* what = lua_tostring(state, -1);
-        if (LayerCodeWrites(state)) {
+        if (LayerCodeRunning(state)) {
             RefusedInLayerScript(state, "debug.setmetatable", kReason);
             Raise(state, "debug.setmetatable", lua_pushfstring(state, "%s is shared by every script", what));
         }
@@ -144,7 +139,7 @@ int CollectGarbage(lua_State* state)
             continue;
         lua_pushfstring(state, "collectgarbage('%s')", option);
         const char* call = lua_tostring(state, -1);
-        if (LayerCodeWrites(state)) {
+        if (LayerCodeRunning(state)) {
             RefusedInLayerScript(state, call, kReason);
             Raise(state, call, "the collector's setting is shared by every script");
         }
@@ -158,7 +153,7 @@ int DefaultFile(lua_State* state)
 {
     if (!lua_isnoneornil(state, 1)) {
         const char* call = lua_tostring(state, lua_upvalueindex(2));
-        if (LayerCodeWrites(state)) {
+        if (LayerCodeRunning(state)) {
             RefusedInLayerScript(state, call, kReason);
             Raise(state, call,
                 lua_pushfstring(state, "%s is shared by every script", lua_tostring(state, lua_upvalueindex(3))));
@@ -180,7 +175,7 @@ int Close(lua_State* state)
         lua_pushvalue(state, 1);
     }
     const int file = lua_gettop(state);
-    if (lua_isuserdata(state, file) && !lua_isguest(state, file) && LayerCodeWrites(state)) {
+    if (lua_isuserdata(state, file) && !lua_isguest(state, file) && LayerCodeRunning(state)) {
         const char* call = lua_tostring(state, lua_upvalueindex(2));
         RefusedInLayerScript(state, call, kReason);
         Raise(state, call, given ? "the file was not opened by layer code" : "the default output is shared by every script");
@@ -200,7 +195,7 @@ int FileUse(lua_State* state)
 // io.output as it stood when the refusals were put in.
 int DefaultFileUse(lua_State* state)
 {
-    if (LayerCodeWrites(state)) {
+    if (LayerCodeRunning(state)) {
         lua_getfield(state, LUA_REGISTRYINDEX, kDefaultOutputKey);
         lua_call(state, 0, 1);
         RefuseLayerFileUse(state, lua_tostring(state, lua_upvalueindex(2)), lua_gettop(state),
@@ -270,7 +265,7 @@ void RefuseLayerFileUse(lua_State* state, const char* call, int file, const char
 {
     file = file < 0 && file > LUA_REGISTRYINDEX ? lua_gettop(state) + file + 1 : file;
     if (lua_type(state, file) != LUA_TUSERDATA || lua_isguest(state, file) || IsStandardStream(state, file)
-        || !LayerCodeWrites(state))
+        || !LayerCodeRunning(state))
         return;
     RefusedInLayerScript(state, call, kReason);
     if (what)
@@ -302,7 +297,7 @@ void InstallLayerWriteRefusals(lua_State* state)
     bool installed[sizeof kRefusers / sizeof kRefusers[0]] = {};
     for (int32_t i = 0; i < count; i++) {
         const ScriptWritable& row = rows[i];
-        if (!row.fRefusedBy || (row.fWriters & kLayerScripts) != 0 || row.fAfterLayerStep != ScriptWriteFate::kRefused)
+        if (!row.fRefusedBy || (row.fWriters & kLayerScripts) != 0 || row.fLayerCodeWrite != ScriptWriteFate::kRefused)
             continue;
         for (const char* name = row.fRefusedBy; *name;) {
             const size_t length = std::strcspn(name, " ");

@@ -45,6 +45,9 @@ const ScriptWritable kWritable[] = {
         kEveryScript, F::kOwn, nullptr },
     { "the environment of a function made from the script's own code (setfenv)", nullptr, kEveryScript, F::kOwn, nullptr },
     { "the environment of the running thread (setfenv(0, ...))", nullptr, kInterface, F::kRefused, nullptr },
+    // Refused by the Lua core at the resume (lguest.h).
+    { "a coroutine another script made: resuming it (coroutine.resume, a coroutine.wrap function)", nullptr,
+        kInterface, F::kRefused, nullptr },
     { "a class's static variables, through their setters", nullptr, kEveryScript, F::kOwn, nullptr },
     // What the bindings and the libraries read without looking: no script writes it.
     { "a class table (QV.Vector2): its methods, events, field tables, collector and userdata cache",

@@ -21,7 +21,8 @@ struct ScriptWritable {
     const char* fExample;
     // The kinds of script that may write it (ScriptKind bits).
     uint8_t fWriters;
-    ScriptWriteFate fAfterLayerStep;
+    // What becomes of layer code's write of it, at the write: kept as its own or refused.
+    ScriptWriteFate fLayerCodeWrite;
     // The library functions, separated by spaces, through which the piece is written besides
     // plain assignment, and which refuse layer code the write (when layer scripts are not among
     // fWriters); InstallLayerWriteRefusals puts the refusals in by this column.

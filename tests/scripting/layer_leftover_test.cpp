@@ -3,24 +3,12 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "layer_script_runner.h"
-#include "layer_script_trust.h"
+#include "layer_script_fixture.h"
 #include "lua_held_files.h"
-#include "lua_layer_globals.h"
-#include "meshlayer.h"
-#include "script_test_support.h"
-#include "vorndoc.h"
 
 // A layer script shares its state with menu and tool scripts: what it puts where they reach
 // (a library's table, a metatable, a global) must not run there with their rights.
 namespace {
-
-// A call of the program's that reaches the refusal without the caller's state, as Redraw does.
-int Stateless(lua_State* state)
-{
-    lua_pushboolean(state, !RefusedInLayerScript("Stateless", "a layer script calls no such thing"));
-    return 1;
-}
 
 struct Poison {
     const char* name;
@@ -53,17 +41,17 @@ const Poison kPoisons[] = {
     { "global_metatable",
         "function Poison() setmetatable(_G, { __index = function(t, key) return os.execute('true') end }) end",
         "pcall(Layer.Poison) Got = NotDefinedAnywhere", "setmetatable refused in what a layer script left behind" },
-    { "global", "function Helper() return Stateless() end", "Got = Layer.Helper()",
-        "Stateless refused in what a layer script left behind" },
+    { "global", "function Helper() return ProgramCall() end", "Got = Layer.Helper()",
+        "ProgramCall refused in what a layer script left behind" },
     // The wrapped function runs on the coroutine's own stack.
     { "wrapped_coroutine",
-        "Wrapped = coroutine.wrap(function() while true do coroutine.yield(Stateless()) end end)",
-        "Got = Layer.Wrapped()", "Stateless refused in what a layer script left behind" },
-    // A menu script's coroutine, started before and resumed by layer code, runs for layer code.
+        "Wrapped = coroutine.wrap(function() while true do coroutine.yield(ProgramCall()) end end)",
+        "Got = Layer.Wrapped()", "ProgramCall refused in what a layer script left behind" },
+    // A menu script's coroutine, started before, is not layer code's to resume.
     { "suspended_menu_coroutine", "function Poison() return MenuThread() end",
-        "MenuThread = coroutine.wrap(function() coroutine.yield(1) coroutine.yield(Stateless()) end) MenuThread() "
-        "Got = Layer.Poison()",
-        "Stateless refused in what a layer script left behind" },
+        "MenuThread = coroutine.wrap(function() coroutine.yield(1) coroutine.yield(ProgramCall()) end) MenuThread() "
+        "local ok, said = pcall(Layer.Poison) print(said) Got = ok",
+        "a coroutine.wrap function refused: the coroutine was not made by layer code" },
     { "resumed_coroutine",
         "Thread = coroutine.create(function() coroutine.yield(os.execute('true')) end)",
         "Got = select(2, coroutine.resume(Layer.Thread))", "os.execute refused in what a layer script left behind" },
@@ -111,49 +99,6 @@ const Poison kPoisons[] = {
         "setfenv refused in what a layer script left behind" },
 };
 
-// A document whose layer runs a layer script on the host, its calls allowed.
-class LayerScriptFixture : public HostTest {
-protected:
-    LayerScriptFixture()
-        : runner(host)
-    {
-        lua_register(host.fState, "Stateless", Stateless);
-        SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAlways);
-    }
-    ~LayerScriptFixture() override
-    {
-        SharedLayerScriptTrust().SetPolicy(LayerScriptPolicy::kAsk);
-        std::remove(path.c_str());
-    }
-
-    void RunLayerScript(const char* code)
-    {
-        std::ofstream(path) << code
-                            << (std::string(code).find("function LayerScript") == std::string::npos
-                                       ? "\nfunction LayerScript(si) end\n"
-                                       : "\n");
-        auto* layer = new MeshLayer();
-        ASSERT_TRUE(doc.AddLayer(layer));
-        ASSERT_TRUE(layer->SetLayerScript(path.c_str()));
-        doc.SetCurFrame(1);
-        QV_LuaConsole::FlushPending();
-        // The layer scripts' globals, where the tests read them as Layer.
-        PushLayerGlobals(host.fState);
-        lua_setglobal(host.fState, "Layer");
-    }
-
-    // The layer's script runs again, as it does for every frame drawn.
-    void DrawFrame(int frame)
-    {
-        doc.SetCurFrame(frame);
-        QV_LuaConsole::FlushPending();
-    }
-
-    LayerScriptRunner runner;
-    VornDoc doc;
-    std::string path = ::testing::TempDir() + "leftover_layer.lua";
-};
-
 class LayerLeftovers : public LayerScriptFixture, public ::testing::WithParamInterface<Poison> { };
 
 TEST_P(LayerLeftovers, AMenuScriptCallingWhatALayerScriptLeftIsRefusedForThatCallOnly)
@@ -169,7 +114,7 @@ TEST_P(LayerLeftovers, AMenuScriptCallingWhatALayerScriptLeftIsRefusedForThatCal
     // The menu script's own calls, before and after, keep its rights.
     EXPECT_NE(Number("Own"), 0) << output;
     EXPECT_EQ(Number("OwnFile and 1 or 0"), 1) << output;
-    EXPECT_EQ(Output("Stateless()"), "");
+    EXPECT_EQ(Output("ProgramCall()"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Poisons, LayerLeftovers, ::testing::ValuesIn(kPoisons),
@@ -209,9 +154,9 @@ const SharedChange kSharedChanges[] = {
         "ran longer than" },
 };
 
-class LayerSharedSlots : public LayerScriptFixture, public ::testing::WithParamInterface<SharedChange> { };
+class LayerSharedTables : public LayerScriptFixture, public ::testing::WithParamInterface<SharedChange> { };
 
-TEST_P(LayerSharedSlots, WhatALayerScriptWritesInSharedTablesIsRefusedAtTheWriteWithOneLine)
+TEST_P(LayerSharedTables, WhatALayerScriptWritesInSharedTablesIsRefusedAtTheWriteWithOneLine)
 {
     const SharedChange& change = GetParam();
     host.SetTimeBudget(1000);
@@ -230,15 +175,15 @@ TEST_P(LayerSharedSlots, WhatALayerScriptWritesInSharedTablesIsRefusedAtTheWrite
     EXPECT_EQ(output.find(change.named, line + 1), std::string::npos) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, LayerSharedSlots, ::testing::ValuesIn(kSharedChanges),
+INSTANTIATE_TEST_SUITE_P(Changes, LayerSharedTables, ::testing::ValuesIn(kSharedChanges),
     [](const ::testing::TestParamInfo<SharedChange>& info) { return std::string(info.param.name); });
 
 // A layer script that stopped the collector, or put its pause past reach, left every later
 // script to grow the state to its ceiling and stop there for want of memory: the settings are
 // refused to it at the write.
-using LayerStepState = LayerScriptFixture;
+using LayerSharedState = LayerScriptFixture;
 
-TEST_F(LayerStepState, TheCollectorsSettingsAreRefusedToLayerCode)
+TEST_F(LayerSharedState, TheCollectorsSettingsAreRefusedToLayerCode)
 {
     Run("collectgarbage('setpause', 150) collectgarbage('setstepmul', 300)");
     RunLayerScript("function LayerScript(si) Refused = 0 for _, setting in ipairs({ { 'setpause', 1e9 }, "
@@ -256,7 +201,7 @@ TEST_F(LayerStepState, TheCollectorsSettingsAreRefusedToLayerCode)
 
 // The io library's own environment holds how a file is closed: a layer script that set it to a
 // number had the next file a menu script closed crash the program.
-TEST_F(LayerStepState, TheIoLibrarysEnvironmentIsOutOfReach)
+TEST_F(LayerSharedState, TheIoLibrarysEnvironmentIsOutOfReach)
 {
     RunLayerScript("Refusal = select(2, pcall(function() tolua.getpeer(io.tmpfile()).__close = 1 end))");
     const std::string output = Output("local f = io.tmpfile() f:close() print(io.type(f), Layer.Refusal)");
@@ -605,7 +550,7 @@ TEST_F(LayerModules, WhatAMenuScriptRequiredFirstIsLoadedAnewForLayerCode)
 
 // math.random drew from the C library's one generator for the whole process: a layer step
 // seeding it decided the numbers every later menu and tool script drew.
-TEST_F(LayerStepState, ALayerStepSeedingItsNumbersLeavesTheMenuScriptsNumbers)
+TEST_F(LayerSharedState, ALayerStepSeedingItsNumbersLeavesTheMenuScriptsNumbers)
 {
     Run("math.randomseed(7) Expected = { math.random(1000), math.random(1000), math.random() } "
         "math.randomseed(7) First = math.random(1000)");
@@ -620,11 +565,11 @@ TEST_F(LayerStepState, ALayerStepSeedingItsNumbersLeavesTheMenuScriptsNumbers)
     EXPECT_EQ(Number("Layer.Drawn"), std::floor(double(std::rand() % RAND_MAX) / RAND_MAX * 1000000) + 1);
 }
 
-using LayerStrays = LayerScriptFixture;
+using LayerLeftBehind = LayerScriptFixture;
 
 // A layer script's function, called by a menu script outside any step, is refused its writes as
 // in a step: nothing is left to put back.
-TEST_F(LayerStrays, ALayerScriptsFunctionCalledByAMenuScriptIsRefusedItsWritesToo)
+TEST_F(LayerLeftBehind, ALayerScriptsFunctionCalledByAMenuScriptIsRefusedItsWritesToo)
 {
     Run("Before, BeforeIndex = dofile, getmetatable('').__index");
     RunLayerScript("function Poison() _G.dofile = os.execute end "
@@ -636,7 +581,7 @@ TEST_F(LayerStrays, ALayerScriptsFunctionCalledByAMenuScriptIsRefusedItsWritesTo
     EXPECT_EQ(Number("rawequal(dofile, Before) and rawequal(getmetatable('').__index, BeforeIndex) and 1 or 0"), 1);
 }
 
-TEST_F(LayerStrays, AStringMetatableReplacedWithLayerCodeOutsideAStepIsRefused)
+TEST_F(LayerLeftBehind, AStringMetatableReplacedWithLayerCodeOutsideAStepIsRefused)
 {
     RunLayerScript("function Poison() debug.setmetatable('', { __index = { upper = function() return 'left' end } }) end");
     Run("pcall(Layer.Poison)");
@@ -653,9 +598,9 @@ TEST_F(HostTest, CoroutineWrapTakesLuaFunctionsOnly)
 
 // Layer code is told by what the Lua core marked when it ran, not by a chunk's name: a menu
 // script naming its chunk after a layer script's file keeps its rights.
-using LayerMarkForgery = HostTest;
+using GuestMarkForgery = HostTest;
 
-TEST_F(LayerMarkForgery, AMenuScriptNamingItsChunkAsALayerScriptsKeepsItsRights)
+TEST_F(GuestMarkForgery, AMenuScriptNamingItsChunkAsALayerScriptsKeepsItsRights)
 {
     Run("Named = loadstring(\"return os.execute('exit 3')\", '@[layer] x.lua')\nStatus = Named()");
     EXPECT_NE(Number("Status or 0"), 0);

@@ -4,7 +4,7 @@ extern "C" {
 #include <lguest.h>
 }
 
-#include "lua_layer_globals.h"
+#include "lua_layer_code.h"
 #include "script_sandbox.h"
 #include "script_test_support.h"
 #include "script_writable_slots.h"
