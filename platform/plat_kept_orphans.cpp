@@ -25,15 +25,25 @@ constexpr int kWatchMs = 10;
 // How many looks with nothing to watch the watch waits for more.
 constexpr int kIdleLooks = 50;
 
-std::mutex gLock;
-// The keepers forked and not yet collected: children of the program that carry the mark.
-std::set<pid_t> gKeepers;
-// Keepers nobody waits for.
-std::set<pid_t> gReleased;
-// What was killed and is still to be collected.
-std::set<pid_t> gEnding;
-// Keepers seen killed, whose escaped were looked after.
-std::set<pid_t> gKilledSeen;
+struct KeptSets {
+    std::mutex lock;
+    // The keepers forked and not yet collected: children of the program that carry the mark.
+    std::set<pid_t> keepers;
+    // Keepers nobody waits for.
+    std::set<pid_t> released;
+    // What was killed and is still to be collected.
+    std::set<pid_t> ending;
+    // Keepers seen killed, whose escaped were looked after.
+    std::set<pid_t> killedSeen;
+};
+// Never destroyed: the watch runs on a detached thread that may still be looking while the
+// program ends, and must not find the sets it reads gone under it.
+KeptSets& gKept = *new KeptSets;
+std::mutex& gLock = gKept.lock;
+std::set<pid_t>& gKeepers = gKept.keepers;
+std::set<pid_t>& gReleased = gKept.released;
+std::set<pid_t>& gEnding = gKept.ending;
+std::set<pid_t>& gKilledSeen = gKept.killedSeen;
 bool gWatching = false;
 bool gMarkChosen = false;
 // The program is the reaper of its descendants' orphans only while keepers run: at other times an
