@@ -306,13 +306,7 @@ bool RunningCopy::KeepAtQuit(const VornDoc* document, const FileSeen& originalSe
     // Its note says so: the next start offers it as the work kept when the program was ended.
     if (!MoveRecoveryCopy(copy, fBase, facts))
         return false;
-    PlatNoteCrashesAt(nullptr);
-    fClaim.Release();
-    fBase = "";
-    fKeptAt = 0;
-    fCopied.document = nullptr;
-    fPace.dueAt = 0;
-    Enter(State::kNone);
+    KeepNone();
     return true;
 }
 
@@ -357,6 +351,19 @@ QV_String RunningCopy::TakeFailure()
     return said;
 }
 
+// No copy is this document's any more: the crash report names none, and the next change starts
+// anew.
+void RunningCopy::KeepNone()
+{
+    PlatNoteCrashesAt(nullptr);
+    fClaim.Release();
+    fBase = "";
+    fKeptAt = 0;
+    fCopied.document = nullptr;
+    fPace.dueAt = 0;
+    Enter(State::kNone);
+}
+
 void RunningCopy::Forget()
 {
     Finish();
@@ -368,13 +375,7 @@ void RunningCopy::Forget()
         copy.notePath = fBase + ".note";
         ForgetRecoveryCopy(copy);
     }
-    PlatNoteCrashesAt(nullptr);
-    fClaim.Release();
-    fBase = "";
-    fKeptAt = 0;
-    fCopied.document = nullptr;
-    fPace.dueAt = 0;
-    Enter(State::kNone);
+    KeepNone();
 }
 
 void RunningCopy::Tick(VornDoc* document, double now, int32_t interval, bool busy, double sinceInput)

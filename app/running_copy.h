@@ -95,6 +95,8 @@ public:
     void MeasureBusyness(double (*busyness)()) { fBusyness = busyness; }
 
 private:
+    // Lets go of every copy of the document: none is kept or due.
+    void KeepNone();
     // Where the copy stands; Enter alone moves it from one to another.
     enum class State {
         // No copy holds the document's changes: none made yet, or the last failed or gave way.

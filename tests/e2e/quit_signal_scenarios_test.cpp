@@ -14,6 +14,7 @@
 
 #include "../script_api/hostile_layer_documents.h"
 #include "celvane_session.h"
+#include "document_text.h"
 #include "red_square.h"
 
 namespace {
@@ -49,23 +50,6 @@ protected:
         }
         return found;
     }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    // A document's text without its comment lines, which say by whom and when it was written.
-    static std::string WithoutComments(const std::string& text)
-    {
-        std::string kept;
-        for (size_t at = 0; at < text.size();) {
-            const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
-            if (text.compare(at, 4, "### ") != 0)
-                kept.append(text, at, end - at);
-            at = end;
-        }
-        return kept;
-    }
     // work/square.celv: a 320 x 240 document whose one vector layer holds a red square.
     std::string WriteSquare()
     {
@@ -92,7 +76,7 @@ protected:
     {
         UseTestScripts();
         const std::string doc = WriteSquare();
-        const std::string original = Read(doc);
+        const std::string original = DocumentFileText(doc);
         Start({ doc });
         if (!WaitForTitle(kSquare) || !ChangeTheDocument())
             return "";
@@ -143,7 +127,7 @@ TEST_F(QuitSignalScenarios, AChangedDocumentIsKeptAndOfferedAtTheNextStart)
         std::filesystem::remove_all(RecoveryFolder());
         std::filesystem::remove(SettingsPath());
         const std::string doc = WriteSquare();
-        const std::string original = Read(doc);
+        const std::string original = DocumentFileText(doc);
         ASSERT_NE(original.find("shapes 1"), std::string::npos) << original;
         std::filesystem::remove(fRoot.File("tool.log"));
         Start({ doc });
@@ -153,10 +137,10 @@ TEST_F(QuitSignalScenarios, AChangedDocumentIsKeptAndOfferedAtTheNextStart)
         EXPECT_LT(SecondsToEnd(signal, status), 10.0);
         EXPECT_EQ(status, 0) << Output();
         EXPECT_NE(Setting("VornWnd_location"), "<absent>");
-        EXPECT_EQ(Read(doc), original);
+        EXPECT_EQ(DocumentFileText(doc), original);
         const std::vector<std::string> copies = FilesEnding(RecoveryFolder(), ".celv");
         ASSERT_EQ(copies.size(), 1u) << Output();
-        EXPECT_NE(Read(copies[0]).find("shapes 2"), std::string::npos) << Read(copies[0]);
+        EXPECT_NE(DocumentFileText(copies[0]).find("shapes 2"), std::string::npos) << DocumentFileText(copies[0]);
         // Nothing half-written beside the copy or the document.
         EXPECT_EQ(
             FilesEnding(RecoveryFolder(), ".tmp").size() + FilesEnding(fRoot.File("work"), ".tmp").size(),
@@ -171,9 +155,9 @@ TEST_F(QuitSignalScenarios, AChangedDocumentIsKeptAndOfferedAtTheNextStart)
         // saved: then it goes.
         EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(copies[0]); }));
         EXPECT_EQ(FilesEnding(RecoveryFolder(), ".celv").size(), 1u);
-        EXPECT_EQ(Read(doc), original) << "the recovered document was written before the user saved it";
+        EXPECT_EQ(DocumentFileText(doc), original) << "the recovered document was written before the user saved it";
         ASSERT_TRUE(SaveBy(kSquare, "ctrl+s", doc));
-        EXPECT_NE(Read(doc).find("shapes 2"), std::string::npos);
+        EXPECT_NE(DocumentFileText(doc).find("shapes 2"), std::string::npos);
         EXPECT_TRUE(WaitUntil([&] {
             return FilesEnding(RecoveryFolder(), ".celv").empty() && FilesEnding(RecoveryFolder(), ".note").empty();
         }));
@@ -214,21 +198,21 @@ TEST_F(QuitSignalScenarios, AChangeIsKeptWhateverEndsTheProgram)
         // A copy a second after the change, so that the scenario need not wait the default 30.
         PutSettings("\"VornVersion\" \"20090526\"\n\"RecoveryCopySeconds\" \"1\"\n");
         const std::string doc = WriteSquare();
-        const std::string original = Read(doc);
+        const std::string original = DocumentFileText(doc);
         std::filesystem::remove(fRoot.File("tool.log"));
         Start({ doc });
         ASSERT_TRUE(WaitForTitle(kSquare)) << Output();
         ASSERT_TRUE(ChangeTheDocument()) << Output();
         const auto keptTheChange = [&] {
             const std::vector<std::string> copies = FilesEnding(RecoveryFolder(), ".celv");
-            return copies.size() == 1 && Read(copies[0]).find("shapes 2") != std::string::npos
+            return copies.size() == 1 && DocumentFileText(copies[0]).find("shapes 2") != std::string::npos
                 && FilesEnding(RecoveryFolder(), ".note").size() == 1;
         };
         ASSERT_TRUE(WaitUntil(keptTheChange, kPatienceMs)) << Output();
         kill(fPid, signal);
         WaitForExit();
         ASSERT_EQ(fPid, 0) << "the program outlived the signal";
-        EXPECT_EQ(Read(doc), original);
+        EXPECT_EQ(DocumentFileText(doc), original);
         EXPECT_TRUE(keptTheChange());
         // A crash had a moment to say what it was, here a signal sent from outside; SIGKILL leaves
         // none.
@@ -237,8 +221,8 @@ TEST_F(QuitSignalScenarios, AChangeIsKeptWhateverEndsTheProgram)
             EXPECT_TRUE(crash.empty());
         } else {
             ASSERT_EQ(crash.size(), 1u) << Output();
-            EXPECT_EQ(Read(crash[0]).rfind(signal == SIGSEGV ? "sent: SIGSEGV" : "sent: SIGABRT", 0), 0u)
-                << Read(crash[0]);
+            EXPECT_EQ(DocumentFileText(crash[0]).rfind(signal == SIGSEGV ? "sent: SIGSEGV" : "sent: SIGABRT", 0), 0u)
+                << DocumentFileText(crash[0]);
         }
 
         const std::string kept = FilesEnding(RecoveryFolder(), ".celv").front();
@@ -252,9 +236,9 @@ TEST_F(QuitSignalScenarios, AChangeIsKeptWhateverEndsTheProgram)
         ASSERT_TRUE(WaitForTitle(kSquare)) << Output() << Screenshot("after-open");
         // The copy opened goes (the document, still unsaved, soon has one of this program's).
         EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(kept); }));
-        EXPECT_EQ(Read(doc), original) << "the recovered document was written before the user saved it";
+        EXPECT_EQ(DocumentFileText(doc), original) << "the recovered document was written before the user saved it";
         ASSERT_TRUE(SaveBy(kSquare, "ctrl+s", doc));
-        EXPECT_NE(Read(doc).find("shapes 2"), std::string::npos);
+        EXPECT_NE(DocumentFileText(doc).find("shapes 2"), std::string::npos);
         EXPECT_EQ(Quit(kSquare), 0) << Output();
         // Saved, the document has no copy left.
         EXPECT_TRUE(FilesEnding(RecoveryFolder(), ".celv").empty());
@@ -268,10 +252,10 @@ TEST_F(QuitSignalScenarios, AChangeIsKeptWhateverEndsTheProgram)
         KeysTo("Open", "Return");
         ASSERT_TRUE(WaitForTitle("kept.celv - Celvane")) << Output() << Screenshot("open-kept");
         // Opened as it was kept: saved again, it writes the same document (the comments aside).
-        const std::string keptText = Read(keptAside);
+        const std::string keptText = DocumentFileText(keptAside);
         ASSERT_TRUE(SaveBy("kept.celv - Celvane", "ctrl+s", keptAside)) << Output();
-        EXPECT_NE(Read(keptAside).find("shapes 2"), std::string::npos);
-        EXPECT_EQ(WithoutComments(Read(keptAside)), WithoutComments(keptText));
+        EXPECT_NE(DocumentFileText(keptAside).find("shapes 2"), std::string::npos);
+        EXPECT_EQ(WithoutComments(DocumentFileText(keptAside)), WithoutComments(keptText));
         EXPECT_EQ(Quit("kept.celv - Celvane"), 0) << Output();
     }
 }
@@ -338,7 +322,7 @@ TEST_F(QuitSignalScenarios, OpenKeepsTheChangedDocumentUntilAnotherIsOpened)
     ASSERT_TRUE(WaitForTitle(kAppName)) << "no question about the changed document: " << Output();
     KeysTo(kAppName, "n");
     EXPECT_TRUE(WaitForTitle("other.celv - Celvane")) << Output();
-    EXPECT_EQ(Read(fRoot.File("work/square.celv")), original);
+    EXPECT_EQ(DocumentFileText(fRoot.File("work/square.celv")), original);
     EXPECT_EQ(Quit("other.celv - Celvane"), 0) << Output();
 }
 
@@ -352,10 +336,10 @@ TEST_F(QuitSignalScenarios, TheMainWindowDestroyedFromOutsideKeepsTheChangeAndEn
     const std::string doc = fRoot.File("work/square.celv");
     ASSERT_TRUE(FromOutside(kSquare, "windowclose"));
     EXPECT_EQ(WaitForExit(), 0) << Output();
-    EXPECT_EQ(Read(doc), original);
+    EXPECT_EQ(DocumentFileText(doc), original);
     const std::vector<std::string> copies = FilesEnding(RecoveryFolder(), ".celv");
     ASSERT_EQ(copies.size(), 1u) << Output();
-    EXPECT_NE(Read(copies[0]).find("shapes 2"), std::string::npos) << Read(copies[0]);
+    EXPECT_NE(DocumentFileText(copies[0]).find("shapes 2"), std::string::npos) << DocumentFileText(copies[0]);
 }
 
 // The program cut off from the display (xdotool windowkill, as a window killer or a server that
@@ -370,10 +354,10 @@ TEST_F(QuitSignalScenarios, TheDisplayConnectionCutOffKeepsTheChange)
     ASSERT_TRUE(FromOutside(kSquare, "windowkill"));
     EXPECT_EQ(WaitForExit(), 1) << Output();
     EXPECT_NE(Output().find("the connection to the display was lost"), std::string::npos) << Output();
-    EXPECT_EQ(Read(doc), original);
+    EXPECT_EQ(DocumentFileText(doc), original);
     const std::vector<std::string> copies = FilesEnding(RecoveryFolder(), ".celv");
     ASSERT_EQ(copies.size(), 1u) << Output();
-    EXPECT_NE(Read(copies[0]).find("shapes 2"), std::string::npos) << Read(copies[0]);
+    EXPECT_NE(DocumentFileText(copies[0]).find("shapes 2"), std::string::npos) << DocumentFileText(copies[0]);
     EXPECT_TRUE(std::filesystem::exists(SettingsPath()));
 }
 
@@ -389,7 +373,7 @@ TEST_F(QuitSignalScenarios, TheSignalEndsTheSaveChangesQuestion)
     int status = 0;
     EXPECT_LT(SecondsToEnd(SIGTERM, status), 10.0);
     EXPECT_EQ(status, 0) << Output();
-    EXPECT_EQ(Read(doc), original);
+    EXPECT_EQ(DocumentFileText(doc), original);
     EXPECT_EQ(FilesEnding(RecoveryFolder(), ".celv").size(), 1u);
 }
 
@@ -503,7 +487,7 @@ TEST_F(QuitSignalScenarios, AnOutputNobodyReadsHoldsNeitherAMenuScriptNorTheQuit
         ~Closed() { close(fd); }
     } closed { unread };
     const std::string doc = WriteSquare();
-    const std::string original = Read(doc);
+    const std::string original = DocumentFileText(doc);
     Start({ doc });
     ASSERT_TRUE(WaitForTitle(kSquare));
     ASSERT_TRUE(ChangeTheDocument());
@@ -516,10 +500,10 @@ TEST_F(QuitSignalScenarios, AnOutputNobodyReadsHoldsNeitherAMenuScriptNorTheQuit
     int status = 0;
     EXPECT_LT(SecondsToEnd(SIGTERM, status), 10.0);
     EXPECT_EQ(status, 0) << "ended by the quit deadline";
-    EXPECT_EQ(Read(doc), original);
+    EXPECT_EQ(DocumentFileText(doc), original);
     const std::vector<std::string> copies = FilesEnding(RecoveryFolder(), ".celv");
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_NE(Read(copies[0]).find("shapes 2"), std::string::npos) << Read(copies[0]);
+    EXPECT_NE(DocumentFileText(copies[0]).find("shapes 2"), std::string::npos) << DocumentFileText(copies[0]);
 }
 
 // Started with its standard input, output and error closed (a launcher or a daemonising shell
@@ -552,7 +536,7 @@ TEST_F(QuitSignalScenarios, StartedWithTheStandardDescriptorsClosedAScriptsOutpu
     std::this_thread::sleep_for(std::chrono::seconds(3));
     ASSERT_EQ(waitpid(fPid, nullptr, WNOHANG), 0) << "the program ended after the script wrote";
     EXPECT_TRUE(SaveBy(kSquare, "ctrl+s", doc));
-    EXPECT_NE(Read(doc).find("shapes 2"), std::string::npos);
+    EXPECT_NE(DocumentFileText(doc).find("shapes 2"), std::string::npos);
     EXPECT_EQ(Quit(kSquare), 0);
 }
 
@@ -580,10 +564,10 @@ TEST_F(QuitSignalScenarios, AWindowHeldByADisplayThatTakesNothingStillKeepsTheCh
     fServer.Signal(SIGCONT);
     EXPECT_LT(seconds, 15.0);
     EXPECT_EQ(status, 1) << "the window answered the quit: it was not held. " << Output();
-    EXPECT_EQ(Read(fRoot.File("work/square.celv")), original);
+    EXPECT_EQ(DocumentFileText(fRoot.File("work/square.celv")), original);
     const std::vector<std::string> copies = FilesEnding(RecoveryFolder(), ".celv");
     ASSERT_EQ(copies.size(), 1u) << Output();
-    EXPECT_NE(Read(copies[0]).find("shapes 2"), std::string::npos) << Read(copies[0]);
+    EXPECT_NE(DocumentFileText(copies[0]).find("shapes 2"), std::string::npos) << DocumentFileText(copies[0]);
     EXPECT_NE(Output().find("were kept while the window was held waiting"), std::string::npos) << Output();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "celvane_session.h"
+#include "document_text.h"
 #include "red_square.h"
 
 namespace {
@@ -25,23 +26,7 @@ protected:
             if (entry.path().extension() == ".celv")
                 copies.push_back(entry.path().string());
         }
-        return copies.size() == 1 ? WithoutComments(Read(copies[0])) : std::string();
-    }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    static std::string WithoutComments(const std::string& text)
-    {
-        std::string kept;
-        for (size_t at = 0; at < text.size();) {
-            const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
-            if (text.compare(at, 4, "### ") != 0)
-                kept.append(text, at, end - at);
-            at = end;
-        }
-        return kept;
+        return copies.size() == 1 ? WithoutComments(DocumentFileText(copies[0])) : std::string();
     }
     // work/squares.celv: a 320 x 240 document whose one vector layer holds 1,200 small red
     // squares in rows over the middle of the frame.
@@ -97,6 +82,6 @@ TEST_F(RecoveryCopyScenarios, ADragHeldAcrossACopyIsKeptOnceItEnds)
         << "no copy followed the drag's end";
     const std::string kept = CopyText();
     ASSERT_TRUE(SaveBy(kTitle, "ctrl+s", doc)) << Output();
-    EXPECT_EQ(kept, WithoutComments(Read(doc))) << "the copy does not hold the points where the drag left them";
+    EXPECT_EQ(kept, WithoutComments(DocumentFileText(doc))) << "the copy does not hold the points where the drag left them";
     EXPECT_EQ(Quit(kTitle), 0) << Output();
 }
