@@ -119,7 +119,7 @@ TEST_F(UnreadableFileScenarios, ASaveThatCannotBeWrittenIsSaidAndTheOldFileStays
                 fs::rename(folder + "/aside.celv", path);
             },
             unsaved + "there is a folder of that name." },
-        { "no room",
+        { "a device in its place",
             [&] {
                 fs::rename(path, folder + "/aside.celv");
                 fs::create_symlink("/dev/full", path);
@@ -128,7 +128,7 @@ TEST_F(UnreadableFileScenarios, ASaveThatCannotBeWrittenIsSaidAndTheOldFileStays
                 fs::remove(path);
                 fs::rename(folder + "/aside.celv", path);
             },
-            unsaved + "there is no room left on the disk." },
+            unsaved + "it is not a file but a device, a pipe or the like." },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -531,7 +531,7 @@ TEST(DocumentFile, AFullDiskLeavesTheOldFileByteForByte)
     EXPECT_EQ(doc.fVersion, 12);
     EXPECT_EQ(file.Contents(), before);
 
-    // A device that fails every write is written in place and reports it.
+    // A device is no document's place: the save is refused and the document stays changed.
     doc.SetPath("/dev/full");
     EXPECT_EQ(doc.Save(nullptr), -7);
     EXPECT_TRUE(doc.fDirty);
@@ -811,12 +811,13 @@ TEST(DocumentFile, SavingOntoAReadOnlyFileIsRefusedWithItsReason)
     EXPECT_EQ(doc.Save(nullptr, &reason), -7);
     EXPECT_EQ(reason, "the folder /proc/celvane-no-such-folder is not there");
 
-    // A document that is a link to a full disk: the link stays, and the disk is said to be full.
+    // A document that is a link to a device (one that fails every write as a full disk does): no
+    // document is written into a device, the link stays, and the reason says what stands there.
     const std::string folder = std::filesystem::path(file.Path()).parent_path().string();
     const std::string full = LinkToFullDisk(folder, "celvane-full-disk.celv");
     doc.SetPath(full.c_str());
     EXPECT_EQ(doc.Save(nullptr, &reason), -7);
-    EXPECT_EQ(reason, "there is no room left on the disk");
+    EXPECT_EQ(reason, "it is not a file but a device, a pipe or the like");
     EXPECT_TRUE(std::filesystem::is_symlink(full));
     std::remove(full.c_str());
 
