@@ -34,8 +34,7 @@ Noted& TheNoted()
 
 void Say(const std::string& line)
 {
-    if (std::FILE* said = PlatUnblockingOutput(2))
-        std::fprintf(said, "Celvane: %s\n", line.c_str());
+    PlatErrorLine("Celvane: %s\n", line.c_str());
 }
 
 // Only the noted words: the document itself may be in the middle of a change.

@@ -141,9 +141,7 @@ void WatchTheDeadline(uint32_t deadlineMs)
         if (counted < due && waited < due + kMostStarvedMs)
             continue;
         // Said through the queue: a standard error nobody reads must not hold the ending.
-        if (std::FILE* said = PlatUnblockingOutput(2))
-            std::fprintf(said, "Celvane: still running %u ms after being asked to quit; ending now.\n",
-                unsigned(waited));
+        PlatErrorLine("Celvane: still running %u ms after being asked to quit; ending now.\n", unsigned(waited));
         KeepWhatTheInterfaceThreadCannot();
         PlatDrainUnblockingOutput(2, 200);
         _exit(1);

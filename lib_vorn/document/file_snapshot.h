@@ -28,7 +28,10 @@ public:
     // file's folder relative to it); false, holding nothing, when memory runs out, when the
     // document holds a value its reader would refuse, or when `giveWay` (set on any thread) asked
     // the taking to stop. The document must not change
-    // meanwhile; taken on another thread, it is read there alone.
+    // meanwhile; taken on another thread, it is read there alone. Taking it reads the document,
+    // but for one change a Save makes too: an image layer whose movie is still opening on the
+    // movie opening thread waits for it and takes the movie in (ImageLayer::FinishOpening), as
+    // the movie's rate and shape are written; what the user made stays as it is.
     bool Take(VornDoc* source, const char* comment, const std::atomic<bool>* giveWay = nullptr);
     // Writes the file into the stream, calling `between` (when given) between parts of it; false
     // with the stream's error in `reason`. With `runs` above 1 the text of that many parts at a
