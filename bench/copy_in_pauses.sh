@@ -29,13 +29,7 @@ session() {
     CELVANE_BENCH_SETTINGS='"RecoveryCopySeconds" "30"' start_editor "$2" "$work/blobs$shapes.vorn" "$display"
     at_canvas_middle
     settle
-    busy=
-    i=0
-    while [ "$i" -lt "$loops" ]; do
-        sh -c 'while :; do :; done' &
-        busy="$busy $!"
-        i=$((i + 1))
-    done
+    start_busy_loops "$loops"
     tap ctrl+a
     tap t
     settle

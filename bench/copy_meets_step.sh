@@ -30,13 +30,7 @@ session() {
     tap ctrl+a
     tap t
     settle
-    busy=
-    i=0
-    while [ "$i" -lt "$loops" ]; do
-        sh -c 'while :; do :; done' &
-        busy="$busy $!"
-        i=$((i + 1))
-    done
+    start_busy_loops "$loops"
     : >"$work/steps"
     n=0
     while [ "$n" -lt "$tries" ]; do

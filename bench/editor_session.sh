@@ -188,6 +188,16 @@ stop_editor() {
     app=
     server=
 }
+# Starts N loops that each keep a processor busy; their process ids go into $busy.
+start_busy_loops() {
+    busy=
+    i=0
+    while [ "$i" -lt "$1" ]; do
+        sh -c 'while :; do :; done' &
+        busy="$busy $!"
+        i=$((i + 1))
+    done
+}
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 at_canvas_middle() {

@@ -38,13 +38,7 @@ session() {
         waited=$((waited + 1))
         [ "$waited" -lt 30000 ] || { echo "$1: no copy was written" >&2; exit 1; }
     done
-    busy=
-    i=0
-    while [ "$i" -lt "$loops" ]; do
-        sh -c 'while :; do :; done' &
-        busy="$busy $!"
-        i=$((i + 1))
-    done
+    start_busy_loops "$loops"
     t0=$(ticks "$app")
     start=$(now)
     kill -TERM "$app"
