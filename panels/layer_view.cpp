@@ -638,6 +638,9 @@ void LayerView::MouseUp(int32_t x, int32_t y, int32_t button, int32_t modifiers,
         Post(MSG_REFRESH_AFTER_SELECTION);
         return;
     }
+    // A drag is no click: a press soon after it on the layer it moved begins another drag, not
+    // the second click that opens the layer's settings.
+    fClicked = false;
     // A drop that leaves every layer where it stood keeps no step and leaves the document
     // unmodified.
     VornDoc* doc = fDoc;

@@ -604,9 +604,14 @@ TEST_F(LayersScenarios, ALayerDraggedIntoAGroupAndOutAgainDrawsWithoutAnError)
     for (const char* name : { "out-1", "out-2", "out-3" })
         EXPECT_TRUE(drawn(ShotWhen(name, drawn)));
     EXPECT_EQ(OutOfRangeLines(), "");
+    // The layers stand in the file's order they began in: the save is told by the file's time.
+    const auto before = std::filesystem::last_write_time(path);
     KeysTo(title, "ctrl+s");
     std::string text;
     EXPECT_TRUE(WaitUntil([&] {
+        std::error_code error;
+        if (std::filesystem::last_write_time(path, error) == before || error)
+            return false;
         text = fRoot.Get("work/grouped.celv");
         const size_t sheet = text.find("name \"Sheet\"");
         const size_t box = text.find("name \"Box\"");

@@ -528,6 +528,16 @@ TEST_F(LayerPanelTest, ASecondPressWithinHalfASecondOpensTheSettingsAtRelease)
     gTicks = 5700;
     Click(NameX(), RowY(1));
     EXPECT_EQ(gSettingsOpened, 1);
+
+    // A drag and, a moment after, a press on the layer it moved: a second drag, not a double click.
+    doc.SetSelLayer(b);
+    gTicks = 9000;
+    Tree()->MouseDown(NameX(), RowY(0), 1, 0, nullptr);
+    Tree()->MouseMoved(NameX(), RowY(1, true), 0, nullptr);
+    Tree()->MouseUp(NameX(), RowY(1, true), 1, 0, nullptr);
+    gTicks = 9200;
+    Click(NameX(), RowY(1));
+    EXPECT_EQ(gSettingsOpened, 1);
 }
 
 TEST_F(LayerPanelTest, AShortDragIsAClick)
