@@ -816,6 +816,74 @@ bool Reader::RoomForCells() const
     return fill < kCellPointsOfAFill && fCellPoints + fill < kCellPointsOfAll;
 }
 
+bool Reader::PatternArea(EPSClipBox& box, std::vector<QV_Vector2>& convex) const
+{
+    if (fLog.Rectangle(box))
+        return true;
+    const std::vector<EPSSubpath>& path = fLog.Subpaths();
+    if (path.size() != 1 || !EPSConvexOutline(path[0], convex))
+        return false;
+    box = EPSClipBox { convex[0], convex[0] };
+    for (const QV_Vector2& p : convex) {
+        box.low = QV_Vector2 { std::min(box.low.x, p.x), std::min(box.low.y, p.y) };
+        box.high = QV_Vector2 { std::max(box.high.x, p.x), std::max(box.high.y, p.y) };
+    }
+    return true;
+}
+
+bool Reader::PatternTiles(const EPSPattern& pattern, const EPSClipBox& kept, Affine& space, EPSTileSpan& span) const
+{
+    space = Affine { pattern.matrix[0], pattern.matrix[1], pattern.matrix[2], pattern.matrix[3], pattern.matrix[4],
+        pattern.matrix[5] };
+    Affine back;
+    if (!space.Finite() || !space.Inverse(back))
+        return false;
+    double low[2] = { 1e300, 1e300 }, high[2] = { -1e300, -1e300 };
+    for (const QV_Vector2& corner : { kept.low, kept.high, QV_Vector2 { kept.low.x, kept.high.y },
+             QV_Vector2 { kept.high.x, kept.low.y } }) {
+        const double x = back.a * corner.x + back.c * corner.y + back.e, y = back.b * corner.x + back.d * corner.y + back.f;
+        low[0] = std::min(low[0], x);
+        low[1] = std::min(low[1], y);
+        high[0] = std::max(high[0], x);
+        high[1] = std::max(high[1], y);
+    }
+    span = EPSPatternTiles(pattern, low, high);
+    return span.Count() <= double(kMaxTiles);
+}
+
+void Reader::ClipToCell(const EPSPattern& pattern)
+{
+    const double* b = pattern.box;
+    const float cell[4] = { Narrow(b[0]), Narrow(b[1]), Narrow(b[2] - b[0]), Narrow(b[3] - b[1]) };
+    if (!ClipToRectangle(cell) && !ClipToConvex(cell)) {
+        // A box that is no area: the cell draws nothing.
+        fG.clip = EPSClipBox { QV_Vector2 { 1, 1 }, QV_Vector2 { 0, 0 } };
+        fG.clipped = true;
+    }
+}
+
+bool Reader::DrawTiles(const EPSPattern& pattern, const Affine& space, const EPSTileSpan& span)
+{
+    const size_t depth = fSaved.size();
+    fInCell = true;
+    bool whole = true;
+    for (double y = span.firstY; y <= span.lastY && whole; y++)
+        for (double x = span.firstX; x <= span.lastX && whole; x++) {
+            whole = RoomForCells();
+            if (!whole)
+                break;
+            Save();
+            fG.ctm = space.After(Affine { 1, 0, 0, 1, x * pattern.xStep, y * pattern.yStep });
+            ClipToCell(pattern);
+            ReadAgain(pattern.cell, true);
+            DropPath();
+            while (fSaved.size() >= depth + 1 && fUnkeptSaves == 0)
+                Restore();
+        }
+    fInCell = false;
+    return whole;
+}
+
 bool Reader::PaintPattern()
 {
     const EPSPattern* pattern = fG.pattern;
@@ -824,37 +892,14 @@ bool Reader::PaintPattern()
     // The area as a clip: a rectangle along the page's axes, or one convex shape.
     EPSClipBox box;
     std::vector<QV_Vector2> convex;
-    if (!fLog.Rectangle(box)) {
-        const std::vector<EPSSubpath>& path = fLog.Subpaths();
-        if (path.size() != 1 || !EPSConvexOutline(path[0], convex))
-            return false;
-        box = EPSClipBox { convex[0], convex[0] };
-        for (const QV_Vector2& p : convex) {
-            box.low = QV_Vector2 { std::min(box.low.x, p.x), std::min(box.low.y, p.y) };
-            box.high = QV_Vector2 { std::max(box.high.x, p.x), std::max(box.high.y, p.y) };
-        }
-    }
-    const EPSClipBox kept = fG.clipped ? fG.clip.Within(box) : box;
-    const Affine cell { pattern->matrix[0], pattern->matrix[1], pattern->matrix[2], pattern->matrix[3],
-        pattern->matrix[4], pattern->matrix[5] };
-    Affine back;
-    if (!cell.Finite() || !cell.Inverse(back))
+    if (!PatternArea(box, convex))
         return false;
-    // The tiles whose cells reach into the area: its corners in the pattern's space.
-    double low[2] = { 1e300, 1e300 }, high[2] = { -1e300, -1e300 };
-    for (const QV_Vector2& corner : { kept.low, kept.high, QV_Vector2 { kept.low.x, kept.high.y }, QV_Vector2 { kept.high.x, kept.low.y } }) {
-        const double x = back.a * corner.x + back.c * corner.y + back.e, y = back.b * corner.x + back.d * corner.y + back.f;
-        low[0] = std::min(low[0], x);
-        low[1] = std::min(low[1], y);
-        high[0] = std::max(high[0], x);
-        high[1] = std::max(high[1], y);
-    }
-    const double stepX = std::fabs(pattern->xStep), stepY = std::fabs(pattern->yStep);
-    const double firstX = std::floor((low[0] - pattern->box[2]) / stepX), lastX = std::ceil((high[0] - pattern->box[0]) / stepX);
-    const double firstY = std::floor((low[1] - pattern->box[3]) / stepY), lastY = std::ceil((high[1] - pattern->box[1]) / stepY);
+    const EPSClipBox kept = fG.clipped ? fG.clip.Within(box) : box;
     if (!(kept.low.x <= kept.high.x && kept.low.y <= kept.high.y))
         return true;
-    if (!((lastX - firstX + 1) * (lastY - firstY + 1) <= double(kMaxTiles)))
+    Affine space;
+    EPSTileSpan span;
+    if (!PatternTiles(*pattern, kept, space, span))
         return false;
     DropPath();
     Save();
@@ -869,21 +914,7 @@ bool Reader::PaintPattern()
     // An uncoloured cell draws in the colour given with the pattern, its own colours aside.
     if (pattern->uncoloured)
         fG.stroke = fG.fill;
-    fInCell = true;
-    bool whole = true;
-    for (double y = firstY; y <= lastY && whole; y++)
-        for (double x = firstX; x <= lastX && whole; x++) {
-            whole = RoomForCells();
-            if (!whole)
-                break;
-            Save();
-            fG.ctm = cell.After(Affine { 1, 0, 0, 1, x * stepX, y * stepY });
-            ReadAgain(pattern->cell, true);
-            DropPath();
-            while (fSaved.size() >= depth + 1 && fUnkeptSaves == 0)
-                Restore();
-        }
-    fInCell = false;
+    const bool whole = DrawTiles(*pattern, space, span);
     while (fSaved.size() >= depth && fUnkeptSaves == 0)
         Restore();
     return whole;

@@ -107,7 +107,29 @@ int64_t ObjectNumber(const std::string& file, size_t obj)
     return std::atoll(file.substr(start, digits - start).c_str());
 }
 
+// The indices of the tiles along one axis whose cells, from boxLow to boxHigh past their place,
+// reach between low and high. The ends are taken outward: a tile too many is cut away by the
+// clip, a tile too few is a gap along the area's edge.
+void TileIndices(double step, double boxLow, double boxHigh, double low, double high, double& first, double& last)
+{
+    const double a = (low - std::max(boxLow, boxHigh)) / step, b = (high - std::min(boxLow, boxHigh)) / step;
+    first = std::floor(std::min(a, b));
+    last = std::ceil(std::max(a, b));
+}
+
 } // namespace
+
+EPSTileSpan EPSPatternTiles(const EPSPattern& pattern, const double low[2], const double high[2])
+{
+    EPSTileSpan span;
+    if (!(pattern.xStep != 0) || !(pattern.yStep != 0) || !(low[0] <= high[0]) || !(low[1] <= high[1]))
+        return span;
+    TileIndices(pattern.xStep, pattern.box[0], pattern.box[2], low[0], high[0], span.firstX, span.lastX);
+    TileIndices(pattern.yStep, pattern.box[1], pattern.box[3], low[1], high[1], span.firstY, span.lastY);
+    if (!std::isfinite(span.Count()))
+        span = EPSTileSpan {};
+    return span;
+}
 
 std::map<std::string, EPSPattern> ReadEPSPatterns(const std::string& file)
 {

@@ -17,6 +17,22 @@ struct EPSPattern {
     std::string cell;
 };
 
+// The tiles of a pattern that an area needs: the tile (i, j) stands at i XStep, j YStep in the
+// pattern's space, for i from firstX to lastX and j from firstY to lastY.
+struct EPSTileSpan {
+    double firstX = 0;
+    double lastX = -1;
+    double firstY = 0;
+    double lastY = -1;
+
+    double Count() const { return (lastX - firstX + 1) * (lastY - firstY + 1); }
+};
+
+// The tiles whose cells (their boxes) reach into the area that lies between low and high in the
+// pattern's space. Steps may be negative: a tile's place is its index times its step, whichever
+// way that runs.
+EPSTileSpan EPSPatternTiles(const EPSPattern& pattern, const double low[2], const double high[2]);
+
 // The tiling patterns of a drawing's objects (N 0 obj << /Type/Pattern ... >> stream ...
 // endstream), by the names its resources give them (/R6 6 0 R). A pattern whose cell is in a
 // filter not read here, or has no steps, is not among them.

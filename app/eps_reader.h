@@ -378,6 +378,19 @@ private:
     // cell, or the area is no rectangle or convex shape that a clip can follow (or the tiles would
     // be too many), and nothing was drawn.
     bool PaintPattern();
+    // The area a pattern fills as a clip: a rectangle along the page's axes (box), or one convex
+    // shape (convex, box its bounds); false for any other.
+    bool PatternArea(EPSClipBox& box, std::vector<QV_Vector2>& convex) const;
+    // The pattern's space on the page (its matrix: the transform at makepattern already in it)
+    // and the tiles whose cells reach into kept; false when the space is flat, or the tiles too
+    // many.
+    bool PatternTiles(const EPSPattern& pattern, const EPSClipBox& kept, Affine& space, EPSTileSpan& span) const;
+    // A cell drawn under the tile's transform is cut to the pattern's box, whatever its own
+    // drawing clips.
+    void ClipToCell(const EPSPattern& pattern);
+    // The cells of the tiles drawn, each under its own transform; false when the cells' budget
+    // ran out before the last.
+    bool DrawTiles(const EPSPattern& pattern, const Affine& space, const EPSTileSpan& span);
     // Whether the cells of the area being filled may add more points (kCellPointsOfAFill).
     bool RoomForCells() const;
     // Paths already on the page made the path again, each as its points.

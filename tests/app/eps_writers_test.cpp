@@ -919,6 +919,17 @@ const char* kCairoPatterns = "set terminal epscairo size 3,2\nset output ARG1\nu
                              "set style fill pattern 4 border\nset boxwidth 0.6\nplot [0:4][0:4] '-' with boxes "
                              "lc rgb '#0000cc'\n1 3\n2 1\n3 2\ne\n";
 
+// Its cell: a red block in one corner and a blue one in the other, white between them, and a
+// green line that runs out of the cell's box on both sides.
+const char* kTurnedPattern = "gsave 30 40 translate 1.5 1.5 scale\n"
+                             "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 12] /XStep -20 /YStep 12\n"
+                             "/PaintProc { pop 1 0 0 setrgbcolor 0 0 11 7 rectfill 0 0 0.8 setrgbcolor 11 7 9 5 "
+                             "rectfill 0 0.6 0 setrgbcolor 1.5 setlinewidth -10 9.5 moveto 30 9.5 lineto stroke } "
+                             ">>\n[1 0.5 -0.5 1 7 3] makepattern grestore /P exch def\n"
+                             "/Pattern setcolorspace P setcolor 10 10 100 180 rectfill\n"
+                             "gsave 0.5 0.5 scale 260 20 moveto 380 20 lineto 320 380 lineto closepath fill grestore\n"
+                             "showpage\n";
+
 // Three boxes in xfig's pattern fills (crossed, bricks, fish scales).
 const char* kFigPatterns = "#FIG 3.2\nLandscape\nCenter\nInches\nLetter\n100.00\nSingle\n-2\n1200 2\n"
                            "2 2 0 1 0 4 50 -1 43 0.000 0 0 -1 0 0 5\n\t 1200 1200 2400 1200 2400 2400 1200 2400 1200 1200\n"
@@ -1003,6 +1014,10 @@ std::vector<Case> RulesCapsClipsPatternsColours()
                   "[/DeviceN [/Cyan] /DeviceCMYK { 0 0 0 }] setcolorspace 1 setcolor 10 10 180 80 rectfill\nshowpage\n",
             "", { { 0.5f, 0.25f, Colour { 128, 128, 128 } }, { 0.5f, 0.75f, Colour { 0, 160, 227 } } },
             { "Ghostscript flattened" }, 0.15, 0.8 },
+        // A pattern made under a transform of its own, turned and stretched by its matrix, stepping
+        // leftwards, its cell reaching past its box: the tiles keep to the pattern's space (their
+        // corners line up across both shapes, whatever transform each is filled under).
+        { "a turned pattern", std::string(kHeader) + kTurnedPattern, "", {}, { "Ghostscript flattened" }, 0.15, 0.8 },
     };
     // Pattern fills are drawn as their cells tiled over the area. The rows after them differ from
     // Ghostscript's drawing where their alert says (pictures left out): the alert is judged, the
