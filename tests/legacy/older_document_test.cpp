@@ -62,15 +62,7 @@ std::unique_ptr<VornDoc> ReadCurrent(const std::string& path, std::string* error
     return doc;
 }
 
-class OlderReading : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        RegisterShapeStyles();
-        SetOlderDocumentConverter(vorn_v4::ConvertOlderDocument);
-    }
-    void TearDown() override { SetOlderDocumentConverter(nullptr); }
-};
+class OlderReading : public OlderConverterTest {};
 
 } // namespace
 
