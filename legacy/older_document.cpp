@@ -157,108 +157,139 @@ void PickCurrentLayer(VornDoc& doc, int32_t selected)
     doc.fCurrentLayer->fVisible = true;
 }
 
-} // namespace
+// Reading stops at the first word it cannot take; each step below gives why, or nothing to go on.
 
-bool VornDoc::Read(QV_IoStream* s)
+// Where and why reading stopped, as the current reader says it of newer documents.
+bool Failed(VornDoc& doc, int32_t line, const QV_String& why)
 {
-    // Where and why reading stopped, as the current reader says it of newer documents.
-    const auto fail = [this, s](const QV_String& why) {
-        fError = true;
-        fErrorText = "Read error at line ";
-        fErrorText.AppendInt(s->ReadErrorLine());
-        fErrorText.Append(": ");
-        fErrorText.Append(why);
-        fErrorText.Append(".");
-        return false;
-    };
-    // A read that failed for want of data has gone on to the end of the file: the file was cut
-    // there. One that stopped earlier met a damaged value (at the end or not).
-    const auto damage = [s](const QV_String& what) {
-        QV_String why;
-        if (s->Position() >= s->Size()) {
-            why = "the file ends inside ";
-            why.Append(what);
-        } else {
-            why = what;
-            why.Append(" is damaged");
-        }
-        return why;
-    };
-    const auto quoted = [](const char* before, const char* name, const char* after) {
-        QV_String text(before);
-        text.Append("\"");
-        text.Append(name);
-        text.Append("\"");
-        text.Append(after);
-        return text;
-    };
-    // A word holding such bytes would end the document early or be skipped as an unknown one:
-    // either way what follows would be lost without a word.
-    if (const int32_t binary = FirstBinaryLine(s)) {
-        fError = true;
-        fErrorText = "Read error at line ";
-        fErrorText.AppendInt(binary);
-        fErrorText.Append(": the line holds bytes that are not text; the file is damaged.");
-        return false;
+    doc.fError = true;
+    doc.fErrorText = "Read error at line ";
+    doc.fErrorText.AppendInt(line);
+    doc.fErrorText.Append(": ");
+    doc.fErrorText.Append(why);
+    doc.fErrorText.Append(".");
+    return false;
+}
+
+// A read that failed for want of data has gone on to the end of the file: the file was cut
+// there. One that stopped earlier met a damaged value (at the end or not).
+QV_String Damage(QV_IoStream* s, const QV_String& what)
+{
+    QV_String why;
+    if (s->Position() >= s->Size()) {
+        why = "the file ends inside ";
+        why.Append(what);
+    } else {
+        why = what;
+        why.Append(" is damaged");
     }
+    return why;
+}
+
+QV_String Quoted(const char* before, const char* name, const char* after)
+{
+    QV_String text(before);
+    text.Append("\"");
+    text.Append(name);
+    text.Append("\"");
+    text.Append(after);
+    return text;
+}
+
+// The header, after the mark of UTF-8 that text editors save, alone on its line or before it.
+QV_String ReadHeader(QV_IoStream* s)
+{
     char word[kWordSize];
-    // The mark of UTF-8 that text editors save, alone on its line or before the header.
     bool read = ReadWord(s, word);
     if (read && TakeUtf8Mark(word) && word[0] == 0)
         read = ReadWord(s, word);
     if (!read || !Is(word, kHeader))
-        return fail("the file does not begin with the document header");
-    int32_t selected = -1;
+        return "the file does not begin with the document header";
+    return {};
+}
+
+// What the document's words have said so far that the words after depend on.
+struct WordsRead {
     bool versioned = false;
-    while (ReadWord(s, word)) {
-        if (word[0] == '#') {
-            if (!s->SkipLine())
-                return fail("a comment line does not end");
-        } else if (!versioned && !Is(word, "version")) {
-            // The program sends a file here only when its first line after the header says it is
-            // older: any other file is not one this converter may open.
-            return fail(quoted("the document's first word is ", word, ", not its version"));
-        } else if (Is(word, "version")) {
-            if (!s->ReadInt(fVersion) || fVersion > 10 || fVersion < 8)
-                return fail("the version is not 8, 9 or 10");
-            versioned = true;
-            s->fVersion = fVersion;
-            if (fVersion < 9)
-                fAllow3D = fDepthSort = false;
-        } else if (Is(word, "selected_layer")) {
-            if (!s->ReadInt(selected))
-                return fail("the selected layer is not a number");
-        } else if (Is(word, "layer")) {
-            // Counted only for the message: counting rereads the stream.
-            const int32_t begunAt = s->Position();
-            int32_t type;
-            if (!s->ReadInt(type))
-                return fail("a layer's type is not a number");
-            if (fLayers.size() >= kMaxLayers) {
-                QV_String why("the document holds more than ");
-                why.AppendInt(int32_t(kMaxLayers));
-                why.Append(" layers");
-                return fail(why);
-            }
-            std::unique_ptr<VornLayer> layer = MakeOlderLayer(type);
-            if (!layer->ReadRecord(s, 0)) {
-                QV_String what("the layer of type ");
-                what.AppendInt(type);
-                if (!layer->fName.IsEmpty())
-                    what.Append(quoted(" (", layer->fName.CString(), ")"));
-                what.Append(" begun at line ");
-                what.AppendInt(s->LineNumberAt(begunAt));
-                return fail(damage(what));
-            }
-            fLayers.push_back(std::move(layer));
-        } else if (ReadDocumentValue(*this, s, word) == Taken::kFailed) {
-            return fail(damage(quoted("the value of ", word, "")));
-        }
-        // Any other word is skipped by itself.
+    int32_t selected = -1;
+};
+
+QV_String ReadVersion(VornDoc& doc, QV_IoStream* s, WordsRead& words)
+{
+    if (!s->ReadInt(doc.fVersion) || doc.fVersion > 10 || doc.fVersion < 8)
+        return "the version is not 8, 9 or 10";
+    words.versioned = true;
+    s->fVersion = doc.fVersion;
+    if (doc.fVersion < 9)
+        doc.fAllow3D = doc.fDepthSort = false;
+    return {};
+}
+
+QV_String ReadLayer(VornDoc& doc, QV_IoStream* s)
+{
+    // Counted only for the message: counting rereads the stream.
+    const int32_t begunAt = s->Position();
+    int32_t type;
+    if (!s->ReadInt(type))
+        return "a layer's type is not a number";
+    if (doc.fLayers.size() >= kMaxLayers) {
+        QV_String why("the document holds more than ");
+        why.AppendInt(int32_t(kMaxLayers));
+        why.Append(" layers");
+        return why;
     }
-    if (!versioned)
-        return fail("the document has no version line");
-    PickCurrentLayer(*this, selected);
+    std::unique_ptr<VornLayer> layer = MakeOlderLayer(type);
+    if (!layer->ReadRecord(s, 0)) {
+        QV_String what("the layer of type ");
+        what.AppendInt(type);
+        if (!layer->fName.IsEmpty())
+            what.Append(Quoted(" (", layer->fName.CString(), ")"));
+        what.Append(" begun at line ");
+        what.AppendInt(s->LineNumberAt(begunAt));
+        return Damage(s, what);
+    }
+    doc.fLayers.push_back(std::move(layer));
+    return {};
+}
+
+QV_String ReadEntry(VornDoc& doc, QV_IoStream* s, const char* word, WordsRead& words)
+{
+    if (word[0] == '#')
+        return s->SkipLine() ? QV_String() : QV_String("a comment line does not end");
+    // The program sends a file here only when its first line after the header says it is
+    // older: any other file is not one this converter may open.
+    if (!words.versioned && !Is(word, "version"))
+        return Quoted("the document's first word is ", word, ", not its version");
+    if (Is(word, "version"))
+        return ReadVersion(doc, s, words);
+    if (Is(word, "selected_layer"))
+        return s->ReadInt(words.selected) ? QV_String() : QV_String("the selected layer is not a number");
+    if (Is(word, "layer"))
+        return ReadLayer(doc, s);
+    if (ReadDocumentValue(doc, s, word) == Taken::kFailed)
+        return Damage(s, Quoted("the value of ", word, ""));
+    // Any other word is skipped by itself.
+    return {};
+}
+
+} // namespace
+
+bool VornDoc::Read(QV_IoStream* s)
+{
+    // A word holding such bytes would end the document early or be skipped as an unknown one:
+    // either way what follows would be lost without a word.
+    if (const int32_t binary = FirstBinaryLine(s))
+        return Failed(*this, binary, "the line holds bytes that are not text; the file is damaged");
+    QV_String why = ReadHeader(s);
+    WordsRead words;
+    char word[kWordSize];
+    while (why.IsEmpty() && ReadWord(s, word))
+        why = ReadEntry(*this, s, word, words);
+    if (why.IsEmpty() && !words.versioned)
+        why = "the document has no version line";
+    if (!why.IsEmpty())
+        return Failed(*this, s->ReadErrorLine(), why);
+    PickCurrentLayer(*this, words.selected);
     return true;
 }
 

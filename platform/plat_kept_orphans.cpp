@@ -94,21 +94,29 @@ int64_t NowMs()
     return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// The hard value of the chosen limit of the process, from the file every user may read (a setuid
-// program's too); the program's own when it cannot be read.
-rlim_t HardLimitOf(pid_t pid)
+// The text of a file of the process's folder in /proc (every user may read a setuid program's
+// limits and status too), cut to what fits in text; false when it cannot be read.
+bool ReadProcessFile(pid_t pid, const char* file, char* text, size_t size)
 {
     char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/limits", int(pid));
+    std::snprintf(path, sizeof path, "/proc/%d/%s", int(pid), file);
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return gOwnHard;
-    char text[4096];
-    const ssize_t got = read(fd, text, sizeof text - 1);
+        return false;
+    const ssize_t got = read(fd, text, size - 1);
     close(fd);
     if (got <= 0)
-        return gOwnHard;
+        return false;
     text[got] = '\0';
+    return true;
+}
+
+// The hard value of the chosen limit of the process; the program's own when it cannot be read.
+rlim_t HardLimitOf(pid_t pid)
+{
+    char text[4096];
+    if (!ReadProcessFile(pid, "limits", text, sizeof text))
+        return gOwnHard;
     const char* name = kLimitMarks[gMarkLimit].name;
     const char* line = std::strstr(text, name);
     if (!line)
@@ -126,21 +134,13 @@ rlim_t HardLimitOf(pid_t pid)
     return rlim_t(std::strtoull(at, nullptr, 10));
 }
 
-// Whether the process may not gain privileges at exec, from /proc/PID/status; false when that
-// cannot be read.
+// Whether the process may not gain privileges at exec, from its status; false when that cannot
+// be read.
 bool NoNewPrivsOf(pid_t pid)
 {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     char text[8192];
-    const ssize_t got = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (got <= 0)
+    if (!ReadProcessFile(pid, "status", text, sizeof text))
         return false;
-    text[got] = '\0';
     const char* line = std::strstr(text, "NoNewPrivs:");
     if (!line)
         return false;

@@ -3,13 +3,10 @@
 // packed as densely as its format allows still opens whole. Every coding of every format in the
 // table of image formats is tried: a format or a coding without a file here fails.
 
-#include <cstdio>
 #include <functional>
 #include <map>
 
-#include <jpeglib.h>
-#include <png.h>
-
+#include "claimed_pictures.h"
 #include "image_file.h"
 #include "image_format_registry.h"
 #include "image_formats.h"
@@ -79,68 +76,18 @@ std::vector<uint8_t> ShortBmp()
     return file.bytes;
 }
 
-// A flat grey JPEG of the library's, coded as asked, of the given size or, when claimed is not 0,
-// of 16 x 16 with its frame header made to claim claimed x claimed.
+// The bytes of a flat grey JPEG written at the path (claimed as WriteFlatJpeg takes it).
 std::vector<uint8_t> FlatJpeg(const std::string& path, bool arithmetic, uint32_t side, uint32_t claimed = 0)
 {
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return {};
-    jpeg_compress_struct codec {};
-    jpeg_error_mgr error {};
-    codec.err = jpeg_std_error(&error);
-    jpeg_create_compress(&codec);
-    jpeg_stdio_dest(&codec, file);
-    codec.image_width = codec.image_height = claimed ? 16 : side;
-    codec.input_components = 1;
-    codec.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&codec);
-    codec.arith_code = arithmetic ? TRUE : FALSE;
-    jpeg_start_compress(&codec, TRUE);
-    std::vector<JSAMPLE> row(codec.image_width, 0x60);
-    JSAMPROW rows[1] = { row.data() };
-    while (codec.next_scanline < codec.image_height)
-        jpeg_write_scanlines(&codec, rows, 1);
-    jpeg_finish_compress(&codec);
-    jpeg_destroy_compress(&codec);
-    fclose(file);
-    std::vector<uint8_t> bytes = ReadBytes(path);
-    for (size_t i = 0; claimed && i + 9 < bytes.size(); ++i) {
-        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC9)) {
-            bytes[i + 5] = bytes[i + 7] = uint8_t(claimed >> 8);
-            bytes[i + 6] = bytes[i + 8] = uint8_t(claimed & 0xFF);
-            break;
-        }
-    }
-    return bytes;
+    return WriteFlatJpeg(path, arithmetic, side, claimed) ? ReadBytes(path) : std::vector<uint8_t>();
 }
 
 // A PNG of one-bit black rows, unfiltered: one run of zero bytes, which deflate packs about a
 // thousand times, near the most it can.
 std::vector<uint8_t> BlackPng(const std::string& path, uint32_t side)
 {
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return {};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        fclose(file);
-        return {};
-    }
-    png_init_io(png, file);
-    png_set_compression_level(png, 9);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, side, side, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-        PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(side / 8, 0);
-    for (uint32_t y = 0; y < side; ++y)
-        png_write_row(png, row.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    fclose(file);
-    return ReadBytes(path);
+    const PlainPng png { .side = side, .bitDepth = 1, .colorType = PNG_COLOR_TYPE_GRAY, .byte = 0, .unfiltered = true };
+    return WritePlainPng(path, png) ? ReadBytes(path) : std::vector<uint8_t>();
 }
 
 struct RefusedFile {

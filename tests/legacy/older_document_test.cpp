@@ -62,15 +62,7 @@ std::unique_ptr<VornDoc> ReadCurrent(const std::string& path, std::string* error
     return doc;
 }
 
-class OlderReading : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        RegisterShapeStyles();
-        SetOlderDocumentConverter(vorn_v4::ConvertOlderDocument);
-    }
-    void TearDown() override { SetOlderDocumentConverter(nullptr); }
-};
+class OlderReading : public OlderConverterTest {};
 
 } // namespace
 
@@ -174,6 +166,36 @@ TEST(OlderDocument, LimitsAndDamage)
     EXPECT_FALSE(ok);
     ConvertFile("", &ok);
     EXPECT_FALSE(ok);
+}
+
+// Each word the reader cannot take stops it there, saying the line and what was wrong.
+TEST(OlderDocument, EachRefusalSaysTheLineAndWhy)
+{
+    const struct {
+        std::string text;
+        const char* said;
+    } cases[] = {
+        { "application/x-vnd.other\nversion 10\n", "line 1: the file does not begin with the document header." },
+        { "application/x-vnd.qv_vorndoc\nfps 24\n",
+            "line 2: the document's first word is \"fps\", not its version." },
+        { OlderDocument(7, ""), "line 2: the version is not 8, 9 or 10." },
+        { "application/x-vnd.qv_vorndoc\n# no version\n", "line 2: the document has no version line." },
+        { OlderDocument(10, "selected_layer top\n"), "line 3: the selected layer is not a number." },
+        { OlderDocument(10, "layer one\n"), "line 3: a layer's type is not a number." },
+        { OlderDocument(10, Layers(128)), "line 257: the document holds more than 127 layers." },
+        { OlderDocument(10, "fps fast\nlayer 1\n"), "line 3: the value of \"fps\" is damaged." },
+        { OlderDocument(10, "dimensions 320"), "line 3: the file ends inside the value of \"dimensions\"." },
+        { OlderDocument(10, "layer 1\nname \"Last\"\n"),
+            "line 4: the file ends inside the layer of type 1 (\"Last\") begun at line 3." },
+        { OlderDocument(10, "a\x01b 1\n"), "line 3: the line holds bytes that are not text; the file is damaged." },
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        vorn_v4::VornDoc doc(folder.Write("refused.vorn", c.text).c_str());
+        EXPECT_TRUE(doc.fError);
+        EXPECT_EQ(std::string(doc.fErrorText.CString()), std::string("Read error at ") + c.said);
+    }
 }
 
 // A file whose colours reach beyond a byte, on the document and in a layer's shadow (lines 3 and

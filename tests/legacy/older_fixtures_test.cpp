@@ -92,15 +92,7 @@ bool OpensOrRefusesCleanly(const std::string& path)
     return false;
 }
 
-class OlderFixtures : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        RegisterShapeStyles();
-        SetOlderDocumentConverter(vorn_v4::ConvertOlderDocument);
-    }
-    void TearDown() override { SetOlderDocumentConverter(nullptr); }
-};
+class OlderFixtures : public OlderConverterTest {};
 
 } // namespace
 

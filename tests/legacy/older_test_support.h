@@ -8,8 +8,23 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "older_document.h"
+#include "older_document_hook.h"
 #include "qv_memstream.h"
+#include "shape_style_factory.h"
+
+// The program's reader opening older files through the converter, as the program sets it up.
+class OlderConverterTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterShapeStyles();
+        SetOlderDocumentConverter(vorn_v4::ConvertOlderDocument);
+    }
+    void TearDown() override { SetOlderDocumentConverter(nullptr); }
+};
 
 // A folder of its own for each test, removed with everything in it.
 class TempFolder {

@@ -11,19 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "bonelayer.h"
-#include "harness_document.h"
-#include "image_format_registry.h"
+#include "installed_tools_fixture.h"
 #include "m_bone.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_skeleton.h"
 #include "meshlayer.h"
-#include "qv_lua_console.h"
-#include "qv_message.h"
 #include "read_document.h"
-#include "script_registry.h"
-#include "shape_style_factory.h"
-#include "vorn_module.h"
 #include "vorndoc.h"
 
 namespace {
@@ -32,12 +26,6 @@ namespace fs = std::filesystem;
 
 // The bone's turn from frame 12 on: about 37 degrees.
 constexpr float kTurn = 0.65f;
-
-class Lines : public QV_ConsoleLineSink {
-public:
-    void ConsoleLine(const char* text, rgb_color) override { fText += std::string(text) + "\n"; }
-    std::string fText;
-};
 
 // One bone from the origin along x, at rest at frame 0 and turned by kTurn from frame 12 on, and
 // three rectangles in its layer, their origins at (0.25, 0) on the bone: "Box", whose points
@@ -148,50 +136,7 @@ Change Scale(QV_Vector2 c, float factor)
     return [c, factor](QV_Vector2 p) { return QV_Vector2 { c.x + (p.x - c.x) * factor, c.y + (p.y - c.y) * factor }; };
 }
 
-class PosedLayerTools : public ::testing::Test {
-protected:
-    PosedLayerTools()
-        : folder(fs::path(::testing::TempDir())
-            / ("posed_layer_tools_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
-    {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        ImageFormatRegistry::Init();
-        RegisterShapeStyles();
-        QV_LuaConsole::AddSink(&lines);
-    }
-    ~PosedLayerTools() override
-    {
-        QV_LuaConsole::FlushPending();
-        QV_LuaConsole::RemoveSink(&lines);
-        ImageFormatRegistry::Free();
-        fs::remove_all(folder);
-    }
-
-    // Runs the words as script_harness steps (an option and the words up to the next one).
-    static bool Run(HarnessDocument& document, const std::string& line)
-    {
-        std::istringstream words(line);
-        std::vector<std::pair<std::string, std::vector<std::string>>> steps;
-        for (std::string word; words >> word;) {
-            const bool modifier = word == "--shift" || word == "--ctrl" || word == "--alt";
-            if (word.rfind("--", 0) == 0 && !(modifier && !steps.empty() && HarnessDocument::TakesModifiers(steps.back().first)))
-                steps.push_back({ word, {} });
-            else if (!steps.empty())
-                steps.back().second.push_back(word);
-        }
-        for (auto& [option, arguments] : steps) {
-            if (!document.Run(option, arguments))
-                return false;
-        }
-        QV_LuaConsole::FlushPending();
-        return true;
-    }
-
-    fs::path folder;
-    Lines lines;
-    QV_Message settings;
-};
+class PosedLayerTools : public InstalledToolsTest {};
 
 // The bone turned by kTurn about the origin: where the layers' origin (0.25, 0) is drawn.
 QV_Vector2 DrawnOrigin() { return QV_Vector2 { 0.25f * std::cos(kTurn), 0.25f * std::sin(kTurn) }; }
@@ -226,24 +171,20 @@ TEST_F(PosedLayerTools, WhatTheDragShowsIsWhatTheFrameAndTheFileShow)
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(layer) + ": " + row.tool + " " + row.steps);
             lines.fText.clear();
-            ScriptRegistry registry(&settings, OpenVornModule);
-            registry.fScriptsFolder = CELVANE_DATA_FOLDER;
-            registry.fScriptsFolder.Append("scripts");
-            registry.LoadScripts();
-            HarnessDocument document(&registry);
-            ASSERT_TRUE(Run(document, "--doc " + rig.string() + " --frame 36 --layer " + layer + " --tool " + row.tool));
-            VornDoc& doc = *document.fDoc;
+            Session session(&settings);
+            ASSERT_TRUE(Run(session, "--doc " + rig.string() + " --frame 36 --layer " + layer + " --tool " + row.tool));
+            VornDoc& doc = *session.document->fDoc;
             std::vector<QV_Vector2> expected = Drawn(doc, layer);
             ASSERT_EQ(expected.size(), 4u);
             for (QV_Vector2& p : expected)
                 p = row.change(p);
 
-            ASSERT_TRUE(Run(document, row.steps));
+            ASSERT_TRUE(Run(session, row.steps));
             EXPECT_EQ(lines.fText, "");
             const std::vector<QV_Vector2> shown = Drawn(doc, layer);
             // Saving works the frame out again.
             const fs::path saved = folder / "saved.vorn";
-            ASSERT_TRUE(Run(document, "--save " + saved.string()));
+            ASSERT_TRUE(Run(session, "--save " + saved.string()));
             doc.SetCurFrame(35);
             doc.SetCurFrame(36);
             const std::vector<QV_Vector2> stored = Drawn(doc, layer);

@@ -14,20 +14,14 @@
 #include <gtest/gtest.h>
 
 #include "bonelayer.h"
-#include "harness_document.h"
-#include "image_format_registry.h"
 #include "imagelayer.h"
+#include "installed_tools_fixture.h"
 #include "m_bone.h"
 #include "m_mesh.h"
 #include "m_point.h"
 #include "m_skeleton.h"
 #include "meshlayer.h"
-#include "qv_lua_console.h"
-#include "qv_message.h"
 #include "read_document.h"
-#include "script_registry.h"
-#include "shape_style_factory.h"
-#include "vorn_module.h"
 #include "vorndoc.h"
 
 namespace {
@@ -35,12 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr float kPi = 3.14159265f;
-
-class Lines : public QV_ConsoleLineSink {
-public:
-    void ConsoleLine(const char* text, rgb_color) override { fText += std::string(text) + "\n"; }
-    std::string fText;
-};
 
 // The saved text without its time of creation.
 std::string ReadFile(const fs::path& path)
@@ -101,96 +89,7 @@ void WriteRig(const fs::path& path, const fs::path& movie)
     ASSERT_EQ(doc.Save(""), 0);
 }
 
-// Splits a step line as a shell and script_harness split its arguments; "lua:CODE" runs CODE in the
-// scripts' Lua state (as a Lua file step does).
-std::vector<std::pair<std::string, std::vector<std::string>>> Steps(const std::string& line)
-{
-    // Words split at spaces, except within single quotes.
-    std::vector<std::string> all;
-    std::string word;
-    bool quoted = false, any = false;
-    for (char c : line + " ") {
-        if (c == '\'') {
-            quoted = !quoted;
-            any = true;
-        } else if (c == ' ' && !quoted) {
-            if (any)
-                all.push_back(word);
-            word.clear();
-            any = false;
-        } else {
-            word += c;
-            any = true;
-        }
-    }
-    std::vector<std::pair<std::string, std::vector<std::string>>> steps;
-    for (size_t i = 0; i < all.size(); i++) {
-        std::pair<std::string, std::vector<std::string>> step { all[i], {} };
-        const bool modifiers = HarnessDocument::TakesModifiers(all[i]);
-        while (i + 1 < all.size() && all[i + 1].rfind("lua:", 0) != 0
-            && (all[i + 1].rfind("--", 0) != 0
-                || (modifiers && (all[i + 1] == "--shift" || all[i + 1] == "--ctrl" || all[i + 1] == "--alt"))))
-            step.second.push_back(all[++i]);
-        steps.push_back(step);
-    }
-    return steps;
-}
-
-class RigTools : public ::testing::Test {
-protected:
-    RigTools()
-        : folder(fs::path(::testing::TempDir())
-            / ("rig_tools_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
-    {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        ImageFormatRegistry::Init();
-        RegisterShapeStyles();
-        QV_LuaConsole::AddSink(&lines);
-    }
-    ~RigTools() override
-    {
-        QV_LuaConsole::FlushPending();
-        QV_LuaConsole::RemoveSink(&lines);
-        ImageFormatRegistry::Free();
-        fs::remove_all(folder);
-    }
-
-    // A registry with the installation's scripts and a harness document on the rig.
-    struct Session {
-        explicit Session(QV_Message* settings)
-            : registry(settings, OpenVornModule)
-        {
-            registry.fScriptsFolder = CELVANE_DATA_FOLDER;
-            registry.fScriptsFolder.Append("scripts");
-            registry.LoadScripts();
-        }
-        ScriptRegistry registry;
-        std::unique_ptr<HarnessDocument> document;
-    };
-
-    bool Run(Session& session, const std::string& line)
-    {
-        if (!session.document)
-            session.document = std::make_unique<HarnessDocument>(&session.registry);
-        for (auto& [option, arguments] : Steps(line)) {
-            if (option.rfind("lua:", 0) == 0) {
-                const fs::path file = folder / "step.lua";
-                std::ofstream(file, std::ios::binary) << option.substr(4);
-                if (session.registry.DoFile(file.c_str()) != kScriptOK)
-                    return false;
-            } else if (!session.document->Run(option, arguments)) {
-                return false;
-            }
-        }
-        QV_LuaConsole::FlushPending();
-        return true;
-    }
-
-    fs::path folder;
-    Lines lines;
-    QV_Message settings;
-};
+class RigTools : public InstalledToolsTest {};
 
 struct Row {
     const char* name;
