@@ -106,7 +106,7 @@ struct Field {
     double high;
     const char* lowText;
     const char* highText;
-    // A value beyond each end, as a file may hold it.
+    // A value beyond each end, as a file may hold it (null: none can).
     const char* below;
     const char* above;
     // The value the field is given in the fixture, when not the one Marker gives.
@@ -171,14 +171,14 @@ const std::vector<Field>& Fields()
             },
             [](VornDoc& doc) { return double(Arm(doc)->fRotationX.fKeyInterps[0].val1); },
             "the frames a cycle key goes back", 1, 1000000, "1", "1000000", "0", "2000000" },
-        // A second parameter below 0 is no frame but a cycle by a count: just below 0 is the frame
-        // 0 still.
+        // A second parameter below 0 is no frame but a cycle by a count: no value a file holds
+        // lies below the frame 0.
         { "cycle frame",
             [](VornDoc& doc, float v) {
                 Arm(doc)->fRotationY.SetKeyInterp(0, INTERP_CYCLE, -1, v);
             },
             [](VornDoc& doc) { return double(Arm(doc)->fRotationY.fKeyInterps[0].val2); },
-            "the frame a cycle key goes back to", 0, 356000000, "0", "356000000", "-0.0000005", "400000000" },
+            "the frame a cycle key goes back to", 0, 356000000, "0", "356000000", nullptr, "400000000" },
         { "point width", [](VornDoc& doc, float v) { Arm(doc)->fMesh.GetPoint(1)->fWidth.SetValue(0, v); },
             [](VornDoc& doc) { return double(Arm(doc)->fMesh.GetPoint(1)->fWidth.fValues[0]); }, "a point's width",
             -1, 1000000, "-1", "1000000", "-7", "2000000" },
@@ -254,9 +254,10 @@ Located Locate(const std::string& text, const std::string& word)
     Located found;
     int line = 1;
     for (size_t i = 0; i < text.size(); i++) {
-        const bool starts = (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t') && text.compare(i, word.size(), word) == 0;
         const size_t end = i + word.size();
-        if (starts && (end == text.size() || text[end] == ' ' || text[end] == '\n')) {
+        const bool after = end == text.size() || text[end] == ' ' || text[end] == '\r' || text[end] == '\n';
+        const bool before = i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t';
+        if (before && after && text.compare(i, word.size(), word) == 0) {
             EXPECT_EQ(found.line, 0) << word << " stands twice";
             found = { line, text.substr(0, i), text.substr(end) };
         }
@@ -303,6 +304,8 @@ TEST(DocumentFieldRanges, AValueBeyondEitherEndIsReadAsTheNearestWithANote)
             const char* keptText;
         } ends[] = { { f.below, f.low, f.lowText }, { f.above, f.high, f.highText } };
         for (const auto& end : ends) {
+            if (!end.value)
+                continue;
             SCOPED_TRACE(end.value);
             std::unique_ptr<VornDoc> read = ReadText(at.before + end.value + at.after, error);
             ASSERT_FALSE(read->fReadFailed) << error;
@@ -323,6 +326,8 @@ TEST(DocumentFieldRanges, AValueHeldBeyondIsWrittenAsItIsReadBack)
     for (const Field& f : fields) {
         SCOPED_TRACE(f.name);
         for (const char* beyond : { f.below, f.above }) {
+            if (!beyond)
+                continue;
             SCOPED_TRACE(beyond);
             std::unique_ptr<VornDoc> doc = Fixture();
             const double value = std::strtod(beyond, nullptr);
