@@ -4,10 +4,12 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "audio_limits.h"
 #include "audiolayer.h"
 #include "bonelayer.h"
 #include "command_ids.h"
 #include "dialog_ids.h"
+#include "effect_limits.h"
 #include "field_ranges.h"
 #include "file_kinds.h"
 #include "grouplayer.h"
@@ -402,8 +404,8 @@ bool LayerDlog::OnValidate()
     ok &= ClampEdited(fShadingBlur, 0, 256);
     ok &= ClampEdited(fShadowExpansion, 0, 30);
     ok &= ClampEdited(fShadingContraction, 0, 30);
-    ok &= ClampEdited(fMotionBlurFrames, 1, 1024);
-    ok &= ClampEdited(fMotionBlurSkip, 1, 1024);
+    ok &= ClampEdited(fMotionBlurFrames, 1, int32_t(kMaxMotionBlurFrames));
+    ok &= ClampEdited(fMotionBlurSkip, 1, int32_t(kMaxMotionBlurSkip));
     ok &= ClampEdited(fMotionBlurAlphaStart, 0, 100);
     ok &= ClampEdited(fMotionBlurAlphaEnd, 0, 100);
     ok &= ClampEdited(fMotionBlurRadius, 0, 256);
@@ -420,7 +422,7 @@ bool LayerDlog::OnValidate()
     if (fEdgeOffset)
         ok &= !Edited(fEdgeOffset) || QV_Dialog::ValidateFloat(fEdgeOffset, 0.0f, 1.0f);
     if (fAudioLevel)
-        ok &= !Edited(fAudioLevel) || QV_Dialog::ValidateFloat(fAudioLevel, -1000.0f, 1000.0f);
+        ok &= !Edited(fAudioLevel) || QV_Dialog::ValidateFloat(fAudioLevel, -1000.0f, float(kMaxAudioLevel));
     return ok;
 }
 

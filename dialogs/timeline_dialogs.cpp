@@ -165,7 +165,7 @@ bool CycleDlog::OnValidate()
     if (!fRelativeButton->Value())
         return true;
     const int32_t value = fValueField->IntValue();
-    const int32_t clamped = std::clamp(value, 1, 1000000);
+    const int32_t clamped = std::clamp(value, 1, int32_t(kMaxCycleLength));
     if (clamped == value)
         return true;
     fValueField->SetValue(clamped);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "dialog_ids.h"
+#include "interp_limits.h"
 #include "qv_dialog.h"
 
 class QV_CheckBox;
@@ -13,7 +14,7 @@ class VornDoc;
 class VornLayer;
 
 // The smallest scale the noisy dialog takes: its reciprocal is what the keys store.
-constexpr float kMinNoiseScale = 0.001f;
+constexpr float kMinNoiseScale = kLeastNoiseScale;
 
 // Amplitude and scale of the noisy interpolation. The caller passes the scale as shown (the
 // reciprocal of the keys' parameter) and gets back the parameter to store.

@@ -24,9 +24,31 @@ void Outdent(QV_IoStream* stream)
         stream->fIndent--;
 }
 
+// The parameters that a key's interpolation reads, each kept in its range and said at the
+// stream's line when a document file is read (a null stream: kept without a word). The others
+// mean nothing to the key, and stay as they are.
+InterpSetting KeptParams(QV_IoStream* stream, InterpSetting setting)
+{
+    auto keep = [stream](RangedField field, float& value) {
+        if (!IsInRange(field, value))
+            value = stream ? KeepInRange(stream, field, value) : float(KeptValue(field, value));
+    };
+    if (setting.interpMode == INTERP_NOISY) {
+        keep(RangedField::kNoiseAmplitude, setting.val1);
+        keep(RangedField::kNoiseFrequency, setting.val2);
+    } else if (setting.interpMode == INTERP_CYCLE) {
+        // Whether the cycle goes back to a frame or by a count, as CycleTarget tells them apart.
+        if (setting.val2 > -0.000001f)
+            keep(RangedField::kCycleFrame, setting.val2);
+        else
+            keep(RangedField::kCycleLength, setting.val1);
+    }
+    return setting;
+}
+
 void WriteKeyLine(AnimChannel& channel, QV_IoStream* stream, int32_t index)
 {
-    const InterpSetting& setting = channel.fKeyInterps[index];
+    const InterpSetting setting = KeptParams(nullptr, channel.fKeyInterps[index]);
     stream->WriteIndent();
     stream->WriteInt(channel.fKeyFrames[index]);
     stream->WriteSpace();
@@ -121,7 +143,7 @@ bool ReadKeys(AnimChannel& channel, QV_IoStream* stream)
                                                             : RangedField::kNumericInterpolation,
             setting.interpMode);
         channel.fKeyFrames[i] = KeepInRange(stream, RangedField::kKeyFrame, frame);
-        channel.fKeyInterps[i] = setting;
+        channel.fKeyInterps[i] = KeptParams(stream, setting);
     }
     channel.fKeyCount = OrderKeys(channel, count);
     return true;

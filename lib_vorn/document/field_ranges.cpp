@@ -6,15 +6,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "audio_limits.h"
 #include "binding_modes.h"
 #include "composite_modes.h"
 #include "document_read_notes.h"
+#include "effect_limits.h"
 #include "frame_limits.h"
 #include "group_masks.h"
+#include "interp_limits.h"
 #include "interpsetting.h"
 #include "layer_nesting_limit.h"
 #include "masking_modes.h"
 #include "mesh_extra_lines.h"
+#include "point_width.h"
 #include "qv_baseimage.h"
 #include "qv_color.h"
 #include "qv_iostream.h"
@@ -33,6 +37,10 @@ static_assert(2 * int64_t(kMaxKeyFrame) <= INT32_MAX);
 
 // The largest number the layer settings' number fields take.
 constexpr double kMaxSettingsNumber = 1000000;
+
+// A grain of this spread moves a pixel's channels anywhere from black to white; beyond it the
+// spread outgrows the random numbers that make it, until every pixel is only darkened.
+constexpr double kMaxNoiseGrain = 512;
 
 // The least camera zoom: a thousandth, far past the widest view the 3D camera's field of view
 // allows (160 degrees, a zoom of 0.375).
@@ -72,9 +80,35 @@ const FieldRange kFieldRanges[] = {
     { "the camera zoom", kLeastCameraZoom, kMaxSettingsNumber, kNearerEnd },
     // Drawing takes a component below 0 as none and above 1 as full.
     { "a colour component", 0, 1, kNearerEnd },
+    // Distances are fractions of the frame's height: the largest settings number is far beyond
+    // any frame.
+    { "a blur radius", 0, kMaxSettingsNumber, kNearerEnd },
+    { "the auto shading radius", 0, kMaxSettingsNumber, kNearerEnd },
+    { "a shadow's or shading's offset", 0, kMaxSettingsNumber, kNearerEnd },
+    { "a shadow's expansion or shading's contraction", 0, kMaxSettingsNumber, kNearerEnd },
+    { "a shadow's or shading's noise amount", 0, kMaxSettingsNumber, kNearerEnd },
+    // No frames drawn at 0, as below it.
+    { "the motion blur frame count", 0, kMaxMotionBlurFrames, kNearerEnd },
+    { "the motion blur frame skip", 1, kMaxMotionBlurSkip, kNearerEnd },
+    { "a noisy key's amplitude", 0, kMaxSettingsNumber, kNearerEnd },
+    { "a noisy key's frequency", 0, kMaxNoiseFrequency, kNearerEnd },
+    { "the frames a cycle key goes back", 1, kMaxCycleLength, kNearerEnd },
+    { "the frame a cycle key goes back to", 0, kMaxKeyFrame, kNearerEnd },
+    { "a point's width", kNoOwnWidth, kMaxSettingsNumber, kNearerEnd },
+    { "a bone's strength", 0, kMaxSettingsNumber, kNearerEnd },
+    { "the edge offset", 0, 1, kNearerEnd },
+    { "the focus range", 0, kMaxSettingsNumber, kNearerEnd },
+    { "the depth of field blur", 0, kMaxSettingsNumber, kNearerEnd },
+    { "the particle source's size", 0, kMaxSettingsNumber, kNearerEnd },
+    { "the particles' spread", 0, kMaxSettingsNumber, kNearerEnd },
+    { "the particles' acceleration", 0, kMaxSettingsNumber, kNearerEnd },
+    { "the audio level", 0, kMaxAudioLevel, kNearerEnd },
+    { "a style's line width", 0, kMaxSettingsNumber, kNearerEnd },
+    { "the noise grain", 0, kMaxNoiseGrain, kNearerEnd },
+    { "the stereo separation", -1, kMaxSettingsNumber, kNearerEnd },
 };
 
-static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kColorComponent) + 1);
+static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kStereoSeparation) + 1);
 
 double Kept(QV_IoStream* stream, RangedField field, double value)
 {

@@ -37,8 +37,8 @@ enum class RangedField {
     kColorByte,
     // A layer's shift in time: beyond, refused as the play range is.
     kTimingOffset,
-    // Of the script doors only, which take what the layer settings take (a document's reader
-    // keeps these as it reads them).
+    // Of the particle settings: the count at the script doors only (a document's reader sizes
+    // the particles by it, and refuses an impossible one), the others at both.
     kParticleCount,
     kParticleLifetime,
     kParticleVelocity,
@@ -51,6 +51,42 @@ enum class RangedField {
     kOpacity,
     kCameraZoom,
     kColorComponent,
+    // The layer effects, each channel declared where the layer makes it: a radius, distance or
+    // amount below 0 is drawn as none, the motion blur's frames as the layer settings take them.
+    kEffectRadius,
+    kAutoShading,
+    kEffectOffset,
+    kEffectSpread,
+    kEffectNoiseAmount,
+    kMotionBlurFrames,
+    kMotionBlurSkip,
+    // A key's interpolation parameters, by its interpolation: a noisy key's amplitude (none below
+    // 0) and frequency, and where a cycle key goes back to: a count of frames, or a frame.
+    kNoiseAmplitude,
+    kNoiseFrequency,
+    kCycleLength,
+    kCycleFrame,
+    // A point's own width: any width below 0 draws the style's, as -1 does.
+    kPointWidth,
+    // A bone's strength: below 0, a bone moves no point, as at 0.
+    kBoneStrength,
+    // The 3D layer's edge offset, a fraction of the depth.
+    kEdgeOffset,
+    // The depth of field's range around the focus and its largest blur.
+    kFocusRange,
+    kFocusBlur,
+    // The particles' source size, spread and acceleration, none below 0.
+    kParticleSource,
+    kParticleSpread,
+    kParticleAcceleration,
+    // An audio layer's level: below 0 it plays silent, as at 0.
+    kAudioLevel,
+    // A style's line width: at 0 or below, shapes have no line.
+    kLineWidth,
+    // The spread of the grain added to every rendered frame, none below 1.
+    kNoiseGrain,
+    // The distance between the eyes of a stereo render: at 0 or below there is none.
+    kStereoSeparation,
 };
 
 struct FieldRange {

@@ -292,7 +292,7 @@ void VornDoc::WriteAsItStands(const char* comment, QV_IoStream* s)
     s->WriteColor(fBackColor);
     s->WriteNewline();
     s->WriteText("noise_grain ");
-    s->WriteInt(fNoiseGrain);
+    s->WriteInt(int32_t(KeptValue(RangedField::kNoiseGrain, fNoiseGrain)));
     s->WriteNewline();
     BoolLine(s, "allow_3d", fAllow3D);
     BoolLine(s, "depth_sort", fDepthSort);
@@ -302,12 +302,12 @@ void VornDoc::WriteAsItStands(const char* comment, QV_IoStream* s)
     s->WriteSpace();
     s->WriteFloat(fFocusDistance);
     s->WriteSpace();
-    s->WriteFloat(fFocusRange);
+    s->WriteFloat(float(KeptValue(RangedField::kFocusRange, fFocusRange)));
     s->WriteSpace();
-    s->WriteFloat(fMaxBlur);
+    s->WriteFloat(float(KeptValue(RangedField::kFocusBlur, fMaxBlur)));
     s->WriteNewline();
     s->WriteText("stereo_separation ");
-    s->WriteFloat(fStereoSeparation);
+    s->WriteFloat(float(KeptValue(RangedField::kStereoSeparation, fStereoSeparation)));
     s->WriteNewline();
     BoolLine(s, "extra_swf_frame", fExtraSwfFrame);
     s->WriteText("soundtrack ");
@@ -602,14 +602,27 @@ bool VornDoc::ReadDocumentKeyword(QV_IoStream* stream, const char* word)
                 return true;
             } },
         { "back_color", [](VornDoc& doc, QV_IoStream* s) { return ReadKeptColor(s, doc.fBackColor) || DOC_FAIL(s); } },
-        { "noise_grain", [](VornDoc& doc, QV_IoStream* s) { return s->ReadInt(doc.fNoiseGrain) || DOC_FAIL(s); } },
+        { "noise_grain",
+            [](VornDoc& doc, QV_IoStream* s) {
+                int32_t grain;
+                if (!s->ReadInt(grain))
+                    return DOC_FAIL(s);
+                doc.fNoiseGrain = KeepInRange(s, RangedField::kNoiseGrain, grain);
+                return true;
+            } },
         { "allow_3d", [](VornDoc& doc, QV_IoStream* s) { return s->ReadBool(doc.fAllow3D) || DOC_FAIL(s); } },
         { "depth_sort", [](VornDoc& doc, QV_IoStream* s) { return s->ReadBool(doc.fDepthSort) || DOC_FAIL(s); } },
         { "distance_sort",
             [](VornDoc& doc, QV_IoStream* s) { return s->ReadBool(doc.fDistanceSort) || DOC_FAIL(s); } },
         { "depth_of_field", [](VornDoc& doc, QV_IoStream* s) { return doc.ReadDepthOfField(s); } },
         { "stereo_separation",
-            [](VornDoc& doc, QV_IoStream* s) { return s->ReadFloat(doc.fStereoSeparation) || DOC_FAIL(s); } },
+            [](VornDoc& doc, QV_IoStream* s) {
+                float separation;
+                if (!s->ReadFloat(separation))
+                    return DOC_FAIL(s);
+                doc.fStereoSeparation = KeepInRange(s, RangedField::kStereoSeparation, separation);
+                return true;
+            } },
         { "extra_swf_frame",
             [](VornDoc& doc, QV_IoStream* s) { return s->ReadBool(doc.fExtraSwfFrame) || DOC_FAIL(s); } },
         { "soundtrack",
@@ -664,8 +677,8 @@ bool VornDoc::ReadDepthOfField(QV_IoStream* stream)
         return DOC_FAIL(stream);
     fDepthOfField = on;
     fFocusDistance = distance;
-    fFocusRange = range;
-    fMaxBlur = blur;
+    fFocusRange = KeepInRange(stream, RangedField::kFocusRange, range);
+    fMaxBlur = KeepInRange(stream, RangedField::kFocusBlur, blur);
     return true;
 }
 

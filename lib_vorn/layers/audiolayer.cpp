@@ -36,6 +36,7 @@ AudioLayer::AudioLayer()
     , fSwfSoundStream(nullptr)
 {
     fAudioLevel.SetValue(0, 1);
+    fAudioLevel.KeepValuesIn(RangedField::kAudioLevel);
     fJumpToFrame.SetValue(0, 0);
 }
 

@@ -11,6 +11,7 @@
 #include "bone_parent.h"
 #include "console_sink.h"
 #include "dither.h"
+#include "field_ranges.h"
 #include "grouplayer.h"
 #include "image_file.h"
 #include "layer_record.h"
@@ -161,7 +162,7 @@ void Mesh3DLayer::WriteRecord(QV_IoStream* s)
 {
     WriteLayerRecord(s, this, LT_3D, [&] {
         RecordPathLine(s, "external_model", fExternalModel);
-        RecordFloatLine(s, "edge_offset", fEdgeOffset);
+        RecordFloatLine(s, "edge_offset", float(KeptValue(RangedField::kEdgeOffset, fEdgeOffset)));
         RecordBoolLine(s, "reset_z", fResetZ);
         RecordLine(s, "mesh");
         fMesh.WriteRecord(s, fExternalModel.IsEmpty());
@@ -181,8 +182,13 @@ bool Mesh3DLayer::ReadRecord(QV_IoStream* stream)
                 fExternalModel = path;
                 return OwnKeyword(true, 0);
             }
-            if (std::strcmp(word, "edge_offset") == 0)
-                return OwnKeyword(stream->ReadFloat(fEdgeOffset), kCheckEdgeOffset);
+            if (std::strcmp(word, "edge_offset") == 0) {
+                float offset;
+                if (!stream->ReadFloat(offset))
+                    return OwnKeyword(false, kCheckEdgeOffset);
+                fEdgeOffset = KeepInRange(stream, RangedField::kEdgeOffset, offset);
+                return OwnKeyword(true, kCheckEdgeOffset);
+            }
             if (std::strcmp(word, "reset_z") == 0)
                 return OwnKeyword(stream->ReadBool(fResetZ), kCheckResetZ);
             if (std::strcmp(word, "mesh") == 0)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "field_ranges.h"
 #include "layer_record.h"
 #include "particlelayer.h"
 
@@ -36,17 +37,38 @@ struct FloatField {
     const char* keyword;
     float ParticleLayer::*field;
     int32_t check;
+    // The directions have no range.
+    bool ranged;
+    RangedField range;
 };
 
 constexpr FloatField kFloatFields[] = {
-    { "start_dir", &ParticleLayer::fStartDir, 108 },
-    { "start_spread", &ParticleLayer::fStartSpread, 109 },
-    { "velocity", &ParticleLayer::fVelocity, 110 },
-    { "velocity_spread", &ParticleLayer::fVelocitySpread, 111 },
-    { "damping", &ParticleLayer::fDamping, 112 },
-    { "accel_angle", &ParticleLayer::fAccelAngle, 113 },
-    { "accel_rate", &ParticleLayer::fAccelRate, 114 },
+    { "start_dir", &ParticleLayer::fStartDir, 108, false, {} },
+    { "start_spread", &ParticleLayer::fStartSpread, 109, true, RangedField::kParticleSpread },
+    { "velocity", &ParticleLayer::fVelocity, 110, true, RangedField::kParticleVelocity },
+    { "velocity_spread", &ParticleLayer::fVelocitySpread, 111, true, RangedField::kParticleVelocity },
+    { "damping", &ParticleLayer::fDamping, 112, true, RangedField::kParticleDamping },
+    { "accel_angle", &ParticleLayer::fAccelAngle, 113, false, {} },
+    { "accel_rate", &ParticleLayer::fAccelRate, 114, true, RangedField::kParticleAcceleration },
 };
+
+QV_Vector3 KeptSourceShape(QV_Vector3 shape)
+{
+    for (float* side : { &shape.x, &shape.y, &shape.z })
+        *side = float(KeptValue(RangedField::kParticleSource, *side));
+    return shape;
+}
+
+// The source's width, height and depth, each kept in range.
+bool ReadSourceShape(QV_IoStream* stream, QV_Vector3& shape)
+{
+    for (float* side : { &shape.x, &shape.y, &shape.z }) {
+        if (!stream->ReadFloat(*side))
+            return false;
+        *side = KeepInRange(stream, RangedField::kParticleSource, *side);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -56,15 +78,15 @@ void ParticleLayer::WriteRecord(QV_IoStream* s)
         RecordBoolLine(s, "expanded", fExpanded);
         RecordIntLine(s, "num_particles", fNumParticles);
         RecordIntLine(s, "preview_particles", fPreviewParticles);
-        RecordIntLine(s, "particle_lifetime", fLifetime);
+        RecordIntLine(s, "particle_lifetime", int32_t(KeptValue(RangedField::kParticleLifetime, fLifetime)));
         RecordIntLine(s, "seed", fSeed);
         for (const BoolField& f : kBoolFields)
             RecordBoolLine(s, f.keyword, this->*f.field);
         RecordKeyword(s, "source_shape");
-        s->WriteVector3(fSourceShape);
+        s->WriteVector3(KeptSourceShape(fSourceShape));
         s->WriteNewline();
         for (const FloatField& f : kFloatFields)
-            RecordFloatLine(s, f.keyword, this->*f.field);
+            RecordFloatLine(s, f.keyword, f.ranged ? float(KeptValue(f.range, this->*f.field)) : this->*f.field);
         RecordBoolLine(s, "start_full", fStartFull);
         RecordKeyword(s, "particle_activation");
         s->WriteNewline();
@@ -81,8 +103,13 @@ KeywordRead ParticleLayer::ReadParticleKeyword(QV_IoStream* stream, const char* 
             return OwnKeyword(stream->ReadBool(this->*f.field), f.check);
     }
     for (const FloatField& f : kFloatFields) {
-        if (std::strcmp(word, f.keyword) == 0)
-            return OwnKeyword(stream->ReadFloat(this->*f.field), f.check);
+        if (std::strcmp(word, f.keyword) != 0)
+            continue;
+        float value;
+        if (!stream->ReadFloat(value))
+            return OwnKeyword(false, f.check);
+        this->*f.field = f.ranged ? KeepInRange(stream, f.range, value) : value;
+        return OwnKeyword(true, f.check);
     }
     if (std::strcmp(word, "num_particles") == 0) {
         // The count sizes the particle array: a negative or impossible one is damage.
@@ -91,15 +118,17 @@ KeywordRead ParticleLayer::ReadParticleKeyword(QV_IoStream* stream, const char* 
     }
     if (std::strcmp(word, "preview_particles") == 0)
         return OwnKeyword(stream->ReadInt(fPreviewParticles), kErrorPreview);
-    if (std::strcmp(word, "particle_lifetime") == 0)
-        return OwnKeyword(stream->ReadInt(fLifetime), kErrorLifetime);
+    if (std::strcmp(word, "particle_lifetime") == 0) {
+        int32_t lifetime;
+        if (!stream->ReadInt(lifetime))
+            return OwnKeyword(false, kErrorLifetime);
+        fLifetime = KeepInRange(stream, RangedField::kParticleLifetime, lifetime);
+        return OwnKeyword(true, kErrorLifetime);
+    }
     if (std::strcmp(word, "seed") == 0)
         return OwnKeyword(stream->ReadInt(fSeed), kErrorSeed);
-    if (std::strcmp(word, "source_shape") == 0) {
-        return OwnKeyword(stream->ReadFloat(fSourceShape.x) && stream->ReadFloat(fSourceShape.y)
-                && stream->ReadFloat(fSourceShape.z),
-            kErrorSourceShape);
-    }
+    if (std::strcmp(word, "source_shape") == 0)
+        return OwnKeyword(ReadSourceShape(stream, fSourceShape), kErrorSourceShape);
     if (std::strcmp(word, "start_full") == 0)
         return OwnKeyword(stream->ReadBool(fStartFull), kErrorStartFull);
     if (std::strcmp(word, "particle_activation") == 0)

@@ -121,6 +121,17 @@ VornLayer::VornLayer()
     fMotionBlurAlphaStart.KeepValuesIn(RangedField::kOpacity);
     fMotionBlurAlphaEnd.KeepValuesIn(RangedField::kOpacity);
     fMotionBlurRadius.SetValue(0, kDefaultSoftness);
+    for (AnimVal* radius : { &fBlur, &fShadowBlur, &fShadingBlur, &fMotionBlurRadius })
+        radius->KeepValuesIn(RangedField::kEffectRadius);
+    fAmbientOcclusion.KeepValuesIn(RangedField::kAutoShading);
+    fShadowOffset.KeepValuesIn(RangedField::kEffectOffset);
+    fShadingOffset.KeepValuesIn(RangedField::kEffectOffset);
+    fShadowExpansion.KeepValuesIn(RangedField::kEffectSpread);
+    fShadingContraction.KeepValuesIn(RangedField::kEffectSpread);
+    fShadowNoiseAmp.KeepValuesIn(RangedField::kEffectNoiseAmount);
+    fShadingNoiseAmp.KeepValuesIn(RangedField::kEffectNoiseAmount);
+    fMotionBlurFrames.KeepValuesIn(RangedField::kMotionBlurFrames);
+    fMotionBlurSkip.KeepValuesIn(RangedField::kMotionBlurSkip);
 }
 
 VornLayer::~VornLayer()

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "field_ranges.h"
 #include "qv_iostream.h"
 #include "script_object_record.h"
 
@@ -122,7 +123,7 @@ void M_Bone::WriteRecord(QV_IoStream* stream)
     stream->WriteSpace();
     stream->WriteFloat(fLength);
     stream->WriteSpace();
-    stream->WriteFloat(fStrength);
+    stream->WriteFloat(float(KeptValue(RangedField::kBoneStrength, fStrength)));
     stream->WriteSpace();
     WriteVector2(stream, fOffset);
     stream->WriteNewline();
@@ -165,6 +166,7 @@ bool M_Bone::ReadRecord(QV_IoStream* stream, int32_t idBase)
         || !stream->ReadFloat(fScaleControlScale) || !stream->ReadBool(fSelected)
         || !stream->ReadFloat(fLength) || !stream->ReadFloat(fStrength) || !stream->ReadVector2(fOffset))
         return false;
+    fStrength = KeepInRange(stream, RangedField::kBoneStrength, fStrength);
     if (!stream->ReadBool(fConstraints) || !stream->ReadFloat(fMinConstraint)
         || !stream->ReadFloat(fMaxConstraint))
         return false;

@@ -12,10 +12,10 @@
 #include "m_pointgroup.h"
 #include "m_shape.h"
 #include "m_vec2.h"
+#include "point_width.h"
 
 namespace {
 
-constexpr float kNoOwnWidth = -1;
 // Curvatures at or below this are corners, which SimplifyCurve keeps.
 constexpr float kCornerCurvature = 0.002f;
 

@@ -5,6 +5,7 @@
 #include "console_sink.h"
 #include "m_curve.h"
 #include "m_mesh.h"
+#include "point_width.h"
 #include "qv_iostream.h"
 #include "record_limits.h"
 #include "record_lines.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr float kNoOwnWidth = -1;
 // A membership is two numbers.
 constexpr int32_t kMinMembershipBytes = 4;
 
@@ -35,6 +35,7 @@ M_Point::M_Point(int32_t frame)
     fAnimPos.SetCurFrame(frame);
     fAnimPos.SetValue(frame, fPos);
     fWidth.SetValue(frame, kNoOwnWidth);
+    fWidth.KeepValuesIn(RangedField::kPointWidth);
     if (frame != 0) {
         fAnimPos.DeleteKey(0);
         fWidth.DeleteKey(0);
@@ -168,7 +169,7 @@ bool M_Point::ReadRecord(QV_IoStream* stream, int32_t curveBase)
         float width;
         if (!stream->ReadFloat(width))
             return false;
-        fWidth.SetValue(0, width);
+        fWidth.SetValue(0, KeepInRange(stream, RangedField::kPointWidth, width));
     } else if (!fWidth.ReadRecord(stream, true)) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "m_style.h"
 
+#include "field_ranges.h"
 #include "m_brush.h"
 #include "m_shapestyle.h"
 #include "record_lines.h"
@@ -139,7 +140,7 @@ void M_Style::WriteRecord(QV_IoStream* stream)
     stream->WriteIndent();
     RecordFlag(stream, fDefineLineWidth);
     stream->WriteSpace();
-    stream->WriteFloat(fLineWidth);
+    stream->WriteFloat(float(KeptValue(RangedField::kLineWidth, fLineWidth)));
     stream->WriteNewline();
     WriteBoolLine(stream, fDefineLineCol);
     fLineCol.WriteRecord(stream, true);
@@ -184,6 +185,7 @@ bool M_Style::ReadRecord(QV_IoStream* stream)
         return false;
     if (!stream->ReadBool(fDefineLineWidth) || !stream->ReadFloat(fLineWidth))
         return false;
+    fLineWidth = KeepInRange(stream, RangedField::kLineWidth, fLineWidth);
     if (!stream->ReadBool(fDefineLineCol) || !fLineCol.ReadRecord(stream, true))
         return false;
     if (!stream->ReadString(fBrushName))
