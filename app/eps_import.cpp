@@ -1160,7 +1160,7 @@ void Reader::ReadAgain(const std::string& rest, bool noImages)
     // image: each pass over it would otherwise take as long again.
     const bool wasOff = fInlineOff;
     fInlineOff = fInlineOff || noImages;
-    for (std::string next; NextToken(in, next);)
+    for (std::string next; NextToken(in, next, InImageData());)
         Token(next);
     fInlineOff = wasOff;
 }
@@ -1273,7 +1273,7 @@ EPSReading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeig
         reader.SetPatterns(patterns);
         std::string token;
         bool operators = false;
-        while (NextToken(in, token)) {
+        while (NextToken(in, token, reader.InImageData())) {
             if (EPSReadingStopped()) {
                 reading.stopped = true;
                 break;

@@ -72,8 +72,11 @@ inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == 
 
 inline bool IsAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
-// The next token, trimmed; false at the end of the file with nothing read.
-inline bool NextToken(ByteReader& in, std::string& token)
+// The next token, trimmed; false at the end of the file with nothing read. In an inline image's
+// data (data), ( and % are bytes of the picture like any other, not the start of a string or a
+// comment: a string left open there would run its token past the image's end into the drawing
+// after it, and cut that drawing's words apart where the token reached its greatest length.
+inline bool NextToken(ByteReader& in, std::string& token, bool data = false)
 {
     token.clear();
     bool inString = false;
@@ -81,7 +84,7 @@ inline bool NextToken(ByteReader& in, std::string& token)
     char c;
     while (int32_t(token.size()) < kMaxToken && in.Next(c)) {
         any = true;
-        if (c == '%' && !inString) {
+        if (c == '%' && !inString && !data) {
             token += c;
             while (int32_t(token.size()) < kMaxToken && in.Next(c)) {
                 if (c == '\r' || c == '\n')
@@ -90,7 +93,7 @@ inline bool NextToken(ByteReader& in, std::string& token)
             }
             break;
         }
-        if (c == '(')
+        if (c == '(' && !data)
             inString = true;
         else if (c == ')')
             inString = false;
@@ -299,6 +302,8 @@ public:
         rest.swap(fImageData);
         ReadAgain(rest, true);
     }
+    // Whether the next token is an inline image's data (NextToken's data).
+    bool InImageData() const { return fInline >= 2; }
     // Whether the file ends with paths drawn but left without a paint Celvane reads.
     bool Unpainted() const;
     // The mesh's points less those of the path being built, which a clip gives back, and those

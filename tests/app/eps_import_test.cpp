@@ -1052,3 +1052,46 @@ TEST_F(EPSTest, InlineImagesAreRulesOrSaidAndKeepTheDrawingAfterThem)
         }
     }
 }
+
+// A picture's data (as Ghostscript writes a flattened drawing's: ASCII85, here leaving a ( open
+// or holding a %) takes none of the drawing after its end: a star there, however far its words
+// stand from the image, has its ten corners where the same star has them alone.
+TEST_F(EPSTest, TheDrawingAfterAPictureKeepsItsWords)
+{
+    const std::string header = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 454 340\n%%EndComments\n";
+    const std::string star = "q 0 0.285156 4538.92 3399.32 re W* n\n1 0.503906 0.00299835 RG\n1 0.503906 0.00299835 rg\n"
+                             "1985.62 2833 m\n1720.93 1966.67 l\n851.102 1966.67 l\n1557.23 1426.41 l\n1292.25 566.316 l\n"
+                             "1985.62 1093.25 l\n2679.55 566.316 l\n2414.57 1426.41 l\n3120.98 1966.67 l\n"
+                             "2250.88 1966.67 l\n1985.62 2833 l\n1985.62 2833 l\nf*\nQ\n";
+    const auto corners = [this]() {
+        std::vector<std::pair<float, float>> points;
+        const M_Curve* curve = mesh.GetCurve(mesh.GetNumCurves() - 1);
+        for (int32_t k = 0; curve && k < curve->fNumPoints; k++)
+            points.emplace_back(mesh.fPoints[curve->fPointIDs[k]]->fPos.x, mesh.fPoints[curve->fPointIDs[k]]->fPos.y);
+        return points;
+    };
+    Read(header + "q 0.1 0 0 0.1 0 0 cm\n" + star + "Q\nshowpage\n");
+    const std::vector<std::pair<float, float>> alone = corners();
+    ASSERT_EQ(alone.size(), 10u);
+    const struct {
+        const char* name;
+        std::string data;
+    } pictures[] = {
+        { "a ( left open", Repeated("9jqo^BlbD-BleB1DJ+*+F(f,q/0JhKF<GL>Cj@.4Gp$d7F!,L7@<6@)/0JDEF<G<+EV:2F!,O<DJ+*.@<*K0@<6L(\n", 40) },
+        { "a ( and a %", Repeated("9jqo^Bl%D-BleB1DJ+*+F(f,q/0JhKF<GL>Cj@.4Gp$d7F!,L7@<6@)/0JDEF<G%<+EV:2F!,O<DJ+*.@<*K0@(6L\n", 40) },
+    };
+    for (const auto& picture : pictures) {
+        // The words after the image start at every place a token of the data could end them.
+        for (int32_t pad = 0; pad < 260; pad += 9) {
+            SCOPED_TRACE(std::string(picture.name) + ", padded by " + std::to_string(pad));
+            mesh.Empty();
+            gAlerts.clear();
+            Read(header + "q 0.1 0 0 0.1 0 0 cm\nq 2270.45 0 0 2266.97 935.926 481.043 cm\nBI\n/CS/RGB\n/W 303\n/H 303\n"
+                "/BPC 8\n/F[/A85\n/LZW]\nID\n" + picture.data + "~>\nEI Q\n" + std::string(size_t(pad), ' ') + star + "Q\nshowpage\n");
+            EXPECT_EQ(corners(), alone);
+            ASSERT_EQ(gAlerts.size(), 1u);
+            EXPECT_EQ(gAlerts[0].find("operators"), std::string::npos) << gAlerts[0];
+        }
+    }
+}
+
