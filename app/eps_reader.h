@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "eps_clip.h"
+#include "eps_clip_region.h"
 #include "eps_dashes.h"
 #include "eps_inline_image.h"
 #include "eps_left_out.h"
@@ -249,6 +252,8 @@ struct Graphics {
     EPSClipBox clip;
     // The convex shapes it clipped to besides, inside that rectangle.
     std::vector<std::vector<QV_Vector2>> shapes;
+    // The clips to other shapes, inside all of those (shared: a save copies them often).
+    std::vector<std::shared_ptr<const EPSClipRegion>> regions;
     // The fill is a pattern: its cell where the drawing holds it (nullptr: it does not), drawn in
     // place of the fill; an area no cell is drawn in keeps what lies under it.
     bool patternFill = false;
@@ -256,8 +261,8 @@ struct Graphics {
     // The stroke is a pattern's, drawn in the colour given with it.
     bool patternStroke = false;
     // The word of a clip the reader could not follow (empty: none): what is painted under it is
-    // drawn whole, and said to have lost its clipping. A clip nothing is painted under (as
-    // around a picture left out) loses nothing.
+    // drawn whole, and said to be. A clip nothing is painted under (as around a picture left out)
+    // changes nothing.
     std::string unfollowedClip;
 };
 
@@ -433,8 +438,12 @@ private:
     bool ClipHoldsTheClip(bool evenOdd) const;
     // The convex shape kept beside the clip's rectangle, which its bounds narrow.
     void KeepConvexClip(std::vector<QV_Vector2> convex);
-    // The closed polygon cut by the clip, or nothing.
-    std::vector<QV_Vector2> ClipArea(const std::vector<QV_Vector2>& polygon) const;
+    // The path as a clip of any shape (its subpaths closed, filled by the rule evenOdd names);
+    // false when it has too many edges to cut what is painted by.
+    bool ClipToRegion(bool evenOdd);
+    // The closed polygon cut by the clip: the loops left of it (filled with the others of its path
+    // by the rule of the paint), or nothing.
+    std::vector<std::vector<QV_Vector2>> ClipArea(const std::vector<QV_Vector2>& polygon) const;
     // The path about to be painted, cut to the clip where it crosses its edge; a wide line
     // that does becomes the fill of its area (op then 'f').
     void CutToClip(char& op);

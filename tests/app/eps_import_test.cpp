@@ -416,7 +416,8 @@ TEST_F(EPSTest, PathsThatClipLeaveNoPoints)
     for (const std::string& said : gAlerts)
         EXPECT_EQ(said.find("too many"), std::string::npos) << said;
     EXPECT_EQ(mesh.GetNumShapes(), 8);
-    EXPECT_LT(mesh.GetNumPoints(), 100);
+    // What is left is each bar cut to the clip's teeth, a few points a tooth.
+    EXPECT_LT(mesh.GetNumPoints(), 400);
 
     // One clip longer than a drawing may hold (LibreOffice's rows for a circle) is no drawing:
     // the fill inside it comes in. A path that never ends leaves nothing, and says so.
@@ -704,15 +705,15 @@ TEST_F(EPSTest, WhatIsLeftOutIsSaidOnce)
         { "text", box + path + "/Helvetica findfont 12 scalefont setfont 10 60 moveto (Hi) show\n", { "text" } },
         { "a picture", box + path + "gsave 10 10 scale 2 2 8 [2 0 0 2 0 0] {<00ff>} image grestore\n",
             { "images" } },
-        // A clip to a rectangle or another convex shape is followed; one to a shape with a notch is not.
+        // A clip to a rectangle, another convex shape or a shape with a notch is followed.
         { "a clipping path", box + "0 0 moveto 100 0 lineto 50 50 lineto 100 100 lineto 0 100 lineto closepath clip newpath\n" + path,
-            { "clipping" } },
+            {} },
         { "a triangle clip", box + "0 0 moveto 100 0 lineto 50 100 lineto closepath clip newpath\n" + path, {} },
         // A clip of two parts cuts a gap between them; two that overlap over the whole page cut nothing.
         { "a clip of two parts apart",
             box + "0 0 moveto 40 0 lineto 40 100 lineto 0 100 lineto closepath 60 0 moveto 100 0 lineto 100 100 lineto "
                   "60 100 lineto closepath clip newpath\n" + path,
-            { "clipping" } },
+            {} },
         { "a clip of two parts over the page",
             box + "-1 -1 moveto 60 -1 lineto 60 101 lineto -1 101 lineto closepath 40 -1 moveto 101 -1 lineto 101 101 lineto "
                   "40 101 lineto closepath clip newpath\n" + path,
