@@ -714,6 +714,15 @@ TEST_F(EPSTest, WhatIsLeftOutIsSaidOnce)
             box + "0 0 moveto 40 0 lineto 40 100 lineto 0 100 lineto closepath 60 0 moveto 100 0 lineto 100 100 lineto "
                   "60 100 lineto closepath clip newpath\n" + path,
             {} },
+        // One of more edges than can be cut by draws what it would cut away, and says that, not that
+        // something was left out.
+        { "a clip too large to follow", box + [] {
+             std::string zigzag = "0 0 moveto\n";
+             for (int32_t i = 1; i < 21000; i++)
+                 zigzag += std::to_string(i % 100) + " " + std::to_string(i % 2 ? 90 : 0) + " lineto\n";
+             return zigzag + "closepath clip newpath\n";
+         }() + path,
+            { "came in, some of it drawn otherwise", "Celvane drew what a clip of too many edges cuts away." } },
         { "a clip of two parts over the page",
             box + "-1 -1 moveto 60 -1 lineto 60 101 lineto -1 101 lineto closepath 40 -1 moveto 101 -1 lineto 101 101 lineto "
                   "40 101 lineto closepath clip newpath\n" + path,
