@@ -689,17 +689,17 @@ void Reader::PaintLineAreas(const std::vector<EPSSubpath>& path, char op)
         return;
     const bool closesLast = op != 'S' && op != 'P';
     std::vector<int32_t> curves;
-    auto add = [this, &curves](std::vector<QV_Vector2> area) {
-        if (fG.clipped)
-            area = ClipArea(area);
-        if (area.size() < 3)
-            return;
-        fB.MoveTo(area[0].x, area[0].y);
-        for (size_t k = 1; k < area.size(); k++)
-            fB.LineTo(area[k].x, area[k].y);
-        const int32_t curve = fB.ClosePath();
-        if (curve >= 0)
-            curves.push_back(curve);
+    auto add = [this, &curves](const std::vector<QV_Vector2>& whole) {
+        for (const std::vector<QV_Vector2>& area : fG.clipped ? ClipArea(whole) : std::vector<std::vector<QV_Vector2>> { whole }) {
+            if (area.size() < 3)
+                continue;
+            fB.MoveTo(area[0].x, area[0].y);
+            for (size_t k = 1; k < area.size(); k++)
+                fB.LineTo(area[k].x, area[k].y);
+            const int32_t curve = fB.ClosePath();
+            if (curve >= 0)
+                curves.push_back(curve);
+        }
     };
     for (size_t i = 0; i < path.size(); i++) {
         const bool closed = path[i].closed || (closesLast && i + 1 == path.size());
@@ -1191,7 +1191,7 @@ void Reader::ReadAgain(const std::string& rest, bool noImages)
     // image: each pass over it would otherwise take as long again.
     const bool wasOff = fInlineOff;
     fInlineOff = fInlineOff || noImages;
-    for (std::string next; NextToken(in, next);)
+    for (std::string next; NextToken(in, next, InImageData());)
         Token(next);
     fInlineOff = wasOff;
 }
@@ -1304,7 +1304,7 @@ EPSReading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeig
         reader.SetPatterns(patterns);
         std::string token;
         bool operators = false;
-        while (NextToken(in, token)) {
+        while (NextToken(in, token, reader.InImageData())) {
             if (EPSReadingStopped()) {
                 reading.stopped = true;
                 break;

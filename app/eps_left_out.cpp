@@ -72,8 +72,6 @@ std::string EPSLeftOut::Kinds(bool unpainted) const
         Join(list, Localize("/File/ImportEPS/LeftMasks=marks drawn as bitmap masks (such as bitmap characters)"));
     if (fText)
         Join(list, Localize("/File/ImportEPS/LeftText=text"));
-    if (fClipping)
-        Join(list, Localize("/File/ImportEPS/LeftClipping=clipping"));
     if (fUndrawnPatterns)
         Join(list, Localize("/File/ImportEPS/LeftPatterns=pattern fills (their areas keep the colour under them)"));
     if (unpainted)
@@ -92,6 +90,9 @@ std::string EPSLeftOut::Changed() const
         Join(list, Localize("/File/ImportEPS/ChangedSpotColours=spot colours as grey"));
     if (fPatterns)
         Join(list, Localize("/File/ImportEPS/ChangedPatterns=lines stroked with a pattern in one colour"));
+    // What such a clip would have cut away is drawn: the drawing shows more than it should, not less.
+    if (fClipping)
+        Join(list, Localize("/File/ImportEPS/ChangedClipping=what a clip of too many edges cuts away"));
     if (list.empty())
         return list;
     return Localize("/File/ImportEPS/Changed=Celvane drew ") + list + ".";

@@ -14,9 +14,10 @@
 // locked temporary folder), so Ghostscript never saw it.
 enum class EPSHow { kItself, kFlattened, kFlattenedText, kNoGhostscript, kGhostscriptFailed, kGhostscriptSlow, kGhostscriptStopped, kGhostscriptEmpty, kNotHandedOver };
 
-// What an EPS import passed over that would have drawn something: images, text, clipping and
-// the operators (PostScript's or the file's own procedures) the reader does not follow. Said
-// once, at the end, with whatever else the import has to say.
+// What an EPS import passed over that would have drawn something: images, text and the
+// operators (PostScript's or the file's own procedures) the reader does not follow; and what it
+// drew otherwise (dashes solid, corners round, what a clip too large to follow would cut away).
+// Said once, at the end, with whatever else the import has to say.
 class EPSLeftOut {
 public:
     // The word as the file wrote it, with what it means (Image, Text, Clip, Dash or Unread).
@@ -80,7 +81,7 @@ private:
     std::string Kinds(bool unpainted) const;
     std::string Operators() const;
     // The sentence of what came in drawn otherwise (dashed lines solid, corners round, spot
-    // colours as grey); empty when nothing did.
+    // colours as grey, what a clip would cut away); empty when nothing did.
     std::string Changed() const;
     // The sentence of the transparent areas and gradients left out; empty when none were.
     std::string PictureAreas() const;

@@ -272,8 +272,9 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
         // in the procedure they clip with.
         const bool rectangle = EPSOperands(t, v, 4);
         const bool whole = rectangle ? ClipsNothing(v) : ClipsNothing(nullptr);
+        const bool evenOdd = word == "eoclip" || word == "W*";
         if (!whole && !ClipToRectangle(rectangle ? v : nullptr) && !ClipToConvex(rectangle ? v : nullptr)
-            && (rectangle || (!ClipToRows() && !ClipHoldsTheClip(word == "eoclip" || word == "W*"))))
+            && (rectangle || (!ClipToRows() && !ClipHoldsTheClip(evenOdd) && !ClipToRegion(evenOdd))))
             fG.unfollowedClip = word;
         DropPath();
         return true;

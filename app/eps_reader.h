@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "eps_clip.h"
+#include "eps_clip_region.h"
 #include "eps_dashes.h"
 #include "eps_inline_image.h"
 #include "eps_left_out.h"
@@ -72,8 +75,11 @@ inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == 
 
 inline bool IsAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
-// The next token, trimmed; false at the end of the file with nothing read.
-inline bool NextToken(ByteReader& in, std::string& token)
+// The next token, trimmed; false at the end of the file with nothing read. In an inline image's
+// data (data), ( and % are bytes of the picture like any other, not the start of a string or a
+// comment: a string left open there would run its token past the image's end into the drawing
+// after it, and cut that drawing's words apart where the token reached its greatest length.
+inline bool NextToken(ByteReader& in, std::string& token, bool data = false)
 {
     token.clear();
     bool inString = false;
@@ -81,7 +87,7 @@ inline bool NextToken(ByteReader& in, std::string& token)
     char c;
     while (int32_t(token.size()) < kMaxToken && in.Next(c)) {
         any = true;
-        if (c == '%' && !inString) {
+        if (c == '%' && !inString && !data) {
             token += c;
             while (int32_t(token.size()) < kMaxToken && in.Next(c)) {
                 if (c == '\r' || c == '\n')
@@ -90,7 +96,7 @@ inline bool NextToken(ByteReader& in, std::string& token)
             }
             break;
         }
-        if (c == '(')
+        if (c == '(' && !data)
             inString = true;
         else if (c == ')')
             inString = false;
@@ -246,6 +252,8 @@ struct Graphics {
     EPSClipBox clip;
     // The convex shapes it clipped to besides, inside that rectangle.
     std::vector<std::vector<QV_Vector2>> shapes;
+    // The clips to other shapes, inside all of those (shared: a save copies them often).
+    std::vector<std::shared_ptr<const EPSClipRegion>> regions;
     // The fill is a pattern: its cell where the drawing holds it (nullptr: it does not), drawn in
     // place of the fill; an area no cell is drawn in keeps what lies under it.
     bool patternFill = false;
@@ -253,8 +261,8 @@ struct Graphics {
     // The stroke is a pattern's, drawn in the colour given with it.
     bool patternStroke = false;
     // The word of a clip the reader could not follow (empty: none): what is painted under it is
-    // drawn whole, and said to have lost its clipping. A clip nothing is painted under (as
-    // around a picture left out) loses nothing.
+    // drawn whole, and said to be. A clip nothing is painted under (as around a picture left out)
+    // changes nothing.
     std::string unfollowedClip;
 };
 
@@ -299,6 +307,8 @@ public:
         rest.swap(fImageData);
         ReadAgain(rest, true);
     }
+    // Whether the next token is an inline image's data (NextToken's data).
+    bool InImageData() const { return fInline >= 2; }
     // Whether the file ends with paths drawn but left without a paint Celvane reads.
     bool Unpainted() const;
     // The mesh's points less those of the path being built, which a clip gives back, and those
@@ -441,8 +451,12 @@ private:
     bool ClipHoldsTheClip(bool evenOdd) const;
     // The convex shape kept beside the clip's rectangle, which its bounds narrow.
     void KeepConvexClip(std::vector<QV_Vector2> convex);
-    // The closed polygon cut by the clip, or nothing.
-    std::vector<QV_Vector2> ClipArea(const std::vector<QV_Vector2>& polygon) const;
+    // The path as a clip of any shape (its subpaths closed, filled by the rule evenOdd names);
+    // false when it has too many edges to cut what is painted by.
+    bool ClipToRegion(bool evenOdd);
+    // The closed polygon cut by the clip: the loops left of it (filled with the others of its path
+    // by the rule of the paint), or nothing.
+    std::vector<std::vector<QV_Vector2>> ClipArea(const std::vector<QV_Vector2>& polygon) const;
     // The path about to be painted, cut to the clip where it crosses its edge; a wide line
     // that does becomes the fill of its area (op then 'f').
     void CutToClip(char& op);

@@ -1,5 +1,6 @@
-// The clip the reader keeps: rectangles along the page's axes and convex shapes, which what is
-// painted under them is cut to; any other clip is said to have been left out.
+// The clip the reader keeps: rectangles along the page's axes, convex shapes and shapes of any
+// other kind, which what is painted under them is cut to; a clip of more edges than can be cut by
+// is said, what it would have cut drawn whole.
 
 #include "eps_clip_rows.h"
 #include "eps_reader.h"
@@ -95,13 +96,52 @@ void Reader::KeepConvexClip(std::vector<QV_Vector2> convex)
     fG.shapes.push_back(std::move(convex));
 }
 
-std::vector<QV_Vector2> Reader::ClipArea(const std::vector<QV_Vector2>& polygon) const
+// The most edges a clip of any other shape may have: each area painted under it is cut by those
+// near it, and each point of it looked at against all of them.
+constexpr size_t kMostRegionEdges = 20000;
+
+bool Reader::ClipToRegion(bool evenOdd)
+{
+    auto region = std::make_shared<EPSClipRegion>();
+    region->evenOdd = evenOdd;
+    EPSClipBox bounds { QV_Vector2 { 1e30f, 1e30f }, QV_Vector2 { -1e30f, -1e30f } };
+    for (const EPSSubpath& subpath : fLog.Subpaths()) {
+        if (subpath.points.size() < 3)
+            continue;
+        region->rings.push_back(subpath.points);
+        for (const QV_Vector2& p : subpath.points) {
+            bounds.low = QV_Vector2 { std::min(bounds.low.x, p.x), std::min(bounds.low.y, p.y) };
+            bounds.high = QV_Vector2 { std::max(bounds.high.x, p.x), std::max(bounds.high.y, p.y) };
+        }
+    }
+    if (region->Edges() > kMostRegionEdges)
+        return false;
+    // A clip to a path of no area (as a picture's mask that keeps none of it) keeps nothing.
+    if (region->rings.empty())
+        bounds = EPSClipBox { fG.clip.low, fG.clip.low };
+    fG.clip = fG.clipped ? fG.clip.Within(bounds) : bounds;
+    fG.clipped = true;
+    fG.regions.push_back(std::move(region));
+    return true;
+}
+
+std::vector<std::vector<QV_Vector2>> Reader::ClipArea(const std::vector<QV_Vector2>& polygon) const
 {
     std::vector<QV_Vector2> kept = EPSClipPolygon(polygon, fG.clip);
     for (const std::vector<QV_Vector2>& shape : fG.shapes)
         if (!kept.empty())
             kept = EPSClipToConvex(kept, shape);
-    return kept;
+    std::vector<std::vector<QV_Vector2>> areas;
+    if (!kept.empty())
+        areas.push_back(std::move(kept));
+    for (const std::shared_ptr<const EPSClipRegion>& region : fG.regions) {
+        std::vector<std::vector<QV_Vector2>> cut;
+        for (const std::vector<QV_Vector2>& area : areas)
+            for (std::vector<QV_Vector2>& loop : EPSCutToRegion(area, !fNonZero, *region))
+                cut.push_back(std::move(loop));
+        areas.swap(cut);
+    }
+    return areas;
 }
 
 bool Reader::PathInsideClip(float half) const
@@ -109,28 +149,39 @@ bool Reader::PathInsideClip(float half) const
     bool inside = fLog.Inside(half > 0 ? fG.clip.Inset(half) : fG.clip);
     for (const std::vector<QV_Vector2>& shape : fG.shapes)
         inside = inside && EPSInsideConvex(fLog.Subpaths(), shape, half);
+    if (!inside || fG.regions.empty())
+        return inside;
+    // A line's width reaches past its path: only its path is looked at, and a wide one is cut.
+    if (half > 0)
+        return false;
+    std::vector<std::vector<QV_Vector2>> subpaths;
+    for (const EPSSubpath& subpath : fLog.Subpaths())
+        subpaths.push_back(subpath.points);
+    for (const std::shared_ptr<const EPSClipRegion>& region : fG.regions)
+        inside = inside && EPSInsideRegion(subpaths, *region);
     return inside;
 }
 
 void Reader::AddClippedArea(const std::vector<QV_Vector2>& polygon)
 {
-    const std::vector<QV_Vector2> kept = ClipArea(polygon);
-    // What is left of an area of no width (a line filled, as pattern cells do) is a sliver at the
-    // clip's edge that would show as a speck.
-    double twice = 0;
-    for (size_t k = 0; k < kept.size(); k++) {
-        const QV_Vector2& a = kept[k];
-        const QV_Vector2& b = kept[(k + 1) % kept.size()];
-        twice += double(a.x) * b.y - double(b.x) * a.y;
+    for (const std::vector<QV_Vector2>& kept : ClipArea(polygon)) {
+        // What is left of an area of no width (a line filled, as pattern cells do) is a sliver at
+        // the clip's edge that would show as a speck.
+        double twice = 0;
+        for (size_t k = 0; k < kept.size(); k++) {
+            const QV_Vector2& a = kept[k];
+            const QV_Vector2& b = kept[(k + 1) % kept.size()];
+            twice += double(a.x) * b.y - double(b.x) * a.y;
+        }
+        if (kept.size() < 3 || !(std::fabs(twice) > 1e-6))
+            continue;
+        fB.MoveTo(kept[0].x, kept[0].y);
+        for (size_t k = 1; k < kept.size(); k++)
+            fB.LineTo(kept[k].x, kept[k].y);
+        const int32_t curve = fB.ClosePath();
+        if (curve >= 0)
+            fClosed.push_back(curve);
     }
-    if (kept.size() < 3 || !(std::fabs(twice) > 1e-6))
-        return;
-    fB.MoveTo(kept[0].x, kept[0].y);
-    for (size_t k = 1; k < kept.size(); k++)
-        fB.LineTo(kept[k].x, kept[k].y);
-    const int32_t curve = fB.ClosePath();
-    if (curve >= 0)
-        fClosed.push_back(curve);
 }
 
 void Reader::AddClippedRuns(const EPSSubpath& subpath, bool closed)
@@ -138,6 +189,8 @@ void Reader::AddClippedRuns(const EPSSubpath& subpath, bool closed)
     std::vector<std::vector<QV_Vector2>> runs = EPSClipLines(subpath, closed, fG.clip);
     for (const std::vector<QV_Vector2>& shape : fG.shapes)
         runs = EPSClipRunsToConvex(runs, shape);
+    for (const std::shared_ptr<const EPSClipRegion>& region : fG.regions)
+        runs = EPSRunsInRegion(runs, *region);
     for (const std::vector<QV_Vector2>& run : runs) {
         fB.MoveTo(run[0].x, run[0].y);
         for (size_t k = 1; k < run.size(); k++)
@@ -236,6 +289,8 @@ bool Reader::ClipHoldsTheClip(bool evenOdd) const
             bool kept = true;
             for (const std::vector<QV_Vector2>& shape : fG.shapes)
                 kept = kept && EPSInsideConvex({ EPSSubpath { { p }, false } }, shape, 0.0f);
+            for (const std::shared_ptr<const EPSClipRegion>& region : fG.regions)
+                kept = kept && region->Holds(p);
             if (kept && !InsidePath(path, p, evenOdd))
                 return false;
         }

@@ -416,7 +416,8 @@ TEST_F(EPSTest, PathsThatClipLeaveNoPoints)
     for (const std::string& said : gAlerts)
         EXPECT_EQ(said.find("too many"), std::string::npos) << said;
     EXPECT_EQ(mesh.GetNumShapes(), 8);
-    EXPECT_LT(mesh.GetNumPoints(), 100);
+    // What is left is each bar cut to the clip's teeth, a few points a tooth.
+    EXPECT_LT(mesh.GetNumPoints(), 400);
 
     // One clip longer than a drawing may hold (LibreOffice's rows for a circle) is no drawing:
     // the fill inside it comes in. A path that never ends leaves nothing, and says so.
@@ -704,15 +705,24 @@ TEST_F(EPSTest, WhatIsLeftOutIsSaidOnce)
         { "text", box + path + "/Helvetica findfont 12 scalefont setfont 10 60 moveto (Hi) show\n", { "text" } },
         { "a picture", box + path + "gsave 10 10 scale 2 2 8 [2 0 0 2 0 0] {<00ff>} image grestore\n",
             { "images" } },
-        // A clip to a rectangle or another convex shape is followed; one to a shape with a notch is not.
+        // A clip to a rectangle, another convex shape or a shape with a notch is followed.
         { "a clipping path", box + "0 0 moveto 100 0 lineto 50 50 lineto 100 100 lineto 0 100 lineto closepath clip newpath\n" + path,
-            { "clipping" } },
+            {} },
         { "a triangle clip", box + "0 0 moveto 100 0 lineto 50 100 lineto closepath clip newpath\n" + path, {} },
         // A clip of two parts cuts a gap between them; two that overlap over the whole page cut nothing.
         { "a clip of two parts apart",
             box + "0 0 moveto 40 0 lineto 40 100 lineto 0 100 lineto closepath 60 0 moveto 100 0 lineto 100 100 lineto "
                   "60 100 lineto closepath clip newpath\n" + path,
-            { "clipping" } },
+            {} },
+        // One of more edges than can be cut by draws what it would cut away, and says that, not that
+        // something was left out.
+        { "a clip too large to follow", box + [] {
+             std::string zigzag = "0 0 moveto\n";
+             for (int32_t i = 1; i < 21000; i++)
+                 zigzag += std::to_string(i % 100) + " " + std::to_string(i % 2 ? 90 : 0) + " lineto\n";
+             return zigzag + "closepath clip newpath\n";
+         }() + path,
+            { "came in, some of it drawn otherwise", "Celvane drew what a clip of too many edges cuts away." } },
         { "a clip of two parts over the page",
             box + "-1 -1 moveto 60 -1 lineto 60 101 lineto -1 101 lineto closepath 40 -1 moveto 101 -1 lineto 101 101 lineto "
                   "40 101 lineto closepath clip newpath\n" + path,
@@ -1052,3 +1062,46 @@ TEST_F(EPSTest, InlineImagesAreRulesOrSaidAndKeepTheDrawingAfterThem)
         }
     }
 }
+
+// A picture's data (as Ghostscript writes a flattened drawing's: ASCII85, here leaving a ( open
+// or holding a %) takes none of the drawing after its end: a star there, however far its words
+// stand from the image, has its ten corners where the same star has them alone.
+TEST_F(EPSTest, TheDrawingAfterAPictureKeepsItsWords)
+{
+    const std::string header = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 454 340\n%%EndComments\n";
+    const std::string star = "q 0 0.285156 4538.92 3399.32 re W* n\n1 0.503906 0.00299835 RG\n1 0.503906 0.00299835 rg\n"
+                             "1985.62 2833 m\n1720.93 1966.67 l\n851.102 1966.67 l\n1557.23 1426.41 l\n1292.25 566.316 l\n"
+                             "1985.62 1093.25 l\n2679.55 566.316 l\n2414.57 1426.41 l\n3120.98 1966.67 l\n"
+                             "2250.88 1966.67 l\n1985.62 2833 l\n1985.62 2833 l\nf*\nQ\n";
+    const auto corners = [this]() {
+        std::vector<std::pair<float, float>> points;
+        const M_Curve* curve = mesh.GetCurve(mesh.GetNumCurves() - 1);
+        for (int32_t k = 0; curve && k < curve->fNumPoints; k++)
+            points.emplace_back(mesh.fPoints[curve->fPointIDs[k]]->fPos.x, mesh.fPoints[curve->fPointIDs[k]]->fPos.y);
+        return points;
+    };
+    Read(header + "q 0.1 0 0 0.1 0 0 cm\n" + star + "Q\nshowpage\n");
+    const std::vector<std::pair<float, float>> alone = corners();
+    ASSERT_EQ(alone.size(), 10u);
+    const struct {
+        const char* name;
+        std::string data;
+    } pictures[] = {
+        { "a ( left open", Repeated("9jqo^BlbD-BleB1DJ+*+F(f,q/0JhKF<GL>Cj@.4Gp$d7F!,L7@<6@)/0JDEF<G<+EV:2F!,O<DJ+*.@<*K0@<6L(\n", 40) },
+        { "a ( and a %", Repeated("9jqo^Bl%D-BleB1DJ+*+F(f,q/0JhKF<GL>Cj@.4Gp$d7F!,L7@<6@)/0JDEF<G%<+EV:2F!,O<DJ+*.@<*K0@(6L\n", 40) },
+    };
+    for (const auto& picture : pictures) {
+        // The words after the image start at every place a token of the data could end them.
+        for (int32_t pad = 0; pad < 260; pad += 9) {
+            SCOPED_TRACE(std::string(picture.name) + ", padded by " + std::to_string(pad));
+            mesh.Empty();
+            gAlerts.clear();
+            Read(header + "q 0.1 0 0 0.1 0 0 cm\nq 2270.45 0 0 2266.97 935.926 481.043 cm\nBI\n/CS/RGB\n/W 303\n/H 303\n"
+                "/BPC 8\n/F[/A85\n/LZW]\nID\n" + picture.data + "~>\nEI Q\n" + std::string(size_t(pad), ' ') + star + "Q\nshowpage\n");
+            EXPECT_EQ(corners(), alone);
+            ASSERT_EQ(gAlerts.size(), 1u);
+            EXPECT_EQ(gAlerts[0].find("operators"), std::string::npos) << gAlerts[0];
+        }
+    }
+}
+

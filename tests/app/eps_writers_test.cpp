@@ -1255,6 +1255,86 @@ std::vector<Case> InksJoinsAndShadings()
     return cases;
 }
 
+// A five-pointed star about (cx, cy), its points r from the middle, as moveto and lineto.
+std::string StarPath(double cx, double cy, double r)
+{
+    std::string path;
+    char corner[64];
+    for (int i = 0; i < 10; i++) {
+        const double turn = 3.14159265358979 / 2 + i * 3.14159265358979 / 5, reach = i % 2 ? r * 0.4 : r;
+        std::snprintf(corner, sizeof corner, "%.2f %.2f %s\n", cx + reach * std::cos(turn), cy + reach * std::sin(turn),
+            i == 0 ? "moveto" : "lineto");
+        path += corner;
+    }
+    return path + "closepath\n";
+}
+
+// The star as rows two points high, each the run of it across the row's middle, written as
+// LibreOffice writes the mask of a picture it draws a shadow with: m l l l p for each, then eoclip.
+std::string StarRows(double cx, double cy, double r)
+{
+    std::vector<std::pair<double, double>> corners;
+    for (int i = 0; i < 10; i++) {
+        const double turn = 3.14159265358979 / 2 + i * 3.14159265358979 / 5, reach = i % 2 ? r * 0.4 : r;
+        corners.emplace_back(cx + reach * std::cos(turn), cy + reach * std::sin(turn));
+    }
+    std::string rows;
+    char row[128];
+    for (double y = cy - r; y < cy + r; y += 2) {
+        std::vector<double> crossings;
+        for (size_t i = 0; i < corners.size(); i++) {
+            const auto [ax, ay] = corners[i];
+            const auto [bx, by] = corners[(i + 1) % corners.size()];
+            if ((ay <= y + 1) != (by <= y + 1))
+                crossings.push_back(ax + (y + 1 - ay) / (by - ay) * (bx - ax));
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+            const long left = std::lround(crossings[k]), right = std::lround(crossings[k + 1]);
+            std::snprintf(row, sizeof row, "%ld %.0f m %ld %.0f l %ld %.0f l %ld %.0f l p\n", left, y, right, y, right,
+                y + 2, left, y + 2);
+            rows += row;
+        }
+    }
+    return rows;
+}
+
+// Shadings and shadows under clips of shapes the reader has no simpler word for (a ring, a star
+// turned on the page, a mask of rows): what Ghostscript draws of them, and no clipping said lost.
+std::vector<Case> ShadingsAndShadowsUnderClips()
+{
+    const std::string radial = "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 100 0 100 100 90] /Function << "
+                               "/FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0 0.8] /N 1 >> /Extend [true true] >> shfill\n";
+    const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [-60 0 60 0] /Function << "
+                              "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 0.8] /N 1 >> /Extend [true true] >> shfill\n";
+    const std::string lo = "/m {moveto} bind def /l {lineto} bind def /p {closepath} bind def\n";
+    return {
+        { "a radial shading in an even-odd ring",
+            std::string(kHeader) + "gsave newpath 100 100 90 0 360 arc closepath 100 100 45 0 360 arc closepath eoclip newpath\n"
+                + radial + "grestore\nshowpage\n",
+            "", { { 0.5f, 0.5f, kWhite }, { 0.02f, 0.5f, kBlue } }, { "Ghostscript flattened" }, 0.1, 0.8, { "clipping" } },
+        { "an axial shading in a star turned on the page",
+            std::string(kHeader) + "gsave 100 100 translate 30 rotate newpath " + StarPath(0, 0, 95)
+                + "clip newpath\n" + axial + "grestore\nshowpage\n",
+            "", {}, { "Ghostscript flattened" }, 0.1, 0.8, { "clipping" } },
+        // A grey shadow filled through the star's mask of rows, and the orange star over it.
+        { "a shadow through a mask of rows",
+            std::string(kHeader) + lo + "gsave\n" + StarRows(106, 94, 90)
+                + "eoclip newpath\n0.5 setgray 0 0 200 200 rectfill\ngrestore\n1 0.5 0 setrgbcolor\n" + StarPath(100, 100, 90)
+                + "eofill\nshowpage\n",
+            "", { { 0.5f, 0.5f, Colour { 255, 128, 0 } }, { 0.03f, 0.97f, kWhite }, { 0.97f, 0.97f, kWhite } },
+            { "Ghostscript flattened" }, 0.1, 0.8, { "clipping" } },
+    };
+}
+
+TEST_F(EPSWriters, ShadingsAndShadowsUnderClipsMatchGhostscript)
+{
+    if (!Judges())
+        GTEST_SKIP() << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
+    for (const Case& c : ShadingsAndShadowsUnderClips())
+        Check(c);
+}
+
 TEST_F(EPSWriters, InksJoinsAndShadingsMatchGhostscript)
 {
     if (!Judges())
