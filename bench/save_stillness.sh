@@ -1,7 +1,7 @@
 #!/bin/sh
 # How Ctrl+S of a large document looks from outside, for two builds side by side:
 #   bench/save_stillness.sh OLD_BUILD NEW_BUILD [SHAPES] [ROUNDS] [touched]
-# writes one document of SHAPES blobs (default 200,000, about 470 MB; blob_scene.h, through the first build's
+# writes one document of SHAPES blobs (default 43,000, about 100 MB; blob_scene.h, through the first build's
 # bench_open_document), and ROUNDS times (default 3) opens a copy of it in each build in turn under
 # an Xvfb of its own (editor_session.sh), presses Ctrl+S and, until the file is in its place,
 # takes screenshots one after the other: it prints the longest stretch the screen went without a
@@ -13,7 +13,7 @@
 set -eu
 . "$(dirname "$0")/editor_session.sh"
 CELVANE_BENCH_SCREEN=${CELVANE_BENCH_SCREEN:-1280x800x24}
-side_by_side "$1" "$2" "${3:-200000}"
+side_by_side "$1" "$2" "${3:-43000}"
 rounds=${4:-3}
 mode=${5:-}
 echo "document: $(stat -c %s "$doc") bytes" >&2
