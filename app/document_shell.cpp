@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,11 @@ void ReadingWatch(void* context, int64_t done, int64_t total)
 // A writing's bytes against the size the file had (the new one is about as large); without one,
 // a bar that keeps moving and never fills.
 struct WritingProgress {
+    WritingProgress(QV_Wnd* owner, const char* message, int64_t expected)
+        : pane(owner, message)
+        , expected(expected)
+    {
+    }
     DelayedProgress pane;
     int64_t expected;
 };
@@ -634,34 +640,31 @@ void DocumentShell::SaveDocument()
 
 void DocumentShell::WriteDocument(bool chosen)
 {
-    // Another program's save since this one read or wrote the file would be lost without a word.
     const QV_String path(fDocument->Path().CString());
-    if (!chosen && ReplacesUnseenFile(fFileSeen, path.CString())) {
-        // Cancel, the answer that loses nothing, is what Return and a closed alert give.
-        const int32_t answer = ShowAlertDefaulting(2, ALERT_WARNING,
-            Localize("/Windows/Main/ChangedOutside1=Since this document was opened or saved here, another program "
-                     "changed its file:"),
-            path.CString(), Localize("/Windows/Main/ChangedOutside2=Overwrite loses that program's changes."),
-            Localize("/Windows/Main/Overwrite=Overwrite"), Localize("/Windows/Main/SaveAsButton=Save As..."),
-            Localize("/Strings/Cancel=Cancel"));
-        if (answer != 0) {
-            // Unsaved until a save goes through: a close or quit waits for it.
-            fDocument->fDirty = true;
-            if (answer == 1)
-                RunSaveAsDialog();
+    const QV_String name = fDocument->Name();
+    // One pane over every pass of the save, from the look at the file it replaces to the file in
+    // its place, each saying what it does: a pane of each pass's own would leave the window still
+    // for half a second between them.
+    const QV_String checking
+        = QV_String(Localize("/Windows/Main/CheckingOutside=Checking whether another program changed")) + " "
+        + name + "...";
+    auto progress = std::make_unique<WritingProgress>(ProgressOwner(), checking.CString(), fFileSeen.size);
+    // Another program's save since this one read or wrote the file would be lost without a word.
+    if (!chosen && ReplacesUnseenFile(fFileSeen, path.CString(), ReadingWatch, &progress->pane)) {
+        // The question stands on the window alone; the writing starts a pane of its own.
+        progress.reset();
+        if (!OverwriteChangedFile(path))
             return;
-        }
+        progress = std::make_unique<WritingProgress>(ProgressOwner(), "", fFileSeen.size);
     }
+    const QV_String saving = QV_String(Localize("/Windows/Main/Saving=Saving")) + " " + name + "...";
+    progress->pane.SetMessage(saving.CString());
     QV_String reason;
     const QV_String comment = QV_String("Created in Vorn version ") + kAppVersion
         + ", the Celvane animation studio";
     FileSeen written;
-    int32_t saved = 0;
-    {
-        const QV_String message = QV_String(Localize("/Windows/Main/Saving=Saving")) + " " + fDocument->Name() + "...";
-        WritingProgress progress { DelayedProgress(ProgressOwner(), message.CString()), fFileSeen.size };
-        saved = fDocument->Save(comment.CString(), &reason, &written, WritingWatch, &progress);
-    }
+    const int32_t saved = fDocument->Save(comment.CString(), &reason, &written, WritingWatch, progress.get());
+    progress.reset();
     if (saved != 0) {
         // The reason, when known, stands in for the general guess: it tells a full disk from a
         // locked folder or a value no file could hold. The file on the disk is left as it was.
@@ -680,6 +683,24 @@ void DocumentShell::WriteDocument(bool chosen)
     fRunningCopy.Forget();
     AddRecentFile(fDocument->Path().CString());
     ShowTitle();
+}
+
+bool DocumentShell::OverwriteChangedFile(const QV_String& path)
+{
+    // Cancel, the answer that loses nothing, is what Return and a closed alert give.
+    const int32_t answer = ShowAlertDefaulting(2, ALERT_WARNING,
+        Localize("/Windows/Main/ChangedOutside1=Since this document was opened or saved here, another program "
+                 "changed its file:"),
+        path.CString(), Localize("/Windows/Main/ChangedOutside2=Overwrite loses that program's changes."),
+        Localize("/Windows/Main/Overwrite=Overwrite"), Localize("/Windows/Main/SaveAsButton=Save As..."),
+        Localize("/Strings/Cancel=Cancel"));
+    if (answer == 0)
+        return true;
+    // Unsaved until a save goes through: a close or quit waits for it.
+    fDocument->fDirty = true;
+    if (answer == 1)
+        RunSaveAsDialog();
+    return false;
 }
 
 void DocumentShell::SaveAs(const char* chosenPath)

@@ -155,5 +155,8 @@ private:
     // says so (or chose it already: `chosen`); the other answers save under another name, or not
     // at all.
     void WriteDocument(bool chosen = false);
+    // Asks before a save replaces a file another program changed: true for Overwrite; the other
+    // answers leave the document unsaved, Save As... choosing another name first.
+    bool OverwriteChangedFile(const QV_String& path);
     void ShowTitle();
 };

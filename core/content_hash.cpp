@@ -186,6 +186,11 @@ std::string ContentHash(const void* data, size_t size)
 
 std::string FileContentHash(const char* path, int64_t mostBytes)
 {
+    return FileContentHash(path, mostBytes, nullptr, nullptr);
+}
+
+std::string FileContentHash(const char* path, int64_t mostBytes, ContentWatch watch, void* context)
+{
     // Opened without waiting, and only a regular file read: a pipe or a device named by a
     // document would otherwise hold the reader for ever.
     const int file = path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
@@ -201,8 +206,11 @@ std::string FileContentHash(const char* path, int64_t mostBytes)
     ssize_t got = 0;
     int64_t total = 0;
     // The size the system gives is no bound: a file of the system's own says 0 and reads on.
-    while ((got = read(file, buffer, sizeof buffer)) > 0 && (total += got) <= mostBytes)
+    while ((got = read(file, buffer, sizeof buffer)) > 0 && (total += got) <= mostBytes) {
         digest.Add(buffer, size_t(got));
+        if (watch)
+            watch(context, total, int64_t(info.st_size));
+    }
     close(file);
     return got == 0 ? digest.Finish() : std::string();
 }

@@ -11,6 +11,10 @@ std::string ContentHash(const void* data, size_t size);
 // holds more than `mostBytes`, or is no file of anyone's (one of the system's own trees, where a
 // file may read on for hundreds of gigabytes).
 std::string FileContentHash(const char* path, int64_t mostBytes);
+// The same, for files large enough to be read for seconds: watch is called after every block read
+// with the bytes read so far and the file's size, so that the one waiting can be shown it.
+using ContentWatch = void (*)(void* context, int64_t done, int64_t total);
+std::string FileContentHash(const char* path, int64_t mostBytes, ContentWatch watch, void* context);
 
 // The same digest taken a piece at a time, of bytes as they go by (read or written).
 class ContentDigest {

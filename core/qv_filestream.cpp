@@ -114,6 +114,7 @@ int32_t QV_FileStream::Open(const char* path, bool reading)
     fDigestedTo = 0;
     fDigestLost = false;
     fCommitted = false;
+    fRecordStamp = PlatFileStamp();
     if (!path)
         return -3;
     fPath = path;
@@ -123,6 +124,12 @@ int32_t QV_FileStream::Open(const char* path, bool reading)
         fFile = PlatOpenForReading(path, &problem);
         if (!fFile)
             NoteFailure(problem.c_str());
+        else if (fRecorded) {
+            // Taken before the first byte is read: a write meanwhile gives the file another one.
+            fRecordStampAt = PlatStampClock();
+            if (!PlatStampOpenFile(fileno(fFile), fRecordStamp))
+                fRecordStamp = PlatFileStamp();
+        }
     } else {
         // The bytes as they reach the file, many blocks at a time, are what the record digests.
         if (fRecorded)
@@ -178,6 +185,8 @@ void QV_FileStream::Finish(bool keep, bool* succeeded)
             fCommitted = ok && fRecorded && !fDigestLost;
             fCommittedSize = int64_t(fDigestedTo);
             fCommittedDigest = fCommitted ? fDigest.Finish() : std::string();
+            if (!fCommitted || !fWriter.CommittedStamp(fRecordStamp, fRecordStampAt))
+                fRecordStamp = PlatFileStamp();
         } else {
             fWriter.Discard();
         }
@@ -551,6 +560,16 @@ bool QV_FileStream::DigestWritten()
     fDigest = ContentDigest();
     fDigestedTo = 0;
     return DigestRest() && fDigestedTo == end;
+}
+
+bool QV_FileStream::RecordStamp(PlatFileStamp& stamp, int64_t& takenAt, bool& written) const
+{
+    if (fRecordStamp.size < 0 || (!fFile && !fCommitted) || (fFile && !fReading))
+        return false;
+    stamp = fRecordStamp;
+    takenAt = fRecordStampAt;
+    written = !fFile;
+    return true;
 }
 
 bool QV_FileStream::Record(int64_t& size, std::string& digest)

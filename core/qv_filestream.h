@@ -102,6 +102,10 @@ public:
     // the same opening; after a Commit that succeeded, the bytes written. False when they cannot
     // be told (nothing recorded was written, or the rest could not be read).
     bool Record(int64_t& size, std::string& digest);
+    // The stamp of the file Record describes, taken as it was opened for reading (before a byte was
+    // read) or as Commit gave it the target's name (written true), and when (PlatStampClock, taken
+    // before it). False when none was taken.
+    bool RecordStamp(PlatFileStamp& stamp, int64_t& takenAt, bool& written) const;
 
 private:
     int32_t fOpenQuoteAt = -1;
@@ -164,4 +168,7 @@ private:
     bool fCommitted = false;
     int64_t fCommittedSize = 0;
     std::string fCommittedDigest;
+    // The stamp of the file recorded (RecordStamp); size -1: none.
+    PlatFileStamp fRecordStamp;
+    int64_t fRecordStampAt = 0;
 };

@@ -83,6 +83,7 @@ bool PlatAtomicFile::Open(const char* path)
     fInPlace = false;
     fWatchedEnd = 0;
     fWatchMoved = false;
+    fCommittedStamp = PlatFileStamp();
     fSyncAskedAt = 0;
     fFailure.clear();
     fTarget.clear();
@@ -308,6 +309,9 @@ void PlatAtomicFile::Close(bool keep)
     // A device or a pipe has nothing to sync, and some refuse to be asked.
     if (keep && !fFailed && !fInPlace && fsync(fFd) != 0)
         MarkFailed(errno);
+    PlatFileStamp written;
+    if (!keep || fFailed || !PlatStampOpenFile(fFd, written))
+        written = PlatFileStamp();
     fclose(fFile);
     if (close(fFd) != 0 && keep)
         MarkFailed(errno);
@@ -323,5 +327,27 @@ void PlatAtomicFile::Close(bool keep)
         if (!keep || fFailed)
             unlink(fWritePath.c_str());
     }
+    if (keep && !fFailed)
+        StampCommitted(written);
     fWritePath.clear();
+}
+
+void PlatAtomicFile::StampCommitted(const PlatFileStamp& written)
+{
+    fCommittedAt = PlatStampClock();
+    PlatFileStamp now;
+    if (written.size < 0 || !PlatStampFile(fTarget.c_str(), now))
+        return;
+    // The rename gave the file a new change time; another file renamed over it since is not it.
+    if (now.device == written.device && now.inode == written.inode)
+        fCommittedStamp = fInPlace ? written : now;
+}
+
+bool PlatAtomicFile::CommittedStamp(PlatFileStamp& stamp, int64_t& takenAt) const
+{
+    if (fCommittedStamp.size < 0)
+        return false;
+    stamp = fCommittedStamp;
+    takenAt = fCommittedAt;
+    return true;
 }

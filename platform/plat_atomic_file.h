@@ -6,6 +6,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "plat_file_stamp.h"
+
 // The one way the program writes a file. The bytes go to a hidden temporary file beside the
 // target; Commit flushes it to the disk and renames it over the target only when every write, the
 // flush, the sync and the close succeeded. A failure therefore never leaves a half-written file
@@ -82,6 +84,10 @@ public:
     bool Commit();
     // Closes the file and removes the temporary file; the target stays as it was.
     void Discard();
+    // The stamp of the file the last Commit put in place, taken as its name was given to it, and
+    // when (PlatStampClock before it); false when Commit failed, or what stands at the target by
+    // then is another file.
+    bool CommittedStamp(PlatFileStamp& stamp, int64_t& takenAt) const;
 
     // Why Open, a write or Commit failed, in a person's words (PlatWriteReason) or "the file is
     // read-only"; empty while nothing failed. Open empties it.
@@ -98,6 +104,9 @@ private:
     static ssize_t StreamWrite(void* self, const char* data, size_t size);
     static int StreamSeek(void* self, off64_t* position, int whence);
     void Close(bool keep);
+    // The stamp of the file now at the target when it is the one of fd (written in place: the
+    // stamp of fd itself).
+    void StampCommitted(const PlatFileStamp& written);
 
     FILE* fFile = nullptr;
     int fFd = -1;
@@ -111,6 +120,8 @@ private:
     std::function<void(const char*, size_t)> fWatch;
     off64_t fWatchedEnd = 0;
     bool fWatchMoved = false;
+    PlatFileStamp fCommittedStamp;
+    int64_t fCommittedAt = 0;
     std::string fTarget;
     std::string fWritePath;
     std::string fFailure;

@@ -15,3 +15,19 @@ struct PlatFileStamp {
 
 // The stamp of the file at path; false when it is no regular file (missing, a folder, a FIFO).
 bool PlatStampFile(const char* path, PlatFileStamp& stamp);
+// The same of a file open as fd: the file read or written, whatever its name holds by now.
+bool PlatStampOpenFile(int fd, PlatFileStamp& stamp);
+
+// Now on the clock file times are kept on, in nanoseconds since the epoch: taken before a stamp,
+// it says the stamp is no older than that.
+int64_t PlatStampClock();
+
+// Whether a stamp taken no earlier than takenAt (PlatStampClock) changes with every later write
+// of the file, so that the same stamp later proves the same bytes. A write within the grain of the
+// file system's clock after the last change keeps the times, and a change time is all a program
+// cannot put back: a change that recent when the stamp was taken vouches for nothing. ownWrite:
+// the last change was the writer's own rename of the file just written into place, whose grain
+// belongs to that save (a program writing within it wrote during the save, which no stamp or
+// digest taken before the rename could tell either); on a file system keeping whole seconds that
+// grain is too long to count as the save's, and the stamp vouches for nothing.
+bool PlatStampTellsLaterWrites(const PlatFileStamp& stamp, int64_t takenAt, bool ownWrite);

@@ -27,6 +27,13 @@ DelayedProgress::~DelayedProgress()
         GenericProgressUpdate(true, 1);
 }
 
+void DelayedProgress::SetMessage(const char* message)
+{
+    fMessage = message ? message : "";
+    if (fPane && gGenericProgress == fPane)
+        fPane->SetMessage(fMessage.CString());
+}
+
 void DelayedProgress::Report(float fraction)
 {
     if (!fOwner || !fOwner->fHwnd)

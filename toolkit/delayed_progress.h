@@ -26,6 +26,9 @@ public:
     void Report(float fraction);
     // The pane is on the window.
     bool Shown() const { return fPane != nullptr; }
+    // Work of more than one pass says which one is under way, from now on and on the pane once it
+    // comes; the delay runs on from the start of the first.
+    void SetMessage(const char* message);
 
 private:
     QV_Wnd* fOwner;

@@ -1,7 +1,11 @@
 #include "generic_progress.h"
 
+#include <algorithm>
+
 #include "follow_flags.h"
 #include "interface_colors.h"
+#include "interface_fonts.h"
+#include "qv_font.h"
 #include "plat_pump.h"
 #include "plat_steady_wait.h"
 #include "plat_window.h"
@@ -23,9 +27,9 @@ GenericProgress::GenericProgress(const char* message, QV_Wnd* owner, ProgressDri
         const QV_Rect client = owner->Bounds();
         MoveTo((client.right - client.left + 1) / 2 - 200, (client.bottom - client.top + 1) / 2 - 36);
     }
-    auto* text = new QV_StaticText(message ? message : "");
-    text->MoveTo(16, 16);
-    AddView(text);
+    fText = new QV_StaticText(message ? message : "");
+    fText->MoveTo(16, 16);
+    AddView(fText);
     fBar = new QV_ProgressBar(368, FOLLOW_LEFT | FOLLOW_TOP);
     fBar->MoveTo(16, 32);
     fBar->fValue = 0;
@@ -69,6 +73,19 @@ void GenericProgress::Step(float fraction)
     if (fWindow) {
         fBar->Draw();
         fBar->Refresh();
+    }
+}
+
+void GenericProgress::SetMessage(const char* message)
+{
+    fText->fLabel = message ? message : "";
+    // As wide as its words, within the pane; a label keeps no ground of its own, so the whole pane
+    // is drawn again over the old words.
+    if (gWidgetFont)
+        fText->ResizeTo(std::min(gWidgetFont->StringWidth(fText->fLabel.CString()) + 4, int32_t(368)), ScaledMetric20());
+    if (fWindow) {
+        Draw();
+        Flush();
     }
 }
 

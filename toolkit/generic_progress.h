@@ -5,6 +5,7 @@
 #include "qv_layer.h"
 
 class QV_ProgressBar;
+class QV_StaticText;
 class QV_Wnd;
 
 // How a pane is driven. ByLoop: long work runs on the interface thread and calls
@@ -31,11 +32,14 @@ public:
     void Step(float fraction);
     // Whether a mouse button was pressed on the pane since the last call.
     bool TakePress();
+    // Work of more than one pass says which one is under way: the pane shows the new words at once.
+    void SetMessage(const char* message);
 
     QV_ProgressBar* fBar;
     float fUnused;
 
 private:
+    QV_StaticText* fText = nullptr;
     bool fPressed = false;
 };
 

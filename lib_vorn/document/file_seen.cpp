@@ -2,14 +2,14 @@
 
 #include <limits>
 
-#include "content_hash.h"
-#include "plat_file_stamp.h"
 #include "plat_files.h"
 #include "qv_filestream.h"
 
 FileSeen SeeFile(const char* path)
 {
     FileSeen seen;
+    // Stamped before the bytes are read: a write while they are makes the stamp another one.
+    const int64_t takenAt = PlatStampClock();
     PlatFileStamp stamp;
     if (!path || !PlatStampFile(path, stamp))
         return seen;
@@ -18,6 +18,8 @@ FileSeen SeeFile(const char* path)
         return seen;
     seen.path = path;
     seen.size = stamp.size;
+    seen.stamp = stamp;
+    seen.stampVouches = PlatStampTellsLaterWrites(stamp, takenAt, false);
     return seen;
 }
 
@@ -27,10 +29,16 @@ FileSeen SeenThrough(QV_FileStream& stream, const char* path)
     if (!path || !*path || !stream.Record(seen.size, seen.digest))
         return FileSeen();
     seen.path = path;
+    int64_t takenAt = 0;
+    bool written = false;
+    if (stream.RecordStamp(seen.stamp, takenAt, written) && seen.stamp.size == seen.size)
+        seen.stampVouches = PlatStampTellsLaterWrites(seen.stamp, takenAt, written);
+    else
+        seen.stamp = PlatFileStamp();
     return seen;
 }
 
-bool ReplacesUnseenFile(const FileSeen& seen, const char* path)
+bool ReplacesUnseenFile(const FileSeen& seen, const char* path, ContentWatch watch, void* context)
 {
     if (!path || PlatKindOfFile(path) != PlatFileKind::kRegular)
         return false;
@@ -39,7 +47,10 @@ bool ReplacesUnseenFile(const FileSeen& seen, const char* path)
     PlatFileStamp stamp;
     if (!PlatStampFile(path, stamp) || stamp.size != seen.size)
         return true;
+    // Untouched since a stamp that changes with every write: the bytes are the ones seen.
+    if (seen.stampVouches && stamp == seen.stamp)
+        return false;
     // The same size and time may hide other bytes written within the clock's grain, and a later
     // time the same bytes written again, which lose nothing: the bytes decide.
-    return FileContentHash(path, std::numeric_limits<int64_t>::max()) != seen.digest;
+    return FileContentHash(path, std::numeric_limits<int64_t>::max(), watch, context) != seen.digest;
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "content_hash.h"
+#include "plat_file_stamp.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -537,6 +538,15 @@ TEST_F(FileStreamTest, TheRecordIsOfTheBytesReadOrWritten)
         ASSERT_TRUE(in.Record(size, digest));
         EXPECT_EQ(size, int64_t(text.size()));
         EXPECT_EQ(digest, ContentHash(text.data(), text.size()));
+        // Its stamp is the one of the file read, not of the one renamed over it.
+        PlatFileStamp stamp, theirs;
+        int64_t takenAt = 0;
+        bool written = true;
+        ASSERT_TRUE(in.RecordStamp(stamp, takenAt, written));
+        ASSERT_TRUE(PlatStampFile(path.c_str(), theirs));
+        EXPECT_FALSE(written);
+        EXPECT_EQ(stamp.size, int64_t(text.size()));
+        EXPECT_NE(stamp.inode, theirs.inode);
         // The reads go on where they were, into the next block too.
         const int32_t at = in.Position();
         in.SkipLine();
@@ -556,9 +566,19 @@ TEST_F(FileStreamTest, TheRecordIsOfTheBytesReadOrWritten)
     int64_t size = -1;
     std::string digest;
     EXPECT_FALSE(out.Record(size, digest)) << "not written yet";
+    PlatFileStamp stamp, mine;
+    int64_t takenAt = 0;
+    bool written = false;
+    EXPECT_FALSE(out.RecordStamp(stamp, takenAt, written)) << "not written yet";
     ASSERT_TRUE(out.Commit());
+    // Stamped in its place, after the rename that gave it the name.
+    ASSERT_TRUE(PlatStampFile(path.c_str(), mine));
     fFolder.Put("theirs.txt", "theirs\n");
     std::filesystem::rename(fFolder.File("theirs.txt"), path);
+    ASSERT_TRUE(out.RecordStamp(stamp, takenAt, written));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(stamp, mine);
+    EXPECT_LE(takenAt, PlatStampClock());
     ASSERT_TRUE(out.Record(size, digest));
     EXPECT_EQ(size, 10);
     EXPECT_EQ(digest, ContentHash("one\r\ntwo\r\n", 10));

@@ -95,17 +95,32 @@ TEST_F(LargeDocumentScenarios, OpeningAndSavingShowTheirProgress)
     // Once open, nothing of the pane is left.
     EXPECT_FALSE(PaneIn(SteadyShot("opened", pane), pane));
 
+    // Another program writes the same bytes again: the save reads the file to learn that nothing
+    // of theirs would be lost, and shows that as it shows the writing, with no still moment
+    // between the two. From a second after the key until the file is in its place, every
+    // screenshot has the pane in it.
+    fRoot.Put(std::string("work/") + kFile, fRoot.Get(std::string("work/") + kFile));
     const FileStamp before = StampOf(path);
     KeysTo(kLoaded, "ctrl+s");
-    bool saving = false;
+    const auto pressed = std::chrono::steady_clock::now();
+    int withPane = 0;
+    std::string without;
     WaitUntil(
         [&] {
-            saving = PaneIn(Screenshot("saving"), pane);
-            return saving || !(StampOf(path) == before);
+            const std::chrono::duration<double> after = std::chrono::steady_clock::now() - pressed;
+            const std::string shot = Screenshot("saving-" + std::to_string(withPane));
+            // Taken before the file took its place: the save was under way.
+            if (!(StampOf(path) == before))
+                return true;
+            if (PaneIn(shot, pane))
+                withPane++;
+            else if (after.count() > 1.0 && without.empty())
+                without = shot + ", " + std::to_string(after.count()) + " s after the key";
+            return false;
         },
         300000, 50);
-    EXPECT_TRUE(saving) << "no progress pane while the document was written\n" << Output();
-    ASSERT_TRUE(WaitForWrite(path, before, 300000)) << Output();
+    EXPECT_GT(withPane, 0) << "no progress pane while the document was saved\n" << Output();
+    EXPECT_EQ(without, "") << "no progress pane while the document was saved\n" << Output();
     EXPECT_FALSE(PaneIn(SteadyShot("saved", pane), pane));
     // Written whole: every layer, and the end of the file, are there.
     const std::string written = fRoot.Get(std::string("work/") + kFile);
