@@ -341,22 +341,26 @@ void MainLayer::StepFrame(int32_t what)
     if (fPlaying)
         PostMessage(CMD_STOP);
     const int32_t frame = fDoc->CurFrame();
+    const int32_t earliest = fDoc->EarliestFrame();
     // Frame 0 is where a document is set up: the panels and tools hear whenever a step enters or
-    // leaves it, from either side.
+    // leaves it, from either side. The buttons that go back are off at the earliest frame alone.
     auto step = [&](int32_t to) {
         fDoc->SetCurFrame(to);
         PostMessage(MSG_FRAME_CHANGED);
         if ((frame == 0) != (to == 0))
             PostMessage(MSG_DOCUMENT_CHANGED);
+        if ((frame == earliest) != (to == earliest))
+            PostMessage(MSG_UPDATE_CONTROLS);
     };
     switch (what) {
     case CMD_REWIND:
-        fDoc->SetCurFrame(fDoc->EarliestFrame());
+        fDoc->SetCurFrame(earliest);
         PostMessage(MSG_FRAME_CHANGED);
         PostMessage(MSG_DOCUMENT_CHANGED);
+        PostMessage(MSG_UPDATE_CONTROLS);
         return;
     case CMD_STEP_BACK:
-        if (frame > fDoc->EarliestFrame())
+        if (frame > earliest)
             step(frame - 1);
         return;
     case CMD_STEP_FORWARD:

@@ -525,13 +525,14 @@ void TimelineWnd::MouseWheel(float distance, int32_t x, int32_t y, int32_t modif
     const int32_t step = distance > 0 ? -1 : 1;
     PostUp(CMD_STOP);
     const int32_t from = fDocument->CurFrame();
-    const int32_t to = std::max(fDocument->EarliestFrame(), from + step);
+    const int32_t earliest = fDocument->EarliestFrame();
+    const int32_t to = std::max(earliest, from + step);
     if (QV_Layer* owner = OwnerLayer())
         owner->SetFocus(nullptr);
     if (to == from)
         return;
     SetDocFrame(to);
-    if (from == 0 || to == 0)
+    if (from == 0 || to == 0 || from == earliest || to == earliest)
         PostUp(MSG_UPDATE_CONTROLS);
 }
 

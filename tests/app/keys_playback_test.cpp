@@ -619,6 +619,14 @@ TEST_F(KeysAndPlayback, SteppingReachesARangeThatStartsBeforeZero)
         EXPECT_EQ(std::string(fLayer->fStatusBar->fRightText.CString()), "Frame: " + std::to_string(s.to));
     }
 
+    // The buttons that go back come on again with the step that leaves the start.
+    fDoc->SetCurFrame(-10);
+    Send(MSG_UPDATE_CONTROLS);
+    Send(CMD_STEP_FORWARD);
+    EXPECT_TRUE(fLayer->fPlaybackButton[2]->IsEnabled()) << "Step Back stays off at -9";
+    Send(CMD_STEP_BACK);
+    EXPECT_FALSE(fLayer->fPlaybackButton[2]->IsEnabled()) << "Step Back stays on at -10";
+
     // Rewind, Step Back and Previous Keyframe go back from any frame after the start.
     for (int32_t frame : { -10, -9, 0, 1 }) {
         fDoc->SetCurFrame(frame);
