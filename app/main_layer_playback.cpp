@@ -168,9 +168,10 @@ void MainLayer::UpdateControls()
         return;
     }
     const int32_t frame = fDoc->CurFrame();
-    EnableButton(fPlaybackButton[kPrevKey], frame >= 1 && !fPlaying);
-    EnableButton(fPlaybackButton[kRewind], frame > 0);
-    EnableButton(fPlaybackButton[kStepBack], frame >= 1 && !fPlaying);
+    const int32_t earliest = fDoc->EarliestFrame();
+    EnableButton(fPlaybackButton[kPrevKey], frame > earliest && !fPlaying);
+    EnableButton(fPlaybackButton[kRewind], frame > earliest);
+    EnableButton(fPlaybackButton[kStepBack], frame > earliest && !fPlaying);
     EnableButton(fPlaybackButton[kPlay], true);
     EnableButton(fPlaybackButton[kStepForward], !fPlaying);
     EnableButton(fPlaybackButton[kJumpToEnd], frame < fEndFrame);
@@ -297,7 +298,7 @@ void MainLayer::FrameFieldEntered(bool endField)
         return;
     // Both fields reach as far as a document's play range may (field_ranges.h): every frame of a
     // range a document holds can be typed, the frames before 0 of one that starts there too.
-    const int64_t lowest = endField ? fDoc->StartFrame() : std::min<int64_t>(0, fDoc->StartFrame());
+    const int64_t lowest = endField ? fDoc->StartFrame() : fDoc->EarliestFrame();
     const int64_t largest = std::max(lowest, int64_t(RangeOf(RangedField::kPlayFrame).high));
     // A number the field cannot reach is not taken silently; text without a number in it simply
     // becomes frame 0, or the nearest frame the field reaches. (A timecode's reader gives -1 for
@@ -340,25 +341,30 @@ void MainLayer::StepFrame(int32_t what)
     if (fPlaying)
         PostMessage(CMD_STOP);
     const int32_t frame = fDoc->CurFrame();
+    const int32_t earliest = fDoc->EarliestFrame();
+    // Frame 0 is where a document is set up: the panels and tools hear whenever a step enters or
+    // leaves it, from either side. The buttons that go back are off at the earliest frame alone.
+    auto step = [&](int32_t to) {
+        fDoc->SetCurFrame(to);
+        PostMessage(MSG_FRAME_CHANGED);
+        if ((frame == 0) != (to == 0))
+            PostMessage(MSG_DOCUMENT_CHANGED);
+        if ((frame == earliest) != (to == earliest))
+            PostMessage(MSG_UPDATE_CONTROLS);
+    };
     switch (what) {
     case CMD_REWIND:
-        fDoc->SetCurFrame(0);
+        fDoc->SetCurFrame(earliest);
         PostMessage(MSG_FRAME_CHANGED);
         PostMessage(MSG_DOCUMENT_CHANGED);
+        PostMessage(MSG_UPDATE_CONTROLS);
         return;
     case CMD_STEP_BACK:
-        if (frame < 1)
-            return;
-        fDoc->SetCurFrame(frame - 1);
-        PostMessage(MSG_FRAME_CHANGED);
-        if (frame - 1 == 0)
-            PostMessage(MSG_DOCUMENT_CHANGED);
+        if (frame > earliest)
+            step(frame - 1);
         return;
     case CMD_STEP_FORWARD:
-        fDoc->SetCurFrame(frame + 1);
-        PostMessage(MSG_FRAME_CHANGED);
-        if (frame + 1 == 1)
-            PostMessage(MSG_DOCUMENT_CHANGED);
+        step(frame + 1);
         return;
     default: {
         VornLayer* layer = fDoc->GetSelectedLayer();
@@ -452,7 +458,6 @@ void MainLayer::PlaybackTick()
     const int32_t frame = fDoc->CurFrame();
     const int32_t halfSecond = std::max(1, RoundHalfAway(fps * 0.5));
     float t0 = fPlayClock.Elapsed();
-    const bool leftZero = frame == 0;
 
     bool audioLed = false;
     int32_t next = frame + 1;
@@ -521,7 +526,8 @@ void MainLayer::PlaybackTick()
         const int32_t behind = RoundHalfAway(double(elapsed) * fps) - fFramesPlayed;
         fFramesToSkip = std::max({ 0, RoundHalfAway(-double(wait) / 1000.0 * fps), behind });
     }
-    if (leftZero)
+    // Playing through a range that starts before 0 enters frame 0 as well as leaving it.
+    if ((frame == 0) != (next == 0))
         PostMessage(MSG_DOCUMENT_CHANGED);
 }
 

@@ -155,10 +155,11 @@ void AnimDlog::ExchangeData(bool apply)
 bool AnimDlog::OnValidate()
 {
     bool valid = true;
-    // Up to the last frame a document's range may reach.
+    // From the earliest frame the document reaches up to the last frame a range may reach.
     const int32_t start = fStart->WideIntValue();
-    if (start < 0) {
-        fStart->SetValue(0);
+    const int32_t earliest = fDocument ? fDocument->EarliestFrame() : 0;
+    if (start < earliest) {
+        fStart->SetValue(earliest);
         valid = false;
     } else if (start > kMaxDocumentFrame) {
         fStart->SetValue(kMaxDocumentFrame);

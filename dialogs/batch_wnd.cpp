@@ -285,10 +285,10 @@ void BatchWnd::ExchangeData(bool store)
             *BatchOptionFlag(s, i) = fOptions[i]->Value();
         if (!entrySelected)
             return;
-        // Up to the last frame a document's range may reach.
+        // From the earliest frame the document reaches up to the last frame a range may reach.
         int32_t start = fStartField->WideIntValue();
         int32_t end = fEndField->WideIntValue();
-        const int32_t clampedStart = std::clamp(start, 0, kMaxDocumentFrame);
+        const int32_t clampedStart = std::clamp(start, fEntries[size_t(selected)]->fEarliestFrame, kMaxDocumentFrame);
         if (clampedStart != start) {
             start = clampedStart;
             fStartField->SetValue(start);
@@ -360,6 +360,7 @@ void BatchWnd::FileDropped(const char* path, int32_t, int32_t, int32_t)
     entry->fPath = path;
     entry->fSettings.SetDefaults();
     entry->fSettings.fStartFrame = document->StartFrame();
+    entry->fEarliestFrame = document->EarliestFrame();
     const int32_t end = document->fEndFrame < 1 ? document->AnimDuration() : document->fEndFrame;
     entry->fSettings.fEndFrame = std::max(end, entry->fSettings.fStartFrame);
     {

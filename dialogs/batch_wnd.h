@@ -26,6 +26,9 @@ class VornWnd;
 struct BatchEntry {
     QV_Path fPath;
     RenderSettings fSettings;
+    // How far back the document's frames reach (VornDoc::EarliestFrame): its range may be
+    // exported from there.
+    int32_t fEarliestFrame = 0;
 };
 
 class BatchLayer : public QV_Layer {

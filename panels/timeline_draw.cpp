@@ -12,6 +12,7 @@
 #include "qv_graphics.h"
 #include "qv_layer.h"
 #include "resource_images.h"
+#include "timecode_text.h"
 #include "timeline_marks.h"
 #include "timeline_wnd.h"
 #include "vorndoc.h"
@@ -47,11 +48,10 @@ int32_t RulerLabelStep(int32_t frameWidth)
 QV_String SecondsLabel(int32_t frame, float fps, bool smpte)
 {
     const long n = fps > 0 ? std::lround(frame / fps) : 0;
-    char text[48];
     if (smpte)
-        std::snprintf(text, sizeof(text), "%02ld:%02ld:%02ld:00", n / 3600, (n / 60) % 60, n % 60);
-    else
-        std::snprintf(text, sizeof(text), "%ld", n);
+        return TimecodeText(n < 0, n < 0 ? -int64_t(n) : int64_t(n), 0);
+    char text[48];
+    std::snprintf(text, sizeof(text), "%ld", n);
     return QV_String(text);
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "animbool.h"
 #include "animcolor.h"
@@ -231,11 +232,30 @@ void TimelineWnd::SelectAllKeys()
     Redraw();
 }
 
-void TimelineWnd::GoToKey(bool next)
+std::optional<int32_t> TimelineWnd::KeyBeforeZero(int32_t from, int32_t to, bool earliestOf)
 {
-    if (!fDocument)
-        return;
-    const int32_t current = fDocument->CurFrame();
+    // The tables hold frames from 0 on: keys before it are asked of the channels themselves.
+    std::optional<int32_t> found;
+    to = std::min(to, -1);
+    for (int32_t row = 0; row < fRowCount; row++) {
+        const int64_t offset = RowOffset(row);
+        for (AnimChannel* channel : RowChannels(row)) {
+            const int32_t n = channel ? channel->CountKeys() : 0;
+            for (int32_t k = 0; k < n; k++) {
+                const int64_t f = int64_t(channel->GetKeyWhen(k)) + offset;
+                if (f < from || f > to)
+                    continue;
+                if (!found || (earliestOf ? f < *found : f > *found))
+                    found = int32_t(f);
+            }
+        }
+    }
+    return found;
+}
+
+// The key the tables hold after (or before) the frame, in any row, shown or not; -1 when none.
+int32_t TimelineWnd::TableKey(int32_t current, bool next)
+{
     int32_t found = -1;
     for (int32_t row = 0; row < fRowCount; row++) {
         const std::vector<uint8_t>& marks = fTables[row].marks;
@@ -256,9 +276,30 @@ void TimelineWnd::GoToKey(bool next)
             }
         }
     }
-    if (found < 0)
+    return found;
+}
+
+void TimelineWnd::GoToKey(bool next)
+{
+    if (!fDocument)
         return;
-    SetDocFrame(found);
+    const int32_t current = fDocument->CurFrame();
+    const int32_t earliest = fDocument->EarliestFrame();
+    // Keys before 0 come before every key of the tables; none is gone to before the earliest
+    // frame the document reaches.
+    std::optional<int32_t> found;
+    if (next && current < -1)
+        found = KeyBeforeZero(current + 1, -1, true);
+    if (!found) {
+        const int32_t key = TableKey(current, next);
+        if (key >= 0)
+            found = key;
+    }
+    if (!found && !next && current > earliest)
+        found = KeyBeforeZero(earliest, current - 1, false);
+    if (!found)
+        return;
+    SetDocFrame(*found);
     PostUp(MSG_UPDATE_CONTROLS);
 }
 

@@ -30,13 +30,26 @@ bool Inside(const QV_Rect& r, int32_t x, int32_t y)
 
 } // namespace
 
-int32_t TimelineWnd::FrameAtX(int32_t x)
+int32_t TimelineWnd::FrameUnderX(int32_t x)
 {
     const QV_Rect r = RulerRect();
     const double frame = double(x - (r.left + fFrameWidth + 1)) / fFrameWidth + FirstVisibleFrame();
-    const auto rounded = int32_t(frame < 0 ? -std::floor(-frame + 0.5) : std::floor(frame + 0.5));
+    const double rounded = frame < 0 ? -std::floor(-frame + 0.5) : std::floor(frame + 0.5);
     // As far as a document's frames reach: a range or key a document holds can be clicked.
-    return std::clamp(rounded, 0, kMaxDocumentFrame);
+    return int32_t(std::clamp<double>(rounded, -kMaxDocumentFrame, kMaxDocumentFrame));
+}
+
+int32_t TimelineWnd::FrameAtX(int32_t x)
+{
+    // The key tables start at frame 0.
+    return std::max(0, FrameUnderX(x));
+}
+
+int32_t TimelineWnd::ScrubFrameAtX(int32_t x)
+{
+    // The ruler's column before the first frame shown, and a drag past the ruler's left end,
+    // reach the frames before 0 of a range that starts there, down to its start.
+    return std::max(fDocument ? fDocument->EarliestFrame() : 0, FrameUnderX(x));
 }
 
 int32_t TimelineWnd::RowAtY(int32_t y)
@@ -107,7 +120,7 @@ void TimelineWnd::MouseDown(int32_t x, int32_t y, int32_t button, int32_t modifi
         PostUp(CMD_STOP);
         if (QV_Layer* owner = OwnerLayer())
             owner->SetFocus(nullptr);
-        SetDocFrame(FrameAtX(x));
+        SetDocFrame(ScrubFrameAtX(x));
     }
 }
 
@@ -374,8 +387,9 @@ void TimelineWnd::MouseMoved(int32_t x, int32_t y, int32_t modifiers, QV_Message
     }
     const int32_t frame = FrameAtX(x);
     if (fScrub) {
-        if (frame != fDocument->CurFrame())
-            SetDocFrame(frame);
+        const int32_t scrubbed = ScrubFrameAtX(x);
+        if (scrubbed != fDocument->CurFrame())
+            SetDocFrame(scrubbed);
     } else if (fTimingDrag) {
         if (frame != fPressFrame) {
             VornLayer* layer = CurrentLayer();
@@ -511,13 +525,14 @@ void TimelineWnd::MouseWheel(float distance, int32_t x, int32_t y, int32_t modif
     const int32_t step = distance > 0 ? -1 : 1;
     PostUp(CMD_STOP);
     const int32_t from = fDocument->CurFrame();
-    const int32_t to = std::max(0, from + step);
+    const int32_t earliest = fDocument->EarliestFrame();
+    const int32_t to = std::max(earliest, from + step);
     if (QV_Layer* owner = OwnerLayer())
         owner->SetFocus(nullptr);
     if (to == from)
         return;
     SetDocFrame(to);
-    if (from == 0 || to == 0)
+    if (from == 0 || to == 0 || from == earliest || to == earliest)
         PostUp(MSG_UPDATE_CONTROLS);
 }
 

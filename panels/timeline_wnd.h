@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "channel_list.h"
@@ -158,6 +159,9 @@ public:
     void ScaleSelectedKeys(int32_t grabbed, int32_t frame, int32_t fixed, bool apply);
     void SelectAllKeys();
     void GoToKey(bool next);
+    // The earliest (or latest) key of any row at a document frame from..to that lies before 0.
+    std::optional<int32_t> KeyBeforeZero(int32_t from, int32_t to, bool earliestOf);
+    int32_t TableKey(int32_t current, bool next);
     void RunNoiseDialog();
     void RunCycleDialog();
     void RunSettingsDialog();
@@ -193,7 +197,11 @@ public:
     int32_t IconColumnTop() const;
     // Far frames land far outside the window, never past what the drawing adds to them.
     int32_t FrameX(int64_t frame, int32_t first) const;
+    // The frame under x: FrameUnderX as far as frames reach, FrameAtX from 0 on (a key's frame),
+    // ScrubFrameAtX from the document's earliest frame on (a frame to go to).
+    int32_t FrameUnderX(int32_t x);
     int32_t FrameAtX(int32_t x);
+    int32_t ScrubFrameAtX(int32_t x);
     int32_t RowAtY(int32_t y);
     int32_t FirstVisibleFrame() const;
     // The current layer's total timing offset (0 while it edits an action, or with none).

@@ -209,10 +209,15 @@ public:
     int32_t StartFrame() const { return fStartFrame; }
     void SetStartFrame(int32_t frame) { fStartFrame = frame; }
     void SetEndFrame(int32_t frame) { fEndFrame = frame; }
+    // The earliest frame that stepping, the timeline, the frame field and exports reach: the
+    // start of a range that begins before 0, else frame 0, where every document is set up.
+    int32_t EarliestFrame() const { return fStartFrame < 0 ? fStartFrame : 0; }
     void ClearAnimation();
-    // "hh:mm:ss:ff" at the document's frame rate.
+    // "hh:mm:ss:ff" at the document's frame rate; a frame before 0 is written as the time before
+    // 0 with a sign before it: "-00:00:00:05".
     void FrameToTimecode(int32_t frame, QV_String& text);
-    // -1 when the text holds no number.
+    // Reads what FrameToTimecode writes (a leading minus counts for the whole timecode); -1 when
+    // the text holds no number.
     int32_t TimecodeToFrame(const char* text);
 
     // Project settings. The setters refuse what would later divide by zero or go non-finite,

@@ -2,7 +2,7 @@
 // time and sizes are computed from.
 
 #include <algorithm>
-#include <cinttypes>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "m_style.h"
 #include "model_prefs.h"
 #include "number_text.h"
+#include "timecode_text.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
 
@@ -51,6 +52,31 @@ int32_t ScanNumbers(const char* text, int64_t numbers[4])
         p = end;
     }
     return count;
+}
+
+constexpr int64_t kUnreadTimecode = INT64_MIN;
+
+// The frames a timecode's text counts at the rate: its numbers fill the fields from the right
+// (frames, seconds, minutes, hours); a frame field below 0 is taken as it stands.
+// kUnreadTimecode when the text holds no number.
+int64_t TimecodeFrames(const char* text, double fps)
+{
+    QV_String copy(text);
+    for (int32_t i = 0; i < copy.fLength; i++) {
+        if (copy.fBuffer[i] == ':')
+            copy.fBuffer[i] = ' ';
+    }
+    int64_t numbers[4];
+    const int32_t count = ScanNumbers(copy.CString(), numbers);
+    if (count == 0)
+        return kUnreadTimecode;
+    int64_t fields[4] = { 0, 0, 0, 0 };
+    for (int32_t i = 0; i < count; i++)
+        fields[4 - count + i] = numbers[i];
+    const int64_t hours = fields[0], minutes = fields[1], seconds = fields[2], frames = fields[3];
+    if (frames < 0)
+        return frames;
+    return RoundCount(fps * ((double(hours) * 60 + double(minutes)) * 60 + double(seconds)) + double(frames));
 }
 
 } // namespace
@@ -106,47 +132,30 @@ void VornDoc::ClearAnimation()
 
 void VornDoc::FrameToTimecode(int32_t frame, QV_String& text)
 {
+    // A frame before 0 is the same time after 0 with a sign before it, so that it reads back.
+    const int64_t size = frame < 0 ? -int64_t(frame) : int64_t(frame);
     const double fps = fFps;
-    int64_t s = RoundCount(frame / fps);
-    int64_t f = frame - RoundCount(double(s) * fps);
+    int64_t s = RoundCount(double(size) / fps);
+    int64_t f = size - RoundCount(double(s) * fps);
     if (f < 0) {
         s--;
-        f = frame - RoundCount(double(s) * fps);
+        f = size - RoundCount(double(s) * fps);
     }
-    int64_t m = s / 60;
-    int64_t h = 0;
-    if (m >= 1) {
-        s -= 60 * m;
-        h = m / 60;
-        if (h >= 1)
-            m -= 60 * h;
-    }
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%02" PRId64 ":%02" PRId64 ":%02" PRId64 ":%02" PRId64, h, m, s, f);
-    text = buffer;
+    text = TimecodeText(frame < 0, s, f);
 }
 
 int32_t VornDoc::TimecodeToFrame(const char* text)
 {
-    QV_String copy(text ? text : "");
-    for (int32_t i = 0; i < copy.fLength; i++) {
-        if (copy.fBuffer[i] == ':')
-            copy.fBuffer[i] = ' ';
+    const char* p = text ? text : "";
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        p++;
+    // One minus before the whole timecode is a time before 0: "-00:00:01:05" is -29 at 24 fps.
+    if (*p == '-') {
+        const int64_t after = TimecodeFrames(p + 1, fFps);
+        return after == kUnreadTimecode ? -1 : ToFrame(-after);
     }
-    int64_t numbers[4];
-    const int32_t count = ScanNumbers(copy.CString(), numbers);
-    if (count == 0)
-        return -1;
-    // The numbers read fill the fields from the right: frames, seconds, minutes, hours.
-    int64_t fields[4] = { 0, 0, 0, 0 };
-    for (int32_t i = 0; i < count; i++)
-        fields[4 - count + i] = numbers[i];
-    const int64_t hours = fields[0], minutes = fields[1], seconds = fields[2], frames = fields[3];
-    if (frames < 0)
-        return ToFrame(frames);
-    const double total
-        = double(fFps) * ((double(hours) * 60 + double(minutes)) * 60 + double(seconds)) + double(frames);
-    return ToFrame(RoundCount(total));
+    const int64_t frames = TimecodeFrames(p, fFps);
+    return frames == kUnreadTimecode ? -1 : ToFrame(frames);
 }
 
 bool VornDoc::SetFps(float fps)

@@ -20,6 +20,7 @@
 #include "m_skeleton.h"
 #include "main_layer.h"
 #include "meshlayer.h"
+#include "qv_button.h"
 #include "qv_keys.h"
 #include "qv_menu.h"
 #include "qv_menu_bar.h"
@@ -545,7 +546,8 @@ TEST_F(KeysAndPlayback, FrameFieldsClampWhatIsTyped)
         bool said;
     } early[] = { { false, "-5", -5, false }, { false, "-10", -10, false }, { false, "-11", -10, true },
         { false, "-5000000000", -10, true }, { false, "junk", 0, false }, { false, "40", 40, false },
-        { true, "-1", -1, false }, { true, "junk", 0, false }, { true, "-12", -10, true } };
+        { true, "-1", -1, false }, { true, "junk", 0, false }, { true, "-12", -10, true },
+        { true, "-00:00:00:05", -5, false }, { true, "-00:00:01:00", -10, true } };
     for (const auto& e : early) {
         gPrefs.smpte = e.smpte;
         fLayer->fStatusBar->SetLeftText("");
@@ -555,6 +557,16 @@ TEST_F(KeysAndPlayback, FrameFieldsClampWhatIsTyped)
         const std::string said = fLayer->fStatusBar->fLeftText.CString();
         EXPECT_EQ(said.find("out of reach (-10 to 100000000)") != std::string::npos, e.said) << e.text << ": " << said;
     }
+
+    // A frame before 0 shows as its timecode with the sign before the whole, which the field
+    // takes back as the same frame.
+    gPrefs.smpte = true;
+    fDoc->SetCurFrame(-7);
+    Send(MSG_FRAME_CHANGED);
+    EXPECT_STREQ(fLayer->fFrameField->Value(), "-00:00:00:07");
+    Send(CMD_FRAME_FIELD);
+    EXPECT_EQ(fDoc->CurFrame(), -7);
+    EXPECT_STREQ(fLayer->fFrameField->Value(), "-00:00:00:07");
 }
 
 TEST_F(KeysAndPlayback, SteppingAnnouncesLeavingAndEnteringFrameZero)
@@ -574,6 +586,76 @@ TEST_F(KeysAndPlayback, SteppingAnnouncesLeavingAndEnteringFrameZero)
     Send(CMD_STEP_BACK);
     EXPECT_EQ(fDoc->CurFrame(), 0);
     EXPECT_EQ(fLayer->fStatusBar->fRightText, "Frame: 0");
+}
+
+// A range from -10 to 100: every way back stops at -10, not at 0, and frame 0 is announced
+// whether it is entered or left from below; the buttons that would go back are off only at -10.
+TEST_F(KeysAndPlayback, SteppingReachesARangeThatStartsBeforeZero)
+{
+    fDoc->SetStartFrame(-10);
+    fDoc->SetEndFrame(100);
+    const struct {
+        int32_t from;
+        int32_t command;
+        int32_t to;
+        bool announced;
+    } steps[] = {
+        { 50, CMD_REWIND, -10, true },
+        { -3, CMD_STEP_BACK, -4, false },
+        { 0, CMD_STEP_BACK, -1, true },
+        { -9, CMD_STEP_BACK, -10, false },
+        { -10, CMD_STEP_BACK, -10, false },
+        { -1, CMD_STEP_FORWARD, 0, true },
+        { -5, CMD_STEP_FORWARD, -4, false },
+        { -10, CMD_JUMP_TO_END, 100, true },
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::to_string(s.from) + " by " + std::to_string(s.command));
+        fDoc->SetCurFrame(s.from);
+        fLayer->passed.clear();
+        Send(s.command);
+        EXPECT_EQ(fDoc->CurFrame(), s.to);
+        EXPECT_EQ(fLayer->Passed(MSG_DOCUMENT_CHANGED), s.announced);
+        EXPECT_EQ(std::string(fLayer->fStatusBar->fRightText.CString()), "Frame: " + std::to_string(s.to));
+    }
+
+    // The buttons that go back come on again with the step that leaves the start.
+    fDoc->SetCurFrame(-10);
+    Send(MSG_UPDATE_CONTROLS);
+    Send(CMD_STEP_FORWARD);
+    EXPECT_TRUE(fLayer->fPlaybackButton[2]->IsEnabled()) << "Step Back stays off at -9";
+    Send(CMD_STEP_BACK);
+    EXPECT_FALSE(fLayer->fPlaybackButton[2]->IsEnabled()) << "Step Back stays on at -10";
+
+    // Rewind, Step Back and Previous Keyframe go back from any frame after the start.
+    for (int32_t frame : { -10, -9, 0, 1 }) {
+        fDoc->SetCurFrame(frame);
+        Send(MSG_UPDATE_CONTROLS);
+        for (int32_t button : { 0, 1, 2 })
+            EXPECT_EQ(fLayer->fPlaybackButton[button]->IsEnabled(), frame > -10) << frame << " button " << button;
+    }
+
+    // Playing wraps to the start, and passing frame 0 announces it on the way in and out.
+    fDoc->SetCurFrame(100);
+    Send(CMD_PLAY);
+    Send(MSG_PLAY_TICK);
+    EXPECT_EQ(fDoc->CurFrame(), -10);
+    for (int32_t frame : { -1, 0 }) {
+        fDoc->SetCurFrame(frame);
+        fLayer->passed.clear();
+        Send(MSG_PLAY_TICK);
+        EXPECT_EQ(fDoc->CurFrame(), frame + 1);
+        EXPECT_TRUE(fLayer->Passed(MSG_DOCUMENT_CHANGED)) << frame;
+    }
+    Send(CMD_STOP);
+
+    // A document whose range starts after 0 still goes back as far as frame 0, and no further.
+    fDoc->SetStartFrame(1);
+    fDoc->SetCurFrame(40);
+    Send(CMD_REWIND);
+    EXPECT_EQ(fDoc->CurFrame(), 0);
+    Send(CMD_STEP_BACK);
+    EXPECT_EQ(fDoc->CurFrame(), 0);
 }
 
 TEST_F(KeysAndPlayback, TicksKeepTimeAndSkipLateFrames)

@@ -146,6 +146,30 @@ TEST_F(AnimDlogTest, ValidationClampsBeepsAndStaysOpen)
     EXPECT_EQ(dialog.fEnd->WideIntValue(), 100000000);
 }
 
+// The start reaches the frames before 0 of a range that begins there, and no further; a range
+// that begins after 0 reaches frame 0.
+TEST_F(AnimDlogTest, TheStartReachesTheDocumentsEarliestFrame)
+{
+    const struct {
+        int32_t documentStart;
+        int32_t typed;
+        int32_t taken;
+        bool valid;
+    } cases[] = { { -10, -10, -10, true }, { -10, -4, -4, true }, { -10, -11, -10, false }, { 1, 0, 0, true },
+        { 1, -1, 0, false } };
+    for (const auto& c : cases) {
+        VornDoc doc;
+        doc.SetStartFrame(c.documentStart);
+        doc.SetEndFrame(100);
+        RenderSettings settings;
+        AnimDlog dialog(&doc, &settings, nullptr);
+        dialog.fStart->SetValue(c.typed);
+        dialog.fEnd->SetValue(int32_t(100));
+        EXPECT_EQ(dialog.OnValidate(), c.valid) << c.documentStart << " " << c.typed;
+        EXPECT_EQ(dialog.fStart->WideIntValue(), c.taken) << c.documentStart << " " << c.typed;
+    }
+}
+
 TEST_F(AnimDlogTest, EndFollowsTheKeysAndTheTemplateIsKeptPerDocument)
 {
     VornDoc doc;

@@ -475,6 +475,25 @@ TEST_F(ExportWindowTest, TheBatchFrameFieldsShowOnlyTheSelectedProjectsRange)
     PlatWindowDestroy(batch->fHwnd);
 }
 
+// A project whose range starts before 0 is exported from there: its start is taken as typed
+// down to that start, and below it the start is taken.
+TEST_F(ExportWindowTest, TheBatchStartReachesAProjectsFramesBeforeZero)
+{
+    const std::string project = SaveProject("early", 32, 24, -10, 12);
+    auto* batch = new BatchWnd(nullptr, 100, 100, 499, 399);
+    batch->FileDropped(project.c_str(), 0, 0, 0);
+    ASSERT_EQ(batch->fList->SelItem(), 0);
+    EXPECT_STREQ(batch->fStartField->Value(), "-10");
+    QV_Message entered(kBatchOptionChanged);
+    for (const auto& [typed, taken] : { std::pair { -4, -4 }, std::pair { -12, -10 } }) {
+        batch->fStartField->SetValue(typed);
+        batch->HandleMessage(&entered);
+        EXPECT_EQ(batch->fEntries[0]->fSettings.fStartFrame, taken) << typed;
+        EXPECT_EQ(batch->fStartField->IntValue(), taken) << typed;
+    }
+    PlatWindowDestroy(batch->fHwnd);
+}
+
 TEST_F(ExportWindowTest, ChangingTheBatchFormatKeepsAFrameTypedButNotEntered)
 {
     const std::string project = SaveProject("typed", 32, 24, 1, 12);

@@ -135,6 +135,8 @@ TEST_F(KeysScenarios, ArrowsStepAndASpaceTapPlays)
 
 // The playback bar of a new window (window coordinates): its buttons and the frame field.
 constexpr int kBarY = 747;
+constexpr int kRewindX = 401;
+constexpr int kStepBackX = 422;
 constexpr int kPlayX = 443;
 constexpr int kStepForwardX = 463;
 constexpr int kJumpToEndX = 484;
@@ -288,6 +290,83 @@ TEST_F(KeysScenarios, TheFrameFieldReachesARangeThatStartsBeforeZero)
     });
     EXPECT_EQ(BoxDiffers(beyond, start, field), 0);
     EXPECT_EQ(BoxDiffers(beyond, start, status), 0);
+    EXPECT_EQ(Quit(kKeys), 0) << Output();
+}
+
+// In a document whose range runs from -10, Rewind and Step Back (the buttons and their keys) go
+// back to -10 and no further. The frame shown is judged by the frame field and the status bar's
+// frame, as they show -10 when it is typed.
+TEST_F(KeysScenarios, RewindAndStepBackReachARangeThatStartsBeforeZero)
+{
+    const std::string fixture = MakeFixture();
+    std::string text = fRoot.Get("keys.celv");
+    ReplaceLine(text, "frame_range ", "frame_range -10 100");
+    std::ofstream(fixture) << text;
+    Start({ fixture });
+    ASSERT_TRUE(WaitForTitle(kKeys)) << Output();
+    ScreenBox window;
+    ASSERT_TRUE(WindowBox(kKeys, window));
+    const ScreenBox field { window.x + kFrameFieldX - 50, window.y + kBarY - 8, 100, 16 };
+    const ScreenBox status { window.x + window.width - 200, window.y + 50, 195, 16 };
+    auto enter = [&](const std::string& typed) {
+        ClickIn(kKeys, kFrameFieldX, kBarY);
+        KeysTo(kKeys, "ctrl+a");
+        // xdotool would take a leading minus for an option of its own.
+        if (typed[0] == '-')
+            KeysTo(kKeys, "minus");
+        TypeTo(kKeys, typed[0] == '-' ? typed.substr(1) : typed);
+        KeysTo(kKeys, "Return");
+    };
+    enter("12");
+    ASSERT_EQ(MarkerSettlesAt(12, window, "twelve"), 12);
+    const std::string atTwelve = SteadyShot("twelve-steady", status);
+    enter("-10");
+    ShotWhen("typed-start", [&](const std::string& shot) { return BoxDiffers(atTwelve, shot, status) > 0; });
+    const std::string atStart = SteadyShot("start-steady", status);
+    ASSERT_GT(BoxDiffers(atTwelve, atStart, status), 0) << "-10 was not taken";
+    // Shows the frame the start shows, in the field and the status bar.
+    auto showsStart = [&](const std::string& name) {
+        const std::string shot = ShotWhen(name, [&](const std::string& seen) {
+            return BoxDiffers(atStart, seen, field) == 0 && BoxDiffers(atStart, seen, status) == 0;
+        });
+        return BoxDiffers(atStart, shot, field) + BoxDiffers(atStart, shot, status);
+    };
+
+    const struct {
+        const char* name;
+        int x;
+        const char* keys;
+    } rewinds[] = { { "rewind-button", kRewindX, nullptr }, { "rewind-key", 0, "shift+Left" } };
+    for (const auto& r : rewinds) {
+        enter("12");
+        ASSERT_EQ(MarkerSettlesAt(12, window, std::string(r.name) + "-from"), 12);
+        if (r.keys)
+            KeysTo(kKeys, r.keys);
+        else
+            ClickIn(kKeys, r.x, kBarY);
+        EXPECT_EQ(showsStart(r.name), 0) << r.name << " did not reach -10";
+    }
+
+    // One step forward leaves the start; a step back, by the button or the key, comes back to
+    // it, and a further step back stays there.
+    const struct {
+        const char* name;
+        bool key;
+    } backs[] = { { "back-button", false }, { "back-key", true } };
+    for (const auto& b : backs) {
+        ClickIn(kKeys, kStepForwardX, kBarY);
+        const std::string ahead = ShotWhen(std::string(b.name) + "-ahead",
+            [&](const std::string& shot) { return BoxDiffers(atStart, shot, status) > 0; });
+        ASSERT_GT(BoxDiffers(atStart, ahead, status), 0) << "Step Forward did not leave -10";
+        for (int i = 0; i < 2; i++) {
+            if (b.key)
+                KeysTo(kKeys, "Left");
+            else
+                ClickIn(kKeys, kStepBackX, kBarY);
+            EXPECT_EQ(showsStart(std::string(b.name) + std::to_string(i)), 0) << b.name << " " << i;
+        }
+    }
+    EXPECT_EQ(BoxDiffers(atStart, SteadyShot("stays", status), status), 0) << "a step back went before -10";
     EXPECT_EQ(Quit(kKeys), 0) << Output();
 }
 

@@ -219,6 +219,12 @@ TEST(VornDoc, Timecodes)
         { 25, 12, "00:00:00:12" },
         { 25, 13, "00:00:00:13" },
         { 24, 24 * 3723 + 5, "01:02:03:05" },
+        // Before 0: the same time after 0 with one sign before the whole.
+        { 24, -5, "-00:00:00:05" },
+        { 24, -29, "-00:00:01:05" },
+        { 24, -24 * 3723 - 5, "-01:02:03:05" },
+        { 25, -25, "-00:00:01:00" },
+        { 24, INT32_MIN, "-24855:08:05:08" },
     };
     for (const Case& c : toText) {
         VornDoc doc;
@@ -242,10 +248,25 @@ TEST(VornDoc, Timecodes)
         { "1:2:3", 24 * 62 + 3 },
         { "99999999999999999999", INT32_MAX },
         { "0:0:0:-99999999999999", INT32_MIN },
+        { "-00:00:00:05", -5 },
+        { " -00:00:01:05", -29 },
+        { "-1:00", -24 },
+        { "-0", 0 },
+        { "-abc", -1 },
     };
     VornDoc doc;
     for (const Back& c : toFrame)
         EXPECT_EQ(doc.TimecodeToFrame(c.text), c.frame) << c.text;
+
+    // Whatever is written reads back as the frame it was written for.
+    for (float fps : { 24.0f, 25.0f, 29.97f }) {
+        ASSERT_TRUE(doc.SetFps(fps));
+        for (int32_t frame = -200; frame <= 200; frame++) {
+            QV_String text;
+            doc.FrameToTimecode(frame, text);
+            EXPECT_EQ(doc.TimecodeToFrame(text.CString()), frame) << fps << " " << text.CString();
+        }
+    }
 }
 
 TEST(VornDoc, SettingsThatWouldDivideByZeroAreRefused)

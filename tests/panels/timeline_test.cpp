@@ -828,6 +828,67 @@ TEST_F(TimelineTest, ScrubAndWheelMoveTheFrame)
     EXPECT_FALSE(t.Posted(MSG_UPDATE_CONTROLS));
 }
 
+// A range from -10: the ruler's column before frame 0 and a drag past the ruler's left end go
+// before 0, down to -10 and no further; the wheel and the key buttons reach there too.
+TEST_F(TimelineTest, TheRulerWheelAndKeysReachARangeThatStartsBeforeZero)
+{
+    doc.SetStartFrame(-10);
+    doc.SetEndFrame(100);
+    Key(layer, -6);
+    Key(layer, -2);
+    Key(layer, 4);
+    Key(layer, -30);
+    Timeline& t = Panel();
+    t.MouseDown(t.X(-1), t.RulerY(), 1, 0, nullptr);
+    EXPECT_EQ(doc.CurFrame(), -1);
+    t.MouseMoved(t.X(-4), t.RulerY(), 0, nullptr);
+    EXPECT_EQ(doc.CurFrame(), -4);
+    t.MouseMoved(t.X(-400), t.RulerY(), 0, nullptr);
+    t.MouseUp(t.X(-400), t.RulerY(), 1, 0, nullptr);
+    EXPECT_EQ(doc.CurFrame(), -10);
+
+    t.MouseWheel(1.0f, 100, 100, 0, nullptr);
+    EXPECT_EQ(doc.CurFrame(), -10);
+    t.MouseWheel(-1.0f, 100, 100, 0, nullptr);
+    EXPECT_EQ(doc.CurFrame(), -9);
+
+    // Next and previous keys step over 0 both ways; the key at -30 lies before the range.
+    const struct {
+        int32_t from;
+        int32_t command;
+        int32_t to;
+    } keys[] = {
+        { -10, CMD_NEXT_KEYFRAME, -6 },
+        { -6, CMD_NEXT_KEYFRAME, -2 },
+        { -2, CMD_NEXT_KEYFRAME, 0 },
+        { 0, CMD_NEXT_KEYFRAME, 4 },
+        { 4, CMD_PREVIOUS_KEYFRAME, 0 },
+        { 0, CMD_PREVIOUS_KEYFRAME, -2 },
+        { -1, CMD_PREVIOUS_KEYFRAME, -2 },
+        { -2, CMD_PREVIOUS_KEYFRAME, -6 },
+        { -6, CMD_PREVIOUS_KEYFRAME, -6 },
+        { -50, CMD_NEXT_KEYFRAME, -30 },
+    };
+    for (const auto& k : keys) {
+        doc.SetCurFrame(k.from);
+        QV_Message message(k.command);
+        t.HandleMessage(&message);
+        EXPECT_EQ(doc.CurFrame(), k.to) << k.from << " by " << k.command;
+    }
+
+    // A range that starts after 0 reaches frame 0 and not before it.
+    doc.SetStartFrame(1);
+    t.MouseDown(t.X(-1), t.RulerY(), 1, 0, nullptr);
+    t.MouseUp(t.X(-1), t.RulerY(), 1, 0, nullptr);
+    EXPECT_EQ(doc.CurFrame(), 0);
+    t.MouseWheel(1.0f, 100, 100, 0, nullptr);
+    EXPECT_EQ(doc.CurFrame(), 0);
+    doc.SetCurFrame(-6);
+    QV_Message previous(CMD_PREVIOUS_KEYFRAME);
+    t.HandleMessage(&previous);
+    EXPECT_EQ(doc.CurFrame(), -6);
+}
+
 TEST_F(TimelineTest, KeyClicksSelectAndDragOneUndoLevel)
 {
     Key(layer, 10);
@@ -971,6 +1032,10 @@ TEST(TimelineDrawing, RulerStepsAndSecondLabels)
     EXPECT_STREQ(SecondsLabel(86400, 24, true).CString(), "01:00:00:00");
     EXPECT_STREQ(SecondsLabel(24, 24, false).CString(), "1");
     EXPECT_STREQ(SecondsLabel(86400, 24, false).CString(), "3600");
+    // Seconds before 0 carry one sign before the whole timecode.
+    EXPECT_STREQ(SecondsLabel(-24, 24, true).CString(), "-00:00:01:00");
+    EXPECT_STREQ(SecondsLabel(-86400 - 48, 24, true).CString(), "-01:00:02:00");
+    EXPECT_STREQ(SecondsLabel(-24, 24, false).CString(), "-1");
 }
 
 TEST(TimelineZoom, WidthsStayWithinOneToEight)

@@ -199,4 +199,34 @@ TEST_F(PosedLayerTools, WhatTheDragShowsIsWhatTheFrameAndTheFileShow)
     }
 }
 
+// Alt tilts a posed layer reading the drag where the turn without Alt reads it: along the layer
+// as the bone draws it. A quarter unit along the drawn bone, from beside the origin, turns it
+// about Y alone, whatever carries the layer: about a quarter turn (half a turn for each unit; the
+// pointer read on the tilted layer lies nearer the eye than its rest plane, which adds a little).
+TEST_F(PosedLayerTools, AltTiltsAlongTheDragAsDrawn)
+{
+    const fs::path rig = folder / "rig.vorn";
+    WriteRig(rig);
+    const QV_Vector2 o = DrawnOrigin();
+    const float c = std::cos(kTurn), s = std::sin(kTurn);
+    auto along = [&](float d) { return std::to_string(o.x + d * c) + "," + std::to_string(o.y + d * s); };
+    for (const char* layer : { "Box", "Blend", "Card" }) {
+        SCOPED_TRACE(layer);
+        lines.fText.clear();
+        ScriptRegistry registry(&settings, OpenVornModule);
+        registry.fScriptsFolder = CELVANE_DATA_FOLDER;
+        registry.fScriptsFolder.Append("scripts");
+        registry.LoadScripts();
+        HarnessDocument document(&registry);
+        ASSERT_TRUE(Run(document, std::string("--doc ") + rig.string() + " --frame 36 --layer " + layer
+                + " --tool QV_RotateLayer --drag " + along(0.1f) + " " + along(0.2f) + " " + along(0.35f) + " --alt"));
+        EXPECT_EQ(lines.fText, "");
+        MeshLayer* tilted = Named(*document.fDoc, layer);
+        ASSERT_NE(tilted, nullptr);
+        EXPECT_NEAR(tilted->fRotationY.GetValue(36), 3.14159265f / 4, 0.15f);
+        EXPECT_NEAR(tilted->fRotationX.GetValue(36), 0, 2e-3f);
+        EXPECT_NEAR(tilted->fRotationZ.GetValue(36), 0, 1e-6f);
+    }
+}
+
 } // namespace

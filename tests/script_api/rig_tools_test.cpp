@@ -222,6 +222,14 @@ const std::vector<Row>& ToolRows()
                 EXPECT_NEAR(sheet->fRotationX.GetValue(0), kPi / 8, 1e-3);
                 EXPECT_NEAR(sheet->fRotationZ.GetValue(0), 0, 1e-6);
             } },
+        // Read from the press, not from where the tilted layer has carried the press's point.
+        { "rotate layer with Alt away from the origin", "--layer Sheet --tool QV_RotateLayer",
+            "--drag 0.5,0.25 0.6,0.3 0.75,0.375 --alt",
+            [](VornDoc& doc) {
+                VornLayer* sheet = doc.Layer(1);
+                EXPECT_NEAR(sheet->fRotationY.GetValue(0), kPi / 4, 1e-3);
+                EXPECT_NEAR(sheet->fRotationX.GetValue(0), kPi / 8, 1e-3);
+            } },
         { "scale layer", "--layer Sheet --tool QV_ScaleLayer", "--drag 0.5,0 0.7,0 1,0",
             [](VornDoc& doc) {
                 const QV_Vector3 scale = doc.Layer(1)->fScale.GetValue(0);

@@ -31,6 +31,10 @@ function QV_RotateLayer:OnMouseDown(si, mouse)
     self.tilt = mouse.altKey
     self.tiltX = layer.fRotationX:GetValue(frame)
     self.tiltY = layer.fRotationY:GetValue(frame)
+    -- The tilt's drag is read where the turn's is (under the pose, as the layer is drawn), and
+    -- from where the press was: read again through the layer the drag has tilted, the press's
+    -- point would slide under the pointer.
+    self.tiltFrom = CelRig.PointerAtRest(self, si, layer, mouse.startVec)
 end
 
 local function Snapped(angle, snap)
@@ -42,8 +46,8 @@ end
 
 local function Tilt(self, si, layer, mouse)
     local frame = CelUtil.KeyFrame(si)
-    local from = CelRig.LayerPointInParent(si, layer, mouse.startVec)
-    local to = CelRig.BackAtPress(mouse) and from or CelRig.LayerPointInParent(si, layer, mouse.vec)
+    local from = self.tiltFrom
+    local to = CelRig.BackAtPress(mouse) and from or CelRig.PointerAtRest(self, si, layer, mouse.vec)
     layer.fRotationY:SetValue(frame, Snapped(self.tiltY + (to.x - from.x) * math.pi, mouse.shiftKey))
     layer.fRotationX:SetValue(frame, Snapped(self.tiltX + (to.y - from.y) * math.pi, mouse.shiftKey))
 end
