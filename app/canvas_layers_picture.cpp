@@ -8,6 +8,7 @@
 #include "m_shape.h"
 #include "meshlayer.h"
 #include "model_prefs.h"
+#include "tool_drawing.h"
 #include "vorndoc.h"
 
 namespace {
@@ -32,6 +33,7 @@ CanvasLayersPicture::Setup CanvasLayersPicture::SetupOf(VornDoc* doc, const XGra
         s.dirty = doc->fDirty;
         s.frame = doc->CurFrame();
         s.layers = doc->CountLayers();
+        s.tool = ToolLayersDrawFor(doc);
         s.outsideView = doc->IsOutsideViewEnabled();
         QV_Vector3 centre;
         float distance = 0;

@@ -31,6 +31,8 @@ public:
         bool dirty = false;
         int32_t frame = 0;
         int32_t layers = 0;
+        // The current tool, where the layers draw otherwise for it (ToolLayersDrawFor).
+        int32_t tool = 0;
         int32_t quality = 0;
         int32_t viewMode = 0;
         float panX = 0, panY = 0, zoom = 0, rotation = 0;

@@ -38,7 +38,8 @@ public:
 
     // Before the layers are drawn into `image`: decides the plan, puts back into the image (and
     // the graphics' state) what comes from a picture, and lets go of what will not be kept.
-    // `selectionOnly`: only the selected layer changed since the last drawing; `keepAfter`: the
+    // `selectionOnly`: at most the selected layer changed since the last drawing (the picture is
+    // still compared by its set-up, the tool's part in it too); `keepAfter`: the
     // seconds a drawing of the layers must have taken for its picture to be kept.
     Plan Prepare(const CanvasLayersPicture::Setup& setup, VornDoc* doc, VornLayer* current, QV_PixelBuffer& image,
         XGraphics& graphics, bool selectionOnly, double keepAfter);

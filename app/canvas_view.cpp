@@ -74,8 +74,12 @@ CanvasDrawingHeld::~CanvasDrawingHeld()
     // A view's drawing may ask for another (a tool's overlay): the list is taken first.
     std::vector<CanvasView*> views;
     views.swap(gDrawingPutOff);
-    for (CanvasView* view : views)
+    for (CanvasView* view : views) {
+        // The drawing put off draws as the least sparing of the drawings asked meanwhile.
+        view->fSelectionOnly = view->fPutOffSelectionOnly;
         view->DrawMe();
+        view->fSelectionOnly = false;
+    }
 }
 
 CanvasView::CanvasView(
@@ -225,8 +229,12 @@ void CanvasView::DrawMe()
     if (gDrawingHeld > 0) {
         if (fDoc)
             fDoc->SetCurrentView(this);
-        if (std::find(gDrawingPutOff.begin(), gDrawingPutOff.end(), this) == gDrawingPutOff.end())
+        if (std::find(gDrawingPutOff.begin(), gDrawingPutOff.end(), this) == gDrawingPutOff.end()) {
             gDrawingPutOff.push_back(this);
+            fPutOffSelectionOnly = fSelectionOnly;
+        } else {
+            fPutOffSelectionOnly = fPutOffSelectionOnly && fSelectionOnly;
+        }
         return;
     }
     fScratchImage.Allocate(fOffscreen.buffer.width, fOffscreen.buffer.height, 32);

@@ -78,8 +78,10 @@ public:
     void DrawPreviewShape() override;
 
     // Draws the canvas again after a change of the selected layer alone (its row clicked in the
-    // Layers panel): the layers come from the picture the last drawing kept of them where neither
-    // layer draws differently for being the current one (CanvasLayersPicture).
+    // Layers panel), or of nothing the layers draw from but what the picture is compared by (the
+    // view, the tool): the layers come from the picture the last drawing kept of them where that
+    // set-up is the same and neither layer draws differently for being the current one
+    // (CanvasLayersPicture).
     void DrawAfterSelection();
     // Whether the last drawing took the layers from their picture.
     bool LayersFromPicture() const { return fLastFromPicture; }
@@ -131,6 +133,8 @@ public:
     double fKeepLayersAfter = 0.05;
 
 private:
+    // A drawing put off while drawing is held is drawn when the hold goes.
+    friend class CanvasDrawingHeld;
     // The layer-script budget of the frame this view draws, bound while it draws: a render made
     // meanwhile on another thread neither spends nor refills it.
     LayerScriptFrame fScriptFrame;
@@ -173,8 +177,10 @@ private:
     CanvasPictures::Plan fPlan;
     // The drawing state every drawing starts from.
     std::optional<XDrawingState> fStartState;
-    // Set while DrawAfterSelection draws.
+    // Set while DrawAfterSelection draws; and whether every drawing asked while drawing was held
+    // was such a one.
     bool fSelectionOnly = false;
+    bool fPutOffSelectionOnly = false;
     bool fLastFromPicture = false;
     // What the bands' canvas frames work out, kept from frame to frame.
     CanvasFrameMemory fFrameMemory;

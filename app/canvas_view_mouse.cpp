@@ -386,7 +386,10 @@ void CanvasView::ResetView(int32_t mode)
         fGraphics.fZoom = 0.9f;
     else
         fGraphics.fZoom = std::max(kMinZoom, 0.9f * std::min((float(size.x) / float(size.y)) / hw, 1 / hh));
+    // Only the view changed: a view fitted as it stood takes the layers from their picture.
+    fSelectionOnly = true;
     DrawMe();
+    fSelectionOnly = false;
 }
 
 void CanvasView::SetCameraAngles(float pitch, float yaw)

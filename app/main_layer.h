@@ -120,8 +120,9 @@ public:
     // What the undo history has to say since it was last asked, in the status bar.
     void ShowUndoNotice();
     void ClearDocument();
-    // Each canvas view drawn again; after a change of the current layer alone (selectionOnly)
-    // from the picture it kept of its layers where it can.
+    // Each canvas view drawn again; after a change of the current layer alone, or of something
+    // beside the layers such as the tool (selectionOnly), from the picture it kept of its layers
+    // where it can.
     void RefreshPanels(bool selectionOnly = false);
     void RefreshViews(bool selectionOnly = false);
     void UpdateRecentMenu();

@@ -100,7 +100,9 @@ void MainLayer::SelectTool(ToolScript* tool)
         fToolBar->Draw();
         fToolBar->Refresh();
     }
-    RefreshViews();
+    // The layers draw alike for most tools: the canvas takes them from its picture where the
+    // tool changed nothing they show, and draws only the current layer's overlays for the tool.
+    RefreshViews(true);
 }
 
 void MainLayer::SelectToolByName(const char* name)

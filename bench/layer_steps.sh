@@ -13,13 +13,17 @@
 #   - the next frame (the Right key);
 #   - Escape over the canvas with nothing selected (the first fits the view to the layer, kept as
 #     well, the next ones change nothing);
+#   - a tool's key over the canvas (Translate Points and Select Points in turn);
 #   - with Select Shape (k) on a shape of the current layer: a fill colour picked from the Style
 #     panel's swatch picture (a left click) and a stroke colour (a right click), at two places;
 #   - Duplicate (the panel's button), Ctrl+Z of it, and Delete (the panel's button, its question
 #     answered Return);
+#   - a rename: a double click on the current row's name, a name typed into Layer Settings and
+#     Return;
+#   - New Layer > Group from the panel's button (each group taken out again by Ctrl+Z, unmeasured);
 # each three times, the median kept (the first click on a row after the opening kept as well);
 # and whether File > Close asks about changes after the clicks,
-# the keys and the frames (a key that changed nothing leaves no modified mark). It prints, for
+# the keys, the tool keys and the frames (a key that changed nothing leaves no modified mark). It prints, for
 # each action, the median of the rounds of each build with their lowest and highest, the ratio of
 # the medians, and the load average before and after.
 set -eu
@@ -60,6 +64,12 @@ quiet_spent() {
     spent "$1"
 }
 
+# Where the New Layer menu opens, under the panel's New button.
+menu_box() {
+    DISPLAY=$display import -window root png:- 2>/dev/null \
+        | convert png:- -crop "80x135+$new_x+$((new_y + 10))" +repage png:-
+}
+
 selected_row_top() {
     DISPLAY=$display import -window root png:- 2>/dev/null \
         | convert png:- -crop "190x$((HEIGHT - 80))+$((X + WIDTH - 215))+$((Y + 40))" +repage \
@@ -85,13 +95,14 @@ find_panel() {
     new_y=$((first - 15))
 }
 
+actions="click key frame escape tool fill stroke duplicate undo delete rename group"
 session() {
     label=$1
     rm -rf "$work/home" "$work/config"
     start_editor "$2" "$doc" "$display"
     at_canvas_middle
     find_panel
-    for action in click key frame escape fill stroke duplicate undo delete; do : >"$work/$action"; done
+    for action in $actions; do : >"$work/$action"; done
     for try in 1 2 3; do
         t0=$(ticks "$app")
         x mousemove "$name_x" $((first + (try % 2 + 1) * row + row / 2)) click 1
@@ -116,6 +127,12 @@ session() {
         x key Escape
         quiet_spent "$t0" >>"$work/escape"
         if [ "$try" = 1 ]; then cp "$work/escape" "$work/firstescape"; fi
+    done
+    for try in 1 2 3; do
+        x mousemove "$cx" "$cy"
+        t0=$(ticks "$app")
+        if [ $((try % 2)) = 1 ]; then x key t; else x key s; fi
+        quiet_spent "$t0" >>"$work/tool"
     done
     # File > Close asks about changes only when the document is marked modified.
     asked=no
@@ -168,7 +185,33 @@ session() {
         x key Return
         quiet_spent "$t0" >>"$work/delete"
     done
-    for action in click key frame escape fill stroke duplicate undo delete; do
+    for try in 1 2 3; do
+        t0=$(ticks "$app")
+        x mousemove "$name_x" $((first + row + row / 2)) click --repeat 2 --delay 120 1
+        wait_window "Layer Settings"
+        focus "Layer Settings"
+        x key ctrl+a
+        type_text "Renamed $try"
+        x key Return
+        until ! has_window "Layer Settings"; do sleep 0.1; done
+        quiet_spent "$t0" >>"$work/rename"
+    done
+    for try in 1 2 3; do
+        closed=$work/menu-closed.png
+        menu_box >"$closed"
+        t0=$(ticks "$app")
+        x mousemove "$new_x" "$new_y" click 1
+        until [ "$(menu_box | compare -metric AE png:- "$closed" null: 2>&1 | cut -d' ' -f1)" -gt 300 ]; do
+            sleep 0.1
+        done
+        # The menu's seventh item (its separator counts), 15 pixels each under a border.
+        x mousemove $((new_x + 20)) $((new_y + 9 + 3 + 6 * 15 + 7)) click 1
+        quiet_spent "$t0" >>"$work/group"
+        x mousemove "$cx" "$cy"
+        x key ctrl+z
+        quiet_spent "$(ticks "$app")" >/dev/null
+    done
+    for action in $actions; do
         median <"$work/$action" >>"$results/$label.$action"
     done
     cat "$work/firstclick" >>"$results/$label.firstclick"
@@ -188,9 +231,12 @@ table_row "Down key over the panel (changes nothing)" key " s"
 table_row "next frame (Right)" frame " s"
 table_row "first Escape over the canvas (fits the view to the layer)" firstescape " s"
 table_row "Escape over the canvas (nothing selected)" escape " s"
+table_row "tool key over the canvas (t, s)" tool " s"
 table_row "fill colour from the swatches (a shape selected)" fill " s"
 table_row "stroke colour from the swatches (right click)" stroke " s"
 table_row "Duplicate (panel button)" duplicate " s"
 table_row "Ctrl+Z of the duplicate" undo " s"
 table_row "Delete (panel button, question answered)" delete " s"
-echo "File > Close asked about changes after clicks, keys and frames: old $(tr '\n' ' ' <"$results/old.asked")| new $(tr '\n' ' ' <"$results/new.asked")"
+table_row "rename (double click, name typed, Return)" rename " s"
+table_row "New Layer > Group (panel button)" group " s"
+echo "File > Close asked about changes after clicks, keys, tool keys and frames: old $(tr '\n' ' ' <"$results/old.asked")| new $(tr '\n' ' ' <"$results/new.asked")"

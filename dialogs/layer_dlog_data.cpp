@@ -128,7 +128,10 @@ void LayerDlog::ExchangeData(bool apply)
     fDocument->FullDepthSort();
     fDocument->SetDirty();
     fDocument->SetCurFrame(fDocument->CurFrame());
-    fDocument->DropUnchangedStep(mark);
+    // What the dialog sets is the layer's own (its sub-layers' order and keys among it): the
+    // other layers draw as they did, and a canvas of thousands keeps its picture of those below.
+    if (!fDocument->DropUnchangedStep(mark))
+        fDocument->NoteRestack(mark.changes, { fLayer });
     // The views redraw and the panels (layer names, icons, audio tracks) follow.
     if (fWindow)
         fWindow->PostMessage(MSG_REDRAW_VIEWS);

@@ -471,6 +471,7 @@ VornLayer* LayerWnd::NewLayer(int32_t command, const char* path)
         return nullptr;
     VornLayer* current = doc->GetSelectedLayer();
     const int32_t count = current && current->Parent() ? current->Parent()->CountLayers() : doc->CountLayers();
+    const uint64_t before = doc->Changes();
     VornLayer* layer = MakeLayer(command, doc);
     if (!layer)
         return nullptr;
@@ -514,11 +515,7 @@ VornLayer* LayerWnd::NewLayer(int32_t command, const char* path)
         layer->fVisibility.SetValue(frame, true);
     }
     doc->SetSelLayer(layer);
-    layer->SetCurFrame(0);
-    layer->SetCurFrame(frame);
-    doc->SetDirty();
-    TreeNotice(MSG_REFRESH_PANELS);
-    TreeNotice(MSG_DOCUMENT_CHANGED);
+    Placed(layer, before);
     if (command == CMD_NEW_NOTE_LAYER) {
         // The text typed for a new note is part of making it: one step undoes both.
         QV_Message settings(CMD_LAYER_SETTINGS);
@@ -557,12 +554,18 @@ void LayerWnd::DuplicateLayer()
     doc->SetSelLayer(copy);
     for (int32_t i = 0; i < doc->CountLayers(); i++)
         doc->ResolveStyleRefs(static_cast<VornLayer*>(doc->fLayers.fItems[i]));
-    copy->SetCurFrame(0);
-    copy->SetCurFrame(doc->CurFrame());
+    Placed(copy, before);
+}
+
+void LayerWnd::Placed(VornLayer* layer, uint64_t before)
+{
+    VornDoc* doc = fDocument;
+    layer->SetCurFrame(0);
+    layer->SetCurFrame(doc->CurFrame());
     doc->SetDirty();
-    // The copy came into the tree beside the original, in its group when it has one (a switch's
-    // keys show it); no other layer changed.
-    doc->NoteRestack(before, { copy, copy->Parent() });
+    // The layer came into the tree above the current one, in its group when it has one (a
+    // switch's keys show it); no other layer changed, so whatever drew the others still stands.
+    doc->NoteRestack(before, { layer, layer->Parent() });
     TreeNotice(MSG_REFRESH_PANELS);
     TreeNotice(MSG_DOCUMENT_CHANGED);
 }

@@ -57,6 +57,10 @@ public:
 private:
     // The messages, weighed by HandleMessage for a step that gives back nothing.
     void HandleEdit(QV_Message* message);
+    // The end of a step that put the layer into the tree above the current one and selected it,
+    // the document's mark `before` it: the layer brought to the frame, the change marked and
+    // noted as a restack of that layer and its group.
+    void Placed(VornLayer* layer, uint64_t before);
     void Refresh();
     void OpenNewLayerMenu();
     void AskForFile(int32_t command);

@@ -3,24 +3,12 @@
 #include "bone_parent.h"
 #include "m_point.h"
 #include "meshlayer.h"
+#include "tool_drawing.h"
 #include "vorndoc.h"
-
-namespace {
-
-bool BoneToolIsCurrent(const VornDoc& doc)
-{
-    for (const char* tool : { "QV_ManipulateBones", "QV_OffsetBone", "QV_BoneStrength" }) {
-        if (doc.fCurrentTool == tool)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 bool BeginBoneToolPreview(MeshLayer& layer, VornDoc* doc)
 {
-    if (!doc || doc->CurFrame() != 0 || layer.fLayerParentBone != -1 || !BoneToolIsCurrent(*doc))
+    if (!doc || doc->CurFrame() != 0 || layer.fLayerParentBone != -1 || !BoneToolCurrent(doc))
         return false;
     BoneParent* bones = layer.ParentBones();
     if (!bones)

@@ -6,6 +6,7 @@
 #include "bonelayer.h"
 #include "meshlayer_draw_colors.h"
 #include "model_prefs.h"
+#include "tool_drawing.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
 
@@ -23,7 +24,7 @@ bool ToolIs(VornDoc* doc, const char* tool)
 // The tools that show and move bones as they are at the setup frame.
 bool BoneTool(VornDoc* doc)
 {
-    return ToolIs(doc, "QV_ManipulateBones") || ToolIs(doc, "QV_OffsetBone") || ToolIs(doc, "QV_BoneStrength");
+    return BoneToolCurrent(doc);
 }
 
 int32_t DocFrame(VornDoc* doc)

@@ -17,8 +17,8 @@
 #include "image_file.h"
 #include "media_path.h"
 #include "media_report.h"
-#include "movie_opening.h"
 #include "movie_count_watch.h"
+#include "movie_opening.h"
 #include "number_text.h"
 #include "plat_movie_in.h"
 #include "qv_app.h"
@@ -28,6 +28,7 @@
 #include "raster_blit.h"
 #include "resource_images.h"
 #include "swf.h"
+#include "tool_drawing.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
 
@@ -40,14 +41,6 @@ int32_t RoundHalfAway(double v)
     if (!std::isfinite(v))
         return 0;
     return int32_t(std::clamp(std::round(v), double(INT32_MIN), double(INT32_MAX)));
-}
-
-bool BoneToolIsCurrent(const char* tool)
-{
-    for (const char* name : { "QV_ManipulateBones", "QV_OffsetBone", "QV_BoneStrength" })
-        if (std::strcmp(tool, name) == 0)
-            return true;
-    return false;
 }
 
 // Fills a depth-8, 15 or 16 image from a 32-bit one with the dithering converter of its depth.
@@ -233,7 +226,7 @@ const BoneParent* ImageLayer::WarpingBones(VornDoc* doc) const
     if (!WarpedByBones())
         return nullptr;
     // At frame 0 the skeleton stands at rest unless a bone tool is showing its pose.
-    if (doc && doc->CurFrame() == 0 && !BoneToolIsCurrent(doc->fCurrentTool.CString()))
+    if (doc && doc->CurFrame() == 0 && !BoneToolCurrent(doc))
         return nullptr;
     return ParentBones();
 }

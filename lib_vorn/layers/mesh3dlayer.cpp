@@ -17,9 +17,9 @@
 #include "layer_record.h"
 #include "media_path.h"
 #include "media_report.h"
-#include "plat_files.h"
 #include "meshlayer_draw_colors.h"
 #include "model_prefs.h"
+#include "plat_files.h"
 #include "pushed_transform.h"
 #include "qv_app.h"
 #include "qv_iostream.h"
@@ -28,6 +28,7 @@
 #include "render_settings.h"
 #include "supersample.h"
 #include "swf_losses.h"
+#include "tool_drawing.h"
 #include "view_quality.h"
 #include "vorndoc.h"
 #include "xgraphics.h"
@@ -44,14 +45,6 @@ constexpr int32_t kCheckMesh = 83;
 
 constexpr int32_t kQualityTextures = kQualityPictures | kQualitySmoothTextures;
 constexpr int32_t kMaxSubdivision = 5;
-
-bool BoneToolIsCurrent(const VornDoc& doc)
-{
-    for (const char* tool : { "QV_ManipulateBones", "QV_OffsetBone", "QV_BoneStrength" })
-        if (doc.fCurrentTool == tool)
-            return true;
-    return false;
-}
 
 RasterVertex Midpoint(const RasterVertex& a, const RasterVertex& b)
 {
@@ -207,7 +200,7 @@ const BoneParent* Mesh3DLayer::WarpingBones(VornDoc* doc) const
 {
     if (!fParent || !fParent->IsBoneType())
         return nullptr;
-    if (doc && doc->CurFrame() == 0 && !BoneToolIsCurrent(*doc))
+    if (doc && doc->CurFrame() == 0 && !BoneToolCurrent(doc))
         return nullptr;
     return ParentBones();
 }

@@ -11,6 +11,7 @@
 
 #include "bone_parent.h"
 #include "grouplayer.h"
+#include "tool_drawing.h"
 #include "vorndoc.h"
 #include "vornlayer.h"
 
@@ -29,19 +30,6 @@ constexpr float kMaxTilt = 1.5690511f;
 constexpr float kMinParallax = 1e-6f;
 
 std::atomic<uint64_t> gLayerTransforms { 0 };
-
-const char* const kBoneTools[] = { "QV_ManipulateBones", "QV_OffsetBone", "QV_BoneStrength" };
-
-bool BoneToolIsCurrent(const VornDoc* doc)
-{
-    if (!doc)
-        return false;
-    for (const char* tool : kBoneTools) {
-        if (doc->fCurrentTool == tool)
-            return true;
-    }
-    return false;
-}
 
 // M := M x A: a applies after everything in M.
 void MultiplyAfter(QV_Matrix& m, const QV_Matrix& a)
@@ -188,7 +176,7 @@ void VornLayer::ComposeLayerTransform(int32_t frame, QV_Matrix& m, VornDoc* doc,
     if (doc && !fImmuneToCamera && !fParent)
         ApplyCamera(m, doc, frame, threeD, c, t.z);
 
-    if (frame >= 1 || BoneToolIsCurrent(fDoc))
+    if (frame >= 1 || BoneToolCurrent(fDoc))
         MultiplyParentBone(t, m);
 
     if (!threeD)
@@ -288,7 +276,7 @@ void VornLayer::GetParentBoneTransform(int32_t frame, QV_Matrix& m, VornDoc* doc
     m.Identity();
     // At the setup frame (0 and before) the skeleton shows its rest pose; layers follow it
     // there only while a bone tool is working on it.
-    if (frame <= 0 && !BoneToolIsCurrent(doc))
+    if (frame <= 0 && !BoneToolCurrent(doc))
         return;
     const int32_t lf = LayerFrameOf(frame);
     MultiplyParentBone(lf == fCurFrame ? fTranslation.value : fTranslation.GetValue(lf), m);

@@ -18,6 +18,7 @@
 #include "canvas_view.h"
 #include "grouplayer.h"
 #include "meshlayer.h"
+#include "view_fit.h"
 #include "vorndoc.h"
 
 namespace {
@@ -177,6 +178,62 @@ TEST_F(CanvasLayersPictureTest, ASelectionChangeDrawsWhatAFreshDrawingDraws)
             EXPECT_TRUE(Pixels(view.canvas) == Pixels(fresh.canvas));
             // The current layer's overlay moved.
             EXPECT_FALSE(Pixels(view.canvas) == before);
+        }
+    }
+}
+
+// A change of the tool, or a view fitted again where it stood, changes none of the layers: the
+// canvas takes them from its picture, also when the drawing was put off while a key was handled,
+// unless the tool is one the layers draw otherwise for.
+TEST_F(CanvasLayersPictureTest, AToolOrAViewFittedAgainTakesTheLayersFromThePicture)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Blobs&, CanvasView&)> step;
+        bool fromPicture;
+    };
+    const auto tool = [](const char* name) {
+        return [name](Blobs& b, CanvasView& view) {
+            b.doc.fCurrentTool = name;
+            view.DrawAfterSelection();
+        };
+    };
+    const auto fitHeld = [](Blobs&, CanvasView& view) {
+        view.ResetView(kFitLayerPoints);
+        const CanvasDrawingHeld held;
+        view.ResetView(kFitLayerPoints);
+    };
+    const std::vector<Case> cases = {
+        { "another tool", tool("QV_TranslatePoints"), true },
+        { "Select Shape", tool("QV_SelectShape"), false },
+        { "a bone tool", tool("QV_ManipulateBones"), false },
+        { "Bind Layer", tool("QV_BindLayer"), false },
+        { "the view fitted again, drawing held", fitHeld, true },
+        { "the view fitted again and a full drawing asked, drawing held",
+            [](Blobs&, CanvasView& view) {
+                view.ResetView(kFitLayerPoints);
+                const CanvasDrawingHeld held;
+                view.ResetView(kFitLayerPoints);
+                view.DrawMe();
+            },
+            false },
+        { "the view fitted anew", [](Blobs&, CanvasView& view) { view.ResetView(kFitDocumentFrame); }, false },
+    };
+    for (const Case& c : cases) {
+        for (int32_t threads : { 1, 5 }) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            Blobs blobs;
+            blobs.doc.SetSelLayer(blobs.alike[1]);
+            View view(blobs.doc, threads);
+            c.step(blobs, view.canvas);
+            EXPECT_EQ(view.canvas.LayersFromPicture(), c.fromPicture);
+            View fresh(blobs.doc, threads);
+            fresh.canvas.fGraphics.fZoom = view.canvas.fGraphics.fZoom;
+            fresh.canvas.fGraphics.fPanX = view.canvas.fGraphics.fPanX;
+            fresh.canvas.fGraphics.fPanY = view.canvas.fGraphics.fPanY;
+            fresh.canvas.fGraphics.fRotation = view.canvas.fGraphics.fRotation;
+            fresh.canvas.DrawMe();
+            EXPECT_TRUE(Pixels(view.canvas) == Pixels(fresh.canvas));
         }
     }
 }

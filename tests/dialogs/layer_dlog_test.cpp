@@ -317,6 +317,29 @@ TEST_F(LayerDlogTest, AnUntouchedOkKeepsWhatTheLayerHolds)
     EXPECT_FLOAT_EQ(layer->fAlpha.GetValue(0), 0.5f);
 }
 
+// A layer renamed, or any other setting of its own changed, touched that layer alone: the
+// document says so, and a canvas of thousands of layers keeps drawing those below from its
+// picture of them. An OK that changed nothing says nothing.
+TEST_F(LayerDlogTest, OkSaysTheChangeTouchedTheLayerAlone)
+{
+    Add(new MeshLayer, "Below");
+    auto* layer = Add(new MeshLayer, "Hero");
+    const uint64_t before = fDoc.Changes();
+    Open(layer).fName->SetValue("Villain");
+    Ok();
+    ASSERT_NE(fDoc.Changes(), before);
+    const VornDoc::Restack& restack = fDoc.LastRestack();
+    EXPECT_EQ(restack.before, before);
+    EXPECT_EQ(restack.after, fDoc.Changes());
+    EXPECT_EQ(restack.touched, std::vector<const VornLayer*> { layer });
+
+    const uint64_t renamed = fDoc.Changes();
+    Open(layer);
+    Ok();
+    EXPECT_EQ(fDoc.Changes(), renamed);
+    EXPECT_EQ(fDoc.LastRestack().after, renamed);
+}
+
 // A blur beyond the field's range shows clamped. Left so, OK keeps what the layer holds; an edit
 // elsewhere in the shadow writes the group as the fields show it.
 TEST_F(LayerDlogTest, AShadowBlurBeyondTheRangeLoadsClampedAndIsKeptUntilTheShadowIsEdited)

@@ -242,6 +242,38 @@ TEST_F(LayerPanelTest, NewLayersGoAboveTheCurrentOneAndShowFromTheCurrentFrame)
     (void)plainKeys;
 }
 
+// A layer put into the tree above the current one changed no other layer but the group it
+// joined: the document says so, and a canvas of thousands of layers keeps drawing those below
+// from its picture of them.
+TEST_F(LayerPanelTest, ALayerPutIntoTheTreeIsNotedAsTouchingItAndItsGroupAlone)
+{
+    GroupLayer* group = AddGroup("G");
+    VornLayer* inside = Add("In", group);
+    struct Case {
+        const char* what;
+        VornLayer* current;
+        std::function<void()> step;
+    };
+    const std::vector<Case> cases = {
+        { "New Layer > Vector", first, [this] { panel->NewLayer(CMD_NEW_VECTOR_LAYER, nullptr); } },
+        { "New Layer > Group", first, [this] { panel->NewLayer(CMD_NEW_GROUP_LAYER, nullptr); } },
+        { "New Layer > Group in a group", inside, [this] { panel->NewLayer(CMD_NEW_GROUP_LAYER, nullptr); } },
+        { "Duplicate", first, [this] { panel->DuplicateLayer(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.SetSelLayer(c.current);
+        const uint64_t before = doc.Changes();
+        c.step();
+        VornLayer* made = doc.GetSelectedLayer();
+        ASSERT_NE(made, c.current);
+        const VornDoc::Restack& restack = doc.LastRestack();
+        EXPECT_EQ(restack.before, before);
+        EXPECT_EQ(restack.after, doc.Changes());
+        EXPECT_EQ(restack.touched, (std::vector<const VornLayer*> { made, c.current->Parent() }));
+    }
+}
+
 TEST_F(LayerPanelTest, MediaLayersStartAtTheCurrentFrame)
 {
     ScratchFolder scratch;
