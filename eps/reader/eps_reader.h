@@ -321,6 +321,11 @@ private:
     void BoundingBox(const std::string& line, bool whole);
     // Illustrator's short operators and the painting letters; false for other tokens.
     bool Native(const std::string& token, const std::string& lower);
+    // Illustrator's group (*u) and its end (*U); false for other tokens.
+    bool NativeGroup(const std::string& token);
+    // The colour operators of page content (sc, scn, cs and their stroke forms) and of Illustrator
+    // (its process colour written "c m y k cmyk"); false for other tokens.
+    bool NativeColour(const std::string& token, const std::string& lower);
     bool Operator(const std::string& token, const std::string& lower);
     // Illustrator's two-letter operators (cm, mo, re, rg, li, cv, xa, xx), op in lower case.
     bool TwoLetterOperator(const std::string& token, const std::string& op);
