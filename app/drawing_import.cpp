@@ -8,8 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "eps_flatten.h"
-#include "eps_import.h"
+#include "eps_reading.h"
 #include "generic_progress.h"
 #include "media_report.h"
 #include "meshlayer.h"

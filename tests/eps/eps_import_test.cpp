@@ -16,6 +16,7 @@
 
 #include "../core/scratch_folder.h"
 #include "eps_import.h"
+#include "eps_reading.h"
 #include "m_curve.h"
 #include "m_mesh.h"
 #include "m_point.h"

@@ -355,6 +355,17 @@ bool Reader::Native(const std::string& token, const std::string& lower)
             Restore();
         return true;
     }
+    if (NativeGroup(token))
+        return true;
+    if (EndsWith(lower, "ln"))
+        return true;
+    if (NativeColour(token, lower))
+        return true;
+    return Operator(token, lower);
+}
+
+bool Reader::NativeGroup(const std::string& token)
+{
     if (token == "*u") {
         if (fDepth++ == 0) {
             fGroupCurves.clear();
@@ -362,20 +373,22 @@ bool Reader::Native(const std::string& token, const std::string& lower)
         }
         return true;
     }
-    if (token == "*U") {
-        fDepth--;
-        if (fDepth <= 0) {
-            fDepth = 0;
-            EndGroup();
-            if (fGroupShape && !fGroupAdded)
-                delete fGroupShape;
-            fGroupShape = nullptr;
-            fGroupAdded = false;
-        }
-        return true;
+    if (token != "*U")
+        return false;
+    fDepth--;
+    if (fDepth <= 0) {
+        fDepth = 0;
+        EndGroup();
+        if (fGroupShape && !fGroupAdded)
+            delete fGroupShape;
+        fGroupShape = nullptr;
+        fGroupAdded = false;
     }
-    if (EndsWith(lower, "ln"))
-        return true;
+    return true;
+}
+
+bool Reader::NativeColour(const std::string& token, const std::string& lower)
+{
     if (EndsWith(lower, " sc") || EndsWith(lower, " scn") || lower == "sc" || lower == "scn") {
         SpaceColour(token, token.back() == 'C' || token.back() == 'N');
         return true;
@@ -384,16 +397,15 @@ bool Reader::Native(const std::string& token, const std::string& lower)
         ColourSpace(token, token.back() == 'S');
         return true;
     }
-    if (EndsWith(lower, " cmyk")) {
-        float v[4] = {};
-        const int32_t got = std::sscanf(token.c_str(), "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]);
-        if (got >= 4)
-            SetColour(false, Process(v[0], v[1], v[2], v[3]));
-        else if (got >= 3)
-            SetColour(false, RGB { v[0], v[1], v[2] });
-        return true;
-    }
-    return Operator(token, lower);
+    if (!EndsWith(lower, " cmyk"))
+        return false;
+    float v[4] = {};
+    const int32_t got = std::sscanf(token.c_str(), "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]);
+    if (got >= 4)
+        SetColour(false, Process(v[0], v[1], v[2], v[3]));
+    else if (got >= 3)
+        SetColour(false, RGB { v[0], v[1], v[2] });
+    return true;
 }
 
 } // namespace eps_reading

@@ -65,13 +65,12 @@ double Area(const std::vector<QV_Vector2>& polygon)
     return twice / 2;
 }
 
-} // namespace
-
-bool EPSRowsOutline(const std::vector<EPSSubpath>& path, std::vector<QV_Vector2>& outline)
+// The path's subpaths as rows, lowest first; false when one is no row, or there are too few of
+// them to be the steps of one shape.
+bool ReadRows(const std::vector<EPSSubpath>& path, std::vector<Row>& rows)
 {
     // Fewer rows than this are shapes of their own, not the steps of one.
     constexpr size_t kFewestRows = 16;
-    std::vector<Row> rows;
     for (const EPSSubpath& subpath : path) {
         Row row;
         if (subpath.points.size() < 2)
@@ -83,17 +82,16 @@ bool EPSRowsOutline(const std::vector<EPSSubpath>& path, std::vector<QV_Vector2>
     if (rows.size() < kFewestRows)
         return false;
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.low < b.low; });
-    const float height = rows.back().high - rows.front().low;
-    float width = 0;
-    for (const Row& row : rows)
-        width = std::max(width, row.right - row.left);
-    if (!(height > 0) || !(width > 0))
-        return false;
-    // Each row follows the last within a small step (rows that overlap, or abut, or leave a gap
-    // of no more than a hundredth of the height); where the shape keeps its width a row may be
-    // taller. Between two rows the shape runs straight from one to the next.
-    const float step = height / 100;
-    double area = 0;
+    return true;
+}
+
+// The area the rows cover with the gaps between them, where the shape runs straight from one row
+// to the next; false when a gap is wider than step (the rows are no steps of one shape). Each row
+// follows the last within a small step (rows that overlap, or abut, or leave a small gap); where
+// the shape keeps its width a row may be taller.
+bool StepsArea(const std::vector<Row>& rows, float step, double& area)
+{
+    area = 0;
     for (size_t i = 0; i < rows.size(); i++) {
         area += double(rows[i].right - rows[i].left) * double(rows[i].high - rows[i].low);
         if (i == 0)
@@ -104,18 +102,23 @@ bool EPSRowsOutline(const std::vector<EPSSubpath>& path, std::vector<QV_Vector2>
             return false;
         area += 0.5 * (double(a.right - a.left) + double(b.right - b.left)) * std::max(0.0f, b.low - a.high);
     }
+    return true;
+}
+
+std::vector<QV_Vector2> RowsHull(const std::vector<Row>& rows)
+{
     std::vector<QV_Vector2> corners;
     for (const Row& row : rows)
         corners.insert(corners.end(), { QV_Vector2 { row.left, row.low }, QV_Vector2 { row.left, row.high },
                                           QV_Vector2 { row.right, row.low }, QV_Vector2 { row.right, row.high } });
-    std::vector<QV_Vector2> hull = Hull(corners);
-    // The rows fill their hull but for the steps of their ends: the shape is convex.
-    const double hullArea = Area(hull);
-    if (hull.size() < 3 || !(hullArea > 0) || hullArea > area * 1.03 + double(step) * width)
-        return false;
-    // Corners that stand less than this far from the line past them are no corners anyone sees:
-    // each kept corner is joined to the farthest one after it that leaves those between within it.
-    const float thin = std::max(height, width) / 2000;
+    return Hull(corners);
+}
+
+// The hull without the corners that stand less than thin from the line past them, which no one
+// sees: each kept corner is joined to the farthest one after it that leaves those between within
+// thin. The hull as it is when fewer than three would be left.
+std::vector<QV_Vector2> VisibleCorners(const std::vector<QV_Vector2>& hull, float thin)
+{
     const auto within = [&](size_t from, size_t to) {
         const QV_Vector2 a = hull[from], d = hull[to % hull.size()] - a;
         const float length = std::sqrt(d.Dot(d));
@@ -132,8 +135,32 @@ bool EPSRowsOutline(const std::vector<EPSSubpath>& path, std::vector<QV_Vector2>
             to++;
         at = to;
     }
-    if (kept.size() >= 3)
-        hull.swap(kept);
-    outline = hull;
+    return kept.size() >= 3 ? kept : hull;
+}
+
+} // namespace
+
+bool EPSRowsOutline(const std::vector<EPSSubpath>& path, std::vector<QV_Vector2>& outline)
+{
+    std::vector<Row> rows;
+    if (!ReadRows(path, rows))
+        return false;
+    const float height = rows.back().high - rows.front().low;
+    float width = 0;
+    for (const Row& row : rows)
+        width = std::max(width, row.right - row.left);
+    if (!(height > 0) || !(width > 0))
+        return false;
+    // Rows may leave gaps of no more than a hundredth of the height.
+    const float step = height / 100;
+    double area = 0;
+    if (!StepsArea(rows, step, area))
+        return false;
+    const std::vector<QV_Vector2> hull = RowsHull(rows);
+    // The rows fill their hull but for the steps of their ends: the shape is convex.
+    const double hullArea = Area(hull);
+    if (hull.size() < 3 || !(hullArea > 0) || hullArea > area * 1.03 + double(step) * width)
+        return false;
+    outline = VisibleCorners(hull, std::max(height, width) / 2000);
     return true;
 }

@@ -144,11 +144,9 @@ bool Cross(const Edge& e, const Edge& f, double& t, double& u)
     return t > kApart && t < 1 - kApart && u > kApart && u < 1 - kApart;
 }
 
-} // namespace
-
-bool NonZeroOutline(M_Mesh& mesh, const std::vector<int32_t>& curves, std::vector<std::vector<QV_Vector2>>& loops)
+// The edges of the closed curves, each from one point to the next (none of no length).
+std::vector<Edge> CurveEdges(M_Mesh& mesh, const std::vector<int32_t>& curves)
 {
-    loops.clear();
     std::vector<Edge> edges;
     for (const int32_t index : curves) {
         M_Curve* curve = mesh.GetCurve(index);
@@ -162,8 +160,12 @@ bool NonZeroOutline(M_Mesh& mesh, const std::vector<int32_t>& curves, std::vecto
             if (!(points[i] == points[(i + 1) % points.size()]))
                 edges.push_back(Edge { points[i], points[(i + 1) % points.size()], {} });
     }
-    if (edges.size() < 3 || edges.size() > kMostCrossingEdges)
-        return false;
+    return edges;
+}
+
+// Notes on each edge where the others cross it; false when none crosses another.
+bool CutAtCrossings(std::vector<Edge>& edges)
+{
     bool crossed = false;
     for (size_t i = 0; i < edges.size(); i++)
         for (size_t j = i + 1; j < edges.size(); j++) {
@@ -175,10 +177,13 @@ bool NonZeroOutline(M_Mesh& mesh, const std::vector<int32_t>& curves, std::vecto
             edges[j].cuts.push_back({ u, at });
             crossed = true;
         }
-    if (!crossed)
-        return false;
-    // The pieces between the cuts that part filled from unfilled area, turned to have the
-    // filled side on their left.
+    return crossed;
+}
+
+// The pieces between the cuts that part filled from unfilled area, turned to have the filled
+// side on their left.
+std::vector<std::pair<Point, Point>> BoundaryPieces(std::vector<Edge>& edges)
+{
     std::vector<std::pair<Point, Point>> pieces;
     for (Edge& e : edges) {
         std::sort(e.cuts.begin(), e.cuts.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
@@ -201,7 +206,13 @@ bool NonZeroOutline(M_Mesh& mesh, const std::vector<int32_t>& curves, std::vecto
                 pieces.push_back(left ? std::make_pair(p, q) : std::make_pair(q, p));
         }
     }
-    // Chained end to start into loops.
+    return pieces;
+}
+
+// The pieces chained end to start into loops (of three points or more).
+std::vector<std::vector<QV_Vector2>> ChainedLoops(const std::vector<std::pair<Point, Point>>& pieces)
+{
+    std::vector<std::vector<QV_Vector2>> loops;
     std::multimap<Point, size_t> from;
     for (size_t i = 0; i < pieces.size(); i++)
         from.insert({ pieces[i].first, i });
@@ -230,5 +241,19 @@ bool NonZeroOutline(M_Mesh& mesh, const std::vector<int32_t>& curves, std::vecto
         if (loop.size() >= 3)
             loops.push_back(std::move(loop));
     }
+    return loops;
+}
+
+} // namespace
+
+bool NonZeroOutline(M_Mesh& mesh, const std::vector<int32_t>& curves, std::vector<std::vector<QV_Vector2>>& loops)
+{
+    loops.clear();
+    std::vector<Edge> edges = CurveEdges(mesh, curves);
+    if (edges.size() < 3 || edges.size() > kMostCrossingEdges)
+        return false;
+    if (!CutAtCrossings(edges))
+        return false;
+    loops = ChainedLoops(BoundaryPieces(edges));
     return true;
 }

@@ -16,6 +16,7 @@
 #include "console_sink.h"
 #include "eps_flatten.h"
 #include "eps_import.h"
+#include "eps_reading.h"
 #include "eps_parser.h"
 #include "m_mesh.h"
 #include "meshlayer.h"

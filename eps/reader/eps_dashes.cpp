@@ -17,6 +17,53 @@ float Length(const QV_Vector2& a, const QV_Vector2& b)
     return std::hypot(b.x - a.x, b.y - a.y);
 }
 
+// Where along the pattern a line has come: the length it is in, whether that is a dash or a
+// gap, and how much of it is left.
+struct Place {
+    const EPSDashPattern& pattern;
+    float scale;
+    size_t k = 0;
+    bool on = true;
+    double left = double(pattern.lengths[0]) * scale;
+
+    void Next()
+    {
+        k = (k + 1) % pattern.lengths.size();
+        on = !on;
+        left = double(pattern.lengths[k]) * scale;
+    }
+};
+
+// The length of one round of the pattern: with an odd number of lengths the dashes and gaps
+// trade places on each round, so it takes two.
+double Period(const EPSDashPattern& pattern, float scale)
+{
+    double period = 0;
+    for (const float v : pattern.lengths)
+        period += double(v) * scale;
+    if (pattern.lengths.size() % 2 == 1)
+        period *= 2;
+    return period;
+}
+
+// Where in the pattern a subpath starts: the phase taken off it.
+Place StartOfSubpath(const EPSDashPattern& pattern, float scale, double period)
+{
+    Place place { pattern, scale };
+    double phase = std::fmod(double(pattern.phase) * scale, period);
+    if (phase < 0)
+        phase += period;
+    while (phase > 0) {
+        if (phase < place.left) {
+            place.left -= phase;
+            break;
+        }
+        phase -= place.left;
+        place.Next();
+    }
+    return place;
+}
+
 } // namespace
 
 bool EPSReadDashPattern(const std::string& token, EPSDashPattern& pattern)
@@ -59,12 +106,7 @@ bool EPSDashRuns(const EPSSubpath& subpath, bool closed, const EPSDashPattern& p
     const std::vector<QV_Vector2>& points = subpath.points;
     if (pattern.lengths.empty() || points.size() < 2 || !(scale > 0) || !std::isfinite(scale))
         return false;
-    double period = 0;
-    for (const float v : pattern.lengths)
-        period += double(v) * scale;
-    // With an odd number of lengths the dashes and gaps trade places on each round.
-    if (pattern.lengths.size() % 2 == 1)
-        period *= 2;
+    const double period = Period(pattern, scale);
     double total = 0;
     const size_t last = closed ? points.size() : points.size() - 1;
     for (size_t i = 0; i < last; i++)
@@ -72,23 +114,7 @@ bool EPSDashRuns(const EPSSubpath& subpath, bool closed, const EPSDashPattern& p
     if (!(period > 0) || total / period * double(pattern.lengths.size() + 1) > double(maxDashes))
         return false;
 
-    // Where in the pattern the subpath starts: the phase taken off it.
-    size_t k = 0;
-    bool on = true;
-    double left = double(pattern.lengths[0]) * scale;
-    double phase = std::fmod(double(pattern.phase) * scale, period);
-    if (phase < 0)
-        phase += period;
-    while (phase > 0) {
-        if (phase < left) {
-            left -= phase;
-            break;
-        }
-        phase -= left;
-        k = (k + 1) % pattern.lengths.size();
-        on = !on;
-        left = double(pattern.lengths[k]) * scale;
-    }
+    Place place = StartOfSubpath(pattern, scale, period);
     std::vector<QV_Vector2> run;
     // A dash of no length (its run one point over again) is a dot: a line just long enough to
     // have ends.
@@ -108,23 +134,21 @@ bool EPSDashRuns(const EPSSubpath& subpath, bool closed, const EPSDashPattern& p
             continue;
         along = (b - a) * float(1.0 / length);
         double at = 0;
-        if (on && run.empty())
+        if (place.on && run.empty())
             run.push_back(a);
         // Each turn of the pattern that falls on this line ends a dash or starts one (one that
         // starts at the line's end is the next line's, or a dot there).
-        while (length - at >= left) {
-            at += left;
+        while (length - at >= place.left) {
+            at += place.left;
             run.push_back(a + along * float(at));
-            if (on)
+            if (place.on)
                 finish(along);
-            k = (k + 1) % pattern.lengths.size();
-            on = !on;
-            left = double(pattern.lengths[k]) * scale;
-            if (!on)
+            place.Next();
+            if (!place.on)
                 run.clear();
         }
-        left -= length - at;
-        if (on && Length(run.back(), b) > 0)
+        place.left -= length - at;
+        if (place.on && Length(run.back(), b) > 0)
             run.push_back(b);
     }
     finish(along);

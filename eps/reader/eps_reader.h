@@ -2,7 +2,7 @@
 
 // The reader of EPS drawings, for the files its parts are written in: the reading itself
 // (eps_import.cpp), the clip it keeps (eps_reader_clip.cpp) and the operators it obeys
-// (eps_operators.cpp). Nothing here is for callers: they use eps_import.h.
+// (eps_operators.cpp). Nothing here is for callers: they use eps_reading.h and eps_import.h.
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +21,7 @@
 #include "eps_inline_image.h"
 #include "eps_left_out.h"
 #include "eps_names.h"
+#include "eps_parser.h"
 #include "eps_patterns.h"
 #include "eps_spot_colours.h"
 #include "m_mesh.h"
@@ -330,6 +331,11 @@ private:
     void BoundingBox(const std::string& line, bool whole);
     // Illustrator's short operators and the painting letters; false for other tokens.
     bool Native(const std::string& token, const std::string& lower);
+    // Illustrator's group (*u) and its end (*U); false for other tokens.
+    bool NativeGroup(const std::string& token);
+    // The colour operators of page content (sc, scn, cs and their stroke forms) and of Illustrator
+    // (its process colour written "c m y k cmyk"); false for other tokens.
+    bool NativeColour(const std::string& token, const std::string& lower);
     bool Operator(const std::string& token, const std::string& lower);
     // Illustrator's two-letter operators (cm, mo, re, rg, li, cv, xa, xx), op in lower case.
     bool TwoLetterOperator(const std::string& token, const std::string& op);
@@ -574,3 +580,7 @@ private:
 };
 
 } // namespace eps_reading
+
+// Reads the paths and flat colours of an EPS or older Illustrator drawing into the builder's
+// mesh: a token scanner over the file, not a PostScript interpreter.
+void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress);

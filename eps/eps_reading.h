@@ -1,20 +1,18 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
+// What the drawing import calls: a reading off the interface thread, which a flag may stop,
+// and what it came to, told later on the interface thread.
 
-#include "eps_flatten.h"
-#include "eps_left_out.h"
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
 
 #include "eps_parser.h"
 
+class EPSLeftOut;
 class M_Mesh;
 class QV_IoStream;
-struct PathBuilder;
-
-// Reads the paths and flat colours of an EPS or older Illustrator drawing into the builder's
-// mesh: a token scanner over the file, not a PostScript interpreter.
-void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress);
 
 // What reading a drawing came to, said by TellEPSReading: an ending that cut it short, what
 // was read and what was left out. Made anywhere; told on the interface thread, where the
@@ -41,7 +39,25 @@ struct EPSReading {
     bool unpainted = false;
     bool gotPoints = false;
     bool gotShapes = false;
-    EPSLeftOut leftOut;
+
+    // What the reading left out and how it read the drawing: the reader's own record.
+    EPSLeftOut& LeftOut() { return fLeftOut.Get(); }
+    const EPSLeftOut& LeftOut() const { return fLeftOut.Get(); }
+
+private:
+    // Holds the record, whose class only the reader knows, and copies it with the reading.
+    class Record {
+    public:
+        Record();
+        Record(const Record& other);
+        Record& operator=(const Record& other);
+        ~Record();
+        EPSLeftOut& Get() const { return *fValue; }
+
+    private:
+        std::unique_ptr<EPSLeftOut> fValue;
+    };
+    Record fLeftOut;
 };
 
 // Reads the drawing into the mesh without a word (on any thread: progress is told from it).
@@ -49,17 +65,6 @@ EPSReading ReadEPS(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportP
 // The alert for what the reading came to, if any.
 void TellEPSReading(const EPSReading& reading);
 
-// The reader the document's EPS import calls: a builder for the mesh at frame 0. A file that
-// draws in ways the reader does not follow is flattened by Ghostscript first and that read.
-void ReadEPSIntoMesh(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, ImportProgress progress);
-
-// Shows the reader's alerts (three lines and OK); the main window's alert unless replaced.
-extern void (*gEPSAlert)(const char* line1, const char* line2, const char* line3);
-
-// What flattens a drawing the reader cannot follow (Ghostscript unless replaced; null to import
-// only what the reader reads itself).
-extern EPSFlattening (*gEPSFlatten)(const std::string& source, const std::string& out, int32_t limitSeconds,
-    ImportProgress progress);
-// What tells whether a flattened drawing showed text, which came in as outlines (Ghostscript's
-// text device unless replaced; null: a file with text operators is taken to show text).
-extern bool (*gEPSShowsText)(const std::string& source, const std::string& out, int32_t limitSeconds);
+// An import read off the interface thread stops, Ghostscript's part and the reader's, once the
+// flag given for its thread is set (the user stopped it). A thread without one never stops.
+void SetEPSStopFlag(const std::atomic<bool>* stop);

@@ -4,9 +4,15 @@
 #include "eps_left_out.h"
 
 #include "eps_import.h"
+#include "qv_alert.h"
 #include "qv_app.h"
 
 namespace {
+
+void DefaultAlert(const char* line1, const char* line2, const char* line3)
+{
+    Alert(nullptr, ALERT_WARNING, line1, line2, line3, Localize("/Strings/OK=OK"), nullptr, nullptr);
+}
 
 // Names beyond these are counted, not listed: the alert stays a few lines long.
 constexpr size_t kListedNames = 6;
@@ -19,6 +25,8 @@ void Join(std::string& list, const char* item)
 }
 
 } // namespace
+
+void (*gEPSAlert)(const char* line1, const char* line2, const char* line3) = DefaultAlert;
 
 void EPSLeftOut::Note(EPSName meaning, const std::string& word)
 {

@@ -30,6 +30,7 @@
 //                  TellEPSReading (eps_left_out.cpp)
 
 #include "eps_import.h"
+#include "eps_reading.h"
 
 #include <algorithm>
 #include <cctype>
@@ -65,20 +66,10 @@
 #include "path_builder.h"
 #include "plat_atomic_file.h"
 #include "plat_temp_folder.h"
-#include "qv_alert.h"
 #include "qv_app.h"
 #include "qv_filestream.h"
 #include "qv_iostream.h"
 #include "qv_memstream.h"
-
-namespace {
-
-void DefaultAlert(const char* line1, const char* line2, const char* line3)
-{
-    Alert(nullptr, ALERT_WARNING, line1, line2, line3, Localize("/Strings/OK=OK"), nullptr, nullptr);
-}
-
-} // namespace
 
 namespace eps_reading {
 
@@ -1259,7 +1250,23 @@ void Reader::PaintImage(EPSInlineImage image)
 
 } // namespace eps_reading
 
-void (*gEPSAlert)(const char* line1, const char* line2, const char* line3) = DefaultAlert;
+EPSReading::Record::Record()
+    : fValue(std::make_unique<EPSLeftOut>())
+{
+}
+
+EPSReading::Record::Record(const Record& other)
+    : fValue(std::make_unique<EPSLeftOut>(*other.fValue))
+{
+}
+
+EPSReading::Record& EPSReading::Record::operator=(const Record& other)
+{
+    *fValue = *other.fValue;
+    return *this;
+}
+
+EPSReading::Record::~Record() = default;
 
 namespace {
 
@@ -1333,7 +1340,7 @@ EPSReading ReadStream(PathBuilder& builder, QV_IoStream* stream, int32_t docHeig
         }
         reader.EndOfFile();
         reading.unpainted = reader.Unpainted();
-        reading.leftOut = reader.LeftOut();
+        reading.LeftOut() = reader.LeftOut();
         reading.damagedBox = reader.DamagedBox();
     }
     mesh->fCleanup = true;
@@ -1405,12 +1412,12 @@ EPSReading ReadFlattened(QV_IoStream* stream, PathBuilder& builder, int32_t docH
         flat.Close();
         // Nothing at all in Ghostscript's drawing, not even a picture it left for the reader to
         // pass over: the program ended before it painted.
-        const bool empty = !reading.gotPoints && !reading.leftOut.Any();
+        const bool empty = !reading.gotPoints && !reading.LeftOut().Any();
         // A file's text operators may stand unused in its prolog (dvips writes them into every
         // file): the outlines are said only of characters its drawing shows.
         const bool shown = text && !empty
             && (!gEPSShowsText || gEPSShowsText(folder + "/drawing.eps", folder + "/text.txt", kFlattenSeconds));
-        reading.leftOut.SetHow(empty ? EPSHow::kGhostscriptEmpty
+        reading.LeftOut().SetHow(empty ? EPSHow::kGhostscriptEmpty
                 : shown ? EPSHow::kFlattenedText
                         : EPSHow::kFlattened);
     } else {
@@ -1418,7 +1425,7 @@ EPSReading ReadFlattened(QV_IoStream* stream, PathBuilder& builder, int32_t docH
             result = EPSFlattening::kFailed;
         stream->Rewind();
         reading = ReadStream(builder, stream, docHeight, progress, cutShort);
-        reading.leftOut.SetHow(unwritten.empty() ? Why(result) : EPSHow::kNotHandedOver);
+        reading.LeftOut().SetHow(unwritten.empty() ? Why(result) : EPSHow::kNotHandedOver);
         reading.handOverFailure = unwritten;
         if (result == EPSFlattening::kFailed && unwritten.empty())
             reading.interpreterError = EPSInterpreterError(folder + "/flat.eps.said");
@@ -1453,7 +1460,7 @@ EPSReading ReadSection(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, Imp
     first.Init(0, fresh ? mesh : &aside);
     const EPSReading survey = ReadStream(first, stream, docHeight, progress, cutShort);
     const bool flatten = !survey.stopped && survey.ending == EPSReading::kNone
-        && (survey.leftOut.NeedsInterpreter(survey.unpainted) || !survey.gotPoints) && gEPSFlatten;
+        && (survey.LeftOut().NeedsInterpreter(survey.unpainted) || !survey.gotPoints) && gEPSFlatten;
     if (!flatten && fresh)
         return survey;
     if (fresh)
@@ -1465,10 +1472,10 @@ EPSReading ReadSection(QV_IoStream* stream, M_Mesh* mesh, int32_t docHeight, Imp
         return ReadStream(builder, stream, docHeight, progress, cutShort);
     // A drawing the reader read nothing of may show text it could not see.
     EPSReading reading
-        = ReadFlattened(stream, builder, docHeight, progress, survey.leftOut.HasText() || !survey.gotPoints, cutShort);
+        = ReadFlattened(stream, builder, docHeight, progress, survey.LeftOut().HasText() || !survey.gotPoints, cutShort);
     // Ghostscript's pictures are the file's gradients and transparent areas when the file itself
     // holds no other picture.
-    reading.leftOut.TakePictureAreas(survey.leftOut);
+    reading.LeftOut().TakePictureAreas(survey.LeftOut());
     // What the file's own text showed wrong stands for Ghostscript's copy of it.
     if (reading.cut == EPSReading::kWhole)
         reading.cut = survey.cut;
@@ -1543,7 +1550,7 @@ void TellEPSReading(const EPSReading& reading)
         else
             ReportUnreadableFile("drawing", path, stopped);
     }
-    reading.leftOut.Tell(reading.gotPoints, reading.gotShapes, reading.unpainted, name);
+    reading.LeftOut().Tell(reading.gotPoints, reading.gotShapes, reading.unpainted, name);
 }
 
 void ParseEPSFile(PathBuilder& builder, QV_IoStream* stream, int32_t docHeight, ImportProgress progress)

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <atomic>
+#include <cstdint>
 #include <string>
 
+#include "eps_import.h"
 #include "eps_parser.h"
 
-// Ghostscript's reading of an EPS file written again as an EPS file of plain paths, flat
-// colours and pictures, its text as outlines: what the reader follows whole.
-enum class EPSFlattening { kDone, kMissing, kFailed, kTimedOut, kStopped };
-
-// Flattens the file at source into out. Ghostscript runs without a shell, in SAFER mode (it may
+// Flattens the file at source into out: Ghostscript's reading of it written again as an EPS
+// file of plain paths, flat colours and pictures, its text as outlines, which the reader follows
+// whole. Ghostscript runs without a shell, in SAFER mode (it may
 // read only the file it is given and write only out), without a terminal, for at most
 // limitSeconds; progress is told while it runs. What Ghostscript prints goes to the file out
 // with ".said" added, for the reason of a failure (EPSInterpreterError).
@@ -28,7 +27,5 @@ bool EPSHeaderBox(const std::string& source, double* box);
 // "/undefined in foo"); empty when it printed none.
 std::string EPSInterpreterError(const std::string& saidPath);
 
-// An import read off the interface thread stops, Ghostscript's part and the reader's, once the
-// flag given for its thread is set (the user stopped it). A thread without one never stops.
-void SetEPSStopFlag(const std::atomic<bool>* stop);
+// Whether the flag SetEPSStopFlag gave this thread is set.
 bool EPSReadingStopped();
