@@ -213,15 +213,11 @@ TEST_F(PosedLayerTools, AltTiltsAlongTheDragAsDrawn)
     for (const char* layer : { "Box", "Blend", "Card" }) {
         SCOPED_TRACE(layer);
         lines.fText.clear();
-        ScriptRegistry registry(&settings, OpenVornModule);
-        registry.fScriptsFolder = CELVANE_DATA_FOLDER;
-        registry.fScriptsFolder.Append("scripts");
-        registry.LoadScripts();
-        HarnessDocument document(&registry);
-        ASSERT_TRUE(Run(document, std::string("--doc ") + rig.string() + " --frame 36 --layer " + layer
+        Session session(&settings);
+        ASSERT_TRUE(Run(session, std::string("--doc ") + rig.string() + " --frame 36 --layer " + layer
                 + " --tool QV_RotateLayer --drag " + along(0.1f) + " " + along(0.2f) + " " + along(0.35f) + " --alt"));
         EXPECT_EQ(lines.fText, "");
-        MeshLayer* tilted = Named(*document.fDoc, layer);
+        MeshLayer* tilted = Named(*session.document->fDoc, layer);
         ASSERT_NE(tilted, nullptr);
         EXPECT_NEAR(tilted->fRotationY.GetValue(36), 3.14159265f / 4, 0.15f);
         EXPECT_NEAR(tilted->fRotationX.GetValue(36), 0, 2e-3f);
