@@ -33,6 +33,14 @@ AnimChannel* NewAnimChannel(int32_t kind)
     }
 }
 
+AnimChannel* NewActionOf(AnimChannel& channel)
+{
+    AnimChannel* action = NewAnimChannel(channel.ChannelType());
+    if (action && channel.ChannelType() == CHANNEL_VAL)
+        static_cast<AnimVal*>(action)->KeepValuesLike(static_cast<const AnimVal&>(channel));
+    return action;
+}
+
 AnimChannel* AnimChannel::ActionNamed(const char* name) const
 {
     int32_t index = ActionIndex(name);
@@ -66,7 +74,7 @@ void AnimChannel::ActivateAction(const char* name)
     if (!action) {
         if (fActiveAction)
             return;
-        action = NewAnimChannel(ChannelType());
+        action = NewActionOf(*this);
         if (!action)
             return;
         action->fName = name;

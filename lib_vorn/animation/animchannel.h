@@ -168,3 +168,6 @@ public:
 
 // A new empty channel of the kind (CHANNEL_VAL ... CHANNEL_VEC3), or null for any other code.
 AnimChannel* NewAnimChannel(int32_t kind);
+// An empty action of the channel: a channel of its kind whose keys keep the channel's range, so
+// that its keys are read and written as the channel's own are.
+AnimChannel* NewActionOf(AnimChannel& channel);

@@ -157,7 +157,7 @@ bool ReadActions(AnimChannel& channel, QV_IoStream* stream)
         return false;
     }
     for (int32_t i = 0; i < count; i++) {
-        AnimChannel* action = NewAnimChannel(channel.ChannelType());
+        AnimChannel* action = NewActionOf(channel);
         if (!action) {
             CHANNEL_READ_ERROR(stream, ChannelReaderSource(channel.ChannelType()));
             return false;

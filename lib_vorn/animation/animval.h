@@ -47,6 +47,12 @@ public:
         fRanged = true;
         fRange = field;
     }
+    // An action of the channel holds the same property: its keys keep the same range.
+    void KeepValuesLike(const AnimVal& other)
+    {
+        fRanged = other.fRanged;
+        fRange = other.fRange;
+    }
 
     // The third coordinate of the channel's noise, 0..255: at first the low byte of the
     // channel's address, so that channels differ; then, whenever its whole document is written
