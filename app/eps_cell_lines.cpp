@@ -57,3 +57,22 @@ bool EPSRunHasLength(const std::vector<QV_Vector2>& run)
             return true;
     return false;
 }
+
+std::vector<QV_Vector2> EPSGrownConvex(const std::vector<QV_Vector2>& convex, float by)
+{
+    const size_t n = convex.size();
+    auto outward = [&convex, n](size_t i) {
+        const QV_Vector2 d = (convex[(i + 1) % n] - convex[i]).Norm();
+        return QV_Vector2 { d.y, -d.x };
+    };
+    std::vector<QV_Vector2> grown;
+    for (size_t i = 0; i < n; i++) {
+        // The corner where the two sides meet once each has moved out along its own normal: along
+        // their normals' mean, further the sharper the corner.
+        const QV_Vector2 before = outward((i + n - 1) % n), after = outward(i);
+        const QV_Vector2 mean = before + after;
+        const float along = mean.Mag() > 1e-6f ? mean.Norm().Dot(after) : 0.0f;
+        grown.push_back(along > 0.25f ? convex[i] + mean.Norm() * (by / along) : convex[i] + after * by);
+    }
+    return grown;
+}

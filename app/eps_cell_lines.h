@@ -25,6 +25,10 @@ bool EPSRunInsideArea(const std::vector<QV_Vector2>& run, float halfWidth, const
 // Whether all the points of the path stand at least margin inside the area.
 bool EPSPathInsideArea(const std::vector<EPSSubpath>& path, float margin, const EPSCellArea& area);
 
+// The convex outline (anticlockwise) moved out by by on every side: where a line's centre must
+// lie for its width to reach into it.
+std::vector<QV_Vector2> EPSGrownConvex(const std::vector<QV_Vector2>& convex, float by);
+
 // Whether the run is long enough to draw: a run the clip left no length of (where a line only
 // touches the area, at a corner or along an edge) draws nothing, as PostScript's cut line does
 // there, where the layer would draw a dot of the line's width.

@@ -895,7 +895,11 @@ bool Reader::DrawTiles(const EPSPattern& pattern, const Affine& space, const EPS
             Save();
             fG.ctm = space.After(Affine { 1, 0, 0, 1, x * pattern.xStep, y * pattern.yStep });
             ClipToCell(pattern);
-            ReadAgain(pattern.cell, true);
+            // A tile whose box meets none of the area is drawn nothing: its clip is the line along
+            // the area's edge where the two would meet, which strokes could still be cut to.
+            const EPSClipBox& clip = fG.clip;
+            if (clip.low.x < clip.high.x && clip.low.y < clip.high.y)
+                ReadAgain(pattern.cell, true);
             DropPath();
             while (fSaved.size() >= depth + 1 && fUnkeptSaves == 0)
                 Restore();
@@ -955,9 +959,11 @@ bool Reader::CutCellLines(char op)
     for (size_t i = 0; i < path.size(); i++) {
         // closepath before the stroke closes the last subpath only.
         const bool closed = path[i].closed || (op == 's' && i + 1 == path.size());
-        std::vector<std::vector<QV_Vector2>> runs = EPSClipLines(path[i], closed, fG.clip);
+        // Cut along its length to where its width still reaches into the clip: what lies beyond
+        // that cut is cut across its width.
+        std::vector<std::vector<QV_Vector2>> runs = EPSClipLines(path[i], closed, fG.clip.Inset(-half));
         for (const std::vector<QV_Vector2>& shape : fG.shapes)
-            runs = EPSClipRunsToConvex(runs, shape);
+            runs = EPSClipRunsToConvex(runs, EPSGrownConvex(shape, half));
         for (const std::vector<QV_Vector2>& run : runs) {
             if (!EPSRunHasLength(run))
                 continue;
