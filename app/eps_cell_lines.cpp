@@ -76,3 +76,14 @@ std::vector<QV_Vector2> EPSGrownConvex(const std::vector<QV_Vector2>& convex, fl
     }
     return grown;
 }
+
+EPSClipBox EPSGrownAtArea(const EPSClipBox& clip, const EPSClipBox& area, float by)
+{
+    auto at = [](float side, float areaSide) { return std::fabs(side - areaSide) <= kOnEdge; };
+    EPSClipBox grown = clip;
+    grown.low.x -= at(clip.low.x, area.low.x) ? by : 0.0f;
+    grown.low.y -= at(clip.low.y, area.low.y) ? by : 0.0f;
+    grown.high.x += at(clip.high.x, area.high.x) ? by : 0.0f;
+    grown.high.y += at(clip.high.y, area.high.y) ? by : 0.0f;
+    return grown;
+}

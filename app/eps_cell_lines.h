@@ -25,6 +25,11 @@ bool EPSRunInsideArea(const std::vector<QV_Vector2>& run, float halfWidth, const
 // Whether all the points of the path stand at least margin inside the area.
 bool EPSPathInsideArea(const std::vector<EPSSubpath>& path, float margin, const EPSCellArea& area);
 
+// The clip's rectangle moved out by by on the sides where it is the area's own edge: there a
+// line's centre may lie outside it while its width reaches in. Its other sides are a cell's box
+// or clip, which the next tile's cell goes on from.
+EPSClipBox EPSGrownAtArea(const EPSClipBox& clip, const EPSClipBox& area, float by);
+
 // The convex outline (anticlockwise) moved out by by on every side: where a line's centre must
 // lie for its width to reach into it.
 std::vector<QV_Vector2> EPSGrownConvex(const std::vector<QV_Vector2>& convex, float by);

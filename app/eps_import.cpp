@@ -20,7 +20,8 @@
 //                  Reader::SetCurrentColour (spot colours: eps_spot_colours.cpp; CMYK as the
 //                  screen shows it: eps_process_colour.cpp)
 //   painting       shapes made of the path, the nonzero rule (eps_fill_rule.cpp), line ends
-//                  and mitres, seams between areas, pattern cells: Reader::Cubic to Reader::Paint
+//                  and mitres, seams between areas, pattern cells (their lines cut at the
+//                  area's edge: eps_cell_lines.cpp): Reader::Cubic to Reader::Paint
 //   operators      the table of the operators obeyed: eps_operators.cpp (their names:
 //                  eps_names.cpp)
 //   images         inline images, rules drawn as masks, gradients said: Reader::InlineImage to
@@ -959,11 +960,14 @@ bool Reader::CutCellLines(char op)
     for (size_t i = 0; i < path.size(); i++) {
         // closepath before the stroke closes the last subpath only.
         const bool closed = path[i].closed || (op == 's' && i + 1 == path.size());
-        // Cut along its length to where its width still reaches into the clip: what lies beyond
-        // that cut is cut across its width.
-        std::vector<std::vector<QV_Vector2>> runs = EPSClipLines(path[i], closed, fG.clip.Inset(-half));
-        for (const std::vector<QV_Vector2>& shape : fG.shapes)
-            runs = EPSClipRunsToConvex(runs, EPSGrownConvex(shape, half));
+        // Cut along its length to the clip, and past the area's edge to where its width still
+        // reaches in: that part is cut across its width.
+        std::vector<std::vector<QV_Vector2>> runs
+            = EPSClipLines(path[i], closed, EPSGrownAtArea(fG.clip, fCellArea.box, half));
+        // The area's shapes come first, the cell's own clips after them.
+        for (size_t k = 0; k < fG.shapes.size(); k++)
+            runs = EPSClipRunsToConvex(
+                runs, k < fCellArea.shapes.size() ? EPSGrownConvex(fG.shapes[k], half) : fG.shapes[k]);
         for (const std::vector<QV_Vector2>& run : runs) {
             if (!EPSRunHasLength(run))
                 continue;
