@@ -177,7 +177,53 @@ double FurthestOutside(M_Mesh& mesh, const std::vector<QV_Vector2>& area)
     return furthest;
 }
 
+// Whether anything the shapes of the mesh after the first draw covers the page's point p: a fill
+// holding it (by the even-odd rule), or an outline passing within its half width.
+bool Covered(M_Mesh& mesh, const QV_Vector2& p)
+{
+    const PageOfMesh page(mesh);
+    auto onPage = [&page](M_Point* point) { return QV_Vector2 { float(page.X(point->fPos)), float(page.Y(point->fPos)) }; };
+    for (int32_t i = 1; i < mesh.GetNumShapes(); i++) {
+        M_Shape* shape = mesh.GetShape(i);
+        const float half = 50 * shape->fMyStyle.fLineWidth;
+        bool inside = false;
+        for (int32_t e = 0; e < shape->GetNumEdges(); e++) {
+            M_Curve* curve = mesh.GetCurve(shape->fEdgeCurves[e]);
+            const int32_t s = shape->fEdgeSegments[e];
+            const QV_Vector2 a = onPage(curve->GetPoint(s)), b = onPage(curve->GetPoint((s + 1) % curve->GetNumPoints()));
+            if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (b.x - a.x) * (p.y - a.y) / (b.y - a.y))
+                inside = !inside;
+            const QV_Vector2 d = b - a;
+            const float t = d.Dot(d) > 0 ? std::clamp(d.Dot(p - a) / d.Dot(d), 0.0f, 1.0f) : 0.0f;
+            if (shape->fHasOutline && (a + d * t - p).Mag() <= half)
+                return true;
+        }
+        if (shape->fHasFill && inside)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+// A wide line whose centre runs just outside the area still shows the part of its width inside,
+// as Ghostscript draws it: the clip cuts across its width, not only along its length.
+TEST(EPSPatternFill, AWideLineJustOutsideTheAreaShowsItsEdge)
+{
+    const auto savedFlatten = gEPSFlatten;
+    const auto savedAlert = gEPSAlert;
+    gEPSFlatten = Flattened;
+    gEPSAlert = Record;
+    M_Mesh mesh;
+    // Lines 4 wide at x = 1.5 of each cell: the one at 21.5 reaches 23.5, past the area's edge at 23.
+    ImportFlattened(PageOfCell("4 w 0 J 1.5 -2 m 1.5 12 l S", "23 27 m 77 27 l 77 73 l 23 73 l h"), mesh);
+    EXPECT_TRUE(Covered(mesh, QV_Vector2 { 23.3f, 50 })) << gSaid;
+    EXPECT_TRUE(Covered(mesh, QV_Vector2 { 33, 50 })) << gSaid;
+    EXPECT_FALSE(Covered(mesh, QV_Vector2 { 26, 50 })) << gSaid;
+    EXPECT_LT(FurthestOutside(mesh, { { 23, 27 }, { 77, 27 }, { 77, 73 }, { 23, 73 } }), 0.02);
+    gEPSFlatten = savedFlatten;
+    gEPSAlert = savedAlert;
+}
 
 // A cell's lines end where the area they fill ends, whatever their width and ends, and wherever
 // its edge crosses them: nothing of them reaches outside it, where Ghostscript's drawing of the
