@@ -20,7 +20,8 @@
 //                  Reader::SetCurrentColour (spot colours: eps_spot_colours.cpp; CMYK as the
 //                  screen shows it: eps_process_colour.cpp)
 //   painting       shapes made of the path, the nonzero rule (eps_fill_rule.cpp), line ends
-//                  and mitres, seams between areas, pattern cells: Reader::Cubic to Reader::Paint
+//                  and mitres, seams between areas, pattern cells (their lines cut at the
+//                  area's edge: eps_cell_lines.cpp): Reader::Cubic to Reader::Paint
 //   operators      the table of the operators obeyed: eps_operators.cpp (their names:
 //                  eps_names.cpp)
 //   images         inline images, rules drawn as masks, gradients said: Reader::InlineImage to
@@ -673,36 +674,23 @@ void Reader::EndGroup()
 // The round or square ends of the stroke's open lines, which the layer ends flat, and its mitred
 // corners, which the layer joins round, as areas filled in the stroke's colour (cut by the clip,
 // as the line is).
-void Reader::PaintLineAreas(const std::vector<EPSSubpath>& path, char op)
+void Reader::AddLineArea(const std::vector<QV_Vector2>& whole, std::vector<int32_t>& curves)
 {
-    const float half = PenWidth() / 2;
-    if (op == 'f' || op == 'F' || op == 'p' || !(half > 0))
-        return;
-    const bool closesLast = op != 'S' && op != 'P';
-    std::vector<int32_t> curves;
-    auto add = [this, &curves](const std::vector<QV_Vector2>& whole) {
-        for (const std::vector<QV_Vector2>& area : fG.clipped ? ClipArea(whole) : std::vector<std::vector<QV_Vector2>> { whole }) {
-            if (area.size() < 3)
-                continue;
-            fB.MoveTo(area[0].x, area[0].y);
-            for (size_t k = 1; k < area.size(); k++)
-                fB.LineTo(area[k].x, area[k].y);
-            const int32_t curve = fB.ClosePath();
-            if (curve >= 0)
-                curves.push_back(curve);
-        }
-    };
-    for (size_t i = 0; i < path.size(); i++) {
-        const bool closed = path[i].closed || (closesLast && i + 1 == path.size());
-        // A corner's tip closer than this to the round join is not worth an area of its own.
-        for (const std::vector<QV_Vector2>& wedge :
-            EPSLineMitres(path[i], closed, half, fG.join, fG.miterLimit, kVisibleCorner / 4))
-            add(wedge);
-        if (closed || half < kWideLine / 2)
+    for (const std::vector<QV_Vector2>& area :
+        fG.clipped ? ClipArea(whole) : std::vector<std::vector<QV_Vector2>> { whole }) {
+        if (area.size() < 3)
             continue;
-        for (const std::vector<QV_Vector2>& area : EPSLineCaps(path[i], half, fG.cap))
-            add(area);
+        fB.MoveTo(area[0].x, area[0].y);
+        for (size_t k = 1; k < area.size(); k++)
+            fB.LineTo(area[k].x, area[k].y);
+        const int32_t curve = fB.ClosePath();
+        if (curve >= 0)
+            curves.push_back(curve);
     }
+}
+
+void Reader::FillLineAreas(const std::vector<int32_t>& curves)
+{
     if (curves.empty())
         return;
     M_Shape* shape = new M_Shape(fB.fFrame);
@@ -715,6 +703,39 @@ void Reader::PaintLineAreas(const std::vector<EPSSubpath>& path, char op)
             for (int32_t s = 0; s < c->GetNumSegments(); s++)
                 shape->AddEdge(index, s, 0);
     fMesh->AddShape(shape);
+}
+
+void Reader::PaintLineAreas(const std::vector<EPSSubpath>& path, char op)
+{
+    const float half = PenWidth() / 2;
+    if (op == 'f' || op == 'F' || op == 'p' || !(half > 0))
+        return;
+    const bool closesLast = op != 'S' && op != 'P';
+    std::vector<int32_t> curves;
+    for (size_t i = 0; i < path.size(); i++) {
+        const bool closed = path[i].closed || (closesLast && i + 1 == path.size());
+        // A corner's tip closer than this to the round join is not worth an area of its own.
+        for (const std::vector<QV_Vector2>& wedge :
+            EPSLineMitres(path[i], closed, half, fG.join, fG.miterLimit, kVisibleCorner / 4))
+            AddLineArea(wedge, curves);
+        if (closed || half < kWideLine / 2)
+            continue;
+        for (const std::vector<QV_Vector2>& area : EPSLineCaps(path[i], half, fG.cap))
+            AddLineArea(area, curves);
+    }
+    FillLineAreas(curves);
+}
+
+void Reader::PaintCutLines()
+{
+    // Each its own shape: where two cross, one area filled by the even-odd rule would leave their
+    // crossing empty.
+    for (const std::vector<QV_Vector2>& line : fCutLines) {
+        std::vector<int32_t> curves;
+        AddLineArea(line, curves);
+        FillLineAreas(curves);
+    }
+    fCutLines.clear();
 }
 
 namespace {
@@ -857,6 +878,7 @@ bool Reader::DrawTiles(const EPSPattern& pattern, const Affine& space, const EPS
 {
     const size_t depth = fSaved.size();
     fInCell = true;
+    fCellArea = EPSCellArea { fG.clip, fG.shapes };
     bool whole = true;
     for (double y = span.firstY; y <= span.lastY && whole; y++)
         for (double x = span.firstX; x <= span.lastX && whole; x++) {
@@ -866,7 +888,11 @@ bool Reader::DrawTiles(const EPSPattern& pattern, const Affine& space, const EPS
             Save();
             fG.ctm = space.After(Affine { 1, 0, 0, 1, x * pattern.xStep, y * pattern.yStep });
             ClipToCell(pattern);
-            ReadAgain(pattern.cell, true);
+            // A tile whose box meets none of the area is drawn nothing: its clip is the line along
+            // the area's edge where the two would meet, which strokes could still be cut to.
+            const EPSClipBox& clip = fG.clip;
+            if (clip.low.x < clip.high.x && clip.low.y < clip.high.y)
+                ReadAgain(pattern.cell, true);
             DropPath();
             while (fSaved.size() >= depth + 1 && fUnkeptSaves == 0)
                 Restore();
@@ -909,6 +935,53 @@ bool Reader::PaintPattern()
     while (fSaved.size() >= depth && fUnkeptSaves == 0)
         Restore();
     return whole;
+}
+
+bool Reader::CutCellLines(char op)
+{
+    fCutLines.clear();
+    if (!fInCell || !fG.clipped || (op != 'S' && op != 's' && op != 'P'))
+        return false;
+    const float half = PenWidth() / 2;
+    const std::vector<EPSSubpath> path = fLog.Subpaths();
+    // A line that keeps to the clip along its length and to the area across its width is drawn
+    // as it is, its curves kept whole.
+    if (PathInsideClip(0) && EPSPathInsideArea(path, half, fCellArea))
+        return true;
+    DropPath();
+    for (size_t i = 0; i < path.size(); i++) {
+        // closepath before the stroke closes the last subpath only.
+        const bool closed = path[i].closed || (op == 's' && i + 1 == path.size());
+        // Cut along its length to the clip, and past the area's edge to where its width still
+        // reaches in: that part is cut across its width.
+        std::vector<std::vector<QV_Vector2>> runs
+            = EPSClipLines(path[i], closed, EPSGrownAtArea(fG.clip, fCellArea.box, half));
+        // The area's shapes come first, the cell's own clips after them.
+        for (size_t k = 0; k < fG.shapes.size(); k++)
+            runs = EPSClipRunsToConvex(
+                runs, k < fCellArea.shapes.size() ? EPSGrownConvex(fG.shapes[k], half) : fG.shapes[k]);
+        for (const std::vector<QV_Vector2>& run : runs) {
+            if (!EPSRunHasLength(run))
+                continue;
+            if (EPSRunInsideArea(run, half, fCellArea)) {
+                AddRun(run);
+                continue;
+            }
+            for (std::vector<QV_Vector2>& ring : EPSStrokeOutline(EPSSubpath { run, false }, false, half))
+                fCutLines.push_back(std::move(ring));
+        }
+    }
+    return true;
+}
+
+void Reader::AddRun(const std::vector<QV_Vector2>& run)
+{
+    fB.MoveTo(run[0].x, run[0].y);
+    for (size_t k = 1; k < run.size(); k++)
+        fB.LineTo(run[k].x, run[k].y);
+    const int32_t curve = fB.EndPath();
+    if (curve >= 0)
+        fClosed.push_back(curve);
 }
 
 void Reader::SetPath(const std::vector<EPSSubpath>& path)
@@ -1021,15 +1094,23 @@ void Reader::Paint(char op)
         = fG.cap != 0 || fG.join == 0 ? fLog.Subpaths() : std::vector<EPSSubpath>();
     const char painted = op;
     const std::vector<EPSSubpath> area = fLog.Subpaths();
-    CutToClip(op);
+    if (!CutCellLines(op))
+        CutToClip(op);
     bool isNew = false;
     M_Shape* shape = ShapeOfPaint(op, isNew);
-    if (!shape)
+    if (!shape) {
+        // A cell's stroke whose every run reaches the area's edge is its lines' areas alone.
+        if (!fCutLines.empty()) {
+            PaintLineAreas(stroked, painted);
+            PaintCutLines();
+        }
         return;
+    }
     if (!fG.unfollowedClip.empty())
         fLeftOut.Note(EPSName::Clip, fG.unfollowedClip);
     KeepPaintedShape(shape, isNew, area, op);
     PaintLineAreas(stroked, painted);
+    PaintCutLines();
 }
 
 void Reader::Token(const std::string& token)

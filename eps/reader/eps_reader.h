@@ -15,6 +15,7 @@
 
 #include <memory>
 
+#include "eps_cell_lines.h"
 #include "eps_clip.h"
 #include "eps_clip_region.h"
 #include "eps_dashes.h"
@@ -409,6 +410,13 @@ private:
     bool DrawTiles(const EPSPattern& pattern, const Affine& space, const EPSTileSpan& span);
     // Whether the cells of the area being filled may add more points (kCellPointsOfAFill).
     bool RoomForCells() const;
+    // A stroke inside a pattern's cell under the clip, cut to it along its length: the runs whose
+    // lines lie inside the area being filled stay the path, the others become their lines' areas
+    // (fCutLines) cut across their width where the clip cuts them; false for any other paint,
+    // which the clip cuts as it does outside cells (CutToClip).
+    bool CutCellLines(char op);
+    // A run of a line added to the path as an open subpath of its own.
+    void AddRun(const std::vector<QV_Vector2>& run);
     // Paths already on the page made the path again, each as its points.
     void SetPath(const std::vector<EPSSubpath>& path);
     // The shape painted last grown a little under the edge of the area about to be filled, where
@@ -416,6 +424,13 @@ private:
     void CloseSeam(const std::vector<EPSSubpath>& area, char op);
     void NonZeroCurves(std::vector<int32_t>& curves);
     void PaintLineAreas(const std::vector<EPSSubpath>& path, char op);
+    // The area cut by the clip made closed curves of the mesh, their indices added to curves.
+    void AddLineArea(const std::vector<QV_Vector2>& whole, std::vector<int32_t>& curves);
+    // The curves made one shape filled in the stroke's colour (none for no curves).
+    void FillLineAreas(const std::vector<int32_t>& curves);
+    // The areas of a cell's lines cut across their width (fCutLines), each filled in the
+    // stroke's colour.
+    void PaintCutLines();
     // The shape a paint gives its edges to: the open group's while it is still the mesh's, else
     // a new one (isNew).
     M_Shape* PaintedShape(bool& isNew);
@@ -577,6 +592,10 @@ private:
     // drawing's (PaintedPoints); and the mesh's count of points where the area being filled began.
     int32_t fCellPoints = 0;
     int32_t fFillFirstCellPoint = 0;
+    // The area the cells being drawn fill, which nothing of them reaches past, and the areas of
+    // the lines of the paint under way that reach its edge, which PaintCutLines cuts and fills.
+    EPSCellArea fCellArea;
+    std::vector<std::vector<QV_Vector2>> fCutLines;
 };
 
 } // namespace eps_reading

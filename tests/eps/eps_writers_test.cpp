@@ -930,6 +930,16 @@ const char* kTurnedPattern = "gsave 30 40 translate 1.5 1.5 scale\n"
                              "gsave 0.5 0.5 scale 260 20 moveto 380 20 lineto 320 380 lineto closepath fill grestore\n"
                              "showpage\n";
 
+// Its cell: a wide blue cross in one path, its lines ended flat and running past the cell's box,
+// and a short red line with round ends inside it; filled into a rectangle and a triangle whose
+// edges cross the cells.
+const char* kLinePattern = "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20\n"
+                           "/PaintProc { pop 0 0 0.8 setrgbcolor 4 setlinewidth 0 setlinecap -5 6 moveto 25 6 lineto "
+                           "13 -5 moveto 13 25 lineto stroke 1 0 0 setrgbcolor 3 setlinewidth 1 setlinecap 3 11 moveto "
+                           "8 17 lineto stroke } >>\nmatrix makepattern /P exch def\n"
+                           "/Pattern setcolorspace P setcolor 23 17 131 74 rectfill\n"
+                           "27 106 moveto 183 112 lineto 96 193 lineto closepath fill\nshowpage\n";
+
 // Three boxes in xfig's pattern fills (crossed, bricks, fish scales).
 const char* kFigPatterns = "#FIG 3.2\nLandscape\nCenter\nInches\nLetter\n100.00\nSingle\n-2\n1200 2\n"
                            "2 2 0 1 0 4 50 -1 43 0.000 0 0 -1 0 0 5\n\t 1200 1200 2400 1200 2400 2400 1200 2400 1200 1200\n"
@@ -1018,6 +1028,9 @@ std::vector<Case> RulesCapsClipsPatternsColours()
         // leftwards, its cell reaching past its box: the tiles keep to the pattern's space (their
         // corners line up across both shapes, whatever transform each is filled under).
         { "a turned pattern", std::string(kHeader) + kTurnedPattern, "", {}, { "Ghostscript flattened" }, 0.15, 0.8 },
+        // A cell's lines end where the area ends, across their width, whatever their ends.
+        { "pattern lines cut at the area edge", std::string(kHeader) + kLinePattern, "", {},
+            { "Ghostscript flattened" }, 0.15, 0.8 },
     };
     // Pattern fills are drawn as their cells tiled over the area. The rows after them differ from
     // Ghostscript's drawing where their alert says (pictures left out): the alert is judged, the
@@ -1035,7 +1048,7 @@ std::vector<Case> RulesCapsClipsPatternsColours()
         cases.push_back({ "fig2dev pattern fills", "",
             std::string("cat > patterns.fig <<'END'\n") + kFigPatterns + "END\nfig2dev -L eps patterns.fig \"$EPS\"", {},
             // Its hatching is finer than the pixels the layer draws lines with at this size.
-            { "Ghostscript flattened" }, 0.33, 0, { "spot colours", "keep the colour", "with a pattern" } });
+            { "Ghostscript flattened" }, 0.25, 0, { "spot colours", "keep the colour", "with a pattern" } });
     if (RunCommand("/usr/bin/python3 -c 'import matplotlib'").status == 0)
         cases.push_back({ "matplotlib hatches", "",
             std::string("cat > hatch.py <<'END'\n") + kHatchScript + "END\n"
