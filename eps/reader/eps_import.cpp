@@ -680,10 +680,7 @@ void Reader::AddLineArea(const std::vector<QV_Vector2>& whole, std::vector<int32
         fG.clipped ? ClipArea(whole) : std::vector<std::vector<QV_Vector2>> { whole }) {
         if (area.size() < 3)
             continue;
-        fB.MoveTo(area[0].x, area[0].y);
-        for (size_t k = 1; k < area.size(); k++)
-            fB.LineTo(area[k].x, area[k].y);
-        const int32_t curve = fB.ClosePath();
+        const int32_t curve = ClosedArea(area);
         if (curve >= 0)
             curves.push_back(curve);
     }
@@ -972,6 +969,14 @@ bool Reader::CutCellLines(char op)
         }
     }
     return true;
+}
+
+int32_t Reader::ClosedArea(const std::vector<QV_Vector2>& area)
+{
+    fB.MoveTo(area[0].x, area[0].y);
+    for (size_t k = 1; k < area.size(); k++)
+        fB.LineTo(area[k].x, area[k].y);
+    return fB.ClosePath();
 }
 
 void Reader::AddRun(const std::vector<QV_Vector2>& run)

@@ -417,6 +417,8 @@ private:
     bool CutCellLines(char op);
     // A run of a line added to the path as an open subpath of its own.
     void AddRun(const std::vector<QV_Vector2>& run);
+    // An area of at least three points made a closed curve of the mesh: its index, or -1.
+    int32_t ClosedArea(const std::vector<QV_Vector2>& area);
     // Paths already on the page made the path again, each as its points.
     void SetPath(const std::vector<EPSSubpath>& path);
     // The shape painted last grown a little under the edge of the area about to be filled, where

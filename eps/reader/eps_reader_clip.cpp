@@ -175,10 +175,7 @@ void Reader::AddClippedArea(const std::vector<QV_Vector2>& polygon)
         }
         if (kept.size() < 3 || !(std::fabs(twice) > 1e-6))
             continue;
-        fB.MoveTo(kept[0].x, kept[0].y);
-        for (size_t k = 1; k < kept.size(); k++)
-            fB.LineTo(kept[k].x, kept[k].y);
-        const int32_t curve = fB.ClosePath();
+        const int32_t curve = ClosedArea(kept);
         if (curve >= 0)
             fClosed.push_back(curve);
     }
@@ -191,14 +188,8 @@ void Reader::AddClippedRuns(const EPSSubpath& subpath, bool closed)
         runs = EPSClipRunsToConvex(runs, shape);
     for (const std::shared_ptr<const EPSClipRegion>& region : fG.regions)
         runs = EPSRunsInRegion(runs, *region);
-    for (const std::vector<QV_Vector2>& run : runs) {
-        fB.MoveTo(run[0].x, run[0].y);
-        for (size_t k = 1; k < run.size(); k++)
-            fB.LineTo(run[k].x, run[k].y);
-        const int32_t curve = fB.EndPath();
-        if (curve >= 0)
-            fClosed.push_back(curve);
-    }
+    for (const std::vector<QV_Vector2>& run : runs)
+        AddRun(run);
 }
 
 void Reader::CutToClip(char& op)

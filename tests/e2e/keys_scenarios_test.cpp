@@ -11,6 +11,8 @@ namespace {
 
 class KeysScenarios : public KeyedDocumentSession {
 protected:
+    // The frame typed into the playback bar's frame field and taken with Return.
+    void EnterFrame(const std::string& typed);
     // The rows (screen y) of the black pixels of the box: the text of enabled menu items.
     std::vector<int> BlackRows(const std::string& shot, const ScreenBox& box)
     {
@@ -141,6 +143,17 @@ constexpr int kPlayX = 443;
 constexpr int kStepForwardX = 463;
 constexpr int kJumpToEndX = 484;
 constexpr int kFrameFieldX = 602;
+
+void KeysScenarios::EnterFrame(const std::string& typed)
+{
+    ClickIn(kKeys, kFrameFieldX, kBarY);
+    KeysTo(kKeys, "ctrl+a");
+    // xdotool would take a leading minus for an option of its own.
+    if (typed[0] == '-')
+        KeysTo(kKeys, "minus");
+    TypeTo(kKeys, typed[0] == '-' ? typed.substr(1) : typed);
+    KeysTo(kKeys, "Return");
+}
 // The line through the timeline's ruler.
 constexpr int kRulerY = 806;
 
@@ -202,18 +215,9 @@ TEST_F(KeysScenarios, FrameFieldAndStepButtons)
     ASSERT_NO_FATAL_FAILURE(OpenKeyed(window));
     const ScreenBox field { window.x + kFrameFieldX - 50, window.y + kBarY - 8, 100, 16 };
     const std::string atZero = Screenshot("zero");
-    auto enter = [&](const std::string& text) {
-        ClickIn(kKeys, kFrameFieldX, kBarY);
-        KeysTo(kKeys, "ctrl+a");
-        // xdotool would take a leading minus for an option of its own.
-        if (text[0] == '-')
-            KeysTo(kKeys, "minus");
-        TypeTo(kKeys, text[0] == '-' ? text.substr(1) : text);
-        KeysTo(kKeys, "Return");
-    };
     const ScreenBox status { window.x + window.width - 200, window.y + 50, 195, 16 };
     const ScreenBox said { window.x + 5, window.y + 50, 400, 16 };
-    enter("100000000");
+    EnterFrame("100000000");
     // The field shows the digits as they are typed: the status bar's frame tells the Return taken.
     const std::string typedLast = ShotWhen("typed-last", [&](const std::string& shot) {
         return BoxDiffers(atZero, shot, field) > 0 && BoxDiffers(atZero, shot, status) > 0;
@@ -222,7 +226,7 @@ TEST_F(KeysScenarios, FrameFieldAndStepButtons)
     EXPECT_GT(BoxDiffers(atZero, typedLast, status), 0);
     // One more shows as the last does, in the field and in the status bar's frame (once the
     // Return is taken), and the status bar's left side says the frame was out of reach.
-    enter("100000001");
+    EnterFrame("100000001");
     const std::string typedBeyond = ShotWhen("typed-beyond", [&](const std::string& shot) {
         return BoxDiffers(typedLast, shot, field) == 0 && BoxDiffers(typedLast, shot, status) == 0
             && BoxDiffers(typedLast, shot, said) > 0;
@@ -230,7 +234,7 @@ TEST_F(KeysScenarios, FrameFieldAndStepButtons)
     EXPECT_EQ(BoxDiffers(typedLast, typedBeyond, field), 0);
     EXPECT_EQ(BoxDiffers(typedLast, typedBeyond, status), 0);
     EXPECT_GT(BoxDiffers(typedLast, typedBeyond, said), 0);
-    enter("-4");
+    EnterFrame("-4");
     const std::string typedMinus
         = ShotWhen("typed-4", [&](const std::string& shot) { return BoxDiffers(atZero, shot, field) == 0; });
     EXPECT_EQ(BoxDiffers(atZero, typedMinus, field), 0);
@@ -258,33 +262,24 @@ TEST_F(KeysScenarios, TheFrameFieldReachesARangeThatStartsBeforeZero)
     const ScreenBox field { window.x + kFrameFieldX - 50, window.y + kBarY - 8, 100, 16 };
     const ScreenBox status { window.x + window.width - 200, window.y + 50, 195, 16 };
     const ScreenBox said { window.x + 5, window.y + 50, 400, 16 };
-    auto enter = [&](const std::string& typed) {
-        ClickIn(kKeys, kFrameFieldX, kBarY);
-        KeysTo(kKeys, "ctrl+a");
-        // xdotool would take a leading minus for an option of its own.
-        if (typed[0] == '-')
-            KeysTo(kKeys, "minus");
-        TypeTo(kKeys, typed[0] == '-' ? typed.substr(1) : typed);
-        KeysTo(kKeys, "Return");
-    };
-    enter("7");
+    EnterFrame("7");
     ASSERT_EQ(MarkerSettlesAt(7, window, "seven"), 7);
     const std::string atSeven = SteadyShot("seven-steady", status);
     // The status bar's frame tells the Return taken; the field shows the frame taken.
-    enter("-5");
+    EnterFrame("-5");
     const std::string early = ShotWhen("minus-5", [&](const std::string& shot) {
         return BoxDiffers(atSeven, shot, field) > 0 && BoxDiffers(atSeven, shot, status) > 0;
     });
     EXPECT_GT(BoxDiffers(atSeven, early, status), 0) << "the Return was not taken";
     EXPECT_EQ(BoxDiffers(atSeven, early, said), 0) << "-5 was said to be out of reach";
-    enter("-50");
+    EnterFrame("-50");
     const std::string beyond = ShotWhen("minus-50", [&](const std::string& shot) {
         return BoxDiffers(early, shot, said) > 0 && BoxDiffers(early, shot, status) > 0;
     });
     EXPECT_GT(BoxDiffers(early, beyond, said), 0) << "-50 was taken silently";
     EXPECT_GT(BoxDiffers(early, beyond, field), 0) << "-50 was taken as -5";
     // -10 as typed shows what -50 was taken as.
-    enter("-10");
+    EnterFrame("-10");
     const std::string start = ShotWhen("minus-10", [&](const std::string& shot) {
         return BoxDiffers(beyond, shot, field) == 0 && BoxDiffers(beyond, shot, status) == 0;
     });
@@ -308,19 +303,10 @@ TEST_F(KeysScenarios, RewindAndStepBackReachARangeThatStartsBeforeZero)
     ASSERT_TRUE(WindowBox(kKeys, window));
     const ScreenBox field { window.x + kFrameFieldX - 50, window.y + kBarY - 8, 100, 16 };
     const ScreenBox status { window.x + window.width - 200, window.y + 50, 195, 16 };
-    auto enter = [&](const std::string& typed) {
-        ClickIn(kKeys, kFrameFieldX, kBarY);
-        KeysTo(kKeys, "ctrl+a");
-        // xdotool would take a leading minus for an option of its own.
-        if (typed[0] == '-')
-            KeysTo(kKeys, "minus");
-        TypeTo(kKeys, typed[0] == '-' ? typed.substr(1) : typed);
-        KeysTo(kKeys, "Return");
-    };
-    enter("12");
+    EnterFrame("12");
     ASSERT_EQ(MarkerSettlesAt(12, window, "twelve"), 12);
     const std::string atTwelve = SteadyShot("twelve-steady", status);
-    enter("-10");
+    EnterFrame("-10");
     ShotWhen("typed-start", [&](const std::string& shot) { return BoxDiffers(atTwelve, shot, status) > 0; });
     const std::string atStart = SteadyShot("start-steady", status);
     ASSERT_GT(BoxDiffers(atTwelve, atStart, status), 0) << "-10 was not taken";
@@ -338,7 +324,7 @@ TEST_F(KeysScenarios, RewindAndStepBackReachARangeThatStartsBeforeZero)
         const char* keys;
     } rewinds[] = { { "rewind-button", kRewindX, nullptr }, { "rewind-key", 0, "shift+Left" } };
     for (const auto& r : rewinds) {
-        enter("12");
+        EnterFrame("12");
         ASSERT_EQ(MarkerSettlesAt(12, window, std::string(r.name) + "-from"), 12);
         if (r.keys)
             KeysTo(kKeys, r.keys);
