@@ -82,15 +82,14 @@ bool CutLine(QV_Vector2& a, QV_Vector2& b, const EPSClipBox& box)
 
 bool EPSClipBox::Holds(const QV_Vector2& p) const
 {
-    return p.x >= low.x - kOnEdge && p.x <= high.x + kOnEdge && p.y >= low.y - kOnEdge && p.y <= high.y + kOnEdge;
+    return !Empty() && p.x >= low.x - kOnEdge && p.x <= high.x + kOnEdge && p.y >= low.y - kOnEdge && p.y <= high.y + kOnEdge;
 }
 
 EPSClipBox EPSClipBox::Within(const EPSClipBox& other) const
 {
-    EPSClipBox both { QV_Vector2 { std::max(low.x, other.low.x), std::max(low.y, other.low.y) },
+    const EPSClipBox both { QV_Vector2 { std::max(low.x, other.low.x), std::max(low.y, other.low.y) },
         QV_Vector2 { std::min(high.x, other.high.x), std::min(high.y, other.high.y) } };
-    both.high = QV_Vector2 { std::max(both.high.x, both.low.x), std::max(both.high.y, both.low.y) };
-    return both;
+    return both.Empty() ? None() : both;
 }
 
 EPSClipBox EPSClipBox::Inset(float by) const
@@ -224,8 +223,10 @@ std::vector<std::vector<QV_Vector2>> EPSStrokeOutline(const EPSSubpath& subpath,
         return {};
     std::vector<QV_Vector2> left = OffsetSide(points, closed, halfWidth);
     std::vector<QV_Vector2> right = OffsetSide(points, closed, -halfWidth);
+    // A closed line's two edges turn opposite ways, so that the nonzero rule as well as the
+    // even-odd one leaves the inside a hole.
     if (closed)
-        return { left, right };
+        return { left, std::vector<QV_Vector2>(right.rbegin(), right.rend()) };
     left.insert(left.end(), right.rbegin(), right.rend());
     return { left };
 }

@@ -11,8 +11,13 @@ struct EPSClipBox {
     QV_Vector2 low;
     QV_Vector2 high;
 
+    // A clip that keeps nothing (low above high), as one of two rectangles that do not meet.
+    static EPSClipBox None() { return EPSClipBox { QV_Vector2 { 1, 1 }, QV_Vector2 { 0, 0 } }; }
+    bool Empty() const { return low.x > high.x || low.y > high.y; }
+    // Whether p lies inside (at an edge included); never for an empty box.
     bool Holds(const QV_Vector2& p) const;
-    // What both rectangles keep (empty when they do not meet: then nothing is drawn).
+    // What both rectangles keep: empty when they do not meet (then nothing is drawn), the line
+    // along which they meet when they only touch.
     EPSClipBox Within(const EPSClipBox& other) const;
     // The rectangle moved in by by on every side (out for a negative by); empty (low above
     // high) when it is narrower than that.
@@ -62,8 +67,9 @@ std::vector<std::vector<QV_Vector2>> EPSClipRunsToConvex(
 // The closed polygon cut to the box: what remains of its area, or nothing.
 std::vector<QV_Vector2> EPSClipPolygon(const std::vector<QV_Vector2>& polygon, const EPSClipBox& box);
 // The area a line of the given half width along the subpath covers, as rings filled by the
-// even-odd rule: an open line's two sides joined across its ends (cut square there), a closed
-// line's outer and inner edges. Corners are mitred, and bevelled where a mitre would reach
+// nonzero rule (the even-odd one fills them alike but where the line crosses itself): an open
+// line's two sides joined across its ends (cut square there), a closed line's outer and inner
+// edges, turning opposite ways. Corners are mitred, and bevelled where a mitre would reach
 // further than four half widths. Nothing for a subpath of less than two distinct points.
 std::vector<std::vector<QV_Vector2>> EPSStrokeOutline(const EPSSubpath& subpath, bool closed, float halfWidth);
 // The areas PostScript's round (cap 1) or square (cap 2) ends add beyond an open line's ends,

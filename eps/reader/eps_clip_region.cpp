@@ -105,7 +105,12 @@ void CutPair(Edge& e, Edge& f)
 {
     double t = 0, u = 0;
     if (Cross(e, f, t, u)) {
-        const Point at { e.a.x + t * (e.b.x - e.a.x), e.a.y + t * (e.b.y - e.a.y) };
+        // Held to a fine grid: where three edges or more cross at one point (the parts of a clip
+        // meeting along a line that a painted edge crosses), each pair's crossing is the same
+        // point, and the pieces either side of it chain up.
+        constexpr double kFine = 1e6;
+        const Point at { std::round((e.a.x + t * (e.b.x - e.a.x)) * kFine) / kFine,
+            std::round((e.a.y + t * (e.b.y - e.a.y)) * kFine) / kFine };
         e.cuts.push_back({ t, at });
         f.cuts.push_back({ u, at });
         return;
@@ -249,6 +254,34 @@ bool EPSClipRegion::Holds(const QV_Vector2& p) const
     for (const std::vector<QV_Vector2>& ring : rings)
         AddEdges(ring, edges);
     return Filled(Winding(edges, Of(p)), evenOdd);
+}
+
+std::vector<uint8_t> EPSRegionHoldsEach(const EPSClipRegion& region, const std::vector<QV_Vector2>& points)
+{
+    std::vector<Edge> all;
+    for (const std::vector<QV_Vector2>& ring : region.rings)
+        AddEdges(ring, all);
+    Box box;
+    for (const Edge& e : all) {
+        box.Add(e.a);
+        box.Add(e.b);
+    }
+    // The edges in bands across the region's height, each edge in every band its height meets.
+    constexpr int32_t kBands = 256;
+    const double band = std::max((box.highY - box.lowY) / kBands, 1e-9);
+    const auto bandOf = [&](double y) { return std::clamp(int32_t((y - box.lowY) / band), 0, kBands - 1); };
+    std::vector<std::vector<Edge>> bands(all.empty() ? 0 : size_t(kBands));
+    for (const Edge& e : all)
+        for (int32_t b = bandOf(std::min(e.a.y, e.b.y)); b <= bandOf(std::max(e.a.y, e.b.y)); b++)
+            bands[size_t(b)].push_back(e);
+    std::vector<uint8_t> held(points.size(), 0);
+    for (size_t i = 0; i < points.size() && !all.empty(); i++) {
+        const Point p = Of(points[i]);
+        if (p.y < box.lowY || p.y > box.highY)
+            continue;
+        held[i] = Filled(Winding(bands[size_t(bandOf(p.y))], p), region.evenOdd) ? 1 : 0;
+    }
+    return held;
 }
 
 size_t EPSClipRegion::Edges() const

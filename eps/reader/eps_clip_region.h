@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "qv_vector.h"
@@ -16,6 +17,10 @@ struct EPSClipRegion {
     // The edges of all the rings together.
     size_t Edges() const;
 };
+
+// Whether each of the points lies inside the region, as Holds tells of one, the region's edges
+// sorted by height once for them all (a picture's samples ask of tens of thousands).
+std::vector<uint8_t> EPSRegionHoldsEach(const EPSClipRegion& region, const std::vector<QV_Vector2>& points);
 
 // The ring (a closed polygon, filled alone by the rule evenOdd) cut by the region: the loops that
 // outline what of it the region keeps, each turning the way the ring turns, so that rings cut one

@@ -12,6 +12,12 @@ struct EPSGradient {
     std::vector<uint8_t> rgb;
 };
 
+// Samples of a gradient step by at most this much from each to the next (a sample may stand for
+// twice as much of the page one way as the other: Ghostscript writes a radial one so); and it
+// changes by at least the spread over the whole, or it is one flat colour.
+constexpr int32_t kEPSSmoothStep = 16;
+constexpr int32_t kEPSGradientSpread = 24;
+
 // A rectangle of the gradient's samples (columns x0 to x1, rows y0 to y1, ends excluded) of one
 // colour.
 struct EPSBand {

@@ -58,6 +58,7 @@
 #include "eps_patterns.h"
 #include "eps_process_colour.h"
 #include "eps_reader.h"
+#include "eps_seen_gradient.h"
 #include "eps_spot_colours.h"
 #include "m_curve.h"
 #include "m_mesh.h"
@@ -1311,6 +1312,17 @@ bool Reader::PaintGradient(const EPSGradient& gradient)
     return true;
 }
 
+bool Reader::PaintSeenGradient()
+{
+    if (fGradient.width <= 0 || !fG.clipped || !fG.unfollowedClip.empty())
+        return false;
+    if (!EPSSeenGradient(fGradient, SeenSamples(fGradient.width, fGradient.height)))
+        return false;
+    if (!PaintGradient(fGradient))
+        fLeftOut.NoteGradientPicture();
+    return true;
+}
+
 void Reader::PaintImage(EPSInlineImage image)
 {
     if (image == EPSInlineImage::kGradient) {
@@ -1319,6 +1331,10 @@ void Reader::PaintImage(EPSInlineImage image)
         fGradient = EPSGradient {};
         return;
     }
+    const bool seenGradient = image == EPSInlineImage::kPicture && PaintSeenGradient();
+    fGradient = EPSGradient {};
+    if (seenGradient)
+        return;
     if (image != EPSInlineImage::kSolidMask) {
         fLeftOut.Note(EPSName::Image, image == EPSInlineImage::kMask ? "imagemask" : "BI");
         return;

@@ -134,11 +134,6 @@ bool SolidMask(const MaskDict& dict, const std::string& data)
 
 // Pictures larger than this many bytes of samples are not looked into.
 constexpr int64_t kMaxPictureBytes = int64_t(16) << 20;
-// Samples of a gradient step by at most this much from each to the next (a sample may stand for
-// twice as much of the page one way as the other: Ghostscript writes a radial one so); and it
-// changes by at least the spread over the whole, or it is one flat colour.
-constexpr int32_t kSmoothStep = 16;
-constexpr int32_t kSpread = 24;
 
 // The samples as 8-bit RGB; CMYK as the screen shows it (eps_process_colour.h).
 void ToRGB(const MaskDict& dict, const std::vector<uint8_t>& bytes, EPSGradient& out)
@@ -163,12 +158,14 @@ void ToRGB(const MaskDict& dict, const std::vector<uint8_t>& bytes, EPSGradient&
     }
 }
 
-bool Gradient(const MaskDict& dict, const std::string& data, EPSGradient* gradient)
+// The picture's samples, one byte a channel, rows from the top; false for a picture in bits,
+// a space or a filter not read here.
+bool Decoded(const MaskDict& dict, const std::string& data, std::vector<uint8_t>& bytes)
 {
     if (dict.bits != 8 || dict.channels == 0 || dict.width < 2 || dict.height < 1
         || dict.width * dict.height * dict.channels > kMaxPictureBytes || dict.filters.empty())
         return false;
-    std::vector<uint8_t> bytes(data.begin(), data.end());
+    bytes.assign(data.begin(), data.end());
     for (const std::string& filter : dict.filters) {
         std::vector<uint8_t> out;
         if (filter == "/A85" || filter == "/ASCII85Decode") {
@@ -184,9 +181,12 @@ bool Gradient(const MaskDict& dict, const std::string& data, EPSGradient* gradie
         }
         bytes.swap(out);
     }
+    return int64_t(bytes.size()) >= dict.width * dict.channels * dict.height;
+}
+
+bool Smooth(const MaskDict& dict, const std::vector<uint8_t>& bytes)
+{
     const int64_t row = dict.width * dict.channels;
-    if (int64_t(bytes.size()) < row * dict.height)
-        return false;
     int32_t low[4] = { 255, 255, 255, 255 }, high[4] = {};
     for (int64_t y = 0; y < dict.height; y++)
         for (int64_t x = 0; x < row; x++) {
@@ -194,17 +194,14 @@ bool Gradient(const MaskDict& dict, const std::string& data, EPSGradient* gradie
             const int64_t c = x % dict.channels;
             low[c] = std::min(low[c], v);
             high[c] = std::max(high[c], v);
-            if (x >= dict.channels && std::abs(v - bytes[size_t(y * row + x - dict.channels)]) > kSmoothStep)
+            if (x >= dict.channels && std::abs(v - bytes[size_t(y * row + x - dict.channels)]) > kEPSSmoothStep)
                 return false;
-            if (y > 0 && std::abs(v - bytes[size_t((y - 1) * row + x)]) > kSmoothStep)
+            if (y > 0 && std::abs(v - bytes[size_t((y - 1) * row + x)]) > kEPSSmoothStep)
                 return false;
         }
     for (int64_t c = 0; c < dict.channels; c++)
-        if (high[c] - low[c] >= kSpread) {
-            if (gradient)
-                ToRGB(dict, bytes, *gradient);
+        if (high[c] - low[c] >= kEPSGradientSpread)
             return true;
-        }
     return false;
 }
 
@@ -248,7 +245,13 @@ bool EPSFromAscii85(const std::string& text, std::vector<uint8_t>& bytes)
 EPSInlineImage EPSReadInlineImage(const std::string& dictText, const std::string& data, EPSGradient* gradient)
 {
     const MaskDict dict = ReadDict(dictText);
-    if (!dict.mask)
-        return Gradient(dict, data, gradient) ? EPSInlineImage::kGradient : EPSInlineImage::kPicture;
+    if (!dict.mask) {
+        std::vector<uint8_t> bytes;
+        if (!Decoded(dict, data, bytes))
+            return EPSInlineImage::kPicture;
+        if (gradient)
+            ToRGB(dict, bytes, *gradient);
+        return Smooth(dict, bytes) ? EPSInlineImage::kGradient : EPSInlineImage::kPicture;
+    }
     return SolidMask(dict, data) ? EPSInlineImage::kSolidMask : EPSInlineImage::kMask;
 }

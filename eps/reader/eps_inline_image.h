@@ -16,6 +16,8 @@ bool EPSFromAscii85(const std::string& text, std::vector<uint8_t>& bytes);
 // a mask whose data is in a filter not read here is taken to have holes.
 // A picture whose samples change by a few steps at most from each to the next, across and down,
 // is a gradient (kGradient): Ghostscript writes a shading so, and a photograph is never that smooth.
-// A gradient's samples go to `gradient` where one is given.
+// The samples of a picture read here (8 bits a channel, in grey, RGB or CMYK, in filters read
+// here) go to `gradient` where one is given, a gradient's or not: part of a picture may be one
+// (EPSSeenGradient).
 enum class EPSInlineImage { kPicture, kMask, kSolidMask, kGradient };
 EPSInlineImage EPSReadInlineImage(const std::string& dict, const std::string& data, EPSGradient* gradient = nullptr);

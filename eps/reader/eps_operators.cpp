@@ -188,7 +188,9 @@ bool Reader::NamedPath(EPSName meaning, const std::string& t)
         return true;
     }
     case EPSName::Stroke:
+        // A wide line cut by the clip is filled by the nonzero rule: the next paint sets its own.
         Paint('S');
+        fNonZero = false;
         return true;
     default:
         return false;

@@ -378,6 +378,13 @@ private:
     // The gradient as bands of flat colour in the unit square of the transform, cut to the clip;
     // false when they would be too many.
     bool PaintGradient(const EPSGradient& gradient);
+    // A picture that is a gradient where the clip keeps it (as Ghostscript writes a shading carried
+    // on past neither end) drawn as that gradient's bands, cut to the clip; false when it is not,
+    // or the clip is one the reader does not follow.
+    bool PaintSeenGradient();
+    // Which of the samples of a picture width by height, drawn in the unit square of the transform
+    // (rows from the top), the clip keeps the middles of: a byte a sample.
+    std::vector<uint8_t> SeenSamples(int32_t width, int32_t height) const;
     // Tokens the image took that are the drawing's, read as such (noImages: none of them starts
     // another image).
     void ReadAgain(const std::string& rest, bool noImages);

@@ -118,7 +118,7 @@ bool Reader::ClipToRegion(bool evenOdd)
         return false;
     // A clip to a path of no area (as a picture's mask that keeps none of it) keeps nothing.
     if (region->rings.empty())
-        bounds = EPSClipBox { fG.clip.low, fG.clip.low };
+        bounds = EPSClipBox::None();
     fG.clip = fG.clipped ? fG.clip.Within(bounds) : bounds;
     fG.clipped = true;
     fG.regions.push_back(std::move(region));
@@ -142,6 +142,30 @@ std::vector<std::vector<QV_Vector2>> Reader::ClipArea(const std::vector<QV_Vecto
         areas.swap(cut);
     }
     return areas;
+}
+
+std::vector<uint8_t> Reader::SeenSamples(int32_t width, int32_t height) const
+{
+    std::vector<QV_Vector2> middles;
+    middles.reserve(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; y++)
+        for (int32_t x = 0; x < width; x++)
+            middles.push_back(fG.ctm.Apply((float(x) + 0.5f) / float(width), 1 - (float(y) + 0.5f) / float(height)));
+    std::vector<uint8_t> seen(middles.size(), 0);
+    std::vector<EPSSubpath> one { EPSSubpath { { QV_Vector2 {} }, false } };
+    for (size_t i = 0; i < middles.size(); i++) {
+        bool kept = fG.clip.Holds(middles[i]);
+        one[0].points[0] = middles[i];
+        for (size_t k = 0; k < fG.shapes.size() && kept; k++)
+            kept = EPSInsideConvex(one, fG.shapes[k], 0.0f);
+        seen[i] = kept ? 1 : 0;
+    }
+    for (const std::shared_ptr<const EPSClipRegion>& region : fG.regions) {
+        const std::vector<uint8_t> held = EPSRegionHoldsEach(*region, middles);
+        for (size_t i = 0; i < seen.size(); i++)
+            seen[i] = seen[i] && held[i];
+    }
+    return seen;
 }
 
 bool Reader::PathInsideClip(float half) const
@@ -206,6 +230,10 @@ void Reader::CutToClip(char& op)
         return;
     const std::vector<EPSSubpath> path = fLog.Subpaths();
     DropPath();
+    // The line's area is cut as the nonzero rule fills it, as PostScript strokes: where the line
+    // crosses itself, or runs over another of its subpaths, both cover the page.
+    if (wide)
+        fNonZero = true;
     for (size_t i = 0; i < path.size(); i++) {
         const EPSSubpath& subpath = path[i];
         // closepath before the stroke closes the last subpath only.
@@ -219,10 +247,8 @@ void Reader::CutToClip(char& op)
             AddClippedRuns(subpath, closed);
     }
     if (wide) {
-        // The line's area, filled in its colour by the even-odd rule (a closed line's inner edge
-        // is a hole).
+        // The line's area, filled in its colour.
         op = 'f';
-        fNonZero = false;
         fOutlined = true;
     }
 }
