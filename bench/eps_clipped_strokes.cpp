@@ -49,6 +49,6 @@ void BM_ReadClippedStrokes(benchmark::State& state)
     }
     state.counters["shapes"] = shapes;
 }
-BENCHMARK(BM_ReadClippedStrokes)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadClippedStrokes)->Arg(250)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
