@@ -22,8 +22,9 @@ std::string Drawing(int32_t strokes)
     char line[200];
     for (int32_t i = 0; i < strokes; i++) {
         const double x = 370 + (i % 7) * 4, y = 20 + (i * 13) % 760;
-        std::snprintf(line, sizeof line, "%.1f %.1f moveto %.1f %.1f lineto %.1f %.1f lineto %.1f %.1f lineto stroke\n",
-            x, y, x + 40, y + 12, x + 40, y, x, y + 12);
+        std::snprintf(line, sizeof line,
+            "%.1f %.1f moveto %.1f %.1f lineto %.1f %.1f lineto %.1f %.1f lineto stroke\n", x, y, x + 40,
+            y + 12, x + 40, y, x, y + 12);
         text += line;
     }
     return text;

@@ -82,7 +82,8 @@ bool CutLine(QV_Vector2& a, QV_Vector2& b, const EPSClipBox& box)
 
 bool EPSClipBox::Holds(const QV_Vector2& p) const
 {
-    return !Empty() && p.x >= low.x - kOnEdge && p.x <= high.x + kOnEdge && p.y >= low.y - kOnEdge && p.y <= high.y + kOnEdge;
+    return !Empty() && p.x >= low.x - kOnEdge && p.x <= high.x + kOnEdge && p.y >= low.y - kOnEdge
+        && p.y <= high.y + kOnEdge;
 }
 
 EPSClipBox EPSClipBox::Within(const EPSClipBox& other) const

@@ -1319,7 +1319,8 @@ bool Reader::PaintSeenGradient()
     // A picture inside a clip of a rectangle alone (as a photograph inside the bounding box) is
     // seen whole, without looking at each of its samples.
     bool whole = fG.shapes.empty() && fG.regions.empty();
-    for (const QV_Vector2& corner : { QV_Vector2 { 0, 0 }, QV_Vector2 { 1, 0 }, QV_Vector2 { 0, 1 }, QV_Vector2 { 1, 1 } })
+    for (const QV_Vector2& corner :
+        { QV_Vector2 { 0, 0 }, QV_Vector2 { 1, 0 }, QV_Vector2 { 0, 1 }, QV_Vector2 { 1, 1 } })
         whole = whole && fG.clip.Holds(fG.ctm.Apply(corner.x, corner.y));
     if (whole)
         return false;

@@ -194,7 +194,8 @@ bool Smooth(const MaskDict& dict, const std::vector<uint8_t>& bytes)
             const int64_t c = x % dict.channels;
             low[c] = std::min(low[c], v);
             high[c] = std::max(high[c], v);
-            if (x >= dict.channels && std::abs(v - bytes[size_t(y * row + x - dict.channels)]) > kEPSSmoothStep)
+            if (x >= dict.channels
+                && std::abs(v - bytes[size_t(y * row + x - dict.channels)]) > kEPSSmoothStep)
                 return false;
             if (y > 0 && std::abs(v - bytes[size_t((y - 1) * row + x)]) > kEPSSmoothStep)
                 return false;

@@ -150,7 +150,8 @@ std::vector<uint8_t> Reader::SeenSamples(int32_t width, int32_t height) const
     middles.reserve(size_t(width) * size_t(height));
     for (int32_t y = 0; y < height; y++)
         for (int32_t x = 0; x < width; x++)
-            middles.push_back(fG.ctm.Apply((float(x) + 0.5f) / float(width), 1 - (float(y) + 0.5f) / float(height)));
+            middles.push_back(
+                fG.ctm.Apply((float(x) + 0.5f) / float(width), 1 - (float(y) + 0.5f) / float(height)));
     std::vector<uint8_t> seen(middles.size(), 0);
     std::vector<EPSSubpath> one { EPSSubpath { { QV_Vector2 {} }, false } };
     for (size_t i = 0; i < middles.size(); i++) {

@@ -47,12 +47,14 @@ TEST(EPSClipParts, WhatIsCutToPartsMeetingAlongALineIsKeptWhole)
     const EPSClipRegion disc = QuarteredDisc(100, 100, 60);
     std::vector<QV_Vector2> whole;
     for (int32_t k = 0; k < 64; k++)
-        whole.push_back({ float(100 + 60 * std::cos(k * kPi / 32)), float(100 + 60 * std::sin(k * kPi / 32)) });
+        whole.push_back(
+            { float(100 + 60 * std::cos(k * kPi / 32)), float(100 + 60 * std::sin(k * kPi / 32)) });
     // Small rectangles across the lines the quarters meet along, at steps no float holds exactly.
     int32_t wrong = 0;
     for (float y = 42.f; y < 158.f; y += 2.4f)
         for (float x = 98.4f; x < 101.6f; x += 0.8f) {
-            const std::vector<QV_Vector2> band { { x, y }, { x + 1.6f, y }, { x + 1.6f, y + 2.4f }, { x, y + 2.4f } };
+            const std::vector<QV_Vector2> band { { x, y }, { x + 1.6f, y }, { x + 1.6f, y + 2.4f },
+                { x, y + 2.4f } };
             double kept = 0;
             for (const std::vector<QV_Vector2>& loop : EPSCutToRegion(band, true, disc))
                 kept += Area(loop);
@@ -82,7 +84,8 @@ TEST(EPSClipParts, RectanglesThatDoNotMeetHoldNothing)
 {
     const EPSClipBox left { { 50, 50 }, { 100, 150 } }, right { { 160, 50 }, { 200, 150 } };
     for (const EPSClipBox& both : { left.Within(right), right.Within(left) }) {
-        for (const QV_Vector2 p : { QV_Vector2 { 160, 100 }, QV_Vector2 { 100, 100 }, QV_Vector2 { 130, 100 } })
+        for (const QV_Vector2 p :
+            { QV_Vector2 { 160, 100 }, QV_Vector2 { 100, 100 }, QV_Vector2 { 130, 100 } })
             EXPECT_FALSE(both.Holds(p)) << p.x << " " << p.y;
         EXPECT_TRUE(EPSClipLines(EPSSubpath { { { 160, 60 }, { 160, 140 } }, false }, false, both).empty());
         // Nothing narrows it back into a box that holds something.
@@ -102,7 +105,8 @@ EPSGradient RadialPicture(int32_t size, float radius, std::vector<uint8_t>& insi
     inside.assign(size_t(size * size), 0);
     for (int32_t y = 0; y < size; y++)
         for (int32_t x = 0; x < size; x++) {
-            const float d = std::hypot(float(x) + 0.5f - float(size) / 2, float(y) + 0.5f - float(size) / 2) / radius;
+            const float d
+                = std::hypot(float(x) + 0.5f - float(size) / 2, float(y) + 0.5f - float(size) / 2) / radius;
             if (d > 1)
                 continue;
             uint8_t* p = &g.rgb[size_t(y * size + x) * 3];

@@ -1361,7 +1361,8 @@ TEST_F(EPSWriters, InksJoinsAndShadingsMatchGhostscript)
 // a picture whose samples past it are black. A red bar beside each keeps the trimmed boxes alike.
 std::vector<Case> UnextendedShadings()
 {
-    const std::string function = "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0 0.8] /N 1 >>";
+    const std::string function
+        = "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0 0.8] /N 1 >>";
     auto radial = [&](const char* coords, const char* extend) {
         return std::string("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [") + coords + "] " + function
             + " /Extend [" + extend + "] >>";
@@ -1373,24 +1374,31 @@ std::vector<Case> UnextendedShadings()
     const std::vector<std::string> unsaid = { "gradients", "images" };
     return {
         { "an unextended radial disc", file(radial("100 100 0 100 100 80", "false false") + " shfill"), "",
-            { { 0.55f, 0.5f, yellow }, { 0.55f, 0.03f, kWhite }, { 0.97f, 0.03f, kWhite } }, { "Ghostscript flattened" },
-            0.1, 0.8, unsaid },
-        { "an unextended radial ring", file(radial("100 100 30 100 100 80", "false false") + " shfill"), "",
-            { { 0.55f, 0.5f, kWhite }, { 0.97f, 0.03f, kWhite } }, { "Ghostscript flattened" }, 0.1, 0.8, unsaid },
-        { "an unextended radial nested off its centre", file(radial("80 110 20 100 100 80", "false false") + " shfill"), "",
-            { { 0.45f, 0.45f, kWhite }, { 0.97f, 0.03f, kWhite } }, { "Ghostscript flattened" }, 0.1, 0.8, unsaid },
-        { "an unextended radial cone", file(radial("50 100 20 140 100 50", "false false") + " shfill"), "", {},
+            { { 0.55f, 0.5f, yellow }, { 0.55f, 0.03f, kWhite }, { 0.97f, 0.03f, kWhite } },
             { "Ghostscript flattened" }, 0.1, 0.8, unsaid },
-        { "a radial extended at its start", file(radial("100 100 20 100 100 60", "true false") + " shfill"), "",
-            { { 0.55f, 0.5f, yellow }, { 0.97f, 0.03f, kWhite } }, { "Ghostscript flattened" }, 0.1, 0.8, unsaid },
+        { "an unextended radial ring", file(radial("100 100 30 100 100 80", "false false") + " shfill"), "",
+            { { 0.55f, 0.5f, kWhite }, { 0.97f, 0.03f, kWhite } }, { "Ghostscript flattened" }, 0.1, 0.8,
+            unsaid },
+        { "an unextended radial nested off its centre",
+            file(radial("80 110 20 100 100 80", "false false") + " shfill"), "",
+            { { 0.45f, 0.45f, kWhite }, { 0.97f, 0.03f, kWhite } }, { "Ghostscript flattened" }, 0.1, 0.8,
+            unsaid },
+        { "an unextended radial cone", file(radial("50 100 20 140 100 50", "false false") + " shfill"), "",
+            {}, { "Ghostscript flattened" }, 0.1, 0.8, unsaid },
+        { "a radial extended at its start", file(radial("100 100 20 100 100 60", "true false") + " shfill"),
+            "", { { 0.55f, 0.5f, yellow }, { 0.97f, 0.03f, kWhite } }, { "Ghostscript flattened" }, 0.1, 0.8,
+            unsaid },
         { "an unextended axial band",
             file("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [60 0 140 0] " + function
                 + " /Extend [false false] >> shfill 0 0 0.8 setrgbcolor 184 184 12 12 rectfill"),
-            "", { { 0.15f, 0.5f, kWhite }, { 0.85f, 0.5f, kWhite } }, { "Ghostscript flattened" }, 0.1, 0.8, unsaid },
+            "", { { 0.15f, 0.5f, kWhite }, { 0.85f, 0.5f, kWhite } }, { "Ghostscript flattened" }, 0.1, 0.8,
+            unsaid },
         { "an unextended radial by a pattern",
             file("<< /PatternType 2 /Shading " + radial("100 100 0 100 100 80", "false false")
-                + " >> matrix makepattern setpattern 30 30 140 140 rectfill 0 0 0.8 setrgbcolor 184 184 12 12 rectfill"),
-            "", { { 0.55f, 0.5f, yellow }, { 0.17f, 0.17f, kWhite } }, { "Ghostscript flattened" }, 0.1, 0.8, unsaid },
+                + " >> matrix makepattern setpattern 30 30 140 140 rectfill 0 0 0.8 setrgbcolor 184 184 12 "
+                  "12 rectfill"),
+            "", { { 0.55f, 0.5f, yellow }, { 0.17f, 0.17f, kWhite } }, { "Ghostscript flattened" }, 0.1, 0.8,
+            unsaid },
     };
 }
 
@@ -1399,22 +1407,26 @@ std::vector<Case> UnextendedShadings()
 // where it crosses, as PostScript's stroke does.
 std::vector<Case> ClipsOfPartsAndOfNone()
 {
-    const std::string bar = "1 0 0 setrgbcolor 4 4 moveto 16 4 lineto 16 196 lineto 4 196 lineto closepath fill\n";
-    const std::string corner = "0 0 0.8 setrgbcolor 184 184 moveto 196 184 lineto 196 196 lineto 184 196 lineto closepath fill\n";
+    const std::string bar
+        = "1 0 0 setrgbcolor 4 4 moveto 16 4 lineto 16 196 lineto 4 196 lineto closepath fill\n";
+    const std::string corner
+        = "0 0 0.8 setrgbcolor 184 184 moveto 196 184 lineto 196 196 lineto 184 196 lineto closepath fill\n";
     return {
         { "two rectangles that do not meet",
             std::string(kHeader) + bar + corner
-                + "gsave newpath 50 50 moveto 100 50 lineto 100 150 lineto 50 150 lineto closepath clip newpath\n"
+                + "gsave newpath 50 50 moveto 100 50 lineto 100 150 lineto 50 150 lineto closepath clip "
+                  "newpath\n"
                   "newpath 160 50 moveto 190 50 lineto 190 150 lineto 160 150 lineto closepath clip newpath\n"
                   "0 0.6 0 setrgbcolor 0 0 moveto 200 0 lineto 200 200 lineto 0 200 lineto closepath fill\n"
                   "0.9 setlinewidth 160 40 moveto 160 160 lineto stroke 100 40 moveto 100 160 lineto stroke\n"
                   "grestore\nshowpage\n",
-            "", { { 0.5f, 0.5f, kWhite }, { 0.8125f, 0.5f, kWhite }, { 0.5f, 0.5f, kWhite } }, {}, 0.1, 0.8 },
+            "", { { 0.5f, 0.5f, kWhite }, { 0.8125f, 0.5f, kWhite }, { 0.3f, 0.3f, kWhite } }, {}, 0.1, 0.8 },
         { "a wide line crossing itself under a clip of two parts",
             std::string(kHeader) + bar
                 + "gsave newpath 20 10 moveto 130 10 lineto 130 190 lineto 20 190 lineto closepath\n"
                   "150 10 moveto 196 10 lineto 196 190 lineto 150 190 lineto closepath clip newpath\n"
-                  "0 0 0.8 setrgbcolor 24 setlinewidth 40 40 moveto 180 160 lineto 180 40 lineto 40 160 lineto stroke\n"
+                  "0 0 0.8 setrgbcolor 24 setlinewidth 40 40 moveto 180 160 lineto 180 40 lineto 40 160 "
+                  "lineto stroke\n"
                   "grestore\nshowpage\n",
             "", { { 0.55f, 0.5f, kBlue }, { 0.74f, 0.5f, kWhite } }, {}, 0.1, 0.8 },
     };
@@ -1423,7 +1435,8 @@ std::vector<Case> ClipsOfPartsAndOfNone()
 TEST_F(EPSWriters, ClipsOfPartsAndOfNoneMatchGhostscript)
 {
     if (!Judges())
-        GTEST_SKIP() << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
+        GTEST_SKIP()
+            << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
     for (const Case& c : ClipsOfPartsAndOfNone())
         Check(c);
 }
@@ -1431,7 +1444,8 @@ TEST_F(EPSWriters, ClipsOfPartsAndOfNoneMatchGhostscript)
 TEST_F(EPSWriters, UnextendedShadingsMatchGhostscript)
 {
     if (!Judges())
-        GTEST_SKIP() << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
+        GTEST_SKIP()
+            << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
     for (const Case& c : UnextendedShadings())
         Check(c);
 }
