@@ -886,8 +886,9 @@ bool Reader::DrawTiles(const EPSPattern& pattern, const Affine& space, const EPS
             Save();
             fG.ctm = space.After(Affine { 1, 0, 0, 1, x * pattern.xStep, y * pattern.yStep });
             ClipToCell(pattern);
-            // A tile whose box meets none of the area is drawn nothing: its clip is the line along
-            // the area's edge where the two would meet, which strokes could still be cut to.
+            // A tile whose box meets none of the area, or only touches its edge, is drawn nothing:
+            // its clip keeps nothing, or only the line along that edge, which strokes could still
+            // be cut to.
             const EPSClipBox& clip = fG.clip;
             if (clip.low.x < clip.high.x && clip.low.y < clip.high.y)
                 ReadAgain(pattern.cell, true);
