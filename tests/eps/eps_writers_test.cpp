@@ -1388,6 +1388,12 @@ std::vector<Case> UnextendedShadings()
         { "a radial extended at its start", file(radial("100 100 20 100 100 60", "true false") + " shfill"),
             "", { { 0.55f, 0.5f, yellow }, { 0.97f, 0.03f, kWhite } }, { "Ghostscript flattened" }, 0.1, 0.8,
             unsaid },
+        // Under a transform that turns and stretches it, inside a clip of the file's own.
+        { "an unextended radial ring turned in a star",
+            file("gsave 100 100 translate 30 rotate 1 0.7 scale newpath " + StarPath(0, 0, 95)
+                + "clip newpath " + radial("0 0 10 20 0 90", "false false") + " shfill grestore"),
+            "", { { 0.55f, 0.5f, kWhite }, { 0.97f, 0.03f, kWhite } }, { "Ghostscript flattened" }, 0.1, 0.8,
+            unsaid },
         { "an unextended axial band",
             file("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [60 0 140 0] " + function
                 + " /Extend [false false] >> shfill 0 0 0.8 setrgbcolor 184 184 12 12 rectfill"),
