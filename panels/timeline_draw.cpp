@@ -238,7 +238,7 @@ void TimelineWnd::DrawRulerMarks(const DrawPass& pass)
     // Onion-skin frames: a blue bar each, under the labels.
     graphics->SetColor(48, 96, 224);
     for (int32_t f : OnionSkinFrames) {
-        if (f >= 0 && inView(f))
+        if (OnionSkinShown(f, fDocument->EarliestFrame()) && inView(f))
             graphics->FillRect(pass.X(f) - 2, R.top + 1, pass.X(f) + 2, R.bottom - 1);
     }
     const int32_t F = pass.current;

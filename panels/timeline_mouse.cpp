@@ -146,7 +146,7 @@ void TimelineWnd::RulerDown(int32_t frame, int32_t button, int32_t modifiers, Vo
         }
     } else if ((modifiers & MODIFIER_SHIFT) && button == 1) {
         // Shift-click: the frame shows beside the current one on the canvas, or no longer.
-        if (ToggleOnionSkinFrame(frame)) {
+        if (ToggleOnionSkinFrame(frame, fDocument->EarliestFrame())) {
             Redraw();
             PostUp(MSG_REDRAW_VIEWS);
         }

@@ -802,6 +802,33 @@ TEST_F(TimelineTest, ShiftClicksOnTheRulerToggleOnionSkinFrames)
         EXPECT_EQ(frame, kOnionSkinOff);
 }
 
+// Onion-skin frames reach back as far as the document's frames do, and no further; the frame
+// that marks a slot as off is none a document can hold.
+TEST(OnionSkinFrames, ReachTheDocumentsEarliestFrame)
+{
+    struct Case {
+        int32_t frame;
+        int32_t earliest;
+        bool taken;
+    };
+    const Case cases[] = {
+        { 0, 0, true },
+        { -1, 0, false },
+        { -5, -10, true },
+        { -10, -10, true },
+        { -11, -10, false },
+        { -100000, -200000, true },
+        { kOnionSkinOff, kOnionSkinOff, false },
+    };
+    for (const Case& c : cases) {
+        ClearOnionSkinFrames();
+        EXPECT_EQ(ToggleOnionSkinFrame(c.frame, c.earliest), c.taken) << c.frame;
+        EXPECT_EQ(IsOnionSkinFrame(c.frame), c.taken) << c.frame;
+        EXPECT_EQ(OnionSkinShown(c.frame, c.earliest), c.taken) << c.frame;
+    }
+    ClearOnionSkinFrames();
+}
+
 TEST_F(TimelineTest, ScrubAndWheelMoveTheFrame)
 {
     Timeline& t = Panel();
