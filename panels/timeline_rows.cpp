@@ -635,7 +635,10 @@ void TimelineWnd::MoveTableStart(int32_t frame)
     fFirstFrame = std::max(frame, firstShown);
     if (fHScroll) {
         UpdateScrollBars();
-        fHScroll->SetValue(fFirstFrame - frame);
+        const int32_t value = fFirstFrame - frame;
+        if (value > fHScroll->fMax)
+            fHScroll->SetRange(value);
+        fHScroll->SetValue(value);
     }
 }
 
