@@ -434,7 +434,7 @@ void CanvasView::DrawOnionSkins(VornLayer* current)
         return;
     ScopedViewQualityFlags onion(2);
     for (int32_t f : OnionSkinFrames) {
-        if (f < 0 || f == frame)
+        if (!OnionSkinShown(f, fDoc->EarliestFrame()) || f == frame)
             continue;
         fDoc->SetCurFrame(f);
         for (int32_t i = 0; i < fDoc->CountLayers(); i++) {

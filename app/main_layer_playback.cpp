@@ -465,7 +465,9 @@ void MainLayer::PlaybackTick()
     if (gToggles.allowFrameSkipping && !tracking) {
         fFramesPlayed += fFramesToSkip;
         next = frame + fFramesToSkip + 1;
-        if (fMixer && fMixer->IsPlaying()) {
+        // The sound's time begins at frame 1 and holds at its start before it: frames before 0
+        // keep the clock's time, or the sound would take playback straight past them.
+        if (fMixer && fMixer->IsPlaying() && frame >= 0) {
             next = RoundHalfAway(double(fMixer->CurrentTime()) * fps + 0.5 / fMeasuredRate);
             audioLed = true;
         }
@@ -499,7 +501,7 @@ void MainLayer::PlaybackTick()
         const bool moved = UpdateAudioForFrame(next);
         const bool resync = audioLed
             ? moved
-            : next == 1 || moved || fFramesPlayed < halfSecond || fFramesPlayed % halfSecond == 0;
+            : next <= 1 || moved || fFramesPlayed < halfSecond || fFramesPlayed % halfSecond == 0;
         if (resync) {
             if (fMixer->fTrackCount > 0)
                 fMixer->fRate = gToggles.allowFrameSkipping ? 1.0f : std::min(1.0f, fMeasuredRate / fps);

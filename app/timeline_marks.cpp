@@ -17,18 +17,25 @@ void ClearOnionSkinFrames()
         frame = kOnionSkinOff;
 }
 
+bool OnionSkinShown(int32_t marked, int32_t earliest)
+{
+    return marked != kOnionSkinOff && marked >= earliest;
+}
+
 bool IsOnionSkinFrame(int32_t frame)
 {
+    if (frame == kOnionSkinOff)
+        return false;
     for (int32_t marked : OnionSkinFrames) {
         if (marked == frame)
-            return frame >= 0;
+            return true;
     }
     return false;
 }
 
-bool ToggleOnionSkinFrame(int32_t frame)
+bool ToggleOnionSkinFrame(int32_t frame, int32_t earliest)
 {
-    if (frame < 0)
+    if (!OnionSkinShown(frame, earliest))
         return false;
     for (int32_t& marked : OnionSkinFrames) {
         if (marked == frame) {
@@ -37,7 +44,7 @@ bool ToggleOnionSkinFrame(int32_t frame)
         }
     }
     for (int32_t& marked : OnionSkinFrames) {
-        if (marked < 0) {
+        if (marked == kOnionSkinOff) {
             marked = frame;
             return true;
         }

@@ -238,7 +238,7 @@ void TimelineWnd::DrawRulerMarks(const DrawPass& pass)
     // Onion-skin frames: a blue bar each, under the labels.
     graphics->SetColor(48, 96, 224);
     for (int32_t f : OnionSkinFrames) {
-        if (f >= 0 && inView(f))
+        if (OnionSkinShown(f, fDocument->EarliestFrame()) && inView(f))
             graphics->FillRect(pass.X(f) - 2, R.top + 1, pass.X(f) + 2, R.bottom - 1);
     }
     const int32_t F = pass.current;
@@ -308,8 +308,8 @@ void TimelineWnd::DrawHiddenAndSound(const DrawPass& pass)
             graphics->SetColorStruct(B);
             graphics->FillRect(x, K.top, std::min(K.right, x + W - 1), K.bottom);
         }
-        if (fAudioWavePresent && f < fTableLength && fAudioWave[size_t(f)] > 1e-6f) {
-            const int32_t h = int32_t(std::lround(fAudioWave[size_t(f)] * halfHeight));
+        if (fAudioWavePresent && InTable(f) && fAudioWave[Column(f)] > 1e-6f) {
+            const int32_t h = int32_t(std::lround(fAudioWave[Column(f)] * halfHeight));
             graphics->SetColorStruct(A);
             graphics->FillRect(x, middle - h, std::min(K.right, x + W - 1), middle + h);
         }
@@ -404,8 +404,8 @@ void TimelineWnd::DrawRows(QV_Graphics* graphics, int32_t first, int32_t last)
                     }
                 }
             }
-            for (int32_t f = first; f <= last && f < fTableLength; f++) {
-                if (fTables[row].marks[size_t(f)] & KEY_MARK)
+            for (int32_t f = std::max(first, TableStart()); f <= last && f < TableEnd(); f++) {
+                if (fTables[row].marks[Column(f)] & KEY_MARK)
                     DrawKey(graphics, FrameX(f, first), y, row, f, T);
             }
         }
@@ -416,8 +416,8 @@ void TimelineWnd::DrawRows(QV_Graphics* graphics, int32_t first, int32_t last)
 void TimelineWnd::DrawKey(QV_Graphics* graphics, int32_t x, int32_t y, int32_t row, int32_t frame, int32_t offset)
 {
     const RowTables& t = fTables[row];
-    const uint8_t mark = t.marks[size_t(frame)];
-    const int32_t extent = t.extents[size_t(frame)];
+    const uint8_t mark = t.marks[Column(frame)];
+    const int32_t extent = t.extents[Column(frame)];
     const bool selected = (mark & KEY_SELECTED) != 0;
     const int32_t first = FirstVisibleFrame();
     if (mark & KEY_CYCLE) {
@@ -478,7 +478,7 @@ void TimelineWnd::DrawKey(QV_Graphics* graphics, int32_t x, int32_t y, int32_t r
         return;
     }
     if (fFrameWidth == 8) {
-        graphics->DrawImageAlpha(KeyIcon(t.modes[size_t(frame)], selected), float(x - 3), float(y - 3), false);
+        graphics->DrawImageAlpha(KeyIcon(t.modes[Column(frame)], selected), float(x - 3), float(y - 3), false);
         return;
     }
     const int32_t left = x - fFrameWidth / 2;

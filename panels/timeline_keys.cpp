@@ -253,24 +253,25 @@ std::optional<int32_t> TimelineWnd::KeyBeforeZero(int32_t from, int32_t to, bool
     return found;
 }
 
-// The key the tables hold after (or before) the frame, in any row, shown or not; -1 when none.
-int32_t TimelineWnd::TableKey(int32_t current, bool next)
+// The key the tables hold after (or before) the frame, in any row, shown or not.
+std::optional<int32_t> TimelineWnd::TableKey(int32_t current, bool next)
 {
-    int32_t found = -1;
+    std::optional<int32_t> found;
     for (int32_t row = 0; row < fRowCount; row++) {
         const std::vector<uint8_t>& marks = fTables[row].marks;
         if (next) {
-            for (int32_t f = std::max(0, current + 1); f < fTableLength; f++) {
-                if (marks[size_t(f)] & KEY_MARK) {
-                    if (found < 0 || f < found)
-                        found = f;
+            for (int64_t f = std::max<int64_t>(TableStart(), int64_t(current) + 1); f < TableEnd(); f++) {
+                if (marks[Column(f)] & KEY_MARK) {
+                    if (!found || f < *found)
+                        found = int32_t(f);
                     break;
                 }
             }
         } else {
-            for (int32_t f = std::min(current - 1, fTableLength - 1); f >= 0; f--) {
-                if (marks[size_t(f)] & KEY_MARK) {
-                    found = std::max(found, f);
+            for (int64_t f = std::min<int64_t>(int64_t(current) - 1, TableEnd() - 1); f >= TableStart(); f--) {
+                if (marks[Column(f)] & KEY_MARK) {
+                    if (!found || f > *found)
+                        found = int32_t(f);
                     break;
                 }
             }
@@ -290,11 +291,8 @@ void TimelineWnd::GoToKey(bool next)
     std::optional<int32_t> found;
     if (next && current < -1)
         found = KeyBeforeZero(current + 1, -1, true);
-    if (!found) {
-        const int32_t key = TableKey(current, next);
-        if (key >= 0)
-            found = key;
-    }
+    if (!found)
+        found = TableKey(current, next);
     if (!found && !next && current > earliest)
         found = KeyBeforeZero(earliest, current - 1, false);
     if (!found)
@@ -315,8 +313,8 @@ bool TimelineWnd::ForEachMarkedKey(uint8_t need, int32_t first, const std::funct
             AnimChannel* channel = channels[size_t(sub)];
             if (!channel)
                 continue;
-            for (int32_t k = std::max(first, 0); k < fTableLength; k++) {
-                if ((marks[size_t(k)] & need) != need)
+            for (int32_t k = std::max(first, TableStart()); k < TableEnd(); k++) {
+                if ((marks[Column(k)] & need) != need)
                     continue;
                 if (!visit(KeyVisit { row, sub, k, ChannelFrame(row, k), channel }))
                     return false;
@@ -333,7 +331,10 @@ bool TimelineWnd::TakeSelectedKeys(bool apply)
     int32_t sub = -1;
     bool single = false;
     bool took = false;
-    ForEachMarkedKey(KEY_SELECTED, 1, [&](const KeyVisit& key) {
+    ForEachMarkedKey(KEY_SELECTED, TableStart(), [&](const KeyVisit& key) {
+        // The frame-0 key stays: every channel has one.
+        if (key.frame == 0)
+            return true;
         if (key.row != row || key.sub != sub) {
             row = key.row;
             sub = key.sub;
@@ -374,12 +375,13 @@ void TimelineWnd::MarkCopiedKeys()
         if (allRow && !gPrefs.masterAnimChannel)
             continue;
         std::vector<uint8_t>& marks = fTables[row].marks;
-        for (int32_t f = 0; f < int32_t(marks.size()); f++) {
-            uint8_t& mark = marks[size_t(f)];
+        for (size_t column = 0; column < marks.size(); column++) {
+            uint8_t& mark = marks[column];
             const bool copied = (mark & KEY_MARK) && (mark & KEY_SELECTED);
             mark = uint8_t(copied ? (mark | KEY_COPIED) : (mark & ~KEY_COPIED));
             if (!copied || !layer)
                 continue;
+            const int32_t f = TableStart() + int32_t(column);
             if (allRow)
                 TakeAllChannelsKey(f);
             else
@@ -480,7 +482,7 @@ void TimelineWnd::SetSelectedInterp(int32_t mode, float val1, float val2)
         return InterpSetting { mode, val1, second };
     };
     // Only a selected key whose setting differs changes: none such, and no undo step is kept.
-    const bool changes = !ForEachMarkedKey(KEY_SELECTED, 0, [&](const KeyVisit& key) {
+    const bool changes = !ForEachMarkedKey(KEY_SELECTED, TableStart(), [&](const KeyVisit& key) {
         if (!key.channel->HasKey(key.at))
             return true;
         const InterpSetting now = key.channel->GetKeyInterp(key.at);
@@ -489,12 +491,12 @@ void TimelineWnd::SetSelectedInterp(int32_t mode, float val1, float val2)
     });
     if (changes)
         PrepEdit();
-    ForEachMarkedKey(KEY_SELECTED, 0, [&](const KeyVisit& key) {
+    ForEachMarkedKey(KEY_SELECTED, TableStart(), [&](const KeyVisit& key) {
         if (changes && key.channel->HasKey(key.at)) {
             const InterpSetting wanted = settingAt(key);
             key.channel->SetKeyInterp(key.at, wanted.interpMode, wanted.val1, wanted.val2);
         }
-        fTables[key.row].modes[size_t(key.frame)] = uint8_t(mode);
+        fTables[key.row].modes[Column(key.frame)] = uint8_t(mode);
         return true;
     });
     AfterEdit(true);
@@ -505,7 +507,7 @@ int32_t TimelineWnd::SelectedInterpMode()
     if (!CurrentLayer())
         return INTERP_POSE;
     int32_t common = -2;
-    const bool agreed = ForEachMarkedKey(KEY_MARK | KEY_SELECTED, 0, [&](const KeyVisit& key) {
+    const bool agreed = ForEachMarkedKey(KEY_MARK | KEY_SELECTED, TableStart(), [&](const KeyVisit& key) {
         const int32_t mode = key.channel->HasKey(key.at) ? key.channel->GetKeyInterpMode(key.at) : DefaultInterpMode();
         if (common == -2)
             common = mode;
@@ -524,7 +526,7 @@ void TimelineWnd::SelectedNoiseParams(float& amplitude, float& scale)
     int32_t n = 0;
     double a = 0;
     double b = 0;
-    ForEachMarkedKey(KEY_MARK | KEY_SELECTED, 0, [&](const KeyVisit& key) {
+    ForEachMarkedKey(KEY_MARK | KEY_SELECTED, TableStart(), [&](const KeyVisit& key) {
         if (!key.channel->HasKey(key.at))
             return true;
         const InterpSetting setting = key.channel->GetKeyInterp(key.at);
@@ -575,7 +577,9 @@ void TimelineWnd::MoveSelectedKeys(int32_t from, int32_t to)
     VornLayer* layer = CurrentLayer();
     if (!fDocument || !layer)
         return;
-    to = std::max(to, 1);
+    // Keys stay on their side of frame 0, whose key never moves: after it from 1 on, before it
+    // down to the tables' first frame.
+    to = from < 0 ? std::clamp(to, TableStart(), -1) : std::max(to, 1);
     const int32_t delta = to - from;
     if (delta == 0)
         return;
@@ -585,18 +589,18 @@ void TimelineWnd::MoveSelectedKeys(int32_t from, int32_t to)
             if (!IsRowShown(row))
                 continue;
             const std::vector<uint8_t>& marks = fTables[row].marks;
-            for (int32_t k = 1; k < fTableLength; k++) {
-                const uint8_t mark = marks[size_t(k)];
-                if (!(mark & KEY_MARK) || !(mark & KEY_SELECTED))
+            for (int32_t k = TableStart(); k < TableEnd(); k++) {
+                const uint8_t mark = marks[Column(k)];
+                if (k == 0 || !(mark & KEY_MARK) || !(mark & KEY_SELECTED))
                     continue;
                 const int64_t target = int64_t(k) + delta;
-                if (delta > 0 && target + 1 >= fTableLength)
+                if (k > 0 && (target + 1 >= TableEnd() || target < 1))
                     return;
-                if (delta < 0 && target - 1 < 0)
+                if (k < 0 && (target < TableStart() || target > -1))
                     return;
                 const int64_t step = delta > 0 ? 1 : -1;
                 for (int64_t f = k + step; f != target + step; f += step) {
-                    const uint8_t other = marks[size_t(f)];
+                    const uint8_t other = marks[Column(f)];
                     if ((other & KEY_MARK) && !(other & KEY_SELECTED))
                         return;
                 }
@@ -618,7 +622,7 @@ void TimelineWnd::MoveSelectedKeys(int32_t from, int32_t to)
         ChannelList channels;
         bool walked = false;
         auto moveFrame = [&](int32_t p) {
-            const uint8_t mark = t.marks[size_t(p)];
+            const uint8_t mark = t.marks[Column(p)];
             if (!(mark & KEY_MARK) || !(mark & KEY_SELECTED) || p == 0)
                 return;
             const int32_t at = ChannelFrame(row, p);
@@ -633,20 +637,20 @@ void TimelineWnd::MoveSelectedKeys(int32_t from, int32_t to)
                 if (id >= 0)
                     channel->SetKeyWhen(id, ClampFrame(int64_t(at) + delta));
             }
-            const auto q = size_t(p + delta);
-            const int32_t extent = t.extents[size_t(p)];
+            const size_t q = Column(int64_t(p) + delta);
+            const int32_t extent = t.extents[Column(p)];
             t.marks[q] = mark;
             t.extents[q] = IsRelativeOrReference(mark, extent) ? ClampFrame(int64_t(extent) + delta) : extent;
-            t.modes[q] = t.modes[size_t(p)];
-            t.marks[size_t(p)] = 0;
-            t.modes[size_t(p)] = KEY_NO_MODE;
+            t.modes[q] = t.modes[Column(p)];
+            t.marks[Column(p)] = 0;
+            t.modes[Column(p)] = KEY_NO_MODE;
         };
         if (delta < 0) {
-            for (int32_t p = 0; p < fTableLength; p++)
+            for (int32_t p = TableStart(); p < TableEnd(); p++)
                 moveFrame(p);
         } else {
-            for (int32_t p = fTableLength - 1; p >= 0; p--)
-                moveFrame(p);
+            for (int64_t p = TableEnd() - 1; p >= TableStart(); p--)
+                moveFrame(int32_t(p));
         }
     }
     Reevaluate();
@@ -679,26 +683,26 @@ void TimelineWnd::ScaleSelectedKeys(int32_t grabbed, int32_t frame, int32_t fixe
         for (int32_t h : fTables[row].stretchFrames)
             furthest = std::max<int64_t>(furthest, StretchedFrame(grabbed, frame, fixed, h));
     }
-    if (furthest >= fTableLength)
-        ResizeFrameTables(furthest + 48);
+    if (furthest >= TableEnd())
+        ReachFrame(furthest);
     for (int32_t row = 0; row < fRowCount; row++) {
         if (!IsRowShown(row))
             continue;
         RowTables& t = fTables[row];
-        for (int32_t f = 0; f < fTableLength; f++) {
-            uint8_t& mark = t.marks[size_t(f)];
+        for (size_t column = 0; column < t.marks.size(); column++) {
+            uint8_t& mark = t.marks[column];
             if ((mark & KEY_MARK) && (mark & KEY_SELECTED)) {
                 mark = 0;
-                t.modes[size_t(f)] = KEY_NO_MODE;
+                t.modes[column] = KEY_NO_MODE;
             }
         }
         if (!apply) {
             for (int32_t h : t.stretchFrames) {
                 const int32_t image = StretchedFrame(grabbed, frame, fixed, h);
-                if (image < 0 || image >= fTableLength)
+                if (!InTable(image))
                     continue;
-                t.marks[size_t(image)] = KEY_MARK | KEY_SELECTED;
-                t.modes[size_t(image)] = INTERP_SMOOTH;
+                t.marks[Column(image)] = KEY_MARK | KEY_SELECTED;
+                t.modes[Column(image)] = INTERP_SMOOTH;
             }
             continue;
         }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "animbool.h"
@@ -41,8 +42,7 @@ int32_t TimelineWnd::FrameUnderX(int32_t x)
 
 int32_t TimelineWnd::FrameAtX(int32_t x)
 {
-    // The key tables start at frame 0.
-    return std::max(0, FrameUnderX(x));
+    return std::max(TableStart(), FrameUnderX(x));
 }
 
 int32_t TimelineWnd::ScrubFrameAtX(int32_t x)
@@ -146,7 +146,7 @@ void TimelineWnd::RulerDown(int32_t frame, int32_t button, int32_t modifiers, Vo
         }
     } else if ((modifiers & MODIFIER_SHIFT) && button == 1) {
         // Shift-click: the frame shows beside the current one on the canvas, or no longer.
-        if (ToggleOnionSkinFrame(frame)) {
+        if (ToggleOnionSkinFrame(frame, fDocument->EarliestFrame())) {
             Redraw();
             PostUp(MSG_REDRAW_VIEWS);
         }
@@ -211,7 +211,7 @@ void TimelineWnd::SetDocumentRangeEnd(int32_t frame, int32_t button)
 void TimelineWnd::KeyAreaDown(int32_t x, int32_t y, int32_t frame, int32_t button, int32_t modifiers, VornLayer* layer)
 {
     const int32_t row = RowAtY(y);
-    const bool onKey = row >= 0 && frame < fTableLength && (fTables[row].marks[size_t(frame)] & KEY_MARK);
+    const bool onKey = row >= 0 && InTable(frame) && (fTables[row].marks[Column(frame)] & KEY_MARK);
     if (onKey) {
         KeyDown(x, y, row, frame, button, modifiers, layer);
     } else if (row >= 0 && button == 2) {
@@ -233,7 +233,7 @@ void TimelineWnd::KeyAreaDown(int32_t x, int32_t y, int32_t frame, int32_t butto
 void TimelineWnd::KeyDown(
     int32_t x, int32_t y, int32_t row, int32_t frame, int32_t button, int32_t modifiers, VornLayer* layer)
 {
-    uint8_t& mark = fTables[row].marks[size_t(frame)];
+    uint8_t& mark = fTables[row].marks[Column(frame)];
     if (!(modifiers & MODIFIER_SHIFT) && !(mark & KEY_SELECTED))
         ClearSelection();
     if ((modifiers & MODIFIER_SHIFT) && (mark & KEY_SELECTED))
@@ -265,19 +265,18 @@ void TimelineWnd::KeyDown(
 void TimelineWnd::StartStretchIfAtEnd()
 {
     int32_t count = 0;
-    int32_t firstKey = -1;
-    int32_t lastKey = -1;
+    int32_t firstKey = INT32_MAX;
+    int32_t lastKey = INT32_MIN;
     for (int32_t r = 0; r < fRowCount; r++) {
         fTables[r].stretchFrames.clear();
         if (!IsRowShown(r))
             continue;
-        for (int32_t f = 0; f < fTableLength; f++) {
-            const uint8_t m = fTables[r].marks[size_t(f)];
+        for (int32_t f = TableStart(); f < TableEnd(); f++) {
+            const uint8_t m = fTables[r].marks[Column(f)];
             if ((m & KEY_MARK) && (m & KEY_SELECTED)) {
                 fTables[r].stretchFrames.push_back(f);
                 count++;
-                if (firstKey < 0 || f < firstKey)
-                    firstKey = f;
+                firstKey = std::min(firstKey, f);
                 lastKey = std::max(lastKey, f);
             }
         }
@@ -340,8 +339,8 @@ void TimelineWnd::ToggleVisibilityKey(int32_t row, int32_t frame)
         auto* on = static_cast<AnimBool*>(channel);
         on->SetValue(at, !on->GetValue(at));
     }
-    if (frame < fTableLength) {
-        uint8_t& mark = fTables[row].marks[size_t(frame)];
+    if (InTable(frame)) {
+        uint8_t& mark = fTables[row].marks[Column(frame)];
         if (!(mark & KEY_MARK))
             fTables[row].keyCount++;
         mark |= KEY_MARK;
@@ -423,8 +422,8 @@ void TimelineWnd::CycleDragTo(int32_t frame)
     if (!CurrentLayer())
         return;
     const int32_t d = fCycleFrame - frame;
-    ForEachMarkedKey(KEY_MARK | KEY_SELECTED | KEY_CYCLE, 1, [&](const KeyVisit& key) {
-        if (!key.channel->HasKey(key.at))
+    ForEachMarkedKey(KEY_MARK | KEY_SELECTED | KEY_CYCLE, TableStart(), [&](const KeyVisit& key) {
+        if (key.frame == 0 || !key.channel->HasKey(key.at))
             return true;
         InterpSetting setting = key.channel->GetKeyInterp(key.at);
         if (setting.interpMode != INTERP_CYCLE)
@@ -434,7 +433,7 @@ void TimelineWnd::CycleDragTo(int32_t frame)
         if (setting.val2 >= 0)
             setting.val2 = std::max(0.0f, setting.val2 - float(d));
         key.channel->SetKeyInterpSetting(key.at, setting);
-        int32_t& extent = fTables[key.row].extents[size_t(key.frame)];
+        int32_t& extent = fTables[key.row].extents[Column(key.frame)];
         if (setting.val2 >= 0)
             extent = ClampFrame(-10000 - int64_t(RoundParam(setting.val2)));
         else
@@ -502,13 +501,16 @@ void TimelineWnd::EndRubberBand()
         lastRow = RowAtY(y);
     if (firstRow < 0 || lastRow < 0)
         return;
-    const int32_t firstFrame = std::clamp(FrameAtX(left), 0, fTableLength - 1);
-    const int32_t lastFrame = std::clamp(FrameAtX(right), 0, fTableLength - 1);
+    if (fTableLength <= 0)
+        return;
+    const int32_t end = int32_t(TableEnd() - 1);
+    const int32_t firstFrame = std::clamp(FrameAtX(left), TableStart(), end);
+    const int32_t lastFrame = std::clamp(FrameAtX(right), TableStart(), end);
     for (int32_t row = firstRow; row <= lastRow && row < fRowCount; row++) {
         if (!IsRowShown(row))
             continue;
         for (int32_t f = firstFrame; f <= lastFrame; f++)
-            fTables[row].marks[size_t(f)] ^= KEY_SELECTED;
+            fTables[row].marks[Column(f)] ^= KEY_SELECTED;
     }
 }
 

@@ -426,6 +426,7 @@ void TimelineWnd::RebuildRows(bool keepSelection)
         fFloatWindow->SetTitle(title.CString());
     }
     fRowCount = 0;
+    MoveTableStart(fDocument->EarliestFrame());
     for (int32_t row = 0; row < kMaxRows; row++)
         ClearRowTables(row, keepSelection);
     if (layer)
@@ -467,18 +468,18 @@ void TimelineWnd::AddChannelKeys(int32_t row, AnimChannel* channel, const Interp
         return;
     const int64_t offset = RowOffset(row);
     const int64_t end = offset + channel->Duration();
-    if (int64_t(fTableLength) <= end)
-        ResizeFrameTables(end + 48);
+    if (TableEnd() <= end)
+        ReachFrame(end);
     RowTables& t = fTables[row];
     const int32_t n = channel->CountKeys();
     if (n > 1 && offset < 0 && t.keyCount < 2)
         t.keyCount = 2;
     for (int32_t k = 0; k < n; k++) {
         const int64_t f64 = int64_t(channel->GetKeyWhen(k)) + offset;
-        // Frames the tables could not grow to stay unmarked.
-        if (f64 < 0 || f64 >= fTableLength)
+        // Frames the tables could not grow to, or before the document's earliest, stay unmarked.
+        if (!InTable(f64))
             continue;
-        const auto f = size_t(f64);
+        const size_t f = Column(f64);
         if (!(t.marks[f] & KEY_MARK))
             t.keyCount++;
         t.marks[f] |= KEY_MARK;
@@ -588,6 +589,59 @@ bool TimelineWnd::ResizeFrameTables(int64_t length)
     return true;
 }
 
+void TimelineWnd::MoveTableStart(int32_t frame)
+{
+    if (frame == fTableOrigin)
+        return;
+    const int32_t firstShown = FirstVisibleFrame();
+    const int64_t shift = int64_t(fTableOrigin) - frame;
+    auto empty = [this] {
+        for (RowTables& t : fTables) {
+            t.marks.clear();
+            t.extents.clear();
+            t.modes.clear();
+        }
+        fAudioWave.clear();
+        fTableLength = 0;
+    };
+    if (shift > 0 && int64_t(fTableLength) + shift > kMaxTableLength) {
+        // Tables that cannot take the columns before their first start over empty, and grow
+        // again from the new first frame as the rows are marked.
+        empty();
+    } else if (shift > 0 && fTableLength > 0) {
+        const auto n = size_t(shift);
+        try {
+            for (RowTables& t : fTables) {
+                t.marks.insert(t.marks.begin(), n, 0);
+                t.extents.insert(t.extents.begin(), n, 0);
+                t.modes.insert(t.modes.begin(), n, KEY_NO_MODE);
+            }
+            fAudioWave.insert(fAudioWave.begin(), n, 0.0f);
+            fTableLength += int32_t(shift);
+        } catch (const std::bad_alloc&) {
+            empty();
+        }
+    } else if (shift < 0) {
+        const auto n = size_t(std::min<int64_t>(-shift, fTableLength));
+        for (RowTables& t : fTables) {
+            t.marks.erase(t.marks.begin(), t.marks.begin() + ptrdiff_t(n));
+            t.extents.erase(t.extents.begin(), t.extents.begin() + ptrdiff_t(n));
+            t.modes.erase(t.modes.begin(), t.modes.begin() + ptrdiff_t(n));
+        }
+        fAudioWave.erase(fAudioWave.begin(), fAudioWave.begin() + ptrdiff_t(n));
+        fTableLength -= int32_t(n);
+    }
+    fTableOrigin = frame;
+    fFirstFrame = std::max(frame, firstShown);
+    if (fHScroll) {
+        UpdateScrollBars();
+        const int32_t value = fFirstFrame - frame;
+        if (value > fHScroll->fMax)
+            fHScroll->SetRange(value);
+        fHScroll->SetValue(value);
+    }
+}
+
 QV_Rect TimelineWnd::RulerRect() const
 {
     const QV_Point size = Size();
@@ -607,7 +661,7 @@ int32_t TimelineWnd::IconColumnTop() const
 
 int32_t TimelineWnd::FirstVisibleFrame() const
 {
-    return fHScroll ? fHScroll->fValue : fFirstFrame;
+    return fHScroll ? fTableOrigin + fHScroll->fValue : fFirstFrame;
 }
 
 int32_t TimelineWnd::FrameX(int64_t frame, int32_t first) const
@@ -621,13 +675,13 @@ void TimelineWnd::VisibleFrames(int32_t& first, int32_t& last)
     const QV_Rect k = KeyAreaRect();
     first = FirstVisibleFrame();
     last = first + (k.right - k.left + 1) / fFrameWidth - 1;
-    if (last >= fTableLength)
-        ResizeFrameTables(int64_t(last) + 48);
+    if (last >= TableEnd())
+        ReachFrame(last);
 }
 
 void TimelineWnd::ScrollToFrame(int32_t frame, bool page)
 {
-    if (frame < 0)
+    if (frame < fTableOrigin)
         frame = fDocument ? fDocument->CurFrame() : 0;
     int32_t first = 0;
     int32_t last = 0;
@@ -639,12 +693,13 @@ void TimelineWnd::ScrollToFrame(int32_t frame, bool page)
         return;
     else
         target = page ? frame - 2 : first + (frame + 2 - last);
-    target = std::max(0, target);
+    target = std::max(fTableOrigin, target);
     fFirstFrame = target;
     if (fHScroll) {
-        if (target > fHScroll->fMax)
-            fHScroll->SetRange(target);
-        fHScroll->SetValue(target);
+        const int32_t value = target - fTableOrigin;
+        if (value > fHScroll->fMax)
+            fHScroll->SetRange(value);
+        fHScroll->SetValue(value);
     }
 }
 
@@ -697,9 +752,9 @@ bool TimelineWnd::IsRowShown(int32_t row)
     if (count == 0)
         return false;
     const int32_t frame0 = TableFrame(row, 0);
-    if (frame0 < 0 || frame0 > 0 || frame0 >= fTableLength)
+    if (frame0 != 0 || !InTable(frame0))
         return false;
-    return fTables[row].modes[size_t(frame0)] == INTERP_NOISY;
+    return fTables[row].modes[Column(frame0)] == INTERP_NOISY;
 }
 
 void TimelineWnd::SetFrame(int32_t frame, bool playing)
@@ -707,8 +762,8 @@ void TimelineWnd::SetFrame(int32_t frame, bool playing)
     fPreviousShownFrame = fShownFrame;
     if (!fDocument || frame == fShownFrame)
         return;
-    if (frame >= fTableLength)
-        ResizeFrameTables(int64_t(frame) + 48);
+    if (frame >= TableEnd())
+        ReachFrame(frame);
     fShownFrame = frame;
     if (fDocument->CurFrame() != frame)
         fDocument->SetCurFrame(frame);
@@ -738,15 +793,15 @@ void TimelineWnd::SelectChannelKey(int32_t channelID)
         return;
     ClearSelection();
     const int32_t f = fDocument->CurFrame();
-    if (f >= fTableLength)
-        ResizeFrameTables(int64_t(f) + 48);
+    if (f >= TableEnd())
+        ReachFrame(f);
     auto mark = [this, f](int32_t id) {
-        if (f < 0 || f >= fTableLength)
+        if (!InTable(f))
             return;
         for (int32_t row = 0; row < fRowCount; row++) {
             if (fRows[row].fID != id && fRows[row].fID != CHANNEL_LAYER_ALL)
                 continue;
-            uint8_t& m = fTables[row].marks[size_t(f)];
+            uint8_t& m = fTables[row].marks[Column(f)];
             if (!(m & KEY_MARK))
                 fTables[row].keyCount++;
             m |= KEY_MARK;
@@ -827,21 +882,21 @@ void TimelineWnd::ComputeAudioWave()
         if (jump && jump->CountKeys() > 0) {
             const int32_t lastKey = jump->CountKeys() - 1;
             if (jump->GetKeyInterpModeByID(lastKey) == INTERP_CYCLE)
-                lastFrame = int64_t(fTableLength) + offset;
+                lastFrame = TableEnd() + offset;
             else
                 lastFrame = int64_t(offset) + jump->GetKeyWhen(lastKey) + int64_t(duration * fps);
         }
         int64_t j = -int64_t(offset);
         int64_t c = offset;
-        for (; j < fTableLength - 1 && c <= lastFrame; j++, c++) {
-            if (j < 0)
+        for (; j < TableEnd() - 1 && c <= lastFrame; j++, c++) {
+            if (!InTable(j))
                 continue;
             const float t = rate * audio->AudioTimeAt(int32_t(j), 1.0f / fps);
             if (!(t >= 0 && t < duration))
                 continue;
             const float level = audio->GetAudioLevel(ClampFrame(c));
             if (level > 0)
-                fAudioWave[size_t(j)] += audio->GetRMSAmplitude(t, rate / fps) * level;
+                fAudioWave[Column(j)] += audio->GetRMSAmplitude(t, rate / fps) * level;
         }
     }
     if (!fAudioWavePresent)

@@ -133,8 +133,22 @@ public:
     // Gives the row the keys of the row before it, whose channels it lists in their order at the
     // same offset: what adding each channel again would give.
     void RepeatRowBefore(int32_t row);
-    // False when the tables could not grow; they keep their length then.
+    // False when the tables could not grow; they keep their length then. The length counts
+    // columns from the tables' first frame.
     bool ResizeFrameTables(int64_t length);
+    // The key tables' columns: table frame f (a document frame, moved by its row's offset) is
+    // column f - TableStart(). The tables begin at the document's earliest frame, so that keys
+    // before 0 are marked, drawn, clicked and dragged like any other; every frame-to-column step
+    // goes through these.
+    int32_t TableStart() const { return fTableOrigin; }
+    int64_t TableEnd() const { return int64_t(fTableOrigin) + fTableLength; }
+    bool InTable(int64_t frame) const { return frame >= fTableOrigin && frame < TableEnd(); }
+    size_t Column(int64_t frame) const { return size_t(frame - fTableOrigin); }
+    // Grows the tables to hold the frame (and a margin beyond it).
+    void ReachFrame(int64_t frame) { ResizeFrameTables(frame - fTableOrigin + 48); }
+    // Lets the tables begin at the frame, their marks and the first frame shown staying where
+    // they are.
+    void MoveTableStart(int32_t frame);
     void VisibleFrames(int32_t& first, int32_t& last);
     void ScrollToFrame(int32_t frame, bool page);
     void UpdateScrollBars();
@@ -161,7 +175,7 @@ public:
     void GoToKey(bool next);
     // The earliest (or latest) key of any row at a document frame from..to that lies before 0.
     std::optional<int32_t> KeyBeforeZero(int32_t from, int32_t to, bool earliestOf);
-    int32_t TableKey(int32_t current, bool next);
+    std::optional<int32_t> TableKey(int32_t current, bool next);
     void RunNoiseDialog();
     void RunCycleDialog();
     void RunSettingsDialog();
@@ -248,6 +262,8 @@ public:
     int32_t fFirstFrame;
     bool fAudioWavePresent;
     int32_t fTableLength;
+    // The table frame of column 0: the document's earliest frame when the rows were built.
+    int32_t fTableOrigin = 0;
     int32_t fRowCount;
     // KeySignature of the keys the rows were last built from.
     uint64_t fKeySignature = 0;

@@ -3,6 +3,7 @@
 #include "render_job.h"
 #include "swf.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -225,11 +226,12 @@ bool RenderJob::SetUpFrame()
     const int32_t frameToRender = fFrame;
     // A document standing past the frame (a copy of the open document, left where the editor
     // stood) starts again at frame 0, as one read from its file stands: drawn where it stands,
-    // its layers would show the values their scripts set for that later frame, or none.
-    if (frameToRender >= 0 && doc->CurFrame() > frameToRender) {
-        fFrame = 0;
+    // its layers would show the values their scripts set for that later frame, or none. A frame
+    // before 0 is where the document's frames begin, so it starts there.
+    if (doc->CurFrame() > frameToRender) {
+        fFrame = std::min(0, frameToRender);
         SeedFrame();
-        doc->SetCurFrame(0);
+        doc->SetCurFrame(fFrame);
     } else if (!fDocumentEntered && doc->CurFrame() == frameToRender) {
         // Where the document stands may never have been set (one read from its file stands at
         // frame 0 with no layer script run there): it is set once, as the editor sets it.

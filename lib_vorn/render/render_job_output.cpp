@@ -15,8 +15,14 @@ QV_String RenderJob::NumberedFileName(const RenderSettings& settings, int32_t fr
     int32_t number = frame;
     if (settings.fHalfFrameRate)
         number = settings.fStartFrame + (frame - settings.fStartFrame) / 2;
+    // Every frame keeps four digits: a frame before 0 puts its sign before them ("-0005") rather
+    // than in place of one ("-005"), so each name tells its frame with its sign and all of them
+    // come before frame 0's in a listing by name.
     char digits[16];
-    std::snprintf(digits, sizeof digits, "%04" PRId32, number);
+    if (number < 0)
+        std::snprintf(digits, sizeof digits, "-%04" PRId64, -int64_t(number));
+    else
+        std::snprintf(digits, sizeof digits, "%04" PRId32, number);
 
     // The number goes before the extension of the file name; a point in a folder name is not
     // an extension.

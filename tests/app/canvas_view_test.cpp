@@ -534,6 +534,22 @@ TEST_F(CanvasTest, PassesFollowTheCurrentLayer)
     EXPECT_EQ(onion, (std::vector<Drawn> { { "below", 8, 5, below }, { "group", 8, 5, below }, { "above", 8, 5, below },
                          { "below", 8, 0, below }, { "group", 8, 0, below }, { "above", 8, 0, below } }));
     EXPECT_EQ(doc.CurFrame(), 3);
+    // A range that starts before 0 shows its frames there, down to its start and no further.
+    doc.SetStartFrame(-10);
+    OnionSkinFrames[0] = -5;
+    OnionSkinFrames[1] = -11;
+    OnionSkinFrames[2] = -10;
+    OnionSkinFrames[3] = kOnionSkinOff;
+    log.clear();
+    view->DrawMe();
+    std::vector<int32_t> before0;
+    for (const Drawn& d : log) {
+        if (d.code == 8 && d.name == "below")
+            before0.push_back(d.frame);
+    }
+    EXPECT_EQ(before0, (std::vector<int32_t> { -5, -10 }));
+    EXPECT_EQ(doc.CurFrame(), 3);
+    doc.SetStartFrame(1);
     // None with the bone manipulator at frame 0.
     doc.SetCurFrame(0);
     doc.fCurrentTool = "QV_ManipulateBones";

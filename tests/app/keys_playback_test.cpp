@@ -746,6 +746,26 @@ TEST_F(KeysAndPlayback, AnAudioLedTickTakesItsFrameFromTheMixer)
     Send(MSG_PLAY_TICK);
     EXPECT_EQ(fDoc->CurFrame(), 36);
 
+    // A range that starts before 0 plays its frames there by the clock: the sound, which begins
+    // at frame 1, waits at its start rather than leading past them.
+    Send(CMD_STOP);
+    fDoc->SetStartFrame(-10);
+    fDoc->SetCurFrame(-10);
+    Send(CMD_PLAY);
+    fLayer->fMixer->AddTrack(nullptr, 0, nullptr);
+    fLayer->fMixer->fPlaying = true;
+    fLayer->fMeasuredRate = 24;
+    Send(MSG_PLAY_TICK);
+    EXPECT_EQ(fDoc->CurFrame(), -9);
+    // However far the sound ran on meanwhile, it starts again with frame 1.
+    fDoc->SetCurFrame(-3);
+    fLayer->fFramesPlayed = 30;
+    fLayer->fMixer->fPosition = fLayer->fMixer->SampleIndex(1.5f);
+    Send(MSG_PLAY_TICK);
+    EXPECT_EQ(fDoc->CurFrame(), -2);
+    EXPECT_FLOAT_EQ(fLayer->fMixer->CurrentTime(), 0.0f);
+    fDoc->SetStartFrame(1);
+
     // Stopping silences the mixer; undo empties its tracks, Mute reaches it.
     Send(CMD_STOP);
     EXPECT_FALSE(fLayer->fMixer->fPlaying);

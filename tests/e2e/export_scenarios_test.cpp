@@ -38,14 +38,15 @@ protected:
     }
     // A document of the project defaults without layers, 320 x 240 at 24 fps from frame 1, marked
     // whole as the program writes it (an unmarked one without layers is said to be cut, maybe).
-    static void WriteProject(const std::string& path, int32_t frames, const std::string& soundtrack = "")
+    static void WriteProject(
+        const std::string& path, int32_t frames, const std::string& soundtrack = "", int32_t first = 1)
     {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path) << "application/x-vnd.qv_vorndoc\nversion 19\n"
                                "### this document ends with the line: ### end of document\n"
                                "\n### static values\ndimensions 320 240\n"
-                               "frame_range 1 "
-                            << frames
+                               "frame_range "
+                            << first << " " << frames
                             << "\nfps 24\nback_color 40 90 200 255\nnoise_grain 0\nallow_3d true\ndepth_sort false\n"
                                "distance_sort false\ndepth_of_field false 2 1 0.05\nstereo_separation -1\n"
                                "extra_swf_frame false\nsoundtrack \""
@@ -360,6 +361,26 @@ TEST_F(ExportScenarios, ABatchRendersAProjectToNumberedPicturesBesideIt)
     EXPECT_EQ(FilesIn(fRoot.File("work/shots")), expected);
     EXPECT_EQ(PictureSize(fRoot.File("work/shots/shot0001.png")), "320 x 240");
     EXPECT_EQ(PictureSize(fRoot.File("work/shots/shot0024.png")), "320 x 240");
+    EXPECT_EQ(Quit(kUntitled), 0) << Output();
+}
+
+// A project whose range starts before 0 gets a picture for each of its frames, those before 0
+// named with a sign before their four digits, and every one a whole picture.
+TEST_F(ExportScenarios, ABatchNamesThePicturesOfFramesBefore0ApartFromTheRest)
+{
+    StartWith(24);
+    const std::string project = fRoot.File("work/early/shot.celv");
+    WriteProject(project, 2, "", -3);
+    ASSERT_NO_FATAL_FAILURE(OpenBatch());
+    ChooseBatchFormat(3);
+    AddToBatch(project);
+    ClickIn(kBatch, StartX(fBatch), BatchButtonsY(fBatch));
+    ASSERT_TRUE(StartButtonLooksAsIn(fBatchOpened)) << Output();
+    const std::vector<std::string> expected = { "shot-0001.png", "shot-0002.png", "shot-0003.png", "shot.celv",
+        "shot0000.png", "shot0001.png", "shot0002.png" };
+    EXPECT_EQ(FilesIn(fRoot.File("work/early")), expected);
+    for (const char* name : { "shot-0003.png", "shot-0001.png", "shot0000.png" })
+        EXPECT_EQ(PictureSize(fRoot.File("work/early/") + name), "320 x 240") << name;
     EXPECT_EQ(Quit(kUntitled), 0) << Output();
 }
 

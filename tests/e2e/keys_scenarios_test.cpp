@@ -325,7 +325,8 @@ TEST_F(KeysScenarios, RewindAndStepBackReachARangeThatStartsBeforeZero)
     } rewinds[] = { { "rewind-button", kRewindX, nullptr }, { "rewind-key", 0, "shift+Left" } };
     for (const auto& r : rewinds) {
         EnterFrame("12");
-        ASSERT_EQ(MarkerSettlesAt(12, window, std::string(r.name) + "-from"), 12);
+        // The timeline has shown -10 and begins there since: frame 12 stands 22 frames on.
+        ASSERT_EQ(MarkerSettlesAt(22, window, std::string(r.name) + "-from"), 22);
         if (r.keys)
             KeysTo(kKeys, r.keys);
         else

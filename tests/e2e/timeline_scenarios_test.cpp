@@ -193,4 +193,49 @@ TEST_F(TimelineScenarios, AChannelUntickedInSettingsHidesItsRow)
     EXPECT_EQ(Quit(kKeys), 0) << Output();
 }
 
+// A document whose range runs from -10 with a key at -6: Rewind shows the timeline from -10, the
+// key before 0 among the others, and a drag takes it to -3, on the screen and in the saved file.
+TEST_F(TimelineScenarios, AKeyBeforeZeroIsShownAndDragged)
+{
+    const std::string fixture = MakeFixture();
+    std::string text = fRoot.Get("keys.celv");
+    ReplaceLine(text, "frame_range ", "frame_range -10 24");
+    // A third translation key, at -6 and one unit to the left, before the one at 0.
+    const std::string eol = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    const size_t count = text.find("keys 2" + eol, text.find("translation" + eol, text.find("### layers")));
+    ASSERT_NE(count, std::string::npos) << text;
+    text.replace(count, 6, "keys 3");
+    const size_t line = text.find(eol, count) + eol.size();
+    const std::string key = text.substr(line, text.find(eol, line) - line);
+    const size_t tabs = key.find_first_not_of('\t');
+    std::string early = key.substr(0, tabs) + "-6" + key.substr(tabs + 1);
+    early = early.substr(0, early.size() - 6) + " -1 0 0";
+    text.insert(line, early + eol);
+    std::ofstream(fixture) << text;
+
+    Start({ fixture });
+    ASSERT_TRUE(WaitForTitle(kKeys)) << Output();
+    Canvas();
+    fWindow = ClientBox(kKeys);
+    ASSERT_GT(fWindow.width, 0);
+    const int y = fWindow.y + kRowY;
+    KeysShown("loaded", y, { 24 });
+    // Rewind: the timeline begins at -10, so frame f stands at column f + 10.
+    KeysTo(kKeys, "shift+Left");
+    std::string shot = KeysShown("rewound", y, { -6 + 10, 0 + 10 }, { -3 + 10 });
+    EXPECT_TRUE(IsKeyColour(shot, fWindow.x + FrameX(-6 + 10) - 2, y + 1))
+        << "no key shown at -6: " << PixelText(shot, fWindow.x + FrameX(-6 + 10) - 2, y + 1);
+    EXPECT_TRUE(IsKeyColour(shot, fWindow.x + FrameX(0 + 10) - 2, y + 1));
+
+    Drag(fWindow.x + FrameX(-6 + 10), y, fWindow.x + FrameX(-3 + 10), y);
+    shot = KeysShown("dragged", y, { -3 + 10, 0 + 10 }, { -6 + 10 });
+    EXPECT_TRUE(IsKeyColour(shot, fWindow.x + FrameX(-3 + 10) - 2, y + 1));
+    EXPECT_FALSE(IsKeyColour(shot, fWindow.x + FrameX(-6 + 10) - 2, y + 1));
+    const std::string keys = TranslationKeys();
+    EXPECT_NE(keys.find("keys 3"), std::string::npos) << keys;
+    EXPECT_NE(keys.find("\t-3 "), std::string::npos) << keys;
+    EXPECT_EQ(keys.find("\t-6 "), std::string::npos) << keys;
+    EXPECT_EQ(Quit(kKeys), 0) << Output();
+}
+
 } // namespace

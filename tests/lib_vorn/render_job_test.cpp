@@ -327,12 +327,61 @@ TEST_F(RenderJobTest, NumberedFileNames)
         { "/out/frame.png", 1, 1, true, "/out/frame0001.png" },
         { "/out/frame.png", 1, 3, true, "/out/frame0002.png" },
         { "/out/frame.png", 10, 14, true, "/out/frame0012.png" },
+        // Before 0 the sign stands before the four digits every other frame has.
+        { "/out/frame.png", -10, -5, false, "/out/frame-0005.png" },
+        { "/out/frame.png", -10, -1, false, "/out/frame-0001.png" },
+        { "/out/frame.png", -20000, -12345, false, "/out/frame-12345.png" },
+        { "/out/frame", -10, -7, false, "/out/frame-0007" },
+        { "/out/walk-.png", -10, -5, false, "/out/walk--0005.png" },
+        { "/out/walk-.png", -10, 5, false, "/out/walk-0005.png" },
+        { "/out/frame.png", -9, -5, true, "/out/frame-0007.png" },
+        { "/out/frame.png", -3, 1, true, "/out/frame-0001.png" },
     };
     for (const Case& c : cases) {
         settings.fPath = c.path;
         settings.fStartFrame = c.start;
         settings.fHalfFrameRate = c.halfRate;
         EXPECT_STREQ(RenderJob::NumberedFileName(settings, c.frame).CString(), c.expected) << c.path;
+    }
+}
+
+// Frame numbers with their sign, read back from names as a sequence reader would: the digits
+// before the extension, with a '-' just before them.
+int64_t NumberInName(const std::string& name, size_t prefix, size_t suffix)
+{
+    const std::string number = name.substr(prefix, name.size() - prefix - suffix);
+    return std::stoll(number);
+}
+
+TEST_F(RenderJobTest, EveryFrameOfARangeBefore0HasItsOwnName)
+{
+    // For each path, every frame from well before 0 on gets a name no other frame has, that
+    // gives its frame back from its sign and at least four digits, and that sorts before frame
+    // 0's name when the frame comes before it; a separator that is itself a '-' must not make
+    // frame 5's name read as another frame's.
+    const char* paths[] = { "/out/f.png", "/out/f-.png", "/out/f_", "/out/f" };
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        settings.fPath = path;
+        settings.fStartFrame = -12000;
+        settings.fHalfFrameRate = false;
+        const std::string stem = std::string(path).substr(0, std::string(path).find('.'));
+        const size_t suffix = std::strlen(path) - stem.size();
+        const std::string zero = RenderJob::NumberedFileName(settings, 0).CString();
+        std::vector<std::string> names;
+        for (int32_t frame = -12000; frame <= 12000; frame++) {
+            const std::string name = RenderJob::NumberedFileName(settings, frame).CString();
+            ASSERT_EQ(name.compare(0, stem.size(), stem), 0) << name;
+            ASSERT_EQ(NumberInName(name, stem.size(), suffix), frame) << name;
+            const size_t sign = frame < 0 ? 1 : 0;
+            ASSERT_GE(name.size() - stem.size() - suffix - sign, 4u) << "four digits at least: " << name;
+            if (frame < 0) {
+                ASSERT_LT(name, zero) << "frame " << frame;
+            }
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
     }
 }
 
@@ -353,6 +402,8 @@ TEST_F(RenderJobTest, FrameRangesAndTheFilesTheyWrite)
         { "end before start", 4, 2, false, "backwards", { 4 }, { "f0004.png" } },
         { "full rate", 0, 2, false, "full", { 0, 1, 2 }, { "f0000.png", "f0001.png", "f0002.png" } },
         { "dotted folder", 2, 3, false, "v1.2", { 2, 3 }, { "f0002.png", "f0003.png" } },
+        { "before 0", -2, 1, false, "before", { -2, -1, 0, 1 },
+            { "f-0001.png", "f-0002.png", "f0000.png", "f0001.png" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

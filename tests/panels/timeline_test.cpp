@@ -52,8 +52,11 @@ public:
         }
         return -1;
     }
-    uint8_t Mark(int32_t id, int32_t frame) const { return fTables[Row(id)].marks[size_t(frame)]; }
-    void Select(int32_t id, int32_t frame) { fTables[Row(id)].marks[size_t(frame)] |= KEY_SELECTED; }
+    uint8_t Mark(int32_t id, int32_t frame) const
+    {
+        return InTable(frame) ? fTables[Row(id)].marks[Column(frame)] : uint8_t(0);
+    }
+    void Select(int32_t id, int32_t frame) { fTables[Row(id)].marks[Column(frame)] |= KEY_SELECTED; }
     // The x of a frame's centre on the ruler, the y of the ruler and of a row's line.
     int32_t X(int32_t frame) const { return RulerRect().left + fFrameWidth + 1 + (frame - FirstVisibleFrame()) * fFrameWidth; }
     int32_t RulerY() const { return RulerRect().top + 2; }
@@ -802,6 +805,33 @@ TEST_F(TimelineTest, ShiftClicksOnTheRulerToggleOnionSkinFrames)
         EXPECT_EQ(frame, kOnionSkinOff);
 }
 
+// Onion-skin frames reach back as far as the document's frames do, and no further; the frame
+// that marks a slot as off is none a document can hold.
+TEST(OnionSkinFrames, ReachTheDocumentsEarliestFrame)
+{
+    struct Case {
+        int32_t frame;
+        int32_t earliest;
+        bool taken;
+    };
+    const Case cases[] = {
+        { 0, 0, true },
+        { -1, 0, false },
+        { -5, -10, true },
+        { -10, -10, true },
+        { -11, -10, false },
+        { -100000, -200000, true },
+        { kOnionSkinOff, kOnionSkinOff, false },
+    };
+    for (const Case& c : cases) {
+        ClearOnionSkinFrames();
+        EXPECT_EQ(ToggleOnionSkinFrame(c.frame, c.earliest), c.taken) << c.frame;
+        EXPECT_EQ(IsOnionSkinFrame(c.frame), c.taken) << c.frame;
+        EXPECT_EQ(OnionSkinShown(c.frame, c.earliest), c.taken) << c.frame;
+    }
+    ClearOnionSkinFrames();
+}
+
 TEST_F(TimelineTest, ScrubAndWheelMoveTheFrame)
 {
     Timeline& t = Panel();
@@ -887,6 +917,73 @@ TEST_F(TimelineTest, TheRulerWheelAndKeysReachARangeThatStartsBeforeZero)
     QV_Message previous(CMD_PREVIOUS_KEYFRAME);
     t.HandleMessage(&previous);
     EXPECT_EQ(doc.CurFrame(), -6);
+}
+
+// A range from -10: the tables begin there, so the keys before 0 are marked, scrolled to, drawn,
+// selected by a click or a band, dragged (on their side of frame 0, whose key stays) and deleted;
+// a range moved to start after 0 takes those columns away again.
+TEST_F(TimelineTest, KeysBeforeZeroAreShownSelectedDraggedAndDeleted)
+{
+    doc.SetStartFrame(-10);
+    doc.SetEndFrame(100);
+    Key(layer, -6);
+    Key(layer, -2);
+    Key(layer, 4);
+    Key(layer, -30);
+    Timeline& t = Panel();
+    EXPECT_EQ(t.TableStart(), -10);
+    for (int32_t frame : { -6, -2, 0, 4 })
+        EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, frame) & KEY_MARK) << frame;
+    EXPECT_FALSE(t.Mark(CHANNEL_LAYER_T, -5) & KEY_MARK);
+    t.ScrollToFrame(-40, false);
+    EXPECT_EQ(t.FirstVisibleFrame(), 0) << "no frame before the range is gone to";
+    t.ScrollToFrame(-9, false);
+    EXPECT_EQ(t.FirstVisibleFrame(), -9);
+    int32_t first = 0;
+    int32_t last = 0;
+    t.VisibleFrames(first, last);
+    EXPECT_EQ(first, -9);
+    t.Draw();
+
+    const int32_t row = t.Row(CHANNEL_LAYER_T);
+    int32_t y = -1;
+    for (int32_t probe = t.IconColumnTop(); probe < t.IconColumnTop() + 200 && y < 0; probe++) {
+        if (t.RowAtY(probe) == row)
+            y = probe;
+    }
+    ASSERT_GE(y, 0);
+    t.MouseDown(t.X(-6), y, 1, 0, nullptr);
+    t.MouseUp(t.X(-6), y, 1, 0, nullptr);
+    EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, -6) & KEY_SELECTED);
+    EXPECT_FALSE(t.Mark(CHANNEL_LAYER_T, -2) & KEY_SELECTED);
+    // Dragged right, the key stops short of -2's key it would pass; left, it goes as far asked.
+    t.MouseDown(t.X(-6), y, 1, 0, nullptr);
+    t.MouseMoved(t.X(-1), y, 0, nullptr);
+    t.MouseMoved(t.X(-8), y, 0, nullptr);
+    t.MouseUp(t.X(-8), y, 1, 0, nullptr);
+    EXPECT_EQ(KeyFrames(layer->fTranslation), (std::set<int32_t> { -30, -8, -2, 0, 4 }));
+    EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, -8) & KEY_SELECTED) << "the selection survives the rebuild";
+    // -2's key dragged right stays before 0.
+    t.MouseDown(t.X(-2), y, 1, 0, nullptr);
+    t.MouseMoved(t.X(3), y, 0, nullptr);
+    t.MouseUp(t.X(3), y, 1, 0, nullptr);
+    EXPECT_EQ(KeyFrames(layer->fTranslation), (std::set<int32_t> { -30, -8, -1, 0, 4 }));
+
+    // A band over -9 to 1 selects -8, -1 and 0; Delete takes all but frame 0's.
+    t.MouseDown(t.X(-9) - 2, y - 3, 1, 0, nullptr);
+    t.MouseMoved(t.X(1) + 2, y + 3, 0, nullptr);
+    t.MouseUp(t.X(1) + 2, y + 3, 1, 0, nullptr);
+    EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, -8) & KEY_SELECTED);
+    EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, -1) & KEY_SELECTED);
+    t.DeleteSelectedKeys();
+    EXPECT_EQ(KeyFrames(layer->fTranslation), (std::set<int32_t> { -30, 0, 4 }));
+
+    // A range that starts after 0 again: the tables begin at 0, where the view goes too.
+    doc.SetStartFrame(1);
+    t.RebuildRows(false);
+    EXPECT_EQ(t.TableStart(), 0);
+    EXPECT_EQ(t.FirstVisibleFrame(), 0);
+    EXPECT_TRUE(t.Mark(CHANNEL_LAYER_T, 4) & KEY_MARK);
 }
 
 TEST_F(TimelineTest, KeyClicksSelectAndDragOneUndoLevel)
