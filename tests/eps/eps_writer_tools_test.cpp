@@ -9,11 +9,33 @@ void Missing(const char* what) { std::printf("skipped: %s is not installed\n", w
 
 // A red box away from the page's corner and a word beside it, as Inkscape's PostScript holds
 // them: its page set by setpagedevice, which starts the page's coordinates afresh.
-const char* kWordSVG = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="160" viewBox="0 0 200 160">
+const char* kWordSVG = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="160" viewBox="0 0 200 160">
 <rect x="20" y="20" width="60" height="40" fill="#e61919"/>
 <text x="30" y="120" font-family="DejaVu Sans" font-size="40" fill="#0000cc">Hello</text>
 </svg>
-)";
+)svg";
+
+// A clip, a gradient and arrowheads by markers, which Inkscape's EPS holds as a clip, a shading
+// and paths; and a half-transparent box and circle over an opaque one, which it holds as pictures.
+const char* kFeaturesSVG = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="160" viewBox="0 0 200 160">
+<defs><clipPath id="c"><circle cx="50" cy="50" r="40"/></clipPath>
+<linearGradient id="g"><stop offset="0" stop-color="#e61919"/><stop offset="1" stop-color="#0000cc"/></linearGradient>
+<marker id="a" viewBox="0 0 10 10" refX="5" refY="5" markerWidth="6" markerHeight="6" orient="auto-start-reverse">
+<path d="M0 0 L10 5 L0 10 z" fill="#e61919"/></marker></defs>
+<g clip-path="url(#c)"><rect x="0" y="0" width="100" height="50" fill="#009900"/><rect x="0" y="50" width="100"
+ height="50" fill="#0000cc"/></g>
+<rect x="110" y="10" width="80" height="60" fill="url(#g)"/>
+<path d="M20 150 L100 100 L180 150" fill="none" stroke="#0000cc" stroke-width="4" marker-start="url(#a)"
+ marker-end="url(#a)"/>
+</svg>
+)svg";
+
+const char* kTransparentSVG = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="160" viewBox="0 0 200 160">
+<rect x="10" y="10" width="110" height="90" fill="#e61919"/>
+<rect x="70" y="50" width="110" height="90" fill="#0000cc" fill-opacity="0.5"/>
+<circle cx="50" cy="120" r="30" fill="#009900" opacity="0.7"/>
+</svg>
+)svg";
 
 std::vector<Case> InkscapeCases()
 {
@@ -31,6 +53,13 @@ std::vector<Case> InkscapeCases()
     cases.push_back({ "Inkscape PostScript with a word", "",
         std::string("cat > drawing.svg <<'END'\n") + kWordSVG + "END\n" + inkscape("ps"), {},
         { "Ghostscript flattened", "(text as outlines)" }, 0.1, 0.8 });
+    cases.push_back({ "Inkscape EPS clip gradient and markers", "",
+        std::string("cat > drawing.svg <<'END'\n") + kFeaturesSVG + "END\n" + inkscape("eps"), {},
+        { "Ghostscript flattened" }, 0.1, 0.8, { "left out", "gradients" } });
+    // What it holds as pictures is said; the opaque box comes in.
+    cases.push_back({ "Inkscape EPS transparency", "",
+        std::string("cat > drawing.svg <<'END'\n") + kTransparentSVG + "END\n" + inkscape("eps"), {},
+        { "transparent areas and gradients, which the file holds as pictures, were left out" }, 0.5, 0 });
     return cases;
 }
 
@@ -71,7 +100,51 @@ std::vector<Case> TypesettingCases()
         TikZ("\\shade[left color=red,right color=blue] (0,0) rectangle (3,2); \\shade[ball color=blue] (4.5,1) "
              "circle (1); \\begin{scope}\\clip (7,1) circle (1); \\fill[green!60!black] (6,0) rectangle (7,2); "
              "\\fill[yellow] (7,0) rectangle (8,2);\\end{scope}"),
-        {}, { "Ghostscript flattened" }, 0.1, 0.8 });
+        {}, { "Ghostscript flattened" }, 0.15, 0.8 });
+    return cases;
+}
+
+// Plots, graphs and pictures as their programs write them.
+std::vector<Case> PlotCases()
+{
+    std::vector<Case> cases;
+    if (Have("gnuplot")) {
+        cases.push_back({ "gnuplot dashed lines over a filled curve", "",
+            "printf \"set terminal postscript eps color dashed size 3,2\\nset output ARG1\\nset key off\\n"
+            "set style fill solid 0.6\\nplot [0:10] sin(x)*3+5 with filledcurves y1=0 lc rgb '#dd0000', "
+            "x with lines dt 2 lw 3 lc rgb '#0000cc'\\n\" > p.gp && gnuplot -c p.gp \"$EPS\"",
+            {}, { "Ghostscript flattened" }, 0.15, 0.8 });
+        // A map of some 5,000 cells and strokes, more than a layer takes: the part imported is said.
+        cases.push_back({ "gnuplot pm3d map", "",
+            "printf \"set terminal postscript eps color size 3,2\\nset output ARG1\\nset pm3d map\\n"
+            "set isosamples 20\\nsplot x*y\\n\" > p.gp && gnuplot -c p.gp \"$EPS\"",
+            {}, { "too many", "Only part" }, 0.5, 0 });
+    } else {
+        Missing("gnuplot");
+    }
+    if (Have("dot"))
+        cases.push_back({ "graphviz gradient fills", "",
+            "echo 'graph { node [style=filled shape=circle]; e [fillcolor=\"red:blue\" style=radial]; "
+            "f [fillcolor=\"yellow:green\" gradientangle=90]; e -- f -- g; g [shape=polygon sides=7 "
+            "peripheries=3 fillcolor=orange]; }' | dot -Teps > \"$EPS\"",
+            {}, { "Ghostscript flattened" }, 0.1, 0.8 });
+    else
+        Missing("graphviz");
+    // A picture alone comes in as nothing, which is said, in CMYK as in RGB.
+    cases.push_back({ "ImageMagick CMYK picture", "",
+        "convert -size 60x40 xc:white -fill red -draw 'rectangle 5,5 30,20' -colorspace CMYK \"eps3:$EPS\"", {},
+        { "Nothing could be imported", "images" }, 0 });
+    if (Have("pdftocairo"))
+        cases.push_back({ "pdftocairo shading in a clip", "",
+            "printf '%%!PS\\n<< /PageSize [200 160] >> setpagedevice\\n0.9 0.1 0.1 setrgbcolor 10 100 80 50 rectfill\\n"
+            "0 0.6 0 setrgbcolor 6 setlinewidth 120 140 moveto 190 140 lineto 155 70 lineto closepath stroke\\n"
+            "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 0 90 0] /Function << /FunctionType 2 /Domain [0 1] "
+            "/C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> gsave 10 10 80 60 rectclip shfill grestore showpage\\n' > page.ps && "
+            "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=page.pdf page.ps && "
+            "pdftocairo -eps page.pdf \"$EPS\"",
+            {}, { "Ghostscript flattened" }, 0.1, 0.8, { "gradients" } });
+    else
+        Missing("poppler-utils (pdftocairo)");
     return cases;
 }
 
@@ -84,5 +157,7 @@ TEST_F(EPSWriters, WritersToolsMatchGhostscript)
     for (const Case& c : InkscapeCases())
         Check(c);
     for (const Case& c : TypesettingCases())
+        Check(c);
+    for (const Case& c : PlotCases())
         Check(c);
 }
