@@ -37,6 +37,25 @@ const char* kTransparentSVG = R"svg(<svg xmlns="http://www.w3.org/2000/svg" widt
 </svg>
 )svg";
 
+// A picture as cairo writes one, its data in the file after the procedure that draws it, read
+// through an ASCII85 filter on currentfile: the data's last ( opens no string that would run on
+// over the grestore and the blue box after it. A red box before, a green one after.
+const char* kFileDataPicture = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 200\n%%EndComments\n%%BeginProlog\n"
+    "/cairo_flush_ascii85_file { cairo_ascii85_file status { cairo_ascii85_file flushfile } if } def\n"
+    "/cairo_image { image cairo_flush_ascii85_file } def\n%%EndProlog\n%%Page: 1 1\n"
+    "0.9 0.1 0.1 setrgbcolor 10 10 moveto 90 10 lineto 90 90 lineto 10 90 lineto closepath fill\n"
+    "gsave\n% Fallback Image: x=110 y=10 w=80 h=80 res=300ppi size=256\n110 10 translate 80 80 scale\n"
+    "/cairo_ascii85_file currentfile /ASCII85Decode filter def\n/DeviceGray setcolorspace\n"
+    "<< /ImageType 1 /Width 16 /Height 16 /BitsPerComponent 8 /Decode [ 0 1 ] /DataSource cairo_ascii85_file\n"
+    " /ImageMatrix [ 16 0 0 -16 0 16 ] >>\ncairo_image\n"
+    "*%ibO<h4bW&lIH+^>k%_%_D)'_UqgkG]jL!VH?9s?0'MH[CP?rbj9iUNrQNNm'GsPEMc`moq\n"
+    "%Z\"T5+57-E[J[2BE`oF>cRDI;9nV&08<k=FU`/3[+tH$GV0Y:gO.@(4Jsj!jF\\JXSNHujVN]\n"
+    "s:@`HZTem2>6-8r#8Zm`$ed4heJIt7I=#&o^&:Si`-%IFd\\:`Fo!_j<Gd8DqTHSdMc?$8)D%\n"
+    ".38M_JF#Efa8YK>VPi_#s>ha^7>SZ1Gt\\6#j38Wq!DfB!g*o*S0r:Q@QV?Gm74D'5(Ys^.BC\n"
+    "O+2%8sirfjnW8AC#Uo[`o+b'$VXK\\@q2~>\n"
+    "grestore\n0 0 0.8 setrgbcolor 10 110 moveto 90 110 lineto 90 190 lineto 10 190 lineto closepath fill\n"
+    "0 0.6 0 setrgbcolor 110 110 moveto 190 110 lineto 190 190 lineto 110 190 lineto closepath fill\nshowpage\n";
+
 std::vector<Case> InkscapeCases()
 {
     std::vector<Case> cases;
@@ -56,6 +75,13 @@ std::vector<Case> InkscapeCases()
     cases.push_back({ "Inkscape EPS clip gradient and markers", "",
         std::string("cat > drawing.svg <<'END'\n") + kFeaturesSVG + "END\n" + inkscape("eps"), {},
         { "Ghostscript flattened" }, 0.1, 0.8, { "left out", "gradients" } });
+    // At PostScript's level 2 its gradient is a picture too, its data in the file after the
+    // operator that draws it: only that is said, and the arrowheads after it come in.
+    cases.push_back({ "Inkscape level 2 PostScript gradient", "",
+        std::string("cat > drawing.svg <<'END'\n") + kFeaturesSVG + "END\nHOME=\"$PWD/home\" inkscape drawing.svg "
+            + "--export-type=ps --export-ps-level=2 2>/dev/null && mv drawing.ps \"$EPS\"", {},
+        { "transparent areas and gradients, which the file holds as pictures, were left out" }, 0.5, 0,
+        { "images", "text" } });
     // What it holds as pictures is said; the opaque box comes in.
     cases.push_back({ "Inkscape EPS transparency", "",
         std::string("cat > drawing.svg <<'END'\n") + kTransparentSVG + "END\n" + inkscape("eps"), {},
@@ -154,6 +180,11 @@ TEST_F(EPSWriters, WritersToolsMatchGhostscript)
 {
     if (!Judges())
         GTEST_SKIP() << "Ghostscript or ImageMagick is not installed (tools/install-deps.sh test brings them)";
+    // The picture is left out and said; the boxes around it come in, each in its colour.
+    Check({ "picture data after the procedure that draws it", kFileDataPicture, "",
+        { { 0.25f, 0.25f, kBlue }, { 0.75f, 0.25f, kGreen }, { 0.25f, 0.75f, kRed } },
+        { "transparent areas and gradients, which the file holds as pictures, were left out" }, 0.5, 0,
+        { "text", "images" } });
     for (const Case& c : InkscapeCases())
         Check(c);
     for (const Case& c : TypesettingCases())
