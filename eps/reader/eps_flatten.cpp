@@ -109,6 +109,15 @@ namespace {
 // Ghostscript stopped at the end of its time, or by a press, leaves its scratch files where it
 // was told to keep them: in the output's folder, which the import clears, instead of the system's
 // temporary folder, where each stopped import would leave four for good.
+// The move onto the page, made at the start of every page: a file that sets its own page size
+// (as cairo's PostScript does) starts the page's coordinates afresh, which would undo a move made
+// once before it and draw the drawing where the page cuts it.
+std::string OntoPage(double x, double y)
+{
+    return std::string(" << /BeginPage { pop ").append(std::to_string(x)).append(" ").append(std::to_string(y))
+        .append(" translate } >> setpagedevice");
+}
+
 std::vector<std::string> Start(const std::string& gs, const std::string& source, const std::string& out,
     std::string& onto)
 {
@@ -121,11 +130,11 @@ std::vector<std::string> Start(const std::string& gs, const std::string& source,
     if (EPSHeaderBox(source, box)) {
         args.insert(args.end(), { "-dDEVICEWIDTHPOINTS=" + std::to_string(box[2] - box[0]),
                                     "-dDEVICEHEIGHTPOINTS=" + std::to_string(box[3] - box[1]), "-dFIXEDMEDIA" });
-        onto = std::string(" ").append(std::to_string(-box[0])).append(" ").append(std::to_string(-box[1])).append(" translate");
+        onto = OntoPage(-box[0], -box[1]);
     } else if (std::string line; HeaderBoxLine(source, line) == BoxLine::kGiven) {
-        const std::string side = std::to_string(2 * kLargestPage), half = std::to_string(kLargestPage);
+        const std::string side = std::to_string(2 * kLargestPage);
         args.insert(args.end(), { "-dDEVICEWIDTHPOINTS=" + side, "-dDEVICEHEIGHTPOINTS=" + side, "-dFIXEDMEDIA" });
-        onto = " " + half + " " + half + " translate";
+        onto = OntoPage(kLargestPage, kLargestPage);
     } else {
         args.push_back("-dEPSCrop");
     }

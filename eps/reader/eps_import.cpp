@@ -1124,6 +1124,15 @@ void Reader::Token(const std::string& token)
 {
     if (token.empty())
         return;
+    if (fInFileData) {
+        FileData(token);
+        return;
+    }
+    // A filter on currentfile made in the drawing: a picture's data may follow in the file.
+    const bool afterCurrentFile = fAfterCurrentFile;
+    fAfterCurrentFile = token == "currentfile";
+    if (afterCurrentFile && fInBody && token == "/ASCII85Decode")
+        fAscii85Ahead = true;
     // An inline image's dictionary and data are no definitions, and its data may hold a %.
     if (fInline != 0 || (fInBody && !fInlineOff && !fDefinitions.Collecting() && token == "BI")) {
         InlineImage(token, EPSOperatorWord(token));
@@ -1254,6 +1263,34 @@ void Reader::InlineImage(const std::string& token, const std::string& word)
         : EPSInlineImage::kPicture;
     PaintImage(image);
     ReadAgain(rest, end == std::string::npos);
+}
+
+namespace {
+
+bool Ascii85Text(const std::string& s)
+{
+    for (const char c : s)
+        if (!((c >= '!' && c <= 'u') || c == 'z' || IsSpace(c)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// The data's ( and % are no string or comment: read as the drawing's, they would run on into
+// the drawing after the picture and swallow its words. A token that cannot be ASCII85 is the
+// drawing's again (the picture read its data otherwise).
+void Reader::FileData(const std::string& token)
+{
+    const size_t end = token.find("~>");
+    fFileDataBytes += token.size();
+    if (end == std::string::npos && Ascii85Text(token) && fFileDataBytes <= kMaxPictureData)
+        return;
+    fInFileData = false;
+    if (end != std::string::npos)
+        ReadAgain(token.substr(end + 2), false);
+    else
+        Token(token);
 }
 
 void Reader::ReadAgain(const std::string& rest, bool noImages)

@@ -282,6 +282,14 @@ bool Reader::Named(EPSName meaning, const std::string& t, const std::string& wor
         return true;
     }
     case EPSName::Image:
+        fLeftOut.Note(meaning, word);
+        // Its data follows it when its source is the filter on the file made for it.
+        if (fAscii85Ahead && word != "Do") {
+            fAscii85Ahead = false;
+            fInFileData = true;
+            fFileDataBytes = 0;
+        }
+        return true;
     case EPSName::Text:
     case EPSName::Unread:
         fLeftOut.Note(meaning, word);

@@ -310,7 +310,7 @@ public:
         ReadAgain(rest, true);
     }
     // Whether the next token is an inline image's data (NextToken's data).
-    bool InImageData() const { return fInline >= 2; }
+    bool InImageData() const { return fInline >= 2 || fInFileData; }
     // Whether the file ends with paths drawn but left without a paint Celvane reads.
     bool Unpainted() const;
     // The mesh's points less those of the path being built, which a clip gives back, and those
@@ -372,6 +372,8 @@ private:
     // The words of an inline image (BI, its dictionary, ID, its data, EI): a mask that paints
     // all of itself is filled as the rectangle it is, anything else is an image left out.
     void InlineImage(const std::string& token, const std::string& word);
+    // A token of a picture's data in the file itself (fInFileData), passed over to its end.
+    void FileData(const std::string& token);
     // The image read: a solid mask filled, a gradient drawn (fGradient), anything else said to
     // be left out.
     void PaintImage(EPSInlineImage image);
@@ -588,6 +590,13 @@ private:
     // any rule's, a picture's, whose end is still looked for), and what it has so far.
     int32_t fInline = 0;
     bool fInlineOff = false;
+    // A picture's data in the file itself, read through an ASCII85 filter on currentfile (as cairo
+    // writes its pictures): made ready by the filter, begun by the operator that draws the
+    // picture, ended by ~>.
+    bool fAfterCurrentFile = false;
+    bool fAscii85Ahead = false;
+    bool fInFileData = false;
+    size_t fFileDataBytes = 0;
     std::string fImageDict;
     std::string fImageData;
     EPSGradient fGradient;
