@@ -221,10 +221,47 @@ function CelRig.ToParentSpace(si, layer, point)
     return Transformed(m, point.x, point.y)
 end
 
--- Layer transforms. The pointer's layer-space position is carried into the parent's space
--- through the transform the layer has at the moment of the event (at the document frame, which
--- the view read the pointer through).
+-- Layer transforms. Where a point of the layer's space is drawn: through the layer's full
+-- transform at the document frame, the one the view read the pointer through.
+function CelRig.DrawnPoint(si, layer, vec)
+    local m = QV.Matrix:new_local()
+    layer:GetFullTransform(si.frame, m, si.document)
+    return Transformed(m, vec.x, vec.y)
+end
+
+-- A drawn point in the parent's space, on the plane the layer's channels move it in: parallel
+-- to the parent's, through the layer's origin, untilted. It is carried back through the
+-- parent's full transform (its groups, the bones that carry them, the camera), as the drawing
+-- carries it there. Read on a tilted layer's own plane instead, the point lies nearer the eye
+-- than that plane, and a drag inside a group would read too long. A top-level layer's own
+-- transform holds the camera: its parent's space is the drawing's.
+function CelRig.DrawnInParent(si, layer, drawn)
+    local parent = layer:Parent()
+    if parent == nil then
+        return CelUtil.Copy(drawn)
+    end
+    local m = QV.Matrix:new_local()
+    layer:GetLayerTransform(si.frame, m, si.document)
+    local origin = layer:Origin()
+    local depth = QV.Vector3:new_local()
+    depth:Set(origin.x, origin.y, 0)
+    m:Transform(depth)
+    parent:GetFullTransform(si.frame, m, si.document)
+    m:Translate(0, 0, depth.z)
+    local p = CelUtil.Copy(drawn)
+    if not m:Unproject(p) then
+        return nil
+    end
+    return p
+end
+
+-- The pointer's layer-space position in the parent's space (see DrawnInParent); where the
+-- parent's plane is seen edge on, the point the layer's own transform gives it.
 function CelRig.LayerPointInParent(si, layer, vec)
+    local p = CelRig.DrawnInParent(si, layer, CelRig.DrawnPoint(si, layer, vec))
+    if p ~= nil then
+        return p
+    end
     local m = QV.Matrix:new_local()
     layer:GetLayerTransform(si.frame, m, si.document)
     return Transformed(m, vec.x, vec.y)
