@@ -91,10 +91,12 @@ void WriteRig(const fs::path& path)
 
 // The rig inside "Stage", a group moved, scaled and turned; in the rig, "Folder", a group the
 // bone carries as a whole and that is moved, scaled and turned itself, holds "Inner", a
-// rectangle of free points half a unit back from the folder's plane.
-void WriteNestedRig(const fs::path& path)
+// rectangle of free points half a unit back from the folder's plane. A flat document draws
+// tilts as a perspective of the layer's plane and keeps every layer in its parent's.
+void WriteNestedRig(const fs::path& path, bool allow3D = true)
 {
     VornDoc doc;
+    doc.fAllow3D = allow3D;
     BoneLayer* rig = Rig();
     auto* folder = new GroupLayer;
     folder->SetName("Folder");
@@ -192,7 +194,10 @@ Change Scale(QV_Vector2 c, float factor)
     return [c, factor](QV_Vector2 p) { return QV_Vector2 { c.x + (p.x - c.x) * factor, c.y + (p.y - c.y) * factor }; };
 }
 
-class PosedLayerTools : public InstalledToolsTest {};
+class PosedLayerTools : public InstalledToolsTest {
+protected:
+    void ExpectTiltAsDragged(const fs::path& path, const char* layer, bool wholePixels);
+};
 
 // The bone turned by kTurn about the origin: where the layers' origin (0.25, 0) is drawn.
 QV_Vector2 DrawnOrigin() { return QV_Vector2 { 0.25f * std::cos(kTurn), 0.25f * std::sin(kTurn) }; }
@@ -366,43 +371,55 @@ TEST_F(PosedLayerTools, InsideTransformedGroupsEachToolLeavesWhatTheDragShows)
     }
 }
 
-// The tilt inside the groups: half a turn for each unit the drag runs along the layer (about Y)
-// and across it (about X), in the layer's units as its groups, the bone and the camera draw them,
-// read from the press; from points between pixels and from whole pixels alike.
+// Alt with Rotate Layer on the layer of the document at frame 36, dragged from the drawn origin
+// along the layer as drawn and a little across it (the points rounded to whole pixels if asked):
+// half a turn for each of the layer's own units the drag ran along it (about Y) and across it
+// (about X), read from the press.
+void PosedLayerTools::ExpectTiltAsDragged(const fs::path& path, const char* layer, bool wholePixels)
+{
+    lines.fText.clear();
+    Session session(&settings);
+    ASSERT_TRUE(Run(session, "--doc " + path.string() + " --frame 36 --layer " + layer + " --tool QV_RotateLayer"));
+    const std::vector<QV_Vector2> drawn = Drawn(*session.document->fDoc, layer);
+    ASSERT_EQ(drawn.size(), 4u);
+    // The layer's x axis as drawn (its first side is 0.3 long), its y axis, and how long one of
+    // its units is drawn.
+    const QV_Vector2 o = Centre(drawn);
+    const float k = std::hypot(drawn[1].x - drawn[0].x, drawn[1].y - drawn[0].y) / 0.3f;
+    const QV_Vector2 e { (drawn[1].x - drawn[0].x) / (0.3f * k), (drawn[1].y - drawn[0].y) / (0.3f * k) };
+    const QV_Vector2 n { -e.y, e.x };
+    std::vector<QV_Vector2> drag;
+    for (const QV_Vector2 d : { QV_Vector2 { 0.1f, 0.02f }, QV_Vector2 { 0.2f, 0.05f }, QV_Vector2 { 0.35f, 0.07f } }) {
+        QV_Vector2 p { o.x + k * (d.x * e.x + d.y * n.x), o.y + k * (d.x * e.y + d.y * n.y) };
+        // The 200 pixels square document: a pixel is a hundredth.
+        if (wholePixels)
+            p = QV_Vector2 { std::round(p.x * 100) / 100, std::round(p.y * 100) / 100 };
+        drag.push_back(p);
+    }
+    ASSERT_TRUE(Run(session, "--drag " + At(drag[0]) + " " + At(drag[1]) + " " + At(drag[2]) + " --alt"));
+    EXPECT_EQ(lines.fText, "");
+    const QV_Vector2 run { drag[2].x - drag[0].x, drag[2].y - drag[0].y };
+    MeshLayer* tilted = Named(*session.document->fDoc, layer);
+    ASSERT_NE(tilted, nullptr);
+    const float pi = 3.14159265f;
+    EXPECT_NEAR(tilted->fRotationY.GetValue(36), pi * (run.x * e.x + run.y * e.y) / k, 1e-3f);
+    EXPECT_NEAR(tilted->fRotationX.GetValue(36), pi * (run.x * n.x + run.y * n.y) / k, 1e-3f);
+    EXPECT_NEAR(tilted->fRotationZ.GetValue(36), 0, 1e-6f);
+}
+
+// The tilt inside the groups, whatever carries the layer, from points between pixels and from
+// whole pixels, in a document that allows 3D and in a flat one.
 TEST_F(PosedLayerTools, AltTiltsInsideTransformedGroupsByTheDragAsDrawn)
 {
     const fs::path rig = folder / "nested.vorn";
-    WriteNestedRig(rig);
-    const float pi = 3.14159265f;
-    for (const char* layer : kNestedLayers) {
-        for (const bool wholePixels : { false, true }) {
-            SCOPED_TRACE(std::string(layer) + (wholePixels ? " from whole pixels" : " from between pixels"));
-            lines.fText.clear();
-            Session session(&settings);
-            ASSERT_TRUE(Run(session, "--doc " + rig.string() + " --frame 36 --layer " + layer + " --tool QV_RotateLayer"));
-            const std::vector<QV_Vector2> drawn = Drawn(*session.document->fDoc, layer);
-            ASSERT_EQ(drawn.size(), 4u);
-            // The layer's x axis as drawn (its first side is 0.3 long), and its y axis.
-            const QV_Vector2 o = Centre(drawn);
-            const float k = std::hypot(drawn[1].x - drawn[0].x, drawn[1].y - drawn[0].y) / 0.3f;
-            const QV_Vector2 e { (drawn[1].x - drawn[0].x) / (0.3f * k), (drawn[1].y - drawn[0].y) / (0.3f * k) };
-            const QV_Vector2 n { -e.y, e.x };
-            std::vector<QV_Vector2> drag;
-            for (const QV_Vector2& d : { QV_Vector2 { 0.1f, 0.02f }, QV_Vector2 { 0.2f, 0.05f }, QV_Vector2 { 0.35f, 0.07f } }) {
-                QV_Vector2 p { o.x + k * (d.x * e.x + d.y * n.x), o.y + k * (d.x * e.y + d.y * n.y) };
-                // The 200 pixels square document: a pixel is a hundredth.
-                if (wholePixels)
-                    p = QV_Vector2 { std::round(p.x * 100) / 100, std::round(p.y * 100) / 100 };
-                drag.push_back(p);
+    for (const bool allow3D : { true, false }) {
+        WriteNestedRig(rig, allow3D);
+        for (const char* layer : kNestedLayers) {
+            for (const bool wholePixels : { false, true }) {
+                SCOPED_TRACE(std::string(layer) + (wholePixels ? " from whole pixels" : " from between pixels")
+                    + (allow3D ? "" : ", flat"));
+                ExpectTiltAsDragged(rig, layer, wholePixels);
             }
-            ASSERT_TRUE(Run(session, "--drag " + At(drag[0]) + " " + At(drag[1]) + " " + At(drag[2]) + " --alt"));
-            EXPECT_EQ(lines.fText, "");
-            const QV_Vector2 run { drag[2].x - drag[0].x, drag[2].y - drag[0].y };
-            MeshLayer* tilted = Named(*session.document->fDoc, layer);
-            ASSERT_NE(tilted, nullptr);
-            EXPECT_NEAR(tilted->fRotationY.GetValue(36), pi * (run.x * e.x + run.y * e.y) / k, 1e-3f);
-            EXPECT_NEAR(tilted->fRotationX.GetValue(36), pi * (run.x * n.x + run.y * n.y) / k, 1e-3f);
-            EXPECT_NEAR(tilted->fRotationZ.GetValue(36), 0, 1e-6f);
         }
     }
 }
