@@ -313,7 +313,7 @@ TEST_F(PosedLayerTools, InsideTransformedGroupsEachToolLeavesWhatTheDragShows)
     const float c50 = 0.2f * std::cos(0.8726646f), s50 = 0.2f * std::sin(0.8726646f);
     const struct {
         const char* tool;
-        const char* before;
+        const char* before; // the whole step without a drag
         std::vector<QV_Vector2> drag; // from the drawn origin
         const char* after;
         std::function<Change(QV_Vector2)> change; // about the drawn origin
@@ -322,6 +322,8 @@ TEST_F(PosedLayerTools, InsideTransformedGroupsEachToolLeavesWhatTheDragShows)
             [](QV_Vector2) { return Move(0, -0.2f); } },
         { "QV_TransformLayer", "", { { 0.2f, 0.1f }, { 0.3f, 0.15f }, { 0.4f, 0.1f } }, " --shift",
             [](QV_Vector2) { return Move(0.2f, 0); } },
+        // Shift+Up nudges by a tenth of the document's height, straight up as drawn.
+        { "QV_TransformLayer", "--key up --shift", {}, "", [](QV_Vector2) { return Move(0, 0.1f); } },
         { "QV_RotateLayer", "", { { 0.2f, 0 }, { 0.1f, 0.1f }, { 0, 0.2f } }, "",
             [&](QV_Vector2 o) { return Turn(o, kQuarter); } },
         // 50 degrees snap to 45.
@@ -342,10 +344,13 @@ TEST_F(PosedLayerTools, InsideTransformedGroupsEachToolLeavesWhatTheDragShows)
             std::vector<QV_Vector2> expected = Drawn(doc, layer);
             ASSERT_EQ(expected.size(), 4u) << layer;
             const QV_Vector2 o = Centre(expected);
-            std::string steps = std::string(row.before) + "--drag";
-            for (const QV_Vector2& d : row.drag)
-                steps += " " + At(QV_Vector2 { o.x + d.x, o.y + d.y });
-            steps += row.after;
+            std::string steps = row.before;
+            if (!row.drag.empty()) {
+                steps += "--drag";
+                for (const QV_Vector2& d : row.drag)
+                    steps += " " + At(QV_Vector2 { o.x + d.x, o.y + d.y });
+                steps += row.after;
+            }
             SCOPED_TRACE(std::string(layer) + ": " + row.tool + " " + steps);
             const Change change = row.change(o);
             for (QV_Vector2& p : expected)

@@ -75,7 +75,7 @@ function QV_TransformLayer:OnKeyDown(si, key)
     CelUtil.PrepareUndo(si)
     CelRig.TakePose(self, si, layer, layer:Origin())
     self.translation = layer.fTranslation:GetValue(CelUtil.KeyFrame(si))
-    self:MoveBy(si, layer, move[1], move[2])
+    self:MoveBy(si, layer, CelRig.DrawnMoveInParent(si, layer, move[1], move[2]))
     if self.reposes then
         layer:UpdateCurFrame()
     end

@@ -255,6 +255,18 @@ function CelRig.DrawnInParent(si, layer, drawn)
     return p
 end
 
+-- The move of the parent's space that moves the layer's origin by (dx, dy) as drawn; the move
+-- itself where the parent's plane is seen edge on.
+function CelRig.DrawnMoveInParent(si, layer, dx, dy)
+    local from = CelRig.DrawnPoint(si, layer, layer:Origin())
+    local a = CelRig.DrawnInParent(si, layer, from)
+    local b = CelRig.DrawnInParent(si, layer, CelUtil.Vec(from.x + dx, from.y + dy))
+    if a == nil or b == nil then
+        return dx, dy
+    end
+    return b.x - a.x, b.y - a.y
+end
+
 -- The pointer's layer-space position in the parent's space (see DrawnInParent); where the
 -- parent's plane is seen edge on, the point the layer's own transform gives it.
 function CelRig.LayerPointInParent(si, layer, vec)
