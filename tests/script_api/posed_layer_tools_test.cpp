@@ -91,12 +91,16 @@ void WriteRig(const fs::path& path)
 
 // The rig inside "Stage", a group moved, scaled and turned; in the rig, "Folder", a group the
 // bone carries as a whole and that is moved, scaled and turned itself, holds "Inner", a
-// rectangle of free points half a unit back from the folder's plane. A flat document draws
-// tilts as a perspective of the layer's plane and keeps every layer in its parent's.
+// rectangle of free points half a unit back from the folder's plane. The camera is moved,
+// zoomed and rolled. A flat document draws tilts as a perspective of the layer's plane and
+// keeps every layer in its parent's.
 void WriteNestedRig(const fs::path& path, bool allow3D = true)
 {
     VornDoc doc;
     doc.fAllow3D = allow3D;
+    doc.fCameraTrack.SetValue(0, QV_Vector3 { -0.05f, 0.04f, 1.7321f });
+    doc.fCameraZoom.SetValue(0, 1.2f);
+    doc.fCameraRoll.SetValue(0, 0.1f);
     BoneLayer* rig = Rig();
     auto* folder = new GroupLayer;
     folder->SetName("Folder");
