@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,6 +201,7 @@ Change Scale(QV_Vector2 c, float factor)
 
 class PosedLayerTools : public InstalledToolsTest {
 protected:
+    void ExpectDrawnThroughout(Session& session, const char* layer, const std::vector<QV_Vector2>& expected);
     void ExpectTiltAsDragged(const fs::path& path, const char* layer, bool wholePixels);
 };
 
@@ -302,6 +304,28 @@ QV_Vector2 Centre(const std::vector<QV_Vector2>& corners)
 
 std::string At(QV_Vector2 p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
 
+// After a drag of the layer in the session's document at frame 36: nothing said on the console,
+// and the layer drawn as expected, then once the frame is worked out again, after an undo and a
+// redo, and in the saved file.
+void PosedLayerTools::ExpectDrawnThroughout(Session& session, const char* layer, const std::vector<QV_Vector2>& expected)
+{
+    EXPECT_EQ(lines.fText, "");
+    VornDoc& doc = *session.document->fDoc;
+    const std::vector<QV_Vector2> shown = Drawn(doc, layer);
+    EXPECT_TRUE(Near(shown, expected)) << "shown " << Text(shown) << "\nexpected " << Text(expected);
+    doc.SetCurFrame(35);
+    doc.SetCurFrame(36);
+    EXPECT_TRUE(Near(Drawn(doc, layer), shown)) << "again " << Text(Drawn(doc, layer));
+    ASSERT_TRUE(Run(session, "--undo --redo"));
+    EXPECT_TRUE(Near(Drawn(doc, layer), shown)) << "redone " << Text(Drawn(doc, layer));
+    const fs::path saved = folder / "saved.vorn";
+    ASSERT_TRUE(Run(session, "--save " + saved.string()));
+    std::unique_ptr<VornDoc> reopened(ReadDocument(saved.c_str()));
+    ASSERT_NE(reopened, nullptr);
+    reopened->SetCurFrame(36);
+    EXPECT_TRUE(Near(Drawn(*reopened, layer), shown)) << "reopened " << Text(Drawn(*reopened, layer));
+}
+
 // The layers of the nested rig: three the bone poses inside a moved, scaled and turned group,
 // and one inside a group that the bone carries and that is moved, scaled and turned itself.
 const char* const kNestedLayers[] = { "Box", "Blend", "Card", "Inner" };
@@ -344,8 +368,7 @@ TEST_F(PosedLayerTools, InsideTransformedGroupsEachToolLeavesWhatTheDragShows)
             lines.fText.clear();
             Session session(&settings);
             ASSERT_TRUE(Run(session, "--doc " + rig.string() + " --frame 36 --layer " + layer + " --tool " + row.tool));
-            VornDoc& doc = *session.document->fDoc;
-            std::vector<QV_Vector2> expected = Drawn(doc, layer);
+            std::vector<QV_Vector2> expected = Drawn(*session.document->fDoc, layer);
             ASSERT_EQ(expected.size(), 4u) << layer;
             const QV_Vector2 o = Centre(expected);
             std::string steps = row.before;
@@ -361,21 +384,7 @@ TEST_F(PosedLayerTools, InsideTransformedGroupsEachToolLeavesWhatTheDragShows)
                 p = change(p);
 
             ASSERT_TRUE(Run(session, steps));
-            EXPECT_EQ(lines.fText, "");
-            const std::vector<QV_Vector2> shown = Drawn(doc, layer);
-            EXPECT_TRUE(Near(shown, expected)) << "shown " << Text(shown) << "\nexpected " << Text(expected);
-            doc.SetCurFrame(35);
-            doc.SetCurFrame(36);
-            EXPECT_TRUE(Near(Drawn(doc, layer), shown)) << "again " << Text(Drawn(doc, layer));
-            ASSERT_TRUE(Run(session, "--undo --redo"));
-            EXPECT_TRUE(Near(Drawn(doc, layer), shown)) << "redone " << Text(Drawn(doc, layer));
-            const fs::path saved = folder / "saved.vorn";
-            ASSERT_TRUE(Run(session, "--save " + saved.string()));
-            VornDoc* reopened = ReadDocument(saved.c_str());
-            ASSERT_NE(reopened, nullptr);
-            reopened->SetCurFrame(36);
-            EXPECT_TRUE(Near(Drawn(*reopened, layer), shown)) << "reopened " << Text(Drawn(*reopened, layer));
-            delete reopened;
+            ExpectDrawnThroughout(session, layer, expected);
         }
     }
 }
