@@ -6,7 +6,6 @@
 #include "lua_limits.h"
 #include "plat_beep.h"
 #include "plat_time.h"
-#include "plane_unproject.h"
 
 void QVScript_Beep()
 {
@@ -66,9 +65,4 @@ float QVScript_Slerp(float t, float a, float b)
 {
     const float s = t * 3 * t - t * t * 2 * t;
     return a + (b - a) * s;
-}
-
-bool QVScript_Unproject(QV_Matrix* self, QV_Vector2& v)
-{
-    return QV_UnprojectPlane(*self, v);
 }

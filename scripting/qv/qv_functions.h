@@ -3,8 +3,6 @@
 #include <cstdint>
 
 struct lua_State;
-struct QV_Matrix;
-struct QV_Vector2;
 
 // The axis codes of QV besides X_AXIS, Y_AXIS and Z_AXIS; the rotations leave them alone.
 constexpr int32_t NEGX_AXIS = 3;
@@ -27,7 +25,3 @@ float QVScript_Slerp(float t, float a, float b);
 
 // The milliseconds Snooze waits for a script's count.
 uint32_t SnoozeMilliseconds(double ms);
-
-// Matrix:Unproject: the point of the plane z = 0 that Matrix:Transform carries to v, into v; false,
-// v unchanged, where the plane is seen edge on.
-bool QVScript_Unproject(QV_Matrix* self, QV_Vector2& v);
