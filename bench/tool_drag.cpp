@@ -2,7 +2,9 @@
 // builds a fresh ScriptInterface and calls the tool's OnMouseMoved through the registry, with a
 // canvas without a window. The tool counts the selection again and snaps the pointer to the
 // grid, as drawing tools do on each move. Two more take the installation's translate tool: a
-// drag over 5,000 selected points, and a press on 5,000 and on 240,000.
+// drag over 5,000 selected points, and a press on 5,000 and on 240,000. The last tilts a layer
+// at the bottom of 1 and of 30 nested groups with the installation's Rotate Layer and Alt:
+// each move reads the pointer through the layer's and its parent's full transforms.
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "grouplayer.h"
 #include "headless_view.h"
 #include "m_curve.h"
 #include "m_mesh.h"
@@ -24,6 +27,21 @@
 #include "vorndoc.h"
 
 namespace {
+
+// The installation's tool of that table name: the scripts come from $CELVANE_APP_FOLDER, else
+// from the source tree's data folder.
+ToolScript* InstalledTool(ScriptRegistry& registry, const char* name)
+{
+    const char* app = std::getenv("CELVANE_APP_FOLDER");
+    registry.fScriptsFolder = app ? app : CELVANE_DATA_FOLDER;
+    registry.fScriptsFolder.Append("scripts");
+    registry.LoadScripts();
+    for (int32_t i = 0; i < registry.CountTools(); i++) {
+        if (registry.ToolAt(i)->fTableName == name)
+            return registry.ToolAt(i);
+    }
+    return nullptr;
+}
 
 void BM_ToolDragMove(benchmark::State& state)
 {
@@ -78,8 +96,7 @@ void BM_ToolDragMove(benchmark::State& state)
 BENCHMARK(BM_ToolDragMove)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
 // The installation's translate tool (QV_TranslatePoints) over closed rings of 50 points, every
-// point selected. The scripts come from $CELVANE_APP_FOLDER, else from the source tree's data
-// folder.
+// point selected.
 struct TranslateScene {
     explicit TranslateScene(int32_t points)
         : registry(&settings, OpenVornModule)
@@ -87,14 +104,7 @@ struct TranslateScene {
         , view(&doc)
         , event(&view)
     {
-        const char* app = std::getenv("CELVANE_APP_FOLDER");
-        registry.fScriptsFolder = app ? app : CELVANE_DATA_FOLDER;
-        registry.fScriptsFolder.Append("scripts");
-        registry.LoadScripts();
-        for (int32_t i = 0; i < registry.CountTools(); i++) {
-            if (registry.ToolAt(i)->fTableName == "QV_TranslatePoints")
-                tool = registry.ToolAt(i);
-        }
+        tool = InstalledTool(registry, "QV_TranslatePoints");
         doc.SetShape(640, 480);
         doc.AddLayer(layer);
         doc.SetSelLayer(layer);
@@ -193,5 +203,69 @@ void BM_TranslatePointsPress(benchmark::State& state)
     state.counters["points"] = scene.layer->Mesh()->GetNumPoints();
 }
 BENCHMARK(BM_TranslatePointsPress)->Arg(5000)->Arg(240000)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// One iteration is one OnMouseMoved of Rotate Layer's tilt (Alt) of a four-point layer at the
+// bottom of as many nested groups as the argument, each moved, scaled and turned a little.
+void BM_TiltLayerInGroups(benchmark::State& state)
+{
+    QV_Message settings;
+    ScriptRegistry registry(&settings, OpenVornModule);
+    ToolScript* tool = InstalledTool(registry, "QV_RotateLayer");
+    VornDoc doc;
+    doc.SetShape(640, 480);
+    auto* outer = new GroupLayer;
+    doc.AddLayer(outer);
+    GroupLayer* group = outer;
+    for (int64_t depth = 1; depth < state.range(0); depth++) {
+        auto* inner = new GroupLayer;
+        group->AddLayer(inner);
+        group = inner;
+    }
+    for (GroupLayer* g = group; g; g = g->Parent()) {
+        g->fTranslation.SetValue(0, QV_Vector3 { 0.01f, -0.005f, 0 });
+        g->fScale.SetValue(0, QV_Vector3 { 1.01f, 1.01f, 1 });
+        g->fRotationZ.SetValue(0, 0.02f);
+    }
+    auto* layer = new MeshLayer;
+    group->AddLayer(layer);
+    doc.SetSelLayer(layer);
+    M_Mesh* mesh = layer->Mesh();
+    mesh->AddLonePoint(QV_Vector2 { -0.2f, -0.2f }, 0);
+    mesh->AppendPoint(QV_Vector2 { 0.2f, -0.2f }, 0);
+    mesh->AppendPoint(QV_Vector2 { 0.2f, 0.2f }, 0);
+    HeadlessView view(&doc);
+    MouseEvent event(&view);
+    event.altKey = true;
+    const auto place = [&](float x, float y) {
+        QV_Matrix m;
+        view.LayerTransform(m);
+        event.pt = view.DocToPixel(x, y);
+        event.vec = HeadlessView::UnprojectToLayer(m, x, y);
+    };
+    place(0.1f, 0);
+    event.startPt = event.pt;
+    event.startVec = event.vec;
+    if (!tool) {
+        state.SkipWithError("no QV_RotateLayer among the scripts");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    {
+        ScriptInterface record(&doc, &view);
+        tool->OnMouseDown(&record, &event);
+    }
+    int32_t step = 0;
+    for (auto _ : state) {
+        place(0.1f + float(step % 100) / 400.0f, float(step % 40) / 400.0f);
+        ScriptInterface record(&doc, &view);
+        tool->OnMouseMoved(&record, &event);
+        step++;
+    }
+    ScriptInterface record(&doc, &view);
+    tool->OnMouseUp(&record, &event);
+    state.counters["depth"] = double(state.range(0));
+}
+BENCHMARK(BM_TiltLayerInGroups)->Arg(1)->Arg(30)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

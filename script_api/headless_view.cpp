@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "plane_unproject.h"
 #include "vorndoc.h"
 #include "view_picking.h"
 #include "vornlayer.h"
@@ -57,27 +58,10 @@ QV_Vector2 HeadlessView::Point2Vec(const QV_Point& pt, const QV_Matrix* layerTra
 
 QV_Vector2 HeadlessView::UnprojectToLayer(const QV_Matrix& transform, float x, float y)
 {
-    // A layer point (u, v, 0, 1) reaches the view as (u v 1) H with H the rows 0, 1 and 3 and
-    // the columns 0, 1 and 3 of the transform; the camera's perspective makes this a
-    // projective map of the layer's plane, which H's inverse undoes.
-    const float* m = transform.m;
-    const double h[3][3] = { { m[0], m[1], m[3] }, { m[4], m[5], m[7] }, { m[12], m[13], m[15] } };
-    const double c00 = h[1][1] * h[2][2] - h[1][2] * h[2][1];
-    const double c01 = h[1][2] * h[2][0] - h[1][0] * h[2][2];
-    const double c02 = h[1][0] * h[2][1] - h[1][1] * h[2][0];
-    const double det = h[0][0] * c00 + h[0][1] * c01 + h[0][2] * c02;
-    if (!std::isfinite(det) || std::fabs(det) < 1e-12)
+    QV_Vector2 v { x, y };
+    if (!QV_UnprojectPlane(transform, v))
         return QV_Vector2 { 0, 0 };
-    // The inverse is the adjugate over the determinant; the determinant cancels in the divide.
-    const double adj[3][3] = { { c00, h[0][2] * h[2][1] - h[0][1] * h[2][2], h[0][1] * h[1][2] - h[0][2] * h[1][1] },
-        { c01, h[0][0] * h[2][2] - h[0][2] * h[2][0], h[0][2] * h[1][0] - h[0][0] * h[1][2] },
-        { c02, h[0][1] * h[2][0] - h[0][0] * h[2][1], h[0][0] * h[1][1] - h[0][1] * h[1][0] } };
-    const double u = x * adj[0][0] + y * adj[1][0] + adj[2][0];
-    const double v = x * adj[0][1] + y * adj[1][1] + adj[2][1];
-    const double w = x * adj[0][2] + y * adj[1][2] + adj[2][2];
-    if (std::fabs(w) < 1e-12)
-        return QV_Vector2 { 0, 0 };
-    return QV_Vector2 { float(u / w), float(v / w) };
+    return v;
 }
 
 QV_Point HeadlessView::DocToPixel(float x, float y) const

@@ -1,14 +1,17 @@
 // Posing a rig in the real program: the artwork bound to the bones follows them while the mouse
-// is still down, not only once the frame changes; and a layer the posed bones carry goes where
-// Transform Layer drops it, and stays there.
+// is still down, not only once the frame changes; a layer the posed bones carry goes where
+// Transform Layer drops it, and stays there; and Alt with Rotate Layer tilts such a layer inside
+// a turned group by the drag as drawn.
 #include <cmath>
 #include <filesystem>
 #include <string>
 
+#include "../lib_vorn/tools/read_document.h"
 #include "bonelayer.h"
 #include "celvane_session.h"
 #include "m_bone.h"
 #include "m_skeleton.h"
+#include "grouplayer.h"
 #include "red_square.h"
 
 namespace {
@@ -200,6 +203,94 @@ TEST_F(PosingScenarios, ALayerThePosedBonesCarryStaysWhereTransformLayerDropsIt)
     const int down = int(std::lround(100 * 540 / pixelsPerUnit));
     EXPECT_TRUE(Near(before, after, 0, down, 1 + int(std::ceil(540 / pixelsPerUnit))))
         << "rendered " << Text(after) << ", before " << Text(before) << ", " << down << " pixels down expected";
+}
+
+// The posed rig of WritePosedBox inside "Stage", a group moved by (0.1, -0.05), scaled by 1.25
+// and turned by 0.3: at frame 36 the rectangle's sides run 0.95 from the document's x axis, and
+// a unit of its own is 1.25 of the document's. The layers are open in the Layers panel, Box two
+// rows below the stage.
+void WriteStagedBox(const std::string& path)
+{
+    WritePosedBox(path);
+    std::unique_ptr<VornDoc> doc(ReadDocument(path.c_str()));
+    ASSERT_NE(doc, nullptr);
+    VornLayer* rig = doc->Layer(0);
+    ASSERT_NE(rig, nullptr);
+    doc->RemoveLayer(rig);
+    auto* stage = new GroupLayer;
+    stage->SetName("Stage");
+    stage->Expand(true);
+    stage->fTranslation.SetValue(0, QV_Vector3 { 0.1f, -0.05f, 0 });
+    stage->fScale.SetValue(0, QV_Vector3 { 1.25f, 1.25f, 1 });
+    stage->fRotationZ.SetValue(0, 0.3f);
+    stage->AddLayer(rig);
+    doc->AddLayer(stage);
+    doc->SetPath(path.c_str());
+    EXPECT_EQ(doc->Save(""), 0);
+}
+
+// At frame 36 Alt with Rotate Layer drags along the rectangle as drawn and a little across it:
+// the saved tilt is half a turn for each of the rectangle's own units the drag ran along it
+// (about Y) and across it (about X), as the window's whole pixels give them.
+TEST_F(PosingScenarios, AltWithRotateLayerTiltsALayerInATurnedGroupByTheDragAsDrawn)
+{
+    const char* title = "staged.celv - Celvane";
+    const std::string document = fRoot.File("staged.celv");
+    WriteStagedBox(document);
+    Start({ document });
+    ASSERT_TRUE(WaitForTitle(title)) << Output();
+    ScreenBox window;
+    ASSERT_TRUE(WindowBox(title, window));
+    std::string shot;
+    const ScreenBox frame = WaitForFrameGuide("start", shot);
+    ASSERT_GT(frame.width, 200) << "no frame guides on the canvas";
+    fCentreX = frame.x + frame.width / 2.0;
+    fCentreY = frame.y + frame.height / 2.0;
+    fScale = frame.height / 2.0;
+
+    const char* selectedRow = "rgb(114,121,184)";
+    const ScreenBox stageRow = ColourBox(shot, selectedRow);
+    ASSERT_GT(stageRow.width, 0) << "no selected row in the Layers panel";
+    const int rowPitch = 22;
+    Mouse({ "mousemove", "--sync", std::to_string(stageRow.x + 80),
+        std::to_string(stageRow.y + stageRow.height / 2 + 2 * rowPitch), "click", "1" });
+    const std::string boxCurrent = ShotWhen(
+        "box-current", [&](const std::string& seen) { return ColourBox(seen, selectedRow).y == stageRow.y + 2 * rowPitch; });
+    ASSERT_EQ(ColourBox(boxCurrent, selectedRow).y, stageRow.y + 2 * rowPitch) << "Box did not become the current layer";
+
+    Focus(title);
+    ASSERT_EQ(RunProgram({ "xdotool", "key", "--delay", "40", "--repeat", "36", "Right" }, "", nullptr), 0);
+    ASSERT_EQ(MarkerSettlesAt(36, window, "frame-36"), 36);
+    const std::string posed = SteadyShot("posed", frame);
+
+    KeysTo(title, "4");
+    // Points of the rectangle's own space (its rest place on the bone) as drawn.
+    const double turn = 0.95, scale = 1.25;
+    const auto drawnX = [&](double x, double y) { return X(0.1 + scale * (x * std::cos(turn) - y * std::sin(turn))); };
+    const auto drawnY = [&](double x, double y) { return Y(-0.05 + scale * (x * std::sin(turn) + y * std::cos(turn))); };
+    const int x0 = drawnX(0.35, 0), y0 = drawnY(0.35, 0), x1 = drawnX(0.65, 0.06), y1 = drawnY(0.65, 0.06);
+    Mouse({ "keydown", "alt" });
+    Drag(x0, y0, x1, y1, 6);
+    Mouse({ "keyup", "alt" });
+    const std::string tilted
+        = ShotWhen("tilted", [&](const std::string& seen) { return BoxDiffers(posed, seen, frame) > 100; });
+    EXPECT_GT(BoxDiffers(posed, tilted, frame), 100) << "the canvas still shows the rectangle untilted";
+    EXPECT_TRUE(SaveBy(title, "ctrl+s", document)) << "the document was not saved";
+    EXPECT_EQ(Quit(title), 0) << Output();
+
+    // The drag in document units, then along and across the rectangle in its own units.
+    const double dx = (x1 - x0) / fScale, dy = (y0 - y1) / fScale;
+    const double along = (dx * std::cos(turn) + dy * std::sin(turn)) / scale;
+    const double across = (dy * std::cos(turn) - dx * std::sin(turn)) / scale;
+    std::unique_ptr<VornDoc> saved(ReadDocument(document.c_str()));
+    ASSERT_NE(saved, nullptr);
+    auto* stage = static_cast<GroupLayer*>(saved->Layer(0));
+    ASSERT_EQ(stage->CountLayers(), 1);
+    auto* rig = static_cast<GroupLayer*>(stage->Layer(0));
+    ASSERT_EQ(rig->CountLayers(), 1);
+    VornLayer* box = rig->Layer(0);
+    EXPECT_NEAR(box->fRotationY.GetValue(36), M_PI * along, 0.01);
+    EXPECT_NEAR(box->fRotationX.GetValue(36), M_PI * across, 0.01);
 }
 
 } // namespace

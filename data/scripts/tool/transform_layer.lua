@@ -18,6 +18,7 @@ function QV_TransformLayer:OnMouseDown(si, mouse)
     if layer == nil then
         return
     end
+    self.startDrawn = CelRig.DrawnPoint(si, layer, mouse.startVec)
     self.start = CelRig.LayerPointInParent(si, layer, mouse.startVec)
     self.translation = layer.fTranslation:GetValue(CelUtil.KeyFrame(si))
 end
@@ -32,21 +33,28 @@ function QV_TransformLayer:MoveBy(si, layer, dx, dy)
     CelUtil.Modified(si)
 end
 
+-- Where the pointer takes the press's point in the parent's space. Shift keeps the move
+-- horizontal or vertical as drawn, whichever way the layer's groups turn its parent's space.
+function QV_TransformLayer:PointerInParent(si, layer, mouse)
+    if not mouse.shiftKey then
+        return CelRig.LayerPointInParent(si, layer, mouse.vec)
+    end
+    local drawn = CelRig.DrawnPoint(si, layer, mouse.vec)
+    if math.abs(drawn.x - self.startDrawn.x) > math.abs(drawn.y - self.startDrawn.y) then
+        drawn.y = self.startDrawn.y
+    else
+        drawn.x = self.startDrawn.x
+    end
+    return CelRig.DrawnInParent(si, layer, drawn) or CelRig.LayerPointInParent(si, layer, mouse.vec)
+end
+
 function QV_TransformLayer:OnMouseMoved(si, mouse)
     local layer = CelRig.DraggedLayer(self, si)
     if layer == nil then
         return
     end
-    local now = CelRig.BackAtPress(mouse) and self.start or CelRig.LayerPointInParent(si, layer, mouse.vec)
-    local dx, dy = now.x - self.start.x, now.y - self.start.y
-    if mouse.shiftKey then
-        if math.abs(dx) > math.abs(dy) then
-            dy = 0
-        else
-            dx = 0
-        end
-    end
-    self:MoveBy(si, layer, dx, dy)
+    local now = CelRig.BackAtPress(mouse) and self.start or self:PointerInParent(si, layer, mouse)
+    self:MoveBy(si, layer, now.x - self.start.x, now.y - self.start.y)
     CelRig.LayerMoved(self, mouse, si, layer)
 end
 
@@ -67,7 +75,7 @@ function QV_TransformLayer:OnKeyDown(si, key)
     CelUtil.PrepareUndo(si)
     CelRig.TakePose(self, si, layer, layer:Origin())
     self.translation = layer.fTranslation:GetValue(CelUtil.KeyFrame(si))
-    self:MoveBy(si, layer, move[1], move[2])
+    self:MoveBy(si, layer, CelRig.DrawnMoveInParent(si, layer, move[1], move[2]))
     if self.reposes then
         layer:UpdateCurFrame()
     end

@@ -221,10 +221,97 @@ function CelRig.ToParentSpace(si, layer, point)
     return Transformed(m, point.x, point.y)
 end
 
--- Layer transforms. The pointer's layer-space position is carried into the parent's space
--- through the transform the layer has at the moment of the event (at the document frame, which
--- the view read the pointer through).
+-- The point of the plane z = 0 that the matrix draws at `drawn`, or nil where the plane is seen
+-- edge on. A perspective makes the matrix's map of that plane projective; a projective map of a
+-- plane is fixed by where four of its points go, so the map is read from the corners of a square
+-- about (x, y) (sized to about one drawn unit, in front of the eye as the layer is) and undone
+-- by solving its two equations.
+local function PlanePointDrawnAt(m, x, y, drawn)
+    local o, e = Transformed(m, x, y), Transformed(m, x + 1, y)
+    local unit = math.sqrt((e.x - o.x) ^ 2 + (e.y - o.y) ^ 2)
+    if unit < 1e-12 or unit ~= unit then
+        return nil
+    end
+    local s = 1 / unit
+    local p1, p2, p3 = Transformed(m, x + s, y), Transformed(m, x + s, y + s), Transformed(m, x, y + s)
+    local x0, y0, x1, y1, x2, y2, x3, y3 = o.x, o.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y
+    -- Corners (0,0) (1,0) (1,1) (0,1) of the square go to the four drawn points:
+    -- drawn = (a u + b v + c, d u + e v + f) / (g u + h v + 1).
+    local sx, sy = x0 - x1 + x2 - x3, y0 - y1 + y2 - y3
+    local g, h = 0, 0
+    if math.abs(sx) > 1e-12 or math.abs(sy) > 1e-12 then
+        local dx1, dx2, dy1, dy2 = x1 - x2, x3 - x2, y1 - y2, y3 - y2
+        local den = dx1 * dy2 - dx2 * dy1
+        if math.abs(den) < 1e-18 then
+            return nil
+        end
+        g, h = (sx * dy2 - dx2 * sy) / den, (dx1 * sy - sx * dy1) / den
+    end
+    local a, b, c = x1 - x0 + g * x1, x3 - x0 + h * x3, x0
+    local d, ee, f = y1 - y0 + g * y1, y3 - y0 + h * y3, y0
+    local px, py = drawn.x, drawn.y
+    local m11, m12, r1 = a - g * px, b - h * px, px - c
+    local m21, m22, r2 = d - g * py, ee - h * py, py - f
+    local det = m11 * m22 - m12 * m21
+    if math.abs(det) < 1e-18 then
+        return nil
+    end
+    local u, v = (r1 * m22 - m12 * r2) / det, (m11 * r2 - r1 * m21) / det
+    if u ~= u or v ~= v or math.abs(u) == math.huge or math.abs(v) == math.huge then
+        return nil
+    end
+    return CelUtil.Vec(x + u * s, y + v * s)
+end
+
+-- Layer transforms. Where a point of the layer's space is drawn: through the layer's full
+-- transform at the document frame, the one the view read the pointer through.
+function CelRig.DrawnPoint(si, layer, vec)
+    local m = QV.Matrix:new_local()
+    layer:GetFullTransform(si.frame, m, si.document)
+    return Transformed(m, vec.x, vec.y)
+end
+
+-- A drawn point in the parent's space, on the plane the layer's channels move it in: parallel
+-- to the parent's, through the layer's origin, untilted. It is carried back through the
+-- parent's full transform (its groups, the bones that carry them, the camera), as the drawing
+-- carries it there. Read on a tilted layer's own plane instead, the point lies nearer the eye
+-- than that plane, and a drag inside a group would read too long. A top-level layer's own
+-- transform holds the camera: its parent's space is the drawing's.
+function CelRig.DrawnInParent(si, layer, drawn)
+    local parent = layer:Parent()
+    if parent == nil then
+        return CelUtil.Copy(drawn)
+    end
+    local m = QV.Matrix:new_local()
+    layer:GetLayerTransform(si.frame, m, si.document)
+    local origin = layer:Origin()
+    local depth = QV.Vector3:new_local()
+    depth:Set(origin.x, origin.y, 0)
+    m:Transform(depth)
+    parent:GetFullTransform(si.frame, m, si.document)
+    m:Translate(0, 0, depth.z)
+    return PlanePointDrawnAt(m, depth.x, depth.y, drawn)
+end
+
+-- The move of the parent's space that moves the layer's origin by (dx, dy) as drawn; the move
+-- itself where the parent's plane is seen edge on.
+function CelRig.DrawnMoveInParent(si, layer, dx, dy)
+    local from = CelRig.DrawnPoint(si, layer, layer:Origin())
+    local a = CelRig.DrawnInParent(si, layer, from)
+    local b = CelRig.DrawnInParent(si, layer, CelUtil.Vec(from.x + dx, from.y + dy))
+    if a == nil or b == nil then
+        return dx, dy
+    end
+    return b.x - a.x, b.y - a.y
+end
+
+-- The pointer's layer-space position in the parent's space (see DrawnInParent); where the
+-- parent's plane is seen edge on, the point the layer's own transform gives it.
 function CelRig.LayerPointInParent(si, layer, vec)
+    local p = CelRig.DrawnInParent(si, layer, CelRig.DrawnPoint(si, layer, vec))
+    if p ~= nil then
+        return p
+    end
     local m = QV.Matrix:new_local()
     layer:GetLayerTransform(si.frame, m, si.document)
     return Transformed(m, vec.x, vec.y)
