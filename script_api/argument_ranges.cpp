@@ -41,6 +41,9 @@ const ArgumentRange kArgumentRanges[] = {
     { "M_Skeleton", "LockBone", 3, RangedField::kKeyFrame },
     { "M_Skeleton", "UnlockBone", 3, RangedField::kKeyFrame },
     { "ImageLayer", "AddTrackingPoint", 3, RangedField::kKeyFrame },
+    // The compare radius sizes the tracker's window.
+    { "TrackingPoint", ".fCompareRadius", 2, RangedField::kCompareRadius },
+    { "TrackingPoint", ".fSearchRadius", 2, RangedField::kSearchRadius },
     { "AnimChannel", "AddKey", 2, RangedField::kKeyFrame },
     { "AnimChannel", "Reset", 2, RangedField::kKeyFrame },
     { "AnimChannel", "SetKeyWhen", 3, RangedField::kKeyFrame },

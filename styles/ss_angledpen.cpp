@@ -36,12 +36,12 @@ SS_AngledPen::~SS_AngledPen() = default;
 
 bool SS_AngledPen::ReadRecord(QV_IoStream* stream)
 {
-    return stream->ReadFloat(fRadius) && stream->ReadFloat(fAngle);
+    return ReadKeptFloat(stream, RangedField::kStyleSize, fRadius) && stream->ReadFloat(fAngle);
 }
 
 void SS_AngledPen::WriteRecord(QV_IoStream* stream)
 {
-    WriteFloatThenBlank(stream, fRadius);
+    WriteKeptFloatThenBlank(stream, RangedField::kStyleSize, fRadius);
     WriteFloatThenBlank(stream, fAngle);
 }
 

@@ -86,7 +86,7 @@ bool SS_Gradient2::ReadRecord(QV_IoStream* stream)
     DeleteAllStops();
     fCachedFrame = -1;
     int32_t count;
-    if (!stream->ReadInt(fType) || !stream->ReadCount(count))
+    if (!ReadKeptInt(stream, RangedField::kGradientKind, fType) || !stream->ReadCount(count))
         return false;
     for (int32_t i = 0; i < count; i++) {
         GradientStop* stop = new GradientStop();
@@ -100,7 +100,7 @@ bool SS_Gradient2::ReadRecord(QV_IoStream* stream)
 
 void SS_Gradient2::WriteRecord(QV_IoStream* stream)
 {
-    stream->WriteInt(fType);
+    stream->WriteInt(int32_t(KeptValue(RangedField::kGradientKind, fType)));
     stream->WriteSpace();
     stream->WriteInt(fStops.fCount);
     stream->WriteNewline();

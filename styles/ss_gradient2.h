@@ -2,17 +2,12 @@
 
 #include <cstdint>
 
+#include "gradient_kinds.h"
 #include "qv_arraylist.h"
 #include "qv_color.h"
 #include "shape_effect.h"
 
 struct GradientStop;
-
-// Gradient types of SS_Gradient2; any other value draws as linear.
-constexpr int32_t kGradientLinear = 0;
-constexpr int32_t kGradientRadial = 1;
-constexpr int32_t kGradientReflected = 2;
-constexpr int32_t kGradientAngle = 3;
 
 // Style index 9: a gradient of any number of colour stops (linear, radial, reflected or around
 // an angle) laid out in the layer between the shape's two effect handles. It follows the layer's

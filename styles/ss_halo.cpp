@@ -83,6 +83,8 @@ SS_Halo::SS_Halo()
 {
     fInsetRadius.SetValue(0, 1.0f / 60.0f);
     fBlurRadius.SetValue(0, 1.0f / 30.0f);
+    fInsetRadius.KeepValuesIn(RangedField::kStyleSize);
+    fBlurRadius.KeepValuesIn(RangedField::kStyleSize);
     fHaloColor.SetValue(0, rgb_color { 255, 255, 0, 255 });
 }
 

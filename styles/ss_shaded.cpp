@@ -28,6 +28,8 @@ SS_Shaded::SS_Shaded(float angle, float offset, float blur, rgb_color color)
     fLightAngle.SetValue(0, angle);
     fOffset.SetValue(0, offset);
     fBlur.SetValue(0, blur);
+    fOffset.KeepValuesIn(RangedField::kStyleSize);
+    fBlur.KeepValuesIn(RangedField::kStyleSize);
     fShadowColor.SetValue(0, color);
 }
 

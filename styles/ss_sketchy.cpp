@@ -20,12 +20,12 @@ SS_Sketchy::~SS_Sketchy() = default;
 
 bool SS_Sketchy::ReadRecord(QV_IoStream* stream)
 {
-    return stream->ReadFloat(fRadius);
+    return ReadKeptFloat(stream, RangedField::kStyleSize, fRadius);
 }
 
 void SS_Sketchy::WriteRecord(QV_IoStream* stream)
 {
-    WriteFloatThenBlank(stream, fRadius);
+    WriteKeptFloatThenBlank(stream, RangedField::kStyleSize, fRadius);
 }
 
 void SS_Sketchy::Apply(QV_PixelBuffer* image, QV_Rect, QV_PixelBuffer* work, StyleDocument* doc, float scale)

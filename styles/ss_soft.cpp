@@ -18,6 +18,7 @@ SS_Soft::SS_Soft(float radius)
     : ShapeEffect(kStyleSoftEdge)
 {
     fRadius.SetValue(0, radius);
+    fRadius.KeepValuesIn(RangedField::kStyleSize);
 }
 
 SS_Soft::~SS_Soft() = default;

@@ -41,14 +41,15 @@ SS_Splotchy::~SS_Splotchy() = default;
 
 bool SS_Splotchy::ReadRecord(QV_IoStream* stream)
 {
-    return stream->ReadInt(fMagnitude) && stream->ReadFloat(fScale) && stream->ReadBool(fMonochrome);
+    return ReadKeptInt(stream, RangedField::kSplotchMagnitude, fMagnitude)
+        && ReadKeptFloat(stream, RangedField::kStyleSize, fScale) && stream->ReadBool(fMonochrome);
 }
 
 void SS_Splotchy::WriteRecord(QV_IoStream* stream)
 {
-    stream->WriteInt(fMagnitude);
+    stream->WriteInt(int32_t(KeptValue(RangedField::kSplotchMagnitude, fMagnitude)));
     stream->WriteSpace();
-    WriteFloatThenBlank(stream, fScale);
+    WriteKeptFloatThenBlank(stream, RangedField::kStyleSize, fScale);
     WriteFlag(stream, fMonochrome);
 }
 

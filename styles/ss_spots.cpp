@@ -1,6 +1,7 @@
 #include "ss_spots.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "box_blur.h"
 #include "field_ranges.h"
@@ -43,17 +44,17 @@ SS_Spots::~SS_Spots() = default;
 
 bool SS_Spots::ReadRecord(QV_IoStream* stream)
 {
-    return stream->ReadFloat(fSpotLength) && stream->ReadFloat(fSpotWidth)
-        && stream->ReadFloat(fLengthSpacing) && stream->ReadFloat(fWidthSpacing) && stream->ReadFloat(fAngle)
-        && ReadKeptColor(stream, fSpotColor);
+    for (float* size : { &fSpotLength, &fSpotWidth, &fLengthSpacing, &fWidthSpacing }) {
+        if (!ReadKeptFloat(stream, RangedField::kStyleSize, *size))
+            return false;
+    }
+    return stream->ReadFloat(fAngle) && ReadKeptColor(stream, fSpotColor);
 }
 
 void SS_Spots::WriteRecord(QV_IoStream* stream)
 {
-    WriteFloatThenBlank(stream, fSpotLength);
-    WriteFloatThenBlank(stream, fSpotWidth);
-    WriteFloatThenBlank(stream, fLengthSpacing);
-    WriteFloatThenBlank(stream, fWidthSpacing);
+    for (float size : { fSpotLength, fSpotWidth, fLengthSpacing, fWidthSpacing })
+        WriteKeptFloatThenBlank(stream, RangedField::kStyleSize, size);
     WriteFloatThenBlank(stream, fAngle);
     stream->WriteColor(fSpotColor);
     stream->WriteSpace();

@@ -23,7 +23,7 @@ bool ReadAnimatedFloat(QV_IoStream* stream, AnimVal& channel)
     if (!stream->ReadFloat(value))
         return false;
     channel.Clear();
-    channel.SetValue(0, value);
+    channel.SetValue(0, channel.KeptRead(stream, value));
     channel.SetCurFrame(channel.GetCurFrame());
     return true;
 }
@@ -57,4 +57,27 @@ void WriteFloatThenBlank(QV_IoStream* stream, float value)
 {
     stream->WriteFloat(value);
     stream->WriteSpace();
+}
+
+bool ReadKeptFloat(QV_IoStream* stream, RangedField field, float& value)
+{
+    float read;
+    if (!stream->ReadFloat(read))
+        return false;
+    value = KeepInRange(stream, field, read);
+    return true;
+}
+
+bool ReadKeptInt(QV_IoStream* stream, RangedField field, int32_t& value)
+{
+    int32_t read;
+    if (!stream->ReadInt(read))
+        return false;
+    value = KeepInRange(stream, field, read);
+    return true;
+}
+
+void WriteKeptFloatThenBlank(QV_IoStream* stream, RangedField field, float value)
+{
+    WriteFloatThenBlank(stream, float(KeptValue(field, value)));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "field_ranges.h"
 #include "qv_color.h"
 
 class AnimChannel;
@@ -32,3 +33,11 @@ void WriteChannelThenTabs(QV_IoStream* stream, AnimChannel& channel);
 void WriteFlag(QV_IoStream* stream, bool flag);
 // The float through the stream's float writer, then a blank.
 void WriteFloatThenBlank(QV_IoStream* stream, float value);
+
+// A value of an effect's record kept in the field's range, said at its line as the document
+// reader says it; false when it does not read.
+bool ReadKeptFloat(QV_IoStream* stream, RangedField field, float& value);
+bool ReadKeptInt(QV_IoStream* stream, RangedField field, int32_t& value);
+// The float as the reader keeps it, then a blank: a value a script left beyond reads back as
+// it was written.
+void WriteKeptFloatThenBlank(QV_IoStream* stream, RangedField field, float value);

@@ -5,6 +5,7 @@
 #include "image_file.h"
 #include "plat_files.h"
 #include "qv_iostream.h"
+#include "style_record.h"
 
 TextureSource::TextureSource()
     : fFillMode(0)
@@ -13,14 +14,14 @@ TextureSource::TextureSource()
 
 bool TextureSource::ReadRecord(QV_IoStream* stream)
 {
-    return stream->ReadPath(fPath) && stream->ReadInt(fFillMode);
+    return stream->ReadPath(fPath) && ReadKeptInt(stream, RangedField::kTextureFill, fFillMode);
 }
 
 void TextureSource::WriteRecord(QV_IoStream* stream)
 {
     stream->WritePath(fPath.CString());
     stream->WriteSpace();
-    stream->WriteInt(fFillMode);
+    stream->WriteInt(int32_t(KeptValue(RangedField::kTextureFill, fFillMode)));
     stream->WriteSpace();
 }
 

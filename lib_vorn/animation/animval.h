@@ -47,6 +47,12 @@ public:
         fRanged = true;
         fRange = field;
     }
+    // A value read for the channel outside its keys (an older record's plain number), kept in
+    // the channel's range as a key's value is.
+    float KeptRead(QV_IoStream* stream, float value) const
+    {
+        return fRanged ? KeepInRange(stream, fRange, value) : value;
+    }
     // An action of the channel holds the same property: its keys keep the same range.
     void KeepValuesLike(const AnimVal& other)
     {

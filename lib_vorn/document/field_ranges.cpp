@@ -1,5 +1,6 @@
 #include "field_ranges.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "document_read_notes.h"
 #include "effect_limits.h"
 #include "frame_limits.h"
+#include "gradient_kinds.h"
 #include "group_masks.h"
 #include "interp_limits.h"
 #include "interpsetting.h"
@@ -23,6 +25,7 @@
 #include "qv_color.h"
 #include "qv_iostream.h"
 #include "timing_offset.h"
+#include "tracking_limits.h"
 
 namespace {
 
@@ -106,17 +109,56 @@ const FieldRange kFieldRanges[] = {
     { "a style's line width", 0, kMaxSettingsNumber, kNearerEnd },
     { "the noise grain", 0, kMaxNoiseGrain, kNearerEnd },
     { "the stereo separation", -1, kMaxSettingsNumber, kNearerEnd },
+    // Lengths are fractions of the frame's height, as the effects' distances are.
+    { "a bone's length", 0, kMaxSettingsNumber, kNearerEnd },
+    // A factor beyond moves a bone past any frame at the least motion of its control.
+    { "a control bone's factor", -kMaxSettingsNumber, kMaxSettingsNumber, kNearerEnd },
+    { "a bone's dynamics force", 0, kMaxSettingsNumber, kNearerEnd },
+    { "a shape effect's scale", -kMaxSettingsNumber, kMaxSettingsNumber, kNearerEnd },
+    { "the movie rate", -1, kMaxSettingsNumber, kNearerEnd },
+    { "an image's size", -1, kMaxSettingsNumber, kNearerEnd },
+    { "the preview particle count", 0, kMaxSettingsNumber, kNearerEnd },
+    { "the compare radius", 0, kMaxCompareRadius, kNearerEnd },
+    // The step reaches no further than the picture whatever the radius: no bound but the
+    // settings' own.
+    { "the search radius", 0, kMaxSettingsNumber, kNearerEnd },
+    { "a shape effect's size", 0, kMaxSettingsNumber, kNearerEnd },
+    // Huge magnitudes saturate every colour level; below 0 the noise only turns over.
+    { "the splotches' magnitude", 0, kMaxSettingsNumber, kNearerEnd },
+    { "the gradient kind", kGradientLinear, kGradientAngle, kGradientLinear },
+    { "a texture's fill", 0, 1, 1 },
+    { "a noise scale", 0, kMaxSettingsNumber, kNearerEnd },
 };
 
-static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kStereoSeparation) + 1);
+static_assert(sizeof kFieldRanges / sizeof kFieldRanges[0] == size_t(RangedField::kNoiseScale) + 1);
 
-double Kept(QV_IoStream* stream, RangedField field, double value)
+double KeptIn(const FieldRange& range, double value)
 {
-    const double kept = KeptValue(field, value);
+    if (value >= range.low && value <= range.high)
+        return value;
+    return range.instead != kNearerEnd ? range.instead : value < range.low ? range.low : range.high;
+}
+
+std::string BeyondWords(const FieldRange& range, double value)
+{
+    return std::string(range.what) + " " + ShownValue(value) + " is beyond " + ShownValue(range.low) + " to "
+        + ShownValue(range.high);
+}
+
+double Kept(QV_IoStream* stream, const FieldRange& range, double value)
+{
+    const double kept = KeptIn(range, value);
     if (kept != value)
-        NoteDocumentRead(stream, RangeOf(field).what,
-            BeyondRangeWords(field, value) + "; it is read as " + ShownValue(kept));
+        NoteDocumentRead(
+            stream, range.what, BeyondWords(range, value) + "; it is read as " + ShownValue(kept));
     return kept;
+}
+
+FieldRange EndedAt(RangedField field, int32_t high)
+{
+    FieldRange range = RangeOf(field);
+    range.high = std::max(range.low, std::min(range.high, double(high)));
+    return range;
 }
 
 } // namespace
@@ -150,10 +192,7 @@ const FieldRange& RangeOf(RangedField field)
 
 double KeptValue(RangedField field, double value)
 {
-    const FieldRange& range = RangeOf(field);
-    if (value >= range.low && value <= range.high)
-        return value;
-    return range.instead != kNearerEnd ? range.instead : value < range.low ? range.low : range.high;
+    return KeptIn(RangeOf(field), value);
 }
 
 bool IsInRange(RangedField field, double value)
@@ -164,9 +203,7 @@ bool IsInRange(RangedField field, double value)
 
 std::string BeyondRangeWords(RangedField field, double value)
 {
-    const FieldRange& range = RangeOf(field);
-    return std::string(range.what) + " " + ShownValue(value) + " is beyond " + ShownValue(range.low) + " to "
-        + ShownValue(range.high);
+    return BeyondWords(RangeOf(field), value);
 }
 
 bool CheckStoredValue(QV_IoStream* stream, RangedField field, double value)
@@ -181,12 +218,22 @@ bool CheckStoredValue(QV_IoStream* stream, RangedField field, double value)
 
 int32_t KeepInRange(QV_IoStream* stream, RangedField field, int32_t value)
 {
-    return int32_t(Kept(stream, field, value));
+    return int32_t(Kept(stream, RangeOf(field), value));
 }
 
 float KeepInRange(QV_IoStream* stream, RangedField field, float value)
 {
-    return float(Kept(stream, field, value));
+    return float(Kept(stream, RangeOf(field), value));
+}
+
+int32_t KeepInRangeUpTo(QV_IoStream* stream, RangedField field, int32_t value, int32_t high)
+{
+    return int32_t(Kept(stream, EndedAt(field, high), value));
+}
+
+int32_t KeptValueUpTo(RangedField field, int32_t value, int32_t high)
+{
+    return int32_t(KeptIn(EndedAt(field, high), value));
 }
 
 bool ReadKeptColor(QV_IoStream* stream, rgb_color& color)

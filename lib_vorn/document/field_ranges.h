@@ -87,6 +87,36 @@ enum class RangedField {
     kNoiseGrain,
     // The distance between the eyes of a stereo render: at 0 or below there is none.
     kStereoSeparation,
+    // A bone's length: a bone of 0 moves no point; one below would weigh points against it.
+    kBoneLength,
+    // The factor of a control bone's angle, position or scale, either way.
+    kControlScale,
+    // The dynamics' torque, spring and damping: below 0 a swing would feed itself.
+    kDynamicsForce,
+    // The length of a shape effect's handle against the shape's size, either way.
+    kEffectScale,
+    // An image layer's movie rate as its record holds it: at 0 or below the movie plays at its
+    // own rate (-1: none given).
+    kInterpretedRate,
+    // An image layer's width and height: below 0 worked out from the picture, as -1 is.
+    kImageShapeSide,
+    // The particles drawn while editing: at most the particle count read before.
+    kPreviewParticles,
+    // A tracking point's compare radius, and how far its step searches.
+    kCompareRadius,
+    kSearchRadius,
+    // The shape effects' radii, offsets, blurs, spot sizes and spacings, fractions of the frame's
+    // height: below 0 each draws as 0 does.
+    kStyleSize,
+    // The splotches' magnitude: the settings give none below 1.
+    kSplotchMagnitude,
+    // A colour-stop gradient's kind: another draws as linear.
+    kGradientKind,
+    // A texture's fill: 0 tiles, any other stretches it over the shape, as 1 does.
+    kTextureFill,
+    // The wavelength of a vector layer's noisy lines and of a shadow's or shading's noise, a
+    // fraction of the frame's height: the settings give none below a pixel.
+    kNoiseScale,
 };
 
 struct FieldRange {
@@ -106,6 +136,13 @@ const FieldRange& RangeOf(RangedField field);
 // stream's line when a document file is being read.
 int32_t KeepInRange(QV_IoStream* stream, RangedField field, int32_t value);
 float KeepInRange(QV_IoStream* stream, RangedField field, float value);
+
+// As KeepInRange, the range ending at high where that lies below the field's own end: a count
+// bounded by one read before it.
+int32_t KeepInRangeUpTo(QV_IoStream* stream, RangedField field, int32_t value, int32_t high);
+
+// The value kept in the field's range ended at high, as KeepInRangeUpTo keeps it.
+int32_t KeptValueUpTo(RangedField field, int32_t value, int32_t high);
 
 // The end of the frame range read after its start: 0 or less plays up to the last key, and is
 // kept as 0; one before the start is kept as the start (as the project settings keep it). Said as

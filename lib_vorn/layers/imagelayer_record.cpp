@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "field_ranges.h"
 #include "imagelayer.h"
 #include "layer_record.h"
 #include "record_limits.h"
@@ -13,6 +14,19 @@ constexpr const char* kSourceFile = "lib_vorn/imagelayer";
 // A tracking point's record takes at least this many bytes.
 constexpr int32_t kMinPointBytes = 40;
 
+float Kept(RangedField field, float value)
+{
+    return float(KeptValue(field, value));
+}
+
+bool ReadKept(QV_IoStream* stream, RangedField field, float& value)
+{
+    if (!stream->ReadFloat(value))
+        return false;
+    value = KeepInRange(stream, field, value);
+    return true;
+}
+
 } // namespace
 
 void ImageLayer::WriteRecord(QV_IoStream* s)
@@ -21,15 +35,15 @@ void ImageLayer::WriteRecord(QV_IoStream* s)
     FinishOpening();
     WriteLayerRecord(s, this, LT_IMAGE, [&] {
         RecordPathLine(s, "image", fImagePath);
-        RecordFloatLine(s, "interpreted_fps", fInterpretedFps);
+        RecordFloatLine(s, "interpreted_fps", Kept(RangedField::kInterpretedRate, fInterpretedFps));
         RecordBoolLine(s, "avi_alpha", fAviAlpha);
         RecordBoolLine(s, "movie_looping", fMovieLooping);
         // Worked out for the drawing only, the shape is written as the document held it.
         const bool given = ShapeAsWorkedOut() && (fShapeFromMissing || !fShapeChosenHere);
         RecordKeyword(s, "shape");
-        s->WriteFloat(given ? fGivenShapeWidth : fShapeWidth);
+        s->WriteFloat(Kept(RangedField::kImageShapeSide, given ? fGivenShapeWidth : fShapeWidth));
         s->WriteSpace();
-        s->WriteFloat(given ? fGivenShapeHeight : fShapeHeight);
+        s->WriteFloat(Kept(RangedField::kImageShapeSide, given ? fGivenShapeHeight : fShapeHeight));
         s->WriteNewline();
         if (!fTrackingPoints.empty()) {
             RecordIntLine(s, "num_tracking_points", CountTrackingPoints());
@@ -70,7 +84,7 @@ bool ImageLayer::ReadRecord(QV_IoStream* stream)
             return OwnKeyword(true, 0);
         }
         if (std::strcmp(word, "interpreted_fps") == 0)
-            return OwnKeyword(stream->ReadFloat(fInterpretedFps), __LINE__);
+            return OwnKeyword(ReadKept(stream, RangedField::kInterpretedRate, fInterpretedFps), __LINE__);
         if (std::strcmp(word, "avi_alpha") == 0)
             return OwnKeyword(stream->ReadBool(fAviAlpha), __LINE__);
         if (std::strcmp(word, "movie_looping") == 0)
@@ -78,7 +92,9 @@ bool ImageLayer::ReadRecord(QV_IoStream* stream)
         if (std::strcmp(word, "shape") == 0) {
             fShapeWorkedOut = false;
             fShapeChosenHere = false;
-            return OwnKeyword(stream->ReadFloat(fShapeWidth) && stream->ReadFloat(fShapeHeight), __LINE__);
+            return OwnKeyword(ReadKept(stream, RangedField::kImageShapeSide, fShapeWidth)
+                    && ReadKept(stream, RangedField::kImageShapeSide, fShapeHeight),
+                __LINE__);
         }
         if (std::strcmp(word, "num_tracking_points") == 0)
             return OwnKeyword(ReadTrackingPoints(stream), __LINE__);

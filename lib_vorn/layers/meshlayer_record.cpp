@@ -46,7 +46,7 @@ void MeshLayer::WriteRecord(QV_IoStream* s)
         RecordBoolLine(s, "animated_noise", fAnimatedNoise);
         RecordBoolLine(s, "extra_sketchy", fExtraSketchy);
         RecordFloatLine(s, "noise_amp", fNoiseAmp);
-        RecordFloatLine(s, "noise_scale", fNoiseScale);
+        RecordFloatLine(s, "noise_scale", float(KeptValue(RangedField::kNoiseScale, fNoiseScale)));
         RecordIntLine(s, "extra_lines", fExtraLines);
         RecordBoolLine(s, "gap_filling", fGapFilling);
         RecordBoolLine(s, "exclude_lines_from_mask", fExcludeLinesFromMask);
@@ -75,8 +75,12 @@ bool MeshLayer::ReadRecord(QV_IoStream* stream)
         const auto readFloat = [&](float& v) { return stream->ReadFloat(v); };
         if (std::strcmp(word, "noise_amp") == 0)
             return OwnKeyword(ReadInto(fNoiseAmp, readFloat), 103);
-        if (std::strcmp(word, "noise_scale") == 0)
-            return OwnKeyword(ReadInto(fNoiseScale, readFloat), 104);
+        if (std::strcmp(word, "noise_scale") == 0) {
+            if (!ReadInto(fNoiseScale, readFloat))
+                return OwnKeyword(false, 104);
+            fNoiseScale = KeepInRange(stream, RangedField::kNoiseScale, fNoiseScale);
+            return OwnKeyword(true, 104);
+        }
         if (std::strcmp(word, "extra_lines") == 0) {
             int32_t lines;
             if (!stream->ReadInt(lines))

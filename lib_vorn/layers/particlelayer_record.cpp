@@ -77,7 +77,8 @@ void ParticleLayer::WriteRecord(QV_IoStream* s)
     WriteLayerRecord(s, this, LT_PARTICLE, [&] {
         RecordBoolLine(s, "expanded", fExpanded);
         RecordIntLine(s, "num_particles", fNumParticles);
-        RecordIntLine(s, "preview_particles", fPreviewParticles);
+        RecordIntLine(s, "preview_particles",
+            KeptValueUpTo(RangedField::kPreviewParticles, fPreviewParticles, fNumParticles));
         RecordIntLine(s, "particle_lifetime", int32_t(KeptValue(RangedField::kParticleLifetime, fLifetime)));
         RecordIntLine(s, "seed", fSeed);
         for (const BoolField& f : kBoolFields)
@@ -116,8 +117,14 @@ KeywordRead ParticleLayer::ReadParticleKeyword(QV_IoStream* stream, const char* 
         int32_t total;
         return OwnKeyword(stream->ReadInt(total) && SetNumParticles(total, fPreviewParticles), kErrorCount);
     }
-    if (std::strcmp(word, "preview_particles") == 0)
-        return OwnKeyword(stream->ReadInt(fPreviewParticles), kErrorPreview);
+    if (std::strcmp(word, "preview_particles") == 0) {
+        // The count is written before it: drawing shows no more of them than there are.
+        int32_t preview;
+        if (!stream->ReadInt(preview))
+            return OwnKeyword(false, kErrorPreview);
+        fPreviewParticles = KeepInRangeUpTo(stream, RangedField::kPreviewParticles, preview, fNumParticles);
+        return OwnKeyword(true, kErrorPreview);
+    }
     if (std::strcmp(word, "particle_lifetime") == 0) {
         int32_t lifetime;
         if (!stream->ReadInt(lifetime))

@@ -130,6 +130,8 @@ VornLayer::VornLayer()
     fShadingContraction.KeepValuesIn(RangedField::kEffectSpread);
     fShadowNoiseAmp.KeepValuesIn(RangedField::kEffectNoiseAmount);
     fShadingNoiseAmp.KeepValuesIn(RangedField::kEffectNoiseAmount);
+    fShadowNoiseScale.KeepValuesIn(RangedField::kNoiseScale);
+    fShadingNoiseScale.KeepValuesIn(RangedField::kNoiseScale);
     fMotionBlurFrames.KeepValuesIn(RangedField::kMotionBlurFrames);
     fMotionBlurSkip.KeepValuesIn(RangedField::kMotionBlurSkip);
 }

@@ -1,6 +1,7 @@
 #include "m_bone.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "field_ranges.h"
 #include "qv_iostream.h"
@@ -31,6 +32,12 @@ void WriteVector2(QV_IoStream* stream, const QV_Vector2& v)
     stream->WriteFloat(v.x);
     stream->WriteSpace();
     stream->WriteFloat(v.y);
+}
+
+// The value as a document holds it: one held beyond its range is written as the reader keeps it.
+float Kept(RangedField field, float value)
+{
+    return float(KeptValue(field, value));
 }
 
 // A bone reference as stored: the id base moves the references of appended records.
@@ -109,21 +116,23 @@ void M_Bone::WriteRecord(QV_IoStream* stream)
     stream->WriteSpace();
     stream->WriteInt(fAngleControlParent);
     stream->WriteSpace();
-    stream->WriteFloat(fAngleControlScale);
+    stream->WriteFloat(Kept(RangedField::kControlScale, fAngleControlScale));
     stream->WriteSpace();
     stream->WriteInt(fPosControlParent);
     stream->WriteSpace();
-    WriteVector2(stream, fPosControlScale);
+    WriteVector2(stream,
+        QV_Vector2 { Kept(RangedField::kControlScale, fPosControlScale.x),
+            Kept(RangedField::kControlScale, fPosControlScale.y) });
     stream->WriteSpace();
     stream->WriteInt(fScaleControlParent);
     stream->WriteSpace();
-    stream->WriteFloat(fScaleControlScale);
+    stream->WriteFloat(Kept(RangedField::kControlScale, fScaleControlScale));
     stream->WriteSpace();
     WriteBool(stream, fSelected);
     stream->WriteSpace();
-    stream->WriteFloat(fLength);
+    stream->WriteFloat(Kept(RangedField::kBoneLength, fLength));
     stream->WriteSpace();
-    stream->WriteFloat(float(KeptValue(RangedField::kBoneStrength, fStrength)));
+    stream->WriteFloat(Kept(RangedField::kBoneStrength, fStrength));
     stream->WriteSpace();
     WriteVector2(stream, fOffset);
     stream->WriteNewline();
@@ -139,11 +148,11 @@ void M_Bone::WriteRecord(QV_IoStream* stream)
     fBoneDynamics.WriteRecord(stream, true);
 
     stream->WriteIndent();
-    stream->WriteFloat(fTorqueForce);
+    stream->WriteFloat(Kept(RangedField::kDynamicsForce, fTorqueForce));
     stream->WriteSpace();
-    stream->WriteFloat(fSpringForce);
+    stream->WriteFloat(Kept(RangedField::kDynamicsForce, fSpringForce));
     stream->WriteSpace();
-    stream->WriteFloat(fDampingForce);
+    stream->WriteFloat(Kept(RangedField::kDynamicsForce, fDampingForce));
     stream->WriteNewline();
 
     fAnimPos.WriteRecord(stream, true);
@@ -166,6 +175,10 @@ bool M_Bone::ReadRecord(QV_IoStream* stream, int32_t idBase)
         || !stream->ReadFloat(fScaleControlScale) || !stream->ReadBool(fSelected)
         || !stream->ReadFloat(fLength) || !stream->ReadFloat(fStrength) || !stream->ReadVector2(fOffset))
         return false;
+    for (float* scale :
+        { &fAngleControlScale, &fPosControlScale.x, &fPosControlScale.y, &fScaleControlScale })
+        *scale = KeepInRange(stream, RangedField::kControlScale, *scale);
+    fLength = KeepInRange(stream, RangedField::kBoneLength, fLength);
     fStrength = KeepInRange(stream, RangedField::kBoneStrength, fStrength);
     if (!stream->ReadBool(fConstraints) || !stream->ReadFloat(fMinConstraint)
         || !stream->ReadFloat(fMaxConstraint))
@@ -178,9 +191,11 @@ bool M_Bone::ReadRecord(QV_IoStream* stream, int32_t idBase)
     } else if (!fBoneDynamics.ReadRecord(stream, true)) {
         return false;
     }
-    if (!stream->ReadFloat(fTorqueForce) || !stream->ReadFloat(fSpringForce)
-        || !stream->ReadFloat(fDampingForce))
-        return false;
+    for (float* force : { &fTorqueForce, &fSpringForce, &fDampingForce }) {
+        if (!stream->ReadFloat(*force))
+            return false;
+        *force = KeepInRange(stream, RangedField::kDynamicsForce, *force);
+    }
     if (!fAnimPos.ReadRecord(stream, true) || !fAnimAngle.ReadRecord(stream, true)
         || !fAnimScale.ReadRecord(stream, true))
         return false;

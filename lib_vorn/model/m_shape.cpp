@@ -78,6 +78,7 @@ M_Shape::M_Shape(int32_t frame)
     , fEdgeFlags(nullptr)
 {
     fEffectScale.SetValue(frame, 1.0f);
+    fEffectScale.KeepValuesIn(RangedField::kEffectScale);
     fEffectRotation.SetValue(frame, 0.0f);
     fEffectOffset.SetValue(frame, QV_Vector2 {});
     fMyStyle.fDefineFillCol = false;
@@ -420,7 +421,7 @@ bool M_Shape::ReadRecord(QV_IoStream* stream, int32_t curveBase)
         if (version >= 16
             && (!stream->ReadFloat(scale) || !stream->ReadFloat(rotation) || !stream->ReadVector2(offset)))
             return false;
-        fEffectScale.SetValue(0, scale);
+        fEffectScale.SetValue(0, KeepInRange(stream, RangedField::kEffectScale, scale));
         fEffectRotation.SetValue(0, rotation);
         fEffectOffset.SetValue(0, offset);
     }

@@ -6,13 +6,16 @@
 #include <cmath>
 #include <cstdint>
 
+#include "field_ranges.h"
 #include "interpsetting.h"
 #include "qv_iostream.h"
 #include "script_object_record.h"
+#include "tracking_limits.h"
 
 namespace {
 
-constexpr int32_t kMinWeights = 1024;
+constexpr int32_t kWeights = 1024;
+static_assert(2 * kMaxCompareRadius + 1 <= kWeights);
 constexpr float kNoMatch = 20;
 
 int32_t RoundHalfAway(float v)
@@ -153,10 +156,10 @@ void TrackingPoint::TrackFrame(int32_t frame, const QV_PixelBuffer& current, con
         const QV_Vector2 v = fAnimPos.GetValue(frame);
         best = { Truncate(v.x), Truncate(v.y) };
     } else {
-        // Radii above the usual limit size the weights by the window instead of overrunning them.
-        const int32_t n = std::max(fCompareRadius, 0);
-        std::vector<float> weights(size_t(std::max<int64_t>(kMinWeights, 2 * int64_t(n) + 1)), 0.0f);
-        std::fill(weights.begin(), weights.begin() + (2 * int64_t(n) + 1), 1.0f);
+        // Whatever a script or a file left in the field, the window stays within the weights.
+        const int32_t n = std::clamp(fCompareRadius, 0, kMaxCompareRadius);
+        std::vector<float> weights(size_t(kWeights), 0.0f);
+        std::fill(weights.begin(), weights.begin() + (2 * n + 1), 1.0f);
         const QV_Rect ref = WindowAt(fRefPos.x, fRefPos.y, n);
         bestMeasure = WindowDifference(current, ref, previous, ref, weights.data());
         best = fCurPos;
@@ -225,11 +228,12 @@ void TrackingPoint::WriteRecord(QV_IoStream* s)
         s->WriteSpace();
         s->WriteText(v ? "true" : "false");
     };
-    integer(fCompareRadius);
-    integer(fSearchRadius);
+    const int32_t compare = int32_t(KeptValue(RangedField::kCompareRadius, fCompareRadius));
+    integer(compare);
+    integer(int32_t(KeptValue(RangedField::kSearchRadius, fSearchRadius)));
     integer(fLastFrame);
     boolean(fSelected);
-    integer(fCompareRadius);
+    integer(compare);
     boolean(fTracking);
     integer(fLastTrackedFrame);
     integer(fStartFrame);
@@ -248,9 +252,14 @@ bool TrackingPoint::ReadRecord(QV_IoStream* s)
     if (!s->ReadString(name))
         return false;
     SetName(name.CString());
-    return s->ReadInt(fCompareRadius) && s->ReadInt(fSearchRadius) && s->ReadInt(fLastFrame)
-        && s->ReadBool(fSelected) && s->ReadInt(fCompareRadius) && s->ReadBool(fTracking)
-        && s->ReadInt(fLastTrackedFrame) && s->ReadInt(fStartFrame) && s->ReadInt(fRefFrame)
-        && s->ReadPoint(fStartPos) && s->ReadPoint(fCurPos) && s->ReadPoint(fRefPos)
+    // The compare radius stands twice: the second is the one kept.
+    int32_t compare = 0;
+    if (!s->ReadInt(compare) || !s->ReadInt(fSearchRadius) || !s->ReadInt(fLastFrame)
+        || !s->ReadBool(fSelected) || !s->ReadInt(compare))
+        return false;
+    fCompareRadius = KeepInRange(s, RangedField::kCompareRadius, compare);
+    fSearchRadius = KeepInRange(s, RangedField::kSearchRadius, fSearchRadius);
+    return s->ReadBool(fTracking) && s->ReadInt(fLastTrackedFrame) && s->ReadInt(fStartFrame)
+        && s->ReadInt(fRefFrame) && s->ReadPoint(fStartPos) && s->ReadPoint(fCurPos) && s->ReadPoint(fRefPos)
         && fAnimPos.ReadRecord(s, false);
 }

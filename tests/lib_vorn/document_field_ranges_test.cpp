@@ -15,6 +15,7 @@
 #include "audiolayer.h"
 #include "bonelayer.h"
 #include "field_ranges.h"
+#include "imagelayer.h"
 #include "interpsetting.h"
 #include "layer_test_support.h"
 #include "m_style.h"
@@ -23,6 +24,7 @@
 #include "meshlayer.h"
 #include "particlelayer.h"
 #include "qv_filestream.h"
+#include "tracking_point.h"
 #include "vorn_test_support.h"
 #include "vorndoc.h"
 
@@ -65,8 +67,17 @@ ParticleLayer* Particles(VornDoc& doc)
     return static_cast<ParticleLayer*>(doc.Layer(2));
 }
 
-// A vector layer with every effect switched on and a noisy and two cycling keys, a bone, a
-// particle layer, a 3D layer, an audio layer, a style and the depth of field.
+ImageLayer* Image(VornDoc& doc)
+{
+    return static_cast<ImageLayer*>(doc.Layer(5));
+}
+
+// The particle count of the fixture: the preview count's range ends there.
+constexpr int32_t kParticles = 901;
+
+// A vector layer with a shape, every effect switched on and a noisy and two cycling keys, a
+// bone, a particle layer, a 3D layer, an audio layer, an image layer with a tracking point, a
+// style and the depth of field.
 std::unique_ptr<VornDoc> Fixture()
 {
     auto doc = std::make_unique<VornDoc>();
@@ -75,10 +86,14 @@ std::unique_ptr<VornDoc> Fixture()
     doc->AddStyle(style);
     MeshLayer* arm = new MeshLayer;
     arm->fName = "Arm";
-    AddCurve(arm->fMesh, { { 0, 0 }, { 1, 0 }, { 1, 1 } }, false);
+    AddCurve(arm->fMesh, { { 0, 0 }, { 1, 0 }, { 1, 1 } }, true);
+    AddShape(arm->fMesh, { { 0, 0 }, { 0, 1 }, { 0, 2 } });
     arm->fLayerShadow.SetValue(0, true);
     arm->fLayerShading.SetValue(0, true);
     arm->fMotionBlur.SetValue(0, true);
+    // The noise channels of the shadow and shading are written only while they have noise.
+    arm->fShadowNoiseAmp.SetValue(0, 0.5f);
+    arm->fShadingNoiseAmp.SetValue(0, 0.5f);
     arm->fRotationZ.SetValue(10, 1);
     arm->fRotationX.SetValue(10, 1);
     arm->fRotationY.SetValue(10, 1);
@@ -88,10 +103,13 @@ std::unique_ptr<VornDoc> Fixture()
     doc->AddLayer(bones);
     ParticleLayer* particles = new ParticleLayer;
     particles->fStartFull = false;
-    particles->SetNumParticles(4, 4);
+    particles->SetNumParticles(kParticles, 4);
     doc->AddLayer(particles);
     doc->AddLayer(new Mesh3DLayer);
     doc->AddLayer(new AudioLayer);
+    ImageLayer* image = new ImageLayer;
+    image->fTrackingPoints.push_back(std::make_unique<TrackingPoint>(0));
+    doc->AddLayer(image);
     return doc;
 }
 
@@ -157,6 +175,13 @@ const std::vector<Field>& Fields()
             "5000", 1, "1"),
         layerField("motion blur radius", &VornLayer::fMotionBlurRadius, "a blur radius", 1000000, "1000000", "-2",
             "2000000"),
+        layerField("shadow noise scale", &VornLayer::fShadowNoiseScale, "a noise scale", 1000000, "1000000", "-2",
+            "2000000"),
+        layerField("shading noise scale", &VornLayer::fShadingNoiseScale, "a noise scale", 1000000, "1000000", "-2",
+            "2000000"),
+        { "line noise scale", [](VornDoc& doc, float v) { Arm(doc)->fNoiseScale = v; },
+            [](VornDoc& doc) { return double(Arm(doc)->fNoiseScale); }, "a noise scale", 0, 1000000, "0", "1000000",
+            "-2", "2000000" },
         { "noisy amplitude",
             [](VornDoc& doc, float v) { SetParam(Arm(doc)->fRotationZ, INTERP_NOISY, true, v); },
             [](VornDoc& doc) { return double(Arm(doc)->fRotationZ.fKeyInterps[0].val1); }, "a noisy key's amplitude",
@@ -185,6 +210,9 @@ const std::vector<Field>& Fields()
         { "bone strength", [](VornDoc& doc, float v) { Bone(doc)->fStrength = v; },
             [](VornDoc& doc) { return double(Bone(doc)->fStrength); }, "a bone's strength", 0, 1000000, "0",
             "1000000", "-2", "2000000" },
+        { "preview particles", [](VornDoc& doc, float v) { Particles(doc)->fPreviewParticles = int32_t(v); },
+            [](VornDoc& doc) { return double(Particles(doc)->fPreviewParticles); }, "the preview particle count", 0,
+            kParticles, "0", "901", "-5", "5000", 444 },
         { "particle lifetime", [](VornDoc& doc, float v) { Particles(doc)->SetLifetime(int32_t(v)); },
             [](VornDoc& doc) { return double(Particles(doc)->Lifetime()); }, "the particle lifetime", 0, 1000000,
             "0", "1000000", "-5", "2000000", 777 },
@@ -206,6 +234,42 @@ const std::vector<Field>& Fields()
         { "particle source", [](VornDoc& doc, float v) { Particles(doc)->fSourceShape.y = v; },
             [](VornDoc& doc) { return double(Particles(doc)->fSourceShape.y); }, "the particle source's size", 0,
             1000000, "0", "1000000", "-2", "2000000" },
+        { "bone length", [](VornDoc& doc, float v) { Bone(doc)->fLength = v; },
+            [](VornDoc& doc) { return double(Bone(doc)->fLength); }, "a bone's length", 0, 1000000, "0", "1000000",
+            "-2", "2000000" },
+        { "angle control factor", [](VornDoc& doc, float v) { Bone(doc)->fAngleControlScale = v; },
+            [](VornDoc& doc) { return double(Bone(doc)->fAngleControlScale); }, "a control bone's factor", -1000000,
+            1000000, "-1000000", "1000000", "-2000000", "2000000" },
+        { "position control factor", [](VornDoc& doc, float v) { Bone(doc)->fPosControlScale.y = v; },
+            [](VornDoc& doc) { return double(Bone(doc)->fPosControlScale.y); }, "a control bone's factor", -1000000,
+            1000000, "-1000000", "1000000", "-2000000", "2000000" },
+        { "scale control factor", [](VornDoc& doc, float v) { Bone(doc)->fScaleControlScale = v; },
+            [](VornDoc& doc) { return double(Bone(doc)->fScaleControlScale); }, "a control bone's factor", -1000000,
+            1000000, "-1000000", "1000000", "-2000000", "2000000" },
+        { "torque", [](VornDoc& doc, float v) { Bone(doc)->fTorqueForce = v; },
+            [](VornDoc& doc) { return double(Bone(doc)->fTorqueForce); }, "a bone's dynamics force", 0, 1000000, "0",
+            "1000000", "-2", "2000000" },
+        { "spring", [](VornDoc& doc, float v) { Bone(doc)->fSpringForce = v; },
+            [](VornDoc& doc) { return double(Bone(doc)->fSpringForce); }, "a bone's dynamics force", 0, 1000000, "0",
+            "1000000", "-2", "2000000" },
+        { "damping force", [](VornDoc& doc, float v) { Bone(doc)->fDampingForce = v; },
+            [](VornDoc& doc) { return double(Bone(doc)->fDampingForce); }, "a bone's dynamics force", 0, 1000000,
+            "0", "1000000", "-2", "2000000" },
+        { "effect scale", [](VornDoc& doc, float v) { Arm(doc)->fMesh.fShapes[0]->fEffectScale.SetValue(0, v); },
+            [](VornDoc& doc) { return double(Arm(doc)->fMesh.fShapes[0]->fEffectScale.fValues[0]); },
+            "a shape effect's scale", -1000000, 1000000, "-1000000", "1000000", "-2000000", "2000000" },
+        { "movie rate", [](VornDoc& doc, float v) { Image(doc)->fInterpretedFps = v; },
+            [](VornDoc& doc) { return double(Image(doc)->fInterpretedFps); }, "the movie rate", -1, 1000000, "-1",
+            "1000000", "-7", "2000000" },
+        { "image width", [](VornDoc& doc, float v) { Image(doc)->fShapeWidth = v; },
+            [](VornDoc& doc) { return double(Image(doc)->fShapeWidth); }, "an image's size", -1, 1000000, "-1",
+            "1000000", "-7", "2000000" },
+        { "image height", [](VornDoc& doc, float v) { Image(doc)->fShapeHeight = v; },
+            [](VornDoc& doc) { return double(Image(doc)->fShapeHeight); }, "an image's size", -1, 1000000, "-1",
+            "1000000", "-7", "2000000" },
+        { "search radius", [](VornDoc& doc, float v) { Image(doc)->fTrackingPoints[0]->fSearchRadius = int32_t(v); },
+            [](VornDoc& doc) { return double(Image(doc)->fTrackingPoints[0]->fSearchRadius); }, "the search radius",
+            0, 1000000, "0", "1000000", "-3", "2000000", 4321 },
         { "edge offset", [](VornDoc& doc, float v) { static_cast<Mesh3DLayer*>(doc.Layer(3))->fEdgeOffset = v; },
             [](VornDoc& doc) { return double(static_cast<Mesh3DLayer*>(doc.Layer(3))->fEdgeOffset); },
             "the edge offset", 0, 1, "0", "1", "-1", "3" },

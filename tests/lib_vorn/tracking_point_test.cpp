@@ -6,6 +6,7 @@
 #include "interpsetting.h"
 #include "qv_baseimage.h"
 #include "qv_memstream.h"
+#include "tracking_limits.h"
 #include "tracking_point.h"
 #include "vorn_test_support.h"
 
@@ -181,13 +182,61 @@ TEST(TrackingPoint, RecordRoundTripsWithTheCompareRadiusTwice)
     TrackingPoint longBack(0);
     ASSERT_TRUE(longBack.ReadRecord(&namedIn));
     EXPECT_EQ(longBack.Name().CString(), longName);
+}
 
-    // Radii beyond the usual weights are served by weights of their own size.
+// The window the tracker compares is bounded whatever the field holds: the largest radius taken
+// tracks on a small picture, and one near 2^31 (which once asked for 16 GB of weights) tracks
+// as that one does.
+TEST(TrackingPoint, TheCompareWindowStaysWithinTheLargestRadius)
+{
     MovedPicture picture(2, 1);
-    TrackingPoint wide(1);
-    StartAt(wide, 48, 48);
-    wide.fCompareRadius = 600;
-    wide.fSearchRadius = 3;
-    wide.TrackFrame(2, picture.current.buffer, picture.previous.buffer);
-    EXPECT_EQ(wide.fLastTrackedFrame, 2);
+    QV_Point found[2];
+    const int32_t radii[] = { kMaxCompareRadius, INT32_MAX };
+    for (int i = 0; i < 2; i++) {
+        TrackingPoint point(1);
+        StartAt(point, 48, 48);
+        point.fCompareRadius = radii[i];
+        point.fSearchRadius = 3;
+        point.TrackFrame(2, picture.current.buffer, picture.previous.buffer);
+        EXPECT_EQ(point.fLastTrackedFrame, 2) << radii[i];
+        found[i] = point.fCurPos;
+    }
+    EXPECT_EQ(found[1].x, found[0].x);
+    EXPECT_EQ(found[1].y, found[0].y);
+}
+
+// A record holding a radius beyond (a file, or a build that took any) reads as the tracker
+// takes it, said once at its line.
+TEST(TrackingPoint, ARecordedRadiusBeyondReadsInRange)
+{
+    const struct {
+        const char* compare;
+        const char* search;
+        int32_t keptCompare, keptSearch;
+    } cases[] = { { "2147483647", "16", 511, 16 }, { "-4", "-9", 0, 0 }, { "511", "1000000", 511, 1000000 },
+        { "7", "2000000000", 7, 1000000 } };
+    TrackingPoint written(0);
+    written.SetName("p");
+    written.fCompareRadius = 6;
+    written.fSearchRadius = 20;
+    QV_MemStream out;
+    out.Open(0);
+    written.WriteRecord(&out);
+    const std::string record = StreamText(out);
+    const std::string head = "\"p\" 6 20 ";
+    ASSERT_EQ(record.substr(0, head.size()), head);
+    const size_t second = record.find(" 6 ", head.size());
+    ASSERT_NE(second, std::string::npos);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.compare) + " " + c.search);
+        const std::string text = std::string("\"p\" ") + c.compare + " " + c.search + " "
+            + record.substr(head.size(), second - head.size()) + " " + c.compare + " "
+            + record.substr(second + 3);
+        QV_MemStream in;
+        FillStream(in, text);
+        TrackingPoint point(0);
+        ASSERT_TRUE(point.ReadRecord(&in));
+        EXPECT_EQ(point.fCompareRadius, c.keptCompare);
+        EXPECT_EQ(point.fSearchRadius, c.keptSearch);
+    }
 }

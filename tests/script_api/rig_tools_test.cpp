@@ -22,6 +22,7 @@
 #include "m_skeleton.h"
 #include "meshlayer.h"
 #include "read_document.h"
+#include "script_prefs.h"
 #include "vorndoc.h"
 
 namespace {
@@ -329,6 +330,36 @@ TEST_F(RigTools, VideoTrackingAddsMovesAndDeletesTrackingPoints)
     ASSERT_NE(saved, nullptr);
     auto* image = static_cast<ImageLayer*>(saved->Layer(3));
     EXPECT_EQ(image->CountTrackingPoints(), 1);
+    delete saved;
+}
+
+// Radii a settings file holds beyond what the tool's fields take are read as the nearest the
+// fields give, so no point the tool adds asks the tracker for more than they could.
+TEST_F(RigTools, VideoTrackingKeepsItsStoredRadiiInTheFieldsRange)
+{
+    const fs::path movie = folder / "clip.avi";
+    const std::string make
+        = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=80x60:rate=12 -t 1 -c:v mjpeg "
+        + movie.string();
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "ffmpeg cannot make the movie";
+    const fs::path rig = folder / "rig.vorn";
+    WriteRig(rig, movie);
+    ScriptPrefs prefs(&settings);
+    prefs.SetInt("QV_VideoTracking.compareRadius", INT32_MAX);
+    prefs.SetInt("QV_VideoTracking.searchRadius", -5);
+    Session session(&settings);
+    const fs::path out = folder / "tracked.vorn";
+    ASSERT_TRUE(Run(session, "--doc " + rig.string()));
+    static_cast<ImageLayer*>(session.document->fDoc->Layer(3))->LoadMedia(32);
+    ASSERT_TRUE(Run(session, "--layer Movie --tool QV_VideoTracking --drag 0,0 0,0 --save " + out.string()));
+    EXPECT_EQ(lines.fText, "");
+    VornDoc* saved = ReadDocument(out.c_str());
+    ASSERT_NE(saved, nullptr);
+    auto* image = static_cast<ImageLayer*>(saved->Layer(3));
+    ASSERT_EQ(image->CountTrackingPoints(), 1);
+    EXPECT_EQ(image->GetTrackingPoint(0)->fCompareRadius, 256);
+    EXPECT_EQ(image->GetTrackingPoint(0)->fSearchRadius, 1);
     delete saved;
 }
 

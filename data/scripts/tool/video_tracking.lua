@@ -15,9 +15,14 @@ CelUtil.DefineInfo(QV_VideoTracking, "Video Tracking",
 QV_VideoTracking.searchRadius = 16
 QV_VideoTracking.compareRadius = 6
 
+-- Radii are whole pixels from 1 to 256.
+local function Kept(value)
+    return math.max(1, math.min(256, value))
+end
+
 function QV_VideoTracking:LoadPrefs(prefs)
-    self.searchRadius = prefs:GetInt("QV_VideoTracking.searchRadius", 16)
-    self.compareRadius = prefs:GetInt("QV_VideoTracking.compareRadius", 6)
+    self.searchRadius = Kept(prefs:GetInt("QV_VideoTracking.searchRadius", 16))
+    self.compareRadius = Kept(prefs:GetInt("QV_VideoTracking.compareRadius", 6))
 end
 
 function QV_VideoTracking:SavePrefs(prefs)
@@ -58,10 +63,8 @@ function QV_VideoTracking:UpdateWidgets(si)
     end
 end
 
--- Radii are whole pixels from 1 to 256.
 local function Radius(control, fallback)
-    local value = control and control:IntValue() or fallback
-    return math.max(1, math.min(256, value))
+    return Kept(control and control:IntValue() or fallback)
 end
 
 function QV_VideoTracking:Track(si)

@@ -99,8 +99,14 @@ pt:SetName('a "b"')
 eq(pt:Name(), 'a "b"', "names keep their quotes")
 pt:SetName(nil)
 eq(pt:Name(), "", "nil names nothing")
-pt.fCompareRadius = -3.9
-eq(pt.fCompareRadius, -3, "radii are stored unchecked")
+pt.fCompareRadius = 3.9
+eq(pt.fCompareRadius, 3, "radii are truncated")
+-- The compare radius sizes the tracker's window: one beyond what it takes is refused.
+raises("a compare radius beyond", function() pt.fCompareRadius = 2 ^ 31 - 1 end,
+    "error in variable 'fCompareRadius'. the compare radius 2147483647 is beyond 0 to 511")
+raises("a search radius beyond", function() pt.fSearchRadius = -1 end,
+    "error in variable 'fSearchRadius'. the search radius -1 is beyond 0 to 1000000")
+eq(pt.fCompareRadius .. " " .. pt.fSearchRadius, "3 16", "radii refused leave them as they were")
 
 -- Deleting the selected points closes up the list.
 points[2].fSelected = true
