@@ -5,8 +5,8 @@
 #include "plat_write_reason.h"
 
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <csignal>
