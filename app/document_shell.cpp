@@ -23,6 +23,7 @@
 #include "plat_crash_note.h"
 #include "plat_files.h"
 #include "plat_heap.h"
+#include "plat_time.h"
 #include "quoted_name.h"
 #include "qv_alert.h"
 #include "qv_app.h"
@@ -148,7 +149,8 @@ void ReadingWatch(void* context, int64_t done, int64_t total)
 }
 
 // A writing's bytes against the size the file had (the new one is about as large); without one,
-// a bar that keeps moving and never fills.
+// a bar that keeps moving and never fills. Once written, the file's way to the disk takes the
+// bar's last stretch, which it creeps along, never full until the file is in its place.
 struct WritingProgress {
     WritingProgress(QV_Wnd* owner, const char* message, int64_t expected)
         : pane(owner, message)
@@ -157,15 +159,31 @@ struct WritingProgress {
     }
     DelayedProgress pane;
     int64_t expected;
+    float reached = 0;
+    bool written = false;
+    uint32_t writtenAt = 0;
 };
 
-void WritingWatch(void* context, int64_t done, int64_t)
+constexpr double kWritingShare = 0.9;
+
+void WritingWatch(void* context, int64_t done, int64_t total)
 {
     auto* progress = static_cast<WritingProgress*>(context);
+    if (total > 0 && done == total) {
+        if (!progress->written) {
+            progress->written = true;
+            progress->writtenAt = PlatTickCount();
+        }
+        const double seconds = double(PlatTickCount() - progress->writtenAt) / 1000.0;
+        const double reached = progress->reached;
+        progress->pane.Report(float(reached + (0.99 - reached) * seconds / (seconds + 2.0)));
+        return;
+    }
     constexpr double kGuessBytes = 8 << 20;
-    const double fraction = progress->expected > 0 ? std::min(0.99, double(done) / double(progress->expected))
+    const double fraction = progress->expected > 0 ? std::min(1.0, double(done) / double(progress->expected))
                                                    : double(done) / (double(done) + kGuessBytes);
-    progress->pane.Report(float(fraction));
+    progress->reached = float(kWritingShare * fraction);
+    progress->pane.Report(progress->reached);
 }
 
 } // namespace
@@ -240,7 +258,9 @@ void DocumentShell::OpenFile(const char* path)
     bool opened = false;
     QV_String reason;
     FileSeen seen;
-    VornDoc* document = ReadDocumentFile(path, opened, reason, &seen, ProgressOwner());
+    std::unique_ptr<DelayedProgress> progress = OpeningProgress(QV_Path(path).FileName().CString());
+    VornDoc* document = ReadDocumentFile(path, opened, reason, &seen, progress.get());
+    progress.reset();
     if (!document) {
         // The document open stays: nothing has taken its place.
         UnreadableFileAlert(opened, reason.CString());
@@ -341,8 +361,15 @@ void DocumentShell::AskLayerScripts()
     LayerScriptsAllowed();
 }
 
+std::unique_ptr<DelayedProgress> DocumentShell::OpeningProgress(const char* name)
+{
+    // A large document takes seconds to read: the window says which one is coming.
+    const QV_String message = QV_String(Localize("/Windows/Main/Opening=Opening")) + " " + name + "...";
+    return std::make_unique<DelayedProgress>(ProgressOwner(), message.CString());
+}
+
 VornDoc* DocumentShell::ReadDocumentFile(
-    const char* path, bool& opened, QV_String& reason, FileSeen* seen, QV_Wnd* progressOwner)
+    const char* path, bool& opened, QV_String& reason, FileSeen* seen, DelayedProgress* progress)
 {
     reason = "";
     QV_FileStream stream;
@@ -352,12 +379,8 @@ VornDoc* DocumentShell::ReadDocumentFile(
         reason = stream.Failure();
         return nullptr;
     }
-    // A large document takes seconds to read: the window says which one is coming.
-    const QV_String message = QV_String(Localize("/Windows/Main/Opening=Opening")) + " "
-        + QV_Path(path).FileName() + "...";
-    DelayedProgress progress(progressOwner, message.CString());
-    if (progressOwner)
-        stream.WatchProgress(ReadingWatch, &progress);
+    if (progress)
+        stream.WatchProgress(ReadingWatch, progress);
     auto* document = new VornDoc(&stream);
     if (!document->fReadFailed) {
         // The bytes just read, not the name's bytes later: a file another program renames over
@@ -545,8 +568,11 @@ void DocumentShell::OpenRecovered(const RecoveryCopy& copy)
         return;
     bool opened = false;
     QV_String reason;
-    VornDoc* document = ReadRecoveryCopy(copy, opened, reason);
+    // One pane over the copy and the look at its file, as over an opening.
+    std::unique_ptr<DelayedProgress> progress = OpeningProgress(copy.name.CString());
+    VornDoc* document = ReadRecoveryCopy(copy, opened, reason, progress.get());
     if (!document) {
+        progress.reset();
         // One that cannot be opened now (not allowed to, or something else has its name) is
         // offered again; one that opened and is damaged is never readable again: it is not
         // offered any more, and stays where the user can find it.
@@ -563,7 +589,8 @@ void DocumentShell::OpenRecovered(const RecoveryCopy& copy)
     // taken as it stands, as no other program's write, rather than asked about at every save.
     fFileSeen = copy.originalSeen;
     if (!fFileSeen.Holds() && !copy.original.IsEmpty())
-        fFileSeen = SeeFile(copy.original.CString());
+        fFileSeen = SeeFile(copy.original.CString(), ReadingWatch, progress.get());
+    progress.reset();
     document->fName = copy.name;
     if (IsOlderGeneration(copy.version))
         document->fVersion = copy.version;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "command_ids.h"
 #include "file_seen.h"
@@ -8,6 +9,7 @@
 #include "qv_string.h"
 #include "running_copy.h"
 
+class DelayedProgress;
 class QV_Message;
 class QV_Wnd;
 class VornDoc;
@@ -85,10 +87,14 @@ public:
     // A document read from a file, for Open and for Import: null when the file could not be
     // opened (opened false, why in reason) or its reader failed (opened true, the reader's first
     // error in reason). Nothing is shown: UnreadableFileAlert tells the user. `seen`, when given,
-    // gets the file as read, from the bytes read (what a save is to replace unasked). With an
-    // owner, reading that lasts shows its progress over it, naming the file.
+    // gets the file as read, from the bytes read (what a save is to replace unasked). With a
+    // pane (OpeningProgress), reading that lasts shows its progress on it.
     static VornDoc* ReadDocumentFile(const char* path, bool& opened, QV_String& reason, FileSeen* seen = nullptr,
-        QV_Wnd* progressOwner = nullptr);
+        DelayedProgress* progress = nullptr);
+    // The pane of every reading of a whole document file that the user waits for, over the
+    // window, naming the document ("Opening NAME..."): it comes once the reading lasts, and one
+    // covers every file an opening reads. Without a window, one that never shows.
+    std::unique_ptr<DelayedProgress> OpeningProgress(const char* name);
     // "Could not open file." with the locked-file hint, or with the reader's reason.
     void UnreadableFileAlert(bool opened, const char* reason);
 

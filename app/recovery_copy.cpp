@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "app_folders.h"
+#include "delayed_progress.h"
 #include "file_snapshot.h"
 #include "document_shell.h"
 #include "plat_file_claim.h"
@@ -305,10 +306,29 @@ bool FindRecoveryCopy(RecoveryCopy& copy, std::vector<QV_String>* unread)
     return found;
 }
 
-VornDoc* ReadRecoveryCopy(const RecoveryCopy& copy, bool& opened, QV_String& reason)
+namespace {
+
+// Fills bytes from the file, block by block, each told to the pane.
+bool ReadWhole(FILE* file, std::vector<char>& bytes, DelayedProgress* progress)
+{
+    constexpr size_t kBlock = size_t(1) << 20;
+    for (size_t done = 0; done < bytes.size();) {
+        const size_t want = std::min(kBlock, bytes.size() - done);
+        if (std::fread(bytes.data() + done, 1, want, file) != want)
+            return false;
+        done += want;
+        if (progress)
+            progress->Report(float(double(done) / double(bytes.size())));
+    }
+    return true;
+}
+
+} // namespace
+
+VornDoc* ReadRecoveryCopy(const RecoveryCopy& copy, bool& opened, QV_String& reason, DelayedProgress* progress)
 {
     if (!copy.memoryForm)
-        return DocumentShell::ReadDocumentFile(copy.copyPath.CString(), opened, reason);
+        return DocumentShell::ReadDocumentFile(copy.copyPath.CString(), opened, reason, nullptr, progress);
     reason = "";
     std::string problem;
     FILE* file = PlatOpenForReading(copy.copyPath.CString(), &problem);
@@ -321,7 +341,7 @@ VornDoc* ReadRecoveryCopy(const RecoveryCopy& copy, bool& opened, QV_String& rea
     QV_MemStream stream;
     bool read = size > 0 && size < INT32_MAX - 16 && stream.Open(int32_t(size) + 16) == 0;
     std::vector<char> bytes(read ? size_t(size) : 0);
-    read = read && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size()
+    read = read && ReadWhole(file, bytes, progress)
         && stream.WriteBytes(bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
     std::fclose(file);
     if (!read) {

@@ -9,6 +9,7 @@
 #include "file_seen.h"
 #include "qv_string.h"
 
+class DelayedProgress;
 class FileSnapshot;
 class VornDoc;
 
@@ -73,8 +74,9 @@ bool KeepRecoveryCopy(VornDoc* document, QV_String& reason, const FileSeen& orig
 // left as they are.
 bool FindRecoveryCopy(RecoveryCopy& copy, std::vector<QV_String>* unread = nullptr);
 // The document a copy holds, whichever form it is in; null when it cannot be opened (opened
-// false) or read (opened true), with the reason.
-VornDoc* ReadRecoveryCopy(const RecoveryCopy& copy, bool& opened, QV_String& reason);
+// false) or read (opened true), with the reason. With a pane, reading that lasts shows on it.
+VornDoc* ReadRecoveryCopy(
+    const RecoveryCopy& copy, bool& opened, QV_String& reason, DelayedProgress* progress = nullptr);
 // Removes the copy, its note, its claim file and the note of a crash.
 void ForgetRecoveryCopy(const RecoveryCopy& copy);
 // Removes the hidden files that writes of copies and notes left behind when their program was

@@ -179,6 +179,12 @@ void QV_FileStream::Finish(bool keep, bool* succeeded)
             fDigestLost = fDigestLost || fWriter.WatchedWritesMoved();
             if (fDigestLost && !fWriteFailed && DigestWritten())
                 fDigestLost = false;
+            // The last of the file reaching the disk can take a second on a busy one: the one
+            // watching is told all along, so that its window goes on answering.
+            if (fWatch)
+                fWriter.WhileDurable([this] { fWatch(fWatchContext, fWritten, fWritten); });
+            else
+                fWriter.WhileDurable(nullptr);
             ok = fWriter.Commit();
             if (!ok)
                 NoteFailure(fWriter.Failure().c_str());

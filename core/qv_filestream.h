@@ -43,8 +43,9 @@ public:
     void Discard();
     // Long reads and writes say how far they came, so that the one waiting can be shown it: the
     // watch is called with the bytes read so far and the file's size at every block read, and
-    // with the bytes written so far (total 0) every block's worth written. Null: none. Kept
-    // across Open.
+    // with the bytes written so far (total 0) every block's worth written, and while Commit waits
+    // for them to reach the disk, every few hundredths of a second with done and total both the
+    // bytes written. Null: none. Kept across Open.
     using Watch = void (*)(void* context, int64_t done, int64_t total);
     void WatchProgress(Watch watch, void* context)
     {

@@ -7,6 +7,7 @@
 #include "app_prefs.h"
 #include "command_ids.h"
 #include "console_sink.h"
+#include "delayed_progress.h"
 #include "dialog_ids.h"
 #include "document_shell.h"
 #include "grouplayer.h"
@@ -22,6 +23,7 @@
 #include "qv_filestream.h"
 #include "qv_layout_view.h"
 #include "qv_message.h"
+#include "qv_path.h"
 #include "qv_text_list.h"
 #include "raster_blit.h"
 #include "raster_fill.h"
@@ -256,7 +258,10 @@ bool HandleInsertObjectCommand(VornWnd* owner, int32_t command, const char* path
         return false;
     bool opened = false;
     QV_String reason;
-    VornDoc* source = DocumentShell::ReadDocumentFile(path, opened, reason);
+    // A large document to import from is read under the pane an opening shows.
+    std::unique_ptr<DelayedProgress> progress = owner->OpeningProgress(QV_Path(path).FileName().CString());
+    VornDoc* source = DocumentShell::ReadDocumentFile(path, opened, reason, nullptr, progress.get());
+    progress.reset();
     if (!source) {
         owner->UnreadableFileAlert(opened, reason.CString());
         return true;

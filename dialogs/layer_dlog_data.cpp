@@ -113,6 +113,9 @@ void LayerDlog::ExchangeData(bool apply)
     if (!fJoinsMakingStep)
         fDocument->PrepUndo(fLayer);
     const int32_t F = fLayer->CurFrame();
+    // An immune layer keeps its place in a depth sort: a change of it is the one setting here
+    // that moves the layer among the others.
+    const bool immuneBefore = fLayer->IsImmuneToCamera();
     fLayer->SetName(fName->Value());
     fLayer->SetRenderOnly(fHideInEditView->Value());
     fLayer->SetEditOnly(fDontRender->Value());
@@ -125,9 +128,13 @@ void LayerDlog::ExchangeData(bool apply)
     StoreEffects(E);
     StoreKindPages(F);
 
-    fDocument->FullDepthSort();
+    // The values just keyed show at once on this layer (and its sub-layers); the other layers are
+    // where they were, at the frame they were at, and walking thousands of them for one layer's
+    // change would make every OK as slow as the largest document.
+    fLayer->SetCurFrame(fDocument->CurFrame());
+    if (fLayer->IsImmuneToCamera() != immuneBefore)
+        fDocument->FullDepthSort();
     fDocument->SetDirty();
-    fDocument->SetCurFrame(fDocument->CurFrame());
     // What the dialog sets is the layer's own (its sub-layers' order and keys among it): the
     // other layers draw as they did, and a canvas of thousands keeps its picture of those below.
     if (!fDocument->DropUnchangedStep(mark))
@@ -566,13 +573,19 @@ void LayerDlog::StoreKindPages(int32_t F)
     }
     if (fDepthSortPage) {
         auto* group = static_cast<GroupLayer*>(fLayer);
+        const bool resort = group->fDepthSort != fSortByDepth->Value()
+            || group->fDistanceSort != fSortByDistance->Value()
+            || group->fAnimatedLayerOrder != fAnimatedOrder->Value();
         group->fDepthSort = fSortByDepth->Value();
-        group->FullDepthSort(fDocument);
         group->fDistanceSort = fSortByDistance->Value();
         // Switching the order's animation off clears its keys; a box left as it was keeps them.
         if (group->fAnimatedLayerOrder && !fAnimatedOrder->Value())
             group->fLayerOrdering.Clear();
         group->fAnimatedLayerOrder = fAnimatedOrder->Value();
+        // The sub-layers take their new order at once; boxes left as they were keep the order
+        // they have, without a walk of every sub-layer.
+        if (resort)
+            group->FullDepthSort(fDocument);
     }
     if (fBonesPage) {
         int32_t& mode = static_cast<BoneLayer*>(fLayer)->fSkeleton.fBindingMode;

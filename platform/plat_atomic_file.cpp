@@ -1,15 +1,18 @@
 #include "plat_atomic_file.h"
 
 #include "plat_background_sync.h"
+#include "plat_thread.h"
 #include "plat_write_reason.h"
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +28,9 @@ constexpr size_t kMaxNameKept = 200;
 // movie. Smaller steps gained nothing measurable; much larger ones leave the final sync more.
 // A small file never starts one.
 constexpr off_t kSyncAlongStep = off_t(16) << 20;
+// How often a commit that waits for the disk lets its caller's window answer: about as often as
+// a progress bar moves.
+constexpr int kWaitingStepMs = 30;
 
 std::string FolderOf(const std::string& path)
 {
@@ -297,6 +303,38 @@ void PlatAtomicFile::Discard()
 
 void PlatAtomicFile::Close(bool keep)
 {
+    if (keep && fWhileDurable)
+        FinishAside();
+    else
+        Finish(keep);
+    fWritePath.clear();
+}
+
+void PlatAtomicFile::FinishAside()
+{
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    // Set however the steps end, so that the wait below always ends.
+    struct Signal {
+        std::promise<void>& promise;
+        ~Signal() { promise.set_value(); }
+    };
+    PlatThread worker;
+    const bool started = worker.Start("file commit", [this, &finished] {
+        const Signal signal { finished };
+        Finish(true);
+    });
+    if (!started) {
+        Finish(true);
+        return;
+    }
+    while (done.wait_for(std::chrono::milliseconds(kWaitingStepMs)) != std::future_status::ready)
+        fWhileDurable();
+    worker.Join();
+}
+
+void PlatAtomicFile::Finish(bool keep)
+{
     // The background sync ends before the file it syncs is closed, and its failure is the file's.
     if (fSyncer) {
         const int error = fSyncer->Stop(keep && !fFailed);
@@ -329,7 +367,6 @@ void PlatAtomicFile::Close(bool keep)
     }
     if (keep && !fFailed)
         StampCommitted(written);
-    fWritePath.clear();
 }
 
 void PlatAtomicFile::StampCommitted(const PlatFileStamp& written)

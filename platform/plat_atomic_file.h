@@ -79,6 +79,13 @@ public:
     // instead of the whole file. Does nothing for a file written in place.
     void SyncAlong();
 
+    // For a program with a window to keep alive: while Commit waits for the disk (the end of a
+    // background sync, the flush, the sync, the close and the rename over the target, each only
+    // once the one before succeeded), `waiting` is called on the committing thread every few
+    // hundredths of a second, and those steps run on a thread of their own meanwhile. Empty:
+    // Commit takes them itself. It stays for later files.
+    void WhileDurable(std::function<void()> waiting) { fWhileDurable = std::move(waiting); }
+
     // Flushes, syncs, closes and renames over the target. False when no file was open or anything
     // failed on the way; the temporary file is gone either way.
     bool Commit();
@@ -104,6 +111,10 @@ private:
     static ssize_t StreamWrite(void* self, const char* data, size_t size);
     static int StreamSeek(void* self, off64_t* position, int whence);
     void Close(bool keep);
+    // Close's steps, on the calling thread.
+    void Finish(bool keep);
+    // Finish(true) on a thread of its own while fWhileDurable is called here.
+    void FinishAside();
     // The stamp of the file now at the target when it is the one of fd (written in place: the
     // stamp of fd itself).
     void StampCommitted(const PlatFileStamp& written);
@@ -118,6 +129,7 @@ private:
     bool fOwnerOnly = false;
     bool fFilesOnly = false;
     std::function<void(const char*, size_t)> fWatch;
+    std::function<void()> fWhileDurable;
     off64_t fWatchedEnd = 0;
     bool fWatchMoved = false;
     PlatFileStamp fCommittedStamp;

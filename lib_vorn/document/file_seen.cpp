@@ -5,7 +5,7 @@
 #include "plat_files.h"
 #include "qv_filestream.h"
 
-FileSeen SeeFile(const char* path)
+FileSeen SeeFile(const char* path, ContentWatch watch, void* context)
 {
     FileSeen seen;
     // Stamped before the bytes are read: a write while they are makes the stamp another one.
@@ -13,7 +13,7 @@ FileSeen SeeFile(const char* path)
     PlatFileStamp stamp;
     if (!path || !PlatStampFile(path, stamp))
         return seen;
-    seen.digest = FileContentHash(path, std::numeric_limits<int64_t>::max());
+    seen.digest = FileContentHash(path, std::numeric_limits<int64_t>::max(), watch, context);
     if (seen.digest.empty())
         return seen;
     seen.path = path;

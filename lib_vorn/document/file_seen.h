@@ -26,8 +26,8 @@ struct FileSeen {
 class QV_FileStream;
 
 // The file at path as it is now; nothing seen (Holds false) when it is no regular file that
-// can be read to its end.
-FileSeen SeeFile(const char* path);
+// can be read to its end. watch (may be null) is told how far the reading came.
+FileSeen SeeFile(const char* path, ContentWatch watch = nullptr, void* context = nullptr);
 // The file at path as the stream read it (still open) or wrote it (committed), from the stream's
 // own bytes (QV_FileStream::Record): what another program puts in its place meanwhile is not
 // taken for them. Nothing seen when the stream cannot tell.

@@ -485,9 +485,12 @@ TEST_F(FileStreamTest, AWatchHearsHowFarReadingAndWritingCame)
     for (int i = 0; i < 200; i++)
         ASSERT_EQ(fStream.WriteBytes(text.data(), 1024), 1024);
     ASSERT_TRUE(fStream.Commit());
-    ASSERT_EQ(heard.calls.size(), 3u);
+    // Then, for as long as the commit waits for the disk (on a busy one), the whole written.
+    const int64_t written = 200 * 1024;
+    ASSERT_GE(heard.calls.size(), 3u);
     for (size_t i = 0; i < heard.calls.size(); i++)
-        EXPECT_EQ(heard.calls[i], std::make_pair(int64_t(i + 1) * 65536, int64_t(0)));
+        EXPECT_EQ(heard.calls[i], i < 3 ? std::make_pair(int64_t(i + 1) * 65536, int64_t(0))
+                                        : std::make_pair(written, written));
 
     heard.calls.clear();
     fStream.WatchProgress(nullptr, nullptr);

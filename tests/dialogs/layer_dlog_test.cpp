@@ -340,6 +340,54 @@ TEST_F(LayerDlogTest, OkSaysTheChangeTouchedTheLayerAlone)
     EXPECT_EQ(fDoc.LastRestack().after, renamed);
 }
 
+// A vector layer that counts the times it is brought to a frame.
+class TimedLayer : public MeshLayer {
+public:
+    void SetCurFrame(int32_t frame) override
+    {
+        ++fTimed;
+        MeshLayer::SetCurFrame(frame);
+    }
+    int32_t fTimed = 0;
+};
+
+// OK costs what it changed: in a document of many layers the others are neither brought to the
+// frame again nor sorted again, while the layer itself takes its new values at once. A change of
+// its camera immunity is the one that moves it in the document's depth sort, at once.
+TEST_F(LayerDlogTest, OkTimesAndSortsTheLayerItChangedAlone)
+{
+    auto* nearLayer = Add(new TimedLayer, "Near");
+    auto* farLayer = Add(new TimedLayer, "Far");
+    std::vector<TimedLayer*> others;
+    for (int i = 0; i < 30; i++)
+        others.push_back(Add(new TimedLayer, ("Other " + std::to_string(i)).c_str()));
+    nearLayer->fTranslation.SetValue(0, QV_Vector3 { 0, 0, 0.5f });
+    farLayer->fTranslation.SetValue(0, QV_Vector3 { 0, 0, -0.5f });
+    fDoc.fDepthSort = true;
+    fDoc.FullDepthSort();
+    ASSERT_EQ(fDoc.LayerByDepth(0), farLayer);
+
+    TestDlog& dialog = Open(nearLayer, 3);
+    for (TimedLayer* layer : others)
+        layer->fTimed = 0;
+    farLayer->fTimed = nearLayer->fTimed = 0;
+    dialog.fName->SetValue("Renamed");
+    Ok();
+    EXPECT_EQ(nearLayer->Name(), "Renamed");
+    EXPECT_GE(nearLayer->fTimed, 1);
+    int32_t walked = farLayer->fTimed;
+    for (TimedLayer* layer : others)
+        walked += layer->fTimed;
+    EXPECT_EQ(walked, 0);
+    EXPECT_EQ(fDoc.LayerByDepth(0), farLayer);
+
+    // Immune to the camera, the layer keeps its own place (the first) in the depth sort.
+    Open(nearLayer, 3).fCameraImmune->SetValue(true);
+    Ok();
+    EXPECT_EQ(fDoc.LayerByDepth(0), nearLayer);
+    EXPECT_EQ(fDoc.LayerByDepth(1), farLayer);
+}
+
 // A blur beyond the field's range shows clamped. Left so, OK keeps what the layer holds; an edit
 // elsewhere in the shadow writes the group as the fields show it.
 TEST_F(LayerDlogTest, AShadowBlurBeyondTheRangeLoadsClampedAndIsKeptUntilTheShadowIsEdited)

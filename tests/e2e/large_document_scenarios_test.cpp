@@ -2,7 +2,11 @@
 // and a save of it shows its progress, instead of leaving the screen blank or still.
 #include "celvane_session.h"
 
+#include <filesystem>
+
+#include "qv_message.h"
 #include "red_square.h"
+#include "vorndoc.h"
 
 namespace {
 
@@ -67,6 +71,22 @@ protected:
         return dark(pane.x, pane.y + 36) && dark(pane.x + pane.width - 1, pane.y + 36) && LightShare(shot, bar) > 0.9
             && LightShare(shot, above) < 0.1 && LightShare(shot, below) < 0.1;
     }
+    // Waits for the main window, without a document yet, with the pane over it; false when the
+    // document came first or the wait ran out.
+    bool PaneBeforeTheDocument(const char* shotName)
+    {
+        bool seen = false;
+        WaitUntil(
+            [&] {
+                ScreenBox window;
+                if (!WindowBox("Celvane", window))
+                    return WindowShown("^" + Escaped(kLoaded) + "$");
+                seen = PaneIn(Screenshot(shotName), PaneBox(window));
+                return seen;
+            },
+            300000, 50);
+        return seen;
+    }
 };
 
 // The window comes while the document is being read, with the pane saying so, and the same pane
@@ -77,17 +97,7 @@ TEST_F(LargeDocumentScenarios, OpeningAndSavingShowTheirProgress)
     Start({ path });
     // The main window is on the screen, still without the document (the pane goes before the
     // document takes the window), with the pane over it.
-    bool seen = false;
-    WaitUntil(
-        [&] {
-            ScreenBox window;
-            if (!WindowBox("Celvane", window))
-                return WindowShown("^" + Escaped(kLoaded) + "$");
-            seen = PaneIn(Screenshot("opening"), PaneBox(window));
-            return seen;
-        },
-        300000, 50);
-    EXPECT_TRUE(seen) << "no progress pane while the document was read\n" << Output();
+    EXPECT_TRUE(PaneBeforeTheDocument("opening")) << "no progress pane while the document was read\n" << Output();
     ASSERT_TRUE(WaitForTitle(kLoaded, 300000)) << Output();
     ScreenBox window;
     ASSERT_TRUE(WindowBox(kLoaded, window));
@@ -127,6 +137,33 @@ TEST_F(LargeDocumentScenarios, OpeningAndSavingShowTheirProgress)
     EXPECT_GE(written.size(), kBytes);
     EXPECT_NE(written.find("\"Sheet 0\""), std::string::npos);
     EXPECT_EQ(Quit(kLoaded), 0) << Output();
+}
+
+// Work kept aside when the program was ended, a large document whose note holds no record of its
+// file (as an earlier version kept it): Open in the offer reads the copy and looks at the file
+// under the pane an opening shows, and the document comes changed, under its own name.
+TEST_F(LargeDocumentScenarios, ARecoveredCopyOpensUnderThePane)
+{
+    const std::string path = WriteLargeDocument();
+    const std::string folder = fRoot.File("config") + "/Drelmor/Celvane Pomra/Recovered";
+    std::filesystem::create_directories(folder);
+    fRoot.Put("config/Drelmor/Celvane Pomra/Recovered/1700000000-1.celv", fRoot.Get(std::string("work/") + kFile));
+    QV_Message note;
+    note.AddString("Name", kFile);
+    note.AddString("Original", path.c_str());
+    note.AddString("KeptAt", "1700000000");
+    note.AddInt("FormatVersion", VornDoc().fVersion);
+    ASSERT_TRUE(note.WriteFile((folder + "/1700000000-1.note").c_str()));
+    Start();
+    ASSERT_TRUE(WaitForTitle(kAppName)) << "no offer of the kept copy: " << Output();
+    KeysTo(kAppName, "o");
+    EXPECT_TRUE(PaneBeforeTheDocument("recovering")) << "no progress pane while the copy was read\n" << Output();
+    ASSERT_TRUE(WaitForTitle(kLoaded, 300000)) << Output();
+    // Changed: quitting asks, and No ends it with its file as it was.
+    KeysTo(kLoaded, "ctrl+q");
+    if (WaitForTitle(kAppName, 5000))
+        KeysTo(kAppName, "n");
+    EXPECT_EQ(WaitForExit(), 0) << Output();
 }
 
 } // namespace
