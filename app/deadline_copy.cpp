@@ -81,6 +81,9 @@ void KeepAtDeadline(bool steady)
 
 void WatchDeadlineCopy(DocumentShell* shell)
 {
+    // What an earlier shell kept at its quit says nothing of this one's work.
+    if (shell)
+        gKeptAtQuit.store(false);
     gShell.store(shell);
     PlatSetSteadyKeeper(shell ? KeepAtDeadline : nullptr);
 }

@@ -12,7 +12,8 @@ class VornDoc;
 // not read, and the terminal hears that the recovery copy made while the program ran is all
 // that is kept.
 
-// The shell whose document is kept from now on; null: none. The interface thread.
+// The shell whose document is kept from now on, none kept at a quit yet; null: none. The
+// interface thread.
 void WatchDeadlineCopy(DocumentShell* shell);
 // What would be lost, for the words when the document cannot be read: called by the interface
 // thread every second or so with the open document (null: none) and when its running copy was
