@@ -81,7 +81,7 @@ std::string EPSLeftOut::Kinds(bool unpainted) const
     if (fText)
         Join(list, Localize("/File/ImportEPS/LeftText=text"));
     if (fUndrawnPatterns)
-        Join(list, Localize("/File/ImportEPS/LeftPatterns=pattern fills (their areas keep the colour under them)"));
+        Join(list, Localize("/File/ImportEPS/LeftPatterns=pattern fills, whole or in part (where no tile of theirs is drawn, the area keeps the colour under it)"));
     if (unpainted)
         Join(list, Localize("/File/ImportEPS/LeftUnpainted=paths painted by operators it does not read"));
     return list;

@@ -344,3 +344,18 @@ TEST(EPSPatternFill, TheTilesOfAnAreaFollowTheStepsSign)
     pattern.xStep = 20;
     EXPECT_LE(EPSPatternTiles(pattern, high, low).Count(), 0);
 }
+
+// A pattern of more tiles than one fill may cost is left out, wholly or from where its tiles ran
+// past what the fill may cost: the words fit both, where they said its area was left bare.
+TEST(EPSPatternFill, APatternOfMoreTilesThanAFillMayCostIsSaidAsLeftOutWholeOrInPart)
+{
+    const auto savedFlatten = gEPSFlatten;
+    const auto savedAlert = gEPSAlert;
+    gEPSFlatten = Flattened;
+    gEPSAlert = Record;
+    M_Mesh mesh;
+    ImportFlattened(FlattenedPage("1 0 0 1 0 0", 0.5, 0.5), mesh);
+    EXPECT_NE(gSaid.find("pattern fills, whole or in part"), std::string::npos) << gSaid;
+    gEPSFlatten = savedFlatten;
+    gEPSAlert = savedAlert;
+}
