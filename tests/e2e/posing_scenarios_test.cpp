@@ -29,6 +29,33 @@ protected:
         RunProgram({ "xdotool", "mousemove", "--sync", std::to_string(X(x)), std::to_string(Y(y)) }, "", nullptr);
     }
 
+    // Starts the program on the document and reads where the canvas shows the frame: its window
+    // and the first screenshot in which the frame guides stand. False, with the reason added to
+    // the test's failures, where either is not seen.
+    bool OpenAtTheFrameGuides(const char* title, const std::string& document, ScreenBox& window, std::string& shot)
+    {
+        Start({ document });
+        if (!WaitForTitle(title)) {
+            ADD_FAILURE() << Output();
+            return false;
+        }
+        if (!WindowBox(title, window)) {
+            ADD_FAILURE() << "no window " << title;
+            return false;
+        }
+        fFrame = WaitForFrameGuide("start", shot);
+        const ScreenBox& frame = fFrame;
+        if (frame.width <= 200) {
+            ADD_FAILURE() << "no frame guides on the canvas";
+            return false;
+        }
+        fCentreX = frame.x + frame.width / 2.0;
+        fCentreY = frame.y + frame.height / 2.0;
+        fScale = frame.height / 2.0;
+        return true;
+    }
+
+    ScreenBox fFrame {};
     double fCentreX = 0, fCentreY = 0, fScale = 1;
 };
 
@@ -41,16 +68,9 @@ TEST_F(PosingScenarios, BoundArtworkFollowsManipulateBonesDuringTheDrag)
         = std::filesystem::path(CELVANE_APP).parent_path() / "Library" / "Characters" / "Stick Kid.celv";
     const std::string document = fRoot.File("Stick Kid.celv");
     std::filesystem::copy_file(library, document);
-    Start({ document });
-    ASSERT_TRUE(WaitForTitle(kTitle)) << Output();
     ScreenBox window;
-    ASSERT_TRUE(WindowBox(kTitle, window));
     std::string shot;
-    const ScreenBox frame = WaitForFrameGuide("start", shot);
-    ASSERT_GT(frame.width, 200) << "no frame guides on the canvas";
-    fCentreX = frame.x + frame.width / 2.0;
-    fCentreY = frame.y + frame.height / 2.0;
-    fScale = frame.height / 2.0;
+    ASSERT_TRUE(OpenAtTheFrameGuides(kTitle, document, window, shot));
 
     Focus(kTitle);
     ASSERT_EQ(RunProgram({ "xdotool", "key", "--delay", "40", "--repeat", "36", "Right" }, "", nullptr), 0);
@@ -128,14 +148,11 @@ TEST_F(PosingScenarios, ALayerThePosedBonesCarryStaysWhereTransformLayerDropsIt)
     const std::string document = fRoot.File("box.celv");
     WritePosedBox(document);
     ASSERT_EQ(RunProgram({ CELVANE_RENDER_FRAMES, document, "36", "36", fRoot.File("before.png") }, "", nullptr, 120000), 0);
-    Start({ document });
-    ASSERT_TRUE(WaitForTitle(title)) << Output();
     ScreenBox window;
-    ASSERT_TRUE(WindowBox(title, window));
     std::string shot;
-    const ScreenBox frame = WaitForFrameGuide("start", shot);
-    ASSERT_GT(frame.width, 200) << "no frame guides on the canvas";
-    const double pixelsPerUnit = frame.height / 2.0;
+    ASSERT_TRUE(OpenAtTheFrameGuides(title, document, window, shot));
+    const ScreenBox frame = fFrame;
+    const double pixelsPerUnit = fScale;
 
     // The rig's row is current as the document opens: a click on the row below makes Box current.
     const char* selectedRow = "rgb(114,121,184)";
@@ -237,16 +254,10 @@ TEST_F(PosingScenarios, AltWithRotateLayerTiltsALayerInATurnedGroupByTheDragAsDr
     const char* title = "staged.celv - Celvane";
     const std::string document = fRoot.File("staged.celv");
     WriteStagedBox(document);
-    Start({ document });
-    ASSERT_TRUE(WaitForTitle(title)) << Output();
     ScreenBox window;
-    ASSERT_TRUE(WindowBox(title, window));
     std::string shot;
-    const ScreenBox frame = WaitForFrameGuide("start", shot);
-    ASSERT_GT(frame.width, 200) << "no frame guides on the canvas";
-    fCentreX = frame.x + frame.width / 2.0;
-    fCentreY = frame.y + frame.height / 2.0;
-    fScale = frame.height / 2.0;
+    ASSERT_TRUE(OpenAtTheFrameGuides(title, document, window, shot));
+    const ScreenBox frame = fFrame;
 
     const char* selectedRow = "rgb(114,121,184)";
     const ScreenBox stageRow = ColourBox(shot, selectedRow);
