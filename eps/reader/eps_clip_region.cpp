@@ -4,6 +4,7 @@
 // edges costs a small area little.
 
 #include "eps_clip_region.h"
+#include "eps_plane_edges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,17 +13,9 @@
 
 namespace {
 
-struct Point {
-    double x, y;
-    bool operator<(const Point& o) const { return x < o.x || (x == o.x && y < o.y); }
-    bool operator==(const Point& o) const { return x == o.x && y == o.y; }
-};
-
-struct Edge {
-    Point a, b;
-    // Where other edges cross it, as the share of the way from a to b, with the point there.
-    std::vector<std::pair<double, Point>> cuts;
-};
+using EPSPlaneEdges::Edge;
+using EPSPlaneEdges::Point;
+using EPSPlaneEdges::WindingOf;
 
 struct Box {
     double lowX = 1e300, lowY = 1e300, highX = -1e300, highY = -1e300;
@@ -56,35 +49,7 @@ void AddEdges(const std::vector<QV_Vector2>& ring, std::vector<Edge>& edges)
     }
 }
 
-int32_t Winding(const std::vector<Edge>& edges, const Point& p)
-{
-    int32_t winding = 0;
-    for (const Edge& e : edges) {
-        const double side = (e.b.x - e.a.x) * (p.y - e.a.y) - (p.x - e.a.x) * (e.b.y - e.a.y);
-        if (e.a.y <= p.y) {
-            if (e.b.y > p.y && side > 0)
-                winding++;
-        } else if (e.b.y <= p.y && side < 0) {
-            winding--;
-        }
-    }
-    return winding;
-}
-
 bool Filled(int32_t winding, bool evenOdd) { return evenOdd ? (winding & 1) != 0 : winding != 0; }
-
-// Where two edges cross inside both, as the shares along each.
-bool Cross(const Edge& e, const Edge& f, double& t, double& u)
-{
-    const double rx = e.b.x - e.a.x, ry = e.b.y - e.a.y, sx = f.b.x - f.a.x, sy = f.b.y - f.a.y;
-    const double denominator = rx * sy - ry * sx;
-    if (std::fabs(denominator) < 1e-30)
-        return false;
-    const double qx = f.a.x - e.a.x, qy = f.a.y - e.a.y;
-    t = (qx * sy - qy * sx) / denominator;
-    u = (qx * ry - qy * rx) / denominator;
-    return t > 0 && t < 1 && u > 0 && u < 1;
-}
 
 // Whether p lies on the edge between its ends (within a hair: the points were floats).
 bool Touches(const Edge& e, const Point& p, double& t)
@@ -104,7 +69,7 @@ bool Touches(const Edge& e, const Point& p, double& t)
 void CutPair(Edge& e, Edge& f)
 {
     double t = 0, u = 0;
-    if (Cross(e, f, t, u)) {
+    if (EPSPlaneEdges::CrossInside(e, f, 0, t, u)) {
         // Held to a fine grid: where three edges or more cross at one point (the parts of a clip
         // meeting along a line that a painted edge crosses), each pair's crossing is the same
         // point, and the pieces either side of it chain up.
@@ -253,7 +218,7 @@ bool EPSClipRegion::Holds(const QV_Vector2& p) const
     std::vector<Edge> edges;
     for (const std::vector<QV_Vector2>& ring : rings)
         AddEdges(ring, edges);
-    return Filled(Winding(edges, Of(p)), evenOdd);
+    return Filled(WindingOf(edges, Of(p)), evenOdd);
 }
 
 std::vector<uint8_t> EPSRegionHoldsEach(const EPSClipRegion& region, const std::vector<QV_Vector2>& points)
@@ -279,7 +244,7 @@ std::vector<uint8_t> EPSRegionHoldsEach(const EPSClipRegion& region, const std::
         const Point p = Of(points[i]);
         if (p.y < box.lowY || p.y > box.highY)
             continue;
-        held[i] = Filled(Winding(bands[size_t(bandOf(p.y))], p), region.evenOdd) ? 1 : 0;
+        held[i] = Filled(WindingOf(bands[size_t(bandOf(p.y))], p), region.evenOdd) ? 1 : 0;
     }
     return held;
 }
@@ -312,7 +277,7 @@ std::vector<std::vector<QV_Vector2>> EPSCutToRegion(
     CutAtCrossings(ours, near);
     const std::vector<Edge> ring0 = ours;
     const auto keeps = [&](const Point& p) {
-        return Filled(Winding(ring0, p), evenOdd) && Filled(Winding(all, p), region.evenOdd);
+        return Filled(WindingOf(ring0, p), evenOdd) && Filled(WindingOf(all, p), region.evenOdd);
     };
     std::vector<Piece> pieces;
     KeptPieces(ours, keeps, pieces);
@@ -331,7 +296,7 @@ bool EPSInsideRegion(const std::vector<std::vector<QV_Vector2>>& subpaths, const
         AddEdges(r, all);
     for (const std::vector<QV_Vector2>& points : subpaths) {
         for (const QV_Vector2& p : points)
-            if (!Filled(Winding(all, Of(p)), region.evenOdd))
+            if (!Filled(WindingOf(all, Of(p)), region.evenOdd))
                 return false;
         std::vector<Edge> lines;
         // Closed as a fill closes it: a line that is not may stand inside all the same.
@@ -364,7 +329,7 @@ std::vector<std::vector<QV_Vector2>> EPSRunsInRegion(
             along.push_back(segment[0].b);
             for (size_t k = 0; k + 1 < along.size(); k++) {
                 const Point middle { (along[k].x + along[k + 1].x) / 2, (along[k].y + along[k + 1].y) / 2 };
-                if (!Filled(Winding(all, middle), region.evenOdd))
+                if (!Filled(WindingOf(all, middle), region.evenOdd))
                     continue;
                 const QV_Vector2 a { float(along[k].x), float(along[k].y) }, b { float(along[k + 1].x), float(along[k + 1].y) };
                 if (kept.empty() || !(kept.back().back().x == a.x && kept.back().back().y == a.y))

@@ -2,6 +2,7 @@
 // own points says what lies on either side of it.
 
 #include "eps_fill_rule.h"
+#include "eps_plane_edges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,46 +103,15 @@ namespace {
 // Edges beyond this many are not cut against one another: the work grows with their square.
 constexpr size_t kMostCrossingEdges = 4000;
 
-struct Point {
-    double x, y;
-    bool operator<(const Point& o) const { return x < o.x || (x == o.x && y < o.y); }
-    bool operator==(const Point& o) const { return x == o.x && y == o.y; }
-};
-
-struct Edge {
-    Point a, b;
-    // Where other edges cross it, as the share of the way from a to b, with the point there.
-    std::vector<std::pair<double, Point>> cuts;
-};
-
-// Winding number of all the outlines around p (each edge from a to b, anticlockwise counting up).
-int32_t WindingOf(const std::vector<Edge>& edges, const Point& p)
-{
-    int32_t winding = 0;
-    for (const Edge& e : edges) {
-        const double side = (e.b.x - e.a.x) * (p.y - e.a.y) - (p.x - e.a.x) * (e.b.y - e.a.y);
-        if (e.a.y <= p.y) {
-            if (e.b.y > p.y && side > 0)
-                winding++;
-        } else if (e.b.y <= p.y && side < 0) {
-            winding--;
-        }
-    }
-    return winding;
-}
+using EPSPlaneEdges::Edge;
+using EPSPlaneEdges::Point;
+using EPSPlaneEdges::WindingOf;
 
 // Where two edges cross inside both (their ends apart), as the shares along each.
 bool Cross(const Edge& e, const Edge& f, double& t, double& u)
 {
-    const double rx = e.b.x - e.a.x, ry = e.b.y - e.a.y, sx = f.b.x - f.a.x, sy = f.b.y - f.a.y;
-    const double denominator = rx * sy - ry * sx;
-    if (std::fabs(denominator) < 1e-30)
-        return false;
-    const double qx = f.a.x - e.a.x, qy = f.a.y - e.a.y;
-    t = (qx * sy - qy * sx) / denominator;
-    u = (qx * ry - qy * rx) / denominator;
     constexpr double kApart = 1e-9;
-    return t > kApart && t < 1 - kApart && u > kApart && u < 1 - kApart;
+    return EPSPlaneEdges::CrossInside(e, f, kApart, t, u);
 }
 
 // The edges of the closed curves, each from one point to the next (none of no length).
